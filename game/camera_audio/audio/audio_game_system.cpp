@@ -126,7 +126,8 @@ KtErrorCode AudioGameSystem::postInitialise() {
   KtEventNodeRegistry* nodes = events != nullptr ? events->getNodeRegistry() : nullptr;
   if (nodes != nullptr && m_nodes == nullptr && m_pool != nullptr) {
     // Without them race scripts lose their audio nodes; the sound goes on.
-    if (AudioSplitScreenNodeComponent::registerFactory(*nodes, m_pool) != 0 ||
+    if (AudioEventNode::registerFactory(*nodes, m_pool) != 0 ||
+        AudioSplitScreenNodeComponent::registerFactory(*nodes, m_pool) != 0 ||
         AudioSequencerNode::registerFactory(*nodes, this, m_pool) != 0)
       KtLog::warning("GAME", "AudioGameSystem: the audio script nodes are not registered\n");
     m_nodes = nodes;
@@ -246,6 +247,7 @@ KtErrorCode AudioGameSystem::shutdown() {
   unregisterBankPool();
   if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&m_bankFactory);
   if (m_nodes != nullptr) {
+    AudioEventNode::unregisterFactory(*m_nodes);
     AudioSplitScreenNodeComponent::unregisterFactory(*m_nodes);
     AudioSequencerNode::unregisterFactory(*m_nodes);
   }

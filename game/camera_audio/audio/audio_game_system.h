@@ -91,6 +91,7 @@ public:
   RaceMusic* music() { return m_music; }
   RaceFlowSounds* flowSounds() { return m_flow; }
   Vocalisation* voices() { return m_voices; }
+  const AudioGameView* view() const { return m_view; }
   // The voice log's folder (tests; the documents folder when null).
   void setVoiceLogFolder(const char* folder) { m_voiceFolder = folder; }
 

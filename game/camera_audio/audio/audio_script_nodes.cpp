@@ -4,7 +4,10 @@
 #include "camera_audio/audio/audio_game_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "camera_audio/audio/audio_game_view.h"
 #include "framework/player.h"
+#include "framework/players_system.h"
+#include "framework/race_flow_requests.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
@@ -31,6 +34,11 @@ SequencerFactory& sequencerFactory() {
   return f;
 }
 
+KtEventNodeFactoryOf<AudioEventNode>& eventNodeFactory() {
+  static KtEventNodeFactoryOf<AudioEventNode> f("AudioGameNode");
+  return f;
+}
+
 bool isLocal(const Entrant* e) { return e != nullptr && e->player != nullptr && e->player->isLocal(); }
 
 // The kart whose object key is the id's, null without one.
@@ -41,6 +49,81 @@ const Kart* kartOf(const KtWorldObjectId* id) {
   return nullptr;
 }
 } // namespace
+
+KtErrorCode AudioEventNode::bind(KtEventNodeSetup& setup) {
+  m_context = setup.getContext();
+  m_raceState = setup.findData<uint8_t>(kRaceStateFlag);
+  m_raceMode = setup.findData<int32_t>(kRaceModeValue);
+  m_localKart = setup.findData<uint8_t>(kLocalKartFlag);
+  m_object = setup.findData<const KtWorldObjectId>(kObjectId);
+  for (uint32_t i = 0; i < kOutputs; ++i) m_outputs[i] = setup.findOutputId(kOutputHashes[i]);
+  (void)setup.bindInput(kRaceStateQuery, KtEventInputHandler::fromMember(this, &AudioEventNode::onRaceStateQuery));
+  (void)setup.bindInput(kRaceModeQuery, KtEventInputHandler::fromMember(this, &AudioEventNode::onRaceModeQuery));
+  (void)setup.bindInput(kKartIsLocalQuery, KtEventInputHandler::fromMember(this, &AudioEventNode::onKartIsLocalQuery));
+  registerWithSystem();
+  return 0;
+}
+
+void AudioEventNode::fireOnce(Output output) {
+  if (m_fired[output]) return;
+  m_fired[output] = true;
+  if (m_context != nullptr && m_outputs[output] >= 0) (void)m_context->fireOutput(m_outputs[output]);
+}
+
+// The local player's entrant furthest along the race.
+const Entrant* AudioEventNode::leadingLocal() {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    const Entrant* e = it.get();
+    if (!isLocal(e)) continue;
+    m_localsSeen = true;
+    if (m_leader == nullptr || e->score.distance > m_leader->score.distance) m_leader = e;
+  }
+  return m_leader;
+}
+
+void AudioEventNode::update() {
+  const PlayersSystem* players = PlayersSystem::get();
+  AudioGameSystem* audio = AudioGameSystem::get();
+  const AudioGameView* view = audio != nullptr ? audio->view() : nullptr;
+  if (players != nullptr && players->getPlayerCount() > 0) {
+    const bool seenBefore = m_localsSeen;
+    const Entrant* leader = leadingLocal();
+    if (leader != nullptr && leader->score.finalLap != 0) fireOnce(kFinalLap);
+    if (!seenBefore && m_localsSeen && players->getPlayerCount() > 1) fireOnce(kSplitScreen);
+    if (view != nullptr && view->raceFlowState() == 4) fireOnce(kRaceRunning);
+    if (view != nullptr && view->raceFlowState() == 5) fireOnce(kRaceFinished);
+  }
+  if (audio != nullptr && audio->music() != nullptr) fireOnce(kUnloading);
+  if (m_context != nullptr) (void)m_context->propagate();
+}
+
+void AudioEventNode::onRaceStateQuery(KtEventSignalContext*, uint32_t) {
+  AudioGameSystem* audio = AudioGameSystem::get();
+  const AudioGameView* view = audio != nullptr ? audio->view() : nullptr;
+  if (m_raceState == nullptr || view == nullptr) return;
+  // Running is 1, not yet started 0; other states leave the flag as it was.
+  if (view->raceFlowState() == 4) *m_raceState = 1;
+  else if (view->raceFlowState() < 4) *m_raceState = 0;
+}
+
+void AudioEventNode::onRaceModeQuery(KtEventSignalContext*, uint32_t) {
+  if (m_raceMode != nullptr) *m_raceMode = RaceFlowRequests::get().raceModeIndex;
+  const PlayersSystem* players = PlayersSystem::get();
+  if (players != nullptr && players->getPlayerCount() > 1 && m_context != nullptr && m_outputs[kSplitScreen] >= 0)
+    (void)m_context->fireOutput(m_outputs[kSplitScreen]);
+}
+
+void AudioEventNode::onKartIsLocalQuery(KtEventSignalContext*, uint32_t) {
+  if (m_localKart == nullptr) return;
+  const Kart* kart = kartOf(m_object);
+  *m_localKart = kart != nullptr && m_leader != nullptr && kart == m_leader->kart ? 1 : 0;
+}
+
+KtErrorCode AudioEventNode::registerFactory(KtEventNodeRegistry& registry, KtIAllocPool* pool) {
+  return registry.registerFactory(&eventNodeFactory(), pool);
+}
+
+void AudioEventNode::unregisterFactory(KtEventNodeRegistry& registry) { registry.unregisterFactory(&eventNodeFactory()); }
 
 KtErrorCode AudioSplitScreenNodeComponent::bind(KtEventNodeSetup& setup) {
   m_context = setup.getContext();

@@ -13,6 +13,48 @@ class KtEventNodeRegistry;
 class KtIAllocPool;
 struct KtWorldObjectId;
 
+// Tells race scripts how the race goes: one-shot outputs as the race runs, the leading local
+// player reaches the final lap, the race finishes, split-screen play is seen and the audio is
+// ready ("unloading"); queries write the race state, the race mode and whether a kart is the
+// leading local player's.
+class AudioEventNode : public game::VisualScriptingSystemNode {
+public:
+  static constexpr const char* kTypeName = "AudioEventNode";
+  static constexpr uint32_t kRaceStateQuery = 0x6a47edacu, kRaceStateFlag = 0x699e4d2du, kRaceModeQuery = 0xa22119dbu,
+                            kRaceModeValue = 0x16790d3cu, kKartIsLocalQuery = 0x974d9565u, kObjectId = 0x6a47edacu,
+                            kLocalKartFlag = 0x0ba588c6u;
+  // Output names with these hashes: "RaceRunning_jlhghi8", "FinalLap_aqi6l8l", "RaceFinished_cwokuad",
+  // "splitscreen", "unloading".
+  enum Output : uint32_t { kRaceRunning, kFinalLap, kRaceFinished, kSplitScreen, kUnloading, kOutputs };
+  static constexpr uint32_t kOutputHashes[kOutputs] = {0x0cf6460eu, 0x38404e0cu, 0x34ab2097u, 0x99132f31u, 0x36d7d406u};
+
+  const char* getType() const override { return kTypeName; }
+  [[nodiscard]] KtErrorCode bind(KtEventNodeSetup& setup) override;
+  // The frame's one-shot outputs, then their propagation.
+  void update();
+  void onRaceStateQuery(KtEventSignalContext* context, uint32_t input);
+  void onRaceModeQuery(KtEventSignalContext* context, uint32_t input);
+  void onKartIsLocalQuery(KtEventSignalContext* context, uint32_t input);
+  bool fired(Output output) const { return m_fired[output]; }
+
+  [[nodiscard]] static KtErrorCode registerFactory(KtEventNodeRegistry& registry, KtIAllocPool* pool);
+  static void unregisterFactory(KtEventNodeRegistry& registry);
+
+private:
+  void fireOnce(Output output);
+  const Entrant* leadingLocal();
+
+  const Entrant* m_leader = nullptr;
+  bool m_localsSeen = false;
+  bool m_fired[kOutputs] = {};
+  int32_t m_outputs[kOutputs] = {-1, -1, -1, -1, -1};
+  uint8_t* m_raceState = nullptr;
+  int32_t* m_raceMode = nullptr;
+  uint8_t* m_localKart = nullptr;
+  const KtWorldObjectId* m_object = nullptr;
+  KtEventSignalContext* m_context = nullptr;
+};
+
 // Its trigger input fires "always", then the outputs whose condition holds: full screen (a
 // single view), the leading local entrant's kart, a kart shown in viewport 0 of a split screen.
 class AudioSplitScreenNodeComponent : public game::VisualScriptingSystemNode {
