@@ -302,6 +302,11 @@ void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
   setFrontEnd(!raceRunning);
   if (effects) m_player->resume();
   else m_player->stopAll();
+  // The music of the moment starts again once the banks settle.
+  if (music && m_music != nullptr) {
+    if (raceRunning) m_music->requestRaceMusic();
+    else m_music->requestFrontEndMusic();
+  }
 }
 
 void AudioGameSystem::onSaveLoadingFinished(MessageRecord* record) {
