@@ -30,6 +30,12 @@ KT_DEFINE_TYPE(AudioGameSystem, "HudAudioSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
 AudioGameSystem* g_audio = nullptr;
+
+template <class T>
+void deleteFrom(KtIAllocPool* pool, T*& object) {
+  ktPoolDelete(pool, object);
+  object = nullptr;
+}
 } // namespace
 
 AudioGameSystem* AudioGameSystem::get() { return g_audio; }
@@ -258,22 +264,15 @@ KtErrorCode AudioGameSystem::shutdown() {
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(d->hash, d);
     d->hash = 0;
   }
-  ktPoolDelete(m_pool, m_voices);
-  m_voices = nullptr;
-  ktPoolDelete(m_pool, m_flow);
-  m_flow = nullptr;
-  ktPoolDelete(m_pool, m_music);
-  m_music = nullptr;
-  ktPoolDelete(m_pool, m_view);
-  m_view = nullptr;
+  deleteFrom(m_pool, m_voices);
+  deleteFrom(m_pool, m_flow);
+  deleteFrom(m_pool, m_music);
+  deleteFrom(m_pool, m_view);
   if (UiAudioCues* cues = UiAudioCues::get(); cues != nullptr && cues->player() == m_player) cues->attach(nullptr);
   if (m_player != nullptr) m_player->deactivate();
-  ktPoolDelete(m_pool, m_queue);
-  m_queue = nullptr;
-  ktPoolDelete(m_pool, m_router);
-  m_router = nullptr;
-  ktPoolDelete(m_pool, m_player);
-  m_player = nullptr;
+  deleteFrom(m_pool, m_queue);
+  deleteFrom(m_pool, m_router);
+  deleteFrom(m_pool, m_player);
   m_activated = false;
   return 0;
 }

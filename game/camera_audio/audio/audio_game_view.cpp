@@ -2,6 +2,7 @@
 #include "camera_audio/audio/audio_game_view.h"
 
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "camera_audio/audio/bus_subscriptions.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/game_clock.h"
@@ -40,18 +41,12 @@ AudioGameView::AudioGameView(const AudioViewportRouter& router, const bool* bank
 AudioGameView::~AudioGameView() { deactivate(); }
 
 void AudioGameView::activate() {
-  MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; bus != nullptr && i < 6; ++i)
-    if (m_delegates[i].hash == 0 && bus->subscribe(kFlowEvents[i].name, &m_delegates[i]) != 0) m_delegates[i].hash = 0;
+  const char* names[6];
+  for (uint32_t i = 0; i < 6; ++i) names[i] = kFlowEvents[i].name;
+  subscribeDelegates(m_delegates, names, 6, "Audio");
 }
 
-void AudioGameView::deactivate() {
-  MessageSystem* bus = MessageSystem::get();
-  for (MessageDelegate& d : m_delegates) {
-    if (bus != nullptr && d.hash != 0) bus->unsubscribe(d.hash, &d);
-    d.hash = 0;
-  }
-}
+void AudioGameView::deactivate() { unsubscribeDelegates(m_delegates, 6); }
 
 void AudioGameView::onState(MessageRecord* record) {
   for (const FlowEvent& e : kFlowEvents)

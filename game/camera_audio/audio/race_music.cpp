@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/bus_subscriptions.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -20,20 +21,6 @@ constexpr const char* kFlowEvents[8] = {"RACE_FLOW_ENTER",  "RACE_FLOW_RESTART",
                                         "RACE_FLOW_FINISHED", "WORLD_LOAD_BEGIN", "WORLD_UNLOAD_BEGIN",
                                         "ENTER_FRONTEND",   "STARTLIGHTSCHANGED"};
 
-void subscribeAll(MessageDelegate* delegates, const char* const* names, uint32_t count, const char* owner) {
-  MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; bus != nullptr && i < count; ++i)
-    if (delegates[i].hash == 0 && bus->subscribe(names[i], &delegates[i]) != 0)
-      KtLog::warning("GAME", "%s: cannot hear %s\n", owner, names[i]);
-}
-
-void unsubscribeAll(MessageDelegate* delegates, uint32_t count) {
-  MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; i < count; ++i) {
-    if (bus != nullptr && delegates[i].hash != 0) bus->unsubscribe(delegates[i].hash, &delegates[i]);
-    delegates[i].hash = 0;
-  }
-}
 } // namespace
 
 RaceMusic::RaceMusic(AudioEventPlayer& player, const RaceMusicView& view) : m_player(player), m_view(view) {
@@ -48,11 +35,11 @@ RaceMusic::~RaceMusic() { deactivate(); }
 
 void RaceMusic::activate() {
   if (m_object == nullptr) m_object = m_player.createSoundObject("Music_SoundObject", -1, 0, 0);
-  subscribeAll(m_delegates, kMusicEvents, 8, "RaceMusic");
+  subscribeDelegates(m_delegates, kMusicEvents, 8, "RaceMusic");
 }
 
 void RaceMusic::deactivate() {
-  unsubscribeAll(m_delegates, 8);
+  unsubscribeDelegates(m_delegates, 8);
   if (m_object != nullptr) m_player.releaseSoundObject(m_object);  // stops what it plays
   m_object = nullptr;
   m_playId = m_stopId = 0;
@@ -191,11 +178,11 @@ RaceFlowSounds::~RaceFlowSounds() { deactivate(); }
 
 void RaceFlowSounds::activate() {
   if (m_object == nullptr) m_object = m_player.createSoundObject("Flow_SoundObject", -1, 0, 0);
-  subscribeAll(m_delegates, kFlowEvents, 8, "RaceFlowSounds");
+  subscribeDelegates(m_delegates, kFlowEvents, 8, "RaceFlowSounds");
 }
 
 void RaceFlowSounds::deactivate() {
-  unsubscribeAll(m_delegates, 8);
+  unsubscribeDelegates(m_delegates, 8);
   if (m_object != nullptr) m_player.releaseSoundObject(m_object);
   m_object = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/time/kt_time.h"
+#include "camera_audio/audio/bus_subscriptions.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/game_module.h"
@@ -53,11 +54,7 @@ CrowdSystem::CrowdSystem() {
   for (int32_t& index : m_instances) index = -1;
 }
 
-CrowdSystem::~CrowdSystem() {
-  MessageSystem* bus = MessageSystem::get();
-  for (MessageDelegate& d : m_delegates)
-    if (bus != nullptr && d.hash != 0) bus->unsubscribe(d.hash, &d);
-}
+CrowdSystem::~CrowdSystem() { unsubscribeDelegates(m_delegates, 10); }
 
 const char* CrowdSystem::kindName(int32_t kind) {
   static char names[kKinds][20];
@@ -76,12 +73,7 @@ KtErrorCode CrowdSystem::initialise() {
   return 0;
 }
 
-void CrowdSystem::subscribeAll() {
-  MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; bus != nullptr && i < 10; ++i)
-    if (m_delegates[i].hash == 0 && bus->subscribe(kEvents[i], &m_delegates[i]) != 0)
-      KtLog::warning("GAME", "CrowdSystem: cannot hear %s\n", kEvents[i]);
-}
+void CrowdSystem::subscribeAll() { subscribeDelegates(m_delegates, kEvents, 10, "CrowdSystem"); }
 
 CrowdSystem::DateRange CrowdSystem::readRange(const char* instance) const {
   DateRange range;
