@@ -12,6 +12,7 @@
 #include "race/flow/race_start_sequences.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
+#include "weapons/weapons/race_system_weapons.h"
 
 #include <gtest/gtest.h>
 

@@ -7,5 +7,6 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_powerup_roll.cpp
   game/weapons/test_projectile_steering.cpp
   game/weapons/test_race_system_powerup.cpp
+  game/weapons/test_weapons.cpp
   game/weapons/test_wet_weather.cpp
 )
