@@ -471,7 +471,8 @@ void KartSampleRace::start(KartSystem& system) {
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
     flow->idlePauseEnabled = 0;
-    flow->requestRestartAsHost();
+    // A race launched through the UI was entered by the race state already.
+    if (flow->getState() == eRaceIdle) flow->requestRestartAsHost();
     for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
       if (flow->getState() < state) flow->requestState(state);
   } else if (system.raceManager != nullptr) {

@@ -15,6 +15,7 @@
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RaceTestWorld : public KartTestWorld {
@@ -38,6 +40,12 @@ public:
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
   // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
+  // The race's karts come instead from the race manager's kart spawner as the race initialises,
+  // each entrant's at the spawn point of the grid slot the settings assign it; driveRace takes them.
+  void useKartSpawner();
+  // The computer drivers' scripts (drawn from seed), the view's chase camera and the start lights,
+  // once raceKarts holds the race's karts.
+  void driveRace(uint32_t seed);
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -81,7 +89,27 @@ public:
   bool spawned = false;
   std::unique_ptr<Spline> circuitLine;
 
+  // Builds the spawner's karts from the track's grid definition standing on the requested spawn
+  // point (the test karts wear their drivers, so body, helmet and add-on are only numbered), and
+  // takes them down again. Instance names made and destroyed, in order.
+  class GridMaker : public KartSpawnSystem::ObjectMaker {
+  public:
+    explicit GridMaker(RaceTestWorld& world) : m_world(world) {}
+    uint32_t make(const KartSpawnSystem::ObjectSpec& request) override;
+    void destroy(uint32_t id) override;
+    std::vector<std::string> made, destroyed;
+
+  private:
+    RaceTestWorld& m_world;
+    std::vector<std::pair<uint32_t, Kart*>> m_karts;
+  };
+  // The track's "KartSpawn" objects (race.xml), listed with the spawner by useKartSpawner.
+  KartSpawnSystem::SpawnPoint spawnPoints[kRaceKarts];
+  GridMaker gridMaker{*this};
+  KartSpawnSystem kartSpawner;
+
 private:
+  void readSpawnPoints();
   void onEvent(MessageRecord* record);
   void logState();
   MessageDelegate m_listeners[7];
