@@ -4,6 +4,7 @@
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
+#include "camera_audio/crowds/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"CrowdSystem", &CrowdSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
                                                  {"WorldObjectSpawnSystem", &WorldObjectSpawnSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},

@@ -33,7 +33,7 @@
   X(FileGroupSystem, FileGroupSystem) \
   X(UnlockSystem, UnlockSystem) \
   X(game::RichPresenceSystem, RichPresenceSystem) \
-  X(CrowdSystem, CrowdSystem) \
+  X(GameSubsystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
   X(GameSubsystem, WorldObjectPlacementSystem) \
   X(GameSubsystem, WorldObjectSpawnSystem) \
