@@ -137,7 +137,6 @@ public:
   void updateKarts();
   uint8_t active = 0;
 };
-GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
