@@ -71,30 +71,36 @@ public:
   RaceSystemPickup* system = nullptr;
 };
 
-OwnedFactory<PickupComponentBase> s_base;
-OwnedFactory<FuelPickup> s_fuel;
-OwnedFactory<PowerupPickup> s_powerup;
-OwnedFactory<FloatingPowerupPickup> s_floating;
-OwnedFactory<FinishLineComponent> s_finishLine;
+// Made at first use: the type records they copy their names from are filled by other files'
+// static initialisers.
+struct Factories {
+  OwnedFactory<PickupComponentBase> base;
+  OwnedFactory<FuelPickup> fuel;
+  OwnedFactory<PowerupPickup> powerup;
+  OwnedFactory<FloatingPowerupPickup> floating;
+  OwnedFactory<FinishLineComponent> finishLine;
+  KtGameComponentFactory* all[5] = {&base, &fuel, &powerup, &floating, &finishLine};
+  void setSystem(RaceSystemPickup* system) {
+    base.system = fuel.system = powerup.system = floating.system = finishLine.system = system;
+  }
+};
+
+Factories& factories() {
+  static Factories made;
+  return made;
+}
 } // namespace
 
 KtErrorCode PickupFactories::registerAll(KtGameObjectDefinitions& defs, KtIAllocPool* pool, RaceSystemPickup* system) {
   unregisterAll(defs);
-  s_base.system = s_fuel.system = s_powerup.system = s_floating.system = s_finishLine.system = system;
+  factories().setSystem(system);
   KtErrorCode first = 0;
   // the first failure in the order finish line, floating, power-up, fuel, base
-  for (KtGameComponentFactory* factory : {static_cast<KtGameComponentFactory*>(&s_base), static_cast<KtGameComponentFactory*>(&s_fuel),
-                                          static_cast<KtGameComponentFactory*>(&s_powerup),
-                                          static_cast<KtGameComponentFactory*>(&s_floating),
-                                          static_cast<KtGameComponentFactory*>(&s_finishLine)})
+  for (KtGameComponentFactory* factory : factories().all)
     if (KtErrorCode code = defs.registerComponentFactory(factory, pool)) first = code;
   return first;
 }
 
 void PickupFactories::unregisterAll(KtGameObjectDefinitions& defs) {
-  for (KtGameComponentFactory* factory : {static_cast<KtGameComponentFactory*>(&s_base), static_cast<KtGameComponentFactory*>(&s_fuel),
-                                          static_cast<KtGameComponentFactory*>(&s_powerup),
-                                          static_cast<KtGameComponentFactory*>(&s_floating),
-                                          static_cast<KtGameComponentFactory*>(&s_finishLine)})
-    (void)defs.unregisterComponentFactory(factory);  // 2 when it was not listed
+  for (KtGameComponentFactory* factory : factories().all) (void)defs.unregisterComponentFactory(factory);  // 2 when not listed
 }

@@ -57,6 +57,8 @@ KtErrorCode RaceSystemPickup::initialise() {
   if (m_effects == nullptr) m_effects = ktPoolNew<ParticleEffectList>(m_heap, m_heap);
   KT_FAIL_IF(m_effects == nullptr, KtErr::kNoMemory, "Pickups: no room for the effect list");
   m_effects->setContext(nullptr, nullptr, m_channel);
+  // no upper bound: the track decides how many pick-ups there are
+  if (m_pickups.maxCapacity() == 0) (void)m_pickups.setCapacity(0, KtVector<PickupComponentBase*>::kUnbounded);
   MessageSystem* bus = MessageSystem::get();
   if (bus != nullptr && m_loadEnd.hash == 0 && bus->subscribe("WORLD_LOAD_END", &m_loadEnd) != 0)
     KtLog::warning("GAME", "Pickups: WORLD_LOAD_END will not be heard\n");
@@ -189,6 +191,13 @@ uint32_t RaceSystemPickup::playPickupEffect(const KtMatrix4& transform) {
     slot->effect->start();
   }
   return oldest;
+}
+
+void RaceSystemPickup::setNetwork(NetworkMessaging* network) {
+  const bool registered = m_handlersRegistered;
+  registerMessages(false);
+  m_network = network;
+  if (registered) registerMessages(true);
 }
 
 void RaceSystemPickup::registerMessages(bool on) {

@@ -114,7 +114,8 @@ public:
   // Tests and the program: the definitions, render channel, messaging and millisecond clock used.
   void setDefinitions(KtGameObjectDefinitions* defs) { m_defs = defs; }
   void setEffectChannel(KtRnCommandChannel* channel) { m_channel = channel; }
-  void setNetwork(NetworkMessaging* network) { m_network = network; }
+  // Handlers already registered move to the new device's router.
+  void setNetwork(NetworkMessaging* network);
   void setClock(uint32_t (*clockMs)()) { m_clockMs = clockMs; }
 
   // The receivers, as the router calls them.

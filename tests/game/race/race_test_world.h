@@ -5,7 +5,8 @@
 // 1/60 s: the synchronised clock, the race manager, the race flow, the start lights, the AI
 // manager (its drivers follow the flow; the karts take the test drivers' inputs), then the
 // karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
-// starts on the lights as the game's does. Every bus event of the race flow and every state entered is logged; every pool is
+// starts on the lights as the game's does. The track's pick-ups are spawned with the karts and
+// updated after the physics step. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 
@@ -18,6 +19,8 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/pickups/race_system_pickup.h"
+#include "weapons/powerups/powerup_manager.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +39,10 @@ public:
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
   // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
+  // The pick-up race system over the fixture's definitions with the track's pick-ups
+  // (pickups.xml) spawned and a power-up manager whose roll always gives Overdrive (spawnRace
+  // calls it; a test may call it before).
+  void spawnPickups();
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -74,6 +81,10 @@ public:
   } drivers[kRaceKarts];
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<PowerupManager> powerups;
+  std::unique_ptr<RaceSystemPickup> pickups;
+  KtGameObjectInstances pickupObjects{&KtMemorySystem::getDefault()};
+  std::vector<KtGameComponentHierarchy*> pickupRoots;
 
 private:
   void onEvent(MessageRecord* record);

@@ -3,6 +3,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
   game/race/test_kart_spawn.cpp
+  game/race/test_pickups.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
