@@ -1,15 +1,18 @@
 // A minute of a scripted race under the race flow, started on the lights, gives one golden hash of
 // the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state and
-// viewport 0's camera, with no physics workers and with three.
+// viewport 0's camera, the karts' power-ups and the pick-ups' states, with no physics workers and
+// with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
 #include "physics/kt_test_world.h"
+#include "race/pickups/pickup_component.h"
+#include "ui/utils/utils_text.h"
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow, the start or the cameras moved.
-constexpr uint64_t kRaceGoldenHash = 0x960ff6a6d827392cull;
+// flow, the start, the cameras or the pick-ups moved.
+constexpr uint64_t kRaceGoldenHash = 0x1465ce3df08f2c21ull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -32,6 +35,7 @@ protected:
 TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   useDrivingTuning();
   buildCircuitRoute();
+  Utils::seedRandom(20261213u);  // the pick-ups' rolls
   spawnRace(20261213u);
   // every kart a player's would probe all four wheels a frame; the computer drivers' parity
   // rota follows a process-wide count, so the seven start from the same frame parity each run
@@ -53,6 +57,16 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     hash = fnv(hash, &body, sizeof(body));
     hash = fnv(hash, velocities, sizeof(velocities));
     hash = fnv(hash, laps, sizeof(laps));
+    const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
+    hash = fnv(hash, held, sizeof(held));
+  }
+  uint32_t collected = 0;
+  for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
+    const PickupComponentBase* pickup = pickups->getPickup(i);
+    const float timers[] = {pickup->respawnTimer, pickup->emission};
+    hash = fnv(hash, &pickup->state, sizeof(pickup->state));
+    hash = fnv(hash, timers, sizeof(timers));
+    collected += pickup->collector != nullptr ? 1u : 0u;
   }
   const uint32_t state = flow.getState();
   hash = fnv(hash, &state, sizeof(state));
@@ -67,6 +81,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
   EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
+  EXPECT_GE(collected, 3u) << "the field drove through the pick-ups";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
