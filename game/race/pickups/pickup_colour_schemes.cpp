@@ -18,7 +18,7 @@ namespace {
 const char* const kSchemeNames[RaceSystemPickup::kSchemes] = {"FuelPickup",   "PowerupPickup", "SuperPickup",
                                                               "RepairPickup", "TeamPickup",    "SecretPickup",
                                                               "PlayModPickup", "TimeTrialPickup", "FloatingPickup"};
-PickupColourScheme g_schemes[RaceSystemPickup::kSchemes];
+const PickupColourScheme kNoScheme;
 
 const GameValue* valueOf(const GameValueEntry* entry) { return entry != nullptr ? entry->value : nullptr; }
 
@@ -44,14 +44,17 @@ float number(const char* name) { return GameValueFloat::readNumber(GameValueData
 
 const char* RaceSystemPickup::schemeName(uint32_t index) { return index < kSchemes ? kSchemeNames[index] : ""; }
 
-const PickupColourScheme& RaceSystemPickup::getColourScheme(uint32_t index) { return g_schemes[index < kSchemes ? index : 0]; }
+const PickupColourScheme& RaceSystemPickup::getColourScheme(uint32_t index) {
+  const RaceSystemPickup* system = get();
+  return system != nullptr && index < kSchemes ? system->m_schemes[index] : kNoScheme;
+}
 
 void RaceSystemPickup::loadColourSchemes() {
   GameValueDatabase* database = GameValueDatabase::instance();
   GameValueCollection view = database != nullptr ? GameValueCollection(database, "pickups.pickup_button.colours", "PickupColours")
                                                  : GameValueCollection::initInvalid(nullptr);
   for (uint32_t k = 0; k < kSchemes; ++k) {
-    PickupColourScheme& s = g_schemes[k];
+    PickupColourScheme& s = m_schemes[k];
     s = PickupColourScheme();
     uint8_t found = 0;
     GameValueCollection entry = database != nullptr ? view.findInstanceByName(kSchemeNames[k], &found) : view;
@@ -84,7 +87,7 @@ void RaceSystemPickup::loadColourSchemes() {
 
 void RaceSystemPickup::resetColourStates() {
   for (uint32_t k = 0; k < kSchemes; ++k) {
-    const PickupColourScheme& s = g_schemes[k];
+    const PickupColourScheme& s = m_schemes[k];
     PickupColourState& state = m_colours[k];
     state.changing = 0, state.timer = 0.0f, state.broken = 0;
     if (!colourOf(s.colours[0], state.from)) std::fill(std::begin(state.from), std::end(state.from), 0.0f);
@@ -100,7 +103,7 @@ void RaceSystemPickup::resetColourStates() {
 }
 
 void RaceSystemPickup::nextTarget(uint32_t k) {
-  const PickupColourScheme& s = g_schemes[k];
+  const PickupColourScheme& s = m_schemes[k];
   PickupColourState& state = m_colours[k];
   const uint32_t n = static_cast<uint32_t>(std::min<int32_t>(colourCount(s), PickupColourScheme::kColours));
   state.target = n != 0 ? (state.target + 1) % n : 0;
@@ -113,7 +116,7 @@ void RaceSystemPickup::nextTarget(uint32_t k) {
 
 void RaceSystemPickup::updateColours(float dt) {
   for (uint32_t k = 0; k < kSchemes; ++k) {
-    const PickupColourScheme& s = g_schemes[k];
+    const PickupColourScheme& s = m_schemes[k];
     PickupColourState& state = m_colours[k];
     if (colourCount(s) >= 2 && state.broken == 0) {
       const float steady = GameValueFloat::readNumber(valueOf(s.steadyTime));

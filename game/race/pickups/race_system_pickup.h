@@ -81,6 +81,8 @@ public:
 
   // Fills scheme index from the "PickupColours" collection instance (nothing for an invalid one).
   void loadColourSchemes();
+  // The process's system's scheme (an empty one without a system); its handles live as long as
+  // the game values they were taken from.
   static const PickupColourScheme& getColourScheme(uint32_t index);
   const PickupColourState& getColourState(uint32_t index) const { return m_colours[index < kSchemes ? index : 0]; }
   void resetColourStates();
@@ -142,6 +144,7 @@ private:
   ParticleEffectList* m_effects = nullptr;
   ParticleEffectRecord* m_effectSlots[kEffectSlots] = {};
   uint32_t m_effectStarts[kEffectSlots] = {};
+  PickupColourScheme m_schemes[kSchemes];
   PickupColourState m_colours[kSchemes];
   FinishLineComponent* m_finishLine = nullptr;
   KtVector<PickupComponentBase*> m_pickups;

@@ -10,6 +10,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_manager.cpp
   game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
+  game/race/test_race_system_pickup.cpp
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
