@@ -357,14 +357,15 @@ std::string pickupObjects() {
   return text + "</instances>\n";
 }
 
-// The pick-ups in the placement file's object layer, their placement ids from 3.
+// The pick-ups in the placement file's object layer, their placement ids from 3; the transform is
+// the value of their root component, as in the instance files.
 std::string placedPickups() {
   std::string text;
   char line[512];
   for (size_t i = 0; i < std::size(kPickups); ++i) {
     std::snprintf(line, sizeof(line),
                   "    <instance name=\"%s\" uniqueid=\"000000000000000000000000000005%02zu\" template=\"%s\" wopsid=\"%d\">\n"
-                  "      <overrides><values name=\"WorldObject\"><value name=\"transform\" type=\"matrix4\" value=\"%s\"/>"
+                  "      <overrides><values name=\"root\"><value name=\"transform\" type=\"matrix4\" value=\"%s\"/>"
                   "</values></overrides>\n    </instance>\n",
                   kPickups[i].name, i + 4, kPickups[i].templateName, kFirstPickupId + static_cast<int>(i),
                   pickupTransform(kPickups[i]).c_str());

@@ -113,6 +113,9 @@ bool FloatingPowerupPickup::collect(Kart& kart) {
   onCollected();
   state = kCollected;
   pressTimer = 0.0f;
+  // a fresh one starts with its timer at 0, which would bring it back the frame after its first
+  // collection: it waits its respawn time like every later one
+  if (respawnTimer <= 0.0f) respawnTimer = respawnTime;
   afterCollected();
   if (netGameRole() == 0) sendCollect(kart, false);
   return true;

@@ -112,6 +112,7 @@ void RaceSystemPickup::subscribeRace(bool on) {
 }
 
 void RaceSystemPickup::onRaceActivate() {
+  KtLog::outputArgs("GAME", "Pickups: the race has %u pick-ups\n", m_pickups.count());
   subscribeRace(true);
   resetColourStates();
   for (uint32_t& start : m_effectStarts) start = 0;

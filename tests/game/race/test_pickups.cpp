@@ -103,7 +103,8 @@ TEST_F(PickupRace, AFinishedOrRocketRidingKartPassesAButtonButTakesAFloatingPick
     EXPECT_FALSE(pickup(kLeftButton)->collect(*kart));
     EXPECT_EQ(pickup(kLeftButton)->state, uint32_t(PickupComponentBase::kAvailable));
     EXPECT_TRUE(pickup(kFloating)->collect(*kart));
-    EXPECT_EQ(pickup(kFloating)->state, uint32_t(PickupComponentBase::kCollected));
+    pickup(kFloating)->update(kStep);
+    EXPECT_EQ(pickup(kFloating)->state, uint32_t(PickupComponentBase::kCollected)) << "it waits its respawn time, the first time too";
     kart->finished = false;
     kart->bottleRocketEffect.active = false;
   }
