@@ -375,7 +375,7 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
     if (kart->splineJumpSpline != nullptr) {
       KtVector4 point;
-      SplineAnimationComponent::pointAt(point, kart->splineJumpSpline, std::fmin(1.0f, kart->handling.splineJumpParameter));
+      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->handling.splineJumpParameter), point);
       std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
                    kart->physics.getTransform().col[3].y - point.y);
     } else {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",        "RACE_FLOW_START",       "RACE_FLOW_FINISHED",
@@ -169,6 +170,20 @@ void RaceTestWorld::buildCircuitRoute() {
   }
   ASSERT_EQ(space.finalise(), 0);
   space.loaded = 1;
+}
+
+void RaceTestWorld::buildCircuitLine() {
+  TrackSpace& space = *trackSpaces->getTrackSpace(0);
+  const uint32_t n = static_cast<uint32_t>(KtKartCircuit::length() / 5.0f);
+  std::vector<KtVector3> knots;
+  for (uint32_t i = 0; i <= n; ++i) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(i % n) / static_cast<float>(n));
+    knots.push_back(KtVector3{f.x, f.y + 1.0f, f.z, 0.0f});  // a metre above the road, as a racing line rides
+  }
+  circuitLine = std::make_unique<Spline>(&KtMemorySystem::getDefault());
+  circuitLine->buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
+  ASSERT_TRUE(circuitLine->setRouteVolumes(&space, nullptr, nullptr));
+  space.findVolumeList(TrackSpaceVolumeList::kMain, 0)->powerupLine = circuitLine.get();
 }
 
 void RaceTestWorld::useRaceModes() {

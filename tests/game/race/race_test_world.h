@@ -12,6 +12,7 @@
 
 #include "kart_test_world.h"
 
+#include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
@@ -22,6 +23,7 @@
 #include "race/pickups/race_system_pickup.h"
 #include "weapons/powerups/powerup_manager.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ public:
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
+  // After buildCircuitRoute: the route's racing line a metre above the same centre line (a knot
+  // every 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
+  void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
   // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
@@ -85,6 +90,7 @@ public:
   std::unique_ptr<RaceSystemPickup> pickups;
   KtGameObjectInstances pickupObjects{&KtMemorySystem::getDefault()};
   std::vector<KtGameComponentHierarchy*> pickupRoots;
+  std::unique_ptr<Spline> circuitLine;
 
 private:
   void onEvent(MessageRecord* record);
