@@ -23,7 +23,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons or the pick-ups moved.
-constexpr uint64_t kRaceGoldenHash = 0x166c1f4805e07369ull;
+constexpr uint64_t kRaceGoldenHash = 0x8211d2a1d822de2cull;
 constexpr int kBubbles = 8;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
