@@ -23,6 +23,7 @@
 #include "race/flow/race_start_sequences.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "race/pickups/race_system_pickup.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "race/systems/race_system_vfx_spawner.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
+                                                 {"RaceSystemPickup", &RaceSystemPickup::make},
                                                  {"RaceSystemWeapons", &RaceSystemWeapons::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},

@@ -44,7 +44,7 @@
   X(RaceStartSequenceGameSubsystem, RaceStartRollingSequence) \
   X(RaceSystemSlipstream, RaceSystemSlipstream) \
   X(GameSubsystem, RaceSystemDamage) \
-  X(RaceSystemPickup, RaceSystemPickup) \
+  X(GameSubsystem, RaceSystemPickup) \
   X(GameSubsystem, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \

@@ -18,6 +18,7 @@
 #include "track/track_space_volume.h"
 #include "world/kt_component_init_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,6 +111,11 @@ void RaceTestWorld::SetUp() {
     for (; v[0] != nullptr; v += 2) setValue(v[0], v[1]);
   }
   setMask("camera.chase3._chaseparams2_instancebitmask0_", 3);
+  // pick-ups back after three seconds; a refill of a quarter tank
+  for (const char* name : {"pickups.respawn_time.powerup", "pickups.floating_pickup.respawn_time", "fuel.respawn_time"}) setValue(name, "3.0");
+  setValue("pickups.floating_pickup.spawn_time", "0.5");
+  setValue("fuel.refuel_amount", "25.0");
+  setValue("fuel.fuel_tank_capacity", "100.0");
   setTyped("camera.chase3.chaseparams2_0._metadata_", GameValueCode::kString, "default_slow");
   setTyped("camera.chase3.chaseparams2_1._metadata_", GameValueCode::kString, "default_fast");
   player.controlScheme = 1;
@@ -124,6 +130,20 @@ void RaceTestWorld::SetUp() {
 }
 
 void RaceTestWorld::TearDown() {
+  // the pick-ups go before their system, which goes before the pool is checked
+  for (KtGameComponentHierarchy* root : pickupRoots) {
+    (void)root->deactivate();
+    EXPECT_EQ(defs.destroyInstance(root), 0);
+    objects.erase(std::find(objects.begin(), objects.end(), root));
+  }
+  pickupRoots.clear();
+  if (pickups != nullptr) {
+    pickups->onRaceDeactivate();
+    EXPECT_EQ(pickups->shutdown(), 0);
+    EXPECT_EQ(pickups->getPickupCount(), 0u);
+  }
+  pickups.reset();
+  powerups.reset();
   kartSpawner.despawnKarts();
   for (int i = 0; i < kRaceKarts; ++i) EntrantIterator::remove(&raceEntrants[i]);
   startLights.onRaceDeactivate();
@@ -219,6 +239,7 @@ void RaceTestWorld::driveRace(uint32_t seed) {
   if (trackSpaces != nullptr) buildAiLine();  // the line is prepared along the route's volumes
   aiWorld.loadTuning(values.get());
   spawned = true;
+  if (pickups == nullptr) spawnPickups();
   chaseCamera.setUp(values.get(), 2);
   chaseCamera.setTarget(raceKarts[0]);
   if (values != nullptr) startLights.activate();
@@ -247,6 +268,22 @@ void RaceTestWorld::buildAiLine() {
   ASSERT_NE(lines->getMainLine(), nullptr);
 }
 
+void RaceTestWorld::spawnPickups() {
+  powerups = std::make_unique<PowerupManager>(&pool);
+  for (uint8_t& on : settings.rules.enabledPowerups) on = 1;
+  for (uint32_t set = 0; set < PowerupWeightingTable::kSets; ++set)
+    for (uint32_t phase = 0; phase < PowerupWeightingTable::kPhases; ++phase)
+      for (uint32_t place = 0; place < PowerupWeightingTable::kPositions; ++place)
+        PowerupWeightingTable::setEntryWeight(powerups->getWeightingTable().getEntry(set, kOverdrive), phase, place, 1.0f);
+  pickups = std::make_unique<RaceSystemPickup>(&pool);
+  pickups->setDefinitions(&defs);
+  ASSERT_EQ(pickups->initialise(), 0);
+  ASSERT_EQ(pickups->postInitialise(), 0);
+  pickups->activate();
+  pickups->onRaceActivate();
+  spawnFile("pickups.xml", pickupObjects, pickupRoots);
+}
+
 void RaceTestWorld::step() {
   for (int i = 1; i < kRaceKarts && spawned; ++i) {
     if (AIDriver* driver = ai.getDriver(i); driver != nullptr && forcedAction >= 0) {
@@ -261,6 +298,9 @@ void RaceTestWorld::step() {
   ASSERT_EQ(ai.update(kStep), 0);
   logState();
   if (spawned) drive(kStep);
+  if (pickups != nullptr) {
+    ASSERT_EQ(pickups->update(kStep), 0);
+  }
   ASSERT_EQ(cameras.update(kStep), 0);
 }
 

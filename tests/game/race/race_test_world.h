@@ -6,7 +6,8 @@
 // selector decides) at seeded speeds. Frames are 1/60 s: the synchronised clock, the race
 // manager, the race flow, the start lights, the AI manager (its drivers follow the flow and
 // drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
-// starts on the lights as the game's does. Every bus event of the race flow and every state entered is logged; every pool is
+// starts on the lights as the game's does. The track's pick-ups are spawned with the karts and
+// updated after the physics step. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 
@@ -22,6 +23,8 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/pickups/race_system_pickup.h"
+#include "weapons/powerups/powerup_manager.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +52,10 @@ public:
   // The computer drivers' target speeds (drawn from seed), the view's chase camera and the start lights,
   // once raceKarts holds the race's karts.
   void driveRace(uint32_t seed);
+  // The pick-up race system over the fixture's definitions with the track's pick-ups
+  // (pickups.xml) spawned and a power-up manager whose roll always gives Overdrive (spawnRace
+  // calls it; a test may call it before).
+  void spawnPickups();
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -92,6 +99,10 @@ public:
   int32_t forcedAction = 2;
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<PowerupManager> powerups;
+  std::unique_ptr<RaceSystemPickup> pickups;
+  KtGameObjectInstances pickupObjects{&KtMemorySystem::getDefault()};
+  std::vector<KtGameComponentHierarchy*> pickupRoots;
   std::unique_ptr<Spline> circuitLine;
 
   // Builds the spawner's karts from the track's grid definition standing on the requested spawn
