@@ -1,7 +1,7 @@
 // Writes the sample data's audio tables: the constant sound-engine id block (sound events,
 // parameters, switch groups, vocalisation, race-flow and music events, each the kit's id of its
 // event name), the bank collections with their required levels, the track's and race mode's
-// banks, and the four device families' audio levels, as game values between the markers of
+// banks, the four device families' audio levels, the music and the drivers' voices, as game values between the markers of
 // main.txt (kt_gamevalue_pack's source text); and a bank file for every bank named.
 //   kt_audio_tables_writer data/gamevalues/main.txt data/sound
 // then: kt_gamevalue_pack data/gamevalues/main.txt data/gamevalues/main.gvdb
@@ -52,6 +52,28 @@ void writeCollection(std::ostringstream& out, const std::string& path, const std
   for (size_t i = 0; i < banks.size(); ++i) {
     out << path << ".BankLoading_" << i << "._string string " << banks[i].name << "\n";
     out << path << ".BankLoading_" << i << ".requiredlevel int " << banks[i].level << "\n";
+  }
+}
+
+// The race's music for the sample track's base and race mode, the result bands, the voices'
+// rate limits and each sample driver's voice (events and banks by name).
+void writeMusicAndVoices(std::ostringstream& out) {
+  out << "audio.music.tracks._TrackMusic_instancebitmask0_ unsigned 1\n"
+         "audio.music.tracks.TrackMusic_0._metadata_ string world_sample\n";
+  static constexpr const char* kTrackFields[] = {"overview", "stopoverview", "firstlaps", "stopfirstlaps",
+                                                 "finallapsting", "finallap", "stopfinallap"};
+  for (const char* field : kTrackFields) out << "audio.music.tracks.TrackMusic_0." << field << " string Music_" << field << "\n";
+  out << "audio.music.options.highpos int 3\naudio.music.options.mediumpos int 6\n";
+  out << "audio.sound_reservoir_limits.check_num_entries int 3\n"
+         "audio.sound_reservoir_limits.max_time_between_triggers float 4.0\n"
+         "audio.sound_reservoir_limits.driver_depth_check int 2\n";
+  static constexpr const char* kDrivers[] = {"Zoe", "Max"};
+  for (int d = 0; d < 2; ++d) {
+    const std::string p = "driver_info.DriverInfo_" + std::to_string(d) + ".";
+    out << p << "vocalisation_event string Play_vo_" << kDrivers[d] << "\n";
+    out << p << "vocalisation_bank string Vo_" << kDrivers[d] << "\n";
+    out << p << "vocalisation_event_ai string Play_vo_ai_" << kDrivers[d] << "\n";
+    out << p << "vocalisation_bank_ai string Vo_ai_" << kDrivers[d] << "\n";
   }
 }
 
@@ -113,6 +135,7 @@ int main(int argc, char** argv) {
   out << "audio.banks.track._Track_instancebitmask0_ unsigned 1\naudio.banks.track.Track_0._metadata_ string kart_test\n";
   out << "audio.banks.racemode._RaceMode_instancebitmask0_ unsigned 1\naudio.banks.racemode.RaceMode_0._metadata_ string Race\n";
   writeFamilies(out);
+  writeMusicAndVoices(out);
   const std::string updated = text.substr(0, begin) + out.str() + text.substr(end);
   std::ofstream file(argv[1], std::ios::binary);
   file << updated;
@@ -121,6 +144,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   int banks = 0;
+  for (const char* voice : {"Vo_ZoeMale", "Vo_ai_ZoeMale", "Vo_MaxMale", "Vo_ai_MaxMale", "Vo_ZoeFemale", "Vo_ai_ZoeFemale",
+                            "Vo_MaxFemale", "Vo_ai_MaxFemale"})
+    if (!writeBankFile(argv[2], voice)) return 1;
   for (const Collection& c : collections)
     for (const Bank& b : c.banks) {
       if (!writeBankFile(argv[2], b.name)) {

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"7\">\n"
+    "<templates count=\"10\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -138,8 +139,35 @@ const char* const kTemplates =
     "    </defaults>\n"
     "  </template>\n";
 
+// A pick-up: its trigger zone (size in metres) and its component of that type (the registry's
+// 15-character short name).
+std::string pickupTemplate(const char* name, const char* type, const char* size) {
+  char text[1536];
+  std::snprintf(text, sizeof(text),
+                "  <template name=\"%s\">\n"
+                "    <components size=\"3\">\n"
+                "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+                "<component name=\"pickup\" type=\"%s\"/></component>\n"
+                "    </components>\n"
+                "    <defaults>\n"
+                "      <values name=\"zone\">\n"
+                "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+                "        <value name=\"colour\" type=\"rgba\" value=\"255,200,0,255\"/>\n"
+                "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+                "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+                "        <value name=\"size\" type=\"vector3\" value=\"%s\"/>\n"
+                "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+                "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+                "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
+                "      </values>\n"
+                "    </defaults>\n"
+                "  </template>\n",
+                name, type, size);
+  return text;
+}
+
 // The rest of the templates, after the drivers' parts.
-const char* const kPlacedTemplates =
+const std::string kPlacedTemplates =
     "  <template name=\"SplineJumpRamp\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/></component>\n"
@@ -183,6 +211,8 @@ const char* const kPlacedTemplates =
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/></component>\n"
     "    </components>\n"
     "  </template>\n"
+    + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3") + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
+    pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") +
     "</templates>\n";
 
 // A driver's part drawn by its own object: a world object with a model (uri) and an existence
@@ -289,6 +319,68 @@ std::string raceObjects() {
   const KtKartCircuit::Frame start = KtKartCircuit::centre(0.0f);
   place("FinishLine_1", "FinishLine", kSpawnPoints + 1, start, start.x, start.z, -1);
   return text + "</instances>\n";
+}
+
+// The pick-ups on the first straight, in the karts' path: three power-up buttons abreast across
+// the road, a floating power-up and a fuel pick-up further on. Their placement ids follow the
+// placement file's markers and trophy spawn point.
+struct PickupPlace {
+  const char* name;
+  const char* templateName;
+  float s;     // metres along the centre line
+  float lane;  // metres right of it
+};
+constexpr PickupPlace kPickups[] = {{"PowerupButton_1", "PowerupPickup", 60.0f, -3.0f},
+                                    {"PowerupButton_2", "PowerupPickup", 60.0f, 0.0f},
+                                    {"PowerupButton_3", "PowerupPickup", 60.0f, 3.0f},
+                                    {"FloatingPickup_1", "FloatingPickup", 90.0f, 0.0f},
+                                    {"FuelPickup_1", "FuelPickup", 115.0f, 0.0f}};
+constexpr int kFirstPickupId = 3;
+
+// A pick-up's world matrix: the centre line's frame, its zone a metre over the road.
+std::string pickupTransform(const PickupPlace& p) {
+  const KtKartCircuit::Frame f = KtKartCircuit::centre(p.s);
+  char text[160];
+  std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, f.fx, f.fz,
+                f.x + p.lane * f.rx, f.y + 1.0f, f.z + p.lane * f.rz);
+  return text;
+}
+
+// The pick-ups as plain instances (the tests' race world spawns these; the program places the
+// same objects from the race mode's placement file, which gives them the same ids).
+std::string pickupObjects() {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's pick-ups, as the race mode's placement file places them. -->\n"
+                     "<instances count=\"" + std::to_string(std::size(kPickups)) + "\">\n";
+  char line[512];
+  for (size_t i = 0; i < std::size(kPickups); ++i) {
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000008%02zu\">\n"
+                  "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"%s\"/>\n"
+                  "      </values>\n      <values name=\"pickup\">\n"
+                  "        <value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/>\n      </values>\n    </overrides>\n  </instance>\n",
+                  kPickups[i].name, kPickups[i].templateName, i + 1, pickupTransform(kPickups[i]).c_str(),
+                  kFirstPickupId + static_cast<int>(i));
+    text += line;
+  }
+  return text + "</instances>\n";
+}
+
+// The pick-ups in the placement file's object layer, their placement ids from 3; the transform is
+// the value of their root component, as in the instance files.
+std::string placedPickups() {
+  std::string text;
+  char line[512];
+  for (size_t i = 0; i < std::size(kPickups); ++i) {
+    std::snprintf(line, sizeof(line),
+                  "    <instance name=\"%s\" uniqueid=\"000000000000000000000000000005%02zu\" template=\"%s\" wopsid=\"%d\">\n"
+                  "      <overrides><values name=\"root\"><value name=\"transform\" type=\"matrix4\" value=\"%s\"/>"
+                  "</values></overrides>\n    </instance>\n",
+                  kPickups[i].name, i + 4, kPickups[i].templateName, kFirstPickupId + static_cast<int>(i),
+                  pickupTransform(kPickups[i]).c_str());
+    text += line;
+  }
+  return text;
 }
 
 // The grid karts' drivers, helmets and helmet attachments, each kart's controller linking its
@@ -427,9 +519,11 @@ std::string aiSplines() {
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
-// the text of a matrix4 value (columns right, up, forward, position), raised by lift.
-std::string pitchedFrame(float s, float pitch, float lift) {
-  const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+// the text of a matrix4 value (columns right, up, forward, position), raised by lift and moved
+// side metres to the right.
+std::string pitchedFrame(float s, float pitch, float lift, float side = 0.0f) {
+  KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  f.x += side * f.rx, f.z += side * f.rz;
   const float c = std::cos(pitch), n = std::sin(pitch);
   char text[256];
   std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,%.4f,%.4f,%.4f,0,%.4f,%.4f,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, -f.fx * n, c,
@@ -543,20 +637,24 @@ std::string railPath() {
 }
 
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab sliding 6 m along its path and a lily pad.
+// turntable, a rail slab sliding 6 m along its path and a lily pad. The racing karts drive over
+// the two slabs; the turntable, which would spin them the wrong way, and the pad stand at the
+// road's right edge.
+constexpr float kAside = 8.0f;
 std::string movers() {
   const struct {
     const char* name;
     const char* tmpl;
     float s;
     const char* extra;
-  } kPlaced[] = {{"MoverSlab_1", "MoverSlab", 40.0f, ""},
-                 {"MoverSlabEnd_1", "MoverNodeMarker", 44.0f, ""},
-                 {"MoverTurntable_1", "MoverTurntable", 70.0f, ""},
-                 {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>"},
-                 {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>"},
-                 {"MoverRail_1", "MoverRail", kRailAt, ""},
-                 {"LilyPad_1", "LilyPad", 130.0f, ""}};
+    float side;
+  } kPlaced[] = {{"MoverSlab_1", "MoverSlab", 40.0f, "", 0.0f},
+                 {"MoverSlabEnd_1", "MoverNodeMarker", 44.0f, "", 0.0f},
+                 {"MoverTurntable_1", "MoverTurntable", 70.0f, "", kAside},
+                 {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>", kAside},
+                 {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>", kAside},
+                 {"MoverRail_1", "MoverRail", kRailAt, "", 0.0f},
+                 {"LilyPad_1", "LilyPad", 130.0f, "", kAside}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
                      "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";
@@ -566,7 +664,7 @@ std::string movers() {
     std::snprintf(unique, sizeof(unique), "%032x", id++);
     text += std::string("  <instance name=\"") + p.name + "\" template=\"" + p.tmpl + "\" uniqueid=\"" + unique + "\">\n"
             "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"" +
-            pitchedFrame(p.s, 0.0f, 0.1f) + "\"/>\n      </values>\n";
+            pitchedFrame(p.s, 0.0f, 0.1f, p.side) + "\"/>\n      </values>\n";
     if (p.extra[0] != 0) text += std::string("      <values name=\"node\">\n        ") + p.extra + "\n      </values>\n";
     text += "    </overrides>\n  </instance>\n";
   }
@@ -1017,12 +1115,13 @@ const char* const kScenery =
 
 // The race mode's placement file ("wops_Harbour_race", the track's base and the "Race" mode's
 // file name): two markers and a trophy spawn point, all under the ground beyond the circuit's
-// edge, so the karts' drive never meets them.
-const char* const kPlacement =
+// edge, so the karts' drive never meets them; then the pick-ups on the first straight.
+std::string placement() {
+  return std::string(
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's placed objects for the race mode: written by kt_kart_track_writer. -->\n"
-    "<GameMode WorldObjectCount=\"3\" Name=\"Race\" LayerCount=\"2\">\n"
-    "  <AssignedLayer WorldObjectCount=\"2\" LayerType=\"Object\">\n"
+    "<GameMode WorldObjectCount=\"") + std::to_string(3 + std::size(kPickups)) + "\" Name=\"Race\" LayerCount=\"2\">\n"
+    "  <AssignedLayer WorldObjectCount=\"" + std::to_string(2 + std::size(kPickups)) + "\" LayerType=\"Object\">\n"
     "    <instance name=\"Marker_0\" uniqueid=\"00000000000000000000000000000501\" template=\"TrackScenery\" wopsid=\"0\">\n"
     "      <overrides><values name=\"WorldObject\">"
     "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-300,-40,-300,1\"/>"
@@ -1032,7 +1131,7 @@ const char* const kPlacement =
     "      <overrides><values name=\"WorldObject\">"
     "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-310,-40,-300,1\"/>"
     "</values></overrides>\n"
-    "    </instance>\n"
+    "    </instance>\n" + placedPickups() +
     "  </AssignedLayer>\n"
     "  <AssignedLayer WorldObjectCount=\"1\" LayerType=\"DataPoint\">\n"
     "    <instance name=\"TrophySpawn_0\" uniqueid=\"00000000000000000000000000000503\" template=\"TrophySpawn\" wopsid=\"2\">\n"
@@ -1042,6 +1141,27 @@ const char* const kPlacement =
     "    </instance>\n"
     "  </AssignedLayer>\n"
     "</GameMode>\n";
+}
+
+// The device tiers' placement files ("wops_Harbour_perf_low" for the two lower tiers,
+// "wops_Harbour_perf_high" for the upper): one marker, or two for the upper tiers, placed after
+// the race mode's objects and out of the karts' way as theirs are.
+std::string tierPlacement(int markers) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's placed objects for a device tier: written by kt_kart_track_writer. -->\n"
+                     "<GameMode WorldObjectCount=\"" + std::to_string(markers) + "\" Name=\"Race\" LayerCount=\"1\">\n"
+                     "  <AssignedLayer WorldObjectCount=\"" + std::to_string(markers) + "\" LayerType=\"Object\">\n";
+  for (int i = 0; i < markers; ++i) {
+    char instance[512];
+    std::snprintf(instance, sizeof(instance),
+                  "    <instance name=\"TierMarker_%d\" uniqueid=\"%032x\" template=\"TrackScenery\" wopsid=\"%d\">\n"
+                  "      <overrides><values name=\"WorldObject\"><value name=\"transform\" type=\"matrix4\" "
+                  "value=\"1,0,0,0,0,1,0,0,0,0,1,0,%d,-40,-310,1\"/></values></overrides>\n    </instance>\n",
+                  i, 0x510 + markers * 16 + i, i, -300 - 10 * i);
+    text += instance;
+  }
+  return text + "  </AssignedLayer>\n</GameMode>\n";
+}
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
@@ -1098,11 +1218,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string placed = instances();
+  const std::string wops = placement();
+  const std::string pickups = pickupObjects();
   const std::string race = raceObjects();
   const std::vector<uint8_t> visibility = visibilitySet(size);
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
   const std::string moverKinds = moverTemplates();
+  const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
   const std::string placedMovers = movers();
   const std::string rail = railPath();
   const std::string seated = drivers();
@@ -1126,7 +1249,10 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
-                  writeFile(dir + "wops_race.xml", kPlacement, std::strlen(kPlacement)) &&
+                  writeFile(dir + "wops_race.xml", wops.data(), wops.size()) &&
+                  writeFile(dir + "wops_perf_low.xml", tierLow.data(), tierLow.size()) &&
+                  writeFile(dir + "wops_perf_high.xml", tierHigh.data(), tierHigh.size()) &&
+                  writeFile(dir + "pickups.xml", pickups.data(), pickups.size()) &&
                   writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
                   writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
                   writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());

@@ -3,6 +3,7 @@
 
 #include "ai/ai_manager_system.h"
 #include "ai/ai_race_view.h"
+#include "ai/ai_spline_set.h"
 #include "ai/ai_world_system.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ void AIDriver::prepareForRace() {
   hatShortcutRequested = 0;
   lap = 0;
   routeType = 0, routeIndex = 0;
+  selection = AIActionSelection{};
+  perception.prepareForRace();
+  executor.prepareForRace();
 }
 
 void AIDriver::preUpdate() {
@@ -47,8 +51,29 @@ void AIDriver::update(float dt) {
   }
   preUpdate();
   perceive(dt);
-  // The lines, the action selector and the executor write the inputs here as they land.
+  perception.update(dt);
+  selectAction();
+  executor.update(dt);
+  perception.endFrame();
   avoidance.reset();
+}
+
+void AIDriver::selectAction() {
+  AIRaceView* view = manager != nullptr ? manager->getRaceView() : nullptr;
+  selection.action = actionOverride >= 0 ? actionOverride : AIActionSelection::kNone;
+  // the race links name the set; a race begun without them still has the AI world's
+  const AISplineSet* lines = splineSet != nullptr ? splineSet : (worldSystem != nullptr ? worldSystem->getSplineSet() : nullptr);
+  Spline* line = lines != nullptr ? lines->getMainLine() : nullptr;
+  selection.line = line != nullptr ? line : (lines != nullptr ? lines->getTrackLine() : nullptr);
+  selection.targetSpeed = targetSpeedOverride >= 0.0f ? targetSpeedOverride
+                          : view != nullptr              ? view->getTuning(kartIndex, AITuning::kRaceSpeedTarget)
+                                                         : 0.0f;
+}
+
+float AIDriver::getClassValue(const char* key) const {
+  AIRaceView* view = manager != nullptr ? manager->getRaceView() : nullptr;
+  const AITuning tuning = aiTuningOf(key);
+  return view != nullptr && tuning != AITuning::kCount ? view->getTuning(kartIndex, tuning) : 0.0f;
 }
 
 void AIDriver::perceive(float dt) {
@@ -64,6 +89,9 @@ void AIDriver::refreshKart() {
 void AIDriver::activate() {
   airSteerPid.reset();
   refreshKart();
+  perception.activate();
+  selectAction();
+  executor.activate();
 }
 
 void AIDriver::deactivate() {
@@ -75,6 +103,9 @@ void AIDriver::deactivate() {
   eventTimer = 0.0f;
   hatShortcutRequested = 0;
   inputs.reset();
+  perception.deactivate();
+  executor.clear();
+  selection = AIActionSelection{};
   refreshKart();
 }
 
@@ -93,6 +124,8 @@ void AIDriver::fullReset() {
 void AIDriver::resetForKartMove() {
   hints.clear();
   airSteerPid.reset();
+  perception.reset();
+  executor.reset();
 }
 
 void AIDriver::routeSwitched(int32_t type, uint32_t index) {
@@ -100,10 +133,16 @@ void AIDriver::routeSwitched(int32_t type, uint32_t index) {
   routeType = type, routeIndex = index;
 }
 
-void AIDriver::lapCountChanged(int32_t newLap) { lap = newLap; }
+void AIDriver::lapCountChanged(int32_t newLap) {
+  lap = newLap;
+  perception.onLapChanged();
+}
 
 void AIDriver::onHit(int32_t powerupKind) {
-  if (powerupKind == kBalloon) eventTimer = kBalloonLevelTime;
+  if (powerupKind == kBalloon) {
+    eventTimer = kBalloonLevelTime;
+    perception.onDriverEvent(kBalloon);  // no dodging while the Balloon's slow-down lasts
+  }
   airSteerPid.reset();
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "ai/ai_abilities.h"
+#include "ai/ai_action_executor.h"
+#include "ai/ai_action_selection.h"
 #include "ai/ai_avoidance.h"
 #include "ai/ai_hint_set.h"
 #include "ai/ai_input_controllers.h"
+#include "ai/ai_perception.h"
 
 #include <cstdint>
 
@@ -16,7 +19,7 @@ class AISplineSet;
 class AIWorldSystem;
 struct AIWorldKartSlot;
 
-class AIDriver {
+class AIDriver : public AIDriverKart {
 public:
   static constexpr float kBalloonLevelTime = 9.2f;  // seconds at level 0 after a Balloon hit
   static constexpr int32_t kBalloon = 11;            // PowerupKind
@@ -41,6 +44,14 @@ public:
   void onHit(int32_t powerupKind);
   // Asked for by "HATSHORTCUT"; no routine reads it yet.
   void takeHatShortcut() { hatShortcutRequested = 1; }
+
+  // What the controllers read of the kart: this driver's last inputs and the kart's tuning.
+  float getAccelerateInput() const override { return inputs.accelerate; }
+  float getBrakeInput() const override { return inputs.brake; }
+  float getClassValue(const char* key) const override;
+  // Until the action selector decides, the stand-in fills the selection: the override's action
+  // (none without one) along the main AI line at the override's speed or the race speed.
+  void selectAction();
 
   // The ability's curve at the level in effect; 0 without the AI world's tuning.
   float getAbility(AIAbility ability) const;
@@ -86,6 +97,9 @@ public:
   int32_t lap = 0;
   int32_t routeType = 0;
   uint32_t routeIndex = 0;
+  AIActionSelection selection;
+  AIPerception perception{this};
+  AIActionExecutor executor{this};
 
 private:
   void perceive(float dt);

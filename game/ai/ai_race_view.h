@@ -3,9 +3,14 @@
 // so the drivers never reach into the areas above them.
 #pragma once
 
+#include "ai/ai_tuning.h"
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector3.h"
+
 #include <cstdint>
 
 class AIHintSet;
+class TrackSpaceVolume;
 struct AIWorldKartSlot;
 
 // One kart as the drivers see it in a frame.
@@ -26,6 +31,49 @@ struct AIKartState {
   bool hasPowerupHolder = false;
   int32_t heldPowerup = 19;  // PowerupKind; 19 none
   bool continuation = false;  // the holder keeps its kind for another use
+};
+
+// A kart's pose and the flags the driving routines read, for one frame.
+struct AIKartPose {
+  KtMatrix4 world;          // the body's transform
+  KtVector3 velocity;
+  float speed = 0.0f;       // along its heading
+  float headingError = 0.0f;  // radians between the kart's heading and its track node's
+  float offTrack = 0.0f;      // 0 on the road, up to 1 off it
+  TrackSpaceVolume* node = nullptr;  // the track node under the kart
+  bool hasRoute = false;
+  bool wet = false;
+  bool tailwindZone = false;
+  bool boostActive = false;
+  bool hitReaction = false;
+  bool inAir = false;
+  bool teleporting = false;
+  bool onStartGrid = false;   // held in its start sequence
+  float startClock = -1.0f;   // seconds since the go; negative before it
+  int32_t racePosition = 0;   // 0 for the leader
+  int32_t entrantCount = 0;
+  int32_t currency = 0;       // its race currency of kind 3
+};
+
+// An object on a track node that a driver may collect or avoid (gates, stars, pick-ups, boost jumps).
+struct AITrackObject {
+  KtVector3 position;
+  int32_t state = 0;
+  int32_t kind = 0;      // pick-ups: 0 fuel, 1 and 2 power-ups
+  int32_t price = 0;     // purchase gates
+  int32_t index = 0;     // gates: their own index
+  float reward = 0.0f;   // gates: what passing pays this kart
+  bool bonus = false;
+  bool active = true;
+};
+
+// A branch leaving a main-route node: the first node of its route, its kind and its AI hints.
+struct AIBranch {
+  TrackSpaceVolume* node = nullptr;
+  int32_t kind = 0;         // 1 pit lane, 2 shortcut
+  bool hasUsage = false;    // its "shortcutUsage" hint is set
+  float usage = 0.0f;
+  bool mainFlag = false;    // its route has the "main" flag
 };
 
 // The race as a whole.
@@ -52,4 +100,39 @@ public:
   // The kart re-applies its class parameters as a driver takes or hands it back.
   virtual void refreshClassParameters(int32_t kartIndex) = 0;
   virtual AIRaceSettings getRaceSettings() const = 0;
+
+  // What driving reads; the defaults answer as a race with nothing in it.
+  // False when there is no kart at index; out is then left as it was.
+  virtual bool getKartPose(int32_t kartIndex, AIKartPose& out) const { return (void)kartIndex, (void)out, false; }
+  // The kart's tuning value (its class blend applied); 0 when absent. Curves are sampled at x.
+  virtual float getTuning(int32_t kartIndex, AITuning key) const { return (void)kartIndex, (void)key, 0.0f; }
+  virtual float sampleTuning(int32_t kartIndex, AITuning key, float x) const { return (void)kartIndex, (void)key, x; }
+  // True when the physics world's ray from one point to the other hits something but the kart.
+  virtual bool castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const {
+    return (void)kartIndex, (void)from, (void)to, false;
+  }
+  // The next node of the node's route (null at its end), and a route boundary plane (i 0 or 1) as
+  // normal and offset: a point x is outside when n.x - offset is positive.
+  virtual TrackSpaceVolume* getNextNode(const TrackSpaceVolume* node) const { return (void)node, nullptr; }
+  virtual bool getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const {
+    return (void)node, (void)i, (void)normal, (void)offset, false;
+  }
+  // The objects of a category (AvoidanceCategory) on a node, at most max; how many were written.
+  virtual uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
+    return (void)category, (void)node, (void)out, (void)max, 0u;
+  }
+  // The branches leaving a main-route node (none for a node of another route), at most max.
+  virtual uint32_t getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const {
+    return (void)node, (void)out, (void)max, 0u;
+  }
+  // Live projectiles' positions, at most max.
+  virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }
+  // Kart event 8, the start result (0 started on the go, 1 a boosted start, 2 a late one).
+  virtual void sendStartResult(int32_t kartIndex, int32_t result) { (void)kartIndex, (void)result; }
+  // The kart put back at transform (its progress asked to when it has a route, else at once).
+  virtual void resetKart(int32_t kartIndex, const KtMatrix4& transform) { (void)kartIndex, (void)transform; }
+  // The driver's multipliers on the kart's modifier set this frame.
+  virtual void applyHandlingModifiers(int32_t kartIndex, float turning, float acceleration, float maxSpeed) {
+    (void)kartIndex, (void)turning, (void)acceleration, (void)maxSpeed;
+  }
 };

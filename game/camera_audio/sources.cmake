@@ -4,9 +4,15 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/audio/audio_configuration.cpp
   camera_audio/audio/audio_event_player.cpp
   camera_audio/audio/audio_game_system.cpp
+  camera_audio/audio/audio_game_view.cpp
   camera_audio/audio/audio_object_manager.cpp
+  camera_audio/audio/audio_script_nodes.cpp
   camera_audio/audio/audio_shared_loops.cpp
   camera_audio/audio/audio_viewport_router.cpp
+  camera_audio/audio/bank_loading_component.cpp
+  camera_audio/audio/race_music.cpp
+  camera_audio/audio/ui_audio_cues.cpp
+  camera_audio/audio/vocalisation.cpp
   camera_audio/cameras/camera_chase_component.cpp
   camera_audio/cameras/camera_easing.cpp
   camera_audio/cameras/camera_logic_base.cpp
@@ -15,6 +21,7 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/camera_system.cpp
   camera_audio/cameras/chase_camera_layer.cpp
   camera_audio/cameras/chase_camera_params.cpp
+  camera_audio/crowds/crowd_system.cpp
   camera_audio/world_animation/animation_system.cpp
   camera_audio/world_animation/fountain_component.cpp
   camera_audio/world_animation/mover_base_class.cpp

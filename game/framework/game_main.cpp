@@ -4,6 +4,7 @@
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
+#include "camera_audio/crowds/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
@@ -22,6 +23,7 @@
 #include "race/flow/race_start_sequences.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "race/pickups/race_system_pickup.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "race/systems/race_system_vfx_spawner.h"
@@ -144,6 +146,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"CrowdSystem", &CrowdSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
                                                  {"WorldObjectSpawnSystem", &WorldObjectSpawnSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
+                                                 {"RaceSystemPickup", &RaceSystemPickup::make},
                                                  {"RaceSystemWeapons", &RaceSystemWeapons::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},

@@ -33,7 +33,7 @@
   X(FileGroupSystem, FileGroupSystem) \
   X(UnlockSystem, UnlockSystem) \
   X(game::RichPresenceSystem, RichPresenceSystem) \
-  X(CrowdSystem, CrowdSystem) \
+  X(GameSubsystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
   X(GameSubsystem, WorldObjectPlacementSystem) \
   X(GameSubsystem, WorldObjectSpawnSystem) \
@@ -44,7 +44,7 @@
   X(RaceStartSequenceGameSubsystem, RaceStartRollingSequence) \
   X(RaceSystemSlipstream, RaceSystemSlipstream) \
   X(GameSubsystem, RaceSystemDamage) \
-  X(RaceSystemPickup, RaceSystemPickup) \
+  X(GameSubsystem, RaceSystemPickup) \
   X(GameSubsystem, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \

@@ -24,10 +24,8 @@ KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemSlipstream, "SlipstreamSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemPickup, "PickupSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);

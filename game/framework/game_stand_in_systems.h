@@ -91,26 +91,6 @@ public:
 namespace game {
 GAME_STAND_IN_SYSTEM(RichPresenceSystem, GameSubsystem, 0);
 } // namespace game
-class CrowdComponent;
-// Hands crowd messages to crowd components and learns when they are free again; until the
-// crowd data lands it keeps what it was told.
-class CrowdSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  void triggerMessage(CrowdComponent* component, int32_t message) {
-    lastMessage = message;
-    lastTriggered = component;
-  }
-  void onComponentFree(CrowdComponent* component) {
-    lastFreed = component;
-    ++freeCount;
-  }
-  int32_t lastMessage = -1;
-  CrowdComponent* lastTriggered = nullptr;
-  CrowdComponent* lastFreed = nullptr;
-  uint32_t freeCount = 0;
-};
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 // The base of the two start sequences, which decide when the race leaves the grid.
 class RaceStartSequenceGameSubsystem : public RaceGameSubsystem {
@@ -137,7 +117,6 @@ public:
   void updateKarts();
   uint8_t active = 0;
 };
-GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups

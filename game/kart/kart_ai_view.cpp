@@ -2,10 +2,14 @@
 #include "kart/kart_ai_view.h"
 
 #include "ai/ai_hint_set.h"
+#include "ai/ai_tuning.h"
 #include "ai/ai_world_system.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value_curve.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_ray_query.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_settings.h"
 #include "track/track_space.h"
@@ -13,7 +17,9 @@
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 // The AI manager reads the route a switch names at these offsets.
 static_assert(offsetof(KartSwitchedRouteMessage, kart) == 8 && offsetof(KartSwitchedRouteMessage, to) == 28);
@@ -91,4 +97,114 @@ AIRaceSettings KartAIView::getRaceSettings() const {
   const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   if (space != nullptr) race.lapLength = space->getVolumeListLength(0, 0);
   return race;
+}
+
+namespace {
+// The kart tuning slot of each AI key, found by name once (kCount: the table has no such key).
+const KartParam::Slot* aiTuningSlots() {
+  static KartParam::Slot slots[static_cast<uint32_t>(AITuning::kCount)];
+  static const bool found = [] {
+    for (uint32_t k = 0; k < static_cast<uint32_t>(AITuning::kCount); ++k) {
+      slots[k] = KartParam::kCount;
+      for (uint32_t s = 0; s < KartParam::kCount; ++s)
+        if (std::strcmp(KartParam::keyName(static_cast<KartParam::Slot>(s)), aiTuningName(static_cast<AITuning>(k))) == 0)
+          slots[k] = static_cast<KartParam::Slot>(s);
+    }
+    return true;
+  }();
+  (void)found;
+  return slots;
+}
+
+KtVector3 vec3(const KtVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+} // namespace
+
+bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr) return false;
+  out = AIKartPose{};
+  out.world = kart->physics.getTransform();
+  out.velocity = vec3(kart->physics.getLinearVelocity());
+  const KtVector4& f = out.world.col[2];
+  out.speed = out.velocity.x * f.x + out.velocity.y * f.y + out.velocity.z * f.z;
+  out.node = kart->progress.getCurrentVolume();
+  out.hasRoute = out.node != nullptr;
+  if (out.node != nullptr) {
+    const KtVector4& nf = out.node->getStartTransform().col[2];
+    out.headingError = KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf));
+    out.headingError = std::remainder(out.headingError, 6.2831853f);
+  }
+  out.offTrack = kart->offRoad ? 1.0f : 0.0f;
+  out.wet = kart->wetRoad;
+  out.boostActive = kart->boostTimeLeft > 0.0f;
+  out.hitReaction = kart->hitReaction != 0;
+  out.inAir = kart->airTime > 0.0f;
+  out.teleporting = kart->resetThisFrame;
+  out.onStartGrid = !kart->raceStarted;
+  out.racePosition = kart->racePosition.position;
+  out.entrantCount = m_system->getKartCount();
+  return true;
+}
+
+float KartAIView::getTuning(int32_t kartIndex, AITuning key) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  const uint32_t k = static_cast<uint32_t>(key);
+  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || aiTuningSlots()[k] == KartParam::kCount) return 0.0f;
+  return kart->parameters.getFloat(aiTuningSlots()[k]);
+}
+
+float KartAIView::sampleTuning(int32_t kartIndex, AITuning key, float x) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  const uint32_t k = static_cast<uint32_t>(key);
+  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || aiTuningSlots()[k] == KartParam::kCount) return 0.0f;
+  const auto at = [x](const GameValue* value) {
+    const GameValueControlCurve* curve = GameValueCurve::getControlPoints(value);
+    return curve != nullptr ? GameValueCurve::sample(*curve, x) : 0.0f;
+  };
+  const KartParam::Slot slot = aiTuningSlots()[k];
+  const float first = at(KartClassParameters::getValue(slot, 0));
+  if (!KartParam::hasTwoClasses(slot)) return first;
+  return first + kart->parameters.classBlend * (at(KartClassParameters::getValue(slot, 1)) - first);
+}
+
+bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const {
+  Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr || kart->physicsWorld == nullptr) return false;
+  KtPhysicsRayQuery query;
+  query.setWorld(kart->physicsWorld);
+  KtPhysicsRayResult hit;
+  // the kart's own boxes stay out of the ray
+  if (kart->physics.worldBox != nullptr) kart->physics.worldBox->setRayQueryable(0);
+  if (kart->physics.kartBox != nullptr) kart->physics.kartBox->setRayQueryable(0);
+  const int32_t found = query.castRay(KtVector4{from.x, from.y, from.z, 1.0f}, KtVector4{to.x, to.y, to.z, 1.0f}, hit, KartPhysics::kRayGroup);
+  if (kart->physics.worldBox != nullptr) kart->physics.worldBox->setRayQueryable(1);
+  if (kart->physics.kartBox != nullptr) kart->physics.kartBox->setRayQueryable(1);
+  return found != 0;
+}
+
+TrackSpaceVolume* KartAIView::getNextNode(const TrackSpaceVolume* node) const { return node != nullptr ? node->next : nullptr; }
+
+bool KartAIView::getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const {
+  if (node == nullptr || i > 1) return false;
+  // boundary 0 lies on the node's lateral side (up x forward), boundary 1 opposite
+  const KtVector4& lateral = node->getStartTransform().col[0];
+  for (uint32_t side = 0; side < 2; ++side) {
+    const KtVector4& plane = node->getTrackSidePlane(side);
+    const float length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+    if (!(length > 0.0f)) continue;
+    const float along = plane.x * lateral.x + plane.y * lateral.y + plane.z * lateral.z;
+    if ((i == 0) != (along > 0.0f)) continue;
+    normal = {plane.x / length, plane.y / length, plane.z / length, 0.0f};
+    offset = plane.w / length;
+    return true;
+  }
+  return false;
+}
+
+void KartAIView::resetKart(int32_t kartIndex, const KtMatrix4& transform) {
+  Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr) return;
+  KtMatrix4 at = transform;
+  at.col[3].w = 1.0f;  // the immediate-reset marker is the AI's; the kart takes a plain transform
+  kart->resetTo(at);
 }

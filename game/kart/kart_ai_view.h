@@ -17,6 +17,13 @@ public:
   int32_t findEntrantKartIndex(const void* entrant) const override;
   void refreshClassParameters(int32_t kartIndex) override;
   AIRaceSettings getRaceSettings() const override;
+  bool getKartPose(int32_t kartIndex, AIKartPose& out) const override;
+  float getTuning(int32_t kartIndex, AITuning key) const override;
+  float sampleTuning(int32_t kartIndex, AITuning key, float x) const override;
+  bool castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const override;
+  TrackSpaceVolume* getNextNode(const TrackSpaceVolume* node) const override;
+  bool getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const override;
+  void resetKart(int32_t kartIndex, const KtMatrix4& transform) override;
 
 private:
   const KartSystem* m_system;

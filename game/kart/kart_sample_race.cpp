@@ -481,15 +481,15 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
-  // After the clocks, which time the states: the race flow enters the race and goes straight to
-  // the green light (the program's timed drives and cases count from a start at once), so the
-  // start lights and the grid camera are passed over and the start may boost.
+  // After the clocks, which time the states: the race flow enters the race and goes to the grid,
+  // where the start sequence counts the lights down while the grid camera sweeps about kart 0,
+  // and gives the green light.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
     flow->idlePauseEnabled = 0;
     // A race launched through the UI was entered by the race state already.
     if (flow->getState() == eRaceIdle) flow->requestRestartAsHost();
-    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
+    for (uint32_t state : {eRaceLoaded, eRaceStarting})
       if (flow->getState() < state) flow->requestState(state);
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
@@ -521,6 +521,9 @@ void KartSampleRace::start(KartSystem& system) {
     first->physics.world->setOrthonormaliseEveryStep(true);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
   const bool onLights = flow != nullptr && flow->raceManager == system.raceManager && flow->getState() == eRaceStarting;
+  // A recorded drive is the player's from the green light: its frames count from there.
+  if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && onLights) replay->hold();
+  m_green = !onLights;
   system.setFocusKart(0);
   placeOnGrid(system);
   listViewCamera(system, system.owner, true);
@@ -582,9 +585,10 @@ void KartSampleRace::start(KartSystem& system) {
     MessageRecord record;
     bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
   }
-  // The flow reached the green light before the karts had entrants: the computer drivers start
-  // now, beside the scripted drivers that still give their karts' inputs.
-  if (system.aiManager != nullptr) system.aiManager->startDrivers();
+  // Without the lights the flow reached the green light before the karts had entrants: the
+  // computer drivers start now (on the lights, at the green), beside the scripted drivers that
+  // still give their karts' inputs.
+  if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);
@@ -643,6 +647,14 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     runPowerups(system, game, false, dt);
   }
   m_time += dt;
+  if (!m_green) {
+    const RaceFlowSystem* flow = RaceFlowSystem::get();
+    if (flow == nullptr || flow->getState() >= eRaceRunning) {
+      m_green = true;
+      if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
+      KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
+    }
+  }
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;

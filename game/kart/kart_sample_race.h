@@ -152,6 +152,7 @@ private:
   int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
   bool m_failed = false;
   bool m_over = false;
+  bool m_green = false;  // the race flow gave the green light (or the race had no lights)
   float m_time = 0.0f;
   int32_t m_laps[kMaxKarts] = {};
   float m_finishTimes[kMaxKarts] = {};  // < 0: not finished

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Entrant;
 class Kart;
 class Player;
 
@@ -12,7 +13,10 @@ class FirstEventTutorial {
 public:
   static constexpr int32_t kRaceFinished = 5;  // the race flow's state once the race is over
 
-  void reset() { active = 0, stage = 0; }
+  static constexpr uint32_t kNoPage = 13;
+  static constexpr uint32_t kFirstPickupPage = 4;
+
+  void reset() { active = 0, stage = 0, shownPage = kNoPage, lastLap = 0; }
   // on: running at the stage; off: stopped.
   void start(bool on, uint32_t at);
   uint8_t isActive() const { return active != 0 ? 1 : 0; }
@@ -28,7 +32,15 @@ public:
     if (active != 0 && stage <= 7) stage = 0;
   }
 
+  // 1 when not running or past the first lap.
+  uint8_t pickupsAllowed() const { return active == 0 || lastLap > 1 ? 1 : 0; }
+  // While the race runs (state 4), for a local player's entrant whose profile has not seen its
+  // first pick-up: the flag set (once per profile), page 4 shown outside a session; 1 then.
+  uint8_t checkFirstPickup(const Entrant* entrant, int32_t raceFlowState, bool networkSession);
+
   uint32_t active = 0;  // 0 off, 1 running, 2 a page is shown
   uint32_t stage = 0;
   float messageTimer = -1.0f;
+  uint32_t shownPage = kNoPage;  // the last page shown (the pages themselves are the UI's)
+  int32_t lastLap = 0;
 };

@@ -17,15 +17,21 @@ target_sources(game_race PRIVATE
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
   race/objects/shortcut_gate_control.cpp
+  race/pickups/finish_line_component.cpp
+  race/pickups/pickup_colour_schemes.cpp
+  race/pickups/pickup_component.cpp
+  race/pickups/pickup_kinds.cpp
+  race/pickups/pickup_net_messages.cpp
+  race/pickups/race_system_pickup.cpp
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
-  race/placement/world_object_placement_system.cpp
-  race/placement/world_object_placement_loading.cpp
-  race/placement/world_object_spawn_system.cpp
   race/placement/wops_layer_systems.cpp
+  race/placement/world_object_placement_loading.cpp
+  race/placement/world_object_placement_system.cpp
+  race/placement/world_object_spawn_system.cpp
   race/placement/wos_spawn_messages.cpp
+  race/race_kart_systems.cpp
   race/race_system_damage.cpp
   race/race_system_powerup.cpp
-  race/race_kart_systems.cpp
   race/systems/race_system_vfx_spawner.cpp
 )

@@ -71,6 +71,7 @@ void AudioBanks::reload(const GameValueDatabase* database, const AudioConfigurat
     std::snprintf(name, sizeof(name), "%s", scene.worldBanks[i] != nullptr ? scene.worldBanks[i] : "");
     loadBank(name);
   }
+  for (uint32_t i = 0; i < scene.voiceBankCount; ++i) loadBank(scene.voiceBanks[i]);
   for (uint32_t i = 0; i < m_count;)
     if (unloadBank(i, true) == 0) ++i;
   m_reloadNeeded = false;

@@ -23,6 +23,8 @@ struct AudioBankScene {
   const char* const* worldBanks = nullptr;  // a loaded world's bank names (the first 15 characters count)
   const int32_t* worldLevels = nullptr;     // their required levels (category 11)
   uint32_t worldBankCount = 0;
+  const char* const* voiceBanks = nullptr;  // the race's voice banks, loaded whatever the levels
+  uint32_t voiceBankCount = 0;
 };
 
 class AudioBanks {

@@ -6,6 +6,7 @@
 #include "base/math/kt_vector3.h"
 #include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "platform/host/kt_sound_kit.h"
 #include "progression/entrants/entrant.h"
 #include "world/audio/kt_sound_system.h"
 
@@ -67,6 +68,8 @@ void AudioEventPlayer::setEventTable(const uint32_t* ids, uint32_t count) {
 uint32_t AudioEventPlayer::engineId(int32_t gameId) const {
   return gameId >= 0 && gameId < static_cast<int32_t>(kSoundEvents) ? m_table[gameId] : 0;
 }
+
+uint32_t AudioEventPlayer::idFromName(const char* name) { return KtSoundKit::getId(name); }
 
 bool AudioEventPlayer::allowed(int32_t category, int32_t level) const {
   return m_configuration != nullptr && m_configuration->isAllowed(category, level);

@@ -98,6 +98,8 @@ public:
   // The engine id of a game sound id, 0 for 409 or an id outside the table.
   uint32_t engineId(int32_t gameId) const;
   uint32_t tableId(uint32_t index) const { return index < kTableSize ? m_table[index] : 0; }
+  // The sound-engine id of an event name, as the kit names them; 0 for "" or null.
+  static uint32_t idFromName(const char* name);
 
   // Lifecycle: activate makes the viewport objects, subscribes to the bus and enables the player.
   void activate();

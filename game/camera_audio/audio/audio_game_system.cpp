@@ -7,12 +7,20 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_task.h"
+#include "camera_audio/audio/audio_game_view.h"
+#include "camera_audio/audio/audio_script_nodes.h"
+#include "camera_audio/audio/bank_loading_component.h"
+#include "camera_audio/audio/race_music.h"
+#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "kart/kart.h"
+#include "logic/events/kt_event_module.h"
 #include "progression/entrants/entrant.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 #include "world/audio/kt_sound_memory_manager.h"
 #include "world/audio/kt_sound_system.h"
 
@@ -20,14 +28,30 @@
 
 KT_DEFINE_TYPE(AudioGameSystem, "HudAudioSystem", &GameSubsystem::s_typeInfo);
 
+namespace {
+AudioGameSystem* g_audio = nullptr;
+
+template <class T>
+void deleteFrom(KtIAllocPool* pool, T*& object) {
+  ktPoolDelete(pool, object);
+  object = nullptr;
+}
+} // namespace
+
+AudioGameSystem* AudioGameSystem::get() { return g_audio; }
+
 GameSubsystem* AudioGameSystem::make(KtIAllocPool* heap) { return ktPoolNew<AudioGameSystem>(heap); }
 
 AudioGameSystem::AudioGameSystem()
-    : m_saveLoaded(MessageDelegate::Callback::fromMember(this, &AudioGameSystem::onSaveLoadingFinished)) {
+    : m_saveLoaded(MessageDelegate::Callback::fromMember(this, &AudioGameSystem::onSaveLoadingFinished)),
+      m_raceEnter(MessageDelegate::Callback::fromMember(this, &AudioGameSystem::onRaceEnter)) {
   m_scene.track = m_track, m_scene.raceMode = m_raceMode;
 }
 
-AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
+AudioGameSystem::~AudioGameSystem() {
+  (void)shutdown();
+  if (g_audio == this) g_audio = nullptr;
+}
 
 KtErrorCode AudioGameSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
@@ -56,6 +80,11 @@ KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* ba
     (void)shutdown();
     return code;
   }
+  if (KtErrorCode code = makeRaceSounds()) {
+    (void)shutdown();
+    return code;
+  }
+  g_audio = this;
   m_player->setConfiguration(&m_configuration);
   m_player->setBanksBusy(m_banks->busyFlag());
   enabled = 1;
@@ -79,9 +108,41 @@ KtErrorCode AudioGameSystem::makeQueue(KtIAllocPool* queuePool, KtIAllocPool* ha
   return m_queue->setHandler("TriggerHUDAudioEvent", this, &AudioGameSystem::onTriggerHudAudioEvent);
 }
 
+KtErrorCode AudioGameSystem::makeRaceSounds() {
+  m_view = ktPoolNew<AudioGameView>(m_pool, *m_router, m_banks->busyFlag(), m_raceMode);
+  m_music = m_view != nullptr ? ktPoolNew<RaceMusic>(m_pool, *m_player, *m_view) : nullptr;
+  m_flow = ktPoolNew<RaceFlowSounds>(m_pool, *m_player);
+  m_voices = m_view != nullptr ? ktPoolNew<Vocalisation>(m_pool, *m_player, *m_view) : nullptr;
+  if (m_music == nullptr || m_flow == nullptr || m_voices == nullptr) return KtErr::kMissingObject;
+  m_music->setFinalLapCue([](void*) {
+    if (UiAudioCues* cues = UiAudioCues::get()) cues->playFinalLap();
+  }, nullptr);
+  return 0;
+}
+
 int32_t AudioGameSystem::onTriggerHudAudioEvent(KtMessage* message) {
   (void)message;
   return KtDispatch::kContinue;
+}
+
+KtErrorCode AudioGameSystem::postInitialise() {
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
+  KtEventNodeRegistry* nodes = events != nullptr ? events->getNodeRegistry() : nullptr;
+  if (nodes != nullptr && m_nodes == nullptr && m_pool != nullptr) {
+    // Without them race scripts lose their audio nodes; the sound goes on.
+    if (AudioEventNode::registerFactory(*nodes, m_pool) != 0 ||
+        AudioSplitScreenNodeComponent::registerFactory(*nodes, m_pool) != 0 ||
+        AudioSequencerNode::registerFactory(*nodes, this, m_pool) != 0)
+      KtLog::warning("GAME", "AudioGameSystem: the audio script nodes are not registered\n");
+    m_nodes = nodes;
+  }
+  if (definitions == nullptr || m_pool == nullptr || m_definitions != nullptr) return 0;
+  if (KtErrorCode code = definitions->registerComponentFactory(&m_bankFactory, m_pool))
+    return KT_FAIL(code, "AudioGameSystem: the bank-loading component cannot be made");
+  m_definitions = definitions;
+  return 0;
 }
 
 void AudioGameSystem::activate() {
@@ -93,21 +154,89 @@ void AudioGameSystem::activate() {
   const uint32_t n = AudioConfiguration::readEventTable(values, m_ids, AudioEventPlayer::kTableSize);
   m_player->setEventTable(m_ids, AudioEventPlayer::kTableSize);
   m_player->activate();
+  m_view->activate();
+  m_music->activate();
+  m_flow->activate();
+  if (UiAudioCues* cues = UiAudioCues::get()) cues->attach(m_player);
   MessageSystem* bus = MessageSystem::get();
   if (bus != nullptr && m_saveLoaded.hash == 0 && bus->subscribe("SaveLoadingFinished", &m_saveLoaded) != 0)
     KtLog::warning("GAME", "Audio: cannot hear SaveLoadingFinished; the sound options stay on\n");
+  if (bus != nullptr && m_raceEnter.hash == 0 && bus->subscribe("RACE_FLOW_ENTER", &m_raceEnter) != 0)
+    KtLog::warning("GAME", "Audio: cannot hear RACE_FLOW_ENTER; the drivers stay silent\n");
   KtLog::outputArgs("GAME", "Audio: %u sound ids\n", n);
 }
 
 KtErrorCode AudioGameSystem::update(float dt) {
-  (void)dt;
   if (m_banks == nullptr) return 0;
   if (m_queue != nullptr) m_queue->processMessages();
   m_banks->update();
-  if (m_activated && m_banks->reloadNeeded()) m_banks->reload(GameValueDatabase::instance(), m_configuration, m_scene);
+  if (m_activated && m_banks->reloadNeeded()) reloadBanks();
   m_router->update();
   m_player->update();
+  m_music->update();
+  m_voices->update(dt);
   return 0;
+}
+
+// The scene's banks with the voices of the race's slots and the world component's banks.
+void AudioGameSystem::reloadBanks() {
+  uint32_t n = 0;
+  if (m_scene.frontEnd) m_voices->reset();
+  const PlayersSystem* players = PlayersSystem::get();
+  const Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  for (int32_t slot = 0; !m_scene.frontEnd && slot < static_cast<int32_t>(Vocalisation::kSlots); ++slot) {
+    const Vocalisation::SlotRecord* record = m_voices->getSlotRecord(slot);
+    bool leadSlot = false;
+    for (EntrantIterator it = EntrantIterator::begin(); lead != nullptr && it.get() != nullptr; it.next())
+      leadSlot = leadSlot || (it.get()->player == lead && it.get()->slotIndex == slot);
+    const char* bank = leadSlot ? record->bank : record->aiBank;
+    if (bank[0] == '\0') continue;
+    std::snprintf(m_extraNames[n], sizeof(m_extraNames[n]), "%s", bank);
+    m_extraBanks[n] = m_extraNames[n], m_extraLevels[n] = 0, ++n;
+  }
+  m_scene.voiceBanks = m_extraBanks, m_scene.voiceBankCount = n;
+  const BankLoadingComponent* world = m_bankComponent;
+  for (uint32_t i = 0; world != nullptr && i < world->bankCount; ++i) {
+    std::snprintf(m_extraNames[n], sizeof(m_extraNames[n]), "%s", world->bankNames[i]);
+    m_extraBanks[n] = m_extraNames[n], m_extraLevels[n] = world->requiredLevels[i], ++n;
+  }
+  m_scene.worldBanks = m_extraBanks + m_scene.voiceBankCount;
+  m_scene.worldLevels = m_extraLevels + m_scene.voiceBankCount;
+  m_scene.worldBankCount = n - m_scene.voiceBankCount;
+  m_banks->reload(GameValueDatabase::instance(), m_configuration, m_scene);
+}
+
+void AudioGameSystem::onRaceEnter(MessageRecord* record) {
+  (void)record;
+  Entrant* entrants[Vocalisation::kSlots] = {};
+  uint32_t count = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < Vocalisation::kSlots; it.next())
+    entrants[count++] = it.get();
+  // The voices' banks come with the race's next bank reload.
+  m_voices->prepareRace(entrants, count, m_voiceFolder);
+}
+
+void AudioGameSystem::setBankLoadingComponent(BankLoadingComponent* component) {
+  m_bankComponent = component;
+  if (m_banks != nullptr && m_activated) reloadBanks();
+}
+
+void AudioGameSystem::clearBankLoadingComponent(BankLoadingComponent* component) {
+  if (m_bankComponent == component) m_bankComponent = nullptr;
+}
+
+int32_t AudioGameSystem::registerSequencer(void* node) {
+  for (int32_t i = 0; i < 3; ++i)
+    if (m_sequencers[i] == nullptr) {
+      m_sequencers[i] = node;
+      return i;
+    }
+  return -1;
+}
+
+void AudioGameSystem::unregisterSequencer(void* node) {
+  for (void*& slot : m_sequencers)
+    if (slot == node) slot = nullptr;
 }
 
 KtErrorCode AudioGameSystem::shutdown() {
@@ -122,17 +251,28 @@ KtErrorCode AudioGameSystem::shutdown() {
     }
   }
   unregisterBankPool();
-  if (m_saveLoaded.hash != 0) {
-    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_saveLoaded.hash, &m_saveLoaded);
-    m_saveLoaded.hash = 0;
+  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&m_bankFactory);
+  if (m_nodes != nullptr) {
+    AudioEventNode::unregisterFactory(*m_nodes);
+    AudioSplitScreenNodeComponent::unregisterFactory(*m_nodes);
+    AudioSequencerNode::unregisterFactory(*m_nodes);
   }
+  m_nodes = nullptr;
+  m_definitions = nullptr;
+  for (MessageDelegate* d : {&m_saveLoaded, &m_raceEnter}) {
+    if (d->hash == 0) continue;
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(d->hash, d);
+    d->hash = 0;
+  }
+  deleteFrom(m_pool, m_voices);
+  deleteFrom(m_pool, m_flow);
+  deleteFrom(m_pool, m_music);
+  deleteFrom(m_pool, m_view);
+  if (UiAudioCues* cues = UiAudioCues::get(); cues != nullptr && cues->player() == m_player) cues->attach(nullptr);
   if (m_player != nullptr) m_player->deactivate();
-  ktPoolDelete(m_pool, m_queue);
-  m_queue = nullptr;
-  ktPoolDelete(m_pool, m_router);
-  m_router = nullptr;
-  ktPoolDelete(m_pool, m_player);
-  m_player = nullptr;
+  deleteFrom(m_pool, m_queue);
+  deleteFrom(m_pool, m_router);
+  deleteFrom(m_pool, m_player);
   m_activated = false;
   return 0;
 }
@@ -161,6 +301,11 @@ void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
   setFrontEnd(!raceRunning);
   if (effects) m_player->resume();
   else m_player->stopAll();
+  // The music of the moment starts again once the banks settle.
+  if (music && m_music != nullptr) {
+    if (raceRunning) m_music->requestRaceMusic();
+    else m_music->requestFrontEndMusic();
+  }
 }
 
 void AudioGameSystem::onSaveLoadingFinished(MessageRecord* record) {
@@ -181,10 +326,10 @@ void AudioGameSystem::finishRepairSound(Entrant* entrant, bool interrupted) {
 }
 
 bool AudioGameSystem::onKartEvent(const Kart* kart, uint32_t eventCode) {
-  static constexpr uint32_t kVoiced[] = {6,   7,   101, 102, 103, 156, 202, 203, 205, 206, 207, 208, 209,
-                                         210, 211, 213, 216, 217, 220, 221, 222, 223, 224, 225, 227, 228};
-  if (kart == nullptr || kart->entrant == nullptr) return false;
-  for (uint32_t voiced : kVoiced)
-    if (voiced == eventCode) return true;  // the voices come with the vocalisation
-  return false;
+  AudioGameSystem* audio = g_audio;
+  if (kart == nullptr || kart->entrant == nullptr || audio == nullptr || audio->m_voices == nullptr) return false;
+  // Entrants that joined after the race was entered get their voices at their first event.
+  const Vocalisation::SlotRecord* slot = audio->m_voices->getSlotRecord(kart->entrant->slotIndex);
+  if (slot != nullptr && slot->eventId == 0 && slot->aiEventId == 0) audio->m_voices->setupDriver(*kart->entrant);
+  return audio->m_voices->trigger(*const_cast<Kart*>(kart), eventCode) != 0;
 }

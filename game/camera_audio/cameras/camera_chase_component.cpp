@@ -161,7 +161,15 @@ const char* const CameraChaseComponent::kSharedKeyNames[kSharedKeys] = {
     "tb_camera.protoCam.minKartBlendWeight", "tb_camera.protoCam.leadToLastBias",
     "tb_camera.protoCam.orientationTrackingSpeed"};
 
+void CameraChaseComponent::reloadSharedCameraSettings(const GameValueDatabase* database, int32_t group) {
+  char track[sizeof(m_sharedTrack)];
+  std::memcpy(track, m_sharedTrack, sizeof(track));
+  loadSharedCameraSettings(database, track, group);
+}
+
 void CameraChaseComponent::loadSharedCameraSettings(const GameValueDatabase* database, const char* trackName, int32_t group) {
+  if (trackName == nullptr) trackName = "";
+  std::snprintf(m_sharedTrack, sizeof(m_sharedTrack), "%s", trackName);
   m_shared = SharedSettings{};
   for (uint32_t i = 0; i < kSharedKeys; ++i) m_shared.values[i] = database != nullptr ? database->lookup(kSharedKeyNames[i]) : nullptr;
   char root[128];

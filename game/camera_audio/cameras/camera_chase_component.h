@@ -87,6 +87,8 @@ public:
   static const char* const kSharedKeyNames[kSharedKeys];
   // Reads the settings for the track (group: "tbcamset"'s settings group, 0 for the plain zones).
   void loadSharedCameraSettings(const GameValueDatabase* database, const char* trackName, int32_t group);
+  // Reads them again for the track of the last load, in another group ("tbcamset").
+  void reloadSharedCameraSettings(const GameValueDatabase* database, int32_t group);
   const SharedSettings& sharedSettings() const { return m_shared; }
 
   KtViewportManagerModule* viewports = nullptr;  // the layout's source; null: single view
@@ -106,4 +108,5 @@ private:
   const GameValueEntry* m_splitFactors[3] = {};
   bool m_missingFactorLogged = false;
   SharedSettings m_shared;
+  char m_sharedTrack[64] = {};  // the track the shared settings were last read for
 };

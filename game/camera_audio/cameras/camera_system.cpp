@@ -5,7 +5,10 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_console.h"
 #include "camera_audio/cameras/camera_chase_component.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
@@ -29,6 +32,17 @@ KtVector<T>* makeList(KtIAllocPool* modules, KtIAllocPool* storage) {
   KtVector<T>* list = ktPoolNew<KtVector<T>>(modules, storage);
   if (list != nullptr && list->setCapacity(0, kMaxEntries) != 0) ktPoolDelete(modules, list), list = nullptr;
   return list;
+}
+
+// The console's way in: the process's camera system, if any (the console outlives systems).
+int onCameraMode(const KtConsoleArgs& args, const char*) {
+  if (args.count() == 1 && g_cameras != nullptr) (void)g_cameras->setSharedCameraMode(KtConsoleSignature::intArg(args[0]));
+  return 0;
+}
+
+int onCameraSet(const KtConsoleArgs& args, const char*) {
+  if (args.count() == 1 && g_cameras != nullptr) g_cameras->selectSharedSettings(KtConsoleSignature::intArg(args[0]));
+  return 0;
 }
 
 template <class T>
@@ -55,9 +69,34 @@ KtErrorCode CameraSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
   if (owner != nullptr && viewports == nullptr) viewports = owner->getKtViewportManagerModule();
-  return initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr,
-                        maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr,
-                        maps != nullptr ? maps->findPool("UPDATE", "CAMERA_RESIDENT") : nullptr);
+  if (KtErrorCode code = initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr,
+                                       maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr,
+                                       maps != nullptr ? maps->findPool("UPDATE", "CAMERA_RESIDENT") : nullptr))
+    return code;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (console.isInitialised()) {
+    // Debugging aids: the cameras work without them.
+    (void)console.registerFunctionCommand(
+        "tbcammode", "Set the Tobrel camera mode (0=fixed angle, 1=orientation tracking, 2=per zone settings)",
+        "%d<modeIndex>[0:2]", &onCameraMode);
+    (void)console.registerFunctionCommand("tbcamset", "Selects which group of settings are used by the camera", "%d<setting>",
+                                          &onCameraSet);
+  }
+  return 0;
+}
+
+KtErrorCode CameraSystem::setSharedCameraMode(int32_t mode) {
+  KT_FAIL_IF(mode < 0 || mode > 2, KtErr::kInvalid, "CameraSystem: camera mode %d is not 0 to 2", mode);
+  m_sharedMode = mode;
+  KtLog::outputArgs("GAME", "CameraSystem: shared camera mode %d\n", mode);
+  return 0;
+}
+
+void CameraSystem::selectSharedSettings(int32_t group) {
+  m_sharedGroup = group;
+  const uint32_t count = m_chaseComponents != nullptr ? m_chaseComponents->count() : 0;
+  for (uint32_t i = 0; i < count; ++i) (*m_chaseComponents)[i]->reloadSharedCameraSettings(GameValueDatabase::instance(), group);
+  KtLog::outputArgs("GAME", "CameraSystem: shared camera settings group %d, %u chase cameras reloaded\n", group, count);
 }
 
 KtErrorCode CameraSystem::initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident) {

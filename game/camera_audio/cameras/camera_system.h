@@ -51,6 +51,14 @@ public:
   // 2 when it is not listed.
   [[nodiscard]] KtErrorCode removeChaseComponent(CameraChaseComponent* component);
 
+  // "tbcammode": 0 fixed angle, 1 orientation tracking, 2 per-zone settings (the default); any
+  // other value is ignored (22). Nothing here reads it yet: no shared single-screen camera.
+  [[nodiscard]] KtErrorCode setSharedCameraMode(int32_t mode);
+  int32_t getSharedCameraMode() const { return m_sharedMode; }
+  // "tbcamset": the shared-camera settings group; every chase component reloads its settings.
+  void selectSharedSettings(int32_t group);
+  int32_t getSharedSettingsGroup() const { return m_sharedGroup; }
+
   KtViewportManagerModule* viewports = nullptr;  // from the owner at initialise; a test may set it
 
 private:
@@ -63,6 +71,8 @@ private:
   KtVector<KtICamera*>* m_activeCameras = nullptr;
   KtVector<KtICamera*>* m_knownCameras = nullptr;
   KtVector<CameraChaseComponent*>* m_chaseComponents = nullptr;
+  int32_t m_sharedMode = 2;
+  int32_t m_sharedGroup = 0;
 };
 
 // An engine camera driven by one chase component, for views that have no camera object of their

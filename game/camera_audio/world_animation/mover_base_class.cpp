@@ -207,7 +207,11 @@ void MoverBaseClass::update(float raceTime) {
     lastTime = raceTime;
     return;
   }
-  if (lastTime == 0.0f) lastTime = raceTime;
+  if (lastTime == 0.0f) {
+    // running since its load (or a restart at the race's first moment): it moves from now
+    lastTime = raceTime;
+    KtLog::outputArgs("GAME", "Mover %s: starts at %.2f\n", getName(), static_cast<double>(raceTime));
+  }
   if (position >= segmentCount) position = 0.0f;
   float budget = settings->StartSpeed * (raceTime - lastTime);
   float budgetAtPassStart = budget;
@@ -256,10 +260,12 @@ void MoverBaseClass::endPasses() {
   case MoverBaseComponent::kPingPong:
     position = segmentCount;
     settings->running = 0;
+    KtLog::outputArgs("GAME", "Mover %s: stops at its end, to run back when started again\n", getName());
     break;
   default:
     position = 0.0f;
     settings->running = 0;
+    KtLog::outputArgs("GAME", "Mover %s: stops back at its start\n", getName());
     break;
   }
 }

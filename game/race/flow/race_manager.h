@@ -116,6 +116,8 @@ private:
   void onRaceBegin(MessageRecord*);
   void onDriverFinished(const NetworkMessage& message);
   void updateStandings();
+  // The finish line's marker: shown to the first player from the middle of its last lap.
+  void updateFinishLine();
   void evaluatePlayerEnds();
   // The entrant's result as its score record stands, finishing now.
   RaceResultRecord resultOf(const Entrant& entrant) const;

@@ -10,6 +10,8 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "race/flow/race_flow_system.h"
+#include "race/pickups/pickup_component.h"
+#include "race/pickups/race_system_pickup.h"
 #include "track/track_space.h"
 
 namespace {
@@ -45,6 +47,7 @@ KtErrorCode RaceManager::update(float dt) {
   (void)dt;
   if (getRaceFlowState() != eRaceIdle) {
     updateStandings();
+    updateFinishLine();
     if (getRaceFlowState() == eRaceRunning && isAuthority() && raceEnded == 0) {
       evaluatePlayerEnds();
       uint32_t over = 0;
@@ -104,6 +107,25 @@ void RaceManager::updateStandings() {
       }
   }
   for (uint32_t i = 0; i < n; ++i) order[i]->score.position = static_cast<int32_t>(i);
+}
+
+void RaceManager::updateFinishLine() {
+  RaceGameSubsystem* system = systems[kPickup];
+  if (system == nullptr || !KtObjectTypeInfo::isA(system->getType(), &RaceSystemPickup::s_typeInfo)) return;
+  FinishLineComponent* line = static_cast<RaceSystemPickup*>(system)->getFinishLine();
+  if (line == nullptr) return;
+  uint32_t mask = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    const Entrant* entrant = it.get();
+    if ((entrant->viewportMask & 1u) == 0 || entrant->kart == nullptr) continue;
+    const Kart& kart = *entrant->kart;
+    const TrackSpace* space = kart.racePosition.trackSpace;
+    if (space != nullptr && entrant->score.lap == static_cast<int32_t>(settings.rules.laps) && entrant->score.finished == 0 &&
+        kart.racePosition.lapDistance > 0.5f * space->getMainLength())
+      mask = FinishLineComponent::kPlayer1;
+    break;
+  }
+  if (mask != line->getViewportMask()) (void)line->setViewportMask(mask);  // 88 for a line without its marker
 }
 
 void RaceManager::evaluatePlayerEnds() {

@@ -12,10 +12,12 @@
 #include "base/xml/kt_i_xml_reader.h"
 #include "base/xml/kt_xml_attribute_binding.h"
 #include "framework/game_module.h"
+#include "framework/launch_service_stand_ins.h"
 #include "framework/message_system.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &RaceGameSubsystem::s_typeInfo);
 
@@ -134,6 +136,12 @@ uint32_t WorldObjectPlacementSystem::readDeclaredCount(KtIXmlReader& reader) {
 }
 
 KtErrorCode WorldObjectPlacementSystem::loadPlacements(PlacementFileSource& files) {
+  // The launch names the types this load skips (the gates outside a race that has them): once.
+  for (const std::string& type : WorldObjectPlacement::s_excluded) {
+    m_objects.excludeTemplate(type.c_str());
+    KtLog::outputArgs("GAME", "WOPS: the launch excludes %s\n", type.c_str());
+  }
+  WorldObjectPlacement::reset();
   uint64_t ids[kMaxFiles] = {};
   uint32_t counts[kMaxFiles] = {};
   uint32_t total = 0;

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "camera_audio/crowds/crowd_system.h"
 #include "game_clock.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
@@ -171,7 +172,10 @@ KtErrorCode EnvironmentSystem::postInitialise() {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
   if (definitions == nullptr || m_allocator == nullptr || m_factoriesRegistered) return 0;
-  m_crowdFactory.crowds = owner->getCrowdSystem();
+  GameSubsystem* crowds = owner->getCrowdSystem();
+  m_crowdFactory.crowds = crowds != nullptr && KtObjectTypeInfo::isA(crowds->getType(), &CrowdSystem::s_typeInfo)
+                              ? static_cast<CrowdSystem*>(crowds)
+                              : nullptr;
   const KtErrorCode first = definitions->registerComponentFactory(&m_cloudFactory, m_allocator);
   const KtErrorCode second = definitions->registerComponentFactory(&m_crowdFactory, m_allocator);
   m_factoriesRegistered = first == 0 || second == 0;

@@ -88,6 +88,7 @@ public:
   void removeCrowd(CrowdComponent* crowd);
   uint32_t cloudCount() const { return m_clouds.count(); }
   uint32_t crowdCount() const { return m_crowds.count(); }
+  const KtVector<CrowdComponent*>& crowdList() const { return m_crowds; }
   const CloudWeatherSettings& cloudSettings() const { return m_cloudSettings; }
 
   // What initialise finds in the game; fixtures set them directly. Any may be null.

@@ -7,6 +7,8 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
+#include "camera_audio/audio/audio_game_system.h"
+#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_module.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_stand_in_systems.h"
@@ -67,6 +69,9 @@ KtErrorCode UiSystem::makeManagers() {
   MenuPageManager::setCurrent(m_menuPages);
   OverlayPageManager::setCurrent(m_overlays);
   OsdPageManager::setCurrent(m_hudPages);
+  m_cues = ktPoolNew<UiAudioCues>(allocator);
+  if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
+  if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
   return 0;
 }
 
@@ -74,6 +79,7 @@ void UiSystem::destroyManagers() {
   MenuPageManager::setCurrent(nullptr);
   OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
+  destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
   destroy(allocator, m_overlays);
   destroy(allocator, m_menuPages);

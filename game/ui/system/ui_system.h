@@ -16,6 +16,7 @@ class KtUIModule;
 class MenuPageManager;
 class OsdPageManager;
 class OverlayPageManager;
+class UiAudioCues;
 class UiFlowManager;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
@@ -102,6 +103,7 @@ private:
   MenuPageManager* m_menuPages = nullptr;
   OverlayPageManager* m_overlays = nullptr;
   OsdPageManager* m_hudPages = nullptr;
+  UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
   UiFlowManager* m_flowManager = nullptr;
   UiMemberStandIn m_videoQueue{"video"};
   UiInput m_input;

@@ -126,6 +126,26 @@ TEST_F(AudioBanksTest, ARaceLoadsItsAllowedBanksOnceAndTheFrontEndUnloadsThem) {
   EXPECT_EQ(banks->count(), 5u);
 }
 
+// A world naming a bank the system loads already keeps one copy; voice banks load whatever the
+// levels and by their whole names.
+TEST_F(AudioBanksTest, AWorldBankAlreadyLoadedStaysOneCopyAndVoiceBanksLoadWhole) {
+  levels.setAllLevels(1);
+  AudioBankScene race;
+  race.frontEnd = false;
+  const char* world[] = {"Hud"};
+  const int32_t worldLevels[] = {0};
+  race.worldBanks = world, race.worldLevels = worldLevels, race.worldBankCount = 1;
+  const char* voices[] = {"Voice_bank_named_in_full"};
+  race.voiceBanks = voices, race.voiceBankCount = 1;
+  writeBank("Voice_bank_named_in_full");
+  levels.applyOptions(true, true);
+  banks->reload(&values, levels, race);
+  settle();
+  EXPECT_TRUE(system->isBankLoadedByName("Voice_bank_named_in_full"));
+  EXPECT_EQ(loaded(), (std::set<std::string>{"Core", "Shared", "Hud", "Music", "World"}));
+  EXPECT_EQ(banks->count(), 6u) << "Hud once";
+}
+
 TEST_F(AudioBanksTest, CompletionsFromTheKitsThreadAreCountedOnlyInUpdate) {
   banks->loadBank("Core");
   EXPECT_EQ(banks->loadsPending(), 1);

@@ -2,6 +2,7 @@
 // options, read on the player's posted-event log.
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_game_system.h"
+#include "camera_audio/audio/race_music.h"
 #include "framework/game_stand_in_systems.h"
 #include "base/messaging/kt_message_task.h"
 #include "framework/message_system.h"
@@ -161,5 +162,27 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   EXPECT_EQ(audioPool.liveBlocks(), 0u);
   EntrantIterator::remove(&entrant);
   players.setLeadPlayer(nullptr);
+}
+// Options with music on ask for the music of the moment: the front end's once the banks settle.
+TEST(AudioGameSystem, MusicOnStartsTheFrontEndsMusicOnceTheBanksSettle) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  MessageSystem bus{&pool};
+  AudioGameSystem system;
+  ASSERT_EQ(system.initialiseWith(&pool, nullptr), 0);
+  activateWithIds(system);
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  system.applyOptions(&lead, false);
+  ASSERT_EQ(system.update(0.02f), 0);
+  const uint32_t frontEnd = 1000 + AudioEventPlayer::kTableSize - AudioEventPlayer::kMusicEvents;
+  bool played = false;
+  for (uint32_t i = 0; i < system.player().getPostedCount(); ++i) {
+    const AudioEventPlayer::Posted* p = system.player().getPosted(i);
+    played = played || (std::string(p->object->name) == "Music_SoundObject" && p->id == frontEnd && p->accepted);
+  }
+  EXPECT_TRUE(played);
+  EXPECT_EQ(system.music()->state(), 0);
+  EXPECT_EQ(system.shutdown(), 0);
 }
 } // namespace

@@ -252,3 +252,38 @@ TEST(CameraChaseComponent, TheSharedCameraSettingsFillAtMostThirtyTwoZones) {
   component.loadSharedCameraSettings(db, "harbour", 2);
   EXPECT_EQ(component.sharedSettings().zoneCount, 2u) << "the settings group names its own zones";
 }
+
+// The console's "tbcammode" takes 0 to 2 only; "tbcamset" makes every listed chase camera read its
+// track's shared settings again in the chosen group.
+TEST(CameraSystem, TheConsolesCameraModeAndSettingsGroup) {
+  CameraSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  EXPECT_EQ(system.getSharedCameraMode(), 2) << "per-zone settings by default";
+  const struct {
+    int32_t mode;
+    KtErrorCode code;
+    int32_t after;
+  } kModes[] = {{0, 0, 0}, {3, KtErr::kInvalid, 0}, {1, 0, 1}, {-1, KtErr::kInvalid, 1}, {2, 0, 2}};
+  for (const auto& c : kModes) {
+    KtCaptureLog log;
+    EXPECT_EQ(system.setSharedCameraMode(c.mode), c.code) << c.mode;
+    EXPECT_EQ(system.getSharedCameraMode(), c.after) << c.mode;
+    EXPECT_EQ(log.contains("is not 0 to 2"), c.code != 0) << c.mode;
+  }
+
+  CameraTestValues values;
+  values.setInt("tb_camera_harbour._CameraZoneSettings_instancebitmask0_", 0x7);
+  values.setInt("tb_camera_harbour2._CameraZoneSettings_instancebitmask0_", 0x3);
+  const GameValueDatabase* db = values.publish();
+  CameraChaseComponent listed, unlisted;
+  listed.loadSharedCameraSettings(db, "harbour", 0);
+  unlisted.loadSharedCameraSettings(db, "harbour", 0);
+  ASSERT_EQ(system.addChaseComponent(&listed), 0);
+  system.selectSharedSettings(2);
+  EXPECT_EQ(system.getSharedSettingsGroup(), 2);
+  EXPECT_EQ(listed.sharedSettings().zoneCount, 2u) << "the track's second group";
+  EXPECT_EQ(unlisted.sharedSettings().zoneCount, 3u) << "a camera the system does not list keeps its settings";
+  system.selectSharedSettings(0);
+  EXPECT_EQ(listed.sharedSettings().zoneCount, 3u);
+  EXPECT_EQ(system.removeChaseComponent(&listed), 0);
+}

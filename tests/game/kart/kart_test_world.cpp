@@ -1,9 +1,12 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "race/pickups/pickup_component.h"
+
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "physics/components/kt_static_physics_component.h"
+#include "race/pickups/pickup_component.h"
 
 #include "kart_test_tuning.h"
 #include "game/track/track_space_fixture.h"
@@ -153,6 +156,8 @@ void KartTestWorld::SetUp() {
   ASSERT_EQ(defs.registerComponentFactory(staticFactory.get(), heap()), 0);
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
+  // the track's pick-ups (their system, when a test makes one, takes the factories over)
+  ASSERT_EQ(PickupFactories::registerAll(defs, heap(), nullptr), 0);
   for (const char* file : {"templates.xml", "instances.xml"}) {
     const std::string text = file[0] == 't' ? withoutRig(trackFile(file)) : trackFile(file);
     KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
@@ -258,6 +263,7 @@ void KartTestWorld::TearDown() {
       EXPECT_EQ(defs.destroyInstance(object), 0);
     }
   objects.clear();
+  PickupFactories::unregisterAll(defs);
   if (moverFactories != nullptr) moverFactories->unregisterAll(defs);
   moverFactories = nullptr;
   if (railPath != nullptr) {

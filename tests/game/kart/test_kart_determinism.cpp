@@ -207,11 +207,11 @@ uint64_t hashKart(uint64_t hash, const Kart& kart) {
   return fnv(hash, state, sizeof(state));
 }
 
-// The touch stick's position in each frame of a recorded drive (tests/program/kart_drive.txt:
+// The touch stick's position in each frame of a recorded drive (grid_drive.txt beside this file:
 // FRAME X Y PHASE IDENTITY TAPS), as the stick's steering: a dead zone of 0.1 of its 0.08 half
 // travel, then the sample's input curve (0, 0), (0.5, 0.4), (1, 1).
 std::vector<float> recordedSteering(int frames) {
-  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/tests/program/kart_drive.txt");
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/tests/game/kart/grid_drive.txt");
   std::vector<float> steer(static_cast<size_t>(frames), 0.0f);
   std::string line;
   int first = -1;

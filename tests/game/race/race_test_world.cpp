@@ -1,6 +1,9 @@
 // The race tests' fixture: the race flow over the karts' test track with eight karts.
 #include "race_test_world.h"
 
+#include "ai/ai_driver.h"
+#include "ai/ai_spline_set.h"
+#include "race_ai_tuning.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_short_name.h"
@@ -15,6 +18,7 @@
 #include "track/track_space_volume.h"
 #include "world/kt_component_init_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -22,13 +26,6 @@
 namespace {
 const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",        "RACE_FLOW_START",       "RACE_FLOW_FINISHED",
                                     "RACE_FLOW_RESTART",  "RACE_FLOW_INITIALISE",   "RACE_FLOW_UNINITIALISE"};
-
-// Holds the centre line at the driver's lane offset and throttle.
-void followLane(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
-  const auto* driver = static_cast<const RaceTestWorld::Driver*>(context);
-  out.steer = RaceTestWorld::steerToLane(kart, driver->lane);
-  out.throttle = driver->throttle;
-}
 } // namespace
 
 float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
@@ -91,8 +88,16 @@ void RaceTestWorld::SetUp() {
     ASSERT_EQ(bus->subscribe(kFlowEvents[i], &m_listeners[i]), 0);
   }
   ASSERT_EQ(flow.initialise(), 0);
-  // The real drivers follow the race flow; the karts still take the test drivers' inputs.
-  ASSERT_EQ(ai.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  // The real drivers follow the race flow and drive the computer karts along the AI world's line.
+  ASSERT_EQ(aiWorld.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault()), 0);
+  ASSERT_EQ(ai.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), &aiWorld), 0);
+  for (const RaceAiTuning::Value& v : RaceAiTuning::kKartValues) {
+    setValue((std::string(v.twoClasses ? "_kart.Interpolated_0." : "_kart.Common_0.") + v.key).c_str(), v.text);
+    if (v.twoClasses) setValue((std::string("_kart.Interpolated_1.") + v.key).c_str(), v.text);
+  }
+  setMask("ai_dev.avoidance._avoidance_instancebitmask0_", 1);
+  setTyped("ai_dev.avoidance.avoidance_0._metadata_", GameValueCode::kString, "karts");
+  for (const RaceAiTuning::Value& v : RaceAiTuning::kAvoidance) setValue(v.key, v.text);
   startLights.raceFlow = &flow;
   startLights.skipLightsSetting = 0;
   startLights.playSound = [](int32_t, int32_t) {};
@@ -106,6 +111,11 @@ void RaceTestWorld::SetUp() {
     for (; v[0] != nullptr; v += 2) setValue(v[0], v[1]);
   }
   setMask("camera.chase3._chaseparams2_instancebitmask0_", 3);
+  // pick-ups back after three seconds; a refill of a quarter tank
+  for (const char* name : {"pickups.respawn_time.powerup", "pickups.floating_pickup.respawn_time", "fuel.respawn_time"}) setValue(name, "3.0");
+  setValue("pickups.floating_pickup.spawn_time", "0.5");
+  setValue("fuel.refuel_amount", "25.0");
+  setValue("fuel.fuel_tank_capacity", "100.0");
   setTyped("camera.chase3.chaseparams2_0._metadata_", GameValueCode::kString, "default_slow");
   setTyped("camera.chase3.chaseparams2_1._metadata_", GameValueCode::kString, "default_fast");
   player.controlScheme = 1;
@@ -120,15 +130,28 @@ void RaceTestWorld::SetUp() {
 }
 
 void RaceTestWorld::TearDown() {
-  kartSpawner.despawnKarts();
-  for (int i = 0; i < kRaceKarts; ++i) {
-    ai.setScriptedDriver(i, nullptr, nullptr);
-    EntrantIterator::remove(&raceEntrants[i]);
+  // the pick-ups go before their system, which goes before the pool is checked
+  for (KtGameComponentHierarchy* root : pickupRoots) {
+    (void)root->deactivate();
+    EXPECT_EQ(defs.destroyInstance(root), 0);
+    objects.erase(std::find(objects.begin(), objects.end(), root));
   }
+  pickupRoots.clear();
+  if (pickups != nullptr) {
+    pickups->onRaceDeactivate();
+    EXPECT_EQ(pickups->shutdown(), 0);
+    EXPECT_EQ(pickups->getPickupCount(), 0u);
+  }
+  pickups.reset();
+  powerups.reset();
+  kartSpawner.despawnKarts();
+  for (int i = 0; i < kRaceKarts; ++i) EntrantIterator::remove(&raceEntrants[i]);
   startLights.onRaceDeactivate();
   (void)cameras.shutdown();
   (void)flow.shutdown();
   (void)ai.shutdown();
+  aiWorld.setRouteSource(nullptr);
+  (void)aiWorld.shutdown();
   (void)manager.shutdown();
   for (MessageDelegate& listener : m_listeners)
     if (listener.hash != 0) bus->unsubscribe(listener.hash, &listener);
@@ -211,18 +234,63 @@ void RaceTestWorld::driveRace(uint32_t seed) {
     ASSERT_NE(raceKarts[i], nullptr) << "kart " << i;
     raceKarts[i]->setControlsEnabled(1);
     if (i == 0) continue;
-    drivers[i].throttle = 0.8f + 0.2f * draw();
-    drivers[i].lane = (i % 2 == 0 ? -2.0f : 2.0f) * (0.5f + 0.5f * draw());
-    ai.setScriptedDriver(i, &followLane, &drivers[i]);
+    drivers[i].speed = 14.0f + 0.75f * static_cast<float>(i) + 0.5f * draw();
   }
+  if (trackSpaces != nullptr) buildAiLine();  // the line is prepared along the route's volumes
+  aiWorld.loadTuning(values.get());
   spawned = true;
+  if (pickups == nullptr) spawnPickups();
   chaseCamera.setUp(values.get(), 2);
   chaseCamera.setTarget(raceKarts[0]);
   if (values != nullptr) startLights.activate();
   startLights.onRaceActivate();
 }
 
+void RaceTestWorld::buildAiLine() {
+  std::string text = "<rootnode><AI_Splines><AI_Spline name=\"ai_line_0\" closed=\"1\" count=\"100\">";
+  const int knots = static_cast<int>(KtKartCircuit::length() / 10.0f);
+  char knot[96];
+  for (int k = 0; k < knots; ++k) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(k) / static_cast<float>(knots));
+    std::snprintf(knot, sizeof(knot), "<Knot x=\"%.4f\" y=\"%.4f\" z=\"%.4f\"/>", f.x, f.y, f.z);
+    text += knot;
+  }
+  text += "</AI_Spline></AI_Splines></rootnode>";
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  aiWorld.setRouteSource(trackSpaces->getTrackSpace(0));
+  ASSERT_TRUE(aiWorld.loadSplineData(reader));
+  AISplineSet* lines = aiWorld.getSplineSet();
+  lines->buildRouteLines();
+  bool ready = false;
+  for (int i = 0; i < 1000 && !ready; ++i) ready = lines->update();
+  ASSERT_TRUE(ready) << "the AI line is prepared";
+  ASSERT_NE(lines->getMainLine(), nullptr);
+}
+
+void RaceTestWorld::spawnPickups() {
+  powerups = std::make_unique<PowerupManager>(&pool);
+  for (uint8_t& on : settings.rules.enabledPowerups) on = 1;
+  for (uint32_t set = 0; set < PowerupWeightingTable::kSets; ++set)
+    for (uint32_t phase = 0; phase < PowerupWeightingTable::kPhases; ++phase)
+      for (uint32_t place = 0; place < PowerupWeightingTable::kPositions; ++place)
+        PowerupWeightingTable::setEntryWeight(powerups->getWeightingTable().getEntry(set, kOverdrive), phase, place, 1.0f);
+  pickups = std::make_unique<RaceSystemPickup>(&pool);
+  pickups->setDefinitions(&defs);
+  ASSERT_EQ(pickups->initialise(), 0);
+  ASSERT_EQ(pickups->postInitialise(), 0);
+  pickups->activate();
+  pickups->onRaceActivate();
+  spawnFile("pickups.xml", pickupObjects, pickupRoots);
+}
+
 void RaceTestWorld::step() {
+  for (int i = 1; i < kRaceKarts && spawned; ++i) {
+    if (AIDriver* driver = ai.getDriver(i); driver != nullptr && forcedAction >= 0) {
+      driver->actionOverride = forcedAction;
+      driver->targetSpeedOverride = drivers[i].speed;
+    }
+  }
   NetworkSynchronizedClock::get().update(kStep);
   ASSERT_EQ(manager.update(kStep), 0);
   ASSERT_EQ(flow.update(kStep), 0);
@@ -230,6 +298,9 @@ void RaceTestWorld::step() {
   ASSERT_EQ(ai.update(kStep), 0);
   logState();
   if (spawned) drive(kStep);
+  if (pickups != nullptr) {
+    ASSERT_EQ(pickups->update(kStep), 0);
+  }
   ASSERT_EQ(cameras.update(kStep), 0);
 }
 

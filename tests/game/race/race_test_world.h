@@ -1,16 +1,19 @@
 // The race tests' fixture over the karts' one: the test track's race objects (eight kart spawn
 // points and the finish line, race.xml), the race manager with its settings and the race flow,
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
-// seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does. Frames are
-// 1/60 s: the synchronised clock, the race manager, the race flow, the start lights, the AI
-// manager (its drivers follow the flow; the karts take the test drivers' inputs), then the
-// karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
-// starts on the lights as the game's does. Every bus event of the race flow and every state entered is logged; every pool is
+// seven computer drivers) spawned as KartTestWorld::spawn does. The computer drivers follow an
+// AI line along the centre line with the action forced (following the line, until the action
+// selector decides) at seeded speeds. Frames are 1/60 s: the synchronised clock, the race
+// manager, the race flow, the start lights, the AI manager (its drivers follow the flow and
+// drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
+// starts on the lights as the game's does. The track's pick-ups are spawned with the karts and
+// updated after the physics step. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 
 #include "kart_test_world.h"
 
+#include "ai/ai_world_system.h"
 #include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
@@ -20,6 +23,8 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/pickups/race_system_pickup.h"
+#include "weapons/powerups/powerup_manager.h"
 
 #include <memory>
 #include <string>
@@ -37,15 +42,20 @@ public:
   void TearDown() override;
 
   // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
-  // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
+  // computer drivers 1-7 follow the AI line at target speeds drawn from seed, the karts further
+  // back the faster.
   // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
   // The race's karts come instead from the race manager's kart spawner as the race initialises,
   // each entrant's at the spawn point of the grid slot the settings assign it; driveRace takes them.
   void useKartSpawner();
-  // The computer drivers' scripts (drawn from seed), the view's chase camera and the start lights,
+  // The computer drivers' target speeds (drawn from seed), the view's chase camera and the start lights,
   // once raceKarts holds the race's karts.
   void driveRace(uint32_t seed);
+  // The pick-up race system over the fixture's definitions with the track's pick-ups
+  // (pickups.xml) spawned and a power-up manager whose roll always gives Overdrive (spawnRace
+  // calls it; a test may call it before).
+  void spawnPickups();
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -81,12 +91,18 @@ public:
   Entrant raceEntrants[kRaceKarts];
   Kart* raceKarts[kRaceKarts] = {};
   KtGameObjectInstances raceObjects{&KtMemorySystem::getDefault()};
+  AIWorldSystem aiWorld{&KtMemorySystem::getDefault()};
   struct Driver {
-    float throttle = 0.0f;
-    float lane = 0.0f;  // metres right of the centre line
+    float speed = 0.0f;  // the driver's target speed
   } drivers[kRaceKarts];
+  // The action the computer drivers take every frame (-1: none forced, the drivers idle).
+  int32_t forcedAction = 2;
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<PowerupManager> powerups;
+  std::unique_ptr<RaceSystemPickup> pickups;
+  KtGameObjectInstances pickupObjects{&KtMemorySystem::getDefault()};
+  std::vector<KtGameComponentHierarchy*> pickupRoots;
   std::unique_ptr<Spline> circuitLine;
 
   // Builds the spawner's karts from the track's grid definition standing on the requested spawn
@@ -109,6 +125,9 @@ public:
   KartSpawnSystem kartSpawner;
 
 private:
+  // The circuit's centre line as the main AI line ("ai_line_0", a closed loop, a knot every 10 m),
+  // prepared for queries and filed under the route's volumes (a race without the route has none).
+  void buildAiLine();
   void readSpawnPoints();
   void onEvent(MessageRecord* record);
   void logState();

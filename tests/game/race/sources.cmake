@@ -3,6 +3,8 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
   game/race/test_kart_spawn.cpp
+  game/race/test_race_ai_driving.cpp
+  game/race/test_pickups.cpp
   game/race/test_projectile_bodies.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
@@ -10,6 +12,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_manager.cpp
   game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
+  game/race/test_race_system_pickup.cpp
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp

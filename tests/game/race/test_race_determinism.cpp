@@ -1,7 +1,7 @@
-// A minute of a scripted race under the race flow, started on the lights, gives one golden hash of
-// the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state,
-// viewport 0's camera and the trap bubbles the karts drop and lob, with no physics workers and
-// with three.
+// A minute of a race under the race flow, started on the lights, its computer karts driven by the
+// AI along its line, gives one golden hash of the karts' transforms, velocities, laps (counted on
+// the circuit's route), the flow's state, viewport 0's camera, the trap bubbles the karts drop
+// and lob, the karts' power-ups and the pick-ups' states, with no physics workers and with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
@@ -10,7 +10,9 @@
 #include "kart/kart_hits.h"
 #include "game/race/race_object_recorder.h"
 #include "physics/kt_test_world.h"
+#include "race/pickups/pickup_component.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
@@ -19,8 +21,8 @@
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow, the start, the cameras or the weapons moved.
-constexpr uint64_t kRaceGoldenHash = 0x166c1f4805e07369ull;
+// flow, the start, the cameras, the weapons, the pick-ups or the computer drivers moved.
+constexpr uint64_t kRaceGoldenHash = 0x99756dea95f50e89ull;
 constexpr int kBubbles = 8;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
@@ -101,6 +103,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   armWeapons();
   useDrivingTuning();
   buildCircuitRoute();
+  Utils::seedRandom(20261213u);  // the pick-ups' rolls
   spawnRace(20261213u);
   raceEntrants[3].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
   fillPool();
@@ -111,7 +114,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10)) << "five lights and the go delay";
-  // the real drivers run for the computer karts, which still take the test drivers' inputs
+  // the real drivers drive the computer karts
   EXPECT_TRUE(ai.isUpdating());
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
   for (int frame = 0; frame < 60 * 60; ++frame) {
@@ -129,6 +132,16 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     hash = fnv(hash, &body, sizeof(body));
     hash = fnv(hash, velocities, sizeof(velocities));
     hash = fnv(hash, laps, sizeof(laps));
+    const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
+    hash = fnv(hash, held, sizeof(held));
+  }
+  uint32_t collected = 0;
+  for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
+    const PickupComponentBase* pickup = pickups->getPickup(i);
+    const float timers[] = {pickup->respawnTimer, pickup->emission};
+    hash = fnv(hash, &pickup->state, sizeof(pickup->state));
+    hash = fnv(hash, timers, sizeof(timers));
+    collected += pickup->collector != nullptr ? 1u : 0u;
   }
   const uint32_t state = flow.getState();
   hash = fnv(hash, &state, sizeof(state));
@@ -155,6 +168,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
   EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
+  EXPECT_GE(collected, 3u) << "the field drove through the pick-ups";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 

@@ -230,7 +230,7 @@ TEST_F(RaceManagerTest, SkidMarksClearAndTheViewsFollowTheRace) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0xde6b207f7aa02cceull;
+constexpr uint64_t kScriptedRaceHash = 0x9dac334fd4f6dc50ull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -282,7 +282,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   (void)takeLog();
   int frames = 0;
   for (; frames < 60 * 240 && flow.getState() == eRaceRunning; ++frames) {
-    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    pedals(raceKarts[0], 1.0f, 0.0f, steerToLane(*raceKarts[0], 3.5f));  // past the computer karts on the line
     step();
   }
   ASSERT_GT(flow.getEnterTime(eRaceFinished), 0.0f) << "no finish after " << frames << " frames";

@@ -13,6 +13,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/pickups/race_system_pickup.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "weapons/weapons/race_system_weapons.h"

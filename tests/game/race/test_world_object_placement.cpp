@@ -11,6 +11,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/launch_service_stand_ins.h"
 #include "race/flow/race_settings.h"
 #include "support/kt_capture_log.h"
 #include "game/race/placement_test_files.h"
@@ -192,6 +193,24 @@ TEST_F(Placement, AnExcludedTemplateMakesNothingButKeepsItsOverrides) {
   EXPECT_EQ(system.getKeptOverridesCount(), 1u);
   system.unload();
   EXPECT_EQ(system.getKeptOverridesCount(), 0u);
+}
+
+// The types the launch excludes (the gates outside a race that has them) are left out of the next
+// load only.
+TEST_F(Placement, TheLaunchsExcludedTypesAreLeftOutOfTheNextLoad) {
+  WorldObjectPlacement::excludeType("PurchaseGate");
+  Files::Layer layer;
+  layer.instances = {{"a", "Gate", 0}, {"b", "PurchaseGate", 1}};
+  const std::string file = Files::document({layer});
+  KtCaptureLog log;
+  ASSERT_EQ(load(file), 0);
+  EXPECT_EQ(system.getObjects().getObjectByIndex(1), nullptr);
+  EXPECT_EQ(objects.made.size(), 1u);
+  EXPECT_TRUE(log.contains("WOPS: the launch excludes PurchaseGate")) << log.text();
+  EXPECT_FALSE(WorldObjectPlacement::isExcluded("PurchaseGate")) << "the launch's list is used up";
+  system.unload();
+  ASSERT_EQ(load(file), 0);
+  EXPECT_NE(system.getObjects().getObjectByIndex(1), nullptr) << "the next launch excludes nothing";
 }
 
 TEST_F(Placement, TrophySpawnsAreKeptOnlyAfterARequest) {

@@ -1,5 +1,5 @@
 #include "base/core/memory/kt_memory_system.h"
-#include "game_stand_in_systems.h"
+#include "camera_audio/crowds/crowd_system.h"
 #include "rendering_game_values.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/scenery_components.h"
@@ -51,8 +51,18 @@ TEST(Crowd, NonLoopingAnimationPlaysItsFramesAndStopsOnTheLast) {
   EXPECT_EQ(shown(crowd, 20), (std::vector<uint32_t>{9, 3, 4, 5}));
   EXPECT_FALSE(crowd.current.playing);
   EXPECT_EQ(crowd.current.nextFrame, 5u);
-  EXPECT_GT(crowds.freeCount, 0u) << "an idle crowd tells the crowd system it is free";
-  EXPECT_EQ(crowds.lastFreed, &crowd);
+  // An idle crowd tells the crowd system it is free, which shows it an idle animation once the
+  // game values name one.
+  RenderingGameValues values;
+  values.integer("crowds.parameters.idle_number", 1);
+  const std::string idle = values.instance("crowds.crowdmessages", "CrowdMessage", 0, "Idle");
+  values.integer(idle + "from", 7);
+  values.integer(idle + "to", 7);
+  values.integer(idle + "force", CrowdComponent::kAtOnce);
+  auto db = values.publish();
+  crowd.update(0.15f);
+  EXPECT_TRUE(crowd.current.playing);
+  EXPECT_EQ(crowd.current.nextFrame, 7u) << "the idle animation's frame";
 
   CrowdComponent loop(&crowds);
   loop.random = noDelay;
@@ -205,8 +215,7 @@ TEST_F(CloudsOnTheEnvironment, CloudsAreListedFromCreationToDestruction) {
   ASSERT_EQ(crowd.activate(), 0);
   EXPECT_EQ(environment.crowdCount(), 1u);
   EXPECT_EQ(events.dispatch(CrowdComponent::kCrowdEventHash, nullptr), 0);
-  EXPECT_EQ(crowds.lastTriggered, &crowd);
-  EXPECT_EQ(crowds.lastMessage, 59) << "a sender without MessageType";
+  EXPECT_FALSE(crowd.current.playing || crowd.pending) << "a sender without MessageType shows nothing";
   ASSERT_EQ(crowd.deactivate(), 0);
   EXPECT_EQ(environment.crowdCount(), 0u);
 }

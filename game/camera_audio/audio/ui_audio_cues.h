@@ -1,0 +1,105 @@
+// The one object through which menus, pop-ups, overlays and HUD controls play their cues: each
+// operation names the moment, the game sound id is the sound design's. Cues post as front-end
+// sounds (category 3, level 1) on viewport 0, so they are silent with sound effects off; the
+// looping cues are the player's ordinary loops, ended by their stop cue.
+#pragma once
+
+#include <cstdint>
+
+class AudioEventPlayer;
+
+class UiAudioCues {
+public:
+  // Becomes the process's instance until destroyed.
+  UiAudioCues();
+  virtual ~UiAudioCues();
+  UiAudioCues(const UiAudioCues&) = delete;
+  UiAudioCues& operator=(const UiAudioCues&) = delete;
+  static UiAudioCues* get();
+  // The audio system's player; until then every cue is silent.
+  void attach(AudioEventPlayer* player) { m_player = player; }
+  AudioEventPlayer* player() const { return m_player; }
+
+  void playMainMenuCue225() { play(225); }
+  void playConfirm() { play(270); }
+  void playCue271() { play(271); }
+  void playPopupCue272() { play(272); }
+  void playHighlight() { play(267); }
+  void playBack() { play(265); }
+  void playPopupCue269() { play(269); }
+  void playPopupCue268() { play(268); }
+  void playDenied() { play(266); }
+  void playCue279() { play(279); }
+  void playCue289() { play(289); }
+  void playCue290() { play(290); }
+  void playCue297() { play(297); }
+  void playCountLoopA() { play(291, 292); }
+  void stopCountLoopA() { play(292); }
+  void playCountLoopB() { play(293, 294); }
+  void stopCountLoopB() { play(294); }
+  void playSuccess() { play(342); }
+  void playPause() { play(300); }
+  void playUnpause() { play(301); }
+  void playResultsCue21() { play(21); }
+  void playProgressLoop(float value);
+  void setProgressParameter(float value) { parameter(14, value); }
+  void stopProgressLoop() { play(234); }
+  void playCue249() { play(249); }
+  // Kinds 1-6; anything else plays nothing.
+  void playAwardKind(int32_t kind) { playRanged(250, kind, 1, 6); }
+  void playGoalLoop(float value);
+  void stopGoalLoop() { play(257); }
+  void playCue258() { play(258); }
+  void playFinalLap() { play(259); }
+  void playCue310() { play(310); }
+  void playCue311() { play(311); }
+  void playCue235() { play(235); }
+  void playReelCue404() { play(404); }
+  void playCue405() { play(405); }
+  void playReelCue406() { play(406); }
+  void playReelCue407() { play(407); }
+  void playResultStep(int32_t step) { playRanged(236, step, 0, 4); }
+  void playDailyStep(int32_t step) { playRanged(244, step, 0, 4); }
+  void playSequenceStep(int32_t step) { playRanged(241, step, 0, 2); }
+  void playCue408() { play(408); }
+  void playXpReason(int32_t reason) { playRanged(330, reason, 0, 5); }
+  void playCue336() { play(336); }
+  void playCue337() { play(337); }
+  void playCue338() { play(338); }
+  void playCue339() { play(339); }
+  void playCue312() { play(312); }
+  void playCue313() { play(313); }
+  void playCue402() { play(402); }
+  void playGlobeCue260() { play(260); }
+  void playGlobeCue261() { play(261); }
+  void playCue262() { play(262); }
+  void playCue263() { play(263); }
+  void playCue396() { play(396); }
+  void playCue397() { play(397); }
+  void playDailyCue398() { play(398); }
+  void playDailyCue400() { play(400); }
+  void playDailyCue399() { play(399); }
+  void playPurchase() { play(280); }
+  void playCurrencySpent() { play(298); }
+  void playCue217() { play(217); }
+  void playCue281() { play(281); }
+  void playCue282() { play(282); }
+  void playCue283() { play(283); }
+  void playScrollTick() { play(284); }
+  void playPanelClose() { play(303); }
+  void playPanelOpen() { play(304); }
+  void playEventLoop() { play(375, 376); }
+  void stopEventLoop() { play(376); }
+  void setEventParameter(float value) { parameter(16, value); }
+  void playCue295() { play(295); }
+  void playCue296() { play(296); }
+  void playCue377() { play(377); }
+
+private:
+  void play(int32_t cue, int32_t stop = 409);
+  // first + (value - low) when value lies in [low, high], else nothing.
+  void playRanged(int32_t first, int32_t value, int32_t low, int32_t high);
+  void parameter(int32_t index, float value);
+
+  AudioEventPlayer* m_player = nullptr;
+};

@@ -1,0 +1,249 @@
+// The pick-up kinds (power-up button, floating power-up, fuel), giving a collection its reward,
+// and the component factories of the pick-ups and the finish line.
+#include "race/pickups/pickup_component.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/message_system.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart.h"
+#include "kart/kart_net_messages.h"
+#include "ui/utils/utils_material.h"
+#include "base/containers/kt_vector.h"
+#include "base/core/memory/kt_memory_alloc_only.h"
+#include "network/net_message_send_policy.h"
+#include "physics/components/kt_static_physics_component.h"
+#include "physics/kt_physics_object.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_manager.h"
+#include "race/pickups/pickup_net_messages.h"
+#include "race/pickups/race_system_pickup.h"
+#include "race/systems/race_system_vfx_spawner.h"
+#include "weapons/powerups/powerup_kind.h"
+#include "weapons/powerups/powerup_manager.h"
+#include "world/kt_game_object_definitions.h"
+#include "world/kt_world_object_component.h"
+
+#include <algorithm>
+#include <cmath>
+
+KT_DEFINE_TYPE(PowerupPickup, "PowerupPickup", &PickupComponentBase::s_typeInfo);
+KT_DEFINE_TYPE(FloatingPowerupPickup, "FloatPowerupPickup", &PickupComponentBase::s_typeInfo);
+KT_DEFINE_TYPE(FuelPickup, "FuelPickup", &PickupComponentBase::s_typeInfo);
+
+namespace {
+constexpr uint32_t kFuelSpawnEffect = 8;
+constexpr uint32_t kFuelDespawnEffect = 9;
+constexpr int32_t kPerkPowerupPickup[2] = {57, 58};
+constexpr int32_t kPerkFuelPickup = 59;
+constexpr uint32_t kGestureGetPickup = 8;
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float guarded(float time) { return time > 0.0f ? time : 0.001f; }
+
+KtWorldObjectComponent* worldObject(KtGameComponentHierarchy* parent) {
+  return parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)
+             ? static_cast<KtWorldObjectComponent*>(parent)
+             : nullptr;
+}
+} // namespace
+
+void PickupComponentBase::postPickup(int32_t kind, bool withSelf) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  PickupPostRecord record;
+  record.kind = kind;
+  record.kart = collector;
+  record.pickup = withSelf ? this : nullptr;
+  bus->post(&record, "PICKUP", sizeof(record));
+}
+
+void PickupComponentBase::givePowerup() {
+  postPickup(1, true);
+  Kart* kart = collector;
+  if (kart == nullptr) return;
+  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d\n", kart->kartIndex, placementId);
+  if (!simulatedHere(*kart)) return;
+  for (int32_t id : kPerkPowerupPickup) postPerkEvent(kart->entrant, id);
+  PowerupManager* manager = PowerupManager::get();
+  RaceManager* race = RaceManager::get();
+  const bool session = NetworkMessaging::get().isSessionActive();
+  if (race != nullptr && race->firstEventTutorial.checkFirstPickup(kart->entrant, kart->raceFlowState(), session) != 0) {
+    if (manager != nullptr && manager->givePowerup(*kart, kHomingProjectile, 1, 0) != 0) kart->requestGesture(kGestureGetPickup, 0, 3.0f);
+  } else if (manager != nullptr) {
+    (void)manager->rollPowerup(*kart, kPowerupNone);  // a kind taken asks for the gesture itself
+  }
+  KtLog::outputArgs("GAME", "Pickups: kart %d holds %s\n", kart->kartIndex,
+                    PowerupManager::getKindName(kart->powerupModule.heldKind));
+}
+
+KtErrorCode PowerupPickup::activate() {
+  if (KtErrorCode code = PickupComponentBase::activate()) return code;
+  if (model != nullptr) {
+    (void)Utils::findShaderParamByName(model, "pickup_star", "m_effectAmountStar", &params[kExtraAmount]);
+    (void)Utils::findShaderParamByName(model, "pickup_star", "m_effectColour", &params[kExtraColour]);
+    if (owner != nullptr) setParam(kExtraColour, owner->getColourState(scheme).object);
+  }
+  respawnTime = PickupTuning::get().powerupRespawn;
+  respawnTimer = respawnTime;
+  return 0;
+}
+
+void PowerupPickup::preUpdate(float) {
+  setParam(kExtraAmount, {objectGlow, 1.0f, 1.0f, 1.0f});
+  if (owner != nullptr) setParam(kExtraColour, owner->getColourState(scheme).object);
+}
+
+KtErrorCode FloatingPowerupPickup::activate() {
+  if (KtErrorCode code = PickupComponentBase::activate()) return code;
+  if (model != nullptr) {
+    (void)Utils::findShaderParamByName(model, "pickup_float", "m_effectAmountSphere", &params[kExtraAmount]);
+    (void)Utils::findShaderParamByName(model, "pickup_float", "m_effectColour", &params[kExtraColour]);
+  }
+  respawnTime = PickupTuning::get().floatRespawn;
+  respawnTimer = 0.0f;
+  spawnTimer = collectTimer = bobTimer = scale = bobHeight = 0.0f;
+  return 0;
+}
+
+bool FloatingPowerupPickup::collect(Kart& kart) {
+  if (netGameRole() == 0 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active))
+    return false;
+  collector = &kart;
+  onCollected();
+  state = kCollected;
+  pressTimer = 0.0f;
+  // a fresh one starts with its timer at 0, which would bring it back the frame after its first
+  // collection: it waits its respawn time like every later one
+  if (respawnTimer <= 0.0f) respawnTimer = respawnTime;
+  afterCollected();
+  if (netGameRole() == 0) sendCollect(kart, false);
+  return true;
+}
+
+void FloatingPowerupPickup::hide() {
+  state = kCollected;
+  respawnTimer = respawnTime;
+  collector = nullptr;
+}
+
+void FloatingPowerupPickup::updateAvailable(float dt) {
+  const PickupTuning& t = PickupTuning::get();
+  const float spawn = guarded(t.floatSpawn);
+  spawnTimer = std::min(spawn, spawnTimer + dt);
+  scale = clamp01(spawnTimer / spawn);
+  kartTest();
+  if (state != kAvailable) return;
+  bobTimer += dt;
+  if (bobTimer >= 1e38f) bobTimer = 0.0f;
+  // The object keeps its base position; only what its listeners draw bobs.
+  KtWorldObjectComponent* object = worldObject(parent);
+  if (object != nullptr) {
+    object->transform.col[3] = baseTransform.col[3];
+    KtMatrix4 shown = object->transform;
+    bobHeight = scale >= 1.0f ? t.floatBounceAmount * std::sin(t.floatBounceSpeed * bobTimer) : 0.0f;
+    shown.col[3].y += bobHeight;
+    for (uint32_t i = 0; i < object->childCount; ++i)
+      if (auto* listener = static_cast<KtITransformListener*>(object->children[i]->getInterface(&KtITransformListener::s_typeInfo)))
+        listener->onTransformChanged(shown);
+  }
+  setParam(kExtraAmount, {scale, 1.0f, 1.0f, 1.0f});
+  if (owner != nullptr) {
+    setParam(kExtraColour, owner->getColourState(scheme).cylinder);
+  }
+}
+
+void FloatingPowerupPickup::updateCollected(float dt) {
+  const PickupTuning& t = PickupTuning::get();
+  respawnTimer = std::max(0.0f, respawnTimer - dt);
+  collectTimer = std::min(t.floatCollect, collectTimer + dt);
+  if (respawnTimer <= 0.0f) {
+    collectTimer = 0.0f, state = kAvailable, respawnTimer = respawnTime, bobTimer = 0.0f;
+    KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
+    return;
+  }
+  const float shrink = 1.0f - (t.floatCollect > 0.0f ? collectTimer / t.floatCollect : 1.0f);
+  setParam(kExtraAmount, {shrink, 1.0f, 1.0f, 1.0f});
+  if (owner != nullptr) setParam(kExtraColour, owner->getColourState(scheme).cylinder);
+}
+
+KtErrorCode FuelPickup::activate() {
+  if (KtErrorCode code = PickupComponentBase::activate()) return code;
+  refuelling = 0;
+  pressTimer = 0.0f;  // the fade-in starts from nothing
+  if (model != nullptr) (void)Utils::findShaderParamByName(model, "pickup_refuel", "m_effectAmount", &params[kExtraAmount]);
+  return 0;
+}
+
+bool FuelPickup::collect(Kart& kart) {
+  fadeAtCollection = pressTimer;
+  return PickupComponentBase::collect(kart);
+}
+
+bool FuelPickup::release(Kart& kart) {
+  if (state == kCollected && collector == &kart) refuelling = 0;
+  return true;
+}
+
+void FuelPickup::updateAvailable(float dt) {
+  const float spawn = PickupTuning::get().fuelSpawn;
+  pressTimer = std::min(spawn, pressTimer + dt);
+  setParam(kExtraAmount, {spawn > 0.0f ? clamp01(pressTimer / spawn) : 1.0f, 1.0f, 0.0f, 0.0f});
+  kartTest();
+}
+
+void FuelPickup::afterCollected() {
+  const PickupTuning& t = PickupTuning::get();
+  Kart* kart = collector;
+  if (kart == nullptr) return;
+  if (t.fuelTankCapacity > 0.0f) RaceSystemFuel::pickUp(kart, t.refuelAmount / t.fuelTankCapacity);
+  // the fade-out starts as far along as the fade-in had not got
+  pressTimer = t.fuelSpawn > 0.0f ? (1.0f - clamp01(fadeAtCollection / t.fuelSpawn)) * t.fuelDespawn : 0.0f;
+  state = kCollected;
+  refuelling = 1;
+  respawnTimer = t.fuelRespawn;
+  if (RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get())
+    (void)spawner->play(kFuelDespawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
+  postPickup(0, false);
+  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d (fuel)\n", kart->kartIndex, placementId);
+  if (simulatedHere(*kart) && kart->entrant != nullptr) {
+    postPerkEvent(kart->entrant, kPerkPowerupPickup[0]);
+    postPerkEvent(kart->entrant, kPerkFuelPickup);
+  }
+}
+
+bool FuelPickup::collectorInside() const {
+  if (collector == nullptr || overlapSource == nullptr) return false;
+  alignas(16) uint8_t storage[1024];
+  KtMemoryAllocOnly scratch(storage, sizeof(storage), KtPoolParams("PICKUP_SCRATCH"));
+  KtVector<KtPhysicsGeometry*> overlaps(&scratch);
+  if (overlaps.setCapacity(64, 64) != 0 || overlapSource->getOverlappingGeometries(overlaps, 7) != 0) return true;  // keep waiting
+  for (uint32_t i = 0; i < overlaps.count(); ++i) {
+    auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
+    if (object != nullptr && KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo) == collector) return true;
+  }
+  return false;
+}
+
+void FuelPickup::updateCollected(float dt) {
+  const PickupTuning& t = PickupTuning::get();
+  if (refuelling != 0 && collector != nullptr && simulatedHere(*collector) && !collectorInside()) {
+    PickupNetMessage message(PickupNetMessage::kRelease);
+    message.kartIndex = KartNetMessages::getKartNetIndex(collector);
+    message.placementId = placementId;
+    (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy{0, NetMessageSendPolicy::kHost});
+    // delivered here too: it ends the refuelling everywhere
+    NetworkMessaging::get().sendToHost(message.header.id, PickupNetMessages::encode(message), PickupNetMessage::kChannel, true);
+  }
+  pressTimer = std::min(t.fuelDespawn, pressTimer + dt);
+  const bool faded = !(t.fuelDespawn > 0.0f) || pressTimer >= t.fuelDespawn;
+  setParam(kExtraAmount, {t.fuelDespawn > 0.0f ? 1.0f - clamp01(pressTimer / t.fuelDespawn) : 0.0f, 1.0f, 0.0f, 0.0f});
+  if (!faded || (refuelling != 0 && respawnTimer >= t.fuelRespawn)) return;
+  respawnTimer = std::max(0.0f, respawnTimer - dt);
+  if (respawnTimer > 0.0f) return;
+  pressTimer = 0.0f;
+  state = kAvailable;
+  if (RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get())
+    (void)spawner->play(kFuelSpawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
+  KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
+}

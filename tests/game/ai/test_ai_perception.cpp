@@ -1,0 +1,181 @@
+// Perception: the off-track memory, what a purchase gate may cost, the choice of targets, the
+// nearby list's bound, and the offers it makes to the avoidance state.
+#include "ai_driving_test.h"
+
+#include "ai/ai_driver.h"
+#include "support/kt_capture_log.h"
+
+namespace {
+AITrackObject object(float x, float z, int32_t kind = 0) {
+  AITrackObject o;
+  o.position = {x, 0.0f, z, 0.0f};
+  o.kind = kind;
+  return o;
+}
+
+// Range 50 m, max angle 0.5 rad for the targets; a hazard category that repels.
+class AiPerceiving : public AiDriving {
+public:
+  void SetUp() override {
+    AiDriving::SetUp();
+    values.setInstances("ai_dev.avoidance", "avoidance", {"gates", "stars", "pickups", "hazards", "purchaseGates"});
+    for (int i = 0; i < 5; ++i) {
+      const std::string base = "ai_dev.avoidance.avoidance_" + std::to_string(i) + ".";
+      values.setFloat((base + "range_sqr").c_str(), 2500.0f);
+      values.setFloat((base + "max_angle").c_str(), 0.5f);
+      values.setFloat((base + "max_response").c_str(), 2.0f);
+      values.setFloat((base + "min_radius").c_str(), 1.0f);
+      values.setFloat((base + "max_radius").c_str(), 2.0f);
+      values.setInt((base + "priority").c_str(), i);
+    }
+    values.setFloat("ai_dev.avoidance.self.radius", 1.0f);
+    values.setFloat("ai_dev.avoidance.offset_angles.repel", 45.0f);
+    values.setFloat("ai_dev.avoidance.offset_angles.attract", 90.0f);
+    values.setFloat("ai_dev.avoidance.offset_angles.sensitive", 45.0f);
+    values.setCurve("ai.abilities.purchase_gates", "0.5,0.5,0.5,0.5");
+    publish();
+    view.place(1, 0.0f, 0.0f, 10.0f);
+  }
+  AIPerception& p() { return d().perception; }
+  std::vector<AITrackObject>& objects(AvoidanceCategory c) { return view.objects[static_cast<uint32_t>(c)]; }
+};
+
+TEST_F(AiPerceiving, BackOnTheTrackAfterLeavingItTheKartRemembersForAMoment) {
+  const struct {
+    float offTrack;
+    uint8_t recently;
+  } cases[] = {{0.35f, 1}, {0.3f, 0}, {1.0f, 1}};
+  for (const auto& c : cases) {
+    p().recentlyOffTrack = 0;
+    view.poses[1].offTrack = c.offTrack;
+    p().sense(kStep);
+    EXPECT_EQ(p().offTrackTimer, 0.0) << "off the track";
+    view.poses[1].offTrack = 0.0f;
+    p().sense(kStep);
+    EXPECT_EQ(p().recentlyOffTrack, c.recently) << c.offTrack;
+    EXPECT_EQ(p().offTrackTimer, c.recently != 0 ? 0.2 : 0.0) << c.offTrack;
+  }
+}
+
+TEST_F(AiPerceiving, BranchesAreRatedByTheirHintsAsTheKartReachesTheirNode) {
+  char routes[3] = {};
+  const auto node = [&routes](int i) { return reinterpret_cast<TrackSpaceVolume*>(&routes[i]); };
+  view.branches = {{node(0), 2, false, 0.0f, false}, {node(1), 2, false, 0.0f, true}, {node(2), 1, true, 0.8f, false}};
+  view.poses[1].node = nullptr;
+  p().sense(kStep);
+  view.poses[1].node = view.node();
+  p().sense(kStep);
+  uint32_t shortcuts = 0, pits = 0;
+  const AIRouteCandidate* s = p().getShortcutCandidates(shortcuts);
+  const AIRouteCandidate* l = p().getPitLaneCandidates(pits);
+  ASSERT_EQ(shortcuts, 2u);
+  EXPECT_EQ(s[0].rating, 0.5f) << "a shortcut without hints";
+  EXPECT_EQ(s[1].rating, 1.0f) << "a main one";
+  ASSERT_EQ(pits, 1u);
+  EXPECT_EQ(l[0].rating, 0.8f) << "its own usage hint";
+  EXPECT_EQ(l[0].node, node(2));
+}
+
+TEST_F(AiPerceiving, APurchaseGateCostsWhatThePlaceAllows) {
+  const struct {
+    int32_t position, entrants, currency, price;
+    bool pays;
+  } cases[] = {{0, 8, 100, 30, true}, {0, 8, 100, 31, false}, {7, 8, 100, 100, true}, {7, 8, 100, 101, false}, {0, 1, 100, 30, true}};
+  for (const auto& c : cases) {
+    view.poses[1].racePosition = c.position;
+    view.poses[1].entrantCount = c.entrants;
+    view.poses[1].currency = c.currency;
+    p().sense(kStep);
+    EXPECT_EQ(p().canPayGate(c.price), c.pays) << "place " << c.position << " price " << c.price;
+  }
+}
+
+TEST_F(AiPerceiving, TargetsAreChosenByCategoryRulesAndScore) {
+  // a single star is not enough; three are
+  objects(AvoidanceCategory::kStars) = {object(0.0f, 10.0f)};
+  p().update(0.0f);
+  EXPECT_TRUE(AIVec::isZero(p().getTargetSlot(AvoidanceCategory::kStars)));
+  objects(AvoidanceCategory::kStars) = {object(0.0f, 10.0f), object(1.0f, 20.0f), object(-1.0f, 30.0f)};
+  p().update(0.0f);
+  EXPECT_EQ(p().getTargetSlot(AvoidanceCategory::kStars).z, 10.0f);
+  // of two pick-ups as far away, the one straight ahead
+  objects(AvoidanceCategory::kPickups) = {object(0.0f, 10.0f, 1), object(6.0f, 8.0f, 1)};
+  p().update(0.0f);
+  EXPECT_EQ(p().getTargetSlot(AvoidanceCategory::kPickups).z, 10.0f);
+  // a fuel pick-up only while fuel is needed
+  objects(AvoidanceCategory::kPickups) = {object(0.0f, 10.0f, 0)};
+  p().update(0.0f);
+  EXPECT_TRUE(AIVec::isZero(p().getTargetSlot(AvoidanceCategory::kPickups)));
+  objects(AvoidanceCategory::kPickups) = {object(0.0f, 10.0f, 1)};
+  // one held power-up: no pick-up is wanted
+  view.karts[1].state.heldPowerup = 3;
+  p().update(0.0f);
+  EXPECT_TRUE(AIVec::isZero(p().getTargetSlot(AvoidanceCategory::kPickups)));
+  view.karts[1].state.heldPowerup = 19;
+  // outside the angle: skipped, unless it is the remembered attractor ahead
+  objects(AvoidanceCategory::kPickups) = {object(10.0f, 5.0f, 2)};
+  p().update(0.0f);
+  EXPECT_TRUE(AIVec::isZero(p().getTargetSlot(AvoidanceCategory::kPickups)));
+  p().attractorTarget = objects(AvoidanceCategory::kPickups)[0].position;
+  p().update(0.0f);
+  EXPECT_EQ(p().getTargetSlot(AvoidanceCategory::kPickups).x, 10.0f);
+  EXPECT_EQ(p().attractorSeen, 1);
+}
+
+TEST_F(AiPerceiving, AGateBeyondTheTenPenaltyRecordsIsIgnoredWithALogLine) {
+  KtCaptureLog log;
+  AITrackObject far = object(0.0f, 10.0f), near = object(0.0f, 20.0f);
+  far.index = 12, near.index = 3;
+  objects(AvoidanceCategory::kGates) = {far};
+  p().update(0.0f);
+  EXPECT_TRUE(AIVec::isZero(p().getTargetSlot(AvoidanceCategory::kGates)));
+  EXPECT_TRUE(log.contains("gate index 12")) << log.text();
+  objects(AvoidanceCategory::kGates) = {far, near};
+  p().update(0.0f);
+  EXPECT_EQ(p().getTargetSlot(AvoidanceCategory::kGates).z, 20.0f);
+  EXPECT_EQ(p().gatePenalties[3].gate, 3);
+}
+
+TEST_F(AiPerceiving, TheNearbyListNeverHoldsMoreThanTen) {
+  for (int i = 0; i < 25; ++i) view.projectiles.push_back({0.0f, 0.0f, static_cast<float>(i), 0.0f});
+  view.projectiles.push_back({0.0f, 0.0f, 200.0f, 0.0f});  // out of range
+  p().update(kStep);
+  EXPECT_EQ(p().getNearbyCount(), AIPerception::kNearbyCapacity);
+  EXPECT_FALSE(p().addNearby(AINearbyEntry::kTrap, 1.0f, KtVector3{}));
+  view.projectiles.resize(3);
+  p().update(kStep);
+  EXPECT_EQ(p().getNearbyCount(), 3u);
+}
+
+TEST_F(AiPerceiving, TheAttractorIsOneTargetAndAHazardSuppressesIt) {
+  AITrackObject gate = object(0.0f, 20.0f), star = object(2.0f, 15.0f), hazard = object(0.0f, 3.0f);
+  gate.index = 1;
+  objects(AvoidanceCategory::kGates) = {gate};
+  objects(AvoidanceCategory::kStars) = {star, object(1.0f, 25.0f), object(-1.0f, 30.0f)};
+  const struct {
+    const char* what;
+    bool hazard, moversAttract;
+    float dt;
+    int32_t multi, single;
+  } cases[] = {{"a gate and a star: only the gate attracts", false, false, kStep, 0, 1},
+               {"a hazard in range: no attractor", true, false, kStep, 1, 0},
+               {"movers are attractors: not avoided, no suppression", true, true, kStep, 0, 1},
+               {"no dt: no entries", true, false, 0.0f, 0, 0}};
+  for (const auto& c : cases) {
+    objects(AvoidanceCategory::kHazards).clear();
+    if (c.hazard) objects(AvoidanceCategory::kHazards) = {hazard};
+    d().hints.clear();
+    p().getHints().clear();
+    if (c.moversAttract) p().getHints().set(AIHintSet::kMoversAreAttractors, 1.0f);
+    p().update(c.dt);
+    EXPECT_EQ(d().avoidance.getMultiCount(), c.multi) << c.what;
+    ASSERT_EQ(d().avoidance.getSingleCount(), c.single) << c.what;
+    if (c.single == 1) {
+      EXPECT_EQ(d().avoidance.getSingle().position.z, 20.0f) << c.what;
+      EXPECT_EQ(p().attractorCategory, static_cast<int32_t>(AvoidanceCategory::kGates)) << c.what;
+    }
+    EXPECT_EQ(p().moverResponse, c.multi) << c.what;
+    d().avoidance.reset();
+  }
+}
+} // namespace
