@@ -20,6 +20,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/objects/gameplay_object_system.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/race_system_damage.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
+                                                 {"GameplayObjectSystem", &GameplayObjectSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},

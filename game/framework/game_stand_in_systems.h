@@ -140,7 +140,6 @@ public:
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.
 class RaceSystemFuel : public RaceGameSubsystem {

@@ -15,7 +15,14 @@ target_sources(game_race PRIVATE
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/objects/gameplay_object_system.cpp
+  race/objects/kart_overlap_triggers.cpp
+  race/objects/powerup_gravity_boxes.cpp
   race/objects/shortcut_gate_control.cpp
+  race/objects/star_pickup_messages.cpp
+  race/objects/star_pickup_presentation.cpp
+  race/objects/star_pickups.cpp
+  race/objects/teleport_exits.cpp
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
   race/placement/world_object_placement_system.cpp

@@ -30,6 +30,9 @@ public:
   uint8_t finalState = 0;    // set once it has been hit
   uint8_t ownerLocal = 1;
   float ricochetTimeLeft = 0.0f;  // ricochet projectiles: seconds left on the ricochet timer
+  // The gravity factor a gravity trigger box gives the weapon (1 outside every box).
+  void setGravityFactor(float factor) { gravityFactor = factor; }
+  float gravityFactor = 1.0f;
 };
 
 class EnergyProjectileComponent : public WeaponPowerupComponent {

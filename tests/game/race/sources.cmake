@@ -2,7 +2,9 @@
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
+  game/race/test_gameplay_objects.cpp
   game/race/test_kart_spawn.cpp
+  game/race/test_race_currencies.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
