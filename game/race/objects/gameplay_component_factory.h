@@ -7,6 +7,10 @@
 #include <cstdint>
 
 class KtGameObjectDefinitions;
+struct KtMatrix4;
+
+// The transform of the world object a component belongs to; null without one.
+const KtMatrix4* gameplayObjectTransform(const KtGameComponent& component);
 
 template <class Component, class Manager>
 class GameplayComponentFactory : public KtGameComponentFactory {

@@ -30,12 +30,18 @@ constexpr uint32_t kOverlapFlags = 7;
 constexpr uint32_t kScratchBytes = 1024;
 constexpr uint32_t kMaxOverlaps = 64;  // half the scratch: room for the pool's own words
 
-const KtMatrix4* objectTransformOf(const KtGameComponent& component) {
+} // namespace
+
+const KtMatrix4* gameplayObjectTransform(const KtGameComponent& component) {
   const KtGameComponentHierarchy* parent = component.parent;
   if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return nullptr;
   return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
 }
-} // namespace
+
+bool isTeleportHidden(const Kart& kart) {
+  const int32_t phase = kart.positionAdvanceEffect.phase;
+  return phase == KartPositionAdvanceEffect::kDematerialise || phase == KartPositionAdvanceEffect::kTravel;
+}
 
 bool KartOverlapSet::contains(const Kart* kart) const {
   for (uint32_t i = 0; i < count; ++i)
@@ -135,7 +141,7 @@ bool SphereVsKartCollisionComponent::testKart(const Kart& kart, const KtVector4&
 }
 
 void SphereVsKartCollisionComponent::gather(KartOverlapSet& out) {
-  const KtMatrix4* transform = objectTransformOf(*this);
+  const KtMatrix4* transform = gameplayObjectTransform(*this);
   if (transform == nullptr || manager == nullptr) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
@@ -160,10 +166,7 @@ KtErrorCode StaticVsKartCollisionComponent::initialise(KtComponentInitContext& c
 bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
   if (kart.ghostFlags.isGhostedOnly() || kart.bottleRocketEffect.active || kart.finished) return false;
   // the exclusions: a hit reaction, or hidden by a teleport
-  const int32_t phase = kart.positionAdvanceEffect.phase;
-  const bool teleportHidden =
-      phase == KartPositionAdvanceEffect::kDematerialise || phase == KartPositionAdvanceEffect::kTravel;
-  return kart.hitReaction == 0 && !teleportHidden;
+  return kart.hitReaction == 0 && !isTeleportHidden(kart);
 }
 
 void StaticVsKartCollisionComponent::gather(KartOverlapSet& out) {

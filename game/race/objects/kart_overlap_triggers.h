@@ -147,5 +147,7 @@ public:
   GameplayComponentFactory<StaticVsKartCollisionComponent, StaticVsKartCollisionManager> factory;
 };
 
+// Between vanishing and reappearing at a teleport's far end.
+bool isTeleportHidden(const Kart& kart);
 // Kart component of a world object met through a physics geometry; null when none.
 Kart* kartOfGeometryOwner(uintptr_t userData);

@@ -21,12 +21,6 @@ namespace {
 constexpr uint32_t kCoinSpawnEffect = 0;
 constexpr uint32_t kCoinPickupEffect = 1;
 
-const KtMatrix4* transformOf(const KtGameComponent& component) {
-  const KtGameComponentHierarchy* parent = component.parent;
-  if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return nullptr;
-  return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
-}
-
 StarPickupNetwork* networkOf(const KtGameComponent& component) {
   return component.parent != nullptr
              ? static_cast<StarPickupNetwork*>(KtGameObjectInstance::findComponent(component.parent, &StarPickupNetwork::s_typeInfo))
@@ -35,7 +29,7 @@ StarPickupNetwork* networkOf(const KtGameComponent& component) {
 
 void playEffect(uint32_t kind, const KtGameComponent& owner) {
   RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
-  const KtMatrix4* transform = transformOf(owner);
+  const KtMatrix4* transform = gameplayObjectTransform(owner);
   if (spawner != nullptr && transform != nullptr) (void)spawner->play(kind, reinterpret_cast<uintptr_t>(&owner), 1, *transform);
 }
 } // namespace
@@ -156,7 +150,7 @@ void StarPickupAudible::post(int32_t cue, int32_t secondId, int32_t mode, Entran
   const uint32_t tag = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
   if ((soundObject == nullptr || soundObject->owner != tag) && manager != nullptr && manager->audioObjects != nullptr) {
     soundObject = manager->audioObjects->acquire(tag);
-    const KtMatrix4* transform = transformOf(*this);
+    const KtMatrix4* transform = gameplayObjectTransform(*this);
     if (player != nullptr && soundObject != nullptr && transform != nullptr) player->moveSoundObject(soundObject->object, transform->col[3]);
   }
   AudioSoundObject* object = soundObject != nullptr ? soundObject->object : nullptr;

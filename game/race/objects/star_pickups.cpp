@@ -40,7 +40,7 @@ TrackSpace* mainTrackSpace() {
   return system != nullptr ? system->getTrackSpace(0) : nullptr;
 }
 
-float lapLength() {
+float mainLapLength() {
   TrackSpace* space = mainTrackSpace();
   return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
 }
@@ -65,9 +65,7 @@ uint32_t kartIndexOf(const Entrant* entrant) {
 
 // Karts that may not take a star: ghosted only, hit, hidden by a teleport, or finished.
 bool mayCollect(const Kart& kart) {
-  const int32_t phase = kart.positionAdvanceEffect.phase;
-  const bool teleportHidden = phase == KartPositionAdvanceEffect::kDematerialise || phase == KartPositionAdvanceEffect::kTravel;
-  return !kart.ghostFlags.isGhostedOnly() && kart.hitReaction == 0 && !teleportHidden && !kart.finished;
+  return !kart.ghostFlags.isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.finished;
 }
 } // namespace
 
@@ -112,8 +110,7 @@ KtErrorCode StarPickupControl::activate() {
   enabled = !messaging.isSessionActive() || messaging.isGameHost() ? 1 : 0;
   if (enabled == 0) return 0;
   if (network != nullptr) network->kartTouched.link(&touchListener);
-  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    trackObject.worldTransform = static_cast<KtWorldObjectComponent*>(parent)->transform;
+  if (const KtMatrix4* transform = gameplayObjectTransform(*this)) trackObject.worldTransform = *transform;
   if (TrackSpace* space = mainTrackSpace()) space->registerStarPickup(&trackObject);
   return 0;
 }
@@ -160,7 +157,7 @@ void StarPickupControl::checkRespawn() {
       respawnFlags |= kCollectorOutOfRange;
     } else {
       const float f = getTrackDistance() + v.collectorOutRange;
-      const float length = lapLength();
+      const float length = manager->lapLength;
       const int32_t wrap = length < f ? 1 : 0;
       const KartProgress& progress = collector->kart->progress;
       if (progress.getLap() >= collectLap + wrap && progress.lapDistance > (wrap != 0 ? f - length : f)) respawnFlags |= kCollectorOutOfRange;
@@ -184,17 +181,16 @@ void StarPickupControl::collect(Kart& kart) {
   state = kStarCollected;
   timer = 0.0f;
   Entrant* entrant = collector;
-  uint32_t award = 0;
+  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d on lap %d\n", objectIndex, kart.kartIndex, collectLap);
   if (entrant != nullptr && entrant->score.finished == 0) {
     const uint32_t m = static_cast<uint32_t>(std::floor(entrant->getPerkValue("star_collection.multiplier") * 100.0f + 0.5f));
     const uint32_t a = static_cast<uint32_t>(manager != nullptr ? manager->values.award : 0) * m / 100u;
-    award = a;  // no global bonus runs: its coins multiplier is 1
+    const uint32_t award = a;  // no global bonus runs: its coins multiplier is 1
     entrant->currencies.requestAward(RaceCurrencyWallet::kStars, award);
     PlayersSystem* players = PlayersSystem::get();
     if (entrant->player != nullptr && entrant->player->profile != nullptr && players != nullptr && players->getLeadPlayer() == entrant->player)
       entrant->player->profile->analytics.raceStarPickups += award;
   }
-  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d (lap %d), %u stars\n", objectIndex, kart.kartIndex, collectLap, award);
   onCollected.raise(entrant);
 }
 
@@ -305,7 +301,8 @@ void StarPickupManager::markLeaderRange(float d, float length) {
 }
 
 void StarPickupManager::update(float dt) {
-  if (trackOrdered.count() != 0) markLeaderRange(leaderLapDistance(), lapLength());
+  lapLength = mainLapLength();
+  if (trackOrdered.count() != 0) markLeaderRange(leaderLapDistance(), lapLength);
   controls.forEach([dt](StarPickupControl* control) { control->update(dt); });
   visuals.forEach([dt](StarPickupVisual* visual) { visual->update(dt); });
 }

@@ -203,6 +203,7 @@ public:
   GameplayRegistryList<StarPickupAudible, &StarPickupAudible::registryLink> audibles;
   RaceTrackObject* leaderCursor = nullptr;
   uint8_t loaded = 0;
+  float lapLength = 0.0f;  // the main route's, read once a frame
   AudioObjectManager* audioObjects = nullptr;  // the race's shared sound objects, found at initialise
   StarPickupValues values;
   GameplayComponentFactory<StarPickupControl, StarPickupManager> controlFactory;

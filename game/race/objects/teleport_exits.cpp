@@ -48,10 +48,7 @@ KtErrorCode TeleportExitControl::initialise(KtComponentInitContext& ctx, KtCompo
   return 0;
 }
 
-const KtMatrix4* TeleportExitControl::getTransform() const {
-  if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return nullptr;
-  return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
-}
+const KtMatrix4* TeleportExitControl::getTransform() const { return gameplayObjectTransform(*this); }
 
 TeleportExitLink::TeleportExitLink(TeleportComponentManager* owner) : manager(owner) {
   if (manager != nullptr) manager->links.add(this);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class KtMatrix4;
+struct KtMatrix4;
 class TeleportComponentManager;
 class TeleportExitLink;
 

@@ -59,6 +59,25 @@ TEST(GameplayObjectSystem, UpdatesNothingWhileIdleAndResetsEveryKindOnInitialise
   ASSERT_EQ(system.shutdown(), 0);
 }
 
+TEST(GameplayObjectSystem, TemplatesNameEachComponentClassByItsFactoryName) {
+  const struct Case {
+    const char* factoryName;
+    const char* fullName;
+  } kCases[] = {
+      {"SphereVsKart", "SphereVsKartCollisionComponent"}, {"StaticVsKart", "StaticVsKartCollisionComponent"},
+      {"StarControl", "StarPickupControl"},               {"StarNetwork", "StarPickupNetwork"},
+      {"StarVisual", "StarPickupVisual"},                 {"StarAudible", "StarPickupAudible"},
+      {"TeleExitLink", "TeleportExitLink"},               {"TeleExitControl", "TeleportExitControl"},
+      {"GravityTriggerB", "PowerupGravityTriggerBoxComponent"},
+  };
+  for (const Case& c : kCases) {
+    const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName(c.factoryName);
+    ASSERT_NE(type, nullptr) << c.factoryName;
+    EXPECT_STREQ(type->fullName, c.fullName);
+    EXPECT_TRUE(KtObjectTypeInfo::isA(type, &KtGameComponent::s_typeInfo)) << c.factoryName;
+  }
+}
+
 TEST(GameplayObjectSystem, ADestroyedComponentLeavesItsListsAtOnce) {
   SphereVsKartCollisionManager manager;
   auto* a = new SphereVsKartCollisionComponent(&manager);
@@ -257,6 +276,42 @@ TEST(StarPickups, WaitsForTheLeaderWithinRangeAcrossTheLine) {
   far.update(0.1f);
   EXPECT_EQ(far.state, kStarAppearing);
   for (StarPickupControl* c : {&near, &far, &pastLine}) c->trackObject.releaseTrackReference();
+}
+
+TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
+  StarPickupManager manager;
+  manager.values.useCollectorOutRange = true;
+  manager.values.collectorOutRange = 150.0f;
+  manager.lapLength = 1000.0f;
+  Kart kart(nullptr);
+  Entrant entrant;
+  entrant.kart = &kart;
+  const struct Case {
+    const char* what;
+    float starAt;  // the point is starAt + 150
+    int32_t collectLap, lap;
+    float lapDistance;
+    bool respawns;
+  } kCases[] = {
+      {"past the point on its lap", 100.0f, 1, 1, 251.0f, true},
+      {"not yet past it", 100.0f, 1, 1, 250.0f, false},
+      {"past it but a lap behind", 100.0f, 2, 1, 400.0f, false},
+      {"a point beyond the line needs the next lap", 900.0f, 1, 1, 999.0f, false},
+      {"and is past once there", 900.0f, 1, 2, 51.0f, true},
+  };
+  for (const Case& c : kCases) {
+    StarPickupControl star(&manager);
+    star.trackObject.addTrackReference(c.starAt);
+    star.enabled = 1;
+    star.state = kStarWaiting;
+    star.collector = &entrant;
+    star.collectLap = c.collectLap;
+    kart.progress.lap = c.lap;
+    kart.progress.lapDistance = c.lapDistance;
+    star.update(0.1f);
+    EXPECT_EQ(star.state == kStarAppearing, c.respawns) << c.what;
+    star.trackObject.releaseTrackReference();
+  }
 }
 
 TEST(StarPickups, CollectionsWithinTheResetTimeChainTheirSound) {
