@@ -81,3 +81,9 @@ TeleportComponentManager::~TeleportComponentManager() {
 }
 
 TeleportComponentManager* TeleportComponentManager::get() { return g_manager; }
+
+TeleportExitControl* TeleportComponentManager::findExit(uint32_t objectIndex) const {
+  for (TeleportExitControl* at = exits.head(); at != nullptr; at = exits.next(at))
+    if (at->objectIndex == objectIndex) return at;
+  return nullptr;
+}

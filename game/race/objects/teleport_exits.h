@@ -55,6 +55,8 @@ public:
   TeleportComponentManager();
   ~TeleportComponentManager();
   static TeleportComponentManager* get();
+  // The exit placed with that object index; null when none.
+  TeleportExitControl* findExit(uint32_t objectIndex) const;
 
   KtIAllocPool* linkHeap = nullptr;
   KtIAllocPool* exitHeap = nullptr;

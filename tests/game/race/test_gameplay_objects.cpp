@@ -10,6 +10,7 @@
 #include "race/flow/race_flow_messages.h"
 #include "race/objects/gameplay_object_system.h"
 #include "weapons/weapons/weapon_powerup_component.h"
+#include "world/kt_component_init_context.h"
 #include "world/kt_world_object_component.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,26 @@ TEST(GameplayObjectSystem, TemplatesNameEachComponentClassByItsFactoryName) {
     ASSERT_NE(type, nullptr) << c.factoryName;
     EXPECT_STREQ(type->fullName, c.fullName);
     EXPECT_TRUE(KtObjectTypeInfo::isA(type, &KtGameComponent::s_typeInfo)) << c.factoryName;
+  }
+}
+
+// Components built without their properties refuse to initialise (the builder then drops them).
+TEST(GameplayObjectSystem, MissingPropertiesFailInitialise) {
+  SphereVsKartCollisionComponent sphere(nullptr);
+  StaticVsKartCollisionComponent shape(nullptr);
+  StarPickupControl control(nullptr);
+  StarPickupNetwork network(nullptr);
+  TeleportExitControl exit(nullptr);
+  TeleportExitLink link(nullptr);
+  PowerupGravityTriggerBoxComponent box(nullptr);
+  const struct Case {
+    KtGameComponent* component;
+    KtErrorCode code;
+  } kCases[] = {{&sphere, 88}, {&shape, 88}, {&control, 87}, {&network, 87}, {&exit, 87}, {&link, 87}, {&box, 88}};
+  for (const Case& c : kCases) {
+    KtComponentInitContext ctx(heap());
+    KtComponentAssetResolver assets(nullptr);
+    EXPECT_EQ(c.component->initialise(ctx, assets), c.code) << c.component->getType()->fullName;
   }
 }
 
@@ -345,9 +366,12 @@ TEST(TeleportExits, TheLastExitOfAnIdWinsALinkRetriesAndForgetsADestroyedExit) {
   TeleportExitLink second(&manager);
   std::strcpy(second.linkId, "gate_a");
   EXPECT_EQ(second.getExit(), newer) << "of two exits the last made wins";
+  newer->objectIndex = 9;
+  EXPECT_EQ(manager.findExit(9), newer) << "the kart's teleport finds the exit by its placed index";
   delete newer;
   EXPECT_EQ(second.exit, nullptr) << "a destroyed exit is forgotten";
   EXPECT_EQ(second.getExit(), &older);
+  EXPECT_EQ(manager.findExit(9), nullptr);
 }
 
 TEST(PowerupGravityBoxes, WeaponsGetTheModifierOnEntryAndOneOnLeaving) {
