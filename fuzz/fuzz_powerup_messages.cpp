@@ -1,17 +1,55 @@
 // The power-up messages (category 4) as peers send them: the first byte picks the id (16 plus
 // the byte modulo 19, so the unused ids 24, 25, 28 and 30 come too), the rest is the payload,
 // read through the field schemas by the receivers (no kart system: every kart index finds none).
+// Two trap bubbles of other peers are live (owner 0, sequence 0 and owner 2, sequence 1), so the
+// weapon messages 19-23 reach them; a frame follows.
 #include "framework/network/network_messaging.h"
+#include "kt_fuzz_counting_control.h"
 #include "network/net_field_schema.h"
+#include "race/placement/world_object_spawn_system.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/race_system_weapons.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+// Hands each object made one bubble.
+class BubbleControl : public CountingControl {
+public:
+  uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent** out, uint32_t max) override {
+    if (next == 2 || max == 0) return 0;
+    out[0] = &bubbles[next++];
+    return 1;
+  }
+  OilSplatPowerupComponent bubbles[2];
+  uint32_t next = 0;
+};
+
+bool finite(const KtVector4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  NetworkMessaging device;
+  // a session of one: both bubbles are simulated elsewhere and follow what arrives
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  RaceSystemWeapons weapons;
+  WorldObjectSpawnSystem spawns;
+  BubbleControl control;
+  spawns.setObjectControl(&control);
+  weapons.setSpawnSystem(&spawns);
+  spawns.setTypeSettings(kWOSSOilSlick, {2});
+  spawns.requestType(kWOSSOilSlick);
+  spawns.buildPools();
+  WeaponLaunchRecord record;
+  (void)weapons.spawnWeapon(kWeaponOilSlick, record);
+  WOSSSpawnContext remote = WOSSSpawnContext::weapon(record);
+  remote.type = kWOSSOilSlick, remote.ownerId = 2, remote.sequence = 1;
+  (void)spawns.spawnRemote(remote);
   PowerupMessageHandlers handlers(device);
   if (handlers.registerHandlers() != 0) __builtin_trap();
   NetworkMessage message;
@@ -26,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read.kartIndex > 12 || read.use.ownerIndex > 12 || read.use.kind > 19 || read.weaponType > 9 || read.count > 4)
       __builtin_trap();
   }
+  if (spawns.update(1.0f / 60.0f) != 0) __builtin_trap();
+  for (const OilSplatPowerupComponent& bubble : control.bubbles)
+    if (!finite(bubble.getPosition()) || !finite(bubble.velocity)) __builtin_trap();
   handlers.unregisterHandlers();
+  spawns.destroyPools();
+  if (control.live != 0) __builtin_trap();
+  NetworkMessaging::install(nullptr);
   return 0;
 }

@@ -247,8 +247,8 @@ std::string instances() {
   return text + "</instances>\n";
 }
 
-// The race's objects: eight kart spawn points on the first eight grid places, facing the start,
-// and the finish line across the road at the start line (angle 0).
+// The race's objects: eight kart spawn points on the first eight grid places (grid slots 0-7),
+// facing the start, and the finish line across the road at the start line (angle 0).
 constexpr int kSpawnPoints = 8;
 
 std::string raceObjects() {
@@ -256,17 +256,26 @@ std::string raceObjects() {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<!-- The test track's race objects: eight kart spawn points on the grid and the finish line. -->\n"
       "<instances count=\"" + std::to_string(kSpawnPoints + 1) + "\">\n";
-  char line[512];
-  const auto place = [&](const char* name, const char* templ, int id, const KtKartCircuit::Frame& f, float x, float z) {
+  char line[768];
+  // gridIndex < 0: no "KartSpawn" values (the finish line)
+  const auto place = [&](const char* name, const char* templ, int id, const KtKartCircuit::Frame& f, float x, float z, int gridIndex) {
+    char spawn[128] = "";
+    if (gridIndex >= 0)
+      std::snprintf(spawn, sizeof(spawn),
+                    "      <values name=\"KartSpawn\">\n"
+                    "        <value name=\"GridIndex\" type=\"uint32\" value=\"%d\"/>\n"
+                    "      </values>\n",
+                    gridIndex);
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000007%02d\">\n"
                   "    <overrides>\n"
                   "      <values name=\"root\">\n"
                   "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,0,%.3f,1\"/>\n"
                   "      </values>\n"
+                  "%s"
                   "    </overrides>\n"
                   "  </instance>\n",
-                  name, templ, id, f.rx, f.rz, f.fx, f.fz, x, z);
+                  name, templ, id, f.rx, f.rz, f.fx, f.fz, x, z, spawn);
     text += line;
   };
   for (int k = 0; k < kSpawnPoints; ++k) {
@@ -275,10 +284,10 @@ std::string raceObjects() {
     gridPlace(k, f, x, z);
     char name[32];
     std::snprintf(name, sizeof(name), "KartSpawn_%d", k + 1);
-    place(name, "KartSpawn", k + 1, f, x, z);
+    place(name, "KartSpawn", k + 1, f, x, z, k);
   }
   const KtKartCircuit::Frame start = KtKartCircuit::centre(0.0f);
-  place("FinishLine_1", "FinishLine", kSpawnPoints + 1, start, start.x, start.z);
+  place("FinishLine_1", "FinishLine", kSpawnPoints + 1, start, start.x, start.z, -1);
   return text + "</instances>\n";
 }
 

@@ -26,6 +26,7 @@
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "race/systems/race_system_vfx_spawner.h"
+#include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
+                                                 {"RaceSystemWeapons", &RaceSystemWeapons::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"GameplayObjectSystem", &GameplayObjectSystem::make},

@@ -45,7 +45,7 @@
   X(RaceSystemSlipstream, RaceSystemSlipstream) \
   X(GameSubsystem, RaceSystemDamage) \
   X(RaceSystemPickup, RaceSystemPickup) \
-  X(RaceSystemWeapons, RaceSystemWeapons) \
+  X(GameSubsystem, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
   X(GameSubsystem, RaceSystemVFXSpawner) \

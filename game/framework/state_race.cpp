@@ -9,6 +9,7 @@
 #include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
+#include "race_flow_queries.h"
 
 void StateRace::setStep(int32_t step) {
   if (step != m_step) KtLog::outputArgs("GAME", "StateRace: step %d\n", step);
@@ -117,6 +118,8 @@ void StateRace::runStep() {
       } else if (gate == nullptr || gate->isReleased()) {
         ++RaceFlowRequests::get().enterRequests;
         RaceFlowRequests::get().raceRunning = true;
+        // The race flow walks the race from here (a client waits for the host's orders).
+        if (RaceFlowQueries* raceFlow = RaceFlowQueries::get()) raceFlow->requestRestartAsHost();
         KtLog::outputArgs("GAME", "StateRace: race flow entered\n");
         setStep(3);
       }

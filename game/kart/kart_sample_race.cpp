@@ -375,7 +375,7 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
     if (kart->splineJumpSpline != nullptr) {
       KtVector4 point;
-      SplineAnimationComponent::pointAt(point, kart->splineJumpSpline, std::fmin(1.0f, kart->handling.splineJumpParameter));
+      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->handling.splineJumpParameter), point);
       std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
                    kart->physics.getTransform().col[3].y - point.y);
     } else {
@@ -471,7 +471,8 @@ void KartSampleRace::start(KartSystem& system) {
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
     flow->idlePauseEnabled = 0;
-    flow->requestRestartAsHost();
+    // A race launched through the UI was entered by the race state already.
+    if (flow->getState() == eRaceIdle) flow->requestRestartAsHost();
     for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
       if (flow->getState() < state) flow->requestState(state);
   } else if (system.raceManager != nullptr) {

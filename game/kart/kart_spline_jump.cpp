@@ -65,11 +65,11 @@ void KartHandling::stepSplineJump(float dt) {
   if (splineJumpTime <= 0.0f) {
     orientationAngularVelocity = airPitchAngularVelocity = KtVector4{};
     KtVector4 start;
-    SplineAnimationComponent::pointAt(start, spline, 0.0f);
+    (void)spline->evaluate(0.0f, start);
     splineJumpOffset = Utils::sub(position, start);
     splineJumpParameter = 0.0f;
     splineJumpSpeed = kart->splineJumpDuration > 0.0f
-                          ? SplineAnimationComponent::getLength(spline) / kart->splineJumpDuration
+                          ? spline->getTotalLength() / kart->splineJumpDuration
                           : std::sqrt(localVelocity.x * localVelocity.x + localVelocity.z * localVelocity.z);
   }
   const KtVector4 angular = Utils::add(orientationAngularVelocity, airPitchAngularVelocity);
@@ -78,11 +78,11 @@ void KartHandling::stepSplineJump(float dt) {
     kart->startSplineJump(nullptr, 0.0f, false);
   } else {
     KtVector4 point;
-    const float reached = SplineAnimationComponent::advanceByDistance(spline, splineJumpParameter, splineJumpSpeed * dt, point);
+    const float reached = spline->advance(splineJumpParameter, splineJumpSpeed * dt, point);
     splineJumpParameter = reached;
     if (reached < 1.0f) {
       KtVector4 ahead;
-      SplineAnimationComponent::pointAt(ahead, spline, std::fmin(1.0f, reached + 0.001f));
+      (void)spline->evaluate(std::fmin(1.0f, reached + 0.001f), ahead);
       const KtVector4 d = Utils::normalise(Utils::sub(ahead, point));
       splineJumpSide = KtVector4{-d.z, 0.0f, d.x, 0.0f};
       const float maxLateral = classParams->getFloat(spline_KG_splineJumpMaxLateralDistance);
@@ -98,8 +98,8 @@ void KartHandling::stepSplineJump(float dt) {
     } else {
       // The exit: the path's own direction and speed at its end.
       KtVector4 q1, q0;
-      SplineAnimationComponent::pointAt(q1, spline, 0.999f);
-      (void)SplineAnimationComponent::advanceByDistance(spline, 0.999f, -splineJumpSpeed * dt, q0);
+      (void)spline->evaluate(0.999f, q1);
+      (void)spline->advance(0.999f, -splineJumpSpeed * dt, q0);
       physics.setLinearVelocity(Utils::scale(Utils::sub(q1, q0), 1.0f / dt));
     }
     yawAngularVelocity = KtVector4{};

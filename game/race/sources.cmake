@@ -1,6 +1,7 @@
 # Sources of game_race, one a line, sorted.
 target_sources(game_race PRIVATE
   race/first_event_tutorial.cpp
+  race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp
   race/flow/race_driver_finished_message.cpp
   race/flow/race_end_conditions.cpp

@@ -9,5 +9,10 @@ target_sources(game_weapons PRIVATE
   weapons/powerups/weapon_launch_record.cpp
   weapons/powerups/weapon_spawner.cpp
   weapons/powerups/wet_weather_controller.cpp
+  weapons/steering/ai_spline_tracker.cpp
+  weapons/steering/projectile_steering.cpp
+  weapons/steering/steering_velocity.cpp
+  weapons/weapons/oil_splat_powerup_component.cpp
+  weapons/weapons/race_system_weapons.cpp
   weapons/weapons/weapon_powerup_component.cpp
 )

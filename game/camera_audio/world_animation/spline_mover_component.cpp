@@ -66,7 +66,7 @@ SplineMoverComponent::~SplineMoverComponent() {
   (void)knots.setCapacity(0, kMaxKnots + 1);
 }
 
-KtErrorCode SplineMoverComponent::readKnots(KtIXmlReader& reader, KtVector<SplineMoverKnot>& out, uint8_t& isClosed) {
+KtErrorCode SplineMoverComponent::readKnots(KtIXmlReader& reader, KtVector<SplineMoverKnot>& out, uint8_t& isClosed, bool closeLoop) {
   out.clear();
   isClosed = 0;
   reader.reset();
@@ -87,7 +87,7 @@ KtErrorCode SplineMoverComponent::readKnots(KtIXmlReader& reader, KtVector<Splin
     if ((code = reader.leaveNode()) != 0) break;
   }
   const uint32_t n = out.count();
-  if (isClosed != 0 && n > 0 && squaredDistance(out[0].position, out[n - 1].position) >= 0.001f) {
+  if (closeLoop && isClosed != 0 && n > 0 && squaredDistance(out[0].position, out[n - 1].position) >= 0.001f) {
     SplineMoverKnot first;
     first.position = out[0].position;
     if (out.append(first) != 0) KtLog::warning("GAME", "MoverSpline: no room to close the loop\n");

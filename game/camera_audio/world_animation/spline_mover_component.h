@@ -38,9 +38,9 @@ public:
 
   // Reads the knots of a spline document (VYRAsset / ResourceData / Spline / Knot...) into out
   // (the caller rewinds the stream; the reader starts over); closed from the "closed" attribute, a copy of the first
-  // knot appended to close a loop. 0 for a document without the path (no knots), 86 and the
-  // knots read so far for a broken one, 12 when a knot cannot be stored.
-  static KtErrorCode readKnots(KtIXmlReader& reader, KtVector<SplineMoverKnot>& out, uint8_t& closed);
+  // knot appended to close a loop unless closeLoop is false. 0 for a document without the path
+  // (no knots), 86 and the knots read so far for a broken one, 12 when a knot cannot be stored.
+  static KtErrorCode readKnots(KtIXmlReader& reader, KtVector<SplineMoverKnot>& out, uint8_t& closed, bool closeLoop = true);
   // The path's point at the current position (the start's translation without knots).
   KtVector4 pointAt(float at) const;
   // The knots from a list (tests and tools); segmentCount follows.

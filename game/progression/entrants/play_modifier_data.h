@@ -10,6 +10,7 @@ public:
   static constexpr int32_t kKartSpeedMultiplier = 0;  // percent x 0.01 + 1
   static constexpr int32_t kDamageMultiplier = 2;
   static constexpr int32_t kNoDamage = 7;        // flag: damage is announced but not taken
+  static constexpr int32_t kTrapSize = 8;        // scales the trap bubble and its triple spacing
   static constexpr int32_t kStartDamaged = 16;   // flag: restarts with a point of damage
   static constexpr int32_t kSlipstreamSpeedBonus = 12;  // multiplies the slipstream's pull
 
@@ -18,6 +19,7 @@ public:
     values[kKartSpeedMultiplier] = 1.0f;
     values[kDamageMultiplier] = 1.0f;
     values[kSlipstreamSpeedBonus] = 1.0f;
+    values[kTrapSize] = 1.0f;
   }
   // 0 for a kind out of range.
   float getValue(int32_t kind) const { return kind >= 0 && kind < kKinds ? values[kind] : 0.0f; }

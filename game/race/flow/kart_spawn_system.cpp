@@ -4,7 +4,13 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/game_module.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_object_maker.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -29,9 +35,83 @@ RowNames rowNames(uint32_t g) {
 
 KartSpawnSystem::KartSpawnSystem() = default;
 
-KartSpawnSystem::~KartSpawnSystem() { despawnKarts(); }
+KartSpawnSystem::~KartSpawnSystem() { (void)shutdown(); }
 
-GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) { return ktPoolNew<KartSpawnSystem>(heap); }
+GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) {
+  KartSpawnSystem* system = ktPoolNew<KartSpawnSystem>(heap);
+  if (system != nullptr) system->m_heap = heap;
+  return system;
+}
+
+KtErrorCode KartSpawnSystem::initialise() {
+  if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  if (m_maker == nullptr && owner != nullptr && m_heap != nullptr) {
+    m_worldObjects = ktPoolNew<KartSpawnWorldObjects>(m_heap, owner->getKtWorldObjectControlModule());
+    KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kNoMemory, "KartSpawnSystem: no room for its object maker");
+    m_maker = &m_worldObjects->maker;
+  }
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode KartSpawnSystem::shutdown() {
+  despawnKarts();
+  if (m_worldObjects != nullptr) {
+    if (m_maker == &m_worldObjects->maker) m_maker = nullptr;
+    ktPoolDelete(m_heap, m_worldObjects);
+    m_worldObjects = nullptr;
+  }
+  return GameSubsystem::shutdown();
+}
+
+namespace {
+// A text value of the entry; "" when absent.
+const char* textOf(const GameValueEntry* entry) {
+  if (entry == nullptr || entry == GameValueDatabase::missingEntry()) return "";
+  const char* text = GameValueString::read(entry->value);
+  return text != nullptr ? text : "";
+}
+
+template <class T>
+const T* rowOf(const Database* database, uint16_t row) {
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&T::s_typeInfo) : nullptr;
+  return table != nullptr && row < table->entries.count() ? static_cast<const T*>(table->entries[row]) : nullptr;
+}
+
+void fill(const char*& name, const GameValueEntry* entry) {
+  if (name == nullptr || name[0] == '\0') name = textOf(entry);
+}
+} // namespace
+
+void KartSpawnSystem::activate() { readCommonAssets(GameValueDatabase::instance()); }
+
+void KartSpawnSystem::readCommonAssets(const GameValueDatabase* values) {
+  const auto read = [values](const char* name) { return values != nullptr ? textOf(values->lookup(name)) : ""; };
+  m_assets.maleDriver = read("driver_liveries.common_assets.MaleDriverAssetURI");
+  m_assets.femaleDriver = read("driver_liveries.common_assets.FemaleDriverAssetURI");
+  m_assets.maleMirroredDriver = read("driver_liveries.common_assets.MaleMirroredDriverAssetURI");
+  m_assets.femaleMirroredDriver = read("driver_liveries.common_assets.FemaleMirroredDriverAssetURI");
+  m_assets.helmet = read("driver_liveries.common_assets.HelmetAssetURI");
+  m_assets.mirroredHelmet = read("driver_liveries.common_assets.MirroredHelmetAssetURI");
+}
+
+void KartSpawnSystem::dress(Racer& racer) const {
+  const Database* database = m_database != nullptr ? m_database : Database::instance();
+  if (const auto* driver = rowOf<DriverLiveryDatabaseEntry>(database, racer.driverLivery)) {
+    fill(racer.helmetAddonUri, driver->HelmetAddonAssetURI);
+    const char* female = textOf(driver->FemaleBodyMaterialURI);
+    if (racer.femaleDriver && female[0] != '\0') fill(racer.bodyMaterialUri, driver->FemaleBodyMaterialURI);
+    else fill(racer.bodyMaterialUri, driver->MaleBodyMaterialURI);
+    fill(racer.helmetMaterialUri, driver->HelmetMaterialURI);
+    fill(racer.neckMaterialUri, driver->NeckMaterialURI);
+  }
+  if (const auto* kart = rowOf<KartLiveryDatabaseEntry>(database, racer.kartLivery)) {
+    fill(racer.kartAssetUri, kart->AssetURI);
+    fill(racer.kartMirroredAssetUri, kart->MirroredAssetURI);
+    fill(racer.kartMaterialUri, kart->MaterialURI);
+    fill(racer.wheelMaterialUri, kart->WheelMaterialURI);
+  }
+}
 
 KtErrorCode KartSpawnSystem::addSpawnPoint(const SpawnPoint* point) {
   if (m_pointCount == kGridSlots) return KT_FAIL(KtErr::kNoMemory, "KartSpawnSystem: no room for another spawn point");
@@ -68,6 +148,7 @@ KtErrorCode KartSpawnSystem::spawnKarts(Racer* racers, uint32_t count, bool mirr
     Racer& racer = racers[i];
     if (racer.driverLivery == kNone) racer.driverLivery = 0;
     if (racer.kartLivery == kNone) racer.kartLivery = 0;
+    dress(racer);
     if (racer.driver == kNone) {
       // Continue after the previous pick, wrapping once, so the picks spread over free drivers.
       for (uint32_t n = 0; n < kDrivers; ++n, search = (search + 1) % kDrivers)
@@ -114,6 +195,7 @@ void KartSpawnSystem::spawnOne(const Racer& racer, uint32_t g, bool mirror) {
   request.model = mirror ? racer.kartMirroredAssetUri : racer.kartAssetUri;
   request.body = record.body, request.helmet = record.helmet, request.helmetAddon = record.helmetAddon;
   request.racer = racer.entrant;
+  request.livery = &racer;
   record.kart = m_maker->make(request);
   m_spawned[m_spawnedCount++] = record;
 }

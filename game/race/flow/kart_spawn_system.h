@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+class Database;
 class Entrant;
+class GameValueDatabase;
 class KtIAllocPool;
+struct KartSpawnWorldObjects;
 
 class KartSpawnSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -42,6 +45,12 @@ public:
     const char* helmetAddonUri = "";  // the driver livery's add-on, "" for none
     const char* kartAssetUri = "";
     const char* kartMirroredAssetUri = "";
+    // What the kart dresses its driver and itself in: body, helmet, neck, kart and wheels.
+    const char* bodyMaterialUri = "";
+    const char* helmetMaterialUri = "";
+    const char* neckMaterialUri = "";
+    const char* kartMaterialUri = "";
+    const char* wheelMaterialUri = "";
   };
   // One object to make: model is the "Model" component's "uri"; the kart also names the body,
   // helmet and add-on it wears (0 where not spawned) and its racer.
@@ -52,6 +61,7 @@ public:
     const char* model = "";
     uint32_t body = 0, helmet = 0, helmetAddon = 0;
     Entrant* racer = nullptr;
+    const Racer* livery = nullptr;  // the kart's: its materials
   };
   // Makes and destroys the world objects (the world-object control in the game, a recorder in
   // tests). make returns the instance id, 0 when nothing was made.
@@ -70,7 +80,22 @@ public:
   ~KartSpawnSystem() override;
   static GameSubsystem* make(KtIAllocPool* heap);
 
+  // Without a maker of its own (a test's), makes its objects through the game's world-object
+  // control (12 without memory for that); enabled.
+  [[nodiscard]] KtErrorCode initialise() override;
+  // Takes the race's karts down and lets the game's maker go.
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // Reads the six "driver_liveries.common_assets" values of the game's database.
+  void activate() override;
+  // The same from values (null: all "").
+  void readCommonAssets(const GameValueDatabase* values);
+  const CommonAssets& getCommonAssets() const { return m_assets; }
+  // The livery tables spawnKarts dresses racers from; null: the process's database.
+  void setDatabase(const Database* database) { m_database = database; }
+
   void setObjectMaker(ObjectMaker* maker) { m_maker = maker; }
+  bool hasObjectMaker() const { return m_maker != nullptr; }
   void setCommonAssets(const CommonAssets& assets) { m_assets = assets; }
 
   // Listed by gridIndex, after equal ones. 87 (appended) for an index of 12 or more, 12 (dropped)
@@ -91,6 +116,11 @@ public:
 
 private:
   void spawnOne(const Racer& racer, uint32_t slot, bool mirror);
+  // Fills the racer's empty asset names from its livery rows (a row past its table gives none).
+  void dress(Racer& racer) const;
+  const Database* m_database = nullptr;
+  KtIAllocPool* m_heap = nullptr;
+  KartSpawnWorldObjects* m_worldObjects = nullptr;  // the game's maker, from m_heap
   ObjectMaker* m_maker = nullptr;
   CommonAssets m_assets;
   const SpawnPoint* m_points[kGridSlots] = {};

@@ -8,18 +8,22 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_module.h"
+#include "framework/multiplayer_manager_system.h"
+#include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 
 namespace {
 RaceManager* g_manager = nullptr;
-const char* const kEvents[6] = {"WORLD_LOAD_BEGIN",   "RACE_FLOW_INITIALISE", "RACE_FLOW_RESTART",
-                                "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT",       "RACE_FLOW_UNINITIALISE"};
+const char* const kEvents[8] = {"WORLD_LOAD_BEGIN",   "RACE_FLOW_INITIALISE", "RACE_FLOW_RESTART",
+                                "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT",       "RACE_FLOW_UNINITIALISE",
+                                "RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN"};
 
 void postEvent(const char* name) {
   MessageRecord record;
@@ -62,6 +66,9 @@ KtErrorCode RaceManager::initialise() {
     for (uint32_t i = 0; i < kSystemCount; ++i)
       if (systems[i] == nullptr) systems[i] = asRace(found[i]);
     if (scores == nullptr) scores = dynamic_cast<RaceScoreSystem*>(owner->getRaceScoreSystem());
+    if (kartSpawner == nullptr) kartSpawner = dynamic_cast<KartSpawnSystem*>(owner->getKartSpawnSystem());
+    if (skidMarks == nullptr) skidMarks = skidMarkStepsOf(owner->getKartSkidMarksSystem());
+    if (multiplayer == nullptr) multiplayer = owner->getMultiplayerManagerSystem();
     KtApplicationModule* application = owner->getKtApplicationModule();
     bool restart = false;
     if (application != nullptr && application->getConfigStore() != nullptr)
@@ -71,7 +78,7 @@ KtErrorCode RaceManager::initialise() {
   if (scores == nullptr) scores = RaceScoreSystem::get();
   if (network == nullptr) network = &NetworkMessaging::get();
   MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; i < 6 && bus != nullptr; ++i)
+  for (uint32_t i = 0; i < 8 && bus != nullptr; ++i)
     if (m_events[i].hash == 0 && bus->subscribe(kEvents[i], &m_events[i]) != 0)
       KtLog::warning("GAME", "RaceManagerSystem: cannot hear \"%s\"\n", kEvents[i]);
   if (!m_handlerRegistered) {
@@ -155,12 +162,25 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
     if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
   if (settings.gridSet == 0) settings.assignGrid(settings.rules.gridOrder, false);
   settings.applyPoleModifier();
+  spawnKarts();
+  if (skidMarks != nullptr) skidMarks->clearAll();
   activateRaceSystems();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
   results.clear();
   finishedCount = 0;
   enabled = 1;
   raceEnded = 0;
+}
+
+void RaceManager::spawnKarts() {
+  // A track without spawn points brings its karts placed (the sample track's grid).
+  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0) return;
+  KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
+  uint32_t count = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < KartSpawnSystem::kGridSlots; it.next())
+    racers[count++].entrant = it.get();
+  // A racer without a spawn point is reported there and races no kart; the others race.
+  (void)kartSpawner->spawnKarts(racers, count, settings.rules.modifiers[RaceSettings::kMirrorMode] != 0);
 }
 
 void RaceManager::activateRaceSystems() {
@@ -209,6 +229,16 @@ void RaceManager::onRaceRestart(MessageRecord*) {
   for (uint32_t i = 0; i < m_playerEndCount; ++i) m_playerEnds[i]->reset();
   results.clear();
   finishedCount = 0;
+  if (skidMarks != nullptr) skidMarks->clearAll();
+  if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
+}
+
+void RaceManager::onRaceEnter(MessageRecord*) {
+  if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
+}
+
+void RaceManager::onRaceBegin(MessageRecord*) {
+  if (multiplayer != nullptr) multiplayer->applyViewportLayout(false);
 }
 
 void RaceManager::onRaceFinished(MessageRecord*) {
@@ -247,6 +277,7 @@ void RaceManager::onRaceUninitialise(MessageRecord*) {
   clearEndConditions();
   results.selectPrimary(RaceResultsTable::kNull);
   results.selectSecondary(RaceResultsTable::kNull);
+  if (kartSpawner != nullptr) kartSpawner->despawnKarts();
   rankByScore = 0;
   raceEnded = 0;
 }

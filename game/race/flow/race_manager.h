@@ -13,7 +13,10 @@
 #include "race/flow/race_settings.h"
 
 class Entrant;
+class KartSpawnSystem;
 class KtIAllocPool;
+class MultiplayerManagerSystem;
+class SkidMarkSteps;
 class NetworkMessaging;
 class RaceScoreSystem;
 struct NetworkMessage;
@@ -75,6 +78,9 @@ public:
 
   RaceGameSubsystem* systems[kSystemCount] = {};
   RaceScoreSystem* scores = nullptr;        // from the owner; a test may set it
+  KartSpawnSystem* kartSpawner = nullptr;   // from the owner; a test may set it
+  SkidMarkSteps* skidMarks = nullptr;       // from the owner; a test may set it
+  MultiplayerManagerSystem* multiplayer = nullptr;  // from the owner; a test may set it
   NetworkMessaging* network = nullptr;      // this device's messaging: the process's unless a test sets it
   RaceGameSubsystem* startSequence = nullptr;
   uint32_t startType = 0;                   // 0 standing, 1 rolling
@@ -105,6 +111,9 @@ private:
   void onRaceFinished(MessageRecord*);
   void onRaceQuit(MessageRecord*);
   void onRaceUninitialise(MessageRecord*);
+  // The grid and the intro show one view; the race the players' split screen.
+  void onRaceEnter(MessageRecord*);
+  void onRaceBegin(MessageRecord*);
   void onDriverFinished(const NetworkMessage& message);
   void updateStandings();
   void evaluatePlayerEnds();
@@ -112,6 +121,8 @@ private:
   RaceResultRecord resultOf(const Entrant& entrant) const;
   void sendResult(const Entrant& entrant, const RaceResultRecord& result);
   void clearEndConditions();
+  // Every entrant's kart at its grid slot, once the grid is assigned.
+  void spawnKarts();
   void resetEntrants();
   bool isAuthority() const;
   bool isNetworked() const;
@@ -125,10 +136,12 @@ private:
   bool m_active = false;
   bool m_handlerRegistered = false;
   using Callback = MessageDelegate::Callback;
-  MessageDelegate m_events[6] = {MessageDelegate(Callback::fromMember(this, &RaceManager::onWorldLoadBegin)),
+  MessageDelegate m_events[8] = {MessageDelegate(Callback::fromMember(this, &RaceManager::onWorldLoadBegin)),
                                  MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceInitialise)),
                                  MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceRestart)),
                                  MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceFinished)),
                                  MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceQuit)),
-                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceUninitialise))};
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceUninitialise)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceEnter)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceBegin))};
 };

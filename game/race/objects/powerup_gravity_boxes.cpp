@@ -67,9 +67,9 @@ void PowerupGravityTriggerBoxComponent::update() {
 void PowerupGravityTriggerBoxComponent::applyInside(WeaponPowerupComponent* const* now, uint32_t count) {
   if (count > kMaxWeapons) count = kMaxWeapons;  // further weapons are not affected
   for (uint32_t i = 0; i < count; ++i)
-    if (!holds(weapons, weaponCount, now[i])) now[i]->setGravityFactor(gravityModifier);
+    if (!holds(weapons, weaponCount, now[i])) now[i]->setParameter(gravityModifier);
   for (uint32_t i = 0; i < weaponCount; ++i)
-    if (!holds(now, count, weapons[i])) weapons[i]->setGravityFactor(1.0f);
+    if (!holds(now, count, weapons[i])) weapons[i]->setParameter(1.0f);
   for (uint32_t i = 0; i < count; ++i) weapons[i] = now[i];
   weaponCount = count;
 }

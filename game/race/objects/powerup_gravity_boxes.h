@@ -22,8 +22,8 @@ public:
   [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
   // The weapons overlapping the box this frame, then applyInside.
   void update();
-  // Entered weapons get the modifier, weapons that left get 1.0; now (at most 8 kept) replaces
-  // the set.
+  // Entered weapons get the modifier, weapons that left get 1.0, through the weapon's gravity
+  // parameter; now (at most 8 kept) replaces the set.
   void applyInside(WeaponPowerupComponent* const* now, uint32_t count);
   // Forgets the weapons inside without giving them 1.0.
   void reset() { weaponCount = 0; }

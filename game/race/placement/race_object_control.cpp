@@ -52,3 +52,7 @@ uint32_t RaceWorldObjectControl::findComponents(KtWorldObjectHandle object, cons
   }
   return n;
 }
+
+KtWorldObjectId RaceWorldObjectControl::getId(KtWorldObjectHandle object) {
+  return object != nullptr ? object->id : KtWorldObjectId{};
+}

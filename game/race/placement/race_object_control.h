@@ -4,6 +4,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
+#include "world/kt_component_init_context.h"
 #include "world/kt_world_object_module.h"
 
 #include <cstdint>
@@ -27,6 +28,8 @@ public:
   // The object's direct components of type (or derived), at most max of them; their count.
   virtual uint32_t findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type, KtGameComponent** out,
                                   uint32_t max) = 0;
+  // The id other objects name it by in their properties (zero for an object it cannot read).
+  virtual KtWorldObjectId getId(KtWorldObjectHandle) { return {}; }
 };
 
 // Over the engine's world-object control; every call on a null module does nothing.
@@ -39,6 +42,7 @@ public:
   KtMatrix4 getTransform(KtWorldObjectHandle object) override;
   uint32_t findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type, KtGameComponent** out,
                           uint32_t max) override;
+  KtWorldObjectId getId(KtWorldObjectHandle object) override;
 
 private:
   KtWorldObjectControlModule* m_control;

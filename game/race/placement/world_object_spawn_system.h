@@ -146,6 +146,7 @@ public:
   void setRaceClock(RaceClock clock) { m_clock = clock; }
   // Numbers the local spawns; without one every sequence is 0.
   void setCoordinator(NetRaceCoordinator* coordinator) { m_coordinator = coordinator; }
+  RaceObjectControl* getObjectControl() const { return m_control; }
   const WOSSPool* getPool(uint32_t type) const { return type < kWOSSTypeCount ? m_pools[type] : nullptr; }
   uint32_t getCleanupPerFrame() const { return m_cleanupPerFrame; }
   uint32_t getLocalOwnerId() const { return m_localOwnerId; }

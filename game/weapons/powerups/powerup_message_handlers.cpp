@@ -9,6 +9,8 @@
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
+#include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cmath>
 #include <cstddef>
@@ -88,10 +90,24 @@ bool finite(const float* values, uint32_t count) {
 
 Kart* kartOf(uint32_t index) { return KartNetMessages::getKartByNetIndex(index); }
 
-// The weapon of a message, until the weapons race system lands: none is found.
+// The live weapon a message names; null when it already ended or never reached this device.
 WeaponPowerupComponent* findWeapon(uint32_t type, uint32_t ownerPeer, uint32_t ownerSequence) {
-  (void)type, (void)ownerPeer, (void)ownerSequence;
-  return nullptr;
+  RaceSystemWeapons* weapons = RaceSystemWeapons::get();
+  return weapons != nullptr ? weapons->findWeapon(static_cast<int32_t>(type), ownerPeer, ownerSequence) : nullptr;
+}
+
+// A weapon's motion from messages 19-21: the position, the velocity of 20, the rest of 21.
+WeaponNetState stateOf(const PowerupNetMessage& message) {
+  WeaponNetState state;
+  const float* position = message.header.id == 19   ? message.positionRecord.position
+                          : message.header.id == 20 ? message.movingRecord.position
+                                                    : message.orientationRecord.position;
+  state.transform.col[3] = {position[0], position[1], position[2], 1.0f};
+  if (message.header.id == 20)
+    state.velocity = {message.movingRecord.velocity[0], message.movingRecord.velocity[1], message.movingRecord.velocity[2], 0.0f};
+  state.time = message.header.id == 19 ? message.positionRecord.time : message.header.id == 20 ? message.movingRecord.time : message.orientationRecord.time;
+  state.fixed = message.header.id == 21 && message.orientationRecord.flag != 0;
+  return state;
 }
 
 std::vector<uint8_t> payloadOf(const PowerupNetMessage& message) {
@@ -200,11 +216,15 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     break;
   }
   case 22: {
-    const WeaponPowerupComponent* weapon = message.hasWeapon != 0 ? findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence) : nullptr;
+    WeaponPowerupComponent* weapon = message.hasWeapon != 0 ? findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence) : nullptr;
     Kart* hit = kartOf(message.kartIndex);
     if (hit == nullptr) return;
     const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(message.use);
-    if (weapon != nullptr) return;  // the weapon applies its own hit once the weapons land
+    if (weapon != nullptr) {
+      // the weapon confirms its own hit, which posts "WEAPONHIT" once on this device
+      weapon->applyRemoteHit(*hit, record, KtVector4{message.vectors[0][0], message.vectors[0][1], message.vectors[0][2], 1.0f}, message.hitFlags);
+      return;
+    }
     MessageSystem* bus = MessageSystem::get();
     if (bus == nullptr) return;
     WeaponHitMessage post{};
@@ -239,8 +259,15 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     else kart->positionAdvanceEffect.onTeleportEnd();
     break;
   }
+  case 19:
+  case 20:
+  case 21: {
+    // a weapon that already ended, or that this device simulates itself, takes nothing
+    WeaponPowerupComponent* weapon = findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence);
+    if (weapon != nullptr && !weapon->isOwnerLocal()) weapon->applyNetworkState(stateOf(message));
+    break;
+  }
   default:
-    // the weapon messages: their weapon is looked up again; a weapon that already ended is none
     (void)findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence);
     break;
   }
@@ -274,7 +301,12 @@ void PowerupMessageHandlers::sendUseRequest(const WeaponLaunchRecord& record) {
 void PowerupMessageHandlers::sendWeaponHit(const WeaponPowerupComponent* weapon, Kart& hitKart, const WeaponLaunchRecord& record,
                                            const float* position) {
   PowerupNetMessage message(22);
-  (void)weapon;  // the weapons' identities travel once the weapons land: type 9, owner 0
+  if (weapon != nullptr) {
+    message.hasWeapon = 1;
+    message.weaponType = weapon->weaponType >= 0 && weapon->weaponType <= kWeaponNone ? static_cast<uint32_t>(weapon->weaponType) : 9u;
+    message.ownerPeer = weapon->ownerPeerId <= 65536 ? weapon->ownerPeerId : 0;
+    message.ownerSequence = weapon->ownerSequence <= 65535 ? weapon->ownerSequence : 0;
+  }
   message.kartIndex = KartNetMessages::getKartNetIndex(&hitKart);
   message.use = record.toNetRecord();
   if (position != nullptr) std::memcpy(message.vectors[0], position, sizeof(message.vectors[0]));
@@ -291,6 +323,31 @@ void PowerupMessageHandlers::sendWeaponClash(Kart* kartA, Kart* kartB, int32_t k
   message.otherKind = static_cast<uint32_t>(kindB >= 0 && kindB <= kPowerupNone ? kindB : kPowerupNone);
   message.distance = distance;
   sendToAll(message, true);
+}
+
+void PowerupMessageHandlers::sendWeaponState(const WeaponPowerupComponent& weapon, const WeaponNetState& state, bool reliable) {
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  if (!messaging.isSessionActive()) return;  // offline nobody follows it
+  const float speed2 = state.velocity.x * state.velocity.x + state.velocity.y * state.velocity.y + state.velocity.z * state.velocity.z;
+  const bool resting = state.fixed || speed2 <= 0.001f;
+  PowerupNetMessage message(resting ? 21 : 20);
+  message.weaponType = static_cast<uint32_t>(weapon.weaponType);
+  message.ownerPeer = weapon.ownerPeerId <= 65536 ? weapon.ownerPeerId : 0;
+  message.ownerSequence = weapon.ownerSequence <= 65535 ? weapon.ownerSequence : 0;
+  const KtVector4 p = state.transform.col[3];
+  const float time = state.time >= 0.0f && state.time <= 16560.0f ? state.time : 0.0f;
+  if (resting) {
+    message.orientationRecord.time = time;
+    message.orientationRecord.position[0] = p.x, message.orientationRecord.position[1] = p.y, message.orientationRecord.position[2] = p.z;
+    message.orientationRecord.flag = state.fixed ? 1 : 0;
+  } else {
+    message.movingRecord.time = time;
+    message.movingRecord.position[0] = p.x, message.movingRecord.position[1] = p.y, message.movingRecord.position[2] = p.z;
+    message.movingRecord.velocity[0] = state.velocity.x, message.movingRecord.velocity[1] = state.velocity.y;
+    message.movingRecord.velocity[2] = state.velocity.z;
+  }
+  (void)reliable;  // the loopback and the host's queues deliver every message in order
+  messaging.sendToAll(message.header.id, payloadOf(message), 0, false);
 }
 
 namespace {

@@ -16,6 +16,7 @@ class NetworkMessageRouter;
 class NetworkMessaging;
 class WeaponPowerupComponent;
 struct NetworkMessage;
+struct WeaponNetState;
 
 // The weapon state records the weapon messages nest (the first word stands for their operations).
 struct NetWeaponPositionRecord {
@@ -86,6 +87,8 @@ public:
   static void sendUseRequest(const WeaponLaunchRecord& record);
   static void sendWeaponHit(const WeaponPowerupComponent* weapon, Kart& hitKart, const WeaponLaunchRecord& record,
                             const float* position);
+  // Message 20 of a moving weapon, 21 of one at rest (or nearly); only in a session.
+  static void sendWeaponState(const WeaponPowerupComponent& weapon, const WeaponNetState& state, bool reliable);
   static void sendWeaponClash(Kart* kartA, Kart* kartB, int32_t kindA, int32_t kindB, float distance);
   static void sendTeleportVanish(Kart& kart);
   static void sendTeleportArrive(Kart& kart);

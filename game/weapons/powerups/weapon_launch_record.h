@@ -4,6 +4,8 @@
 
 #include "weapons/powerups/powerup_kind.h"
 
+#include "base/math/kt_matrix4.h"
+
 #include <cstdint>
 
 class Kart;
@@ -43,4 +45,7 @@ struct WeaponLaunchRecord {
   uint32_t flags = 1;   // local, not carried
   float reserved = 0.0f;  // the engine time of the use; local, not carried
   uint32_t netTag = 0xffff;  // carried unchanged; a teleport's placed exit
+  KtMatrix4 spawnTransform;  // where a weapon placed away from its owner starts
+  float spawnVector[3] = {};
+  uint8_t hasSpawnTransform = 0;  // 1: the detached spawn context
 };

@@ -4,6 +4,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "kart/kart.h"
+#include "weapons/weapons/race_system_weapons.h"
 
 WeaponSpawner& WeaponSpawner::get() {
   static WeaponSpawner s_spawner;
@@ -15,7 +16,8 @@ WeaponPowerupComponent* WeaponSpawner::spawnWeapon(int32_t type, const WeaponLau
   lastSpawnType = type;
   lastSpawn = record;
   KtLog::outputArgs("GAME", "Weapons: spawn weapon type %d for kart %d\n", type, record.owner != nullptr ? record.owner->kartIndex : -1);
-  return nullptr;
+  RaceSystemWeapons* weapons = RaceSystemWeapons::get();
+  return weapons != nullptr ? weapons->spawnWeapon(type, record) : nullptr;
 }
 
 void WeaponSpawner::startBalloonCluster(const WeaponLaunchRecord& record) {

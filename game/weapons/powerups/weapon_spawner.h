@@ -22,8 +22,7 @@ public:
   };
   static WeaponSpawner& get();
   void clear() { *this = WeaponSpawner{}; }
-  // Recorded: the weapon of that type is spawned from the pool for the record. Null: no weapon
-  // component comes back until the weapons land.
+  // Recorded, then spawned from its pool by the weapons race system when there is one.
   WeaponPowerupComponent* spawnWeapon(int32_t type, const WeaponLaunchRecord& record);
   int32_t getLiveCount(int32_t type) const;
   // 12 when the type's list is full or the type is out of range.

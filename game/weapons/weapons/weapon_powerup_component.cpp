@@ -1,20 +1,204 @@
-// The weapon base's removal and impact, recorded until the weapons land.
+// The weapon base: its life cycle in the pool, platform tracking, ribbons and the clash report.
 #include "weapons/weapons/weapon_powerup_component.h"
 
-KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &KtGameComponent::s_typeInfo);
+#include "base/core/kt_log.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_map.h"
+#include "base/value/kt_value_type.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart.h"
+#include "kart/kart_platform_rider.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_ray_query.h"
+#include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/race_system_weapons.h"
+
+#include <cmath>
+
+KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &IManagedObject::s_typeInfo);
 KT_DEFINE_TYPE(EnergyProjectileComponent, "EnergyProj", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(HomingProjectileComponent, "HomingProj", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(RicochetProjectileComponent, "RicochetProj", &WeaponPowerupComponent::s_typeInfo);
+
+namespace {
+// The platform under a point: the first world object the ray meets that carries a mover or a pad.
+ParentTransformBroadcaster* physicsPlatformProbe(void* context, const KtVector4& from, const KtVector4& to) {
+  KtPhysicsRayQuery query;
+  query.setWorld(static_cast<KtPhysicsWorld*>(context));
+  KtPhysicsRayResult hit;
+  if (query.world == nullptr || query.castRayObjects(from, to, hit, 3) == 0 || hit.hitGeometry == nullptr) return nullptr;
+  return KartPlatformRider::platformOf(reinterpret_cast<KtGameComponentHierarchy*>(hit.hitGeometry->getUserData()));
+}
+} // namespace
 
 WeaponActionLog& WeaponActionLog::get() {
   static WeaponActionLog log;
   return log;
 }
 
+WeaponPowerupComponent::WeaponPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
+    : IParentTransformListener(this), system(weapons != nullptr ? weapons : RaceSystemWeapons::get()), physicsWorld(world) {}
+
+WeaponPowerupComponent::~WeaponPowerupComponent() {
+  if (parentPlatform != nullptr) (void)parentPlatform->removeListener(this);
+  if (system != nullptr) system->forget(this);
+}
+
+void* WeaponPowerupComponent::getInterface(const KtObjectTypeInfo* interfaceType) {
+  // the listener has no type record of its own: the component's answers for it
+  return interfaceType == &WeaponPowerupComponent::s_typeInfo ? static_cast<IParentTransformListener*>(this) : nullptr;
+}
+
+KtMatrix4 WeaponPowerupComponent::activeTransform() const {
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  if (control != nullptr && instance != nullptr && instance->object != nullptr) return control->getTransform(instance->object);
+  return lastTransform;
+}
+
+KtErrorCode WeaponPowerupComponent::activate() {
+  age = 0.0f;
+  if (system != nullptr) system->registerWeapon(this);
+  setTransform(activeTransform());
+  startNetworkSync();
+  initEffects();
+  return 0;
+}
+
+KtErrorCode WeaponPowerupComponent::deactivate() {
+  onDeactivating();
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  for (uint32_t i = 0; i < ribbonCount; ++i)
+    if (control != nullptr && ribbonInstances[i] != nullptr) control->destroy(ribbonInstances[i]);
+  ribbonCount = 0;
+  if (system != nullptr) (void)system->unregisterWeapon(this);
+  stopNetworkSync();
+  return 0;
+}
+
+void WeaponPowerupComponent::applySpawnContext(const WOSSSpawnContext& context) {
+  launch = context.toLaunchRecord();
+  ownerKart = launch.owner;
+  age = 0.0f;
+  ownerPeerId = context.ownerId;
+  ownerSequence = context.sequence;
+  removing = 0;
+  finalState = 0;
+  KtLog::outputArgs("GAME", "Weapons: %s spawned for kart %d (owner %u sequence %u)\n", RaceSystemWeapons::typeName(weaponType),
+                    launch.owner != nullptr ? launch.owner->kartIndex : -1, ownerPeerId, ownerSequence);
+  if (system != nullptr) system->trackForCleanup(this);
+  launchWeapon();
+}
+
+void WeaponPowerupComponent::reset() {
+  clearState();
+  if (system != nullptr) system->clearDebugCameraSlots(this), system->untrack(this);
+  age = 0.0f;
+  resetState();
+  setTransform(activeTransform());
+}
+
+void WeaponPowerupComponent::update(float dt) {
+  age += dt;
+  if (followParent != 0) probePlatform();
+  updateState(dt);
+  parentDelta = KtMatrix4();
+}
+
+void WeaponPowerupComponent::parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) {
+  parentMoved = 1;
+  parentDelta = KtMatrix4();
+  parentDelta.col[3] = {next.col[3].x - previous.col[3].x, next.col[3].y - previous.col[3].y, next.col[3].z - previous.col[3].z, 1.0f};
+}
+
+void WeaponPowerupComponent::probePlatform() {
+  const KtMatrix4 at = activeTransform();
+  const KtVector4 from = at.col[3];
+  const KtVector4 to{from.x - 2.0f * at.col[1].x, from.y - 2.0f * at.col[1].y, from.z - 2.0f * at.col[1].z, 1.0f};
+  ParentTransformBroadcaster* found =
+      m_platformProbe != nullptr ? m_platformProbe(m_platformProbeContext, from, to) : physicsPlatformProbe(physicsWorld, from, to);
+  if (found == parentPlatform) return;
+  if (parentPlatform != nullptr) (void)parentPlatform->removeListener(this);
+  if (found != nullptr) found->addListener(this);
+  parentPlatform = found;
+}
+
+void WeaponPowerupComponent::setParentTracking(bool on) {
+  if (!on) parentDelta = KtMatrix4();
+  if (parentPlatform != nullptr) (void)parentPlatform->removeListener(this);
+  parentPlatform = nullptr;
+  followParent = on ? 1 : 0;
+}
+
+bool WeaponPowerupComponent::isOwnerLocal() const {
+  const uint32_t local = NetworkMessaging::get().localPeerId();
+  return local == 0 || local == ownerPeerId;
+}
+
 void WeaponPowerupComponent::despawn() {
   removing = 1;
   WeaponActionLog::get().add('R', this, nullptr);
+  if (instance == nullptr) return;  // not pooled: only marked
+  if (instance->released == 0)
+    KtLog::outputArgs("GAME", "Weapons: %s of kart %d ends after %.2f s\n", RaceSystemWeapons::typeName(weaponType),
+                      launch.owner != nullptr ? launch.owner->kartIndex : -1, static_cast<double>(age));
+  IManagedObject::despawn(false);
+}
+
+KtWorldObjectHandle WeaponPowerupComponent::spawnRibbonEffect(const char* effectName) {
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  KtIAllocPool* heap = system != nullptr ? system->getWeaponHeap() : nullptr;
+  if (control == nullptr || heap == nullptr || effectName == nullptr) return nullptr;
+  KtValueMap properties(heap);
+  KtIValueContainer* sets[2] = {};
+  const char* const names[2] = {"WorldObject", "RibbonComponent"};
+  for (int i = 0; i < 2; ++i) {
+    if (properties.createContainer(1, 0, sets[i]) != 0) sets[i] = nullptr;
+    else if (properties.addContainer(KtShortName(names[i]), sets[i]) != 0) sets[i]->destroy(), sets[i] = nullptr;
+  }
+  KtWorldObjectHandle made = nullptr;
+  if (sets[0] != nullptr && sets[1] != nullptr) {
+    KtOwnedValue transform(*KtValueType::findByName(KtShortName("matrix4")));
+    const KtMatrix4 identity;
+    transform.set(&identity);
+    char name[16] = {};
+    for (uint32_t i = 0; i < 15 && effectName[i] != 0; ++i) name[i] = effectName[i];
+    const KtValueType* text = KtValueType::findByName(KtShortName("dstring"));
+    if (sets[0]->addValueCopy(KtShortName("transform"), transform) == 0 && text != nullptr &&
+        sets[1]->addValueFromText(KtShortName("effectName"), *text, name) == 0)
+      made = control->make("RibbonEffect", &properties);
+  }
+  // a ribbon that was not made is not kept: deactivation would pass its empty handle to destroy
+  if (made == nullptr || ribbonCount == kMaxRibbons) {
+    if (made != nullptr) control->destroy(made);
+    return nullptr;
+  }
+  ribbonInstances[ribbonCount++] = made;
+  return made;
+}
+
+void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& other) {
+  if (other.weaponType == kWeaponSafetyCar) return;
+  const bool selfSecond = age <= other.age || other.weaponType == kWeaponBottleRocket;
+  Kart* reference = selfSecond ? launch.owner : other.launch.owner;
+  if (reference == nullptr) return;
+  const KtVector4 kart = reference->physics.body != nullptr ? reference->physics.getTransform().col[3] : reference->getWorldTransform()->col[3];
+  const KtVector4 at = getPosition();
+  const float distance = std::sqrt((kart.x - at.x) * (kart.x - at.x) + (kart.y - at.y) * (kart.y - at.y) + (kart.z - at.z) * (kart.z - at.z));
+  KtLog::outputArgs("GAME", "Weapons: %s of kart %d and %s of kart %d clash\n", RaceSystemWeapons::typeName(weaponType),
+                    launch.owner != nullptr ? launch.owner->kartIndex : -1, RaceSystemWeapons::typeName(other.weaponType),
+                    other.launch.owner != nullptr ? other.launch.owner->kartIndex : -1);
+  if (selfSecond)
+    PowerupMessageHandlers::sendWeaponClash(other.launch.owner, launch.owner, other.launch.kind, launch.kind, distance);
+  else
+    PowerupMessageHandlers::sendWeaponClash(launch.owner, other.launch.owner, launch.kind, other.launch.kind, distance);
+}
+
+void WeaponPowerupComponent::onGeometryContact(WeaponPowerupComponent* weapon, const KtPhysicsContact& contact, uint32_t frameStamp,
+                                               bool isNew) {
+  // a geometry can still report after its weapon went back to the pool
+  if (weapon == nullptr || !weapon->isLive()) return;
+  weapon->onContact(contact, frameStamp, isNew);
 }
 
 void WeaponPowerupComponent::onHeldKartEvent(uint32_t eventId) { WeaponActionLog::get().add('E', this, nullptr, eventId); }

@@ -1,38 +1,157 @@
-// The weapon components the contact rules meet, until the weapons land: the base with the
-// fields the rules read, the three projectile types, and a log of the impacts and removals the
-// rules ask for (what they do belongs to the weapons).
+// The base of every weapon a used power-up puts into the world: a pooled component with the
+// launch record, the age clock, registration with the weapons race system, the network identity
+// that says which peer simulates it, platform tracking, ribbons and the clash report. The
+// classes fill in the per-weapon state machine (slots from isEffective on).
 #pragma once
 
-#include "world/kt_game_component.h"
+#include "camera_audio/world_animation/parent_transform_broadcaster.h"
+#include "race/placement/world_object_spawn_system.h"
+#include "weapons/powerups/weapon_launch_record.h"
+
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector4.h"
 
 #include <cstdint>
 
 class Kart;
+class KtPhysicsWorld;
+class RaceSystemWeapons;
 class SplineAnimationComponent;
+struct KtPhysicsContact;
 
-class WeaponPowerupComponent : public KtGameComponent {
+enum WeaponType : int32_t {
+  kWeaponRicochetProjectile = 0,
+  kWeaponHomingProjectile = 1,
+  kWeaponEnergyProjectile = 2,
+  kWeaponOilSlick = 3,
+  kWeaponBalloon = 4,
+  kWeaponSafetyCar = 5,
+  kWeaponShockwave = 6,
+  kWeaponRainCloud = 7,
+  kWeaponBottleRocket = 8,
+  kWeaponNone = 9,
+};
+
+// What a peer sends of a moving weapon (messages 19-21), as the classes read it.
+struct WeaponNetState {
+  KtMatrix4 transform;
+  KtVector4 velocity;  // w 0
+  float time = 0.0f;   // the sender's race time
+  bool fixed = false;  // the weapon came to rest
+};
+
+class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener {
   KT_DECLARE_TYPE()
 
 public:
-  // 1 when not in a network session or when the weapon's owner plays on this device.
-  bool isOwnerLocal() const { return ownerLocal != 0; }
-  // The weapon takes itself away (and releases a kart it holds); logged.
+  explicit WeaponPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~WeaponPowerupComponent() override;
+
+  void* getInterface(const KtObjectTypeInfo* interfaceType) override;
+  // Age 0, register with the weapons system, place at the object's transform, start the
+  // network sync and the effects.
+  KtErrorCode activate() override;
+  // Ribbons destroyed, unregistered, network sync stopped.
+  KtErrorCode deactivate() override;
+  // The launch record from the context, age 0, the owner's identity; then launch.
+  void applySpawnContext(const WOSSSpawnContext& context) override;
+  // Back in the free list: the class's farewell, the debug camera's slots on it cleared, start state.
+  void reset() override;
+  // Age, the platform probe, the class's state; the platform delta is spent afterwards.
+  void update(float dt) override;
+  void parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) override;
+  void parentGone(const ParentTransformBroadcaster* platform) override {
+    if (platform == parentPlatform) parentPlatform = nullptr;
+  }
+
+  // The per-weapon slots.
+  virtual bool isEffective() const { return true; }
+  virtual void setTransform(const KtMatrix4& transform) { (void)transform; }
+  virtual void applyNetworkState(const WeaponNetState& state) { (void)state; }
+  // Message 22 reached this weapon: the hit is confirmed on this device.
+  virtual void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+    (void)kart, (void)record, (void)position, (void)victimState;
+  }
+  void applyHit(Kart& kart) { (void)hitKart(kart); }
+  virtual void setParameter(float value) { (void)value; }
+  virtual KtVector4 getPosition() const { return activeTransform().col[3]; }
+  virtual void startNetworkSync() {}
+  virtual void resetState() {}
+  // Starts the weapon once its launch record is in place.
+  virtual void launchWeapon() {}
+  virtual void clearState() {}
+  virtual void updateState(float dt) { (void)dt; }
+  virtual void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) {
+    (void)contact, (void)frameStamp, (void)isNew;
+  }
+  // 1 when the hit lands (or is left to the weapon's own device).
+  virtual int32_t hitKart(Kart& kart) {
+    (void)kart;
+    return 0;
+  }
+  virtual void stopNetworkSync() {}
+  virtual void initEffects() {}
+  virtual void onDeactivating() {}
+
+  // 1 when this peer simulates the weapon: offline, or when the local peer launched it.
+  bool isOwnerLocal() const;
+  // Back to the pool (the peers are told); logged, and a weapon outside a pool is only marked.
   void despawn();
-  // An animation event of the kart this weapon holds; logged.
+  // Switches platform tracking; the platform is found again by the next probe.
+  void setParentTracking(bool on);
+  // A ribbon trail object of the effect, kept for deactivation; null when none was made (and
+  // then not kept).
+  KtWorldObjectHandle spawnRibbonEffect(const char* effectName);
+  // Message 23 for two weapons that ended each other; none against a safety car or without
+  // the reference kart. The second party is the younger weapon, or the reporter at equal age
+  // or against a bottle rocket.
+  void reportWeaponClash(const WeaponPowerupComponent& other);
+  // A geometry contact: only while the weapon is out of its pool.
+  static void onGeometryContact(WeaponPowerupComponent* weapon, const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew);
+  // Out of the pool and not released.
+  bool isLive() const { return instance != nullptr && instance->released == 0; }
+  // Where the object stands: the pool's control, else the last transform set.
+  KtMatrix4 activeTransform() const;
+  // Where the weapon's platform probe casts; tests replace it.
+  using PlatformProbe = ParentTransformBroadcaster* (*)(void* context, const KtVector4& from, const KtVector4& to);
+  void setPlatformProbe(PlatformProbe probe, void* context) {
+    m_platformProbe = probe;
+    m_platformProbeContext = context;
+  }
+
+  // The contact rules of the projectile classes.
   void onHeldKartEvent(uint32_t eventId);
-  // The impact between two weapons, a first; nothing when b is already in its final state.
   static void resolveWeaponHit(WeaponPowerupComponent* a, WeaponPowerupComponent* b);
 
+  RaceSystemWeapons* system;
+  KtPhysicsWorld* physicsWorld;
+  int32_t weaponType = kWeaponNone;
+  WeaponLaunchRecord launch;
+  float age = 0.0f;
+  float ownerProtection = 0.0f;
+  uint32_t ownerPeerId = 0;
+  uint32_t ownerSequence = 0;
+  uint8_t followParent = 0;
+  uint8_t parentMoved = 0;
+  ParentTransformBroadcaster* parentPlatform = nullptr;
+  KtMatrix4 parentDelta;  // identity but for the platform's movement since the last update
+  KtMatrix4 lastTransform;  // set by setTransform's callers when no pool control reads it
+  static constexpr uint32_t kMaxRibbons = 4;
+  KtWorldObjectHandle ribbonInstances[kMaxRibbons] = {};
+  uint32_t ribbonCount = 0;
+
+  // Read by the contact rules.
   Kart* ownerKart = nullptr;
   int32_t hitPriority = 0;
-  uint8_t active = 1;        // 0: no active state yet
-  uint8_t removing = 0;      // its world object is being removed
-  uint8_t finalState = 0;    // set once it has been hit
-  uint8_t ownerLocal = 1;
-  float ricochetTimeLeft = 0.0f;  // ricochet projectiles: seconds left on the ricochet timer
-  // The gravity factor a gravity trigger box gives the weapon (1 outside every box).
-  void setGravityFactor(float factor) { gravityFactor = factor; }
-  float gravityFactor = 1.0f;
+  uint8_t active = 1;      // 0: no active state yet
+  uint8_t removing = 0;    // its world object is being removed
+  uint8_t finalState = 0;  // set once it has been hit
+  float ricochetTimeLeft = 0.0f;
+
+private:
+  void probePlatform();
+  PlatformProbe m_platformProbe = nullptr;
+  void* m_platformProbeContext = nullptr;
 };
 
 class EnergyProjectileComponent : public WeaponPowerupComponent {
@@ -57,7 +176,8 @@ public:
   float splineJumpDuration = 0.0f;
 };
 
-// What the weapons were asked to do, in order: the last 32 impacts and removals.
+// What the projectile classes were asked by the contact rules, in order: the last 32 impacts,
+// removals and held-kart events (their classes act on them as they land).
 struct WeaponActionLog {
   struct Action {
     char kind;  // 'H' impact of a on b, 'R' removal of a, 'E' an event of the kart a holds

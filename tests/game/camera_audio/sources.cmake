@@ -9,4 +9,5 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_chase_camera_sets.cpp
   game/camera_audio/test_movers.cpp
   game/camera_audio/test_parent_transform_broadcaster.cpp
+  game/camera_audio/test_spline_animation_path.cpp
 )

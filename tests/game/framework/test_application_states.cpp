@@ -12,6 +12,7 @@
 #include "logic/flow/kt_flow_state_machine.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network/race_start_barrier.h"
+#include "framework/race_flow_queries.h"
 #include "support/kt_capture_log.h"
 
 #include <functional>
@@ -122,7 +123,17 @@ public:
   int frames = 0;
 };
 
+// The race flow as the race state sees it: counts the races it is asked to enter.
+class CountingRaceFlow : public RaceFlowQueries {
+public:
+  int32_t getRaceFlowState() const override { return 0; }
+  float getTimeSinceEnter() const override { return 0.0f; }
+  void requestRestartAsHost() override { ++entered; }
+  int entered = 0;
+};
+
 TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
+  CountingRaceFlow raceFlow;
   boot();
   KtCaptureLog log;
   ASSERT_TRUE(runUntil([] { return MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kBoot; }));
@@ -147,6 +158,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   EXPECT_EQ(steps(log, "StateLoading"), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 27, 28}));
   ASSERT_TRUE(runUntil([&] { return state<StateRace>("StateRace")->getStep() == 3; }));
   EXPECT_EQ(RaceFlowRequests::get().enterRequests, 1u);
+  EXPECT_EQ(raceFlow.entered, 1) << "the race flow is asked for the race, as host";
   EXPECT_EQ(mode(), UiFlow::kRaceRunning);
   EXPECT_TRUE(world.game->isRaceFlowInitialised());
   UiScript::queue("PostRaceFinished");

@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 namespace {
 // Bumped only with a reason given in the commit: the collision response, the handling, the
 // physics, the track or the spline-jump path moved.
-constexpr uint64_t kBumpGoldenHash = 0x93a03542acedc4a2ull;
+constexpr uint64_t kBumpGoldenHash = 0x9639f9ac0abd5c96ull;
 
 // Four karts two abreast, 2.6 m apart, on the last straight before the spline jump, each
 // steering into the other's lane, the rear pair faster: they bump over the ramp, ride the path

@@ -31,26 +31,26 @@ struct StraightPath {
 
 TEST(SplineAnimationComponent, WalksByDistanceAlongThePath) {
   StraightPath path;
-  EXPECT_FLOAT_EQ(SplineAnimationComponent::getLength(&path.spline), 20.0f);
+  EXPECT_FLOAT_EQ(path.spline.getTotalLength(), 20.0f);
   const struct Case {
     const char* what;
     float from, distance, reached, z;  // z of the point written where it is known (NAN: not checked)
   } kCases[] = {
       {"forward", 0.0f, 5.0f, 0.25f, NAN},
       {"back", 0.5f, -5.0f, 0.25f, NAN},
-      {"back past the start stops at 0", 0.1f, -10.0f, 0.0f, 0.0f},
+      {"back past the start: the parameter runs below 0, the point stays at the start", 0.1f, -10.0f, -0.4f, 0.0f},
       {"the remainder runs on past 1; the point stays at the end", 0.9f, 4.0f, 1.1f, 20.0f},
       {"a start at the end writes nothing", 1.0f, 4.0f, 1.0f, -1.0f},
   };
   for (const Case& c : kCases) {
     KtVector4 point{7.0f, 7.0f, 7.0f, 1.0f};
-    EXPECT_NEAR(SplineAnimationComponent::advanceByDistance(&path.spline, c.from, c.distance, point), c.reached, 1e-5f) << c.what;
+    EXPECT_NEAR(path.spline.advance(c.from, c.distance, point), c.reached, 1e-5f) << c.what;
     if (c.z < 0.0f) {
       EXPECT_EQ(point.z, 7.0f) << c.what;
       continue;
     }
     KtVector4 expected;  // the path's own point at the parameter reached
-    SplineAnimationComponent::pointAt(expected, &path.spline, std::fmin(1.0f, c.reached));
+    (void)path.spline.evaluate(std::fmax(0.0f, std::fmin(1.0f, c.reached)), expected);
     EXPECT_EQ(point.z, expected.z) << c.what;
     if (!std::isnan(c.z)) {
       EXPECT_NEAR(point.z, c.z, 1e-3f) << c.what;
@@ -59,10 +59,11 @@ TEST(SplineAnimationComponent, WalksByDistanceAlongThePath) {
   SplineAnimationComponent single;
   const KtVector4 one{1.0f, 2.0f, 3.0f, 1.0f};
   ASSERT_EQ(single.setKnots(&one, 1), 0);
-  EXPECT_EQ(SplineAnimationComponent::getLength(&single), 0.0f);
-  KtVector4 at;
-  SplineAnimationComponent::pointAt(at, &single, 0.5f);
-  EXPECT_EQ(at.y, 2.0f);
+  EXPECT_EQ(single.getTotalLength(), 0.0f);
+  KtVector4 at{7.0f, 7.0f, 7.0f, 1.0f};
+  EXPECT_FALSE(single.evaluate(0.5f, at)) << "one knot is no path";
+  EXPECT_EQ(single.advance(0.0f, 1.0f, at), 0.0f);
+  EXPECT_EQ(at.y, 7.0f);
 }
 
 class KartSplineJump : public KartTestWorld {
@@ -224,8 +225,8 @@ TEST_F(KartSplineFollow, ADurationSetsTheSpeedAndZeroTakesTheKartsOwn) {
     EXPECT_FLOAT_EQ(kart->handling.splineJumpSpeed, c.speed) << c.duration;
     // toward the path's point c.speed * dt on, the offset from the path's start kept
     KtVector4 start, point;
-    SplineAnimationComponent::pointAt(start, &path, 0.0f);
-    (void)SplineAnimationComponent::advanceByDistance(&path, 0.0f, c.speed * kDt, point);
+    (void)path.evaluate(0.0f, start);
+    (void)path.advance(0.0f, c.speed * kDt, point);
     EXPECT_NEAR(kart->physics.getLinearVelocity().z, (point.z - start.z) / kDt, 1e-2f) << c.duration;
     EXPECT_NEAR(from.z, start.z, 1e-4f);
     EXPECT_EQ(kart->physics.getGravityScale(), 0.0f);
@@ -272,8 +273,8 @@ TEST_F(KartSplineFollow, TheEndSetsTheExitVelocityThenHandsThePathBack) {
   h.stepSplineJump(kDt);
   EXPECT_GE(h.splineJumpParameter, 1.0f);
   KtVector4 q1, q0;
-  SplineAnimationComponent::pointAt(q1, &path, 0.999f);
-  (void)SplineAnimationComponent::advanceByDistance(&path, 0.999f, -10.0f * kDt, q0);
+  (void)path.evaluate(0.999f, q1);
+  (void)path.advance(0.999f, -10.0f * kDt, q0);
   EXPECT_NEAR(kart->physics.getLinearVelocity().z, (q1.z - q0.z) / kDt, 1e-3f) << "the path's direction and speed at its end";
   EXPECT_GT(kart->physics.getLinearVelocity().z, 0.0f);
   EXPECT_TRUE(kart->onJumpSpline);

@@ -2,6 +2,8 @@
 // contact rules of karts, gates, traps and the projectile weapons over tag pairs.
 #include "kart_test_world.h"
 
+#include "framework/network/network_messaging.h"
+
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_contact.h"
@@ -234,11 +236,15 @@ TEST_F(ContactRules, WeaponPairsFollowTheirTable) {
 }
 
 TEST_F(ContactRules, AWeaponOwnedElsewhereOrLeavingChangesNothing) {
+  // this device is peer 1 of a session; the weapon of variant 0 was launched by peer 2
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
   for (int variant = 0; variant < 3; ++variant) {
     WeaponActionLog::get().clear();
     EnergyProjectileComponent own;
     EnergyProjectileComponent other;
-    own.ownerLocal = variant == 0 ? 0 : 1;
+    own.ownerPeerId = variant == 0 ? 2 : 1;
     other.removing = variant == 1 ? 1 : 0;
     own.active = variant == 2 ? 0 : 1;
     TestObject a(&own);
@@ -247,6 +253,7 @@ TEST_F(ContactRules, AWeaponOwnedElsewhereOrLeavingChangesNothing) {
     EXPECT_EQ(contact.words[0], 0u) << variant;
     EXPECT_EQ(WeaponActionLog::get().count, 0u) << variant;
   }
+  NetworkMessaging::install(nullptr);
 }
 
 TEST_F(ContactRules, KartsPassTrapsAndKeepTheirPreviousPosition) {

@@ -2,6 +2,9 @@
 #include "race_test_world.h"
 
 #include "base/io/kt_memory_read_stream.h"
+#include "base/value/kt_ivalue_container.h"
+#include "base/value/kt_short_name.h"
+#include "base/value/kt_value.h"
 #include "base/xml/kt_xml_reader.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
@@ -10,8 +13,11 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "world/kt_component_init_context.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",        "RACE_FLOW_START",       "RACE_FLOW_FINISHED",
@@ -74,6 +80,7 @@ void RaceTestWorld::SetUp() {
   ASSERT_EQ(reader.begin(), 0);
   ASSERT_EQ(raceObjects.readXml(reader), 0) << "race.xml";
   (void)reader.end();
+  readSpawnPoints();
   NetworkSynchronizedClock::get().setSeconds(0.0);
   race.raceFlow = &flow;
   manager.raceFlow = &flow;
@@ -113,6 +120,7 @@ void RaceTestWorld::SetUp() {
 }
 
 void RaceTestWorld::TearDown() {
+  kartSpawner.despawnKarts();
   for (int i = 0; i < kRaceKarts; ++i) {
     ai.setScriptedDriver(i, nullptr, nullptr);
     EntrantIterator::remove(&raceEntrants[i]);
@@ -151,6 +159,20 @@ void RaceTestWorld::buildCircuitRoute() {
   space.loaded = 1;
 }
 
+void RaceTestWorld::buildCircuitLine() {
+  TrackSpace& space = *trackSpaces->getTrackSpace(0);
+  const uint32_t n = static_cast<uint32_t>(KtKartCircuit::length() / 5.0f);
+  std::vector<KtVector3> knots;
+  for (uint32_t i = 0; i <= n; ++i) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(i % n) / static_cast<float>(n));
+    knots.push_back(KtVector3{f.x, f.y + 1.0f, f.z, 0.0f});  // a metre above the road, as a racing line rides
+  }
+  circuitLine = std::make_unique<Spline>(&KtMemorySystem::getDefault());
+  circuitLine->buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
+  ASSERT_TRUE(circuitLine->setRouteVolumes(&space, nullptr, nullptr));
+  space.findVolumeList(TrackSpaceVolumeList::kMain, 0)->powerupLine = circuitLine.get();
+}
+
 void RaceTestWorld::useRaceModes() {
   static const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates",
                                        "Double Time", "Time Trial", "Challenge", "Boss"};
@@ -166,13 +188,26 @@ void RaceTestWorld::useRaceModes() {
 
 void RaceTestWorld::spawnRace(uint32_t seed) {
   ASSERT_EQ(raceObjects.getCount(), static_cast<uint32_t>(kRaceKarts + 1));
+  for (int i = 0; i < kRaceKarts; ++i) {
+    raceKarts[i] = spawn(i, &raceEntrants[i]);
+    ASSERT_NE(raceKarts[i], nullptr) << "kart " << i;
+  }
+  driveRace(seed);
+}
+
+void RaceTestWorld::useKartSpawner() {
+  kartSpawner.setObjectMaker(&gridMaker);
+  for (const KartSpawnSystem::SpawnPoint& point : spawnPoints) ASSERT_EQ(kartSpawner.addSpawnPoint(&point), 0);
+  manager.kartSpawner = &kartSpawner;
+}
+
+void RaceTestWorld::driveRace(uint32_t seed) {
   uint32_t r = seed;
   const auto draw = [&r] {
     r = r * 1664525u + 1013904223u;
     return static_cast<float>(r >> 8) * (1.0f / 16777216.0f);
   };
   for (int i = 0; i < kRaceKarts; ++i) {
-    raceKarts[i] = spawn(i, &raceEntrants[i]);
     ASSERT_NE(raceKarts[i], nullptr) << "kart " << i;
     raceKarts[i]->setControlsEnabled(1);
     if (i == 0) continue;
@@ -220,4 +255,61 @@ std::vector<std::string> RaceTestWorld::takeLog() {
   std::vector<std::string> lines;
   lines.swap(log);
   return lines;
+}
+
+namespace {
+// The definition's "name" value of component as raw bytes; null when absent.
+const void* definitionValue(const KtComponentInitContext& def, const char* component, const char* name) {
+  KtIValueContainer* values = def.instanceOverrides != nullptr ? def.instanceOverrides->findContainer(KtShortName(component)) : nullptr;
+  const KtValue* value = values != nullptr ? values->findValue(KtShortName(name)) : nullptr;
+  return value != nullptr ? value->getConstData() : nullptr;
+}
+} // namespace
+
+void RaceTestWorld::readSpawnPoints() {
+  int n = 0;
+  for (uint32_t i = 0; i < raceObjects.getCount(); ++i) {
+    const KtComponentInitContext& def = *raceObjects.getDefinition(i);
+    if (std::strcmp(def.templateName, "KartSpawn") != 0) continue;
+    ASSERT_LT(n, kRaceKarts) << "more spawn points than the race has karts";
+    const void* transform = definitionValue(def, "root", "transform");
+    const void* grid = definitionValue(def, "KartSpawn", "GridIndex");
+    ASSERT_NE(transform, nullptr) << def.templateName;
+    std::memcpy(spawnPoints[n].transform, transform, sizeof(spawnPoints[n].transform));
+    if (grid != nullptr) std::memcpy(&spawnPoints[n].gridIndex, grid, sizeof(uint32_t));
+    ++n;
+  }
+  ASSERT_EQ(n, kRaceKarts);
+}
+
+uint32_t RaceTestWorld::GridMaker::make(const KartSpawnSystem::ObjectSpec& request) {
+  made.emplace_back(request.instanceName);
+  const uint32_t id = static_cast<uint32_t>(made.size());
+  if (std::strcmp(request.templateName, "SpawnableKart") != 0) return id;
+  for (const KartSpawnSystem::SpawnPoint& point : m_world.spawnPoints) {
+    if (request.transform != point.transform) continue;
+    Kart* kart = m_world.spawn(static_cast<int>(point.gridIndex), request.racer);
+    EXPECT_NE(kart, nullptr) << request.instanceName;
+    if (kart == nullptr) return 0;
+    const KtVector4 at = kart->physics.getTransform().col[3];
+    EXPECT_NEAR(at.x, point.transform[12], 0.05f) << request.instanceName << ": the grid place is the spawn point's";
+    EXPECT_NEAR(at.z, point.transform[14], 0.05f) << request.instanceName;
+    if (request.racer != nullptr) m_world.raceKarts[request.racer->slotIndex] = kart;
+    m_karts.emplace_back(id, kart);
+    return id;
+  }
+  ADD_FAILURE() << request.instanceName << " stands on no spawn point of the track";
+  return 0;
+}
+
+void RaceTestWorld::GridMaker::destroy(uint32_t id) {
+  if (id == 0 || id > made.size()) return;
+  destroyed.push_back(made[id - 1]);
+  for (auto& [kartId, kart] : m_karts) {
+    if (kartId != id || kart == nullptr) continue;
+    for (Kart*& raced : m_world.raceKarts)
+      if (raced == kart) raced = nullptr;
+    m_world.remove(kart);
+    kart = nullptr;
+  }
 }

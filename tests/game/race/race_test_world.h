@@ -11,15 +11,19 @@
 
 #include "kart_test_world.h"
 
+#include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RaceTestWorld : public KartTestWorld {
@@ -36,9 +40,18 @@ public:
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
   // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
+  // The race's karts come instead from the race manager's kart spawner as the race initialises,
+  // each entrant's at the spawn point of the grid slot the settings assign it; driveRace takes them.
+  void useKartSpawner();
+  // The computer drivers' scripts (drawn from seed), the view's chase camera and the start lights,
+  // once raceKarts holds the race's karts.
+  void driveRace(uint32_t seed);
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
+  // After buildCircuitRoute: the route's racing line a metre above the same centre line (a knot
+  // every 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
+  void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
   // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
@@ -74,8 +87,29 @@ public:
   } drivers[kRaceKarts];
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<Spline> circuitLine;
+
+  // Builds the spawner's karts from the track's grid definition standing on the requested spawn
+  // point (the test karts wear their drivers, so body, helmet and add-on are only numbered), and
+  // takes them down again. Instance names made and destroyed, in order.
+  class GridMaker : public KartSpawnSystem::ObjectMaker {
+  public:
+    explicit GridMaker(RaceTestWorld& world) : m_world(world) {}
+    uint32_t make(const KartSpawnSystem::ObjectSpec& request) override;
+    void destroy(uint32_t id) override;
+    std::vector<std::string> made, destroyed;
+
+  private:
+    RaceTestWorld& m_world;
+    std::vector<std::pair<uint32_t, Kart*>> m_karts;
+  };
+  // The track's "KartSpawn" objects (race.xml), listed with the spawner by useKartSpawner.
+  KartSpawnSystem::SpawnPoint spawnPoints[kRaceKarts];
+  GridMaker gridMaker{*this};
+  KartSpawnSystem kartSpawner;
 
 private:
+  void readSpawnPoints();
   void onEvent(MessageRecord* record);
   void logState();
   MessageDelegate m_listeners[7];

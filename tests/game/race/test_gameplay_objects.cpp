@@ -374,11 +374,17 @@ TEST(TeleportExits, TheLastExitOfAnIdWinsALinkRetriesAndForgetsADestroyedExit) {
   EXPECT_EQ(manager.findExit(9), nullptr);
 }
 
+// A weapon that keeps the gravity factor it is given.
+struct GravityWeapon : WeaponPowerupComponent {
+  void setParameter(float value) override { gravityFactor = value; }
+  float gravityFactor = 1.0f;
+};
+
 TEST(PowerupGravityBoxes, WeaponsGetTheModifierOnEntryAndOneOnLeaving) {
   PowerupGravityTriggerBoxManager manager;
   PowerupGravityTriggerBoxComponent box(&manager);
   box.gravityModifier = 0.25f;
-  WeaponPowerupComponent weapons[9];
+  GravityWeapon weapons[9];
   WeaponPowerupComponent* all[9];
   for (int i = 0; i < 9; ++i) all[i] = &weapons[i];
   box.applyInside(all, 9);

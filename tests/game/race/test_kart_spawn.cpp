@@ -2,12 +2,21 @@
 // each racer is built from at its grid slot, and the despawn order.
 #include "race/flow/kart_spawn_system.h"
 
+#include "base/value/kt_short_name.h"
+#include "race/flow/kart_spawn_object_maker.h"
+#include "framework/database/database.h"
+#include "framework/gamevalues/game_value.h"
+#include "kart_test_world.h"
+#include "race_object_recorder.h"
+#include "ui/utils/utils_text.h"
+
 #include "base/core/kt_error.h"
 #include "support/kt_capture_log.h"
 #include "progression/entrants/entrant.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,5 +184,157 @@ TEST_F(KartSpawnTest, DespawnDestroysEachKartBeforeItsDriver) {
   EXPECT_EQ(system.getSpawnedCount(), 0u);
   system.despawnKarts();
   EXPECT_EQ(maker.destroyed.size(), 7u) << "nothing is destroyed twice";
+}
+
+// The object control as the spawner's maker sees it: what each property map held, the ids it
+// hands out (the made index + 1 in the first byte) and the order objects were destroyed in.
+class PropertyRecorder : public RaceObjectRecorder {
+public:
+  struct Seen {
+    uint64_t model = 0;
+    uint64_t racer = 0;
+    std::vector<std::string> links;  // "DriverBody=2" ...
+  };
+  KtWorldObjectHandle make(const char* templateName, KtIValueContainer* overrides) override {
+    Seen s;
+    if (const void* uri = valueOf(overrides, "Model", "uri")) std::memcpy(&s.model, uri, 8);
+    if (const void* racer = valueOf(overrides, "Kart", "racerPointer")) std::memcpy(&s.racer, racer, 8);
+    for (const char* link : {"DriverBody", "DriverHelmet", "DriverHelmetAtt"})
+      if (const auto* id = static_cast<const uint8_t*>(valueOf(overrides, "KartSkinTest", link)))
+        s.links.push_back(std::string(link) + "=" + std::to_string(id[0]));
+    for (const char* material : {"BodyMaterialURI", "HelmetMaterialURI", "NeckMaterialURI", "materialUri", "WheelMaterialURI"})
+      if (const void* id = valueOf(overrides, "KartSkinTest", material)) std::memcpy(&kartValues[material], id, 8);
+    seen.push_back(s);
+    return RaceObjectRecorder::make(templateName, overrides);
+  }
+  void destroy(KtWorldObjectHandle object) override {
+    order.push_back(made[indexOf(object)].templateName);
+    RaceObjectRecorder::destroy(object);
+  }
+  KtWorldObjectId getId(KtWorldObjectHandle object) override {
+    KtWorldObjectId id;
+    id.bytes[0] = static_cast<uint8_t>(indexOf(object) + 1);
+    return id;
+  }
+  static const void* valueOf(KtIValueContainer* overrides, const char* component, const char* name) {
+    KtIValueContainer* values = overrides != nullptr ? overrides->findContainer(KtShortName(component)) : nullptr;
+    KtValue* value = values != nullptr ? values->findValue(KtShortName(name)) : nullptr;
+    return value != nullptr ? value->getConstData() : nullptr;
+  }
+  std::vector<Seen> seen;
+  std::vector<std::string> order;
+  std::map<std::string, uint64_t> kartValues;  // the materials' asset ids
+};
+
+// Through the object control: each object from its template at the slot's spawn point, the kart
+// naming the parts made for it and its racer, and despawn taking the kart down first.
+TEST_F(KartSpawnTest, TheObjectControlMakesEachRacerFromItsTemplates) {
+  PropertyRecorder control;
+  KartSpawnObjectMaker objects(&control);
+  system.setObjectMaker(&objects);
+  listPoints(2);
+  makeRacers({1, 0});
+  racers[1].helmetAddonUri = "horns";
+  ASSERT_EQ(system.spawnKarts(racers, 2, false), 0);
+  ASSERT_EQ(control.made.size(), 7u);
+  const char* const templates[] = {"DriverHead", "DriverBody", "SpawnableKart", "DriverHead", "DriverHead", "DriverBody", "SpawnableKart"};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(control.made[i].templateName, templates[i]) << i;
+  EXPECT_EQ(control.made[2].transform.col[3].x, 1.0f) << "racer 0 on grid slot 1";
+  EXPECT_EQ(control.made[6].transform.col[3].x, 0.0f);
+  EXPECT_EQ(control.seen[0].model, Utils::md5NameHash("helmet"));
+  EXPECT_EQ(control.seen[2].model, Utils::md5NameHash("kart"));
+  EXPECT_EQ(control.seen[2].racer, reinterpret_cast<uintptr_t>(&entrants[0]));
+  EXPECT_EQ(control.seen[2].links, (std::vector<std::string>{"DriverBody=2", "DriverHelmet=1"})) << "no add-on, no link to one";
+  EXPECT_EQ(control.seen[6].links, (std::vector<std::string>{"DriverBody=6", "DriverHelmet=4", "DriverHelmetAtt=5"}));
+  EXPECT_EQ(control.seen[1].racer, 0u) << "only the kart names its racer";
+
+  system.despawnKarts();
+  EXPECT_EQ(control.order, (std::vector<std::string>{"SpawnableKart", "DriverBody", "DriverHead", "SpawnableKart", "DriverBody",
+                                                     "DriverHead", "DriverHead"}));
+  EXPECT_EQ(control.liveCount(), 0u);
+  EXPECT_EQ(objects.handleOf(1), nullptr) << "ids are given back";
+}
+
+TEST_F(KartSpawnTest, AnObjectTheControlRefusesLeavesItsIdUnused) {
+  KtCaptureLog log;
+  PropertyRecorder control;
+  control.failFrom = 2;  // the kart is refused
+  KartSpawnObjectMaker objects(&control);
+  system.setObjectMaker(&objects);
+  listPoints(1);
+  makeRacers({0});
+  ASSERT_EQ(system.spawnKarts(racers, 1, false), 0);
+  ASSERT_EQ(system.getSpawnedCount(), 1u);
+  EXPECT_EQ(system.getSpawned(0).kart, 0u) << "no kart";
+  system.despawnKarts();
+  EXPECT_EQ(control.order, (std::vector<std::string>{"DriverBody", "DriverHead"}));
+  KartSpawnObjectMaker none(nullptr);
+  EXPECT_EQ(none.make(KartSpawnSystem::ObjectSpec{}), 0u) << "without a control nothing is made";
+}
+
+// Racers dressed from the livery tables and the shared driver assets of the game values: a racer
+// without livery rows wears row 0, a female driver the female body material when the livery has
+// one, and the kart's property map carries the materials' asset ids.
+class KartSpawnLiveries : public KartTestWorld {
+protected:
+  void text(const char* name, const char* value) { setTyped(name, GameValueCode::kString, value); }
+};
+
+TEST_F(KartSpawnLiveries, RacersWearTheirLiveriesAndTheSharedDriverAssets) {
+  setMask("driver_liveries._DriverLivery_instancebitmask0_", 1);
+  text("driver_liveries.DriverLivery_0._metadata_", "Racing Red");
+  text("driver_liveries.DriverLivery_0.HelmetAddonAssetURI", "horns");
+  text("driver_liveries.DriverLivery_0.MaleBodyMaterialURI", "suit_m");
+  text("driver_liveries.DriverLivery_0.FemaleBodyMaterialURI", "suit_f");
+  text("driver_liveries.DriverLivery_0.HelmetMaterialURI", "visor");
+  text("driver_liveries.DriverLivery_0.NeckMaterialURI", "neck");
+  setMask("kart_liveries._KartLivery_instancebitmask0_", 1);
+  text("kart_liveries.KartLivery_0._metadata_", "Red Kart");
+  text("kart_liveries.KartLivery_0.AssetURI", "kart_red");
+  text("kart_liveries.KartLivery_0.MirroredAssetURI", "kart_red_m");
+  text("kart_liveries.KartLivery_0.MaterialURI", "paint");
+  text("kart_liveries.KartLivery_0.WheelMaterialURI", "rims");
+  text("driver_liveries.common_assets.MaleDriverAssetURI", "male");
+  text("driver_liveries.common_assets.FemaleDriverAssetURI", "female");
+  text("driver_liveries.common_assets.HelmetAssetURI", "helmet");
+  publishValues();
+  Database database(&pool);
+  database.load(values.get());
+
+  KartSpawnSystem system;
+  system.setDatabase(&database);
+  system.readCommonAssets(values.get());
+  EXPECT_STREQ(system.getCommonAssets().mirroredHelmet, "") << "an absent value";
+  PropertyRecorder control;
+  KartSpawnObjectMaker objects(&control);
+  system.setObjectMaker(&objects);
+  KartSpawnSystem::SpawnPoint point;
+  point.gridIndex = 0;
+  ASSERT_EQ(system.addSpawnPoint(&point), 0);
+  Entrant entrant;
+  entrant.score.gridPosition = 0;
+  KartSpawnSystem::Racer racer;
+  racer.entrant = &entrant;
+  racer.femaleDriver = true;
+  ASSERT_EQ(system.spawnKarts(&racer, 1, false), 0);
+
+  EXPECT_EQ(racer.driverLivery, 0);
+  EXPECT_STREQ(racer.bodyMaterialUri, "suit_f");
+  ASSERT_EQ(control.made.size(), 4u) << "helmet, add-on, body, kart";
+  EXPECT_EQ(control.seen[0].model, Utils::md5NameHash("helmet"));
+  EXPECT_EQ(control.seen[1].model, Utils::md5NameHash("horns"));
+  EXPECT_EQ(control.seen[2].model, Utils::md5NameHash("female"));
+  EXPECT_EQ(control.seen[3].model, Utils::md5NameHash("kart_red"));
+  const struct {
+    const char* name;
+    const char* uri;
+  } materials[] = {{"BodyMaterialURI", "suit_f"}, {"HelmetMaterialURI", "visor"}, {"NeckMaterialURI", "neck"},
+                   {"materialUri", "paint"}, {"WheelMaterialURI", "rims"}};
+  for (const auto& m : materials) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(control.kartValues.count(m.name), 1u);
+    EXPECT_EQ(control.kartValues[m.name], Utils::md5NameHash(m.uri));
+  }
+  system.despawnKarts();
 }
 } // namespace

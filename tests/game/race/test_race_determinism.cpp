@@ -1,15 +1,27 @@
 // A minute of a scripted race under the race flow, started on the lights, gives one golden hash of
-// the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state and
-// viewport 0's camera, with no physics workers and with three.
+// the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state,
+// viewport 0's camera and the trap bubbles the karts drop and lob, with no physics workers and
+// with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
+#include "framework/network/net_race_coordinator.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart_hits.h"
+#include "game/race/race_object_recorder.h"
 #include "physics/kt_test_world.h"
+#include "race/placement/world_object_spawn_system.h"
+#include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/race_system_weapons.h"
+
+#include <memory>
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow, the start or the cameras moved.
-constexpr uint64_t kRaceGoldenHash = 0x960ff6a6d827392cull;
+// flow, the start, the cameras or the weapons moved.
+constexpr uint64_t kRaceGoldenHash = 0x166c1f4805e07369ull;
+constexpr int kBubbles = 8;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -26,13 +38,74 @@ protected:
       desc.simulationWorkerSets[1] = workers.set();
     }
   }
+  // The weapons system over a pool of trap bubbles that probe the track, the hits' messages
+  // delivered here; the bubbles' tuning waits for useDrivingTuning to publish it.
+  void armWeapons() {
+    const char* const tuning[] = {"weapon.oilsplat.onSpawn.attachTime", "0.4", "weapon.oilsplat.onSpawn.ownerCooldown", "0.6",
+                                  "weapon.oilsplat.onCreation.phantomGeometryRadius", "0.6",
+                                  "weapon.oilsplat.onSpawn.surfacedistance", "1.5", "weapon.oilsplat.onSpawn.behindDistance", "2.0",
+                                  "weapon.oilsplat.onSpawn.launchangle", "30.0", "weapon.oilsplat.onSpawn.launchRange", "25.0",
+                                  "weapon.oilsplat.onSpawn.gravityScale", "1.0", "weapon.oilsplat.onSpawn.forwardsspeed", "6.0",
+                                  "weapon.oilsplat.onSpawn.scaleDuration", "0.3", "weapon_cleanup.Lifetimes.Active.BubbleTrap", "12.0",
+                                  "weapon_cleanup.Lifetimes.Passive.BubbleTrap", "3.0", nullptr};
+    for (const char* const* v = tuning; *v != nullptr; v += 2) setValue(v[0], v[1]);
+    weapons = std::make_unique<RaceSystemWeapons>(&pool);
+    spawns = std::make_unique<WorldObjectSpawnSystem>(&pool);
+    spawns->setObjectControl(&objects);
+    spawns->setCoordinator(&coordinator);
+    weapons->setSpawnSystem(spawns.get());
+    ASSERT_EQ(weapons->initialise(), 0);
+    handlers = std::make_unique<PowerupMessageHandlers>(NetworkMessaging::get());
+    ASSERT_EQ(handlers->registerHandlers(), 0);
+  }
+  void fillPool() {
+    weapons->activate();
+    spawns->setTypeSettings(kWOSSOilSlick, {kBubbles});
+    spawns->requestType(kWOSSOilSlick);
+    for (auto& bubble : bubbles) {
+      bubble = std::make_unique<OilSplatPowerupComponent>(weapons.get(), world.get());
+      objects.nextComponents.push_back({bubble.get()});
+    }
+    spawns->buildPools();
+  }
+  // Every five seconds a computer kart drops a bubble behind it; kart 3 lobs its own ahead.
+  void useWeapons(int frame) {
+    if (frame % 300 != 150) return;
+    Kart* owner = raceKarts[1 + (frame / 300) % (kRaceKarts - 1)];
+    WeaponLaunchRecord record = WeaponLaunchRecord::build(*owner, kBubbleTrap, 0.0f);
+    record.ownerMode = owner == raceKarts[3] ? 1 : 0;
+    ++dropped;
+    lobbed += weapons->spawnWeapon(kWeaponOilSlick, record) != nullptr && owner == raceKarts[3] ? 1 : 0;
+  }
+  void TearDown() override {
+    if (handlers != nullptr) handlers->unregisterHandlers();
+    handlers.reset();
+    spawns.reset();
+    for (auto& bubble : bubbles) bubble.reset();
+    weapons.reset();
+    OilSplatTuning::get() = OilSplatTuning();
+    RaceTestWorld::TearDown();
+  }
+
   KtTestWorkers workers;
+  NetRaceCoordinator coordinator;
+  RaceObjectRecorder objects;
+  std::unique_ptr<RaceSystemWeapons> weapons;
+  std::unique_ptr<OilSplatPowerupComponent> bubbles[kBubbles];
+  std::unique_ptr<WorldObjectSpawnSystem> spawns;
+  std::unique_ptr<PowerupMessageHandlers> handlers;
+  int dropped = 0, lobbed = 0;
 };
 
 TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
+  armWeapons();
   useDrivingTuning();
   buildCircuitRoute();
   spawnRace(20261213u);
+  raceEntrants[3].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  fillPool();
+  KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
+  KartPostCapture<TrapBubbleFixedMessage> fixes(*bus, "TRAPBUBBLEFIXED");
   // every kart a player's would probe all four wheels a frame; the computer drivers' parity
   // rota follows a process-wide count, so the seven start from the same frame parity each run
   flow.requestRestartAsHost();
@@ -43,7 +116,10 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
   for (int frame = 0; frame < 60 * 60; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    useWeapons(frame);
     step();
+    ASSERT_EQ(spawns->update(kStep), 0);
+    ASSERT_EQ(weapons->update(kStep), 0);
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
@@ -60,6 +136,18 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   hash = fnv(hash, &view, sizeof(view));
   const float fov = chaseCamera.getFieldOfView();
   hash = fnv(hash, &fov, sizeof(fov));
+  for (const auto& bubble : bubbles) {
+    const KtVector4 at = bubble->getPosition();
+    const uint8_t flags[] = {static_cast<uint8_t>(bubble->isLive()), bubble->fixed, bubble->thrownForwards};
+    hash = fnv(hash, &at, sizeof(at));
+    hash = fnv(hash, flags, sizeof(flags));
+  }
+  const size_t events[] = {hits.posts.size(), fixes.posts.size()};
+  hash = fnv(hash, events, sizeof(events));
+  EXPECT_EQ(dropped, 12);
+  EXPECT_GE(lobbed, 1) << "kart 3 lobs";
+  EXPECT_GE(fixes.posts.size(), 6u) << "bubbles settle on the road";
+  EXPECT_GE(hits.posts.size(), 1u) << "karts run into bubbles";
   float moved = 0.0f;
   for (const Kart* kart : raceKarts) {
     const KtVector4 v = kart->physics.getLinearVelocity();

@@ -5,6 +5,8 @@
 
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/multiplayer_manager_system.h"
+#include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "physics/kt_test_world.h"
 #include "support/kt_capture_log.h"
@@ -188,12 +190,47 @@ TEST_F(RaceManagerTest, SystemsSwitchOnInOrderAndOffInReverse) {
   EXPECT_EQ(manager.addRaceEndCondition(0), KtErr::kNoMemory);
   post("RACE_FLOW_UNINITIALISE");
 }
+// The race's skid marks are cleared as it initialises and restarts; the grid and the intro show
+// one view, the race from the lights on the local players' split screen.
+TEST_F(RaceManagerTest, SkidMarksClearAndTheViewsFollowTheRace) {
+  struct Skids : SkidMarkSteps {
+    void reloadMaterials() override {}
+    void clearAll() override { ++cleared; }
+    int cleared = 0;
+  } skids;
+  MultiplayerManagerSystem views;
+  const uint32_t playersBefore = RaceEntrants::get().localPlayers;
+  RaceEntrants::get().localPlayers = 2;
+  manager.skidMarks = &skids;
+  manager.multiplayer = &views;
+  useRaceModes();
+  launch("Race");
+  const struct Step {
+    const char* event;
+    int cleared;
+    int32_t layout;
+  } kSteps[] = {
+      {"RACE_FLOW_INITIALISE", 1, MultiplayerManagerSystem::kSingleView},
+      {"RACE_FLOW_ENTER", 1, MultiplayerManagerSystem::kSingleView},
+      {"RACE_FLOW_BEGIN", 1, MultiplayerManagerSystem::kTwoViews},
+      {"RACE_FLOW_RESTART", 2, MultiplayerManagerSystem::kSingleView},
+  };
+  for (const Step& step : kSteps) {
+    post(step.event);
+    EXPECT_EQ(skids.cleared, step.cleared) << step.event;
+    EXPECT_EQ(views.getLayout(), step.layout) << step.event;
+  }
+  post("RACE_FLOW_UNINITIALISE");
+  manager.skidMarks = nullptr;
+  manager.multiplayer = nullptr;
+  RaceEntrants::get().localPlayers = playersBefore;
+}
 } // namespace
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x631fb86f3174e855ull;
+constexpr uint64_t kScriptedRaceHash = 0xde6b207f7aa02cceull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -213,9 +250,10 @@ protected:
   KtTestWorkers workers;
 };
 
-// Three laps of eight karts from the grid to the points: the player's finish ends the race, every
-// driver gets one driver-finished message (those still racing an estimated one), the finishers
-// rank by time, places past the points list win nothing, and the race's end leaves nothing behind.
+// Three laps of eight karts, spawned by the race manager on the grid the settings assign: the
+// player's finish ends the race, every driver gets one driver-finished message (those still
+// racing an estimated one), the finishers rank by time, places past the points list win nothing,
+// and the race's end takes the karts down and leaves nothing behind.
 TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   setTyped("championships.PointsForWin", GameValueCode::kIntList, "10,8,6,4,2");
   useRaceModes();
@@ -223,19 +261,25 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   RaceModeTable::reset();
   RaceModeTable::load(values.get());
   buildCircuitRoute();
-  spawnRace(20261213u);
+  useKartSpawner();
   KartEventCount finishes(*bus, "RACE_EVENT_DRIVER_FINISHED");
   settings.setSingleEvent(RaceSettings::forLaunch("Harbour Loop", 0, 3));
   for (const char* event : {"WORLD_LOAD_BEGIN", "RACE_FLOW_INITIALISE"}) {
     MessageRecord record;
     bus->post(&record, event, sizeof(record));
   }
+  // Grid order 0: the computer drivers by slot, the player without a grid perk behind them.
+  for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(raceEntrants[i].score.gridPosition, i == 0 ? kRaceKarts - 1 : i - 1) << i;
+  ASSERT_EQ(kartSpawner.getSpawnedCount(), static_cast<uint32_t>(kRaceKarts)) << "every entrant's kart spawned as the race initialises";
+  EXPECT_EQ(gridMaker.made[0], "driverhelmet_7") << "the player's driver first, on the last slot";
+  driveRace(20261213u);
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
   steps(1);
   const KtConsoleArgs none(&KtMemorySystem::getDefault());
   ASSERT_EQ(flow.onStartRace(none, ""), 0) << "started from the console until the start sequences land";
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning));
+  (void)takeLog();
   int frames = 0;
   for (; frames < 60 * 240 && flow.getState() == eRaceRunning; ++frames) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
@@ -271,10 +315,25 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
     hash = fnv(hash, &body, sizeof(body));
   }
   EXPECT_EQ(hash, kScriptedRaceHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ", frames " << std::dec << frames << ")";
+  // the results, their end and back to idle, the karts still standing until the race is left
+  ASSERT_TRUE(runUntil(eRaceIdle, 60 * 10));
+  const Log after = takeLog();
+  const Log states = {"state 5", "state 6", "state 7", "state 0"};
+  Log seen;
+  for (const std::string& line : after)
+    if (line.rfind("state ", 0) == 0) seen.push_back(line);
+  EXPECT_EQ(seen, states);
+  EXPECT_EQ(kartSpawner.getSpawnedCount(), static_cast<uint32_t>(kRaceKarts));
   MessageRecord leave;
   bus->post(&leave, "RACE_FLOW_UNINITIALISE", sizeof(leave));
   EXPECT_EQ(manager.raceSystemCount(), 0u);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceIdle));
+  EXPECT_EQ(kartSpawner.getSpawnedCount(), 0u);
+  for (const Kart* kart : raceKarts) EXPECT_EQ(kart, nullptr) << "the race's end takes its karts down";
+  ASSERT_EQ(gridMaker.destroyed.size(), 3u * kRaceKarts);
+  EXPECT_EQ(gridMaker.destroyed[0], "triggerkart_7") << "each kart before its driver";
+  EXPECT_EQ(gridMaker.destroyed[1], "driver_7");
+  EXPECT_EQ(gridMaker.destroyed[2], "driverhelmet_7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, ScriptedRace, ::testing::Values(0, 3));

@@ -6,12 +6,16 @@
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "game/framework/game_test_world.h"
+#include "support/kt_capture_log.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
+#include "weapons/weapons/race_system_weapons.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +89,9 @@ protected:
   void SetUp() override {
     static const GameAreaSystemMaker kSystems[] = {{"RaceManagerSystem", &RaceManager::make},
                                                    {"RaceFlowSystem", &RaceFlowSystem::make},
-                                                   {"RaceSystemPickup", &CountingPickup::make}};
-    GameAreaSystems::install(kSystems, 3);
+                                                   {"RaceSystemPickup", &CountingPickup::make},
+                                                   {"KartSpawnSystem", &KartSpawnSystem::make}};
+    GameAreaSystems::install(kSystems, 4);
     CountingPickup::s_updates = 0;
     world = std::make_unique<GameTestWorld>();
     ASSERT_EQ(world->boot(), 0);
@@ -120,5 +125,35 @@ TEST_F(RaceSystemsInTheGame, TheGameRunsTheRaceFlow) {
   for (int i = 0; i < 60; ++i) world->frame(1.0 / 60.0);
   EXPECT_EQ(flow->getState(), static_cast<uint32_t>(eRaceStarting)) << "the intro played at once";
   EXPECT_NEAR(GameClock::getRaceTime(), 1.0f, 1e-3f);
+}
+
+// The race manager spawns through the game's kart spawner, which makes its objects through the
+// world-object control (which has no driver templates here); a track without spawn points keeps
+// its placed karts: nothing is spawned.
+TEST_F(RaceSystemsInTheGame, TheRaceManagerSpawnsThroughTheGamesKartSpawner) {
+  auto* spawner = dynamic_cast<KartSpawnSystem*>(world->game->getKartSpawnSystem());
+  auto* manager = dynamic_cast<RaceManager*>(world->game->getRaceManagerSystem());
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->kartSpawner, spawner);
+  EXPECT_TRUE(spawner->hasObjectMaker());
+  Entrant entrant;
+  EntrantIterator::add(&entrant);
+  MessageRecord record;
+  MessageSystem* bus = world->game->getMessageSystem();
+  bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
+  EXPECT_EQ(spawner->getSpawnedCount(), 0u);
+  bus->post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
+
+  KartSpawnSystem::SpawnPoint slot0;
+  slot0.gridIndex = 0;
+  ASSERT_EQ(spawner->addSpawnPoint(&slot0), 0);
+  KtCaptureLog log;
+  bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
+  EXPECT_EQ(spawner->getSpawnedCount(), 1u) << "the entrant's slot has a spawn point";
+  bus->post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
+  EXPECT_EQ(spawner->getSpawnedCount(), 0u);
+  EXPECT_EQ(spawner->removeSpawnPoint(&slot0), 0);
+  EntrantIterator::remove(&entrant);
 }
 } // namespace

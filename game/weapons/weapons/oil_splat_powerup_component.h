@@ -1,0 +1,111 @@
+// The trap bubble: it rides behind the kart that dropped it, is released, settles on the
+// driveable surface and waits; the first kart that touches it is hit and it bursts. An owner
+// with the lobbing perk throws it ahead instead. Only the device that owns it probes, moves and
+// sends it; the others follow its messages.
+#pragma once
+
+#include "framework/message_system.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <cstdint>
+
+// The bubble's game values, read once when the weapons system activates (a missing one is 0).
+struct OilSplatTuning {
+  float ownerCooldown = 0.0f;
+  float radius = 0.0f;      // of the hit sphere, times the size multiplier
+  float halfLength = 0.0f;
+  float surfaceDistance = 0.0f;  // the probes' length, and the height it rests at
+  float forwardsSpeed = 0.0f;
+  float launchAngle = 0.0f;  // degrees
+  float launchRange = 0.0f;
+  float gravityScale = 0.0f;
+  float scaleDuration = 0.0f;
+  float attachTime = 0.0f;
+  float behindDistance = 0.0f;
+  float trapSeparation = 0.0f;
+  float overrideOffset[3] = {};
+  static OilSplatTuning& get();
+  static void load();
+};
+
+// "TRAPBUBBLEFIXED": the bubble came to rest.
+struct TrapBubbleFixedMessage {
+  MessageRecord header;
+  Kart* owner;
+  KtVector4 position;  // w 1
+};
+
+class OilSplatPowerupComponent : public WeaponPowerupComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr float kDefaultSize = 1.5f;
+  static constexpr float kKartRadius = 1.0f;  // what a kart adds to the bubble's reach
+  // The trap size's play-modifier kind and perk value; the lobbing perk's writable flag.
+  static constexpr int32_t kTrapSizeModifier = 8;
+  static constexpr const char* kTrapSizePerk = "weapon.multiplier_trap_size";
+  static constexpr uint32_t kLobPerkFlag = 15;
+
+  // What one probe ray met.
+  struct SurfaceHit {
+    KtVector4 position;
+    KtVector4 normal;
+    bool driveable = false;
+  };
+  // Casts from to to; true on a hit. The physics world's by default; tests script their own.
+  using SurfaceProbe = bool (*)(void* context, const KtVector4& from, const KtVector4& to, SurfaceHit& out);
+
+  explicit OilSplatPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+
+  void setTransform(const KtMatrix4& transform) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  KtVector4 getPosition() const override { return transform.col[3]; }
+  void resetState() override;
+  void launchWeapon() override;
+  void clearState() override;
+  void updateState(float dt) override;
+  int32_t hitKart(Kart& kart) override;
+  void setSurfaceProbe(SurfaceProbe probe, void* context) {
+    m_probe = probe;
+    m_probeContext = context;
+  }
+  // Where a kart is: its body's transform, or its object's while it has no body.
+  static KtMatrix4 kartFrame(const Kart& kart);
+  // The reach of the hit poll.
+  float hitRadius() const { return OilSplatTuning::get().radius * sizeMultiplier + kKartRadius; }
+
+  KtMatrix4 transform;
+  KtVector4 velocity;  // while lobbed or falling
+  KtVector4 ownerOffset;
+  KtVector4 launchGravity;
+  float sizeMultiplier = kDefaultSize;
+  float carryFactor = 1.9f;
+  float ownerCooldown = 0.0f;
+  float attachTimeLeft = 0.0f;
+  float scaleTime = 0.0f;
+  float scale = 0.0f;
+  float surfaceDistance = 0.0f;
+  uint8_t fixed = 0;
+  uint8_t attached = 0;
+  uint8_t thrownForwards = 0;
+  uint8_t falling = 0;
+  uint8_t rescaled = 0;
+  uint8_t hit = 0;
+  uint8_t probeHits[4] = {};
+
+private:
+  bool chooseLob(float& verticalSpeed, float& forwardSpeed) const;
+  void placeTriple(const Entrant* entrant);
+  void followOwner();
+  void probeSurface();
+  void settle(const SurfaceHit* hits, const KtVector4* starts);
+  void pollHits();
+  void applyTransform();
+  void sendState(bool reliable);
+  void postFixed(const KtVector4& position);
+  bool probe(const KtVector4& from, const KtVector4& to, SurfaceHit& out);
+  SurfaceProbe m_probe = nullptr;
+  void* m_probeContext = nullptr;
+  float m_sendTimer = 0.0f;
+};

@@ -1,0 +1,357 @@
+// The weapons race system: spawning, the lists, the clean-up and the console commands.
+#include "weapons/weapons/race_system_weapons.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/game_module.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "kart/kart.h"
+#include "progression/entrants/entrant.h"
+#include "race/placement/world_object_spawn_system.h"
+#include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+KT_DEFINE_TYPE(RaceSystemWeapons, "WeaponSystem", &RaceGameSubsystem::s_typeInfo);
+
+namespace {
+RaceSystemWeapons* g_weapons = nullptr;
+bool g_commandsRegistered = false;
+
+const char* const kTypeNames[RaceSystemWeapons::kTypes] = {"RicochetProjectile", "HomingProjectile", "EnergyProjectile",
+                                                           "OilSlick",           "Balloon",          "SafetyCar",
+                                                           "Shockwave",          "RainCloud",        "BottleRocket"};
+// The names of the clean-up and limit values, in type order.
+const char* const kValueNames[RaceSystemWeapons::kTypes] = {"RicochetProjectile", "HomingProjectile", "EnergyProjectile",
+                                                            "BubbleTrap",         "Balloon",          "SafetyCar",
+                                                            "Bounce",             "RainCloud",        "BottleRocket"};
+
+// The console reaches the process's system: a destroyed one leaves no dangling handler.
+int debugCameraCommand(const KtConsoleArgs& args, const char* line) {
+  return g_weapons != nullptr ? g_weapons->onDebugCameraCommand(args, line) : KtErr::kNotSetUp;
+}
+int cleanCommand(const KtConsoleArgs& args, const char* line) {
+  return g_weapons != nullptr ? g_weapons->onCleanCommand(args, line) : KtErr::kNotSetUp;
+}
+} // namespace
+
+void WeaponCleanupRegistry::add(WeaponPowerupComponent* weapon) {
+  const int32_t type = weapon != nullptr ? weapon->weaponType : -1;
+  if (type < 0 || type >= static_cast<int32_t>(kTypes) || findRecord(weapon) != nullptr) return;
+  if (m_counts[type] == kMaxRecords) {
+    KtLog::warning("GAME", "Weapons: no clean-up record left for %s\n", RaceSystemWeapons::typeName(type));
+    return;
+  }
+  WeaponCleanupRecord& record = m_records[type][m_counts[type]++];
+  record.weapon = weapon;
+  record.phase = weapon->isEffective() ? 0 : 1;
+  record.timeLeft = lifetimes[record.phase][type];
+  record.score = importances[record.phase][type];
+}
+
+WeaponCleanupRecord* WeaponCleanupRegistry::findRecord(const WeaponPowerupComponent* weapon) {
+  const int32_t type = weapon != nullptr ? weapon->weaponType : -1;
+  if (type < 0 || type >= static_cast<int32_t>(kTypes)) return nullptr;
+  for (uint32_t i = 0; i < m_counts[type]; ++i)
+    if (m_records[type][i].weapon == weapon) return &m_records[type][i];
+  return nullptr;
+}
+
+const WeaponCleanupRecord* WeaponCleanupRegistry::find(const WeaponPowerupComponent* weapon) const {
+  return const_cast<WeaponCleanupRegistry*>(this)->findRecord(weapon);
+}
+
+void WeaponCleanupRegistry::remove(const WeaponPowerupComponent* weapon) {
+  WeaponCleanupRecord* record = findRecord(weapon);
+  if (record == nullptr) return;
+  const int32_t type = weapon->weaponType;
+  *record = m_records[type][--m_counts[type]];  // order does not matter: one type is walked at a time
+}
+
+void WeaponCleanupRegistry::setLifetime(const WeaponPowerupComponent* weapon, float seconds) {
+  if (WeaponCleanupRecord* record = findRecord(weapon)) record->timeLeft = seconds;
+}
+
+void WeaponCleanupRegistry::expire(uint32_t type, float dt) {
+  for (uint32_t i = 0; i < m_counts[type];) {
+    WeaponCleanupRecord& record = m_records[type][i];
+    // a lifetime of 0 or less is none: that phase lasts until something else ends the weapon
+    if (record.timeLeft > 0.0f) {
+      record.timeLeft -= dt;
+      if (record.timeLeft <= 0.0f && record.phase == 0) {
+        record.phase = 1;
+        record.timeLeft = lifetimes[1][type] > 0.0f ? lifetimes[1][type] : 0.0f;
+        record.score = importances[1][type];
+        if (record.timeLeft > 0.0f) {
+          ++i;
+          continue;
+        }
+        record.timeLeft = -1.0f;  // a passive phase without a lifetime ends the weapon now
+      }
+      if (record.timeLeft <= 0.0f) {
+        WeaponPowerupComponent* weapon = record.weapon;
+        const uint32_t before = m_counts[type];
+        if (debugTextOn) KtLog::outputArgs("GAME", "Weapons: clean-up ends a %s\n", RaceSystemWeapons::typeName(static_cast<int32_t>(type)));
+        // only the device that simulates a weapon ends it; the peers learn it from the pool
+        if (weapon->isOwnerLocal()) weapon->despawn();
+        if (m_counts[type] == before) remove(weapon);
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+void WeaponCleanupRegistry::update(float dt) {
+  for (float& e : elapsed) e += dt;
+  expire(typeIndex, elapsed[typeIndex]);
+  elapsed[typeIndex] = 0.0f;
+  typeIndex = (typeIndex + 1) % kTypes;
+}
+
+void WeaponCleanupRegistry::despawnAll() {
+  for (uint32_t type = 0; type < kTypes; ++type) {
+    while (m_counts[type] != 0) {
+      WeaponPowerupComponent* weapon = m_records[type][0].weapon;
+      const uint32_t before = m_counts[type];
+      weapon->despawn();
+      if (m_counts[type] == before) remove(weapon);
+    }
+  }
+}
+
+void WeaponCleanupRegistry::clear() {
+  for (uint32_t& c : m_counts) c = 0;
+  for (float& e : elapsed) e = 0.0f;
+}
+
+RaceSystemWeapons::RaceSystemWeapons(KtIAllocPool* heap) : m_heap(heap != nullptr ? heap : &KtMemorySystem::getDefault()) {
+  g_weapons = this;
+}
+
+RaceSystemWeapons::~RaceSystemWeapons() {
+  (void)shutdown();
+  for (WeaponList*& list : m_lists) {
+    if (list != nullptr) ktPoolDelete(m_heap, list);
+    list = nullptr;
+  }
+  if (g_weapons == this) g_weapons = nullptr;
+}
+
+GameSubsystem* RaceSystemWeapons::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemWeapons>(heap, heap); }
+
+RaceSystemWeapons* RaceSystemWeapons::get() { return g_weapons; }
+
+float RaceSystemWeapons::gameValue(const char* key) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(key);
+  if (entry == nullptr || entry->value == nullptr) return 0.0f;
+  return entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value)) : GameValueFloat::read(entry->value);
+}
+
+const char* RaceSystemWeapons::typeName(int32_t type) {
+  return type >= 0 && type < static_cast<int32_t>(kTypes) ? kTypeNames[type] : "none";
+}
+
+const char* RaceSystemWeapons::valueName(int32_t type) {
+  return type >= 0 && type < static_cast<int32_t>(kTypes) ? kValueNames[type] : "none";
+}
+
+KtErrorCode RaceSystemWeapons::initialise() {
+  KT_FAIL_IF(m_heap == nullptr, KtErr::kMissingObject, "Weapons: no heap");
+  for (WeaponList*& list : m_lists) {
+    if (list == nullptr) list = ktPoolNew<WeaponList>(m_heap, m_heap);
+    KT_FAIL_IF(list == nullptr, KtErr::kNoMemory, "Weapons: no room for the weapon lists");
+  }
+  if (owner != nullptr && m_debugCamera == nullptr)
+    if (auto* camera = dynamic_cast<DebugCameraSystem*>(owner->getDebugCameraSystem())) m_debugCamera = camera->tracked;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (!g_commandsRegistered && console.isInitialised()) {
+    if (console.registerFunctionCommand("weapons_debug_camera", "Enable/disable tracking of weapons by debug camera",
+                                        "%*s<Weapon Type> %s[0|1|enable|disable]<Enable>", &debugCameraCommand) != 0 ||
+        console.registerFunctionCommand("wep_clean", "clean up currently active weapons.", "", &cleanCommand) != 0)
+      KtLog::warning("GAME", "Weapons: the console commands are not registered\n");
+    g_commandsRegistered = true;
+  }
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && !m_subscribed)
+    m_subscribed = bus->subscribe("WORLD_LOAD_BEGIN", &m_loadBegin) == 0;
+  return 0;
+}
+
+void RaceSystemWeapons::loadValues() {
+  char key[96];
+  for (uint32_t t = 0; t < kTypes; ++t) {
+    for (uint32_t phase = 0; phase < 2; ++phase) {
+      const char* phaseName = phase == 0 ? "Active" : "Passive";
+      std::snprintf(key, sizeof(key), "weapon_cleanup.Lifetimes.%s.%s", phaseName, kValueNames[t]);
+      cleanup.lifetimes[phase][t] = gameValue(key);
+      std::snprintf(key, sizeof(key), "weapon_cleanup.Importances.%s.%s", phaseName, kValueNames[t]);
+      cleanup.importances[phase][t] = gameValue(key);
+    }
+  }
+  cleanup.debugTextOn = gameValue("weapon_cleanup.debugTextOn") != 0.0f;
+}
+
+void RaceSystemWeapons::activate() {
+  OilSplatTuning::load();
+  loadValues();
+}
+
+KtErrorCode RaceSystemWeapons::update(float dt) {
+  cleanup.update(dt);
+  return GameSubsystem::update(dt);
+}
+
+KtErrorCode RaceSystemWeapons::shutdown() {
+  onRaceDeactivate();
+  if (m_subscribed) {
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_loadBegin.hash, &m_loadBegin);
+    m_subscribed = false;
+  }
+  return 0;
+}
+
+void RaceSystemWeapons::onRaceActivate() {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr || m_raceSubscribed) return;
+  m_raceSubscribed = bus->subscribe("RACE_FLOW_RESTART", &m_restart) == 0 && bus->subscribe("RACE_FLOW_PODIUM_BEGIN", &m_podium) == 0;
+}
+
+void RaceSystemWeapons::onRaceDeactivate() {
+  cleanup.clear();
+  if (!m_raceSubscribed) return;
+  if (MessageSystem* bus = MessageSystem::get()) {
+    bus->unsubscribe(m_restart.hash, &m_restart);
+    bus->unsubscribe(m_podium.hash, &m_podium);
+  }
+  m_raceSubscribed = false;
+}
+
+void RaceSystemWeapons::onWorldLoadBegin(MessageRecord*) {
+  if (WorldObjectSpawnSystem* spawns = spawnSystem())
+    for (uint32_t type = 0; type < kTypes; ++type) spawns->requestType(spawnTypeOf(static_cast<int32_t>(type)));
+}
+
+void RaceSystemWeapons::onRestart(MessageRecord*) {
+  clearAllWeapons();
+  cleanup.clear();
+}
+
+void RaceSystemWeapons::onPodium(MessageRecord*) {
+  clearAllWeapons();
+  cleanup.clear();
+}
+
+WorldObjectSpawnSystem* RaceSystemWeapons::spawnSystem() const { return m_spawns != nullptr ? m_spawns : WorldObjectSpawnSystem::get(); }
+
+RaceObjectControl* RaceSystemWeapons::getObjectControl() const {
+  if (m_control != nullptr) return m_control;
+  WorldObjectSpawnSystem* spawns = spawnSystem();
+  return spawns != nullptr ? spawns->getObjectControl() : nullptr;
+}
+
+WeaponPowerupComponent* RaceSystemWeapons::spawnWeapon(int32_t type, const WeaponLaunchRecord& record) {
+  WorldObjectSpawnSystem* spawns = spawnSystem();
+  if (type < 0 || type >= static_cast<int32_t>(kTypes) || spawns == nullptr) return nullptr;
+  WOSSSpawnContext context = record.hasSpawnTransform != 0
+                                 ? WOSSSpawnContext::weaponDetached(record, record.spawnTransform, record.spawnVector)
+                                 : WOSSSpawnContext::weapon(record);
+  IManagedObject* spawned = spawns->spawnWithContext(spawnTypeOf(type), context, false);
+  auto* weapon = spawned != nullptr && KtObjectTypeInfo::isA(spawned->getType(), &WeaponPowerupComponent::s_typeInfo)
+                     ? static_cast<WeaponPowerupComponent*>(spawned)
+                     : nullptr;
+  if (weapon == nullptr) return nullptr;
+  // a local player's weapon of a tracked type is followed by the debug camera
+  const Entrant* entrant = record.owner != nullptr ? record.owner->entrant : nullptr;
+  if (entrant != nullptr && entrant->player != nullptr && isTracked(type) && m_debugCamera != nullptr)
+    for (uint32_t i = 0; i < kDebugCameraSlots; ++i) m_debugCamera[i] = weapon;
+  return weapon;
+}
+
+WeaponPowerupComponent* RaceSystemWeapons::findWeapon(int32_t type, uint32_t ownerPeer, uint32_t ownerSequence) const {
+  WorldObjectSpawnSystem* spawns = spawnSystem();
+  if (type < 0 || type >= static_cast<int32_t>(kTypes) || spawns == nullptr) return nullptr;
+  IManagedObject* found = spawns->findById(spawnTypeOf(type), ownerPeer, ownerSequence);
+  return found != nullptr && KtObjectTypeInfo::isA(found->getType(), &WeaponPowerupComponent::s_typeInfo)
+             ? static_cast<WeaponPowerupComponent*>(found)
+             : nullptr;
+}
+
+void RaceSystemWeapons::registerWeapon(WeaponPowerupComponent* weapon) {
+  const int32_t type = weapon != nullptr ? weapon->weaponType : -1;
+  if (type < 0 || type >= static_cast<int32_t>(kTypes) || m_lists[type] == nullptr) return;
+  KtVector<WeaponPowerupComponent*>& list = m_lists[type]->registered;
+  if (list.maxCapacity() == 0) (void)list.setCapacity(0, 0xFFFFFFFFu);  // no maximum
+  if (list.append(weapon) != 0) KtLog::warning("GAME", "Weapons: a %s is not listed (no room)\n", typeName(type));
+}
+
+KtErrorCode RaceSystemWeapons::unregisterWeapon(WeaponPowerupComponent* weapon) {
+  const int32_t type = weapon != nullptr ? weapon->weaponType : -1;
+  if (type < 0 || type >= static_cast<int32_t>(kTypes) || m_lists[type] == nullptr) return KtErr::kNotFound;
+  for (KtVector<WeaponPowerupComponent*>* list : {&m_lists[type]->registered, &m_lists[type]->inUse}) {
+    for (uint32_t i = 0; i < list->count(); ++i) {
+      if ((*list)[i] != weapon) continue;
+      list->remove(i);
+      if (list->isEmpty()) (void)list->setCapacity(0, list->maxCapacity());
+      return 0;
+    }
+  }
+  return KtError::setLast(KtErr::kNotFound);
+}
+
+uint32_t RaceSystemWeapons::countWeapons(int32_t type) const {
+  return type >= 0 && type < static_cast<int32_t>(kTypes) && m_lists[type] != nullptr ? m_lists[type]->inUse.count() : 0;
+}
+
+const KtVector<WeaponPowerupComponent*>* RaceSystemWeapons::getRegistered(int32_t type) const {
+  return type >= 0 && type < static_cast<int32_t>(kTypes) && m_lists[type] != nullptr ? &m_lists[type]->registered : nullptr;
+}
+
+void RaceSystemWeapons::clearAllWeapons() {
+  // the in-use lists never hold a weapon: nothing to despawn or move back
+  for (WeaponList* list : m_lists)
+    if (list != nullptr) list->inUse.clear();
+}
+
+void RaceSystemWeapons::forget(const WeaponPowerupComponent* weapon) {
+  cleanup.remove(weapon);
+  while (unregisterWeapon(const_cast<WeaponPowerupComponent*>(weapon)) == 0) {}
+  clearDebugCameraSlots(weapon);
+}
+
+void RaceSystemWeapons::clearDebugCameraSlots(const WeaponPowerupComponent* weapon) {
+  if (m_debugCamera == nullptr) return;
+  for (uint32_t i = 0; i < kDebugCameraSlots; ++i)
+    if (m_debugCamera[i] == weapon) m_debugCamera[i] = nullptr;
+}
+
+int RaceSystemWeapons::onDebugCameraCommand(const KtConsoleArgs&, const char* line) {
+  char type[40] = {}, enable[16] = {};
+  if (line == nullptr || std::sscanf(line, "%39s %15s", type, enable) != 2) return 88;
+  for (char* c = type; *c != 0; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  for (char* c = enable; *c != 0; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  int32_t found = -1;
+  for (uint32_t t = 0; t < kTypes && found < 0; ++t)
+    if (strcasecmp(type, kTypeNames[t]) == 0) found = static_cast<int32_t>(t);
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (found < 0) {
+    console.print("Invalid weapon type \"%s\"", type);
+    return 88;
+  }
+  const bool on = std::strcmp(enable, "enable") == 0 || std::strcmp(enable, "1") == 0;
+  const bool off = std::strcmp(enable, "disable") == 0 || std::strcmp(enable, "0") == 0;
+  if (!on && !off) return 88;
+  debugCameraTracking[found] = on ? 1 : 0;
+  console.print(on ? "Enabling tracking of weapon type \"%s\" by debug camera" : "Disabling tracking of weapon type \"%s\" by debug camera",
+                kTypeNames[found]);
+  return 0;
+}
+
+int RaceSystemWeapons::onCleanCommand(const KtConsoleArgs&, const char*) {
+  cleanup.despawnAll();
+  return 0;
+}
