@@ -711,6 +711,97 @@ std::string splineJump() {
   return text + "      </values>\n    </overrides>\n  </instance>\n</instances>\n";
 }
 
+// The gameplay objects' templates (their own document: only the gameplay object system's
+// factories build them): a star coin, a kart trigger volume and a power-up gravity box.
+std::string gameplayTemplates() {
+  const auto zone = [](const char* colour, const char* size) {
+    return std::string("      <values name=\"zone\">\n"
+                       "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+                       "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
+           "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+           "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+           "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
+           "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+           "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+           "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
+           "      </values>\n";
+  };
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's gameplay objects: a star coin, a kart trigger volume and a power-up gravity box. -->\n"
+                     "<templates count=\"3\">\n"
+                     "  <template name=\"StarPickup\">\n"
+                     "    <components size=\"6\">\n"
+                     "      <component name=\"root\" type=\"WorldObject\"><component name=\"control\" type=\"StarControl\"/>"
+                     "<component name=\"network\" type=\"StarNetwork\"/><component name=\"visual\" type=\"StarVisual\"/>"
+                     "<component name=\"audible\" type=\"StarAudible\"/><component name=\"trigger\" type=\"SphereVsKart\"/></component>\n"
+                     "    </components>\n"
+                     "    <defaults>\n"
+                     "      <values name=\"trigger\">\n"
+                     "        <value name=\"collisionGroup\" type=\"dstring\" value=\"Star\"/>\n"
+                     "        <value name=\"radius\" type=\"float\" value=\"1.0\"/>\n"
+                     "      </values>\n"
+                     "    </defaults>\n"
+                     "  </template>\n"
+                     "  <template name=\"KartTriggerVolume\">\n"
+                     "    <components size=\"3\">\n"
+                     "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+                     "<component name=\"trigger\" type=\"StaticVsKart\"/></component>\n"
+                     "    </components>\n"
+                     "    <defaults>\n") +
+         zone("255,0,255,255", "14,3,4") +
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"GravityBox\">\n"
+         "    <components size=\"3\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+         "<component name=\"box\" type=\"GravityTriggerB\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n" +
+         zone("255,255,0,255", "14,6,12") +
+         "      <values name=\"box\">\n"
+         "        <value name=\"gravityModifier\" type=\"float\" value=\"0.5\"/>\n"
+         "      </values>\n"
+         "    </defaults>\n"
+         "  </template>\n"
+         "</templates>\n";
+}
+
+// The gameplay objects on the first straight: three star coins on the centre line 60, 80 and
+// 100 m after the start line (ids 1-3), a kart trigger volume across the road at 150 m and a
+// gravity box over it at 200 m.
+std::string gameplayObjects() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!-- The test track's gameplay objects: three star coins, a kart trigger volume and a gravity box. -->\n"
+      "<instances count=\"5\">\n";
+  char line[768];
+  const auto place = [&](const char* name, const char* templ, int id, float s, float lift, const char* extra) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000003%02d\">\n"
+                  "    <overrides>\n"
+                  "      <values name=\"root\">\n"
+                  "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1\"/>\n"
+                  "      </values>\n%s"
+                  "    </overrides>\n"
+                  "  </instance>\n",
+                  name, templ, id, f.rx, f.rz, f.fx, f.fz, f.x, f.y + lift, f.z, extra);
+    text += line;
+  };
+  for (int k = 0; k < 3; ++k) {
+    char name[32], ids[256];
+    std::snprintf(name, sizeof(name), "StarPickup_%d", k + 1);
+    std::snprintf(ids, sizeof(ids),
+                  "      <values name=\"control\"><value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/></values>\n"
+                  "      <values name=\"network\"><value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/></values>\n",
+                  k + 1, k + 1);
+    place(name, "StarPickup", k + 1, 60.0f + 20.0f * static_cast<float>(k), 0.8f, ids);
+  }
+  place("KartTriggerVolume_1", "KartTriggerVolume", 4, 150.0f, 1.5f, "");
+  place("GravityBox_1", "GravityBox", 5, 200.0f, 3.0f, "");
+  return text + "</instances>\n";
+}
+
 // The circuit as a track collision package, for the program's physics: the circuit's triangles
 // cut into the cells of a 2^levels grid by their centres, each cell under a flat grass floor
 // just below the road, every piece cooked over the whole square. Empty when a piece does not fit.
@@ -1224,6 +1315,8 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> visibility = visibilitySet(size);
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
+  const std::string gameplayKinds = gameplayTemplates();
+  const std::string gameplay = gameplayObjects();
   const std::string moverKinds = moverTemplates();
   const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
   const std::string placedMovers = movers();
@@ -1242,6 +1335,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
                   writeFile(dir + "race.xml", race.data(), race.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
+                  writeFile(dir + "gameplay_templates.xml", gameplayKinds.data(), gameplayKinds.size()) &&
+                  writeFile(dir + "gameplay.xml", gameplay.data(), gameplay.size()) &&
                   writeFile(dir + "mover_templates.xml", moverKinds.data(), moverKinds.size()) &&
                   writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
                   writeFile(dir + "rail_path.xml", rail.data(), rail.size()) &&

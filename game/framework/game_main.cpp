@@ -21,6 +21,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/objects/gameplay_object_system.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemWeapons", &RaceSystemWeapons::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
+                                                 {"GameplayObjectSystem", &GameplayObjectSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},

@@ -50,7 +50,7 @@
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
   X(GameSubsystem, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \
-  X(GameplayObjectSystem, GameplayObjectSystem) \
+  X(GameSubsystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \
   X(RaceSystemTotalRacing, RaceSystemTotalRacing) \
   X(GameSubsystem, RaceFlowSystem) \

@@ -118,7 +118,6 @@ public:
   uint8_t active = 0;
 };
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.
 class RaceSystemFuel : public RaceGameSubsystem {

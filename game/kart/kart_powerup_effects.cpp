@@ -7,6 +7,7 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "race/objects/teleport_exits.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "world/kt_world_object_component.h"
@@ -203,8 +204,12 @@ void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
   stop();
   active = true;
   requestedPhase = kDematerialise;
-  if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(static_cast<int32_t>(start.netTag));
-      target != nullptr && target->hasTeleportExit)
+  // the teleport exit placed with that index, else the placed object's own exit
+  const TeleportComponentManager* exits = TeleportComponentManager::get();
+  const TeleportExitControl* exit = exits != nullptr ? exits->findExit(start.netTag) : nullptr;
+  if (const KtMatrix4* at = exit != nullptr ? exit->getTransform() : nullptr) exitTransform = *at;
+  else if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(static_cast<int32_t>(start.netTag));
+           target != nullptr && target->hasTeleportExit)
     exitTransform = target->teleportExit;
   record = start;
   kart->setControlsEnabled(0);

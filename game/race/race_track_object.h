@@ -1,5 +1,6 @@
 // What the track space knows of a race object (pickups, trophies, gates, gameplay objects): its
-// world transform and its counted track reference. A stand-in until the race objects land.
+// world transform and its counted track reference. A gameplay control on several routes is
+// listed once, at the distance of its first route, until its last reference goes.
 #pragma once
 
 #include "base/math/kt_matrix4.h"
@@ -14,6 +15,8 @@ public:
   KtMatrix4 worldTransform;
   // The manager whose list, ordered by track distance, holds the object while it is referenced.
   RaceTrackObjectList* manager = nullptr;
+  // The gameplay control this entry stands for (null for other race objects).
+  void* owner = nullptr;
 
   // The first reference stores the distance and files the object in its manager's list; later
   // ones only count.
@@ -21,6 +24,7 @@ public:
   // The last release takes the object out of the list and sets its distance to -1.
   inline void releaseTrackReference();
   float getTrackDistance() const { return m_trackDistance; }
+  bool isListed() const { return m_listed; }
   uint32_t getTrackReferenceCount() const { return m_references; }
   RaceTrackObject* nextInList() const { return m_next; }
 
@@ -28,30 +32,39 @@ private:
   friend class RaceTrackObjectList;
   float m_trackDistance = -1.0f;
   uint32_t m_references = 0;
+  bool m_listed = false;
   RaceTrackObject* m_next = nullptr;
 };
 
-// A manager's objects in increasing track distance (intrusive: it allocates nothing).
+// A manager's objects in increasing track distance (intrusive: it allocates nothing). An object
+// goes after every listed one of equal or smaller distance, so equal distances keep their order.
 class RaceTrackObjectList {
 public:
   RaceTrackObject* head() const { return m_head; }
+  uint32_t count() const { return m_count; }
   void insert(RaceTrackObject* object) {
+    if (object->m_listed) return;
     RaceTrackObject** at = &m_head;
     while (*at != nullptr && (*at)->m_trackDistance <= object->m_trackDistance) at = &(*at)->m_next;
     object->m_next = *at;
     *at = object;
+    object->m_listed = true;
+    ++m_count;
   }
   void remove(RaceTrackObject* object) {
     for (RaceTrackObject** at = &m_head; *at != nullptr; at = &(*at)->m_next)
       if (*at == object) {
         *at = object->m_next;
         object->m_next = nullptr;
+        object->m_listed = false;
+        --m_count;
         return;
       }
   }
 
 private:
   RaceTrackObject* m_head = nullptr;
+  uint32_t m_count = 0;
 };
 
 inline void RaceTrackObject::addTrackReference(float distance) {

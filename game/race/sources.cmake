@@ -16,6 +16,9 @@ target_sources(game_race PRIVATE
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/objects/gameplay_object_system.cpp
+  race/objects/kart_overlap_triggers.cpp
+  race/objects/powerup_gravity_boxes.cpp
   race/objects/shortcut_gate_control.cpp
   race/pickups/finish_line_component.cpp
   race/pickups/pickup_colour_schemes.cpp
@@ -23,6 +26,10 @@ target_sources(game_race PRIVATE
   race/pickups/pickup_kinds.cpp
   race/pickups/pickup_net_messages.cpp
   race/pickups/race_system_pickup.cpp
+  race/objects/star_pickup_messages.cpp
+  race/objects/star_pickup_presentation.cpp
+  race/objects/star_pickups.cpp
+  race/objects/teleport_exits.cpp
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
   race/placement/wops_layer_systems.cpp

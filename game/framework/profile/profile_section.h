@@ -77,4 +77,7 @@ public:
   char startedFrom[32] = "Unknown";  // where play started ("Main Menu", "Daily Challenge"...)
   uint8_t raceLaunched = 0;  // set by each event launch, cleared by the event-select page
   uint32_t workArea = 0;
+  // This run's race counters (not saved): stars from star pickups, all race-currency awards.
+  uint32_t raceStarPickups = 0;
+  uint32_t raceCurrencyAwards = 0;
 };

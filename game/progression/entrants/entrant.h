@@ -3,6 +3,7 @@
 #pragma once
 
 #include "progression/entrants/play_modifier_data.h"
+#include "progression/entrants/race_currencies.h"
 #include "progression/entrants/sound_event_list.h"
 #include "progression/perks/perk_process_machine.h"
 
@@ -83,6 +84,16 @@ struct EntrantPerkValue {
 class Entrant {
 public:
   static constexpr uint32_t kPerkValues = 16;
+  // Controlled here until a session says otherwise (peer 0 is this device).
+  Entrant() {
+    currencies.setOwner(this);
+    currencies.setLocalOwner(true);
+  }
+  Entrant(const Entrant&) = delete;
+  // Assigning keeps the currencies bound to this entrant.
+  Entrant& operator=(const Entrant&) = default;
+  // Whether this device controls the entrant; the currencies follow.
+  void setLocallyControlled(bool local) { currencies.setLocalOwner(local); }
   // perk(name): a value the perks set, else the game value "perks_property_base." + name, else
   // the neutral value: 0 for chances, 1 for multipliers.
   float getPerkValue(const char* name) const;
@@ -132,6 +143,11 @@ public:
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
   EntrantPerkValue perkValues[kPerkValues] = {};
   uint32_t perkValueCount = 0;
+  float readablePerkValues[4] = {};  // what the perks read; 1 holds the stars
+  RaceCurrencies currencies;
+  // The star collection sound's chain: collections within the reset time count up.
+  uint32_t starChainCount = 0;
+  float starChainTime = -1e30f;
 
 private:
   static inline uint32_t s_linkSerial = 0;

@@ -2,9 +2,11 @@
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
+  game/race/test_gameplay_objects.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_race_ai_driving.cpp
   game/race/test_pickups.cpp
+  game/race/test_race_currencies.cpp
   game/race/test_projectile_bodies.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
