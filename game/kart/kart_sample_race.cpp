@@ -242,6 +242,7 @@ bool KartSampleRace::setMode(const char* name) {
 void KartSampleRace::launchEvent(int32_t karts) {
   RaceSettingsStore* store = RaceSettingsStore::get();
   if (store == nullptr) return;
+  KtLog::outputArgs("GAME", "Kart sample race: difficulty %s, seed %u\n", kDifficulties[g_difficulty], g_seed);
   const int32_t mode = RaceModeTable::findIndex(g_mode);
   if (mode == RaceModeTable::kNone) KtLog::warning("GAME", "Kart sample race: the race-mode data has no \"%s\"\n", g_mode);
   // The sample data's first track (its files are data/tracks/kart_test); track data such as its
@@ -268,7 +269,6 @@ void KartSampleRace::launchEvent(int32_t karts) {
   }
   KtLog::outputArgs("GAME", "Kart sample race: mode \"%s\", %u laps, score limit %u, %d karts\n", g_mode, store->rules.laps,
                     store->rules.scoreLimit, karts);
-  KtLog::outputArgs("GAME", "Kart sample race: difficulty %s, seed %u\n", kDifficulties[g_difficulty], g_seed);
 }
 
 void KartSampleRace::setLaps(int32_t laps) {
