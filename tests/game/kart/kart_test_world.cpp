@@ -154,6 +154,7 @@ void KartTestWorld::SetUp() {
   // the spline jump's trigger zone and ramp
   staticFactory = std::make_unique<KtStaticPhysicsComponentFactory>(world.get());
   ASSERT_EQ(defs.registerComponentFactory(staticFactory.get(), heap()), 0);
+  ASSERT_EQ(defs.registerComponentFactory(&crowdFactory, heap()), 0);
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
   // the track's pick-ups (their system, when a test makes one, takes the factories over)
@@ -293,6 +294,7 @@ void KartTestWorld::TearDown() {
   (void)defs.unregisterComponentFactory(&worldFactory);
   KtAttachmentComponent::unregisterFactory(defs);
   if (staticFactory != nullptr) (void)defs.unregisterComponentFactory(staticFactory.get());
+  (void)defs.unregisterComponentFactory(&crowdFactory);
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
 }
 

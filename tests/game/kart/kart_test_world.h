@@ -22,6 +22,7 @@
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_xml_asset.h"
 #include "support/kt_failing_pool.h"
+#include "track/environment/scenery_components.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/kt_game_object_instances.h"
@@ -150,6 +151,8 @@ public:
   std::unique_ptr<KtXmlAsset> railPath;
   KtDSTAssetManager moverAssets{&KtMemorySystem::getDefault(), 4};
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
+  // The track's crowds (no crowd or environment system here: they only stand).
+  CrowdComponentFactory crowdFactory{nullptr, nullptr};
   std::unique_ptr<KartSystem> system;
   AIManagerSystem ai;       // no scripted drivers until a test sets them
   RaceManagerSystem race;   // the race flow state (4: running) the karts read
