@@ -17,7 +17,8 @@ class KtWorkerSet;
 class SaveGameFile;
 class SaveTreeParser;
 
-class SaveSystemImplementation : public SaveSystem, public GameSubsystem, public KtWorkerJob {
+// GameSubsystem comes first: GameModule frees its systems through that pointer.
+class SaveSystemImplementation : public GameSubsystem, public SaveSystem, public KtWorkerJob {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
