@@ -182,7 +182,7 @@ void SaveSystemImplementation::save() {
   post("SaveSavingStarted", 0, 0, sizeof(MessageRecord));
   for (uint32_t i = 0; i < m_sectionCount; ++i) m_sections[i]->countSave();
   if (takeBuffers() != 0 || printSections() != 0) {
-    KtLog::outputArgs("GAME", "Save: saving finished (success 0)\n");
+    KtLog::outputArgs("GAME", "Save: saving finished (success 0, nothing written)\n");
     post("SaveSaveingStarted", 0, 0, sizeof(MessageRecord) + 4);
     return;
   }
@@ -275,7 +275,7 @@ void SaveSystemImplementation::reportLoad() {
 }
 
 void SaveSystemImplementation::reportSave() {
-  KtLog::outputArgs("GAME", "Save: saving finished (success %u)\n", m_saveFailed == 0 ? 1u : 0u);
+  KtLog::outputArgs("GAME", "Save: saving finished (success %u, Saves %u)\n", m_saveFailed == 0 ? 1u : 0u, m_header.saveCount);
   const uint8_t success = m_saveFailed == 0 ? 1 : 0;
   m_savePending = m_saveDone = m_saveFailed = 0;
   post("SaveSaveingStarted", success, 0, sizeof(MessageRecord) + 4);

@@ -148,7 +148,7 @@ TEST_F(SaveService, ASavedCounterComesBackOnTheNextLoad) {
   EXPECT_EQ(section.value, 41u);
   EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 10", "loading", "loaded 10"}));
   EXPECT_TRUE(log.contains("Save: block Counter\n"));
-  EXPECT_TRUE(log.contains("Save: saving finished (success 1)"));
+  EXPECT_TRUE(log.contains("Save: saving finished (success 1, Saves 0)")) << "no lead player: the header counts 0";
   EXPECT_TRUE(log.contains("Save: loading finished (success 1, newer version 0)"));
 }
 
