@@ -103,7 +103,7 @@ KtErrorCode SaveTreeParser::parseValue(SaveTreeEntry& entry, const char*& at, co
       ok = token[0] != '\0';
       KT_FAIL_IF(ok && m_stringCount == kStringSlots, KtErr::kMalformed, "Save: more than %u strings", kStringSlots);
       entry.reference = static_cast<int32_t>(m_stringCount++);
-      std::memcpy(m_strings + entry.reference * kStringSlotSize, token, kStringSlotSize);
+      std::strncpy(m_strings + entry.reference * kStringSlotSize, token, kStringSlotSize);
   }
   KT_FAIL_IF(!ok, KtErr::kMalformed, "Save: \"%s\" has a bad %s value \"%s\"", entry.name, kKeywords[entry.kind], token);
   return 0;
@@ -128,7 +128,7 @@ KtErrorCode SaveTreeParser::parse(const char* text, uint32_t length) {
     }
     KT_FAIL_IF(m_entryCount == kMaxEntries, KtErr::kMalformed, "Save: more than %u entries", kMaxEntries);
     SaveTreeEntry& entry = m_entries[m_entryCount++];
-    std::memcpy(entry.name, name, sizeof(name));
+    std::strncpy(entry.name, name, sizeof(entry.name));  // padded: nothing of the stack is kept
     entry.kind = kSaveUnset, entry.bits = 0, entry.real = 0.0f, entry.reference = -1, entry.next = -1;
     char op[2];
     KT_FAIL_IF(!readToken(at, end, op, sizeof(op), false), KtErr::kMalformed, "Save: \"%s\" ends the text", name);
