@@ -1,15 +1,19 @@
-// Saved profiles: the input builds a save tree (blocks and keys named from the sections' own
-// names, values of any type and range) and the lead player's profile loads it. Every index the
+// Saved profiles: the input prints a save text (blocks and keys named from the sections' own
+// names, values of any kind and range), which is parsed and the lead player's profile loads it. Every index the
 // profile keeps must then lie in its table or hold its default, and a second save and load must
 // change nothing.
 #include "framework/player.h"
 #include "framework/profile/profile_tables.h"
 #include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
+
+#include "base/core/memory/kt_memory_system.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 const char* const kNames[] = {
@@ -35,8 +39,7 @@ struct Input {
   }
 };
 
-void build(Input& in, SaveTree& tree) {
-  SaveTreeWriter writer(tree);
+void build(Input& in, SaveTreeWriter& writer) {
   while (in.left != 0) {
     const uint8_t op = in.byte();
     const char* name = kNames[in.byte() % kNameCount];
@@ -47,20 +50,20 @@ void build(Input& in, SaveTree& tree) {
         // any type, any bits: the reader decides what it accepts
         const uint8_t type = in.byte() % 9;
         const uint64_t bits = in.word();
-        if (type == SaveTreeNode::kBlock) writer.beginBlock(name), writer.endBlock();
-        else if (type == SaveTreeNode::kFloat) {
+        if (type == kSaveBlock) writer.beginBlock(name), writer.endBlock();
+        else if (type == kSaveFloat) {
           double real;
           std::memcpy(&real, &bits, sizeof(real));
           writer.writeFloat(name, static_cast<float>(real), 0.0f, 1.0f);
-        } else if (type == SaveTreeNode::kString) {
+        } else if (type == kSaveString) {
           char text[24] = {};
           std::memcpy(text, &bits, sizeof(bits));
           writer.writeString(name, text);
-        } else if (type == SaveTreeNode::kBool) writer.writeBool(name, (bits & 1) != 0);
-        else if (type == SaveTreeNode::kInt) writer.writeInt(name, static_cast<int32_t>(bits));
-        else if (type == SaveTreeNode::kUint) writer.writeUint(name, static_cast<uint32_t>(bits));
-        else if (type == SaveTreeNode::kTime) writer.writeTime(name, static_cast<int32_t>(bits));
-        else if (type == SaveTreeNode::kUint64) writer.writeUint64(name, bits);
+        } else if (type == kSaveBool) writer.writeBool(name, (bits & 1) != 0);
+        else if (type == kSaveInt) writer.writeInt(name, static_cast<int32_t>(bits));
+        else if (type == kSaveUInt) writer.writeUInt(name, static_cast<uint32_t>(bits));
+        else if (type == kSaveTime) writer.writeTime(name, static_cast<int32_t>(bits));
+        else if (type == kSaveUInt64) writer.writeUInt64(name, bits);
         else writer.writeEmpty(name);
         break;
       }
@@ -78,6 +81,15 @@ void build(Input& in, SaveTree& tree) {
 void check(bool ok) {
   if (!ok) std::abort();
 }
+
+// The profile's blocks as printed.
+std::string print(const Player& player) {
+  std::string buffer(102400, '\0');
+  SaveTreeWriter writer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+  player.save(writer);
+  check(!writer.hasOverflowed() && writer.isBalanced());
+  return buffer.substr(0, writer.length());
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,13 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.knownPerks[0] = 7;
     return t;
   }();
+  static SaveTreeParser parser(&KtMemorySystem::getDefault());
   Input in{data, size};
-  SaveTree tree;
-  build(in, tree);
+  std::string text(1 << 16, '\0');
+  SaveTreeWriter textWriter(text.data(), static_cast<uint32_t>(text.size()));
+  build(in, textWriter);
+  while (!textWriter.isBalanced()) textWriter.endBlock();
   PlayerProfile profile(&tables);
   Player player;
   player.profile = &profile;
-  SaveTreeReader reader(tree);
+  const bool parsed = parser.parse(text.data(), textWriter.length()) == 0;
+  SaveTreeReader reader(parsed ? &parser : nullptr);
   player.load(reader);
   const ProfileDriver& d = profile.driver;
   check(d.driver >= -1 && d.driver < static_cast<int32_t>(tables.driverCount));
@@ -111,15 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(profile.gameOptions.tiltSensitivity >= 0.0f && profile.gameOptions.tiltSensitivity <= 1.0f);
   check(profile.difficulty.globalDifficulty <= 3);
   check(std::strlen(d.playerName) <= 16);
-  SaveTree first;
-  SaveTreeWriter writer(first);
-  player.save(writer);
-  SaveTreeReader again(first);
+  const std::string first = print(player);
+  check(parser.parse(first.data(), static_cast<uint32_t>(first.size())) == 0);
+  SaveTreeReader again(&parser);
   player.load(again);
-  check(!again.hasFailed());
-  SaveTree second;
-  SaveTreeWriter secondWriter(second);
-  player.save(secondWriter);
-  check(first == second);
+  check(!again.hasError());
+  check(print(player) == first);
   return 0;
 }

@@ -37,7 +37,10 @@ int32_t StateBoot::enter(double) {
   ktApplicationClearSplashScreen();  // the game draws from here on
   // The profile needs its owner before anything reads or saves it (until the boot page makes it).
   PlayersSystem* players = m_game != nullptr ? m_game->getPlayersSystem() : nullptr;
-  if (players != nullptr && players->getLeadPlayer() == nullptr) (void)players->createLeadPlayer();
+  if (players != nullptr && players->getLeadPlayer() == nullptr && players->createLeadPlayer() != nullptr) {
+    // its saved profile comes back as the boot goes on (the setup state waits for the load)
+    if (SaveSystem* saves = SaveSystem::get()) saves->load();
+  }
   if (!m_handlerAdded) {
     UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
     m_handlerAdded = true;
@@ -92,17 +95,18 @@ int32_t StateSetup::enter(double) {
 
 int32_t StateSetup::update(double) {
   MenuPageManager& pages = MenuPageManager::get();
+  SaveSystem* saves = SaveSystem::get();
   switch (m_step) {
     case 1:
-      if (!SaveSystem::isLoading() && !SaveSystem::hasFailed()) setStep(2);
+      if (saves == nullptr || (!saves->isLoading() && !saves->hasFailed())) setStep(2);
       return 0;
     case 2:
       if (UiFlow::instance().flowMode == UiFlow::kLoadRace) {
         setStep(3);
-      } else if (SaveSystem::isBlocked()) {
+      } else if (saves != nullptr && saves->isBlocked()) {
         if (pages.getCurrentPageIndex() == MenuPageManager::kFrontEndMainMenu) {
           KtLog::outputArgs("GAME", "StateSetup: saving blocked, reloading the save\n");
-          SaveSystem::load();
+          saves->load();
           setStep(1);
         } else if (!pages.isPageChangePending()) {
           pages.goBackTo(MenuPageManager::kFrontEndMainMenu);

@@ -420,7 +420,8 @@ KtErrorCode GameModule::shutdown() {
   m_worldMessages = KtObjectHandle();
   // the profile is saved as the program ends, while its players still exist
   PlayersSystem* players = getPlayersSystem();
-  if (players != nullptr && players->getLeadPlayer() != nullptr) SaveSystem::save();
+  SaveSystem* saves = SaveSystem::get();
+  if (saves != nullptr && players != nullptr && players->getLeadPlayer() != nullptr) saves->save();
   destroySystems();
   destroyStores();
   unregisterXmlAssets();

@@ -1,4 +1,4 @@
-// The recording stand-ins of saves, audio, the UI flow, pages, entrants and the race flow.
+// The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
 #include "race_mode_state.h"
 
@@ -9,7 +9,6 @@
 #include "file_groups.h"
 #include "game_application_states.h"
 #include "message_system.h"
-#include "profile/save_tree.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,11 +16,6 @@
 
 #include <map>
 
-bool SaveSystem::s_loading = false;
-bool SaveSystem::s_failed = false;
-bool SaveSystem::s_blocked = false;
-uint32_t SaveSystem::s_saves = 0;
-uint32_t SaveSystem::s_loads = 0;
 std::vector<std::string> GameAudioEvents::s_played;
 bool LowSpecWarning::s_belowMinimum = false;
 bool LowSpecWarning::s_dismissed = false;
@@ -33,64 +27,6 @@ std::map<std::string, std::vector<UiEvents::Handler>>& handlers() {
   return table;
 }
 } // namespace
-
-namespace {
-SaveSection* g_sections[SaveSystem::kMaxSections] = {};
-uint32_t g_sectionCount = 0;
-} // namespace
-
-SaveTree& SaveSystem::tree() {
-  static SaveTree saved;
-  return saved;
-}
-
-KtErrorCode SaveSystem::addSection(SaveSection* section) {
-  for (uint32_t i = 0; i < g_sectionCount; ++i)
-    if (g_sections[i] == section) return 0;
-  KT_FAIL_IF(section == nullptr, KtErr::kInvalid, "Save: no section to add");
-  KT_FAIL_IF(g_sectionCount >= kMaxSections, KtErr::kNoRoom, "Save: no room for another section");
-  g_sections[g_sectionCount++] = section;
-  return 0;
-}
-
-void SaveSystem::removeSection(SaveSection* section) {
-  for (uint32_t i = 0; i < g_sectionCount; ++i) {
-    if (g_sections[i] != section) continue;
-    for (uint32_t j = i + 1; j < g_sectionCount; ++j) g_sections[j - 1] = g_sections[j];
-    g_sections[--g_sectionCount] = nullptr;
-    return;
-  }
-}
-
-void SaveSystem::save() {
-  ++s_saves;
-  KtLog::outputArgs("GAME", "Save: saving\n");
-  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->countSave();
-  SaveTree written;
-  SaveTreeWriter writer(written);
-  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->save(writer);
-  for (const SaveTreeNode& block : written.root.children) KtLog::outputArgs("GAME", "Save: block %s\n", block.name.c_str());
-  tree() = std::move(written);
-}
-
-void SaveSystem::load() {
-  ++s_loads;
-  KtLog::outputArgs("GAME", "Save: loading\n");
-  SaveTreeReader reader(tree());
-  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->load(reader);
-  // a missing or damaged value keeps its default; the load itself goes on
-  if (reader.hasFailed()) KtLog::outputArgs("GAME", "Save: some values were missing or bad and keep their defaults\n");
-  struct {
-    MessageRecord header;
-    uint8_t loaded, incompatible;
-  } record{{}, 1, 0};
-  if (MessageSystem* bus = MessageSystem::get()) bus->post(&record.header, "SaveLoadingFinished", sizeof(record));
-}
-
-void SaveSystem::reset() {
-  s_loading = s_failed = s_blocked = false;
-  s_saves = s_loads = 0;
-}
 
 void GameAudioEvents::play(const char* event) {
   s_played.emplace_back(event);

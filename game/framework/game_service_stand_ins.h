@@ -1,5 +1,5 @@
 // Recording stand-ins for the services the application states, the suspend controller and the
-// multiplayer manager call in subsystems that have not landed (saves, game audio, the UI flow,
+// multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
 // menu and overlay pages, entrants, the race flow): each keeps the little state the framework
 // reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
 // Their subsystems replace them.
@@ -8,6 +8,7 @@
 #include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
 #include "race_flow_requests.h"
+#include "save/save_system.h"
 
 #include <cstdint>
 
@@ -22,46 +23,6 @@ public:
   static void record(const char* manager, const char* call);
   static std::vector<std::string> s_calls;
   static bool s_recording;
-};
-
-struct SaveTree;
-class SaveTreeReader;
-class SaveTreeWriter;
-
-// What the save system saves: each section writes and reads its own blocks.
-class SaveSection {
-public:
-  virtual ~SaveSection() = default;
-  virtual void save(SaveTreeWriter& writer) = 0;
-  virtual void load(SaveTreeReader& reader) = 0;
-  // Called on every save, before any section writes.
-  virtual void countSave() {}
-};
-
-// The save service: the sections' blocks in one tree, kept in memory until the save file
-// service lands. A load posts "SaveLoadingFinished" {loaded, incompatible}.
-class SaveSystem {
-public:
-  static bool isLoading() { return s_loading; }
-  static bool hasFailed() { return s_failed; }
-  static bool isBlocked() { return s_blocked; }
-  // Whether a resume must wait; never.
-  static bool isResumeHeld() { return false; }
-  static void save();
-  static void load();
-  static void reset();
-  // At most kMaxSections; a section added twice is listed once.
-  static constexpr uint32_t kMaxSections = 8;
-  [[nodiscard]] static KtErrorCode addSection(SaveSection* section);
-  static void removeSection(SaveSection* section);
-  // The saved tree (what a load reads); tests and the fuzz target place trees in it.
-  static SaveTree& tree();
-
-  static bool s_loading;
-  static bool s_failed;
-  static bool s_blocked;
-  static uint32_t s_saves;
-  static uint32_t s_loads;
 };
 
 // Game audio: named events ("suspend", "resume", "pause", "unpause") and the mode ("race",

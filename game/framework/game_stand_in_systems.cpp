@@ -12,7 +12,6 @@ KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInf
 KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(SaveSystemImplementation, "SaveSystemImplementation", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);

@@ -17,6 +17,7 @@
 
 #include "base/math/kt_matrix4.h"
 #include "player.h"
+#include "save/save_system_implementation.h"
 #include "players_system.h"
 
 #include <cstdint>
@@ -54,7 +55,6 @@ public:
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
-GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
 // The entrants a launch asks for, until the entrants system lands: the count and the slots it
 // makes (RaceEntrants, which the framework reads).
 class EntrantsSystem : public GameSubsystem {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 void ProfileUnlocks::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("UnlockSave");

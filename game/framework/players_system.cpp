@@ -46,7 +46,7 @@ PlayersSystem::PlayersSystem() {
 
 PlayersSystem::~PlayersSystem() {
   removeAllPlayers();
-  if (m_saveSection) SaveSystem::removeSection(this);
+  if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
   if (g_players == this) g_players = nullptr;
 }
 
@@ -72,8 +72,9 @@ void PlayersSystem::fillTables() {
 KtErrorCode PlayersSystem::initialise() {
   fillTables();
   m_leadPlayer = nullptr;
-  if (!m_saveSection) {
-    const KtErrorCode code = SaveSystem::addSection(this);
+  // without a save service (tools, tests of other areas) the profile is simply not kept
+  if (!m_saveSection && SaveSystem::get() != nullptr) {
+    const KtErrorCode code = SaveSystem::get()->addSection(this);
     if (code != 0) return code;
     m_saveSection = true;
   }
@@ -83,7 +84,8 @@ KtErrorCode PlayersSystem::initialise() {
 
 KtErrorCode PlayersSystem::shutdown() {
   removeAllPlayers();
-  if (m_saveSection) SaveSystem::removeSection(this), m_saveSection = false;
+  if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
+  m_saveSection = false;
   return 0;
 }
 

@@ -62,6 +62,11 @@ target_sources(game_framework PRIVATE
   framework/profile/profile_tables.cpp
   framework/profile/profile_tutorials.cpp
   framework/profile/save_tree.cpp
+  framework/save/save_file_layers.cpp
+  framework/save/save_game_file.cpp
+  framework/save/save_system.cpp
+  framework/save/save_system_implementation.cpp
+  framework/save/save_tree_parser.cpp
   framework/state_loading.cpp
   framework/state_race.cpp
   framework/state_suspend_controller.cpp

@@ -88,7 +88,8 @@ void StateRace::runRaceStep() {
     flow.setFlowMode(UiFlow::kAbandoned);
     post("RACE_FLOW_DISCONNECT");
   }
-  if (flow.flowMode == UiFlow::kAbandoned || SaveSystem::isBlocked()) {
+  SaveSystem* saves = SaveSystem::get();
+  if (flow.flowMode == UiFlow::kAbandoned || (saves != nullptr && saves->isBlocked())) {
     setStep(4);
     MenuPageManager::get().goBackTo(MenuPageManager::kGame);
   }
@@ -138,7 +139,7 @@ void StateRace::runStep() {
       RaceFlowRequests::get().raceRunning = false;
       if (flow.flowMode == UiFlow::kRaceRunning)
         flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlow::kNextCupRace : UiFlow::kToFrontEnd);
-      if (!SaveSystem::isBlocked()) SaveSystem::save();
+      if (SaveSystem* saves = SaveSystem::get(); saves != nullptr && !saves->isBlocked()) saves->save();
       m_game->uninitialiseRaceFlow();
       KtLog::outputArgs("GAME", "StateRace: race environment left\n");
       setStep(6);

@@ -98,12 +98,12 @@ KtErrorCode StateSuspendController::update(float dt) {
       m_suspended = 1;
       KtLog::outputArgs("GAME", "StateSuspendController: suspended\n");
       for (uint32_t i = 0; i < m_suspendCount; ++i) m_suspendCallbacks[i]();
-      if (!SaveSystem::isBlocked()) SaveSystem::save();
+      if (SaveSystem* saves = SaveSystem::get(); saves != nullptr && !saves->isBlocked()) saves->save();
     }
     m_suspendRequested = 0;
     m_resumeRequested = 0;
   }
-  if (!m_suspending && m_suspended && !SaveSystem::isResumeHeld()) {
+  if (!m_suspending && m_suspended && (SaveSystem::get() == nullptr || !SaveSystem::get()->isResumeBlocked())) {
     m_suspended = 0;
     KtLog::outputArgs("GAME", "StateSuspendController: resumed\n");
     for (uint32_t i = 0; i < m_resumeCount; ++i) m_resumeCallbacks[i]();

@@ -7,6 +7,7 @@
 #include "save_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 namespace {

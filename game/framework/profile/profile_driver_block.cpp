@@ -12,10 +12,10 @@ void ProfileDriver::writeBlock(SaveTreeWriter& writer) const {
   char key[16];
   writer.beginBlock("Driver");
   writer.writeString("PlayerName", playerName);
-  writer.writeUint("EventSelectLicenceId", eventSelectLicenceId);
+  writer.writeUInt("EventSelectLicenceId", eventSelectLicenceId);
   writer.writeInt("Driver", driver);
-  writer.writeUint("Outfit", outfit);
-  writer.writeUint("Kart", kart);
+  writer.writeUInt("Outfit", outfit);
+  writer.writeUInt("Kart", kart);
   writer.writeBool("Female", female != 0);
   writer.beginBlock("Energy");
   for (uint32_t row = 0; row < kMaxDrivers; ++row) {
@@ -27,9 +27,9 @@ void ProfileDriver::writeBlock(SaveTreeWriter& writer) const {
   writer.writeBool("Infinite", infinite != 0);
   writer.endBlock();
   writer.beginBlock("Level");
-  writer.writeUint("Experience", level.experience);
-  writer.writeUint("FantasyExperience", fantasyLevel.experience);
-  writer.writeUint64("LevelLastPost", levelLastPost);
+  writer.writeUInt("Experience", level.experience);
+  writer.writeUInt("FantasyExperience", fantasyLevel.experience);
+  writer.writeUInt64("LevelLastPost", levelLastPost);
   writer.writeBool("HasFantasyCup", hasFantasyCup != 0);
   writer.endBlock();
   writePerks(writer);
@@ -37,13 +37,13 @@ void ProfileDriver::writeBlock(SaveTreeWriter& writer) const {
   for (uint32_t slot = 0; slot < 3; ++slot) {
     std::snprintf(key, sizeof(key), "Assist %u", slot);
     writer.beginBlock(key);
-    writer.writeUint("Id", equipedPlayAssists[slot].id);
-    writer.writeUint("Effect Id", equipedPlayAssists[slot].effectId);
+    writer.writeUInt("Id", equipedPlayAssists[slot].id);
+    writer.writeUInt("Effect Id", equipedPlayAssists[slot].effectId);
     writer.endBlock();
   }
   writer.endBlock();
   writer.beginBlock("Spinner");
-  writer.writeUint("Id", spinnerId);
+  writer.writeUInt("Id", spinnerId);
   writer.writeInt("Lifetime", spinnerLifetime);
   writer.endBlock();
   writer.endBlock();
@@ -59,7 +59,7 @@ void ProfileDriver::writePerks(SaveTreeWriter& writer) const {
     writer.beginBlock(t.driverNames[row]);
     for (uint32_t slot = 0; slot < 3; ++slot) {
       std::snprintf(key, sizeof(key), "Perk %u", slot);
-      writer.writeUint(key, equipedPerks[row][slot]);
+      writer.writeUInt(key, equipedPerks[row][slot]);
     }
     writer.endBlock();
   }
@@ -71,39 +71,39 @@ void ProfileDriver::readBlock(SaveTreeReader& reader) {
   char key[16];
   reader.beginBlock("Driver");
   reader.readString("PlayerName", playerName, sizeof(playerName), "Player");
-  reader.readUint("EventSelectLicenceId", eventSelectLicenceId, 0);
+  reader.readUInt("EventSelectLicenceId", eventSelectLicenceId, 0);
   // a row past the driver table would index every per-driver array: keep the Default driver
   const int32_t rows = static_cast<int32_t>(std::min(tables().driverCount, kMaxDrivers));
   reader.readInt("Driver", driver, -1, -1, rows - 1);
-  reader.readUint("Outfit", outfit, kDefaultOutfit);
-  reader.readUint("Kart", kart, kDefaultKart);
+  reader.readUInt("Outfit", outfit, kDefaultOutfit);
+  reader.readUInt("Kart", kart, kDefaultKart);
   reader.readBool("Female", female, 0);
   readEnergy(reader);
   reader.beginBlock("Level");
-  reader.readUint("Experience", level.experience, level.experience);
-  reader.readUint("FantasyExperience", fantasyLevel.experience, fantasyLevel.experience);
-  reader.readUint64("LevelLastPost", levelLastPost, 0);
+  reader.readUInt("Experience", level.experience, level.experience);
+  reader.readUInt("FantasyExperience", fantasyLevel.experience, fantasyLevel.experience);
+  reader.readUInt64("LevelLastPost", levelLastPost, 0);
   reader.readBool("HasFantasyCup", hasFantasyCup, hasFantasyCup);
   reader.endBlock();
   setLevelXp(level.experience, 0);
   setLevelXp(fantasyLevel.experience, 1);
-  const bool older = !reader.has("Version2");
+  const bool older = !reader.hasValue("Version2");
   if (!older) reader.beginBlock("Version2");
   readPerks(reader, older);
   if (!older) reader.endBlock();
   reader.beginBlock("EquipedPlayAssists");
   for (uint32_t slot = 0; slot < 3; ++slot) {
     std::snprintf(key, sizeof(key), "Assist %u", slot);
-    if (!reader.has(key)) continue;
+    if (!reader.hasValue(key)) continue;
     reader.beginBlock(key);
     // the new profile's empty slot where the id is missing, not assist 0
-    reader.readUint("Id", equipedPlayAssists[slot].id, kNoId);
-    reader.readUint("Effect Id", equipedPlayAssists[slot].effectId, 0);
+    reader.readUInt("Id", equipedPlayAssists[slot].id, kNoId);
+    reader.readUInt("Effect Id", equipedPlayAssists[slot].effectId, 0);
     reader.endBlock();
   }
   reader.endBlock();
   reader.beginBlock("Spinner");
-  reader.readUint("Id", spinnerId, kNoId);
+  reader.readUInt("Id", spinnerId, kNoId);
   reader.readInt("Lifetime", spinnerLifetime, -1);
   reader.endBlock();
   reader.endBlock();
@@ -129,7 +129,7 @@ void ProfileDriver::readPerkKeys(SaveTreeReader& reader, uint32_t row, bool olde
   char key[16];
   for (uint32_t slot = 0; slot < 3; ++slot) {
     std::snprintf(key, sizeof(key), "Perk %u", slot);
-    reader.readUint(key, equipedPerks[row][slot], 0);
+    reader.readUInt(key, equipedPerks[row][slot], 0);
     // perks an older game had and this one does not are dropped
     if (older && equipedPerks[row][slot] != 0 && !tables().isPerkKnown(equipedPerks[row][slot])) equipedPerks[row][slot] = 0;
   }
@@ -139,13 +139,13 @@ void ProfileDriver::readPerks(SaveTreeReader& reader, bool older) {
   reader.beginBlock("EquipedPerks");
   const ProfileTables& t = tables();
   for (uint32_t row = 0; row < std::min(t.driverCount, kMaxDrivers); ++row) {
-    if (t.driverNames[row][0] == '\0' || !reader.has(t.driverNames[row])) continue;
+    if (t.driverNames[row][0] == '\0' || !reader.hasValue(t.driverNames[row])) continue;
     reader.beginBlock(t.driverNames[row]);
     readPerkKeys(reader, row, older);
     reader.endBlock();
   }
   const int32_t defaultRow = t.defaultDriverRow;
-  if (older && reader.has("Custom") && defaultRow >= 0 && static_cast<uint32_t>(defaultRow) < kMaxDrivers) {
+  if (older && reader.hasValue("Custom") && defaultRow >= 0 && static_cast<uint32_t>(defaultRow) < kMaxDrivers) {
     reader.beginBlock("Custom");
     readPerkKeys(reader, static_cast<uint32_t>(defaultRow), true);
     reader.endBlock();

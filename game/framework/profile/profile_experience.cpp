@@ -6,6 +6,7 @@
 #include "save_tree.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 const char* const kResourceKeys[5] = {"License", "Experience", "ActualExperience", "Stars", "Gems"};
@@ -82,19 +83,19 @@ void ProfileExperience::takeResultsSnapshot() {
 
 void ProfileExperience::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("Experience");
-  for (uint32_t i = 0; i < 5; ++i) writer.writeUint(kResourceKeys[i], resources[i]);
+  for (uint32_t i = 0; i < 5; ++i) writer.writeUInt(kResourceKeys[i], resources[i]);
   writer.writeBool("HasFirstPlayGift", hasFirstPlayGift != 0);
   writer.writeBool("SuperLicense", superLicense != 0);
   writer.writeBool("HasBoughtALicense", hasBoughtALicense != 0);
-  writer.writeUint("PerkPacksBought", perkPacksBought);
-  writer.writeUint("EquipmentBought", equipmentBought);
-  writer.writeUint("GemsBought", gemsBought);
-  writer.writeUint("StarsBought", starsBought);
+  writer.writeUInt("PerkPacksBought", perkPacksBought);
+  writer.writeUInt("EquipmentBought", equipmentBought);
+  writer.writeUInt("GemsBought", gemsBought);
+  writer.writeUInt("StarsBought", starsBought);
   writer.beginBlock("Drivers");
   const ProfileTables& t = tables();
   for (uint32_t row = 0; row < t.driverCount && row < kMaxDrivers; ++row) {
     writer.beginBlock(t.driverNames[row]);
-    writer.writeUint("TotalRaceTime", totalRaceTime[row]);
+    writer.writeUInt("TotalRaceTime", totalRaceTime[row]);
     writer.endBlock();
   }
   writer.endBlock();
@@ -103,21 +104,21 @@ void ProfileExperience::writeBlock(SaveTreeWriter& writer) const {
 
 void ProfileExperience::readBlock(SaveTreeReader& reader) {
   reader.beginBlock("Experience");
-  for (uint32_t i = 0; i < 5; ++i) reader.readUint(kResourceKeys[i], resources[i], 0);
+  for (uint32_t i = 0; i < 5; ++i) reader.readUInt(kResourceKeys[i], resources[i], 0);
   reader.readBool("HasFirstPlayGift", hasFirstPlayGift, 0);
   reader.readBool("SuperLicense", superLicense, 0);
   reader.readBool("HasBoughtALicense", hasBoughtALicense, 0);
-  reader.readUint("PerkPacksBought", perkPacksBought, 0);
-  reader.readUint("EquipmentBought", equipmentBought, 0);
-  reader.readUint("GemsBought", gemsBought, 0);
-  reader.readUint("StarsBought", starsBought, 0);
+  reader.readUInt("PerkPacksBought", perkPacksBought, 0);
+  reader.readUInt("EquipmentBought", equipmentBought, 0);
+  reader.readUInt("GemsBought", gemsBought, 0);
+  reader.readUInt("StarsBought", starsBought, 0);
   resources[kSpecialEvents] = std::min(tables().startingSpecialEvents, tables().caps[kSpecialEvents]);
   reader.beginBlock("Drivers");
   const ProfileTables& t = tables();
   for (uint32_t row = 0; row < t.driverCount && row < kMaxDrivers; ++row) {
-    if (!reader.has(t.driverNames[row])) continue;  // a driver the save lacks keeps 0
+    if (!reader.hasValue(t.driverNames[row])) continue;  // a driver the save lacks keeps 0
     reader.beginBlock(t.driverNames[row]);
-    reader.readUint("TotalRaceTime", totalRaceTime[row], 0);
+    reader.readUInt("TotalRaceTime", totalRaceTime[row], 0);
     reader.endBlock();
   }
   reader.endBlock();

@@ -17,7 +17,7 @@ void ProfileDifficulty::resetDefaults() { globalDifficulty = tables().defaultDif
 
 void ProfileDifficulty::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("Difficulty");
-  writer.writeUint("GlobalDifficulty", globalDifficulty, 0, 3);
+  writer.writeUInt("GlobalDifficulty", globalDifficulty, 0, 3);
   writer.endBlock();
 }
 
@@ -25,7 +25,7 @@ void ProfileDifficulty::readBlock(SaveTreeReader& reader) {
   // a save without the key keeps a new profile's difficulty, not 0
   const uint32_t fallback = tables().defaultDifficulty <= 3 ? tables().defaultDifficulty : 0;
   reader.beginBlock("Difficulty");
-  reader.readUint("GlobalDifficulty", globalDifficulty, fallback, 0, 3);
+  reader.readUInt("GlobalDifficulty", globalDifficulty, fallback, 0, 3);
   reader.endBlock();
 }
 
@@ -54,8 +54,8 @@ void ProfileGameOptions::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("GameOptions");
   writer.writeBool("AudioOn", audioOn != 0);
   writer.writeBool("MusicOn", musicOn != 0);
-  writer.writeUint("GameControlType", static_cast<uint32_t>(controlType), 0, 4);
-  writer.writeUint("GameControlTypeNto", static_cast<uint32_t>(secondDisplayControlType), 0, 4);
+  writer.writeUInt("GameControlType", static_cast<uint32_t>(controlType), 0, 4);
+  writer.writeUInt("GameControlTypeNto", static_cast<uint32_t>(secondDisplayControlType), 0, 4);
   for (uint32_t i = 0; i < 4; ++i) writer.writeBool(kFlipKeys[i], flip[i] != 0);
   writer.writeFloat("ControlTiltSensitivity", tiltSensitivity, 0.0f, 1.0f);
   writer.writeBool("FacebookPosting", facebookPosting != 0);
@@ -68,9 +68,9 @@ void ProfileGameOptions::readBlock(SaveTreeReader& reader) {
   reader.readBool("AudioOn", audioOn, 1);
   reader.readBool("MusicOn", musicOn, 1);
   uint32_t type = 1;
-  reader.readUint("GameControlType", type, 1, 0, 4);
+  reader.readUInt("GameControlType", type, 1, 0, 4);
   controlType = static_cast<int32_t>(type);
-  reader.readUint("GameControlTypeNto", type, 1, 0, 4);
+  reader.readUInt("GameControlTypeNto", type, 1, 0, 4);
   secondDisplayControlType = static_cast<int32_t>(type);
   for (uint32_t i = 0; i < 4; ++i) reader.readBool(kFlipKeys[i], flip[i], 0);
   // the new profile's values where the save lacks one: half sensitivity, no social posting
@@ -93,30 +93,30 @@ void ProfileAnalytics::resetDefaults() {
 
 void ProfileAnalytics::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("Analytics");
-  writer.writeUint("EventDone", eventDone);
-  writer.writeUint("EventDone2", eventDone2);
-  writer.writeUint("CurrentState", static_cast<uint32_t>(currentState));
-  writer.writeUint("RealMoneyPurchaseCount", realMoneyPurchaseCount);
-  writer.writeUint("successiveDefeatsCount", successiveDefeatsCount);
-  writer.writeUint("nbInterimRaces", nbInterimRaces);
+  writer.writeUInt("EventDone", eventDone);
+  writer.writeUInt("EventDone2", eventDone2);
+  writer.writeUInt("CurrentState", static_cast<uint32_t>(currentState));
+  writer.writeUInt("RealMoneyPurchaseCount", realMoneyPurchaseCount);
+  writer.writeUInt("successiveDefeatsCount", successiveDefeatsCount);
+  writer.writeUInt("nbInterimRaces", nbInterimRaces);
   writer.endBlock();
 }
 
 void ProfileAnalytics::readBlock(SaveTreeReader& reader) {
   reader.beginBlock("Analytics");
-  reader.readUint("EventDone", eventDone, 0);
-  if (reader.has("EventDone2")) {
-    reader.readUint("EventDone2", eventDone2, 0);
+  reader.readUInt("EventDone", eventDone, 0);
+  if (reader.hasValue("EventDone2")) {
+    reader.readUInt("EventDone2", eventDone2, 0);
   } else {
     // a save from before the second mask: every one-time event counts as sent
     eventDone = eventDone2 = 0xFFFFFFFFu;
   }
   uint32_t state = 0;
-  reader.readUint("CurrentState", state, 0, 0, kLastState);
+  reader.readUInt("CurrentState", state, 0, 0, kLastState);
   currentState = static_cast<int32_t>(state);
-  reader.readUint("RealMoneyPurchaseCount", realMoneyPurchaseCount, 0);
-  reader.readUint("successiveDefeatsCount", successiveDefeatsCount, 0);
-  reader.readUint("nbInterimRaces", nbInterimRaces, 0);
+  reader.readUInt("RealMoneyPurchaseCount", realMoneyPurchaseCount, 0);
+  reader.readUInt("successiveDefeatsCount", successiveDefeatsCount, 0);
+  reader.readUInt("nbInterimRaces", nbInterimRaces, 0);
   reader.endBlock();
 }
 

@@ -7,6 +7,7 @@
 #include "save_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 
 namespace {
@@ -63,7 +64,7 @@ void ProfileStats::collectDailyPrize() {
   dailyPaidTime = 0;
   ++dailyCounter;
   if (++currentDay >= kDailyDays) currentDay = 0, requiresGenerate = 1;
-  SaveSystem::save();
+  if (SaveSystem* saves = SaveSystem::get()) saves->save();
 }
 
 void ProfileStats::extendDailyStreak() {
@@ -100,60 +101,60 @@ bool ProfileStats::isInLapsedDay() const {
 void ProfileStats::writeBlock(SaveTreeWriter& writer) const {
   char key[16];
   writer.beginBlock("Stats");
-  writer.writeUint("Play Time", playTime);
-  writer.writeUint("Total Events", totalEvents);
-  writer.writeUint("Total SinglePlayer Events", totalSinglePlayerEvents);
-  writer.writeUint("Saves", saves);
-  writer.writeUint("RunningWinStreakForLoadingHint", winStreak);
-  writer.writeUint("RunningLoseStreakForLoadingHint", loseStreak);
-  writer.writeUint("LastEventDifficulty", lastEventDifficulty);
+  writer.writeUInt("Play Time", playTime);
+  writer.writeUInt("Total Events", totalEvents);
+  writer.writeUInt("Total SinglePlayer Events", totalSinglePlayerEvents);
+  writer.writeUInt("Saves", saves);
+  writer.writeUInt("RunningWinStreakForLoadingHint", winStreak);
+  writer.writeUInt("RunningLoseStreakForLoadingHint", loseStreak);
+  writer.writeUInt("LastEventDifficulty", lastEventDifficulty);
   writer.beginBlock("BestPositions");
   const ProfileTables& t = tables();
   for (uint32_t row = 0; row < std::min(t.trackCount, kMaxTracks); ++row)
-    if (bestPositions[row] != 0) writer.writeUint(t.trackNames[row], bestPositions[row]);
+    if (bestPositions[row] != 0) writer.writeUInt(t.trackNames[row], bestPositions[row]);
   writer.endBlock();
   writer.beginBlock("DailyPrize");
   writer.writeTimeAsUint64("LastAward", lastAward);
   writer.writeTimeAsUint64("DailyPaidTime", dailyPaidTime);
   writer.writeTimeAsUint64("DailyLastInfo", dailyLastInfo);
-  writer.writeUint("CurrentDay", currentDay, 0, kDailyDays - 1);
+  writer.writeUInt("CurrentDay", currentDay, 0, kDailyDays - 1);
   writer.writeBool("RequiresGenerate", requiresGenerate != 0);
   for (uint32_t day = 0; day < kDailyDays; ++day) {
     std::snprintf(key, sizeof(key), "Track%u", day);
-    writer.writeUint(key, dailyTracks[day]);
+    writer.writeUInt(key, dailyTracks[day]);
   }
   writer.endBlock();
-  writer.writeUint("RepeatedLossIndex", repeatedLossIndex);
+  writer.writeUInt("RepeatedLossIndex", repeatedLossIndex);
   writer.endBlock();
 }
 
 void ProfileStats::readBlock(SaveTreeReader& reader) {
   char key[16];
   reader.beginBlock("Stats");
-  reader.readUint("Play Time", playTime, 0);
-  reader.readUint("Total Events", totalEvents, 0);
-  reader.readUint("Total SinglePlayer Events", totalSinglePlayerEvents, 0);
-  reader.readUint("Saves", saves, 0);
-  reader.readUint("RunningWinStreakForLoadingHint", winStreak, 0);
-  reader.readUint("RunningLoseStreakForLoadingHint", loseStreak, 0);
-  reader.readUint("LastEventDifficulty", lastEventDifficulty, 0);
+  reader.readUInt("Play Time", playTime, 0);
+  reader.readUInt("Total Events", totalEvents, 0);
+  reader.readUInt("Total SinglePlayer Events", totalSinglePlayerEvents, 0);
+  reader.readUInt("Saves", saves, 0);
+  reader.readUInt("RunningWinStreakForLoadingHint", winStreak, 0);
+  reader.readUInt("RunningLoseStreakForLoadingHint", loseStreak, 0);
+  reader.readUInt("LastEventDifficulty", lastEventDifficulty, 0);
   reader.beginBlock("BestPositions");
   const ProfileTables& t = tables();
   // entries of tracks this game no longer has are dropped
   for (uint32_t row = 0; row < std::min(t.trackCount, kMaxTracks); ++row)
-    if (reader.has(t.trackNames[row])) reader.readUint(t.trackNames[row], bestPositions[row], bestPositions[row]);
+    if (reader.hasValue(t.trackNames[row])) reader.readUInt(t.trackNames[row], bestPositions[row], bestPositions[row]);
   reader.endBlock();
   reader.beginBlock("DailyPrize");
   reader.readTimeAsUint64("LastAward", lastAward);
   reader.readTimeAsUint64("DailyPaidTime", dailyPaidTime);
   reader.readTimeAsUint64("DailyLastInfo", dailyLastInfo);
-  reader.readUint("CurrentDay", currentDay, currentDay, 0, kDailyDays - 1);
+  reader.readUInt("CurrentDay", currentDay, currentDay, 0, kDailyDays - 1);
   reader.readBool("RequiresGenerate", requiresGenerate, requiresGenerate);
   for (uint32_t day = 0; day < kDailyDays; ++day) {
     std::snprintf(key, sizeof(key), "Track%u", day);
-    reader.readUint(key, dailyTracks[day], dailyTracks[day]);
+    reader.readUInt(key, dailyTracks[day], dailyTracks[day]);
   }
   reader.endBlock();
-  reader.readUint("RepeatedLossIndex", repeatedLossIndex, repeatedLossIndex);
+  reader.readUInt("RepeatedLossIndex", repeatedLossIndex, repeatedLossIndex);
   reader.endBlock();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 using T = ProfileTutorials;
@@ -126,8 +127,8 @@ void ProfileTutorials::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("Frontend");
   writer.writeBool("WasVersion1", flags[kWasVersion1] != 0);
   writeFlags(writer, kFrontend, flags);
-  writer.writeUint("CompleteNoofEvents", completeNoofEvents);
-  writer.writeUint("NumPerkFreeSpins", numPerkFreeSpins);
+  writer.writeUInt("CompleteNoofEvents", completeNoofEvents);
+  writer.writeUInt("NumPerkFreeSpins", numPerkFreeSpins);
   writeFlags(writer, kFrontendFlags, flags);
   writer.endBlock();
   writer.beginBlock("Game");
@@ -142,7 +143,7 @@ void ProfileTutorials::writeBlock(SaveTreeWriter& writer) const {
   writer.writeBool("HasSeenWelcomeOfferExtension", flags[kHasSeenWelcomeOfferExtension] != 0);
   writer.writeBool("CompletedCoinUpsell", flags[kCompletedCoinUpsell] != 0);
   writer.writeTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
-  writer.writeUint("ShownVipOfferCount", shownVipOfferCount);
+  writer.writeUInt("ShownVipOfferCount", shownVipOfferCount);
   writer.endBlock();
   writeUpsell(writer);
   writer.endBlock();
@@ -155,7 +156,7 @@ void ProfileTutorials::writePosts(SaveTreeWriter& writer) const {
     writer.beginBlock(kPostNames[kind]);
     writer.writeBool("HasPosted", posts[kind].hasPosted != 0);
     writer.writeTime("Time", posts[kind].time);
-    writer.writeUint("MessageVariation", posts[kind].messageVariation);
+    writer.writeUInt("MessageVariation", posts[kind].messageVariation);
     writer.endBlock();
   }
   writer.endBlock();
@@ -164,7 +165,7 @@ void ProfileTutorials::writePosts(SaveTreeWriter& writer) const {
 void ProfileTutorials::writeUpsell(SaveTreeWriter& writer) const {
   char key[16];
   writer.beginBlock("LoadingUpsell");
-  writer.writeUint("Id", upsellId);
+  writer.writeUInt("Id", upsellId);
   const struct {
     char letter;
     const uint8_t* set;
@@ -181,7 +182,7 @@ void ProfileTutorials::writeUpsell(SaveTreeWriter& writer) const {
 void ProfileTutorials::readUpsell(SaveTreeReader& reader) {
   char key[16];
   reader.beginBlock("LoadingUpsell");
-  reader.readUint("Id", upsellId, upsellId);
+  reader.readUInt("Id", upsellId, upsellId);
   const struct {
     char letter;
     uint8_t* set;
@@ -203,14 +204,14 @@ void ProfileTutorials::readPosts(SaveTreeReader& reader) {
     reader.readBool("HasPosted", posts[kind].hasPosted, 0);
     posts[kind].time = 0;
     reader.readTime("Time", posts[kind].time);
-    reader.readUint("MessageVariation", posts[kind].messageVariation, 0);
+    reader.readUInt("MessageVariation", posts[kind].messageVariation, 0);
     reader.endBlock();
   }
 }
 
 void ProfileTutorials::readBlock(SaveTreeReader& reader) {
   reader.beginBlock("Tutorials");
-  if (reader.has("Version2")) {
+  if (reader.hasValue("Version2")) {
     reader.beginBlock("Version2");
     readVersion2(reader);
     reader.endBlock();
@@ -224,8 +225,8 @@ void ProfileTutorials::readVersion2(SaveTreeReader& reader) {
   reader.beginBlock("Frontend");
   reader.readBool("WasVersion1", flags[kWasVersion1], flags[kWasVersion1]);
   readFlags(reader, kFrontend, flags);
-  reader.readUint("CompleteNoofEvents", completeNoofEvents, 0);
-  reader.readUint("NumPerkFreeSpins", numPerkFreeSpins, 0);
+  reader.readUInt("CompleteNoofEvents", completeNoofEvents, 0);
+  reader.readUInt("NumPerkFreeSpins", numPerkFreeSpins, 0);
   readFlags(reader, kFrontendFlags, flags);
   reader.endBlock();
   reader.beginBlock("Game");
@@ -241,7 +242,7 @@ void ProfileTutorials::readVersion2(SaveTreeReader& reader) {
   reader.readBool("HasSeenWelcomeOfferExtension", flags[kHasSeenWelcomeOfferExtension], flags[kHasSeenWelcomeOfferExtension]);
   reader.readBool("CompletedCoinUpsell", flags[kCompletedCoinUpsell], 0);
   reader.readTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
-  reader.readUint("ShownVipOfferCount", shownVipOfferCount, 0);
+  reader.readUInt("ShownVipOfferCount", shownVipOfferCount, 0);
   reader.endBlock();
   readUpsell(reader);
 }
@@ -258,6 +259,6 @@ void ProfileTutorials::readOlder(SaveTreeReader& reader) {
   reader.readBool("HasSeenWelcomeOffer", flags[kHasSeenWelcomeOffer], 0);
   lastVipOfferDisplay = 0;
   reader.readTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
-  reader.readUint("ShownVipOfferCount", shownVipOfferCount, 0);
+  reader.readUInt("ShownVipOfferCount", shownVipOfferCount, 0);
   readUpsell(reader);
 }

@@ -3,6 +3,7 @@
 // with and without a network session, and the performance warning of a device below the
 // minimum.
 #include "game_test_world.h"
+#include "recording_save_system.h"
 
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
@@ -30,7 +31,6 @@ void resetStandIns() {
   OverlayPageManager::get().reset();
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
-  SaveSystem::reset();
   GameAudioEvents::s_played.clear();
   LowSpecWarning::s_belowMinimum = LowSpecWarning::s_dismissed = false;
 }
@@ -48,11 +48,13 @@ struct InstantElement : FileElement {
 
 class FlowRun : public ::testing::Test {
 public:
+  std::unique_ptr<RecordingSaveSystem> saves;
   // messaging: the process's network messaging for this run (null: no session).
   void boot(NetworkMessaging* messaging = nullptr) {
     resetStandIns();
     NetworkMessaging::install(messaging);
     ASSERT_EQ(world.boot(), 0);
+    saves = std::make_unique<RecordingSaveSystem>();  // stands in for the game's own, which has no worker set here
     FileGroupSystem* groups = world.game->getFileGroupSystem();
     for (int32_t id = 0; id < FileGroupSystem::kBatchCount; ++id) {
       groups->findBatch(id)->clear();
@@ -165,7 +167,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   ASSERT_TRUE(reach("StateLoading"));
   EXPECT_EQ(mode(), UiFlow::kToFrontEnd);
   EXPECT_FALSE(world.game->isRaceFlowInitialised());
-  EXPECT_EQ(SaveSystem::s_saves, 1u);
+  EXPECT_EQ(saves->saves, 1u);
   ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
   UiScript::queue("loading_complete");
   ASSERT_TRUE(reach("StateSetup"));

@@ -6,6 +6,7 @@
 #include "framework/input/game_pad_state.h"
 #include "framework/message_system.h"
 #include "framework/profile/save_tree.h"
+#include "recording_save_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
@@ -30,10 +31,9 @@ struct Listener {
 
 struct PlayersFixture : ::testing::Test {
   MessageSystem bus{&KtMemorySystem::getDefault()};
+  RecordingSaveSystem saves;
   PlayersSystem players;
   void SetUp() override {
-    SaveSystem::reset();
-    SaveSystem::tree().clear();
     ASSERT_EQ(players.initialise(), 0);
   }
   void TearDown() override { EXPECT_EQ(players.shutdown(), 0); }
@@ -147,19 +147,14 @@ TEST(PlayerControlScheme, APadDecidesOverTheOptionsAndTheSecondDisplayPicksTiltO
 }
 
 TEST_F(PlayersFixture, ASaveWritesTheLeadPlayersEightBlocksInOrderAndCountsIt) {
-  KtCaptureLog log;
-  SaveSystem::save();  // without a lead player nothing is written
-  EXPECT_TRUE(SaveSystem::tree().root.children.empty());
+  saves.save();  // without a lead player nothing is written
+  EXPECT_TRUE(saves.text.empty());
   Player* lead = players.createLeadPlayer();
   ASSERT_NE(lead, nullptr);
-  SaveSystem::save();
-  std::vector<std::string> blocks;
-  for (const SaveTreeNode& block : SaveSystem::tree().root.children) blocks.push_back(block.name);
-  EXPECT_EQ(blocks, (std::vector<std::string>{"Stats", "Driver", "Tutorials", "Analytics", "Experience", "GameOptions",
-                                               "Difficulty", "UnlockSave"}));
+  saves.save();
+  EXPECT_EQ(saves.topBlocks(), (std::vector<std::string>{"Stats", "Driver", "Tutorials", "Analytics", "Experience",
+                                                          "GameOptions", "Difficulty", "UnlockSave"}));
   EXPECT_EQ(lead->profile->stats.saves, 1u);
-  EXPECT_TRUE(log.contains("Save: block Stats\n"));
-  EXPECT_TRUE(log.contains("Save: block UnlockSave\n"));
 }
 
 TEST_F(PlayersFixture, ALoadBringsBackTheSoundOptionsAndSaysSo) {
@@ -168,13 +163,10 @@ TEST_F(PlayersFixture, ALoadBringsBackTheSoundOptionsAndSaysSo) {
   Player* lead = players.createLeadPlayer();
   lead->profile->gameOptions.audioOn = 0;
   lead->profile->gameOptions.musicOn = 0;
-  SaveSystem::save();
-  const SaveTreeNode* options = SaveSystem::tree().root.find("GameOptions");
-  ASSERT_NE(options, nullptr);
-  ASSERT_NE(options->find("AudioOn"), nullptr);
-  EXPECT_EQ(options->find("AudioOn")->type, SaveTreeNode::kBool);
+  saves.save();
+  EXPECT_NE(saves.text.find("GameOptions {\n   AudioOn = bool false\n"), std::string::npos) << saves.text;
   lead->profile->gameOptions.audioOn = lead->profile->gameOptions.musicOn = 1;
-  SaveSystem::load();
+  saves.load();
   EXPECT_EQ(finished.count, 1u);
   EXPECT_EQ(lead->profile->gameOptions.audioOn, 0);
   EXPECT_EQ(lead->profile->gameOptions.musicOn, 0);

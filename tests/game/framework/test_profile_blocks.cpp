@@ -4,14 +4,42 @@
 
 #include "framework/profile/profile_tables.h"
 #include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
+
+#include "base/core/memory/kt_memory_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <regex>
+#include <string>
 
 namespace {
+// A writer over its own buffer; text() is what it printed.
+struct TextWriter {
+  std::string buffer = std::string(102400, '\0');
+  SaveTreeWriter w{buffer.data(), static_cast<uint32_t>(buffer.size())};
+  std::string text() const { return buffer.substr(0, w.length()); }
+};
+
+// A reader over a parsed text (an empty tree when it does not parse).
+struct TextTree {
+  SaveTreeParser parser{&KtMemorySystem::getDefault()};
+  explicit TextTree(const std::string& text) { EXPECT_EQ(parser.parse(text.data(), static_cast<uint32_t>(text.size())), 0) << text; }
+};
+
+// The first value line named name after the line holding anchor gets the kind and value given.
+void setValue(std::string& text, const char* anchor, const char* name, const char* value) {
+  const size_t from = text.find(anchor);
+  ASSERT_NE(from, std::string::npos) << anchor;
+  std::smatch m;
+  const std::string tail = text.substr(from);
+  ASSERT_TRUE(std::regex_search(tail, m, std::regex(std::string("\n( *)") + name + " = [^\n]*"))) << name;
+  text.replace(from + m.position(0), m.length(0), "\n" + m[1].str() + name + " = " + value);
+}
+
 struct BlocksFixture : ::testing::Test {
   ProfileTables tables;
   void SetUp() override {
@@ -28,25 +56,20 @@ struct BlocksFixture : ::testing::Test {
     tables.knownPerks[0] = 501;
   }
   // The lead player's blocks, written.
-  SaveTree written(const PlayerProfile& profile) const {
+  std::string written(const PlayerProfile& profile) const {
     Player player;
     player.profile = const_cast<PlayerProfile*>(&profile);
-    SaveTree tree;
-    SaveTreeWriter writer(tree);
-    player.save(writer);
-    return tree;
+    TextWriter writer;
+    player.save(writer.w);
+    return writer.text();
   }
-  bool read(PlayerProfile& profile, const SaveTree& tree) const {
+  bool read(PlayerProfile& profile, const std::string& text) const {
     Player player;
     player.profile = &profile;
-    SaveTreeReader reader(tree);
+    TextTree tree(text);
+    SaveTreeReader reader(&tree.parser);
     player.load(reader);
-    return reader.hasFailed();
-  }
-  static SaveTreeNode* child(SaveTreeNode& node, const char* name) {
-    for (SaveTreeNode& c : node.children)
-      if (c.name == name) return &c;
-    return nullptr;
+    return reader.hasError();
   }
 };
 
@@ -72,7 +95,7 @@ void fill(PlayerProfile& p) {
 TEST_F(BlocksFixture, AFullProfileRoundTrips) {
   PlayerProfile saved(&tables);
   fill(saved);
-  const SaveTree tree = written(saved);
+  const std::string tree = written(saved);
   PlayerProfile loaded(&tables);
   EXPECT_FALSE(read(loaded, tree));
   EXPECT_EQ(written(loaded), tree);
@@ -87,7 +110,7 @@ TEST_F(BlocksFixture, AnEmptySaveLeavesANewProfilesValues) {
   PlayerProfile fresh(&tables);
   PlayerProfile loaded(&tables);
   fill(loaded);
-  EXPECT_TRUE(read(loaded, SaveTree()));
+  EXPECT_TRUE(read(loaded, std::string()));
   // the new profile's defaults, not the readers' older ones
   EXPECT_FLOAT_EQ(loaded.gameOptions.tiltSensitivity, 0.5f);
   EXPECT_EQ(loaded.gameOptions.facebookPosting, 0);
@@ -102,15 +125,14 @@ TEST_F(BlocksFixture, AnEmptySaveLeavesANewProfilesValues) {
 
 TEST_F(BlocksFixture, BadValuesKeepTheirDefaults) {
   PlayerProfile saved(&tables);
-  SaveTree tree = written(saved);
-  SaveTreeNode& options = *child(tree.root, "GameOptions");
-  child(options, "GameControlType")->bits = 7;                                // past 0..4
-  child(options, "ControlTiltSensitivity")->real = std::nan("");             // not a number
-  child(options, "MusicOn")->type = SaveTreeNode::kUint;                     // wrong type
-  child(*child(tree.root, "Driver"), "PlayerName")->text = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
-  child(*child(tree.root, "Driver"), "Driver")->bits = 40;                   // no such driver row
-  child(*child(*child(tree.root, "Driver"), "Energy"), "n1")->bits = static_cast<uint64_t>(-3);
-  child(*child(tree.root, "Analytics"), "CurrentState")->bits = 30;
+  std::string tree = written(saved);
+  setValue(tree, "GameOptions {", "GameControlType", "uint 7");          // past 0..4
+  setValue(tree, "GameOptions {", "ControlTiltSensitivity", "float nan");  // not a number
+  setValue(tree, "GameOptions {", "MusicOn", "uint 1");                  // wrong kind
+  setValue(tree, "Driver {", "PlayerName", "string ABCDEFGHIJKLMNOPQRST");  // 20 characters
+  setValue(tree, "Driver {", "Driver", "int 40");                        // no such driver row
+  setValue(tree, "Energy {", "n1", "int -3");
+  setValue(tree, "Analytics {", "CurrentState", "uint 30");
   PlayerProfile loaded(&tables);
   loaded.driver.energy[1] = 2;
   EXPECT_TRUE(read(loaded, tree));
@@ -124,15 +146,16 @@ TEST_F(BlocksFixture, BadValuesKeepTheirDefaults) {
 }
 
 TEST(SaveTreeReader, EachReadTakesItsDefaultFirstAndFlagsWhatItCannotRead) {
-  SaveTree tree;
-  SaveTreeWriter writer(tree);
+  TextWriter text;
+  SaveTreeWriter& writer = text.w;
   writer.beginBlock("B");
-  writer.writeUint("u", 9);
+  writer.writeUInt("u", 9);
   writer.writeInt("i", -4);
   writer.writeFloat("f", 2.0f, 0.0f, 1.0f);
   writer.writeTime("t", -1);
   writer.endBlock();
   writer.endBlock();  // unmatched: ignored
+  TextTree tree(text.text());
   struct Case {
     const char* block;
     const char* key;
@@ -142,14 +165,14 @@ TEST(SaveTreeReader, EachReadTakesItsDefaultFirstAndFlagsWhatItCannotRead) {
   } cases[] = {{"B", "u", 0, 10, 9, true}, {"B", "u", 0, 8, 77, false}, {"B", "i", 0, 10, 77, false},
                {"B", "nope", 0, 10, 77, false}, {"Missing", "u", 0, 10, 77, false}};
   for (const Case& c : cases) {
-    SaveTreeReader reader(tree);
+    SaveTreeReader reader(&tree.parser);
     reader.beginBlock(c.block);
     uint32_t value = 1;
-    EXPECT_EQ(reader.readUint(c.key, value, 77, c.min, c.max), c.found) << c.block << "/" << c.key;
+    EXPECT_EQ(reader.readUInt(c.key, value, 77, c.min, c.max), c.found) << c.block << "/" << c.key;
     EXPECT_EQ(value, c.expected) << c.block << "/" << c.key;
-    EXPECT_EQ(reader.hasFailed(), !c.found);
+    EXPECT_EQ(reader.hasError(), !c.found);
   }
-  SaveTreeReader reader(tree);
+  SaveTreeReader reader(&tree.parser);
   reader.beginBlock("B");
   float f = 0.0f;
   EXPECT_FALSE(reader.readFloat("f", f, 0.5f, 0.0f, 1.0f));
@@ -160,23 +183,23 @@ TEST(SaveTreeReader, EachReadTakesItsDefaultFirstAndFlagsWhatItCannotRead) {
 }
 
 TEST_F(BlocksFixture, TheOlderDriverLayoutLoadsAndDropsUnknownPerks) {
-  SaveTree tree;
-  SaveTreeWriter w(tree);
+  TextWriter text;
+  SaveTreeWriter& w = text.w;
   w.beginBlock("Driver");
   w.writeString("PlayerName", "Old");
   w.beginBlock("EquipedPerks");
   w.beginBlock("Vantor");
-  w.writeUint("Perk 0", 501);  // known
-  w.writeUint("Perk 1", 999);  // no longer exists
+  w.writeUInt("Perk 0", 501);  // known
+  w.writeUInt("Perk 1", 999);  // no longer exists
   w.endBlock();
   w.beginBlock("Custom");
-  w.writeUint("Perk 2", 999);
-  w.writeUint("Perk 0", 501);
+  w.writeUInt("Perk 2", 999);
+  w.writeUInt("Perk 0", 501);
   w.endBlock();
   w.endBlock();
   w.endBlock();
   PlayerProfile loaded(&tables);
-  read(loaded, tree);
+  read(loaded, text.text());
   EXPECT_STREQ(loaded.driver.playerName, "Old");
   EXPECT_EQ(loaded.driver.equipedPerks[1][0], 501u);
   EXPECT_EQ(loaded.driver.equipedPerks[1][1], 0u);
@@ -185,14 +208,14 @@ TEST_F(BlocksFixture, TheOlderDriverLayoutLoadsAndDropsUnknownPerks) {
 }
 
 TEST_F(BlocksFixture, TheOlderTutorialsLayoutLoadsIntoTheRenamedFlags) {
-  SaveTree tree;
-  SaveTreeWriter w(tree);
+  TextWriter text;
+  SaveTreeWriter& w = text.w;
   w.beginBlock("Tutorials");
   w.writeBool("NotFirstTimeBootOfGame", true);
   w.writeBool("CreatedCustomAvatar", true);
   w.writeBool("FirstWeaponPickedUp", true);
   w.writeBool("ShownCoinMultiplierPurchase", true);
-  w.writeUint("ShownVipOfferCount", 2);
+  w.writeUInt("ShownVipOfferCount", 2);
   w.beginBlock("FacebookPosts");
   w.beginBlock("Boss Beaten");
   w.writeBool("HasPosted", true);
@@ -201,7 +224,7 @@ TEST_F(BlocksFixture, TheOlderTutorialsLayoutLoadsIntoTheRenamedFlags) {
   w.endBlock();
   w.endBlock();
   PlayerProfile loaded(&tables);
-  read(loaded, tree);
+  read(loaded, text.text());
   const ProfileTutorials& t = loaded.tutorials;
   EXPECT_TRUE(t.get(ProfileTutorials::kWasVersion1));
   EXPECT_TRUE(t.get(ProfileTutorials::kCompletedBoot));

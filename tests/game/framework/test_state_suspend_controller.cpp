@@ -1,6 +1,7 @@
 // The suspend controller: notices before the front end, a suspend and resume handled in one
 // update (callbacks, save, audio), a held suspension, and the ninth callback.
 #include "framework/game_service_stand_ins.h"
+#include "recording_save_system.h"
 #include "framework/state_suspend_controller.h"
 #include "support/kt_capture_log.h"
 
@@ -14,7 +15,6 @@ namespace {
 class SuspendTest : public ::testing::Test {
 public:
   void SetUp() override {
-    SaveSystem::reset();
     GameAudioEvents::s_played.clear();
     ASSERT_EQ(controller.initialise(), 0);
   }
@@ -23,6 +23,7 @@ public:
   void onSuspendB() { note("suspend B"); }
   void onResume() { note("resume"); }
 
+  RecordingSaveSystem saves;
   StateSuspendController controller;
   std::vector<std::string> calls;
 };
@@ -37,7 +38,7 @@ TEST_F(SuspendTest, NoticesBeforeTheFrontEndChangeNothing) {
   controller.onLifecycleEvent(1);
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_FALSE(controller.isSuspended());
-  EXPECT_EQ(SaveSystem::s_saves, 0u);
+  EXPECT_EQ(saves.saves, 0u);
   EXPECT_TRUE(GameAudioEvents::s_played.empty());
 }
 
@@ -51,7 +52,7 @@ TEST_F(SuspendTest, SuspendThenResumeBeforeAnUpdateDoBothInOneUpdate) {
   controller.onLifecycleEvent(0);
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"suspend A", "suspend B", "resume"}));
-  EXPECT_EQ(SaveSystem::s_saves, 1u);
+  EXPECT_EQ(saves.saves, 1u);
   EXPECT_FALSE(controller.isSuspended());
   EXPECT_TRUE(GameAudioEvents::s_played.empty()) << "the audio saw no change between updates";
   EXPECT_TRUE(log.contains("APP_Suspend")) << log.text();
@@ -70,16 +71,16 @@ TEST_F(SuspendTest, ASuspensionLastsUntilTheResumeAndTellsTheAudio) {
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_FALSE(controller.isSuspended());
   EXPECT_EQ(GameAudioEvents::s_played, (std::vector<std::string>{"suspend", "resume"}));
-  EXPECT_EQ(SaveSystem::s_saves, 1u);
+  EXPECT_EQ(saves.saves, 1u);
 }
 
 TEST_F(SuspendTest, BlockedSavingSkipsTheSave) {
-  SaveSystem::s_blocked = true;
+  saves.blocked = true;
   controller.arm();
   controller.onLifecycleEvent(1);
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_TRUE(controller.isSuspended());
-  EXPECT_EQ(SaveSystem::s_saves, 0u);
+  EXPECT_EQ(saves.saves, 0u);
 }
 
 TEST_F(SuspendTest, TheNinthCallbackIsNotStored) {

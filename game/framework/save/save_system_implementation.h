@@ -1,0 +1,95 @@
+// The save service: sections print the save text on the game thread; a job on the worker set
+// "save" runs the file layers and the file reads and writes; the next update hands a loaded
+// tree to the sections and posts the events. One request is in flight at a time.
+#pragma once
+
+#include "framework/game_subsystem.h"
+#include "save_file_layers.h"
+#include "save_system.h"
+
+#include "base/jobs/kt_worker_job.h"
+#include "base/sync/kt_mutex.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtWorkerSet;
+class SaveGameFile;
+class SaveTreeParser;
+
+// GameSubsystem comes first: GameModule frees its systems through that pointer.
+class SaveSystemImplementation : public GameSubsystem, public SaveSystem, public KtWorkerJob {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr uint32_t kMaxTextSize = 102400;
+  static constexpr uint32_t kWorkBufferSize = 122880;
+
+  SaveSystemImplementation();
+  ~SaveSystemImplementation() override;
+
+  // Finds the pool "SAVE" of the memory map "UPDATE" and the worker set "save" (88 when either
+  // is missing); the file lives in "Library/Save" under the documents folder.
+  [[nodiscard]] KtErrorCode initialise() override;
+  // What initialise finds, given directly (tests, tools).
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers, const char* folder);
+  // Reports finished requests: the sections read a loaded tree, and the events are posted.
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  // Waits for the request in flight, reports it, then lets everything go.
+  [[nodiscard]] KtErrorCode shutdown() override;
+  // Frees the parser's tables unless a load is in flight, and the work buffers when idle.
+  void onMemoryWarning() override;
+
+  void load() override;
+  void save() override;
+  bool isBlocked() const override { return s_reloadPending; }
+  bool isLoading() const override;
+  bool isSaving() const override;
+  bool hasFailed() const override;
+  [[nodiscard]] KtErrorCode addSection(SaveSection* section) override;
+  [[nodiscard]] KtErrorCode removeSection(SaveSection* section) override;
+
+  // The worker step.
+  void execute(KtWorkerThreadTask* worker) override;
+
+  const SaveGameFile* getFile() const { return m_file; }
+  bool hasParserStorage() const;
+  bool hasWorkBuffers() const { return m_work[0] != nullptr; }
+  // Set by the console's reload and the cloud copy; cleared when a load reaches the worker.
+  static void setReloadPending(bool pending) { s_reloadPending = pending; }
+
+private:
+  // Finishes the request in flight (its report included) before another starts.
+  void waitForIdle();
+  [[nodiscard]] KtErrorCode takeBuffers();
+  void releaseBuffers();
+  void post(const char* event, uint8_t first, uint8_t second, uint32_t size);
+  // Prints every section; 0 with the text in m_text, else the save is dropped.
+  [[nodiscard]] KtErrorCode printSections();
+  void fillHeader();
+  void workLoad();
+  void workSave();
+  void reportLoad();
+  void reportSave();
+
+  static bool s_reloadPending;
+
+  mutable KtMutex m_mutex;
+  KtIAllocPool* m_pool = nullptr;
+  KtWorkerSet* m_workers = nullptr;
+  // the first sections sit inline, so they register even before the pool is known
+  SaveSection* m_inlineSections[8] = {};
+  SaveSection** m_sections = m_inlineSections;
+  uint32_t m_sectionCount = 0;
+  uint32_t m_sectionCapacity = 8;
+  uint8_t m_loadPending = 0, m_loadDone = 0, m_loadFailed = 0, m_loadNewerVersion = 0;
+  uint8_t m_savePending = 0, m_saveDone = 0, m_saveFailed = 0, m_failed = 0;
+  uint8_t m_loadEnabled = 0, m_saveEnabled = 0;
+  uint8_t* m_text = nullptr;  // the save text (kMaxTextSize)
+  uint32_t m_textLength = 0;
+  uint8_t* m_work[2] = {};    // kWorkBufferSize each: the file and the layer between
+  SaveHeaderInfo m_header{};
+  SaveFileLayers* m_layers = nullptr;
+  SaveGameFile* m_file = nullptr;
+  SaveTreeParser* m_parser = nullptr;
+};

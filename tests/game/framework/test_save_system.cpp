@@ -1,0 +1,311 @@
+// The save service on a real "save" worker: the events of loads and saves in order, files from
+// a newer build, texts too long or past the reader's limits, two saves in a row, the section
+// list, memory warnings during a load, a pending reload, and a save killed mid-write.
+#include "framework/message_system.h"
+#include "framework/profile/save_tree.h"
+#include "framework/save/save_file_layers.h"
+#include "framework/save/save_game_file.h"
+#include "framework/save/save_system_implementation.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
+#include "base/sync/kt_signal.h"
+#include "base/thread/kt_thread.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> bytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A section with one counter and, on demand, more strings or more text.
+struct CounterSection : SaveSection {
+  uint32_t value = 0;
+  uint32_t strings = 0;   // string values printed
+  uint32_t padding = 0;   // empty entries printed
+  uint32_t countedSaves = 0;
+  void countSave() override { ++countedSaves; }
+  void save(SaveTreeWriter& w) override {
+    w.beginBlock("Counter");
+    w.writeUInt("Value", value);
+    for (uint32_t i = 0; i < strings; ++i) w.writeString("s", "text");
+    for (uint32_t i = 0; i < padding; ++i) w.writeEmpty("padding\\ entry\\ of\\ some\\ length");
+    w.endBlock();
+  }
+  void load(SaveTreeReader& r) override {
+    r.beginBlock("Counter");
+    r.readUInt("Value", value, 0);
+    r.endBlock();
+  }
+};
+
+// Every save event, with its two payload bytes.
+struct Events {
+  std::vector<std::string> seen;
+  MessageDelegate delegates[4];
+  void hear(MessageSystem& bus) {
+    const char* names[] = {"SaveLoadingStarted", "SaveLoadingFinished", "SaveSavingStarted", "SaveSaveingStarted"};
+    for (int i = 0; i < 4; ++i) {
+      delegates[i].callback = MessageDelegate::Callback::fromMember(this, &Events::onEvent);
+      ASSERT_EQ(bus.subscribe(names[i], &delegates[i]), 0);
+    }
+  }
+  void onEvent(MessageRecord* record) {
+    const uint8_t* payload = reinterpret_cast<const uint8_t*>(record) + sizeof(MessageRecord);
+    std::string name = record->hash == MessageSystem::hashName("SaveLoadingStarted")    ? "loading"
+                       : record->hash == MessageSystem::hashName("SaveLoadingFinished") ? "loaded"
+                       : record->hash == MessageSystem::hashName("SaveSavingStarted")   ? "saving"
+                                                                                         : "saved";
+    if (record->size == 12) name += " " + std::to_string(payload[0]) + std::to_string(payload[1]);
+    seen.push_back(name);
+  }
+};
+
+// A job that holds the worker until released (bounded), so a request stays pending.
+struct GateJob : KtWorkerJob {
+  KtSignal open{false, false};
+  void execute(KtWorkerThreadTask*) override { (void)open.wait(5000); }
+};
+
+class SaveService : public ::testing::Test {
+public:
+  SaveService() : worker("save_test_worker", &KtMemorySystem::getDefault(), 3, 0) {
+    set.addWorker(&worker);
+    EXPECT_EQ(worker.startOn(workerThread), 0);
+    folder = fs::path(::testing::TempDir()) / ("kova_save_" + std::to_string(getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    events.hear(bus);
+    EXPECT_EQ(service.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
+    EXPECT_EQ(service.addSection(&section), 0);
+  }
+  ~SaveService() override {
+    EXPECT_EQ(service.shutdown(), 0);
+    fs::remove_all(folder);
+  }
+  // Lets the worker finish what was asked, then the service report it.
+  void settle() {
+    service.awaitIdle();
+    ASSERT_EQ(service.update(0.0f), 0);
+  }
+  fs::path file() const { return folder / "SaveGame.dat"; }
+  void writeFile(uint32_t version, uint32_t value) {
+    section.value = value;
+    service.save();
+    settle();
+    if (version == SaveHeaderLayer::kVersion) return;
+    std::vector<uint8_t> bytes = bytesOf(file());
+    bytes[7] = static_cast<uint8_t>(version);
+    std::ofstream(file(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  Events events;
+  KtWorkerSet set{&KtMemorySystem::getDefault(), 4096};
+  KtThread workerThread{"save_test_worker", 0};
+  KtWorkerThreadTask worker;
+  fs::path folder;
+  CounterSection section;
+  SaveSystemImplementation service;
+};
+} // namespace
+
+TEST_F(SaveService, TheFirstRunFindsNoFileAndReportsAFailedLoad) {
+  KtCaptureLog log;
+  service.load();
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 00"}));
+  EXPECT_FALSE(service.isLoading());
+  EXPECT_FALSE(service.hasFailed());
+  EXPECT_TRUE(log.contains("Save: no save file yet"));
+}
+
+TEST_F(SaveService, ASavedCounterComesBackOnTheNextLoad) {
+  KtCaptureLog log;
+  writeFile(SaveHeaderLayer::kVersion, 41);
+  EXPECT_EQ(section.countedSaves, 1u);
+  ASSERT_TRUE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(folder / "SaveGame.dat.new"));
+  section.value = 0;
+  service.load();
+  settle();
+  EXPECT_EQ(section.value, 41u);
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 10", "loading", "loaded 10"}));
+  EXPECT_TRUE(log.contains("Save: block Counter\n"));
+  EXPECT_TRUE(log.contains("Save: saving finished (success 1, Saves 0)")) << "no lead player: the header counts 0";
+  EXPECT_TRUE(log.contains("Save: loading finished (success 1, newer version 0)"));
+}
+
+TEST_F(SaveService, AFileFromANewerBuildFailsTheLoadAndStopsEverySave) {
+  writeFile(11, 5);
+  const std::vector<uint8_t> newer = bytesOf(file());
+  events.seen.clear();
+  section.value = 0;
+  service.load();
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 01"}));
+  EXPECT_EQ(section.value, 0u);
+  EXPECT_TRUE(service.hasFailed());
+  service.save();
+  settle();
+  EXPECT_EQ(events.seen.size(), 2u) << "no save is even started";
+  EXPECT_EQ(bytesOf(file()), newer);
+}
+
+TEST_F(SaveService, ADamagedFileFailsTheLoadAndStaysAsItWas) {
+  writeFile(SaveHeaderLayer::kVersion, 5);
+  std::vector<uint8_t> damaged = bytesOf(file());
+  damaged[damaged.size() / 2] ^= 0x10;
+  std::ofstream(file(), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+  events.seen.clear();
+  section.value = 9;
+  KtCaptureLog log;
+  service.load();
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 00"}));
+  EXPECT_EQ(section.value, 9u);
+  EXPECT_FALSE(service.hasFailed()) << "only a newer file blocks saving";
+  EXPECT_EQ(bytesOf(file()), damaged);
+  EXPECT_TRUE(log.contains("Save: ")) << log.text();
+}
+
+TEST_F(SaveService, TextsTooLongOrPastTheReadersLimitsAreDroppedAndTheFileKept) {
+  writeFile(SaveHeaderLayer::kVersion, 5);
+  const std::vector<uint8_t> good = bytesOf(file());
+  struct Case {
+    const char* what;
+    uint32_t strings, padding;
+    const char* line;
+  } cases[] = {{"a text over 102400 bytes", 0, 3000, "passes 102400 bytes"},
+               {"a 33rd string", 33, 0, "breaks a limit of the reader"}};
+  for (const Case& c : cases) {
+    section.strings = c.strings, section.padding = c.padding;
+    events.seen.clear();
+    KtCaptureLog log;
+    service.save();
+    settle();
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 00"})) << c.what;
+    EXPECT_TRUE(log.contains(c.line)) << c.what << "\n" << log.text();
+    EXPECT_EQ(bytesOf(file()), good) << c.what;
+  }
+}
+
+TEST_F(SaveService, TwoSavesInARowAreReportedInOrder) {
+  service.save();
+  service.save();  // waits until the first has been reported
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 10", "saving", "saved 10"}));
+  EXPECT_EQ(section.countedSaves, 2u);
+}
+
+TEST_F(SaveService, ASectionLeavesTheListOnlyWhenItIsThere) {
+  CounterSection other;
+  EXPECT_EQ(service.removeSection(&other), KtErr::kNotFound);
+  EXPECT_EQ(service.addSection(&other), 0);
+  EXPECT_EQ(service.addSection(&other), 0) << "listed once";
+  EXPECT_EQ(service.removeSection(&other), 0);
+  EXPECT_EQ(service.removeSection(&other), KtErr::kNotFound);
+  service.save();
+  settle();
+  EXPECT_EQ(section.countedSaves, 1u);
+  EXPECT_EQ(other.countedSaves, 0u);
+}
+
+TEST_F(SaveService, AMemoryWarningDuringALoadKeepsTheParsersTables) {
+  writeFile(SaveHeaderLayer::kVersion, 3);
+  GateJob gate;
+  ASSERT_EQ(set.submitJob(&gate), 0);
+  service.load();  // queued behind the gate
+  EXPECT_TRUE(service.isLoading());
+  service.onMemoryWarning();
+  EXPECT_TRUE(service.hasParserStorage());
+  EXPECT_TRUE(service.hasWorkBuffers());
+  (void)gate.open.set();
+  gate.awaitIdle();
+  settle();
+  EXPECT_EQ(section.value, 3u);
+  service.onMemoryWarning();
+  EXPECT_FALSE(service.hasParserStorage());
+  EXPECT_FALSE(service.hasWorkBuffers());
+}
+
+TEST_F(SaveService, APendingReloadMakesSaveDoNothing) {
+  SaveSystemImplementation::setReloadPending(true);
+  EXPECT_TRUE(service.isBlocked());
+  service.save();
+  settle();
+  EXPECT_TRUE(events.seen.empty());
+  EXPECT_FALSE(fs::exists(file()));
+  service.load();  // a load clears it on the worker
+  settle();
+  EXPECT_FALSE(service.isBlocked());
+}
+
+// A child saves in a loop, alternating two texts, and is killed at a random moment: the file it
+// leaves is always one of the two whole saves.
+TEST(SaveGameFileWrite, AKilledWriterLeavesTheOldSaveOrTheNewOneNeverATornOne) {
+  const fs::path folder = fs::path(::testing::TempDir()) / ("kova_save_kill_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  SaveGameFile saveFile(folder.c_str());
+  SaveFileLayers layers(&KtMemorySystem::getDefault(), kSaveCipherKey);
+  std::string texts[2] = {std::string(), std::string()};
+  for (int i = 0; i < 3000; ++i) texts[0] += "a = uint " + std::to_string(i) + "\n", texts[1] += "b = int -" + std::to_string(i) + "\n";
+  std::vector<uint8_t> files[2];
+  std::vector<uint8_t> work(122880);
+  for (int i = 0; i < 2; ++i) {
+    files[i].resize(122880);
+    uint32_t length = 122880;
+    SaveHeaderInfo header{};
+    header.version = 10;
+    ASSERT_EQ(layers.encodeFile(reinterpret_cast<const uint8_t*>(texts[i].data()), static_cast<uint32_t>(texts[i].size()), header,
+                                work.data(), 122880, files[i].data(), length), 0);
+    files[i].resize(length);
+  }
+  ASSERT_EQ(saveFile.write(files[0].data(), static_cast<uint32_t>(files[0].size())), 0);
+  std::mt19937 random(1234);
+  for (int round = 0; round < 12; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // writes as fast as it can; a byte on the pipe after each whole save
+      for (uint32_t n = 0;; ++n) {
+        const std::vector<uint8_t>& bytes = files[n % 2];
+        if (saveFile.write(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) _exit(2);
+        if (::write(ready[1], "x", 1) != 1) _exit(3);
+      }
+    }
+    close(ready[1]);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1) << "the child finished a save";
+    usleep(static_cast<useconds_t>(random() % 3000));  // the moment of the kill, not a wait for a result
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    const std::vector<uint8_t> left = bytesOf(saveFile.path());
+    EXPECT_TRUE(left == files[0] || left == files[1]) << "round " << round << ": " << left.size() << " bytes";
+    std::vector<uint8_t> text(102400);
+    uint32_t textLength = 102400;
+    SaveHeaderInfo header{};
+    EXPECT_EQ(layers.decodeFile(left.data(), static_cast<uint32_t>(left.size()), header, work.data(), 122880, text.data(), textLength), 0);
+  }
+  fs::remove_all(folder);
+}
