@@ -18,7 +18,9 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/camera_logic_base.cpp
   camera_audio/cameras/camera_logic_chase3.cpp
   camera_audio/cameras/camera_logic_start_race.cpp
+  camera_audio/cameras/camera_param_trigger_component.cpp
   camera_audio/cameras/camera_system.cpp
+  camera_audio/cameras/camera_trigger_component.cpp
   camera_audio/cameras/chase_camera_layer.cpp
   camera_audio/cameras/chase_camera_params.cpp
   camera_audio/crowds/crowd_system.cpp

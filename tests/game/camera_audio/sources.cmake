@@ -7,6 +7,7 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_audio_script_nodes.cpp
   game/camera_audio/test_bank_loading_component.cpp
   game/camera_audio/test_camera_stack.cpp
+  game/camera_audio/test_camera_triggers.cpp
   game/camera_audio/test_chase_camera_logic.cpp
   game/camera_audio/test_chase_camera_sets.cpp
   game/camera_audio/test_crowd_system.cpp
