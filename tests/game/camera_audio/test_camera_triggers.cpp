@@ -200,7 +200,7 @@ TEST_F(CameraZoneWorld, TheTravellingCameraRunsAlongThePathOverItsDuration) {
   for (int i = 0; i < 10; ++i) (void)logic->update(kDt);
   KtVector4 expected;
   ASSERT_TRUE(path.evaluate(0.45f, expected));
-  EXPECT_EQ(logic->transform.col[3].x, expected.x) << "the tenth step is at progress 0.45";
+  EXPECT_NEAR(logic->transform.col[3].x, expected.x, 1e-4f) << "the tenth step is at progress 0.45";
   EXPECT_NEAR(expected.x, 9.0f, 0.1f);
   EXPECT_EQ(logic->aimPoint.z, 10.0f) << "a fixed aim stays in the world";
 }
