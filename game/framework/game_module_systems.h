@@ -18,7 +18,7 @@
   X(ImageDownloaderImplementationIOS, ImageDownloaderImplementationIOS) \
   X(PerksSystem, PerksSystem) \
   X(RaceDataSystem, RaceDataSystem) \
-  X(PostEventCameraSystem, PostEventCameraSystem) \
+  X(GameSubsystem, PostEventCameraSystem) \
   X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
   X(GameSubsystem, MoverManagerSystem) \
   X(GameSubsystem, AnimationSystem) \

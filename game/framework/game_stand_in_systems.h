@@ -75,7 +75,6 @@ GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;

@@ -14,6 +14,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
+#include "progression/entrants/entrant.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <cstring>
@@ -211,6 +212,12 @@ void CameraSystem::pushViewportCameras() { copyViewports(true); }
 
 KtICamera* CameraSystem::getViewportEntry(uint32_t viewport) const {
   return viewport < getViewportTableSize() ? (*m_viewportCameras)[viewport] : nullptr;
+}
+
+Entrant* CameraSystem::findEntrantInViewport(uint32_t viewport) {
+  for (EntrantIterator it = EntrantIterator::begin(); viewport < 32 && it.get() != nullptr; it.next())
+    if ((it.get()->viewportMask & (1u << viewport)) != 0) return it.get();
+  return nullptr;
 }
 
 CameraChaseComponent* CameraSystem::getViewportCamera(uint32_t viewport) const {

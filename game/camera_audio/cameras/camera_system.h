@@ -12,6 +12,7 @@
 class CameraChaseComponent;
 class CameraParamTriggerComponent;
 class CameraTriggerComponent;
+class Entrant;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
 class KtViewportManagerModule;
@@ -37,6 +38,8 @@ public:
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
+  // The entrant shown in the viewport (bit viewport of its mask); null when none.
+  static Entrant* findEntrantInViewport(uint32_t viewport);
   // The chase component driving the viewport's camera; null when none.
   CameraChaseComponent* getViewportCamera(uint32_t viewport) const;
   CameraChaseComponent* findChaseComponentForTarget(const uint8_t id[16]) const;

@@ -48,13 +48,6 @@ bool onStack(const CameraChaseComponent& chase, const CameraLogicBase* logic) {
 // The kart a zone may act for: one with an entrant that is still racing.
 bool racing(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr && !kart->raceFinished; }
 
-// The entrant shown in the viewport, null when none.
-Entrant* entrantInViewport(uint32_t viewport) {
-  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
-    if ((it.get()->viewportMask & (1u << viewport)) != 0) return it.get();
-  return nullptr;
-}
-
 // Reads every property; false when any is missing (those found are still applied).
 bool readSettings(const KtComponentPropertySources& sources, CameraTriggerSettings& s) {
   namespace R = KtRenderPropertyReader;
@@ -281,7 +274,7 @@ void CameraTriggerComponent::finishViewports() {
   const bool exitZone = std::strcmp(settings.exitCondition, "exit zone") == 0;
   for (uint32_t i = 0; i < kViewports; ++i) {
     CameraLogicTriggerShot* logic = m_logics[i];
-    const Entrant* entrant = entrantInViewport(i);
+    const Entrant* entrant = CameraSystem::findEntrantInViewport(i);
     if (logic == nullptr || entrant == nullptr || (entrant->kart != nullptr && entrant->kart->raceFinished)) continue;
     if (!logic->seenThisFrame && exitZone && logic->active != 0) logic->setActive(false);
     if (logic->active == 0 && logic->previousActive != 0) {

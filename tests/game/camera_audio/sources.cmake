@@ -13,6 +13,7 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_crowd_system.cpp
   game/camera_audio/test_movers.cpp
   game/camera_audio/test_parent_transform_broadcaster.cpp
+  game/camera_audio/test_post_event_camera.cpp
   game/camera_audio/test_race_music.cpp
   game/camera_audio/test_vocalisation.cpp
   game/camera_audio/test_spline_animation_path.cpp
