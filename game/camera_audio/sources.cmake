@@ -23,6 +23,8 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/camera_trigger_component.cpp
   camera_audio/cameras/chase_camera_layer.cpp
   camera_audio/cameras/chase_camera_params.cpp
+  camera_audio/cameras/debug_camera_system.cpp
+  camera_audio/cameras/debug_camera_world.cpp
   camera_audio/cameras/post_event_camera_system.cpp
   camera_audio/cameras/ui_scene_camera.cpp
   camera_audio/crowds/crowd_system.cpp

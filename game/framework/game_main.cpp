@@ -7,6 +7,7 @@
 #include "camera_audio/crowds/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
 #include "camera_audio/cameras/camera_system.h"
+#include "camera_audio/cameras/debug_camera_system.h"
 #include "camera_audio/cameras/post_event_camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
                                                  {"GameplayObjectSystem", &GameplayObjectSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
                                                  {"PostEventCameraSystem", &PostEventCameraSystem::make},
+                                                 {"DebugCameraSystem", &DebugCameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},

@@ -62,7 +62,7 @@
   X(RaceSystemTimetrial, RaceSystemTimetrial) \
   X(ForceFeedbackSystem, ForceFeedbackSystem) \
   X(GameSubsystem, CameraSystem) \
-  X(DebugCameraSystem, DebugCameraSystem) \
+  X(GameSubsystem, DebugCameraSystem) \
   X(PlayModifierSystem, PlayModifierSystem) \
   X(GameCrawlerSystem, GameCrawlerSystem) \
   X(SmoketestSystem, SmoketestSystem) \
