@@ -18,9 +18,15 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/camera_logic_base.cpp
   camera_audio/cameras/camera_logic_chase3.cpp
   camera_audio/cameras/camera_logic_start_race.cpp
+  camera_audio/cameras/camera_param_trigger_component.cpp
   camera_audio/cameras/camera_system.cpp
+  camera_audio/cameras/camera_trigger_component.cpp
   camera_audio/cameras/chase_camera_layer.cpp
   camera_audio/cameras/chase_camera_params.cpp
+  camera_audio/cameras/debug_camera_system.cpp
+  camera_audio/cameras/debug_camera_world.cpp
+  camera_audio/cameras/post_event_camera_system.cpp
+  camera_audio/cameras/ui_scene_camera.cpp
   camera_audio/crowds/crowd_system.cpp
   camera_audio/world_animation/animation_system.cpp
   camera_audio/world_animation/fountain_component.cpp

@@ -8,6 +8,8 @@
 #include "camera_audio/crowds/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
 #include "camera_audio/cameras/camera_system.h"
+#include "camera_audio/cameras/debug_camera_system.h"
+#include "camera_audio/cameras/post_event_camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
@@ -168,6 +170,8 @@ int main(int argc, char** argv) {
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"GameplayObjectSystem", &GameplayObjectSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
+                                                 {"PostEventCameraSystem", &PostEventCameraSystem::make},
+                                                 {"DebugCameraSystem", &DebugCameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},

@@ -18,7 +18,7 @@
   X(ImageDownloaderImplementationIOS, ImageDownloaderImplementationIOS) \
   X(PerksSystem, PerksSystem) \
   X(RaceDataSystem, RaceDataSystem) \
-  X(PostEventCameraSystem, PostEventCameraSystem) \
+  X(GameSubsystem, PostEventCameraSystem) \
   X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
   X(GameSubsystem, MoverManagerSystem) \
   X(GameSubsystem, AnimationSystem) \
@@ -62,7 +62,7 @@
   X(RaceSystemTimetrial, RaceSystemTimetrial) \
   X(ForceFeedbackSystem, ForceFeedbackSystem) \
   X(GameSubsystem, CameraSystem) \
-  X(DebugCameraSystem, DebugCameraSystem) \
+  X(GameSubsystem, DebugCameraSystem) \
   X(PlayModifierSystem, PlayModifierSystem) \
   X(GameCrawlerSystem, GameCrawlerSystem) \
   X(SmoketestSystem, SmoketestSystem) \

@@ -17,7 +17,6 @@ KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubs
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCamSys", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
@@ -34,7 +33,6 @@ KT_DEFINE_TYPE(RaceSystemPolePosition, "PolePositionSystem", &RaceGameSubsystem:
 KT_DEFINE_TYPE(RaceSystemElimination, "EliminateSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemEliminationClassic, "EliminateClassicSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTimetrial, "TimetrialSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);

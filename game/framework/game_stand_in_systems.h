@@ -75,7 +75,6 @@ GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;
@@ -142,14 +141,6 @@ GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
-// The debug camera: the four objects it may follow (what the weapons point it at).
-class DebugCameraSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  static constexpr uint32_t kTrackedSlots = 4;
-  const void* tracked[kTrackedSlots] = {};
-};
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
 // The ghost kart's race system: a registered type of which no instance is made.
 GAME_STAND_IN_SYSTEM(RaceSystemGhost, RaceGameSubsystem, 0);

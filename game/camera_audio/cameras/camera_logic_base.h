@@ -9,6 +9,11 @@
 #include <cstdint>
 
 class CameraChaseComponent;
+struct KtVector4;
+
+// A camera transform at eye looking at aim (the camera looks along its -Z) with world up; side is
+// the X axis used when the view is straight up or down.
+KtMatrix4 cameraLookAt(const KtVector4& eye, const KtVector4& aim, const KtVector4& up, const KtVector4& side);
 
 class CameraLogicBase {
   KT_DECLARE_ROOT_TYPE()

@@ -53,6 +53,8 @@ public:
   // The next frame snaps: no damping, obstruction cleared.
   void reset() override { snap = 1; }
   // Stops the own shake; a non-empty name loads and starts that shake.
+  // A parameter zone offers its normal set; the chase camera keeps its own sets (the offer is left empty).
+  void applyParamOverride(const ChaseCameraParams& params) { (void)params; }
   void setShake(const char* name);
   // The name of the own shake last set ("" for none).
   const char* getShakeName() const { return m_shakeName; }

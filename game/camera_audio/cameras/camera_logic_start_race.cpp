@@ -51,14 +51,7 @@ void CameraLogicStartRace::computePose(float t, const KtMatrix4& kart) {
                       forward.z * std::cos(a) + side.z * std::sin(a), 0.0f};
   const KtVector4 eye{p.x + dir.x * d + up.x * h, p.y + dir.y * d + up.y * h, p.z + dir.z * d + up.z * h, 1.0f};
   const KtVector4 aim{p.x + up.x * g, p.y + up.y * g, p.z + up.z * g, 1.0f};
-  // the camera looks along its -Z
-  const KtVector4 back = Utils::normalise({eye.x - aim.x, eye.y - aim.y, eye.z - aim.z, 0.0f});
-  KtVector4 x = Utils::normalise(Utils::cross(up, back));
-  if (x.x == 0.0f && x.y == 0.0f && x.z == 0.0f) x = side;
-  transform.col[0] = x;
-  transform.col[1] = Utils::cross(back, x);
-  transform.col[2] = back;
-  transform.col[3] = eye;
+  transform = cameraLookAt(eye, aim, up, side);
 }
 
 bool CameraLogicStartRace::update(float dt) {

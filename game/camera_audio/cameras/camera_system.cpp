@@ -8,8 +8,13 @@
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
 #include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_param_trigger_component.h"
+#include "camera_audio/cameras/camera_trigger_component.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
+#include "progression/entrants/entrant.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <cstring>
@@ -18,6 +23,8 @@ KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
 CameraSystem* g_cameras = nullptr;
+CameraTriggerFactory s_triggerFactory;
+CameraParamTriggerFactory s_paramFactory;
 constexpr uint32_t kMaxEntries = 64;
 
 template <class T>
@@ -109,7 +116,9 @@ KtErrorCode CameraSystem::initialiseWith(KtIAllocPool* camera, KtIAllocPool* mod
   if (m_viewportCameras != nullptr) m_activeCameras = makeList<KtICamera*>(modules, m_residentPool);
   if (m_activeCameras != nullptr) m_knownCameras = makeList<KtICamera*>(modules, camera);
   if (m_knownCameras != nullptr) m_chaseComponents = makeList<CameraChaseComponent*>(modules, camera);
-  KT_FAIL_IF(m_chaseComponents == nullptr, KtErr::kNoMemory, "CameraSystem: no memory for the camera lists");
+  if (m_chaseComponents != nullptr) m_paramTriggers = makeList<CameraParamTriggerComponent*>(modules, camera);
+  if (m_paramTriggers != nullptr) m_cameraTriggers = makeList<CameraTriggerComponent*>(modules, camera);
+  KT_FAIL_IF(m_cameraTriggers == nullptr, KtErr::kNoMemory, "CameraSystem: no memory for the camera lists");
   enabled = 1;
   return 0;
 }
@@ -119,6 +128,14 @@ KtErrorCode CameraSystem::shutdown() {
   freeList(m_modulePool, m_activeCameras);
   freeList(m_modulePool, m_knownCameras);
   freeList(m_modulePool, m_chaseComponents);
+  // The world's zones are destroyed after the game systems, through the factories that stay
+  // registered: they forget this system first.
+  for (uint32_t i = 0; m_paramTriggers != nullptr && i < m_paramTriggers->count(); ++i) (*m_paramTriggers)[i]->forgetCameras();
+  for (uint32_t i = 0; m_cameraTriggers != nullptr && i < m_cameraTriggers->count(); ++i) (*m_cameraTriggers)[i]->forgetCameras();
+  if (s_triggerFactory.cameras == this) s_triggerFactory.cameras = nullptr;
+  if (s_paramFactory.cameras == this) s_paramFactory.cameras = nullptr;
+  freeList(m_modulePool, m_paramTriggers);
+  freeList(m_modulePool, m_cameraTriggers);
   return 0;
 }
 
@@ -127,8 +144,48 @@ KtErrorCode CameraSystem::update(float dt) {
   for (uint32_t i = 0; m_activeCameras != nullptr && i < m_activeCameras->count(); ++i)
     (void)(*m_activeCameras)[i]->update(dt);
   copyViewports(false);
+  for (uint32_t i = 0; m_paramTriggers != nullptr && i < m_paramTriggers->count(); ++i) (*m_paramTriggers)[i]->update();
+  for (uint32_t i = 0; m_cameraTriggers != nullptr && i < m_cameraTriggers->count(); ++i) (*m_cameraTriggers)[i]->update();
   return 0;
 }
+
+KtErrorCode CameraSystem::postInitialise() {
+  if (KtErrorCode code = GameSubsystem::postInitialise()) return code;
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  if (builder == nullptr || builder->getDefinitions() == nullptr) return 0;
+  return registerFactories(*builder->getDefinitions());
+}
+
+KtErrorCode CameraSystem::registerFactories(KtGameObjectDefinitions& definitions) {
+  KT_FAIL_IF(m_cameraPool == nullptr, KtErr::kMissingObject, "CameraSystem: the factories need the camera pool");
+  s_triggerFactory.cameras = this;
+  s_paramFactory.cameras = this;
+  // never listed twice
+  (void)definitions.unregisterComponentFactory(&s_triggerFactory);
+  (void)definitions.unregisterComponentFactory(&s_paramFactory);
+  if (KtErrorCode code = definitions.registerComponentFactory(&s_paramFactory, m_cameraPool)) return code;
+  return definitions.registerComponentFactory(&s_triggerFactory, m_cameraPool);
+}
+
+template <class T>
+static KtErrorCode addTo(KtVector<T*>* list, T* item, const char* what) {
+  KT_FAIL_IF(list == nullptr || item == nullptr, KtErr::kMissingObject, "CameraSystem: no %s list", what);
+  KT_FAIL_IF(list->append(item) != 0, KtErr::kNoMemory, "CameraSystem: the %s list is full", what);
+  return 0;
+}
+
+template <class T>
+static KtErrorCode removeFrom(KtVector<T*>* list, T* item) {
+  const int32_t at = indexOf<T*>(list, item);
+  if (at < 0) return KtError::setLast(KtErr::kNotFound);
+  list->remove(static_cast<uint32_t>(at));
+  return 0;
+}
+
+KtErrorCode CameraSystem::addCameraTrigger(CameraTriggerComponent* c) { return addTo(m_cameraTriggers, c, "camera-trigger"); }
+KtErrorCode CameraSystem::removeCameraTrigger(CameraTriggerComponent* c) { return removeFrom(m_cameraTriggers, c); }
+KtErrorCode CameraSystem::addParamTrigger(CameraParamTriggerComponent* c) { return addTo(m_paramTriggers, c, "parameter-trigger"); }
+KtErrorCode CameraSystem::removeParamTrigger(CameraParamTriggerComponent* c) { return removeFrom(m_paramTriggers, c); }
 
 void CameraSystem::copyViewports(bool refresh) {
   if (viewports == nullptr || m_viewportCameras == nullptr) return;
@@ -155,6 +212,12 @@ void CameraSystem::pushViewportCameras() { copyViewports(true); }
 
 KtICamera* CameraSystem::getViewportEntry(uint32_t viewport) const {
   return viewport < getViewportTableSize() ? (*m_viewportCameras)[viewport] : nullptr;
+}
+
+Entrant* CameraSystem::findEntrantInViewport(uint32_t viewport) {
+  for (EntrantIterator it = EntrantIterator::begin(); viewport < 32 && it.get() != nullptr; it.next())
+    if ((it.get()->viewportMask & (1u << viewport)) != 0) return it.get();
+  return nullptr;
 }
 
 CameraChaseComponent* CameraSystem::getViewportCamera(uint32_t viewport) const {

@@ -10,6 +10,10 @@
 #include <cstdint>
 
 class CameraChaseComponent;
+class CameraParamTriggerComponent;
+class CameraTriggerComponent;
+class Entrant;
+class KtGameObjectDefinitions;
 class KtIAllocPool;
 class KtViewportManagerModule;
 
@@ -28,9 +32,14 @@ public:
   [[nodiscard]] KtErrorCode initialise() override;
   // initialise over given pools (resident null: the camera pool); 14 when camera or modules is null.
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident);
+  // Registers the zone factories ("CameraTrigger", "CamParamTrigger") with the object definitions.
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  [[nodiscard]] KtErrorCode registerFactories(KtGameObjectDefinitions& definitions);
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
+  // The entrant shown in the viewport (bit viewport of its mask); null when none.
+  static Entrant* findEntrantInViewport(uint32_t viewport);
   // The chase component driving the viewport's camera; null when none.
   CameraChaseComponent* getViewportCamera(uint32_t viewport) const;
   CameraChaseComponent* findChaseComponentForTarget(const uint8_t id[16]) const;
@@ -50,6 +59,13 @@ public:
   [[nodiscard]] KtErrorCode addChaseComponent(CameraChaseComponent* component);
   // 2 when it is not listed.
   [[nodiscard]] KtErrorCode removeChaseComponent(CameraChaseComponent* component);
+
+  // The zones the factories made, stepped after the viewports each frame; removal of an absent one is 2.
+  [[nodiscard]] KtErrorCode addCameraTrigger(CameraTriggerComponent* component);
+  [[nodiscard]] KtErrorCode removeCameraTrigger(CameraTriggerComponent* component);
+  [[nodiscard]] KtErrorCode addParamTrigger(CameraParamTriggerComponent* component);
+  [[nodiscard]] KtErrorCode removeParamTrigger(CameraParamTriggerComponent* component);
+  uint32_t getCameraTriggerCount() const { return m_cameraTriggers != nullptr ? m_cameraTriggers->count() : 0; }
 
   // "tbcammode": 0 fixed angle, 1 orientation tracking, 2 per-zone settings (the default); any
   // other value is ignored (22). Nothing here reads it yet: no shared single-screen camera.
@@ -71,6 +87,8 @@ private:
   KtVector<KtICamera*>* m_activeCameras = nullptr;
   KtVector<KtICamera*>* m_knownCameras = nullptr;
   KtVector<CameraChaseComponent*>* m_chaseComponents = nullptr;
+  KtVector<CameraParamTriggerComponent*>* m_paramTriggers = nullptr;
+  KtVector<CameraTriggerComponent*>* m_cameraTriggers = nullptr;
   int32_t m_sharedMode = 2;
   int32_t m_sharedGroup = 0;
 };

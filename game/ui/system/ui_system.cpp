@@ -9,6 +9,8 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "camera_audio/cameras/camera_system.h"
+#include "camera_audio/cameras/ui_scene_camera.h"
 #include "framework/game_module.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_stand_in_systems.h"
@@ -72,13 +74,28 @@ KtErrorCode UiSystem::makeManagers() {
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
+  m_sceneCamera = ktPoolNew<UiSceneCamera>(allocator);
+  if (m_sceneCamera == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the scene camera");
   return 0;
+}
+
+void UiSystem::assignSceneCamera() {
+  CameraSystem* cameras = CameraSystem::get();
+  if (cameras == nullptr || m_sceneCamera == nullptr) return;
+  if (!cameras->isCameraActive(m_sceneCamera)) (void)cameras->setCameraActive(m_sceneCamera, true);
+  (void)cameras->setViewportCamera(m_sceneCamera, 0);
+  (void)cameras->setViewportCamera(m_sceneCamera, 1);
 }
 
 void UiSystem::destroyManagers() {
   MenuPageManager::setCurrent(nullptr);
   OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
+  // the camera system forgets it before it goes
+  if (CameraSystem* cameras = CameraSystem::get(); cameras != nullptr && m_sceneCamera != nullptr) {
+    (void)cameras->removeCamera(m_sceneCamera);  // its viewport entries and active entry too
+  }
+  destroy(allocator, m_sceneCamera);
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
   destroy(allocator, m_overlays);
@@ -98,6 +115,7 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
+  assignSceneCamera();
   m_overlays->init();
   m_menuPages->init();
   m_hudPages->init();

@@ -18,6 +18,7 @@ class OsdPageManager;
 class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
+class UiSceneCamera;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
 class UiMemberStandIn {
@@ -84,6 +85,7 @@ public:
   UiInput& getInput() { return m_input; }
   UiDebugOptions& getDebugOptions() { return m_debugOptions; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
+  UiSceneCamera* getSceneCamera() const { return m_sceneCamera; }
   void* getMainStage() const { return m_mainStage; }
   void* getScene(uint32_t index) const { return index < 2 ? m_sceneTable[index] : nullptr; }
   uint32_t getQuitRequests() const { return m_quitRequests; }
@@ -96,6 +98,8 @@ private:
   [[nodiscard]] KtErrorCode makeManagers();
   void destroyManagers();
   void initialiseMembers();
+  // Activates the scene camera and puts it on viewports 0 and 1 (the device and the external screen).
+  void assignSceneCamera();
   void registerListeners();
 
   KtApplicationModule* m_applicationModule = nullptr;
@@ -104,6 +108,7 @@ private:
   OverlayPageManager* m_overlays = nullptr;
   OsdPageManager* m_hudPages = nullptr;
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
+  UiSceneCamera* m_sceneCamera = nullptr;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
   UiMemberStandIn m_videoQueue{"video"};
   UiInput m_input;

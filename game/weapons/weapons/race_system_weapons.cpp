@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "camera_audio/cameras/debug_camera_system.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
