@@ -135,13 +135,7 @@ public:
   static void drop(Kart* kart);
   uint8_t active = 0;
 };
-GAME_STAND_IN_SYSTEM(RaceSystemTotalRacing, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPointsGate, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemCatchTheTrophy, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
 // The debug camera: the four objects it may follow (what the weapons point it at).
 class DebugCameraSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
