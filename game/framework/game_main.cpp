@@ -21,6 +21,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"RaceSystemPickup", &RaceSystemPickup::make},
                                                  {"RaceSystemPolePosition", &RaceSystemPolePosition::make},
+                                                 {"RaceSystemCatchTheTrophy", &RaceSystemCatchTheTrophy::make},
                                                  {"RaceSystemPointsGate", &RaceSystemPointsGate::make},
                                                  {"RaceSystemElimination", &RaceSystemElimination::make},
                                                  {"RaceSystemEliminationClassic", &RaceSystemEliminationClassic::make},

@@ -55,7 +55,7 @@
   X(GameSubsystem, RaceSystemTotalRacing) \
   X(GameSubsystem, RaceFlowSystem) \
   X(GameSubsystem, RaceSystemPointsGate) \
-  X(RaceSystemCatchTheTrophy, RaceSystemCatchTheTrophy) \
+  X(GameSubsystem, RaceSystemCatchTheTrophy) \
   X(GameSubsystem, RaceSystemPolePosition) \
   X(GameSubsystem, RaceSystemElimination) \
   X(GameSubsystem, RaceSystemEliminationClassic) \

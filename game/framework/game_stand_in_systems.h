@@ -135,7 +135,6 @@ public:
   static void drop(Kart* kart);
   uint8_t active = 0;
 };
-GAME_STAND_IN_SYSTEM(RaceSystemCatchTheTrophy, RaceGameSubsystem, 0);
 // The debug camera: the four objects it may follow (what the weapons point it at).
 class DebugCameraSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()

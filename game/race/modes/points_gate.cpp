@@ -82,13 +82,8 @@ void PointsGate::onKartTouched(Kart& kart) {
   chain->gateCooldown = m_owner->tuning.minimumTimeBetweenGates;
   RaceModeMessage message(RaceModeMessage::kGateScored);
   int32_t multiplier = m_owner->nextMultiplier(kart, *this, message.multiplierReset, message.timeLeft);
+  const int32_t total = score(multiplier);
   const PointsGateTuning& t = m_owner->tuning;
-  int32_t total = t.pointAllocation * multiplier;
-  if (hasStar != 0) {
-    const int32_t starPoints = t.starsUseMultiplier ? t.pointsForStar * multiplier : t.pointsForStar;
-    multiplier = std::min(multiplier + t.starMultiplierIncrease, RaceSystemPointsGate::kMaxMultiplier);
-    total = starPoints + t.pointAllocation * multiplier;
-  }
   m_owner->addPoints(kart, total);
   message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
   message.gateId = gateId;
@@ -154,11 +149,18 @@ void PointsGate::showStar(bool shown) {
   starVisibility[0] = shown ? 1.0f : 0.0f;
 }
 
+int32_t PointsGate::score(int32_t& multiplier) const {
+  const PointsGateTuning& t = m_owner->tuning;
+  if (hasStar == 0) return t.pointAllocation * multiplier;
+  const int32_t starPoints = t.starsUseMultiplier ? t.pointsForStar * multiplier : t.pointsForStar;
+  multiplier = std::min(multiplier + t.starMultiplierIncrease, RaceSystemPointsGate::kMaxMultiplier);
+  return starPoints + t.pointAllocation * multiplier;
+}
+
+// The same sum as the score, so a driver choosing by it gets what it was shown.
 int32_t PointsGate::previewPoints(const Kart& kart) const {
   uint8_t reset = 0;
   float timeLeft = 0.0f;
-  const int32_t multiplier = m_owner->nextMultiplier(kart, *this, reset, timeLeft);
-  const PointsGateTuning& t = m_owner->tuning;
-  if (hasStar == 0) return t.pointAllocation * multiplier;
-  return multiplier * t.pointsForStar + t.pointAllocation * std::min(multiplier + t.starMultiplierIncrease, RaceSystemPointsGate::kMaxMultiplier);
+  int32_t multiplier = m_owner->nextMultiplier(kart, *this, reset, timeLeft);
+  return score(multiplier);
 }

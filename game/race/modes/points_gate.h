@@ -55,6 +55,8 @@ public:
   float reach = 4.0f;  // how near the gate's centre a kart drives through it, until gates carry a trigger volume
 
 private:
+  // The points at multiplier (with a star: the star's points, and the multiplier raised).
+  int32_t score(int32_t& multiplier) const;
   void showStar(bool shown);
   RaceSystemPointsGate* m_owner;
 };

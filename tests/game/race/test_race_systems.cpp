@@ -14,6 +14,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/pickups/race_system_pickup.h"
+#include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_points_gate.h"
 #include "race/modes/race_system_pole_position.h"
