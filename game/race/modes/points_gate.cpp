@@ -104,6 +104,8 @@ void PointsGate::applyScore(Kart& kart, const RaceModeMessage& score) {
   }
   (void)argument;
   m_owner->recordGateHit(kart, this, multiplier);
+  KtLog::outputArgs("GAME", "Gates: kart %d scores %d at gate %d (x%d%s)\n", kart.kartIndex, score.totalPoints, gateId, multiplier,
+                    score.star != 0 ? ", star" : "");
   RaceModeSupport::postSound(sound, kart.entrant);
   RaceModeSupport::postScoreIncrease(kart.entrant, score.totalPoints, nullptr);
   playEffect(kCollisionEffect[colourIndex], this, kart.worldTransform);
