@@ -42,9 +42,11 @@ public:
   void TearDown() override {
     system.onRaceDeactivate();
     (void)system.shutdown();
+    for (Entrant& entrant : more) EntrantIterator::remove(&entrant);
     RaceModes::TearDown();
   }
   RecordingElimination system;
+  Entrant more[8];  // a full grid's other entrants (they outlive their karts)
 };
 
 TEST_F(EliminationRace, TwoEntrantsEndTheRoundsAtTheFirstElimination) {
@@ -77,6 +79,28 @@ TEST_F(EliminationRace, ALoneEliminatedPlayerGetsTheResultsAndTheComputerKartsGo
   EXPECT_EQ(entrants[2].score.extraRank, 1);
   EXPECT_EQ(entrants[1].score.extraRank, 3);
   EXPECT_FLOAT_EQ(entrants[3].score.extraTime, entrants[0].score.extraTime + 20.0f) << "two more rounds of 10 s";
+}
+
+// All twelve karts get their results: the eleven still racing are ordered by position, none dropped.
+TEST_F(EliminationRace, TheResultsOfAFullGridKeepEveryKart) {
+  Kart* grid[12] = {};
+  for (int i = 0; i < 12; ++i) {
+    Entrant* entrant = i < 4 ? &entrants[i] : &more[i - 4];
+    entrant->slotIndex = i;
+    grid[i] = spawn(i, entrant);
+    ASSERT_NE(grid[i], nullptr);
+    EntrantIterator::add(entrant);
+    // the player last, the others by index, kart 11 in front
+    const int position = i == 0 ? 11 : 11 - i;
+    grid[i]->racePosition.position = position;
+    entrant->score.position = position;
+  }
+  count = 12;
+  startRounds();
+  run(system, 10.2f);
+  ASSERT_EQ(grid[0]->progress.eliminated, 1);
+  run(system, 1.2f);
+  EXPECT_EQ(system.finished, (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
 TEST_F(EliminationRace, AnEliminatedKartGetsItsNextPowerupAfterTheRespawnTimeOnlyWhileHoldingNone) {
