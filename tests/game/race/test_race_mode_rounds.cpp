@@ -33,7 +33,7 @@ public:
     ASSERT_EQ(system.initialise(), 0);
     system.onRaceActivate();
     post("RACE_FLOW_START");
-    for (int i = 0; i < count; ++i) entrants[i].score.lap = 1;
+    for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->score.lap = 1;
     run(system, 0.1f);
     ASSERT_EQ(system.state, RaceSystemElimination::kWarning);
     run(system, 2.0f);
