@@ -24,6 +24,12 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/modes/race_system_catch_the_trophy.h"
+#include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_elimination_classic.h"
+#include "race/modes/race_system_points_gate.h"
+#include "race/modes/race_system_pole_position.h"
+#include "race/modes/race_system_timetrial.h"
 #include "race/objects/gameplay_object_system.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
@@ -165,6 +171,13 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"RaceSystemPickup", &RaceSystemPickup::make},
+                                                 {"RaceSystemPolePosition", &RaceSystemPolePosition::make},
+                                                 {"RaceSystemCatchTheTrophy", &RaceSystemCatchTheTrophy::make},
+                                                 {"RaceSystemPointsGate", &RaceSystemPointsGate::make},
+                                                 {"RaceSystemElimination", &RaceSystemElimination::make},
+                                                 {"RaceSystemEliminationClassic", &RaceSystemEliminationClassic::make},
+                                                 {"RaceSystemTimetrial", &RaceSystemTimetrial::make},
+                                                 {"RaceSystemTotalRacing", &RaceSystemTotalRacing::make},
                                                  {"RaceSystemWeapons", &RaceSystemWeapons::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},

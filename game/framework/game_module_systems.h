@@ -52,14 +52,14 @@
   X(GameSubsystem, AudioObjectManager) \
   X(GameSubsystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \
-  X(RaceSystemTotalRacing, RaceSystemTotalRacing) \
+  X(GameSubsystem, RaceSystemTotalRacing) \
   X(GameSubsystem, RaceFlowSystem) \
-  X(RaceSystemPointsGate, RaceSystemPointsGate) \
-  X(RaceSystemCatchTheTrophy, RaceSystemCatchTheTrophy) \
-  X(RaceSystemPolePosition, RaceSystemPolePosition) \
-  X(RaceSystemElimination, RaceSystemElimination) \
-  X(RaceSystemEliminationClassic, RaceSystemEliminationClassic) \
-  X(RaceSystemTimetrial, RaceSystemTimetrial) \
+  X(GameSubsystem, RaceSystemPointsGate) \
+  X(GameSubsystem, RaceSystemCatchTheTrophy) \
+  X(GameSubsystem, RaceSystemPolePosition) \
+  X(GameSubsystem, RaceSystemElimination) \
+  X(GameSubsystem, RaceSystemEliminationClassic) \
+  X(GameSubsystem, RaceSystemTimetrial) \
   X(ForceFeedbackSystem, ForceFeedbackSystem) \
   X(GameSubsystem, CameraSystem) \
   X(GameSubsystem, DebugCameraSystem) \

@@ -134,13 +134,6 @@ public:
   static void drop(Kart* kart);
   uint8_t active = 0;
 };
-GAME_STAND_IN_SYSTEM(RaceSystemTotalRacing, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPointsGate, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemCatchTheTrophy, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
 // The ghost kart's race system: a registered type of which no instance is made.
 GAME_STAND_IN_SYSTEM(RaceSystemGhost, RaceGameSubsystem, 0);

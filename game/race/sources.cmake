@@ -16,6 +16,16 @@ target_sources(game_race PRIVATE
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/modes/points_gate.cpp
+  race/modes/race_mode_messages.cpp
+  race/modes/race_mode_support.cpp
+  race/modes/race_system_catch_the_trophy.cpp
+  race/modes/race_system_elimination.cpp
+  race/modes/race_system_elimination_classic.cpp
+  race/modes/race_system_points_gate.cpp
+  race/modes/race_system_pole_position.cpp
+  race/modes/race_system_timetrial.cpp
+  race/modes/trophy.cpp
   race/objects/gameplay_object_system.cpp
   race/objects/kart_overlap_triggers.cpp
   race/objects/powerup_gravity_boxes.cpp

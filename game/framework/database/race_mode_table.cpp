@@ -11,7 +11,7 @@ struct Table {
   RaceModeTable::Mode modes[RaceModeTable::kMaxModes];
   int32_t count = 0;
   bool loaded = false;
-  int32_t cached[RaceModeTable::kCachedCount] = {13, 13, 13, 13, 13, 13, 13, 13, 13};
+  int32_t cached[RaceModeTable::kCachedCount] = {13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
 };
 Table g_table;
 

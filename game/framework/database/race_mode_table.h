@@ -12,12 +12,17 @@ class RaceModeTable {
 public:
   static constexpr int32_t kMaxModes = 13;
   static constexpr int32_t kNone = 13;  // the index of no mode
-  static constexpr uint32_t kCachedCount = 9;
-  // Cached slots of the modes the code recognises by name hash.
-  enum CachedSlot : uint32_t { kRaceSlot = 0, kEliminationSlot = 1, kChallengeSlot = 7, kBossSlot = 8 };
-  static constexpr uint32_t kCachedHashes[kCachedCount] = {0x7C8BB060u, 0x8B44EC1Eu, 0xCE83A108u,
-                                                           0x280B38AAu, 0x0D3AF799u, 0x2E4F940Fu,
-                                                           0x97C6E0B0u, 0x98065CA8u, 0x7C8327FCu};
+  static constexpr uint32_t kCachedCount = 13;
+  // Cached slots of the modes the code recognises by name hash; the last four are this game's
+  // names for "Catch The Trophy", "Classic Elimination", "Total Racing" and "Points Race" (a lap
+  // race ranked by points).
+  enum CachedSlot : uint32_t {
+    kRaceSlot = 0, kEliminationSlot = 1, kChallengeSlot = 7, kBossSlot = 8,
+    kCatchTheTrophySlot = 9, kClassicEliminationSlot = 10, kTotalRacingSlot = 11, kPointsRaceSlot = 12
+  };
+  static constexpr uint32_t kCachedHashes[kCachedCount] = {0x7C8BB060u, 0x8B44EC1Eu, 0xCE83A108u, 0x280B38AAu, 0x0D3AF799u,
+                                                           0x2E4F940Fu, 0x97C6E0B0u, 0x98065CA8u, 0x7C8327FCu, 0x2E99832Fu,
+                                                           0x24F51A40u, 0x45085E1Du, 0x9461A45Du};
 
   struct Mode {
     KtHashedName name{""};  // the text belongs to the game value

@@ -59,6 +59,13 @@ void EntrantScore::applyNetworkScore(int32_t newTotal, const int32_t* points, co
   }
 }
 
+void EntrantScore::addPoints(int32_t points, float now) {
+  total += points;
+  if (groupSum != nullptr) *groupSum += points;
+  if (sendPending == 0) pendingSince = now;
+  sendPending = 1;
+}
+
 void EntrantIterator::add(Entrant* entrant) {
   std::vector<Entrant*>& list = entrantList();
   if (entrant != nullptr && std::find(list.begin(), list.end(), entrant) == list.end()) list.push_back(entrant);

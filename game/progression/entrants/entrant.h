@@ -66,6 +66,9 @@ public:
   // The host's figures: total replaces ours (the difference goes to the group's sum, if any);
   // each award joins the list in time order, a full list dropping its oldest entry first.
   void applyNetworkScore(int32_t newTotal, const int32_t* points, const float* showUntil, uint32_t count);
+  // Adds (or, negative, removes) points on the deciding device: the total and the group's sum
+  // change, and the change waits for the host's broadcast from now on (the first pending time stays).
+  void addPoints(int32_t points, float now);
 
   int32_t total = 0;
   uint8_t sendPending = 0;

@@ -9,6 +9,7 @@ public:
   static constexpr int32_t kKinds = 32;
   static constexpr int32_t kKartSpeedMultiplier = 0;  // percent x 0.01 + 1
   static constexpr int32_t kDamageMultiplier = 2;
+  static constexpr int32_t kNoPickups = 6;       // flag: no power-ups, not even the time trial's boosts
   static constexpr int32_t kNoDamage = 7;        // flag: damage is announced but not taken
   static constexpr int32_t kTrapSize = 8;        // scales the trap bubble and its triple spacing
   static constexpr int32_t kStartDamaged = 16;   // flag: restarts with a point of damage

@@ -62,7 +62,8 @@ KtErrorCode RaceManager::initialise() {
         owner->getRaceSystemElimination(), owner->getRaceSystemFuel(),       owner->getRaceSystemPolePosition(),
         owner->getRaceSystemPointsGate(), owner->getRaceSystemTimetrial(),   owner->getRaceStartGridSequence(),
         owner->getRaceStartRollingSequence(), owner->getPlayModifierSystem(), owner->getRaceSystemVFXSpawner(),
-        owner->getAudioObjectManager(),   owner->getWorldObjectSpawnSystem(), owner->getPostEventCameraSystem()};
+        owner->getAudioObjectManager(),   owner->getWorldObjectSpawnSystem(), owner->getPostEventCameraSystem(),
+        owner->getRaceSystemCatchTheTrophy(), owner->getRaceSystemEliminationClassic(), owner->getRaceSystemTotalRacing()};
     for (uint32_t i = 0; i < kSystemCount; ++i)
       if (systems[i] == nullptr) systems[i] = asRace(found[i]);
     if (scores == nullptr) scores = dynamic_cast<RaceScoreSystem*>(owner->getRaceScoreSystem());

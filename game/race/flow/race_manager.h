@@ -34,7 +34,7 @@ public:
   enum SystemId : uint32_t {
     kSlipstream, kDamage, kPickup, kPowerup, kWeapons, kRaceModifier, kElimination, kFuel, kPolePosition,
     kPointsGate, kTimetrial, kGridStart, kRollingStart, kPlayModifier, kVfxSpawner, kAudioObjects,
-    kWorldObjectSpawn, kPostEventCamera, kSystemCount
+    kWorldObjectSpawn, kPostEventCamera, kCatchTheTrophy, kEliminationClassic, kTotalRacing, kSystemCount
   };
 
   RaceManager();

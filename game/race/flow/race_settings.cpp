@@ -18,7 +18,8 @@ const char* const RaceSettings::kModifierNames[kModifiers] = {"Mirror Mode", "Pr
                                                               "Trust your feelings", "The Professor", "Rush Hour"};
 
 const char* const RaceSettings::kKnownModeNames[kKnownModes] = {"Race",        "Elimination", "Refuel",    "Pole Position", "Gates",
-                                                                "Double Time", "Time Trial",  "Challenge", "Boss"};
+                                                                "Double Time", "Time Trial",  "Challenge", "Boss",
+                                                                "Catch The Trophy", "Classic Elimination", "Total Racing", "Points Race"};
 
 namespace {
 RaceSettingsStore* g_store = nullptr;
@@ -67,6 +68,10 @@ RaceSettings RaceSettings::forLaunch(const char* track, uint32_t raceMode, uint3
   event.scoreLimit = 10000;
   if (is(kPole)) event.scoreLimit = static_cast<uint32_t>(readNumber("pole_position_rules.default_points_limit.default_points_to_win", 0.0f));
   if (is(kGates)) event.scoreLimit = static_cast<uint32_t>(readNumber("gates.default_points_limit.default_points_to_win", 0.0f));
+  if (is(RaceModeTable::kCatchTheTrophySlot))
+    event.scoreLimit = static_cast<uint32_t>(readNumber("catch_the_trophy.default_points_limit.default_points_to_win", 0.0f));
+  if (is(RaceModeTable::kTotalRacingSlot))
+    event.scoreLimit = static_cast<uint32_t>(readNumber("total_racing.default_points_limit.default_points_to_win", 0.0f));
   return event;
 }
 

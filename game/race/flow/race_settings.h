@@ -11,7 +11,7 @@ struct RaceSettings {
   static const char* const kModifierNames[kModifiers];
 
   // The nine race modes the code knows by name, in the race-mode table's cached order.
-  static constexpr uint32_t kKnownModes = 9;
+  static constexpr uint32_t kKnownModes = 13;
   static const char* const kKnownModeNames[kKnownModes];
   static bool isKnownMode(const char* name);
 

@@ -198,10 +198,11 @@ void RaceTestWorld::buildCircuitLine() {
 
 void RaceTestWorld::useRaceModes() {
   static const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates",
-                                       "Double Time", "Time Trial", "Challenge", "Boss"};
-  setMask("racemodes._RaceMode_instancebitmask0_", 0x1FF);
+                                       "Double Time", "Time Trial", "Challenge", "Boss",
+                                       "Catch The Trophy", "Classic Elimination", "Total Racing", "Points Race"};
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x1FFF);
   char key[64];
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 13; ++i) {
     std::snprintf(key, sizeof(key), "racemodes.RaceMode_%d._metadata_", i);
     setTyped(key, GameValueCode::kString, kModes[i]);
   }

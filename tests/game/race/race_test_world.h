@@ -72,7 +72,7 @@ public:
   }
   // Steps until the flow enters state; false after maxFrames without it.
   bool runUntil(uint32_t state, int maxFrames);
-  // The race-mode table of the nine names the code knows, "Race" first (index 0), published with
+  // The race-mode table of the thirteen names the code knows, "Race" first (index 0), published with
   // whatever values wait; forgotten at TearDown.
   void useRaceModes();
   // The log's lines since the last call, then cleared.

@@ -12,6 +12,9 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
   game/race/test_race_manager.cpp
+  game/race/test_race_mode_rounds.cpp
+  game/race/test_race_mode_trophies.cpp
+  game/race/test_race_modes.cpp
   game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
   game/race/test_race_system_pickup.cpp

@@ -31,7 +31,7 @@ protected:
   static constexpr const char* kNames[RaceManager::kSystemCount] = {
       "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "RaceModifier", "Elimination", "Fuel", "PolePosition",
       "PointsGate", "Timetrial", "Grid", "Rolling", "PlayModifier", "VFXSpawner", "AudioObjects", "WorldObjectSpawn",
-      "PostEventCamera"};
+      "PostEventCamera", "CatchTheTrophy", "EliminationClassic", "TotalRacing"};
   void SetUp() override {
     RaceTestWorld::SetUp();
     if (HasFatalFailure()) return;
@@ -90,6 +90,10 @@ TEST_F(RaceManagerTest, EachRaceModeRunsItsSetUp) {
       {"Time Trial", {"Rolling", "Pickup", "Powerup", "Weapons", "Timetrial"}, {"forcefinish"}, {3, 4, 4, 2}, 0},
       {"Challenge", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
       {"Boss", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
+      {"Catch The Trophy", with(common, {"CatchTheTrophy"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
+      {"Classic Elimination", with(common, {"EliminationClassic"}), {"playersfinished"}, {1, 7, 4, 1}, 0},
+      {"Total Racing", with(common, {"TotalRacing"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
+      {"Points Race", common, {"playersfinished", "player lapscomplete"}, {1, 7, 0, 1}, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);

@@ -1,0 +1,351 @@
+// The race modes that play in rounds and chains: elimination (the start, the rounds, the
+// eliminated karts' power-ups, the results), classic elimination (its points table, the next
+// round, the match's end) and the points gates (multiplier chains, repeats, expiry, stars).
+#include "race_modes_test_world.h"
+
+#include "framework/network/network_messaging.h"
+#include "kart/kart_hits.h"
+#include "race/modes/points_gate.h"
+#include "race/modes/race_mode_messages.h"
+#include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_elimination_classic.h"
+#include "race/modes/race_system_points_gate.h"
+#include "ui/utils/utils_text.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+// The results the race manager would be given, in order (entrant slots).
+class RecordingElimination : public RaceSystemElimination {
+public:
+  std::vector<int> finished;
+
+protected:
+  void reportFinished(Entrant& entrant) override { finished.push_back(entrant.slotIndex); }
+};
+
+class EliminationRace : public RaceModes {
+public:
+  // The race starts, the leader is on lap 1: message 50 at once, then the warning.
+  void startRounds() {
+    system.activate();
+    ASSERT_EQ(system.initialise(), 0);
+    system.onRaceActivate();
+    post("RACE_FLOW_START");
+    for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->score.lap = 1;
+    run(system, 0.1f);
+    ASSERT_EQ(system.state, RaceSystemElimination::kWarning);
+    run(system, 2.0f);
+    ASSERT_EQ(system.state, RaceSystemElimination::kRounds);
+  }
+  void TearDown() override {
+    system.onRaceDeactivate();
+    (void)system.shutdown();
+    for (Entrant& entrant : more) EntrantIterator::remove(&entrant);
+    RaceModes::TearDown();
+  }
+  RecordingElimination system;
+  Entrant more[8];  // a full grid's other entrants (they outlive their karts)
+};
+
+TEST_F(EliminationRace, TwoEntrantsEndTheRoundsAtTheFirstElimination) {
+  enter(2);
+  place({0, 1});
+  KartEventCount rounds(*bus, "ELIMINATIONSTARTED");
+  startRounds();
+  EXPECT_EQ(rounds.count, 1) << "the first round";
+  run(system, 10.2f);
+  EXPECT_EQ(karts[1]->progress.eliminated, 1) << "the last kart is out";
+  EXPECT_EQ(system.roundIndex, 1u);
+  EXPECT_EQ(rounds.count, 1) << "no second round with one kart left";
+  EXPECT_TRUE(system.finished.empty()) << "the results wait for the delay";
+  run(system, 1.2f);
+  EXPECT_EQ(system.finished, (std::vector<int>{0, 1})) << "the player, then the kart already out";
+  run(system, 1.0f);
+  EXPECT_EQ(system.finished.size(), 2u) << "each result once";
+}
+
+TEST_F(EliminationRace, ALoneEliminatedPlayerGetsTheResultsAndTheComputerKartsGoByPosition) {
+  enter(4);
+  place({3, 2, 0, 1});  // the player last
+  startRounds();
+  run(system, 10.2f);
+  ASSERT_EQ(karts[0]->progress.eliminated, 1);
+  EXPECT_EQ(entrants[0].score.extraRank, 0) << "out in the first round";
+  run(system, 1.2f);
+  // the player, then the karts still racing by position: kart 2, kart 3, kart 1
+  EXPECT_EQ(system.finished, (std::vector<int>{0, 2, 3, 1}));
+  EXPECT_EQ(entrants[2].score.extraRank, 1);
+  EXPECT_EQ(entrants[1].score.extraRank, 3);
+  EXPECT_FLOAT_EQ(entrants[3].score.extraTime, entrants[0].score.extraTime + 20.0f) << "two more rounds of 10 s";
+}
+
+// All twelve karts get their results: the eleven still racing are ordered by position, none dropped.
+TEST_F(EliminationRace, TheResultsOfAFullGridKeepEveryKart) {
+  Kart* grid[12] = {};
+  for (int i = 0; i < 12; ++i) {
+    Entrant* entrant = i < 4 ? &entrants[i] : &more[i - 4];
+    entrant->slotIndex = i;
+    grid[i] = spawn(i, entrant);
+    ASSERT_NE(grid[i], nullptr);
+    EntrantIterator::add(entrant);
+    // the player last, the others by index, kart 11 in front
+    const int position = i == 0 ? 11 : 11 - i;
+    grid[i]->racePosition.position = position;
+    entrant->score.position = position;
+  }
+  count = 12;
+  startRounds();
+  run(system, 10.2f);
+  ASSERT_EQ(grid[0]->progress.eliminated, 1);
+  run(system, 1.2f);
+  EXPECT_EQ(system.finished, (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+TEST_F(EliminationRace, AnEliminatedKartGetsItsNextPowerupAfterTheRespawnTimeOnlyWhileHoldingNone) {
+  enter(3);
+  place({0, 1, 2});
+  startRounds();
+  run(system, 10.2f);
+  ASSERT_EQ(karts[2]->progress.eliminated, 1);
+  EXPECT_EQ(karts[2]->powerupModule.heldKind, 12) << "out with a Bounce";
+  for (const bool holding : {false, true}) {
+    karts[2]->powerupModule.clearHeldPowerup();
+    KartHits::postPowerupUsed(12, karts[2]);
+    if (holding) {
+      ASSERT_EQ(powerups->givePowerup(*karts[2], 11, 0, 0), 1);
+    }
+    run(system, 1.4f);
+    EXPECT_EQ(karts[2]->powerupModule.heldKind, holding ? 11 : 19) << "not before 1.5 s";
+    run(system, 0.2f);
+    EXPECT_EQ(karts[2]->powerupModule.heldKind, holding ? 11 : 12) << (holding ? "a kart holding one gets none" : "then a Bounce");
+  }
+}
+
+TEST(RaceModeMessages, BadMessagesAreRefused) {
+  const struct Case {
+    uint32_t id;
+    std::vector<uint8_t> payload;
+    KtErrorCode code;
+  } kCases[] = {
+      {RaceModeMessage::kKartEliminated, {}, KtErr::kIoError},        // empty
+      {RaceModeMessage::kKartEliminated, {73}, KtErr::kIoError},      // short
+      {49, {49, 0}, KtErr::kIoError},                                 // not ours
+  };
+  for (const Case& c : kCases) {
+    NetworkMessage message;
+    message.id = c.id;
+    message.payload = c.payload;
+    RaceModeMessage out;
+    EXPECT_EQ(RaceModeMessages::decode(message, out), c.code) << c.id;
+  }
+  // a trophies-dropped message may name kart 13, a gate score not
+  RaceModeMessage dropped(RaceModeMessage::kTrophiesDropped);
+  dropped.kartIndex = 13;
+  RaceModeMessage scored(RaceModeMessage::kGateScored);
+  scored.kartIndex = 12;
+  scored.gateId = 4;
+  for (const RaceModeMessage* sent : {&dropped, &scored}) {
+    NetworkMessage message;
+    message.id = sent->header.id;
+    message.payload = RaceModeMessages::encode(*sent);
+    RaceModeMessage out;
+    EXPECT_EQ(RaceModeMessages::decode(message, out), 0);
+    EXPECT_EQ(out.kartIndex, sent->kartIndex);
+    EXPECT_EQ(out.gateId, sent->gateId);
+  }
+}
+
+// Classic elimination, with the kart the pack leaves behind chosen by the test.
+class ScriptedClassic : public RaceSystemEliminationClassic {
+public:
+  Kart* behind = nullptr;
+  std::vector<int> finished;
+
+protected:
+  Kart* trackedBehind(float& distance) const override {
+    distance = behind != nullptr ? 100.0f : 0.0f;
+    return behind;
+  }
+  void reportFinished(Entrant& entrant) override { finished.push_back(entrant.slotIndex); }
+};
+
+class ClassicRace : public RaceModes {
+public:
+  void start(int32_t startingPoints, int32_t victoryPoints) {
+    enter(4);
+    place({0, 1, 2, 3});
+    ASSERT_EQ(system.initialise(), 0);
+    system.activate();
+    system.startingPoints = startingPoints;
+    system.victoryPoints = victoryPoints;
+    system.eliminationDistance = 50.0f;
+    system.victoryTime = 1.0f;
+    system.fadeOutStateTime = 0.5f;
+    system.fadeInStateTime = 0.5f;
+    system.countdownTime = 1.0f;
+    system.onRaceActivate();
+    post("RACE_FLOW_START");
+  }
+  // Karts out in order, one a frame; the last one left wins.
+  void eliminate(std::initializer_list<int> order) {
+    for (int kart : order) {
+      system.behind = karts[kart];
+      run(system, 0.1f);
+    }
+    system.behind = nullptr;
+  }
+  void TearDown() override {
+    system.onRaceDeactivate();
+    RaceModes::TearDown();
+  }
+  ScriptedClassic system;
+};
+
+TEST_F(ClassicRace, EarlyEliminationsLosePointsAndTheWinnerGainsTwo) {
+  start(3, 10);
+  eliminate({1, 2, 3});
+  // out first -2, second -1, third +1; the winner +2
+  EXPECT_EQ(entrants[1].score.points, 1);
+  EXPECT_EQ(entrants[2].score.points, 2);
+  EXPECT_EQ(entrants[3].score.points, 4);
+  EXPECT_EQ(entrants[0].score.points, 5);
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kWon);
+  EXPECT_EQ(system.eliminationOrder[1], 0);
+  EXPECT_EQ(system.eliminationOrder[0], 3) << "the winner is placed last";
+}
+
+TEST_F(ClassicRace, PointsNeverGoBelowZeroAndOneShortOfVictoryGainsNothingThird) {
+  start(1, 4);
+  entrants[3].score.points = 3;  // one short of victory
+  eliminate({1, 2, 3});
+  EXPECT_EQ(entrants[1].score.points, 0) << "1 - 2 stops at 0";
+  EXPECT_EQ(entrants[2].score.points, 0);
+  EXPECT_EQ(entrants[3].score.points, 3) << "third out one short of victory: no point";
+}
+
+TEST_F(ClassicRace, APlayersWinWaitsForUse) {
+  start(3, 10);
+  eliminate({1, 2, 3});  // kart 0, the player's, wins
+  run(system, 2.0f);
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kWon) << "no \"Use\" yet";
+  EXPECT_EQ(system.victoryMessageShown, 1);
+}
+
+TEST_F(ClassicRace, AComputerWinnersRoundMovesOnAndTheNextRoundKeepsThePoints) {
+  start(3, 10);
+  eliminate({0, 2, 3});  // kart 1, a computer driver, wins
+  ASSERT_EQ(system.state, RaceSystemEliminationClassic::kWon);
+  run(system, 1.1f);
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kReplacing) << "no input awaited";
+  run(system, 0.6f);
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kCountdown);
+  run(system, 0.6f);
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kWaiting);
+  run(system, 1.1f);
+  ASSERT_EQ(system.state, RaceSystemEliminationClassic::kRunning) << "the next round starts";
+  EXPECT_EQ(entrants[1].score.points, 5) << "the points stay";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(karts[i]->progress.eliminated, 0);
+  eliminate({2, 3, 0});
+  EXPECT_EQ(entrants[1].score.points, 7) << "a second win";
+}
+
+TEST_F(ClassicRace, WithoutVictoryPointsTheFirstWinnerEndsTheMatch) {
+  start(3, 0);
+  eliminate({1, 2, 3});
+  EXPECT_EQ(system.state, RaceSystemEliminationClassic::kIdle);
+  EXPECT_EQ(system.finished, (std::vector<int>{0, 1, 2, 3}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(entrants[i].score.finished, 1);
+}
+
+class GatesRace : public RaceModes {
+public:
+  void SetUp() override {
+    RaceModes::SetUp();
+    enter(2);
+    place({0, 1});
+    ASSERT_EQ(system.initialise(), 0);
+    system.activate();
+    for (int i = 0; i < 12; ++i) {
+      gates.push_back(std::make_unique<PointsGate>(&system));
+      ASSERT_EQ(gates.back()->initialise(10 + i, i < 8 ? PointsGate::kBlue : PointsGate::kRed, KtMatrix4()), 0);
+      ASSERT_EQ(gates.back()->activate(), 0);
+      gates.back()->trackDistance = 10.0f * static_cast<float>(i + 1);
+    }
+    system.onRaceActivate();
+  }
+  void TearDown() override {
+    system.onRaceDeactivate();
+    (void)system.shutdown();
+    RaceModes::TearDown();
+  }
+  // Kart 0 drives through gate i a second later; the points it scored.
+  int through(int i) {
+    run(system, 1.0f);
+    const int before = entrants[0].score.points;
+    gates[i]->onOverlap(*karts[0]);
+    return entrants[0].score.points - before;
+  }
+  RaceSystemPointsGate system;
+  std::vector<std::unique_ptr<PointsGate>> gates;
+};
+
+TEST_F(GatesRace, ABlueChainMultipliesAndARedGateBreaksIt) {
+  KartEventCount lost(*bus, "GATEMULTIPLIERLOST");
+  EXPECT_EQ(through(0), 10);
+  EXPECT_EQ(through(1), 20);
+  EXPECT_EQ(through(2), 30);
+  EXPECT_EQ(lost.count, 0);
+  EXPECT_EQ(through(8), 10) << "a red gate starts again at 1";
+  EXPECT_EQ(lost.count, 1) << "the blue chain was still running";
+  EXPECT_EQ(system.getLastGateColour(karts[0]), PointsGate::kRed);
+}
+
+TEST_F(GatesRace, AChainAtFiveStaysFive) {
+  std::vector<int> scored;
+  for (int i = 0; i < 7; ++i) scored.push_back(through(i));
+  EXPECT_EQ(scored, (std::vector<int>{10, 20, 30, 40, 50, 50, 50}));
+}
+
+TEST_F(GatesRace, OneGateScoresOnceUntilThreeOthersHaveScored) {
+  EXPECT_EQ(through(8), 10);
+  EXPECT_EQ(through(8), 0) << "back through the same gate";
+  EXPECT_EQ(through(9), 20);
+  EXPECT_EQ(through(8), 0);
+  EXPECT_EQ(through(10), 30);
+  EXPECT_EQ(through(11), 40);
+  EXPECT_GT(through(8), 0) << "three other gates later it scores again";
+}
+
+TEST_F(GatesRace, AnExpiredMultiplierIsReportedOnceAndTheNextGateStartsAtOne) {
+  KartEventCount lost(*bus, "GATEMULTIPLIERLOST");
+  (void)through(0);
+  (void)through(1);
+  run(system, 6.0f);
+  EXPECT_EQ(lost.count, 1);
+  EXPECT_EQ(system.chainOf(karts[0])->multiplierRunning, 0);
+  run(system, 2.0f);
+  EXPECT_EQ(lost.count, 1) << "once";
+  EXPECT_EQ(through(2), 10);
+}
+
+TEST_F(GatesRace, AStarAddsItsPointsAndRaisesTheMultiplier) {
+  gates[1]->setStar();
+  EXPECT_EQ(through(0), 10);
+  // multiplier 2 with a star whose points do not use it: 20 + 10 x min(2 + 1, 5), as the
+  // preview the drivers choose by says
+  EXPECT_EQ(gates[1]->previewPoints(*karts[0]), 50);
+  EXPECT_EQ(through(1), 50);
+  EXPECT_EQ(gates[1]->hasStar, 0) << "the star is taken";
+}
+
+TEST_F(GatesRace, GatesInTheWindowGetOneStarAGroupOfThree) {
+  Utils::seedRandom(7);
+  system.placeStars(0.0f, 1000.0f);  // the window 0-100, 110 once a gate is in it: gates 0-10, three groups
+  int stars = 0;
+  for (const auto& gate : gates) stars += gate->hasStar;
+  EXPECT_GE(stars, 1);
+  EXPECT_LE(stars, 3) << "one star a group of three, picks may repeat";
+}
+} // namespace
