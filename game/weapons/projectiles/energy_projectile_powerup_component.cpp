@@ -337,8 +337,9 @@ void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
 
 void EnergyProjectilePowerupComponent::onDetonate(MessageRecord* record) {
   // the use names its kart: only that kart's bubbles answer it (split screen has several)
+  if (record == nullptr || record->size < sizeof(UseWhileStuckMessage)) return;  // a use that names no kart
   const auto* use = reinterpret_cast<const UseWhileStuckMessage*>(record);
-  if (!isOwnerLocal() || use == nullptr || use->kart != launch.owner || !isLive()) return;
+  if (!isOwnerLocal() || use->kart != launch.owner || !isLive()) return;
   pulse(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "framework/network/net_race_coordinator.h"
 #include "game/race/race_object_recorder.h"
+#include "kart/kart_hits.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
@@ -95,7 +96,7 @@ public:
   // Pools: bubbles and waves of the two classes, bare weapons of the other types; the bubbles
   // cast into the scripted planes.
   void buildPools(uint32_t bubbles = 3, uint32_t waves = 6, uint32_t bare = 2) {
-    auto pool = [&](uint32_t spawnType, uint32_t n, auto make) {
+    auto fill = [&](uint32_t spawnType, uint32_t n, auto make) {
       spawns->setTypeSettings(spawnType, {static_cast<int32_t>(n)});
       spawns->requestType(spawnType);
       for (uint32_t i = 0; i < n; ++i) {
@@ -103,16 +104,24 @@ public:
         objects.nextComponents.push_back({made.back().get()});
       }
     };
-    pool(kWOSSEnergyProjectile, bubbles, [&] {
+    auto bubble = [&] {
       auto b = std::make_unique<EnergyProjectilePowerupComponent>();
       b->flight.caster = &ScriptedPlanes::cast;
       b->flight.casterContext = &world;
       return std::unique_ptr<WeaponPowerupComponent>(std::move(b));
-    });
-    pool(kWOSSShockwave, waves, [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<ShockwavePowerupComponent>()); });
-    for (int32_t type : {kWeaponRicochetProjectile, kWeaponOilSlick, kWeaponBalloon, kWeaponRainCloud})
-      pool(RaceSystemWeapons::spawnTypeOf(type), bare, [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type)); });
+    };
+    auto wave = [] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<ShockwavePowerupComponent>()); };
+    auto bareOf = [](int32_t type) { return [type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type)); }; };
+    // the pools take their objects in the order of their types
+    fill(kWOSSRicochetProjectile, bare, bareOf(kWeaponRicochetProjectile));
+    fill(kWOSSEnergyProjectile, bubbles, bubble);
+    fill(kWOSSOilSlick, bare, bareOf(kWeaponOilSlick));
+    fill(kWOSSBalloon, bare, bareOf(kWeaponBalloon));
+    fill(kWOSSShockwave, waves, wave);
+    fill(kWOSSRainCloud, bare, bareOf(kWeaponRainCloud));
     spawns->buildPools();
+    // the world activates its objects' components: the weapons register with the system
+    for (auto& w : made) ASSERT_EQ(w->activate(), 0);
   }
   WeaponLaunchRecord use(Kart* owner, int32_t kind) { return WeaponLaunchRecord::build(*owner, kind, 0.0f); }
   EnergyProjectilePowerupComponent* fire(Kart* owner) {

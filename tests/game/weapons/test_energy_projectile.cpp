@@ -282,8 +282,9 @@ TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   placeAt(*b, kFar, {20.0f, 0.0f, 0.0f, 0.0f});
+  KtCaptureLog log;
   b->onTerrainContact(KtVector4{-1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, false);
-  EXPECT_FALSE(b->isLive());
+  EXPECT_FALSE(b->isLive()) << log.text();
   EXPECT_EQ(waves().size(), 1u);
 }
 
@@ -313,6 +314,7 @@ TEST_F(EnergyPulses, TheRangeByteStaysSetWhileAnyOpponentIsInRange) {
   ASSERT_GE(b->launch.opponentCount, 2u);
   Kart* first = b->launch.opponents[0];
   Kart* second = b->launch.opponents[1];
+  for (uint32_t i = 2; i < b->launch.opponentCount; ++i) b->launch.opponents[i] = nullptr;
   const KtVector4 mid = scale(add(kartAt(*first), kartAt(*second)), 0.5f);
   placeAt(*b, mid);
   const float half = length(add(kartAt(*first), mid, -1.0f));

@@ -5,6 +5,7 @@
 #include "base/io/kt_bit_stream.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
+#include "network/net_field_schema.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -74,11 +75,10 @@ TEST_F(ShockwaveTest, TeammatesTheOwnerGhostsAndKartsOutsideTheListAreNeverHit) 
     ghostKarts();
     for (Kart* kart : karts) kart->ghostFlags.flags = c.victim == kart ? 0u : 1u;
     entrants[0].team = entrants[1].team = 0;
-    WeaponLaunchRecord record = use(karts[0], kBounce);
-    c.arrange(record);
     KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
-    ShockwavePowerupComponent* wave = waveAt(where(*c.victim), record);
+    ShockwavePowerupComponent* wave = waveAt(where(*c.victim), use(karts[0], kBounce));
     ASSERT_NE(wave, nullptr) << c.name;
+    c.arrange(wave->launch);
     wave->update(kDt);
     EXPECT_TRUE(hits.posts.empty()) << c.name;
     wave->despawn();
