@@ -21,7 +21,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers or the bubbles and shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x0ull;
+constexpr uint64_t kBubbleGoldenHash = 0x8fce9e724d7c9e08ull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
@@ -88,6 +88,9 @@ protected:
       objects.nextComponents.push_back({wave.get()});
     }
     spawns->buildPools();
+    // the world activates its objects' components: the weapons register with the system
+    for (auto& bubble : bubbles) ASSERT_EQ(bubble->activate(), 0);
+    for (auto& wave : waves) ASSERT_EQ(wave->activate(), 0);
   }
   // Every two seconds a computer kart fires a bubble (kart 2's pulse three times, and it sets
   // them off a second later), every third time kart 4 uses Bounce.
@@ -169,8 +172,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   const size_t events = hits.posts.size();
   hash = fnv(hash, &events, sizeof(events));
   EXPECT_GE(fired, 8);
-  EXPECT_GE(mostWaves, 1u) << "bubbles pulse and Bounce spreads";
-  EXPECT_EQ(spawns->getPool(kWOSSEnergyProjectile) != nullptr, true);
+  EXPECT_GE(mostWaves, 2u) << "bubbles pulse and Bounce spreads";
+  EXPECT_GE(hits.posts.size(), 5u) << "the shockwaves and bubbles hit karts";
   EXPECT_EQ(hash, kBubbleGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
