@@ -101,38 +101,40 @@ void KovaFlight(benchmark::State& state) {
   }
 }
 
-// The segments of one frame of the 30 bubbles, as the flight cast them.
-const std::vector<Segment>& frameRays() {
-  static const std::vector<Segment> all = [] {
-    Track track;
-    std::vector<Segment> out;
-    TrackCaster caster{&track.module.getRayQuery(), &out};
-    std::vector<ProjectileFlight> bubbles;
-    launch(bubbles, caster);
-    const ProjectileTuning t = tuning();
-    for (ProjectileFlight& b : bubbles) b.step(kDt, t);
-    return out;
-  }();
-  return all;
+// The segments of one frame of the 30 bubbles over track, as the flight cast them.
+std::vector<Segment> frameRays(Track& track) {
+  std::vector<Segment> out;
+  TrackCaster caster{&track.module.getRayQuery(), &out};
+  std::vector<ProjectileFlight> bubbles;
+  launch(bubbles, caster);
+  const ProjectileTuning t = tuning();
+  for (ProjectileFlight& b : bubbles) b.step(kDt, t);
+  return out;
 }
 
 void KovaFlightRays(benchmark::State& state) {
   Track track;
+  const std::vector<Segment> segments = frameRays(track);
   const KtPhysicsRayQuery& query = track.module.getRayQuery();
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const Segment& s : frameRays()) {
+    for (const Segment& s : segments) {
       KtPhysicsRayResult result;
       hits += query.castRayStatic(s.from, s.to, result);
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["rays"] = static_cast<double>(frameRays().size());
+  state.counters["rays"] = static_cast<double>(segments.size());
   state.counters["hits"] = hits;
 }
 
 void RefFlightRays(benchmark::State& state) {
+  std::vector<Segment> segments;
+  {
+    Track track;
+    segments = frameRays(track);
+  }
   btTriangleMesh mesh;
   for (const KtTrackPieceSource& p : KtTrackPackageBuilder::terrain(kLevels, kQuads, kSize, height))
     for (size_t i = 0; i + 2 < p.indices.size(); i += 3) {
@@ -151,7 +153,7 @@ void RefFlightRays(benchmark::State& state) {
   int hits = 0;
   for (auto _ : state) {
     hits = 0;
-    for (const Segment& s : frameRays()) {
+    for (const Segment& s : segments) {
       const btVector3 from(s.from.x, s.from.y, s.from.z), to(s.to.x, s.to.y, s.to.z);
       btCollisionWorld::ClosestRayResultCallback cb(from, to);
       world.rayTest(from, to, cb);
