@@ -60,6 +60,7 @@ kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physic
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 # The steering velocity law beside the same law on Eigen's vectors; route steering of 30 projectiles.
+kt_add_bench(bench_projectile_flight SOURCES bench_projectile_flight.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
 kt_add_bench(bench_projectile_steering SOURCES bench_projectile_steering.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen kt_kart_circuit)
 target_include_directories(bench_projectile_steering PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 # A four-pass post-process instance against a plain GL loop issuing the same calls.

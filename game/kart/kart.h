@@ -310,6 +310,9 @@ public:
   float visualLean = 0.0f;
   bool bubbleActive = false;
   bool bubbleVisible = false;
+  uint8_t bubbleOut = 0;        // an energy bubble of this kart is out (its AI may set it off)
+  uint8_t opponentInRange = 0;  // an opponent is within that bubble's pulse range
+  uint32_t stateFlagWord = 0;   // bit 13: the energy bubble pulses three times
   float bubbleTimer = 0.0f;
   float bubbleFadeTimer = 0.0f;
   float wrongWayTime = 0.0f;

@@ -216,10 +216,12 @@ void Kart::onUse() {
     return;
   }
   if (projectileTracker != nullptr) projectileTracker->hideAimMarkers();
-  if (entrant != nullptr && entrant->powerupDisplay.blocked != 0 && entrant->powerupDisplay.blockMode == 2) {
+  const bool bubbleLock = entrant != nullptr && entrant->powerupStatus.locked != 0 && entrant->powerupStatus.lockKind == kEnergyProjectile;
+  if (entrant != nullptr && (bubbleLock || (entrant->powerupDisplay.blocked != 0 && entrant->powerupDisplay.blockMode == 2))) {
     if (MessageSystem* bus = MessageSystem::get()) {
-      MessageRecord message;
-      bus->post(&message, "USEWHILESTUCK", sizeof(message));
+      UseWhileStuckMessage message{};
+      message.kart = this;
+      bus->post(&message.header, "USEWHILESTUCK", sizeof(message));
     }
     return;
   }

@@ -8,6 +8,13 @@
 
 class Kart;
 
+// "USEWHILESTUCK": the use button of kart while its power-up status is locked; only the bubbles
+// of that kart answer it.
+struct UseWhileStuckMessage {
+  MessageRecord header;
+  Kart* kart;
+};
+
 // "WEAPONHIT": flags bit 0 from a Tailwind kart, bit 1 from a bottle rocket.
 struct WeaponHitMessage {
   MessageRecord header;

@@ -11,6 +11,7 @@
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
 #include "race/objects/shortcut_gate_control.h"
+#include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstring>
@@ -140,7 +141,7 @@ void SurfaceMaterialProperties::installContactRules(KtPhysicsMaterialLibrary* li
 
 void SurfaceMaterialProperties::onEnergyContact(KtPhysicsContact& contact) {
   WeaponSides s;
-  if (!findWeapons<EnergyProjectileComponent>(contact, kEnergy, s)) return;
+  if (!findWeapons<EnergyProjectilePowerupComponent>(contact, kEnergy, s)) return;
   if (s.otherTag == kSafe) {
     s.own->despawn();
   } else if (s.otherTag == kTrap) {

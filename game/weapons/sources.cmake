@@ -9,6 +9,9 @@ target_sources(game_weapons PRIVATE
   weapons/powerups/weapon_launch_record.cpp
   weapons/powerups/weapon_spawner.cpp
   weapons/powerups/wet_weather_controller.cpp
+  weapons/projectiles/energy_projectile_powerup_component.cpp
+  weapons/projectiles/projectile_flight.cpp
+  weapons/projectiles/shockwave_powerup_component.cpp
   weapons/steering/ai_spline_tracker.cpp
   weapons/steering/projectile_steering.cpp
   weapons/steering/steering_velocity.cpp

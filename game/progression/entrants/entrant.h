@@ -47,7 +47,8 @@ struct EntrantPowerupDisplay {
 // power-up (and the lock's kind), and the wet weather's mark while it slows the kart.
 struct EntrantPowerupStatus {
   uint8_t locked = 0;
-  uint8_t lockKind = 0;
+  int32_t lockKind = 0;   // the power-up kind that holds the lock
+  int32_t lockCount = 0;  // the uses the lock has left (an energy bubble's pulses)
   uint8_t wetMarked = 0;
 };
 

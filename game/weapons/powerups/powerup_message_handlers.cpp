@@ -9,6 +9,7 @@
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
+#include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
@@ -265,6 +266,13 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     // a weapon that already ended, or that this device simulates itself, takes nothing
     WeaponPowerupComponent* weapon = findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence);
     if (weapon != nullptr && !weapon->isOwnerLocal()) weapon->applyNetworkState(stateOf(message));
+    break;
+  }
+  case 34: {
+    // a rolling shockwave's motion (the vectors were checked finite on arrival)
+    WeaponPowerupComponent* weapon = findWeapon(kWeaponShockwave, message.ownerPeer, message.ownerSequence);
+    if (weapon != nullptr && KtObjectTypeInfo::isA(weapon->getType(), &ShockwavePowerupComponent::s_typeInfo))
+      static_cast<ShockwavePowerupComponent*>(weapon)->setMotion(KtVector4{message.vectors[0][0], message.vectors[0][1], message.vectors[0][2], 0.0f});
     break;
   }
   default:

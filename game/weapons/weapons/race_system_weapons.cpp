@@ -12,6 +12,8 @@
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "weapons/projectiles/energy_projectile_powerup_component.h"
+#include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"
@@ -93,6 +95,15 @@ void WeaponCleanupRegistry::remove(const WeaponPowerupComponent* weapon) {
 
 void WeaponCleanupRegistry::setLifetime(const WeaponPowerupComponent* weapon, float seconds) {
   if (WeaponCleanupRecord* record = findRecord(weapon)) record->timeLeft = seconds;
+}
+
+void WeaponCleanupRegistry::setPassiveLifetime(const WeaponPowerupComponent* weapon, float seconds) {
+  WeaponCleanupRecord* record = findRecord(weapon);
+  if (record == nullptr) return;
+  record->phase = 1;
+  record->score = importances[1][weapon->weaponType];
+  // the smallest lifetime still counts down: the next pass's time takes it below zero
+  record->timeLeft = seconds > 0.0f ? seconds : 1e-30f;
 }
 
 void WeaponCleanupRegistry::expire(uint32_t type, float dt) {
@@ -216,6 +227,8 @@ void RaceSystemWeapons::loadValues() {
 
 void RaceSystemWeapons::activate() {
   OilSplatTuning::load();
+  EnergyProjectilePowerupComponent::loadGameValues();
+  ShockwavePowerupComponent::loadGameValues();
   loadValues();
 }
 
@@ -233,12 +246,18 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   factory.weapons = this;
   factory.world = physics != nullptr ? physics->getWorld() : nullptr;
   (void)m_definitions->unregisterComponentFactory(&factory);  // absent is fine
-  return m_definitions->registerComponentFactory(&factory, m_heap);
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&factory, m_heap)) return code;
+  if (KtErrorCode code = EnergyProjectilePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap)) return code;
+  return ShockwavePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap);
 }
 
 KtErrorCode RaceSystemWeapons::shutdown() {
   onRaceDeactivate();
-  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
+  if (m_definitions != nullptr) {
+    (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
+    EnergyProjectilePowerupComponent::unregisterFactory(*m_definitions);
+    ShockwavePowerupComponent::unregisterFactory(*m_definitions);
+  }
   m_definitions = nullptr;
   if (m_subscribed) {
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_loadBegin.hash, &m_loadBegin);

@@ -46,6 +46,8 @@ public:
   void remove(const WeaponPowerupComponent* weapon);
   // Nothing when the weapon has no record.
   void setLifetime(const WeaponPowerupComponent* weapon, float seconds);
+  // The record moves to its passive phase with that lifetime; 0 or less ends it at the next pass.
+  void setPassiveLifetime(const WeaponPowerupComponent* weapon, float seconds);
   void update(float dt);
   void despawnAll();
   // Every record goes, the elapsed times are zeroed; the type index stays.

@@ -16,7 +16,6 @@
 #include <cmath>
 
 KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &IManagedObject::s_typeInfo);
-KT_DEFINE_TYPE(EnergyProjectileComponent, "EnergyProj", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(HomingProjectileComponent, "HomingProj", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(RicochetProjectileComponent, "RicochetProj", &WeaponPowerupComponent::s_typeInfo);

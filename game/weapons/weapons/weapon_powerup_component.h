@@ -154,9 +154,6 @@ private:
   void* m_platformProbeContext = nullptr;
 };
 
-class EnergyProjectileComponent : public WeaponPowerupComponent {
-  KT_DECLARE_TYPE()
-};
 class HomingProjectileComponent : public WeaponPowerupComponent {
   KT_DECLARE_TYPE()
 };

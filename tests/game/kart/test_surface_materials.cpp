@@ -12,6 +12,7 @@
 #include "race/objects/shortcut_gate_control.h"
 #include "support/kt_load_xml.h"
 #include "track/surface_material_properties.h"
+#include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <string>
@@ -215,7 +216,7 @@ TEST_F(ContactRules, WeaponPairsFollowTheirTable) {
   for (const Case& c : cases) {
     const std::string name = std::string(c.own) + " on " + c.other;
     WeaponActionLog::get().clear();
-    EnergyProjectileComponent energy;
+    EnergyProjectilePowerupComponent energy;
     HomingProjectileComponent homing;
     RicochetProjectileComponent ricochet;
     WeaponPowerupComponent* own = c.own[0] == 'E' ? static_cast<WeaponPowerupComponent*>(&energy)
@@ -242,8 +243,8 @@ TEST_F(ContactRules, AWeaponOwnedElsewhereOrLeavingChangesNothing) {
   NetworkMessaging::install(&device);
   for (int variant = 0; variant < 3; ++variant) {
     WeaponActionLog::get().clear();
-    EnergyProjectileComponent own;
-    EnergyProjectileComponent other;
+    EnergyProjectilePowerupComponent own;
+    EnergyProjectilePowerupComponent other;
     own.ownerPeerId = variant == 0 ? 2 : 1;
     other.removing = variant == 1 ? 1 : 0;
     own.active = variant == 2 ? 0 : 1;

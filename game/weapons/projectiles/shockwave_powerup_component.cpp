@@ -1,0 +1,299 @@
+// The shockwave: launch attached or detached, the rolling motion, hits, pushes and the end.
+#include "weapons/projectiles/shockwave_powerup_component.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "framework/gamevalues/game_value_curve.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "kart/kart.h"
+#include "kart/kart_hits.h"
+#include "kart/kart_physics.h"
+#include "kart/kart_system.h"
+#include "physics/kt_physics_ray_query.h"
+#include "progression/entrants/entrant.h"
+#include "race/placement/wos_spawn_messages.h"
+#include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/projectiles/projectile_flight.h"
+#include "weapons/projectiles/weapon_component_factory.h"
+#include "weapons/weapons/race_system_weapons.h"
+
+#include <cmath>
+
+KT_DEFINE_TYPE(ShockwavePowerupComponent, "Shockwave", &WeaponPowerupComponent::s_typeInfo);
+
+using namespace ProjectileMath;
+
+namespace {
+constexpr float kAhead = 0.785398163f;  // 45 degrees: a kart this near the forward axis is pushed sideways
+
+WeaponComponentFactory<ShockwavePowerupComponent>& factory() {
+  static WeaponComponentFactory<ShockwavePowerupComponent> made;
+  return made;
+}
+
+bool physicsGround(void* context, const KtVector4& from, const KtVector4& to, KtVector4& point, KtVector4& normal) {
+  KtPhysicsRayQuery query;
+  query.setWorld(static_cast<KtPhysicsWorld*>(context));
+  KtPhysicsRayResult hit;
+  if (query.world == nullptr || query.castRayStatic(from, to, hit) == 0) return false;
+  point = hit.hitPosition;
+  normal = hit.hitNormal;
+  return true;
+}
+
+KtMatrix4 kartFrame(const Kart& kart) { return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform(); }
+
+// The quadratic in-out blend from a to b at t.
+KtVector4 easeInOut(const KtVector4& a, const KtVector4& b, float t) {
+  const float s = t < 0.5f ? 2.0f * t * t : 1.0f - 2.0f * (1.0f - t) * (1.0f - t);
+  return add(a, add(b, a, -1.0f), s);
+}
+} // namespace
+
+ShockwaveTuning& ShockwaveTuning::get() {
+  static ShockwaveTuning tuning;
+  return tuning;
+}
+
+void ShockwavePowerupComponent::loadGameValues() {
+  ShockwaveTuning& t = ShockwaveTuning::get();
+  t.maxLow = RaceSystemWeapons::gameValue("weapon.shockwave.maxlow");
+  t.effectVisualRadius = RaceSystemWeapons::gameValue("weapon.shockwave.effectVisualRadius");
+  t.duration = RaceSystemWeapons::gameValue("weapon.shockwave.duration");
+  t.lowForce = RaceSystemWeapons::gameValue("weapon.shockwave.lowforce");
+  t.yOffset = RaceSystemWeapons::gameValue("weapon.shockwave.yOffset");
+  t.forceDuration = RaceSystemWeapons::gameValue("weapon.shockwave.forceDuration");
+  t.ownPowerupImmunityTime = RaceSystemWeapons::gameValue("weapon.shockwave.ownPowerupImmunityTime");
+  const GameValueEntry* graph = GameValueDatabase::findValue("weapon.shockwave.radiusGraph");
+  t.radiusGraph = graph != nullptr ? GameValueCurve::getControlPoints(graph->value) : nullptr;
+  const GameValueEntry* colours[2] = {GameValueDatabase::findValue("weapon.shockwave.startColour"),
+                                      GameValueDatabase::findValue("weapon.shockwave.endColour")};
+  uint32_t* into[2] = {&t.startColour, &t.endColour};
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t* c = colours[i] != nullptr ? GameValueColour::getColour(colours[i]->value) : nullptr;
+    *into[i] = c != nullptr ? *c : 0;
+  }
+}
+
+KtErrorCode ShockwavePowerupComponent::registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world,
+                                                     KtIAllocPool* heap) {
+  return factory().registerWith(definitions, system, world, heap);
+}
+
+void ShockwavePowerupComponent::unregisterFactory(KtGameObjectDefinitions& definitions) {
+  (void)definitions.unregisterComponentFactory(&factory());
+}
+
+ShockwavePowerupComponent::ShockwavePowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world) : WeaponPowerupComponent(weapons, world) {
+  weaponType = kWeaponShockwave;
+}
+
+void ShockwavePowerupComponent::applySpawnContext(const WOSSSpawnContext& context) {
+  if (context.header.id != WOSSSpawnContext::kWeaponDetached) {
+    WeaponPowerupComponent::applySpawnContext(context);
+    return;
+  }
+  // a pulse of a bubble: the base's record plus where it starts and how it rolls
+  launch = context.toLaunchRecord();
+  launch.hasSpawnTransform = 1;
+  launch.spawnTransform = context.transform.toMatrix();
+  for (int i = 0; i < 3; ++i) launch.spawnVector[i] = context.spawnVector[i];
+  ownerKart = launch.owner;
+  age = 0.0f;
+  ownerPeerId = context.ownerId;
+  ownerSequence = context.sequence;
+  removing = finalState = 0;
+  if (system != nullptr) system->trackForCleanup(this);
+  launchWeapon();
+}
+
+void ShockwavePowerupComponent::setTransform(const KtMatrix4& m) {
+  transform = m;
+  lastTransform = m;
+}
+
+void ShockwavePowerupComponent::place() {
+  lastTransform = transform;
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  if (control == nullptr || instance == nullptr || instance->object == nullptr) return;
+  KtMatrix4 scaled = transform;
+  const float s = ShockwaveTuning::get().effectVisualRadius;
+  for (int i = 0; i < 3; ++i) scaled.col[i] = scale(transform.col[i], s);
+  control->setTransform(instance->object, scaled);
+}
+
+void ShockwavePowerupComponent::launchWeapon() {
+  owner = launch.owner;
+  detached = moving = 0;
+  velocity = KtVector4{};
+  if (owner != nullptr) follow();
+  if (launch.hasSpawnTransform != 0) {
+    // detached: the wave stays where it was spawned (and rolls with the given velocity)
+    detached = 1;
+    transform = launch.spawnTransform;
+    const KtVector4 v{launch.spawnVector[0], launch.spawnVector[1], launch.spawnVector[2], 0.0f};
+    if (dot(v, v) > std::ldexp(1.0f, -46)) moving = 1, velocity = v;
+  }
+  elapsed = progress = amount = 0.0f;
+  hitCount = 0;
+  place();
+}
+
+void ShockwavePowerupComponent::resetState() {
+  KtMatrix4 parked;
+  parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
+  setTransform(parked);
+  owner = nullptr;
+  moving = detached = 0;
+  velocity = KtVector4{};
+}
+
+void ShockwavePowerupComponent::setMotion(const KtVector4& v) {
+  moving = 1;
+  velocity = {v.x, v.y, v.z, 0.0f};
+}
+
+void ShockwavePowerupComponent::follow() {
+  const KtMatrix4 o = kartFrame(*owner);
+  const KtVector4 up = o.col[1], forward = o.col[2];
+  transform = frame(cross(up, forward), up, forward, add(o.col[3], up, ShockwaveTuning::get().yOffset));
+}
+
+void ShockwavePowerupComponent::roll(float dt) {
+  const KtVector4 p = add(transform.col[3], velocity, dt);
+  const KtVector4 up = transform.col[1];
+  KtVector4 point, normal;
+  const bool hit = m_probe != nullptr ? m_probe(m_probeContext, p, add(p, up, -kRollProbe), point, normal)
+                                      : physicsGround(physicsWorld, p, add(p, up, -kRollProbe), point, normal);
+  if (!hit) return;
+  const KtVector4 newUp = unit(easeInOut(up, unit(normal), dt));
+  const float speed = length(velocity);
+  velocity = scale(unit(add(velocity, newUp, -dot(velocity, newUp))), speed);
+  KtVector4 forward = unit(add(transform.col[2], newUp, -dot(transform.col[2], newUp)));
+  if (dot(forward, forward) == 0.0f) forward = unit(velocity);
+  transform = frame(cross(newUp, forward), newUp, forward, add(point, unit(normal), kRollHeight));
+}
+
+void ShockwavePowerupComponent::updateState(float dt) {
+  const ShockwaveTuning& t = ShockwaveTuning::get();
+  elapsed += dt;
+  if (isOwnerLocal() && elapsed > t.duration) {
+    despawn();
+    return;
+  }
+  if (owner != nullptr && detached == 0) follow();
+  progress = t.duration > 0.0f ? std::fmin(elapsed / t.duration, 1.0f) : 1.0f;
+  const float g = t.radiusGraph != nullptr ? GameValueCurve::sample(*t.radiusGraph, progress) : 0.0f;
+  const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  const char* perk = detached != 0 ? "weapon.multiplier_pulse_bubble_radius" : "weapon.multiplier_pulse_radius";
+  amount = g * (entrant != nullptr ? entrant->getPerkValue(perk) : 1.0f);
+  if (detached != 0 && moving != 0) roll(dt);
+  checkContacts();
+  applyPushes();
+  place();
+}
+
+bool ShockwavePowerupComponent::listed(const Kart* kart) const {
+  for (uint32_t i = 0; i < launch.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i)
+    if (launch.opponents[i] == kart) return true;
+  return false;
+}
+
+bool ShockwavePowerupComponent::sameTeam(const Kart& kart) const {
+  const Entrant* a = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  return a != nullptr && kart.entrant != nullptr && a->team != 0 && a->team == kart.entrant->team;
+}
+
+bool ShockwavePowerupComponent::isWeaponImmune(const WeaponPowerupComponent& other) const {
+  if (other.launch.owner == launch.owner && other.age <= ShockwaveTuning::get().ownPowerupImmunityTime) return true;
+  return !listed(other.launch.owner);
+}
+
+void ShockwavePowerupComponent::checkContacts() {
+  if (!isOwnerLocal()) return;
+  const float reach = kReachFactor * ShockwaveTuning::get().maxLow;
+  const KtVector4 p = transform.col[3];
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart& kart = *it.current;
+    const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
+    const float r = reach + kKartReach;
+    if (dot(d, d) <= r * r && !kart.ghostFlags.isGhosted() && &kart != launch.owner) (void)hitKart(kart);
+  }
+  if (system == nullptr) return;
+  for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
+    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
+    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
+      WeaponPowerupComponent* other = (*list)[i];
+      if (other == this || !other->isLive()) continue;
+      const KtVector4 d = add(other->getPosition(), p, -1.0f);
+      const float r = reach + kWeaponReach;
+      if (dot(d, d) > r * r) continue;
+      if (other->weaponType == weaponType && other->ownerPeerId > ownerPeerId) continue;
+      if (other->launch.owner == launch.owner && other->age <= ShockwaveTuning::get().ownPowerupImmunityTime) continue;
+      if (!listed(other->launch.owner) || other->weaponType != kWeaponRicochetProjectile) continue;
+      KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d bursts a ricochet bubble of kart %d\n",
+                        launch.owner != nullptr ? launch.owner->kartIndex : -1, other->launch.owner != nullptr ? other->launch.owner->kartIndex : -1);
+      resolveWeaponHit(this, other);
+      other->despawn();
+    }
+  }
+}
+
+int32_t ShockwavePowerupComponent::hitKart(Kart& kart) {
+  if (kart.dematerialised || &kart == launch.owner || !listed(&kart) || sameTeam(kart)) return 0;
+  for (uint32_t i = 0; i < hitCount; ++i)
+    if (hits[i].kart == &kart) return 0;
+  const KtVector4 p = transform.col[3];
+  const KtVector4 offset = add(kartFrame(kart).col[3], p, -1.0f);
+  const KtVector4 d = unit(offset);
+  const KtVector4 forward = unit(transform.col[2]);
+  const float theta = std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot(d, forward))));
+  KtVector4 push = d;
+  if (theta <= kAhead) push = dot(offset, transform.col[0]) < 0.0f ? scale(unit(transform.col[0]), -1.0f) : unit(transform.col[0]);
+  const float direction[3] = {push.x, push.y, push.z};
+  PowerupMessageHandlers::sendWeaponHit(this, kart, launch, direction);
+  return 1;
+}
+
+void ShockwavePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) {
+  (void)record;
+  for (uint32_t i = 0; i < hitCount; ++i)
+    if (hits[i].kart == &kart) return;  // each kart once a launch
+  KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->kartIndex : -1, kart.kartIndex);
+  if (MessageSystem* bus = MessageSystem::get()) {
+    WeaponHitMessage post{};
+    post.kind = static_cast<uint32_t>(launch.kind);
+    post.attacker = launch.owner;
+    post.victim = &kart;
+    post.altFire = launch.ownerMode == 1 || launch.ownerMode == 3 ? 1 : 0;
+    post.words[2] = launch.netTag;
+    post.flags = victimState;
+    bus->post(&post.header, "WEAPONHIT", sizeof(post));
+  }
+  if (hitCount == kMaxHits) {
+    (void)KtError::setLast(KtErr::kNoMemory);  // the record is dropped; the event went out
+    return;
+  }
+  Hit& hit = hits[hitCount++];
+  hit = Hit();
+  hit.kart = &kart;
+  hit.direction = {direction.x, direction.y, direction.z, 0.0f};
+}
+
+void ShockwavePowerupComponent::applyPushes() {
+  const ShockwaveTuning& t = ShockwaveTuning::get();
+  for (uint32_t i = 0; i < hitCount; ++i) {
+    Hit& hit = hits[i];
+    Kart& kart = *hit.kart;
+    if (hit.applied != 0 || !kart.isLocal || kart.dematerialised) continue;
+    const float f = t.forceDuration != 0.0f ? (t.forceDuration - hit.time) / t.forceDuration : 1.0f;
+    const KtVector4 impulse = scale(hit.direction, t.lowForce * f);
+    const KtVector4 up = unit(kartFrame(kart).col[1]);
+    const KtVector4 vertical = scale(up, std::fabs(dot(impulse, up)));
+    hit.applied = 1;
+    const KtVector4 v = add(add(kart.physics.getLinearVelocity(), impulse), vertical, -1.0f);
+    kart.handling.setVelocity(v);
+    kart.physics.setLinearVelocity(v);
+  }
+}

@@ -1,0 +1,381 @@
+// The bubbles' shared flight (probes, fall, terrain contacts, platforms, contacts with karts and
+// weapons) on the energy bubble, and the energy bubble's own pulses, lock, range and detonation.
+#include "projectile_test_world.h"
+
+#include "framework/network/network_messaging.h"
+#include "kart/kart_hits.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+using namespace ProjectileMath;
+
+constexpr float kDt = 1.0f / 60.0f;
+const KtVector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
+const KtVector4 kFar{500.0f, 60.0f, 500.0f, 1.0f};  // away from every kart
+
+size_t occurrences(const std::string& text, const char* part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+using EnergyFlight = ProjectileTest;
+using EnergyContacts = ProjectileTest;
+using EnergyPulses = ProjectileTest;
+
+TEST_F(EnergyFlight, TheOwnerIsSparedUntilItsProtectionRunsOut) {
+  buildPools();
+  for (int i = 1; i < kGridKarts; ++i) karts[i]->ghostFlags.flags |= 1u;
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_FLOAT_EQ(b->ownerProtection, 0.5f);
+  placeAt(*b, kartAt(*karts[0]));
+  b->checkContacts();
+  EXPECT_TRUE(b->isLive()) << "protected";
+  b->ownerProtection = 0.0f;
+  b->checkContacts();
+  EXPECT_FALSE(b->isLive()) << "the owner is hit: the bubble pulses and goes";
+  EXPECT_EQ(waves().size(), 1u);
+}
+
+TEST_F(EnergyFlight, ABubbleRunsOnTheGroundWithoutAllocating) {
+  buildPools();
+  ghostKarts();
+  world.planes = {{{0.0f, 59.5f, 0.0f, 1.0f}, kUp, true}};
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kFar, {0.0f, 0.0f, 20.0f, 0.0f});
+  b->flight.onGround = 1;
+  const int64_t seen = pool.allocationsSeen();
+  for (int i = 0; i < 60; ++i) b->updateState(kDt);
+  EXPECT_EQ(pool.allocationsSeen(), seen);
+  EXPECT_TRUE(b->isLive());
+  EXPECT_EQ(b->flight.onGround, 1);
+  EXPECT_NEAR(b->flight.position.y, kFar.y, 0.01f);
+  EXPECT_NEAR(b->flight.position.z - kFar.z, 20.0f, 0.5f) << "a second at its speed";
+}
+
+TEST_F(EnergyFlight, AnAirborneBubbleOverASurfaceThatCannotBeDrivenKeepsFallingNoFasterThanTheFloor) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  world.planes = {{{0.0f, 59.5f, 0.0f, 1.0f}, kUp, false}};  // inside the landing ray's reach
+  placeAt(*b, kFar, {10.0f, 0.0f, 0.0f, 0.0f});
+  b->flight.onGround = 0;
+  ProjectileTuning tuning = ProjectileTuning::get();
+  tuning.gravityPower = 3000.0f;
+  float lowest = 0.0f;
+  for (int i = 0; i < 10; ++i) {
+    b->flight.position = kFar;  // held over the surface
+    b->flight.step(kDt, tuning);
+    lowest = std::fmin(lowest, b->flight.verticalSpeed);
+    EXPECT_EQ(b->flight.onGround, 0) << i;
+  }
+  EXPECT_FLOAT_EQ(lowest, -100.0f);
+}
+
+TEST_F(EnergyFlight, TerrainContactsMovingAwayOrOnDriveableGroundChangeNothing) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    const char* name;
+    KtVector4 velocity;
+    bool driveable;
+  } cases[] = {{"moving away from a wall", {0.0f, 5.0f, 10.0f, 0.0f}, false}, {"into driveable ground", {0.0f, -5.0f, 10.0f, 0.0f}, true}};
+  for (const Case& c : cases) {
+    placeAt(*b, kFar, c.velocity);
+    b->flight.onGround = 0;
+    b->onTerrainContact(kUp, 0.2f, c.driveable);
+    EXPECT_TRUE(b->isLive()) << c.name;
+    EXPECT_EQ(b->flight.onGround, 0) << c.name;
+    EXPECT_FLOAT_EQ(b->flight.position.y, kFar.y) << c.name;
+  }
+}
+
+TEST_F(EnergyFlight, AFlatMeetingSettlesOnTheSurfaceAndASteeperOnePulses) {
+  buildPools();
+  ghostKarts();
+  struct Case {
+    float degrees;
+    bool settles;
+  } cases[] = {{1.0f, true}, {2.4f, true}, {3.0f, false}, {45.0f, false}};
+  for (const Case& c : cases) {
+    EnergyProjectilePowerupComponent* b = fire(karts[0]);
+    ASSERT_NE(b, nullptr) << c.degrees;
+    const float a = c.degrees * 3.14159265f / 180.0f;
+    placeAt(*b, kFar, {20.0f * std::cos(a), -20.0f * std::sin(a), 0.0f, 0.0f});
+    b->flight.onGround = 0;
+    b->flight.verticalSpeed = -3.0f;
+    b->onTerrainContact(kUp, 0.1f, false);
+    EXPECT_NEAR(b->flight.position.y, kFar.y + 0.11f, 1e-4f) << "pushed out by 1.1 times the depth, " << c.degrees;
+    EXPECT_EQ(b->isLive(), c.settles) << c.degrees;
+    if (c.settles) {
+      EXPECT_EQ(b->flight.onGround, 1) << c.degrees;
+      EXPECT_EQ(b->flight.verticalSpeed, 0.0f) << c.degrees;
+      EXPECT_NEAR(b->flight.matrix().col[1].y, 1.0f, 1e-5f) << "the normal is its up, " << c.degrees;
+      b->despawn();
+    }
+  }
+  EXPECT_EQ(waves().size(), 2u) << "one pulse for each steeper meeting";
+}
+
+TEST_F(EnergyFlight, WithBothSideProbesOnTheGroundAWallTurnsItWithinTheSurface) {
+  ProjectileFlight flight;
+  flight.place(KtMatrix4());
+  flight.velocity = {10.0f, -2.0f, 0.0f, 0.0f};
+  for (int i : {1, 2}) flight.groundProbes.entries[i].hit = 1;
+  const KtVector4 wall = unit(KtVector4{-1.0f, 0.4f, 0.2f, 0.0f});
+  EXPECT_EQ(flight.terrainContact(wall, 0.1f, false), ProjectileContact::kWall);
+  const KtMatrix4 m = flight.matrix();
+  EXPECT_NEAR(m.col[2].y, 0.0f, 1e-5f) << "no part along its up axis";
+  EXPECT_LT(m.col[2].x, 0.0f) << "turned back from the wall";
+}
+
+TEST_F(EnergyFlight, AForwardWallPullsTheFrontProbeBackToNinetyFivePercentOfItsDistance) {
+  world.planes = {{{0.0f, 0.0f, 0.0f, 1.0f}, kUp, true}, {{2.0f, 0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, false}};
+  ProjectileFlight flight;
+  flight.caster = &ScriptedPlanes::cast;
+  flight.casterContext = &world;
+  KtMatrix4 m;  // facing +x: right -z, up y, forward x
+  m.col[0] = {0.0f, 0.0f, -1.0f, 0.0f};
+  m.col[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+  m.col[3] = {0.0f, 0.5f, 0.0f, 1.0f};
+  flight.place(m);
+  flight.velocity = {10.0f, 0.0f, 0.0f, 0.0f};
+  flight.onGround = 1;
+  const float dt = 0.001f;
+  flight.step(dt, ProjectileTuning::get());
+  EXPECT_EQ(flight.groundProbes.wallProbe.hit, 1);
+  EXPECT_NEAR(flight.groundProbes.segments[0].from.x, 0.01f + 0.95f * (2.0f - 0.01f), 1e-4f);
+  EXPECT_EQ(flight.groundProbes.entries[0].hit, 1) << "the probe reaches the ground before the wall";
+  // with no wall ahead it reaches the whole distance
+  world.planes.pop_back();
+  flight.place(m);
+  flight.step(dt, ProjectileTuning::get());
+  EXPECT_NEAR(flight.groundProbes.segments[0].from.x, 0.01f + 4.0f, 1e-4f);
+}
+
+TEST_F(EnergyFlight, APlatformsTranslationShiftsItBeforeItSteers) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kFar, {10.0f, 0.0f, 0.0f, 0.0f});
+  b->flight.onGround = 0;
+  b->parentMoved = 1;
+  b->parentDelta.col[3] = {0.0f, 0.0f, 5.0f, 1.0f};
+  b->updateState(kDt);
+  EXPECT_NEAR(b->flight.position.z, kFar.z + 5.0f, 1e-3f);
+  EXPECT_EQ(b->parentMoved, 0);
+}
+
+TEST_F(EnergyContacts, TwoBubblesTouchingReportOneClashAndBothGo) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* a = fire(karts[0]);
+  EnergyProjectilePowerupComponent* b = fire(karts[1]);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  placeAt(*a, kFar);
+  placeAt(*b, add(kFar, KtVector4{0.5f, 0.0f, 0.0f, 0.0f}));
+  KtCaptureLog log;
+  a->checkContacts();
+  b->checkContacts();
+  EXPECT_EQ(occurrences(log.text(), "clash"), 1u) << log.text();
+  EXPECT_FALSE(a->isLive());
+  EXPECT_FALSE(b->isLive());
+  EXPECT_TRUE(waves().empty()) << "a clash does not pulse";
+}
+
+TEST_F(EnergyContacts, BalloonsOilSlicksAndRainCloudsChangeNothing) {
+  buildPools();
+  ghostKarts();
+  for (int32_t type : {kWeaponOilSlick, kWeaponBalloon, kWeaponRainCloud}) {
+    EnergyProjectilePowerupComponent* b = fire(karts[0]);
+    ASSERT_NE(b, nullptr);
+    placeAt(*b, kFar);
+    BareWeapon* other = bare(type, karts[1], kFar);
+    ASSERT_NE(other, nullptr) << type;
+    b->checkContacts();
+    EXPECT_TRUE(b->isLive()) << type;
+    EXPECT_TRUE(other->isLive()) << type;
+    b->despawn();
+    other->despawn();
+  }
+}
+
+TEST_F(EnergyContacts, APeerThatDoesNotOwnTheBubbleNeverFliesItButChecksItsContacts) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kFar, {10.0f, 0.0f, 0.0f, 0.0f});
+  b->flight.onGround = 0;
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  b->ownerPeerId = 2;  // launched on peer 2
+  const uint32_t rays = b->flight.rays;
+  b->updateState(kDt);
+  EXPECT_EQ(b->flight.rays, rays) << "no flight step";
+  EXPECT_FLOAT_EQ(b->flight.position.x, kFar.x);
+  // a ricochet bubble launched here touches the copy: the copy clashes with it and goes
+  BareWeapon* mine = bare(kWeaponRicochetProjectile, karts[1], kFar);
+  ASSERT_NE(mine, nullptr);
+  mine->ownerPeerId = 1;
+  b->updateState(kDt);
+  EXPECT_FALSE(b->isLive());
+  EXPECT_FALSE(mine->isLive());
+  NetworkMessaging::install(nullptr);
+}
+
+TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {
+  buildPools();
+  ghostKarts();
+  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  const EntrantPowerupStatus& status = entrants[0].powerupStatus;
+  EXPECT_EQ(status.locked, 1);
+  EXPECT_EQ(status.lockKind, kEnergyProjectile);
+  EXPECT_EQ(status.lockCount, 3);
+  EXPECT_EQ(karts[0]->bubbleOut, 1);
+  for (int32_t left : {2, 1}) {
+    usePressed(karts[0]);
+    EXPECT_TRUE(b->isLive()) << left;
+    EXPECT_EQ(status.lockCount, left);
+  }
+  EXPECT_EQ(waves().size(), 2u);
+  usePressed(karts[0]);
+  EXPECT_FALSE(b->isLive());
+  EXPECT_EQ(waves().size(), 3u);
+  EXPECT_EQ(status.locked, 0);
+  EXPECT_EQ(status.lockKind, kPowerupNone);
+  EXPECT_EQ(karts[0]->bubbleOut, 0);
+}
+
+TEST_F(EnergyPulses, AUsePulsesOnlyTheBubblesOfTheKartThatPressed) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* mine = fire(karts[0]);
+  EnergyProjectilePowerupComponent* theirs = fire(karts[1]);
+  ASSERT_TRUE(mine != nullptr && theirs != nullptr);
+  placeAt(*mine, kFar);
+  placeAt(*theirs, add(kFar, KtVector4{50.0f, 0.0f, 0.0f, 0.0f}));
+  karts[1]->onUse();  // the locked status turns the use into a detonation of kart 1's bubble
+  EXPECT_TRUE(mine->isLive());
+  EXPECT_FALSE(theirs->isLive());
+  EXPECT_EQ(entrants[1].powerupStatus.locked, 0);
+  EXPECT_EQ(entrants[0].powerupStatus.locked, 1);
+}
+
+TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
+  buildPools();
+  ghostKarts();
+  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kFar, {20.0f, 0.0f, 0.0f, 0.0f});
+  KtCaptureLog log;
+  b->onTerrainContact(KtVector4{-1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, false);
+  EXPECT_FALSE(b->isLive()) << log.text();
+  EXPECT_EQ(waves().size(), 1u);
+}
+
+TEST_F(EnergyPulses, ASingleBubbleHittingAKartSendsTheHitThenOneShockwave) {
+  buildPools();
+  ghostKarts();
+  karts[2]->ghostFlags.flags = 0;
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kartAt(*karts[2]));
+  KtCaptureLog log;
+  b->checkContacts();
+  EXPECT_FALSE(b->isLive());
+  ASSERT_EQ(waves().size(), 1u);
+  const std::string text = log.text();
+  const size_t hit = text.find("energy bubble of kart 0 hits kart 2"), pulse = text.find("energy bubble of kart 0 pulses");
+  ASSERT_NE(hit, std::string::npos) << text;
+  ASSERT_NE(pulse, std::string::npos) << text;
+  EXPECT_LT(hit, pulse) << "message 22 first";
+}
+
+TEST_F(EnergyPulses, TheRangeByteStaysSetWhileAnyOpponentIsInRange) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  ASSERT_GE(b->launch.opponentCount, 2u);
+  Kart* first = b->launch.opponents[0];
+  Kart* second = b->launch.opponents[1];
+  for (uint32_t i = 2; i < b->launch.opponentCount; ++i) b->launch.opponents[i] = nullptr;
+  const KtVector4 mid = scale(add(kartAt(*first), kartAt(*second)), 0.5f);
+  placeAt(*b, mid);
+  const float half = length(add(kartAt(*first), mid, -1.0f));
+  EnergyProjectileTuning::get().maxLow = half;  // both opponents in range: twice the half distance
+  // the first already listed, the second new; then the other order
+  for (int order = 0; order < 2; ++order) {
+    b->kartsInRangeCount = 1;
+    b->kartsInRange[0] = order == 0 ? first : second;
+    b->updateRange();
+    EXPECT_EQ(karts[0]->opponentInRange, 1) << order;
+    EXPECT_EQ(b->kartsInRangeCount, 2u) << order;
+  }
+  placeAt(*b, kFar);
+  b->updateRange();
+  EXPECT_EQ(karts[0]->opponentInRange, 0) << "nobody in range";
+  EXPECT_EQ(b->kartsInRangeCount, 0u);
+}
+
+TEST_F(EnergyPulses, AnOpponentExactlyAtTwiceMaxLowIsOutOfRange) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  Kart* opponent = b->launch.opponents[0];
+  placeAt(*b, add(kartAt(*opponent), KtVector4{3.0f, 0.0f, 4.0f, 0.0f}));
+  const float d = length(add(kartAt(*opponent), b->flight.position, -1.0f));
+  for (uint32_t i = 1; i < b->launch.opponentCount; ++i) b->launch.opponents[i] = nullptr;
+  EnergyProjectileTuning::get().maxLow = d * 0.5f;
+  b->updateRange();
+  EXPECT_EQ(b->kartsInRangeCount, 0u);
+  EnergyProjectileTuning::get().maxLow = std::nextafter(d * 0.5f, 1e9f);
+  b->updateRange();
+  EXPECT_EQ(b->kartsInRangeCount, 1u);
+}
+
+TEST_F(EnergyPulses, RemotePeersNeverPulse) {
+  buildPools();
+  ghostKarts();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  b->ownerPeerId = 2;
+  usePressed(karts[0]);
+  EXPECT_EQ(b->hitKart(*karts[1]), 0);
+  b->onTerrainContact(KtVector4{-1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, false);
+  EXPECT_TRUE(b->isLive());
+  EXPECT_TRUE(waves().empty());
+  NetworkMessaging::install(nullptr);
+}
+
+TEST_F(EnergyPulses, ATrackingBubbleWithoutALifetimeEndsAtTheNextCleanUpPass) {
+  buildPools();
+  ghostKarts();
+  entrants[0].writablePerkFlags |= 1ull << EnergyProjectilePowerupComponent::kTrackingPerkFlag;
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->tracking, 1);
+  placeAt(*b, kFar);
+  for (uint32_t i = 0; i < RaceSystemWeapons::kTypes && b->isLive(); ++i) ASSERT_EQ(weapons->update(kDt), 0);
+  EXPECT_FALSE(b->isLive());
+}
+} // namespace
