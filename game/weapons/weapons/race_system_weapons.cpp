@@ -11,7 +11,9 @@
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/ricochet_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
@@ -215,6 +217,8 @@ void RaceSystemWeapons::loadValues() {
 
 void RaceSystemWeapons::activate() {
   OilSplatTuning::load();
+  HomingProjectilePowerupComponent::loadGameValues();
+  RicochetProjectilePowerupComponent::loadGameValues();
   loadValues();
 }
 
