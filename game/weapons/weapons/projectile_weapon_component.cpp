@@ -81,8 +81,8 @@ KtMatrix4 ProjectileWeaponComponent::kartFrame(const Kart& kart) {
 }
 
 float ProjectileWeaponComponent::kartSpeed(const Kart& kart) {
-  // a kart without a body (a remote one) reports its received motion
-  return kart.physics.body != nullptr ? Utils::length(kart.physics.getLinearVelocity()) : 0.0f;
+  // the handling's most recent velocity sample
+  return Utils::length(kart.handling.velocity);
 }
 
 bool ProjectileWeaponComponent::canHit(const Kart& kart) const {
