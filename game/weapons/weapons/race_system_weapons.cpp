@@ -57,6 +57,29 @@ OilSplatFactory& oilSplatFactory() {
   static OilSplatFactory factory;
   return factory;
 }
+
+// The bubble projectiles' factories: each made component gets the system and the world.
+template <typename Bubble>
+class BubbleFactory : public KtGameComponentFactory {
+public:
+  BubbleFactory() : KtGameComponentFactory(Bubble::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return ktPoolNew<Bubble>(owner, weapons, world); }
+  static BubbleFactory& get() {
+    static BubbleFactory factory;
+    return factory;
+  }
+  RaceSystemWeapons* weapons = nullptr;
+  KtPhysicsWorld* world = nullptr;
+};
+
+KtGameComponentFactory* bubbleFactory(uint32_t i, RaceSystemWeapons* weapons, KtPhysicsWorld* world) {
+  if (i == 0) {
+    auto& f = BubbleFactory<HomingProjectilePowerupComponent>::get();
+    return f.weapons = weapons, f.world = world, &f;
+  }
+  auto& f = BubbleFactory<RicochetProjectilePowerupComponent>::get();
+  return f.weapons = weapons, f.world = world, &f;
+}
 } // namespace
 
 void WeaponCleanupRegistry::add(WeaponPowerupComponent* weapon) {
@@ -236,12 +259,20 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   factory.weapons = this;
   factory.world = physics != nullptr ? physics->getWorld() : nullptr;
   (void)m_definitions->unregisterComponentFactory(&factory);  // absent is fine
+  for (uint32_t i = 0; i < 2; ++i) {
+    KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
+    (void)m_definitions->unregisterComponentFactory(bubbles);
+    if (KtErrorCode code = m_definitions->registerComponentFactory(bubbles, m_heap); code != 0) return code;
+  }
   return m_definitions->registerComponentFactory(&factory, m_heap);
 }
 
 KtErrorCode RaceSystemWeapons::shutdown() {
   onRaceDeactivate();
-  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
+  if (m_definitions != nullptr) {
+    (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
+    for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
+  }
   m_definitions = nullptr;
   if (m_subscribed) {
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_loadBegin.hash, &m_loadBegin);
