@@ -289,16 +289,7 @@ void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLa
                                                       uint32_t victimState) {
   (void)record, (void)position;
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.kartIndex);
-  MessageSystem* bus = MessageSystem::get();
-  if (bus == nullptr) return;
-  WeaponHitMessage post{};
-  post.kind = static_cast<uint32_t>(launch.kind);
-  post.attacker = launch.owner;
-  post.victim = &kart;
-  post.altFire = firedBackwards;
-  post.words[2] = launch.netTag;
-  post.flags = victimState;
-  bus->post(&post.header, "WEAPONHIT", sizeof(post));
+  postWeaponHit(kart, firedBackwards, 0, 0.0f, victimState);
 }
 
 void HomingProjectilePowerupComponent::resetState() {

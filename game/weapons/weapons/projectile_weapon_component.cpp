@@ -5,7 +5,9 @@
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_contact.h"
@@ -16,6 +18,7 @@
 #include "weapons/weapons/race_system_weapons.h"
 
 #include <cmath>
+#include <cstring>
 
 KT_DEFINE_TYPE(ProjectileWeaponComponent, "ProjectileWeap", &WeaponPowerupComponent::s_typeInfo);
 
@@ -289,3 +292,18 @@ void ProjectileWeaponComponent::readSpeedLimits(const char* minKey, const char* 
   minimum = maximum;
 }
 
+
+void ProjectileWeaponComponent::postWeaponHit(Kart& kart, uint32_t backwards, uint32_t count, float distance, uint32_t victimState) const {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  WeaponHitMessage post{};
+  post.kind = static_cast<uint32_t>(launch.kind);
+  post.attacker = launch.owner;
+  post.victim = &kart;
+  post.altFire = backwards;
+  post.words[0] = count;
+  std::memcpy(&post.words[1], &distance, sizeof(float));
+  post.words[2] = launch.netTag;
+  post.flags = victimState;
+  bus->post(&post.header, "WEAPONHIT", sizeof(post));
+}

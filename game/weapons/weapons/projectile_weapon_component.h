@@ -121,6 +121,9 @@ protected:
   // Body at rest on the remote copy: smoothing toward the received states.
   void remoteStep(float dt);
   void sendState(float dt);
+  // "WEAPONHIT" for a hit applied on kart: the use's kind, the owner, the contact count and
+  // distance, the carried tag and the victim's state.
+  void postWeaponHit(Kart& kart, uint32_t backwards, uint32_t count, float distance, uint32_t victimState) const;
   void park();
   void applyTransform();
   // The ground frame: up n, forward the travel direction made perpendicular to it; nothing

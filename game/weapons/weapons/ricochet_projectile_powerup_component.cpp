@@ -264,18 +264,8 @@ void RicochetProjectilePowerupComponent::applyRemoteHit(Kart& kart, const Weapon
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d hits kart %d after %d contacts over %.2f\n",
                     launch.owner != nullptr ? launch.owner->kartIndex : -1, kart.kartIndex, ricochetCount,
                     static_cast<double>(travelDistance));
-  MessageSystem* bus = MessageSystem::get();
-  if (bus == nullptr) return;
-  WeaponHitMessage post{};
-  post.kind = static_cast<uint32_t>(launch.kind);
-  post.attacker = launch.owner;
-  post.victim = &kart;
-  post.altFire = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
-  post.words[0] = static_cast<uint32_t>(ricochetCount);
-  std::memcpy(&post.words[1], &travelDistance, sizeof(float));
-  post.words[2] = launch.netTag;
-  post.flags = victimState;
-  bus->post(&post.header, "WEAPONHIT", sizeof(post));
+  const uint32_t backwards = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
+  postWeaponHit(kart, backwards, static_cast<uint32_t>(ricochetCount), travelDistance, victimState);
 }
 
 void RicochetProjectilePowerupComponent::resetState() {
