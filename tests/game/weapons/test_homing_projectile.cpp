@@ -7,6 +7,7 @@
 #include "physics/kt_physics_contact.h"
 #include "support/kt_capture_log.h"
 #include "track/surface_material_properties.h"
+#include "track/track_space.h"
 
 #include <gtest/gtest.h>
 
@@ -297,5 +298,38 @@ TEST_F(HomingTest, OnlyASafetyCarOrABottleRocketEndsItInItsOwnCheck) {
     EXPECT_EQ(log.contains(" clash"), type == kWeaponBottleRocket) << "no clash message against a safety car";
     (void)weapons->unregisterWeapon(&other);
   }
+}
+} // namespace
+
+namespace {
+TEST_F(HomingTest, TheSplineSteeringFollowsTheNearestKartAheadOrNearTheLapsEndTheFirstPastTheLine) {
+  TrackSpace* space = buildRing(8, 400.0f);
+  ASSERT_NE(space, nullptr);
+  auto at = [space](float d) {
+    KtMatrix4 m;
+    EXPECT_NE(space->getTransformAtDistance(m, d, space->findVolumeAtDistance(d, nullptr)), 0) << d;
+    return m;
+  };
+  auto bubble = fire<HomingProjectilePowerupComponent>(karts[1]);
+  ASSERT_EQ(bubble->splineSteering.trackSpace, space) << "bound at launch";
+  struct Case {
+    const char* name;
+    float bubbleAt, kart0At, kart2At, kart3At;
+    int expected;  // the kart's index in karts, -1 none
+  } cases[] = {
+      {"the nearest ahead", 100.0f, 50.0f, 180.0f, 130.0f, 3},
+      {"the earlier on a tie", 100.0f, 130.0f, 250.0f, 130.0f, 0},
+      {"near the lap's end: the first past the line", 380.0f, 50.0f, 20.0f, 300.0f, 2},
+  };
+  for (const Case& c : cases) {
+    bubble->placeAt(at(c.bubbleAt));
+    const float where[] = {c.kart0At, 0.0f, c.kart2At, c.kart3At};
+    for (int i : {0, 2, 3}) standAt(karts[i], 0.0f, 0.0f), karts[i]->worldTransform = at(where[i]);
+    EXPECT_EQ(bubble->findTrackKartAhead(), c.expected < 0 ? nullptr : karts[c.expected]) << c.name;
+  }
+  bubble->hitKarts[0] = karts[0], bubble->hitKarts[1] = karts[2];
+  karts[3]->hitReaction = 1;
+  EXPECT_EQ(bubble->findTrackKartAhead(), nullptr) << "passed karts and karts in a hit reaction are left out";
+  karts[3]->hitReaction = 0;
 }
 } // namespace
