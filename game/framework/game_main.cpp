@@ -51,7 +51,7 @@ int refuse(const char* option, const char* what) {
 // The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
 // for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
-// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather; "--trap-bubble" with a trap bubble;
+// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather; "--trap-bubble" with a trap bubble; "--bubbles" with a homing and a ricochet bubble;
 // "--karts N" with the first N karts of the grid; "--mode NAME" launched in that race mode.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
@@ -75,6 +75,10 @@ int takeGameOptions(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--trap-bubble") == 0) {
       KartSampleRace::enableTrapBubble();
+      continue;
+    }
+    if (std::strcmp(argv[i], "--bubbles") == 0) {
+      KartSampleRace::enableBubbles();
       continue;
     }
     if (!log && !laps && !sounds && !karts) {
@@ -125,6 +129,7 @@ const KtProgramOption kGameOptions[] = {
     {"--fuel", nullptr, "run the sample race as a fuel race"},
     {"--wet", nullptr, "run the sample race in wet weather"},
     {"--trap-bubble", nullptr, "run the sample race with a trap bubble dropped by kart 1"},
+    {"--bubbles", nullptr, "run the sample race with a homing bubble from kart 3 and a ricochet bubble from kart 2"},
 };
 } // namespace
 
