@@ -138,6 +138,8 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableWetWeather(), KtErrorCode(0); }},
     {"--trap-bubble", nullptr, "kart 1 drops a trap bubble a second into the race", "",
      [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
+    {"--bubbles", nullptr, "kart 3 fires a homing bubble a second into the race, kart 2 a ricochet bubble", "",
+     [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
 };
 } // namespace
 

@@ -63,6 +63,7 @@ bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 bool g_bubble = false;
+bool g_projectiles = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
@@ -163,6 +164,11 @@ void KartSampleRace::enableTrapBubble() {
   g_bubble = true;
 }
 
+void KartSampleRace::enableBubbles() {
+  g_enabled = true;
+  g_projectiles = true;
+}
+
 void KartSampleRace::enableRace() { g_enabled = true; }
 
 void KartSampleRace::setDifficulty(int32_t difficulty) {
@@ -217,6 +223,16 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     m_bubbleUsed = true;
     KtLog::outputArgs("GAME", "Kart sample race: a trap bubble from kart 1 at %.2f s\n", static_cast<double>(m_time));
     manager->dispatchHit(WeaponLaunchRecord::build(*dropper, kBubbleTrap, m_time));
+  }
+  // the bubble projectiles: kart 3's homing bubble from the back of the grid, then kart 2's ricochet bubble
+  for (uint8_t i = m_projectilesUsed; g_projectiles && i < 2 && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
+    Kart* user = system.getKart(i == 0 ? 3 : 2);
+    m_projectilesUsed = static_cast<uint8_t>(i + 1);
+    if (user == nullptr) continue;
+    const int32_t kind = i == 0 ? kHomingProjectile : kRicochetProjectile;
+    KtLog::outputArgs("GAME", "Kart sample race: a %s bubble from kart %d at %.2f s\n", i == 0 ? "homing" : "ricochet", i == 0 ? 3 : 2,
+                      static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*user, kind, m_time));
   }
 }
 

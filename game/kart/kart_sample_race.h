@@ -58,6 +58,9 @@ public:
   // Turns the sample race on with a trap bubble: a second into the race kart 1, a computer driver,
   // uses the trap-bubble power-up and drops one behind it on the karts following.
   static void enableTrapBubble();
+  // Turns the sample race on with the bubble projectiles: a second into the race kart 3 uses a
+  // homing bubble, half a second later kart 2 a ricochet bubble.
+  static void enableBubbles();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -192,5 +195,6 @@ private:
   void runPowerups(KartSystem& system, GameModule* game, bool starting, float dt);
   bool m_wetRunning = false;
   bool m_bubbleUsed = false;
+  uint8_t m_projectilesUsed = 0;
   uint8_t m_wetLogged[kMaxKarts] = {};
 };

@@ -12,6 +12,8 @@
 #include "physics/kt_physics_object.h"
 #include "race/objects/shortcut_gate_control.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
+#include "weapons/weapons/homing_projectile_powerup_component.h"
+#include "weapons/weapons/ricochet_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstring>
@@ -155,7 +157,7 @@ void SurfaceMaterialProperties::onEnergyContact(KtPhysicsContact& contact) {
 
 void SurfaceMaterialProperties::onHomingContact(KtPhysicsContact& contact) {
   WeaponSides s;
-  if (!findWeapons<HomingProjectileComponent>(contact, kHoming, s)) return;
+  if (!findWeapons<HomingProjectilePowerupComponent>(contact, kHoming, s)) return;
   if (s.otherTag == kSafe) {
     s.own->despawn();
   } else if (s.otherTag == kHoming) {
@@ -171,7 +173,7 @@ void SurfaceMaterialProperties::onHomingContact(KtPhysicsContact& contact) {
 
 void SurfaceMaterialProperties::onRicochetContact(KtPhysicsContact& contact) {
   WeaponSides s;
-  if (!findWeapons<RicochetProjectileComponent>(contact, kRicochet, s)) return;
+  if (!findWeapons<RicochetProjectilePowerupComponent>(contact, kRicochet, s)) return;
   const uint32_t t = s.otherTag;
   if (t != kEnergy && t != kTrap && t != kSafe && t != kHoming && t != kRicochet) {
     suppress(contact);  // neither removed nor bounced

@@ -15,7 +15,10 @@ target_sources(game_weapons PRIVATE
   weapons/steering/ai_spline_tracker.cpp
   weapons/steering/projectile_steering.cpp
   weapons/steering/steering_velocity.cpp
+  weapons/weapons/homing_projectile_powerup_component.cpp
   weapons/weapons/oil_splat_powerup_component.cpp
+  weapons/weapons/projectile_weapon_component.cpp
   weapons/weapons/race_system_weapons.cpp
+  weapons/weapons/ricochet_projectile_powerup_component.cpp
   weapons/weapons/weapon_powerup_component.cpp
 )

@@ -14,7 +14,9 @@
 #include "race/placement/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
+#include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/ricochet_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
@@ -57,6 +59,29 @@ public:
 OilSplatFactory& oilSplatFactory() {
   static OilSplatFactory factory;
   return factory;
+}
+
+// The bubble projectiles' factories: each made component gets the system and the world.
+template <typename Bubble>
+class BubbleFactory : public KtGameComponentFactory {
+public:
+  BubbleFactory() : KtGameComponentFactory(Bubble::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return ktPoolNew<Bubble>(owner, weapons, world); }
+  static BubbleFactory& get() {
+    static BubbleFactory factory;
+    return factory;
+  }
+  RaceSystemWeapons* weapons = nullptr;
+  KtPhysicsWorld* world = nullptr;
+};
+
+KtGameComponentFactory* bubbleFactory(uint32_t i, RaceSystemWeapons* weapons, KtPhysicsWorld* world) {
+  if (i == 0) {
+    auto& f = BubbleFactory<HomingProjectilePowerupComponent>::get();
+    return f.weapons = weapons, f.world = world, &f;
+  }
+  auto& f = BubbleFactory<RicochetProjectilePowerupComponent>::get();
+  return f.weapons = weapons, f.world = world, &f;
 }
 } // namespace
 
@@ -229,6 +254,8 @@ void RaceSystemWeapons::activate() {
   OilSplatTuning::load();
   EnergyProjectilePowerupComponent::loadGameValues();
   ShockwavePowerupComponent::loadGameValues();
+  HomingProjectilePowerupComponent::loadGameValues();
+  RicochetProjectilePowerupComponent::loadGameValues();
   loadValues();
 }
 
@@ -248,7 +275,13 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   (void)m_definitions->unregisterComponentFactory(&factory);  // absent is fine
   if (KtErrorCode code = m_definitions->registerComponentFactory(&factory, m_heap)) return code;
   if (KtErrorCode code = EnergyProjectilePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap)) return code;
-  return ShockwavePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap);
+  if (KtErrorCode code = ShockwavePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap)) return code;
+  for (uint32_t i = 0; i < 2; ++i) {
+    KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
+    (void)m_definitions->unregisterComponentFactory(bubbles);
+    if (KtErrorCode code = m_definitions->registerComponentFactory(bubbles, m_heap); code != 0) return code;
+  }
+  return 0;
 }
 
 KtErrorCode RaceSystemWeapons::shutdown() {
@@ -257,6 +290,7 @@ KtErrorCode RaceSystemWeapons::shutdown() {
     (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
     EnergyProjectilePowerupComponent::unregisterFactory(*m_definitions);
     ShockwavePowerupComponent::unregisterFactory(*m_definitions);
+    for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
   }
   m_definitions = nullptr;
   if (m_subscribed) {

@@ -154,12 +154,6 @@ private:
   void* m_platformProbeContext = nullptr;
 };
 
-class HomingProjectileComponent : public WeaponPowerupComponent {
-  KT_DECLARE_TYPE()
-};
-class RicochetProjectileComponent : public WeaponPowerupComponent {
-  KT_DECLARE_TYPE()
-};
 // The safety car: a spline-jump trigger hands it the path and duration as it does a kart.
 class SafetyCarPowerupComponent : public WeaponPowerupComponent {
   KT_DECLARE_TYPE()

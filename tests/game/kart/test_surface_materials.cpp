@@ -13,6 +13,8 @@
 #include "support/kt_load_xml.h"
 #include "track/surface_material_properties.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
+#include "weapons/weapons/homing_projectile_powerup_component.h"
+#include "weapons/weapons/ricochet_projectile_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <string>
@@ -217,12 +219,12 @@ TEST_F(ContactRules, WeaponPairsFollowTheirTable) {
     const std::string name = std::string(c.own) + " on " + c.other;
     WeaponActionLog::get().clear();
     EnergyProjectilePowerupComponent energy;
-    HomingProjectileComponent homing;
-    RicochetProjectileComponent ricochet;
+    HomingProjectilePowerupComponent homing;
+    RicochetProjectilePowerupComponent ricochet;
     WeaponPowerupComponent* own = c.own[0] == 'E' ? static_cast<WeaponPowerupComponent*>(&energy)
                                   : c.own[0] == 'H' ? static_cast<WeaponPowerupComponent*>(&homing)
                                                     : &ricochet;
-    RicochetProjectileComponent otherWeapon;
+    RicochetProjectilePowerupComponent otherWeapon;
     own->hitPriority = c.ownPriority;
     otherWeapon.hitPriority = c.otherPriority;
     own->ownerKart = &kartA;

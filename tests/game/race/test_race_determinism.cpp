@@ -5,6 +5,7 @@
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
@@ -12,18 +13,23 @@
 #include "physics/kt_test_world.h"
 #include "race/pickups/pickup_component.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "support/kt_capture_log.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/ricochet_projectile_powerup_component.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups or the computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x99756dea95f50e89ull;
+constexpr uint64_t kRaceGoldenHash = 0x4875b148b659d179ull;
 constexpr int kBubbles = 8;
+constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -49,8 +55,35 @@ protected:
                                   "weapon.oilsplat.onSpawn.launchangle", "30.0", "weapon.oilsplat.onSpawn.launchRange", "25.0",
                                   "weapon.oilsplat.onSpawn.gravityScale", "1.0", "weapon.oilsplat.onSpawn.forwardsspeed", "6.0",
                                   "weapon.oilsplat.onSpawn.scaleDuration", "0.3", "weapon_cleanup.Lifetimes.Active.BubbleTrap", "12.0",
-                                  "weapon_cleanup.Lifetimes.Passive.BubbleTrap", "3.0", nullptr};
+                                  "weapon_cleanup.Lifetimes.Passive.BubbleTrap", "3.0",
+                                  // the homing and ricochet bubbles
+                                  "weapon_debug.ricochetprojectile.startcooldown", "0.5",
+                                  "weapon_debug.ricochetprojectile.offsety", "0.6", "weapon_debug.ricochetprojectile.offsetzfront", "2.5",
+                                  "weapon_debug.ricochetprojectile.offsetzrear", "-2.5",
+                                  "weapon_debug.ricochetprojectile.collisionradiusterrain", "0.5",
+                                  "weapon_debug.ricochetprojectile.collisionradiuskart", "0.8",
+                                  "weapon_debug.ricochetprojectile.contactreardistance", "0.4",
+                                  "weapon_debug.ricochetprojectile.contactfrontdistance", "4.0",
+                                  "weapon_debug.ricochetprojectile.contactreardepth", "2.0",
+                                  "weapon_debug.ricochetprojectile.stickytargetheight", "0.6",
+                                  "weapon_debug.ricochetprojectile.stickypower", "10.0",
+                                  "weapon_debug.homingprojectile.stickypower", "10.0",
+                                  "weapon_debug.ricochetprojectile.gravitypower", "30.0",
+                                  "weapon_debug.ricochetprojectile.speedreduction", "0.9",
+                                  "weapon_debug.ricochetprojectile.minspeedlimit", "20.0",
+                                  "weapon_debug.ricochetprojectile.maxspeedlimit", "60.0",
+                                  "weapon_debug.homingprojectile.speedstarting", "40.0",
+                                  "weapon_debug.homingprojectile.minspeedlimit", "20.0",
+                                  "weapon_debug.homingprojectile.maxspeedlimit", "45.0",
+                                  "weapon_debug.homingprojectile.targettingSpeedMult", "1.2",
+                                  "team_modifiers.TripleBubble.threeSpreadAngle", "12.0",
+                                  "team_modifiers.TripleBubble.bubbleImmuneTime", "0.3",
+                                  "weapon_cleanup.Lifetimes.Active.RicochetProjectile", "6.0",
+                                  "weapon_cleanup.Lifetimes.Active.HomingProjectile", "6.0", nullptr};
     for (const char* const* v = tuning; *v != nullptr; v += 2) setValue(v[0], v[1]);
+    for (const char* list : {"leftOffset", "rightOffset", "middleOffset"})
+      setTyped((std::string("team_modifiers.TripleBubble.") + list).c_str(), GameValueCode::kFloatList,
+               list[0] == 'l' ? "-0.8,0.6,2.5" : list[0] == 'r' ? "0.8,0.6,2.5" : "0.0,0.6,3.0");
     weapons = std::make_unique<RaceSystemWeapons>(&pool);
     spawns = std::make_unique<WorldObjectSpawnSystem>(&pool);
     spawns->setObjectControl(&objects);
@@ -62,6 +95,19 @@ protected:
   }
   void fillPool() {
     weapons->activate();
+    spawns->setTypeSettings(kWOSSRicochetProjectile, {kProjectiles});
+    spawns->requestType(kWOSSRicochetProjectile);
+    for (auto& bubble : ricochets) {
+      bubble = std::make_unique<RicochetProjectilePowerupComponent>(weapons.get(), world.get());
+      objects.nextComponents.push_back({bubble.get()});
+    }
+    spawns->setTypeSettings(kWOSSHomingProjectile, {kProjectiles});
+    spawns->requestType(kWOSSHomingProjectile);
+    for (auto& bubble : homings) {
+      bubble = std::make_unique<HomingProjectilePowerupComponent>(weapons.get(), world.get());
+      objects.nextComponents.push_back({bubble.get()});
+    }
+    // the pools take their components in type order: the bubbles' go first
     spawns->setTypeSettings(kWOSSOilSlick, {kBubbles});
     spawns->requestType(kWOSSOilSlick);
     for (auto& bubble : bubbles) {
@@ -69,6 +115,21 @@ protected:
       objects.nextComponents.push_back({bubble.get()});
     }
     spawns->buildPools();
+  }
+  // Every five seconds, between the bubble drops, a computer kart fires a volley of three
+  // ricochet bubbles or a homing bubble at the karts ahead.
+  void fireProjectiles(int frame) {
+    if (frame % 300 != 0) return;
+    Kart* owner = raceKarts[1 + (frame / 300 + 2) % (kRaceKarts - 1)];
+    if ((frame / 300) % 2 == 0) {
+      for (uint32_t position : {3u, 4u, 5u}) {
+        WeaponLaunchRecord record = WeaponLaunchRecord::build(*owner, kTripleRicochetProjectile, 0.0f);
+        record.extra = position;
+        fired += weapons->spawnWeapon(kWeaponRicochetProjectile, record) != nullptr ? 1 : 0;
+      }
+      return;
+    }
+    fired += weapons->spawnWeapon(kWeaponHomingProjectile, WeaponLaunchRecord::build(*owner, kHomingProjectile, 0.0f)) != nullptr ? 1 : 0;
   }
   // Every five seconds a computer kart drops a bubble behind it; kart 3 lobs its own ahead.
   void useWeapons(int frame) {
@@ -84,8 +145,12 @@ protected:
     handlers.reset();
     spawns.reset();
     for (auto& bubble : bubbles) bubble.reset();
+    for (auto& bubble : ricochets) bubble.reset();
+    for (auto& bubble : homings) bubble.reset();
     weapons.reset();
     OilSplatTuning::get() = OilSplatTuning();
+    RicochetTuning::get() = RicochetTuning();
+    HomingTuning::get() = HomingTuning();
     RaceTestWorld::TearDown();
   }
 
@@ -94,9 +159,11 @@ protected:
   RaceObjectRecorder objects;
   std::unique_ptr<RaceSystemWeapons> weapons;
   std::unique_ptr<OilSplatPowerupComponent> bubbles[kBubbles];
+  std::unique_ptr<RicochetProjectilePowerupComponent> ricochets[kProjectiles];
+  std::unique_ptr<HomingProjectilePowerupComponent> homings[kProjectiles];
   std::unique_ptr<WorldObjectSpawnSystem> spawns;
   std::unique_ptr<PowerupMessageHandlers> handlers;
-  int dropped = 0, lobbed = 0;
+  int dropped = 0, lobbed = 0, fired = 0;
 };
 
 TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
@@ -109,6 +176,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   fillPool();
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   KartPostCapture<TrapBubbleFixedMessage> fixes(*bus, "TRAPBUBBLEFIXED");
+  KtCaptureLog log;
   // every kart a player's would probe all four wheels a frame; the computer drivers' parity
   // rota follows a process-wide count, so the seven start from the same frame parity each run
   flow.requestRestartAsHost();
@@ -120,6 +188,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   for (int frame = 0; frame < 60 * 60; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     useWeapons(frame);
+    fireProjectiles(frame);
     step();
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
@@ -155,9 +224,32 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     hash = fnv(hash, &at, sizeof(at));
     hash = fnv(hash, flags, sizeof(flags));
   }
+  for (const auto& bubble : ricochets) {
+    const KtVector4 at = bubble->getPosition();
+    const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->ricochetCount};
+    hash = fnv(hash, &at, sizeof(at));
+    hash = fnv(hash, words, sizeof(words));
+    hash = fnv(hash, &bubble->travelDistance, sizeof(float));
+  }
+  for (const auto& bubble : homings) {
+    const KtVector4 at = bubble->getPosition();
+    const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->lockState, bubble->homingTarget != nullptr ? bubble->homingTarget->kartIndex : -1};
+    hash = fnv(hash, &at, sizeof(at));
+    hash = fnv(hash, words, sizeof(words));
+  }
   const size_t events[] = {hits.posts.size(), fixes.posts.size()};
   hash = fnv(hash, events, sizeof(events));
+  auto count = [&log](const char* a, const char* b) {  // the log lines that name both
+    int n = 0;
+    for (const KtLogLine& line : log.lines())
+      n += line.text.find(a) != std::string::npos && line.text.find(b) != std::string::npos ? 1 : 0;
+    return n;
+  };
   EXPECT_EQ(dropped, 12);
+  EXPECT_EQ(fired, 12 * 3 / 2 + 12 / 2) << "six volleys of three and six homing bubbles";
+  EXPECT_GE(count("homing bubble", "locks on kart"), 3);
+  EXPECT_GE(count("homing bubble", "hits kart"), 2);
+  EXPECT_GE(count("ricochet bubble", "hits kart"), 6);
   EXPECT_GE(lobbed, 1) << "kart 3 lobs";
   EXPECT_GE(fixes.posts.size(), 6u) << "bubbles settle on the road";
   EXPECT_GE(hits.posts.size(), 1u) << "karts run into bubbles";
