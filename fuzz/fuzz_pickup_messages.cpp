@@ -3,6 +3,7 @@
 // pick-ups, on a host of a two-peer session with one kart (its entrant on this peer or the other,
 // by the first byte's top bit). Whatever arrives, the pick-ups stay in their states and a pit
 // repair costs the kart at most one repair's stars.
+#include "base/core/memory/kt_memory_system.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entrant.currencies.setValue(RaceCurrencyWallet::kStars, 4);
     kart.entrant = &entrant;
     kart.setLocal(entrant.peerId == 0);
-    if (karts.registerKart(&kart) != 0) __builtin_trap();
+    if (karts.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr) != 0) __builtin_trap();
+    if (karts.registerKart(&kart) != 1) __builtin_trap();  // the count of karts
     RaceSystemPickup system;
     system.setNetwork(&host);
     if (system.initialise() != 0) __builtin_trap();

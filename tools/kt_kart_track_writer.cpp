@@ -714,21 +714,23 @@ std::string splineJump() {
   return text + "      </values>\n    </overrides>\n  </instance>\n</instances>\n";
 }
 
+// A template's default values of its trigger zone "zone": a box of size, drawn in colour.
+std::string zone(const char* colour, const char* size) {
+  return std::string("      <values name=\"zone\">\n"
+                     "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+                     "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
+         "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+         "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
+         "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
+         "      </values>\n";
+}
+
 // The gameplay objects' templates (their own document: only the gameplay object system's
 // factories build them): a star coin, a kart trigger volume and a power-up gravity box.
 std::string gameplayTemplates() {
-  const auto zone = [](const char* colour, const char* size) {
-    return std::string("      <values name=\"zone\">\n"
-                       "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
-                       "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
-           "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
-           "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
-           "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
-           "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
-           "      </values>\n";
-  };
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's gameplay objects: a star coin, a kart trigger volume and a power-up gravity box. -->\n"
                      "<templates count=\"3\">\n"
@@ -808,18 +810,6 @@ std::string gameplayObjects() {
 // The pit's templates (their own document: only the damage race system's factories build them):
 // a pit lane volume, a pit-warning trigger volume and a pit-warning point.
 std::string pitTemplates() {
-  const auto zone = [](const char* colour, const char* size) {
-    return std::string("      <values name=\"zone\">\n"
-                       "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
-                       "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
-           "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
-           "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
-           "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
-           "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
-           "      </values>\n";
-  };
   const char* const warning = "        <value name=\"warningId\" type=\"int32\" value=\"1\"/>\n";
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's pit: a pit lane, a pit-warning trigger and a pit-warning point (warning 1). -->\n"

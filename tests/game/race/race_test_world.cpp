@@ -131,23 +131,21 @@ void RaceTestWorld::SetUp() {
 
 void RaceTestWorld::TearDown() {
   // the pit and the pick-ups go before their systems, which go before the pool is checked
-  for (KtGameComponentHierarchy* root : pitRoots) {
-    (void)root->deactivate();
-    EXPECT_EQ(defs.destroyInstance(root), 0);
-    objects.erase(std::find(objects.begin(), objects.end(), root));
-  }
-  pitRoots.clear();
+  const auto destroyRoots = [this](std::vector<KtGameComponentHierarchy*>& roots) {
+    for (KtGameComponentHierarchy* root : roots) {
+      (void)root->deactivate();
+      EXPECT_EQ(defs.destroyInstance(root), 0);
+      objects.erase(std::find(objects.begin(), objects.end(), root));
+    }
+    roots.clear();
+  };
+  destroyRoots(pitRoots);
   if (damageRace != nullptr) {
     damageRace->onRaceDeactivate();
     EXPECT_EQ(damageRace->shutdown(), 0);
   }
   damageRace.reset();
-  for (KtGameComponentHierarchy* root : pickupRoots) {
-    (void)root->deactivate();
-    EXPECT_EQ(defs.destroyInstance(root), 0);
-    objects.erase(std::find(objects.begin(), objects.end(), root));
-  }
-  pickupRoots.clear();
+  destroyRoots(pickupRoots);
   if (pickups != nullptr) {
     pickups->onRaceDeactivate();
     EXPECT_EQ(pickups->shutdown(), 0);
