@@ -89,7 +89,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"10\">\n"
+    "<templates count=\"11\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -210,6 +210,17 @@ const std::string kPlacedTemplates =
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/></component>\n"
     "    </components>\n"
+    "  </template>\n"
+    "  <template name=\"Crowd\">\n"
+    "    <components size=\"2\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"crowd\" type=\"CrowdComponent\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"crowd\">\n"
+    "        <value name=\"MinDelay\" type=\"float\" value=\"0.0\"/>\n"
+    "        <value name=\"MaxDelay\" type=\"float\" value=\"0.4\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
     "  </template>\n"
     + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3") + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
     pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") +
@@ -1258,17 +1269,28 @@ std::vector<RenderFile> renderAssets() {
   return files;
 }
 
-// The object drawing the circuit's model.
+// The object drawing the circuit's model, and the two crowds of the stands (no billboard model
+// yet: the crowd system tells them what to show all the same).
 const char* const kScenery =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model. -->\n"
-    "<instances count=\"1\">\n"
+    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model; two crowds. -->\n"
+    "<instances count=\"3\">\n"
     "  <instance name=\"TrackScenery_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000401\">\n"
     "    <overrides>\n"
     "      <values name=\"model\">\n"
     "        <value name=\"uri\" type=\"assetguid\" value=\"4936752\"/>\n"
     "      </values>\n"
     "    </overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"Crowd_1\" template=\"Crowd\" uniqueid=\"00000000000000000000000000000402\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-330,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"Crowd_2\" template=\"Crowd\" uniqueid=\"00000000000000000000000000000403\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-340,-40,-300,1\"/>"
+    "</values></overrides>\n"
     "  </instance>\n"
     "</instances>\n";
 

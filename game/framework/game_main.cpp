@@ -3,6 +3,7 @@
 #include "ai/ai_manager_system.h"
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
+#include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/crowds/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
@@ -37,94 +38,98 @@
 #include "ui/system/ui_system.h"
 #include "ui/utils/utils_system.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-int refuse(const char* option, const char* what) {
-  std::fprintf(stderr, "kova: option '%s' needs a value %s (code %d: %s)\n", option, what, KtErr::kInvalid,
-               KtError::text(KtErr::kInvalid));
-  return -1;
+// A whole number from low to high; false for anything else.
+bool wholeNumber(const char* text, long low, long high, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && errno == 0 && out >= low && out <= high;
 }
 
-// The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
-// sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
-// for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
-// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather; "--trap-bubble" with a trap bubble;
-// "--karts N" with the first N karts of the grid; "--mode NAME" launched in that race mode.
-int takeGameOptions(int argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const bool log = std::strcmp(argv[i], "--kart-log") == 0, laps = std::strcmp(argv[i], "--laps") == 0;
-    const bool sounds = std::strcmp(argv[i], "--sound-log") == 0, karts = std::strcmp(argv[i], "--karts") == 0;
-    if (std::strcmp(argv[i], "--fuel") == 0) {
-      KartSampleRace::enableFuel();
-      continue;
-    }
-    if (std::strcmp(argv[i], "--mode") == 0) {
-      const char* name = i + 1 < argc ? argv[++i] : nullptr;
-      if (!KartSampleRace::setMode(name))
-        return refuse("--mode", "NAME, a race mode (Race, Elimination, Refuel, Pole Position, Gates, Double Time, "
-                                "Time Trial, Challenge or Boss)");
-      continue;
-    }
-    if (std::strcmp(argv[i], "--wet") == 0) {
-      KartSampleRace::enableWetWeather();
-      continue;
-    }
-    if (std::strcmp(argv[i], "--trap-bubble") == 0) {
-      KartSampleRace::enableTrapBubble();
-      continue;
-    }
-    if (!log && !laps && !sounds && !karts) {
-      argv[kept++] = argv[i];
-      continue;
-    }
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (log || sounds) {
-      const char* name = log ? "--kart-log" : "--sound-log";
-      if (value == nullptr || value[0] == 0) return refuse(name, "FILE");
-      // Refused now, not after a whole race written into nothing.
-      char reason[256];
-      if (const KtErrorCode code = ktEngineProbeOutputFile(value, reason, sizeof(reason))) {
-        std::fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", name, value, reason, code,
-                     KtError::text(code));
-        return -code;
-      }
-      if (log) {
-        KartSampleRace::enable(value);
-      } else {
-        KartSampleRace::enableSoundLog(value);
-      }
-    } else {
-      const long most = laps ? 99 : KartSampleRace::kMaxKarts;
-      char* end = nullptr;
-      const long n = value != nullptr ? std::strtol(value, &end, 10) : 0;
-      if (value == nullptr || end == value || *end != 0 || n < 1 || n > most)
-        return refuse(laps ? "--laps" : "--karts", laps ? "N, a whole number from 1 to 99" : "N, a whole number from 1 to 12");
-      if (laps) {
-        KartSampleRace::setLaps(static_cast<int32_t>(n));
-      } else {
-        KartSampleRace::setKarts(static_cast<int32_t>(n));
-        KartSampleRace::enableRace();
-      }
-    }
-    ++i;
-  }
-  argv[kept] = nullptr;
-  return kept;
+// An output refused now, not after a whole race written into nothing: the reason logged for the refusal.
+KtErrorCode probeOutput(const char* path) {
+  char reason[256];
+  const KtErrorCode code = ktEngineProbeOutputFile(path, reason, sizeof(reason));
+  if (code != 0) KtLog::outputArgs("GAME", "%s\n", reason);
+  return code;
 }
-// The game's options as the usage lists them, after the engine's.
+
+KtErrorCode takeKartLog(const char* v) {
+  if (v[0] == 0) return KtErr::kInvalid;
+  if (const KtErrorCode code = probeOutput(v)) return code;
+  return KartSampleRace::enable(v), 0;
+}
+
+KtErrorCode takeSoundLog(const char* v) {
+  if (v[0] == 0) return KtErr::kInvalid;
+  if (const KtErrorCode code = probeOutput(v)) return code;
+  return KartSampleRace::enableSoundLog(v), 0;
+}
+
+KtErrorCode takeResults(const char* v) {
+  if (v[0] == 0) return KtErr::kInvalid;
+  if (const KtErrorCode code = probeOutput(v)) return code;
+  return KartSampleRace::enableResults(v), 0;
+}
+
+KtErrorCode takeLaps(const char* v) {
+  long n = 0;
+  if (!wholeNumber(v, 1, 99, n)) return KtErr::kInvalid;
+  return KartSampleRace::setLaps(static_cast<int32_t>(n)), 0;
+}
+
+KtErrorCode takeKarts(const char* v) {
+  long n = 0;
+  if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
+  KartSampleRace::setKarts(static_cast<int32_t>(n));
+  return KartSampleRace::enableRace(), 0;
+}
+
+KtErrorCode takeMode(const char* v) { return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid; }
+
+KtErrorCode takeDifficulty(const char* v) {
+  static const char* const kNames[] = {"easy", "medium", "hard"};
+  for (int32_t i = 0; i < 3; ++i)
+    if (std::strcmp(v, kNames[i]) == 0) return KartSampleRace::setDifficulty(i), 0;
+  return KtErr::kInvalid;
+}
+
+KtErrorCode takeSeed(const char* v) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (v[0] < '0' || v[0] > '9' || *end != 0 || errno != 0 || n > 0xFFFFFFFFull) return KtErr::kInvalid;
+  return KartSampleRace::setSeed(static_cast<uint32_t>(n)), 0;
+}
+
+// The game's options, read in the engine's pass and listed after the engine's: each but the logs
+// turns the sample race on (a race of the test track launched as the UI's quick race would).
 const KtProgramOption kGameOptions[] = {
-    {"--kart-log", "FILE", "run the sample race and log every kart's frame to FILE"},
-    {"--laps", "N", "run the sample race for N laps (1 to 99), then exit"},
-    {"--karts", "N", "run the sample race with the first N karts of the grid (1 to 12, 4 by default)"},
-    {"--mode", "NAME", "run the sample race in race mode NAME (\"Race\" by default, \"Time Trial\", \"Gates\"...)"},
-    {"--sound-log", "FILE", "run the sample race, every kart sound call a JSON line a frame to FILE"},
-    {"--fuel", nullptr, "run the sample race as a fuel race"},
-    {"--wet", nullptr, "run the sample race in wet weather"},
-    {"--trap-bubble", nullptr, "run the sample race with a trap bubble dropped by kart 1"},
+    {"--karts", "<1-12>", "race the first N karts of the grid: one player, the rest computer entrants (4 by default)",
+     "not a whole number from 1 to 12", &takeKarts},
+    {"--laps", "<1-99>", "race N laps, write the results and exit once the race flow is idle", "not a whole number from 1 to 99",
+     &takeLaps},
+    {"--mode", "NAME", "the race mode (Race by default, Elimination, Refuel, Pole Position, Gates, Double Time, Time Trial...)",
+     "not a race mode (Race, Elimination, Refuel, Pole Position, Gates, Double Time, Time Trial, Challenge or Boss)", &takeMode},
+    {"--difficulty", "<easy|medium|hard>", "the event's level below, at or above the player's (medium by default)",
+     "not easy, medium or hard", &takeDifficulty},
+    {"--seed", "N", "the race's random seed (0 to 4294967295; a fixed one by default)", "not a whole number from 0 to 4294967295",
+     &takeSeed},
+    {"--results", "FILE", "write the race's results to FILE as JSON when it ends", "not a file name", &takeResults},
+    {"--kart-log", "FILE", "log every kart's frame to FILE, and the results as lines", "not a file name", &takeKartLog},
+    {"--sound-log", "FILE", "every kart sound call a JSON line a frame to FILE", "not a file name", &takeSoundLog},
+    {"--fuel", nullptr, "a fuel race: every kart's tank on, in the race mode asked for", "",
+     [](const char*) { return KartSampleRace::enableFuel(), KtErrorCode(0); }},
+    {"--wet", nullptr, "start the race in the wet (kart 0's wet-weather power-up)", "",
+     [](const char*) { return KartSampleRace::enableWetWeather(), KtErrorCode(0); }},
+    {"--trap-bubble", nullptr, "kart 1 drops a trap bubble a second into the race", "",
+     [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
 };
 } // namespace
 
@@ -169,8 +174,5 @@ int main(int argc, char** argv) {
                                                  {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
-  // A negative answer is the refusing option's code.
-  const int engineArgc = takeGameOptions(argc, argv);
-  if (engineArgc < 0) return engineArgc == -1 ? KtErr::kInvalid : -engineArgc;
-  return ktEngineMain(engineArgc, argv);
+  return ktEngineMain(argc, argv);
 }

@@ -32,7 +32,8 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
     out.hasEntrant = true;
     out.controlledByPlayer = entrant->player != nullptr;
     out.remotePlayer = entrant->isRemote();
-    out.aiFlag = entrant->player == nullptr;  // a computer driver's entrant has no player
+    // a computer driver's entrant has no player; under UI automation the AI drives every kart
+    out.aiFlag = entrant->player == nullptr || UiAutomation::isRunning();
     out.entrantId = entrant->id;
     out.team = entrant->team;
   }

@@ -1,7 +1,8 @@
-// The program's sample race: entrants for the grid karts, a touch-wheel human and scripted
-// drivers on the centre line, and the kart log.
+// The program's sample race: entrants for the grid karts, computer drivers on the AI line (the
+// player's kart on the touch wheel when a recorded drive steers it), the kart log and the results.
 #include "kart/kart_sample_race.h"
 
+#include "ai/ai_driver.h"
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
@@ -16,6 +17,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_clock.h"
+#include "framework/players_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "race/flow/race_start_sequences.h"
@@ -26,6 +28,7 @@
 #include "input/touch_controls_handler.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
+#include "kart/kart_race_results.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_world.h"
 #include "platform/host/kt_touch_replay.h"
@@ -40,6 +43,7 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
 #include "world/audio/kt_audio_module.h"
@@ -64,6 +68,15 @@ int32_t g_laps = 0;
 char g_mode[32] = "Race";
 int32_t g_karts = KartSampleRace::kDefaultKarts;
 char g_logPath[512] = {};
+char g_resultsPath[512] = {};
+int32_t g_difficulty = 1;  // medium: the event at the player's level
+uint32_t g_seed = KtRandom::kDefaultSeed;
+const char* const kDifficulties[] = {"easy", "medium", "hard"};
+// The computer drivers' target speeds (m/s) are drawn from this range: close enough that they
+// pass one another, all within what the test track's bends take.
+constexpr float kSpeedLow = 24.0f, kSpeedHigh = 30.0f;
+// Seconds a computer driver holds a ready power-up before firing it forwards.
+constexpr float kFireDelay = 1.5f;
 char g_soundLogPath[512] = {};
 // The bundle of the test track's karts, which the boot script loads.
 constexpr const char* kTrackBundle = "track_kart_test";
@@ -107,6 +120,12 @@ KtErrorCode loadTrackSpaceFile(TrackSpaceSystem& spaces, uint32_t n) {
   return loaded;
 }
 
+// The program's lead player (made at boot), whose level the event's is set against.
+const Player* leadPlayerOf() {
+  const PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getLeadPlayer() : nullptr;
+}
+
 // The centre line's points (x, z pairs, in driving order) from the game values; null without.
 const KtVector<float>* centreLine() {
   const GameValueEntry* entry = GameValueDatabase::findValue("tracks.kart_test.centre_line");
@@ -145,6 +164,22 @@ void KartSampleRace::enableTrapBubble() {
 }
 
 void KartSampleRace::enableRace() { g_enabled = true; }
+
+void KartSampleRace::setDifficulty(int32_t difficulty) {
+  g_enabled = true;
+  g_difficulty = difficulty < 0 ? 0 : difficulty > 2 ? 2 : difficulty;
+}
+
+void KartSampleRace::setSeed(uint32_t seed) {
+  g_enabled = true;
+  g_seed = seed;
+}
+
+void KartSampleRace::enableResults(const char* path) {
+  g_enabled = true;
+  g_resultsPath[0] = 0;
+  if (path != nullptr) std::snprintf(g_resultsPath, sizeof(g_resultsPath), "%s", path);
+}
 
 void KartSampleRace::setKarts(int32_t karts) {
   g_karts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
@@ -207,6 +242,7 @@ bool KartSampleRace::setMode(const char* name) {
 void KartSampleRace::launchEvent(int32_t karts) {
   RaceSettingsStore* store = RaceSettingsStore::get();
   if (store == nullptr) return;
+  KtLog::outputArgs("GAME", "Kart sample race: difficulty %s, seed %u\n", kDifficulties[g_difficulty], g_seed);
   const int32_t mode = RaceModeTable::findIndex(g_mode);
   if (mode == RaceModeTable::kNone) KtLog::warning("GAME", "Kart sample race: the race-mode data has no \"%s\"\n", g_mode);
   // The sample data's first track (its files are data/tracks/kart_test); track data such as its
@@ -214,7 +250,14 @@ void KartSampleRace::launchEvent(int32_t karts) {
   RaceSettings event = RaceSettings::forLaunch("Harbour Loop", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
                                               static_cast<uint32_t>(g_laps));
   if (g_laps <= 0) event.laps = 0;  // no lap count: the race runs without end
+  event.seed = g_seed;
   store->setSingleEvent(event);
+  // The UI flow's two levels of the event: the player's, and the event's below, at or above it.
+  if (UiFlowManager* ui = UiFlowManager::instance()) {
+    const Player* lead = leadPlayerOf();
+    ui->playerLevel = lead != nullptr ? lead->level : 0;
+    ui->eventDifficulty = ui->playerLevel + g_difficulty - 1;
+  }
   // As a loaded race does: the race manager runs the race mode's set-up and prepares the rules.
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && RaceManager::get() != nullptr) {
     MessageRecord record;
@@ -401,31 +444,28 @@ void KartSampleRace::writeEvents(KartSystem& system) {
   }
 }
 
-// Steers toward the centre-line point 20 m ahead of the nearest one.
-void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
-  out.throttle = *static_cast<const float*>(context);
-  const KtVector<float>* line = centreLine();
-  if (line == nullptr) return;
-  const KtMatrix4 body = kart.physics.getTransform();
-  const float px = body.col[3].x, pz = body.col[3].z;
-  const uint32_t points = line->count() / 2;
-  uint32_t nearest = 0;
-  float best = 1e30f;
-  for (uint32_t i = 0; i < points; ++i) {
-    const float dx = (*line)[2 * i] - px, dz = (*line)[2 * i + 1] - pz;
-    if (dx * dx + dz * dz < best) best = dx * dx + dz * dz, nearest = i;
+void KartSampleRace::driveComputerKarts(KartSystem& system, float dt) {
+  AIManagerSystem* ai = system.aiManager;
+  if (ai == nullptr) return;
+  for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
+    AIDriver* driver = ai->getDriver(i);
+    const Kart* kart = system.getKart(i);
+    if (driver == nullptr || !driver->isActive() || kart == nullptr) continue;
+    driver->actionOverride = AIActionSelection::kFollowLine;
+    driver->targetSpeedOverride = m_speeds[i];
+    // Fired forwards for one frame once it has been ready long enough.
+    const bool ready = kart->powerupModule.state == KartPowerupModule::kReady;
+    m_readyTime[i] = ready ? m_readyTime[i] + dt : 0.0f;
+    const bool fire = ready && m_readyTime[i] >= kFireDelay;
+    driver->selection.powerupDecision = fire ? 1 : 0;
+    if (fire) m_readyTime[i] = 0.0f;
   }
-  const uint32_t target = (nearest + 2) % points;
-  const float dx = (*line)[2 * target] - px, dz = (*line)[2 * target + 1] - pz;
-  const KtVector4 f = body.col[2];
-  const float angle = -std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);
-  out.steer = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
 }
 
 void KartSampleRace::restartClocks() {
   if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f;
   NetworkSynchronizedClock::get().restart();
-  Utils::seedRandom(KtRandom::kDefaultSeed);
+  Utils::seedRandom(g_seed);
   KartPhysics::resetFrame();
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
@@ -479,6 +519,11 @@ void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
+  // Without a recorded drive the UI automation races the player's kart: the AI drives it too.
+  const bool automation = KtTouchReplay::active() == nullptr;
+  UiAutomation::s_running = automation;
+  KtRandom speeds(g_seed);
+  for (float& speed : m_speeds) speed = speeds.rangeFloat(kSpeedLow, kSpeedHigh);
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
   // After the clocks, which time the states: the race flow enters the race and goes to the grid,
@@ -555,11 +600,10 @@ void KartSampleRace::start(KartSystem& system) {
       kart->input.autoAccelerate = true;
     }
     kart->input.reset();
-    if (i == 0) {
-      kart->input.glue = &m_glue;
-    } else if (system.aiManager != nullptr) {
-      system.aiManager->setScriptedDriver(i, &KartSampleRace::followLine, &m_throttles[i]);
-    }
+    if (i == 0) kart->input.glue = &m_glue;
+    m_readyTime[i] = 0.0f;
+    m_lapStart[i] = -1.0f;
+    m_bestLaps[i] = KartRaceResults::kNoLap;
   }
   // The race systems of the race mode, damage among them, once every kart has its entrant (the
   // race manager switches its own on as the race initialises, below).
@@ -586,10 +630,8 @@ void KartSampleRace::start(KartSystem& system) {
     bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
   }
   // Without the lights the flow reached the green light before the karts had entrants: the
-  // computer drivers start now (on the lights, at the green), beside the scripted drivers that
-  // still give their karts' inputs.
+  // computer drivers start now (on the lights, at the green).
   if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();
-  if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);
     m_log = std::fopen(g_logPath, "w");
@@ -608,8 +650,9 @@ void KartSampleRace::start(KartSystem& system) {
     if (m_soundLog == nullptr) KtLog::warning("GAME", "Kart sample race: cannot write the sound log %s\n", g_soundLogPath);
     m_audio.setLog(m_soundLog);
   }
-  KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
-                    system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
+  KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 %s, the others computer drivers\n",
+                    system.getKartCount() < g_karts ? system.getKartCount() : g_karts,
+                    automation ? "driven by the AI (UI automation)" : "on the touch wheel");
 
   if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
 }
@@ -651,6 +694,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
     if (flow == nullptr || flow->getState() >= eRaceRunning) {
       m_green = true;
+      m_greenTime = m_time;
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
     }
@@ -665,7 +709,11 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   m_audio.update();
   m_audio.endFrame(m_time);
   followWithCamera(system, game, dt);
-  if (m_over) return;
+  driveComputerKarts(system, dt);
+  if (m_over) {
+    if (m_idleWait >= 0) awaitIdle(system);
+    return;
+  }
   if (m_log != nullptr)
     for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
@@ -734,6 +782,10 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     m_laps[i] = done;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
                       static_cast<double>(m_time), kart->racePosition.position + 1);
+    // the first lap counts from the green light
+    const float lap = m_time - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : m_greenTime);
+    m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
+    m_lapStart[i] = m_time;
     if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
       m_finishTimes[i] = m_time;
       m_finishOrder[m_finished++] = i;
@@ -756,6 +808,17 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
   end(system);
   KartRacePosition::logStandings();
+  if (g_resultsPath[0] != 0 && manager != nullptr) {
+    const RaceSettingsStore* store = RaceSettingsStore::get();
+    KartRaceResultsHeader header;
+    header.track = store != nullptr ? store->getCurrent().trackName : "";
+    header.mode = g_mode;
+    header.laps = static_cast<uint32_t>(g_laps);
+    header.seed = g_seed;
+    header.difficulty = kDifficulties[g_difficulty];
+    if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
+      KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
+  }
   if (m_log != nullptr && manager != nullptr) {
     // The manager's results: finishers by time, then the estimated ones.
     std::fprintf(m_log, "result,place,kart,laps,time,estimated,points\n");
@@ -777,6 +840,17 @@ void KartSampleRace::checkFinish(KartSystem& system) {
           std::fprintf(m_log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
     std::fflush(m_log);
   }
+  // The race flow goes on from the finish through the results to idle, where the program ends.
+  m_idleWait = 0;
+}
+
+void KartSampleRace::awaitIdle(KartSystem& system) {
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  const bool idle = flow == nullptr || flow->raceManager != system.raceManager || flow->getState() == eRaceIdle;
+  if (!idle && ++m_idleWait < kIdleFrames) return;
+  if (idle) KtLog::outputArgs("GAME", "Kart sample race: the race flow is idle at %.2f s\n", static_cast<double>(m_time));
+  else KtLog::warning("GAME", "Kart sample race: the race flow is not idle %d frames after the finish\n", kIdleFrames);
+  m_idleWait = -1;  // once: the program ends after this frame
   KtApplication::commandExit();
 }
 
@@ -799,8 +873,8 @@ void KartSampleRace::shutdown(KartSystem& system) {
       kart->input.glue = nullptr;
     }
     EntrantIterator::remove(&m_entrants[i]);
-    if (system.aiManager != nullptr) system.aiManager->setScriptedDriver(i, nullptr, nullptr);
   }
+  UiAutomation::s_running = false;
   if (m_log != nullptr) std::fclose(m_log);
   m_log = nullptr;
   m_audio.setLog(nullptr);
@@ -809,5 +883,6 @@ void KartSampleRace::shutdown(KartSystem& system) {
   releaseBanks();
   m_started = false;
   m_over = false;
+  m_idleWait = -1;
   m_finished = 0;
 }

@@ -1,7 +1,8 @@
 // The program's sample race on the karts' test track, until the race flow and the entrants
-// system land: the grid karts get entrants (the first a local human steering on the touch
-// wheel, fed by the device input's touch controls; the others scripted drivers following the
-// track's centre line), the race runs from the first frame, and each frame's kart states can
+// system land: the grid karts get entrants (the first the local player's, the others computer
+// entrants), the computer drivers drive along the track's AI line (the player's kart too under
+// UI automation, unless a recorded drive steers it on the touch wheel), the race runs from the
+// first frame, and each frame's kart states can
 // go to a log file (time, kart, position, speed, airborne, boost, lap, lap distance, standing,
 // wrong way, reset, power-up held, holder state, used, bottle rocket, Tailwind and position-advance
 // phases, hit reaction, bubble, slipstream, battery charge and level, fuel), with event lines
@@ -41,6 +42,12 @@ public:
   static bool isEnabled();
   // Turns the sample race on with laps to race (> 0); 0 races without end.
   static void setLaps(int32_t laps);
+  // The event's level against the player's: 0 below (easy), 1 at (medium), 2 above (hard).
+  static void setDifficulty(int32_t difficulty);
+  // The race's random seed: the game's random sequence and the computer drivers' speeds.
+  static void setSeed(uint32_t seed);
+  // Turns the sample race on with the results written to path as JSON when it ends.
+  static void enableResults(const char* path);
   // Turns the sample race on with every kart sound call written to path, a JSON line a frame.
   static void enableSoundLog(const char* path);
   // Turns the sample race on as a fuel race: the fuel race system switches on every kart's tank.
@@ -106,9 +113,15 @@ private:
   // its volumes naming their rendering sets) as gameplay and art track space, so the environment
   // follows kart 0 through the track's own sets; false (nothing kept) when it cannot be loaded.
   static bool loadTrackSpaces();
-  // Finishes, standings and results once karts complete their laps; asks the program to end.
+  // Finishes, standings and results once karts complete their laps.
   void checkFinish(KartSystem& system);
-  static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
+  // After the finish: ends the program once the race flow is idle (or has not got there in kIdleFrames).
+  void awaitIdle(KartSystem& system);
+  static constexpr int32_t kIdleFrames = 600;
+  int32_t m_idleWait = -1;  // frames waited for idle after the finish; -1 before it
+  // The computer drivers' frame: along the AI line at their seeded speeds, and a power-up fired
+  // once it has been ready for a while (until the drivers decide for themselves).
+  void driveComputerKarts(KartSystem& system, float dt);
   // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
   void followWithCamera(KartSystem& system, GameModule* game, float dt);
   // Viewport 0's chase camera on the focus kart, listed with the camera system (or taken off).
@@ -133,8 +146,13 @@ private:
   FILE* m_soundLog = nullptr;
   Player m_player;
   Entrant m_entrants[kMaxKarts];
-  // The scripted drivers' throttles: the first three as in a four-kart race, then a spread.
-  float m_throttles[kMaxKarts] = {0.0f, 0.85f, 0.9f, 0.95f, 0.8f, 0.88f, 0.93f, 0.83f, 0.91f, 0.86f, 0.96f, 0.82f};
+  // The computer drivers' target speeds, drawn from the seed; how long each kart's power-up has been ready.
+  float m_speeds[kMaxKarts] = {};
+  float m_readyTime[kMaxKarts] = {};
+  // Each kart's best lap and the start of its lap under way (< 0: from the green light).
+  float m_bestLaps[kMaxKarts] = {};
+  float m_lapStart[kMaxKarts] = {};
+  float m_greenTime = 0.0f;
   KartInputGlue m_glue;
   // Viewport 0's camera: the chase component on kart 0, stepped by the camera system.
   CameraChaseComponent m_view;

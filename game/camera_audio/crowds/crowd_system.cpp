@@ -13,6 +13,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_flow_queries.h"
 #include "framework/race_flow_requests.h"
 #include "progression/entrants/entrant.h"
 #include "track/environment/environment_system.h"
@@ -23,6 +24,7 @@
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
+constexpr int32_t kRaceFlowRunning = 4;  // the race flow's running state
 constexpr const char* kEvents[10] = {"STARTLIGHTSCHANGED",         "RACE_FLOW_BEGIN",      "RACE_FLOW_START",
                                      "RACE_FLOW_RESTART",          "RACE_EVENT_DRIVER_FINISHED",
                                      "TRACKPOSITIONCHANGED",       "TIMETRIALLAP",         "ELIMINATIONSTARTED",
@@ -110,7 +112,12 @@ bool CrowdSystem::DateRange::contains(int32_t month, int32_t day) const {
   return !(month == endMonth && day > endDay);
 }
 
-bool CrowdSystem::raceRunning() const { return RaceFlowRequests::get().raceRunning; }
+// The race application state's flag, or the race flow itself where a race runs without that state
+// (the program's sample race).
+bool CrowdSystem::raceRunning() const {
+  const RaceFlowQueries* flow = RaceFlowQueries::get();
+  return RaceFlowRequests::get().raceRunning || (flow != nullptr && flow->getRaceFlowState() == kRaceFlowRunning);
+}
 
 int32_t CrowdSystem::instanceOf(int32_t kind) {
   if (kind < 0 || kind >= kKinds) return -1;
@@ -227,6 +234,10 @@ void CrowdSystem::seasonalStep(float t) {
 }
 
 KtErrorCode CrowdSystem::update(float dt) {
+  if (const RaceFlowQueries* flow = RaceFlowQueries::get()) {
+    m_facts.raceManager = true;
+    m_facts.raceTime = flow->getTimeSinceEnter();
+  }
   const float t = raceRunning() ? dt : 0.0f;
   if (m_countryTimer > 0.0f) {
     m_countryTimer -= t;

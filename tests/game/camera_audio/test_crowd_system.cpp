@@ -5,6 +5,7 @@
 #include "base/time/kt_time.h"
 #include "camera_audio/crowds/crowd_system.h"
 #include "framework/message_system.h"
+#include "framework/race_flow_queries.h"
 #include "framework/race_flow_requests.h"
 #include "game/track/rendering_game_values.h"
 #include "support/kt_failing_pool.h"
@@ -187,5 +188,36 @@ TEST_F(CrowdSystemTest, IdleMessagesDrawFromTheirNumberAndNoneWithoutOne) {
     EXPECT_TRUE(crowdComponents[0].current.nextFrame == 31u || crowdComponents[0].current.nextFrame == 32u);
   }
   EXPECT_FALSE(crowdComponents[1].current.playing) << "that crowd only";
+}
+
+// A race flow of a given state and clock, where no race application state sets the flag.
+class StubRaceFlow : public RaceFlowQueries {
+public:
+  int32_t getRaceFlowState() const override { return state; }
+  float getTimeSinceEnter() const override { return sinceEnter; }
+  void requestRestartAsHost() override {}
+  int32_t state = 0;
+  float sinceEnter = 0.0f;
+};
+
+TEST_F(CrowdSystemTest, ARunningRaceFlowRunsTheTimersAndGivesTheRaceTime) {
+  values.number("crowds.parameters.trackspecific_starttime", 2.0f);
+  values.number("crowds.parameters.trackspecific_refreshtime", 30.0f);
+  values.instance("tracks.Countries", "Country", 0, "Japan");
+  message(0, CrowdSystem::kTrackSpecific, 1, 2.0f, 21);
+  RaceFlowRequests::get().raceRunning = false;
+  StubRaceFlow flow;
+  start(dateOf(2026, 6, 1), "Japan");
+  for (CrowdComponent& c : crowdComponents) c.reset();
+  flow.state = 3;  // the countdown: the timers wait
+  (void)crowds.update(5.0f);
+  EXPECT_EQ(shownFrame(), -1);
+  flow.state = 4;
+  flow.sinceEnter = 12.5f;
+  (void)crowds.update(2.5f);  // the country's timer runs out and raises its message
+  (void)crowds.update(0.1f);  // which the next frame shows
+  EXPECT_EQ(shownFrame(), 21);
+  EXPECT_TRUE(crowds.raceFacts().raceManager);
+  EXPECT_FLOAT_EQ(crowds.raceFacts().raceTime, 12.5f);
 }
 } // namespace

@@ -37,13 +37,17 @@ struct KtEngineRunResult {
 
 // The usage with one line per option, from the same table the parser reads, then the program's own.
 void ktEnginePrintUsage(FILE* out);
-// An option the program takes before the engine reads the rest, listed by the usage after the engine's.
+// An option of the program's own, read in the same pass as the engine's and listed after them;
+// apply takes the value (null for an option without one) and answers 0 or the refusing code (a
+// line it logs becomes the refusal's reason, else refusal is).
 struct KtProgramOption {
   const char* name;
   const char* value;  // null: takes none
   const char* help;
+  const char* refusal;
+  KtErrorCode (*apply)(const char* value);
 };
-// The program's options for the usage (borrowed; count 0 lists none).
+// The program's options for the usage and the parser (borrowed; count 0 has none).
 void ktEngineSetProgramOptions(const KtProgramOption* options, uint32_t count);
 // Reads the options after argv[0]; 22 for an unknown or incomplete option, or the refusing
 // option's code, each with one line on standard error naming the option and the reason.

@@ -284,27 +284,33 @@ void ktEnginePrintUsage(FILE* out) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const Option* option = nullptr;
+    const KtProgramOption* own = nullptr;
     for (const Option& candidate : kOptions) {
       if (KtString::compare(arg, candidate.name) == 0) option = &candidate;
     }
-    if (option == nullptr) {
+    for (uint32_t n = 0; option == nullptr && n < g_programOptionCount; ++n) {
+      if (KtString::compare(arg, g_programOptions[n].name) == 0) own = &g_programOptions[n];
+    }
+    if (option == nullptr && own == nullptr) {
       fprintf(stderr, "kova: unknown option '%s' (code %d: %s); kova --help lists the options\n", arg,
               KtErr::kInvalid, KtError::text(KtErr::kInvalid));
       return KtErr::kInvalid;
     }
-    if (option->value != nullptr && i + 1 >= argc) {
-      fprintf(stderr, "kova: option '%s' needs a value %s (code %d: %s)\n", arg, option->value, KtErr::kInvalid,
+    const char* valueName = option != nullptr ? option->value : own->value;
+    if (valueName != nullptr && i + 1 >= argc) {
+      fprintf(stderr, "kova: option '%s' needs a value %s (code %d: %s)\n", arg, valueName, KtErr::kInvalid,
               KtError::text(KtErr::kInvalid));
       return KtErr::kInvalid;
     }
-    const char* value = option->value != nullptr ? argv[++i] : nullptr;
+    const char* value = valueName != nullptr ? argv[++i] : nullptr;
     g_parseReason[0] = 0;
     void* previousUser = nullptr;
     const KtLogSink previous = KtLog::setSink(&captureReason, nullptr, &previousUser);
-    const KtErrorCode rc = option->apply(out, value);
+    const KtErrorCode rc = option != nullptr ? option->apply(out, value) : own->apply(value);
     (void)KtLog::setSink(previous, previousUser);
     if (rc != 0) {
-      const char* reason = g_parseReason[0] != 0 ? g_parseReason : option->refusal;
+      const char* refusal = option != nullptr ? option->refusal : own->refusal;
+      const char* reason = g_parseReason[0] != 0 ? g_parseReason : refusal != nullptr ? refusal : "";
       fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", arg, value != nullptr ? value : "",
               reason[0] != 0 ? reason : "not accepted", rc, KtError::text(rc));
       return rc;

@@ -1,0 +1,81 @@
+// The race's results as JSON.
+#include "kart/kart_race_results.h"
+
+#include "base/core/kt_log.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_results_table.h"
+
+#include <cerrno>
+#include <cmath>
+
+namespace {
+// A JSON string's body: quotes, backslashes and control characters escaped.
+void writeString(FILE* out, const char* text) {
+  std::fputc('"', out);
+  for (const char* c = text != nullptr ? text : ""; *c != 0; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '"' || u == '\\') std::fprintf(out, "\\%c", u);
+    else if (u < 0x20) std::fprintf(out, "\\u%04x", u);
+    else std::fputc(u, out);
+  }
+  std::fputc('"', out);
+}
+
+// Times as seconds with four places; a time that never came (not finite, or the no-lap mark) as null.
+void writeTime(FILE* out, float seconds) {
+  if (std::isfinite(seconds) && seconds < KartRaceResults::kNoLap) std::fprintf(out, "%.4f", static_cast<double>(seconds));
+  else std::fputs("null", out);
+}
+} // namespace
+
+KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& header, const RaceResultsTable& results,
+                                   DriverName driver, const float* bestLaps) {
+  std::fputs("{\"track\":", out);
+  writeString(out, header.track);
+  std::fputs(",\"mode\":", out);
+  writeString(out, header.mode);
+  std::fprintf(out, ",\"laps\":%u,\"seed\":%u,\"difficulty\":", header.laps, header.seed);
+  writeString(out, header.difficulty);
+  std::fputs(",\"results\":[", out);
+  for (uint32_t n = 0; n < results.count(); ++n) {
+    const RaceResult& r = *results.finalAt(n);
+    const int32_t slot = r.entrant != nullptr ? r.entrant->slotIndex : -1;
+    std::fprintf(out, "%s\n  {\"position\":%u,\"entrant\":%u,\"slot\":%d,\"player\":%s,\"driver\":", n == 0 ? "" : ",", n + 1,
+                 r.entrant != nullptr ? r.entrant->id : 0u, slot, r.entrant != nullptr && r.entrant->player != nullptr ? "true" : "false");
+    writeString(out, driver != nullptr ? driver(slot) : "");
+    std::fputs(",\"finish_time\":", out);
+    writeTime(out, r.finishTime);
+    std::fprintf(out, ",\"estimated\":%s,\"best_lap\":", r.estimated != 0 ? "true" : "false");
+    const bool ownLap = std::isfinite(r.bestLap) && r.bestLap < kNoLap;
+    writeTime(out, ownLap || bestLaps == nullptr || slot < 0 || slot >= kMaxSlots ? r.bestLap : bestLaps[slot]);
+    std::fprintf(out, ",\"points\":%u,\"total_points\":%u}", r.awardedPoints, r.totalPoints);
+  }
+  std::fputs("\n]}\n", out);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    KtLog::warning("GAME", "Race results: the write failed\n");
+    return KtError::setLast(KtErr::kIoError);
+  }
+  return 0;
+}
+
+KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHeader& header, const RaceResultsTable& results,
+                                       DriverName driver, const float* bestLaps) {
+  FILE* out = std::fopen(path, "w");
+  if (out == nullptr) {
+    KtLog::warning("GAME", "Race results: cannot write %s\n", path);
+    return KtError::setLast(errno == ENOENT ? KtErr::kNotFound : KtErr::kIoError);
+  }
+  const KtErrorCode code = write(out, header, results, driver, bestLaps);
+  const bool closed = std::fclose(out) == 0;
+  if (code == 0 && !closed) KtLog::warning("GAME", "Race results: %s did not close\n", path);
+  return code != 0 ? code : closed ? KtErrorCode(0) : KtError::setLast(KtErr::kIoError);
+}
+
+const char* KartRaceResults::quickRaceDriver(int32_t slot) {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&DriverInfoDatabaseEntry::s_typeInfo) : nullptr;
+  if (table == nullptr || table->entries.count() == 0 || slot < 0) return "";
+  return table->entries[static_cast<uint32_t>(slot) % table->entries.count()]->getName();
+}

@@ -1,0 +1,37 @@
+// The race's results as a JSON document: one record per place (entrant, driver, finish time,
+// whether it was estimated, best lap, points and totals), written when the race ends.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class RaceResultsTable;
+
+struct KartRaceResultsHeader {
+  const char* track = "";
+  const char* mode = "";
+  uint32_t laps = 0;
+  uint32_t seed = 0;
+  const char* difficulty = "";
+};
+
+class KartRaceResults {
+public:
+  // The driver's name of a result's entrant slot ("" when the data name none).
+  using DriverName = const char* (*)(int32_t slot);
+  // A best lap never driven (the results table's own mark is above it).
+  static constexpr float kNoLap = 1e30f;
+  static constexpr int32_t kMaxSlots = 12;  // bestLaps holds one per entrant slot
+  // Writes the final results in place order; a result without a best lap takes bestLaps[slot]
+  // (when given), and one still without is null. 0, or the write's code (logged).
+  [[nodiscard]] static KtErrorCode write(FILE* out, const KartRaceResultsHeader& header, const RaceResultsTable& results,
+                                         DriverName driver, const float* bestLaps = nullptr);
+  // The same into the file at path (made or emptied).
+  [[nodiscard]] static KtErrorCode writeFile(const char* path, const KartRaceResultsHeader& header,
+                                             const RaceResultsTable& results, DriverName driver, const float* bestLaps = nullptr);
+  // The DriverInfo row the quick race's launch gives a slot (its own row; the sample data's
+  // few drivers are shared round the grid), by name.
+  static const char* quickRaceDriver(int32_t slot);
+};

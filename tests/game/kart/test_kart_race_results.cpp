@@ -1,0 +1,72 @@
+// The race's results as JSON: one record a place with the entrant, driver, times, the estimated
+// mark, best lap and points, the sample race's own best laps where the table has none, and a
+// failed write reported.
+#include "kart/kart_race_results.h"
+
+#include "support/kt_capture_log.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_results_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+const char* driverOf(int32_t slot) { return slot == 0 ? "Zo\"e\\" : slot == 1 ? "Max" : ""; }
+
+std::string written(const RaceResultsTable& table, const float* bestLaps) {
+  char buffer[4096] = {};
+  FILE* out = fmemopen(buffer, sizeof(buffer) - 1, "w");
+  KartRaceResultsHeader header;
+  header.track = "Harbour Loop", header.mode = "Race", header.laps = 3, header.seed = 11, header.difficulty = "hard";
+  EXPECT_EQ(KartRaceResults::write(out, header, table, &driverOf, bestLaps), 0);
+  std::fclose(out);
+  return buffer;
+}
+} // namespace
+
+TEST(KartRaceResults, EachPlaceIsARecordAndATimeNeverDrivenIsNull) {
+  Entrant entrants[3];
+  Player player;
+  for (int32_t i = 0; i < 3; ++i) entrants[i].slotIndex = i, entrants[i].id = 100u + static_cast<uint32_t>(i);
+  entrants[0].player = &player;
+  RaceResultsTable table;
+  table.selectPrimary(RaceResultsTable::kFinishTime);
+  struct Case {
+    int32_t slot;
+    float finish, bestLap;
+    uint8_t estimated;
+  } const kCases[] = {{1, 145.25f, 47.5f, 0}, {0, 146.5f, 1e38f, 0}, {2, INFINITY, 1e38f, 1}};
+  for (const Case& c : kCases) {
+    RaceResultRecord record;
+    record.finishTime = c.finish, record.bestLap = c.bestLap, record.estimated = c.estimated, record.points = 3;
+    ASSERT_NE(table.addResult(&entrants[c.slot], record), nullptr);
+  }
+  // the table's own best lap wins; slot 0 has none there and takes the race's; slot 2 has neither
+  const float bestLaps[12] = {48.25f, 40.0f, KartRaceResults::kNoLap};
+  EXPECT_EQ(written(table, bestLaps),
+            "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n"
+            "  {\"position\":1,\"entrant\":101,\"slot\":1,\"player\":false,\"driver\":\"Max\",\"finish_time\":145.2500,"
+            "\"estimated\":false,\"best_lap\":47.5000,\"points\":0,\"total_points\":0},\n"
+            "  {\"position\":2,\"entrant\":100,\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
+            "\"estimated\":false,\"best_lap\":48.2500,\"points\":0,\"total_points\":0},\n"
+            "  {\"position\":3,\"entrant\":102,\"slot\":2,\"player\":false,\"driver\":\"\",\"finish_time\":null,"
+            "\"estimated\":true,\"best_lap\":null,\"points\":0,\"total_points\":0}\n"
+            "]}\n");
+  // without the race's laps a missing best lap is null too
+  EXPECT_NE(written(table, nullptr).find("\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
+                                         "\"estimated\":false,\"best_lap\":null"),
+            std::string::npos);
+}
+
+TEST(KartRaceResults, AWriteThatFailsAnswersItsCodeWithALogLine) {
+  RaceResultsTable table;
+  KtCaptureLog log;
+  EXPECT_EQ(KartRaceResults::writeFile("/dev/full", KartRaceResultsHeader{}, table, nullptr), KtErr::kIoError);
+  EXPECT_TRUE(log.contains("Race results: the write failed")) << log.text();
+  EXPECT_EQ(KartRaceResults::writeFile("/no/such/folder/results.json", KartRaceResultsHeader{}, table, nullptr), KtErr::kNotFound);
+  EXPECT_TRUE(log.contains("Race results: cannot write /no/such/folder/results.json")) << log.text();
+}
