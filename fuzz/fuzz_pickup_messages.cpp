@@ -1,7 +1,14 @@
 // The pick-ups' messages 65-67 as a peer receives them: the first byte picks the id and the
 // sender, the rest is the payload, dispatched through the router to a pick-up system holding three
-// pick-ups, on a host of a two-peer session. Whatever arrives, the pick-ups stay in their states.
+// pick-ups, on a host of a two-peer session with one kart (its entrant on this peer or the other,
+// by the first byte's top bit). Whatever arrives, the pick-ups stay in their states and a pit
+// repair costs the kart at most one repair's stars.
+#include "base/core/memory/kt_memory_system.h"
 #include "framework/network/network_messaging.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
+#include "race/damage/pit_lane_component.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/pickup_net_messages.h"
 #include "race/pickups/race_system_pickup.h"
@@ -14,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoopbackNetworkHub hub(1);
   NetworkMessaging host(&hub, 1), client(&hub, 2);
   {
+    KartSystem karts;
+    Kart kart(nullptr);
+    Entrant entrant;
+    entrant.peerId = (data[0] & 0x80) != 0 ? 2 : 0;
+    entrant.currencies.setValue(RaceCurrencyWallet::kStars, 4);
+    kart.entrant = &entrant;
+    kart.setLocal(entrant.peerId == 0);
+    if (karts.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr) != 0) __builtin_trap();
+    if (karts.registerKart(&kart) != 1) __builtin_trap();  // the count of karts
     RaceSystemPickup system;
     system.setNetwork(&host);
     if (system.initialise() != 0) __builtin_trap();
@@ -31,8 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)system.update(0.1f);
     for (const PickupComponentBase& pickup : pickups)
       if (pickup.state != PickupComponentBase::kAvailable && pickup.state != PickupComponentBase::kCollected) __builtin_trap();
+    const uint32_t stars = entrant.currencies.getRecord(RaceCurrencyWallet::kStars);
+    const int32_t cost = PitLaneComponent::getRepairCost();
+    if (stars != 4 && stars != 4 - static_cast<uint32_t>(cost)) __builtin_trap();
     for (PickupComponentBase& pickup : pickups) (void)system.unregisterPickup(&pickup);
     (void)system.shutdown();
+    (void)karts.unregisterKart(&kart);
+    kart.entrant = nullptr;
   }
   hub.pump();
   return 0;

@@ -347,6 +347,9 @@ constexpr PickupPlace kPickups[] = {{"PowerupButton_1", "PowerupPickup", 60.0f, 
                                     {"FloatingPickup_1", "FloatingPickup", 90.0f, 0.0f},
                                     {"FuelPickup_1", "FuelPickup", 115.0f, 0.0f}};
 constexpr int kFirstPickupId = 3;
+// The pit lane's place: along the centre line from the start line, and to the side of it.
+constexpr float kPitLaneAt = 500.0f;
+constexpr float kPitLaneSide = 11.0f;
 
 // A pick-up's world matrix: the centre line's frame, its zone a metre over the road.
 std::string pickupTransform(const PickupPlace& p) {
@@ -722,21 +725,23 @@ std::string splineJump() {
   return text + "      </values>\n    </overrides>\n  </instance>\n</instances>\n";
 }
 
+// A template's default values of its trigger zone "zone": a box of size, drawn in colour.
+std::string zone(const char* colour, const char* size) {
+  return std::string("      <values name=\"zone\">\n"
+                     "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+                     "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
+         "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+         "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
+         "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
+         "      </values>\n";
+}
+
 // The gameplay objects' templates (their own document: only the gameplay object system's
 // factories build them): a star coin, a kart trigger volume and a power-up gravity box.
 std::string gameplayTemplates() {
-  const auto zone = [](const char* colour, const char* size) {
-    return std::string("      <values name=\"zone\">\n"
-                       "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
-                       "        <value name=\"colour\" type=\"rgba\" value=\"") + colour + "\"/>\n"
-           "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
-           "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
-           "        <value name=\"size\" type=\"vector3\" value=\"" + size + "\"/>\n"
-           "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
-           "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
-           "      </values>\n";
-  };
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's gameplay objects: a star coin, a kart trigger volume and a power-up gravity box. -->\n"
                      "<templates count=\"3\">\n"
@@ -810,6 +815,69 @@ std::string gameplayObjects() {
   }
   place("KartTriggerVolume_1", "KartTriggerVolume", 4, 150.0f, 1.5f, "");
   place("GravityBox_1", "GravityBox", 5, 200.0f, 3.0f, "");
+  return text + "</instances>\n";
+}
+
+// The pit's templates (their own document: only the damage race system's factories build them):
+// a pit lane volume, a pit-warning trigger volume and a pit-warning point.
+std::string pitTemplates() {
+  const char* const warning = "        <value name=\"warningId\" type=\"int32\" value=\"1\"/>\n";
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's pit: a pit lane, a pit-warning trigger and a pit-warning point (warning 1). -->\n"
+                     "<templates count=\"3\">\n"
+                     "  <template name=\"PitLane\">\n"
+                     "    <components size=\"3\">\n"
+                     "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+                     "<component name=\"lane\" type=\"PitLaneComponent\"/></component>\n"
+                     "    </components>\n"
+                     "    <defaults>\n") +
+         zone("0,255,0,255", "6,3,20") +
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"PitWarningTrigger\">\n"
+         "    <components size=\"3\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+         "<component name=\"trigger\" type=\"DmgPitWarnTrig\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n" +
+         zone("0,128,255,255", "14,3,4") + "      <values name=\"trigger\">\n" + warning + "      </values>\n" +
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"PitWarningPoint\">\n"
+         "    <components size=\"2\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"point\" type=\"DmgPitWarnPnt\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n"
+         "      <values name=\"point\">\n" + warning + "      </values>\n"
+         "    </defaults>\n"
+         "  </template>\n"
+         "</templates>\n";
+}
+
+// The pit on the back straight: its lane on the grass beside the road 500 m after the start line
+// (off the racing line: only a kart that steers in is repaired), its warning across the road
+// 60 m before it and its point at the lane.
+std::string pitObjects() {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's pit: a pit lane, its warning trigger and its warning point. -->\n"
+                     "<instances count=\"3\">\n";
+  char line[640];
+  const auto place = [&](const char* name, const char* templ, int id, float s, float lane, float lift) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000009%02d\">\n"
+                  "    <overrides>\n"
+                  "      <values name=\"root\">\n"
+                  "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1\"/>\n"
+                  "      </values>\n"
+                  "    </overrides>\n"
+                  "  </instance>\n",
+                  name, templ, id, f.rx, f.rz, f.fx, f.fz, f.x + lane * f.rx, f.y + lift, f.z + lane * f.rz);
+    text += line;
+  };
+  place("PitLane_1", "PitLane", 1, kPitLaneAt, kPitLaneSide, 1.5f);
+  place("PitWarningTrigger_1", "PitWarningTrigger", 2, kPitLaneAt - 60.0f, 0.0f, 1.5f);
+  place("PitWarningPoint_1", "PitWarningPoint", 3, kPitLaneAt, kPitLaneSide, 1.0f);
   return text + "</instances>\n";
 }
 
@@ -1339,6 +1407,8 @@ int main(int argc, char** argv) {
   const std::string jump = splineJump();
   const std::string gameplayKinds = gameplayTemplates();
   const std::string gameplay = gameplayObjects();
+  const std::string pitKinds = pitTemplates();
+  const std::string pit = pitObjects();
   const std::string moverKinds = moverTemplates();
   const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
   const std::string placedMovers = movers();
@@ -1359,6 +1429,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "gameplay_templates.xml", gameplayKinds.data(), gameplayKinds.size()) &&
                   writeFile(dir + "gameplay.xml", gameplay.data(), gameplay.size()) &&
+                  writeFile(dir + "pit_templates.xml", pitKinds.data(), pitKinds.size()) &&
+                  writeFile(dir + "pit.xml", pit.data(), pit.size()) &&
                   writeFile(dir + "mover_templates.xml", moverKinds.data(), moverKinds.size()) &&
                   writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
                   writeFile(dir + "rail_path.xml", rail.data(), rail.size()) &&

@@ -343,6 +343,8 @@ public:
   bool snap = false;
   bool respawned = false;
   bool powerupEffectActive = false;
+  bool pitWarning = false;      // a pit-warning trigger's word to the HUD; a finished repair clears it
+  bool pickupsBlocked = false;  // neither pick-ups nor pit repairs for this kart
   bool contactMarker = false;
   float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
   bool hornPending = false;        // carried by the next kart-state message

@@ -233,6 +233,7 @@ void KartDamage::startRepair(int32_t kind) {
 
 void KartDamage::finishRepair(bool completed) {
   if (kart == nullptr) return;
+  kart->pitWarning = false;
   if (repairing) kart->setPowerupEffectActive(false);
   repairing = false;
   if (!enabled) return;

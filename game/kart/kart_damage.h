@@ -65,7 +65,7 @@ public:
   float lastCollisionDamageTime = 0.0f;
   float lastPerkDamageTime = 0.0f;
   int32_t lastDamageKind = kNoKind;
-  const KartRepairSource* repairSource = nullptr;
+  KartRepairSource* repairSource = nullptr;  // the running repair object, null without one
   int32_t repairKind = 0;  // 1 pit, 2 pick-up
 
 private:

@@ -1,5 +1,7 @@
 # Sources of game_race, one a line, sorted.
 target_sources(game_race PRIVATE
+  race/damage/damage_pit_warning.cpp
+  race/damage/pit_lane_component.cpp
   race/first_event_tutorial.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp

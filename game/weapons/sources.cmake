@@ -5,6 +5,7 @@ target_sources(game_weapons PRIVATE
   weapons/powerups/powerup_message_handlers.cpp
   weapons/powerups/powerup_use_handlers.cpp
   weapons/powerups/powerup_weighting_table.cpp
+  weapons/powerups/repair_powerup_component.cpp
   weapons/powerups/static_effect_controller.cpp
   weapons/powerups/weapon_launch_record.cpp
   weapons/powerups/weapon_spawner.cpp

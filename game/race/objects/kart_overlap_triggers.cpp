@@ -169,18 +169,24 @@ bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
   return kart.hitReaction == 0 && !isTeleportHidden(kart);
 }
 
-void StaticVsKartCollisionComponent::gather(KartOverlapSet& out) {
-  if (staticPhysics == nullptr) return;
-  // The list lives in a scratch block on the stack: a trigger's frame allocates nothing.
+bool gatherOverlappingKarts(KtStaticPhysicsComponent& shape, KartOverlapSet& out) {
   alignas(16) uint8_t storage[kScratchBytes];
   KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("STATIC_VS_KART_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0) return;
-  if (staticPhysics->getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return;  // an empty set this frame
+  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0) return false;
+  if (shape.getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return false;  // logged there
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     Kart* kart = overlaps[i] != nullptr ? kartOfGeometryOwner(overlaps[i]->getUserData()) : nullptr;
-    if (kart != nullptr && countsKart(*kart)) out.add(kart);
+    if (kart != nullptr) out.add(kart);
   }
+  return true;
+}
+
+void StaticVsKartCollisionComponent::gather(KartOverlapSet& out) {
+  KartOverlapSet touching;
+  if (staticPhysics == nullptr || !gatherOverlappingKarts(*staticPhysics, touching)) return;  // an empty set this frame
+  for (uint32_t i = 0; i < touching.count; ++i)
+    if (countsKart(*touching.karts[i])) out.add(touching.karts[i]);
 }
 
 SphereVsKartCollisionManager::SphereVsKartCollisionManager() {

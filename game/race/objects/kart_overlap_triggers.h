@@ -149,5 +149,8 @@ public:
 
 // Between vanishing and reappearing at a teleport's far end.
 bool isTeleportHidden(const Kart& kart);
+// The karts whose geometries touch shape this frame (flags 7), each once; false (nothing added)
+// when the physics cannot say. The list lives on the stack: a frame allocates nothing.
+bool gatherOverlappingKarts(KtStaticPhysicsComponent& shape, KartOverlapSet& out);
 // Kart component of a world object met through a physics geometry; null when none.
 Kart* kartOfGeometryOwner(uintptr_t userData);

@@ -18,15 +18,15 @@ KT_DEFINE_TYPE(FinishLineComponent, "FinishLineComponent", &KtGameComponent::s_t
 namespace {
 const char* const kMarker = "pickup_checkermarker";
 const char* const kGlow = "pickup_checkermarker_glow";
+} // namespace
 
-KtVector4 colourOf(const char* name) {
+KtVector4 gameValueColourOf(const char* name) {
   const uint32_t* word = GameValueColour::getColour(GameValueDatabase::findValue(name)->value);
   const uint32_t w = word != nullptr ? *word : 0;
   uint8_t b[4];
   std::memcpy(b, &w, 4);
   return {b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f};
 }
-} // namespace
 
 KtErrorCode FinishLineComponent::activate() {
   model = parent != nullptr ? static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(parent, &KtModelComponent::s_typeInfo))
@@ -42,7 +42,7 @@ KtErrorCode FinishLineComponent::activate() {
     if (Utils::findShaderParamByName(model, i < 2 ? kMarker : kGlow, names[i % 2], &params[i])) bound = 1;
   }
   KT_FAIL_IF(bound == 0, KtErr::kFailed, "FinishLine: no colour parameter on the marker");
-  const KtVector4 effect = colourOf("gates.finish_line.colour"), rim = colourOf("gates.finish_line.rim_colour");
+  const KtVector4 effect = gameValueColourOf("gates.finish_line.colour"), rim = gameValueColourOf("gates.finish_line.rim_colour");
   for (uint32_t i = 0; i < 4; ++i)
     if (params[i].isValid()) Utils::setShaderParam(model, params[i], i % 2 == 0 ? rim : effect);
   reset();

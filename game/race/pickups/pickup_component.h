@@ -206,6 +206,9 @@ public:
   uint32_t viewportMask = kAllPlayers;
 };
 
+// A colour game value: each of its four bytes in memory order over 255 (all 0 when absent).
+KtVector4 gameValueColourOf(const char* name);
+
 namespace PickupFactories {
 // The five component factories over pool, their components owned by system; the first failure.
 [[nodiscard]] KtErrorCode registerAll(KtGameObjectDefinitions& defs, KtIAllocPool* pool, RaceSystemPickup* system);

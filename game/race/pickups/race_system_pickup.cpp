@@ -14,6 +14,7 @@
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
+#include "race/damage/pit_lane_component.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/pickup_net_messages.h"
 #include "track/effects/particle_effect_list.h"
@@ -260,10 +261,14 @@ void RaceSystemPickup::onReleaseMessage(const NetworkMessage& message) {
 void RaceSystemPickup::onPitRepairMessage(const NetworkMessage& message) {
   PickupNetMessage decoded;
   if (PickupNetMessages::decode(message, decoded) != 0) return;
-  if (KartNetMessages::getKartByNetIndex(decoded.kartIndex) == nullptr) {
+  Kart* kart = KartNetMessages::getKartByNetIndex(decoded.kartIndex);
+  if (kart == nullptr) {
     KtLog::warning("GAME", "Pickups: pit repair for kart %u, which is not racing\n", decoded.kartIndex);
     return;
   }
-  // the pit lanes are not built yet: the repair is only heard
-  KtLog::outputArgs("GAME", "Pickups: pit repair for kart %u\n", decoded.kartIndex);
+  // every peer hears it; only the one that simulates the kart pays and spawns the repair
+  const Entrant* entrant = kart->entrant;
+  const bool simulating = entrant != nullptr ? entrant->peerId == 0 || entrant->peerId == m_network->localPeerId() : kart->isLocal;
+  KtLog::outputArgs("GAME", "Pickups: pit repair for kart %u%s\n", decoded.kartIndex, simulating ? "" : " (simulated elsewhere)");
+  PitLaneComponent::startPitRepair(*kart, simulating);
 }

@@ -164,7 +164,15 @@ VFXEntry* RaceSystemVFXSpawner::acquire(VFXPool& pool) {
 
 VFXEntry* RaceSystemVFXSpawner::spawnEffect(VFXPool& pool, uint32_t kind, uint32_t autoStart, const KtMatrix4& transform) {
   VFXEntry* entry = new (&pool.entries[pool.entryCount++]) VFXEntry();
-  KtValueMap description(m_heap);
+  // a failed spawn still gives an entry: its empty object is skipped by every operation
+  entry->object = makeEffectObject(m_control, m_heap, m_kinds[kind].vfxName, autoStart, transform);
+  ++m_spawned;
+  return entry;
+}
+
+KtWorldObjectHandle RaceSystemVFXSpawner::makeEffectObject(RaceObjectControl* control, KtIAllocPool* heap, const char* effectName,
+                                                           uint32_t autoStart, const KtMatrix4& transform) {
+  KtValueMap description(heap);
   KtIValueContainer* object = nullptr;
   KtIValueContainer* effect = nullptr;
   const uint64_t pack = KtHash::md5Id64(kParticlePack);
@@ -173,13 +181,10 @@ VFXEntry* RaceSystemVFXSpawner::spawnEffect(VFXPool& pool, uint32_t kind, uint32
                description.addContainer(KtShortName("WorldObject"), object) == 0;
   if (!built && object != nullptr) object->destroy();
   built = built && description.createContainer(3, 0, effect) == 0 && addValue(*effect, "particlePackGuid", "uint64", &pack) &&
-          effect->addValueFromText(KtShortName("effectName"), *KtValueType::findByName(KtShortName("dstring")), m_kinds[kind].vfxName) == 0 &&
+          effect->addValueFromText(KtShortName("effectName"), *KtValueType::findByName(KtShortName("dstring")), effectName) == 0 &&
           addValue(*effect, "autoStart", "uint8", &start) && description.addContainer(KtShortName("ParticleEffect"), effect) == 0;
   if (!built && effect != nullptr) effect->destroy();
-  // a failed spawn still gives an entry: its empty object is skipped by every operation
-  entry->object = built && m_control != nullptr ? m_control->make("ParticleEffect", &description) : nullptr;
-  ++m_spawned;
-  return entry;
+  return built && control != nullptr ? control->make("ParticleEffect", &description) : nullptr;
 }
 
 void RaceSystemVFXSpawner::stopParticles(VFXEntry& entry) {

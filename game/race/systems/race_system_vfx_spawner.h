@@ -67,6 +67,10 @@ public:
   // another owner holds, or (with code 2) one not in use.
   int32_t stopEffect(uint32_t kind, VFXEntry* entry, uintptr_t owner);
 
+  // A "ParticleEffect" object of the default pack playing effectName at transform (started at
+  // once when autoStart is 1); null when it could not be described or made.
+  static KtWorldObjectHandle makeEffectObject(RaceObjectControl* control, KtIAllocPool* heap, const char* effectName,
+                                              uint32_t autoStart, const KtMatrix4& transform);
   void enableKind(uint32_t kind) {
     if (kind < kKinds) kindEnabled[kind] = 1;
   }

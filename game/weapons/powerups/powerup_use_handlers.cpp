@@ -3,6 +3,7 @@
 
 #include "base/core/memory/kt_pool_new.h"
 #include "kart/kart.h"
+#include "weapons/powerups/repair_powerup_component.h"
 
 namespace {
 // Spawns a weapon of its type from the record; the kinds that keep their weapon keep it.
@@ -99,6 +100,12 @@ public:
     void* object = WeaponSpawner::get().spawnWorldObject(kSpawnType, *owner->getWorldTransform());
     if (object == nullptr) return 1;
     kept = object;
+    auto* spawned = static_cast<IManagedObject*>(object);
+    if (KtObjectTypeInfo::isA(spawned->getType(), &RepairPowerupComponent::s_typeInfo)) {
+      auto* repair = static_cast<RepairPowerupComponent*>(spawned);
+      repair->setKart(owner);
+      repair->start(1);
+    }
     owner->setPowerupEffectActive(true);
     return 1;
   }

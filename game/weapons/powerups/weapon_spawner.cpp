@@ -4,6 +4,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "kart/kart.h"
+#include "race/placement/world_object_spawn_system.h"
 #include "weapons/weapons/race_system_weapons.h"
 
 WeaponSpawner& WeaponSpawner::get() {
@@ -26,11 +27,11 @@ void WeaponSpawner::startBalloonCluster(const WeaponLaunchRecord& record) {
 }
 
 void* WeaponSpawner::spawnWorldObject(int32_t spawnType, const KtMatrix4& transform) {
-  (void)transform;
   ++worldObjectSpawns;
   lastWorldObjectType = spawnType;
   KtLog::outputArgs("GAME", "Weapons: spawn world object of spawn type %d\n", spawnType);
-  return nullptr;
+  WorldObjectSpawnSystem* spawns = WorldObjectSpawnSystem::get();
+  return spawns != nullptr && spawnType >= 0 ? spawns->spawn(static_cast<uint32_t>(spawnType), transform, false) : nullptr;
 }
 
 int32_t WeaponSpawner::getLiveCount(int32_t type) const {

@@ -29,7 +29,8 @@ public:
   int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
   // Recorded: a balloon cluster starts for the record.
   void startBalloonCluster(const WeaponLaunchRecord& record);
-  // Recorded: a world object of the pools' spawn type at transform; null until the pools land.
+  // Recorded, then spawned from the pools: the spawned object's first managed component (an
+  // IManagedObject), null when there is no pool or it is empty.
   void* spawnWorldObject(int32_t spawnType, const KtMatrix4& transform);
 
   uint32_t spawnCount = 0;

@@ -130,13 +130,22 @@ void RaceTestWorld::SetUp() {
 }
 
 void RaceTestWorld::TearDown() {
-  // the pick-ups go before their system, which goes before the pool is checked
-  for (KtGameComponentHierarchy* root : pickupRoots) {
-    (void)root->deactivate();
-    EXPECT_EQ(defs.destroyInstance(root), 0);
-    objects.erase(std::find(objects.begin(), objects.end(), root));
+  // the pit and the pick-ups go before their systems, which go before the pool is checked
+  const auto destroyRoots = [this](std::vector<KtGameComponentHierarchy*>& roots) {
+    for (KtGameComponentHierarchy* root : roots) {
+      (void)root->deactivate();
+      EXPECT_EQ(defs.destroyInstance(root), 0);
+      objects.erase(std::find(objects.begin(), objects.end(), root));
+    }
+    roots.clear();
+  };
+  destroyRoots(pitRoots);
+  if (damageRace != nullptr) {
+    damageRace->onRaceDeactivate();
+    EXPECT_EQ(damageRace->shutdown(), 0);
   }
-  pickupRoots.clear();
+  damageRace.reset();
+  destroyRoots(pickupRoots);
   if (pickups != nullptr) {
     pickups->onRaceDeactivate();
     EXPECT_EQ(pickups->shutdown(), 0);
@@ -285,6 +294,23 @@ void RaceTestWorld::spawnPickups() {
   spawnFile("pickups.xml", pickupObjects, pickupRoots);
 }
 
+void RaceTestWorld::spawnPit() {
+  damageRace = std::make_unique<RaceSystemDamage>(&pool);
+  damageRace->setDefinitions(&defs);
+  ASSERT_EQ(damageRace->initialise(), 0);
+  ASSERT_EQ(damageRace->postInitialise(), 0);
+  const std::string text = trackFile("pit_templates.xml");
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  ASSERT_EQ(reader.begin(), 0);
+  ASSERT_EQ(defs.readTemplatesXml(reader, added), 0) << "pit_templates.xml";
+  (void)reader.end();
+  spawnFile("pit.xml", pitObjects, pitRoots);
+  damageRace->activate();
+  damageRace->enabled = 1;
+  damageRace->onRaceActivate();
+}
+
 void RaceTestWorld::step() {
   for (int i = 1; i < kRaceKarts && spawned; ++i) {
     if (AIDriver* driver = ai.getDriver(i); driver != nullptr && forcedAction >= 0) {
@@ -301,6 +327,9 @@ void RaceTestWorld::step() {
   if (spawned) drive(kStep);
   if (pickups != nullptr) {
     ASSERT_EQ(pickups->update(kStep), 0);
+  }
+  if (damageRace != nullptr) {
+    ASSERT_EQ(damageRace->update(kStep), 0);
   }
   ASSERT_EQ(cameras.update(kStep), 0);
 }

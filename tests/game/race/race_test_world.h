@@ -24,6 +24,7 @@
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/pickups/race_system_pickup.h"
+#include "race/race_system_damage.h"
 #include "weapons/powerups/powerup_manager.h"
 
 #include <memory>
@@ -56,6 +57,9 @@ public:
   // (pickups.xml) spawned and a power-up manager whose roll always gives Overdrive (spawnRace
   // calls it; a test may call it before).
   void spawnPickups();
+  // The damage race system over the fixture's definitions with the track's pit (pit_templates.xml,
+  // pit.xml) spawned and the system switched on as a race activates it; step drives it.
+  void spawnPit();
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -104,6 +108,9 @@ public:
   KtGameObjectInstances pickupObjects{&KtMemorySystem::getDefault()};
   std::vector<KtGameComponentHierarchy*> pickupRoots;
   std::unique_ptr<Spline> circuitLine;
+  std::unique_ptr<RaceSystemDamage> damageRace;
+  KtGameObjectInstances pitObjects{&KtMemorySystem::getDefault()};
+  std::vector<KtGameComponentHierarchy*> pitRoots;
 
   // Builds the spawner's karts from the track's grid definition standing on the requested spawn
   // point (the test karts wear their drivers, so body, helmet and add-on are only numbered), and

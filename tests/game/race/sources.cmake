@@ -4,6 +4,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/race_test_world.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_kart_spawn.cpp
+  game/race/test_pit_repair.cpp
   game/race/test_race_ai_driving.cpp
   game/race/test_race_bubble_determinism.cpp
   game/race/test_pickups.cpp

@@ -1,7 +1,8 @@
 // A minute of a race under the race flow, started on the lights, its computer karts driven by the
 // AI along its line, gives one golden hash of the karts' transforms, velocities, laps (counted on
 // the circuit's route), the flow's state, viewport 0's camera, the trap bubbles the karts drop
-// and lob, the karts' power-ups and the pick-ups' states, with no physics workers and with three.
+// and lob, the karts' power-ups and the pick-ups' states, and the pit stop of the player's damaged
+// kart (its damage and stars), with no physics workers and with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
@@ -17,6 +18,7 @@
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/homing_projectile_powerup_component.h"
+#include "weapons/powerups/repair_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
@@ -26,7 +28,7 @@
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow, the start, the cameras, the weapons, the pick-ups or the computer drivers moved.
+// flow, the start, the cameras, the weapons, the pick-ups, the pit or the computer drivers moved.
 constexpr uint64_t kRaceGoldenHash = 0x4875b148b659d179ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
@@ -84,6 +86,11 @@ protected:
     for (const char* list : {"leftOffset", "rightOffset", "middleOffset"})
       setTyped((std::string("team_modifiers.TripleBubble.") + list).c_str(), GameValueCode::kFloatList,
                list[0] == 'l' ? "-0.8,0.6,2.5" : list[0] == 'r' ? "0.8,0.6,2.5" : "0.0,0.6,3.0");
+    // a pit stop of three stars that repairs everything within a second and a half
+    const char* const pit[] = {"powerups.repair.repairCost", "3", "powerups.repair.spawn_time", "0.25",
+                               "powerups.repair.vfx_active_time", "1.0", "powerups.repair.kill_time", "0.25",
+                               "powerups.repair.speed_modifier", "0.5", "kart.damage.pitRepairAmount", "100.0", nullptr};
+    for (const char* const* v = pit; *v != nullptr; v += 2) setValue(v[0], v[1]);
     weapons = std::make_unique<RaceSystemWeapons>(&pool);
     spawns = std::make_unique<WorldObjectSpawnSystem>(&pool);
     spawns->setObjectControl(&objects);
@@ -95,6 +102,13 @@ protected:
   }
   void fillPool() {
     weapons->activate();
+    // the repair objects' pool is built first (its type comes first)
+    spawns->setTypeSettings(kWOSSRepairPowerup, {2});
+    spawns->requestType(kWOSSRepairPowerup);
+    for (auto& repair : repairs) {
+      repair = std::make_unique<RepairPowerupComponent>();
+      objects.nextComponents.push_back({repair.get()});
+    }
     spawns->setTypeSettings(kWOSSRicochetProjectile, {kProjectiles});
     spawns->requestType(kWOSSRicochetProjectile);
     for (auto& bubble : ricochets) {
@@ -107,7 +121,7 @@ protected:
       bubble = std::make_unique<HomingProjectilePowerupComponent>(weapons.get(), world.get());
       objects.nextComponents.push_back({bubble.get()});
     }
-    // the pools take their components in type order: the bubbles' go first
+    // the pools take their components in type order: the repair objects', the bubbles', the trap bubbles'
     spawns->setTypeSettings(kWOSSOilSlick, {kBubbles});
     spawns->requestType(kWOSSOilSlick);
     for (auto& bubble : bubbles) {
@@ -147,6 +161,7 @@ protected:
     for (auto& bubble : bubbles) bubble.reset();
     for (auto& bubble : ricochets) bubble.reset();
     for (auto& bubble : homings) bubble.reset();
+    for (auto& repair : repairs) repair.reset();
     weapons.reset();
     OilSplatTuning::get() = OilSplatTuning();
     RicochetTuning::get() = RicochetTuning();
@@ -161,6 +176,7 @@ protected:
   std::unique_ptr<OilSplatPowerupComponent> bubbles[kBubbles];
   std::unique_ptr<RicochetProjectilePowerupComponent> ricochets[kProjectiles];
   std::unique_ptr<HomingProjectilePowerupComponent> homings[kProjectiles];
+  std::unique_ptr<RepairPowerupComponent> repairs[2];
   std::unique_ptr<WorldObjectSpawnSystem> spawns;
   std::unique_ptr<PowerupMessageHandlers> handlers;
   int dropped = 0, lobbed = 0, fired = 0;
@@ -174,6 +190,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   spawnRace(20261213u);
   raceEntrants[3].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
   fillPool();
+  spawnPit();
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   KartPostCapture<TrapBubbleFixedMessage> fixes(*bus, "TRAPBUBBLEFIXED");
   KtCaptureLog log;
@@ -185,8 +202,15 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   // the real drivers drive the computer karts
   EXPECT_TRUE(ai.isUpdating());
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
+  // the player's kart, half wrecked and holding five stars, steers into the pit on the back straight
+  Kart* player = raceKarts[0];
+  player->damage.amount = 50.0f;
+  raceEntrants[0].currencies.setValue(RaceCurrencyWallet::kStars, 5);
+  bool warned = false;
   for (int frame = 0; frame < 60 * 60; ++frame) {
-    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    const float along = player->progress.lapDistance;
+    pedals(player, 0.9f, 0.0f, steerToLane(*player, along > 430.0f && along < 505.0f ? 11.0f : 0.0f));
+    warned = warned || player->pitWarning;
     useWeapons(frame);
     fireProjectiles(frame);
     step();
@@ -203,7 +227,10 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     hash = fnv(hash, laps, sizeof(laps));
     const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
     hash = fnv(hash, held, sizeof(held));
+    hash = fnv(hash, &kart->damage.amount, sizeof(kart->damage.amount));
   }
+  const uint32_t stars = raceEntrants[0].currencies.getRecord(RaceCurrencyWallet::kStars);
+  hash = fnv(hash, &stars, sizeof(stars));
   uint32_t collected = 0;
   for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
     const PickupComponentBase* pickup = pickups->getPickup(i);
@@ -261,6 +288,10 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
   EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
   EXPECT_GE(collected, 3u) << "the field drove through the pick-ups";
+  EXPECT_TRUE(warned) << "the warning trigger before the pit warned the player";
+  EXPECT_EQ(stars, 2u) << "the pit stop cost three stars, once";
+  EXPECT_FLOAT_EQ(player->damage.amount, 0.0f) << "and repaired the kart";
+  EXPECT_FALSE(player->pitWarning) << "the finished repair cleared the warning";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
