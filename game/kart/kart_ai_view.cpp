@@ -253,7 +253,7 @@ bool KartAIView::getLevelInputs(AILevelInputs& out) const {
     AILevelInputs::Racer& racer = out.racers[out.racerCount++];
     racer.entrantId = entrant->id;
     racer.player = entrant->player != nullptr;
-    racer.kartIndex = entrant->kart != nullptr ? entrant->kart->kartIndex : findEntrantKartIndex(entrant);
+    racer.kartIndex = entrant->slotIndex;  // each entrant is driven by the driver of its slot
     // the players in entrant order stand in for the players system's iterator
     if (racer.player) out.players[out.playerCount++] = entrant->id;
   }
@@ -264,11 +264,11 @@ bool KartAIView::getLevelInputs(AILevelInputs& out) const {
 }
 
 void KartAIView::applyLevel(int32_t kartIndex, float skill, float classBlend, int32_t starStart) {
-  Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
-  if (kart == nullptr) return;
-  kart->parameters.classBlend = classBlend;
-  Entrant* entrant = kart->entrant;
+  Entrant* entrant = nullptr;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && entrant == nullptr; it.next())
+    if (it.get()->slotIndex == kartIndex) entrant = it.get();
   if (entrant == nullptr) return;
   entrant->aiSkill = skill;
+  if (entrant->kart != nullptr) entrant->kart->parameters.classBlend = classBlend;
   if (entrant->currencies.localOwner != 0) entrant->currencies.setValue(3, static_cast<uint32_t>(starStart > 0 ? starStart : 0));
 }
