@@ -206,7 +206,8 @@ void AIActionExecutor::giveUp() {
   if (v == nullptr) return;
   if (!v->getKartPose(driver->kartIndex, pose) || !pose.hasRoute) transform.col[3].w = kRespawnMarker;  // an immediate reset
   v->resetKart(driver->kartIndex, transform);
-  if (transform.col[3].w == kRespawnMarker) driver->resetForKartMove();
+  // the race view puts the kart back at once either way, so the driver starts over now
+  driver->resetForKartMove();
 }
 
 void AIActionExecutor::driveToStartTarget(float dt) {

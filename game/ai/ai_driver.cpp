@@ -26,7 +26,8 @@ void AIDriver::prepareForRace() {
   hatShortcutRequested = 0;
   lap = 0;
   routeType = 0, routeIndex = 0;
-  selection = AIActionSelection{};
+  selector.clear();
+  selector.prepareForRace();
   perception.prepareForRace();
   executor.prepareForRace();
 }
@@ -51,24 +52,15 @@ void AIDriver::update(float dt) {
   }
   preUpdate();
   perceive(dt);
+  selector.refreshBaseSpeed();
   perception.update(dt);
-  selectAction();
+  selectAction(dt);
   executor.update(dt);
   perception.endFrame();
   avoidance.reset();
 }
 
-void AIDriver::selectAction() {
-  AIRaceView* view = manager != nullptr ? manager->getRaceView() : nullptr;
-  selection.action = actionOverride >= 0 ? actionOverride : AIActionSelection::kNone;
-  // the race links name the set; a race begun without them still has the AI world's
-  const AISplineSet* lines = splineSet != nullptr ? splineSet : (worldSystem != nullptr ? worldSystem->getSplineSet() : nullptr);
-  Spline* line = lines != nullptr ? lines->getMainLine() : nullptr;
-  selection.line = line != nullptr ? line : (lines != nullptr ? lines->getTrackLine() : nullptr);
-  selection.targetSpeed = targetSpeedOverride >= 0.0f ? targetSpeedOverride
-                          : view != nullptr              ? view->getTuning(kartIndex, AITuning::kRaceSpeedTarget)
-                                                         : 0.0f;
-}
+void AIDriver::selectAction(double dt) { selector.update(dt); }
 
 float AIDriver::getClassValue(const char* key) const {
   AIRaceView* view = manager != nullptr ? manager->getRaceView() : nullptr;
@@ -90,7 +82,8 @@ void AIDriver::activate() {
   airSteerPid.reset();
   refreshKart();
   perception.activate();
-  selectAction();
+  selector.refreshBaseSpeed();
+  selector.activate();
   executor.activate();
 }
 
@@ -105,7 +98,7 @@ void AIDriver::deactivate() {
   inputs.reset();
   perception.deactivate();
   executor.clear();
-  selection = AIActionSelection{};
+  selector.clear();
   refreshKart();
 }
 
@@ -126,11 +119,13 @@ void AIDriver::resetForKartMove() {
   airSteerPid.reset();
   perception.reset();
   executor.reset();
+  selector.reset();
 }
 
 void AIDriver::routeSwitched(int32_t type, uint32_t index) {
   perceive(0.0f);
   routeType = type, routeIndex = index;
+  selector.routeSwitched(type);
 }
 
 void AIDriver::lapCountChanged(int32_t newLap) {

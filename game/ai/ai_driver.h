@@ -6,6 +6,7 @@
 #include "ai/ai_abilities.h"
 #include "ai/ai_action_executor.h"
 #include "ai/ai_action_selection.h"
+#include "ai/ai_action_selector.h"
 #include "ai/ai_avoidance.h"
 #include "ai/ai_hint_set.h"
 #include "ai/ai_input_controllers.h"
@@ -49,9 +50,8 @@ public:
   float getAccelerateInput() const override { return inputs.accelerate; }
   float getBrakeInput() const override { return inputs.brake; }
   float getClassValue(const char* key) const override;
-  // Until the action selector decides, the stand-in fills the selection: the override's action
-  // (none without one) along the main AI line at the override's speed or the race speed.
-  void selectAction();
+  // The selector's decisions of the frame (the overrides win).
+  void selectAction(double dt = 0.0);
 
   // The ability's curve at the level in effect; 0 without the AI world's tuning.
   float getAbility(AIAbility ability) const;
@@ -98,6 +98,7 @@ public:
   int32_t routeType = 0;
   uint32_t routeIndex = 0;
   AIActionSelection selection;
+  AIActionSelector selector{this};
   AIPerception perception{this};
   AIActionExecutor executor{this};
 

@@ -60,10 +60,10 @@ float AIDynamicDifficulty::getSpreadFactor(float x) const {
 
 float AIDynamicDifficulty::getAllocationSpread() const { return aiReadNumber(m_fields[kAllocationSpread]); }
 
-int32_t AIDynamicDifficulty::getAdaptedIndex(uint32_t i) const {
+int32_t AIDynamicDifficulty::getAdaptedIndex(uint32_t i, int32_t fallback) const {
   const KtVector<int32_t>* list =
       m_fields[kAdaptedIndex] != nullptr ? GameValueIntList::getList(m_fields[kAdaptedIndex]->value) : nullptr;
-  return list != nullptr && i < list->count() ? (*list)[i] : 0;
+  return list != nullptr && i < list->count() ? (*list)[i] : fallback;
 }
 
 int32_t AIDynamicDifficulty::getStarStart(float x) const {

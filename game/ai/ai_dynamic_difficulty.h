@@ -22,8 +22,8 @@ public:
   // 2 v - 1 with v the spread curve at clamp(x, 0, 1): a value in [-1, 1].
   float getSpreadFactor(float x) const;
   float getAllocationSpread() const;
-  // Element i of the adapted-index list; 0 past its end or without it.
-  int32_t getAdaptedIndex(uint32_t i) const;
+  // Element i of the adapted-index list; fallback past its end or without it.
+  int32_t getAdaptedIndex(uint32_t i, int32_t fallback = 0) const;
   // starStartMin + integer part of (star-start curve at x / 200) (max - min).
   int32_t getStarStart(float x) const;
   // The "difficulty" of the mode's "GameMode" instance; 0 without one.

@@ -314,6 +314,7 @@ void AIManagerSystem::onFlowEvent(uint32_t event, MessageRecord* record) {
     updating = 1;
     prepareKartSlots();
     prepareDrivers();
+    allocateLevels();
     break;
   case kUninitialise:
     updating = 0;

@@ -62,6 +62,9 @@ public:
   AIRaceView* getRaceView() const { return m_view; }
 
   void prepareDrivers();
+  // Each computer entrant's level, pacing, spread place and star start (at the race flow's
+  // initialisation, after the drivers are linked); nothing without the view's entrants.
+  void allocateLevels();
   void startDrivers();
   void setDriverActive(int32_t kartIndex, bool active);
   // A test driver or an active driver drives the kart.

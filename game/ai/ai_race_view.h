@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class AIHintSet;
+class Spline;
 class TrackSpaceVolume;
 struct AIWorldKartSlot;
 
@@ -31,6 +32,44 @@ struct AIKartState {
   bool hasPowerupHolder = false;
   int32_t heldPowerup = 19;  // PowerupKind; 19 none
   bool continuation = false;  // the holder keeps its kind for another use
+  bool powerupReady = false;  // the holder's kind is held and ready to use
+  uint64_t perkFlags = 0;     // bit 3: homing shots backwards; bit 4: energy shots without aim
+  bool trapped = false;          // held in a trap bubble
+  bool useWhileTrapped = false;  // its power-up may be used from inside the bubble
+  float damageRatio = 0.0f;      // damage over capacity
+  int32_t lap = 0;               // laps begun; 0 on the grid
+  float driftCharge = 0.0f;      // the drift boost's charge
+  int32_t driftLevel = 0;        // the charge's level, 1 to 3 (0 none)
+  bool boostLocked = false;
+  bool inZone = false;           // the progress's zone flag
+  int32_t tutorialStage = 0;     // the first-event tutorial's stage counter
+};
+
+// The route a track node belongs to: its kind (0 main, 1 pit lane, 2 shortcut; -1 none), its
+// flags and the AI line made for it.
+struct AIRouteInfo {
+  int32_t kind = -1;
+  uint8_t main = 0, boost = 0, boost2 = 0, vip = 0, containsVip = 0, aiRecovery = 0;
+  Spline* line = nullptr;
+};
+
+// What the level allocation reads of the race's entrants and the event; entrants in entrant order.
+struct AILevelInputs {
+  struct Racer {
+    int32_t kartIndex = -1;  // -1: the entrant has no kart
+    uint32_t entrantId = 0;
+    bool player = false;
+    bool takesCurrencies = false;
+  };
+  static constexpr int32_t kMaxRacers = 12;
+  Racer racers[kMaxRacers];
+  int32_t racerCount = 0;
+  uint32_t players[kMaxRacers] = {};  // the players' entrant ids in the player iterator's order
+  int32_t playerCount = 0;
+  bool networkSession = false;
+  int32_t agreedDifficulty = 1;  // 0 easy, 1 medium, 2 hard
+  int32_t levels[2] = {};        // the event's two levels: the player's, then the event's
+  int32_t raceMode = 13;         // 13: no race manager
 };
 
 // A kart's pose and the flags the driving routines read, for one frame.
@@ -134,5 +173,24 @@ public:
   // The driver's multipliers on the kart's modifier set this frame.
   virtual void applyHandlingModifiers(int32_t kartIndex, float turning, float acceleration, float maxSpeed) {
     (void)kartIndex, (void)turning, (void)acceleration, (void)maxSpeed;
+  }
+
+  // What the action selector reads and asks; the defaults answer as a track of one route.
+  // The route of a node; false without one.
+  virtual bool getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) const { return (void)node, (void)out, false; }
+  // The kart's progress moved onto the route of node (null: back to the main route).
+  virtual void setKartRoute(int32_t kartIndex, const TrackSpaceVolume* node) { (void)kartIndex, (void)node; }
+  // The nearest node of each other route of the node's kind, at most max.
+  virtual uint32_t getOtherRoutes(const TrackSpaceVolume* node, int32_t kartIndex, TrackSpaceVolume** out, uint32_t max) const {
+    return (void)node, (void)kartIndex, (void)out, (void)max, 0u;
+  }
+  // The held power-up thrown away (the peal hears of it as of any clearing).
+  virtual void clearHeldPowerup(int32_t kartIndex) { (void)kartIndex; }
+  // The level allocation's inputs; false when the players or the entrants are missing.
+  virtual bool getLevelInputs(AILevelInputs& out) const { return (void)out, false; }
+  // A computer entrant's allocation: its skill value, its kart's class blend and, when its
+  // record takes currencies, its star start.
+  virtual void applyLevel(int32_t kartIndex, float skill, float classBlend, int32_t starStart) {
+    (void)kartIndex, (void)skill, (void)classBlend, (void)starStart;
   }
 };

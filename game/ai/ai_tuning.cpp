@@ -24,7 +24,10 @@ const char* const kNames[] = {
     "ai.spline.AI_splineJumpIntegralTime", "ai.spline.AI_splineJumpDerivativeTime", "ai.spline.AI_splineJumpGain",
     "ai.boost.AI_engageBoostFurtherDistance", "ai.repellers.AI_repellerAngleModifier",
     "ai.repellers.AI_repellerAngleDistance", "ai.repellers.AI_repellerAngleDeadZone", "ai.repellers.AI_repellerAngleMax",
-    "ai.speed.AI_thresholdBraking", "ai.speed.AI_thresholdFullBrakes",
+    "ai.speed.AI_thresholdBraking", "ai.speed.AI_thresholdFullBrakes", "ai.speed.AI_raceSpeedBlended",
+    "ai.boost.AI_engageBoostSteeringAngleMax", "ai.boost.AI_engageBoostCurrentTurnAngleMax",
+    "ai.boost.AI_engageBoostFurtherTurnAngleMax", "ai.boost.AI_engageBoostValidationTimer",
+    "driftboost.DBP_lowBoostThreshold", "driftboost.DBP_highBoostThreshold",
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<uint32_t>(AITuning::kCount));
 } // namespace

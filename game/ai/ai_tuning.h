@@ -15,7 +15,9 @@ enum class AITuning : uint32_t {
   kRaceSpeedTarget, kMaxSpeedModifier, kTurnSpeedModifier, kAccelerationModifier, kBoostTurnSpeedModifier,
   kSplineJumpIntegralTime, kSplineJumpDerivativeTime, kSplineJumpGain, kEngageBoostFurtherDistance,
   kRepellerAngleModifier, kRepellerAngleDistance, kRepellerAngleDeadZone, kRepellerAngleMax, kThresholdBraking,
-  kThresholdFullBrakes, kCount
+  kThresholdFullBrakes, kRaceSpeedBlended, kEngageBoostSteeringAngleMax,
+  kEngageBoostCurrentTurnAngleMax, kEngageBoostFurtherTurnAngleMax, kEngageBoostValidationTimer, kDriftLowThreshold,
+  kDriftHighThreshold, kCount
 };
 
 // The game value's name under the kart's tuning ("ai.speed.AI_scaleThrottle").

@@ -11,12 +11,15 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
 #include "progression/entrants/entrant.h"
+#include "framework/network/network_messaging.h"
+#include "ui/system/ui_flow_manager.h"
 #include "race/flow/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_property.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -43,6 +46,13 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.inPits = kart->damage.isInPits();
   out.hasPowerupHolder = true;
   out.heldPowerup = kart->powerupModule.heldKind;
+  out.powerupReady = kart->powerupModule.state == KartPowerupModule::kReady && kart->powerupModule.heldKind != KartPowerupModule::kNone;
+  out.perkFlags = kart->entrant != nullptr ? kart->entrant->writablePerkFlags : 0;
+  out.trapped = kart->heldBy != nullptr;
+  out.damageRatio = kart->damage.getDamageRatio();
+  out.lap = kart->progress.lap;
+  out.driftCharge = kart->batteryPoint.charge;
+  out.driftLevel = kart->batteryPoint.battery.level;
   return true;
 }
 
@@ -118,6 +128,17 @@ const KartParam::Slot* aiTuningSlots() {
 }
 
 KtVector3 vec3(const KtVector4& v) { return {v.x, v.y, v.z, 0.0f}; }
+
+// How far (m) the point lies outside the node's track edges; 0 on the road or without a node.
+float offTrackDistance(const TrackSpaceVolume* node, const KtVector4& at) {
+  float outside = 0.0f;
+  for (uint32_t side = 0; node != nullptr && side < 2; ++side) {
+    const KtVector4& plane = node->getTrackSidePlane(side);
+    const float length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+    if (length > 0.0f) outside = std::max(outside, (plane.x * at.x + plane.y * at.y + plane.z * at.z - plane.w) / length);
+  }
+  return outside;
+}
 } // namespace
 
 bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
@@ -135,7 +156,7 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
     out.headingError = KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf));
     out.headingError = std::remainder(out.headingError, 6.2831853f);
   }
-  out.offTrack = kart->offRoad ? 1.0f : 0.0f;
+  out.offTrack = offTrackDistance(out.node, out.world.col[3]);
   out.wet = kart->wetRoad;
   out.boostActive = kart->boostTimeLeft > 0.0f;
   out.hitReaction = kart->hitReaction != 0;
@@ -208,4 +229,47 @@ void KartAIView::resetKart(int32_t kartIndex, const KtMatrix4& transform) {
   KtMatrix4 at = transform;
   at.col[3].w = 1.0f;  // the immediate-reset marker is the AI's; the kart takes a plain transform
   kart->resetTo(at);
+}
+
+bool KartAIView::getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) const {
+  const TrackSpaceVolumeList* route = node != nullptr ? node->list : nullptr;
+  if (route == nullptr) return false;
+  out = AIRouteInfo{};
+  out.kind = route->type;
+  out.main = route->main, out.boost = route->boost, out.boost2 = route->boost2;
+  out.vip = route->vip, out.containsVip = route->containsVip, out.aiRecovery = route->aiRecovery;
+  out.line = route->aiLine;
+  return true;
+}
+
+void KartAIView::clearHeldPowerup(int32_t kartIndex) {
+  if (Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr) kart->powerupModule.clearHeldPowerup();
+}
+
+bool KartAIView::getLevelInputs(AILevelInputs& out) const {
+  if (m_system == nullptr || EntrantIterator::begin().get() == nullptr) return false;
+  out = AILevelInputs{};
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && out.racerCount < AILevelInputs::kMaxRacers; it.next()) {
+    const Entrant* entrant = it.get();
+    AILevelInputs::Racer& racer = out.racers[out.racerCount++];
+    racer.entrantId = entrant->id;
+    racer.player = entrant->player != nullptr;
+    racer.kartIndex = entrant->slotIndex;  // each entrant is driven by the driver of its slot
+    // the players in entrant order stand in for the players system's iterator
+    if (racer.player) out.players[out.playerCount++] = entrant->id;
+  }
+  out.networkSession = NetworkMessaging::get().isSessionActive();
+  if (const UiFlowManager* flow = UiFlowManager::instance()) out.levels[0] = flow->playerLevel, out.levels[1] = flow->eventDifficulty;
+  if (const RaceSettingsStore* store = RaceSettingsStore::get()) out.raceMode = static_cast<int32_t>(store->getCurrent().raceMode);
+  return true;
+}
+
+void KartAIView::applyLevel(int32_t kartIndex, float skill, float classBlend, int32_t starStart) {
+  Entrant* entrant = nullptr;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && entrant == nullptr; it.next())
+    if (it.get()->slotIndex == kartIndex) entrant = it.get();
+  if (entrant == nullptr) return;
+  entrant->aiSkill = skill;
+  if (entrant->kart != nullptr) entrant->kart->parameters.classBlend = classBlend;
+  if (entrant->currencies.localOwner != 0) entrant->currencies.setValue(3, static_cast<uint32_t>(starStart > 0 ? starStart : 0));
 }

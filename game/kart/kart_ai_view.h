@@ -24,6 +24,10 @@ public:
   TrackSpaceVolume* getNextNode(const TrackSpaceVolume* node) const override;
   bool getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const override;
   void resetKart(int32_t kartIndex, const KtMatrix4& transform) override;
+  bool getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) const override;
+  void clearHeldPowerup(int32_t kartIndex) override;
+  bool getLevelInputs(AILevelInputs& out) const override;
+  void applyLevel(int32_t kartIndex, float skill, float classBlend, int32_t starStart) override;
 
 private:
   const KartSystem* m_system;

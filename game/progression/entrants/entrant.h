@@ -139,6 +139,7 @@ public:
   // The rarity (0-3) of the best equipped perk that moves its owner up the grid, -1 none: what
   // the player's perk slots give, until the perk database lands.
   int32_t gridPerkRarity = -1;
+  float aiSkill = 0.0f;  // a computer entrant's skill, set by the AI's level allocation
   // The cosmetic choices: indices of the cosmetic table for the tyres, the horn and the item.
   int32_t cosmetics[3] = {};
   uint64_t vanityPackId = 0;       // the particle pack of the entrant's vanity set (0: none)

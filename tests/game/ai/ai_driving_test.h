@@ -45,6 +45,20 @@ public:
     return n;
   }
   void sendStartResult(int32_t i, int32_t result) override { startResults.emplace_back(i, result); }
+  bool getRouteInfo(const TrackSpaceVolume* at, AIRouteInfo& out) const override {
+    if (at != node() || route.kind < 0) return false;
+    out = route;
+    return true;
+  }
+  // Back on the main route, the node is a main-route node.
+  void setKartRoute(int32_t, const TrackSpaceVolume* at) override {
+    routeSets.push_back(at);
+    if (at == nullptr) route = AIRouteInfo{}, route.kind = 0;
+  }
+  void clearHeldPowerup(int32_t i) override {
+    karts[i].state.heldPowerup = 19, karts[i].state.powerupReady = false;
+    ++cleared;
+  }
   // The one track node every kart is on.
   TrackSpaceVolume* node() const { return reinterpret_cast<TrackSpaceVolume*>(const_cast<char*>(&m_cell)); }
   // Kart i at (x, 0, z) facing +z, moving at speed along +z, on the node.
@@ -65,6 +79,9 @@ public:
   std::vector<AIBranch> branches;
   bool rayBlocked = false;
   std::vector<std::pair<int32_t, int32_t>> startResults;
+  AIRouteInfo route;  // the node's route; kind -1: none
+  std::vector<const TrackSpaceVolume*> routeSets;
+  int cleared = 0;
 
 private:
   char m_cell = 0;

@@ -50,6 +50,19 @@ public:
   int32_t findEntrantKartIndex(const void* entrant) const override { return findKartIndex(entrant); }
   void refreshClassParameters(int32_t i) override { refreshed.push_back(i); }
   AIRaceSettings getRaceSettings() const override { return race; }
+  bool getLevelInputs(AILevelInputs& out) const override {
+    if (!hasLevelInputs) return false;
+    out = levelInputs;
+    return true;
+  }
+  void applyLevel(int32_t i, float skill, float classBlend, int32_t starStart) override {
+    applied.push_back({i, skill, classBlend, starStart});
+  }
+  struct Applied {
+    int32_t kartIndex;
+    float skill, classBlend;
+    int32_t starStart;
+  };
 
   // count karts: kart 0 a local player's (entrant 100), the others computer drivers (100 + i).
   void makeField(int32_t count) {
@@ -69,6 +82,9 @@ public:
 
   Kart karts[kKarts];
   AIRaceSettings race;
+  bool hasLevelInputs = false;
+  AILevelInputs levelInputs;
+  std::vector<Applied> applied;
   std::vector<int32_t> refreshed;
 };
 

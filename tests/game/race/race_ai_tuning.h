@@ -46,6 +46,12 @@ inline const Value kKartValues[] = {
     {"ai.repellers.AI_repellerAngleDistance", "10.0", false},
     {"ai.repellers.AI_repellerAngleDeadZone", "0.02", false},
     {"ai.repellers.AI_repellerAngleMax", "0.5", false},
+    {"ai.speed.AI_raceSpeedBlended", "28.0", true},
+    // boosts only on the straights, held steady for half a second
+    {"ai.boost.AI_engageBoostSteeringAngleMax", "0.25", false},
+    {"ai.boost.AI_engageBoostCurrentTurnAngleMax", "0.35", false},
+    {"ai.boost.AI_engageBoostFurtherTurnAngleMax", "0.6", false},
+    {"ai.boost.AI_engageBoostValidationTimer", "0.5", false},
 };
 // Every other kart within 25 m ahead is a repeller once it comes within 1.5 s.
 inline const Value kAvoidance[] = {

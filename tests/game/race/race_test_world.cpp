@@ -313,10 +313,10 @@ void RaceTestWorld::spawnPit() {
 
 void RaceTestWorld::step() {
   for (int i = 1; i < kRaceKarts && spawned; ++i) {
-    if (AIDriver* driver = ai.getDriver(i); driver != nullptr && forcedAction >= 0) {
-      driver->actionOverride = forcedAction;
-      driver->targetSpeedOverride = drivers[i].speed;
-    }
+    AIDriver* driver = ai.getDriver(i);
+    if (driver == nullptr) continue;
+    driver->actionOverride = forcedAction;
+    driver->targetSpeedOverride = forcedAction >= 0 ? drivers[i].speed : -1.0f;
   }
   NetworkSynchronizedClock::get().update(kStep);
   ASSERT_EQ(manager.update(kStep), 0);

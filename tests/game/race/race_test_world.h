@@ -2,8 +2,8 @@
 // points and the finish line, race.xml), the race manager with its settings and the race flow,
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
 // seven computer drivers) spawned as KartTestWorld::spawn does. The computer drivers follow an
-// AI line along the centre line with the action forced (following the line, until the action
-// selector decides) at seeded speeds. Frames are 1/60 s: the synchronised clock, the race
+// AI line along the centre line, with the action forced (following the line) at seeded speeds
+// unless a test lets them decide. Frames are 1/60 s: the synchronised clock, the race
 // manager, the race flow, the start lights, the AI manager (its drivers follow the flow and
 // drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
 // starts on the lights as the game's does. The track's pick-ups are spawned with the karts and
@@ -99,7 +99,8 @@ public:
   struct Driver {
     float speed = 0.0f;  // the driver's target speed
   } drivers[kRaceKarts];
-  // The action the computer drivers take every frame (-1: none forced, the drivers idle).
+  // The action the computer drivers take every frame, at their seeded speeds (-1: none forced,
+  // the drivers choose their actions, speeds and power-ups themselves).
   int32_t forcedAction = 2;
   std::vector<std::string> log;
   bool spawned = false;

@@ -29,7 +29,9 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit or the computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x4875b148b659d179ull;
+constexpr uint64_t kRaceGoldenHash = 0x2493daa46018dcbdull;
+// The same for the race the computer drivers decide for themselves, firing what they pick up.
+constexpr uint64_t kAiRaceGoldenHash = 0x74de467be4b6bc32ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 
@@ -169,6 +171,61 @@ protected:
     RaceTestWorld::TearDown();
   }
 
+  // The karts (pose, velocities, laps, power-ups), the pick-ups, the flow, the camera, the bubbles
+  // and the counts of hits and settled bubbles; collected: pick-ups taken at the end.
+  uint64_t hashRace(size_t hitCount, size_t fixCount, uint32_t& collected) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const Kart* kart : raceKarts) {
+      const KtMatrix4 body = kart->physics.getTransform();
+      const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity()};
+      const int32_t laps[] = {kart->progress.lap, kart->racePosition.lap};
+      hash = fnv(hash, &body, sizeof(body));
+      hash = fnv(hash, velocities, sizeof(velocities));
+      hash = fnv(hash, laps, sizeof(laps));
+      const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
+      hash = fnv(hash, held, sizeof(held));
+      hash = fnv(hash, &kart->damage.amount, sizeof(kart->damage.amount));
+    }
+    const uint32_t stars = raceEntrants[0].currencies.getRecord(RaceCurrencyWallet::kStars);
+    hash = fnv(hash, &stars, sizeof(stars));
+    collected = 0;
+    for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
+      const PickupComponentBase* pickup = pickups->getPickup(i);
+      const float timers[] = {pickup->respawnTimer, pickup->emission};
+      hash = fnv(hash, &pickup->state, sizeof(pickup->state));
+      hash = fnv(hash, timers, sizeof(timers));
+      collected += pickup->collector != nullptr ? 1u : 0u;
+    }
+    const uint32_t state = flow.getState();
+    hash = fnv(hash, &state, sizeof(state));
+    const KtMatrix4 view = chaseCamera.getCameraTransform();
+    hash = fnv(hash, &view, sizeof(view));
+    const float fov = chaseCamera.getFieldOfView();
+    hash = fnv(hash, &fov, sizeof(fov));
+    for (const auto& bubble : bubbles) {
+      const KtVector4 at = bubble->getPosition();
+      const uint8_t flags[] = {static_cast<uint8_t>(bubble->isLive()), bubble->fixed, bubble->thrownForwards};
+      hash = fnv(hash, &at, sizeof(at));
+      hash = fnv(hash, flags, sizeof(flags));
+    }
+    for (const auto& bubble : ricochets) {
+      const KtVector4 at = bubble->getPosition();
+      const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->ricochetCount};
+      hash = fnv(hash, &at, sizeof(at));
+      hash = fnv(hash, words, sizeof(words));
+      hash = fnv(hash, &bubble->travelDistance, sizeof(float));
+    }
+    for (const auto& bubble : homings) {
+      const KtVector4 at = bubble->getPosition();
+      const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->lockState,
+                               bubble->homingTarget != nullptr ? bubble->homingTarget->kartIndex : -1};
+      hash = fnv(hash, &at, sizeof(at));
+      hash = fnv(hash, words, sizeof(words));
+    }
+    const size_t events[] = {hitCount, fixCount};
+    return fnv(hash, events, sizeof(events));
+  }
+
   KtTestWorkers workers;
   NetRaceCoordinator coordinator;
   RaceObjectRecorder objects;
@@ -217,55 +274,9 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
   }
-  uint64_t hash = 1469598103934665603ull;
-  for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
-    const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity()};
-    const int32_t laps[] = {kart->progress.lap, kart->racePosition.lap};
-    hash = fnv(hash, &body, sizeof(body));
-    hash = fnv(hash, velocities, sizeof(velocities));
-    hash = fnv(hash, laps, sizeof(laps));
-    const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
-    hash = fnv(hash, held, sizeof(held));
-    hash = fnv(hash, &kart->damage.amount, sizeof(kart->damage.amount));
-  }
-  const uint32_t stars = raceEntrants[0].currencies.getRecord(RaceCurrencyWallet::kStars);
-  hash = fnv(hash, &stars, sizeof(stars));
   uint32_t collected = 0;
-  for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
-    const PickupComponentBase* pickup = pickups->getPickup(i);
-    const float timers[] = {pickup->respawnTimer, pickup->emission};
-    hash = fnv(hash, &pickup->state, sizeof(pickup->state));
-    hash = fnv(hash, timers, sizeof(timers));
-    collected += pickup->collector != nullptr ? 1u : 0u;
-  }
-  const uint32_t state = flow.getState();
-  hash = fnv(hash, &state, sizeof(state));
-  const KtMatrix4 view = chaseCamera.getCameraTransform();
-  hash = fnv(hash, &view, sizeof(view));
-  const float fov = chaseCamera.getFieldOfView();
-  hash = fnv(hash, &fov, sizeof(fov));
-  for (const auto& bubble : bubbles) {
-    const KtVector4 at = bubble->getPosition();
-    const uint8_t flags[] = {static_cast<uint8_t>(bubble->isLive()), bubble->fixed, bubble->thrownForwards};
-    hash = fnv(hash, &at, sizeof(at));
-    hash = fnv(hash, flags, sizeof(flags));
-  }
-  for (const auto& bubble : ricochets) {
-    const KtVector4 at = bubble->getPosition();
-    const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->ricochetCount};
-    hash = fnv(hash, &at, sizeof(at));
-    hash = fnv(hash, words, sizeof(words));
-    hash = fnv(hash, &bubble->travelDistance, sizeof(float));
-  }
-  for (const auto& bubble : homings) {
-    const KtVector4 at = bubble->getPosition();
-    const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->lockState, bubble->homingTarget != nullptr ? bubble->homingTarget->kartIndex : -1};
-    hash = fnv(hash, &at, sizeof(at));
-    hash = fnv(hash, words, sizeof(words));
-  }
-  const size_t events[] = {hits.posts.size(), fixes.posts.size()};
-  hash = fnv(hash, events, sizeof(events));
+  const uint64_t hash = hashRace(hits.posts.size(), fixes.posts.size(), collected);
+  const uint32_t stars = raceEntrants[0].currencies.getRecord(RaceCurrencyWallet::kStars);
   auto count = [&log](const char* a, const char* b) {  // the log lines that name both
     int n = 0;
     for (const KtLogLine& line : log.lines())
@@ -293,6 +304,51 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   EXPECT_FLOAT_EQ(player->damage.amount, 0.0f) << "and repaired the kart";
   EXPECT_FALSE(player->pitWarning) << "the finished repair cleared the warning";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
+TEST_P(RaceDeterminism, AMinuteAndAHalfOfARaceTheDriversDecideGivesTheGoldenHash) {
+  armWeapons();
+  useDrivingTuning();
+  buildCircuitRoute();
+  Utils::seedRandom(20261214u);
+  spawnPickups();
+  // the track's pick-ups roll trap bubbles as often as Overdrive
+  for (uint32_t set = 0; set < PowerupWeightingTable::kSets; ++set)
+    for (uint32_t phase = 0; phase < PowerupWeightingTable::kPhases; ++phase)
+      for (uint32_t place = 0; place < PowerupWeightingTable::kPositions; ++place)
+        PowerupWeightingTable::setEntryWeight(powerups->getWeightingTable().getEntry(set, kBubbleTrap), phase, place, 1.0f);
+  forcedAction = -1;
+  spawnRace(20261214u);
+  fillPool();
+  KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
+  KartPostCapture<TrapBubbleFixedMessage> fixes(*bus, "TRAPBUBBLEFIXED");
+  flow.requestRestartAsHost();
+  flow.requestState(eRaceStarting);
+  ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10));
+  const uint32_t usesBefore = powerups->useCount;
+  uint32_t bubbleUses = 0, boostUses = 0;
+  for (int frame = 0; frame < 60 * 90; ++frame) {
+    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    const uint32_t before = powerups->useCount;
+    step();
+    ASSERT_EQ(spawns->update(kStep), 0);
+    ASSERT_EQ(weapons->update(kStep), 0);
+    for (uint32_t u = before; u < powerups->useCount; ++u) {
+      const int32_t kind = powerups->recentUses[u % PowerupManager::kRecentUses].kind;
+      bubbleUses += kind == kBubbleTrap ? 1u : 0u;
+      boostUses += kind == kOverdrive ? 1u : 0u;
+    }
+  }
+  uint32_t collected = 0;
+  const uint64_t hash = hashRace(hits.posts.size(), fixes.posts.size(), collected);
+  EXPECT_GE(powerups->useCount - usesBefore, 6u) << "the drivers use what they pick up";
+  EXPECT_GE(bubbleUses, 2u) << "trap bubbles laid";
+  EXPECT_GE(boostUses, 2u) << "Overdrive fired on the straights";
+  EXPECT_GE(fixes.posts.size(), 2u) << "the drivers' bubbles settle on the road";
+  EXPECT_GE(hits.posts.size(), 1u) << "and karts run into them";
+  // from the grid a lap back, a lap and a half at about 20 m/s
+  for (int i = 1; i < kRaceKarts; ++i) EXPECT_GT(raceKarts[i]->progress.raceDistance, 1500.0f) << "kart " << i << " races on its own";
+  EXPECT_EQ(hash, kAiRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RaceDeterminism, ::testing::Values(0, 3));
