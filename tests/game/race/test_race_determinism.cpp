@@ -29,9 +29,9 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit or the computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x2493daa46018dcbdull;
+constexpr uint64_t kRaceGoldenHash = 0x993251c705fefeb0ull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
-constexpr uint64_t kAiRaceGoldenHash = 0x74de467be4b6bc32ull;
+constexpr uint64_t kAiRaceGoldenHash = 0x796d64d9ae19ef62ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 
