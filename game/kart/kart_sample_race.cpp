@@ -686,6 +686,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       m_green = true;
       m_greenTime = m_time;
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
+      // The game's random sequence again from the seed: on the grid the computer drivers draw from
+      // it from the frame their lines are ready, which the workers' timing decides.
+      Utils::seedRandom(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
     }
   }
