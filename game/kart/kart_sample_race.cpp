@@ -73,11 +73,6 @@ char g_resultsPath[512] = {};
 int32_t g_difficulty = 1;  // medium: the event at the player's level
 uint32_t g_seed = KtRandom::kDefaultSeed;
 const char* const kDifficulties[] = {"easy", "medium", "hard"};
-// The computer drivers' target speeds (m/s) are drawn from this range: close enough that they
-// pass one another, all within what the test track's bends take.
-constexpr float kSpeedLow = 24.0f, kSpeedHigh = 30.0f;
-// Seconds a computer driver holds a ready power-up before firing it forwards.
-constexpr float kFireDelay = 1.5f;
 char g_soundLogPath[512] = {};
 // The bundle of the test track's karts, which the boot script loads.
 constexpr const char* kTrackBundle = "track_kart_test";
@@ -460,24 +455,6 @@ void KartSampleRace::writeEvents(KartSystem& system) {
   }
 }
 
-void KartSampleRace::driveComputerKarts(KartSystem& system, float dt) {
-  AIManagerSystem* ai = system.aiManager;
-  if (ai == nullptr) return;
-  for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
-    AIDriver* driver = ai->getDriver(i);
-    const Kart* kart = system.getKart(i);
-    if (driver == nullptr || !driver->isActive() || kart == nullptr) continue;
-    driver->actionOverride = AIActionSelection::kFollowLine;
-    driver->targetSpeedOverride = m_speeds[i];
-    // Fired forwards for one frame once it has been ready long enough.
-    const bool ready = kart->powerupModule.state == KartPowerupModule::kReady;
-    m_readyTime[i] = ready ? m_readyTime[i] + dt : 0.0f;
-    const bool fire = ready && m_readyTime[i] >= kFireDelay;
-    driver->selection.powerupDecision = fire ? 1 : 0;
-    if (fire) m_readyTime[i] = 0.0f;
-  }
-}
-
 void KartSampleRace::restartClocks() {
   if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f;
   NetworkSynchronizedClock::get().restart();
@@ -538,8 +515,6 @@ void KartSampleRace::start(KartSystem& system) {
   // Without a recorded drive the UI automation races the player's kart: the AI drives it too.
   const bool automation = KtTouchReplay::active() == nullptr;
   UiAutomation::s_running = automation;
-  KtRandom speeds(g_seed);
-  for (float& speed : m_speeds) speed = speeds.rangeFloat(kSpeedLow, kSpeedHigh);
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
   // After the clocks, which time the states: the race flow enters the race and goes to the grid,
@@ -617,7 +592,6 @@ void KartSampleRace::start(KartSystem& system) {
     }
     kart->input.reset();
     if (i == 0) kart->input.glue = &m_glue;
-    m_readyTime[i] = 0.0f;
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
@@ -712,6 +686,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       m_green = true;
       m_greenTime = m_time;
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
+      // The game's random sequence again from the seed: on the grid the computer drivers draw from
+      // it from the frame their lines are ready, which the workers' timing decides.
+      Utils::seedRandom(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
     }
   }
@@ -725,7 +702,6 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   m_audio.update();
   m_audio.endFrame(m_time);
   followWithCamera(system, game, dt);
-  driveComputerKarts(system, dt);
   if (m_over) {
     if (m_idleWait >= 0) awaitIdle(system);
     return;

@@ -122,9 +122,6 @@ private:
   void awaitIdle(KartSystem& system);
   static constexpr int32_t kIdleFrames = 600;
   int32_t m_idleWait = -1;  // frames waited for idle after the finish; -1 before it
-  // The computer drivers' frame: along the AI line at their seeded speeds, and a power-up fired
-  // once it has been ready for a while (until the drivers decide for themselves).
-  void driveComputerKarts(KartSystem& system, float dt);
   // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
   void followWithCamera(KartSystem& system, GameModule* game, float dt);
   // Viewport 0's chase camera on the focus kart, listed with the camera system (or taken off).
@@ -149,9 +146,6 @@ private:
   FILE* m_soundLog = nullptr;
   Player m_player;
   Entrant m_entrants[kMaxKarts];
-  // The computer drivers' target speeds, drawn from the seed; how long each kart's power-up has been ready.
-  float m_speeds[kMaxKarts] = {};
-  float m_readyTime[kMaxKarts] = {};
   // Each kart's best lap and the start of its lap under way (< 0: from the green light).
   float m_bestLaps[kMaxKarts] = {};
   float m_lapStart[kMaxKarts] = {};

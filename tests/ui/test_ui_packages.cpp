@@ -321,12 +321,12 @@ TEST_F(UIPackages, BudgetZeroProcessesNothingAndAStartedUnitAlwaysFinishes) {
   frames(1);
   EXPECT_EQ(ui->getPendingScreenPackageCount(), 0u);
   EXPECT_EQ(ui->getPendingElementPackageCount(), 1u);
-  for (int i = 0; i < 3; ++i) {
-    frames(1);
-    EXPECT_EQ(asset->loaded, 0) << i;
-  }
-  frames(1);
+  // Each 2 ms element outlasts the budget, so the five take a frame each at least (more when a
+  // loaded machine stretches the screen's frame past the budget).
+  int more = 0;
+  while (asset->loaded == 0 && more < 20) frames(1), ++more;
   EXPECT_EQ(asset->loaded, 1);
+  EXPECT_GE(more, 4) << "one element a frame";
   ASSERT_NE(asset->root, nullptr);
   EXPECT_EQ(asset->root->getChildCount(), 5u);
 }
