@@ -1,16 +1,23 @@
 // The save file's layers on a 100 KB profile text: writing (deflate, digest, AES-256, header)
 // and reading (the reverse, digest checked), against the same work done with zlib and OpenSSL
-// directly. No file I/O: the layers alone.
+// directly. No file I/O: the layers alone. Then the save text's parser on a 100 KB profile-shaped
+// text beside jsoncpp reading the same tree written as JSON.
+#include "framework/profile/save_tree.h"
 #include "framework/save/save_file_layers.h"
+#include "framework/save/save_tree_parser.h"
 
 #include "base/core/memory/kt_memory_system.h"
 
 #include <benchmark/benchmark.h>
+#include <json/reader.h>
+#include <json/value.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,9 +174,148 @@ void RefSaveRead(benchmark::State& state) {
   }
   setBytes(state);
 }
+
+// The same tree printed as JSON: blocks are objects, values their JSON numbers, bools and strings.
+class JsonSink {
+public:
+  void beginBlock(const char* name) {
+    key(name);
+    text += "{";
+    first = true;
+    ++depth;
+  }
+  void endBlock() {
+    --depth;
+    text += "\n" + std::string(depth * 3, ' ') + "}";
+    first = false;
+  }
+  void writeBool(const char* name, bool v) { put(name, v ? "true" : "false"); }
+  void writeInt(const char* name, int32_t v) { put(name, std::to_string(v)); }
+  void writeUInt(const char* name, uint32_t v) { put(name, std::to_string(v)); }
+  void writeUInt64(const char* name, uint64_t v) { put(name, std::to_string(v)); }
+  void writeFloat(const char* name, float v, float, float) {
+    char number[32];
+    std::snprintf(number, sizeof(number), "%.9g", static_cast<double>(v));
+    put(name, number);
+  }
+  void writeString(const char* name, const char* v) { put(name, "\"" + std::string(v) + "\""); }
+  std::string text = "{";
+
+private:
+  void key(const char* name) {
+    text += first ? "\n" : ",\n";
+    text += std::string(depth * 3, ' ') + "\"" + name + "\": ";
+  }
+  void put(const char* name, const std::string& value) {
+    key(name);
+    text += value;
+    first = false;
+  }
+  bool first = true;
+  uint32_t depth = 1;
+};
+
+// A profile as the game saves one: its drivers, then per track the events' records and times.
+// The parser's fixed tables bound its shape: under 4,096 entries, 2,048 blocks and 32 strings.
+template <class Sink> void profileDocument(Sink& sink, int tracks) {
+  uint32_t seed = 11;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  sink.beginBlock("Profile");
+  sink.writeString("PlayerName", "Racer_01");
+  sink.writeUInt("SaveCount", 418);
+  sink.writeUInt64("CreatedTime", 1767225600);
+  for (int d = 0; d < 8; ++d) {
+    sink.beginBlock(("Driver" + std::to_string(d)).c_str());
+    sink.writeString("Name", ("Driver_" + std::to_string(d)).c_str());
+    sink.writeUInt("Outfit", next() % 12);
+    sink.writeUInt("Kart", next() % 20);
+    sink.writeBool("Female", d % 3 == 0);
+    sink.beginBlock("Level");
+    sink.writeUInt("Experience", next() % 250000);
+    sink.writeUInt64("LevelLastPost", 1767225600 + next() % 86400);
+    sink.endBlock();
+    sink.endBlock();
+  }
+  for (int t = 0; t < tracks; ++t) {
+    sink.beginBlock(("Track" + std::to_string(t)).c_str());
+    sink.writeBool("Unlocked", true);
+    for (int e = 0; e < 6; ++e) {
+      sink.beginBlock(("Event" + std::to_string(e)).c_str());
+      sink.writeFloat("BestRaceTime", 60.0f + static_cast<float>(next() % 100000) / 997.0f, 0.0f, 3600.0f);
+      sink.writeFloat("BestLapTime", 20.0f + static_cast<float>(next() % 100000) / 1231.0f, 0.0f, 3600.0f);
+      sink.writeUInt("Stars", next() % 4);
+      sink.writeInt("BestPosition", static_cast<int32_t>(next() % 12) + 1);
+      sink.writeUInt("TimesRaced", next() % 500);
+      sink.writeBool("Won", next() % 2 == 0);
+      sink.writeUInt64("LastRacedTime", 1767225600 + next() % 31536000);
+      sink.endBlock();
+    }
+    sink.endBlock();
+  }
+  sink.endBlock();
+}
+
+struct SaveTexts {
+  std::string save;
+  std::string json;
+};
+
+// Tracks are added until the save text reaches 100 KB; the JSON has the same tracks.
+const SaveTexts& saveTexts() {
+  static const SaveTexts texts = [] {
+    SaveTexts t;
+    std::vector<char> buffer(kWork);
+    for (int tracks = 1; t.save.size() < 100000; ++tracks) {
+      SaveTreeWriter writer(buffer.data(), kWork);
+      profileDocument(writer, tracks);
+      if (writer.hasOverflowed()) break;
+      t.save.assign(buffer.data(), writer.length());
+      JsonSink sink;
+      profileDocument(sink, tracks);
+      t.json = sink.text + "\n}\n";
+    }
+    return t;
+  }();
+  return texts;
+}
+
+void KovaSaveTextParse(benchmark::State& state) {
+  SaveTreeParser parser(&KtMemorySystem::getDefault());
+  const std::string& text = saveTexts().save;
+  for (auto _ : state) {
+    if (parser.parse(text.data(), static_cast<uint32_t>(text.size())) != 0) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(parser.firstOf(0));
+  }
+  SaveTreeReader reader(&parser);
+  char name[16];
+  reader.beginBlock("Profile");
+  reader.beginBlock("Driver7");
+  if (!reader.readString("Name", name, sizeof(name), "") || std::strcmp(name, "Driver_7") != 0) state.SkipWithError("wrong tree");
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// jsoncpp at its fastest: one reader made up front, comments neither allowed nor kept.
+void RefSaveTextParse(benchmark::State& state) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["allowComments"] = false;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const std::string& text = saveTexts().json;
+  Json::Value root;
+  for (auto _ : state) {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, nullptr)) state.SkipWithError("jsoncpp failed");
+    benchmark::DoNotOptimize(root);
+  }
+  if (root["Profile"]["Driver7"]["Name"].asString() != "Driver_7") state.SkipWithError("wrong tree");
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
 } // namespace
 
 BENCHMARK(KovaSaveWrite)->Name("Kova/save_file_write")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefSaveWrite)->Name(opensslRow("save_file_write"))->Unit(benchmark::kMicrosecond);
 BENCHMARK(KovaSaveRead)->Name("Kova/save_file_read")->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefSaveRead)->Name(opensslRow("save_file_read"))->Unit(benchmark::kMicrosecond);
+BENCHMARK(KovaSaveTextParse)->Name("Kova/save_text_parse")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefSaveTextParse)->Name("Ref/save_text_parse")->Unit(benchmark::kMicrosecond);
