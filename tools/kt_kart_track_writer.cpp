@@ -351,6 +351,20 @@ constexpr int kFirstPickupId = 3;
 constexpr float kPitLaneAt = 500.0f;
 constexpr float kPitLaneSide = 11.0f;
 
+// The trackside cameras after the start line, each with its zone on the grass beside the road
+// (off the racing line: in the race only a kart that steers in sets one off; after the finish the
+// post-event camera cuts to them from the route sections linked in the track space).
+struct TracksideCamera {
+  const char* name;
+  const char* templateName;
+  float s;  // metres along the centre line
+  int firstSection;
+};
+constexpr float kCameraSide = 12.0f;
+constexpr TracksideCamera kTracksideCameras[] = {{"TracksideCamera_1", "TracksideCameraStatic", 110.0f, 11},
+                                                 {"TracksideCamera_2", "TracksideCameraAnimated", 210.0f, 21}};
+constexpr int kLinkedSections = 2;  // each camera's route sections
+
 // A pick-up's world matrix: the centre line's frame, its zone a metre over the road.
 std::string pickupTransform(const PickupPlace& p) {
   const KtKartCircuit::Frame f = KtKartCircuit::centre(p.s);
@@ -487,6 +501,10 @@ std::string trackSpace() {
                   "position=\"%.2f,%.2f,%.2f\" direction=\"%.7f,0,%.7f\" up=\"0,1,0\">\n",
                   n, static_cast<double>(px[i]), static_cast<double>(py[i]), static_cast<double>(pz[i]), static_cast<double>(fx), static_cast<double>(fz));
     text += line;
+    for (const TracksideCamera& c : kTracksideCameras)
+      if (n >= c.firstSection && n < c.firstSection + kLinkedSections)
+        text += std::string("      <Property type=\"post_event_camera\"><Property_PostEventCamera camera_name=\"") + c.name +
+                "\"/></Property>\n";
     for (const char* type : {"standard", "wet_weather"}) {
       const std::string wet = type[0] == 'w' ? "_wet" : "";
       text += std::string("      <Property type=\"rendering\"><Property_Rendering type=\"") + type + "\" Lighting_Name=\"" + look +
@@ -878,6 +896,93 @@ std::string pitObjects() {
   place("PitLane_1", "PitLane", 1, kPitLaneAt, kPitLaneSide, 1.5f);
   place("PitWarningTrigger_1", "PitWarningTrigger", 2, kPitLaneAt - 60.0f, 0.0f, 1.5f);
   place("PitWarningPoint_1", "PitWarningPoint", 3, kPitLaneAt, kPitLaneSide, 1.0f);
+  return text + "</instances>\n";
+}
+
+// The trackside cameras' settings for the zone component "camera" (world positions: the static
+// camera's place is given per instance).
+std::string tracksideCamera(const char* duration) {
+  return std::string("      <values name=\"camera\">\n"
+                     "        <value name=\"RelativePos\" type=\"bool\" value=\"0\"/>\n"
+                     "        <value name=\"CameraPosition\" type=\"vector4\" value=\"0,0,0,1\"/>\n"
+                     "        <value name=\"FixedTarget\" type=\"bool\" value=\"0\"/>\n"
+                     "        <value name=\"RelativeTarget\" type=\"bool\" value=\"1\"/>\n"
+                     "        <value name=\"LookAtPosition\" type=\"vector4\" value=\"0,0.5,0,1\"/>\n"
+                     "        <value name=\"FOV\" type=\"float\" value=\"40\"/>\n"
+                     "        <value name=\"Duration\" type=\"float\" value=\"") + duration + "\"/>\n"
+         "        <value name=\"BlendTime\" type=\"float\" value=\"0.5\"/>\n"
+         "        <value name=\"ExitCondition\" type=\"dstring\" value=\"time\"/>\n"
+         "        <value name=\"MaximumDistance\" type=\"float\" value=\"80\"/>\n"
+         "        <value name=\"PhysicsTest\" type=\"bool\" value=\"0\"/>\n"
+         "      </values>\n";
+}
+
+// The trackside cameras' templates (their own document: the camera system's factory builds the
+// zones): a standing camera and one travelling its path, each with its trigger zone.
+std::string cameraTemplates() {
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's trackside cameras: a standing one and one travelling a path. -->\n"
+                     "<templates count=\"2\">\n"
+                     "  <template name=\"TracksideCameraStatic\">\n"
+                     "    <components size=\"3\">\n"
+                     "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+                     "<component name=\"camera\" type=\"CameraTrigger\"/></component>\n"
+                     "    </components>\n"
+                     "    <defaults>\n") +
+         zone("255,128,0,255", "6,3,10") + tracksideCamera("3") +
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"TracksideCameraAnimated\">\n"
+         "    <components size=\"4\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+         "<component name=\"path\" type=\"SplineAnimation\"/><component name=\"camera\" type=\"CameraTrigger\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n" +
+         zone("128,0,255,255", "6,3,10") + tracksideCamera("4") +
+         "    </defaults>\n"
+         "  </template>\n"
+         "</templates>\n";
+}
+
+std::string cameraObjects() {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's trackside cameras (templates in camera_templates.xml). -->\n"
+                     "<instances count=\"2\">\n";
+  char line[768];
+  uint32_t id = 0xa01;
+  for (const TracksideCamera& c : kTracksideCameras) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(c.s);
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"%032x\">\n"
+                  "    <overrides>\n"
+                  "      <values name=\"root\">\n"
+                  "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1\"/>\n"
+                  "      </values>\n",
+                  c.name, c.templateName, id++, f.rx, f.rz, f.fx, f.fz, f.x + kCameraSide * f.rx, f.y + 1.5f,
+                  f.z + kCameraSide * f.rz);
+    text += line;
+    if (c.templateName == std::string("TracksideCameraStatic")) {
+      // standing on the left of the road, 5 m up, 20 m on
+      const KtKartCircuit::Frame at = KtKartCircuit::centre(c.s + 20.0f);
+      std::snprintf(line, sizeof(line),
+                    "      <values name=\"camera\">\n"
+                    "        <value name=\"CameraPosition\" type=\"vector4\" value=\"%.3f,%.3f,%.3f,1\"/>\n"
+                    "      </values>\n",
+                    at.x - kCameraSide * at.rx, at.y + 5.0f, at.z - kCameraSide * at.rz);
+      text += line;
+    } else {
+      // a crane shot rising along the left of the road over 40 m
+      text += "      <values name=\"path\">\n        <value name=\"knotCount\" type=\"int32\" value=\"3\"/>\n";
+      for (int k = 0; k < 3; ++k) {
+        const KtKartCircuit::Frame at = KtKartCircuit::centre(c.s + 20.0f * static_cast<float>(k));
+        std::snprintf(line, sizeof(line), "        <value name=\"knot%d\" type=\"vector3\" value=\"%.3f,%.3f,%.3f\"/>\n", k,
+                      at.x - kCameraSide * at.rx, at.y + 2.0f + 3.0f * static_cast<float>(k), at.z - kCameraSide * at.rz);
+        text += line;
+      }
+      text += "        <value name=\"Interpolation\" type=\"shortname\" value=\"linear\"/>\n      </values>\n";
+    }
+    text += "    </overrides>\n  </instance>\n";
+  }
   return text + "</instances>\n";
 }
 
@@ -1409,6 +1514,8 @@ int main(int argc, char** argv) {
   const std::string gameplay = gameplayObjects();
   const std::string pitKinds = pitTemplates();
   const std::string pit = pitObjects();
+  const std::string cameraKinds = cameraTemplates();
+  const std::string cameras = cameraObjects();
   const std::string moverKinds = moverTemplates();
   const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
   const std::string placedMovers = movers();
@@ -1431,6 +1538,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "gameplay.xml", gameplay.data(), gameplay.size()) &&
                   writeFile(dir + "pit_templates.xml", pitKinds.data(), pitKinds.size()) &&
                   writeFile(dir + "pit.xml", pit.data(), pit.size()) &&
+                  writeFile(dir + "camera_templates.xml", cameraKinds.data(), cameraKinds.size()) &&
+                  writeFile(dir + "cameras.xml", cameras.data(), cameras.size()) &&
                   writeFile(dir + "mover_templates.xml", moverKinds.data(), moverKinds.size()) &&
                   writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
                   writeFile(dir + "rail_path.xml", rail.data(), rail.size()) &&

@@ -66,7 +66,8 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
   ${KT_KART_TRACK_DIR}/wops_perf_low.xml ${KT_KART_TRACK_DIR}/wops_perf_high.xml
   ${KT_KART_TRACK_DIR}/pickups.xml
   ${KT_KART_TRACK_DIR}/gameplay_templates.xml ${KT_KART_TRACK_DIR}/gameplay.xml
-  ${KT_KART_TRACK_DIR}/pit_templates.xml ${KT_KART_TRACK_DIR}/pit.xml)
+  ${KT_KART_TRACK_DIR}/pit_templates.xml ${KT_KART_TRACK_DIR}/pit.xml
+  ${KT_KART_TRACK_DIR}/camera_templates.xml ${KT_KART_TRACK_DIR}/cameras.xml)
 # The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
 foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
         circuit_model kart_vertices kart_indices kart_meshes kart_model tyre_material marker_material suit_material

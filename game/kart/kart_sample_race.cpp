@@ -10,6 +10,7 @@
 #include "base/io/kt_file.h"
 #include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
+#include "camera_audio/cameras/post_event_camera_system.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
 #include "framework/placement_load_steps.h"
@@ -796,6 +797,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     for (int32_t i = 1; i < karts; ++i) othersDone = othersDone && m_finishTimes[i] >= 0.0f;
     if (!(karts > 0 && m_finishTimes[0] >= 0.0f) && !othersDone) return;
   }
+  if (!replayPlayed()) return;
   m_over = true;
   KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
   end(system);
@@ -834,6 +836,22 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   }
   // The race flow goes on from the finish through the results to idle, where the program ends.
   m_idleWait = 0;
+}
+
+bool KartSampleRace::replayPlayed() {
+  GameModule* game = GameModule::getInstance();
+  const auto* replay = game != nullptr ? dynamic_cast<const PostEventCameraSystem*>(game->getPostEventCameraSystem()) : nullptr;
+  if (g_laps <= 0 || replay == nullptr || replay->enabled == 0) return true;
+  if (m_replayStart < 0.0f) m_replayStart = m_time;
+  if (replay->tracksideCuts >= kReplayCuts) {
+    KtLog::outputArgs("GAME", "Kart sample race: the post-event replay has played (%u trackside cuts) at %.2f s\n",
+                      replay->tracksideCuts, static_cast<double>(m_time));
+    return true;
+  }
+  if (m_time - m_replayStart < kReplaySeconds) return false;
+  KtLog::outputArgs("GAME", "Kart sample race: the post-event replay is cut short after %.0f s (%u trackside cuts)\n",
+                    static_cast<double>(kReplaySeconds), replay->tracksideCuts);
+  return true;
 }
 
 void KartSampleRace::awaitIdle(KartSystem& system) {
@@ -876,5 +894,6 @@ void KartSampleRace::shutdown(KartSystem& system) {
   m_started = false;
   m_over = false;
   m_idleWait = -1;
+  m_replayStart = -1.0f;
   m_finished = 0;
 }

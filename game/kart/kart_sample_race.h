@@ -118,6 +118,12 @@ private:
   static bool loadTrackSpaces();
   // Finishes, standings and results once karts complete their laps.
   void checkFinish(KartSystem& system);
+  // After a lap race's finish the post-event camera plays its replay (the look behind, then
+  // trackside cuts): the race is held until kReplayCuts cuts have played, kReplaySeconds at most.
+  bool replayPlayed();
+  static constexpr uint32_t kReplayCuts = 2;
+  static constexpr float kReplaySeconds = 20.0f;
+  float m_replayStart = -1.0f;  // when the hold began; < 0 before it
   // After the finish: ends the program once the race flow is idle (or has not got there in kIdleFrames).
   void awaitIdle(KartSystem& system);
   static constexpr int32_t kIdleFrames = 600;

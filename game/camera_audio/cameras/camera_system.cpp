@@ -23,8 +23,15 @@ KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
 CameraSystem* g_cameras = nullptr;
-CameraTriggerFactory s_triggerFactory;
-CameraParamTriggerFactory s_paramFactory;
+// Made on first use: a factory copies its type's name, which another file's start-up sets.
+CameraTriggerFactory& triggerFactory() {
+  static CameraTriggerFactory factory;
+  return factory;
+}
+CameraParamTriggerFactory& paramFactory() {
+  static CameraParamTriggerFactory factory;
+  return factory;
+}
 constexpr uint32_t kMaxEntries = 64;
 
 template <class T>
@@ -132,8 +139,8 @@ KtErrorCode CameraSystem::shutdown() {
   // registered: they forget this system first.
   for (uint32_t i = 0; m_paramTriggers != nullptr && i < m_paramTriggers->count(); ++i) (*m_paramTriggers)[i]->forgetCameras();
   for (uint32_t i = 0; m_cameraTriggers != nullptr && i < m_cameraTriggers->count(); ++i) (*m_cameraTriggers)[i]->forgetCameras();
-  if (s_triggerFactory.cameras == this) s_triggerFactory.cameras = nullptr;
-  if (s_paramFactory.cameras == this) s_paramFactory.cameras = nullptr;
+  if (triggerFactory().cameras == this) triggerFactory().cameras = nullptr;
+  if (paramFactory().cameras == this) paramFactory().cameras = nullptr;
   freeList(m_modulePool, m_paramTriggers);
   freeList(m_modulePool, m_cameraTriggers);
   return 0;
@@ -158,13 +165,13 @@ KtErrorCode CameraSystem::postInitialise() {
 
 KtErrorCode CameraSystem::registerFactories(KtGameObjectDefinitions& definitions) {
   KT_FAIL_IF(m_cameraPool == nullptr, KtErr::kMissingObject, "CameraSystem: the factories need the camera pool");
-  s_triggerFactory.cameras = this;
-  s_paramFactory.cameras = this;
+  triggerFactory().cameras = this;
+  paramFactory().cameras = this;
   // never listed twice
-  (void)definitions.unregisterComponentFactory(&s_triggerFactory);
-  (void)definitions.unregisterComponentFactory(&s_paramFactory);
-  if (KtErrorCode code = definitions.registerComponentFactory(&s_paramFactory, m_cameraPool)) return code;
-  return definitions.registerComponentFactory(&s_triggerFactory, m_cameraPool);
+  (void)definitions.unregisterComponentFactory(&triggerFactory());
+  (void)definitions.unregisterComponentFactory(&paramFactory());
+  if (KtErrorCode code = definitions.registerComponentFactory(&paramFactory(), m_cameraPool)) return code;
+  return definitions.registerComponentFactory(&triggerFactory(), m_cameraPool);
 }
 
 template <class T>

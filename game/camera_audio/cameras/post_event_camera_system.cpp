@@ -121,6 +121,7 @@ void PostEventCameraSystem::onRaceActivate() {
   subscribe(true);
   useStoredKart = false;
   storedKart = nullptr;
+  tracksideCuts = 0;
   armOpening();
 }
 
@@ -257,6 +258,7 @@ void PostEventCameraSystem::replay(float dt, Entrant& entrant, bool fromKartList
     KtLog::outputArgs("GAME", "Post-event camera: chase view from the %s\n", nextLookBehind ? "front" : "rear");
     nextLookBehind = !nextLookBehind;
     tracksideRunning[0] = false;
+    ++tracksideCuts;
     timer[0] = 0.0f;
   }
   timer[0] += dt;

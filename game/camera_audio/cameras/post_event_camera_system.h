@@ -57,6 +57,7 @@ public:
   float timer[kViewports] = {};
   bool lookBehindDone[kViewports] = {true, true, true, true};
   bool tracksideRunning[kViewports] = {};
+  uint32_t tracksideCuts = 0;  // trackside cameras played to their end since the race began
   Kart* resultsKart = nullptr;
   bool nextLookBehind = true;
   bool raceFinished = false;

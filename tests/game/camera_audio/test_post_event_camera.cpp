@@ -133,6 +133,7 @@ TEST_F(PostEventCamera, SectionsLinkedToOneCameraStartItOnceAndTheChaseViewTurns
   ASSERT_FALSE(showingTrackside());
   frame();
   EXPECT_FALSE(chase.lookBehind) << "after the first cut: from the rear";
+  EXPECT_EQ(post.tracksideCuts, 1u) << "two sections, one cut played";
   linked = second.get();
   frame();
   ASSERT_TRUE(showingTrackside());
@@ -140,6 +141,7 @@ TEST_F(PostEventCamera, SectionsLinkedToOneCameraStartItOnceAndTheChaseViewTurns
   for (int i = 0; i < 4 && showingTrackside(); ++i) frame();
   frame();
   EXPECT_TRUE(chase.lookBehind) << "after the second: from the front";
+  EXPECT_EQ(post.tracksideCuts, 2u);
 }
 
 TEST_F(PostEventCamera, TheResultsShowOneViewOfTheBetterPlacedLocalPlayer) {
