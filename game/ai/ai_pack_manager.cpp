@@ -7,6 +7,7 @@
 #include "ai/ai_race_context.h"
 #include "ai/ai_race_view.h"
 #include "base/core/kt_log.h"
+#include "framework/comb_sort.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "ui/utils/utils_text.h"
 
@@ -18,22 +19,10 @@ const char* const kKeys[AIPackManager::kValues] = {
     "ai.pack_manager.forward_band",     "ai.pack_manager.rear_band",        "ai.pack_manager.powerup_hit_limit",
     "ai.pack_manager.powerup_hit_timer", "ai.pack_manager.pit_timer",       "ai.pack_manager.band_modifier_0",
     "ai.pack_manager.band_modifier_25", "ai.pack_manager.band_modifier_75"};
-constexpr float kCombShrink = 0.80171186f;
-
-// Comb sort of the twelve kart indices: gaps 9, 7, 5, 4, 3, 2, then 1 until a pass makes no swap.
+// The twelve kart indices sorted: gaps 9, 7, 5, 4, 3, 2, then 1 until a pass makes no swap.
 template <class First>
-void combSort(int32_t* order, First sortsFirst) {
-  int32_t gap = AIPackManager::kKarts;
-  bool swapped = true;
-  while (gap > 1 || swapped) {
-    gap = std::max(1, static_cast<int32_t>(static_cast<float>(gap) * kCombShrink));
-    swapped = false;
-    for (int32_t i = 0; i + gap < AIPackManager::kKarts; ++i) {
-      if (!sortsFirst(order[i + gap], order[i])) continue;
-      std::swap(order[i], order[i + gap]);
-      swapped = true;
-    }
-  }
+void combSortKarts(int32_t* order, First sortsFirst) {
+  combSort(order, AIPackManager::kKarts, [&sortsFirst](int32_t a, int32_t b) { return sortsFirst(b, a); });
 }
 
 void decrease(double& cooldown, float dt) { cooldown = std::max(0.0, cooldown - dt); }
@@ -107,11 +96,11 @@ void AIPackManager::measure(float dt) {
 }
 
 void AIPackManager::sortOrderings() {
-  combSort(m_byGap, [this](int32_t a, int32_t b) {
+  combSortKarts(m_byGap, [this](int32_t a, int32_t b) {
     const float ga = std::fabs(m_entries[a].gap), gb = std::fabs(m_entries[b].gap);
     return ga > gb || (ga == gb && a > b);
   });
-  combSort(m_byDistance, [this](int32_t a, int32_t b) {
+  combSortKarts(m_byDistance, [this](int32_t a, int32_t b) {
     const float da = m_entries[a].raceDistance, db = m_entries[b].raceDistance;
     return da > db || (da == db && a > b);
   });

@@ -4,6 +4,7 @@
 #include "ai/ai_manager_system.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/analytics_events.h"
+#include "framework/comb_sort.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -286,20 +287,6 @@ void KartPowerupWarningModule::update(float dt) {
       (void)consider(live.weapon, live.position);  // a full list leaves the weapon out
     }
   }
-  // Comb sort, lowest score first.
-  uint32_t gap = warningCount;
-  bool swapped = true;
-  while (gap > 1 || swapped) {
-    gap = static_cast<uint32_t>(static_cast<float>(gap) * 0.80171186f);
-    if (gap < 1) gap = 1;
-    swapped = false;
-    for (uint32_t i = 0; i + gap < warningCount; ++i) {
-      if (order[i + gap]->score < order[i]->score) {
-        const Warning* t = order[i];
-        order[i] = order[i + gap];
-        order[i + gap] = t;
-        swapped = true;
-      }
-    }
-  }
+  // Lowest score first.
+  combSort(order, warningCount, [](const Warning* a, const Warning* b) { return b->score < a->score; });
 }

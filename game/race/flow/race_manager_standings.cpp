@@ -3,6 +3,7 @@
 #include "race/flow/race_manager.h"
 
 #include "base/core/kt_log.h"
+#include "framework/comb_sort.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
@@ -93,19 +94,7 @@ void RaceManager::updateStandings() {
   const auto after = [](const Entrant* a, const Entrant* b) {
     return a->score.points < b->score.points || (a->score.points == b->score.points && a->score.position > b->score.position);
   };
-  uint32_t gap = n;
-  bool swapped = true;
-  while (gap > 1 || swapped) {
-    gap = static_cast<uint32_t>(static_cast<float>(gap) * 0.80171186f);
-    if (gap < 1) gap = 1;
-    swapped = false;
-    for (uint32_t i = 0; i + gap < n; ++i)
-      if (after(order[i], order[i + gap])) {
-        Entrant* swap = order[i];
-        order[i] = order[i + gap], order[i + gap] = swap;
-        swapped = true;
-      }
-  }
+  combSort(order, n, after);
   for (uint32_t i = 0; i < n; ++i) order[i]->score.position = static_cast<int32_t>(i);
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "framework/comb_sort.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
@@ -238,19 +239,8 @@ void RaceSystemPointsGate::onRaceDeactivate() {
 
 // Comb sort by track distance, so every peer walks the gates in the same order.
 void RaceSystemPointsGate::sortGates() {
-  const uint32_t n = static_cast<uint32_t>(gates.size());
-  uint32_t gap = n;
-  bool swapped = true;
-  while (gap > 1 || swapped) {
-    gap = static_cast<uint32_t>(static_cast<float>(gap) * 0.80171186f);
-    if (gap < 1) gap = 1;
-    swapped = false;
-    for (uint32_t i = 0; i + gap < n; ++i)
-      if (gates[i]->trackDistance > gates[i + gap]->trackDistance) {
-        std::swap(gates[i], gates[i + gap]);
-        swapped = true;
-      }
-  }
+  combSort(gates.data(), static_cast<uint32_t>(gates.size()),
+           [](const PointsGate* a, const PointsGate* b) { return a->trackDistance > b->trackDistance; });
 }
 
 void RaceSystemPointsGate::onRaceRestart(MessageRecord*) {

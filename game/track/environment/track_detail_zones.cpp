@@ -3,6 +3,7 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "framework/comb_sort.h"
 #include "game_service_stand_ins.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_collection.h"
@@ -111,18 +112,10 @@ KtErrorCode TrackDetailZones::load(int32_t tier, const char* trackName) {
   }
   if (m_count != 0) {
     m_loaded = true;
-    // Comb sort on the start distance.
-    uint32_t gap = m_count;
-    for (bool swapped = true; gap > 1 || swapped;) {
-      gap = std::max<uint32_t>(1, uint32_t(float(gap) * 0.80171186f));
-      swapped = false;
-      for (uint32_t i = 0; i + gap < m_count; ++i) {
-        if (EnvironmentValue::number(m_zones[i].start) > EnvironmentValue::number(m_zones[i + gap].start)) {
-          std::swap(m_zones[i], m_zones[i + gap]);
-          swapped = true;
-        }
-      }
-    }
+    // On the start distance.
+    combSort(m_zones, m_count, [](const auto& a, const auto& b) {
+      return EnvironmentValue::number(a.start) > EnvironmentValue::number(b.start);
+    });
   }
   KtLog::outputArgs("GAME", "TrackDetailZones: %u zones for '%s' on a %s device%s\n", m_count, trackName != nullptr ? trackName : "",
                     device, m_globalActive ? ", device settings active" : "");
