@@ -138,7 +138,7 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableWetWeather(), KtErrorCode(0); }},
     {"--trap-bubble", nullptr, "kart 1 drops a trap bubble a second into the race", "",
      [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
-    {"--bubbles", nullptr, "kart 3 fires a homing bubble a second into the race, kart 2 a ricochet bubble", "",
+    {"--bubbles", nullptr, "karts 3, 2, 1 and 0 fire a homing, ricochet and energy bubble and a Bounce", "",
      [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
 };
 } // namespace

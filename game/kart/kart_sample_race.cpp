@@ -220,15 +220,28 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     KtLog::outputArgs("GAME", "Kart sample race: a trap bubble from kart 1 at %.2f s\n", static_cast<double>(m_time));
     manager->dispatchHit(WeaponLaunchRecord::build(*dropper, kBubbleTrap, m_time));
   }
-  // the bubble projectiles: kart 3's homing bubble from the back of the grid, then kart 2's ricochet bubble
-  for (uint8_t i = m_projectilesUsed; g_projectiles && i < 2 && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
-    Kart* user = system.getKart(i == 0 ? 3 : 2);
+  // the bubble projectiles, half a second apart: kart 3's homing bubble from the back of the grid,
+  // kart 2's ricochet bubble, kart 1's energy bubble, kart 0's Bounce; then kart 1 presses use
+  // again, which pulses its bubble where it is (its power-up stays locked while the bubble is out)
+  struct Shot {
+    int32_t kart;
+    int32_t kind;  // -1: the use button
+    const char* name;
+  };
+  static const Shot kShots[] = {{3, kHomingProjectile, "a homing bubble"}, {2, kRicochetProjectile, "a ricochet bubble"},
+                                {1, kEnergyProjectile, "an energy bubble"}, {0, kBounce, "a Bounce"},
+                                {1, -1, "the energy bubble set off"}};
+  constexpr uint8_t kShotCount = sizeof(kShots) / sizeof(kShots[0]);
+  for (uint8_t i = m_projectilesUsed; g_projectiles && i < kShotCount && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
+    const Shot& shot = kShots[i];
+    Kart* user = system.getKart(shot.kart);
     m_projectilesUsed = static_cast<uint8_t>(i + 1);
-    if (user == nullptr) continue;
-    const int32_t kind = i == 0 ? kHomingProjectile : kRicochetProjectile;
-    KtLog::outputArgs("GAME", "Kart sample race: a %s bubble from kart %d at %.2f s\n", i == 0 ? "homing" : "ricochet", i == 0 ? 3 : 2,
-                      static_cast<double>(m_time));
-    manager->dispatchHit(WeaponLaunchRecord::build(*user, kind, m_time));
+    if (user == nullptr || (shot.kind < 0 && (user->entrant == nullptr || user->entrant->powerupStatus.locked == 0))) continue;
+    KtLog::outputArgs("GAME", "Kart sample race: %s by kart %d at %.2f s\n", shot.name, shot.kart, static_cast<double>(m_time));
+    if (shot.kind < 0)
+      user->onUse();
+    else
+      manager->dispatchHit(WeaponLaunchRecord::build(*user, shot.kind, m_time));
   }
 }
 

@@ -59,7 +59,8 @@ public:
   // uses the trap-bubble power-up and drops one behind it on the karts following.
   static void enableTrapBubble();
   // Turns the sample race on with the bubble projectiles: a second into the race kart 3 uses a
-  // homing bubble, half a second later kart 2 a ricochet bubble.
+  // homing bubble, then half a second apart kart 2 a ricochet bubble, kart 1 an energy bubble and
+  // kart 0 a Bounce.
   static void enableBubbles();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
