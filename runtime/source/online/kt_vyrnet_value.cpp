@@ -1,0 +1,54 @@
+// The list of online value kinds and what every kind shares.
+#include "online/kt_vyrnet_value.h"
+
+#include "kt_vyrnet_wire.h"
+#include "online/kt_blob.h"
+#include "online/kt_vyrnet_utc_timestamp.h"
+#include "online/kt_vyrnet_value_dict.h"
+#include "online/kt_vyrnet_value_kinds.h"
+#include "online/kt_vyrnet_value_vector.h"
+
+#include "base/core/kt_string.h"
+
+namespace {
+KtVyrnetValueType* g_head = nullptr;
+
+// A program that reads values by id must link every kind, also those no code of it names:
+// referring to each kind's descriptor here pulls their registrations in with findById.
+using TypeGetter = const KtVyrnetValueType& (*)();
+[[maybe_unused]] const TypeGetter kEveryKind[] = {
+    &KtVyrnetKind::Int32::type, &KtVyrnetKind::Timestamp::type, &KtVyrnetKind::Dict::type,
+    &KtVyrnetKind::Vector::type, &KtVyrnetKind::Blob::type,
+};
+} // namespace
+
+thread_local uint32_t KtVyrnetWire::NestingGuard::s_depth = 0;
+
+KtVyrnetValueType::KtVyrnetValueType(const char* name) : m_next(g_head) {
+  KtString::copyBounded(m_name.text, name, sizeof(m_name.text));
+  g_head = this;
+}
+
+KtVyrnetValueType::~KtVyrnetValueType() {
+  for (KtVyrnetValueType** at = &g_head; *at != nullptr; at = &(*at)->m_next) {
+    if (*at == this) {
+      *at = m_next;
+      break;
+    }
+  }
+}
+
+KtErrorCode KtVyrnetValueType::toText(const KtVyrnetValue&, char*, uint32_t) const {
+  return KtError::setLast(KtErr::kOperationUnavailable);
+}
+
+KtErrorCode KtVyrnetValueType::fromText(KtVyrnetValue&, const char*) const {
+  return KtError::setLast(KtErr::kOperationUnavailable);
+}
+
+const KtVyrnetValueType* KtVyrnetValueType::findById(uint32_t id) {
+  for (const KtVyrnetValueType* type = g_head; type != nullptr; type = type->m_next) {
+    if (type->getTypeId() == id) return type;
+  }
+  return nullptr;
+}
