@@ -301,3 +301,23 @@ TEST_F(ValuesTest, TimestampsCountSecondsSince1970) {
   stamp.clear();
   EXPECT_EQ(stamp.seconds, 0u);
 }
+
+TEST_F(ValuesTest, AVectorCopySkipsWhatItCannotCopyAndSaysSo) {
+  KtVyrnetValueVector source(&pool);
+  for (const char* text : {"one", "two", "three"}) {
+    KtVyrnetValue* s = DString::type().createValue(&pool);
+    ASSERT_EQ(s->fromText(text), KtErr::kOk);
+    ASSERT_EQ(source.append(s), KtErr::kOk);
+  }
+  KtFailingPool failing(static_cast<KtIAllocPool&>(pool));
+  KtVyrnetValueVector target(&failing);
+  // Allocation 0 is the array, 1 the first copy's object: the first element is skipped.
+  failing.failAt(1);
+  EXPECT_EQ(target.assign(source), KtErr::kNoMemory);
+  ASSERT_EQ(target.size(), 2u);
+  EXPECT_STREQ(static_cast<KtDynamicString*>(target.at(0)->getData())->c_str(), "two");
+  EXPECT_EQ(target.at(2), nullptr);
+  failing.failAt(KtFailingPool::kNever);
+  EXPECT_EQ(target.assign(source), KtErr::kOk);
+  EXPECT_EQ(target.size(), 3u);
+}
