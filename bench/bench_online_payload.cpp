@@ -5,7 +5,7 @@
 #include "online/kt_vyrnet_value_kinds.h"
 
 #include "base/core/kt_string.h"
-#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_memory_heap.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
 
@@ -13,6 +13,7 @@
 #include <msgpack.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -21,8 +22,11 @@ constexpr int kEntries = 50;
 // Entry i: its name and which of five kinds it holds.
 void entryName(int i, char (&name)[16]) { KtString::format(name, sizeof(name), "entry_%02d", i); }
 
+// Values come from the engine's heap, as the online pools of the memory maps are.
 struct Payload {
-  Payload() : pool(&KtMemorySystem::getDefault()), dict(KtVyrnetKind::Dict::type().createValue(pool)) {
+  Payload()
+      : memory(new uint8_t[kHeapSize]), heap(memory.get(), kHeapSize, KtPoolParams("ONLINE")), pool(&heap),
+        dict(KtVyrnetKind::Dict::type().createValue(pool)) {
     auto& entries = *static_cast<KtVyrnetValueDict*>(dict->getData());
     for (int i = 0; i < kEntries; ++i) {
       char name[16];
@@ -40,6 +44,9 @@ struct Payload {
     bytes.resize(4096);
   }
   ~Payload() { ktVyrnetFree(pool, dict); }
+  static constexpr uint32_t kHeapSize = 4u << 20;
+  std::unique_ptr<uint8_t[]> memory;
+  KtMemoryHeap heap;
   KtIAllocPool* pool;
   KtVyrnetValue* dict;
   std::vector<uint8_t> bytes;

@@ -41,8 +41,14 @@ public:
   // The first registered kind with the id, null when none has it.
   static const KtVyrnetValueType* findById(uint32_t id);
 
+protected:
+  // A kind whose id is fixed when compiled hands it here, so that lookups compare a word
+  // instead of calling each kind.
+  KtVyrnetValueType(const char* name, uint32_t id);
+
 private:
   KtShortName m_name;
+  uint32_t m_id = 0;  // 0: ask getTypeId
   KtVyrnetValueType* m_next;
 };
 
@@ -162,7 +168,7 @@ template <class Kind>
 class KtVyrnetKindType final : public KtVyrnetValueType {
 public:
   using Payload = typename Kind::Payload;
-  explicit KtVyrnetKindType(const char* name) : KtVyrnetValueType(name) {}
+  explicit KtVyrnetKindType(const char* name) : KtVyrnetValueType(name, Kind::kId) {}
 
   KtVyrnetValue* createValue(KtIAllocPool* allocator) const override {
     return KtVyrnetTypedValue<Kind>::create(allocator);

@@ -64,6 +64,14 @@ KtErrorCode KtVyrnetValueDict::readBinary(KtVyrnetValueDict& dict, KtStream& str
   if (KtErrorCode code = KtVyrnetSerialiserHandle::readU32(byteOrder, stream, count)) return code;
   KT_FAIL_IF(count * kMinEntryBytes > KtVyrnetWire::bytesLeft(stream), KtErr::kIoError,
              "online valdict of %u entries is longer than its payload", count);
+  // Nodes for every entry at once (the count is bounded by the bytes above); the map would
+  // otherwise grow its node blocks many times over.
+  auto& nodes = dict.m_map.nodes();
+  uint64_t wanted = uint64_t(dict.count()) + count;
+  if (wanted > nodes.capacity() && wanted <= dict.m_map.maxCount() &&
+      nodes.setCapacity(static_cast<uint32_t>(wanted), nodes.maxCapacity()) != 0) {
+    return KtError::setLast(KtErr::kNoMemory);
+  }
   for (uint32_t i = 0; i < count; ++i) {
     KtShortName name;
     if (KtErrorCode code = KtVyrnetSerialiserHandle::readShortName(stream, name)) return code;
