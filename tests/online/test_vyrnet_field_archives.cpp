@@ -123,9 +123,9 @@ struct OneObject {
   }
 };
 
-struct ArchivesTest : ::testing::Test {
-  ArchivesTest() : pool(KtMemorySystem::getDefault()) {}
-  ~ArchivesTest() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
+struct VyrnetArchives : ::testing::Test {
+  VyrnetArchives() : pool(KtMemorySystem::getDefault()) {}
+  ~VyrnetArchives() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
 
   // Both passes; the error is the counter's, else the writer's.
   template <class Record>
@@ -149,7 +149,7 @@ struct ArchivesTest : ::testing::Test {
 };
 } // namespace
 
-TEST_F(ArchivesTest, TwoInt32FieldsAreTheDictHeadThenNamedValues) {
+TEST_F(VyrnetArchives, TwoInt32FieldsAreTheDictHeadThenNamedValues) {
   TwoInts record;
   KtVyrnetFieldCounter counter(&pool);
   record.describe(counter);
@@ -162,14 +162,14 @@ TEST_F(ArchivesTest, TwoInt32FieldsAreTheDictHeadThenNamedValues) {
   EXPECT_EQ(sink.hex(), "76 64 69 63 02 00 00 00 01 61 73 69 33 32 01 00 00 00 01 62 73 69 33 32 02 00 00 00");
 }
 
-TEST_F(ArchivesTest, AnObjectIsANamedNestedDict) {
+TEST_F(VyrnetArchives, AnObjectIsANamedNestedDict) {
   OneObject record;
   KtVyrnetSink sink;
   ASSERT_EQ(write(record, sink), KtErr::kOk);
   EXPECT_EQ(sink.hex(), "76 64 69 63 01 00 00 00 03 6f 62 6a 76 64 69 63 01 00 00 00 02 6f 6e 62 6f 6f 6c 01");
 }
 
-TEST_F(ArchivesTest, AnArrayIsAVectorOfUnnamedDicts) {
+TEST_F(VyrnetArchives, AnArrayIsAVectorOfUnnamedDicts) {
   struct Laps {
     std::vector<Lap> laps{{1, false}, {2, true}, {3, false}};
     uint32_t count() { return static_cast<uint32_t>(laps.size()); }
@@ -193,7 +193,7 @@ TEST_F(ArchivesTest, AnArrayIsAVectorOfUnnamedDicts) {
   EXPECT_EQ(sink.hex(), expected);
 }
 
-TEST_F(ArchivesTest, EveryFieldKindRoundTripsInBothByteOrders) {
+TEST_F(VyrnetArchives, EveryFieldKindRoundTripsInBothByteOrders) {
   for (uint32_t order : {1u, 0u}) {
     Race out(&pool);
     (void)out.name.assign("Kova");
@@ -249,7 +249,7 @@ TEST_F(ArchivesTest, EveryFieldKindRoundTripsInBothByteOrders) {
   }
 }
 
-TEST_F(ArchivesTest, AStringViewFieldSharesTheDictionarysText) {
+TEST_F(VyrnetArchives, AStringViewFieldSharesTheDictionarysText) {
   KtVyrnetValueDict dict(&pool);
   char held[8] = "shared";
   KtVyrnetValue* text = SString::type().createValue(&pool);
@@ -270,7 +270,7 @@ TEST_F(ArchivesTest, AStringViewFieldSharesTheDictionarysText) {
   EXPECT_STREQ(owner.c_str(), "");
 }
 
-TEST_F(ArchivesTest, ReadFaultsKeepTheCallersFields) {
+TEST_F(VyrnetArchives, ReadFaultsKeepTheCallersFields) {
   KtVyrnetValueDict dict(&pool);
   KtVyrnetValue* wide = Int64::type().createValue(&pool);
   ASSERT_EQ(dict.insert(KtShortName("wide"), wide), KtErr::kOk);
@@ -317,7 +317,7 @@ TEST_F(ArchivesTest, ReadFaultsKeepTheCallersFields) {
   }
 }
 
-TEST_F(ArchivesTest, AnArrayLargerThanTheCallersRoomIsResizedThenRefused) {
+TEST_F(VyrnetArchives, AnArrayLargerThanTheCallersRoomIsResizedThenRefused) {
   Race out(&pool);
   out.laps = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}};
   KtVyrnetSink sink(8192);
@@ -334,7 +334,7 @@ TEST_F(ArchivesTest, AnArrayLargerThanTheCallersRoomIsResizedThenRefused) {
   ktVyrnetFree(&pool, payload);
 }
 
-TEST_F(ArchivesTest, CountersRefuseANameDescribedTwiceAndKeepTheFirstError) {
+TEST_F(VyrnetArchives, CountersRefuseANameDescribedTwiceAndKeepTheFirstError) {
   KtVyrnetFieldCounter counter(&pool);
   Lap lap;
   auto describe = KtVyrnetRecordDelegate::fromMember(&lap, &Lap::describe);
@@ -352,7 +352,7 @@ TEST_F(ArchivesTest, CountersRefuseANameDescribedTwiceAndKeepTheFirstError) {
   EXPECT_EQ(second.getError(), KtErr::kInvalid);
 }
 
-TEST_F(ArchivesTest, ACounterThatCannotAllocateElementCountersFailsWith12) {
+TEST_F(VyrnetArchives, ACounterThatCannotAllocateElementCountersFailsWith12) {
   Race record(&pool);
   int64_t refused = 0;
   for (int64_t n = 0; n < 100; ++n) {
@@ -377,7 +377,7 @@ TEST_F(ArchivesTest, ACounterThatCannotAllocateElementCountersFailsWith12) {
   EXPECT_GE(refused, 2);
 }
 
-TEST_F(ArchivesTest, WritersRefuseWhatTheCountingPassDidNotSee) {
+TEST_F(VyrnetArchives, WritersRefuseWhatTheCountingPassDidNotSee) {
   KtVyrnetFieldCounter counter(&pool);
   KtVyrnetSink sink;
   KtVyrnetDictWriter writer(sink.stream, counter, 1);
@@ -393,7 +393,7 @@ TEST_F(ArchivesTest, WritersRefuseWhatTheCountingPassDidNotSee) {
   EXPECT_EQ(sink.stream.tell(), 16u);
 }
 
-TEST_F(ArchivesTest, AStreamFailureInAnArrayHeaderBecomesTheWritersError) {
+TEST_F(VyrnetArchives, AStreamFailureInAnArrayHeaderBecomesTheWritersError) {
   struct Empty {
     uint32_t none() { return 0; }
   } empty;

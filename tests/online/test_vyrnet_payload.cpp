@@ -19,9 +19,9 @@ namespace {
 using namespace KtVyrnetKind;
 using Handle = KtVyrnetSerialiserHandle;
 
-struct PayloadTest : ::testing::Test {
-  PayloadTest() : pool(KtMemorySystem::getDefault()) {}
-  ~PayloadTest() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
+struct VyrnetPayload : ::testing::Test {
+  VyrnetPayload() : pool(KtMemorySystem::getDefault()) {}
+  ~VyrnetPayload() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
 
   // The payload read back from bytes: the code, and the value (freed by the fixture).
   KtErrorCode read(const std::vector<uint8_t>& bytes, uint32_t byteOrder = 1) {
@@ -49,7 +49,7 @@ KtVyrnetValue* idDict(KtIAllocPool& pool) {
 }
 } // namespace
 
-TEST_F(PayloadTest, ADictionaryIsItsIdCountNamesAndTypedValuesInEitherByteOrder) {
+TEST_F(VyrnetPayload, ADictionaryIsItsIdCountNamesAndTypedValuesInEitherByteOrder) {
   KtVyrnetValue* dict = idDict(pool);
   KtVyrnetSink little;
   ASSERT_EQ(Handle::writeValue(1, little.stream, *dict), KtErr::kOk);
@@ -68,7 +68,7 @@ TEST_F(PayloadTest, ADictionaryIsItsIdCountNamesAndTypedValuesInEitherByteOrder)
   }
 }
 
-TEST_F(PayloadTest, EachKindsBodyIsExactlyItsBytes) {
+TEST_F(VyrnetPayload, EachKindsBodyIsExactlyItsBytes) {
   const struct {
     char id[5];
     const char* text;  // set through the kind's text form where it has one
@@ -101,7 +101,7 @@ TEST_F(PayloadTest, EachKindsBodyIsExactlyItsBytes) {
   }
 }
 
-TEST_F(PayloadTest, SixtyFourBitNumbersReverseAsOneNumber) {
+TEST_F(VyrnetPayload, SixtyFourBitNumbersReverseAsOneNumber) {
   int64_t field = 0x0102030405060708;
   KtVyrnetSink sink;
   ASSERT_EQ(Handle::writeValue(0, sink.stream, KtVyrnetValueRef<Int64>(&field)), KtErr::kOk);
@@ -110,7 +110,7 @@ TEST_F(PayloadTest, SixtyFourBitNumbersReverseAsOneNumber) {
   EXPECT_EQ(*static_cast<int64_t*>(value->getData()), field);
 }
 
-TEST_F(PayloadTest, EmptyVectorsAndBlobsAreTheirIdAndFourZeroBytes) {
+TEST_F(VyrnetPayload, EmptyVectorsAndBlobsAreTheirIdAndFourZeroBytes) {
   for (const KtVyrnetValueType* type : {&Vector::type(), &Blob::type()}) {
     KtVyrnetValue* v = type->createValue(&pool);
     KtVyrnetSink sink;
@@ -123,7 +123,7 @@ TEST_F(PayloadTest, EmptyVectorsAndBlobsAreTheirIdAndFourZeroBytes) {
   }
 }
 
-TEST_F(PayloadTest, Vector3CarriesItsFourthWordOnlyInByteOrder1) {
+TEST_F(VyrnetPayload, Vector3CarriesItsFourthWordOnlyInByteOrder1) {
   KtVector3 v{1, 2, 3, 7};
   KtVyrnetSink native;
   ASSERT_EQ(Handle::writeValue(1, native.stream, KtVyrnetValueRef<Vector3>(&v)), KtErr::kOk);
@@ -142,7 +142,7 @@ TEST_F(PayloadTest, Vector3CarriesItsFourthWordOnlyInByteOrder1) {
   EXPECT_EQ(back.pad, 0.0f);
 }
 
-TEST_F(PayloadTest, ABoolTravelsAsItsStoredByte) {
+TEST_F(VyrnetPayload, ABoolTravelsAsItsStoredByte) {
   uint8_t stored = 2;
   KtVyrnetSink sink;
   ASSERT_EQ(Handle::writeValue(1, sink.stream, KtVyrnetValueRef<Bool>(&stored)), KtErr::kOk);
@@ -151,7 +151,7 @@ TEST_F(PayloadTest, ABoolTravelsAsItsStoredByte) {
   EXPECT_EQ(*static_cast<uint8_t*>(value->getData()), 2);
 }
 
-TEST_F(PayloadTest, NestedContainersAndBlobsRoundTrip) {
+TEST_F(VyrnetPayload, NestedContainersAndBlobsRoundTrip) {
   KtVyrnetValue* outer = idDict(pool);
   KtVyrnetValue* list = Vector::type().createValue(&pool);
   auto& vector = *static_cast<KtVyrnetValueVector*>(list->getData());
@@ -181,7 +181,7 @@ TEST_F(PayloadTest, NestedContainersAndBlobsRoundTrip) {
   EXPECT_EQ(static_cast<KtVyrnetUtcTimestamp*>(back->at(2)->getData())->seconds, 0x10203040u);
 }
 
-TEST_F(PayloadTest, AShortNameLongerThan15FailsBeforeAnyNameByteIsRead) {
+TEST_F(VyrnetPayload, AShortNameLongerThan15FailsBeforeAnyNameByteIsRead) {
   const uint8_t bytes[] = {16, 'a', 'b'};
   KtMemoryReadStream stream(bytes, sizeof(bytes));
   KtShortName name("unchanged");
@@ -191,7 +191,7 @@ TEST_F(PayloadTest, AShortNameLongerThan15FailsBeforeAnyNameByteIsRead) {
   EXPECT_TRUE(log.contains("short name of 16 bytes"));
 }
 
-TEST_F(PayloadTest, ADuplicateEntryFailsAfterTheFirstWasInserted) {
+TEST_F(VyrnetPayload, ADuplicateEntryFailsAfterTheFirstWasInserted) {
   KtVyrnetValue* dict = Dict::type().createValue(&pool);
   auto& entries = *static_cast<KtVyrnetValueDict*>(dict->getData());
   KtCaptureLog log;
@@ -205,7 +205,7 @@ TEST_F(PayloadTest, ADuplicateEntryFailsAfterTheFirstWasInserted) {
 }
 
 // Malformed payloads: each is refused with its code and leaks nothing.
-TEST_F(PayloadTest, MalformedPayloadsAreRefused) {
+TEST_F(VyrnetPayload, MalformedPayloadsAreRefused) {
   const struct {
     const char* what;
     const char* hex;
@@ -237,7 +237,7 @@ TEST_F(PayloadTest, MalformedPayloadsAreRefused) {
   }
 }
 
-TEST_F(PayloadTest, NestingDeeperThan32LevelsIsRefused) {
+TEST_F(VyrnetPayload, NestingDeeperThan32LevelsIsRefused) {
   auto nest = [](int depth) {
     std::string hex;
     for (int i = 0; i < depth; ++i) hex += "76 76 74 72 01 00 00 00 ";
@@ -254,7 +254,7 @@ TEST_F(PayloadTest, NestingDeeperThan32LevelsIsRefused) {
   EXPECT_EQ(read(nest(2000)), KtErr::kIoError);
 }
 
-TEST_F(PayloadTest, ReadingUnderEachAllocationFailureNeverLeaks) {
+TEST_F(VyrnetPayload, ReadingUnderEachAllocationFailureNeverLeaks) {
   KtVyrnetValue* outer = idDict(pool);
   KtVyrnetValue* list = Vector::type().createValue(&pool);
   ASSERT_EQ(static_cast<KtVyrnetValueVector*>(list->getData())->append(idDict(pool)), KtErr::kOk);
@@ -287,7 +287,7 @@ TEST_F(PayloadTest, ReadingUnderEachAllocationFailureNeverLeaks) {
   EXPECT_GT(refused, 5);
 }
 
-TEST_F(PayloadTest, ContainerWritersAndReadersRefuseValuesOfAnotherKind) {
+TEST_F(VyrnetPayload, ContainerWritersAndReadersRefuseValuesOfAnotherKind) {
   int32_t number = 1;
   KtVyrnetValueRef<Int32> ref(&number);
   KtVyrnetSink sink;
@@ -313,7 +313,7 @@ struct Int32Handle : KtVyrnetSerialiserHandle {
 };
 } // namespace
 
-TEST_F(PayloadTest, HandlesWriteTheirFieldAndReadOnlyTheDeclaredKind) {
+TEST_F(VyrnetPayload, HandlesWriteTheirFieldAndReadOnlyTheDeclaredKind) {
   Int32Handle argument(KtVyrnetSerialiserHandle::kArgument);
   argument.field = 3;
   KtVyrnetSink sink;

@@ -36,14 +36,14 @@ std::string textOf(KtVyrnetValue& value) {
   return out;
 }
 
-struct ValuesTest : ::testing::Test {
-  ValuesTest() : pool(KtMemorySystem::getDefault()) {}
-  ~ValuesTest() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
+struct VyrnetValues : ::testing::Test {
+  VyrnetValues() : pool(KtMemorySystem::getDefault()) {}
+  ~VyrnetValues() override { EXPECT_TRUE(ktPoolIsEmpty(pool)); }
   KtFailingPool pool;
 };
 } // namespace
 
-TEST_F(ValuesTest, FindByIdKnowsEveryKindAndNothingElse) {
+TEST_F(VyrnetValues, FindByIdKnowsEveryKindAndNothingElse) {
   EXPECT_EQ(KtVyrnetValueType::findById(ktVyrnetTypeId("none")), nullptr);
   const KtVyrnetValueType* dict = KtVyrnetValueType::findById(ktVyrnetTypeId("vdic"));
   ASSERT_NE(dict, nullptr);
@@ -69,7 +69,7 @@ TEST_F(ValuesTest, FindByIdKnowsEveryKindAndNothingElse) {
   }
 }
 
-TEST_F(ValuesTest, TextFormsFollowEachKindsRules) {
+TEST_F(VyrnetValues, TextFormsFollowEachKindsRules) {
   const struct {
     char id[5];
     const char* text;
@@ -90,7 +90,7 @@ TEST_F(ValuesTest, TextFormsFollowEachKindsRules) {
   }
 }
 
-TEST_F(ValuesTest, Vector3FromTextZeroesTheFourthWord) {
+TEST_F(VyrnetValues, Vector3FromTextZeroesTheFourthWord) {
   Owned value(pool, Vector3::type());
   value.as<KtVector3>() = {9, 9, 9, 9};
   ASSERT_EQ(value.value->fromText("1,2,3"), KtErr::kOk);
@@ -105,7 +105,7 @@ TEST_F(ValuesTest, Vector3FromTextZeroesTheFourthWord) {
   EXPECT_EQ(v.y, 2.0f);
 }
 
-TEST_F(ValuesTest, Matrix4TextIsRowByRowAndReadsInStorageOrder) {
+TEST_F(VyrnetValues, Matrix4TextIsRowByRowAndReadsInStorageOrder) {
   Owned value(pool, Matrix4::type());
   ASSERT_EQ(value.value->fromText("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"), KtErr::kOk);
   const KtMatrix4& m = value.as<KtMatrix4>();
@@ -115,7 +115,7 @@ TEST_F(ValuesTest, Matrix4TextIsRowByRowAndReadsInStorageOrder) {
   EXPECT_EQ(textOf(*value.value), "1,5,9,13,2,6,10,14,3,7,11,15,4,8,12,16");
 }
 
-TEST_F(ValuesTest, KindsWithoutTextFormAnswer76AndChangeNothing) {
+TEST_F(VyrnetValues, KindsWithoutTextFormAnswer76AndChangeNothing) {
   const char ids[][5] = {"si08", "ui08", "si64", "ui64", "tutc", "vdic", "vvtr", "blob"};
   for (const auto& id : ids) {
     const KtVyrnetValueType* type = KtVyrnetValueType::findById(ktVyrnetTypeId(id));
@@ -128,7 +128,7 @@ TEST_F(ValuesTest, KindsWithoutTextFormAnswer76AndChangeNothing) {
   }
 }
 
-TEST_F(ValuesTest, StringViewsReport84WhenTheTextIsCut) {
+TEST_F(VyrnetValues, StringViewsReport84WhenTheTextIsCut) {
   Owned value(pool, SString::type());
   EXPECT_EQ(value.value->fromText("x"), KtErr::kOverflow);  // an owning view has no buffer yet
   char buffer[6] = "";
@@ -145,7 +145,7 @@ TEST_F(ValuesTest, StringViewsReport84WhenTheTextIsCut) {
   EXPECT_STREQ(small, "a l");
 }
 
-TEST_F(ValuesTest, ACloneOfAnSStringSharesItsTextAndOfADStringDoesNot) {
+TEST_F(VyrnetValues, ACloneOfAnSStringSharesItsTextAndOfADStringDoesNot) {
   char buffer[16] = "shared";
   Owned view(pool, SString::type());
   ASSERT_TRUE(ktVyrnetViewString(view.as<KtStringRef>(), buffer, sizeof(buffer)));
@@ -165,7 +165,7 @@ TEST_F(ValuesTest, ACloneOfAnSStringSharesItsTextAndOfADStringDoesNot) {
   ktVyrnetFree(&pool, ownClone);
 }
 
-TEST_F(ValuesTest, ReferencesViewTheCallersFieldAndSetNeverWritesIt) {
+TEST_F(VyrnetValues, ReferencesViewTheCallersFieldAndSetNeverWritesIt) {
   int32_t field = 5;
   KtVyrnetValueRef<Int32> ref(&field);
   EXPECT_EQ(ref.getTypeId(), ktVyrnetTypeId("si32"));
@@ -186,7 +186,7 @@ TEST_F(ValuesTest, ReferencesViewTheCallersFieldAndSetNeverWritesIt) {
   EXPECT_EQ(other.value->set(*wrong.value), KtErr::kFailed);
 }
 
-TEST_F(ValuesTest, InsertingANameTwiceAnswers17AndKeepsTheFirst) {
+TEST_F(VyrnetValues, InsertingANameTwiceAnswers17AndKeepsTheFirst) {
   KtVyrnetValueDict dict(&pool);
   KtVyrnetValue* first = Int32::type().createValue(&pool);
   *static_cast<int32_t*>(first->getData()) = 1;
@@ -199,7 +199,7 @@ TEST_F(ValuesTest, InsertingANameTwiceAnswers17AndKeepsTheFirst) {
   EXPECT_EQ(dict.count(), 1u);
 }
 
-TEST_F(ValuesTest, ADictionaryHoldsAtMost65535Entries) {
+TEST_F(VyrnetValues, ADictionaryHoldsAtMost65535Entries) {
   KtVyrnetValueDict dict(&pool);
   char name[16];
   for (uint32_t i = 0; i < 65535; ++i) {
@@ -214,7 +214,7 @@ TEST_F(ValuesTest, ADictionaryHoldsAtMost65535Entries) {
   EXPECT_EQ(dict.find(KtShortName("n1")), nullptr);
 }
 
-TEST_F(ValuesTest, ContainersCopyDeeplyOnTheirOwnAllocator) {
+TEST_F(VyrnetValues, ContainersCopyDeeplyOnTheirOwnAllocator) {
   Owned source(pool, Dict::type());
   auto& dict = source.as<KtVyrnetValueDict>();
   KtVyrnetValue* list = Vector::type().createValue(&pool);
@@ -248,7 +248,7 @@ TEST_F(ValuesTest, ContainersCopyDeeplyOnTheirOwnAllocator) {
   ktVyrnetFree(&pool, copy);
 }
 
-TEST_F(ValuesTest, CopiesThatRunOutOfMemoryFailWithoutLeaking) {
+TEST_F(VyrnetValues, CopiesThatRunOutOfMemoryFailWithoutLeaking) {
   Owned source(pool, Dict::type());
   auto& dict = source.as<KtVyrnetValueDict>();
   for (const char* name : {"a", "b", "c"}) {
@@ -276,7 +276,7 @@ TEST_F(ValuesTest, CopiesThatRunOutOfMemoryFailWithoutLeaking) {
   EXPECT_GT(refused, 3);
 }
 
-TEST_F(ValuesTest, BlobBuffersReserveAfreshAndReportNoRoom) {
+TEST_F(VyrnetValues, BlobBuffersReserveAfreshAndReportNoRoom) {
   KtFailingPool failing(static_cast<KtIAllocPool&>(pool));
   KtBlobBufferDynamic buffer(&failing);
   ASSERT_EQ(buffer.reserve(4), KtErr::kOk);
@@ -292,7 +292,7 @@ TEST_F(ValuesTest, BlobBuffersReserveAfreshAndReportNoRoom) {
   EXPECT_TRUE(KtObjectTypeInfo::isA(&KtBlobBufferStatic::s_typeInfo, &KtBlob::BufferInterface::s_typeInfo));
 }
 
-TEST_F(ValuesTest, TimestampsCountSecondsSince1970) {
+TEST_F(VyrnetValues, TimestampsCountSecondsSince1970) {
   KtVyrnetUtcTimestamp stamp;
   EXPECT_EQ(stamp.seconds, 0u);
   uint32_t now = stamp.setNow();
@@ -302,7 +302,7 @@ TEST_F(ValuesTest, TimestampsCountSecondsSince1970) {
   EXPECT_EQ(stamp.seconds, 0u);
 }
 
-TEST_F(ValuesTest, AVectorCopySkipsWhatItCannotCopyAndSaysSo) {
+TEST_F(VyrnetValues, AVectorCopySkipsWhatItCannotCopyAndSaysSo) {
   KtVyrnetValueVector source(&pool);
   for (const char* text : {"one", "two", "three"}) {
     KtVyrnetValue* s = DString::type().createValue(&pool);

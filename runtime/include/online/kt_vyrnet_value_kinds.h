@@ -105,3 +105,6 @@ struct DString {
 // Points a string view at another buffer: how "sstring" values share text. False (unchanged)
 // for a string that owns its buffer.
 bool ktVyrnetViewString(KtStringRef& view, char* data, uint32_t capacity);
+
+#undef KT_VYRNET_KIND_BODIES
+#undef KT_VYRNET_KIND_TEXT
