@@ -1,0 +1,6 @@
+# Test sources of kt_online_tests, one a line, sorted.
+list(APPEND KT_ONLINE_TEST_SOURCES
+  online/test_vyrnet_field_archives.cpp
+  online/test_vyrnet_payload.cpp
+  online/test_vyrnet_values.cpp
+)
