@@ -283,11 +283,13 @@ TEST_P(GfxResources, EveryTargetKindMakesACompleteSetup) {
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 
-// Shadow maps: a depth target of a depth format is a depth texture with a framebuffer of its own
-// that binds as a pixel-stage texture; another format stays a record whose set has only a size.
+// Shadow maps: a depth target of a depth format (the device's, or the scripts' D24, EX_D16_COMPARE
+// and EX_D24_COMPARE) is a depth texture with a framebuffer of its own that binds as a
+// pixel-stage texture; another format stays a record whose set has only a size.
 TEST_P(GfxResources, ADepthTargetIsASampledDepthTextureWithADepthOnlySetup) {
   if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
-  for (uint32_t format : {uint32_t(kGfxFormatDepth16), uint32_t(kGfxFormatDepth24Stencil8), 0u}) {
+  for (uint32_t format : {uint32_t(kGfxFormatDepth16), uint32_t(kGfxFormatDepth24Stencil8), 0x3000u, 0x1003002u,
+                          0x1003003u, 0u}) {
     KtGfxRenderTargetDepthDesc desc;
     desc.width = 32;
     desc.height = 16;

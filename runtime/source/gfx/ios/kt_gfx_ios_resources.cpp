@@ -203,6 +203,23 @@ KtErrorCode KtGfxIOS::destroyRenderTarget3D(KtGfxRenderTarget3D* object) {
   return 0;
 }
 
+// Depth-texture codes the render-pipeline scripts hand over (their "RenderTargetDepth" rows):
+// D24, EX_D16, EX_D16_COMPARE and EX_D24_COMPARE. 0 when a code has no depth storage.
+static GLenum depthTextureType(uint32_t format) {
+  switch (format) {
+  case kGfxFormatDepth16:
+  case 0x1003001:
+  case 0x1003002:
+    return GL_UNSIGNED_SHORT;
+  case kGfxFormatDepth24Stencil8:
+  case 0x3000:
+  case 0x1003003:
+    return GL_UNSIGNED_INT;
+  default:
+    return 0;
+  }
+}
+
 // A depth format of a valid size gets a sampled depth texture (shadow maps are drawn into it and
 // read back by the receivers); anything else stays a record without storage.
 KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTargetDepthDesc* desc) {
@@ -210,10 +227,9 @@ KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTarge
   KtGfxRenderTargetDepthIOS* target = ktPoolNew<KtGfxRenderTargetDepthIOS>(m_allocator);
   if (target == nullptr) return nullptr;
   target->desc = *desc;
-  const bool depth16 = desc->format == kGfxFormatDepth16;
-  if (!m_features.depthTextures || !validSize(desc->width, desc->height) ||
-      (!depth16 && desc->format != kGfxFormatDepth24Stencil8))
-    return target;
+  const GLenum type = depthTextureType(desc->format);
+  if (!m_features.depthTextures || !validSize(desc->width, desc->height) || type == 0) return target;
+  const bool depth16 = type == GL_UNSIGNED_SHORT;
   // ES 3 wants a sized format; ES 2's extension the unsized one
   const GLint internal = !m_es3 ? GL_DEPTH_COMPONENT : depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24_OES;
   m_gl.GenTextures(1, &target->texture);
@@ -224,7 +240,7 @@ KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTarge
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   m_gl.TexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(desc->width), static_cast<GLsizei>(desc->height), 0,
-                  GL_DEPTH_COMPONENT, depth16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+                  GL_DEPTH_COMPONENT, type, nullptr);
   restoreTexture2D();
   return target;
 }
