@@ -283,4 +283,37 @@ TEST_P(GfxResources, EveryTargetKindMakesACompleteSetup) {
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 
+// Shadow maps: a depth target of a depth format (the device's, or the scripts' D24, EX_D16_COMPARE
+// and EX_D24_COMPARE) is a depth texture with a framebuffer of its own that binds as a
+// pixel-stage texture; another format stays a record whose set has only a size.
+TEST_P(GfxResources, ADepthTargetIsASampledDepthTextureWithADepthOnlySetup) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
+  for (uint32_t format : {uint32_t(kGfxFormatDepth16), uint32_t(kGfxFormatDepth24Stencil8), 0x3000u, 0x1003002u,
+                          0x1003003u, 0u}) {
+    KtGfxRenderTargetDepthDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    desc.format = format;
+    auto* depth = static_cast<KtGfxRenderTargetDepthIOS*>(device->createRenderTargetDepth(&desc));
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->texture != 0, format != 0) << std::hex << format;
+    KtGfxRenderTargetSetupDesc only;
+    only.depth = depth;
+    auto* setup = static_cast<KtGfxRenderTargetSetupIOS*>(device->createRenderTargetSetup(&only));
+    ASSERT_NE(setup, nullptr) << std::hex << format;
+    EXPECT_EQ(setup->framebuffer != 0, format != 0);
+    EXPECT_EQ(setup->width, 32);
+    EXPECT_EQ(setup->height, 16);
+    if (format != 0) {
+      ASSERT_EQ(device->setRenderTargetSetup(setup, 1), 0);
+      EXPECT_EQ(device->clear(kGfxClearDepth, nullptr, 0.5f, 0), 0);
+      useScreen();
+    }
+    EXPECT_EQ(device->setPSRenderTargetDepth(0, depth), 0);
+    EXPECT_EQ(device->destroyRenderTargetSetup(setup), 0);
+    EXPECT_EQ(device->destroyRenderTargetDepth(depth), 0);
+  }
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GfxResources, ::testing::Values(3, 2), ktGfxEsName);

@@ -45,7 +45,6 @@ TEST_F(GfxSlots, UnsupportedKindsAreNotCreatedAndTheirBindingsAnswerAsListed) {
       {"setPSTexture1D", [&] { return device->setPSTexture1D(0, nullptr); }, KtGfxCode::kUnsupported},
       {"setPSTexture3D", [&] { return device->setPSTexture3D(0, nullptr); }, KtGfxCode::kUnsupported},
       {"setPSRenderTarget3D", [&] { return device->setPSRenderTarget3D(0, nullptr); }, KtGfxCode::kUnsupported},
-      {"setPSRenderTargetDepth", [&] { return device->setPSRenderTargetDepth(0, nullptr); }, KtGfxCode::kUnsupported},
       {"setVSSampler", [&] { return device->setVSSampler(0, nullptr); }, KtErr::kInvalid},
       {"setVSTexture1D", [&] { return device->setVSTexture1D(0, nullptr); }, KtErr::kInvalid},
       {"setVSTexture3D", [&] { return device->setVSTexture3D(0, nullptr); }, KtErr::kInvalid},

@@ -6,6 +6,7 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/particles/test_rn_particle_pack.cpp
   render/particles/test_rn_particle_plugin.cpp
   render/particles/test_rn_particle_stages.cpp
+  render/shadows/test_rn_shadow_device.cpp
   render/shadows/test_rn_shadow_scheduler.cpp
   render/shadows/test_rn_shadow_system.cpp
   render/test_basic_font.cpp

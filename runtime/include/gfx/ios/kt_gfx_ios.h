@@ -83,7 +83,9 @@ public:
   [[nodiscard]] KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
   [[nodiscard]] KtErrorCode setPSRenderTarget3D(int32_t, KtGfxRenderTarget3D*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) override;
-  [[nodiscard]] KtErrorCode setPSRenderTargetDepth(int32_t, KtGfxRenderTargetDepth*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setPSRenderTargetDepth(int32_t unit, KtGfxRenderTargetDepth* target) override;
+  // Depth targets get sampled storage: ES 3, or ES 2 with its depth-texture extension.
+  bool hasDepthTextures() const { return m_features.depthTextures; }
   [[nodiscard]] KtErrorCode setFrontFace(uint32_t winding) override;
   [[nodiscard]] KtErrorCode reservedStateOperation() override { return KtError::setLast(KtErr::kInvalid); }
   [[nodiscard]] KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) override;
@@ -257,6 +259,7 @@ private:
     bool discard = false;
     bool pipelines = false;
     float maxAnisotropy = 0.0f;
+    bool depthTextures = false;  // ES 3, or ES 2's depth-texture extension
   };
 
   static uint32_t bit24Clear(uint32_t word) { return (word & 0x1000000u) == 0 ? 1u : 0u; }
@@ -284,6 +287,7 @@ private:
   KtGfxRenderTargetSetupIOS* beginSetup(int32_t width, int32_t height, uint8_t flagA);
   KtGfxRenderTargetSetupIOS* finishSetup(KtGfxRenderTargetSetupIOS* setup, bool stayBound);
   KtGfxRenderTargetSetupIOS* makeSizeOnlySetup(int32_t width, int32_t height);
+  KtGfxRenderTargetSetup* createDepthOnlySetup(const KtGfxRenderTargetSetupDesc* desc);
   void blitFramebuffers(GLuint from, GLuint to, GLint fromWidth, GLint fromHeight, GLint toWidth, GLint toHeight);
 
   KtGfxConstantBlockIOS* createConstantBlock(KtGfxConstantBlockIOS& block, KtGfxConstantBlockIOS** slots,

@@ -71,7 +71,7 @@ public:
   GLuint texture = 0;
 };
 
-// Kinds this device creates without GL storage.
+// A kind this device creates without GL storage.
 class KtGfxRenderTarget3DIOS : public KtGfxRenderTarget3D {
   KT_DECLARE_TYPE()
 
@@ -80,12 +80,14 @@ public:
   KtGfxRenderTarget3DDesc desc;
 };
 
+// A sampled depth texture (shadow maps), or only a record for other formats and sizes.
 class KtGfxRenderTargetDepthIOS : public KtGfxRenderTargetDepth {
   KT_DECLARE_TYPE()
 
 public:
   const void* getDesc() const override { return &desc; }
   KtGfxRenderTargetDepthDesc desc;
+  GLuint texture = 0;  // 0: a depth format or size this device keeps no storage for
 };
 
 class KtGfxDepthStencilTargetIOS : public KtGfxDepthStencilTarget {

@@ -119,6 +119,7 @@ void KtGfxIOS::readFeatures() {
   if (version != nullptr) (void)std::sscanf(version, "OpenGL ES %d.%d", &major, &minor);
   m_features.bgra = has("GL_EXT_texture_format_BGRA8888");
   m_features.discard = m_es3 || has("GL_EXT_discard_framebuffer");
+  m_features.depthTextures = m_es3 || has("GL_OES_depth_texture");
   m_features.pipelines = has("GL_EXT_separate_shader_objects") || major > 3 || (major == 3 && minor >= 1);
   if (has("GL_EXT_texture_filter_anisotropic")) {
     GLint maxAnisotropy = 0;
@@ -439,6 +440,10 @@ KtErrorCode KtGfxIOS::setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) 
 
 KtErrorCode KtGfxIOS::setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) {
   return setVSRenderTarget2D(unit, target);
+}
+
+KtErrorCode KtGfxIOS::setPSRenderTargetDepth(int32_t unit, KtGfxRenderTargetDepth* target) {
+  return bindUnit(unit, target != nullptr ? static_cast<KtGfxRenderTargetDepthIOS*>(target)->texture : 0, false);
 }
 
 KtErrorCode KtGfxIOS::setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) {

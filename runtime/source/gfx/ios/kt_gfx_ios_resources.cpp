@@ -203,15 +203,56 @@ KtErrorCode KtGfxIOS::destroyRenderTarget3D(KtGfxRenderTarget3D* object) {
   return 0;
 }
 
+// Depth-texture codes the render-pipeline scripts hand over (their "RenderTargetDepth" rows):
+// D24, EX_D16, EX_D16_COMPARE and EX_D24_COMPARE. 0 when a code has no depth storage.
+static GLenum depthTextureType(uint32_t format) {
+  switch (format) {
+  case kGfxFormatDepth16:
+  case 0x1003001:
+  case 0x1003002:
+    return GL_UNSIGNED_SHORT;
+  case kGfxFormatDepth24Stencil8:
+  case 0x3000:
+  case 0x1003003:
+    return GL_UNSIGNED_INT;
+  default:
+    return 0;
+  }
+}
+
+// A depth format of a valid size gets a sampled depth texture (shadow maps are drawn into it and
+// read back by the receivers); anything else stays a record without storage.
 KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTargetDepthDesc* desc) {
   if (desc == nullptr) return nullptr;
   KtGfxRenderTargetDepthIOS* target = ktPoolNew<KtGfxRenderTargetDepthIOS>(m_allocator);
-  if (target != nullptr) target->desc = *desc;
+  if (target == nullptr) return nullptr;
+  target->desc = *desc;
+  const GLenum type = depthTextureType(desc->format);
+  if (!m_features.depthTextures || !validSize(desc->width, desc->height) || type == 0) return target;
+  const bool depth16 = type == GL_UNSIGNED_SHORT;
+  // ES 3 wants a sized format; ES 2's extension the unsized one
+  const GLint internal = !m_es3 ? GL_DEPTH_COMPONENT : depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24_OES;
+  m_gl.GenTextures(1, &target->texture);
+  m_gl.BindTexture(GL_TEXTURE_2D, target->texture);
+  // depth is compared in the shader, never blended between texels
+  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  m_gl.TexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(desc->width), static_cast<GLsizei>(desc->height), 0,
+                  GL_DEPTH_COMPONENT, type, nullptr);
+  restoreTexture2D();
   return target;
 }
 
 KtErrorCode KtGfxIOS::destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) {
-  ktPoolDelete(m_allocator, static_cast<KtGfxRenderTargetDepthIOS*>(object));
+  auto* target = static_cast<KtGfxRenderTargetDepthIOS*>(object);
+  if (target == nullptr) return 0;
+  if (target->texture != 0) {
+    forgetTexture(target->texture, false);
+    m_gl.DeleteTextures(1, &target->texture);
+  }
+  ktPoolDelete(m_allocator, target);
   return 0;
 }
 
@@ -330,6 +371,7 @@ KtGfxRenderTargetSetupIOS* KtGfxIOS::makeSizeOnlySetup(int32_t width, int32_t he
 
 KtGfxRenderTargetSetup* KtGfxIOS::createRenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) {
   if (desc == nullptr) return nullptr;
+  if (desc->colour[0] == nullptr && isKind<KtGfxRenderTargetDepthIOS>(desc->depth)) return createDepthOnlySetup(desc);
   if (!isKind<KtGfxRenderTarget2DIOS>(desc->colour[0])) return makeSizeOnlySetup(0, 0);
   auto* colour = static_cast<KtGfxRenderTarget2DIOS*>(desc->colour[0]);
   KtGfxRenderTargetSetupIOS* setup =
@@ -340,6 +382,17 @@ KtGfxRenderTargetSetup* KtGfxIOS::createRenderTargetSetup(const KtGfxRenderTarge
   setup = finishSetup(setup, false);
   if (setup != nullptr) colour->framebuffer = setup->framebuffer;
   return setup;
+}
+
+// A shadow map's set: its depth texture alone; without storage the set has only a size.
+KtGfxRenderTargetSetup* KtGfxIOS::createDepthOnlySetup(const KtGfxRenderTargetSetupDesc* desc) {
+  auto* depth = static_cast<KtGfxRenderTargetDepthIOS*>(desc->depth);
+  const auto width = static_cast<int32_t>(depth->desc.width), height = static_cast<int32_t>(depth->desc.height);
+  if (depth->texture == 0) return makeSizeOnlySetup(width, height);
+  KtGfxRenderTargetSetupIOS* setup = beginSetup(width, height, 1);
+  if (setup == nullptr) return nullptr;
+  m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->texture, 0);
+  return finishSetup(setup, false);
 }
 
 // The size of a target of any colour or depth kind; false for another object.

@@ -1,0 +1,49 @@
+// Shadow mask: each screen pixel back to the world through g_screenProj (the inverse
+// view-projection) from the scene's depth, then into the nearest of three cascades round their
+// points of interest; white where lit, black in shadow.
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D s_depthBuffer;
+uniform mat4 g_screenProj;
+uniform mat4 g_clip2Depth0;
+uniform mat4 g_clip2Depth1;
+uniform mat4 g_clip2Depth2;
+uniform vec4 g_shadowPOI0;
+uniform vec4 g_shadowPOI1;
+uniform vec4 g_shadowPOI2;
+uniform vec4 g_shadowMapDim0;
+uniform vec4 g_shadowMapDim1;
+uniform vec4 g_shadowMapDim2;
+uniform vec4 g_shadowLinearizedDepthAdj0;
+uniform vec4 g_shadowLinearizedDepthAdj1;
+uniform vec4 g_shadowLinearizedDepthAdj2;
+uniform sampler2D s_shadowCascade0;
+uniform sampler2D s_shadowCascade1;
+uniform sampler2D s_shadowCascade2;
+varying vec2 v_uv;
+varying vec2 v_clip;
+
+// 1 lit, 0 in shadow; a cascade's reach is half its size round its point of interest.
+float cascade(sampler2D map, mat4 clip2Depth, vec4 poi, vec4 dim, vec4 adj, vec4 world) {
+  vec4 s = world * clip2Depth;
+  float bias = adj.x + 2.0 * dim.w;
+  return s.z * 0.5 + 0.5 - bias > texture2D(map, s.xy).r ? 0.0 : 1.0;
+}
+
+void main() {
+  float depth = texture2D(s_depthBuffer, v_uv).r;
+  vec4 world = vec4(v_clip, depth * 2.0 - 1.0, 1.0) * g_screenProj;
+  world /= world.w;
+  float d0 = distance(world.xyz, g_shadowPOI0.xyz), d1 = distance(world.xyz, g_shadowPOI1.xyz);
+  float lit = 1.0;
+  if (d0 < g_shadowLinearizedDepthAdj0.z)
+    lit = cascade(s_shadowCascade0, g_clip2Depth0, g_shadowPOI0, g_shadowMapDim0, g_shadowLinearizedDepthAdj0, world);
+  else if (d1 < g_shadowLinearizedDepthAdj1.z)
+    lit = cascade(s_shadowCascade1, g_clip2Depth1, g_shadowPOI1, g_shadowMapDim1, g_shadowLinearizedDepthAdj1, world);
+  else
+    lit = cascade(s_shadowCascade2, g_clip2Depth2, g_shadowPOI2, g_shadowMapDim2, g_shadowLinearizedDepthAdj2, world);
+  gl_FragColor = vec4(lit, lit, lit, 1.0);
+}

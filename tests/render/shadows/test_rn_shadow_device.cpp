@@ -1,0 +1,279 @@
+// Shadows on the real device: a box above a floor under a tilted sun. The shadow system fits
+// cascade 0's camera, the box is drawn into the map with the project's caster shader, and the
+// floor, seen from above, reads the map with the receiver shader; the frame reads back like a
+// small golden image, with a depth cascade and with a pre-filtered linear one.
+#include "render/shadows/kt_rn_shadow_system.h"
+
+#include "render/kt_rn_post_process_manager.h"
+#include "render/kt_test_model_frame.h"
+#include "render/shadows/kt_shadow_device_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using K = KtShadowMapSettings;
+
+// Six vertices, two triangles, of the rectangle [x0, x1] x [z0, z1] at height y.
+void rectangle(std::vector<float>& out, float x0, float x1, float z0, float z1, float y) {
+  const float corners[6][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z0}, {x1, z1}, {x0, z1}};
+  for (const auto& c : corners) out.insert(out.end(), {c[0], y, c[1]});
+}
+
+// The box [-1, 1] x [1.5, 2] x [-1, 1]: its top and bottom and four sides.
+std::vector<float> box() {
+  std::vector<float> v;
+  rectangle(v, -1, 1, -1, 1, 2.0f);
+  rectangle(v, -1, 1, -1, 1, 1.5f);
+  const float side[4][4] = {{-1, -1, 1, -1}, {1, -1, 1, 1}, {1, 1, -1, 1}, {-1, 1, -1, -1}};
+  for (const auto& s : side) {
+    const float quad[6][3] = {{s[0], 1.5f, s[1]}, {s[2], 1.5f, s[3]}, {s[2], 2.0f, s[3]},
+                              {s[0], 1.5f, s[1]}, {s[2], 2.0f, s[3]}, {s[0], 2.0f, s[1]}};
+    for (const auto& p : quad) v.insert(v.end(), {p[0], p[1], p[2]});
+  }
+  return v;
+}
+
+// Straight down on the floor: world x over [-4, 4] across, z over [-3, 3] up the screen.
+KtMatrix4 topDown() {
+  KtMatrix4 m;
+  m.col[0] = {0.25f, 0.0f, 0.0f, 0.0f};
+  m.col[1] = {0.0f, 0.0f, -0.1f, 0.0f};
+  m.col[2] = {0.0f, 1.0f / 3.0f, 0.0f, 0.0f};
+  return m;
+}
+
+struct Buffer {
+  Buffer(KtGfx& device, const std::vector<float>& xyz) : device(device), count(uint32_t(xyz.size() / 3)) {
+    KtGfxVertexBufferDesc desc;
+    desc.byteSize = uint32_t(xyz.size() * sizeof(float));
+    KtGfxInitialData data;
+    data.data = xyz.data();
+    buffer = device.createVertexBuffer(&desc, &data);
+  }
+  ~Buffer() { (void)device.destroyVertexBuffer(buffer); }
+  void draw() {
+    ASSERT_EQ(device.setVertexBuffer(0, buffer, 12, 0), 0);
+    ASSERT_EQ(device.draw(0, count / 3), 0);
+  }
+  KtGfx& device;
+  uint32_t count;
+  KtGfxVertexBuffer* buffer = nullptr;
+};
+
+class ShadowDevice : public GfxDevice {
+protected:
+  void SetUp() override {
+    GfxDevice::SetUp();
+    general = std::make_unique<KtFailingPool>(KtMemorySystem::getDefault());
+    owner = std::make_unique<KtRnPostProcessManager>(general.get());
+    pipeline = std::make_unique<KtRenderPipeline>(general.get(), general.get(), device, 0u, 512u, &names, owner.get());
+    services = std::make_unique<KtShadowDeviceServices>(*device);
+    services->parameters = {"s_shadowCascade0"};
+    system = std::make_unique<KtRnShadowSystem>(general.get(), services.get(), nullptr);
+    system->setLayerMasks(kReceiver, 0);
+  }
+  void TearDown() override {
+    system.reset();
+    services.reset();
+    if (pipeline != nullptr) pipeline->releaseGraphics();
+    pipeline.reset();
+    owner.reset();
+    if (general) {
+      EXPECT_EQ(general->liveBlocks(), 0u);
+    }
+    general.reset();
+    GfxDevice::TearDown();
+  }
+
+  KtRenderTarget* target(const char* name, int32_t kind, uint32_t size, uint32_t format = 0) {
+    KtRenderTarget* made = pipeline->createRenderTarget(name);
+    KtRenderPipeline::setRenderTargetDescription(made, kind, size, size, 1, format, 1, 1, "", 0);
+    return made;
+  }
+  KtRenderTargetSet* set(const char* name, KtRenderTarget* colour, KtRenderTarget* depth) {
+    KtRenderTargetSet* made = pipeline->createRenderTargetSet(name);
+    if (colour != nullptr) KtRenderPipeline::setSetColour(made, colour, 0, 0);
+    if (depth != nullptr) KtRenderPipeline::setSetDepth(made, depth, 0);
+    return made;
+  }
+  KtRenderPipelineScene* scene(const char* name, const char* camera, uint32_t flags, KtRenderTargetSet* targets) {
+    KtRenderPipelineSceneList* list = pipeline->findSceneList("msaa");
+    if (list == nullptr) list = pipeline->createSceneList("msaa");
+    KtRenderPipelineScene* s = pipeline->createScene(name);
+    KtRenderSceneDescription d;
+    d.camera = pipeline->findCamera(camera) != nullptr ? pipeline->findCamera(camera) : pipeline->createCamera(camera);
+    d.poi = pipeline->findCamera("camera0") != nullptr ? pipeline->findCamera("camera0")
+                                                       : pipeline->createCamera("camera0");
+    d.flagMask = flags;
+    d.targetSet = targets;
+    pipeline->setSceneDescription(s, d);
+    KtRenderPipeline::insertSceneAfter(list, s, KtRenderPipeline::lastScene(list));
+    return s;
+  }
+  // One cascade 8 units wide; the sun towards +x and up, at 45 degrees.
+  void bind(uint32_t mapKind, uint32_t preFilter) {
+    KtShadowSettings settings;
+    settings.maps[0].kind = K::kCascade;
+    settings.maps[0].mapKind = mapKind;
+    settings.maps[0].preFilter = preFilter;
+    settings.maps[0].precision = 0;
+    settings.maps[0].width = settings.maps[0].height = 256;
+    settings.maps[0].parameters[0] = 8.0f;
+    ASSERT_EQ(system->setSettings(settings), 0);
+    cascade = scene("cascade0", "shadowCamera0", 0, pipeline->findRenderTargetSet("shadowCascade0_rtSet"));
+    scene("main", "camera0", kReceiver, nullptr);
+    ASSERT_EQ(pipeline->finalise(), 0);
+    ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+    ASSERT_NE(system->map(0), nullptr);
+    system->frameInfo().bytes[1] = 1;
+    const float s = std::sqrt(0.5f);
+    system->frameInfo().direction[0] = s;
+    system->frameInfo().direction[1] = s;
+    system->frameInfo().direction[2] = 0.0f;
+    system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    system->beginFrame();
+    system->prepareScene(*cascade);
+  }
+  // The box into the map's set, from the fitted shadow camera.
+  void drawCaster(KtShadowTestShader& caster, Buffer& boxBuffer) {
+    KtRnShadowMap* map = system->map(0);
+    const KtRnShadowConstantCollector& c = system->receiverOf(pipeline->findCamera("camera0"))->collector;
+    ASSERT_EQ(c.kinds[0], KtRnShadowConstantCollector::kOrtho);
+    ASSERT_NE(map->set->setup, nullptr);
+    ASSERT_EQ(device->setRenderTargetSetup(map->set->setup, 1), 0);
+    ASSERT_EQ(device->setViewport(0, 0, 256, 256), 0);
+    const uint32_t white = 0xffffffffu;
+    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 1.0f, 0), 0);
+    KtGfxDepthStencilDesc depth;
+    KtGfxDepthStencilState* state = device->createDepthStencilState(&depth);
+    ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+    caster.bind();
+    const KtMatrix4 identity;
+    caster.set("g_instanceModel", &identity, 4);
+    caster.set("g_shadowViewProjection", &c.vertex.viewProjection[0], 4);
+    boxBuffer.draw();
+    ASSERT_EQ(device->destroyDepthStencilState(state), 0);
+  }
+  // The floor grey, then the box's top red, both reading the map; golden: 6 rows x 8 columns of
+  // one world unit each.
+  void drawReceiversAndCompare(KtShadowTestShader& receiver, bool depthMap) {
+    KtRnShadowMap* map = system->map(0);
+    const KtRnShadowConstantCollector& c = system->receiverOf(pipeline->findCamera("camera0"))->collector;
+    useScreen();
+    ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+    const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+    KtGfxDepthStencilDesc none;
+    none.depthTest = 0;
+    none.depthWrite = 0;
+    KtGfxDepthStencilState* state = device->createDepthStencilState(&none);
+    ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+    receiver.bind();
+    const int32_t unit = receiver.ps->findSampler("s_shadowCascade0");
+    ASSERT_GE(unit, 0);
+    const KtErrorCode bound =
+        depthMap ? device->setPSRenderTargetDepth(unit, static_cast<KtGfxRenderTargetDepth*>(map->sampled->object))
+                 : device->setPSRenderTarget2D(unit, static_cast<KtGfxRenderTarget2D*>(map->sampled->object));
+    ASSERT_EQ(bound, 0);
+    const KtMatrix4 identity, view = topDown();
+    // 8-bit linear depth wants the wider bias: the box's underside is 1.06 units (0.017) above the floor
+    const float params[4] = {depthMap ? 0.004f : 0.008f, 0.35f, 0.0f, 0.0f};
+    receiver.set("g_instanceModel", &identity, 4);
+    receiver.set("g_sceneViewProjection", &view, 4);
+    receiver.set("g_clip2Depth0", &c.clipToDepth[0], 4);
+    receiver.set("g_shadowParams", params, 1);
+    std::vector<float> floor, top;
+    rectangle(floor, -4, 4, -3, 3, 0.0f);
+    rectangle(top, -1, 1, -1, 1, 2.0f);
+    Buffer floorBuffer(*device, floor), topBuffer(*device, top);
+    const float floorColour[4] = {0.8f, 0.8f, 0.8f, 1.0f}, boxColour[4] = {0.8f, 0.1f, 0.1f, 1.0f};
+    receiver.set("m_colour", floorColour, 1);
+    floorBuffer.draw();
+    receiver.set("m_colour", boxColour, 1);
+    topBuffer.draw();
+    ASSERT_EQ(device->present(), 0);
+    ASSERT_EQ(device->destroyDepthStencilState(state), 0);
+    // the sun at 45 degrees lays the box's shadow 1.5 to 2 units towards -x: x in [-3, -1] beside it
+    const KtGfxTestColour L{204, 204, 204, 255}, S{71, 71, 71, 255}, B{204, 26, 26, 255};
+    const KtGfxTestColour golden[6][8] = {{L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L},
+                                          {L, S, S, B, B, L, L, L}, {L, S, S, B, B, L, L, L},
+                                          {L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L}};
+    KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
+  }
+
+  static constexpr uint32_t kReceiver = 1;
+  KtRenderNameTables names;
+  std::unique_ptr<KtFailingPool> general;
+  std::unique_ptr<KtRnPostProcessManager> owner;
+  std::unique_ptr<KtRenderPipeline> pipeline;
+  std::unique_ptr<KtShadowDeviceServices> services;
+  std::unique_ptr<KtRnShadowSystem> system;
+  KtRenderPipelineScene* cascade = nullptr;
+};
+
+TEST_P(ShadowDevice, TheProjectsShadowShadersCompile) {
+  for (const char* name : {"shadow_mask", "preFilterLinCopy", "preFilterGaussH", "preFilterGaussV"}) {
+    void* shader = services->acquireShader(name);
+    ASSERT_NE(shader, nullptr) << name;
+    services->releaseShader(shader);
+  }
+  void* mask = services->acquireShader("shadow_mask");
+  for (const char* name : {"g_clip2Depth0", "g_clip2Depth2", "g_shadowPOI1", "s_shadowCascade2", "s_depthBuffer"})
+    EXPECT_GE(services->findShaderParameter(mask, name), 0) << name;
+  services->releaseShader(mask);
+  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+  KtShadowTestShader receiver(*device, ktShadowShaderText("shadow_receiver.vsh"),
+                              ktShadowShaderText("shadow_receiver.fsh"), 3);
+  EXPECT_TRUE(caster.ready());
+  EXPECT_TRUE(receiver.ready());
+}
+
+TEST_P(ShadowDevice, ABoxCastsItsShadowThroughADepthCascade) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
+  KtRenderTarget* depth = target("shadowCascade0_depth", KtRenderTarget::kDepthTexture, 256, kGfxFormatDepth16);
+  set("shadowCascade0_rtSet", nullptr, depth);
+  ASSERT_NO_FATAL_FAILURE(bind(K::kDepth, 1));
+  EXPECT_EQ(system->map(0)->preFilter, nullptr) << "depth maps are never pre-filtered";
+  EXPECT_EQ(system->map(0)->sampled, depth);
+  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+  KtShadowTestShader receiver(*device, ktShadowShaderText("shadow_receiver.vsh"),
+                              ktShadowShaderText("shadow_receiver.fsh"), 3);
+  ASSERT_TRUE(caster.ready() && receiver.ready());
+  Buffer boxBuffer(*device, box());
+  ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+  drawReceiversAndCompare(receiver, true);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+TEST_P(ShadowDevice, ABoxCastsItsShadowThroughAPreFilteredLinearCascade) {
+  KtRenderTarget* colour = target("shadowCascade0_col", KtRenderTarget::k2D, 256);
+  set("shadowCascade0_rtSet", colour,
+      target("shadowCascade0_zbuf", KtRenderTarget::kDepthStencil, 256, kGfxFormatDepth16));
+  KtRenderTarget* filtered = target("shadowCascade0_preFil", KtRenderTarget::k2D, 256);
+  set("shadowCascade0_preFil_rtSet", filtered, nullptr);
+  for (const char* inter : {"shadowInterm1_preFil", "shadowInterm2_preFil"})
+    set((std::string(inter) + "_rtSet").c_str(), target(inter, KtRenderTarget::k2D, 64), nullptr);
+  ASSERT_NO_FATAL_FAILURE(bind(K::kLinear, 1));
+  KtRnShadowMap* map = system->map(0);
+  ASSERT_NE(map->preFilter, nullptr);
+  EXPECT_EQ(map->sampled, filtered);
+  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+  KtShadowTestShader receiver(*device, ktShadowShaderText("shadow_receiver.vsh"),
+                              ktShadowShaderText("shadow_receiver.fsh"), 3);
+  ASSERT_TRUE(caster.ready() && receiver.ready());
+  Buffer boxBuffer(*device, box());
+  ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+  // copy to a quarter, blur across, blur down into the sampled target
+  map->preFilter->execute(*services, map->target, map->sampledSet, 256, 256);
+  EXPECT_EQ(services->quads, 3);
+  drawReceiversAndCompare(receiver, false);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es, ShadowDevice, ::testing::Values(3, 2), ktGfxEsName);
+
+} // namespace
