@@ -46,7 +46,7 @@ void readJobTable(KtConfigStore* config, const char* kind, KtRnParticleJobTable&
 KtRnParticleBlockPool::KtRnParticleBlockPool(KtIAllocPool* allocator, uint32_t blockSize, uint32_t blockCount)
     : m_allocator(allocator), m_blockSize(blockSize), m_blockCount(blockCount) {
   const uint64_t bytes = uint64_t(blockSize) * blockCount;
-  if (blockCount == 0 || blockSize == 0 || bytes > 0xFFFFFFF0u) return;
+  if (blockCount == 0 || blockSize == 0 || bytes > 0xFFFFFFF0u || blockCount > 0x3FFFFFFFu) return;
   m_free = static_cast<uint32_t*>(allocator->allocateAligned(4 * blockCount, 16));
   m_memory = m_free != nullptr ? static_cast<uint8_t*>(allocator->allocateAligned(uint32_t(bytes), 16)) : nullptr;
   if (m_memory == nullptr) return;
@@ -150,6 +150,13 @@ void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
       {"Renderer.PFX.particleBlockCount", &l.particleBlockCount},
   };
   for (const auto& k : keys) readKey(config, k.key, *k.value);
+  // every stage writes 16 particles into a block, so a smaller one would run into the next
+  constexpr uint32_t kLeastBlock = kRnParticlesPerBlock * sizeof(KtRnAdvancedParticle);
+  if (l.particleBlockSize < kLeastBlock) {
+    KtLog::outputArgs("RENDER", "particles: Renderer.PFX.particleBlockSize %u holds no 16 particles; %u used\n",
+                      l.particleBlockSize, kLeastBlock);
+    l.particleBlockSize = kLeastBlock;
+  }
   l.scbBufferSize = l.maxEmitters * 64;
   readKey(config, "Renderer.PFX.scbBufferSize", l.scbBufferSize);
   readJobTable(config, "simple", l.simple);
