@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +137,37 @@ TEST_P(RnParticleStages, ABlockTooSmallForSixteenParticlesIsRaised) {
   for (int frame = 0; frame < 20; ++frame) plugin->update(1.0f / 30.0f);
   EXPECT_GT(instance->liveParticles(), 5u) << "more than 256 bytes of advanced particles";
   EXPECT_LE(instance->liveParticles(), 16u) << "one block of births, no more";
+}
+
+// A plug-in that lost one of its pieces at construction, or whose emitter budget is too large to
+// size its stage lists, still runs frames: the stages do without the lists rather than write
+// through a missing or short one.
+TEST_P(RnParticleStages, APluginMissingPiecesStillRunsFrames) {
+  const auto frames = [this](const char* what) {
+    KtRnParticleEffectInstance* instance = started(60, "shapes");
+    for (int frame = 0; frame < 3 && instance != nullptr; ++frame) {
+      plugin->update(1.0f / 30.0f);
+      plugin->prepareDraw();
+      plugin->endFrame();
+    }
+    if (instance != nullptr) plugin->destroyEffect(instance);
+    plugin.reset();
+    EXPECT_EQ(pluginPool.liveBlocks(), 0u) << what;
+  };
+  set("Renderer.PFX.maxEmitters", "1073741825");  // four bytes a list when counted in 32 bits
+  make();
+  frames("huge emitter budget");
+  set("Renderer.PFX.maxEmitters", "64");
+  for (int64_t n = 0;; ++n) {
+    pluginPool.failAt(n);
+    make();
+    if (!pluginPool.injected()) {
+      plugin.reset();
+      break;
+    }
+    frames(std::to_string(n).c_str());
+  }
+  pluginPool.failAt(KtFailingPool::kNever);
 }
 
 TEST_P(RnParticleStages, AZeroStepRunsNothing) {

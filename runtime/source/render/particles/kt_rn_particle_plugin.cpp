@@ -120,16 +120,7 @@ KtRnParticlePlugin::~KtRnParticlePlugin() {
   ktPoolDelete(m_allocator, m_blocks);
   m_batch.release();
   if (m_ownChain != nullptr) ktPoolDelete(m_allocator, m_ownChain);
-  for (uint32_t k = 0; k < 2; ++k) {
-    ktPoolFree(m_allocator, m_stageEmitters[k]);
-    ktPoolFree(m_allocator, m_stageDefs[k]);
-    ktPoolFree(m_allocator, m_stageCounts[k]);
-    ktPoolFree(m_allocator, m_stageResults[k]);
-  }
-  for (KtRnParticleVisEntry* list : m_drawLists) ktPoolFree(m_allocator, list);
-  ktPoolFree(m_allocator, m_groups);
-  ktPoolFree(m_allocator, m_records);
-  ktPoolFree(m_allocator, m_recordCosts);
+  freeFrameLists();
 }
 
 void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
