@@ -154,10 +154,21 @@ TEST_P(RnParticleStages, APluginMissingPiecesStillRunsFrames) {
     plugin.reset();
     EXPECT_EQ(pluginPool.liveBlocks(), 0u) << what;
   };
-  set("Renderer.PFX.maxEmitters", "1073741825");  // four bytes a list when counted in 32 bits
-  make();
-  frames("huge emitter budget");
-  set("Renderer.PFX.maxEmitters", "64");
+  const struct {
+    const char* key;
+    const char* value;
+    const char* normal;
+  } budgets[] = {
+      {"Renderer.PFX.maxEmitters", "1073741825", "64"},  // four bytes a list when counted in 32 bits
+      {"Renderer.PFX.updateCommandCount", "268435457", "128"},
+      {"Renderer.PFX.updateJobCount", "268435457", "32"},
+  };
+  for (const auto& b : budgets) {
+    set(b.key, b.value);
+    make();
+    frames(b.key);
+    set(b.key, b.normal);
+  }
   for (int64_t n = 0;; ++n) {
     pluginPool.failAt(n);
     make();
