@@ -274,8 +274,10 @@ KtErrorCode KtRnParticlePlugin::reserveViews(uint32_t count) {
   if (count <= m_viewCapacity && m_views != nullptr) return 0;
   ktPoolFree(m_allocator, m_views);
   m_viewCapacity = 0;
-  m_views = static_cast<KtRnParticleView*>(
-      m_allocator->allocateAligned(uint32_t(sizeof(KtRnParticleView)) * count, alignof(KtRnParticleView)));
+  const uint64_t bytes = uint64_t(sizeof(KtRnParticleView)) * count;  // never cut to 32 bits
+  m_views = bytes <= 0xFFFFFFF0u ? static_cast<KtRnParticleView*>(m_allocator->allocateAligned(
+                                       uint32_t(bytes), alignof(KtRnParticleView)))
+                                 : nullptr;
   KT_FAIL_IF(m_views == nullptr, KtErr::kNoMemory, "particles: no room for %u views", count);
   for (uint32_t i = 0; i < count; ++i) new (m_views + i) KtRnParticleView();
   m_viewCapacity = count;
