@@ -14,9 +14,13 @@ KtErrorCode KtRnDisplayListBuffer::initialise(KtIAllocPool* allocator, KtIJobCha
   release();
   m_allocator = allocator;
   m_chain = chain;
-  m_commands = static_cast<KtJobCommand*>(allocator->allocateAligned(commands * sizeof(KtJobCommand), 8));
+  // counts come from the configuration: a size past 32 bits is refused, never cut short
+  const uint64_t commandBytes = uint64_t(commands) * sizeof(KtJobCommand);
+  const uint64_t jobBytes = uint64_t(jobs) * sizeof(KtJob);
+  if (commandBytes <= 0xFFFFFFF0u)
+    m_commands = static_cast<KtJobCommand*>(allocator->allocateAligned(uint32_t(commandBytes), 8));
   if (m_commands != nullptr) m_commandCapacity = commands;
-  m_jobs = static_cast<KtJob*>(allocator->allocateAligned(jobs * sizeof(KtJob), alignof(KtJob)));
+  if (jobBytes <= 0xFFFFFFF0u) m_jobs = static_cast<KtJob*>(allocator->allocateAligned(uint32_t(jobBytes), alignof(KtJob)));
   if (m_jobs != nullptr) m_jobCapacity = jobs;
   m_workspace = allocator->allocateAligned(workspace, 16);
   if (m_workspace != nullptr) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace kt_particle_pack;
 using Reader = std::function<std::vector<float>(KtRnParticleEffectInstance&)>;
 
 uint32_t bits(float v) {
@@ -61,6 +62,26 @@ TEST_P(RnParticleEffects, EffectsOfOneNameShareATemplateFreedWithTheLast) {
   EXPECT_EQ(material(10)->getUserCount(), 1u);
   EXPECT_EQ(material(11)->getUserCount(), 1u);
   EXPECT_EQ(plugin->emittersInUse(), 0u);
+}
+
+// A pack may give an effect an id other than its name's hash: instances by name still share the
+// template, and a renew finds the effect again by the id the pack gave it.
+TEST_P(RnParticleEffects, AnEffectWhoseIdIsNotItsNamesHashIsSharedAndRenewed) {
+  Pack source = testPack();
+  source.effects.push_back({"odd", 4242, {0}, {}, {}});
+  ASSERT_EQ(loadPack(source.write(), 51), 0);
+  make();
+  KtRnParticleEffectObject first(*plugin, &pluginPool);
+  KtRnParticleEffectObject second(*plugin, &pluginPool);
+  first.create(describe(51, "odd"));
+  second.create(describe(51, "Odd"));
+  ASSERT_NE(first.instance(), nullptr);
+  ASSERT_NE(second.instance(), nullptr);
+  EXPECT_EQ(first.instance()->getTemplate(), second.instance()->getTemplate());
+  EXPECT_EQ(first.effectId(), 4242u);
+  send(first, KtParticleEffectCommand::kRenew);
+  ASSERT_NE(first.instance(), nullptr) << "renewed by the pack's own id";
+  EXPECT_EQ(first.instance()->getTemplate(), second.instance()->getTemplate());
 }
 
 TEST_P(RnParticleEffects, ParametersAddressEmittersInPackOrder) {

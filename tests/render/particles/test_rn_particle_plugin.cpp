@@ -120,6 +120,15 @@ TEST_P(RnParticlePlugins, MoreThan32ViewsGrowTheViewArray) {
   EXPECT_EQ(plugin->views()[39].view.col[3].y, 2.0f);
   ASSERT_EQ(plugin->reserveViews(2), 0);
   EXPECT_EQ(plugin->viewCount(), 0u);
+  {
+    KtErrorScope scope;
+    EXPECT_EQ(plugin->reserveViews(0x04000000), KtErr::kNoMemory) << "past 32 bits of views, not a cut-down array";
+    EXPECT_EQ(plugin->viewCapacity(), 0u);
+    plugin->addView(0, view, 1);
+    EXPECT_EQ(plugin->viewCount(), 0u) << "no room: the view is dropped";
+  }
+  ASSERT_EQ(plugin->reserveViews(2), 0);
+  EXPECT_EQ(plugin->viewCapacity(), 2u);
 }
 
 TEST_P(RnParticlePlugins, BlockPoolHandsOutEveryBlockOnce) {

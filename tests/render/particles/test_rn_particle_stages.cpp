@@ -1,6 +1,7 @@
 // The particle plug-in's frame: effect list and finishing entries, births within the limits,
 // Kill booking, job grouping, and the same filled bytes inline and on a chain of three workers.
 #include "kt_particle_plugin_fixture.h"
+#include "support/kt_capture_log.h"
 
 #include "base/jobs/kt_job_chain.h"
 #include "render/kt_rn_visibility.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,6 +119,66 @@ TEST_P(RnParticleStages, RemovingAFinishingEntryReindexesEveryEntryBehindIt) {
   for (int i : {0, 1, 3, 4}) instances[size_t(i)]->emitter(0).liveParticles = 0;
   owners.clear();
   plugin->endFrame();
+}
+
+// A configured block smaller than 16 advanced particles would let births run past it: the
+// plug-in takes the least size that holds them, and one block's births stay inside it.
+TEST_P(RnParticleStages, ABlockTooSmallForSixteenParticlesIsRaised) {
+  set("Renderer.PFX.particleBlockSize", "256");
+  set("Renderer.PFX.particleBlockCount", "1");
+  KtCaptureLog log;
+  make();
+  ASSERT_NE(plugin->blockPool(), nullptr);
+  EXPECT_EQ(plugin->blockPool()->blockSize(), 768u);
+  EXPECT_EQ(plugin->limits().particleBlockSize, 768u);
+  EXPECT_TRUE(log.contains("particleBlockSize 256 holds no 16 particles"));
+  KtRnParticleEffectInstance* instance = started(60, "shapes");
+  ASSERT_NE(instance, nullptr);
+  for (int frame = 0; frame < 20; ++frame) plugin->update(1.0f / 30.0f);
+  EXPECT_GT(instance->liveParticles(), 5u) << "more than 256 bytes of advanced particles";
+  EXPECT_LE(instance->liveParticles(), 16u) << "one block of births, no more";
+}
+
+// A plug-in that lost one of its pieces at construction, or whose emitter budget is too large to
+// size its stage lists, still runs frames: the stages do without the lists rather than write
+// through a missing or short one.
+TEST_P(RnParticleStages, APluginMissingPiecesStillRunsFrames) {
+  const auto frames = [this](const char* what) {
+    KtRnParticleEffectInstance* instance = started(60, "shapes");
+    for (int frame = 0; frame < 3 && instance != nullptr; ++frame) {
+      plugin->update(1.0f / 30.0f);
+      plugin->prepareDraw();
+      plugin->endFrame();
+    }
+    if (instance != nullptr) plugin->destroyEffect(instance);
+    plugin.reset();
+    EXPECT_EQ(pluginPool.liveBlocks(), 0u) << what;
+  };
+  const struct {
+    const char* key;
+    const char* value;
+    const char* normal;
+  } budgets[] = {
+      {"Renderer.PFX.maxEmitters", "1073741825", "64"},  // four bytes a list when counted in 32 bits
+      {"Renderer.PFX.updateCommandCount", "268435457", "128"},
+      {"Renderer.PFX.updateJobCount", "268435457", "32"},
+  };
+  for (const auto& b : budgets) {
+    set(b.key, b.value);
+    make();
+    frames(b.key);
+    set(b.key, b.normal);
+  }
+  for (int64_t n = 0;; ++n) {
+    pluginPool.failAt(n);
+    make();
+    if (!pluginPool.injected()) {
+      plugin.reset();
+      break;
+    }
+    frames(std::to_string(n).c_str());
+  }
+  pluginPool.failAt(KtFailingPool::kNever);
 }
 
 TEST_P(RnParticleStages, AZeroStepRunsNothing) {

@@ -9,6 +9,7 @@
 
 class KtIAllocPool;
 class KtRnMaterialResource;
+struct KtRnParticleEffectDesc;
 struct KtRnMaterialParameterBlock;
 
 // A scalar curve over a particle's life, with its random spreads and blend.
@@ -89,6 +90,7 @@ public:
   void unbindResources();
 
   uint32_t key = 0;
+  const KtRnParticleEffectDesc* source = nullptr;  // the pack entry it was built from
   uint32_t looping = 0;
   uint32_t curveCounter = 0;  // curve slots taken by the advanced definitions so far
 

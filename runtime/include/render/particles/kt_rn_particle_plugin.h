@@ -253,6 +253,7 @@ private:
   void countBirths(float dt);
   void setJobEntries();
   void allocateFrameLists();
+  void freeFrameLists();
 
   KtRnServices& m_services;
   KtIAllocPool* m_allocator;

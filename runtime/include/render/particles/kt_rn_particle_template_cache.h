@@ -42,6 +42,7 @@ private:
 
   KtRnParticleResourcePack* packOf(uint64_t id, bool report);
   KtRnParticleEffectTemplate* existing(KtRnParticleResourcePack* pack, uint32_t key);
+  KtRnParticleEffectTemplate* existingFor(KtRnParticleResourcePack* pack, const KtRnParticleEffectDesc* effect);
   KtRnParticleEffectTemplate* build(KtRnParticleResourcePack* pack, const KtRnParticleEffectDesc* effect);
   static void release(void* cache, KtRnParticleEffectTemplate* effect);
 

@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "render/kt_rn_command_queue.h"
 #include "render/particles/kt_rn_particle_effect_instance.h"
+#include "render/particles/kt_rn_particle_effect_template.h"
 #include "render/particles/kt_rn_particle_plugin.h"
 
 #include <cstring>
@@ -50,7 +51,8 @@ void KtRnParticleEffectObject::create(const KtParticleEffectDescription& descrip
   m_instance = m_plugin.createEffect(description.pack, name);
   if (m_instance == nullptr) return;
   m_pack = description.pack;
-  m_effect = KtRnParticleTemplateCache::effectId(name);
+  // the pack's id of the effect (its name's hash in a pack as the tools write it): renew finds it by that
+  m_effect = m_instance->getTemplate()->key;
 }
 
 void KtRnParticleEffectObject::releaseInstance() {

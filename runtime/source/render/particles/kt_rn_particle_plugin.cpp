@@ -46,7 +46,7 @@ void readJobTable(KtConfigStore* config, const char* kind, KtRnParticleJobTable&
 KtRnParticleBlockPool::KtRnParticleBlockPool(KtIAllocPool* allocator, uint32_t blockSize, uint32_t blockCount)
     : m_allocator(allocator), m_blockSize(blockSize), m_blockCount(blockCount) {
   const uint64_t bytes = uint64_t(blockSize) * blockCount;
-  if (blockCount == 0 || blockSize == 0 || bytes > 0xFFFFFFF0u) return;
+  if (blockCount == 0 || blockSize == 0 || bytes > 0xFFFFFFF0u || blockCount > 0x3FFFFFFFu) return;
   m_free = static_cast<uint32_t*>(allocator->allocateAligned(4 * blockCount, 16));
   m_memory = m_free != nullptr ? static_cast<uint8_t*>(allocator->allocateAligned(uint32_t(bytes), 16)) : nullptr;
   if (m_memory == nullptr) return;
@@ -120,16 +120,7 @@ KtRnParticlePlugin::~KtRnParticlePlugin() {
   ktPoolDelete(m_allocator, m_blocks);
   m_batch.release();
   if (m_ownChain != nullptr) ktPoolDelete(m_allocator, m_ownChain);
-  for (uint32_t k = 0; k < 2; ++k) {
-    ktPoolFree(m_allocator, m_stageEmitters[k]);
-    ktPoolFree(m_allocator, m_stageDefs[k]);
-    ktPoolFree(m_allocator, m_stageCounts[k]);
-    ktPoolFree(m_allocator, m_stageResults[k]);
-  }
-  for (KtRnParticleVisEntry* list : m_drawLists) ktPoolFree(m_allocator, list);
-  ktPoolFree(m_allocator, m_groups);
-  ktPoolFree(m_allocator, m_records);
-  ktPoolFree(m_allocator, m_recordCosts);
+  freeFrameLists();
 }
 
 void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
@@ -150,6 +141,13 @@ void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
       {"Renderer.PFX.particleBlockCount", &l.particleBlockCount},
   };
   for (const auto& k : keys) readKey(config, k.key, *k.value);
+  // every stage writes 16 particles into a block, so a smaller one would run into the next
+  constexpr uint32_t kLeastBlock = kRnParticlesPerBlock * sizeof(KtRnAdvancedParticle);
+  if (l.particleBlockSize < kLeastBlock) {
+    KtLog::outputArgs("RENDER", "particles: Renderer.PFX.particleBlockSize %u holds no 16 particles; %u used\n",
+                      l.particleBlockSize, kLeastBlock);
+    l.particleBlockSize = kLeastBlock;
+  }
   l.scbBufferSize = l.maxEmitters * 64;
   readKey(config, "Renderer.PFX.scbBufferSize", l.scbBufferSize);
   readJobTable(config, "simple", l.simple);
@@ -276,8 +274,10 @@ KtErrorCode KtRnParticlePlugin::reserveViews(uint32_t count) {
   if (count <= m_viewCapacity && m_views != nullptr) return 0;
   ktPoolFree(m_allocator, m_views);
   m_viewCapacity = 0;
-  m_views = static_cast<KtRnParticleView*>(
-      m_allocator->allocateAligned(uint32_t(sizeof(KtRnParticleView)) * count, alignof(KtRnParticleView)));
+  const uint64_t bytes = uint64_t(sizeof(KtRnParticleView)) * count;  // never cut to 32 bits
+  m_views = bytes <= 0xFFFFFFF0u ? static_cast<KtRnParticleView*>(m_allocator->allocateAligned(
+                                       uint32_t(bytes), alignof(KtRnParticleView)))
+                                 : nullptr;
   KT_FAIL_IF(m_views == nullptr, KtErr::kNoMemory, "particles: no room for %u views", count);
   for (uint32_t i = 0; i < count; ++i) new (m_views + i) KtRnParticleView();
   m_viewCapacity = count;

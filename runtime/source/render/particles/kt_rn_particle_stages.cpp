@@ -143,10 +143,11 @@ void KtRnParticlePlugin::setJobEntries() {
 }
 
 void KtRnParticlePlugin::allocateFrameLists() {
-  const uint32_t n = m_limits.maxEmitters;
+  const uint64_t n = m_limits.maxEmitters;
   bool ok = true;
-  const auto take = [&](uint32_t bytes) {
-    void* p = bytes != 0 ? m_allocator->allocateAligned(bytes, 16) : nullptr;
+  // sizes come from the configuration: one past 32 bits fails like a refused allocation
+  const auto take = [&](uint64_t bytes) {
+    void* p = bytes != 0 && bytes <= 0xFFFFFFF0u ? m_allocator->allocateAligned(uint32_t(bytes), 16) : nullptr;
     ok = ok && (bytes == 0 || p != nullptr);
     return p;
   };
@@ -157,14 +158,44 @@ void KtRnParticlePlugin::allocateFrameLists() {
     m_stageResults[k] = static_cast<uint32_t*>(take(n * 4));
   }
   for (uint32_t l = 0; l < 4; ++l) m_drawLists[l] = static_cast<KtRnParticleVisEntry*>(take(n * sizeof(KtRnParticleVisEntry)));
-  m_recordCapacity = m_limits.simple.maxVisibleEmitters + m_limits.advanced.maxVisibleEmitters;
-  m_records = static_cast<KtRnParticleDrawRecord**>(take(m_recordCapacity * sizeof(void*)));
-  m_recordCosts = static_cast<uint32_t*>(take(m_recordCapacity * 4));
-  if (m_records == nullptr || m_recordCosts == nullptr) m_recordCapacity = 0;
-  m_groupCapacity = n > m_recordCapacity ? n : m_recordCapacity;
-  m_groups = static_cast<KtRnParticleJobGroup*>(take(2 * m_groupCapacity * sizeof(KtRnParticleJobGroup)));
-  if (m_groups == nullptr) m_groupCapacity = 0;
-  if (!ok) (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for the stage lists of %u emitters", n);
+  const uint64_t records = uint64_t(m_limits.simple.maxVisibleEmitters) + m_limits.advanced.maxVisibleEmitters;
+  m_recordCapacity = records <= 0xFFFFFFFFu ? uint32_t(records) : 0;
+  m_records = static_cast<KtRnParticleDrawRecord**>(take(uint64_t(m_recordCapacity) * sizeof(void*)));
+  m_recordCosts = static_cast<uint32_t*>(take(uint64_t(m_recordCapacity) * 4));
+  const uint64_t groups = n > m_recordCapacity ? n : m_recordCapacity;
+  m_groupCapacity = uint32_t(groups);
+  m_groups = static_cast<KtRnParticleJobGroup*>(take(2 * groups * sizeof(KtRnParticleJobGroup)));
+  if (ok) return;
+  // the frame runs on none of them rather than on some: a stage list missing beside the others
+  // would be written through
+  freeFrameLists();
+  (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for the stage lists of %llu emitters",
+                static_cast<unsigned long long>(n));
+}
+
+void KtRnParticlePlugin::freeFrameLists() {
+  for (uint32_t k = 0; k < 2; ++k) {
+    ktPoolFree(m_allocator, m_stageEmitters[k]);
+    ktPoolFree(m_allocator, m_stageDefs[k]);
+    ktPoolFree(m_allocator, m_stageCounts[k]);
+    ktPoolFree(m_allocator, m_stageResults[k]);
+    m_stageEmitters[k] = nullptr;
+    m_stageDefs[k] = nullptr;
+    m_stageCounts[k] = nullptr;
+    m_stageResults[k] = nullptr;
+  }
+  for (KtRnParticleVisEntry*& list : m_drawLists) {
+    ktPoolFree(m_allocator, list);
+    list = nullptr;
+  }
+  ktPoolFree(m_allocator, m_groups);
+  ktPoolFree(m_allocator, m_records);
+  ktPoolFree(m_allocator, m_recordCosts);
+  m_groups = nullptr;
+  m_records = nullptr;
+  m_recordCosts = nullptr;
+  m_groupCapacity = 0;
+  m_recordCapacity = 0;
 }
 
 KtErrorCode KtRnParticlePlugin::setJobChain(KtIJobChain* chain) {

@@ -60,18 +60,34 @@ KtRnParticleEffectTemplate* KtRnParticleTemplateCache::existing(KtRnParticleReso
   return nullptr;
 }
 
+KtRnParticleEffectTemplate* KtRnParticleTemplateCache::existingFor(KtRnParticleResourcePack* pack,
+                                                                   const KtRnParticleEffectDesc* effect) {
+  for (PackRecord* record : m_records) {
+    if (record == nullptr || record->pack != pack) continue;
+    for (KtRnParticleEffectTemplate* t : record->templates)
+      if (t->source == effect) return t;
+  }
+  return nullptr;
+}
+
+// Both look-ups go through the pack's entry, so one entry has one template even where the pack's
+// id of an effect is not its name's hash.
 KtRnParticleEffectTemplate* KtRnParticleTemplateCache::findByName(uint64_t id, const char* name) {
   KtRnParticleResourcePack* pack = packOf(id, true);
   if (pack == nullptr) return nullptr;
-  if (KtRnParticleEffectTemplate* t = existing(pack, effectId(name))) return t;
-  return build(pack, pack->findEffectByName(name));
+  const KtRnParticleEffectDesc* effect = pack->findEffectByName(name);
+  if (effect == nullptr) return nullptr;  // the pack reported the miss
+  if (KtRnParticleEffectTemplate* t = existingFor(pack, effect)) return t;
+  return build(pack, effect);
 }
 
 KtRnParticleEffectTemplate* KtRnParticleTemplateCache::findById(uint64_t id, uint32_t effectId) {
   KtRnParticleResourcePack* pack = packOf(id, true);
   if (pack == nullptr) return nullptr;
-  if (KtRnParticleEffectTemplate* t = existing(pack, effectId)) return t;
-  return build(pack, pack->findEffectById(effectId));
+  const KtRnParticleEffectDesc* effect = pack->findEffectById(effectId);
+  if (effect == nullptr) return nullptr;
+  if (KtRnParticleEffectTemplate* t = existingFor(pack, effect)) return t;
+  return build(pack, effect);
 }
 
 KtRnParticleEffectTemplate* KtRnParticleTemplateCache::findExistingById(uint64_t id, uint32_t effectId) {
@@ -122,6 +138,7 @@ KtRnParticleEffectTemplate* KtRnParticleTemplateCache::build(KtRnParticleResourc
     (void)KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
+  made->source = effect;
   made->setRelease(&KtRnParticleTemplateCache::release, this);
   KtLog::outputArgs("RENDER", "particles: effect '%s' built from its pack (%u simple, %u advanced emitters, %u curves)\n",
                     effect->name, effect->simpleCount, effect->advancedCount, made->curveCounter);
