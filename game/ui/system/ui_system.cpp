@@ -58,6 +58,7 @@ UiSystem::UiSystem() {
 }
 
 UiSystem::~UiSystem() {
+  if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   if (g_system == this) g_system = nullptr;
 }
 
@@ -132,6 +133,8 @@ KtErrorCode UiSystem::initialise() {
   m_hudPages->onUiInit();
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
+  // From here the framework's event sends (states, console lines) reach the engine map too.
+  if (ui != nullptr) UiEventForward::install(this);
   m_debugOptions.initialise();
   registerListeners();
   // Layout 1: an external display drives its own layout.
@@ -208,6 +211,7 @@ KtErrorCode UiSystem::update(float dt) {
 
 KtErrorCode UiSystem::shutdown() {
   m_debugOptions.shutdown();
+  if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   if (m_quitRegistered && ui != nullptr)
     (void)ui->removeEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame));
@@ -242,14 +246,32 @@ KtErrorCode UiSystem::shutdown() {
 void UiSystem::fireUiEvent(const char* name, int32_t argument) {
   char cut[32];
   std::snprintf(cut, sizeof(cut), "%s", name != nullptr ? name : "");
-  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
-  if (KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(cut) : nullptr) {
-    // Every caller passes 0; the handlers take it as their argument word.
-    void* word = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
-    for (uint32_t i = 0; i < handlers->count(); ++i) (*handlers)[i](word);
+  if (UiEventForward::installed() != this) {
+    (void)callEngineHandlers(cut, argument);
+    (void)UiEvents::send(cut);
+    return;
   }
-  // The application states still listen through the framework's events.
+  // The framework's send reaches the engine map through this system, with the argument.
+  m_eventArgument = argument;
   (void)UiEvents::send(cut);
+  m_eventArgument = 0;
+}
+
+uint32_t UiSystem::callEngineHandlers(const char* name, int32_t argument) {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(name) : nullptr;
+  if (handlers == nullptr) return 0;
+  // Every caller passes 0; the handlers take it as their argument word.
+  void* word = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
+  const uint32_t count = handlers->count();
+  for (uint32_t i = 0; i < count && i < handlers->count(); ++i) (*handlers)[i](word);
+  return count;
+}
+
+uint32_t UiSystem::engineHandlerCount(const char* event) {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  const KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(event) : nullptr;
+  return handlers != nullptr ? handlers->count() : 0;
 }
 
 UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/game_subsystem.h"
+#include "framework/ui_event_forward.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
 
@@ -44,7 +45,7 @@ struct UiPageBinding {
   bool isBound() const { return manager >= 0; }
 };
 
-class UiSystem : public GameSubsystem {
+class UiSystem : public GameSubsystem, private UiEventForward {
 public:
   enum Phase : uint32_t { kBoot = 0, kFrontEnd = 1, kLoading = 2, kRace = 3 };
 
@@ -63,7 +64,8 @@ public:
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
-  // Calls the handlers of the name (cut to 31 characters) in registration order with argument.
+  // Calls the handlers of the name (cut to 31 characters) in registration order with argument:
+  // the engine event map's and the framework's listeners.
   void fireUiEvent(const char* name, int32_t argument);
   // Menu pages first, then overlays, then HUD pages: the first that knows the id keeps the screen.
   UiPageBinding findPage(uint32_t pageId, const void* screen);
@@ -114,6 +116,10 @@ private:
   void releaseSceneCamera();
   // Every page gets the flag: HUD pages, then overlays, then menu pages.
   void setControlsDrawEnabled(bool enabled);
+  // The engine event map's handlers of the name, called with argument; the number called.
+  uint32_t callEngineHandlers(const char* name, int32_t argument);
+  uint32_t sendToEngine(const char* event) override { return callEngineHandlers(event, m_eventArgument); }
+  uint32_t engineHandlerCount(const char* event) override;
 
   KtApplicationModule* m_applicationModule = nullptr;
   KtUIModule* m_uiModule = nullptr;
@@ -142,4 +148,5 @@ private:
   void* m_mainStage = nullptr;
   void* m_sceneTable[2] = {};
   uint32_t m_quitRequests = 0;
+  int32_t m_eventArgument = 0;  // of the event being fired through the framework's listeners
 };
