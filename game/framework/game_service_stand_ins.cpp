@@ -1,5 +1,6 @@
 // The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
+
 #include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
@@ -9,6 +10,7 @@
 #include "file_groups.h"
 #include "game_application_states.h"
 #include "message_system.h"
+#include "ui_event_forward.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -144,18 +146,29 @@ void UiEvents::removeHandler(const char* event, const Handler& handler) {
   }
 }
 
+namespace {
+UiEventForward* g_forward = nullptr;
+} // namespace
+
+void UiEventForward::install(UiEventForward* forward) { g_forward = forward; }
+
+UiEventForward* UiEventForward::installed() { return g_forward; }
+
 uint32_t UiEvents::send(const char* event) {
   KtLog::outputArgs("GAME", "UI event %s\n", event);
-  auto found = handlers().find(event);
-  if (found == handlers().end()) return 0;
-  const std::vector<Handler> list = found->second;  // a handler may remove itself
-  for (const Handler& handler : list) handler();
-  return static_cast<uint32_t>(list.size());
+  uint32_t called = 0;
+  if (auto found = handlers().find(event); found != handlers().end()) {
+    const std::vector<Handler> list = found->second;  // a handler may remove itself
+    for (const Handler& handler : list) handler();
+    called = static_cast<uint32_t>(list.size());
+  }
+  return g_forward != nullptr ? called + g_forward->sendToEngine(event) : called;
 }
 
 uint32_t UiEvents::handlerCount(const char* event) {
   auto found = handlers().find(event);
-  return found == handlers().end() ? 0 : static_cast<uint32_t>(found->second.size());
+  const uint32_t own = found == handlers().end() ? 0 : static_cast<uint32_t>(found->second.size());
+  return g_forward != nullptr ? own + g_forward->engineHandlerCount(event) : own;
 }
 
 void UiEvents::reset() { handlers().clear(); }

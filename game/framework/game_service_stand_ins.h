@@ -134,6 +134,12 @@ public:
   void update(float dt) { lastStep = dt, UiCallLog::record("hud", "update"); }
   float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("hud", "shutdown"); }
+  // The UI system's passes over the manager's pages.
+  void onUiInit() { UiCallLog::record("hud", "onUiInit"); }
+  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("hud", "setControlsDrawEnabled"); }
+  void loadTweakables() { UiCallLog::record("hud", "loadTweakables"); }
+  void onUiShutdown() { UiCallLog::record("hud", "onUiShutdown"); }
+  bool controlsDrawEnabled = false;  // what the last pass handed the pages
   // 0 for the main page's name, after keeping its screen; else -1.
   int32_t bindScreen(uint32_t pageId, const void* screen);
   const char* mainPageName = "osd_main";
@@ -182,6 +188,12 @@ public:
   void update(float dt) { lastStep = dt, UiCallLog::record("menu", "update"); }
   float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("menu", "shutdown"); }
+  // The UI system's passes over the manager's pages.
+  void onUiInit() { UiCallLog::record("menu", "onUiInit"); }
+  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("menu", "setControlsDrawEnabled"); }
+  void loadTweakables() { UiCallLog::record("menu", "loadTweakables"); }
+  void onUiShutdown() { UiCallLog::record("menu", "onUiShutdown"); }
+  bool controlsDrawEnabled = false;  // what the last pass handed the pages
   // The index of the page whose name's djb2 hash is pageId, after keeping its screen; else -1.
   int32_t bindScreen(uint32_t pageId, const void* screen);
   const void* screens[kPages] = {};
@@ -220,6 +232,12 @@ public:
   void update(float dt) { lastStep = dt, UiCallLog::record("overlay", "update"); }
   float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("overlay", "shutdown"); }
+  // The UI system's passes over the manager's pages.
+  void onUiInit() { UiCallLog::record("overlay", "onUiInit"); }
+  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("overlay", "setControlsDrawEnabled"); }
+  void loadTweakables() { UiCallLog::record("overlay", "loadTweakables"); }
+  void onUiShutdown() { UiCallLog::record("overlay", "onUiShutdown"); }
+  bool controlsDrawEnabled = false;  // what the last pass handed the pages
   int32_t bindScreen(uint32_t pageId, const void* screen);
   // The overlays' names by index (null where this build does not know the overlay).
   const char* pageNames[kPages] = {"op_fade", "op_popup", nullptr, nullptr, "op_results", "op_results_xp",

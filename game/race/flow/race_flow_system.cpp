@@ -16,6 +16,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "ui/system/ui_system.h"
 
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
 
@@ -194,6 +195,15 @@ void RaceFlowSystem::onOrder(const NetworkMessage& message) {
   if (RaceFlowMessages::decode(message, *network, order) == 0) setState(order.newState, order.enterTime);
 }
 
+// Race-flow UI events go through the UI system, which reaches the UI packages' handlers as well;
+// without one (fixtures) straight to the framework's listeners.
+void RaceFlowSystem::fireUiEvent(const char* name) {
+  if (UiSystem* ui = UiSystem::instance())
+    ui->fireUiEvent(name, 0);
+  else
+    (void)UiEvents::send(name);
+}
+
 void RaceFlowSystem::post(const char* name) {
   MessageRecord record;
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, name, sizeof(record));
@@ -205,7 +215,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   m_stateEnterTime[state] = enterTime;
   m_state = state;
   for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
-  if (old == eRaceToNext && state == eRacePostRace) UiEvents::send("PostRaceFinished");
+  if (old == eRaceToNext && state == eRacePostRace) fireUiEvent("PostRaceFinished");
   KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, static_cast<double>(enterTime), old);
   switch (state) {
   case eRaceEnter: enterRace(old != eRaceIdle); break;
@@ -224,11 +234,11 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
     flow.raceFinishing = 1;
     post("RACE_FLOW_FINISHED");
     flow.raceFinishing = 0;
-    UiEvents::send("RaceFinished");
+    fireUiEvent("RaceFinished");
     break;
   }
   case eRaceToNext:
-    UiEvents::send("RaceToNext");
+    fireUiEvent("RaceToNext");
     UiResultsSequencer::instance().start();
     break;
   default: break;

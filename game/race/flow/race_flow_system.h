@@ -88,6 +88,7 @@ private:
   void enterRace(bool restart);
   void onUninitialise(MessageRecord* record);
   void post(const char* name);
+  static void fireUiEvent(const char* name);
   void updateRunning();
   void updateFinished();
   void resetTimes();

@@ -18,9 +18,12 @@
 #include "framework/player.h"
 #include "ui/kt_ui_system.h"
 #include "ui/system/ui_flow_manager.h"
+#include "world/camera/kt_viewport_manager_module.h"
 #include "world/ui/kt_ui_module.h"
 
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 UiSystem* g_system = nullptr;
@@ -40,7 +43,8 @@ void destroy(KtIAllocPool* pool, T*& object) {
 } // namespace
 
 void UiMemberStandIn::initialise() { UiCallLog::record(m_name, "initialise"); }
-void UiMemberStandIn::update(float dt) { (void)dt, UiCallLog::record(m_name, "update"); }
+void UiMemberStandIn::activate(const char* call) { UiCallLog::record(m_name, call); }
+void UiMemberStandIn::update(float dt) { lastStep = dt, UiCallLog::record(m_name, "update"); }
 void UiMemberStandIn::shutdown() { UiCallLog::record(m_name, "shutdown"); }
 
 UiSystem* UiSystem::instance() { return g_system; }
@@ -54,6 +58,7 @@ UiSystem::UiSystem() {
 }
 
 UiSystem::~UiSystem() {
+  if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   if (g_system == this) g_system = nullptr;
 }
 
@@ -87,14 +92,18 @@ void UiSystem::assignSceneCamera() {
   (void)cameras->setViewportCamera(m_sceneCamera, 1);
 }
 
+void UiSystem::releaseSceneCamera() {
+  if (CameraSystem* cameras = CameraSystem::get(); cameras != nullptr && m_sceneCamera != nullptr) {
+    (void)cameras->removeCamera(m_sceneCamera);  // its viewport entries and active entry too
+  }
+}
+
 void UiSystem::destroyManagers() {
   MenuPageManager::setCurrent(nullptr);
   OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
   // the camera system forgets it before it goes
-  if (CameraSystem* cameras = CameraSystem::get(); cameras != nullptr && m_sceneCamera != nullptr) {
-    (void)cameras->removeCamera(m_sceneCamera);  // its viewport entries and active entry too
-  }
+  releaseSceneCamera();
   destroy(allocator, m_sceneCamera);
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
@@ -115,16 +124,30 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
-  assignSceneCamera();
   m_overlays->init();
   m_menuPages->init();
   m_hudPages->init();
   initialiseMembers();
+  m_menuPages->onUiInit();
+  m_overlays->onUiInit();
+  m_hudPages->onUiInit();
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
+  // From here the framework's event sends (states, console lines) reach the engine map too.
+  if (ui != nullptr) UiEventForward::install(this);
   m_debugOptions.initialise();
   registerListeners();
+  // Layout 1: an external display drives its own layout.
+  const KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
+  setControlsDrawEnabled(viewports != nullptr && viewports->getLayout() == 1);
+  registerLifecycleListener();
   return 0;
+}
+
+void UiSystem::setControlsDrawEnabled(bool enabled) {
+  m_hudPages->setControlsDrawEnabled(enabled);
+  m_overlays->setControlsDrawEnabled(enabled);
+  m_menuPages->setControlsDrawEnabled(enabled);
 }
 
 void UiSystem::initialiseMembers() {
@@ -133,6 +156,7 @@ void UiSystem::initialiseMembers() {
   m_input.initialise(input);
   DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
   m_input.setGamePad(devices != nullptr ? devices->getGamePad() : nullptr);
+  assignSceneCamera();
   m_textureLoader.initialise();
   m_audioCues.initialise();
   m_common.initialise();
@@ -148,19 +172,31 @@ void UiSystem::registerListeners() {
   if (g_screenApplication != application &&
       application->addScreenChangeListener(KtApplication::ScreenListener::fromFunction(&forwardScreenChange)) == 0)
     g_screenApplication = application;
+}
+
+void UiSystem::registerLifecycleListener() {
+  if (KtApplication::get() == nullptr) return;
   m_lifecycleRegistered =
       KtApplication::registerLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent)) == 0;
 }
 
 void UiSystem::activate() {
   m_input.loadTweakables();
-  UiCallLog::record("ui", "activate");
+  if (m_menuPages != nullptr) {
+    m_menuPages->loadTweakables();
+    m_overlays->loadTweakables();
+    m_hudPages->loadTweakables();
+  }
+  m_common.activate("loadTweakables");
+  m_facebookFlow.activate("activate");
 }
 
 KtErrorCode UiSystem::update(float dt) {
   const float step = m_debugOptions.freeze != 0 ? 0.0f : dt;
   m_input.update(step);
   if (m_inactive != 0) return 0;
+  // The listener only set the flag; the pages hear of the change here, on the game thread.
+  if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
   m_common.update(step);
   m_facebookFlow.update(step);
   m_tutorialFlags.update(step);
@@ -175,6 +211,7 @@ KtErrorCode UiSystem::update(float dt) {
 
 KtErrorCode UiSystem::shutdown() {
   m_debugOptions.shutdown();
+  if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   if (m_quitRegistered && ui != nullptr)
     (void)ui->removeEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame));
@@ -182,12 +219,18 @@ KtErrorCode UiSystem::shutdown() {
   if (m_lifecycleRegistered)
     (void)KtApplication::unregisterLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent));
   m_lifecycleRegistered = false;
+  if (m_menuPages != nullptr) {
+    m_hudPages->onUiShutdown();
+    m_overlays->onUiShutdown();
+    m_menuPages->onUiShutdown();
+  }
   m_tutorialFlags.shutdown();
   m_resultsSequencer.shutdown();
   m_popupRequester.shutdown();
   m_facebookFlow.shutdown();
   m_common.shutdown();
   m_textureLoader.shutdown();
+  releaseSceneCamera();
   m_input.shutdown();
   m_videoQueue.shutdown();
   if (m_hudPages != nullptr) m_hudPages->shutdown();
@@ -203,14 +246,32 @@ KtErrorCode UiSystem::shutdown() {
 void UiSystem::fireUiEvent(const char* name, int32_t argument) {
   char cut[32];
   std::snprintf(cut, sizeof(cut), "%s", name != nullptr ? name : "");
-  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
-  if (KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(cut) : nullptr) {
-    // Every caller passes 0; the handlers take it as their argument word.
-    void* word = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
-    for (uint32_t i = 0; i < handlers->count(); ++i) (*handlers)[i](word);
+  if (UiEventForward::installed() != this) {
+    (void)callEngineHandlers(cut, argument);
+    (void)UiEvents::send(cut);
+    return;
   }
-  // The application states still listen through the framework's events.
+  // The framework's send reaches the engine map through this system, with the argument.
+  m_eventArgument = argument;
   (void)UiEvents::send(cut);
+  m_eventArgument = 0;
+}
+
+uint32_t UiSystem::callEngineHandlers(const char* name, int32_t argument) {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(name) : nullptr;
+  if (handlers == nullptr) return 0;
+  // Every caller passes 0; the handlers take it as their argument word.
+  void* word = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
+  const uint32_t count = handlers->count();
+  for (uint32_t i = 0; i < count && i < handlers->count(); ++i) (*handlers)[i](word);
+  return count;
+}
+
+uint32_t UiSystem::engineHandlerCount(const char* event) {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  const KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(event) : nullptr;
+  return handlers != nullptr ? handlers->count() : 0;
 }
 
 UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
@@ -261,7 +322,17 @@ void UiSystem::onLifecycleEvent(int32_t code) {
   m_input.resetTouches();
 }
 
-void UiSystem::onScreenChange(int32_t secondDisplay) { m_secondDisplay = secondDisplay != 0; }
+void UiSystem::onScreenChange(int32_t secondDisplay) {
+  m_secondDisplay.store(secondDisplay != 0, std::memory_order_relaxed);
+  m_screenChangePending.store(true);
+}
+
+const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
+  for (const UiMemberStandIn* member : {&m_videoQueue, &m_popupRequester, &m_common, &m_textureLoader, &m_audioCues, &m_automation,
+                                        &m_facebookFlow, &m_resultsSequencer, &m_tutorialFlags})
+    if (std::strcmp(member->name(), name) == 0) return member;
+  return nullptr;
+}
 
 void UiSystem::onQuitGame(void* argument) {
   (void)argument;

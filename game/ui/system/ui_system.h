@@ -5,9 +5,11 @@
 #pragma once
 
 #include "framework/game_subsystem.h"
+#include "framework/ui_event_forward.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KtApplicationModule;
@@ -25,8 +27,12 @@ class UiMemberStandIn {
 public:
   explicit UiMemberStandIn(const char* name) : m_name(name) {}
   void initialise();
+  // Activation steps (loading tweakables, the social flow's activation), recorded by name.
+  void activate(const char* call);
   void update(float dt);
   void shutdown();
+  const char* name() const { return m_name; }
+  float lastStep = -1.0f;  // the time step of the last update
 
 private:
   const char* m_name;
@@ -39,7 +45,7 @@ struct UiPageBinding {
   bool isBound() const { return manager >= 0; }
 };
 
-class UiSystem : public GameSubsystem {
+class UiSystem : public GameSubsystem, private UiEventForward {
 public:
   enum Phase : uint32_t { kBoot = 0, kFrontEnd = 1, kLoading = 2, kRace = 3 };
 
@@ -58,7 +64,8 @@ public:
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
-  // Calls the handlers of the name (cut to 31 characters) in registration order with argument.
+  // Calls the handlers of the name (cut to 31 characters) in registration order with argument:
+  // the engine event map's and the framework's listeners.
   void fireUiEvent(const char* name, int32_t argument);
   // Menu pages first, then overlays, then HUD pages: the first that knows the id keeps the screen.
   UiPageBinding findPage(uint32_t pageId, const void* screen);
@@ -70,10 +77,11 @@ public:
   void setHudScene(uint32_t sceneId, int32_t instance, void* scene);
   // The fade and transitions overlays on, then the boot page.
   void startBoot();
-  bool isSecondDisplayConnected() const { return m_secondDisplay; }
+  bool isSecondDisplayConnected() const { return m_secondDisplay.load(std::memory_order_relaxed); }
   bool isLeadPlayerOnGamePad() const;
 
-  // The application's listeners: they only set flags.
+  // The application's listeners, on the main thread: they only set flags. A screen change
+  // reaches the pages at the next update, on the game thread.
   void onLifecycleEvent(int32_t code);
   void onScreenChange(int32_t secondDisplay);
   // "QuitGame": ends a race that is set up, then asks the application to quit.
@@ -84,6 +92,8 @@ public:
   bool isInactive() const { return m_inactive != 0; }
   UiInput& getInput() { return m_input; }
   UiDebugOptions& getDebugOptions() { return m_debugOptions; }
+  // The stand-in member of that name ("common", "results"...), null for another name (tests).
+  const UiMemberStandIn* findMemberStandIn(const char* name) const;
   UiFlowManager* getFlowManager() const { return m_flowManager; }
   UiSceneCamera* getSceneCamera() const { return m_sceneCamera; }
   void* getMainStage() const { return m_mainStage; }
@@ -101,6 +111,15 @@ private:
   // Activates the scene camera and puts it on viewports 0 and 1 (the device and the external screen).
   void assignSceneCamera();
   void registerListeners();
+  void registerLifecycleListener();
+  // The camera system forgets the scene camera (its viewports too); it is freed with the managers.
+  void releaseSceneCamera();
+  // Every page gets the flag: HUD pages, then overlays, then menu pages.
+  void setControlsDrawEnabled(bool enabled);
+  // The engine event map's handlers of the name, called with argument; the number called.
+  uint32_t callEngineHandlers(const char* name, int32_t argument);
+  uint32_t sendToEngine(const char* event) override { return callEngineHandlers(event, m_eventArgument); }
+  uint32_t engineHandlerCount(const char* event) override;
 
   KtApplicationModule* m_applicationModule = nullptr;
   KtUIModule* m_uiModule = nullptr;
@@ -122,10 +141,12 @@ private:
   UiMemberStandIn m_resultsSequencer{"results"};
   UiMemberStandIn m_tutorialFlags{"tutorial"};
   uint8_t m_inactive = 0;
-  bool m_secondDisplay = false;
+  std::atomic<bool> m_secondDisplay{false};
+  std::atomic<bool> m_screenChangePending{false};
   bool m_lifecycleRegistered = false;
   bool m_quitRegistered = false;
   void* m_mainStage = nullptr;
   void* m_sceneTable[2] = {};
   uint32_t m_quitRequests = 0;
+  int32_t m_eventArgument = 0;  // of the event being fired through the framework's listeners
 };

@@ -14,12 +14,15 @@
 #include "framework/network/network_messaging.h"
 #include "framework/network/race_start_barrier.h"
 #include "framework/race_flow_queries.h"
+#include "framework/ui_event_forward.h"
 #include "support/kt_capture_log.h"
 
 #include <functional>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -321,6 +324,33 @@ TEST_F(FlowRun, TheBootWaitsForTheLowSpecWarningAndGoesOnOnceDismissed) {
   EXPECT_EQ(UiScript::pending(), 1u) << "nobody handles BootComplete yet";
   LowSpecWarning::s_dismissed = true;
   ASSERT_TRUE(reach("StateSetup"));
+}
+
+// While the UI system is installed as the forward, every event sent also reaches the engine UI
+// system's handlers, which count as listeners (a console line waits for one).
+TEST(UiEventsForward, AnInstalledForwardHearsEverySendAndCountsItsHandlers) {
+  struct Forward : UiEventForward {
+    std::vector<std::string> sent;
+    uint32_t sendToEngine(const char* event) override { return sent.emplace_back(event), engineHandlerCount(event); }
+    uint32_t engineHandlerCount(const char* event) override { return std::strcmp(event, "QuitGame") == 0 ? 1 : 0; }
+  } forward;
+  struct Listener {
+    int calls = 0;
+    void onEvent() { ++calls; }
+  } listener;
+  resetStandIns();
+  UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(&listener, &Listener::onEvent));
+  EXPECT_EQ(UiEvents::handlerCount("QuitGame"), 0u);
+  UiEventForward::install(&forward);
+  EXPECT_EQ(UiEvents::handlerCount("QuitGame"), 1u);
+  EXPECT_EQ(UiEvents::handlerCount("RacePause"), 1u);
+  EXPECT_EQ(UiEvents::send("RacePause"), 1u);
+  EXPECT_EQ(UiEvents::send("QuitGame"), 1u);
+  EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(forward.sent, (std::vector<std::string>{"RacePause", "QuitGame"}));
+  UiEventForward::install(nullptr);
+  EXPECT_EQ(UiEvents::send("QuitGame"), 0u);
+  resetStandIns();
 }
 
 } // namespace

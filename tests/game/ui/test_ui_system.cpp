@@ -51,15 +51,20 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
   ASSERT_EQ(ui.initialise(), 0);
   EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "video initialise", "textures initialise", "cues initialise",
-                           "common initialise", "social initialise", "popup initialise", "results initialise", "tutorial initialise"}));
+                           "common initialise", "social initialise", "popup initialise", "results initialise", "tutorial initialise",
+                           "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
+                           "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
+  EXPECT_FALSE(MenuPageManager::get().controlsDrawEnabled) << "no viewport layout 1: no external display of its own";
   ui.activate();
-  EXPECT_EQ(take(), Calls{"ui activate"});
+  EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "common loadTweakables",
+                           "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
   EXPECT_EQ(take(), (Calls{"common update", "social update", "tutorial update", "results update", "hud update", "overlay update",
                            "menu update", "automation update"}));
   ASSERT_EQ(ui.shutdown(), 0);
-  EXPECT_EQ(take(), (Calls{"tutorial shutdown", "results shutdown", "popup shutdown", "social shutdown", "common shutdown",
-                           "textures shutdown", "video shutdown", "hud shutdown", "menu shutdown", "overlay shutdown"}));
+  EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "tutorial shutdown", "results shutdown",
+                           "popup shutdown", "social shutdown", "common shutdown", "textures shutdown", "video shutdown",
+                           "hud shutdown", "menu shutdown", "overlay shutdown"}));
   EXPECT_EQ(UiFlowManager::instance(), nullptr);
 }
 
@@ -92,14 +97,30 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
+  const char* const members[] = {"common", "social", "tutorial", "results", "automation"};
   ASSERT_EQ(ui.initialise(), 0);
+  UiInput& input = ui.getInput();
+  input.attach(nullptr, &inputSystem);
+  input.loadTweakables();
+  KtTouchEventBuffer& touches = KtTouchEventBuffer::instance();
+  touches.reset();
+  touches.setEnabled(true);
+  KtTouchEvent began;
+  began.phase = KtTouchEvent::kBegan, began.identity = 5, began.x = 0.5f, began.y = 0.5f;
+  ASSERT_TRUE(touches.append(began));
+  touches.swapFrame();
+  ASSERT_EQ(ui.update(0.5f), 0);
+  touches.swapFrame();
   ASSERT_EQ(ui.update(0.5f), 0);
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
+  EXPECT_EQ(input.getTouch(0).time, 0.5f);
   ui.getDebugOptions().freeze = 1;
   ASSERT_EQ(ui.update(0.5f), 0);
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
+  for (const char* name : members) EXPECT_EQ(ui.findMemberStandIn(name)->lastStep, 0.0f) << name;
+  EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
 }
 
@@ -159,12 +180,24 @@ TEST_F(UiSystemTest, QuitOutsideARaceOnlyAsksTheApplicationToQuit) {
   EXPECT_FALSE(log.contains("RACE_FLOW_UNINITIALISE"));
 }
 
-TEST_F(UiSystemTest, ListenersOnlySetFlags) {
+TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
+  ASSERT_EQ(ui.initialise(), 0);
+  take();
   ui.onScreenChange(1);
+  ui.onLifecycleEvent(1);
+  ui.onLifecycleEvent(0);
   EXPECT_TRUE(ui.isSecondDisplayConnected());
+  EXPECT_TRUE(take().empty()) << "nothing runs on the application's thread but the flags";
+  ASSERT_EQ(ui.update(0.1f), 0);
+  const Calls calls = take();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3),
+            (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
+  EXPECT_TRUE(MenuPageManager::get().controlsDrawEnabled);
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_EQ(take().size(), 8u) << "once per change";
   ui.onScreenChange(0);
   EXPECT_FALSE(ui.isSecondDisplayConnected());
-  EXPECT_TRUE(UiCallLog::s_calls.empty());
 }
 
 TEST_F(UiSystemTest, InitialiseAnswers12WhenAManagerCannotBeMade) {
