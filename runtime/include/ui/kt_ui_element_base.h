@@ -10,6 +10,7 @@
 class KtIAllocPool;
 class KtIUIServices;
 class KtUIAnimationPlayer;
+struct KtUICamera;
 struct KtUIElementAnimationSlot;
 class KtUIElementSet;
 class KtUINodeBase;
@@ -192,8 +193,10 @@ public:
   bool isAlwaysActive() const { return m_alwaysActive; }
   bool isScalee() const { return m_isScalee; }
 
-  // 2D only here: (x, y) from 0 to 1 across the screen, y downward; the edge hits.
-  bool hitTest(float x, float y) const;
+  // (x, y) from 0 to 1 across the screen, y downward. 2D: the box on the canvas, the edge hits.
+  // 3D: the camera's ray through the point (x scaled from 16:9 to the display) against the box;
+  // false without a camera.
+  bool hitTest(float x, float y, const KtUICamera* camera = nullptr) const;
   // The nearest element under the world ray whose geometry the ray meets; ties keep the earlier.
   bool pick(const KtVector4& origin, const KtVector4& direction, KtUIElementBase*& outElement,
             KtVector4& outPoint);
