@@ -129,6 +129,7 @@ public:
   void resetLayoutMatrix();
   const KtMatrix4& getOwnLayoutMatrix(int32_t display) const;
   void getLayoutMatrix(KtMatrix4& out, int32_t display) const;
+  // The own layout; with a transform animation, the product of its slots' matrices in slot order.
   void getLocalMatrix(KtMatrix4& out, int32_t display) const;
   void getWorldMatrix(KtMatrix4& out, int32_t display) const;
   const KtMatrix4& getDrawMatrix(int32_t display) const;
