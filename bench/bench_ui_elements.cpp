@@ -86,7 +86,7 @@ void Kova_UIElementsDrawAndBounds(benchmark::State& state) {
   benchmark::DoNotOptimize(sink.sum);
   state.SetItemsProcessed(state.iterations() * tree.count);
 }
-BENCHMARK(Kova_UIElementsDrawAndBounds);
+BENCHMARK(Kova_UIElementsDrawAndBounds)->Name("Kova/ui_elements_6000");
 
 // The same work laid out flat: each element's world matrix from its parent's, and each leaf's
 // box through its local matrix into its group's box, then each group's into the root's.
@@ -139,5 +139,5 @@ void Ref_UIElementsDrawAndBounds(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * flat.size());
 }
-BENCHMARK(Ref_UIElementsDrawAndBounds);
+BENCHMARK(Ref_UIElementsDrawAndBounds)->Name("Ref/ui_elements_6000");
 } // namespace

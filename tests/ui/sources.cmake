@@ -7,6 +7,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_camera.cpp
   ui/test_ui_controls.cpp
   ui/test_ui_data_bindings.cpp
+  ui/test_ui_element_animation.cpp
   ui/test_ui_element_load.cpp
   ui/test_ui_element_set.cpp
   ui/test_ui_elements.cpp

@@ -1,6 +1,7 @@
 #include "ui/kt_ui_element_base.h"
 
 #include "kt_test_ui_services.h"
+#include "ui/kt_ui_camera.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_simple_elements.h"
 
@@ -218,6 +219,28 @@ TEST_F(UIElements, HitTestIn2DCountsTheEdgeAndHasTheTopAtYZero) {
   } cases[] = {{0, 0, true}, {10.0f / 1280.0f, 0, true}, {5.0f / 1280.0f, 10.0f / 720.0f, true},
                {5.0f / 1280.0f, 0.5f, false}, {11.0f / 1280.0f, 0, false}};
   for (const auto& c : cases) EXPECT_EQ(e->hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+TEST_F(UIElements, HitTestIn3DFollowsTheCamerasRayThroughThePoint) {
+  KtUICamera camera{};
+  camera.fovY = 1.5707964f;
+  camera.aspect = 1.0f;
+  camera.nearZ = 1.0f;
+  camera.farZ = 100.0f;
+  camera.position = {0, 0, 0, 1};
+  camera.orientation = {0, 0, 0, 1};
+  KtUICameraTable::compute(camera);  // looks along -z
+  KtUIGeometryItem cube{{}, KtBox{{-1, -1, -11, 1}, {1, 1, -9, 1}}};
+  const KtUIGeometryItem* cubeList[1] = {&cube};
+  KtUIElementBase* e = make();
+  e->setGeometry(cubeList, 1);
+  KtBox box;
+  ASSERT_TRUE(e->computeBounds(KtMatrix4{}, box, 1));
+  EXPECT_TRUE(e->hitTest(0.5f, 0.5f, &camera)) << "straight ahead";
+  EXPECT_FALSE(e->hitTest(0.9f, 0.5f, &camera)) << "off to the side at any display aspect";
+  EXPECT_FALSE(e->hitTest(0.5f, 0.5f)) << "no camera, no ray";
+  e->setLocalMatrix(translation(0, 0, 20));  // now behind the camera
+  EXPECT_FALSE(e->hitTest(0.5f, 0.5f, &camera));
 }
 
 TEST_F(UIElements, IntersectRayBoxSlabCases) {

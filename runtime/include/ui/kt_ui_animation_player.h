@@ -28,6 +28,29 @@ struct KtUIChannelList {
 // Fills the buffer for a clip at a time (the clip's binding evaluation).
 using KtUIClipEvaluator = void (*)(void* clip, float time, KtUIChannelBuffer& buffer);
 
+// An animation-clip asset as an element's slot plays it, bound for one target by the host.
+struct KtUIResolvedClip {
+  void* clip = nullptr;  // what evaluate reads; null: not resolved
+  void* binding = nullptr;  // the source's own, handed back at release
+  KtUIClipEvaluator evaluate = nullptr;
+  KtUIChannelList channels;
+  uint32_t valueCount = 0;  // vec4 values one evaluation fills
+  float start = 0.0f;       // the clip's time range
+  float end = 0.0f;
+  const char* const* parameterNames = nullptr;  // one per named-parameter channel, in order
+  uint32_t parameterCount = 0;
+};
+
+// Where elements find the clips of their animation items: the animation area lives above the
+// UI's, so its host installs one on the UI system.
+class KtIUIAnimationSource {
+public:
+  virtual ~KtIUIAnimationSource() = default;
+  // False when the asset is absent or no animation clip: the slot stays unresolved.
+  virtual bool resolve(uint64_t asset, KtUIResolvedClip& out) = 0;
+  virtual void release(KtUIResolvedClip& clip) = 0;
+};
+
 // A named parameter channel of an element and the value the player last wrote to it.
 struct KtUIAnimationParameter {
   const char* name = nullptr;

@@ -9,6 +9,9 @@
 
 class KtIAllocPool;
 class KtIUIServices;
+class KtUIAnimationPlayer;
+struct KtUICamera;
+struct KtUIElementAnimationSlot;
 class KtUIElementSet;
 class KtUINodeBase;
 class KtUIElementParams;
@@ -44,11 +47,13 @@ struct KtUIGeometryItem {
   int16_t useCount = 0;  // acquirers not yet released, when shared through the cache
 };
 
-// Tint, second colour and additive colour handed with each geometry submission.
+// Tint, second colour and additive colour handed with each geometry submission, and the load
+// fill that the "g_loadFillControl" channel writes 48 bytes in (past the three colours).
 struct KtUIColourSet {
   KtVector4 tint{1, 1, 1, 1};
   KtVector4 second{1, 1, 1, 1};
   KtVector4 additive{0, 0, 0, 0};
+  KtVector4 loadFill{0, 0, 0, 0};
 };
 
 // Where drawn geometry goes: the UI renderer's mesh queue, or a recorder in tests.
@@ -124,6 +129,7 @@ public:
   void resetLayoutMatrix();
   const KtMatrix4& getOwnLayoutMatrix(int32_t display) const;
   void getLayoutMatrix(KtMatrix4& out, int32_t display) const;
+  // The own layout; with a transform animation, the product of its slots' matrices in slot order.
   void getLocalMatrix(KtMatrix4& out, int32_t display) const;
   void getWorldMatrix(KtMatrix4& out, int32_t display) const;
   const KtMatrix4& getDrawMatrix(int32_t display) const;
@@ -167,12 +173,31 @@ public:
     return index < m_geometryCount ? m_geometries[index] : nullptr;
   }
   uint32_t getAnimationCount() const { return m_animationCount; }
-  uint64_t getAnimationAsset(uint32_t index) const { return index < m_animationCount ? m_animationAssets[index] : 0; }
+  uint64_t getAnimationAsset(uint32_t index) const;
+  // A slot is resolved once the UI system's animation source gave its clip.
+  bool isAnimationResolved(uint32_t index) const;
+  bool hasTransformAnimation() const { return m_hasTransformAnimation; }
+
+  // Animation control acts on the first slot only, and only once it resolved; the getters
+  // answer 0 and isAnimationFinished 1 without it.
+  void playAnimation();
+  void playAnimationLoop(float start, float end);
+  float getAnimationTime() const;
+  float getAnimationLength() const;
+  void setAnimationTime(float time);
+  void setAnimationTimeAndEnd(float time, float end);
+  // The current time does not change.
+  void setAnimationEnd(float end);
+  bool isAnimationFinished() const;
+  // The first slot's player; null while it is unresolved.
+  KtUIAnimationPlayer* getAnimationPlayer() const;
   bool isAlwaysActive() const { return m_alwaysActive; }
   bool isScalee() const { return m_isScalee; }
 
-  // 2D only here: (x, y) from 0 to 1 across the screen, y downward; the edge hits.
-  bool hitTest(float x, float y) const;
+  // (x, y) from 0 to 1 across the screen, y downward. 2D: the box on the canvas, the edge hits.
+  // 3D: the camera's ray through the point (x scaled from 16:9 to the display) against the box;
+  // false without a camera.
+  bool hitTest(float x, float y, const KtUICamera* camera = nullptr) const;
   // The nearest element under the world ray whose geometry the ray meets; ties keep the earlier.
   bool pick(const KtVector4& origin, const KtVector4& direction, KtUIElementBase*& outElement,
             KtVector4& outPoint);
@@ -196,6 +221,11 @@ protected:
   void setHasBounds(bool has) { m_hasBounds = has; }
   void clearBoundsDirty() { m_boundsDirty = false; }
   void applyCanvasLayouts();
+  void resolveAnimations();
+  void releaseAnimations();
+  // Named channels into the colour set, transform slots into the draw matrices (the last wins).
+  void applyAnimations(const KtUIDrawContext& context, KtUIColourSet& colours);
+  KtUIElementAnimationSlot* firstResolvedSlot() const;
   void joinElementSet();
   KtErrorCode loadGeometry(const KtUINodeRecord& description);
   KtErrorCode loadAnimations(const KtUINodeRecord& description);
@@ -220,8 +250,9 @@ protected:
   uint8_t m_geometryCount = 0;
   void* m_ownedGeometry = nullptr;  // what load allocated: the pointers, then the items
   uint8_t m_sharedCount = 0;        // items of m_ownedGeometry acquired from the geometry cache
-  uint64_t* m_animationAssets = nullptr;
+  KtUIElementAnimationSlot* m_animations = nullptr;  // from the UI pool
   uint8_t m_animationCount = 0;
+  bool m_hasTransformAnimation = false;  // a resolved slot has no parameter channels
   bool m_alwaysActive = false;
   bool m_isScalee = false;
   uint8_t m_explicitFlags = 0;  // bit 0 pass given, bit 2 layer given

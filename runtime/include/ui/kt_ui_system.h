@@ -11,6 +11,7 @@
 #include "base/math/kt_vector4.h"
 #include "ui/kt_component_pool.h"
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_animation_player.h"
 #include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_event_map.h"
 #include "ui/kt_ui_factory_registry.h"
@@ -125,6 +126,11 @@ public:
   KtUIElementFactoryRegistry* getElementFactories() { return m_elementFactories; }
   // The geometry items elements share by mesh asset.
   KtUIGeometryCache* getGeometryCache() { return &m_geometryCache; }
+  // Every element's animation players, advanced once per update.
+  KtUIAnimationManager* getAnimationManager() { return &m_animations; }
+  // Where elements resolve their animation items from; null leaves every slot unresolved.
+  void setAnimationSource(KtIUIAnimationSource* source) { m_animationSource = source; }
+  KtIUIAnimationSource* getAnimationSource() const { return m_animationSource; }
   // The router every node of this system emits through; null outside initialise to shutdown.
   KtUISignalRouter* getSignalRouter() { return m_router; }
   // The marshal kinds and the data bindings; null outside initialise to shutdown.
@@ -287,5 +293,7 @@ private:
   float m_budget = kDefaultBudget;
   bool m_applicationInactive = false;
   bool m_listening = false;
+  KtIUIAnimationSource* m_animationSource = nullptr;
+  KtUIAnimationManager m_animations;  // outlives the elements, whose players it lists
   KtUIGeometryCache m_geometryCache;  // outlives the elements shutdown releases
 };

@@ -99,8 +99,6 @@ void KtUIElementBase::getLayoutMatrix(KtMatrix4& out, int32_t display) const {
   KtMatrix4::multiply(out, parent, getOwnLayoutMatrix(display));
 }
 
-void KtUIElementBase::getLocalMatrix(KtMatrix4& out, int32_t display) const { out = getOwnLayoutMatrix(display); }
-
 void KtUIElementBase::getWorldMatrix(KtMatrix4& out, int32_t display) const {
   KtMatrix4 local;
   getLocalMatrix(local, display);
@@ -279,6 +277,7 @@ void KtUIElementBase::draw(const KtUIDrawContext& context) {
   float alpha = saved;
   if (m_elementSet != nullptr) alpha *= static_cast<float>(m_elementSet->getAlpha()) / 65535.0f;
   s_drawAlpha = alpha;
+  if (m_animationCount != 0) applyAnimations(context, colours);
   if (m_geometryCount > 0) {
     if (s_drawAlpha != 1.0f) colours.tint.w *= s_drawAlpha;
     submitGeometry(context, colours, mask);

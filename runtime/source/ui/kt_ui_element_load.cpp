@@ -112,28 +112,11 @@ KtErrorCode KtUIElementBase::loadGeometry(const KtUINodeRecord& description) {
 }
 
 void KtUIElementBase::resolveAssets() {
+  resolveAnimations();
   if (m_sharedCount == 0) return;
   KtUIGeometryCache* cache = m_services->getUISystem()->getGeometryCache();
   auto** pointers = static_cast<KtUIGeometryItem**>(m_ownedGeometry);
   for (uint32_t i = 0; i < m_sharedCount; ++i) (void)cache->resolve(pointers[i]);
-}
-
-KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
-  KtValuePackageSection list;
-  uint32_t count = 0;
-  if (KtErrorCode code = openItems(description, "anims", list, count)) return code;
-  if (count == 0) return 0;
-  if (m_animationAssets != nullptr) ktPoolFree(m_services->getUIPool(), m_animationAssets);
-  m_animationCount = 0;
-  m_animationAssets = static_cast<uint64_t*>(m_services->getUIPool()->allocateAligned(count * 8, 8));
-  if (m_animationAssets == nullptr) return 0;  // goes on without animations
-  for (uint32_t i = 0; i < count; ++i) {
-    KtUINodeRecord record;
-    if (KtUINodeRecord::itemOf(list, i, record) != 0 || record.readU64("asset", m_animationAssets[i]) != 0)
-      return kBadItem;
-    m_animationCount = static_cast<uint8_t>(i + 1);
-  }
-  return 0;
 }
 
 void KtUIElementBase::loadParams(const KtUIElementParams& params) {
@@ -166,9 +149,7 @@ void KtUIElementBase::releaseItems() {
     ktPoolFree(pool, m_ownedGeometry);
     m_ownedGeometry = nullptr;
   }
-  if (m_animationAssets != nullptr) ktPoolFree(pool, m_animationAssets);
-  m_animationAssets = nullptr;
-  m_animationCount = 0;
+  releaseAnimations();
 }
 
 void KtUIElementBase::unload() {

@@ -1,6 +1,9 @@
 // Hit tests and picking of visual elements: the 2D canvas rectangle test and the ray walk.
 #include "ui/kt_ui_element_base.h"
 
+#include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_resolution.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,11 +15,19 @@ KtVector4 through(const KtMatrix4& m, const KtVector4& v) {
 }
 } // namespace
 
-bool KtUIElementBase::hitTest(float x, float y) const {
-  // The 3D pass needs the camera's ray; it goes through pick.
-  if (!is2D()) return false;
+bool KtUIElementBase::hitTest(float x, float y, const KtUICamera* camera) const {
   KtMatrix4 world;
   getWorldMatrix(world, 0);
+  if (!is2D()) {
+    if (camera == nullptr) return false;
+    // The 3D scenes are laid out for 16:9; other displays see them wider or narrower.
+    const float xs = (x - 0.5f) * (KtUIResolution::getAspectRatio() / 1.7777778f) + 0.5f;
+    KtVector4 origin;
+    KtVector4 direction;
+    KtUICameraTable::screenPointToRay(*camera, xs, y, origin, direction);
+    KtVector4 point;
+    return rayHitsBounds(world, origin, direction, point);
+  }
   KtBox box;
   getBounds(box);
   KtBox::transform(box, box, world);

@@ -228,6 +228,7 @@ void KtUISystem::update(double frameTime, bool) {
     const KtUIFrameRecord frame{float(frameTime), nullptr, 1};
     for (uint32_t i = 0; i < m_stages.count(); ++i) m_stages[i]->update(frame);
   }
+  m_animations.update(float(frameTime));
   ++m_frames;
   const uint64_t start = KtTimer::now();
   processScreenRequests(start);
@@ -260,6 +261,14 @@ void KtUISystem::drawLoadedPackages() {
   }
 }
 
+namespace {
+// Parents before children, as activation resolves them.
+void resolveTree(KtUIElementBase* element) {
+  element->resolveAssets();
+  for (uint32_t i = 0; i < element->getChildCount(); ++i) resolveTree(element->getChild(i));
+}
+} // namespace
+
 int KtUISystem::prepareRender() {
   uint32_t prepared = 0;
   const KtMatrix4 identity;
@@ -268,6 +277,7 @@ int KtUISystem::prepareRender() {
     asset->prepared = true;
     ++prepared;
     if (asset->root == nullptr) continue;
+    resolveTree(asset->root);
     KtBox box;
     (void)asset->root->computeBounds(identity, box, 1);
   }

@@ -66,7 +66,7 @@ KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPo
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),
       m_screenRequests(uiPool), m_elementLoaders(uiPool), m_loadedElements(uiPool), m_screens(uiPool),
       m_screenIds(uiPool), m_stages(uiPool), m_stageIds(uiPool), m_screenListeners(uiPool), m_overrides(uiPool),
-      m_animDatabases(uiPool), m_events(services), m_cameras(services), m_geometryCache(uiPool, nullptr) {}
+      m_animDatabases(uiPool), m_events(services), m_cameras(services), m_animations(uiPool), m_geometryCache(uiPool, nullptr) {}
 
 KtUISystem::~KtUISystem() { shutdown(); }
 

@@ -7,6 +7,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_camera.cpp
   source/ui/kt_ui_control.cpp
   source/ui/kt_ui_data_binding.cpp
+  source/ui/kt_ui_element_animation.cpp
   source/ui/kt_ui_element_base.cpp
   source/ui/kt_ui_element_load.cpp
   source/ui/kt_ui_element_override.cpp

@@ -11,14 +11,24 @@
 
 KT_DEFINE_TYPE(KtLinkRecorder, "LinkRecorder", &KtGameComponent::s_typeInfo);
 std::vector<std::string> KtLinkRecorder::journal;
+std::vector<KtErrorCode> KtLinkRecorder::answers;
 
 namespace {
-const char* const kTemplates = R"(<templates count="2">
+const char* const kTemplates = R"(<templates count="3">
   <template name="Linked">
     <components size="3">
       <component name="root" type="WorldObject">
         <component name="exist" type="Exist"/>
         <component name="ears" type="LinkRecorder"/>
+      </component>
+    </components>
+  </template>
+  <template name="TwoEars">
+    <components size="4">
+      <component name="root" type="WorldObject">
+        <component name="exist" type="Exist"/>
+        <component name="ears" type="LinkRecorder"/>
+        <component name="moreEars" type="LinkRecorder"/>
       </component>
     </components>
   </template>
@@ -50,7 +60,10 @@ void* KtLinkRecorder::getInterface(const KtObjectTypeInfo* type) {
 
 KtErrorCode KtLinkRecorder::linkAdded(KtGameComponentHierarchy* target, const KtShortName& name) {
   journal.push_back(ownerOf(this) + " linkAdded " + objectOf(target) + " " + name.text);
-  return 0;
+  if (answers.empty()) return 0;
+  const KtErrorCode answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
 }
 
 KtErrorCode KtLinkRecorder::incomingLinkAdded(KtILinkable* source, const KtShortName& name) {
@@ -70,6 +83,7 @@ KtErrorCode KtLinkRecorder::incomingLinkRemoved(KtILinkable* source, const KtSho
 
 KtWorldObjectsTest::KtWorldObjectsTest() {
   KtLinkRecorder::journal.clear();
+  KtLinkRecorder::answers.clear();
   (void)templates.setCapacity(0, KtVector<KtTemplateName>::kUnbounded);
   EXPECT_EQ(builder.initialiseWith(&heap(), nullptr), 0);
   EXPECT_EQ(properties.initialiseWith(&heap(), KtPropertiesModule::kDefaultQueueSize), 0);

@@ -30,6 +30,8 @@ public:
   KtErrorCode incomingLinkRemoved(KtILinkable* source, const KtShortName& name) override;
 
   static std::vector<std::string> journal;
+  // What the next linkAdded calls answer, in call order; 0 once used up.
+  static std::vector<KtErrorCode> answers;
 };
 
 class KtWorldObjectsTest : public ::testing::Test {

@@ -67,6 +67,24 @@ TEST_F(ExistLinks, TheSameLinkTwiceResolvesOnceForTheTarget) {
   EXPECT_EQ(exist(kart).incomingCount(), 0u);
 }
 
+// The exist component forwards to every other linkable component of its object, in order; the
+// last failure is its answer, and it does not ask itself.
+TEST_F(ExistLinks, OfTwoLinkableComponentsTheLaterFailureIsTheAnswer) {
+  KtWorldObjectHandle camera = nullptr;
+  ASSERT_EQ(module.create(*define("camera", 1, 0, "", "TwoEars"), camera), 0);
+  KtWorldObjectHandle kart = make("kart", 2);
+  const struct {
+    KtErrorCode first, second, answer;
+  } cases[] = {{7, 9, 9}, {7, 0, 7}, {0, 9, 9}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    KtLinkRecorder::journal.clear();
+    KtLinkRecorder::answers = {c.first, c.second};
+    EXPECT_EQ(exist(camera).linkAdded(kart->root, kFollow), c.answer) << c.first << "," << c.second;
+    EXPECT_EQ(KtLinkRecorder::journal, (Journal{"1 linkAdded 2 follow", "1 linkAdded 2 follow"}))
+        << "both recorders, the exist component not among them";
+  }
+}
+
 TEST_F(ExistLinks, TwoExistComponentsWithOneIdAreRefused) {
   make("kart", 4);
   KtWorldObjectHandle twin = nullptr;

@@ -1,0 +1,237 @@
+#include "ui/kt_ui_element_base.h"
+
+#include "kt_test_ui_services.h"
+#include "ui/kt_ui_animation_player.h"
+#include "ui/kt_ui_element_description.h"
+#include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_system.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+// A clip of one channel per value, each holding a constant vec4; kind 4 channels carry names.
+struct FakeClip {
+  std::vector<uint8_t> kinds;
+  std::vector<uint8_t> lengths;
+  std::vector<KtVector4> values;
+  std::vector<const char*> names;
+  float end = 1.0f;
+  static void evaluate(void* clip, float, KtUIChannelBuffer& buffer) {
+    const auto* self = static_cast<const FakeClip*>(clip);
+    for (uint32_t i = 0; i < buffer.count; ++i) buffer.values[i] = self->values[i];
+  }
+};
+
+// The host's clips by asset id; counts what it handed out and got back.
+struct FakeSource final : KtIUIAnimationSource {
+  bool resolve(uint64_t asset, KtUIResolvedClip& out) override {
+    auto found = clips.find(asset);
+    if (found == clips.end()) return false;
+    FakeClip& c = found->second;
+    out.clip = &c;
+    out.evaluate = FakeClip::evaluate;
+    out.channels = {uint32_t(c.kinds.size()), c.kinds.data(), c.lengths.data()};
+    out.valueCount = uint32_t(c.values.size());
+    out.start = 0.0f;
+    out.end = c.end;
+    out.parameterNames = c.names.data();
+    out.parameterCount = uint32_t(c.names.size());
+    ++live;
+    return true;
+  }
+  void release(KtUIResolvedClip&) override { --live; }
+  std::map<uint64_t, FakeClip> clips;
+  int live = 0;
+};
+
+struct Recorder final : KtIUIGeometrySink {
+  void submitGeometry(const KtUIGeometryItem&, const KtMatrix4& matrix, const KtUIColourSet& colours, uint8_t,
+                      uint8_t) override {
+    matrices.push_back(matrix);
+    colourSets.push_back(colours);
+  }
+  std::vector<KtMatrix4> matrices;
+  std::vector<KtUIColourSet> colourSets;
+};
+
+FakeClip transformClip(uint8_t kind, KtVector4 value, float end = 1.0f) { return {{kind}, {1}, {value}, {}, end}; }
+
+class UIElementAnimation : public ::testing::Test {
+protected:
+  UIElementAnimation() {
+    services.system = &system;
+    system.setAnimationSource(&source);
+  }
+  ~UIElementAnimation() override {
+    elements.clear();
+    EXPECT_EQ(source.live, 0) << "every resolved clip handed back";
+    EXPECT_EQ(manager().getActiveCount() + manager().getIdleCount(), 0u) << "every player removed";
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "slots and channels freed";
+  }
+  KtUIAnimationManager& manager() { return *system.getAnimationManager(); }
+  // A generic element loaded with one animation item per asset id, resolved.
+  KtUIElementBase* make(const std::vector<uint64_t>& assets) {
+    KtValuePackageWriter w;
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const uint32_t id = 5;
+    std::vector<uint32_t> anims;
+    for (uint64_t a : assets) anims.push_back(w.dict({{"asset", w.value("uint64", &a)}}));
+    images.push_back(w.finish(w.dict({{"transform", w.value("matrix4", m)},
+                                      {"elementId", w.value("uint32", &id)},
+                                      {"anims", w.list(anims)}})));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    elements.push_back(std::make_unique<KtUIGenericElement>(&services));
+    KtUIElementBase* e = elements.back().get();
+    EXPECT_EQ(e->load(KtUIElementDescription(KtUINodeRecord(packages.back().root()))), 0);
+    e->setGeometry(squareList, 1);
+    e->resolveAssets();
+    return e;
+  }
+  void draw(KtUIElementBase* e) {
+    KtUIDrawContext context;
+    context.parentMatrix = &parent;
+    context.resolution = &display;
+    context.sink = &recorder;
+    e->draw(context);
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtTestUIServices services{&pool};
+  // The system's own lists stay out of the elements' pool and its counts.
+  KtTestUIServices systemServices{&KtMemorySystem::getDefault()};
+  KtUISystem system{&systemServices, &KtMemorySystem::getDefault(), &KtMemorySystem::getDefault()};
+  FakeSource source;
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
+  std::vector<std::unique_ptr<KtUIElementBase>> elements;
+  KtUIGeometryItem square{{}, KtBox{{0, 0, 0, 1}, {1, 1, 0, 1}}};
+  const KtUIGeometryItem* squareList[1] = {&square};
+  KtMatrix4 parent;
+  KtUIResolutionRecord display;
+  Recorder recorder;
+};
+
+TEST_F(UIElementAnimation, DrawUsesTheLastTransformSlotAndTheLocalMatrixTheProductOfAll) {
+  source.clips[1] = transformClip(2, {2, 2, 2, 0});  // scale
+  source.clips[2] = transformClip(3, {0, 5, 0, 0});  // translation
+  parent.col[3] = {100, 0, 0, 1};
+  KtUIElementBase* e = make({1, 99, 2});
+  EXPECT_FALSE(e->isAnimationResolved(1)) << "no such clip: the slot takes no part";
+  EXPECT_TRUE(e->hasTransformAnimation());
+  manager().update(0.0f);  // a new player evaluates once
+
+  KtMatrix4 local;
+  e->getLocalMatrix(local, 0);
+  EXPECT_EQ(local.col[0].x, 2.0f) << "scale, then";
+  EXPECT_EQ(local.col[3].y, 10.0f) << "the translation through the scale";
+  draw(e);
+  ASSERT_EQ(recorder.matrices.size(), 1u);
+  EXPECT_EQ(recorder.matrices[0].col[0].x, 1.0f) << "the second slot replaced the first";
+  EXPECT_EQ(recorder.matrices[0].col[3].x, 100.0f);
+  EXPECT_EQ(recorder.matrices[0].col[3].y, 5.0f);
+}
+
+// "g_loadFillControl" writes 48 bytes into the colour set, past its three colours.
+TEST_F(UIElementAnimation, NamedChannelsReachTheColourSetAndTheLoadFill) {
+  source.clips[7] = {{4, 4, 4}, {1, 1, 1}, {{2, 0.5f, 0, 1}, {0.25f, 0, 0, 0}, {9, 9, 9, 9}},
+                     {"g_FontTintColor", "g_loadFillControl", "g_unknownChannel"}};
+  KtUIElementBase* e = make({7});
+  EXPECT_FALSE(e->hasTransformAnimation());
+  manager().update(0.0f);
+  draw(e);
+  ASSERT_EQ(recorder.colourSets.size(), 1u);
+  const KtUIColourSet& c = recorder.colourSets[0];
+  EXPECT_EQ(c.tint.x, 1.0f) << "limited to 1";
+  EXPECT_EQ(c.tint.y, 0.5f);
+  EXPECT_EQ(c.loadFill.x, 0.25f);
+  EXPECT_EQ(c.additive.x, 0.0f) << "a name neither table knows writes nothing";
+  EXPECT_EQ(recorder.matrices[0].col[3].x, 0.0f) << "no transform slot: the layout draws";
+}
+
+TEST_F(UIElementAnimation, PlaybackControlActsOnTheFirstResolvedSlot) {
+  source.clips[3] = transformClip(3, {1, 0, 0, 0}, 0.5f);
+  KtUIElementBase* e = make({3});
+  EXPECT_EQ(e->getAnimationLength(), 0.5f);
+  EXPECT_EQ(e->getAnimationTime(), 0.0f);
+  EXPECT_TRUE(e->isAnimationFinished());
+  e->setAnimationEnd(0.25f);
+  EXPECT_EQ(e->getAnimationTime(), 0.0f) << "the end moves, the time stays";
+  e->playAnimation();
+  EXPECT_FALSE(e->isAnimationFinished());
+  for (int i = 0; i < 20; ++i) manager().update(0.05f);
+  EXPECT_EQ(e->getAnimationTime(), 0.25f);
+  EXPECT_TRUE(e->isAnimationFinished());
+  EXPECT_TRUE(e->getAnimationPlayer()->isIdle()) << "settled players are parked";
+
+  e->playAnimationLoop(0.1f, 0.4f);
+  EXPECT_FALSE(e->getAnimationPlayer()->isIdle()) << "started: back in the active list";
+  for (int i = 0; i < 20; ++i) manager().update(0.05f);
+  EXPECT_FALSE(e->isAnimationFinished()) << "a loop never finishes";
+  e->setAnimationTimeAndEnd(0.3f, 0.3f);
+  EXPECT_EQ(e->getAnimationTime(), 0.3f);
+
+  KtUIElementBase* still = make({404});
+  still->playAnimation();
+  still->setAnimationTime(3.0f);
+  EXPECT_EQ(still->getAnimationTime(), 0.0f) << "unresolved: the getters answer 0";
+  EXPECT_EQ(still->getAnimationLength(), 0.0f);
+  EXPECT_TRUE(still->isAnimationFinished());
+  EXPECT_EQ(still->getAnimationPlayer(), nullptr);
+}
+
+// The player's walk reads channels of kinds 1 to 4 only; another kind would desynchronise it.
+TEST_F(UIElementAnimation, AClipWithAChannelKindTheWalkCannotReadIsRefusedForTheSlot) {
+  source.clips[5] = {{3, 9}, {1, 1}, {{1, 0, 0, 0}, {0, 0, 0, 0}}, {}};
+  KtCaptureLog log;
+  KtUIElementBase* e = make({5});
+  EXPECT_FALSE(e->isAnimationResolved(0));
+  EXPECT_TRUE(log.contains("kind 9")) << log.text();
+  EXPECT_EQ(source.live, 0) << "handed back at once";
+  EXPECT_EQ(manager().getActiveCount(), 0u);
+  EXPECT_FALSE(e->hasTransformAnimation());
+}
+
+TEST_F(UIElementAnimation, UnloadRemovesThePlayersAndHandsTheClipsBack) {
+  source.clips[1] = transformClip(3, {1, 0, 0, 0});
+  source.clips[2] = transformClip(1, {0, 0, 0, 1});
+  KtUIElementBase* e = make({1, 2});
+  EXPECT_EQ(manager().getActiveCount(), 2u);
+  EXPECT_EQ(source.live, 2);
+  e->unload();
+  EXPECT_EQ(manager().getActiveCount(), 0u);
+  EXPECT_EQ(source.live, 0);
+  EXPECT_EQ(e->getAnimationCount(), 0u);
+  EXPECT_FALSE(e->hasTransformAnimation());
+}
+
+// Without room for the slots or a slot's channels the element goes on without them.
+TEST_F(UIElementAnimation, EveryRefusedAllocationLeavesTheSlotUnresolved) {
+  source.clips[1] = transformClip(3, {1, 0, 0, 0});
+  for (int64_t n = 0;; ++n) {
+    pool.failAt(n);
+    KtCaptureLog log;
+    KtUIElementBase* e = make({1});
+    const bool injected = pool.injected();
+    EXPECT_EQ(e->isAnimationResolved(0), !injected) << n;
+    EXPECT_EQ(manager().getActiveCount(), injected ? 0u : 1u) << n;
+    elements.clear();
+    EXPECT_EQ(source.live, 0) << n;
+    EXPECT_EQ(pool.liveBlocks(), 0u) << n;
+    if (!injected) break;
+  }
+  pool.failAt(KtFailingPool::kNever);
+}
+} // namespace
