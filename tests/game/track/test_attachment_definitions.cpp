@@ -70,6 +70,12 @@ protected:
     return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object->root, &T::s_typeInfo)) : nullptr;
   }
   static KtWorldObjectComponent* rootOf(KtWorldObjectHandle object) { return static_cast<KtWorldObjectComponent*>(object->root); }
+  // Where the hierarchy's last update placed the object (its transform stays the local one).
+  KtVector4 worldAt(KtWorldObjectHandle object) {
+    for (uint32_t i = 0; i < hierarchy.getNodeCount(); ++i)
+      if (hierarchy.getNode(i)->object == object->root) return hierarchy.getNode(i)->worldTransform.col[3];
+    return KtVector4{-1, -1, -1, -1};
+  }
 
   std::map<uint32_t, std::pair<uint8_t, std::string>> pending;
   std::unique_ptr<GameValueDatabase> database;
@@ -134,7 +140,7 @@ TEST_F(AttachmentDefinitions, TheAutoAttacherAttachesItsSetTargetsAtTheirPoints)
   EXPECT_TRUE(log.contains("attached at point 2 (handle)"));
   EXPECT_FLOAT_EQ(rootOf(first)->transform.col[3].x, 0.0f) << "set to the identity before attaching";
   EXPECT_EQ(hierarchy.updateAll(), 0);
-  EXPECT_FLOAT_EQ(rootOf(third)->transform.col[3].z, 3.0f) << "at the handle's offset";
+  EXPECT_FLOAT_EQ(worldAt(third).z, 3.0f) << "at the handle's offset";
   EXPECT_EQ(system.update(0.0f), 0);
   EXPECT_EQ(attacher->attachedCount, 2u) << "each once";
   EXPECT_EQ(attacher->deactivate(), 0);
@@ -148,14 +154,14 @@ TEST_F(AttachmentDefinitions, AChangedOffsetMovesTheAttachedObjectOnTheNextUpdat
   auto* helper = find<AttachmentHelper>(carrier);
   ASSERT_EQ(helper->attachAtWorldObject(0, cup), 0);
   EXPECT_EQ(hierarchy.updateAll(), 0);
-  EXPECT_FLOAT_EQ(rootOf(cup)->transform.col[3].x, 1.0f);
+  EXPECT_FLOAT_EQ(worldAt(cup).x, 1.0f);
   // a live tuning change: the kept entry sees it
   const GameValueEntry* offset = system.findDefinition("trophy")->points[0].offset;
   auto* list = const_cast<GameValueFloatList*>(static_cast<const GameValueFloatList*>(offset->value));
   list->list[0] = 4.0f;
   EXPECT_EQ(system.update(0.0f), 0);
   EXPECT_EQ(hierarchy.updateAll(), 0);
-  EXPECT_FLOAT_EQ(rootOf(cup)->transform.col[3].x, 4.0f);
+  EXPECT_FLOAT_EQ(worldAt(cup).x, 4.0f);
   EXPECT_FLOAT_EQ(helper->offsetCache[0].x, 4.0f);
   EXPECT_EQ(helper->detachWorldObject(cup), 0);
 }
