@@ -1,8 +1,10 @@
-// The movers' messages as peers send them: the first byte picks the id (98 to 103) and the
-// sender (the host or another peer), the rest is the payload, read through the field schemas
-// by the mover manager, which drives one named mover.
+// The movers' messages as peers send them: the first byte picks the id (98 to 103, or the
+// multi-clip play message 110) and the sender (the host or another peer), the rest is the
+// payload, read through the field schemas by the mover manager, which drives one named mover,
+// and by the multi-clip scheduler, whose due starts play in the frame after.
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "camera_audio/world_animation/multi_anim_network_scheduler.h"
 #include "camera_audio/world_animation/node_movers.h"
 #include "framework/network/network_messaging.h"
 
@@ -23,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mover.settings = &settings;
   if (mover.activate() != 0) __builtin_trap();
   NetworkMessage message;
-  message.id = 98 + (data[0] & 0x7f) % 6;
+  const uint32_t pick = (data[0] & 0x7f) % 7;
+  message.id = pick < 6 ? 98 + pick : MultiAnimMessageIds::kPlay;
   message.sender = data[0] & 0x40 ? 3 : 1;
   message.payload.assign(data + 1, data + size);
-  manager.onMessage(message);
+  if (pick < 6) manager.onMessage(message);
+  else manager.multiAnimScheduler().onMessage(message);
   // the manager's frame after the message, with a step that ends any start
   if (manager.update(1.0f / 60.0f) != 0) __builtin_trap();
   (void)mover.deactivate();

@@ -572,8 +572,8 @@ constexpr float kRailAt = 100.0f;
 const char* const kMoverTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's moving platforms: a sliding slab, a turning slab, a slab on a path and\n"
-    "     a lily pad, each a solid box that karts drive onto. -->\n"
-    "<templates count=\"5\">\n"
+    "     a lily pad, each a solid box that karts drive onto, and a walkway zone. -->\n"
+    "<templates count=\"6\">\n"
     "  <template name=\"MoverNodeMarker\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"node\" type=\"MoverNode\"/></component>\n"
@@ -618,6 +618,25 @@ std::string moverTemplate(const char* name, const char* type, const char* loop, 
          "      </values>\n" + extraValues + "    </defaults>\n  </template>\n";
 }
 
+// The walkway: a zone over the road (karts overlap it, nothing stands on it) that carries what
+// is in it forwards at 6 m/s.
+std::string walkwayTemplate() {
+  return "  <template name=\"Walkway\">\n    <components size=\"3\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/>"
+         "<component name=\"walkway\" type=\"Travellator\"/></component>\n    </components>\n    <defaults>\n"
+         "      <values name=\"shape\">\n        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+         "        <value name=\"colour\" type=\"rgba\" value=\"200,160,40,255\"/>\n"
+         "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+         "        <value name=\"size\" type=\"vector3\" value=\"8,1.6,10\"/>\n"
+         "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n      </values>\n"
+         "      <values name=\"walkway\">\n        <value name=\"EventActivated\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"Speed\" type=\"float\" value=\"6\"/>\n      </values>\n"
+         "    </defaults>\n  </template>\n";
+}
+
 std::string moverTemplates() {
   const std::string nodes = "<component name=\"nodes\" type=\"Collection\"/>";
   return std::string(kMoverTemplates) +
@@ -649,7 +668,7 @@ std::string moverTemplates() {
          "        <value name=\"distanceToLower\" type=\"float\" value=\"0.3\"/>\n"
          "        <value name=\"delayBeforeRise\" type=\"float\" value=\"1\"/>\n"
          "        <value name=\"timeToRise\" type=\"float\" value=\"2\"/>\n      </values>\n"
-         "    </defaults>\n  </template>\n</templates>\n";
+         "    </defaults>\n  </template>\n" + walkwayTemplate() + "</templates>\n";
 }
 
 // The rail slab's path: from where it stands 6 m on along the centre line, in the path files'
@@ -669,7 +688,7 @@ std::string railPath() {
 }
 
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab sliding 6 m along its path and a lily pad. The racing karts drive over
+// turntable, a rail slab sliding 6 m along its path, a lily pad and a walkway over the road. The racing karts drive over
 // the two slabs; the turntable, which would spin them the wrong way, and the pad stand at the
 // road's right edge.
 constexpr float kAside = 8.0f;
@@ -686,7 +705,8 @@ std::string movers() {
                  {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>", kAside},
                  {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>", kAside},
                  {"MoverRail_1", "MoverRail", kRailAt, "", 0.0f},
-                 {"LilyPad_1", "LilyPad", 130.0f, "", kAside}};
+                 {"LilyPad_1", "LilyPad", 130.0f, "", kAside},
+                 {"Walkway_1", "Walkway", 56.0f, "", 0.0f}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
                      "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";

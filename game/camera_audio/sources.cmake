@@ -28,15 +28,21 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/post_event_camera_system.cpp
   camera_audio/cameras/ui_scene_camera.cpp
   camera_audio/crowds/crowd_system.cpp
+  camera_audio/world_animation/animation_mover_component.cpp
   camera_audio/world_animation/animation_system.cpp
   camera_audio/world_animation/fountain_component.cpp
+  camera_audio/world_animation/generic_morpheme_component.cpp
   camera_audio/world_animation/mover_base_class.cpp
   camera_audio/world_animation/mover_base_component.cpp
   camera_audio/world_animation/mover_factories.cpp
   camera_audio/world_animation/mover_manager_system.cpp
+  camera_audio/world_animation/mover_multi_anim_component.cpp
   camera_audio/world_animation/mover_net_messages.cpp
   camera_audio/world_animation/mover_node_component.cpp
+  camera_audio/world_animation/multi_anim_network_scheduler.cpp
   camera_audio/world_animation/node_movers.cpp
   camera_audio/world_animation/parent_transform_broadcaster.cpp
   camera_audio/world_animation/spline_mover_component.cpp
+  camera_audio/world_animation/travellator_zone_component.cpp
+  camera_audio/world_animation/weapon_spawner_component.cpp
 )

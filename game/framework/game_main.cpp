@@ -39,6 +39,7 @@
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/effects/attachment_helper_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
                                                  {"DebugCameraSystem", &DebugCameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
+                                                 {"AttachmentHelperSystem", &AttachmentHelperSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
                                                  {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));

@@ -69,7 +69,7 @@
   X(GameSubsystem, UtilsSystem) \
   X(ArtProfileSystem, ArtProfileSystem) \
   X(GameSubsystem, KartSkidMarksSystem) \
-  X(AttachmentHelperSystem, AttachmentHelperSystem) \
+  X(GameSubsystem, AttachmentHelperSystem) \
   X(GameSubsystem, EnvironmentSystem) \
   X(game::VisualScriptingSystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \

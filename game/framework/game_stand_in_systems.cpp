@@ -28,7 +28,6 @@ KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem:
 KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
     &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",

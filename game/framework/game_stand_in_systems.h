@@ -137,7 +137,6 @@ public:
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
 // The ghost kart's race system: a registered type of which no instance is made.
 GAME_STAND_IN_SYSTEM(RaceSystemGhost, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game

@@ -7,6 +7,8 @@ target_sources(game_track PRIVATE
   track/effects/skid_marks_pass.cpp
   track/effects/skid_marks_renderer.cpp
   track/effects/attachment_helper.cpp
+  track/effects/attachment_helper_system.cpp
+  track/effects/auto_attacher.cpp
   track/effects/effect_spawn.cpp
   track/effects/kick_up.cpp
   track/effects/particle_effect_list.cpp

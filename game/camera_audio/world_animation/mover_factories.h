@@ -21,14 +21,15 @@ public:
 };
 
 struct MoverFactories {
-  static constexpr uint32_t kCount = 8;
+  static constexpr uint32_t kCount = 12;
   MoverFactories();
   // Every factory on defs with pool as the owner pool; the first failure's code (the ones
   // registered before it stay).
   [[nodiscard]] KtErrorCode registerAll(KtGameObjectDefinitions& defs, KtIAllocPool* pool, MoverManagerSystem* manager);
   void unregisterAll(KtGameObjectDefinitions& defs);
 
-  MoverComponentFactory settings, basic, spinner, spline, node, collection, fountain, lilyPad;
+  MoverComponentFactory settings, basic, spinner, spline, node, collection, fountain, lilyPad, clip, multiClip, spawner,
+      travellator;
   MoverComponentFactory* all[kCount];
   uint32_t registered = 0;
 };

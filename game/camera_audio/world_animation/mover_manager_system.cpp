@@ -12,6 +12,7 @@
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_node_component.h"
 #include "camera_audio/world_animation/mover_net_messages.h"
+#include "camera_audio/world_animation/travellator_zone_component.h"
 #include "framework/game_clock.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
@@ -52,12 +53,13 @@ GameSubsystem* MoverManagerSystem::make(KtIAllocPool* heap) { return ktPoolNew<M
 MoverManagerSystem::MoverManagerSystem(KtIAllocPool* pool)
     : m_systemPool(pool != nullptr ? pool : &KtMemorySystem::getDefault()), m_raceObjectsPool(m_systemPool),
       m_movers(m_systemPool), m_allNodes(m_systemPool), m_pendingNodes(m_systemPool), m_fountains(m_systemPool),
-      m_lilyPads(m_systemPool) {
+      m_lilyPads(m_systemPool), m_travellators(m_systemPool), m_scheduler(m_systemPool) {
   (void)m_movers.setCapacity(0, kUnbounded);
   (void)m_allNodes.setCapacity(0, kUnbounded);
   (void)m_pendingNodes.setCapacity(0, kUnbounded);
   (void)m_fountains.setCapacity(0, kUnbounded);
   (void)m_lilyPads.setCapacity(0, kUnbounded);
+  (void)m_travellators.setCapacity(0, kUnbounded);
 }
 
 MoverManagerSystem::~MoverManagerSystem() { (void)shutdown(); }
@@ -70,6 +72,7 @@ KtErrorCode MoverManagerSystem::initialise() {
   KtIAllocPool* objects = maps != nullptr ? maps->findPool("UPDATE", "RACE_OBJECTS") : nullptr;
   m_raceObjectsPool = objects != nullptr ? objects : m_systemPool;
   if (owner != nullptr && raceManager == nullptr) raceManager = owner->getRaceManagerSystem();
+  if (owner != nullptr && animModule == nullptr) animModule = owner->getKtAnimModule();
   if (m_router == nullptr)
     if (KtErrorCode code = registerHandlers(NetworkMessaging::get().router())) return code;
   return 0;
@@ -101,6 +104,8 @@ KtErrorCode MoverManagerSystem::shutdown() {
   (void)m_pendingNodes.setCapacity(0, kUnbounded);
   (void)m_fountains.setCapacity(0, kUnbounded);
   (void)m_lilyPads.setCapacity(0, kUnbounded);
+  (void)m_travellators.setCapacity(0, kUnbounded);
+  m_scheduler.clear();
   return 0;
 }
 
@@ -128,6 +133,8 @@ KtErrorCode MoverManagerSystem::update(float dt) {
     }
     for (uint32_t i = 0; i < m_fountains.count(); ++i) m_fountains[i]->update(static_cast<double>(dt));
     for (uint32_t i = 0; i < m_lilyPads.count(); ++i) m_lilyPads[i]->update(dt);
+    for (uint32_t i = 0; i < m_travellators.count(); ++i) m_travellators[i]->update(static_cast<double>(dt));
+    m_scheduler.update(raceTime());
   }
   for (uint32_t i = 0; i < m_movers.count(); ++i) m_movers[i]->updateBounds();
   return 0;
@@ -188,6 +195,10 @@ KtErrorCode MoverManagerSystem::addFountain(FountainComponent* fountain) { retur
 KtErrorCode MoverManagerSystem::removeFountain(FountainComponent* fountain) { return removeListed(m_fountains, fountain, "fountain"); }
 KtErrorCode MoverManagerSystem::addLilyPad(LillypadComponent* pad) { return addListed(m_lilyPads, pad, "lily pad"); }
 KtErrorCode MoverManagerSystem::removeLilyPad(LillypadComponent* pad) { return removeListed(m_lilyPads, pad, "lily pad"); }
+KtErrorCode MoverManagerSystem::addTravellator(TravellatorZoneComponent* zone) { return addListed(m_travellators, zone, "travellator"); }
+KtErrorCode MoverManagerSystem::removeTravellator(TravellatorZoneComponent* zone) {
+  return removeListed(m_travellators, zone, "travellator");
+}
 
 MoverBaseClass* MoverManagerSystem::findMover(uint32_t hash) const {
   for (uint32_t i = 0; i < m_movers.count(); ++i) {

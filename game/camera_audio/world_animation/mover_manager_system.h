@@ -5,11 +5,14 @@
 
 #include "base/containers/kt_vector.h"
 #include "camera_audio/world_animation/mover_factories.h"
+#include "camera_audio/world_animation/multi_anim_network_scheduler.h"
 #include "game_subsystem.h"
 
 #include <cstdint>
 
 class FountainComponent;
+class KtAnimModule;
+class TravellatorZoneComponent;
 class Kart;
 class KtIAllocPool;
 class LillypadComponent;
@@ -51,6 +54,8 @@ public:
   KtErrorCode removeFountain(FountainComponent* fountain);
   KtErrorCode addLilyPad(LillypadComponent* pad);
   KtErrorCode removeLilyPad(LillypadComponent* pad);
+  KtErrorCode addTravellator(TravellatorZoneComponent* zone);
+  KtErrorCode removeTravellator(TravellatorZoneComponent* zone);
   // Gives each mover the nodes its collection names; leaves nodesResolved clear while one is missing.
   void resolveNodes();
 
@@ -92,8 +97,11 @@ public:
   const KtVector<MoverBaseClass*>& getMovers() const { return m_movers; }
   const KtVector<MoverNodeComponent*>& getPendingNodes() const { return m_pendingNodes; }
   MoverFactories& factories() { return m_factories; }
+  MultiAnimNetworkScheduler& multiAnimScheduler() { return m_scheduler; }
+  const KtVector<TravellatorZoneComponent*>& getTravellators() const { return m_travellators; }
 
   RaceManagerSystem* raceManager = nullptr;
+  KtAnimModule* animModule = nullptr;  // the clip movers' players run under it
   uint8_t nodesResolved = 1;
 
 private:
@@ -109,6 +117,8 @@ private:
   KtVector<MoverNodeComponent*> m_pendingNodes;
   KtVector<FountainComponent*> m_fountains;
   KtVector<LillypadComponent*> m_lilyPads;
+  KtVector<TravellatorZoneComponent*> m_travellators;
+  MultiAnimNetworkScheduler m_scheduler;
   MoverFactories m_factories;
   const GameValueEntry* m_ghostTime = nullptr;
   const GameValueEntry* m_ghostFlashTime = nullptr;

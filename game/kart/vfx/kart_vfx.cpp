@@ -437,7 +437,7 @@ void KartRibbonRecord::bindWorldObject(KtWorldObjectHandle object, KtWorldObject
 
 void KartVFX::initialise(KtGameComponentHierarchy* kart, KtWorldObjectControlModule* control, KtAttachmentHierarchy* hierarchy) {
   m_control = control;
-  m_attachments = AttachmentHelper(hierarchy, kart);
+  m_attachments.bind(hierarchy, kart);
 }
 
 KartRibbonRecord* KartVFX::spawnRibbon(const char* name, const char* attachment) {

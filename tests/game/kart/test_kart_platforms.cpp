@@ -8,6 +8,9 @@
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "camera_audio/world_animation/node_movers.h"
 #include "camera_audio/world_animation/spline_mover_component.h"
+#include "camera_audio/world_animation/travellator_zone_component.h"
+#include "physics/components/kt_static_physics_component.h"
+#include "physics/kt_physics_object.h"
 #include "framework/network/network_messaging.h"
 #include "network/net_message_send_policy.h"
 #include "support/kt_capture_log.h"
@@ -134,5 +137,41 @@ TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
   EXPECT_GT(touching, 0u) << "the kart touches the slab";
   EXPECT_EQ(contacts, 1u) << "one report for a lasting touch";
   for (const KtLogLine& line : log.lines()) EXPECT_EQ(line.text.find("overlaps asked"), std::string::npos) << line.text;
+}
+// The walkway carries a kart in its zone forwards: 6 m/s over a 1/30 s update is 0.2 m along
+// its forward axis, once an update.
+TEST_F(KartPlatforms, TheWalkwayMovesAKartInItOncePerUpdateAtItsSpeed) {
+  const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
+  KtGameComponentHierarchy* walkway = find(roots, TravellatorZoneComponent::s_typeInfo);
+  ASSERT_NE(walkway, nullptr);
+  auto* zone = static_cast<TravellatorZoneComponent*>(KtGameObjectInstance::findComponent(walkway, &TravellatorZoneComponent::s_typeInfo));
+  EXPECT_EQ(movers.getTravellators().count(), 1u);
+  EXPECT_EQ(zone->active, 1);
+  EXPECT_FLOAT_EQ(zone->Speed, 6.0f);
+  Kart* kart = parkOn(walkway);
+  ASSERT_NE(kart, nullptr);
+  zone->active = 0;  // settle first
+  for (int i = 0; i < 30; ++i) {
+    pedals(kart, 0.0f, 0.0f, 0.0f);
+    frame();
+  }
+  zone->active = 1;
+  KtVector<KtPhysicsGeometry*> overlaps(&KtMemorySystem::getDefault());
+  ASSERT_EQ(overlaps.setCapacity(0, 64), 0);
+  ASSERT_EQ(zone->staticPhysics->getOverlappingGeometries(overlaps, 3), 0);
+  uint32_t kartGeometries = 0;
+  for (uint32_t i = 0; i < overlaps.count(); ++i)
+    kartGeometries += reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) == kart->parent ? 1u : 0u;
+  EXPECT_GE(kartGeometries, 1u) << "the kart is in the zone";
+  const KtMatrix4 forward = static_cast<KtWorldObjectComponent*>(walkway)->transform;
+  const KtVector4 before = kart->physics.getTransform().col[3];
+  zone->update(1.0 / 30.0);
+  EXPECT_EQ(zone->moved, 1u) << "one rider, moved once";
+  const KtVector4 after = kart->physics.getTransform().col[3];
+  const float along = (after.x - before.x) * forward.col[2].x + (after.y - before.y) * forward.col[2].y + (after.z - before.z) * forward.col[2].z;
+  EXPECT_NEAR(along, 0.2f, 1e-4f);
+  zone->active = 0;
+  zone->update(1.0 / 30.0);
+  EXPECT_EQ(zone->moved, 0u) << "switched off, it moves nothing";
 }
 } // namespace

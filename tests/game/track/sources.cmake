@@ -1,5 +1,6 @@
 # Test sources of game_track_tests, one a line, sorted.
 list(APPEND GAME_TRACK_TEST_SOURCES
+  game/track/test_attachment_definitions.cpp
   game/track/test_attachment_helper.cpp
   game/track/test_distance_effect.cpp
   game/track/test_environment_renderer_gl.cpp

@@ -122,7 +122,10 @@ public:
   void restartCurrent();
   void resetAll();
   void setLoopCount(uint32_t entry, uint32_t count);
-  KtErrorCode onPlayEvent(uint32_t eventId, KtWorldObjectNode* sender);
+  // Virtual so a subclass can decide when a play event plays (a networked race starts it later).
+  virtual KtErrorCode onPlayEvent(uint32_t eventId, KtWorldObjectNode* sender);
+  // Stops the current clip and plays entry n once (n past the entries keeps the selection).
+  void playEntry(uint32_t n);
   KtErrorCode onStopEvent(uint32_t eventId, KtWorldObjectNode* sender);
 
   KtMultiAnimEntry* getEntry(uint32_t n) { return n < kEntries ? m_entries[n] : nullptr; }

@@ -70,6 +70,7 @@ public:
   void setBoneNameMatcher(KtSkeletonBoneMap::Matcher matcher) { m_matcher = matcher; }
   // Feeds one more model; null unbinds every extra model.
   void bindOutputModel(KtIPoseContainer* container);
+  uint32_t getOutputModelCount() const { return m_outputModels.count(); }
   // Moves a listener that is present to the end (2 reported when it was not); 12 when the list
   // cannot grow.
   [[nodiscard]] KtErrorCode addEventListener(const EventListener& listener);

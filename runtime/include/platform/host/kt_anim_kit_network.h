@@ -72,6 +72,11 @@ const char* getNodePath(const void* definition, uint32_t node);
 // The name of event index, null when there is none.
 const char* getEventName(const void* definition, uint32_t index);
 
+// The message (request) and control tables in definition order; kInvalidId past the end.
+uint32_t getMessageCount(const void* definition);
+uint32_t getMessageIdAt(const void* definition, uint32_t index);
+uint32_t getControlCount(const void* definition);
+uint32_t getControlNodeAt(const void* definition, uint32_t index);
 // The rig's bones (0 without a hierarchy), their names, parents and bind transforms.
 uint32_t getRigBoneCount(const void* definition);
 const char* getRigBoneName(const void* definition, uint32_t bone);

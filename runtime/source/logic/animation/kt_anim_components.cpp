@@ -385,12 +385,16 @@ void KtMultiAnimComponent::setLoopCount(uint32_t entry, uint32_t count) {
 }
 
 KtErrorCode KtMultiAnimComponent::onPlayEvent(uint32_t eventId, KtWorldObjectNode*) {
+  playEntry(eventId - kPlayEvent < kEntries ? eventId - kPlayEvent : 0);
+  return 0;
+}
+
+void KtMultiAnimComponent::playEntry(uint32_t n) {
   stop();
-  m_current = eventId - kPlayEvent < kEntries ? eventId - kPlayEvent : 0;
+  if (n < kEntries) m_current = n;
   // the event component carries no values here: the entry plays once
   setLoopCount(m_current, 1);
   if (m_entries[m_current] != nullptr) playCurrent();
-  return 0;
 }
 
 KtErrorCode KtMultiAnimComponent::onStopEvent(uint32_t, KtWorldObjectNode*) {

@@ -108,6 +108,20 @@ uint32_t KtAnimKit::findControlParameter(const void* def, const char* name) {
   return def != nullptr ? findNamed(def, tablesOf(def).controls, 2, word(def, kControls), name, 0) : kInvalidId;
 }
 
+uint32_t KtAnimKit::getMessageCount(const void* def) { return def != nullptr ? word(def, kMessages) : 0; }
+
+uint32_t KtAnimKit::getMessageIdAt(const void* def, uint32_t index) {
+  if (index >= getMessageCount(def)) return kInvalidId;
+  return word(def, tablesOf(def).messages + 2 * uint64_t{index} + 1);
+}
+
+uint32_t KtAnimKit::getControlCount(const void* def) { return def != nullptr ? word(def, kControls) : 0; }
+
+uint32_t KtAnimKit::getControlNodeAt(const void* def, uint32_t index) {
+  if (index >= getControlCount(def)) return kInvalidId;
+  return word(def, tablesOf(def).controls + 2 * uint64_t{index} + 1);
+}
+
 uint32_t KtAnimKit::getNodeAnimation(const void* def, uint32_t node) {
   return def != nullptr && node < word(def, kNodes) ? word(def, kHeaderWords + kNodeWords * node + 1) : kInvalidId;
 }

@@ -1,0 +1,71 @@
+// Weapon spawners: the type from data, the event and the spawn of an ownerless shockwave.
+#include "camera_audio/world_animation/weapon_spawner_component.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "weapons/powerups/weapon_launch_record.h"
+#include "weapons/weapons/race_system_weapons.h"
+#include "world/events/kt_event_component.h"
+#include "world/render/kt_render_property_reader.h"
+
+#include <cstring>
+
+KT_DEFINE_TYPE(WeaponSpawnerComponent, "WeaponSpawner", &KtGameComponent::s_typeInfo);
+
+namespace {
+const char* const kWeaponTypes[] = {"RicochetProjectile", "HomingProjectile", "EnergyProjectile", "OilSlick", "Balloon",
+                                    "SafetyCar",          "Shockwave",        "RainCloud",        "BottleRocket"};
+} // namespace
+
+WeaponSpawnerComponent::WeaponSpawnerComponent(MoverManagerSystem* owner, KtIAllocPool*)
+    : manager(owner), instance(GameValueCollection::initInvalid(nullptr)) {}
+
+WeaponSpawnerComponent::~WeaponSpawnerComponent() = default;
+
+uint32_t WeaponSpawnerComponent::typeOf(const char* text) {
+  for (uint32_t i = 0; i < kNoWeapon; ++i)
+    if (text != nullptr && std::strcmp(text, kWeaponTypes[i]) == 0) return i;
+  return kNoWeapon;
+}
+
+KtErrorCode WeaponSpawnerComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  (void)KtString::copyBounded(name, ctx.name != nullptr ? ctx.name : "", sizeof(name));
+  KtErrorCode result = 0;
+  char type[32] = {}, templ[64] = {}, path[64] = {}, instanceName[64] = {};
+  const struct {
+    const char* key;
+    char* out;
+    uint32_t size;
+  } texts[] = {{"WeaponType", type, sizeof(type)}, {"Template", templ, sizeof(templ)}, {"InstancePath", path, sizeof(path)},
+               {"InstanceName", instanceName, sizeof(instanceName)}};
+  for (const auto& t : texts)
+    if (!KtRenderPropertyReader::readText(ctx.sources, t.key, t.out, t.size))
+      result = KT_FAIL(KtErr::kBadNumber, "WeaponSpawner %s: no %s", name, t.key);
+  weaponType = typeOf(type);
+  // from data: an unknown name spawns nothing, never an index past the table
+  if (weaponType == kNoWeapon) KtLog::warning("GAME", "WeaponSpawner %s: unknown weapon type \"%s\"; it spawns nothing\n", name, type);
+  if (templ[0] != 0 && path[0] != 0 && instanceName[0] != 0)
+    instance = GameValueCollection(GameValueDatabase::instance(), path, templ).findInstanceByName(instanceName);
+  weapons = RaceSystemWeapons::get();
+  events = static_cast<KtEventComponent*>(KtGameObjectInstance::findComponent(parent, &KtEventComponent::s_typeInfo));
+  if (events == nullptr) return KT_FAIL(KtErr::kNotFound, "WeaponSpawner %s: no event component", name);
+  (void)events->addListener(kSpawnWeapon, KtEventComponent::Listener::fromMember(this, &WeaponSpawnerComponent::onSpawnWeapon));
+  return result;
+}
+
+KtErrorCode WeaponSpawnerComponent::onSpawnWeapon(uint32_t, KtWorldObjectNode*) {
+  const int32_t state = manager != nullptr ? manager->raceFlowState() : 0;
+  if (state < 1 || state > 4 || weaponType != kShockwave) return 0;
+  RaceSystemWeapons* system = weapons != nullptr ? weapons : RaceSystemWeapons::get();
+  if (system == nullptr) return 0;
+  WeaponLaunchRecord record;  // no owner kart, detached at the identity
+  record.kind = static_cast<int32_t>(kSpawnKind);
+  record.hasSpawnTransform = 1;
+  ++spawned;
+  KtLog::outputArgs("GAME", "WeaponSpawner %s: fires a %s\n", name, kWeaponTypes[weaponType]);
+  (void)system->spawnWeapon(static_cast<int32_t>(weaponType), record);  // not kept
+  return 0;
+}

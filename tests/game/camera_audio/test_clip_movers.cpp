@@ -1,0 +1,272 @@
+// Clip movers: the clip's start by race time (a host start 0.2 s ahead begins at 0 on every
+// device), the loop behaviours, the rewind while waiting and the body following the pose; the
+// multi-clip mover's play events offline and through the host's schedule.
+#include "base/app/kt_frame_time.h"
+#include "camera_audio/world_animation/animation_mover_component.h"
+#include "camera_audio/world_animation/mover_multi_anim_component.h"
+#include "camera_audio/world_animation/multi_anim_network_scheduler.h"
+#include "framework/network/network_messaging.h"
+#include "kt_anim_pack_builder.h"
+#include "logic/animation/anim_fixture.h"
+#include "logic/animation/kt_anim_assets.h"
+#include "logic/animation/kt_anim_module.h"
+#include "mover_fixture.h"
+#include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "support/kt_capture_log.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+// The clip "slide": the hip from (0, 0, 0) at 0 s to (4, 0, 0) at 1 s.
+struct ClipShelf {
+  explicit ClipShelf(KtIAllocPool* heap) : pool(heap), manager(heap, 16) {}
+  ~ClipShelf() {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      KtDSTAssetManager::Entry entry;
+      (void)manager.removeAsset(&it->first, entry);
+      KtAnimAssets::destroy(it->second, pool);
+    }
+  }
+  KtDSTAsset* add(KtAnimAssets::Kind kind, uint64_t guid, KtAnimPackImage image) {
+    images.push_back(std::make_unique<KtAnimPackImage>(std::move(image)));
+    KtAnimPackImage& i = *images.back();
+    KtErrorCode code = 0;
+    KtDSTAsset* asset = KtAnimAssets::load(kind, pool, &manager, KtDSTDataBuffer{i.package.data(), uint32_t(i.package.size())},
+                                           KtDSTDataBuffer{i.data.data(), uint32_t(i.data.size())}, code);
+    EXPECT_NE(asset, nullptr);
+    if (asset == nullptr) return nullptr;
+    const KtAssetGuid id = KtAssetGuid::fromU64(guid);
+    EXPECT_EQ(manager.addAsset(&id, KtAnimAssets::typeCode(kind), asset, nullptr), 0);
+    made.emplace_back(id, asset);
+    return asset;
+  }
+  KtIAllocPool* pool;
+  KtDSTAssetManager manager;
+  std::vector<std::unique_ptr<KtAnimPackImage>> images;
+  std::vector<std::pair<KtAssetGuid, KtDSTAsset*>> made;
+};
+} // namespace
+
+class ClipMoverTest : public MoverTest {
+protected:
+  ClipMoverTest() : registry(&pool()), shelf(&pool()), hip({"hip"}) {
+    KtAnimModule::Setup setup;
+    setup.pool = &pool();
+    setup.registry = &registry;
+    setup.assets = &shelf.manager;
+    setup.definitions = &defs;
+    EXPECT_EQ(module.initialiseWith(setup), 0);
+    resolver.assets[10] = shelf.add(KtAnimAssets::kPacket, 10, KtAnimPackBuilder::packet(1, {{"hip", 3, {0, 1}, {0, 0, 0, 0, 4, 0, 0, 0}}}));
+    resolver.assets[12] = shelf.add(KtAnimAssets::kClip, 12, KtAnimPackImage{KtAnimPackBuilder::clip("slide", {10}, {}), {}});
+    manager.animModule = &module;
+    EXPECT_EQ(manager.factories().registerAll(defs, &pool(), &manager), 0);
+  }
+  ~ClipMoverTest() override {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) (void)(*it)->deactivate();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      KtGameComponentFactory* factory = defs.findComponentFactory((*it)->getType()->shortName);
+      if (factory != nullptr) (void)factory->destroyComponent(*it);
+    }
+    made.clear();
+    (void)module.shutdown();
+  }
+  // A clip mover on object with the loop behaviour, its pose the hip skeleton.
+  AnimationMoverComponent* clipMover(MoverTestObject& o, const char* loop, bool trigger = false) {
+    auto* s = add<MoverBaseComponent>(o, "MoverBase", ktValue("NetworkHostControlled", "bool", "0"));
+    std::snprintf(s->name, sizeof(s->name), "clip");
+    std::snprintf(s->LoopBehaviour, sizeof(s->LoopBehaviour), "%s", loop);
+    s->running = trigger ? 1 : 0;
+    auto* m = add<AnimationMoverComponent>(o, "MoverAnimation", ktValue("Animation", "assetguid", "12"));
+    EXPECT_EQ(lastCode, 0);
+    m->poseSource = &hip;
+    EXPECT_EQ(s->activate(), 0);
+    EXPECT_EQ(m->activate(), 0);
+    return m;
+  }
+  // The animation module's frame (the clip advances by its own time).
+  void animate(float dt) {
+    KtFrameTime time;
+    time.realDelta = dt;
+    EXPECT_EQ(module.update(time), 0);
+    module.getPlayerList().waitForJobs();
+  }
+
+  KtDSTAssetTypeRegistry registry;
+  ClipShelf shelf;
+  KtAnimModule module;
+  KtTestPose hip;
+};
+
+TEST_F(ClipMoverTest, AHostStartAheadBeginsTheClipAtZeroWhenTheRaceTimeReachesIt) {
+  MoverTestObject o;
+  AnimationMoverComponent* m = clipMover(o, "stop");
+  EXPECT_EQ(m->playing, 0);
+  stepTo(5.0f);
+  KtCaptureLog log;
+  m->startAt(5.2f);  // what message 98 does: the host's race time + 0.2
+  stepTo(5.1f);
+  EXPECT_EQ(m->playing, 0) << "not yet";
+  stepTo(5.2f);
+  EXPECT_EQ(m->playing, 1);
+  EXPECT_FLOAT_EQ(m->timeline().elapsed, 0.0f) << "the clip begins at time 0";
+  EXPECT_NE(log.text().find("MoverAnimation clip: clip starts at 5.20"), std::string::npos) << log.text();
+  animate(0.5f);
+  EXPECT_NEAR(hip.skeleton.getLocalMatrices()[0].col[3].x, 2.0f, 1e-4f) << "half way through the slide";
+}
+
+TEST_F(ClipMoverTest, AStartInThePastCatchesUp) {
+  MoverTestObject o;
+  AnimationMoverComponent* m = clipMover(o, "stop");
+  stepTo(3.0f);
+  m->startAt(2.75f);
+  stepTo(3.0f);
+  EXPECT_FLOAT_EQ(m->timeline().elapsed, 0.25f);
+}
+
+TEST_F(ClipMoverTest, TheLoopBehaviourChoosesOnceOrLooping) {
+  const struct {
+    const char* loop;
+    uint32_t once;
+  } cases[] = {{"reset", 1}, {"stop", 1}, {"loop", 0}, {"ping pong", 0}};
+  for (const auto& c : cases) {
+    MoverTestObject o;
+    AnimationMoverComponent* m = clipMover(o, c.loop, true);
+    EXPECT_EQ(m->playOnce, c.once) << c.loop;
+    EXPECT_EQ(m->looping, 1 - c.once) << c.loop;
+    EXPECT_EQ(m->playing, 1) << c.loop << ": AnimTrigger starts it";
+    (void)m->deactivate();
+  }
+  MoverTestObject o;
+  AnimationMoverComponent* m = clipMover(o, "ping pong");
+  stepTo(1.0f);
+  m->startAt(1.0f);
+  stepTo(1.0f);
+  animate(1.25f);
+  EXPECT_TRUE(m->timeline().playing) << "ping pong simply loops";
+  EXPECT_NEAR(m->timeline().clipTime, 0.25f, 1e-5f) << "forwards again, not back";
+}
+
+TEST_F(ClipMoverTest, AResetClipThatRanOutIsRewoundWhileItWaits) {
+  MoverTestObject o;
+  AnimationMoverComponent* m = clipMover(o, "reset");
+  stepTo(1.0f);
+  m->startAt(1.0f);
+  stepTo(1.0f);
+  animate(1.5f);
+  EXPECT_FALSE(m->timeline().playing) << "played once";
+  stepTo(2.5f);
+  EXPECT_EQ(m->playing, 0);
+  EXPECT_FLOAT_EQ(m->timeline().clipTime, 0.0f) << "back at the clip's start";
+
+  MoverTestObject held;
+  AnimationMoverComponent* stopper = clipMover(held, "stop");
+  stepTo(3.0f);
+  stopper->startAt(3.0f);
+  stepTo(3.0f);
+  animate(1.5f);
+  stepTo(4.5f);
+  EXPECT_GE(stopper->timeline().clipTime, 1.0f) << "\"stop\" is not rewound";
+}
+
+TEST_F(ClipMoverTest, TheBodyFollowsThePoseFromTheStartTransform) {
+  MoverTestObject o;
+  o.root.transform = MoverTestObject::at(10, 0, 0);
+  AnimationMoverComponent* m = clipMover(o, "stop");
+  stepTo(1.0f);
+  m->startAt(1.0f);
+  stepTo(1.0f);
+  animate(0.25f);
+  KtMatrix4 body;
+  m->poseTransform(body);
+  EXPECT_NEAR(body.col[3].x, 11.0f, 1e-4f) << "start (10) and the hip's 1 m";
+}
+
+TEST_F(ClipMoverTest, WithoutAnimationTheMoverGives87AndPlaysNothing) {
+  MoverTestObject o;
+  add<MoverBaseComponent>(o, "MoverBase", ktValue("NetworkHostControlled", "bool", "0"));
+  KtCaptureLog log;
+  auto* m = add<AnimationMoverComponent>(o, "MoverAnimation");
+  EXPECT_EQ(lastCode, KtErr::kBadNumber);
+  EXPECT_EQ(m->clip, nullptr);
+  auto* other = add<AnimationMoverComponent>(o, "MoverAnimation", ktValue("Animation", "assetguid", "10"));
+  EXPECT_EQ(lastCode, KtErr::kNotFound) << "a packet is no clip";
+  m->update(1.0f);
+  other->update(1.0f);
+}
+
+class MultiClipTest : public ClipMoverTest {
+protected:
+  MultiClipTest() {
+    resolver.assets[13] = shelf.add(KtAnimAssets::kClip, 13, KtAnimPackImage{KtAnimPackBuilder::clip("other", {10}, {}), {}});
+  }
+  MoverMultiAnimComponent* multi(MoverTestObject& o) {
+    auto* m = add<MoverMultiAnimComponent>(o, "MMAnim",
+                                            ktValue("guid0", "assetguid", "12") + ktValue("guid2", "assetguid", "13") +
+                                                ktValue("autoStart", "bool", "0"));
+    EXPECT_EQ(lastCode, 0);
+    EXPECT_EQ(m->activate(), 0);
+    return m;
+  }
+};
+
+TEST_F(MultiClipTest, OfflineAPlayEventPlaysAtOnce) {
+  MoverTestObject o;
+  MoverMultiAnimComponent* m = multi(o);
+  EXPECT_FALSE(m->isPlaying());
+  EXPECT_EQ(o.events.dispatch(KtMultiAnimComponent::kPlayEvent + 2, nullptr), 0);
+  EXPECT_TRUE(m->isPlaying());
+  EXPECT_EQ(m->getCurrent(), 2u);
+  EXPECT_EQ(m->networkValue, 0u);
+  EXPECT_EQ(manager.multiAnimScheduler().pendingCount(), 0u);
+}
+
+TEST_F(MultiClipTest, TheHostSchedulesAheadAndEveryDevicePlaysWhenDue) {
+  MoverTestObject o;
+  MoverMultiAnimComponent* m = multi(o);
+  MultiAnimNetworkScheduler& s = manager.multiAnimScheduler();
+  EXPECT_EQ(s.schedule(m->objectId, 2, 2, 1.0f), 0) << "offline: refused";
+  EXPECT_EQ(s.schedule(m->objectId, 2, 1, 1.0f), 1) << "a client waits for the host";
+  EXPECT_EQ(s.pendingCount(), 0u);
+  // the host's message as every peer receives it
+  MultiAnimPlayMessage message;
+  message.start = 1.2f;
+  message.clip = 2;
+  std::memcpy(message.id, m->objectId.bytes, sizeof(message.id));
+  NetworkMessage received{MultiAnimMessageIds::kPlay, 0, NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema)};
+  s.onMessage(received);
+  ASSERT_EQ(s.pendingCount(), 1u);
+  KtCaptureLog log;
+  stepTo(1.1f);
+  EXPECT_FALSE(m->isPlaying());
+  stepTo(1.2f);
+  EXPECT_TRUE(m->isPlaying());
+  EXPECT_EQ(m->getCurrent(), 2u);
+  EXPECT_EQ(s.pendingCount(), 0u);
+  EXPECT_NE(log.text().find("MultiAnim: clip 2 starts at 1.20"), std::string::npos);
+  message.clip = 9;  // past the clips: the current one plays again
+  message.start = 1.3f;
+  s.onMessage(NetworkMessage{MultiAnimMessageIds::kPlay, 0, NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema)});
+  stepTo(1.3f);
+  EXPECT_EQ(m->getCurrent(), 2u);
+}
+
+TEST_F(MultiClipTest, MalformedPlayMessagesAreDropped) {
+  MultiAnimNetworkScheduler& s = manager.multiAnimScheduler();
+  MultiAnimPlayMessage message;
+  const struct {
+    const char* what;
+    float start;
+    size_t cut;
+  } cases[] = {{"a negative start", -1.0f, 0}, {"a start past the race", 2.0e6f, 0}, {"a cut payload", 1.0f, 5}};
+  for (const auto& c : cases) {
+    message.start = c.start;
+    std::vector<uint8_t> bytes = NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema);
+    if (c.cut != 0) bytes.resize(c.cut);
+    KtCaptureLog log;
+    s.onMessage(NetworkMessage{MultiAnimMessageIds::kPlay, 0, bytes});
+    EXPECT_EQ(s.pendingCount(), 0u) << c.what;
+    EXPECT_FALSE(log.text().empty()) << c.what;
+  }
+}
