@@ -1,0 +1,50 @@
+// The transport's bit reader.
+#include "network/network_bit_reader.h"
+
+#include <cstring>
+
+void NetworkBitReader::init(const void* data, uint32_t bytes) {
+  m_data = static_cast<const uint8_t*>(data);
+  m_position = 0;
+  m_size = data != nullptr ? bytes * 8 : 0;
+}
+
+uint32_t NetworkBitReader::readValue(uint32_t bits) {
+  uint32_t value = 0;
+  uint32_t done = 0;
+  while (done < bits) {
+    const uint32_t shift = m_position & 7;
+    const uint32_t take = bits - done < 8 - shift ? bits - done : 8 - shift;
+    value |= ((static_cast<uint32_t>(m_data[m_position >> 3]) >> shift) & ((1u << take) - 1u)) << done;
+    done += take;
+    m_position += take;
+  }
+  return value;
+}
+
+bool NetworkBitReader::readBit(bool& out) {
+  if (m_size - m_position < 1) return false;
+  out = readValue(1) != 0;
+  return true;
+}
+
+bool NetworkBitReader::readRanged(uint32_t& out, uint32_t n) {
+  const uint32_t width = networkBitWidth(n);
+  if (m_size - m_position < width) return false;
+  out = readValue(width);
+  return true;
+}
+
+bool NetworkBitReader::readBytes(void* out, uint32_t count) {
+  if (count == 0) return true;
+  uint8_t* target = static_cast<uint8_t*>(out);
+  std::memset(target, 0, count);
+  if (count > (m_size - m_position) / 8) return false;
+  if ((m_position & 7) == 0) {
+    std::memcpy(target, m_data + (m_position >> 3), count);
+    m_position += count * 8;
+    return true;
+  }
+  for (uint32_t i = 0; i < count; ++i) target[i] = static_cast<uint8_t>(readValue(8));
+  return true;
+}
