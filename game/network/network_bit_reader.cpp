@@ -10,16 +10,14 @@ void NetworkBitReader::init(const void* data, uint32_t bytes) {
 }
 
 uint32_t NetworkBitReader::readValue(uint32_t bits) {
-  uint32_t value = 0;
-  uint32_t done = 0;
-  while (done < bits) {
-    const uint32_t shift = m_position & 7;
-    const uint32_t take = bits - done < 8 - shift ? bits - done : 8 - shift;
-    value |= ((static_cast<uint32_t>(m_data[m_position >> 3]) >> shift) & ((1u << take) - 1u)) << done;
-    done += take;
-    m_position += take;
-  }
-  return value;
+  // only the bytes the bits lie in are read
+  const uint32_t shift = m_position & 7;
+  const uint8_t* source = m_data + (m_position >> 3);
+  const uint32_t touched = (shift + bits + 7) / 8;
+  uint64_t window = 0;
+  for (uint32_t b = 0; b < touched; ++b) window |= static_cast<uint64_t>(source[b]) << (8 * b);
+  m_position += bits;
+  return static_cast<uint32_t>((window >> shift) & ((uint64_t(1) << bits) - 1u));
 }
 
 bool NetworkBitReader::readBit(bool& out) {
@@ -45,6 +43,10 @@ bool NetworkBitReader::readBytes(void* out, uint32_t count) {
     m_position += count * 8;
     return true;
   }
-  for (uint32_t i = 0; i < count; ++i) target[i] = static_cast<uint8_t>(readValue(8));
+  const uint32_t shift = m_position & 7;
+  const uint8_t* source = m_data + (m_position >> 3);
+  for (uint32_t i = 0; i < count; ++i)
+    target[i] = static_cast<uint8_t>(static_cast<uint32_t>(source[i]) >> shift | static_cast<uint32_t>(source[i + 1]) << (8 - shift));
+  m_position += count * 8;
   return true;
 }

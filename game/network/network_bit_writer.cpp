@@ -17,16 +17,14 @@ bool NetworkBitWriter::writeValue(uint32_t value, uint32_t bits) {
     m_overflow = 1;
     return false;
   }
-  while (bits != 0) {
-    const uint32_t shift = m_position & 7;
-    uint8_t& byte = m_data[m_position >> 3];
-    if (shift == 0) byte = 0;
-    const uint32_t take = bits < 8 - shift ? bits : 8 - shift;
-    byte = static_cast<uint8_t>(byte | ((value & ((1u << take) - 1u)) << shift));
-    value >>= take;
-    bits -= take;
-    m_position += take;
-  }
+  // the bits below the position in its byte stay; every byte touched is written whole, so the
+  // bits above the value read 0 (a byte is cleared when first touched)
+  const uint32_t shift = m_position & 7;
+  uint8_t* target = m_data + (m_position >> 3);
+  const uint64_t window = (shift != 0 ? target[0] & ((1u << shift) - 1u) : 0u) | (static_cast<uint64_t>(value) & ((uint64_t(1) << bits) - 1u)) << shift;
+  const uint32_t touched = (shift + bits + 7) / 8;
+  for (uint32_t b = 0; b < touched; ++b) target[b] = static_cast<uint8_t>(window >> (8 * b));
+  m_position += bits;
   return true;
 }
 
@@ -50,7 +48,16 @@ bool NetworkBitWriter::writeBytes(const void* data, uint32_t count) {
     m_position += count * 8;
     return true;
   }
-  for (uint32_t i = 0; i < count; ++i) (void)writeValue(source[i], 8);
+  // unaligned: each byte split over two, the last one's upper bits left clear
+  const uint32_t shift = m_position & 7;
+  uint8_t* target = m_data + (m_position >> 3);
+  uint32_t carry = target[0] & ((1u << shift) - 1u);
+  for (uint32_t i = 0; i < count; ++i) {
+    target[i] = static_cast<uint8_t>(carry | static_cast<uint32_t>(source[i]) << shift);
+    carry = static_cast<uint32_t>(source[i]) >> (8 - shift);
+  }
+  target[count] = static_cast<uint8_t>(carry);
+  m_position += count * 8;
   return true;
 }
 

@@ -80,6 +80,20 @@ uint32_t bufferCapacity(const NetField& f) { return f.capacity < kMaxBufferBytes
 bool writeFields(Stream& s, const uint8_t* record, const NetField* f, uint32_t depth);
 
 bool writeRangedField(Stream& s, const uint8_t* field, const NetField& f) {
+  if (!s.typed && f.code == NetField::kUInt) {
+    // the common id and index fields, on the writer's word path
+    const uint32_t min = toU32(f.min), max = toU32(f.max);
+    uint32_t v = load<uint32_t>(field);
+    v = v < min ? min : (v > max ? max : v);
+    return KtBitWriter::writeUInt(s, v - min, Stream::bitLength(max - min));
+  }
+  if (!s.typed && f.code == NetField::kInt) {
+    const int32_t min = toI32(f.min), max = toI32(f.max);
+    int32_t v = load<int32_t>(field);
+    v = v < min ? min : (v > max ? max : v);
+    const uint32_t span = static_cast<uint32_t>(max) - static_cast<uint32_t>(min);
+    return KtBitWriter::writeUInt(s, static_cast<uint32_t>(v) - static_cast<uint32_t>(min), Stream::bitLength(span));
+  }
   switch (f.code) {
   case NetField::kInt8: return KtBitWriter::writeInt(s, load<int8_t>(field), toI32(f.min), toI32(f.max));
   case NetField::kInt16: return KtBitWriter::writeInt(s, load<int16_t>(field), toI32(f.min), toI32(f.max));
@@ -137,35 +151,57 @@ bool writeCompound(Stream& s, const uint8_t* record, const NetField& f, uint32_t
   }
 }
 
+// Raw bits of up to 32: in a plain stream as a ranged value over all of them (the same bits, on
+// the writer's word path); a typed one carries the tag.
+inline bool writeRaw(Stream& s, uint32_t value, uint32_t bits, uint32_t tag) {
+  if (!s.typed) return KtBitWriter::writeUInt(s, value, bits);
+  return KtBitWriter::writeTag(s, tag) && KtBitWriter::writeBits(s, &value, bits);
+}
+
+bool writeQuantised(Stream& s, const uint8_t* field, const NetField& f) {
+  const float min = static_cast<float>(f.min);
+  const float max = static_cast<float>(f.max);
+  float v = load<float>(field);
+  // clamped here, so a value outside the range arrives as its nearest end
+  if (!(v >= min)) v = min;
+  if (v > max) v = max;
+  uint64_t range = 0;
+  // plain streams: the writer's own quantising, without its call and mode checks
+  if (!s.typed && Stream::quantisedRange(min, max, f.step, range))
+    return KtBitWriter::writeUInt(s, Stream::quantise(v, min, max, f.step, range), Stream::bitLength(range));
+  return KtBitWriter::writeQuantisedFloat(s, v, min, max, f.step);
+}
+
 bool writeField(Stream& s, const uint8_t* record, const NetField& f, uint32_t depth) {
   const uint8_t* field = record + f.offset;
-  if (isSigned(f.code) || isUnsigned(f.code)) return writeRangedField(s, field, f);
-  if (const RawCode raw = rawCode(f.code); raw.bits != 0)
-    return KtBitWriter::writeTag(s, raw.tag) && KtBitWriter::writeBits(s, field, raw.bits);
-  if (const uint32_t n = floatCount(f.code); n != 0) {
+  switch (f.code) {
+  case NetField::kInt8:
+  case NetField::kInt16:
+  case NetField::kInt:
+  case NetField::kUInt8:
+  case NetField::kUInt16:
+  case NetField::kUInt: return writeRangedField(s, field, f);
+  case NetField::kI8:
+  case NetField::kU8: return writeRaw(s, load<uint8_t>(field), 8, rawCode(f.code).tag);
+  case NetField::kI16:
+  case NetField::kU16: return writeRaw(s, load<uint16_t>(field), 16, rawCode(f.code).tag);
+  case NetField::kI32:
+  case NetField::kRaw32:
+  case NetField::kFloat: return writeRaw(s, load<uint32_t>(field), 32, rawCode(f.code).tag);
+  case NetField::kRaw64:
+  case NetField::kVector2: return KtBitWriter::writeTag(s, rawCode(f.code).tag) && KtBitWriter::writeBits(s, field, 64);
+  case NetField::kVector3:
+  case NetField::kVector4: {
     bool ok = true;
-    for (uint32_t i = 0; ok && i < n; ++i) ok = KtBitWriter::writeFloat(s, load<float>(field + 4 * i));
+    for (uint32_t i = 0; ok && i < floatCount(f.code); ++i) ok = writeRaw(s, load<uint32_t>(field + 4 * i), 32, Stream::kTagFloat);
     return ok;
   }
-  switch (f.code) {
-  case NetField::kQuantised: {
-    const float min = static_cast<float>(f.min);
-    const float max = static_cast<float>(f.max);
-    float v = load<float>(field);
-    // clamped here, so a value outside the range arrives as its nearest end
-    if (!(v >= min)) v = min;
-    if (v > max) v = max;
-    return KtBitWriter::writeQuantisedFloat(s, v, min, max, f.step);
-  }
-  case NetField::kBool: {
-    const uint8_t v = load<uint8_t>(field) != 0 ? 1 : 0;
-    return KtBitWriter::writeTag(s, Stream::kTagBool) && KtBitWriter::writeBits(s, &v, 1);
-  }
+  case NetField::kQuantised: return writeQuantised(s, field, f);
+  case NetField::kBool: return writeRaw(s, load<uint8_t>(field) != 0 ? 1u : 0u, 1, Stream::kTagBool);
   case NetField::kQuaternion: {
     KtQuaternion q;
     std::memcpy(&q.x, field, 4 * sizeof(float));
-    const uint32_t word = NetworkMessageSerialiser::packQuaternion(q);
-    return KtBitWriter::writeTag(s, Stream::kTagUInt32) && KtBitWriter::writeBits(s, &word, 32);
+    return writeRaw(s, NetworkMessageSerialiser::packQuaternion(q), 32, Stream::kTagUInt32);
   }
   default: return writeCompound(s, record, f, depth);
   }
@@ -183,6 +219,16 @@ bool writeFields(Stream& s, const uint8_t* record, const NetField* f, uint32_t d
 bool readFields(Stream& s, KtIAllocPool* pool, uint8_t* record, const NetField* f, uint32_t depth);
 
 bool readRangedField(Stream& s, uint8_t* field, const NetField& f) {
+  if (!s.typed && f.code == NetField::kInt) {
+    // as the engine reader: min + the offset in 64 bits, limited to max
+    const int32_t min = toI32(f.min), max = toI32(f.max);
+    uint64_t offset = 0;
+    if (s.failed || !KtBitReader::readUInt(s, offset, Stream::bitLength(static_cast<uint32_t>(max) - static_cast<uint32_t>(min))))
+      return false;
+    const int64_t sum = static_cast<int64_t>(min) + static_cast<int64_t>(offset);
+    store(field, sum > max ? max : static_cast<int32_t>(sum));
+    return true;
+  }
   if (isSigned(f.code)) {
     int32_t v = 0;
     if (!KtBitReader::readInt(s, v, toI32(f.min), toI32(f.max))) return false;
@@ -192,6 +238,14 @@ bool readRangedField(Stream& s, uint8_t* field, const NetField& f) {
     return true;
   }
   uint32_t v = 0;
+  if (!s.typed && f.code == NetField::kUInt) {
+    const uint32_t min = toU32(f.min), max = toU32(f.max);
+    uint64_t offset = 0;
+    if (s.failed || !KtBitReader::readUInt(s, offset, Stream::bitLength(max - min))) return false;
+    const uint32_t sum = min + static_cast<uint32_t>(offset);
+    store(field, sum < min ? min : (sum > max ? max : sum));
+    return true;
+  }
   if (!KtBitReader::readRanged(s, v, toU32(f.min), toU32(f.max))) return false;
   if (f.code == NetField::kUInt8) store(field, static_cast<uint8_t>(v));
   else if (f.code == NetField::kUInt16) store(field, static_cast<uint16_t>(v));
@@ -286,40 +340,72 @@ bool readCompound(Stream& s, KtIAllocPool* pool, uint8_t* record, const NetField
   }
 }
 
+// The mirror of writeRaw.
+inline bool readRaw(Stream& s, uint32_t& value, uint32_t bits, uint32_t tag) {
+  value = 0;
+  if (!s.typed) {
+    uint64_t v = 0;
+    if (!KtBitReader::readUInt(s, v, bits)) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+  }
+  return KtBitReader::expectTag(s, tag) && KtBitReader::readBits(s, &value, bits);
+}
+
+bool readQuantised(Stream& s, uint8_t* field, const NetField& f) {
+  const float min = static_cast<float>(f.min);
+  const float max = static_cast<float>(f.max);
+  float value = 0.0f;
+  uint64_t range = 0;
+  if (!s.typed && Stream::quantisedRange(min, max, f.step, range)) {
+    uint64_t count = 0;
+    if (!KtBitReader::readUInt(s, count, Stream::bitLength(range))) return false;
+    value = Stream::dequantise(count, min, max, f.step);
+  } else if (!KtBitReader::readQuantisedFloat(s, value, min, max, f.step)) {
+    return false;
+  }
+  store(field, value);
+  return true;
+}
+
 bool readField(Stream& s, KtIAllocPool* pool, uint8_t* record, const NetField& f, uint32_t depth) {
   uint8_t* field = record + f.offset;
-  if (isSigned(f.code) || isUnsigned(f.code)) return readRangedField(s, field, f);
-  if (const RawCode raw = rawCode(f.code); raw.bits != 0) {
-    uint8_t bytes[8] = {};
-    if (!KtBitReader::expectTag(s, raw.tag) || !KtBitReader::readBits(s, bytes, raw.bits)) return false;
-    std::memcpy(field, bytes, raw.bits / 8);
-    return true;
-  }
-  if (const uint32_t n = floatCount(f.code); n != 0) {
-    float v[4] = {};
-    for (uint32_t i = 0; i < n; ++i)
-      if (!KtBitReader::readFloat(s, v[i])) return false;
-    std::memcpy(field, v, n * sizeof(float));
-    return true;
-  }
+  uint32_t v = 0;
   switch (f.code) {
-  case NetField::kQuantised: {
-    float v = 0.0f;
-    if (!KtBitReader::readQuantisedFloat(s, v, static_cast<float>(f.min), static_cast<float>(f.max), f.step)) return false;
-    store(field, v);
+  case NetField::kInt8:
+  case NetField::kInt16:
+  case NetField::kInt:
+  case NetField::kUInt8:
+  case NetField::kUInt16:
+  case NetField::kUInt: return readRangedField(s, field, f);
+  case NetField::kI8:
+  case NetField::kU8: return readRaw(s, v, 8, rawCode(f.code).tag) && (store(field, static_cast<uint8_t>(v)), true);
+  case NetField::kI16:
+  case NetField::kU16: return readRaw(s, v, 16, rawCode(f.code).tag) && (store(field, static_cast<uint16_t>(v)), true);
+  case NetField::kI32:
+  case NetField::kRaw32:
+  case NetField::kFloat: return readRaw(s, v, 32, rawCode(f.code).tag) && (store(field, v), true);
+  case NetField::kRaw64:
+  case NetField::kVector2: {
+    uint8_t bytes[8] = {};
+    if (!KtBitReader::expectTag(s, rawCode(f.code).tag) || !KtBitReader::readBits(s, bytes, 64)) return false;
+    std::memcpy(field, bytes, 8);
     return true;
   }
-  case NetField::kBool: {
-    uint8_t v = 0;
-    if (!KtBitReader::expectTag(s, Stream::kTagBool) || !KtBitReader::readBits(s, &v, 1)) return false;
-    store(field, v);
+  case NetField::kVector3:
+  case NetField::kVector4: {
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < floatCount(f.code); ++i)
+      if (!readRaw(s, words[i], 32, Stream::kTagFloat)) return false;
+    std::memcpy(field, words, floatCount(f.code) * sizeof(float));
     return true;
   }
+  case NetField::kQuantised: return readQuantised(s, field, f);
+  case NetField::kBool: return readRaw(s, v, 1, Stream::kTagBool) && (store(field, static_cast<uint8_t>(v)), true);
   case NetField::kQuaternion: {
-    uint32_t word = 0;
-    if (!KtBitReader::expectTag(s, Stream::kTagUInt32) || !KtBitReader::readBits(s, &word, 32)) return false;
+    if (!readRaw(s, v, 32, Stream::kTagUInt32)) return false;
     KtQuaternion q;
-    NetworkMessageSerialiser::unpackQuaternion(word, q);
+    NetworkMessageSerialiser::unpackQuaternion(v, q);
     std::memcpy(field, &q.x, 4 * sizeof(float));
     return true;
   }
@@ -414,7 +500,8 @@ void NetworkMessageSerialiser::unpackQuaternion(uint32_t word, KtQuaternion& out
     shift += 10;
   }
   // a word no writer makes can leave more than 1: the root is then 0, not a NaN
-  values[largest] = std::sqrt(std::fmax(0.0f, 1.0f - sumOfSquares));
+  const float rest = 1.0f - sumOfSquares;
+  values[largest] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
   out.x = values[0];
   out.y = values[1];
   out.z = values[2];
