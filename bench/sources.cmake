@@ -14,7 +14,8 @@ kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storag
 # The car simulation beside Bullet's raycast vehicles.
 kt_add_bench(bench_car_step SOURCES bench_car_step.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
 target_compile_definitions(bench_car_step PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-# The karts' race messages beside protobuf-c with the same fields (its C generated at build time).
+# The karts' race and state messages beside protobuf-c with the same fields (its C generated at
+# build time), and the transport's packet writer.
 pkg_check_modules(KT_PROTOBUF_C REQUIRED IMPORTED_TARGET libprotobuf-c)
 set(kt_bench_proto_out ${CMAKE_CURRENT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${kt_bench_proto_out})
@@ -25,7 +26,7 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/proto/race_messages.proto
   COMMENT "protoc-c race_messages.proto"
   VERBATIM)
-kt_add_bench(bench_kart_net_messages SOURCES bench_kart_net_messages.cpp ${kt_bench_proto_out}/race_messages.pb-c.c
+kt_add_bench(bench_kart_net_messages SOURCES bench_kart_net_messages.cpp bench_network_messages.cpp ${kt_bench_proto_out}/race_messages.pb-c.c
   AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_PROTOBUF_C)
 target_include_directories(bench_kart_net_messages PRIVATE ${kt_bench_proto_out})

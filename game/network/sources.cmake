@@ -4,5 +4,10 @@ target_sources(game_network PRIVATE
   network/net_kinematic_smoothing.cpp
   network/net_message_send_policy.cpp
   network/net_physics_smoothing.cpp
+  network/network_bit_reader.cpp
+  network/network_bit_writer.cpp
+  network/network_message_serialiser.cpp
+  network/network_peer_address.cpp
+  network/network_transport_packet.cpp
   network/score_net_messages.cpp
 )

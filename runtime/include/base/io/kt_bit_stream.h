@@ -41,4 +41,23 @@ struct KtBitStream {
     rangeInt = static_cast<uint64_t>(range);
     return true;
   }
+
+  // The count a quantised value travels as: round((value - minimum) / |step|), at most rangeInt
+  // (a NaN goes as 0; the conversion only ever sees values inside [0, rangeInt]).
+  static uint64_t quantise(float value, float minimum, float maximum, float step, uint64_t rangeInt) {
+    if (value < minimum) value = minimum;
+    if (value > maximum) value = maximum;
+    float magnitude = step < 0 ? -step : step;
+    float q = (value - minimum) / magnitude + 0.5f;
+    if (q >= static_cast<float>(rangeInt)) return rangeInt;
+    return q > 0.0f ? static_cast<uint64_t>(q) : 0;
+  }
+  // minimum + |step| * count, limited to [minimum, maximum].
+  static float dequantise(uint64_t count, float minimum, float maximum, float step) {
+    float magnitude = step < 0 ? -step : step;
+    float value = minimum + magnitude * static_cast<float>(count);
+    if (value < minimum) value = minimum;
+    if (value > maximum) value = maximum;
+    return value;
+  }
 };

@@ -46,29 +46,6 @@ bool readBits(KtBitStream& stream, void* out, uint32_t bitCount) {
 }
 
 namespace {
-bool readUInt(KtBitStream& stream, uint64_t& out, uint32_t bits) {
-  // up to 56 bits come from one gathered word of the bytes they touch
-  if (bits == 0 || bits > 56) {
-    uint8_t bytes[8] = {};
-    if (!readBits(stream, bytes, bits)) return false;
-    memcpy(&out, bytes, sizeof(out));
-    return true;
-  }
-  const uint64_t end = static_cast<uint64_t>(stream.readPosition) + bits;
-  if (stream.failed || !stream.readBuffer || end > stream.writePosition || (end - 1) / 8 >= stream.byteSize) {
-    stream.failed = 1;
-    return false;
-  }
-  const uint32_t shift = stream.readPosition & 7;
-  const uint8_t* source = stream.readBuffer + (stream.readPosition >> 3);
-  const uint32_t touched = (shift + bits + 7) / 8;
-  uint64_t window = 0;
-  for (uint32_t b = 0; b < touched; ++b) window |= static_cast<uint64_t>(source[b]) << (8 * b);
-  out = (window >> shift) & ((uint64_t(1) << bits) - 1u);
-  stream.readPosition = static_cast<uint32_t>(end);
-  return true;
-}
-
 bool readRawTag(KtBitStream& stream, uint32_t tag) {
   uint64_t found = 0;
   if (!readUInt(stream, found, KtBitStream::bitLength(KtBitStream::kMaxTag))) return false;
@@ -163,10 +140,7 @@ bool readQuantisedFloat(KtBitStream& stream, float& out, float minimum, float ma
   if (!KtBitStream::quantisedRange(minimum, maximum, step, rangeInt)) return readFloat(stream, out);
   uint64_t q = 0;
   if (!readUInt(stream, q, KtBitStream::bitLength(rangeInt))) return false;
-  float magnitude = step < 0 ? -step : step;
-  float value = minimum + magnitude * static_cast<float>(q);
-  if (value < minimum) value = minimum;
-  if (value > maximum) value = maximum;
+  const float value = KtBitStream::dequantise(q, minimum, maximum, step);
   out = value;
   return true;
 }

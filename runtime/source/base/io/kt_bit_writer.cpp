@@ -54,26 +54,6 @@ bool writeBits(KtBitStream& stream, const void* data, uint32_t bitCount) {
 }
 
 namespace {
-bool writeUInt(KtBitStream& stream, uint64_t value, uint32_t bits) {
-  // up to 56 bits fit one shifted word: each target byte is merged once
-  if (bits == 0 || bits > 56 || !stream.writeBuffer) {
-    uint8_t bytes[8];
-    memcpy(bytes, &value, sizeof(bytes));
-    return writeBits(stream, bytes, bits);
-  }
-  const uint64_t end = static_cast<uint64_t>(stream.writePosition) + bits;
-  if ((end - 1) / 8 >= stream.byteSize) return false;
-  const uint32_t shift = stream.writePosition & 7;
-  const uint64_t mask = ((uint64_t(1) << bits) - 1u) << shift;
-  const uint64_t shifted = (value << shift) & mask;
-  uint8_t* target = stream.writeBuffer + (stream.writePosition >> 3);
-  const uint32_t touched = (shift + bits + 7) / 8;
-  for (uint32_t b = 0; b < touched; ++b)
-    target[b] = static_cast<uint8_t>((target[b] & ~(mask >> (8 * b))) | (shifted >> (8 * b)));
-  stream.writePosition = static_cast<uint32_t>(end);
-  return true;
-}
-
 // Tags and bounds travel untagged.
 bool writeRawTag(KtBitStream& stream, uint32_t tag) { return writeUInt(stream, tag, KtBitStream::bitLength(KtBitStream::kMaxTag)); }
 } // namespace
@@ -127,17 +107,7 @@ bool writeQuantisedFloat(KtBitStream& stream, float value, float minimum, float 
   }
   uint64_t rangeInt = 0;
   if (!KtBitStream::quantisedRange(minimum, maximum, step, rangeInt)) return ok && writeFloat(stream, value);
-  if (value < minimum) value = minimum;
-  if (value > maximum) value = maximum;
-  float magnitude = step < 0 ? -step : step;
-  float q = (value - minimum) / magnitude + 0.5f;
-  uint64_t quantised = 0;
-  // A NaN value goes as 0; the conversion only ever sees values inside [0, range].
-  if (q >= static_cast<float>(rangeInt)) {
-    quantised = rangeInt;
-  } else if (q > 0.0f) {
-    quantised = static_cast<uint64_t>(q);
-  }
+  const uint64_t quantised = KtBitStream::quantise(value, minimum, maximum, step, rangeInt);
   return ok && writeUInt(stream, quantised, KtBitStream::bitLength(rangeInt));
 }
 
