@@ -140,6 +140,8 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
     {"--bubbles", nullptr, "kart 3 fires a homing bubble a second into the race, kart 2 a ricochet bubble", "",
      [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
+    {"--balloon-rocket", nullptr, "kart 1 leaves balloons a second into the race, kart 2 rides a bottle rocket", "",
+     [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
 };
 } // namespace
 
