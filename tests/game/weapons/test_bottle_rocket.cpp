@@ -91,12 +91,15 @@ TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
 
 TEST_F(BottleRocketTest, NoSplineAtLaunchLetsTheKartGoAtOnce) {
   moveKart(owner, {0.0f, 0.0f, 0.0f, 1.0f});  // no track space at all
+  owner->powerupUseLockTime = 0.0f;
   auto* rocket = static_cast<BottleRocketPowerupComponent*>(weapons->spawnWeapon(kWeaponBottleRocket, use(owner, kBottleRocket)));
   ASSERT_NE(rocket, nullptr);
   EXPECT_FALSE(rocket->isLive());
   ASSERT_EQ(spawns->update(0.0f), 0);
   EXPECT_EQ(owner->activeBottleRocket, nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
+  EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 0.0f);
+  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 0.0f) << "a kart never taken is not let go";
 }
 
 TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
