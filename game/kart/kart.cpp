@@ -28,7 +28,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
-#include "weapons/weapons/projectile_spline_tracker.h"
+#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -76,7 +76,7 @@ Kart::Kart(GameModule* module)
 }
 
 Kart::~Kart() {
-  ktPoolDelete(m_trackerPool, projectileTracker);  // a kart never destroyed still gives it back
+  ktPoolDelete(m_trackerPool, aimAssist);  // a kart never destroyed still gives it back
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
 }
@@ -120,10 +120,10 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
       prepareSlipstreamModel();
     }
   }
-  if (player != nullptr && player->remote == 0 && projectileTracker == nullptr) {
+  if (player != nullptr && player->remote == 0 && aimAssist == nullptr) {
     KtIAllocPool* pool = system != nullptr && system->getStatePool() != nullptr ? system->getStatePool() : &KtMemorySystem::getDefault();
-    projectileTracker = ktPoolNew<ProjectileSplineTracker>(pool, physicsWorld);
-    if (projectileTracker != nullptr) projectileTracker->bind(this);
+    aimAssist = ktPoolNew<BlueBubbleAimAssist>(pool, physicsWorld, pool);
+    if (aimAssist != nullptr) aimAssist->initialise(this);
     m_trackerPool = pool;
   }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
@@ -215,8 +215,8 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   // An object whose later components fail is destroyed without ever being activated, so the
   // deactivation's unregistering never runs: the list must not keep a kart about to be freed.
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
-  ktPoolDelete(m_trackerPool, projectileTracker);
-  projectileTracker = nullptr;
+  ktPoolDelete(m_trackerPool, aimAssist);
+  aimAssist = nullptr;
   shutdownMembers();
   KartEffectsGlue::shutdown(*this);
   setEntrant(nullptr, false, true);

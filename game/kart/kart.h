@@ -36,6 +36,8 @@
 #include <cstdint>
 
 class AttachmentHelper;
+class BlueBubbleAimAssist;
+class BottleRocketPowerupComponent;
 class Entrant;
 struct GameValueEntry;
 class GameModule;
@@ -43,7 +45,6 @@ class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
-class ProjectileSplineTracker;
 class SplineAnimationComponent;
 class TrackSpaceVolume;
 
@@ -183,6 +184,8 @@ public:
   void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
+  // In play: not teleporting and not being repaired (weapons that hit once per kart ask).
+  bool isHittable() const;
   // The body transform as shown: local karts upright by visualUp, then the rendering scale; it
   // becomes worldTransform and the object's transform (its listeners told, the kart aside), and
   // the bubble models (half as large again, the raised bubble's kind shown) and the slipstream
@@ -321,6 +324,9 @@ public:
   bool raceFinished = false;  // the race is over for this kart (the race flow's word)
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
+  BottleRocketPowerupComponent* activeBottleRocket = nullptr;  // the rocket carrying the kart (it holds it too)
+  uint8_t balloonEffect = 0;   // a balloon hit's confetti shows
+  Kart* aimTarget = nullptr;   // the kart a held ricochet aims at; null none
   uint8_t touchingMover = 0;  // set by the movers while the kart touches one
   KartPlatformRider platformRider{this};  // the mover or lily pad under the kart carries it
   // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
@@ -379,8 +385,8 @@ public:
   KartParam::Slot slipstreamColourSlot = KartParam::kCount;
   // The bubble-shield model objects: homing, ricochet, trap (spawned beside the slipstream model).
   KartModelObject bubbleModels[3];
-  // The aim markers of a local human player's kart (from the kart pool at initialise); null otherwise.
-  ProjectileSplineTracker* projectileTracker = nullptr;
+  // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
+  BlueBubbleAimAssist* aimAssist = nullptr;
 
 private:
   void onSwitchedRoute(MessageRecord* record);
@@ -422,5 +428,5 @@ private:
 
   MessageDelegate m_switchedRouteDelegate;
   bool m_firstTransform = true;
-  KtIAllocPool* m_trackerPool = nullptr;  // where projectileTracker came from
+  KtIAllocPool* m_trackerPool = nullptr;  // where aimAssist came from
 };

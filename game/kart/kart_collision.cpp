@@ -12,6 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "world/kt_game_object_instances.h"
 
 #include <cmath>
@@ -226,6 +227,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
     ++self.cues.tailwindImpacts;
   }
   postPair("KARTTOKARTCOLLISION", &self, &other);
+  BottleRocketPowerupComponent::onKartsCollide(self, other);
   if (result >= p.getFloat(collision_KG_toKartMinImpactImpulse) && contactTimerB <= 0.0f) {
     postCollisionHit(&self, 1);
     postCollisionHit(&other, 1);

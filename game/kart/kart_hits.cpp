@@ -22,7 +22,7 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
-#include "weapons/weapons/projectile_spline_tracker.h"
+#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <cmath>
 
@@ -215,7 +215,7 @@ void Kart::onUse() {
     useConsumed = false;
     return;
   }
-  if (projectileTracker != nullptr) projectileTracker->hideAimMarkers();
+  if (aimAssist != nullptr) aimAssist->hide();
   const bool bubbleLock = entrant != nullptr && entrant->powerupStatus.locked != 0 && entrant->powerupStatus.lockKind == kEnergyProjectile;
   if (entrant != nullptr && (bubbleLock || (entrant->powerupDisplay.blocked != 0 && entrant->powerupDisplay.blockMode == 2))) {
     if (MessageSystem* bus = MessageSystem::get()) {

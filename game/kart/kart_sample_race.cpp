@@ -65,6 +65,7 @@ bool g_fuel = false;
 bool g_wet = false;
 bool g_bubble = false;
 bool g_projectiles = false;
+bool g_balloonRocket = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
@@ -165,6 +166,11 @@ void KartSampleRace::enableBubbles() {
   g_projectiles = true;
 }
 
+void KartSampleRace::enableBalloonRocket() {
+  g_enabled = true;
+  g_balloonRocket = true;
+}
+
 void KartSampleRace::enableRace() { g_enabled = true; }
 
 void KartSampleRace::setDifficulty(int32_t difficulty) {
@@ -242,6 +248,15 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
       user->onUse();
     else
       manager->dispatchHit(WeaponLaunchRecord::build(*user, shot.kind, m_time));
+  }
+  // kart 1's balloons, then kart 2's bottle rocket
+  for (uint8_t i = m_balloonRocketUsed; g_balloonRocket && i < 2 && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
+    Kart* user = system.getKart(i == 0 ? 1 : 2);
+    m_balloonRocketUsed = static_cast<uint8_t>(i + 1);
+    if (user == nullptr) continue;
+    KtLog::outputArgs("GAME", "Kart sample race: %s from kart %d at %.2f s\n", i == 0 ? "balloons" : "a bottle rocket", i == 0 ? 1 : 2,
+                      static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*user, i == 0 ? kBalloon : kBottleRocket, m_time));
   }
 }
 

@@ -62,6 +62,8 @@ public:
   // homing bubble, then half a second apart kart 2 a ricochet bubble, kart 1 an energy bubble and
   // kart 0 a Bounce.
   static void enableBubbles();
+  // Kart 1 leaves a balloon cluster a second into the race; half a second later kart 2 rides a bottle rocket.
+  static void enableBalloonRocket();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -197,5 +199,6 @@ private:
   bool m_wetRunning = false;
   bool m_bubbleUsed = false;
   uint8_t m_projectilesUsed = 0;
+  uint8_t m_balloonRocketUsed = 0;
   uint8_t m_wetLogged[kMaxKarts] = {};
 };

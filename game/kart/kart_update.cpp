@@ -19,7 +19,7 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
-#include "weapons/weapons/projectile_spline_tracker.h"
+#include "weapons/weapons/blue_bubble_aim_assist.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_pose_component.h"
@@ -65,6 +65,8 @@ int32_t Kart::raceFlowState() const {
   const KartSystem* system = KartSystem::get();
   return system != nullptr && system->raceManager != nullptr ? system->raceManager->getRaceFlowState() : 0;
 }
+
+bool Kart::isHittable() const { return !dematerialised && !damage.isRepairing() && progress.eliminated == 0; }
 
 void Kart::setAdjustedSteering(float steer) { handling.steerInput = steeringReversed ? -steer : steer; }
 
@@ -240,14 +242,20 @@ void Kart::stepHeldUse(float dt) {
   note(KartTraceStep::HeldUse);
   if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished) {
     useHoldTime += dt;
-  } else if (useHeld && projectileTracker != nullptr && entrant != nullptr && (entrant->writablePerkFlags >> 11 & 1u) != 0 &&
+  } else if (useHeld && aimAssist != nullptr && entrant != nullptr && (entrant->writablePerkFlags >> 11 & 1u) != 0 &&
              entrant->player != nullptr && entrant->player->remote == 0) {
-    // Holding use on a ricochet projectile aims it.
+    // Holding use on a ricochet projectile aims it: the guide shows.
     useHoldTime += dt;
     const int32_t held = powerupModule.heldKind;
-    if (useHoldTime > parameters.getFloat(KartParam::modifiers_KG_blueBubbleAimAssistHoldTime) && (held == 0 || held == 7))
-      projectileTracker->startAiming();
-    projectileTracker->update(dt);
+    if (useHoldTime > parameters.getFloat(KartParam::modifiers_KG_blueBubbleAimAssistHoldTime) && (held == 0 || held == 7) &&
+        aimAssist->active == 0)
+      aimAssist->show();
+  }
+  if (aimAssist != nullptr && aimAssist->active != 0) {
+    // a released ricochet takes its guide along
+    const int32_t held = powerupModule.heldKind;
+    if (held != 0 && held != 7) aimAssist->hide();
+    else aimAssist->update();
   }
   if (!useHeld) useHoldTime = 0.0f;
 }

@@ -6,6 +6,7 @@ target_sources(game_ui PRIVATE
   ui/system/ui_system.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp
+  ui/utils/track_spline_follower.cpp
   ui/utils/utils.cpp
   ui/utils/utils_bones.cpp
   ui/utils/utils_material.cpp

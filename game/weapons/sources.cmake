@@ -16,10 +16,14 @@ target_sources(game_weapons PRIVATE
   weapons/steering/ai_spline_tracker.cpp
   weapons/steering/projectile_steering.cpp
   weapons/steering/steering_velocity.cpp
+  weapons/weapons/balloon_powerup_component.cpp
+  weapons/weapons/blue_bubble_aim_assist.cpp
+  weapons/weapons/bottle_rocket_powerup_component.cpp
   weapons/weapons/homing_projectile_powerup_component.cpp
   weapons/weapons/oil_splat_powerup_component.cpp
   weapons/weapons/projectile_weapon_component.cpp
   weapons/weapons/race_system_weapons.cpp
   weapons/weapons/ricochet_projectile_powerup_component.cpp
+  weapons/weapons/smoke_screen_powerup_component.cpp
   weapons/weapons/weapon_powerup_component.cpp
 )

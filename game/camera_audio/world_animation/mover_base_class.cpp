@@ -352,6 +352,14 @@ int32_t MoverBaseClass::collide(Kart* kart) {
   return 1;
 }
 
+void MoverBaseClass::ghostForRocket() {
+  if (disabledByHit != 0) return;
+  disabledByHit = 1;
+  ghostTimer = manager != nullptr ? manager->ghostTime() : 0.0f;
+  ghostRequested = 1;
+  KtLog::outputArgs("GAME", "Mover %s: ghosted by a bottle rocket\n", getName());
+}
+
 KtErrorCode MoverBaseClass::addContact(Kart* kart) {
   for (uint32_t i = 0; i < currentContactCount; ++i)
     if (currentContacts[i] == kart) return 0;

@@ -104,6 +104,8 @@ public:
   KtStaticPhysicsComponent* staticPhysics = nullptr;
   KtStaticBodyComponent* staticBody = nullptr;
   KtModelComponent* model = nullptr;
+  // A bottle rocket passes through: a mover that ghosts on collision does so for the ghost time.
+  void ghostForRocket();
   uint8_t disabledByHit = 0;
   float ghostTimer = 0.0f;
   Kart* currentContacts[kMaxContacts] = {};

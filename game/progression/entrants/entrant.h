@@ -50,6 +50,7 @@ struct EntrantPowerupStatus {
   int32_t lockKind = 0;   // the power-up kind that holds the lock
   int32_t lockCount = 0;  // the uses the lock has left (an energy bubble's pulses)
   uint8_t wetMarked = 0;
+  uint8_t balloon = 0;  // a balloon hit's confetti shows
 };
 
 // One award of a race-mode score: its points and the race time until which the HUD shows it.
@@ -83,6 +84,12 @@ public:
 struct EntrantPerkValue {
   char name[64];
   float value;
+};
+
+// The race record an entrant links in the race modes that keep one: flags the weapons set.
+struct EntrantRaceRecord {
+  uint8_t safetyCar = 0;
+  uint8_t smoke = 0;  // a smoke screen caught the entrant's kart
 };
 
 class Entrant {
@@ -134,6 +141,7 @@ public:
   int32_t getPrimaryViewport() const { return (viewportMask & 1u) != 0 ? 0 : -1; }
   SoundEventList soundEvents;  // the entrant's persistent sounds
   EntrantScore* raceScore = nullptr;  // set in race modes that score
+  EntrantRaceRecord* linkedRecord = nullptr;  // null when the race mode keeps none
   uint8_t idle = 0;
   uint8_t raceState = 0;  // 1 racing, 2 racing a time trial (set as the race is entered)
   // The rarity (0-3) of the best equipped perk that moves its owner up the grid, -1 none: what

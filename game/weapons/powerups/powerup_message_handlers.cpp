@@ -10,6 +10,7 @@
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
+#include "weapons/weapons/balloon_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
@@ -268,6 +269,14 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     if (weapon != nullptr && !weapon->isOwnerLocal()) weapon->applyNetworkState(stateOf(message));
     break;
   }
+  case 27: {
+    // a balloon's placement (the vectors were checked finite on arrival)
+    WeaponPowerupComponent* weapon = findWeapon(kWeaponBalloon, message.ownerPeer, message.ownerSequence);
+    if (weapon == nullptr || !KtObjectTypeInfo::isA(weapon->getType(), &BalloonPowerupComponent::s_typeInfo)) return;
+    auto vector = [&](int i) { return KtVector4{message.vectors[i][0], message.vectors[i][1], message.vectors[i][2], 0.0f}; };
+    static_cast<BalloonPowerupComponent*>(weapon)->applyPlacement(vector(0), vector(1), message.flag != 0, vector(2));
+    break;
+  }
   case 34: {
     // a rolling shockwave's motion (the vectors were checked finite on arrival)
     WeaponPowerupComponent* weapon = findWeapon(kWeaponShockwave, message.ownerPeer, message.ownerSequence);
@@ -330,6 +339,17 @@ void PowerupMessageHandlers::sendWeaponClash(Kart* kartA, Kart* kartB, int32_t k
   message.kind = static_cast<uint32_t>(kindA >= 0 && kindA <= kPowerupNone ? kindA : kPowerupNone);
   message.otherKind = static_cast<uint32_t>(kindB >= 0 && kindB <= kPowerupNone ? kindB : kPowerupNone);
   message.distance = distance;
+  sendToAll(message, true);
+}
+
+void PowerupMessageHandlers::sendBalloonState(const WeaponPowerupComponent& balloon, const KtVector4& start, const KtVector4& turn,
+                                              bool playSound, const KtVector4& target) {
+  PowerupNetMessage message(27);
+  message.ownerPeer = balloon.ownerPeerId <= 65536 ? balloon.ownerPeerId : 0;
+  message.ownerSequence = balloon.ownerSequence <= 65535 ? balloon.ownerSequence : 0;
+  const KtVector4* vectors[3] = {&start, &turn, &target};
+  for (int i = 0; i < 3; ++i) message.vectors[i][0] = vectors[i]->x, message.vectors[i][1] = vectors[i]->y, message.vectors[i][2] = vectors[i]->z;
+  message.flag = playSound ? 1 : 0;
   sendToAll(message, true);
 }
 

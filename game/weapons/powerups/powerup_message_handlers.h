@@ -90,6 +90,10 @@ public:
   // Message 20 of a moving weapon, 21 of one at rest (or nearly); only in a session.
   static void sendWeaponState(const WeaponPowerupComponent& weapon, const WeaponNetState& state, bool reliable);
   static void sendWeaponClash(Kart* kartA, Kart* kartB, int32_t kindA, int32_t kindB, float distance);
+  // Message 27 to every peer and this device: a balloon's start, turn (axis times angle), sound
+  // flag and target (zero: it rides behind its owner).
+  static void sendBalloonState(const WeaponPowerupComponent& balloon, const KtVector4& start, const KtVector4& turn, bool playSound,
+                               const KtVector4& target);
   static void sendTeleportVanish(Kart& kart);
   static void sendTeleportArrive(Kart& kart);
   static void sendTeleportReappear(Kart& kart);

@@ -24,6 +24,7 @@ WeaponPowerupComponent* WeaponSpawner::spawnWeapon(int32_t type, const WeaponLau
 void WeaponSpawner::startBalloonCluster(const WeaponLaunchRecord& record) {
   ++balloonClusters;
   KtLog::outputArgs("GAME", "Weapons: balloon cluster for kart %d\n", record.owner != nullptr ? record.owner->kartIndex : -1);
+  if (BalloonHitState* state = balloonHitState()) (void)state->startCluster(record);
 }
 
 void* WeaponSpawner::spawnWorldObject(int32_t spawnType, const KtMatrix4& transform) {

@@ -27,7 +27,7 @@ public:
   int32_t getLiveCount(int32_t type) const;
   // 12 when the type's list is full or the type is out of range.
   int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
-  // Recorded: a balloon cluster starts for the record.
+  // Recorded, then the weapons system's balloons start a cluster for the record.
   void startBalloonCluster(const WeaponLaunchRecord& record);
   // Recorded, then spawned from the pools: the spawned object's first managed component (an
   // IManagedObject), null when there is no pool or it is empty.

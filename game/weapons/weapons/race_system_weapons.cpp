@@ -1,10 +1,13 @@
 // The weapons race system: spawning, the lists, the clean-up and the console commands.
 #include "weapons/weapons/race_system_weapons.h"
 
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/cameras/debug_camera_system.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -14,9 +17,12 @@
 #include "race/placement/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
+#include "weapons/projectiles/weapon_component_factory.h"
+#include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
+#include "weapons/weapons/smoke_screen_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
@@ -74,6 +80,13 @@ public:
   RaceSystemWeapons* weapons = nullptr;
   KtPhysicsWorld* world = nullptr;
 };
+
+// The balloon's, the rocket's and the cork's factories (the smoke screen's is never registered).
+template <class Weapon>
+WeaponComponentFactory<Weapon>& classFactory() {
+  static WeaponComponentFactory<Weapon> factory;
+  return factory;
+}
 
 KtGameComponentFactory* bubbleFactory(uint32_t i, RaceSystemWeapons* weapons, KtPhysicsWorld* world) {
   if (i == 0) {
@@ -184,7 +197,8 @@ void WeaponCleanupRegistry::clear() {
   for (float& e : elapsed) e = 0.0f;
 }
 
-RaceSystemWeapons::RaceSystemWeapons(KtIAllocPool* heap) : m_heap(heap != nullptr ? heap : &KtMemorySystem::getDefault()) {
+RaceSystemWeapons::RaceSystemWeapons(KtIAllocPool* heap)
+    : balloonState(heap != nullptr ? heap : &KtMemorySystem::getDefault()), m_heap(heap != nullptr ? heap : &KtMemorySystem::getDefault()) {
   g_weapons = this;
 }
 
@@ -256,17 +270,24 @@ void RaceSystemWeapons::activate() {
   ShockwavePowerupComponent::loadGameValues();
   HomingProjectilePowerupComponent::loadGameValues();
   RicochetProjectilePowerupComponent::loadGameValues();
+  BalloonTuning::load();
+  BottleRocketTuning::load();
+  SmokeScreenPowerupComponent::loadGameValues();
   loadValues();
 }
 
 KtErrorCode RaceSystemWeapons::update(float dt) {
   cleanup.update(dt);
+  balloonState.update(dt);
   return GameSubsystem::update(dt);
 }
 
 KtErrorCode RaceSystemWeapons::postInitialise() {
   if (m_definitions == nullptr && owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr)
     m_definitions = owner->getKtGameObjectBuilderModule()->getDefinitions();
+  if (owner != nullptr && m_movers == nullptr)
+    if (GameSubsystem* movers = owner->getMoverManagerSystem(); movers != nullptr && movers->getType() == &MoverManagerSystem::s_typeInfo)
+      m_movers = static_cast<MoverManagerSystem*>(movers);
   if (m_definitions == nullptr) return 0;  // no world: the pools are filled by hand
   KtPhysicsSystemModule* physics = owner->getKtPhysicsSystemModule();
   OilSplatFactory& factory = oilSplatFactory();
@@ -276,6 +297,9 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   if (KtErrorCode code = m_definitions->registerComponentFactory(&factory, m_heap)) return code;
   if (KtErrorCode code = EnergyProjectilePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = ShockwavePowerupComponent::registerFactory(*m_definitions, this, factory.world, m_heap)) return code;
+  if (KtErrorCode code = classFactory<BalloonPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
+  if (KtErrorCode code = classFactory<BottleRocketPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
+  if (KtErrorCode code = classFactory<CorkPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   for (uint32_t i = 0; i < 2; ++i) {
     KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
     (void)m_definitions->unregisterComponentFactory(bubbles);
@@ -290,6 +314,9 @@ KtErrorCode RaceSystemWeapons::shutdown() {
     (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
     EnergyProjectilePowerupComponent::unregisterFactory(*m_definitions);
     ShockwavePowerupComponent::unregisterFactory(*m_definitions);
+    (void)m_definitions->unregisterComponentFactory(&classFactory<BalloonPowerupComponent>());
+    (void)m_definitions->unregisterComponentFactory(&classFactory<BottleRocketPowerupComponent>());
+    (void)m_definitions->unregisterComponentFactory(&classFactory<CorkPowerupComponent>());
     for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
   }
   m_definitions = nullptr;
@@ -301,6 +328,11 @@ KtErrorCode RaceSystemWeapons::shutdown() {
 }
 
 void RaceSystemWeapons::onRaceActivate() {
+  bool disableConfetti = false;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  if (application != nullptr && application->getConfigStore() != nullptr)
+    (void)application->getConfigStore()->getBool("Demo.DisableBalloonConfetti", disableConfetti, false);  // absent: confetti
+  balloonState.onRaceActivate(m_viewportLayout, disableConfetti);
   MessageSystem* bus = MessageSystem::get();
   if (bus == nullptr || m_raceSubscribed) return;
   m_raceSubscribed = bus->subscribe("RACE_FLOW_RESTART", &m_restart) == 0 && bus->subscribe("RACE_FLOW_PODIUM_BEGIN", &m_podium) == 0;
@@ -308,6 +340,7 @@ void RaceSystemWeapons::onRaceActivate() {
 
 void RaceSystemWeapons::onRaceDeactivate() {
   cleanup.clear();
+  balloonState.reset();
   if (!m_raceSubscribed) return;
   if (MessageSystem* bus = MessageSystem::get()) {
     bus->unsubscribe(m_restart.hash, &m_restart);
@@ -322,11 +355,13 @@ void RaceSystemWeapons::onWorldLoadBegin(MessageRecord*) {
 }
 
 void RaceSystemWeapons::onRestart(MessageRecord*) {
+  balloonState.reset();
   clearAllWeapons();
   cleanup.clear();
 }
 
 void RaceSystemWeapons::onPodium(MessageRecord*) {
+  balloonState.reset();
   clearAllWeapons();
   cleanup.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "framework/game_stand_in_systems.h"
 #include "race/placement/race_object_control.h"
+#include "weapons/weapons/balloon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
@@ -15,6 +16,7 @@
 
 class KtGameObjectDefinitions;
 class KtIAllocPool;
+class MoverManagerSystem;
 class WeaponPowerupComponent;
 class WorldObjectSpawnSystem;
 struct WeaponLaunchRecord;
@@ -132,7 +134,14 @@ public:
   KtIAllocPool* getWeaponHeap() const { return m_heap; }
   void setDebugCameraSlots(const void** slots) { m_debugCamera = slots; }
 
+  // The movers a bottle rocket ghosts (the game's, found at post-initialise; tests set them).
+  void setMovers(MoverManagerSystem* movers) { m_movers = movers; }
+  MoverManagerSystem* getMovers() const { return m_movers; }
+  // The viewport layout the balloons' confetti is placed by (0 one screen, 2 split, 4 four).
+  void setViewportLayout(int32_t layout) { m_viewportLayout = layout; }
+
   WeaponCleanupRegistry cleanup;
+  BalloonHitState balloonState;
   uint8_t debugCameraTracking[kTypes] = {};
 
 private:
@@ -147,6 +156,8 @@ private:
   WorldObjectSpawnSystem* m_spawns = nullptr;
   RaceObjectControl* m_control = nullptr;
   const void** m_debugCamera = nullptr;  // the debug camera's tracked-object slots
+  MoverManagerSystem* m_movers = nullptr;
+  int32_t m_viewportLayout = 0;
   KtGameObjectDefinitions* m_definitions = nullptr;  // where the bubble's factory is registered
   bool m_subscribed = false;
   bool m_raceSubscribed = false;

@@ -16,7 +16,7 @@
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "weapons/powerups/powerup_manager.h"
-#include "weapons/weapons/projectile_spline_tracker.h"
+#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <algorithm>
 #include <string>
@@ -256,28 +256,26 @@ TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotI
 }
 
 TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPowerup) {
-  ASSERT_NE(victim->projectileTracker, nullptr) << "the local human player's kart tracks its projectiles";
-  EXPECT_EQ(attacker->projectileTracker, nullptr) << "a computer driver's kart has none";
-  ProjectileSplineTracker& tracker = *victim->projectileTracker;
+  ASSERT_NE(victim->aimAssist, nullptr) << "the local human player's kart has an aim guide";
+  EXPECT_EQ(attacker->aimAssist, nullptr) << "a computer driver's kart has none";
+  BlueBubbleAimAssist& guide = *victim->aimAssist;
   PowerupManager manager;
   ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 0), 1);
   entrants[0].writablePerkFlags |= uint64_t{1} << 11;
   victim->useHeld = true;
   frame(0.05f);
-  EXPECT_TRUE(tracker.aiming) << "holding use on a ricochet projectile aims it";
-  EXPECT_TRUE(tracker.markersVisible);
+  EXPECT_EQ(guide.active, 1) << "holding use on a ricochet projectile shows the guide";
   victim->useHeld = false;
   struct Step {
     bool consumed;
-    uint32_t hides, tutorialUses, shots;
+    uint32_t tutorialUses, shots;
   };
   // Firing, then nothing held (the horn), then a consumed press that does nothing at all.
-  const Step steps[] = {{false, 1, 1, 1}, {false, 2, 1, 1}, {true, 2, 1, 1}};
+  const Step steps[] = {{false, 1, 1}, {false, 1, 1}, {true, 1, 1}};
   for (const Step& step : steps) {
     victim->useConsumed = step.consumed;
     victim->onUse();
-    EXPECT_FALSE(tracker.markersVisible);
-    EXPECT_EQ(tracker.hideCount, step.hides);
+    EXPECT_EQ(guide.active, 0) << "a use press hides it";
     EXPECT_EQ(victim->tutorialModule.powerupsUsed, step.tutorialUses);
     EXPECT_EQ(manager.useCount, step.shots);
   }

@@ -1,0 +1,104 @@
+// The bottle rocket: it carries the kart that used it along the track's spline at a fixed speed,
+// boosts the karts in its exhaust, hits (once a ride) every kart that touches the riding kart,
+// and drops its kart back onto its own physics with the rocket's velocity at the end. The cork
+// is its pooled companion that nothing ever links to a rocket: it only parks itself.
+#pragma once
+
+#include "network/net_physics_smoothing.h"
+#include "ui/utils/track_spline_follower.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <cstdint>
+
+class MoverManagerSystem;
+
+// The rocket's game values, read once when the weapons system activates (a missing one is 0).
+struct BottleRocketTuning {
+  float topSpeed = 0.0f;
+  float duration = 0.0f;
+  float boostStreamRadius = 0.0f;
+  float boostStreamMaxAngle = 0.0f;  // the full cone, degrees
+  float otherKartBoostFactor = 0.0f;
+  static BottleRocketTuning& get();
+  static void load();
+};
+
+class BottleRocketPowerupComponent : public WeaponPowerupComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr uint32_t kMaxHitKarts = 12;
+  static constexpr const char* kRideTimePerk = "weapon.multiplier_bottle_rocket_time";
+  static constexpr uint32_t kRidePerkFlag = 36;
+  static constexpr float kMaxStep = 0.15f;
+  static constexpr float kHalfExtent = 1.8f;  // of the rocket's box, which movers feel
+
+  explicit BottleRocketPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  KtVector4 getPosition() const override { return pose.position; }
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override { smoothing.shutdown(); }
+  void resetState() override;
+  void launchWeapon() override;
+  void clearState() override;
+  void updateState(float dt) override;
+  int32_t hitKart(Kart& kart) override;
+  // The kart system's kart-to-kart contact: the rocket under either kart hits the other.
+  static void onKartsCollide(Kart& a, Kart& b);
+  // The movers the rocket ghosts as it passes; none when unset.
+  void setMovers(MoverManagerSystem* movers) { m_movers = movers; }
+  KtMatrix4 poseTransform() const;
+
+  TrackSplineFollower splineFollower;
+  TrackSplineSample pose;
+  uint8_t endAllowed = 0;
+  Kart* owner = nullptr;
+  float rideTimeLeft = 0.0f;
+  float speed = 0.0f;
+  Kart* hitKarts[kMaxHitKarts] = {};
+  uint32_t hitKartCount = 0;
+  uint32_t streamFrames = 0;  // frames in which a kart rode the exhaust
+  NetPhysicsSmoothing smoothing;
+
+private:
+  void applyRemoteSmoothing();
+  void updateBoostStream();
+  void present();
+  void ghostMovers();
+  void releaseKart(bool full);
+  void carry(Kart& kart) const;
+  void sendState();
+  float m_sendTimer = 0.0f;
+  MoverManagerSystem* m_movers = nullptr;
+};
+
+// Linked to no rocket and never set flying: every frame it only parks itself.
+class CorkPowerupComponent : public WeaponPowerupComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit CorkPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  void setTransform(const KtMatrix4& transform) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  KtVector4 getPosition() const override { return transform.col[3]; }
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override { smoothing.shutdown(); }
+  void resetState() override;
+  void launchWeapon() override;
+  void clearState() override { resetState(); }
+  void updateState(float dt) override;
+
+  int32_t state = 2;  // 0 launched, 1 flying (never), 2 parked
+  KtMatrix4 transform;
+  BottleRocketPowerupComponent* bottle = nullptr;
+  uint8_t released = 1;
+  uint8_t finalSent = 0;
+  NetPhysicsSmoothing smoothing;
+};
+
+// Posts "WEAPONHIT" for a confirmed hit: the record's kind and owner, zero count and distance,
+// the time of use and the victim's state bits.
+void postWeaponHit(const WeaponLaunchRecord& record, Kart& victim, uint32_t victimState, uint32_t altFire = 0);

@@ -1,0 +1,198 @@
+// The bottle rocket: a ride along the ring's route line that runs on until a sample allows the
+// end, its length by the perk (never below a second), once-a-ride hits of the karts that touch
+// the riding kart (never one of the owner's team, a thirteenth remembered by none), the exhaust
+// stream's speed factor, no spline at launch, the mover it passes ghosted, and the cork that only
+// parks.
+#include "race_weapons_test_world.h"
+
+#include "camera_audio/world_animation/mover_base_class.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
+#include "kart/kart_state.h"
+#include "track/track_space_volume.h"
+
+#include <cmath>
+
+namespace {
+class BottleRocketTest : public RaceWeaponsTest {
+public:
+  void SetUp() override {
+    RaceWeaponsTest::SetUp();
+    if (HasFatalFailure()) return;
+    buildWeaponPools(2, 2);
+    owner = karts[1];
+  }
+  BottleRocketPowerupComponent* launchRocket() {
+    auto* rocket = static_cast<BottleRocketPowerupComponent*>(weapons->spawnWeapon(kWeaponBottleRocket, use(owner, kBottleRocket)));
+    return rocket != nullptr && rocket->isLive() ? rocket : nullptr;
+  }
+  Kart* owner = nullptr;
+};
+
+TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocketsVelocity) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_EQ(owner->activeBottleRocket, rocket);
+  EXPECT_EQ(owner->heldBy, rocket);
+  EXPECT_FLOAT_EQ(rocket->rideTimeLeft, 3.0f);
+  EXPECT_NEAR(Utils::length(Utils::sub(owner->getWorldTransform()->col[3], rocket->getPosition())), 0.4f, 1e-3f) << "on its back";
+  const KtVector4 start = rocket->getPosition();
+  stepWeapons(0.5f);
+  // a step is cut to 0.15 s: at most 4.5 units along the line (a chord of the curve a little less)
+  const float moved = Utils::length(Utils::sub(rocket->getPosition(), start));
+  EXPECT_GT(moved, 3.0f);
+  EXPECT_LE(moved, 4.55f);
+  for (int i = 0; i < 30 && rocket->isLive(); ++i) stepWeapons(0.1f);
+  EXPECT_FALSE(rocket->isLive());
+  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->heldBy, nullptr);
+  EXPECT_NEAR(Utils::length(owner->handling.velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
+  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 2.0f);
+}
+
+TEST_F(BottleRocketTest, ARideRunsOnUntilASampleAllowsTheEnd) {
+  TrackSpace* space = ring();
+  ASSERT_NE(space, nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  TrackSpaceVolumeList* main = space->findVolumeList(TrackSpaceVolumeList::kMain, 0);
+  main->noReset = 1;  // nowhere to drop a kart
+  for (int i = 0; i < 40; ++i) stepWeapons(0.1f);
+  EXPECT_TRUE(rocket->isLive()) << "time ran out, but no sample allowed the end";
+  EXPECT_LT(rocket->rideTimeLeft, 0.0f);
+  main->noReset = 0;
+  stepWeapons(0.1f);
+  EXPECT_FALSE(rocket->isLive());
+}
+
+TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
+  ASSERT_NE(ring(), nullptr);
+  struct Case {
+    const char* duration;
+    float perk;
+    float ride;
+  };
+  const Case cases[] = {{"3.0", 1.0f, 3.0f}, {"3.0", 2.0f, 6.0f}, {"3.0", 0.2f, 1.0f}, {"0", 1.0f, 1.0f}};
+  for (const Case& c : cases) {
+    setValue("weapon.bottlerocket.duration", c.duration);
+    publishValues();
+    BottleRocketTuning::load();
+    ASSERT_TRUE(owner->entrant->setPerkValue(BottleRocketPowerupComponent::kRideTimePerk, c.perk));
+    onRing(owner, 0.0f);
+    BottleRocketPowerupComponent* rocket = launchRocket();
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_FLOAT_EQ(rocket->rideTimeLeft, c.ride) << "duration " << c.duration << " perk " << c.perk;
+    rocket->despawn();
+    ASSERT_EQ(spawns->update(0.0f), 0);
+  }
+}
+
+TEST_F(BottleRocketTest, NoSplineAtLaunchLetsTheKartGoAtOnce) {
+  moveKart(owner, {0.0f, 0.0f, 0.0f, 1.0f});  // no track space at all
+  owner->powerupUseLockTime = 0.0f;
+  auto* rocket = static_cast<BottleRocketPowerupComponent*>(weapons->spawnWeapon(kWeaponBottleRocket, use(owner, kBottleRocket)));
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_FALSE(rocket->isLive());
+  ASSERT_EQ(spawns->update(0.0f), 0);
+  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->heldBy, nullptr);
+  EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 0.0f);
+  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 0.0f) << "a kart never taken is not let go";
+}
+
+TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
+  owner->entrant->team = 2;
+  karts[3]->entrant->team = 2;
+  for (int i = 0; i < 3; ++i) {
+    BottleRocketPowerupComponent::onKartsCollide(*owner, *karts[2]);
+    BottleRocketPowerupComponent::onKartsCollide(*karts[3], *owner);
+  }
+  ASSERT_EQ(hits.posts.size(), 1u);
+  EXPECT_EQ(hits.posts[0].victim, karts[2]);
+  EXPECT_EQ(hits.posts[0].attacker, owner);
+  EXPECT_EQ(rocket->hitKartCount, 2u) << "the team-mate is remembered too";
+  EXPECT_TRUE(rocket->isLive()) << "the rocket goes on";
+}
+
+TEST_F(BottleRocketTest, AThirteenthKartIsNotRememberedAndCanBeHitAgain) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  for (uint32_t i = 0; i < BottleRocketPowerupComponent::kMaxHitKarts; ++i) rocket->hitKarts[i] = owner;  // stand-ins
+  rocket->hitKartCount = BottleRocketPowerupComponent::kMaxHitKarts;
+  KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
+  KtErrorScope scope;
+  EXPECT_EQ(rocket->hitKart(*karts[2]), 1);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  EXPECT_EQ(rocket->hitKartCount, 12u);
+  EXPECT_EQ(rocket->hitKart(*karts[2]), 1) << "still hittable";
+  EXPECT_EQ(hits.posts.size(), 2u);
+}
+
+TEST_F(BottleRocketTest, AKartRightBehindGetsTheStreamFactorOneBesideOrAheadDoesNot) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  struct Case {
+    float back, side;
+    bool boosted;
+  };
+  // radius 12, cone 40 degrees: half 20 degrees off the backward axis
+  const Case cases[] = {{6.0f, 0.0f, true}, {10.0f, 2.0f, true}, {6.0f, 4.0f, false}, {-6.0f, 0.0f, false}, {14.0f, 0.0f, false}};
+  for (const Case& c : cases) {
+    const KtMatrix4 p = rocket->poseTransform();
+    moveKart(karts[2], Utils::add(Utils::add(p.col[3], Utils::scale(p.col[2], -c.back)), Utils::scale(p.col[0], c.side)));
+    karts[2]->handling.multipliers[0] = 1.0f, karts[2]->handling.multipliers[1] = 1.0f;
+    rocket->rideTimeLeft = 10.0f;
+    rocket->update(0.0f);
+    EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], c.boosted ? 1.25f : 1.0f) << "back " << c.back << " side " << c.side;
+  }
+}
+
+TEST_F(BottleRocketTest, AMoverTheRocketOverlapsIsGhostedForTheGhostTime) {
+  ASSERT_NE(ring(), nullptr);
+  MoverManagerSystem movers(&pool);
+  movers.setGhostTimes(3.0f, 1.0f);
+  weapons->setMovers(&movers);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  MoverBaseClass near(&movers, &pool), far(&movers, &pool);
+  const KtVector4 at = rocket->getPosition();
+  near.worldBoundsMin = Utils::sub(at, KtVector4{1.0f, 1.0f, 1.0f, 0.0f});
+  near.worldBoundsMax = Utils::add(at, KtVector4{1.0f, 1.0f, 1.0f, 0.0f});
+  far.worldBoundsMin = {500.0f, 0.0f, 500.0f, 0.0f};
+  far.worldBoundsMax = {510.0f, 10.0f, 510.0f, 0.0f};
+  ASSERT_EQ(movers.addMover(&near), 0);
+  ASSERT_EQ(movers.addMover(&far), 0);
+  rocket->update(0.0f);
+  EXPECT_EQ(near.disabledByHit, 1);
+  EXPECT_FLOAT_EQ(near.ghostTimer, 3.0f);
+  EXPECT_EQ(near.ghostRequested, 1);
+  EXPECT_EQ(far.disabledByHit, 0);
+  (void)movers.removeMover(&near);
+  (void)movers.removeMover(&far);
+  weapons->setMovers(nullptr);
+}
+
+TEST(Cork, OnlyParksItself) {
+  CorkPowerupComponent cork;
+  EXPECT_EQ(cork.weaponType, kWeaponBottleRocket);
+  cork.launchWeapon();
+  EXPECT_EQ(cork.state, 0);
+  cork.updateState(0.1f);
+  EXPECT_FLOAT_EQ(cork.getPosition().x, WorldObjectSpawnSystem::kParked);
+  cork.resetState();
+  EXPECT_EQ(cork.state, 2);
+  EXPECT_EQ(cork.released, 1);
+}
+} // namespace
