@@ -93,6 +93,13 @@ void UiAutomation::log(const char* fmt, ...) {
 
 uint64_t UiTutorialFlags::s_due = 0;
 std::vector<int32_t> AnalyticsTriggers::s_posted;
+std::vector<PerkDatabase::Description> PerkDatabase::s_descriptions;
+
+const PerkDatabase::Description* PerkDatabase::findDescription(int32_t id) {
+  for (const Description& description : s_descriptions)
+    if (description.id == id) return &description;
+  return nullptr;
+}
 
 UiResultsSequencer& UiResultsSequencer::instance() {
   static UiResultsSequencer sequencer;

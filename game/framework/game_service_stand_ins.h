@@ -146,6 +146,18 @@ public:
   const void* screen = nullptr;
 };
 
+// The perks' descriptions while the perk database is a stand-in: tests fill the table.
+class PerkDatabase {
+public:
+  struct Description {
+    int32_t id = 0;
+    int32_t sortValue = 0;
+  };
+  // The description of the perk, null for one the table lacks.
+  static const Description* findDescription(int32_t id);
+  static std::vector<Description> s_descriptions;
+};
+
 // Game triggers passed to the tutorial-step analytics, in order.
 class AnalyticsTriggers {
 public:
