@@ -3,7 +3,11 @@
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/kt_shared_string.h"
+#include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_element_set.h"
+#include "ui/kt_ui_services.h"
+#include "ui/kt_ui_system.h"
 #include "ui/kt_ui_node_record.h"
 
 KtErrorCode UiControl::loadProperties(const KtUINodeRecord& record) {
@@ -41,6 +45,21 @@ bool UiControl::getText(KtSharedString& out) const {
     (void)out.assign(key);
   }
   return true;
+}
+
+bool UiControl::hitTest(float x, float y) const {
+  const KtUIElementSet* set = getElementSet();
+  const KtUIElementBase* element = set != nullptr ? set->getElement(0, true) : nullptr;
+  if (element == nullptr) return false;
+  if (element->is2D()) return element->hitTest(x, y);
+  KtUISystem* system = getServices() != nullptr ? getServices()->getUISystem() : nullptr;
+  KtUICamera* camera = system != nullptr ? system->findCamera("camera0") : nullptr;
+  if (camera == nullptr) return false;
+  KtVector4 origin, direction, point;
+  KtUICameraTable::screenPointToRay(*camera, x, y, origin, direction);
+  KtMatrix4 world;
+  element->getWorldMatrix(world, 0);
+  return element->rayHitsBounds(world, origin, direction, point);
 }
 
 void UiControl::playAnimation(float from, float to) {

@@ -27,6 +27,9 @@ public:
   bool getText(KtSharedString& out) const override;
 
   virtual void setDrawEnabled(bool) {}
+  // (x, y) in 0..1 screen units against element 0 of the set: a 2D element directly, a 3D one
+  // by the ray of the UI camera "camera0" (false without it, or without set or element).
+  virtual bool hitTest(float x, float y) const;
   virtual void registerChild(uint32_t, UiControl*) {}
   virtual void setOwnerPage(UiPage* page) { m_ownerPage = page; }
   virtual UiPage* getOwnerPage() const { return m_ownerPage; }

@@ -281,4 +281,5 @@ TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
     EXPECT_EQ(set.getAlpha(), a.stored) << a.alpha;
   }
   control.setAlpha(0.5f);  // no element set: nothing happens
+  EXPECT_FALSE(control.hitTest(0.5f, 0.5f)) << "no element set: no hit";
 }
