@@ -10,6 +10,8 @@
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_node_record.h"
 #include "ui/kt_shared_string.h"
 #include "ui/kt_test_ui_services.h"
 #include "ui/kt_ui_element_override.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 namespace {
@@ -236,6 +239,40 @@ TEST_F(UiPageTest, ControlsRegisterOnlyUnderAScreenWithAPageOrAControl) {
   (void)loose.onLoaded();
   EXPECT_EQ(loose.getOwnerPage(), nullptr);
   EXPECT_TRUE(parent.children.empty());
+}
+
+TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl) {
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
+  auto record = [&](uint32_t controlId) {
+    KtValuePackageWriter writer;
+    uint32_t id = 1;
+    const uint32_t root = writer.dict({{"type", writer.text("CTBS")}, {"id", writer.value("uint32", &id)},
+                                       {"controlId", writer.value("uint32", &controlId)}});
+    images.push_back(writer.finish(root));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    return KtUINodeRecord(packages.back().root());
+  };
+  UiScreen screen(&services);
+  screen.setPage(&page);
+  TestControl title(&services), child(&services);
+  ASSERT_EQ(title.loadProperties(record(KtHash::djb2("title"))), 0);
+  title.setParentLink(&screen);
+  (void)title.onLoaded();
+  EXPECT_EQ(page.controls[0], &title);
+  EXPECT_EQ(title.getOwnerPage(), &page);
+  ASSERT_EQ(child.loadProperties(record(KtHash::djb2("icon"))), 0);
+  child.setParentLink(&title);
+  (void)child.onLoaded();
+  ASSERT_EQ(title.children.size(), 1u);
+  EXPECT_EQ(title.children[0].first, KtHash::djb2("icon"));
+  UiScreen pageless(&services);
+  TestControl orphan(&services);
+  ASSERT_EQ(orphan.loadProperties(record(KtHash::djb2("back"))), 0);
+  orphan.setParentLink(&pageless);
+  (void)orphan.onLoaded();
+  EXPECT_EQ(page.controls[1], nullptr) << "a screen without a page takes no control";
 }
 
 TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
