@@ -93,6 +93,13 @@ void UiAutomation::log(const char* fmt, ...) {
 
 uint64_t UiTutorialFlags::s_due = 0;
 std::vector<int32_t> AnalyticsTriggers::s_posted;
+std::vector<PerkDatabase::Description> PerkDatabase::s_descriptions;
+
+const PerkDatabase::Description* PerkDatabase::findDescription(int32_t id) {
+  for (const Description& description : s_descriptions)
+    if (description.id == id) return &description;
+  return nullptr;
+}
 
 UiResultsSequencer& UiResultsSequencer::instance() {
   static UiResultsSequencer sequencer;
@@ -347,3 +354,30 @@ void setCurrentRaceTeamMode(int32_t mode) { CurrentRaceSettings::getCurrent().te
 
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }
+
+void OverlayPageManager::startRootTransitionOn(int32_t kind) {
+  if (kind < 2 || kind > 4) return;
+  rootOnSet = (kind - 2) * 4, rootOnTime = 0.0f;
+  stepRootTransitions(0.0f);
+  UiCallLog::record("overlay", "rootTransitionOn");
+}
+
+void OverlayPageManager::startRootTransitionOff(int32_t kind) {
+  if (kind < 2 || kind > 4) return;
+  rootOffSet = (kind - 2) * 4 + 2, rootOffTime = 0.0f;
+  stepRootTransitions(0.0f);
+  UiCallLog::record("overlay", "rootTransitionOff");
+}
+
+void OverlayPageManager::stepRootTransitions(float dt) {
+  const float duration = rootFrames / 60.0f;
+  auto progress = [duration](float time) { return duration > 0.0f && time < duration ? time / duration : 1.0f; };
+  if (rootOnSet >= 0) {
+    rootOnTime += dt;
+    rootOnMatrix.col[3].x = (1.0f - progress(rootOnTime)) * 1280.0f;
+  }
+  if (rootOffSet >= 0) {
+    rootOffTime += dt;
+    rootOffMatrix.col[3].x = -progress(rootOffTime) * 1280.0f;
+  }
+}

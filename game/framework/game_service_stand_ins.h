@@ -7,6 +7,7 @@
 
 #include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
+#include "base/math/kt_matrix4.h"
 #include "race_flow_requests.h"
 #include "save/save_system.h"
 
@@ -146,6 +147,18 @@ public:
   const void* screen = nullptr;
 };
 
+// The perks' descriptions while the perk database is a stand-in: tests fill the table.
+class PerkDatabase {
+public:
+  struct Description {
+    int32_t id = 0;
+    int32_t sortValue = 0;
+  };
+  // The description of the perk, null for one the table lacks.
+  static const Description* findDescription(int32_t id);
+  static std::vector<Description> s_descriptions;
+};
+
 // Game triggers passed to the tutorial-step analytics, in order.
 class AnalyticsTriggers {
 public:
@@ -229,7 +242,7 @@ public:
   void reset();
 
   void init() { UiCallLog::record("overlay", "init"); }
-  void update(float dt) { lastStep = dt, UiCallLog::record("overlay", "update"); }
+  void update(float dt) { lastStep = dt, stepRootTransitions(dt), UiCallLog::record("overlay", "update"); }
   float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("overlay", "shutdown"); }
   // The UI system's passes over the manager's pages.
@@ -246,6 +259,24 @@ public:
                                    nullptr, nullptr, nullptr, "op_currency", nullptr, "op_transitions", nullptr, nullptr,
                                    "op_backing_fade", nullptr, nullptr, nullptr, "op_perk_info", nullptr, nullptr};
   const void* screens[kPages] = {};
+
+  // The shared root transition of "op_transitions": kinds 2, 3 and 4 play its sets 0, 4 and 8
+  // on and 2, 6 and 10 off, rootFrames frames at 60 a second, stepped by update.
+  void startRootTransitionOn(int32_t kind);
+  void startRootTransitionOff(int32_t kind);
+  bool isRootTransitionOnRunning() const { return rootOnSet >= 0 && rootOnTime < rootFrames / 60.0f; }
+  bool isRootTransitionOffRunning() const { return rootOffSet >= 0 && rootOffTime < rootFrames / 60.0f; }
+  // The set's second control: slides in from the right while on, out to the left while off.
+  const KtMatrix4* getRootTransitionOnMatrix() const { return &rootOnMatrix; }
+  const KtMatrix4* getRootTransitionOffMatrix() const { return &rootOffMatrix; }
+  float rootFrames = 20.0f;
+  int32_t rootOnSet = -1;
+  int32_t rootOffSet = -1;
+  float rootOnTime = 0.0f;
+  float rootOffTime = 0.0f;
+  KtMatrix4 rootOnMatrix;
+  KtMatrix4 rootOffMatrix;
+  void stepRootTransitions(float dt);
 
   bool fadeActive = false;
   float fadeProgress = 0.0f;

@@ -1,5 +1,8 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  ui/framework/ui_control.cpp
+  ui/framework/ui_page.cpp
+  ui/framework/ui_requests.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp

@@ -4,6 +4,8 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_spline_path.cpp
   game/ui/test_ui_event_launch.cpp
   game/ui/test_ui_input.cpp
+  game/ui/test_ui_page.cpp
+  game/ui/test_ui_requests.cpp
   game/ui/test_ui_system.cpp
   game/ui/test_utils.cpp
   game/ui/test_utils_models.cpp

@@ -1,0 +1,206 @@
+// The request records that game code posts on the message bus to the overlays, the shop and the
+// fade screen, with the buttons and answer records a pop-up carries. A request lives on the
+// poster's stack: post, then destroy it; receivers copy what they keep. Records hold 64-bit
+// pointers here, so each is posted with its real size.
+#pragma once
+
+#include "base/containers/kt_delegate.h"
+#include "framework/message_system.h"
+#include "ui/kt_shared_string.h"
+
+#include <cstdint>
+
+class KtLanguageTableSet;
+
+// The text of key from the UI's language tables, or "<key>" when they lack it.
+void uiLocalise(const char* key, KtSharedString& out);
+// The tables uiLocalise reads (null: every key is missing); set by the UI's owner.
+void uiSetLanguageTables(const KtLanguageTableSet* tables);
+
+// Handed to a button's callback; setting close closes the pop-up.
+struct UiPopupButtonAnswer {
+  uint8_t valid = 1;
+  uint8_t close = 0;
+  uint8_t flag = 0;
+  int32_t result = 0;
+  uint8_t option0 = 1;
+  uint8_t option1 = 1;
+  uint8_t option2 = 0;
+  int32_t value0 = -1;
+  int32_t value1 = 0;
+  int32_t pageIndex = -1;
+  int32_t value2 = 0;
+  uint64_t item = 0;
+};
+
+// Handed to the update callback each frame the pop-up is up.
+struct UiPopupUpdateAnswer {
+  UiPopupUpdateAnswer(uint8_t active, uint8_t first) : active(active), first(first) {}
+  uint8_t active;
+  uint8_t first;
+  uint8_t close = 0;
+  int32_t values[3] = {};
+};
+
+using UiPopupButtonCallback = KtDelegate<void(UiPopupButtonAnswer*)>;
+using UiPopupUpdateCallback = KtDelegate<void(UiPopupUpdateAnswer*)>;
+
+class UiPopupButton {
+public:
+  UiPopupButton() = default;
+  UiPopupButton(int32_t style, const char* labelKey, const UiPopupButtonCallback* callback, uint8_t flagA,
+                uint8_t option0, uint8_t option1, uint8_t option2);
+  virtual ~UiPopupButton() = default;
+  UiPopupButton(const UiPopupButton&) = default;
+  // Also copies empty texts (sharing a null string would keep the old text).
+  UiPopupButton& operator=(const UiPopupButton& other);
+  // Back to the empty defaults.
+  virtual void reset() { *this = UiPopupButton(); }
+
+  uint8_t used = 0;
+  uint8_t flagA = 1;
+  uint8_t flagB = 1;
+  int32_t style = 0;
+  KtSharedString label;
+  KtSharedString labelKey;
+  int32_t value0 = 0;
+  int32_t value1 = 1;
+  UiPopupButtonCallback callback;
+  uint8_t option0 = 0;
+  uint8_t option1 = 0;
+  uint8_t option2 = 0;
+  int32_t data[3] = {};
+};
+
+class UiPopupOfferButton : public UiPopupButton {
+public:
+  UiPopupOfferButton() = default;
+  UiPopupOfferButton(const UiPopupOfferButton&) = default;
+  UiPopupOfferButton& operator=(const UiPopupOfferButton& other);
+  void reset() override { *this = UiPopupOfferButton(); }
+  uint8_t offerFlags[3] = {};
+  int32_t offerValues[6] = {};
+  uint8_t offerByte = 0;
+  KtSharedString secondLabel;
+  KtSharedString secondLabelKey;
+  uint8_t extraBytes[4] = {};
+  uintptr_t word = 0;
+  int32_t extraValues[3] = {};
+};
+
+class UiPopupFlagButton : public UiPopupButton {
+public:
+  void reset() override { *this = UiPopupFlagButton(); }
+  uint8_t flag = 0;
+};
+
+class UiPopupChoiceButton : public UiPopupButton {
+public:
+  void reset() override { *this = UiPopupChoiceButton(); }
+  const char* titleKey = nullptr;
+  const char* subtitleKey = nullptr;
+  const char* recommendationKey = nullptr;
+  const char* iconName = nullptr;
+  int32_t values[3] = {};
+};
+
+// "UiMessageTriggerPopup": queued by the overlays for the pop-up page.
+struct UiPopupRequest : MessageRecord {
+  static constexpr const char* kMessage = "UiMessageTriggerPopup";
+  static constexpr uint32_t kPerks = 6;
+
+  UiPopupRequest(int32_t priority, const char* textKey, const UiPopupUpdateCallback* updateCallback, int32_t param0,
+                 int32_t param1, int32_t param2, uint8_t argumentFlag);
+  // Slots above 2 change nothing.
+  void addButton(uint32_t slot, int32_t style, const char* labelKey, const UiPopupButtonCallback* callback,
+                 uint8_t option0, uint8_t option1);
+  void setButton(uint32_t slot, const UiPopupButton& button);
+  void setOfferButton(uint32_t slot, const UiPopupOfferButton& button);
+  // Slots above 1 change nothing.
+  void setChoiceButton(uint32_t slot, const UiPopupChoiceButton& button);
+  // Orders the first min(count, 6) perk ids by descending sort value; pairs with an unknown perk
+  // stay where they are.
+  void sortPerks(int32_t count);
+
+  int32_t contentKind = 0;
+  int32_t priority;
+  int32_t param0;
+  int32_t param1;
+  int32_t param2;
+  uint32_t flags = 0;
+  KtSharedString text;
+  const char* textKey;
+  KtSharedString secondText;
+  int32_t payload[6] = {};
+  int32_t payloadIndex = -1;
+  UiPopupUpdateCallback updateCallback;
+  int32_t extra[3] = {};
+  UiPopupButtonCallback secondCallback;
+  UiPopupButton buttons[3];
+  UiPopupOfferButton offerButtons[3];
+  UiPopupFlagButton flagButtons[2];
+  UiPopupChoiceButton choiceButtons[2];
+  int32_t perkIds[kPerks] = {};
+  int32_t tail[4] = {};
+  uint8_t argumentFlag;
+  uint8_t valid = 1;
+};
+
+// "UiMessageTriggerFade": the fade overlay.
+struct UiFadeRequest : MessageRecord {
+  static constexpr const char* kMessage = "UiMessageTriggerFade";
+  static constexpr uint32_t kNoColour = 0xFFFFFFFFu;
+
+  // Palette 0 black, 1 white; a start colour only from a start index other than -1 with an
+  // alpha in 0..255.
+  UiFadeRequest(float duration, int32_t targetIndex, int32_t targetAlpha, int32_t startIndex, int32_t startAlpha,
+                float hold);
+  // Presets 0 to 3 (fades to and from white); others only reset the colours.
+  void setPreset(int32_t preset);
+
+  float duration;
+  float hold;
+  uint8_t hasStartColour = 0;
+  uint32_t startColour = kNoColour;
+  uint32_t targetColour = kNoColour;
+};
+
+// "UiMessageTriggerShop": the shop page.
+struct UiShopRequest : MessageRecord {
+  static constexpr const char* kMessage = "UiMessageTriggerShop";
+  UiShopRequest(int32_t category, int32_t item, uint8_t flagA, uint8_t flagB, uint8_t flagC)
+      : category(category), item(item), flagA(flagA), flagB(flagB), flagC(flagC) {}
+  int32_t category;
+  int32_t item;
+  uint8_t flagA;
+  uint8_t flagB;
+  uint8_t flagC;
+  uint8_t flagD = 0;
+};
+
+// "UiMessageTriggerEffect": the effects overlay.
+struct UiEffectRequest : MessageRecord {
+  static constexpr const char* kMessage = "UiMessageTriggerEffect";
+  float scale = 1.0f;
+  uint32_t alpha = 255;  // a byte for most posters; some store a whole word
+  float scale2 = 1.0f;
+  int32_t values[3] = {};
+  float position[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // a 1280 x 720 reference-space point from posters
+  uint64_t words[6] = {};  // the effect's kind, variant, count, two values and a text pointer
+};
+
+// "UiMessageTriggerCurrencyTransition": the currency overlay; filled by the shop page.
+struct UiCurrencyTransitionRequest : MessageRecord {
+  static constexpr const char* kMessage = "UiMessageTriggerCurrencyTransition";
+  uint8_t data[40];
+};
+
+// The header-only messages.
+constexpr const char* kUiMessageCancelEffect = "UiMessageCancelEffect";
+constexpr const char* kUiMessageFEActive = "UiMessageFEActive";
+
+// Posts the record under its message with its real size.
+template <class Request>
+void uiPostRequest(MessageSystem& bus, Request& request) {
+  bus.post(&request, Request::kMessage, sizeof(Request));
+}

@@ -1,0 +1,322 @@
+// The page base, its screen and the control base: the transition states of the three kinds,
+// the shared root transition and the page override, showing the screen in its scene, binding
+// controls to the child table or the list, and the control's registration, layer keys, alpha,
+// animation hold and text.
+#include "ui/framework/ui_control.h"
+#include "ui/framework/ui_page.h"
+#include "ui/framework/ui_requests.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/text/kt_hash.h"
+#include "framework/game_service_stand_ins.h"
+#include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_node_record.h"
+#include "ui/kt_shared_string.h"
+#include "ui/kt_test_ui_services.h"
+#include "ui/kt_ui_element_override.h"
+#include "ui/kt_ui_element_set.h"
+#include "ui/kt_ui_system.h"
+#include "ui/system/ui_system.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+const UiPageName kChildNames[2] = {{"title", KtHash::djb2("title")}, {"back", KtHash::djb2("back")}};
+const UiPageName kPageName = {"mp_test", KtHash::djb2("mp_test")};
+
+// Records what a list is handed.
+class RecordingList : public UiList {
+public:
+  void setListControl(UiControl* control) override { listControl = control; }
+  void addControl(UiControl* control, UiPage*) override { items.push_back(control); }
+  void animate(float dt) override { animated += dt; }
+  UiControl* listControl = nullptr;
+  std::vector<UiControl*> items;
+  float animated = 0.0f;
+};
+
+class TestPage : public UiPage {
+public:
+  TestPage() : UiPage(nullptr, nullptr, &kPageName) { setChildTable(2, controls, kChildNames); }
+  UiList* getActiveList() override { return list; }
+  UiControl* controls[2] = {};
+  UiList* list = nullptr;
+};
+
+class TestControl : public UiControl {
+public:
+  using UiControl::UiControl;
+  float getAnimationFrame() const override { return frame; }
+  const char* getTextKey() const override { return key; }
+  bool isTextLocalised() const override { return localised; }
+  bool isListControl() const override { return listControl; }
+  void registerChild(uint32_t hash, UiControl* child) override { children.push_back({hash, child}); }
+  float frame = -1.0f;
+  const char* key = nullptr;
+  bool localised = false;
+  bool listControl = false;
+  std::vector<std::pair<uint32_t, UiControl*>> children;
+};
+
+class UiPageTest : public ::testing::Test {
+protected:
+  UiPageTest() {
+    KtSharedString::setAllocator(&strings);
+    ui.allocator = &pool;
+    overlays().reset();
+  }
+  ~UiPageTest() override {
+    overlays().reset();
+    KtSharedString::setAllocator(nullptr);
+  }
+  static OverlayPageManager& overlays() { return OverlayPageManager::get(); }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtFailingPool strings{KtMemorySystem::getDefault()};
+  KtTestUIServices services{&pool, &pool};
+  UiSystem ui;
+  TestPage page;
+};
+}  // namespace
+
+TEST_F(UiPageTest, OpeningAndClosingFollowTheStatesOfTimedPages) {
+  page.init();
+  page.transitionOn(0, 0);
+  EXPECT_EQ(page.getState(), UiPage::kOn);
+  page.update(0.0f);
+  EXPECT_EQ(page.getState(), UiPage::kActive) << "zero durations: active one update after opening";
+  page.transitionOn(0, 0);
+  EXPECT_EQ(page.getState(), UiPage::kActive) << "opening an active page does nothing";
+  page.transitionOff(7, 2);
+  EXPECT_EQ(page.getState(), UiPage::kOff);
+  page.transitionOff(9, 4);
+  EXPECT_EQ(page.getNextPage(), 7) << "closing a closing page keeps the earlier next page";
+  EXPECT_EQ(page.getNextPageParam(), 2);
+  page.update(0.0f);
+  EXPECT_EQ(page.getState(), UiPage::kIdle);
+  EXPECT_EQ(page.getNextPage(), -1);
+  page.transitionOff(3, 1);
+  EXPECT_EQ(page.getState(), UiPage::kIdle) << "closing an idle page does nothing";
+  EXPECT_EQ(page.getNextPage(), -1);
+
+  struct Case {
+    int32_t kind;
+    float onDuration, step;
+    int32_t afterOneStep, afterTwoSteps;
+  };
+  const Case cases[] = {
+      {1, 0.5f, 0.3f, UiPage::kOn, UiPage::kActive},
+      {0, 0.0f, 1.0f, UiPage::kOn, UiPage::kOn},  // the derived page moves a kind-0 page
+      {7, 0.1f, 0.1f, UiPage::kActive, UiPage::kActive},  // kinds above 4 are timed
+  };
+  for (const Case& c : cases) {
+    TestPage timed;
+    timed.setTransition(c.kind, 0);
+    timed.onDuration = c.onDuration;
+    timed.transitionOn(0, 0);
+    timed.update(c.step);
+    EXPECT_EQ(timed.getState(), c.afterOneStep) << "kind " << c.kind;
+    timed.update(c.step);
+    EXPECT_EQ(timed.getState(), c.afterTwoSteps) << "kind " << c.kind;
+  }
+}
+
+TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
+  KtUISystem system(&services, &pool, &pool);
+  services.system = &system;
+  KtUIElementOverride record;
+  ASSERT_EQ(system.getOverrides().setOverride("Page.Position", record), KtHash::djb2("Page.Position"));
+  UiScreen screen(&services);
+  screen.setPage(&page);
+  page.setScreen(&screen);
+  page.setTransition(3, 0);
+  overlays().rootFrames = 6.0f;  // 0.1 s
+
+  page.transitionOn(0, 0);
+  EXPECT_EQ(overlays().rootOnSet, 4) << "kind 3 plays set 4 on";
+  EXPECT_STREQ(page.getTransitionTag(), "Page.Position");
+  overlays().update(0.05f);
+  page.update(0.05f);
+  EXPECT_EQ(page.getState(), UiPage::kOn);
+  uint32_t id = 0;
+  ASSERT_TRUE(screen.getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("Page.Position"));
+  const KtUIElementOverride* published = system.getOverrides().findOverride(id);
+  EXPECT_NE(published->flags & KtUIElementOverride::kTransform, 0);
+  EXPECT_EQ(published->transform.col[3].x, page.getPageMatrix()->col[3].x);
+
+  overlays().update(0.05f);
+  page.update(0.05f);
+  EXPECT_EQ(page.getState(), UiPage::kActive);
+  page.update(0.0f);
+  EXPECT_EQ(page.getTransitionTag(), nullptr);
+  EXPECT_FALSE(screen.getOverrideId(id)) << "once active the override is no longer reported";
+
+  page.transitionOff(2, 0);
+  EXPECT_EQ(overlays().rootOffSet, 6) << "kind 3 plays set 6 off";
+  page.update(0.05f);
+  EXPECT_EQ(page.getState(), UiPage::kOff);
+  overlays().update(0.1f);
+  page.update(0.0f);
+  EXPECT_EQ(page.getState(), UiPage::kIdle);
+  services.system = nullptr;
+}
+
+TEST_F(UiPageTest, ActivationShowsTheScreenInItsSceneOfTheTable) {
+  KtUIScene main(&services);
+  KtUIScene hud(&services);
+  ui.setMainScene(KtHash::djb2("main"), &main);
+  ui.setHudScene(KtHash::djb2("hud"), 0, &hud);
+  UiScreen screen(&services);
+  page.setScreen(&screen);
+  screen.setPage(&page);
+  screen.setVisible(false);
+
+  page.setSceneSlot(0, 0);  // entry 0 + 1 + 0: the HUD scene
+  page.transitionOn(0, 0);
+  EXPECT_EQ(hud.getScreenCount(), 1u);
+  EXPECT_EQ(main.getScreenCount(), 0u);
+  EXPECT_TRUE(screen.hasFlag(KtUINodeBase::kVisible));
+  screen.update(KtUIFrameRecord());
+  EXPECT_TRUE(screen.hasFlag(KtUINodeBase::kVisible)) << "shown while the page is not idle";
+  page.transitionOff(-1, 0);
+  page.update(0.0f);
+  EXPECT_EQ(hud.getScreenCount(), 0u);
+  EXPECT_FALSE(screen.hasFlag(KtUINodeBase::kVisible));
+
+  page.setSceneSlot(0, -1);
+  page.transitionOn(0, 0);
+  EXPECT_EQ(main.getScreenCount(), 1u);
+  page.transitionOff(-1, 0);
+  page.update(0.0f);
+  screen.setPage(nullptr);
+  screen.update(KtUIFrameRecord());
+  EXPECT_FALSE(screen.hasFlag(KtUINodeBase::kVisible)) << "a screen without a page stays hidden";
+}
+
+TEST_F(UiPageTest, ControlsBindToTheirSlotOrJoinTheList) {
+  RecordingList list;
+  page.list = &list;
+  TestControl named(&services), listControl(&services), item(&services), stranger(&services);
+  listControl.listControl = true;
+  named.listControl = true;  // eligible for the list, but named in the table
+  page.registerControl(KtHash::djb2("back"), &named);
+  page.registerControl(KtHash::djb2("list"), &listControl);
+  page.registerControl(KtHash::djb2("item"), &item);
+  EXPECT_EQ(page.controls[1], &named);
+  EXPECT_EQ(named.getOwnerPage(), &page);
+  EXPECT_EQ(list.listControl, &listControl);
+  EXPECT_EQ(listControl.getOwnerPage(), &page);
+  EXPECT_EQ(list.items, (std::vector<UiControl*>{&item}));
+  page.transitionOn(0, 0);
+  page.update(0.0f);
+  page.update(0.25f);
+  EXPECT_EQ(list.animated, 0.25f) << "the active step animates the list";
+
+  page.list = nullptr;
+  page.registerControl(KtHash::djb2("other"), &stranger);
+  EXPECT_EQ(stranger.getOwnerPage(), nullptr) << "an unknown name on a page without list is ignored";
+  EXPECT_EQ(page.controls[0], nullptr);
+}
+
+TEST_F(UiPageTest, ControlsRegisterOnlyUnderAScreenWithAPageOrAControl) {
+  UiScreen screen(&services);
+  screen.setPage(&page);
+  TestControl parent(&services);
+  KtUIScene unrelated(&services);
+  // No record: a control made by hand has controlId 0 and never registers.
+  TestControl zero(&services);
+  zero.setParentLink(&screen);
+  (void)zero.onLoaded();
+  EXPECT_EQ(page.controls[0], nullptr);
+  EXPECT_EQ(zero.getControlId(), 0u);
+  TestControl loose(&services);
+  loose.setParentLink(&unrelated);
+  (void)loose.onLoaded();
+  EXPECT_EQ(loose.getOwnerPage(), nullptr);
+  EXPECT_TRUE(parent.children.empty());
+}
+
+TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl) {
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
+  auto record = [&](uint32_t controlId) {
+    KtValuePackageWriter writer;
+    uint32_t id = 1;
+    const uint32_t root = writer.dict({{"type", writer.text("CTBS")}, {"id", writer.value("uint32", &id)},
+                                       {"controlId", writer.value("uint32", &controlId)}});
+    images.push_back(writer.finish(root));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    return KtUINodeRecord(packages.back().root());
+  };
+  UiScreen screen(&services);
+  screen.setPage(&page);
+  TestControl title(&services), child(&services);
+  ASSERT_EQ(title.loadProperties(record(KtHash::djb2("title"))), 0);
+  title.setParentLink(&screen);
+  (void)title.onLoaded();
+  EXPECT_EQ(page.controls[0], &title);
+  EXPECT_EQ(title.getOwnerPage(), &page);
+  ASSERT_EQ(child.loadProperties(record(KtHash::djb2("icon"))), 0);
+  child.setParentLink(&title);
+  (void)child.onLoaded();
+  ASSERT_EQ(title.children.size(), 1u);
+  EXPECT_EQ(title.children[0].first, KtHash::djb2("icon"));
+  UiScreen pageless(&services);
+  TestControl orphan(&services);
+  ASSERT_EQ(orphan.loadProperties(record(KtHash::djb2("back"))), 0);
+  orphan.setParentLink(&pageless);
+  (void)orphan.onLoaded();
+  EXPECT_EQ(page.controls[1], nullptr) << "a screen without a page takes no control";
+}
+
+TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
+  const struct {
+    int32_t layer;
+    uint8_t key;
+  } layers[] = {{200, 254}, {-1, 254}, {0, 254}, {127, 0}, {1, 252}, {126, 2}};
+  for (const auto& l : layers) EXPECT_EQ(UiControl::layerKey(l.layer), l.key) << l.layer;
+
+  TestControl control(&services);
+  control.setDrawLayer(127);
+  EXPECT_EQ(control.getDrawLayerKey(), 0);
+  control.setShown(1);
+  control.frame = 2.0f;
+  control.update(KtUIFrameRecord());
+  EXPECT_EQ(control.lastPlayFrom, 2.0f);
+  EXPECT_EQ(control.lastPlayTo, 2.0f);
+  control.lastPlayFrom = control.lastPlayTo = -5.0f;
+  control.frame = -1.0f;
+  control.update(KtUIFrameRecord());
+  EXPECT_EQ(control.lastPlayFrom, -5.0f) << "no frame: the animation is left alone";
+
+  KtSharedString text;
+  control.key = "lng_missing";
+  control.localised = true;
+  ASSERT_TRUE(control.getText(text));
+  EXPECT_STREQ(text.c_str(), "<lng_missing>");
+  control.localised = false;
+  ASSERT_TRUE(control.getText(text));
+  EXPECT_STREQ(text.c_str(), "lng_missing");
+  control.setShown(0);
+  control.update(KtUIFrameRecord());
+  EXPECT_FALSE(control.getText(text)) << "a hidden control has no text";
+  text.clear();
+
+  KtUIElementSet set(1);
+  const struct {
+    float alpha;
+    uint16_t stored;
+  } alphas[] = {{1.0f, 65535}, {0.5f, 32767}, {0.0f, 0}};
+  for (const auto& a : alphas) {
+    set.setAlpha(a.alpha);
+    EXPECT_EQ(set.getAlpha(), a.stored) << a.alpha;
+  }
+  control.setAlpha(0.5f);  // no element set: nothing happens
+  EXPECT_FALSE(control.hitTest(0.5f, 0.5f)) << "no element set: no hit";
+}
