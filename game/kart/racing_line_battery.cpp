@@ -289,6 +289,7 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
     battery.visible = true;
   }
   powerslideLevel = charging && !boostActive ? battery.level : 5;
+  k.vfx.setPowerslideLevel(powerslideLevel);  // the rear wheels' drift effects
 }
 
 void RacingLineBatteryPoint::updateModel(float dt) {

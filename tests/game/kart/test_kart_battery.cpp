@@ -130,6 +130,17 @@ TEST_F(KartBatteryTest, WithoutADropTheLevelStaysWhileTheChargeDrainsThenEmpties
   EXPECT_EQ(charged.levels, (std::vector<int32_t>{1, 2}));  // on the way up only
 }
 
+// The rear wheels' drift effects follow the level while charging, and go when charging stops.
+TEST_F(KartBatteryTest, ChargingSetsTheKartsPowerslideEffectLevel) {
+  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+  run(0.2f + 0.5f, true);  // 5: below the low threshold
+  EXPECT_EQ(kart->vfx.powerslideLevel, 0);
+  run(1.7f, true);  // 22: level 2
+  EXPECT_EQ(kart->vfx.powerslideLevel, 2);
+  run(1.0f, false);  // past the exit delay
+  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+}
+
 TEST_F(KartBatteryTest, AChargeBelowTheLowThresholdDrainsSilently) {
   run(0.7f, true);  // 5
   ASSERT_GT(battery().charge, 0.0f);

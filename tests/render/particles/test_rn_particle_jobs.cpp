@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,17 @@ KtRnParticleViewContext openView() {
   v.techniqueBits = ~0u;
   return v;
 }
+
+struct GoldenSimple {
+  float velocity[3];
+  uint32_t randomByte;
+};
+const GoldenSimple kGoldenSimple[] = {
+    {{-0.01927f, 1.39492f, -0.60680f}, 67u},
+    {{0.89456f, 1.92619f, -0.98365f}, 155u},
+    {{0.02916f, 1.87436f, -0.00311f}, 221u},
+    {{0.28586f, 2.20190f, -0.76047f}, 37u},
+};
 
 } // namespace
 
@@ -239,6 +251,77 @@ TEST(RnParticleBirth, BirthsRepeatFromTheSameSeeds) {
   const std::vector<float> b = births(12345);
   EXPECT_NEAR(std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]), 1.0f, 1e-4f) << "on the sphere";
   EXPECT_FLOAT_EQ(b[3], 0.05f) << "age rate: dt over the life";
+}
+
+// A golden table: the first two births of every shape and mode, each from its own xorshift seed,
+// and a simple emitter's velocities and LCG bytes, so a changed generator or shape shows.
+TEST(RnParticleBirth, BirthsOfEveryShapeAndModeMatchTheGoldenTable) {
+  struct Row {
+    int32_t shape, mode;
+    float first[3], second[3];
+  };
+  const Row golden[] = {
+      {1, 0, {-1.00000f, 2.00000f, 0.50000f}, {-1.00000f, 2.00000f, 0.50000f}},
+      {1, 1, {-0.53327f, 2.00000f, -0.50000f}, {0.66051f, 2.00000f, -0.50000f}},
+      {1, 2, {-0.95036f, 2.00000f, 0.05739f}, {0.30501f, 2.00000f, -0.49056f}},
+      {1, 3, {-0.94779f, 2.00000f, -0.43774f}, {-0.67825f, 2.00000f, 0.42319f}},
+      {2, 0, {0.0f, 2.00000f, 0.0f}, {0.0f, 2.00000f, 0.0f}},
+      {2, 1, {0.94983f, 2.00000f, 0.31278f}, {0.98341f, 2.00000f, -0.18139f}},
+      {2, 2, {0.20751f, 2.00000f, 0.06800f}, {-0.38137f, 2.00000f, 0.02061f}},
+      {2, 3, {0.63340f, 2.00000f, 0.20204f}, {0.83786f, 2.00000f, 0.36117f}},
+      {3, 0, {-1.00000f, 3.50000f, 0.50000f}, {1.00000f, 0.50000f, 0.50000f}},
+      {3, 1, {-1.00000f, 2.36726f, -0.50000f}, {0.34654f, 3.50000f, 0.50000f}},
+      {3, 2, {-0.85795f, 2.51672f, -0.50000f}, {-0.50079f, 0.97763f, 0.50000f}},
+      {3, 3, {-0.84500f, 1.05454f, 0.21692f}, {-0.15538f, 1.23875f, 0.05423f}},
+      {4, 0, {0.0f, 2.00000f, 0.0f}, {0.0f, 2.00000f, 0.0f}},
+      {4, 1, {0.68905f, 2.49947f, -0.52512f}, {-0.23334f, 1.77782f, 0.94667f}},
+      {4, 2, {0.71260f, 2.51828f, 0.47285f}, {-0.01343f, 2.43863f, -0.89857f}},
+      {4, 3, {-0.35642f, 2.29919f, -0.02659f}, {0.33577f, 2.02250f, -0.05842f}},
+      {5, 0, {0.0f, 0.50000f, 0.0f}, {0.0f, 0.50000f, 0.0f}},
+      {5, 1, {0.0f, 0.87381f, 0.0f}, {0.0f, 1.67216f, 0.0f}},
+      {5, 2, {0.84832f, 0.87450f, -0.52948f}, {-0.25632f, 3.24106f, 0.96659f}},
+      {5, 3, {0.44695f, 0.86335f, -0.01537f}, {-0.10715f, 2.70738f, -0.06806f}},
+  };
+  KtRnAdvancedEmitterDef d = advancedDef();
+  d.record.shapeSize[0] = 0.5f;
+  d.record.shapeSize[1] = 1.0f;
+  d.record.shapeSize[2] = 1.5f;
+  d.record.position[1] = 2.0f;
+  d.record.lifetime = 1.0f;
+  uint32_t rows = 0;
+  for (int32_t shape = 1; shape <= 5; ++shape)
+    for (int32_t mode = 0; mode <= 3; ++mode) {
+      d.record.shape = shape;
+      d.record.shapeMode = mode;
+      KtRnParticleBirthContext c;
+      c.dt = 0.1f;
+      c.state = c.lcg = uint32_t(100 * shape + mode);
+      KtRnAdvancedParticle a, b;
+      c.bornAdvanced(d, a);
+      c.bornAdvanced(d, b);
+      ASSERT_LT(rows, std::size(golden));
+      const Row& g = golden[rows++];
+      ASSERT_TRUE(g.shape == shape && g.mode == mode);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(a.position[i], g.first[i], 1e-4f) << "shape " << shape << " mode " << mode << " axis " << i;
+        EXPECT_NEAR(b.position[i], g.second[i], 1e-4f) << "shape " << shape << " mode " << mode << " axis " << i;
+      }
+    }
+  EXPECT_EQ(rows, std::size(golden));
+
+  KtRnSimpleEmitterDef s;
+  s.record.initialSpeed = 2.0f;
+  s.record.speedVariance = 0.25f;
+  s.record.divergence = 0.5f;
+  KtRnParticleBirthContext c;
+  c.dt = 0.1f;
+  c.state = c.lcg = 4242;
+  for (const auto& g : kGoldenSimple) {
+    KtRnSimpleParticle p;
+    c.bornSimple(s, p);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.velocity[i], g.velocity[i], 1e-4f) << i;
+    EXPECT_EQ(p.ageWord, g.randomByte << 16) << "the LCG's byte over a fresh age";
+  }
 }
 
 TEST(RnParticleSort, FarToNearWithOnePartitionPastSixteen) {
