@@ -90,7 +90,6 @@ void UiAutomation::log(const char* fmt, ...) {
 }
 
 uint64_t UiTutorialFlags::s_due = 0;
-std::vector<int32_t> AnalyticsTriggers::s_posted;
 
 UiResultsSequencer& UiResultsSequencer::instance() {
   static UiResultsSequencer sequencer;
