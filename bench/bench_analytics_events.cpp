@@ -51,7 +51,7 @@ void refFormat(benchmark::State& state) {
   char text[1024];
   size_t bytes = 0;
   for (auto _ : state) {
-    char date[32];
+    char date[64];
     const time_t seconds = fixedNow();
     tm local{};
     localtime_r(&seconds, &local);
