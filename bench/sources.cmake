@@ -4,6 +4,8 @@ find_package(Boost REQUIRED)
 kt_add_bench(bench_ai_drivers SOURCES bench_ai_drivers.cpp
   AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS kt_kart_circuit)
+# An analytics event with its SubEventID beside snprintf and OpenSSL MD5.
+kt_add_bench(bench_analytics_events SOURCES bench_analytics_events.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_animation SOURCES bench_animation.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 # The animation bench builds its clip with the package builder the tools and tests share.
 target_include_directories(bench_animation PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)

@@ -1,40 +1,107 @@
-// The game's analytics events and the calls to the platform's analytics, marketing and
-// rate-prompt packages, made through the host's service bridge (each also logged on "GAME").
+// The game's analytics events: the record game code builds, its "key^value^" parameter text, the
+// send operations that hand events from the game's thread to the main thread's analytics manager,
+// and the bridges from game code to that manager. Also the marketing-content and rate-prompt calls.
 #pragma once
 
 #include <cstdint>
 
 class Player;
 
+// An event built on the caller's stack: its name and its pairs, written by appendParams.
+class AnalyticsEvent {
+public:
+  virtual const char* name() const = 0;
+  // Writes "SubEventID" first when subEventId is not null, then the event's pairs, into
+  // [dst, end); true when every pair fitted.
+  virtual bool appendParams(char* dst, char* end, const char* subEventId) const = 0;
+
+protected:
+  ~AnalyticsEvent() = default;
+};
+
 struct AnalyticsParameter {
   const char* key;
   const char* value;
 };
 
+// An event of text pairs (the parameters must outlive the send call).
+class AnalyticsTextEvent final : public AnalyticsEvent {
+public:
+  AnalyticsTextEvent(const char* name, const AnalyticsParameter* parameters, uint32_t count)
+      : m_name(name), m_parameters(parameters), m_count(count) {}
+  const char* name() const override { return m_name; }
+  bool appendParams(char* dst, char* end, const char* subEventId) const override;
+
+private:
+  const char* m_name;
+  const AnalyticsParameter* m_parameters;
+  uint32_t m_count;
+};
+
 class AnalyticsEvents {
 public:
-  static constexpr uint32_t kMaxText = 512;
+  static constexpr uint32_t kMaxText = 1024;
+  static constexpr uint32_t kSubEventIdLength = 32;
 
-  // Formats the parameters as "key^value^" texts (cut at kMaxText) and dispatches the event.
+  // Each appends "key^value^" and a NUL at dst and returns the position of that NUL; null when
+  // dst is null or the pair does not fit (the pair, its NUL and one spare byte must lie below
+  // end). A "^" or "\" inside a text value is written escaped with "\".
+  static char* appendInt(const char* key, int32_t value, char* dst, const char* end);
+  static char* appendString(const char* key, const char* value, char* dst, const char* end);
+  static char* appendBool(const char* key, bool value, char* dst, const char* end);
+  static char* appendFloat(const char* key, float value, char* dst, const char* end);
+
+  static void send(const AnalyticsEvent& event);
+  static void sendWithSubEventId(const AnalyticsEvent& event, const char* subEventId);
+  // One new SubEventID from the first event's name, shared by all, delivered in argument order.
+  static void sendPair(const AnalyticsEvent& a, const AnalyticsEvent& b);
+  static void sendTriple(const AnalyticsEvent& a, const AnalyticsEvent& b, const AnalyticsEvent& c);
+  static void sendQuad(const AnalyticsEvent& a, const AnalyticsEvent& b, const AnalyticsEvent& c,
+                       const AnalyticsEvent& d);
+  static void sendUserProperty(const AnalyticsEvent& event);
+  // A new SubEventID (valid until the next call on this thread); null without a manager.
+  static const char* generateSubEventId(const char* name);
+  // Formats the event into a 1024-byte buffer (a text that does not fit drops the event) and
+  // queues its delivery on the main queue.
+  static void dispatch(const AnalyticsEvent& event, const char* subEventId, bool isUserProperty);
+
+  // An event of text pairs.
   static void send(const char* name, const AnalyticsParameter* parameters, uint32_t count);
   // The application start-up events, and the pause and resume of the session.
   static void sendStartup();
   static void sendPause();
   static void sendResume();
-  // Adds amount to one of the player's session counters; nothing for a null player or a counter
-  // out of range.
+  // Adds to or sets one of the player's session counters; nothing without a player, for a remote
+  // player or a counter out of range.
   static void addSessionCounter(Player* player, uint32_t counter, int32_t amount);
+  static void setSessionCounter(Player* player, uint32_t counter, int32_t value);
 };
 
-// The analytics manager and the marketing-content package.
-class AnalyticsManager {
+// Game code's way to the main thread's analytics manager. The queued ones run on the main queue
+// and do nothing when no manager exists by then.
+class AnalyticsBridge {
+public:
+  static void createManager();
+  static void onAppResume();
+  static void onAppPause();
+  static void setEnabled(bool enabled);
+  // name must be static text: it is read later on the main thread.
+  static void logEventName(const char* name);
+  static void logVirtualCurrencyPurchase(const char* item, int quantity, int cost, int currency);
+  static void logGiftedCurrency(int currency, int amount);
+  static void setGameStateDescription(const char* text);
+  // Copies the description into out (size bytes); "Analytics not initialised" without a manager.
+  static const char* gameStateDescription(char* out, uint32_t size);
+  static bool hasUpdatedSinceLastLaunch();
+  static bool isDevDevice();
+};
+
+// The marketing-content package.
+class MarketingContent {
 public:
   static void start();
   static void pause();
   static void resume();
-  static void startMarketingContent();
-  static void pauseMarketingContent();
-  static void resumeMarketingContent();
 };
 
 // The rate-this-app prompt package.

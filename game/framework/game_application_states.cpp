@@ -90,6 +90,7 @@ int32_t StateSetup::enter(double) {
   StateSuspendController* suspend = m_game != nullptr ? m_game->getStateSuspendController() : nullptr;
   if (suspend != nullptr) suspend->arm();
   post("ENTER_FRONTEND");
+  AnalyticsSystem::postTrigger(0);  // the boot flow reached the front end
   return 1;
 }
 

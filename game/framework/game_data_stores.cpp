@@ -38,8 +38,8 @@ GameDataStoreAnalytics::~GameDataStoreAnalytics() {
 }
 
 KtErrorCode GameDataStoreAnalytics::postInitialise() {
-  AnalyticsManager::start();
-  if (UserPreferences::getBool(UserPreferences::kMarketingContent, true)) AnalyticsManager::startMarketingContent();
+  AnalyticsBridge::createManager();
+  if (UserPreferences::getBool(UserPreferences::kMarketingContent, true)) MarketingContent::start();
   AnalyticsEvents::sendStartup();
   g_analyticsStore = this;
   static bool registered = false;
@@ -52,12 +52,13 @@ KtErrorCode GameDataStoreAnalytics::postInitialise() {
 
 void GameDataStoreAnalytics::onLifecycle(int32_t code) {
   if (code == 1) {
-    AnalyticsManager::pause();
-    AnalyticsManager::pauseMarketingContent();
+    AnalyticsBridge::onAppPause();
+    MarketingContent::pause();
     AnalyticsEvents::sendPause();
   } else if (code == 0) {
-    AnalyticsManager::resume();
-    AnalyticsManager::resumeMarketingContent();
+    AnalyticsBridge::onAppResume();
+    MarketingContent::resume();
+    AnalyticsBridge::setEnabled(UserPreferences::getBool(UserPreferences::kSendAnalytics, true));
     AnalyticsEvents::sendResume();
   }
 }

@@ -92,7 +92,6 @@ void UiAutomation::log(const char* fmt, ...) {
 }
 
 uint64_t UiTutorialFlags::s_due = 0;
-std::vector<int32_t> AnalyticsTriggers::s_posted;
 std::vector<PerkDatabase::Description> PerkDatabase::s_descriptions;
 
 const PerkDatabase::Description* PerkDatabase::findDescription(int32_t id) {

@@ -159,13 +159,6 @@ public:
   static std::vector<Description> s_descriptions;
 };
 
-// Game triggers passed to the tutorial-step analytics, in order.
-class AnalyticsTriggers {
-public:
-  static void post(int32_t trigger) { s_posted.push_back(trigger); }
-  static std::vector<int32_t> s_posted;
-};
-
 // UI events by name ("BootComplete", "loading_complete", "RacePause"...): handlers added and
 // removed by their owners, sent by the UI (or a console line standing in for it).
 class UiEvents {

@@ -32,7 +32,6 @@ KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
     &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
     &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AnalyticsSystem, "AnalyticsSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo GameVyrnetSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_GameVyrnetSystem = KtObjectTypeInfo::registerType(
     &GameVyrnetSystem::s_typeInfo, "VyrnetSystem", "VyrnetSystem", &GameSubsystem::s_typeInfo);

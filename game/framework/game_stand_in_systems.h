@@ -4,6 +4,7 @@
 #pragma once
 
 #include "achievements_system.h"
+#include "analytics/analytics_system.h"
 #include "developer_systems.h"
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
@@ -141,7 +142,6 @@ namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);
 
 // Registered under the full name "VyrnetSystem".
 class GameVyrnetSystem : public GameSubsystem {

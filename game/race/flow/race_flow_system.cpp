@@ -225,7 +225,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   case eRaceStarting: post("RACE_FLOW_BEGIN"); break;
   case eRaceRunning:
     post("RACE_FLOW_START");
-    AnalyticsTriggers::post(33);
+    AnalyticsSystem::postTrigger(33);
     break;
   case eRaceFinished: {
     // back to the game page, which closes a pause page left open

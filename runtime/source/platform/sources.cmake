@@ -11,6 +11,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_gl_host.cpp
   source/platform/host/kt_host_event.cpp
   source/platform/host/kt_host_services.cpp
+  source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_platform.cpp
   source/platform/host/kt_service_bridge.cpp
@@ -19,6 +20,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_touch_replay.cpp
   source/platform/host/kt_user_defaults.cpp
   source/platform/ios/analytics_interface.cpp
+  source/platform/ios/analytics_manager.cpp
   source/platform/ios/kt_engine_main.cpp
   source/platform/ios/kt_input_device_touch_responder.cpp
   source/platform/ios/kt_touch_device.cpp

@@ -1,6 +1,8 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_achievements.cpp
+  game/framework/test_analytics_events.cpp
+  game/framework/test_analytics_system.cpp
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_database.cpp

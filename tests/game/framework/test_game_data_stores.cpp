@@ -7,8 +7,10 @@
 #include "framework/database/database.h"
 #include "framework/game_data_stores.h"
 #include "framework/user_preferences.h"
+#include "platform/host/kt_main_queue.h"
 #include "platform/host/kt_service_bridge.h"
 #include "platform/host/kt_user_defaults.h"
+#include "platform/ios/analytics_manager.h"
 #include "support/kt_capture_log.h"
 
 #include <memory>
@@ -21,11 +23,15 @@ public:
   HostStandIns() {
     KtUserDefaults::setStandard(defaults.get());
     KtServiceBridge::setStandard(bridge.get());
+    KtMainQueue::setStandard(&mainQueue);
   }
   ~HostStandIns() {
+    AnalyticsManager::destroy();
+    KtMainQueue::setStandard(nullptr);
     KtUserDefaults::setStandard(nullptr);
     KtServiceBridge::setStandard(nullptr);
   }
+  KtMainQueue mainQueue;
   std::unique_ptr<KtUserDefaults> defaults{KtUserDefaults::create("null")};
   std::unique_ptr<KtServiceBridge> bridge{KtServiceBridge::create("null")};
 };
@@ -102,6 +108,9 @@ TEST(GameDataStores, AnalyticsStartsAndFollowsTheApplicationsActivity) {
   world.game->getGameDataStoreAnalytics()->onLifecycle(1);
   world.game->getGameDataStoreAnalytics()->onLifecycle(2);
   world.game->getGameDataStoreAnalytics()->onLifecycle(0);
+  EXPECT_EQ(host.bridge->analyticsEvents, 0) << "delivered on the main queue";
+  host.mainQueue.drain();
+  EXPECT_NE(AnalyticsManager::get(), nullptr) << "made by the first queued block";
   EXPECT_EQ(host.bridge->analyticsEvents, 3) << "start-up, pause, resume; code 2 changes nothing";
 }
 

@@ -5,7 +5,10 @@
 
 #include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
+#include "framework/analytics/analytics_tree.h"
 #include "framework/game_service_stand_ins.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
@@ -13,6 +16,22 @@
 
 namespace {
 using Log = std::vector<std::string>;
+
+// A root of the analytics tree that keeps the triggers it is given.
+class TriggerRecorder final : public AnalyticsNode {
+public:
+  explicit TriggerRecorder(std::vector<int32_t>& out) : m_out(out) {}
+  bool wantsTrigger(int32_t, const void*) const override { return true; }
+  State onTrigger(int32_t trigger, const void*) override { return m_out.push_back(trigger), state; }
+  State cancel() override { return state; }
+  State close(bool) override { return state; }
+  State start() override { return state; }
+  void reset() override {}
+  State restore() override { return state; }
+
+private:
+  std::vector<int32_t>& m_out;
+};
 
 class RaceFlow : public RaceTestWorld {
 protected:
@@ -24,7 +43,9 @@ protected:
     OverlayPageManager::get().reset();
     OsdPageManager::get() = OsdPageManager();
     UiResultsSequencer::instance() = UiResultsSequencer();
-    AnalyticsTriggers::s_posted.clear();
+    posted.clear();
+    auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
+    ASSERT_EQ(triggers.addRoot(recorder), 0);
     UiAutomation::s_lines.clear();
   }
   void TearDown() override {
@@ -36,6 +57,8 @@ protected:
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
+  std::vector<int32_t> posted;
+  AnalyticsTriggerDispatcher triggers{&KtMemorySystem::getDefault()};
 };
 
 TEST_F(RaceFlow, OfflineARequestIsEnteredBeforeItReturns) {
@@ -70,7 +93,7 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
     flow.requestState(step.state);
     EXPECT_EQ(takeLog(), step.log);
   }
-  EXPECT_EQ(AnalyticsTriggers::s_posted, (std::vector<int32_t>{33, 33})) << "trigger 33 each time the race runs";
+  EXPECT_EQ(posted, (std::vector<int32_t>{33, 33})) << "trigger 33 each time the race runs";
   EXPECT_EQ(OverlayPageManager::get().overlaysShown, 3u) << "the grid overlay at each entry";
   EXPECT_EQ(OverlayPageManager::get().lastOverlay, 30);
   EXPECT_EQ(UiResultsSequencer::instance().starts, 1u);

@@ -4,6 +4,7 @@
 #include "base/core/kt_error.h"
 #include "platform/host/kt_host_event.h"
 #include "platform/host/kt_host_screen.h"
+#include "platform/host/kt_main_queue.h"
 
 #include <cstdint>
 
@@ -41,6 +42,7 @@ public:
   KtServiceBridge* services = nullptr;
   KtAchievementService* achievements = nullptr;
   KtHostEventQueue events;
+  KtMainQueue mainQueue;  // blocks queued for the main thread, run with the events
   KtHostScreens screens;
   bool freeRunning = false;  // display links run without waiting (benchmarks)
   uint64_t displayPeriodNs = 0;  // from the configuration

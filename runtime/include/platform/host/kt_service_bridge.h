@@ -1,15 +1,24 @@
 // The outside service clients the shell calls (A/B testing with its in-app message controller,
-// the marketing push provider, the push registration): "log" writes each call to the log and does
-// nothing else; "null" only counts. Neither contacts anything.
+// the marketing push provider, the push registration, and the analytics, A/B-testing, ad,
+// attribution and offer-wall clients' calls): "log" writes each call to the log and does nothing
+// else; "null" only counts. Neither contacts anything. The clients' calls are JSON lines: "log"
+// writes them to the run's analytics log, "null" keeps them in memory.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct KtServicePair {
+  const char* key;
+  const char* value;
+};
 
 using KtServiceHandle = void*;
 
 class KtServiceBridge {
 public:
-  virtual ~KtServiceBridge() = default;
   // "log" or "null"; null for an unknown name (the caller owns the result).
   static KtServiceBridge* create(const char* name);
   // The process's bridge (the host services' one), null when none is installed; the caller of
@@ -32,23 +41,33 @@ public:
   void pushHandleRemoteNotification(const char* payload);
   // The platform's registration for remote notifications (type mask: badge 1, sound 2, alert 4).
   void registerForRemoteNotifications(int typeMask);
-  // Analytics manager: one formatted event ("key^value^" pairs), and the session's "start",
-  // "pause" and "resume".
-  void analyticsEvent(const char* name, const char* parameters);
-  void analyticsSession(const char* what);
   // Marketing-content package: "start", "pause", "resume".
   void marketingContent(const char* what);
   // Rate-this-app prompt: configuration with a launch, and a foreground entry.
   void ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
                            int daysBeforeReminding, bool debug);
   void ratePromptEnterForeground();
+  // One call of an outside client as the line {"client":..,"call":..,"name":..,"parameters":{..}}
+  // (texts escaped; a null name or value is JSON null).
+  void clientCall(const char* client, const char* call, const char* name, const KtServicePair* pairs, int count);
+  // Appends text as a JSON string: quotes, backslashes and control characters escaped.
+  static void appendJson(std::string& out, const char* text);
+  // Where "log" writes the client lines (truncated at the first line of the run); the default is
+  // kAnalyticsLogName in the documents folder.
+  void setAnalyticsLogPath(const char* path);
+  static constexpr const char* kAnalyticsLogName = "analytics_log.jsonl";
+  ~KtServiceBridge();
+  KtServiceBridge(const KtServiceBridge&) = delete;
+  KtServiceBridge& operator=(const KtServiceBridge&) = delete;
+
+  std::vector<std::string> lines;  // the client lines ("null" variant)
 
   bool refuseClient = false;
   int calls = 0;
   int sessionStarts = 0;
   int registrations = 0;
   int pushNotifications = 0;
-  int analyticsEvents = 0;
+  int analyticsEvents = 0;  // the analytics client's logEvent calls
   int ratePromptForegrounds = 0;
 
 protected:
@@ -58,4 +77,7 @@ private:
   void note(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool m_log;
   uintptr_t m_nextHandle = 1;
+  std::string m_logPath;
+  FILE* m_logFile = nullptr;
+  bool m_logFailed = false;
 };

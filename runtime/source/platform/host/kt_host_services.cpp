@@ -6,6 +6,7 @@
 #include "platform/host/kt_achievement_service.h"
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_host.h"
+#include "platform/host/kt_main_queue.h"
 #include "platform/host/kt_service_bridge.h"
 #include "platform/host/kt_sound_kit.h"
 #include "platform/host/kt_user_defaults.h"
@@ -41,6 +42,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   KtUserDefaults::setStandard(services->defaults);
   KtServiceBridge::setStandard(services->services);
   KtAchievementService::setStandard(services->achievements);
+  KtMainQueue::setStandard(&services->mainQueue);
   out = services;
   return 0;
 }
@@ -48,6 +50,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
 KtHostServices::~KtHostServices() {
   if (KtUserDefaults::standard() == defaults) KtUserDefaults::setStandard(nullptr);
   if (KtServiceBridge::standard() == services) KtServiceBridge::setStandard(nullptr);
+  if (KtMainQueue::standard() == &mainQueue) KtMainQueue::setStandard(nullptr);
   delete gl;
   delete defaults;
   delete services;

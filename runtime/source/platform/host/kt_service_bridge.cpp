@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/core/kt_path.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -85,13 +86,6 @@ void KtServiceBridge::registerForRemoteNotifications(int typeMask) {
   note("push: register for remote notifications, types %d\n", typeMask);
 }
 
-void KtServiceBridge::analyticsEvent(const char* name, const char* parameters) {
-  ++analyticsEvents;
-  note("analytics: event %s %s\n", orNull(name), orNull(parameters));
-}
-
-void KtServiceBridge::analyticsSession(const char* what) { note("analytics: session %s\n", orNull(what)); }
-
 void KtServiceBridge::marketingContent(const char* what) { note("marketing: %s\n", orNull(what)); }
 
 void KtServiceBridge::ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt,
@@ -103,4 +97,74 @@ void KtServiceBridge::ratePromptConfigure(const char* appId, int daysUntilPrompt
 void KtServiceBridge::ratePromptEnterForeground() {
   ++ratePromptForegrounds;
   note("rate prompt: entered foreground\n");
+}
+
+KtServiceBridge::~KtServiceBridge() {
+  if (m_logFile != nullptr) std::fclose(m_logFile);
+}
+
+void KtServiceBridge::setAnalyticsLogPath(const char* path) {
+  if (m_logFile != nullptr) std::fclose(m_logFile);
+  m_logFile = nullptr;
+  m_logFailed = false;
+  m_logPath = path != nullptr ? path : "";
+}
+
+void KtServiceBridge::appendJson(std::string& out, const char* text) {
+  if (text == nullptr) {
+    out += "null";
+    return;
+  }
+  out += '"';
+  for (const char* c = text; *c != 0; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  out += '"';
+}
+
+void KtServiceBridge::clientCall(const char* client, const char* call, const char* name, const KtServicePair* pairs,
+                                 int count) {
+  ++calls;
+  if (KtString::compare(client, "analytics") == 0 && KtString::compare(call, "logEvent") == 0) ++analyticsEvents;
+  std::string line = "{\"client\":";
+  appendJson(line, client);
+  line += ",\"call\":";
+  appendJson(line, call);
+  line += ",\"name\":";
+  appendJson(line, name);
+  line += ",\"parameters\":{";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) line += ',';
+    appendJson(line, pairs[i].key != nullptr ? pairs[i].key : "");
+    line += ':';
+    appendJson(line, pairs[i].value);
+  }
+  line += "}}";
+  if (!m_log) {
+    lines.push_back(std::move(line));
+    return;
+  }
+  KtLog::outputArgs("SERVICES", "%s\n", line.c_str());
+  if (m_logFile == nullptr && !m_logFailed) {
+    if (m_logPath.empty()) m_logPath = std::string(KtPath::getDocumentsFolder()) + "/" + kAnalyticsLogName;
+    m_logFile = std::fopen(m_logPath.c_str(), "w");
+    if (m_logFile == nullptr) {
+      m_logFailed = true;
+      KtLog::warning("SERVICES", "Cannot write the analytics log %s\n", m_logPath.c_str());
+    }
+  }
+  if (m_logFile == nullptr) return;
+  std::fputs(line.c_str(), m_logFile);
+  std::fputc('\n', m_logFile);
+  std::fflush(m_logFile);
 }

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "platform/host/kt_frame_clock.h"
 #include "platform/ios/analytics_interface.h"
+#include "platform/ios/analytics_manager.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_view_controller.h"
 
@@ -30,6 +31,7 @@ KtErrorCode VyrApplication::postEvent(const char* line) {
 void VyrApplication::drainEvents() {
   KtHostEvent event;
   while (m_services->events.pop(static_cast<int64_t>(m_frames), event)) m_delegate->handleEvent(event);
+  m_services->mainQueue.drain();
 }
 
 uint64_t VyrApplication::run(uint64_t maxFrames) {
@@ -65,6 +67,7 @@ void VyrApplication::terminate() {
   notifyTermination();
   delete m_delegate;
   m_delegate = nullptr;
+  AnalyticsManager::destroy();
   ktAnalyticsDestroy();
   delete m_services;
   m_services = nullptr;

@@ -1,0 +1,248 @@
+// The analytics event record and its dispatch: the parameter text, the SubEventID, the delivery
+// on the main queue to the service clients' lines, the sending switch and the version check.
+#include "analytics_fixture.h"
+
+#include "framework/analytics_events.h"
+#include "platform/host/kt_host_event.h"
+#include "platform/ios/analytics_interface.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kUuid = "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9";
+
+// An event of mixed kinds: (Track, text) and (RaceTime, int).
+class RaceEvent final : public AnalyticsEvent {
+public:
+  RaceEvent(const char* name, const char* track, int32_t time) : m_name(name), m_track(track), m_time(time) {}
+  const char* name() const override { return m_name; }
+  bool appendParams(char* dst, char* end, const char* subEventId) const override {
+    if (subEventId != nullptr) dst = AnalyticsEvents::appendString("SubEventID", subEventId, dst, end);
+    dst = AnalyticsEvents::appendString("Track", m_track, dst, end);
+    return AnalyticsEvents::appendInt("RaceTime", m_time, dst, end) != nullptr;
+  }
+
+private:
+  const char* m_name;
+  const char* m_track;
+  int32_t m_time;
+};
+
+class AnalyticsDispatch : public AnalyticsHost {
+protected:
+  void SetUp() override {
+    AnalyticsHost::SetUp();
+    ASSERT_EQ(defaults->setString(AnalyticsInterface::kVendorIdKey, kUuid), 0);
+    ktAnalyticsCreate(*defaults, *bridge, hostEvents, "player-phone");
+  }
+  void TearDown() override {
+    ktAnalyticsDestroy();
+    AnalyticsHost::TearDown();
+  }
+  void makeManager() {
+    AnalyticsManager::create(nullptr, nullptr, "1.0");
+    drain();  // its start-up lines
+  }
+  std::string analyticsLine(const char* name, const std::string& pairs) const {
+    return "{\"client\":\"analytics\",\"call\":\"logEvent\",\"name\":\"" + std::string(name) +
+           "\",\"parameters\":{\"TimeStamp\":\"" + stamp() + "\"" + pairs + "}}";
+  }
+  KtHostEventQueue hostEvents;
+};
+
+TEST(AnalyticsText, EachKindIsWrittenAsKeyCaretValueCaret) {
+  const struct Case {
+    const char* what;
+    char* (*append)(char*, const char*);
+    const char* expected;
+  } kCases[] = {
+      {"text", [](char* d, const char* e) { return AnalyticsEvents::appendString("Track", "Harbour", d, e); },
+       "Track^Harbour^"},
+      {"int", [](char* d, const char* e) { return AnalyticsEvents::appendInt("RaceTime", 93, d, e); }, "RaceTime^93^"},
+      {"negative", [](char* d, const char* e) { return AnalyticsEvents::appendInt("Delta", -5, d, e); }, "Delta^-5^"},
+      {"float", [](char* d, const char* e) { return AnalyticsEvents::appendFloat("Ratio", 1.5f, d, e); },
+       "Ratio^1.500000^"},
+      {"true", [](char* d, const char* e) { return AnalyticsEvents::appendBool("Won", true, d, e); }, "Won^Y^"},
+      {"false", [](char* d, const char* e) { return AnalyticsEvents::appendBool("Won", false, d, e); }, "Won^N^"},
+      {"null text", [](char* d, const char* e) { return AnalyticsEvents::appendString("Name", nullptr, d, e); },
+       "Name^(NULL)^"},
+      {"caret in a value", [](char* d, const char* e) { return AnalyticsEvents::appendString("Name", "a^b\\c", d, e); },
+       "Name^a\\^b\\\\c^"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    char text[64] = {};
+    char* end = c.append(text, text + sizeof(text));
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(text, c.expected);
+    EXPECT_EQ(end, text + std::strlen(c.expected)) << "the position of the NUL";
+  }
+  char text[64] = {};
+  RaceEvent event("E", "Harbour", 93);
+  ASSERT_TRUE(event.appendParams(text, text + sizeof(text), nullptr));
+  EXPECT_STREQ(text, "Track^Harbour^RaceTime^93^");
+}
+
+// "K^V^" and its NUL take 5 bytes; the pair needs one spare byte below end.
+TEST(AnalyticsText, APairNeedsItsNulAndOneSpareByte) {
+  char text[8] = {};
+  EXPECT_EQ(AnalyticsEvents::appendString("K", "V", text, text + 5), nullptr);
+  EXPECT_NE(AnalyticsEvents::appendString("K", "V", text, text + 6), nullptr);
+  EXPECT_EQ(AnalyticsEvents::appendString("K", "V", nullptr, text + 6), nullptr) << "a null dst";
+  EXPECT_EQ(AnalyticsEvents::appendString("K", "^", text, text + 6), nullptr) << "the escape counts";
+}
+
+TEST_F(AnalyticsDispatch, EventsArriveInSendOrderWhenTheMainQueueDrains) {
+  makeManager();
+  const AnalyticsParameter first[] = {{"Track", "Harbour"}};
+  AnalyticsEvents::send("First", first, 1);
+  AnalyticsEvents::send(RaceEvent("Second", "Harbour", 93));
+  AnalyticsEvents::send("Third", nullptr, 0);
+  EXPECT_TRUE(bridge->lines.empty()) << "nothing reaches a client on the game thread";
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 6u) << "each to the analytics and the A/B-testing client";
+  EXPECT_EQ(lines[0], analyticsLine("First", ",\"Track\":\"Harbour\""));
+  EXPECT_EQ(lines[2], analyticsLine("Second", ",\"Track\":\"Harbour\",\"RaceTime\":\"93\""));
+  EXPECT_EQ(lines[3], "{\"client\":\"abtesting\",\"call\":\"recordEvent\",\"name\":\"Second\",\"parameters\":"
+                      "{\"payload\":\"{ \\\"Track\\\" :\\\"Harbour\\\",\\\"RaceTime\\\" :\\\"93\\\" }\"}}");
+  EXPECT_EQ(lines[4], analyticsLine("Third", "")) << "an empty event: only the stamp";
+  EXPECT_EQ(lines[5], "{\"client\":\"abtesting\",\"call\":\"recordEvent\",\"name\":\"Third\",\"parameters\":"
+                      "{\"payload\":\"{  }\"}}");
+}
+
+TEST_F(AnalyticsDispatch, EventsBeforeTheManagerExistsAreDropped) {
+  AnalyticsEvents::send("Early", nullptr, 0);
+  AnalyticsBridge::createManager();
+  AnalyticsEvents::send("Late", nullptr, 0);
+  std::vector<std::string> names;
+  for (const std::string& line : drain())
+    if (line.find("\"call\":\"logEvent\"") != std::string::npos) names.push_back(line.substr(line.find("\"name\"")));
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("\"name\":\"Late\"", 0), 0u) << names[0];
+}
+
+// 1100 characters do not fit the 1024-byte text: nothing is queued, nothing reported.
+TEST_F(AnalyticsDispatch, AnEventThatDoesNotFitIsDroppedWhole) {
+  makeManager();
+  const std::string big(1100, 'x');
+  const AnalyticsParameter parameters[] = {{"Small", "1"}, {"Big", big.c_str()}};
+  AnalyticsEvents::send("TooBig", parameters, 2);
+  EXPECT_EQ(mainQueue.size(), 0u);
+  EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(AnalyticsDispatch, PairLimitsOfEachClient) {
+  makeManager();
+  const struct Case {
+    uint32_t pairs;
+    bool analytics, abTesting;
+  } kCases[] = {{9, true, true}, {10, false, true}, {11, false, false}};
+  static const char* const kKeys[] = {"K0", "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "K10"};
+  AnalyticsParameter parameters[11];
+  for (uint32_t i = 0; i < 11; ++i) parameters[i] = {kKeys[i], "v"};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.pairs);
+    AnalyticsEvents::send("Pairs", parameters, c.pairs);
+    bool analytics = false, abTesting = false;
+    for (const std::string& line : drain()) {
+      analytics |= line.find("\"client\":\"analytics\"") != std::string::npos;
+      abTesting |= line.find("\"client\":\"abtesting\"") != std::string::npos;
+    }
+    EXPECT_EQ(analytics, c.analytics);
+    EXPECT_EQ(abTesting, c.abTesting);
+  }
+}
+
+TEST_F(AnalyticsDispatch, SubEventIdIsTheMd5OfUuidDateAndName) {
+  makeManager();
+  const std::string text = std::string(kUuid) + stamp() + "GAME_RaceCompleted";
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  EVP_Digest(text.data(), text.size(), digest, nullptr, EVP_md5(), nullptr);
+  char expected[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(expected + i * 2, 3, "%02x", digest[i]);
+  const char* id = AnalyticsEvents::generateSubEventId("GAME_RaceCompleted");
+  ASSERT_NE(id, nullptr);
+  EXPECT_STREQ(id, expected);
+
+  AnalyticsEvents::sendPair(RaceEvent("GAME_RaceCompleted", "Harbour", 93), RaceEvent("GAME_RaceRewards", "Dunes", 7));
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string idPair = std::string(",\"SubEventID\":\"") + expected + "\"";
+  EXPECT_EQ(lines[0], analyticsLine("GAME_RaceCompleted", idPair + ",\"Track\":\"Harbour\",\"RaceTime\":\"93\""));
+  EXPECT_EQ(lines[2], analyticsLine("GAME_RaceRewards", idPair + ",\"Track\":\"Dunes\",\"RaceTime\":\"7\""));
+}
+
+TEST_F(AnalyticsDispatch, NoSubEventIdWithoutAManager) {
+  EXPECT_EQ(AnalyticsEvents::generateSubEventId("X"), nullptr);
+}
+
+TEST_F(AnalyticsDispatch, AUserPropertyNeverReachesTheAnalyticsClient) {
+  makeManager();
+  AnalyticsEvents::sendUserProperty(RaceEvent("Profile", "Harbour", 93));
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"client\":\"abtesting\",\"call\":\"updateUserAttributes\""), std::string::npos) << lines[0];
+}
+
+// Quotes, backslashes and control characters in a name reach the A/B payload escaped, and the
+// line itself stays one valid JSON line.
+TEST_F(AnalyticsDispatch, ValuesAreEscapedInTheJsonPayload) {
+  makeManager();
+  const AnalyticsParameter parameters[] = {{"Player", "Al \"Ace\" \\ O'Neil\n^x"}};
+  AnalyticsEvents::send("Named", parameters, 1);
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], analyticsLine("Named", ",\"Player\":\"Al \\\"Ace\\\" \\\\ O'Neil\\u000a^x\""))
+      << "the caret stays inside the value";
+  const std::string payload = "{ \"Player\" :\"Al \\\"Ace\\\" \\\\ O'Neil\\u000a^x\" }";
+  std::string quoted;
+  KtServiceBridge::appendJson(quoted, payload.c_str());
+  EXPECT_EQ(lines[1], "{\"client\":\"abtesting\",\"call\":\"recordEvent\",\"name\":\"Named\",\"parameters\":{\"payload\":" +
+                          quoted + "}}");
+  EXPECT_EQ(lines[1].find('\n'), std::string::npos);
+}
+
+TEST_F(AnalyticsDispatch, SendingOffAtStartStaysOffUntilTheNextLaunch) {
+  ASSERT_EQ(defaults->setBool(AnalyticsInterface::kPreferenceKey, false), 0);
+  makeManager();
+  AnalyticsEvents::send("Off", nullptr, 0);
+  ASSERT_EQ(defaults->setBool(AnalyticsInterface::kPreferenceKey, true), 0);
+  AnalyticsBridge::setEnabled(true);
+  AnalyticsEvents::send("StillOff", nullptr, 0);
+  EXPECT_TRUE(drain().empty());
+
+  AnalyticsManager::destroy();  // the next launch
+  makeManager();
+  AnalyticsEvents::send("On", nullptr, 0);
+  EXPECT_FALSE(drain().empty());
+  AnalyticsBridge::setEnabled(false);
+  AnalyticsBridge::setEnabled(true);
+  AnalyticsEvents::send("OffAgain", nullptr, 0);
+  EXPECT_TRUE(drain().empty()) << "once off, on changes nothing";
+}
+
+TEST_F(AnalyticsDispatch, LastVersionPlayedGivesTheUpdatedFlag) {
+  const struct Case {
+    const char* stored;  // null: a first install
+    bool updated;
+  } kCases[] = {{nullptr, false}, {"1.0", false}, {"0.9", true}, {"1.0", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stored ? c.stored : "first install");
+    if (c.stored != nullptr) ASSERT_EQ(defaults->setString(AnalyticsManager::kLastVersionKey, c.stored), 0);
+    else defaults->remove(AnalyticsManager::kLastVersionKey);
+    AnalyticsManager::create(nullptr, nullptr, "1.0");
+    EXPECT_EQ(AnalyticsBridge::hasUpdatedSinceLastLaunch(), c.updated);
+    EXPECT_STREQ(defaults->getString(AnalyticsManager::kLastVersionKey), "1.0");
+    AnalyticsManager::destroy();
+  }
+  EXPECT_FALSE(AnalyticsBridge::hasUpdatedSinceLastLaunch()) << "no manager";
+  char text[32];
+  EXPECT_STREQ(AnalyticsBridge::gameStateDescription(text, sizeof(text)), "Analytics not initialised");
+}
+
+} // namespace
