@@ -9,6 +9,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "platform/host/kt_user_service.h"
 
 #include <cstring>
 #include <ctime>
@@ -45,6 +46,7 @@ PlayersSystem::PlayersSystem() {
 }
 
 PlayersSystem::~PlayersSystem() {
+  listenToUsers(false);
   removeAllPlayers();
   if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
   if (g_players == this) g_players = nullptr;
@@ -78,11 +80,13 @@ KtErrorCode PlayersSystem::initialise() {
     if (code != 0) return code;
     m_saveSection = true;
   }
+  listenToUsers(true);
   enabled = 1;
   return 0;
 }
 
 KtErrorCode PlayersSystem::shutdown() {
+  listenToUsers(false);
   removeAllPlayers();
   if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
   m_saveSection = false;
@@ -135,8 +139,28 @@ Player* PlayersSystem::createLeadPlayer() {
     lead->input = &device->getContext();
     device->getContext().setLeadPlayer(&lead->profile->gameOptions);
   }
+  // the null service has no users to make active
+  if (KtUserService* users = KtUserService::standard()) (void)users->setActiveUser(lead->userIndex);
   KtLog::outputArgs("GAME", "Players: lead player\n");
   return lead;
+}
+
+void PlayersSystem::listenToUsers(bool listen) {
+  KtUserService* users = KtUserService::standard();
+  if (users == nullptr || listen == m_listening) return;
+  if (listen) users->setListener(KtUserService::Listener::fromMember(this, &PlayersSystem::onUserEvent));
+  else users->clearListener();
+  m_listening = listen;
+}
+
+void PlayersSystem::onUserEvent(int32_t user, int32_t kind, int32_t state) {
+  KtUserService* users = KtUserService::standard();
+  const bool leadUser = m_leadPlayer != nullptr && users != nullptr && users->getUser(m_leadPlayer->userIndex) == user;
+  if (leadUser && kind == 4 && state == 2) (void)OnlineServiceConnection::instance().cancelRunningRequest();
+  if (MessageSystem* bus = MessageSystem::get()) {
+    MessageRecord record{};
+    bus->post(&record, "CONTENTTRIGGERENUMERATE", sizeof(record));
+  }
 }
 
 void PlayersSystem::removePlayer(uint32_t n) {

@@ -52,7 +52,12 @@ public:
 
   ProfileTables& tables() { return m_tables; }
 
+  // The platform user service's event: (lead player's user, 4, 2) cancels the online service's
+  // running request; every event posts "CONTENTTRIGGERENUMERATE".
+  void onUserEvent(int32_t user, int32_t kind, int32_t state);
+
 private:
+  void listenToUsers(bool listen);
   void fillTables();
   void post(const char* event, Player* player);
 
@@ -63,4 +68,5 @@ private:
   uint32_t m_localCount = 0, m_remoteCount = 0, m_allCount = 0;
   ProfileTables m_tables;
   bool m_saveSection = false;
+  bool m_listening = false;
 };
