@@ -144,6 +144,12 @@ public:
   int32_t bindScreen(uint32_t pageId, const void* screen);
   const char* mainPageName = "osd_main";
   const void* screen = nullptr;
+  // The entrant viewport 0 shows, -1 none.
+  void setViewportEntrant(uint32_t viewport, int32_t entrant) {
+    if (viewport == 0) viewport0Entrant = entrant;
+    UiCallLog::record("hud", "setViewportEntrant");
+  }
+  int32_t viewport0Entrant = -1;
 };
 
 // Game triggers passed to the tutorial-step analytics, in order.

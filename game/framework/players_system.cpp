@@ -10,6 +10,8 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "platform/host/kt_user_service.h"
+#include "ui/kt_ui_system.h"
+#include "world/ui/kt_ui_module.h"
 
 #include <cstring>
 #include <ctime>
@@ -85,7 +87,35 @@ KtErrorCode PlayersSystem::initialise() {
   return 0;
 }
 
+void PlayersSystem::activate() { handleUiEvents(true); }
+
+void PlayersSystem::handleUiEvents(bool add) {
+  KtUIModule* module = owner != nullptr ? owner->getKtUIModule() : nullptr;
+  KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
+  if (ui == nullptr || add == m_uiHandlersAdded) return;
+  const KtUISystem::EventHandler enter = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onEnterFrontend);
+  const KtUISystem::EventHandler ignored = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onIgnoredUiEvent);
+  if (add) {
+    (void)ui->addEventHandler("OnEnterFrontend", enter);
+    (void)ui->addEventHandler("OnEnterFrontendOnBoot", ignored);
+    (void)ui->addEventHandler("AcceptDLCRequiredPopup", ignored);
+  } else {
+    (void)ui->removeEventHandler("OnEnterFrontend", enter);
+    (void)ui->removeEventHandler("OnEnterFrontendOnBoot", ignored);
+    (void)ui->removeEventHandler("AcceptDLCRequiredPopup", ignored);
+  }
+  m_uiHandlersAdded = add;
+}
+
+void PlayersSystem::onEnterFrontend(void*) {
+  OsdPageManager::get().setViewportEntrant(0, -1);
+  RaceEntrants::get().removeAllEntrants();
+  for (uint32_t i = 0; i < m_localCount; ++i)
+    if (m_local[i]->profile != nullptr) m_local[i]->profile->experience.takeResultsSnapshot();
+}
+
 KtErrorCode PlayersSystem::shutdown() {
+  handleUiEvents(false);
   listenToUsers(false);
   removeAllPlayers();
   if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);

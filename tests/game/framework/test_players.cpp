@@ -118,6 +118,25 @@ TEST_F(PlayersFixture, TheLeadUsersEventCancelsTheRunningRequestAndEveryEventEnu
   EXPECT_FALSE(users->raiseUserEvent(42, 4, 2));  // no longer listening
 }
 
+TEST_F(PlayersFixture, EnteringTheFrontEndClearsTheEntrantsAndSnapshotsEveryLocalPlayersResults) {
+  Player* lead = players.createLeadPlayer();
+  Player* second = players.createPlayer(Player::kLocal, 8);
+  Player* remote = players.createPlayer(Player::kRemote, 9);
+  ASSERT_TRUE(lead != nullptr && second != nullptr && remote != nullptr);
+  for (Player* p : {lead, second, remote}) {
+    p->profile->experience.resources[kActualExperience] = 120;
+    p->profile->experience.raceAwardSummary[6] = 5;
+  }
+  OsdPageManager::get().viewport0Entrant = 3;
+  RaceEntrants::get().entrants.resize(2);
+  players.onEnterFrontend(nullptr);
+  EXPECT_EQ(OsdPageManager::get().viewport0Entrant, -1);
+  EXPECT_TRUE(RaceEntrants::get().entrants.empty());
+  EXPECT_EQ(lead->profile->experience.raceAwardSummary[6], 120);
+  EXPECT_EQ(second->profile->experience.raceAwardSummary[6], 120);
+  EXPECT_EQ(remote->profile->experience.raceAwardSummary[6], 5);  // remote players keep theirs
+}
+
 TEST(PlayerNames, FallBackFromSessionToSavedToDefault) {
   struct Case {
     int32_t kind;
