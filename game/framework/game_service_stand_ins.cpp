@@ -254,6 +254,19 @@ void OverlayPageManager::startFade() {
 
 void OverlayPageManager::reset() { *this = OverlayPageManager(); }
 
+OnlineServiceConnection& OnlineServiceConnection::instance() {
+  static OnlineServiceConnection connection;
+  return connection;
+}
+
+bool OnlineServiceConnection::cancelRunningRequest() {
+  if (requestState != kRunning && requestState != kWaitingReply) return false;
+  requestState = kCancelled;
+  ++cancels;
+  KtLog::outputArgs("GAME", "Online service: running request cancelled\n");
+  return true;
+}
+
 RaceEntrants& RaceEntrants::get() {
   static RaceEntrants system;
   return system;

@@ -145,6 +145,12 @@ public:
   int32_t bindScreen(uint32_t pageId, const void* screen);
   const char* mainPageName = "osd_main";
   const void* screen = nullptr;
+  // The entrant viewport 0 shows, -1 none.
+  void setViewportEntrant(uint32_t viewport, int32_t entrant) {
+    if (viewport == 0) viewport0Entrant = entrant;
+    UiCallLog::record("hud", "setViewportEntrant");
+  }
+  int32_t viewport0Entrant = -1;
 };
 
 // The perks' descriptions while the perk database is a stand-in: tests fill the table.
@@ -278,6 +284,19 @@ public:
 };
 
 class Player;
+
+// The online-service connection's request state machine: a running request (states 2 and 4)
+// can be cancelled, which leaves it in state 3.
+class OnlineServiceConnection {
+public:
+  enum State : int32_t { kIdle = 0, kRunning = 2, kCancelled = 3, kWaitingReply = 4 };
+  static OnlineServiceConnection& instance();
+  // True when a request was running and is now cancelled.
+  bool cancelRunningRequest();
+  int32_t requestState = kIdle;
+  uint32_t cancels = 0;
+};
+
 // One racer of the current race: its unique id and viewport bits, and what a launch gave it.
 struct RaceEntrantSlot {
   uint32_t uniqueId = 0;

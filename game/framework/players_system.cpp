@@ -9,6 +9,9 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "platform/host/kt_user_service.h"
+#include "ui/kt_ui_system.h"
+#include "world/ui/kt_ui_module.h"
 
 #include <cstring>
 #include <ctime>
@@ -45,6 +48,7 @@ PlayersSystem::PlayersSystem() {
 }
 
 PlayersSystem::~PlayersSystem() {
+  listenToUsers(false);
   removeAllPlayers();
   if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
   if (g_players == this) g_players = nullptr;
@@ -78,11 +82,41 @@ KtErrorCode PlayersSystem::initialise() {
     if (code != 0) return code;
     m_saveSection = true;
   }
+  listenToUsers(true);
   enabled = 1;
   return 0;
 }
 
+void PlayersSystem::activate() { handleUiEvents(true); }
+
+void PlayersSystem::handleUiEvents(bool add) {
+  KtUIModule* module = owner != nullptr ? owner->getKtUIModule() : nullptr;
+  KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
+  if (ui == nullptr || add == m_uiHandlersAdded) return;
+  const KtUISystem::EventHandler enter = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onEnterFrontend);
+  const KtUISystem::EventHandler ignored = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onIgnoredUiEvent);
+  if (add) {
+    (void)ui->addEventHandler("OnEnterFrontend", enter);
+    (void)ui->addEventHandler("OnEnterFrontendOnBoot", ignored);
+    (void)ui->addEventHandler("AcceptDLCRequiredPopup", ignored);
+  } else {
+    (void)ui->removeEventHandler("OnEnterFrontend", enter);
+    (void)ui->removeEventHandler("OnEnterFrontendOnBoot", ignored);
+    (void)ui->removeEventHandler("AcceptDLCRequiredPopup", ignored);
+  }
+  m_uiHandlersAdded = add;
+}
+
+void PlayersSystem::onEnterFrontend(void*) {
+  OsdPageManager::get().setViewportEntrant(0, -1);
+  RaceEntrants::get().removeAllEntrants();
+  for (uint32_t i = 0; i < m_localCount; ++i)
+    if (m_local[i]->profile != nullptr) m_local[i]->profile->experience.takeResultsSnapshot();
+}
+
 KtErrorCode PlayersSystem::shutdown() {
+  handleUiEvents(false);
+  listenToUsers(false);
   removeAllPlayers();
   if (m_saveSection && SaveSystem::get() != nullptr) (void)SaveSystem::get()->removeSection(this);
   m_saveSection = false;
@@ -135,8 +169,28 @@ Player* PlayersSystem::createLeadPlayer() {
     lead->input = &device->getContext();
     device->getContext().setLeadPlayer(&lead->profile->gameOptions);
   }
+  // the null service has no users to make active
+  if (KtUserService* users = KtUserService::standard()) (void)users->setActiveUser(lead->userIndex);
   KtLog::outputArgs("GAME", "Players: lead player\n");
   return lead;
+}
+
+void PlayersSystem::listenToUsers(bool listen) {
+  KtUserService* users = KtUserService::standard();
+  if (users == nullptr || listen == m_listening) return;
+  if (listen) users->setListener(KtUserService::Listener::fromMember(this, &PlayersSystem::onUserEvent));
+  else users->clearListener();
+  m_listening = listen;
+}
+
+void PlayersSystem::onUserEvent(int32_t user, int32_t kind, int32_t state) {
+  KtUserService* users = KtUserService::standard();
+  const bool leadUser = m_leadPlayer != nullptr && users != nullptr && users->getUser(m_leadPlayer->userIndex) == user;
+  if (leadUser && kind == 4 && state == 2) (void)OnlineServiceConnection::instance().cancelRunningRequest();
+  if (MessageSystem* bus = MessageSystem::get()) {
+    MessageRecord record{};
+    bus->post(&record, "CONTENTTRIGGERENUMERATE", sizeof(record));
+  }
 }
 
 void PlayersSystem::removePlayer(uint32_t n) {

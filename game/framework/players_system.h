@@ -23,6 +23,8 @@ public:
   // Reads the profile's tables from the game values and becomes a save section.
   [[nodiscard]] KtErrorCode initialise() override;
   [[nodiscard]] KtErrorCode shutdown() override;
+  // Adds the front end's UI event handlers.
+  void activate() override;
 
   // Null when there is none. A player set here stays the caller's (tests).
   Player* getLeadPlayer() const { return m_leadPlayer; }
@@ -52,7 +54,17 @@ public:
 
   ProfileTables& tables() { return m_tables; }
 
+  // The platform user service's event: (lead player's user, 4, 2) cancels the online service's
+  // running request; every event posts "CONTENTTRIGGERENUMERATE".
+  void onUserEvent(int32_t user, int32_t kind, int32_t state);
+  // "OnEnterFrontend": viewport 0 shows no entrant, the entrants go, and every local player's
+  // experience takes its results snapshot.
+  void onEnterFrontend(void* argument);
+
 private:
+  void listenToUsers(bool listen);
+  void handleUiEvents(bool add);
+  void onIgnoredUiEvent(void*) {}
   void fillTables();
   void post(const char* event, Player* player);
 
@@ -63,4 +75,6 @@ private:
   uint32_t m_localCount = 0, m_remoteCount = 0, m_allCount = 0;
   ProfileTables m_tables;
   bool m_saveSection = false;
+  bool m_listening = false;
+  bool m_uiHandlersAdded = false;
 };

@@ -10,6 +10,7 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_stderr_filter.cpp
   platform/host/test_touch_replay.cpp
   platform/host/test_user_defaults.cpp
+  platform/host/test_user_service.cpp
   platform/ios/test_analytics_interface.cpp
   platform/ios/test_app_delegate.cpp
   platform/ios/test_engine.cpp

@@ -19,6 +19,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_stderr_filter.cpp
   source/platform/host/kt_touch_replay.cpp
   source/platform/host/kt_user_defaults.cpp
+  source/platform/host/kt_user_service.cpp
   source/platform/ios/analytics_interface.cpp
   source/platform/ios/analytics_manager.cpp
   source/platform/ios/kt_engine_main.cpp

@@ -9,10 +9,12 @@
 #include "recording_save_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "platform/host/kt_user_service.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,52 @@ TEST_F(PlayersFixture, AFullListRefusesWithNoRoomAndALogLine) {
   EXPECT_EQ(scope.code, KtErr::kNoRoom);
   EXPECT_TRUE(log.contains("no room for another local player"));
   EXPECT_EQ(players.getPlayerCount(), PlayersSystem::kMaxLocal);
+}
+
+TEST_F(PlayersFixture, TheLeadUsersEventCancelsTheRunningRequestAndEveryEventEnumeratesContent) {
+  std::unique_ptr<KtUserService> users(KtUserService::create("host"));
+  KtUserService::setStandard(users.get());
+  ASSERT_EQ(players.initialise(), 0);  // now listening
+  Listener enumerate;
+  ASSERT_EQ(bus.subscribe("CONTENTTRIGGERENUMERATE", &enumerate.delegate), 0);
+  ASSERT_NE(players.createLeadPlayer(), nullptr);
+  EXPECT_EQ(users->getActiveUser(), 0);
+  ASSERT_EQ(users->setUser(0, 42), 0);  // the lead player is signed in as platform user 42
+  OnlineServiceConnection& online = OnlineServiceConnection::instance();
+  struct Case {
+    int32_t user, kind, state, before, after;
+  } cases[] = {
+      {42, 4, 2, 2, 3}, {42, 4, 2, 4, 3}, {42, 4, 2, 0, 0},  // only a running request is cancelled
+      {7, 4, 2, 2, 2}, {42, 3, 2, 2, 2}, {42, 4, 1, 2, 2},   // another user, kind or state
+  };
+  for (const Case& c : cases) {
+    online.requestState = c.before;
+    EXPECT_TRUE(users->raiseUserEvent(c.user, c.kind, c.state));
+    EXPECT_EQ(online.requestState, c.after) << c.user << " " << c.kind << " " << c.state << " from " << c.before;
+  }
+  EXPECT_EQ(enumerate.count, 6u);
+  online.requestState = OnlineServiceConnection::kIdle;
+  EXPECT_EQ(players.shutdown(), 0);
+  EXPECT_FALSE(users->raiseUserEvent(42, 4, 2));  // no longer listening
+}
+
+TEST_F(PlayersFixture, EnteringTheFrontEndClearsTheEntrantsAndSnapshotsEveryLocalPlayersResults) {
+  Player* lead = players.createLeadPlayer();
+  Player* second = players.createPlayer(Player::kLocal, 8);
+  Player* remote = players.createPlayer(Player::kRemote, 9);
+  ASSERT_TRUE(lead != nullptr && second != nullptr && remote != nullptr);
+  for (Player* p : {lead, second, remote}) {
+    p->profile->experience.resources[kActualExperience] = 120;
+    p->profile->experience.raceAwardSummary[6] = 5;
+  }
+  OsdPageManager::get().viewport0Entrant = 3;
+  RaceEntrants::get().entrants.resize(2);
+  players.onEnterFrontend(nullptr);
+  EXPECT_EQ(OsdPageManager::get().viewport0Entrant, -1);
+  EXPECT_TRUE(RaceEntrants::get().entrants.empty());
+  EXPECT_EQ(lead->profile->experience.raceAwardSummary[6], 120);
+  EXPECT_EQ(second->profile->experience.raceAwardSummary[6], 120);
+  EXPECT_EQ(remote->profile->experience.raceAwardSummary[6], 5);  // remote players keep theirs
 }
 
 TEST(PlayerNames, FallBackFromSessionToSavedToDefault) {

@@ -13,6 +13,7 @@ class KtFrameClock;
 class KtGlHost;
 class KtServiceBridge;
 class KtUserDefaults;
+class KtUserService;
 
 struct KtHostConfig {
   const char* gl = "egl";          // "egl" | "null"
@@ -22,8 +23,9 @@ struct KtHostConfig {
   uint64_t displayPeriodNs = 0;    // the display's refresh period; 0 keeps 60 Hz
   const char* sound = "host";      // the sound kit: "host" | "null" (refuses to start)
   const char* achievements = "file";  // the achievement service: "file" | "null" (never signed in)
+  const char* users = "host";      // the user service: "host" | "null" (no users)
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null"}; }
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null", "null"}; }
 };
 
 class KtHostServices {
@@ -41,6 +43,7 @@ public:
   KtUserDefaults* defaults = nullptr;
   KtServiceBridge* services = nullptr;
   KtAchievementService* achievements = nullptr;
+  KtUserService* users = nullptr;
   KtHostEventQueue events;
   KtMainQueue mainQueue;  // blocks queued for the main thread, run with the events
   KtHostScreens screens;

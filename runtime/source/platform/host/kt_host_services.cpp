@@ -10,6 +10,7 @@
 #include "platform/host/kt_service_bridge.h"
 #include "platform/host/kt_sound_kit.h"
 #include "platform/host/kt_user_defaults.h"
+#include "platform/host/kt_user_service.h"
 
 KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& out) {
   out = nullptr;
@@ -18,18 +19,20 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   services->defaults = KtUserDefaults::create(config.defaults);
   services->services = KtServiceBridge::create(config.services);
   services->achievements = KtAchievementService::create(config.achievements);
+  services->users = KtUserService::create(config.users);
   KtFrameClock* probe = KtFrameClock::create(config.clock);
   const bool clockKnown = probe != nullptr;
   delete probe;
   KtSoundKit* soundProbe = KtSoundKit::create(config.sound);
   const bool soundKnown = soundProbe != nullptr;
   delete soundProbe;
-  if (!services->gl || !services->defaults || !services->services || !services->achievements || !clockKnown ||
+  if (!services->gl || !services->defaults || !services->services || !services->achievements || !services->users ||
+      !clockKnown ||
       !soundKnown) {
-    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s)\n",
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s, users %s)\n",
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
                       config.defaults ? config.defaults : "-", config.services ? config.services : "-",
-                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-");
+                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-", config.users ? config.users : "-");
     delete services;
     return KtError::setLast(KtErr::kInvalid);
   }
@@ -43,6 +46,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   KtServiceBridge::setStandard(services->services);
   KtAchievementService::setStandard(services->achievements);
   KtMainQueue::setStandard(&services->mainQueue);
+  KtUserService::setStandard(services->users);
   out = services;
   return 0;
 }
@@ -54,6 +58,7 @@ KtHostServices::~KtHostServices() {
   delete gl;
   delete defaults;
   delete services;
+  delete users;  // leaves the standard place when it held it
   delete achievements;  // leaves the standard place when it held it
 }
 
