@@ -53,7 +53,7 @@ private:
   KtRnParticleStats m_pfx;
   KtMatrix4 m_viewProjection{};
   bool m_haveViewProjection = false;
-  float m_aspect = 1.0f;
+  bool m_shown[3] = {};  // as last logged; the PVS page shows no text
   struct Quad {
     float x0, y0, x1, y1;
     uint32_t colour;

@@ -2,6 +2,7 @@
 // under one lock; the blitter takes screen fractions with the origin bottom left.
 #include "world/render/kt_renderer_readouts.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/math/kt_frustum.h"
@@ -47,9 +48,8 @@ KtRnParticleStatWords wordsOf(const KtRnParticlePlugin& plugin) {
 void KtRendererReadouts::initialise(KtIAllocPool* pool, KtIAllocPool* scbPool, uint32_t screenWidth,
                                     uint32_t screenHeight) {
   m_pool = pool;
-  m_aspect = screenHeight != 0 ? float(screenWidth) / float(screenHeight) : 1.0f;
   m_bars.initialise(pool, scbPool != nullptr ? scbPool : pool, 256);
-  m_bars.setPosition(-0.9f, 0.9f);
+  m_bars.setPosition(-0.9f, 0.8f);  // below the graph along the top
   m_bars.setSize(0.6f, 0.05f);
   m_graph.initialise(pool, &m_graphSource, 256);
   m_graph.setGeometry(3.0f, 1.0f, 32.0f, float(screenWidth), float(screenHeight));
@@ -103,14 +103,22 @@ void KtRendererReadouts::updatePfx(KtRnParticlePlugin* plugin) {
   panel.capacity = 6;
   KtRnPoolBar::addQuadTo(panel, x, y - KtRnParticleStats::kPanelSize, KtRnParticleStats::kPanelSize,
                          KtRnParticleStats::kPanelSize, KtRnParticleStats::kPanelColour);
-  addQuads(panel, m_aspect);
-  addText(m_pfx.page1(), x + 0.01f, y - 0.05f, m_aspect);
-  addText(m_pfx.page2(), x + 0.01f, y - 0.7f, m_aspect);
-  addText(m_pfx.extra(), x + 0.01f, y - 1.3f, m_aspect);
+  // the pages' places are in units of a 16:9 screen, as the bars'
+  const float aspect = m_bars.aspect();
+  addQuads(panel, aspect);
+  addText(m_pfx.page1(), x + 0.01f, y - 0.05f, aspect);
+  addText(m_pfx.page2(), x + 0.01f, y - 0.7f, aspect);
+  addText(m_pfx.extra(), x + 0.01f, y - 1.3f, aspect);
 }
 
 void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin) {
-  (void)pvs;  // the PVS page walks the resource and shows no text
+  const bool shown[3] = {vram, pfx, pvs};
+  static const char* const kPages[3] = {"VRAM page", "particle pages", "PVS page"};
+  for (uint32_t i = 0; i < 3; ++i)
+    if (shown[i] != m_shown[i]) {
+      m_shown[i] = shown[i];
+      KtLog::outputArgs("RENDER", "RendererModule: %s %s\n", kPages[i], shown[i] ? "on" : "off");
+    }
   KtMutexLock lock(m_lock);
   m_quadCount = m_textCount = 0;
   if (vram && m_pool != nullptr) {
@@ -126,7 +134,7 @@ void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugi
     addQuads(m_graph.quads(), 1.0f);
     m_bars.draw();
     addQuads(m_bars.quads(), m_bars.aspect());
-    addText(m_bars.caption(), -0.9f, 0.85f, m_bars.aspect());
+    addText(m_bars.caption(), -0.9f, 0.75f, m_bars.aspect());
   }
   m_pfx.attach(nullptr);
   if (pfx) updatePfx(plugin);
