@@ -1,7 +1,6 @@
-// "vram_budgets.xml": whatever the text, the tracker either refuses it or holds budgets whose
-// member ranges lie inside its member table, each ending in "Others".
-#include "base/core/memory/kt_memory_system.h"
-#include "world/render/standin/kt_vram_budget_tracker.h"
+// "vram_budgets.xml": whatever the text, the table holds groups whose category ranges lie inside
+// its category table, each ending in "Others".
+#include "render/kt_rn_vram_budgets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +9,13 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto tracker = std::make_unique<KtVramBudgetTracker>();
-  if (tracker->loadText(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size),
-                        &KtMemorySystem::getDefault()) != 0) {
-    if (tracker->getBudgetCount() != 0) std::abort();
-    return 0;
-  }
-  for (uint32_t i = 0; i < tracker->getBudgetCount(); ++i) {
-    const KtVramBudgetTracker::Budget& b = tracker->getBudget(i);
-    if (b.memberCount == 0 || b.firstMember + b.memberCount > KtVramBudgetTracker::kMaxMembers) std::abort();
-    if (std::strcmp(tracker->getMember(b.firstMember + b.memberCount - 1), "Others") != 0) std::abort();
+  auto budgets = std::make_unique<KtRnVramBudgets>();
+  (void)budgets->loadText(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size));
+  if (budgets->getGroupCount() > KtRnVramBudgets::kMaxGroups) std::abort();
+  for (uint32_t i = 0; i < budgets->getGroupCount(); ++i) {
+    const KtRnVramBudgetGroup& g = budgets->getGroup(i);
+    if (g.categoryCount == 0 || g.firstCategory + g.categoryCount > KtRnVramBudgets::kMaxCategories) std::abort();
+    if (std::strcmp(budgets->getCategory(g.firstCategory + g.categoryCount - 1).name, "Others") != 0) std::abort();
   }
   return 0;
 }

@@ -37,6 +37,7 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_resource_factories.cpp
   render/test_rn_resources.cpp
   render/test_rn_services.cpp
+  render/test_rn_statistics_pages.cpp
   render/test_rn_visibility_job.cpp
   render/test_skinning.cpp
   render/test_transient_draw_store.cpp

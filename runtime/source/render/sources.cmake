@@ -47,7 +47,9 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_resource_set.cpp
   source/render/kt_rn_scene_draw_record.cpp
   source/render/kt_rn_services.cpp
+  source/render/kt_rn_statistics_pages.cpp
   source/render/kt_rn_visibility_job.cpp
+  source/render/kt_rn_vram_budgets.cpp
   source/render/kt_transient_draw_store.cpp
   source/render/particles/kt_pfx_effect_instance.cpp
   source/render/particles/kt_pfx_effect_prototype.cpp

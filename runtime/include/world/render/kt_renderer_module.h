@@ -44,7 +44,8 @@ class KtSignal;
 class KtStandInBlitter;
 class KtStorageManager;
 class KtStorageSystem;
-class KtVramBudgetTracker;
+class KtRendererReadouts;
+class KtRnVramBudgets;
 class KtWorldObjectModule;
 
 // The "REND" asset factory: one scene-settings asset is current at a time.
@@ -129,6 +130,8 @@ public:
   KtGIAssetFactory* getGIAssetFactory() const { return m_giFactory; }
   KtRendererAssetFactory* getResourceAssetFactory() const { return m_resourceFactory; }
   KtRnResourceSet* getResourceSet() const { return m_resources; }
+  KtRnVramBudgets* getVramBudgets() const { return m_budgets; }
+  KtRendererReadouts* getReadouts() const { return m_readouts; }
   // The renderer's pools and the registry's figures, to the log.
   void logStatistics() const;
   KtPropertyThreadQueue* getRenderThreadQueue() const { return m_renderQueue; }
@@ -209,7 +212,8 @@ private:
   KtRendererSceneScript* m_sceneScript = nullptr;
   KtPfxLiveEditor* m_pfxEditor = nullptr;
   KtPfxLiveEditManager* m_pfxLiveEdit = nullptr;
-  KtVramBudgetTracker* m_budgets = nullptr;
+  KtRnVramBudgets* m_budgets = nullptr;
+  KtRendererReadouts* m_readouts = nullptr;
   KtPropertyThreadQueue* m_renderQueue = nullptr;
   KtDSTSectionAllocator* m_vramAllocator = nullptr;
   KtDSTSectionAllocator* m_rnsyAllocator = nullptr;

@@ -18,15 +18,15 @@
 #include "render/kt_render_pipeline.h"
 #include "platform/host/kt_device.h"
 #include "render/kt_renderer.h"
-#include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
 #include "base/jobs/kt_worker_map.h"
+#include "render/kt_rn_vram_budgets.h"
 #include "render/particles/kt_rn_particle_pack_format.h"
 #include "render/particles/kt_rn_particle_plugin.h"
-#include "render/shadows/kt_rn_shadow_system.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
@@ -43,16 +43,18 @@
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_renderer_asset_factory.h"
 #include "render/resources/kt_rn_pvs_resource.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/standin/kt_render_proxies.h"
 #include "world/render/kt_renderer_fence_module.h"
+#include "world/render/kt_render_file_reader.h"
+#include "world/render/kt_renderer_readouts.h"
 #include "world/render/kt_renderer_scene_script.h"
 #include "world/render/kt_renderer_script_host.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "world/render/standin/kt_render_command_recorder.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
-#include "world/render/standin/kt_vram_budget_tracker.h"
 #include "world/video/kt_video_module.h"
 
 #include <cstring>
@@ -155,13 +157,17 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   KtConfigStore* config = setup.config;
   bool dumpCsv = false;
   if (config != nullptr) (void)config->getBool("Debug.dumpMemoryCSV", dumpCsv, false);  // missing keeps false
-  m_budgets = ktPoolNew<KtVramBudgetTracker>(pool);
-  KT_FAIL_IF(m_budgets == nullptr, KtErr::kNoMemory, "RendererModule: no room for the VRAM budgets");
+  m_readouts = ktPoolNew<KtRendererReadouts>(pool);
+  m_budgets = ktPoolNew<KtRnVramBudgets>(pool);
+  KT_FAIL_IF(m_budgets == nullptr || m_readouts == nullptr, KtErr::kNoMemory,
+             "RendererModule: no room for the VRAM budgets and read-outs");
+  m_readouts->initialise(pool, setup.scbPool, setup.backBufferWidth, setup.backBufferHeight);
+  m_budgets->setAllocator(pool, 256);
   if (setup.storage != nullptr && setup.storage->getStorageManager() != nullptr) {
-    if (KtErrorCode code = m_budgets->load(*setup.storage->getStorageManager(), pool))
+    if (KtErrorCode code = ktRnLoadVramBudgets(*m_budgets, *setup.storage->getStorageManager(), "vram_budgets.xml"))
       KtLog::outputArgs("ENGINE", "RendererModule: vram_budgets.xml not loaded (code %d)\n", code);
     else
-      KtLog::outputArgs("ENGINE", "RendererModule: %u VRAM budgets\n", m_budgets->getBudgetCount());
+      KtLog::outputArgs("ENGINE", "RendererModule: %u VRAM budgets\n", m_budgets->getGroupCount());
   }
   m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
   if (KtErrorCode code = createRenderer()) return code;
@@ -482,6 +488,9 @@ void KtRendererModule::debugPass() {
     KtDebugConsole::instance().print("Blank screen on missing PVS %s (command: blankOnNoPvs)\n", blank ? "ON" : "OFF");
   }
   m_renderer->particleWireframe = options.isOn("pfxWireframe") || m_pfxWireframe;
+  if (m_readouts != nullptr)
+    m_readouts->update(options.isOn("toggleVram"), options.isOn("togglePFX") || m_pfxDebugInfo,
+                       options.isOn("togglePVSInfo"), m_particles);
   if (options.isOn("toggleObjects") && m_core != nullptr && m_core->getDebugFont() != nullptr &&
       m_core->getBlitter() != nullptr) {
     static const float kPanel[4] = {0.0f, 0.0f, 0.0f, 0.9411765f};
@@ -589,6 +598,7 @@ void KtRendererModule::setSceneList(const char* name) {
 }
 
 void KtRendererModule::drawOverlays(void* drawContext) {
+  if (m_readouts != nullptr && m_core != nullptr) m_readouts->queue(m_core->getGfxBlitter(), m_core->getBasicFont());
   if (m_core != nullptr) m_core->flush(drawContext);
   // a video frame that does not draw was reported by the module; the frame goes on
   if (m_video != nullptr && m_video->isPlaying()) (void)m_video->renderDirect();
@@ -610,6 +620,7 @@ void KtRendererModule::removePassDrawer(const PassDrawer& drawer) {
 
 void KtRendererModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
   if (device == nullptr) return;
+  if (m_readouts != nullptr) m_readouts->setViewProjection(viewProjection);
   for (const PassDrawer& drawer : m_passDrawers)
     if (!drawer.isEmpty()) drawer(device, viewProjection);
 }
@@ -648,8 +659,13 @@ KtErrorCode KtRendererModule::shutdown() {
   stopPfxLiveEdit();
   destroyRenderer();
   if (m_budgets != nullptr) ktPoolDelete(pool, m_budgets);
+  if (m_readouts != nullptr) {
+    m_readouts->release();
+    ktPoolDelete(pool, m_readouts);
+  }
   m_scripts = nullptr;
   m_budgets = nullptr;
+  m_readouts = nullptr;
   m_renderQueue = nullptr;  // the property store owns it
   return 0;
 }

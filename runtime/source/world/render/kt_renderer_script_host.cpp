@@ -3,7 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "world/render/standin/kt_vram_budget_tracker.h"
+#include "world/render/kt_render_file_reader.h"
 
 #include <cstdio>
 

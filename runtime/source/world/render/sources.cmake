@@ -16,10 +16,12 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_object_world_matrix.cpp
   source/world/render/kt_particle_effect_component.cpp
   source/world/render/kt_render_component_factories.cpp
+  source/world/render/kt_render_file_reader.cpp
   source/world/render/kt_render_property_reader.cpp
   source/world/render/kt_renderer_asset_factory.cpp
   source/world/render/kt_renderer_module.cpp
   source/world/render/kt_renderer_module_commands.cpp
+  source/world/render/kt_renderer_readouts.cpp
   source/world/render/kt_renderer_scene_script.cpp
   source/world/render/kt_renderer_script_host.cpp
   source/world/render/kt_renderer_sync_modules.cpp
@@ -29,5 +31,4 @@ target_sources(kt_world PRIVATE
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp
-  source/world/render/standin/kt_vram_budget_tracker.cpp
 )
