@@ -5,6 +5,7 @@
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_writer.h"
 #include "kart/kart_net_messages.h"
+#include "kt_bench_protobuf_arena.h"
 #include "race_messages.pb-c.h"
 
 #include <benchmark/benchmark.h>
@@ -65,25 +66,10 @@ void KovaRaceMessages(benchmark::State& state) {
   if (sum != static_cast<int64_t>(state.iterations()) * (7 * 66 + 77)) state.SkipWithError("messages read back wrong");
 }
 
-// A bump arena: unpacking takes its memory here and the whole arena is dropped per round.
-struct Arena {
-  alignas(16) uint8_t bytes[8192];
-  size_t used = 0;
-  static void* alloc(void* self, size_t size) {
-    Arena* a = static_cast<Arena*>(self);
-    size = (size + 15) & ~size_t(15);
-    if (a->used + size > sizeof(a->bytes)) return nullptr;
-    void* p = a->bytes + a->used;
-    a->used += size;
-    return p;
-  }
-  static void release(void*, void*) {}
-};
-
 void RefRaceMessages(benchmark::State& state) {
   uint8_t buffer[512];
-  Arena arena;
-  ProtobufCAllocator allocator{&Arena::alloc, &Arena::release, &arena};
+  KtBenchProtobufArena arena;
+  ProtobufCAllocator allocator = arena.allocator();
   KartProgress progress[kKarts];
   StandingsEntry entryStore[kKarts];
   StandingsEntry* entries[kKarts];

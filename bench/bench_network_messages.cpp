@@ -9,6 +9,7 @@
 #include "network/net_message_send_policy.h"
 #include "network/network_message_serialiser.h"
 #include "network/network_transport_packet.h"
+#include "kt_bench_protobuf_arena.h"
 #include "race_messages.pb-c.h"
 
 #include <benchmark/benchmark.h>
@@ -88,25 +89,10 @@ void KovaKartState(benchmark::State& state) {
   if (sum != static_cast<int64_t>(state.iterations()) * (-60 + 66 + 6)) state.SkipWithError("messages read back wrong");
 }
 
-// A bump arena: unpacking takes its memory here and the whole arena is dropped per round.
-struct Arena {
-  alignas(16) uint8_t bytes[8192];
-  size_t used = 0;
-  static void* alloc(void* self, size_t size) {
-    Arena* a = static_cast<Arena*>(self);
-    size = (size + 15) & ~size_t(15);
-    if (a->used + size > sizeof(a->bytes)) return nullptr;
-    void* p = a->bytes + a->used;
-    a->used += size;
-    return p;
-  }
-  static void release(void*, void*) {}
-};
-
 void RefKartState(benchmark::State& state) {
   uint8_t buffer[128];
-  Arena arena;
-  ProtobufCAllocator allocator{&Arena::alloc, &Arena::release, &arena};
+  KtBenchProtobufArena arena;
+  ProtobufCAllocator allocator = arena.allocator();
   KartState messages[kKarts];
   for (int i = 0; i < kKarts; ++i) {
     KartState& m = messages[i];
