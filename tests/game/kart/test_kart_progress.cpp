@@ -8,6 +8,7 @@
 
 #include "game/track/track_space_documents.h"
 #include "game/track/track_space_fixture.h"
+#include "kart/kart_ai_view.h"
 #include "kt_kart_circuit.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -735,6 +736,50 @@ TEST_F(KartProgressOnTheTestTrack, AKartOffTheHillsEdgeIsResetOntoItsRoad) {
   const float side = (at.x - f.x) * f.rx + (at.z - f.z) * f.rz;
   EXPECT_LT(std::fabs(side), KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) << "on the drawn road or grass";
   EXPECT_NE(kart->progress.currentVolume, nullptr);
+}
+
+// The pit lane leaves the back straight's road and rejoins it: the computer drivers see it as a
+// branch of the main volume it leaves, and one that takes it moves its kart's progress onto the
+// lane (whose first volumes overlap the road's) and back.
+TEST_F(KartProgressOnTheTestTrack, ThePitLaneIsABranchThatADriverMovesItsKartOntoAndBack) {
+  TrackSpace* space = trackSpaces->getTrackSpace(0);
+  ASSERT_NE(space, nullptr);
+  const TrackSpaceVolumeList* pit = space->findVolumeList(TrackSpaceVolumeList::kPitLane, 1);
+  ASSERT_NE(pit, nullptr);
+  ASSERT_FALSE(pit->volumes.isEmpty());
+  TrackSpaceVolume* leaves = pit->volumes[0]->prev;
+  ASSERT_NE(leaves, nullptr);
+  ASSERT_EQ(leaves->list->type, TrackSpaceVolumeList::kMain);
+
+  KartAIView view(system.get());
+  AIBranch branches[4];
+  ASSERT_EQ(view.getBranches(leaves, branches, 4), 1u);
+  TrackSpaceVolume* first = branches[0].node;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->list, pit);
+  EXPECT_EQ(branches[0].kind, 1);
+  EXPECT_FALSE(branches[0].hasUsage);  // rated at the default
+  EXPECT_EQ(view.getBranches(first, branches, 4), 0u) << "a lane's own volumes have no branches";
+  EXPECT_EQ(view.getBranches(leaves->next, branches, 4), 0u);
+  EXPECT_EQ(view.getBranches(leaves, branches, 0), 0u);
+
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  kart->progress.reset();
+  KtMatrix4 m = first->getStartTransform();
+  m.col[3] = Utils::add(m.col[3], Utils::scale(m.col[2], 6.0f));  // 6 m into the lane's first volume
+  m.col[3].y += 0.5f;
+  m.col[3].w = 1.0f;
+  kart->reset(m, true);
+  drive(1.0f / 60.0f);
+  ASSERT_NE(kart->progress.getCurrentVolume(), nullptr);
+  EXPECT_EQ(kart->progress.getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain) << "the road's volume holds it";
+
+  view.setKartRoute(kart->kartIndex, first);
+  drive(1.0f / 60.0f);
+  EXPECT_EQ(kart->progress.getCurrentVolume()->list, pit);
+  view.setKartRoute(kart->kartIndex, nullptr);
+  EXPECT_EQ(kart->progress.getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain);
 }
 
 } // namespace
