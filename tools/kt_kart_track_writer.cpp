@@ -481,6 +481,69 @@ void centrePoints(float px[kCentrePoints], float py[kCentrePoints], float pz[kCe
   }
 }
 
+// The pit lane's route: from the road 55 m before the pit, out to the pit's side over the lane
+// and back onto the road 55 m after it, a volume every 10 m (the last ends on the road). The
+// computer drivers follow its line into the pit when their karts are damaged.
+constexpr float kPitRouteFrom = kPitLaneAt - 55.0f;
+constexpr int kPitRouteVolumes = 11;
+constexpr float kPitRouteStep = 10.0f;
+
+struct PitRoutePoint {
+  float x, y, z;
+};
+
+PitRoutePoint pitRoutePoint(float s) {
+  // smooth out and back over 30 m at each end
+  const float out = std::clamp((s - kPitRouteFrom) / 30.0f, 0.0f, 1.0f);
+  const float back = std::clamp((kPitRouteFrom + kPitRouteVolumes * kPitRouteStep - s) / 30.0f, 0.0f, 1.0f);
+  const float t = std::min(out, back);
+  const float lane = kPitLaneSide * t * t * (3.0f - 2.0f * t);
+  const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  return {std::round((f.x + lane * f.rx) * 100.0f) / 100.0f, std::round(f.y * 100.0f) / 100.0f,
+          std::round((f.z + lane * f.rz) * 100.0f) / 100.0f};
+}
+
+std::string pitRoute() {
+  std::string text = "  <VolumeList type=\"pits\" name=\"pit_1\" numVolumes=\"" + std::to_string(kPitRouteVolumes) + "\">\n";
+  for (int n = 0; n < kPitRouteVolumes; ++n) {
+    const PitRoutePoint a = pitRoutePoint(kPitRouteFrom + kPitRouteStep * n);
+    const PitRoutePoint b = pitRoutePoint(kPitRouteFrom + kPitRouteStep * (n + 1));
+    float fx = b.x - a.x, fz = b.z - a.z;
+    const float length = std::sqrt(fx * fx + fz * fz);
+    fx /= length, fz /= length;
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "    <Volume id=\"%d\" wNeg=\"4\" wPos=\"4\" twNeg=\"3\" twPos=\"3\" hNeg=\"10\" hPos=\"30\" "
+                  "position=\"%.2f,%.2f,%.2f\" direction=\"%.7f,0,%.7f\" up=\"0,1,0\">\n",
+                  n, static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(a.z), static_cast<double>(fx),
+                  static_cast<double>(fz));
+    text += line;
+    if (n == kPitRouteVolumes - 1) {
+      std::snprintf(line, sizeof(line),
+                    "      <Property type=\"end_point\"><Property_EndPoint position=\"%.2f,%.2f,%.2f\" at=\"%.7f,0,%.7f\" "
+                    "up=\"0,1,0\" wPos=\"4\" wNeg=\"4\" hNeg=\"10\" hPos=\"30\"/></Property>\n",
+                    static_cast<double>(b.x), static_cast<double>(b.y), static_cast<double>(b.z), static_cast<double>(fx),
+                    static_cast<double>(fz));
+      text += line;
+    }
+    text += "    </Volume>\n";
+  }
+  return text + "  </VolumeList>\n";
+}
+
+// The pit lane's line through its route's points, for the computer drivers.
+std::string pitKnots(const char* indent) {
+  std::string knots;
+  for (int n = 0; n <= kPitRouteVolumes; ++n) {
+    const PitRoutePoint p = pitRoutePoint(kPitRouteFrom + kPitRouteStep * n);
+    char line[96];
+    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", indent, static_cast<double>(p.x),
+                  static_cast<double>(p.z));
+    knots += line;
+  }
+  return knots;
+}
+
 std::string trackSpace() {
   constexpr int kPoints = kCentrePoints;
   float px[kPoints], py[kPoints], pz[kPoints];
@@ -513,7 +576,7 @@ std::string trackSpace() {
     }
     text += "    </Volume>\n";
   }
-  return text + "  </VolumeList>\n</Trackspace>\n";
+  return text + "  </VolumeList>\n" + pitRoute() + "</Trackspace>\n";
 }
 
 // The centre line's points as "Knot" elements, each line opening with indent.
@@ -537,7 +600,8 @@ std::string splines() {
   const std::string knots = centreKnots("    ");
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
          "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
-         "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
+         "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n  <TrackSpaceSpline name=\"pit_1\">\n" +
+         pitKnots("    ") + "  </TrackSpaceSpline>\n</rootnode>\n";
 }
 
 // The AI spline data: the AI's main racing line through the centre line's points, ending where it

@@ -96,7 +96,9 @@ void AIPerception::sense(float dt) {
   AIKartState kart;
   if (v->getKartState(driver->kartIndex, kart) && !kart.finished) {
     currency = pose.currency;
-    laneOpen = canPayPit = 0;  // no gated lane or pit price in this race yet
+    // No track sells its lanes yet: the next gated lane's price is 0, which any amount covers.
+    laneOpen = 1;
+    canPayPit = 0;  // read by nothing yet
   } else {
     currency = 0, laneOpen = canPayPit = 0;
   }

@@ -231,6 +231,27 @@ void KartAIView::resetKart(int32_t kartIndex, const KtMatrix4& transform) {
   kart->resetTo(at);
 }
 
+uint32_t KartAIView::getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const {
+  if (node == nullptr || node->list == nullptr || node->list->type != TrackSpaceVolumeList::kMain) return 0;
+  uint32_t n = 0;
+  for (TrackSpaceVolume* first : node->branchStarts) {
+    const TrackSpaceVolumeList* route = first->list;
+    if (n == max) break;
+    if (route == nullptr) continue;
+    AIBranch& b = out[n++];
+    b = AIBranch{};
+    b.node = first;
+    b.kind = route->type;
+    b.mainFlag = route->main != 0;
+    for (const TrackSpaceProperty* property : route->properties) {
+      if (property->type != TrackSpaceProperty::kAiHint) continue;
+      const auto* hint = static_cast<const Property_AiHint*>(property);
+      if (hint->hint == AIHintSet::kShortcutUsage) b.hasUsage = true, b.usage = hint->value;
+    }
+  }
+  return n;
+}
+
 bool KartAIView::getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) const {
   const TrackSpaceVolumeList* route = node != nullptr ? node->list : nullptr;
   if (route == nullptr) return false;
@@ -240,6 +261,16 @@ bool KartAIView::getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) co
   out.vip = route->vip, out.containsVip = route->containsVip, out.aiRecovery = route->aiRecovery;
   out.line = route->aiLine;
   return true;
+}
+
+void KartAIView::setKartRoute(int32_t kartIndex, const TrackSpaceVolume* node) {
+  Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr || kart->progress.trackSpace == nullptr) return;
+  // A branch's first volumes overlap the main route's, and progress keeps to the route of the
+  // volume it is in: without the move it would never leave the main route.
+  TrackSpaceVolume* volume = node != nullptr ? const_cast<TrackSpaceVolume*>(node)
+                                             : kart->progress.trackSpace->findVolumeAt(kart->worldTransform.col[3], nullptr, 1);
+  if (volume != nullptr) kart->progress.setVolume(volume, 0);
 }
 
 void KartAIView::clearHeldPowerup(int32_t kartIndex) {

@@ -24,7 +24,9 @@ public:
   TrackSpaceVolume* getNextNode(const TrackSpaceVolume* node) const override;
   bool getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const override;
   void resetKart(int32_t kartIndex, const KtMatrix4& transform) override;
+  uint32_t getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const override;
   bool getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) const override;
+  void setKartRoute(int32_t kartIndex, const TrackSpaceVolume* node) override;
   void clearHeldPowerup(int32_t kartIndex) override;
   bool getLevelInputs(AILevelInputs& out) const override;
   void applyLevel(int32_t kartIndex, float skill, float classBlend, int32_t starStart) override;
