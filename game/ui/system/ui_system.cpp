@@ -28,6 +28,10 @@
 
 namespace {
 UiSystem* g_system = nullptr;
+
+void playTransitionCues(void* cues, int32_t fromPage, int32_t toPage, int32_t variant) {
+  static_cast<UiAudioCues*>(cues)->playPageTransition(fromPage, toPage, variant);
+}
 // The application whose screen changes reach the system; it has no way to remove a listener,
 // so one forwarder per application hands them to whichever system exists.
 KtApplication* g_screenApplication = nullptr;
@@ -80,6 +84,7 @@ KtErrorCode UiSystem::makeManagers() {
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
+  m_menuPages->setTransitionHook(&playTransitionCues, m_cues);
   m_sceneCamera = ktPoolNew<UiSceneCamera>(allocator);
   if (m_sceneCamera == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the scene camera");
   return 0;
