@@ -12,8 +12,19 @@
 #include <cstddef>
 #include <cstdint>
 
+class DriverInfoDatabaseEntry;
+class DriverLiveryDatabaseEntry;
+class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
 struct GameValueEntry;
+
+// What a picture control is handed: the placeholder look, the folder and the image name. An
+// operation leaves an output it has nothing for untouched (callers set their defaults).
+struct UiImageRef {
+  const char* silhouette = nullptr;
+  const char* folder = nullptr;
+  const char* image = nullptr;
+};
 
 class UiCommon {
 public:
@@ -99,6 +110,32 @@ public:
   // "{s:base}" first; the first tag becomes " {s:glyphStyle}glyph{s:base}", later tags nothing.
   static void insertStyledGlyph(const char* text, const char* glyph, char* out, int32_t capacity, const char* baseStyle,
                                 const char* glyphStyle);
+
+  // ----- images and silhouettes (ui_common_images.cpp) -----
+  static constexpr int32_t kImageCategories = 24;
+  static const char* getImageFolder(int32_t category);
+  static const char* getSilhouetteName(int32_t category);
+  static const char* getDefaultDummyName() { return "DefaultDummy"; }
+  static const char* getDefaultDummyTintName() { return "DefaultDummyTint"; }
+  static const char* getEmptyPerkBaseName() { return "PerkBase.Empty"; }
+  static const char* getPerkBaseName(int32_t rarity);
+  // The driver's livery picture: large heads for type 4, helmets otherwise; nothing without a livery.
+  static void getDriverPortraitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  // The portrait, then for every driver not of type 4 the helmet's look and folder (also
+  // without a livery). Nothing for null.
+  static void getHelmetImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  // A set-up entry's picture name (with the head look) when asked and not empty; else the
+  // portrait of the entry's driver row.
+  static void getSetupEntrantHeadImage(int32_t driverRow, const char* pictureName, UiImageRef& out, const char** picture);
+  // The driver at row selectedDriver; null outside the table.
+  const DriverInfoDatabaseEntry* getSelectedDriverInfo() const;
+  void getSelectedDriverHeadImage(UiImageRef& out) const { getHelmetImage(getSelectedDriverInfo(), out); }
+  // Type 4 the driver look; else female with useGiven and female 1, or without useGiven when
+  // the lead player's profile is female.
+  static void getOutfitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out, bool useGiven, int32_t female);
+  static void getProfileOutfitImage(const DriverLiveryDatabaseEntry* livery, UiImageRef& out);
+  static void getDriverKartImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  static void getKartLiveryImage(const KartLiveryDatabaseEntry* livery, UiImageRef& out);
 
   KtRandom random;
   NetworkTimeRequest timeRequest;

@@ -4,7 +4,11 @@
 
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -16,7 +20,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -253,6 +259,125 @@ TEST(UiCommonText, LongTextsAndTagsAreCutNeverOverrun) {
   EXPECT_EQ(small[6], '#');
   UiCommon::insertStyledGlyph("[]", std::string(500, 'g').c_str(), out, sizeof(out), "b", "s");
   EXPECT_LT(std::strlen(out), 200u) << "the styled piece is limited to 127 characters";
+}
+
+// Three drivers: Ace (type 0) and Cleo (type 4) with liveries that have pictures, Moe (type 0)
+// whose livery is missing from the database.
+class UiImagesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+    collection("driver_info", "DriverInfo", {"Ace", "Cleo", "Moe"});
+    const char* const liveries[] = {"suitA", "suitC", "suitGone"};
+    for (int i = 0; i < 3; ++i) {
+      set(instance("driver_info", "DriverInfo", i) + ".DriverLivery", liveries[i]);
+      set(instance("driver_info", "DriverInfo", i) + ".KartLivery", "kartA");
+    }
+    collection("driver_liveries", "DriverLivery", {"suitA", "suitC"});
+    set(instance("driver_liveries", "DriverLivery", 0) + ".UiTexture", "ace_suit");
+    set(instance("driver_liveries", "DriverLivery", 1) + ".UiTexture", "cleo_suit");
+    collection("kart_liveries", "KartLivery", {"kartA"});
+    set(instance("kart_liveries", "KartLivery", 0) + ".UiTexture", "kart_a");
+    database = std::make_unique<Database>(&pool);
+    database->load(values.get());
+    const DatabaseTypeTable* drivers = database->findTable(&DriverInfoDatabaseEntry::s_typeInfo);
+    ASSERT_NE(drivers, nullptr);
+    ASSERT_EQ(drivers->entries.count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) driver[i] = static_cast<DriverInfoDatabaseEntry*>(drivers->entries[i]);
+    driver[0]->Type = 0, driver[1]->Type = DriverInfoDatabaseEntry::kTypeOwnName, driver[2]->Type = 0;
+  }
+  void TearDown() override {
+    database.reset();
+    values.reset();
+    EXPECT_EQ(pool.liveBlocks(), 0u);
+  }
+  static std::string instance(const std::string& path, const std::string& type, int slot) {
+    return path + "." + type + "_" + std::to_string(slot);
+  }
+  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
+  }
+  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
+    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
+    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
+  }
+  static std::string show(const UiImageRef& r) {
+    auto text = [](const char* s) { return std::string(s != nullptr ? s : "-"); };
+    return text(r.silhouette) + " " + text(r.folder) + " " + text(r.image);
+  }
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  std::unique_ptr<GameValueDatabase> values;
+  std::unique_ptr<Database> database;
+  DriverInfoDatabaseEntry* driver[3] = {};
+};
+
+TEST_F(UiImagesTest, HelmetsPortraitsOutfitsAndKarts) {
+  const struct {
+    const char* what;
+    int32_t driver;
+    int kind;  // 0 portrait, 1 helmet, 2 outfit (given female), 3 outfit (given male), 4 kart
+    const char* expected;
+  } cases[] = {
+      {"type 4 portrait", 1, 0, "Silhouette.Head ui//head_large// cleo_suit"},
+      {"type 4 helmet", 1, 1, "Silhouette.Head ui//head_large// cleo_suit"},
+      {"helmet", 0, 1, "Silhouette.Head ui//helmet// ace_suit"},
+      {"helmet without its livery", 2, 1, "Silhouette.Head ui//helmet// -"},
+      {"portrait without its livery", 2, 0, "- - -"},
+      {"outfit, female given", 0, 2, "Silhouette.Female ui//outfit_f// ace_suit"},
+      {"outfit, male given", 0, 3, "Silhouette.Male ui//outfit_m// ace_suit"},
+      {"type 4 outfit", 1, 2, "Silhouette.Male ui//driver// cleo_suit"},
+      {"kart", 2, 4, "Silhouette.Kart ui//kart// kart_a"},
+  };
+  for (const auto& c : cases) {
+    UiImageRef out;
+    const DriverInfoDatabaseEntry* d = driver[c.driver];
+    if (c.kind == 0) UiCommon::getDriverPortraitImage(d, out);
+    if (c.kind == 1) UiCommon::getHelmetImage(d, out);
+    if (c.kind == 2 || c.kind == 3) UiCommon::getOutfitImage(d, out, true, c.kind == 2 ? 1 : 0);
+    if (c.kind == 4) UiCommon::getDriverKartImage(d, out);
+    EXPECT_EQ(show(out), c.expected) << c.what;
+  }
+  // Without useGiven the lead player's profile decides.
+  PlayersSystem players;
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  players.setLeadPlayer(&lead);
+  profile.driver.female = 1;
+  UiImageRef out;
+  UiCommon::getOutfitImage(driver[0], out, false, 0);
+  EXPECT_EQ(show(out), "Silhouette.Female ui//outfit_f// ace_suit");
+  players.setLeadPlayer(nullptr);
+  UiImageRef none;
+  UiCommon::getHelmetImage(nullptr, none);
+  EXPECT_EQ(show(none), "- - -");
+  UiCommon common;
+  common.selectedDriver = 7;
+  EXPECT_EQ(common.getSelectedDriverInfo(), nullptr) << "a row outside the table";
+  common.selectedDriver = 1;
+  EXPECT_EQ(common.getSelectedDriverInfo(), driver[1]);
+}
+
+TEST_F(UiImagesTest, ANetworkPictureNameTakesTheHeadLookAndLeavesTheRest) {
+  UiImageRef out;
+  out.folder = "keep", out.image = "keep";
+  const char* picture = nullptr;
+  UiCommon::getSetupEntrantHeadImage(0, "peer_photo", out, &picture);
+  EXPECT_STREQ(picture, "peer_photo");
+  EXPECT_EQ(show(out), "Silhouette.Head keep keep");
+  UiImageRef fallback;
+  UiCommon::getSetupEntrantHeadImage(1, "", fallback, &picture);
+  EXPECT_EQ(show(fallback), "Silhouette.Head ui//head_large// cleo_suit") << "no picture: the driver's portrait";
+}
+
+TEST(UiImages, CategoriesShareTheirSilhouettes) {
+  const int32_t pairs[][2] = {{14, 15}, {3, 5}, {1, 4}};
+  for (const auto& p : pairs)
+    EXPECT_STREQ(UiCommon::getSilhouetteName(p[0]), UiCommon::getSilhouetteName(p[1])) << p[0] << " and " << p[1];
+  EXPECT_STREQ(UiCommon::getSilhouetteName(14), "Silhouette.Licence");
+  EXPECT_STREQ(UiCommon::getImageFolder(23), "ui//shop//special_offers//");
+  EXPECT_STREQ(UiCommon::getPerkBaseName(3), "PerkBase.SuperRare");
+  EXPECT_EQ(UiCommon::getImageFolder(24), nullptr);
 }
 
 } // namespace
