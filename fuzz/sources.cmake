@@ -96,6 +96,7 @@ kt_add_fuzz_target(ui_anim_sequence fuzz_ui_anim_sequence.cpp AREAS kt_ui kt_bas
 kt_add_fuzz_target(ui_element_load fuzz_ui_element_load.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_font fuzz_ui_font.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_marshal_text fuzz_ui_marshal_text.cpp AREAS kt_ui kt_base)
+kt_add_fuzz_target(ui_markup fuzz_ui_markup.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(ui_node_record fuzz_ui_node_record.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_packages fuzz_ui_packages.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)

@@ -200,20 +200,36 @@ int32_t MenuPageManager::bindScreen(uint32_t pageId, const void* screen) {
 }
 
 void MenuPageManager::pushPage(int32_t page) {
+  const int32_t from = getCurrentPageIndex();
   pages.push_back(page);
   KtLog::outputArgs("GAME", "Menu: page %d\n", page);
+  // the stand-in has no history-dependent variant: 1 forward
+  if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 1);
 }
 
 void MenuPageManager::popPage() {
-  if (!pages.empty()) pages.pop_back();
+  if (pages.empty()) return;
+  const int32_t from = pages.back();
+  pages.pop_back();
+  if (transitionHook != nullptr && !pages.empty()) transitionHook(transitionUser, from, pages.back(), 0);
 }
 
 void MenuPageManager::goBackTo(int32_t page) {
+  const int32_t from = getCurrentPageIndex();
   while (!pages.empty() && pages.back() != page) pages.pop_back();
-  if (pages.empty()) pushPage(page);
+  if (pages.empty()) {
+    pushPage(page);
+    return;
+  }
+  if (transitionHook != nullptr && from != page) transitionHook(transitionUser, from, page, 0);
 }
 
-void MenuPageManager::reset() { *this = MenuPageManager(); }
+void MenuPageManager::reset() {
+  const TransitionHook hook = transitionHook;
+  void* user = transitionUser;
+  *this = MenuPageManager();
+  transitionHook = hook, transitionUser = user;
+}
 
 void MenuPageManager::driveBootBatches(FileGroupSystem* groups) {
   if (groups == nullptr) return;

@@ -188,6 +188,10 @@ public:
   static MenuPageManager& get();
   static void setCurrent(MenuPageManager* manager);
   int32_t getCurrentPageIndex() const { return pages.empty() ? -1 : pages.back(); }
+  // Told of every page change (the page left, -1 without history; the page entered; the
+  // variant): the UI's sound cues play the pair of the change.
+  using TransitionHook = void (*)(void* user, int32_t fromPage, int32_t toPage, int32_t variant);
+  void setTransitionHook(TransitionHook hook, void* user) { transitionHook = hook, transitionUser = user; }
   void pushPage(int32_t page);
   void popPage();
   // Pops back to page, or pushes it when it is not in the history.
@@ -215,6 +219,8 @@ public:
   void driveBootBatches(FileGroupSystem* groups);
 
   std::vector<int32_t> pages;
+  TransitionHook transitionHook = nullptr;
+  void* transitionUser = nullptr;
   int32_t pageState = 2;  // the current page is active
   int32_t bootBatch = -1;  // -1 until the boot page is first shown, 3 when all three are done
   bool bootBatchRequested = false;

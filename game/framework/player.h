@@ -42,9 +42,16 @@ public:
       if (categories[i] == category && items[i] == item) return true;
     return false;
   }
+  // Perks acquired outside a purchase, announced later; a full list keeps what it has.
+  static constexpr uint32_t kMaxPerkUnlocks = 15;
+  void addPerkUnlock(int32_t perk) {
+    if (perkUnlockCount < kMaxPerkUnlocks) perkUnlocks[perkUnlockCount++] = perk;
+  }
   uint32_t items[kMaxItems] = {};
   int32_t categories[kMaxItems] = {};
   uint32_t count = 0;
+  int32_t perkUnlocks[kMaxPerkUnlocks] = {};
+  uint32_t perkUnlockCount = 0;
 };
 
 // The section that holds 240 words and no block.

@@ -1,5 +1,8 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  ui/common/ui_common.cpp
+  ui/common/ui_common_images.cpp
+  ui/common/ui_common_text.cpp
   ui/framework/ui_control.cpp
   ui/framework/ui_page.cpp
   ui/framework/ui_requests.cpp

@@ -94,9 +94,45 @@ public:
   void playCue295() { play(295); }
   void playCue296() { play(296); }
   void playCue377() { play(377); }
+  void playCue378() { play(378); }
+  void playCue226() { play(226); }
+  void playCue227() { play(227); }
+  void playCue228() { play(228); }
+  void playCue229() { play(229); }
+  void playCue230() { play(230); }
+  void playCue231() { play(231); }
+  void playCue232() { play(232); }
+  void playSpinStart() { play(314, 315); }
+  void playSpinCue1() { play(315); }
+  void playSpinCue2() { play(316); }
+  void playCue19() { play(19); }
+  void playCue340Pair() { play(340, 341); }
+  void playCue341() { play(341); }
+  void playCue299() { play(299); }
+  void playCue285() { play(285); }
+  void playCue286() { play(286); }
+  // On one split-screen viewport's sound object (0-3).
+  void playViewportCue285(bool flag, int32_t viewport) { playOn(flag ? 285 : 287, viewport); }
+  void playViewportCue286(bool flag, int32_t viewport) { playOn(flag ? 286 : 288, viewport); }
+  void playViewportCue305(int32_t viewport) { playOn(305, viewport); }
+  void playViewportCue307(int32_t viewport) { playOn(307, viewport); }
+  void playViewportCue306(int32_t viewport) { playOn(306, viewport); }
+  void playCue373() { play(373); }
+  void playCue382() { play(382); }
+  void playCue382Plus(int32_t n) { play(382 + n); }
+  void playCue387() { play(387); }
+  void playCue401() { play(401); }
+  // The cue pair of a front-end page change (menu page indices; fromPage -1 with no history);
+  // pairs without an entry play nothing.
+  void playPageTransition(int32_t fromPage, int32_t toPage, int32_t variant);
+  // Cue 302 with parameter 13 counting ticks less than 3 s of game time apart (1 after a gap).
+  void playRepeatTick();
+  float lastTickTime = 0.0f;
+  uint32_t tickRepeats = 0;
 
 private:
   void play(int32_t cue, int32_t stop = 409);
+  void playOn(int32_t cue, int32_t viewport);
   // first + (value - low) when value lies in [low, high], else nothing.
   void playRanged(int32_t first, int32_t value, int32_t low, int32_t high);
   void parameter(int32_t index, float value);

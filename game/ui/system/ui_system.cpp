@@ -19,6 +19,7 @@
 #include "ui/kt_ui_system.h"
 #include "ui/system/ui_flow_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
+#include "world/locale/kt_locale_module.h"
 #include "world/ui/kt_ui_module.h"
 
 #include <cstdio>
@@ -27,6 +28,10 @@
 
 namespace {
 UiSystem* g_system = nullptr;
+
+void playTransitionCues(void* cues, int32_t fromPage, int32_t toPage, int32_t variant) {
+  static_cast<UiAudioCues*>(cues)->playPageTransition(fromPage, toPage, variant);
+}
 // The application whose screen changes reach the system; it has no way to remove a listener,
 // so one forwarder per application hands them to whichever system exists.
 KtApplication* g_screenApplication = nullptr;
@@ -79,6 +84,7 @@ KtErrorCode UiSystem::makeManagers() {
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
+  m_menuPages->setTransitionHook(&playTransitionCues, m_cues);
   m_sceneCamera = ktPoolNew<UiSceneCamera>(allocator);
   if (m_sceneCamera == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the scene camera");
   return 0;
@@ -159,7 +165,11 @@ void UiSystem::initialiseMembers() {
   assignSceneCamera();
   m_textureLoader.initialise();
   m_audioCues.initialise();
-  m_common.initialise();
+  KtLocaleModule* locale = owner != nullptr ? owner->getKtLocaleModule() : nullptr;
+  m_common.setLocaliser(locale != nullptr ? locale->getTables() : nullptr);
+  // a fixed seed: nothing the UI draws may differ from run to run of a recorded race
+  m_common.init(0x12345678u);
+  UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_facebookFlow.initialise();
   m_popupRequester.initialise();
   m_resultsSequencer.initialise();
@@ -187,7 +197,7 @@ void UiSystem::activate() {
     m_overlays->loadTweakables();
     m_hudPages->loadTweakables();
   }
-  m_common.activate("loadTweakables");
+  m_common.loadTweakables();
   m_facebookFlow.activate("activate");
 }
 
@@ -197,7 +207,7 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_inactive != 0) return 0;
   // The listener only set the flag; the pages hear of the change here, on the game thread.
   if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
-  m_common.update(step);
+  m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update(step);
   m_tutorialFlags.update(step);
   m_resultsSequencer.update(step);
@@ -228,6 +238,7 @@ KtErrorCode UiSystem::shutdown() {
   m_resultsSequencer.shutdown();
   m_popupRequester.shutdown();
   m_facebookFlow.shutdown();
+  UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_common.shutdown();
   m_textureLoader.shutdown();
   releaseSceneCamera();
@@ -316,6 +327,7 @@ bool UiSystem::isLeadPlayerOnGamePad() const {
 }
 
 void UiSystem::onLifecycleEvent(int32_t code) {
+  m_common.onApplicationEvent(code);
   if (code == 1) m_inactive = 1;
   if (code != 0) return;
   m_inactive = 0;
@@ -328,7 +340,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_videoQueue, &m_popupRequester, &m_common, &m_textureLoader, &m_audioCues, &m_automation,
+  for (const UiMemberStandIn* member : {&m_videoQueue, &m_popupRequester, &m_textureLoader, &m_audioCues, &m_automation,
                                         &m_facebookFlow, &m_resultsSequencer, &m_tutorialFlags})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;

@@ -6,6 +6,7 @@
 
 #include "framework/game_subsystem.h"
 #include "framework/ui_event_forward.h"
+#include "ui/common/ui_common.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
 
@@ -94,6 +95,7 @@ public:
   UiDebugOptions& getDebugOptions() { return m_debugOptions; }
   // The stand-in member of that name ("common", "results"...), null for another name (tests).
   const UiMemberStandIn* findMemberStandIn(const char* name) const;
+  UiCommon& getCommon() { return m_common; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
   UiSceneCamera* getSceneCamera() const { return m_sceneCamera; }
   void* getMainStage() const { return m_mainStage; }
@@ -112,6 +114,7 @@ private:
   void assignSceneCamera();
   void registerListeners();
   void registerLifecycleListener();
+  void onBootComplete() { m_common.onBootComplete(); }
   // The camera system forgets the scene camera (its viewports too); it is freed with the managers.
   void releaseSceneCamera();
   // Every page gets the flag: HUD pages, then overlays, then menu pages.
@@ -132,7 +135,7 @@ private:
   UiMemberStandIn m_videoQueue{"video"};
   UiInput m_input;
   UiMemberStandIn m_popupRequester{"popup"};
-  UiMemberStandIn m_common{"common"};
+  UiCommon m_common;
   UiMemberStandIn m_textureLoader{"textures"};
   UiMemberStandIn m_audioCues{"cues"};
   UiMemberStandIn m_automation{"automation"};

@@ -7,6 +7,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/race_music.h"
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/game_clock.h"
 #include "framework/message_system.h"
 #include "game/ai/ai_test_values.h"
 #include "progression/entrants/entrant.h"
@@ -262,5 +263,48 @@ TEST_F(RaceMusicTest, ACountingLoopStartedWhileSilentPlaysWhenSoundReturnsUnless
   cues.stopCountLoopA();
   EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1292}}));
   EXPECT_EQ(player.ownList().count(), 0u);
+}
+// The page-transition pairs read from the player's posts (game id n is engine id 1000 + n).
+TEST_F(RaceMusicTest, PageTransitionsPostTheirCuePairs) {
+  const struct {
+    int32_t from, to, variant;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {20, 10, 1, {1368, 1373}}, {20, 10, 0, {1350, 1373}}, {10, 10, 2, {1348, 1373}}, {10, 10, 0, {1347, 1374}},
+      {15, 10, 2, {1344, 1373}} /* only variant 1 picks the first value here */, {12, 20, 1, {1371}},
+      {7, 10, 1, {}} /* from "mp_fe_main_menu" */, {-1, 10, 1, {}}, {10, 7, 1, {}},
+  };
+  for (const auto& c : cases) {
+    cues.playPageTransition(c.from, c.to, c.variant);
+    std::vector<uint32_t> ids;
+    for (const auto& [object, id] : posted()) ids.push_back(id);
+    EXPECT_EQ(ids, c.expected) << c.from << " to " << c.to << " variant " << c.variant;
+  }
+  cues.playCue382Plus(5);
+  cues.playViewportCue286(false, 2);
+  cues.playSpinStart();
+  EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1387}, {"Viewport_2", 1288}, {"Viewport_0", 1314}}));
+}
+
+TEST_F(RaceMusicTest, RepeatedTicksCountQuickRepeatsInGameTime) {
+  GameClock clock;
+  auto tickAt = [&](float gameTime) {
+    clock.gameTime = gameTime;
+    const uint32_t first = player.getCallCount();
+    cues.playRepeatTick();
+    float counted = -1.0f;
+    for (uint32_t i = first; i < player.getCallCount(); ++i)
+      if (player.getCall(i)->call == AudioEventPlayer::Call::Parameter && player.getCall(i)->index == 13)
+        counted = player.getCall(i)->value;
+    EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1302}})) << gameTime;
+    return counted;
+  };
+  EXPECT_EQ(tickAt(10.0f), 1.0f);
+  EXPECT_EQ(tickAt(11.0f), 2.0f);
+  EXPECT_EQ(tickAt(12.0f), 3.0f);
+  EXPECT_EQ(tickAt(15.5f), 1.0f) << "3.5 s after the last one starts again";
+  // Paused, game time stands still: every tick is a repeat.
+  EXPECT_EQ(tickAt(15.5f), 2.0f);
+  EXPECT_EQ(tickAt(15.5f), 3.0f);
 }
 } // namespace

@@ -51,19 +51,19 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
   ASSERT_EQ(ui.initialise(), 0);
   EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "video initialise", "textures initialise", "cues initialise",
-                           "common initialise", "social initialise", "popup initialise", "results initialise", "tutorial initialise",
+                           "social initialise", "popup initialise", "results initialise", "tutorial initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_FALSE(MenuPageManager::get().controlsDrawEnabled) << "no viewport layout 1: no external display of its own";
   ui.activate();
-  EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "common loadTweakables",
-                           "social activate"}));
+  EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
-  EXPECT_EQ(take(), (Calls{"common update", "social update", "tutorial update", "results update", "hud update", "overlay update",
+  EXPECT_EQ(ui.getCommon().spinnerAngle, 0.0f) << "without ui.base.spinnerSpeed the spinner rests";
+  EXPECT_EQ(take(), (Calls{"social update", "tutorial update", "results update", "hud update", "overlay update",
                            "menu update", "automation update"}));
   ASSERT_EQ(ui.shutdown(), 0);
   EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "tutorial shutdown", "results shutdown",
-                           "popup shutdown", "social shutdown", "common shutdown", "textures shutdown", "video shutdown",
+                           "popup shutdown", "social shutdown", "textures shutdown", "video shutdown",
                            "hud shutdown", "menu shutdown", "overlay shutdown"}));
   EXPECT_EQ(UiFlowManager::instance(), nullptr);
 }
@@ -93,11 +93,11 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
   EXPECT_FALSE(ui.isInactive());
   EXPECT_EQ(input.getTouch(0).phase, 0) << "the touch state starts fresh";
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 8u);
+  EXPECT_EQ(take().size(), 7u);
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
-  const char* const members[] = {"common", "social", "tutorial", "results", "automation"};
+  const char* const members[] = {"social", "tutorial", "results", "automation"};
   ASSERT_EQ(ui.initialise(), 0);
   UiInput& input = ui.getInput();
   input.attach(nullptr, &inputSystem);
@@ -120,6 +120,7 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
   for (const char* name : members) EXPECT_EQ(ui.findMemberStandIn(name)->lastStep, 0.0f) << name;
+  EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
 }
@@ -195,7 +196,7 @@ TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
             (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_TRUE(MenuPageManager::get().controlsDrawEnabled);
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 8u) << "once per change";
+  EXPECT_EQ(take().size(), 7u) << "once per change";
   ui.onScreenChange(0);
   EXPECT_FALSE(ui.isSecondDisplayConnected());
 }

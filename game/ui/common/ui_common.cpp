@@ -1,0 +1,215 @@
+// UiCommon's object: lifecycle, the spinner and server-time clock, perk collection, resuming a
+// race, and the small numeric helpers.
+#include "ui/common/ui_common.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/time/kt_time.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "ui/system/ui_system.h"
+
+#include <cmath>
+
+namespace {
+UiCommon* g_common = nullptr;
+constexpr uint32_t kConstructionSeed = 0x12345678u;
+
+// What "PERKACQUIRED" carries.
+struct PerkAcquiredMessage {
+  MessageRecord header;
+  Player* player;
+  int32_t perkId;
+};
+
+float floatOf(const GameValueEntry* entry) {
+  return entry != nullptr && entry->value != nullptr ? GameValueFloat::read(entry->value) : 0.0f;
+}
+} // namespace
+
+const GameValueEntry* UiCommon::s_spinnerSpeed = nullptr;
+const GameValueEntry* UiCommon::s_playerColours[4] = {};
+
+UiCommon* UiCommon::instance() { return g_common; }
+
+UiCommon::UiCommon()
+    : random(kConstructionSeed),
+      perkAcquiredDelegate(MessageDelegate::Callback::fromMember(this, &UiCommon::onPerkAcquired)) {
+  g_common = this;
+}
+
+UiCommon::~UiCommon() {
+  if (g_common == this) g_common = nullptr;
+}
+
+void UiCommon::init(uint32_t seed) {
+  random.seed(seed);
+  for (int32_t place = 1; place <= 12; ++place) {
+    (void)KtString::format(positionSuffixKeys[place - 1], sizeof(positionSuffixKeys[0]), "lng_hud_pos%i_suffix", place);
+    (void)KtString::format(positionNumbers[place - 1], sizeof(positionNumbers[0]), "%d", place);
+    positionSuffixes[place - 1] = positionSuffixKeys[place - 1];
+  }
+  dropServerTime();
+  requestPending = false;
+  if (MessageSystem* bus = MessageSystem::get())
+    if (bus->subscribe("PERKACQUIRED", &perkAcquiredDelegate) != 0)
+      KtLog::outputArgs("GAME", "UiCommon: cannot subscribe to PERKACQUIRED\n");
+}
+
+void UiCommon::shutdown() {
+  // the entries belong to the game-value database, which may go before the next init
+  s_spinnerSpeed = nullptr;
+  for (const GameValueEntry*& colour : s_playerColours) colour = nullptr;
+  if (MessageSystem* bus = MessageSystem::get())
+    if (perkAcquiredDelegate.hash != 0) bus->unsubscribe(perkAcquiredDelegate.hash, &perkAcquiredDelegate);
+}
+
+void UiCommon::loadTweakables() {
+  s_spinnerSpeed = GameValueDatabase::findValue("ui.base.spinnerSpeed");
+  static const char* const kColours[4] = {"ui.player.player1Colour", "ui.player.player2Colour", "ui.player.player3Colour",
+                                          "ui.player.player4Colour"};
+  for (int i = 0; i < 4; ++i) s_playerColours[i] = GameValueDatabase::findValue(kColours[i]);
+}
+
+void UiCommon::onBootComplete() {
+  for (int32_t i = 0; i < 12; ++i) positionSuffixes[i] = localise(positionSuffixKeys[i]);
+  lapTimeLabel = localise("lng_laptime");
+  minutesSeparator = localise("lng_time_separator_mintosec");
+  secondsSeparator = localise("lng_time_separator_sectomillisec");
+}
+
+void UiCommon::dropServerTime() {
+  serverTimeValid = false;
+  serverTime = 0;
+  serverTimeAge = 0.0f;
+  requestPending = true;
+  requestTimer = kRequestSpacing;
+  refreshTimer = 0.0f;
+}
+
+void UiCommon::onApplicationEvent(int32_t code) {
+  if (code == 2) dropServerTime();
+}
+
+void UiCommon::update(float dt, bool frontEnd) {
+  const float speed = s_spinnerSpeed != nullptr ? floatOf(s_spinnerSpeed) : 6.0f;
+  spinnerAngle += dt * speed;
+  // fmod keeps one long frame from looping; the loop settles a rounding at the top
+  if (spinnerAngle >= kTwoPi) spinnerAngle = std::fmod(spinnerAngle, kTwoPi);
+  while (spinnerAngle >= kTwoPi) spinnerAngle -= kTwoPi;
+  const float c = std::cos(spinnerAngle), s = std::sin(spinnerAngle);
+  spinnerMatrix.col[0] = {c, s, 0.0f, 0.0f};
+  spinnerMatrix.col[1] = {-s, c, 0.0f, 0.0f};
+  spinnerMatrix.col[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+  spinnerMatrix.col[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+  requestTimer += dt;
+  if (serverTimeValid) {
+    serverTimeAge += dt;
+    if (serverTimeAge > kTrustedFor) dropServerTime();
+    return;
+  }
+  if (frontEnd) {
+    refreshTimer -= dt;
+    if (refreshTimer <= 0.0f) requestPending = true, refreshTimer = kFrontEndRefresh;
+  }
+  if (requestPending && requestTimer >= kRequestSpacing) {
+    timeRequest.start();
+    requestPending = false;
+    requestTimer = 0.0f;
+  }
+  timeRequest.poll();
+  if (timeRequest.isAnswered() && timeRequest.getTime() > 0) {
+    serverTimeValid = true;
+    serverTime = timeRequest.getTime();
+    serverTimeAge = 0.0f;
+    timeRequest.answered = false;
+  }
+}
+
+int32_t UiCommon::getCurrentTime() const { return KtTime::getSeconds(); }
+
+bool UiCommon::hasServerTime() const { return serverTimeValid || UiAutomation::isRunning(); }
+
+int32_t UiCommon::getServerTime() const {
+  if (UiAutomation::isRunning()) return KtTime::getSeconds();
+  return serverTime + static_cast<int32_t>(serverTimeAge);
+}
+
+void UiCommon::requestServerTime(int32_t immediate) {
+  requestPending = true;
+  if (immediate == 1) requestTimer = kRequestSpacing;
+}
+
+void UiCommon::startPerkCollection() {
+  collectingPerks = true;
+  collectedPerkCount = 0;
+}
+
+void UiCommon::onPerkAcquired(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(PerkAcquiredMessage)) return;
+  const int32_t perk = reinterpret_cast<PerkAcquiredMessage*>(record)->perkId;
+  if (collectingPerks) {
+    // a seventh and later perk of one purchase is dropped
+    if (collectedPerkCount < kMaxCollectedPerks) collectedPerks[collectedPerkCount++] = perk;
+    return;
+  }
+  if (NetworkMessaging::get().isSessionActive()) return;
+  PlayersSystem* players = PlayersSystem::get();
+  Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(perk);
+}
+
+void UiCommon::resumeRace() {
+  if (UiFlow::instance().phase != UiFlow::kRace) return;
+  MenuPageManager& pages = MenuPageManager::get();
+  const int32_t page = pages.getCurrentPageIndex();
+  if (page == MenuPageManager::kGame) return;
+  pages.goBackTo(MenuPageManager::kGame);
+  if (page == MenuPageManager::kPause || page == MenuPageManager::kInGameTutorial) return;
+  if (UiAudioCues* cues = UiAudioCues::get()) cues->playUnpause();
+  if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RaceUnpause", 0);
+  else (void)UiEvents::send("RaceUnpause");
+}
+
+void UiCommon::lerpMatrix(KtMatrix4& out, const KtMatrix4& from, const KtMatrix4& to, float t) {
+  const float s = 1.0f - t;
+  for (int c = 0; c < 4; ++c)
+    out.col[c] = {from.col[c].x * s + to.col[c].x * t, from.col[c].y * s + to.col[c].y * t,
+                  from.col[c].z * s + to.col[c].z * t, from.col[c].w * s + to.col[c].w * t};
+}
+
+float UiCommon::gaussianRandom(KtRandom& generator, float mean, float sigma) {
+  float u, v, s;
+  do {
+    u = generator.rangeFloat(-1.0f, 1.0f);
+    v = generator.rangeFloat(-1.0f, 1.0f);
+    s = u * u + v * v;
+  } while (!(s > 0.0f && s < 1.0f));
+  return mean + sigma * u * std::sqrt(-2.0f * std::log(s) / s);
+}
+
+void UiCommon::getPlayerColour(uint32_t& out, int32_t player) {
+  out = 0xFFFFFFFFu;
+  if (player < 0 || player > 3) return;
+  const GameValueEntry* entry = s_playerColours[player];
+  const uint32_t* colour = entry != nullptr ? GameValueColour::getColour(entry->value) : nullptr;
+  if (colour != nullptr) out = *colour;
+}
+
+float UiCommon::getStateFrameTime(int32_t marker) {
+  return marker >= 0 && marker <= 5 ? static_cast<float>(marker * 10) / 60.0f : 0.0f;
+}
+
+float UiCommon::getMarkerFrameTime(uint32_t marker) {
+  static const int32_t kFrames[7] = {70, 10, 20, 30, 40, 50, 60};
+  return marker <= 6 ? static_cast<float>(kFrames[marker]) / 60.0f : 0.0f;
+}
+
+float UiCommon::getFrameTime(int32_t step) {
+  return step >= 0 && step <= 7 ? static_cast<float>(step * 10) / 60.0f : 0.0f;
+}

@@ -1,0 +1,174 @@
+// UiCommon: the game UI's one object of shared helpers: the UI's random generator, the spinning
+// indicator, the server-time clock, perk collection during a purchase, cached game values, and
+// the text, number and markup helpers every page uses.
+#pragma once
+
+#include "framework/message_system.h"
+#include "framework/network/network_time_request.h"
+
+#include "base/math/kt_matrix4.h"
+#include "base/time/kt_random.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class DriverInfoDatabaseEntry;
+class DriverLiveryDatabaseEntry;
+class KartLiveryDatabaseEntry;
+class KtLanguageTableSet;
+struct GameValueEntry;
+
+// What a picture control is handed: the placeholder look, the folder and the image name. An
+// operation leaves an output it has nothing for untouched (callers set their defaults).
+struct UiImageRef {
+  const char* silhouette = nullptr;
+  const char* folder = nullptr;
+  const char* image = nullptr;
+};
+
+class UiCommon {
+public:
+  static constexpr float kTwoPi = 6.2831855f;
+  static constexpr float kRequestSpacing = 5.0f;   // seconds between time requests at least
+  static constexpr float kFrontEndRefresh = 180.0f;  // seconds between front-end requests
+  static constexpr float kTrustedFor = 3600.0f;      // seconds of frame time a server time is kept
+  static constexpr int32_t kMaxCollectedPerks = 6;
+  static constexpr size_t kWorkBuffer = 1024;  // the markup helpers' result, terminator included
+  static constexpr size_t kMaxTagName = 63;
+
+  // Null before construction and after destruction.
+  static UiCommon* instance();
+
+  UiCommon();
+  ~UiCommon();
+  UiCommon(const UiCommon&) = delete;
+  UiCommon& operator=(const UiCommon&) = delete;
+
+  // Reseeds, forms the position keys, starts the server clock and subscribes to the bus.
+  void init(uint32_t seed);
+  void shutdown();
+  // Finds the tweakables once (a missing key reads 0).
+  void loadTweakables();
+  // The spinner and the server clock; frontEnd: the UI is in the front end.
+  void update(float dt, bool frontEnd);
+  // The localiser is ready: the position suffixes and separators take their texts.
+  void onBootComplete();
+  // Code 2 (back to the foreground) drops the server time and asks for a new one.
+  void onApplicationEvent(int32_t code);
+  void onPerkAcquired(MessageRecord* record);
+
+  int32_t getCurrentTime() const;
+  bool hasServerTime() const;
+  int32_t getServerTime() const;
+  // immediate: the next update may send it at once.
+  void requestServerTime(int32_t immediate);
+  // Leaves the pause or tutorial page for "mp_game"; see the cpp.
+  void resumeRace();
+  void startPerkCollection();
+  void finishPerkCollection() { collectingPerks = false; }
+  int32_t getSelectedDriver() const { return selectedDriver; }
+
+  static void lerpMatrix(KtMatrix4& out, const KtMatrix4& from, const KtMatrix4& to, float t);
+  static float gaussianRandom(KtRandom& random, float mean, float sigma);
+  // Players 0-3 from "ui.player.playerNColour"; anything else 0xFFFFFFFF.
+  static void getPlayerColour(uint32_t& out, int32_t player);
+  static float getStateFrameTime(int32_t marker);
+  static float getMarkerFrameTime(uint32_t marker);
+  static float getFrameTime(int32_t step);
+
+  // ----- text, numbers and markup (ui_common_text.cpp) -----
+  void setLocaliser(const KtLanguageTableSet* tables) { localiser = tables; }
+  // The localised text, or the key itself when the localiser has none.
+  const char* localise(const char* key) const;
+  // The localised text, or null.
+  const char* findLocalisation(const char* key) const;
+  const char* getMinutesSeparator() const { return minutesSeparator; }
+  const char* getSecondsSeparator() const { return secondsSeparator; }
+  const char* getGemsAwardedText(int32_t count) const;
+  static const char* getDifficultyKey(int32_t index);
+  static const char* getPlayerSlotKey(int32_t index);
+  static const char* getPerkRarityKey(int32_t index);
+  static const char* getActionGlyph(int32_t glyph, const void* inputPlayer);
+  static const char* filterText(const char* text, int32_t, int32_t) { return text; }
+  // Kind 2 "%.2f" above 0 else " - ", kind 3 "...", others the grouped unsigned integer.
+  static void formatValue(char* out, int32_t capacity, float value, int32_t kind);
+  static void formatInteger(char* out, int32_t capacity, uint32_t value) { formatGroupedInteger(out, capacity, value); }
+  // Up to 9999 plainly, else groups of three digits separated by a space.
+  static void formatGroupedInteger(char* out, int32_t capacity, uint32_t value);
+  // Every "[name]" whose djb2 is nameHash becomes replacement (null: none is replaced).
+  static void substitutePlaceholder(const char* text, uint32_t nameHash, const char* replacement, char* out,
+                                    int32_t capacity);
+  static void substitutePlaceholders(const char* text, int32_t count, const uint32_t* hashes,
+                                     const char* const* texts, char* out, int32_t capacity);
+  // "[b]" becomes openText and "[/b]" closeText; other tags stay.
+  static void applyBoldMarkup(const char* text, char* out, int32_t capacity, const char* closeText, const char* openText);
+  // The first bracket tag becomes replacement, later tags nothing.
+  static void substituteBrackets(const char* text, const char* replacement, char* out, int32_t capacity);
+  // The first tag becomes firstText, every later one laterText.
+  static void substituteBracketsPair(const char* text, const char* firstText, const char* laterText, char* out,
+                                     int32_t capacity);
+  // "{s:base}" first; the first tag becomes " {s:glyphStyle}glyph{s:base}", later tags nothing.
+  static void insertStyledGlyph(const char* text, const char* glyph, char* out, int32_t capacity, const char* baseStyle,
+                                const char* glyphStyle);
+
+  // ----- images and silhouettes (ui_common_images.cpp) -----
+  static constexpr int32_t kImageCategories = 24;
+  static const char* getImageFolder(int32_t category);
+  static const char* getSilhouetteName(int32_t category);
+  static const char* getDefaultDummyName() { return "DefaultDummy"; }
+  static const char* getDefaultDummyTintName() { return "DefaultDummyTint"; }
+  static const char* getEmptyPerkBaseName() { return "PerkBase.Empty"; }
+  static const char* getPerkBaseName(int32_t rarity);
+  // The driver's livery picture: large heads for type 4, helmets otherwise; nothing without a livery.
+  static void getDriverPortraitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  // The portrait, then for every driver not of type 4 the helmet's look and folder (also
+  // without a livery). Nothing for null.
+  static void getHelmetImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  // A set-up entry's picture name (with the head look) when asked and not empty; else the
+  // portrait of the entry's driver row.
+  static void getSetupEntrantHeadImage(int32_t driverRow, const char* pictureName, UiImageRef& out, const char** picture);
+  // The driver at row selectedDriver; null outside the table.
+  const DriverInfoDatabaseEntry* getSelectedDriverInfo() const;
+  void getSelectedDriverHeadImage(UiImageRef& out) const { getHelmetImage(getSelectedDriverInfo(), out); }
+  // Type 4 the driver look; else female with useGiven and female 1, or without useGiven when
+  // the lead player's profile is female.
+  static void getOutfitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out, bool useGiven, int32_t female);
+  static void getProfileOutfitImage(const DriverLiveryDatabaseEntry* livery, UiImageRef& out);
+  static void getDriverKartImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
+  static void getKartLiveryImage(const KartLiveryDatabaseEntry* livery, UiImageRef& out);
+
+  KtRandom random;
+  NetworkTimeRequest timeRequest;
+  bool serverTimeValid = false;
+  int32_t serverTime = 0;
+  float serverTimeAge = 0.0f;
+  bool requestPending = false;
+  float requestTimer = kRequestSpacing;
+  float refreshTimer = 0.0f;
+  float spinnerAngle = 0.0f;
+  KtMatrix4 spinnerMatrix;
+  int32_t frameZero = 0;
+  char positionNumbers[12][4] = {};
+  const char* positionSuffixes[12] = {};
+  char positionSuffixKeys[12][24] = {};
+  const char* lapTimeLabel = "lng_laptime";
+  const char* minutesSeparator = "lng_time_separator_mintosec";
+  const char* secondsSeparator = "lng_time_separator_sectomillisec";
+  bool eventSelectFlag0 = false, eventSelectFlag1 = false;
+  int32_t selectedDriver = 0;
+  int32_t committedDriver = 0;
+  bool returnedToEventSelect = false;
+  MessageDelegate perkAcquiredDelegate;
+  bool collectingPerks = false;
+  int32_t collectedPerkCount = 0;
+  int32_t collectedPerks[kMaxCollectedPerks] = {};
+
+  // Tweakables the spinner and colours read; null until loadTweakables.
+  static const GameValueEntry* s_spinnerSpeed;
+  static const GameValueEntry* s_playerColours[4];
+
+private:
+  void dropServerTime();
+
+  const KtLanguageTableSet* localiser = nullptr;
+};

@@ -1,0 +1,35 @@
+// The network-time sources: the device clock, a test time, or none.
+#include "platform/host/kt_network_time_source.h"
+
+#include "base/time/kt_time.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+enum Source : int32_t { kDevice, kTest, kNull };
+const char* const kSourceNames[] = {"device", "test", "null"};
+std::atomic<int32_t> g_source{kDevice};
+std::atomic<int32_t> g_testTime{0};
+} // namespace
+
+bool KtNetworkTimeSource::select(const char* name) {
+  for (int32_t i = 0; name != nullptr && i < 3; ++i)
+    if (std::strcmp(name, kSourceNames[i]) == 0) {
+      g_source.store(i, std::memory_order_relaxed);
+      return true;
+    }
+  return false;
+}
+
+const char* KtNetworkTimeSource::selected() { return kSourceNames[g_source.load(std::memory_order_relaxed)]; }
+
+void KtNetworkTimeSource::setTestTime(int32_t seconds) { g_testTime.store(seconds, std::memory_order_relaxed); }
+
+bool KtNetworkTimeSource::query(int32_t& seconds) {
+  switch (g_source.load(std::memory_order_relaxed)) {
+  case kDevice: seconds = KtTime::getSeconds(); return true;
+  case kTest: seconds = g_testTime.load(std::memory_order_relaxed); return true;
+  default: return false;
+  }
+}
