@@ -1,8 +1,12 @@
 // Twenty seconds of a race in which the computer karts fire energy bubbles (one of them a
 // triple-pulse bubble set off by its owner) and use Bounce: the bubbles fly over the real track,
-// pulse and end, and one golden hash of the karts, the bubbles and the shockwaves holds with no
-// physics workers and with three.
+// pulse and end, while the track's scenery sets off a shockwave every five seconds and its movers
+// run, and one golden hash of the karts, the bubbles and the shockwaves holds with no physics
+// workers and with three.
 #include "race_test_world.h"
+
+#include "camera_audio/world_animation/weapon_spawner_component.h"
+#include "support/kt_capture_log.h"
 
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -20,8 +24,8 @@
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
-// start, the computer drivers or the bubbles and shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x8fce9e724d7c9e08ull;
+// start, the computer drivers, the track's movers and spawner or the bubbles and shockwaves moved.
+constexpr uint64_t kBubbleGoldenHash = 0x297df723dbf38a68ull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
@@ -132,6 +136,7 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   useDrivingTuning();
   buildCircuitRoute();
   Utils::seedRandom(20261214u);
+  spawnTrackMovers();  // after the weapons system, which the track's shockwave spawner fires through
   spawnRace(20261214u);
   raceKarts[2]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   fillPools();
@@ -139,10 +144,20 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10));
+  WeaponSpawnerComponent* spawner = nullptr;
+  for (KtGameComponentHierarchy* root : moverRoots)
+    if (auto* found = KtGameObjectInstance::findComponent(root, &WeaponSpawnerComponent::s_typeInfo))
+      spawner = static_cast<WeaponSpawnerComponent*>(found);
+  ASSERT_NE(spawner, nullptr) << "the track's shockwave spawner";
+  KtCaptureLog log;
   uint32_t mostWaves = 0;
   for (int frame = 0; frame < 60 * 20; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     useWeapons(frame);
+    // the scenery's event every five seconds, as its graph would raise it
+    if (frame % 300 == 200) {
+      ASSERT_EQ(spawner->events->dispatch(WeaponSpawnerComponent::kSpawnWeapon, nullptr), 0);
+    }
     step();
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
@@ -172,6 +187,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   const size_t events = hits.posts.size();
   hash = fnv(hash, &events, sizeof(events));
   EXPECT_GE(fired, 8);
+  EXPECT_EQ(spawner->spawned, 4u) << "the spawner's four shots";
+  EXPECT_NE(log.text().find("WeaponSpawner ShockwaveSpawner_1: fires a Shockwave"), std::string::npos);
   EXPECT_GE(mostWaves, 2u) << "bubbles pulse and Bounce spreads";
   EXPECT_GE(hits.posts.size(), 5u) << "the shockwaves and bubbles hit karts";
   EXPECT_EQ(hash, kBubbleGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
