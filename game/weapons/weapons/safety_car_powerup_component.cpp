@@ -378,6 +378,24 @@ void SafetyCarPowerupComponent::touchKarts(Kart* const* karts, uint32_t count) {
   touchingCount = n;
 }
 
+// The karts inside the sensing box (half extents 0.5, 0.25, 1 about (0, 0.5, -0.3) in the car's
+// frame), widened by a kart's reach, in kart order.
+void SafetyCarPowerupComponent::checkContacts() {
+  if (currentState == kSafetyCarNone) return;
+  Kart* found[kMaxTouching] = {};
+  uint32_t n = 0;
+  const KtVector4 offset = Utils::add(Utils::scale(carTransform.col[1], 0.5f), Utils::scale(carTransform.col[2], -0.3f));
+  const KtVector4 centre = Utils::add(carTransform.col[3], offset);
+  const float half[3] = {0.5f + kKartReach, 0.25f + kKartReach, 1.0f + kKartReach};
+  for (KartIterator it = KartIterator::first(); it.current != nullptr && n < kMaxTouching; it.next()) {
+    const KtVector4 d = Utils::sub(safetyCarKartTransform(*it.current).col[3], centre);
+    bool inside = true;
+    for (int axis = 0; axis < 3; ++axis) inside = inside && std::fabs(Utils::dot(d, carTransform.col[axis])) <= half[axis];
+    if (inside) found[n++] = it.current;
+  }
+  touchKarts(found, n);
+}
+
 int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
   if (kart.kartIndex < 0 || kart.splineJumpActive) return 0;
   int32_t sent = 0;
@@ -520,16 +538,23 @@ void SafetyCarPowerupComponent::updateState(float dt) {
       if (reappearTimer <= 0.0f) reappearTimer = 0.0f, partsShown = 1;
     }
   }
+  checkContacts();
   applySpeedCap();
   runState(currentState, kUpdate, dt);
   if (owner) {
     // the lap bookkeeping: a drop of more than half a lap is a new lap
     const float length = lapLength();
     const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
-    // without a track the car counts what it drives
-    const float d = space != nullptr ? space->getTrackDistance(carTransform, nullptr)
+    TrackSpaceVolume* found = nullptr;
+    if (space != nullptr) {
+      found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);
+      if (found == nullptr) found = space->findVolumeAt(carTransform.col[3], nullptr, 1);
+      if (found != nullptr) volumeHint = found;
+    }
+    // off every volume (or without a track) the car counts what it drives
+    const float d = found != nullptr ? space->getTrackDistance(carTransform, found)
                                      : lapDistance + std::sqrt(Utils::dot(velocity, velocity)) * dt;
-    if (length > 0.0f && lapDistance - d > 0.5f * length) ++lapCount;
+    if (found != nullptr && length > 0.0f && lapDistance - d > 0.5f * length) ++lapCount;
     lapDistance = d;
     cumulativeDistance = d + static_cast<float>(lapCount) * length;
     moveKinematic(dt);
@@ -564,6 +589,7 @@ void SafetyCarPowerupComponent::resetState() {
   lapCount = 0;
   cumulativeDistance = lapDistance = 0.0f;
   leader = nullptr;
+  volumeHint = nullptr;
   aheadOfLeader = 0;
   boostTimer = reappearTimer = 0.0f;
   grounded = 1;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class SplineAnimationComponent;
+class TrackSpaceVolume;
 struct GameValueEntry;
 
 enum SafetyCarState : int32_t {
@@ -51,6 +52,7 @@ public:
   static constexpr uint32_t kStates = 7;
   static constexpr float kMaxSteer = 0.471239f;
   static constexpr uint32_t kMaxTouching = 12;
+  static constexpr float kKartReach = 1.0f;  // what a kart adds to the sensing box
   // The animation events that move the state machine: the ends of the disappear and reappear clips.
   static constexpr uint32_t kVanishedEvent = 173;
   static constexpr uint32_t kReappearedEvent = 186;
@@ -82,6 +84,8 @@ public:
   bool updateLeader();
   // Slows every other kart near the car in CatchUp and Pace.
   void applySpeedCap();
+  // The karts in the car's sensing box this frame, handed to touchKarts.
+  void checkContacts();
   // The karts the car touches this frame: each is hit (and pushed) once per contact episode.
   void touchKarts(Kart* const* touching, uint32_t count);
   // Another SafetyCar used meanwhile: the clean-up lifetime starts again.
@@ -120,6 +124,7 @@ public:
   float cumulativeDistance = 0.0f;
   float lapDistance = 0.0f;
   Kart* leader = nullptr;
+  TrackSpaceVolume* volumeHint = nullptr;
   uint8_t aheadOfLeader = 0;
   float teleportTimer = 0.0f;
   float catchUpTimer = 0.0f;
