@@ -28,7 +28,7 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers, the track's movers and spawner, the safety car or the bubbles and
 // shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x8a20c98778f72757ull;
+constexpr uint64_t kBubbleGoldenHash = 0x0a0160d72214954eull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
@@ -69,6 +69,11 @@ protected:
                                   "weapon.shockwave.yOffset", "0.5",
                                   "weapon.shockwave.ownPowerupImmunityTime", "0.5",
                                   "weapon_cleanup.Lifetimes.Active.EnergyProjectile", "4.0",
+                                  // the safety car
+                                  "weapon.safetycar.leaddist", "12.0", "weapon.safetycar.teleportTimer", "3.0",
+                                  "weapon.safetycar.acceleration", "2.0", "weapon.safetycar.velocityBlend", "8.0",
+                                  "weapon.safetycar.effectRange", "25.0", "weapon.safetycar.collisionForce", "30.0",
+                                  "weapon.safetycar.minimumCatchupTime", "2.0", "weapon.safetycar.groundDistance", "0.5",
                                   nullptr};
     for (const char* const* v = tuning; *v != nullptr; v += 2) setValue(v[0], v[1]);
     setTyped("weapon.safetycar.speedramp", GameValueCode::kCurve, "1,1,0.6,0.6");  // 0.6 of the speed at the car
@@ -166,6 +171,7 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   bool carOut = false;
   std::vector<int32_t> carStates;
   int inState = 0;
+  uint32_t mostSlowed = 0;
   for (int frame = 0; frame < 60 * 20; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     useWeapons(frame);
@@ -188,6 +194,7 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
     }
     // the car's disappear and reappear clips end a second after they start
     if (++inState == 60 && car->currentState == kSafetyCarVanish) car->onAnimEvent(SafetyCarPowerupComponent::kVanishedEvent);
+    mostSlowed = car->slowedKarts > mostSlowed ? car->slowedKarts : mostSlowed;
     if (inState == 60 && car->currentState == kSafetyCarReappear) car->onAnimEvent(SafetyCarPowerupComponent::kReappearedEvent);
   }
   uint64_t hash = 1469598103934665603ull;
@@ -224,6 +231,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   const std::vector<int32_t> cycle(carStates.begin(), carStates.begin() + (carStates.size() < 5 ? carStates.size() : 5));
   EXPECT_EQ(cycle, (std::vector<int32_t>{kSafetyCarEscort, kSafetyCarVanish, kSafetyCarTeleport, kSafetyCarReappear, kSafetyCarPace}));
   EXPECT_NE(log.text().find("SafetyCar of kart 6: reappears ahead of kart"), std::string::npos);
+  EXPECT_GE(mostSlowed, 2u) << "pacing, the car slows the karts behind it";
+  EXPECT_NE(log.text().find("SafetyCar of kart 6: slows kart"), std::string::npos);
   EXPECT_NE(log.text().find("WeaponSpawner ShockwaveSpawner_1: fires a Shockwave"), std::string::npos);
   EXPECT_GE(mostWaves, 2u) << "bubbles pulse and Bounce spreads";
   EXPECT_GE(hits.posts.size(), 5u) << "the shockwaves and bubbles hit karts";
