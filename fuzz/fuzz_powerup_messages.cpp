@@ -2,7 +2,8 @@
 // the byte modulo 19, so the unused ids 24, 25, 28 and 30 come too), the rest is the payload,
 // read through the field schemas by the receivers (no kart system: every kart index finds none).
 // Two trap bubbles of other peers are live (owner 0, sequence 0 and owner 2, sequence 1), so the
-// weapon messages 19-23 reach them; a frame follows.
+// weapon messages 19-23 reach them, and two safety cars likewise (owner 0, sequence 2 and owner 2,
+// sequence 3), so message 33 queues states on them; a frame follows.
 #include "framework/network/network_messaging.h"
 #include "kt_fuzz_counting_control.h"
 #include "network/net_field_schema.h"
@@ -10,21 +11,24 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-// Hands each object made one bubble.
+// Hands each object made one bubble, then one safety car (the pools are built in type order).
 class BubbleControl : public CountingControl {
 public:
   uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent** out, uint32_t max) override {
-    if (next == 2 || max == 0) return 0;
-    out[0] = &bubbles[next++];
+    if (next == 4 || max == 0) return 0;
+    out[0] = next < 2 ? static_cast<KtGameComponent*>(&bubbles[next]) : static_cast<KtGameComponent*>(&cars[next - 2]);
+    ++next;
     return 1;
   }
   OilSplatPowerupComponent bubbles[2];
+  SafetyCarPowerupComponent cars[2];
   uint32_t next = 0;
 };
 
@@ -44,12 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   weapons.setSpawnSystem(&spawns);
   spawns.setTypeSettings(kWOSSOilSlick, {2});
   spawns.requestType(kWOSSOilSlick);
+  spawns.setTypeSettings(kWOSSSafetyCar, {2});
+  spawns.requestType(kWOSSSafetyCar);
   spawns.buildPools();
   WeaponLaunchRecord record;
   (void)weapons.spawnWeapon(kWeaponOilSlick, record);
   WOSSSpawnContext remote = WOSSSpawnContext::weapon(record);
   remote.type = kWOSSOilSlick, remote.ownerId = 2, remote.sequence = 1;
   (void)spawns.spawnRemote(remote);
+  (void)weapons.spawnWeapon(kWeaponSafetyCar, record);
+  WOSSSpawnContext remoteCar = WOSSSpawnContext::weapon(record);
+  remoteCar.type = kWOSSSafetyCar, remoteCar.ownerId = 2, remoteCar.sequence = 3;
+  (void)spawns.spawnRemote(remoteCar);
   PowerupMessageHandlers handlers(device);
   if (handlers.registerHandlers() != 0) __builtin_trap();
   NetworkMessage message;
@@ -67,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (spawns.update(1.0f / 60.0f) != 0) __builtin_trap();
   for (const OilSplatPowerupComponent& bubble : control.bubbles)
     if (!finite(bubble.getPosition()) || !finite(bubble.velocity)) __builtin_trap();
+  for (const SafetyCarPowerupComponent& car : control.cars) {
+    // only states with behaviour are ever queued or entered
+    for (uint32_t i = 0; i < car.pending.count(); ++i)
+      if (!SafetyCarPowerupComponent::acceptsNetState(static_cast<uint32_t>(car.pending[i]))) __builtin_trap();
+    if (car.currentState != kSafetyCarNone && !SafetyCarPowerupComponent::acceptsNetState(static_cast<uint32_t>(car.currentState)))
+      __builtin_trap();
+  }
   handlers.unregisterHandlers();
   spawns.destroyPools();
   if (control.live != 0) __builtin_trap();

@@ -636,8 +636,8 @@ constexpr float kRailAt = 100.0f;
 const char* const kMoverTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's moving platforms: a sliding slab, a turning slab, a slab on a path and\n"
-    "     a lily pad, each a solid box that karts drive onto, and a walkway zone. -->\n"
-    "<templates count=\"6\">\n"
+    "     a lily pad, each a solid box that karts drive onto, a walkway zone and a shockwave spawner. -->\n"
+    "<templates count=\"7\">\n"
     "  <template name=\"MoverNodeMarker\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"node\" type=\"MoverNode\"/></component>\n"
@@ -701,6 +701,19 @@ std::string walkwayTemplate() {
          "    </defaults>\n  </template>\n";
 }
 
+// Scenery that sets off a shockwave when its object's "SpawnWeapon" event fires (the shockwave
+// goes off ownerless at the world's origin, the middle of the infield).
+std::string spawnerTemplate() {
+  return "  <template name=\"ShockwaveSpawner\">\n    <components size=\"3\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"events\" type=\"Event\"/>"
+         "<component name=\"spawner\" type=\"WeaponSpawner\"/></component>\n    </components>\n    <defaults>\n"
+         "      <values name=\"spawner\">\n        <value name=\"WeaponType\" type=\"dstring\" value=\"Shockwave\"/>\n"
+         "        <value name=\"Template\" type=\"dstring\" value=\"\"/>\n"
+         "        <value name=\"InstancePath\" type=\"dstring\" value=\"\"/>\n"
+         "        <value name=\"InstanceName\" type=\"dstring\" value=\"\"/>\n      </values>\n"
+         "    </defaults>\n  </template>\n";
+}
+
 std::string moverTemplates() {
   const std::string nodes = "<component name=\"nodes\" type=\"Collection\"/>";
   return std::string(kMoverTemplates) +
@@ -732,7 +745,7 @@ std::string moverTemplates() {
          "        <value name=\"distanceToLower\" type=\"float\" value=\"0.3\"/>\n"
          "        <value name=\"delayBeforeRise\" type=\"float\" value=\"1\"/>\n"
          "        <value name=\"timeToRise\" type=\"float\" value=\"2\"/>\n      </values>\n"
-         "    </defaults>\n  </template>\n" + walkwayTemplate() + "</templates>\n";
+         "    </defaults>\n  </template>\n" + walkwayTemplate() + spawnerTemplate() + "</templates>\n";
 }
 
 // The rail slab's path: from where it stands 6 m on along the centre line, in the path files'
@@ -752,7 +765,8 @@ std::string railPath() {
 }
 
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab sliding 6 m along its path, a lily pad and a walkway over the road. The racing karts drive over
+// turntable, a rail slab sliding 6 m along its path, a lily pad, a walkway over the road and a
+// shockwave spawner in the infield. The racing karts drive over
 // the two slabs; the turntable, which would spin them the wrong way, and the pad stand at the
 // road's right edge.
 constexpr float kAside = 8.0f;
@@ -770,7 +784,8 @@ std::string movers() {
                  {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>", kAside},
                  {"MoverRail_1", "MoverRail", kRailAt, "", 0.0f},
                  {"LilyPad_1", "LilyPad", 130.0f, "", kAside},
-                 {"Walkway_1", "Walkway", 56.0f, "", 0.0f}};
+                 {"Walkway_1", "Walkway", 56.0f, "", 0.0f},
+                 {"ShockwaveSpawner_1", "ShockwaveSpawner", 20.0f, "", -20.0f}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
                      "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";

@@ -9,7 +9,7 @@
 #include "kart/kart_system.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
-#include "weapons/weapons/weapon_powerup_component.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 #include "world/kt_component_init_context.h"
 #include "world/render/kt_render_property_reader.h"
 

@@ -12,6 +12,7 @@
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/balloon_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cmath>
@@ -277,6 +278,17 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     static_cast<BalloonPowerupComponent*>(weapon)->applyPlacement(vector(0), vector(1), message.flag != 0, vector(2));
     break;
   }
+  case 33: {
+    // states 0-7 travel, but only 0-3, 5 and 6 have behaviour: the rest would index past the handlers
+    if (!SafetyCarPowerupComponent::acceptsNetState(message.state)) {
+      KtLog::warning("GAME", "Powerups: safety car state %u has no behaviour; ignored\n", message.state);
+      return;
+    }
+    WeaponPowerupComponent* weapon = findWeapon(kWeaponSafetyCar, message.ownerPeer, message.ownerSequence);
+    if (weapon != nullptr && KtObjectTypeInfo::isA(weapon->getType(), &SafetyCarPowerupComponent::s_typeInfo))
+      (void)static_cast<SafetyCarPowerupComponent*>(weapon)->queueState(static_cast<int32_t>(message.state));
+    break;
+  }
   case 34: {
     // a rolling shockwave's motion (the vectors were checked finite on arrival)
     WeaponPowerupComponent* weapon = findWeapon(kWeaponShockwave, message.ownerPeer, message.ownerSequence);
@@ -389,3 +401,11 @@ void sendTeleport(uint32_t id, Kart& kart) {
 void PowerupMessageHandlers::sendTeleportVanish(Kart& kart) { sendTeleport(29, kart); }
 void PowerupMessageHandlers::sendTeleportArrive(Kart& kart) { sendTeleport(31, kart); }
 void PowerupMessageHandlers::sendTeleportReappear(Kart& kart) { sendTeleport(32, kart); }
+
+void PowerupMessageHandlers::sendSafetyCarState(const WeaponPowerupComponent& car, int32_t state) {
+  PowerupNetMessage message(33);
+  message.ownerPeer = car.ownerPeerId <= 65536 ? car.ownerPeerId : 0;
+  message.ownerSequence = car.ownerSequence <= 65535 ? car.ownerSequence : 0;
+  message.state = state >= 0 && state <= 7 ? static_cast<uint32_t>(state) : 0u;
+  sendToAll(message, false);
+}

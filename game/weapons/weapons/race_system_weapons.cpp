@@ -22,6 +22,7 @@
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 #include "weapons/weapons/smoke_screen_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"
@@ -273,6 +274,7 @@ void RaceSystemWeapons::activate() {
   BalloonTuning::load();
   BottleRocketTuning::load();
   SmokeScreenPowerupComponent::loadGameValues();
+  SafetyCarPowerupComponent::loadGameValues();
   loadValues();
 }
 
@@ -300,6 +302,7 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   if (KtErrorCode code = classFactory<BalloonPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<BottleRocketPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<CorkPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
+  if (KtErrorCode code = classFactory<SafetyCarPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   for (uint32_t i = 0; i < 2; ++i) {
     KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
     (void)m_definitions->unregisterComponentFactory(bubbles);
@@ -317,6 +320,7 @@ KtErrorCode RaceSystemWeapons::shutdown() {
     (void)m_definitions->unregisterComponentFactory(&classFactory<BalloonPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<BottleRocketPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<CorkPowerupComponent>());
+    (void)m_definitions->unregisterComponentFactory(&classFactory<SafetyCarPowerupComponent>());
     for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
   }
   m_definitions = nullptr;

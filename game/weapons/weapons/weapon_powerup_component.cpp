@@ -16,7 +16,6 @@
 #include <cmath>
 
 KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &IManagedObject::s_typeInfo);
-KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
 // The platform under a point: the first world object the ray meets that carries a mover or a pad.

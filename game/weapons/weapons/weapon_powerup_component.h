@@ -154,19 +154,6 @@ private:
   void* m_platformProbeContext = nullptr;
 };
 
-// The safety car: a spline-jump trigger hands it the path and duration as it does a kart.
-class SafetyCarPowerupComponent : public WeaponPowerupComponent {
-  KT_DECLARE_TYPE()
-
-public:
-  void startSplineJump(SplineAnimationComponent* spline, float duration) {
-    splineJumpSpline = spline;
-    splineJumpDuration = duration;
-  }
-  SplineAnimationComponent* splineJumpSpline = nullptr;
-  float splineJumpDuration = 0.0f;
-};
-
 // What the projectile classes were asked by the contact rules, in order: the last 32 impacts,
 // removals and held-kart events (their classes act on them as they land).
 struct WeaponActionLog {

@@ -240,6 +240,7 @@ KartSplinejumpTriggerComponent* KartTestWorld::spawnSplineJump() {
 std::vector<KtGameComponentHierarchy*> KartTestWorld::spawnMovers(MoverManagerSystem& movers) {
   std::vector<KtGameComponentHierarchy*> roots;
   EXPECT_EQ(movers.factories().registerAll(defs, heap(), &movers), 0);
+  EXPECT_EQ(defs.registerComponentFactory(&eventFactory, heap()), 0);
   moverFactories = &movers.factories();
   railPathText = trackFile("rail_path.xml");
   railPath = std::make_unique<KtXmlAsset>(KtDSTDataBuffer{railPathText.data(), static_cast<uint32_t>(railPathText.size())},
@@ -295,6 +296,7 @@ void KartTestWorld::TearDown() {
   KtAttachmentComponent::unregisterFactory(defs);
   if (staticFactory != nullptr) (void)defs.unregisterComponentFactory(staticFactory.get());
   (void)defs.unregisterComponentFactory(&crowdFactory);
+  (void)defs.unregisterComponentFactory(&eventFactory);
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
 }
 

@@ -24,6 +24,7 @@
 #include "support/kt_failing_pool.h"
 #include "track/environment/scenery_components.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
+#include "world/events/kt_event_component.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/kt_game_object_instances.h"
 #include "world/kt_world_object_component.h"
@@ -151,6 +152,7 @@ public:
   std::unique_ptr<KtXmlAsset> railPath;
   KtDSTAssetManager moverAssets{&KtMemorySystem::getDefault(), 4};
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
+  KtEventComponentFactory eventFactory;  // the track's scenery that hears events (spawnMovers)
   // The track's crowds (no crowd or environment system here: they only stand).
   CrowdComponentFactory crowdFactory{nullptr, nullptr};
   std::unique_ptr<KartSystem> system;

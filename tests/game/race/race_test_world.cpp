@@ -140,6 +140,7 @@ void RaceTestWorld::TearDown() {
     roots.clear();
   };
   destroyRoots(pitRoots);
+  destroyRoots(moverRoots);
   if (damageRace != nullptr) {
     damageRace->onRaceDeactivate();
     EXPECT_EQ(damageRace->shutdown(), 0);
@@ -168,6 +169,7 @@ void RaceTestWorld::TearDown() {
   RaceModeTable::reset();
   NetworkSynchronizedClock::get().setSeconds(0.0);
   KartTestWorld::TearDown();
+  (void)movers.shutdown();
 }
 
 void RaceTestWorld::buildCircuitRoute() {
@@ -311,6 +313,12 @@ void RaceTestWorld::spawnPit() {
   damageRace->onRaceActivate();
 }
 
+void RaceTestWorld::spawnTrackMovers() {
+  movers.raceManager = &race;
+  moverRoots = spawnMovers(movers);
+  ASSERT_FALSE(moverRoots.empty());
+}
+
 void RaceTestWorld::step() {
   for (int i = 1; i < kRaceKarts && spawned; ++i) {
     AIDriver* driver = ai.getDriver(i);
@@ -324,6 +332,9 @@ void RaceTestWorld::step() {
   ASSERT_EQ(startLights.update(kStep), 0);
   ASSERT_EQ(ai.update(kStep), 0);
   logState();
+  if (!moverRoots.empty()) {
+    ASSERT_EQ(movers.update(kStep), 0);
+  }
   if (spawned) drive(kStep);
   if (pickups != nullptr) {
     ASSERT_EQ(pickups->update(kStep), 0);

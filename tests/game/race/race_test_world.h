@@ -17,6 +17,7 @@
 #include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/network_synchronized_clock.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
@@ -60,6 +61,10 @@ public:
   // The damage race system over the fixture's definitions with the track's pit (pit_templates.xml,
   // pit.xml) spawned and the system switched on as a race activates it; step drives it.
   void spawnPit();
+  // The track's moving objects (mover_templates.xml, movers.xml: the slabs the karts drive over,
+  // the turntable, the lily pad, the walkway and the shockwave spawner) under the mover manager,
+  // which step then advances by the race flow's time before the karts drive.
+  void spawnTrackMovers();
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
@@ -112,6 +117,8 @@ public:
   std::unique_ptr<RaceSystemDamage> damageRace;
   KtGameObjectInstances pitObjects{&KtMemorySystem::getDefault()};
   std::vector<KtGameComponentHierarchy*> pitRoots;
+  MoverManagerSystem movers;
+  std::vector<KtGameComponentHierarchy*> moverRoots;
 
   // Builds the spawner's karts from the track's grid definition standing on the requested spawn
   // point (the test karts wear their drivers, so body, helmet and add-on are only numbered), and

@@ -1,8 +1,12 @@
 // Twenty seconds of a race in which the computer karts fire energy bubbles (one of them a
 // triple-pulse bubble set off by its owner) and use Bounce: the bubbles fly over the real track,
-// pulse and end, and one golden hash of the karts, the bubbles and the shockwaves holds with no
-// physics workers and with three.
+// pulse and end, while the track's scenery sets off a shockwave every five seconds, its movers run
+// and kart 6's safety car escorts it, vanishes and paces the field, and one golden hash of the karts, the bubbles and the shockwaves holds with no physics
+// workers and with three.
 #include "race_test_world.h"
+
+#include "camera_audio/world_animation/weapon_spawner_component.h"
+#include "support/kt_capture_log.h"
 
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -15,13 +19,16 @@
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
+#include "framework/gamevalues/game_value.h"
 
 #include <memory>
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
-// start, the computer drivers or the bubbles and shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x8fce9e724d7c9e08ull;
+// start, the computer drivers, the track's movers and spawner, the safety car or the bubbles and
+// shockwaves moved.
+constexpr uint64_t kBubbleGoldenHash = 0x0a0160d72214954eull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
@@ -62,8 +69,14 @@ protected:
                                   "weapon.shockwave.yOffset", "0.5",
                                   "weapon.shockwave.ownPowerupImmunityTime", "0.5",
                                   "weapon_cleanup.Lifetimes.Active.EnergyProjectile", "4.0",
+                                  // the safety car
+                                  "weapon.safetycar.leaddist", "12.0", "weapon.safetycar.teleportTimer", "3.0",
+                                  "weapon.safetycar.acceleration", "2.0", "weapon.safetycar.velocityBlend", "8.0",
+                                  "weapon.safetycar.effectRange", "25.0", "weapon.safetycar.collisionForce", "30.0",
+                                  "weapon.safetycar.minimumCatchupTime", "2.0", "weapon.safetycar.groundDistance", "0.5",
                                   nullptr};
     for (const char* const* v = tuning; *v != nullptr; v += 2) setValue(v[0], v[1]);
+    setTyped("weapon.safetycar.speedramp", GameValueCode::kCurve, "1,1,0.6,0.6");  // 0.6 of the speed at the car
     weapons = std::make_unique<RaceSystemWeapons>(&pool);
     spawns = std::make_unique<WorldObjectSpawnSystem>(&pool);
     spawns->setObjectControl(&objects);
@@ -81,6 +94,10 @@ protected:
       bubble = std::make_unique<EnergyProjectilePowerupComponent>(weapons.get(), world.get());
       objects.nextComponents.push_back({bubble.get()});
     }
+    spawns->setTypeSettings(kWOSSSafetyCar, {1});
+    spawns->requestType(kWOSSSafetyCar);
+    car = std::make_unique<SafetyCarPowerupComponent>(weapons.get(), world.get());
+    objects.nextComponents.push_back({car.get()});
     spawns->setTypeSettings(kWOSSShockwave, {kWaves});
     spawns->requestType(kWOSSShockwave);
     for (auto& wave : waves) {
@@ -91,6 +108,7 @@ protected:
     // the world activates its objects' components: the weapons register with the system
     for (auto& bubble : bubbles) ASSERT_EQ(bubble->activate(), 0);
     for (auto& wave : waves) ASSERT_EQ(wave->activate(), 0);
+    ASSERT_EQ(car->activate(), 0);
   }
   // Every two seconds a computer kart fires a bubble (kart 2's pulse three times, and it sets
   // them off a second later), every third time kart 4 uses Bounce.
@@ -109,7 +127,9 @@ protected:
     spawns.reset();
     for (auto& bubble : bubbles) bubble.reset();
     for (auto& wave : waves) wave.reset();
+    car.reset();
     weapons.reset();
+    SafetyCarTuning::get() = SafetyCarTuning();
     ProjectileTuning::get() = ProjectileTuning();
     EnergyProjectileTuning::get() = EnergyProjectileTuning();
     ShockwaveTuning::get() = ShockwaveTuning();
@@ -122,6 +142,7 @@ protected:
   std::unique_ptr<RaceSystemWeapons> weapons;
   std::unique_ptr<EnergyProjectilePowerupComponent> bubbles[kBubbles];
   std::unique_ptr<ShockwavePowerupComponent> waves[kWaves];
+  std::unique_ptr<SafetyCarPowerupComponent> car;
   std::unique_ptr<WorldObjectSpawnSystem> spawns;
   std::unique_ptr<PowerupMessageHandlers> handlers;
   int fired = 0;
@@ -132,6 +153,7 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   useDrivingTuning();
   buildCircuitRoute();
   Utils::seedRandom(20261214u);
+  spawnTrackMovers();  // after the weapons system, which the track's shockwave spawner fires through
   spawnRace(20261214u);
   raceKarts[2]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   fillPools();
@@ -139,10 +161,26 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10));
+  WeaponSpawnerComponent* spawner = nullptr;
+  for (KtGameComponentHierarchy* root : moverRoots)
+    if (auto* found = KtGameObjectInstance::findComponent(root, &WeaponSpawnerComponent::s_typeInfo))
+      spawner = static_cast<WeaponSpawnerComponent*>(found);
+  ASSERT_NE(spawner, nullptr) << "the track's shockwave spawner";
+  KtCaptureLog log;
   uint32_t mostWaves = 0;
+  bool carOut = false;
+  std::vector<int32_t> carStates;
+  int inState = 0;
+  uint32_t mostSlowed = 0;
   for (int frame = 0; frame < 60 * 20; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     useWeapons(frame);
+    // kart 6 puts a safety car out after four seconds
+    if (frame == 240) carOut = weapons->spawnWeapon(kWeaponSafetyCar, WeaponLaunchRecord::build(*raceKarts[6], kSafetyCar, 0.0f)) != nullptr;
+    // the scenery's event every five seconds, as its graph would raise it
+    if (frame % 300 == 200) {
+      ASSERT_EQ(spawner->events->dispatch(WeaponSpawnerComponent::kSpawnWeapon, nullptr), 0);
+    }
     step();
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
@@ -150,6 +188,14 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
     uint32_t n = 0;
     for (uint32_t i = 0; live != nullptr && i < live->count(); ++i) n += (*live)[i]->isLive() ? 1u : 0u;
     mostWaves = n > mostWaves ? n : mostWaves;
+    if (carOut && (carStates.empty() || carStates.back() != car->currentState)) {
+      carStates.push_back(car->currentState);
+      inState = 0;
+    }
+    // the car's disappear and reappear clips end a second after they start
+    if (++inState == 60 && car->currentState == kSafetyCarVanish) car->onAnimEvent(SafetyCarPowerupComponent::kVanishedEvent);
+    mostSlowed = car->slowedKarts > mostSlowed ? car->slowedKarts : mostSlowed;
+    if (inState == 60 && car->currentState == kSafetyCarReappear) car->onAnimEvent(SafetyCarPowerupComponent::kReappearedEvent);
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
@@ -169,9 +215,25 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
     hash = fnv(hash, &at, sizeof(at));
     hash = fnv(hash, &wave->hitCount, sizeof(wave->hitCount));
   }
+  const KtVector4 carAt = car->getPosition();
+  const float carWords[] = {car->cumulativeDistance, car->currentSpeed, static_cast<float>(car->currentState)};
+  hash = fnv(hash, &carAt, sizeof(carAt));
+  hash = fnv(hash, carWords, sizeof(carWords));
   const size_t events = hits.posts.size();
   hash = fnv(hash, &events, sizeof(events));
   EXPECT_GE(fired, 8);
+  EXPECT_EQ(spawner->spawned, 4u) << "the spawner's four shots";
+  ASSERT_TRUE(carOut);
+  ASSERT_FALSE(carStates.empty());
+  EXPECT_EQ(carStates.front(), kSafetyCarEscort);
+  EXPECT_NE(log.text().find("SafetyCar of kart 6: Escort at"), std::string::npos);
+  // escort, vanish, teleport ahead of the leader, reappear and pace
+  const std::vector<int32_t> cycle(carStates.begin(), carStates.begin() + (carStates.size() < 5 ? carStates.size() : 5));
+  EXPECT_EQ(cycle, (std::vector<int32_t>{kSafetyCarEscort, kSafetyCarVanish, kSafetyCarTeleport, kSafetyCarReappear, kSafetyCarPace}));
+  EXPECT_NE(log.text().find("SafetyCar of kart 6: reappears ahead of kart"), std::string::npos);
+  EXPECT_GE(mostSlowed, 2u) << "pacing, the car slows the karts behind it";
+  EXPECT_NE(log.text().find("SafetyCar of kart 6: slows kart"), std::string::npos);
+  EXPECT_NE(log.text().find("WeaponSpawner ShockwaveSpawner_1: fires a Shockwave"), std::string::npos);
   EXPECT_GE(mostWaves, 2u) << "bubbles pulse and Bounce spreads";
   EXPECT_GE(hits.posts.size(), 5u) << "the shockwaves and bubbles hit karts";
   EXPECT_EQ(hash, kBubbleGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";

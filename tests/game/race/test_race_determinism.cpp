@@ -2,10 +2,13 @@
 // AI along its line, gives one golden hash of the karts' transforms, velocities, laps (counted on
 // the circuit's route), the flow's state, viewport 0's camera, the trap bubbles the karts drop
 // and lob, the karts' power-ups and the pick-ups' states, and the pit stop of the player's damaged
-// kart (its damage and stars), with no physics workers and with three.
+// kart (its damage and stars), and the track's moving objects (the slabs the karts drive over and
+// the walkway that carries them), with no physics workers and with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
+#include "camera_audio/world_animation/mover_base_component.h"
+#include "camera_audio/world_animation/travellator_zone_component.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -23,13 +26,15 @@
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow, the start, the cameras, the weapons, the pick-ups, the pit or the computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x993251c705fefeb0ull;
+// flow, the start, the cameras, the weapons, the pick-ups, the pit, the track's movers or the
+// computer drivers moved.
+constexpr uint64_t kRaceGoldenHash = 0xa13416223aa1a9dcull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
 constexpr uint64_t kAiRaceGoldenHash = 0x796d64d9ae19ef62ull;
 constexpr int kBubbles = 8;
@@ -222,6 +227,10 @@ protected:
       hash = fnv(hash, &at, sizeof(at));
       hash = fnv(hash, words, sizeof(words));
     }
+    for (KtGameComponentHierarchy* mover : moverRoots) {  // the slabs, the turntable, the pad and the walkway
+      const KtMatrix4& at = static_cast<KtWorldObjectComponent*>(mover)->transform;
+      hash = fnv(hash, &at, sizeof(at));
+    }
     const size_t events[] = {hitCount, fixCount};
     return fnv(hash, events, sizeof(events));
   }
@@ -244,12 +253,26 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   useDrivingTuning();
   buildCircuitRoute();
   Utils::seedRandom(20261213u);  // the pick-ups' rolls
+  spawnTrackMovers();
   spawnRace(20261213u);
   raceEntrants[3].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
   fillPool();
   spawnPit();
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   KartPostCapture<TrapBubbleFixedMessage> fixes(*bus, "TRAPBUBBLEFIXED");
+  // the walkway and the sliding slab on the first straight
+  TravellatorZoneComponent* walkway = nullptr;
+  KtWorldObjectComponent* slab = nullptr;
+  for (KtGameComponentHierarchy* root : moverRoots) {
+    if (auto* zone = KtGameObjectInstance::findComponent(root, &TravellatorZoneComponent::s_typeInfo))
+      walkway = static_cast<TravellatorZoneComponent*>(zone);
+    if (slab == nullptr && KtGameObjectInstance::findComponent(root, &MoverBaseComponent::s_typeInfo) != nullptr)
+      slab = static_cast<KtWorldObjectComponent*>(root);
+  }
+  ASSERT_NE(walkway, nullptr);
+  ASSERT_NE(slab, nullptr);
+  const KtVector4 slabStart = slab->transform.col[3];
+  uint32_t carried = 0;
   KtCaptureLog log;
   // every kart a player's would probe all four wheels a frame; the computer drivers' parity
   // rota follows a process-wide count, so the seven start from the same frame parity each run
@@ -273,6 +296,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     step();
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
+    carried += walkway->moved;
   }
   uint32_t collected = 0;
   const uint64_t hash = hashRace(hits.posts.size(), fixes.posts.size(), collected);
@@ -297,6 +321,10 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     moved += v.x * v.x + v.z * v.z > 25.0f ? 1.0f : 0.0f;
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
+  EXPECT_GE(carried, 8u) << "the field drove over the walkway, carried along it";
+  const KtVector4 slabEnd = slab->transform.col[3];
+  EXPECT_NEAR(std::fabs(slabEnd.z - slabStart.z) + std::fabs(slabEnd.x - slabStart.x), 4.0f, 0.05f)
+      << "the slab under the road slid its 4 m by race time";
   EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
   EXPECT_GE(collected, 3u) << "the field drove through the pick-ups";
   EXPECT_TRUE(warned) << "the warning trigger before the pit warned the player";

@@ -13,6 +13,7 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_projectile_steering.cpp
   game/weapons/test_race_system_powerup.cpp
   game/weapons/test_ricochet_projectile.cpp
+  game/weapons/test_safety_car.cpp
   game/weapons/test_shockwave.cpp
   game/weapons/test_smoke_screen.cpp
   game/weapons/test_weapons.cpp

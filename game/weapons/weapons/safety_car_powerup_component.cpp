@@ -1,0 +1,601 @@
+// The safety car: its states, the race bookkeeping that finds the leader, the speed cap around it,
+// its contacts and its motion along the racing line.
+#include "weapons/weapons/safety_car_powerup_component.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "framework/game_clock.h"
+#include "framework/network/network_messaging.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_curve.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "kart/kart.h"
+#include "kart/kart_state.h"
+#include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
+#include "track/track_space.h"
+#include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
+#include "weapons/powerups/powerup_manager.h"
+#include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/bottle_rocket_powerup_component.h"
+#include "weapons/weapons/race_system_weapons.h"
+
+#include <cmath>
+
+KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
+
+namespace {
+const char* const kSafetyCarStateNames[] = {"Escort", "Vanish", "Teleport", "Reappear", "(unused)", "CatchUp", "Pace"};
+
+float safetyCarKartSpeed(const Kart& kart) {
+  if (kart.physics.body == nullptr) return 0.0f;
+  const KtVector4 v = kart.physics.getLinearVelocity();
+  return std::sqrt(Utils::dot(v, v));
+}
+
+KtMatrix4 safetyCarKartTransform(const Kart& kart) {
+  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+}
+
+KtVector4 safetyCarUnit(const KtVector4& v) {
+  const float n = std::sqrt(Utils::dot(v, v));
+  return n > 0.0f ? Utils::scale(v, 1.0f / n) : KtVector4{};
+}
+} // namespace
+
+SafetyCarTuning& SafetyCarTuning::get() {
+  static SafetyCarTuning tuning;
+  return tuning;
+}
+
+void SafetyCarTuning::load() {
+  SafetyCarTuning& t = get();
+  t.leadDist = RaceSystemWeapons::gameValue("weapon.safetycar.leaddist");
+  t.teleportTimer = RaceSystemWeapons::gameValue("weapon.safetycar.teleportTimer");
+  t.teleportRearDistance = RaceSystemWeapons::gameValue("weapon.safetycar.teleportRearDistance");
+  t.groundDistance = RaceSystemWeapons::gameValue("weapon.safetycar.groundDistance");
+  t.acceleration = RaceSystemWeapons::gameValue("weapon.safetycar.acceleration");
+  t.velocityBlend = RaceSystemWeapons::gameValue("weapon.safetycar.velocityBlend");
+  t.offsetBlend = RaceSystemWeapons::gameValue("weapon.safetycar.offsetBlend");
+  t.minimumEdgeDist = RaceSystemWeapons::gameValue("weapon.safetycar.minimumEdgeDist");
+  t.collisionForce = RaceSystemWeapons::gameValue("weapon.safetycar.collisionForce");
+  t.minimumCatchupTime = RaceSystemWeapons::gameValue("weapon.safetycar.minimumCatchupTime");
+  t.effectRange = RaceSystemWeapons::gameValue("weapon.safetycar.effectRange");
+  t.speedRamp = GameValueDatabase::findValue("weapon.safetycar.speedramp");
+}
+
+SafetyCarPowerupComponent::SafetyCarPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
+    : WeaponPowerupComponent(weapons, world), pending(&KtMemorySystem::getDefault()), tracker(world) {
+  weaponType = kWeaponSafetyCar;
+  (void)pending.setCapacity(3, KtVector<int32_t>::kUnbounded);
+}
+
+void SafetyCarPowerupComponent::startSplineJump(SplineAnimationComponent* spline, float duration) {
+  splineJumpSpline = spline;
+  splineJumpDuration = duration;
+  tracker.setJumpSpline(spline, duration);
+}
+
+void SafetyCarPowerupComponent::setTransform(const KtMatrix4& transform) {
+  carTransform = transform;
+  lastTransform = transform;
+  currentSpeed = 0.0f;
+  velocity = KtVector4{};
+}
+
+// ---- states -------------------------------------------------------------------------------
+
+KtErrorCode SafetyCarPowerupComponent::queueState(int32_t state) {
+  KtErrorCode result = 0;
+  if (pending.append(state) != 0) {
+    // a queue that cannot grow drops the state; the peers are still told
+    ++statesDropped;
+    KtLog::warning("GAME", "SafetyCar: no room to queue state %d; dropped\n", state);
+    result = KtErr::kNoMemory;
+  }
+  if (isOwnerLocal() && NetworkMessaging::get().isSessionActive()) PowerupMessageHandlers::sendSafetyCarState(*this, state);
+  return result;
+}
+
+bool SafetyCarPowerupComponent::acceptsNetState(uint32_t state) { return state < kStates && state != kSafetyCarUnused; }
+
+void SafetyCarPowerupComponent::onAnimEvent(uint32_t event) {
+  if (event == kVanishedEvent) (void)queueState(kSafetyCarTeleport);
+  else if (event == kReappearedEvent) (void)queueState(kSafetyCarPace);
+}
+
+void SafetyCarPowerupComponent::runState(int32_t state, StatePhase phase, float dt) {
+  switch (state) {
+  case kSafetyCarEscort: onEscort(phase, dt); break;
+  case kSafetyCarVanish: onVanish(phase, dt); break;
+  case kSafetyCarTeleport: onTeleport(phase, dt); break;
+  case kSafetyCarReappear: onReappear(phase, dt); break;
+  case kSafetyCarCatchUp: onCatchUp(phase, dt); break;
+  case kSafetyCarPace: onPace(phase, dt); break;
+  default: break;  // 4 and None have no behaviour
+  }
+}
+
+void SafetyCarPowerupComponent::approach(float dt, bool clampAtZero) {
+  currentSpeed += (targetSpeed - currentSpeed) * dt * SafetyCarTuning::get().acceleration;
+  if (clampAtZero && currentSpeed < 0.0f) currentSpeed = 0.0f;
+}
+
+void SafetyCarPowerupComponent::follow(const Kart& kart, float dt) {
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  tracker.follow(safetyCarKartTransform(kart), t.minimumEdgeDist, t.offsetBlend * dt);
+}
+
+void SafetyCarPowerupComponent::stepTracker(float speed) {
+  tracker.step(carTransform, speed);
+  // an unjoined tracker gives nothing: the car drives straight on
+  const KtVector4 wanted = tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], speed);
+  velocity = Utils::add(velocity, Utils::scale(Utils::sub(wanted, velocity), velocityBlendOfFrame));
+}
+
+float SafetyCarPowerupComponent::lapLength() const {
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
+}
+
+float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.progress.lapDistance; }
+
+float SafetyCarPowerupComponent::gapToOwner() const {
+  if (ownerKart == nullptr) return 0.0f;
+  const float gap = lapDistance - trackDistanceOf(*ownerKart);
+  return gap < 0.0f ? gap + lapLength() : gap;
+}
+
+void SafetyCarPowerupComponent::onEscort(StatePhase phase, float dt) {
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  const bool owner = isOwnerLocal() && ownerKart != nullptr;
+  if (phase == kEnter) {
+    if (owner) targetSpeed = ownerKart->getMaxForwardSpeed();
+    teleportTimer = t.teleportTimer;
+    return;
+  }
+  if (phase != kUpdate || !owner) return;
+  const float ownerSpeed = safetyCarKartSpeed(*ownerKart);
+  targetSpeed = 1.5f * ownerSpeed;
+  if (gapToOwner() > t.leadDist) targetSpeed = 0.9f * ownerSpeed;
+  else if (targetSpeed == 0.0f) targetSpeed = 10.0f;
+  approach(dt);
+  follow(*ownerKart, dt);
+  stepTracker(currentSpeed);
+  teleportTimer -= dt;
+  if (updateLeader()) (void)queueState(kSafetyCarPace);
+  else if (teleportTimer <= 0.0f) (void)queueState(kSafetyCarVanish);
+}
+
+void SafetyCarPowerupComponent::onVanish(StatePhase phase, float dt) {
+  if (phase != kUpdate || !isOwnerLocal() || ownerKart == nullptr) return;
+  const float ownerSpeed = safetyCarKartSpeed(*ownerKart);
+  targetSpeed = gapToOwner() > SafetyCarTuning::get().leadDist ? 0.9f * ownerSpeed : ownerSpeed;
+  approach(dt);
+  stepTracker(currentSpeed);
+}
+
+void SafetyCarPowerupComponent::onTeleport(StatePhase phase, float) {
+  if (phase != kUpdate || !isOwnerLocal()) return;
+  relocateAheadOfLeader();
+}
+
+void SafetyCarPowerupComponent::onReappear(StatePhase phase, float dt) {
+  if (phase == kEnter) {
+    if (!isOwnerLocal()) teleportCounter = (teleportCounter + 1) % 4;
+    reappearTimer = 3.0f;
+    return;
+  }
+  if (!isOwnerLocal() || leader == nullptr) return;
+  if (phase == kExit) {
+    currentSpeed = safetyCarKartSpeed(*leader);
+    return;
+  }
+  follow(*leader, dt);
+  tracker.following = leader->progress.getCurrentVolume() != nullptr && leader->progress.getMainVolume() == leader->progress.getCurrentVolume();
+  stepTracker(safetyCarKartSpeed(*leader));
+}
+
+void SafetyCarPowerupComponent::onCatchUp(StatePhase phase, float dt) {
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  if (phase == kEnter) {
+    if (isOwnerLocal() && leader != nullptr) targetSpeed = 1.2f * leader->getMaxForwardSpeed();
+    catchUpTimer = t.minimumCatchupTime;
+    tracker.following = 0;
+    return;
+  }
+  if (phase == kExit) {
+    catchUpTimer = 0.0f;
+    tracker.following = 1;
+    return;
+  }
+  if (!isOwnerLocal()) return;
+  if (boostTimer == 0.0f) approach(dt, false);
+  if (inJump()) {
+    currentSpeed = targetSpeed;
+  } else {
+    if (currentSpeed < 0.0f) currentSpeed = 0.0f;
+    catchUpTimer -= dt;
+  }
+  tracker.step(carTransform, currentSpeed);
+  if (grounded != 0) velocity = Utils::add(velocity, Utils::scale(Utils::sub(tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], currentSpeed), velocity), velocityBlendOfFrame));
+  if (updateLeader()) (void)queueState(kSafetyCarPace);
+  else if (catchUpTimer <= 0.0f && leader != nullptr && leader->progress.raceDistance - cumulativeDistance > 100.0f)
+    (void)queueState(kSafetyCarVanish);
+}
+
+void SafetyCarPowerupComponent::onPace(StatePhase phase, float dt) {
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  if (phase == kEnter) {
+    aheadOfLeader = 1;
+    partsShown = 1;
+    sendPerkEvent(98);
+    return;
+  }
+  if (phase == kExit) {
+    tracker.following = 0;
+    return;
+  }
+  if (!isOwnerLocal()) return;
+  (void)updateLeader();
+  if (leader == nullptr) return;
+  const float leaderSpeed = safetyCarKartSpeed(*leader);
+  targetSpeed = 1.2f * leaderSpeed;
+  if (inJump()) {
+    currentSpeed = targetSpeed;
+  } else {
+    const float lead = cumulativeDistance - leader->progress.raceDistance;
+    if (lead < 0.0f) (void)queueState(kSafetyCarCatchUp);
+    if (lead > t.leadDist) targetSpeed = 0.9f * leaderSpeed;
+    // in front but too close: never crawl
+    if (lead < t.leadDist && targetSpeed < 50.0f) targetSpeed = 50.0f;
+    approach(dt, false);
+  }
+  if (currentSpeed < 0.5f) currentSpeed = 0.0f;
+  follow(*leader, dt);
+  tracker.step(carTransform, currentSpeed);
+  if (grounded != 0) {
+    if (currentSpeed == 0.0f) velocity = KtVector4{};
+    else velocity = Utils::add(velocity, Utils::scale(Utils::sub(tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], currentSpeed), velocity), velocityBlendOfFrame));
+  }
+}
+
+// Ahead of the leader by the lead distance and ten metres, on the racing line when the tracker has
+// one, else straight ahead of the leader.
+void SafetyCarPowerupComponent::relocateAheadOfLeader() {
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  if (leader == nullptr) (void)updateLeader();
+  if (leader == nullptr) return;
+  const KtMatrix4 l = safetyCarKartTransform(*leader);
+  const float length = lapLength();
+  float d = trackDistanceOf(*leader) + t.teleportRearDistance;
+  if (length > 0.0f && d > length) d -= length;
+  if (d < 0.0f) {
+    d += length;
+    if (leader->progress.getLap() - lapCount >= 2) ++lapCount;
+  } else if (leader->progress.getLap() > lapCount) {
+    lapCount = leader->progress.getLap();
+  }
+  KtMatrix4 p = l;
+  const float ahead = t.leadDist + 10.0f;
+  if (tracker.joined != 0) {
+    tracker.forceMainRoute();
+    tracker.getTransformAtDistance(p, tracker.getDistanceAlong(l) + ahead);
+  } else {
+    p.col[3] = {l.col[3].x + l.col[2].x * ahead, l.col[3].y + l.col[2].y * ahead, l.col[3].z + l.col[2].z * ahead, 1.0f};
+  }
+  cumulativeDistance = d + static_cast<float>(lapCount) * length;
+  lapDistance = d - 1.0f;
+  carTransform = p;
+  lastTransform = p;
+  velocity = KtVector4{};
+  teleportCounter = (teleportCounter + 1) % 4;
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                    leader->kartIndex, static_cast<double>(GameClock::getRaceTime()));
+  (void)queueState(kSafetyCarReappear);
+}
+
+// ---- race bookkeeping ---------------------------------------------------------------------
+
+bool SafetyCarPowerupComponent::updateLeader() {
+  Kart* best = nullptr;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (best == nullptr || it.current->progress.raceDistance > best->progress.raceDistance) best = it.current;
+  if (best == nullptr) return false;
+  const float bestDistance = best->progress.raceDistance;
+  const float length = lapLength();
+  if (length > 0.0f && bestDistance - cumulativeDistance > length) {
+    ++lapCount;
+    cumulativeDistance += length;
+  }
+  leader = best;
+  if (cumulativeDistance > bestDistance) {
+    aheadOfLeader = 1;
+    return true;
+  }
+  return false;
+}
+
+bool SafetyCarPowerupComponent::spares(const Kart& kart) const {
+  if (&kart == ownerKart) return true;
+  const Entrant* mine = ownerKart != nullptr ? ownerKart->entrant : nullptr;
+  return mine != nullptr && kart.entrant != nullptr && mine->team != 0 && kart.entrant->team == mine->team;
+}
+
+float SafetyCarPowerupComponent::closeness(float diff, float range) {
+  const float a = std::fabs(diff);
+  float t = 0.0f;
+  if (a >= range) t = 0.0f;
+  else if (a == 0.0f) t = 1.0f;
+  else t = 1.0f - std::fabs(diff / range);
+  return t >= 0.0f && t <= 1.0f ? t : 0.0f;
+}
+
+void SafetyCarPowerupComponent::applySpeedCap() {
+  slowedKarts = 0;
+  if (currentState != kSafetyCarCatchUp && currentState != kSafetyCarPace) return;
+  const SafetyCarTuning& t = SafetyCarTuning::get();
+  const GameValueControlCurve* curve = t.speedRamp != nullptr ? GameValueCurve::getControlPoints(t.speedRamp->value) : nullptr;
+  uint32_t slowedBits = 0;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart& kart = *it.current;
+    if (spares(kart) || kart.kartIndex < 0) continue;
+    const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.progress.raceDistance, t.effectRange);
+    const float f = curve != nullptr ? GameValueCurve::sample(*curve, closeness) : 1.0f;
+    kartApplySpeedFloor(kart.handling.multipliers, f);
+    if (f >= 1.0f) continue;
+    ++slowedKarts;
+    const uint32_t bit = kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
+    slowedBits |= bit;
+    if ((m_slowedBits & bit) == 0)
+      KtLog::outputArgs("GAME", "SafetyCar of kart %d: slows kart %d to %.2f at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                        kart.kartIndex, static_cast<double>(f), static_cast<double>(GameClock::getRaceTime()));
+  }
+  m_slowedBits = slowedBits;
+}
+
+// ---- contacts -----------------------------------------------------------------------------
+
+void SafetyCarPowerupComponent::touchKarts(Kart* const* karts, uint32_t count) {
+  Kart* now[kMaxTouching] = {};
+  uint32_t n = 0;
+  bool hitOne = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    Kart* kart = karts[i];
+    if (kart == nullptr || kart->ghostFlags.isGhosted() || spares(*kart)) continue;
+    bool was = false;
+    for (uint32_t j = 0; j < touchingCount; ++j) was = was || touching[j] == kart;
+    // a lasting contact is one hit, not one a frame (that would flood the reliable channel)
+    if (!was && !hitOne) {
+      (void)hitKart(*kart);
+      hitOne = true;  // one kart a frame
+    }
+    if (n < kMaxTouching) now[n++] = kart;
+  }
+  for (uint32_t i = 0; i < kMaxTouching; ++i) touching[i] = now[i];
+  touchingCount = n;
+}
+
+// The karts inside the sensing box (half extents 0.5, 0.25, 1 about (0, 0.5, -0.3) in the car's
+// frame), widened by a kart's reach, in kart order.
+void SafetyCarPowerupComponent::checkContacts() {
+  if (currentState == kSafetyCarNone) return;
+  Kart* found[kMaxTouching] = {};
+  uint32_t n = 0;
+  const KtVector4 offset = Utils::add(Utils::scale(carTransform.col[1], 0.5f), Utils::scale(carTransform.col[2], -0.3f));
+  const KtVector4 centre = Utils::add(carTransform.col[3], offset);
+  const float half[3] = {0.5f + kKartReach, 0.25f + kKartReach, 1.0f + kKartReach};
+  for (KartIterator it = KartIterator::first(); it.current != nullptr && n < kMaxTouching; it.next()) {
+    const KtVector4 d = Utils::sub(safetyCarKartTransform(*it.current).col[3], centre);
+    bool inside = true;
+    for (int axis = 0; axis < 3; ++axis) inside = inside && std::fabs(Utils::dot(d, carTransform.col[axis])) <= half[axis];
+    if (inside) found[n++] = it.current;
+  }
+  touchKarts(found, n);
+}
+
+int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
+  if (kart.kartIndex < 0 || kart.splineJumpActive) return 0;
+  int32_t sent = 0;
+  if (kart.isHittable()) {
+    const float zero[3] = {};
+    PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
+    ++hitsSent;
+    sent = 1;
+    KtLog::outputArgs("GAME", "SafetyCar of kart %d: hits kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                      kart.kartIndex, static_cast<double>(GameClock::getRaceTime()));
+  }
+  const KtVector4 away = Utils::sub(safetyCarKartTransform(kart).col[3], carTransform.col[3]);
+  if (Utils::dot(away, away) > 0.0f && kart.physics.body != nullptr)
+    kart.physics.applyImpulse(Utils::scale(safetyCarUnit(away), SafetyCarTuning::get().collisionForce));
+  return sent;
+}
+
+void SafetyCarPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+  (void)position;
+  postWeaponHit(record, kart, victimState, launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u);
+}
+
+void SafetyCarPowerupComponent::refreshLifetime() {
+  if (system != nullptr) system->cleanup.setLifetime(this, system->cleanup.lifetimes[0][kWeaponSafetyCar]);
+}
+
+// ---- motion -------------------------------------------------------------------------------
+
+bool SafetyCarPowerupComponent::groundFromProbes(const KtVector4* points, const KtVector4* normals, uint32_t hits, const KtVector4& up,
+                                                 KtVector4& normal) {
+  if (hits >= 3) {
+    normal = safetyCarUnit(Utils::cross(Utils::sub(points[1], points[0]), Utils::sub(points[2], points[0])));
+    if (Utils::dot(normal, up) < 0.0f) normal = Utils::scale(normal, -1.0f);
+    return true;
+  }
+  if (hits == 2) {
+    normal = Utils::scale(Utils::add(normals[0], normals[1]), 0.5f);
+    return true;
+  }
+  normal = hits == 1 ? normals[0] : KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
+  return false;
+}
+
+float SafetyCarPowerupComponent::steerAngle(const KtVector4& previousForward, const KtVector4& travel, const KtVector4& side) {
+  float d = Utils::dot(safetyCarUnit(previousForward), safetyCarUnit(travel));
+  d = d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d);
+  float angle = 10.0f * std::acos(d);
+  if (angle > kMaxSteer) angle = kMaxSteer;
+  return Utils::dot(travel, side) < 0.0f ? -angle : angle;
+}
+
+// The car is moved along its velocity (its own body is left to the race's physics step where it
+// has one); the heading follows the travel.
+void SafetyCarPowerupComponent::moveKinematic(float dt) {
+  const KtVector4 previousForward = carTransform.col[2];
+  KtVector4 at = carTransform.col[3];
+  at = {at.x + velocity.x * dt + parentDelta.col[3].x, at.y + velocity.y * dt + parentDelta.col[3].y,
+        at.z + velocity.z * dt + parentDelta.col[3].z, 1.0f};
+  const KtVector4 heading = Utils::dot(velocity, velocity) < 1.4210855e-14f ? carTransform.col[2] : safetyCarUnit(velocity);
+  const KtVector4 upAxis = groundNormal;
+  const KtVector4 side = safetyCarUnit(Utils::cross(upAxis, heading));
+  if (Utils::dot(side, side) > 0.0f) {
+    carTransform.col[0] = side;
+    carTransform.col[1] = upAxis;
+    carTransform.col[2] = safetyCarUnit(Utils::cross(side, upAxis));
+  }
+  carTransform.col[3] = at;
+  lastTransform = carTransform;
+  steer = steerAngle(previousForward, velocity, carTransform.col[0]);
+  rolled += std::sqrt(Utils::dot(velocity, velocity)) * dt;
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, carTransform);
+}
+
+// ---- life ---------------------------------------------------------------------------------
+
+void SafetyCarPowerupComponent::sendPerkEvent(int32_t id) {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+    it.get()->perkMachine.handleEvent(PerkEvent{id, it.get(), nullptr});
+}
+
+void SafetyCarPowerupComponent::setEntrantFlags(uint8_t on) {
+  for (Kart* kart : {launch.owner, ownerKart})
+    if (kart != nullptr && kart->entrant != nullptr && kart->entrant->linkedRecord != nullptr) kart->entrant->linkedRecord->safetyCar = on;
+}
+
+void SafetyCarPowerupComponent::launchWeapon() {
+  if (PowerupManager* manager = PowerupManager::get()) manager->activeSafetyCar = this;
+  Kart* owner = launch.owner;
+  ownerKart = owner;
+  if (owner != nullptr) {
+    lapCount = owner->racePosition.lap;
+    cumulativeDistance = owner->progress.raceDistance;
+    lapDistance = owner->progress.lapDistance;
+    KtMatrix4 offset;
+    offset.col[3] = {0.0f, 0.5f, 3.0f, 1.0f};
+    KtMatrix4::multiply(carTransform, safetyCarKartTransform(*owner), offset);
+    lastTransform = carTransform;
+    const float ownerSpeed = safetyCarKartSpeed(*owner);
+    currentSpeed = ownerSpeed * ownerSpeed > 1.4210855e-14f ? currentSpeed + ownerSpeed : 1.0f;
+  }
+  velocity = Utils::scale(carTransform.col[2], currentSpeed);
+  teleportTimer = SafetyCarTuning::get().teleportTimer;
+  tracker.join(carTransform);
+  tracker.setParameter(AiSplineTracker::kTargetAboveGroundDist, SafetyCarTuning::get().groundDistance);
+  tracker.setParameter(AiSplineTracker::kVelocityLookahead, 7.5f);
+  tracker.onSpline = 1;
+  teleportCounter = 0;
+  setEntrantFlags(1);
+  currentState = kSafetyCarNone;
+  pending.clear();
+  (void)pending.append(kSafetyCarEscort);  // the first state is every peer's own: no message
+  partsShown = 1;
+  touchingCount = 0;
+  m_slowedBits = 0;
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->kartIndex : -1,
+                    static_cast<double>(GameClock::getRaceTime()));
+}
+
+void SafetyCarPowerupComponent::updateState(float dt) {
+  const float blend = SafetyCarTuning::get().velocityBlend * dt;
+  velocityBlendOfFrame = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
+  const bool owner = isOwnerLocal();
+  if (owner) (void)updateLeader();
+  if (pending.count() > 0) {
+    const int32_t next = pending[0];
+    pending.remove(0);
+    if (currentState != kSafetyCarNone) runState(currentState, kExit, 0.0f);
+    currentState = next;
+    KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                      next >= 0 && next < static_cast<int32_t>(kStates) ? kSafetyCarStateNames[next] : "?",
+                      static_cast<double>(GameClock::getRaceTime()));
+    runState(currentState, kEnter, 0.0f);
+  }
+  if (owner) {
+    currentSpeed = currentSpeed + (targetSpeed - currentSpeed) * 2.0f * dt;
+    if (currentSpeed < 0.0f) currentSpeed = 0.0f;
+    if (reappearTimer > 0.0f) {
+      reappearTimer -= dt;
+      if (reappearTimer <= 0.0f) reappearTimer = 0.0f, partsShown = 1;
+    }
+  }
+  checkContacts();
+  applySpeedCap();
+  runState(currentState, kUpdate, dt);
+  if (owner) {
+    // the lap bookkeeping: a drop of more than half a lap is a new lap
+    const float length = lapLength();
+    const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+    TrackSpaceVolume* found = nullptr;
+    if (space != nullptr) {
+      found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);
+      if (found == nullptr) found = space->findVolumeAt(carTransform.col[3], nullptr, 1);
+      if (found != nullptr) volumeHint = found;
+    }
+    // off every volume (or without a track) the car counts what it drives
+    const float d = found != nullptr ? space->getTrackDistance(carTransform, found)
+                                     : lapDistance + std::sqrt(Utils::dot(velocity, velocity)) * dt;
+    if (found != nullptr && length > 0.0f && lapDistance - d > 0.5f * length) ++lapCount;
+    lapDistance = d;
+    cumulativeDistance = d + static_cast<float>(lapCount) * length;
+    moveKinematic(dt);
+  }
+  if (splineJumpSpline != nullptr && splineJumpDuration > 0.0f) {
+    splineJumpDuration -= dt;
+    if (splineJumpDuration <= 0.0f) splineJumpSpline = nullptr, splineJumpDuration = 0.0f;
+  }
+}
+
+void SafetyCarPowerupComponent::clearState() {
+  if (currentState == kSafetyCarNone && pending.count() == 0 && launch.owner == nullptr) return;  // never launched
+  if (aheadOfLeader != 0) sendPerkEvent(99);
+  if (PowerupManager* manager = PowerupManager::get()) {
+    manager->startCooldown(3);
+    if (manager->activeSafetyCar == this) manager->activeSafetyCar = nullptr;
+  }
+  setEntrantFlags(0);
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                    static_cast<double>(GameClock::getRaceTime()));
+  resetState();
+}
+
+void SafetyCarPowerupComponent::resetState() {
+  KtMatrix4 parked;
+  parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
+  setTransform(parked);
+  currentState = kSafetyCarNone;
+  pending.clear();
+  targetSpeed = currentSpeed = 0.0f;
+  teleportCounter = 0;
+  lapCount = 0;
+  cumulativeDistance = lapDistance = 0.0f;
+  leader = nullptr;
+  volumeHint = nullptr;
+  aheadOfLeader = 0;
+  boostTimer = reappearTimer = 0.0f;
+  grounded = 1;
+  partsShown = 0;
+  touchingCount = 0;
+  splineJumpSpline = nullptr;
+  splineJumpDuration = 0.0f;
+  launch.owner = nullptr;
+}
