@@ -1,0 +1,227 @@
+// Each race mode's scripted race: the eight karts started on the lights and driven along the AI
+// line for forty seconds, the mode's race system running beside the race manager, give one golden
+// hash of the karts, their scores and the mode's state, with no physics workers and with three.
+// Pole position pays by position; elimination puts the last kart out each round; points gates
+// stand along the centre line and score the karts that drive through them.
+#include "race_test_world.h"
+
+#include "framework/gamevalues/game_value.h"
+#include "kt_kart_circuit.h"
+#include "physics/kt_test_world.h"
+#include "race/modes/points_gate.h"
+#include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_points_gate.h"
+#include "race/modes/race_system_pole_position.h"
+#include "ui/utils/utils_text.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+enum Mode { kPoleMode, kEliminationMode, kGatesMode, kModes };
+const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates"};
+// Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
+// or the mode's rules moved.
+constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull};
+constexpr int kSeconds = 40;
+constexpr int kGateCount = 16;
+
+uint64_t modeFnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class RaceModeDeterminism : public RaceTestWorld, public ::testing::WithParamInterface<std::tuple<int, int>> {
+protected:
+  RaceModeDeterminism() : workers(std::get<1>(GetParam())) {
+    if (std::get<1>(GetParam()) > 0) {
+      desc.collisionWorkerSet = workers.set();
+      desc.simulationWorkerSets[0] = workers.set();
+      desc.simulationWorkerSets[1] = workers.set();
+    }
+  }
+  void TearDown() override {
+    if (pole != nullptr) pole->onRaceDeactivate();
+    if (elimination != nullptr) {
+      elimination->onRaceDeactivate();
+      (void)elimination->shutdown();
+    }
+    for (auto& gate : gates) gate->deactivate();
+    if (gateSystem != nullptr) {
+      gateSystem->onRaceDeactivate();
+      (void)gateSystem->shutdown();
+    }
+    gates.clear();
+    pole.reset();
+    elimination.reset();
+    gateSystem.reset();
+    RaceTestWorld::TearDown();
+  }
+
+  // The mode's rules, waiting for useDrivingTuning to publish them.
+  void modeRules(int mode) {
+    if (mode == kPoleMode) {
+      const std::string p = "pole_position_rules.pole_position_rule.";
+      setValue((p + "score_increase").c_str(), "10.0");
+      setValue((p + "race_start_delay").c_str(), "2.0");
+      setTyped((p + "multiplier_multiplier_per_lap").c_str(), GameValueCode::kIntList, "1,2,2,2,2,2,2,2,2");
+      setMask((p + "_PolePositionProperties_instancebitmask0_").c_str(), 0x1);
+      setTyped((p + "PolePositionProperties_0.score_increase_rate_array").c_str(), GameValueCode::kFloatList,
+               "1,1.5,2,2,2.5,3,3,3,4,4,4,4");
+      setTyped((p + "PolePositionProperties_0.score_multiplier").c_str(), GameValueCode::kFloatList,
+               "2,1.5,1.2,1,1,0.8,0.6,0.5,0.5,0.5,0.5,0.5");
+    } else if (mode == kEliminationMode) {
+      const std::string e = "elimination_rules.elimination.EliminationProperties_0.";
+      setMask("elimination_rules.elimination._EliminationProperties_instancebitmask0_", 0x1);
+      setTyped((e + "round_elimination_time").c_str(), GameValueCode::kFloatList, "6,6,6,6,6,6,6");
+      setValue((e + "warning_time").c_str(), "2.0");
+      setValue((e + "starting_lap").c_str(), "0");
+      setValue((e + "powerup_respawn_time").c_str(), "3.0");
+      setValue((e + "time_after_starting_lap").c_str(), "1.0");
+      setValue((e + "results_delay").c_str(), "1.0");
+    } else {
+      setValue("gates.pointAllocation", "10");
+      setValue("gates.gate_activation_time", "1.0");
+      setValue("gates.minimum_time_between_gates", "0.5");
+      setValue("gates.multiplier_time.class_50", "6.0");
+      setValue("gates.multiplier_time.class_150", "6.0");
+      setValue("gates.star.pointsForStar", "20");
+      setValue("gates.star.multiplyer_increase_for_star", "1");
+      setValue("gates.star.minStarsPerGroup", "1");
+      setValue("gates.star.maxStarsPerGroup", "1");
+      setValue("gates.star.minSpawnFrequency", "1");
+      setValue("gates.star.maxSpawnFrequency", "1");
+      setValue("gates.star.leadKartOffset", "120.0");
+    }
+  }
+
+  // The mode's system, listening before the race starts; the gates every 60 m from the first
+  // straight on, blue in runs of three, then a red, a yellow every fourth run.
+  void startMode(int mode) {
+    if (mode == kPoleMode) {
+      pole = std::make_unique<RaceSystemPolePosition>();
+      pole->activate();
+      pole->onRaceActivate();
+    } else if (mode == kEliminationMode) {
+      elimination = std::make_unique<RaceSystemElimination>();
+      elimination->activate();
+      ASSERT_EQ(elimination->initialise(), 0);
+      elimination->onRaceActivate();
+    } else {
+      gateSystem = std::make_unique<RaceSystemPointsGate>();
+      ASSERT_EQ(gateSystem->initialise(), 0);
+      gateSystem->activate();
+      for (int i = 0; i < kGateCount; ++i) {
+        const float s = 40.0f + 60.0f * static_cast<float>(i);
+        const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+        KtMatrix4 at;
+        at.col[3] = {f.x, f.y, f.z, 1.0f};
+        const int32_t colour = i % 4 == 3 ? PointsGate::kRed : i % 16 == 14 ? PointsGate::kYellow : PointsGate::kBlue;
+        gates.push_back(std::make_unique<PointsGate>(gateSystem.get()));
+        ASSERT_EQ(gates.back()->initialise(100 + i, colour, at), 0);
+        ASSERT_EQ(gates.back()->activate(), 0);
+        gates.back()->trackDistance = s;
+      }
+      gateSystem->onRaceActivate();
+    }
+  }
+
+  // The mode's frame after the race's: a gate's trigger is the road's width across its line.
+  void stepMode() {
+    // the karts read the fixture's race record, the flow times the race manager's race
+    race.raceTime = manager.raceTime;
+    if (pole != nullptr) {
+      ASSERT_EQ(pole->update(kStep), 0);
+    }
+    if (elimination != nullptr) {
+      ASSERT_EQ(elimination->update(kStep), 0);
+    }
+    if (gateSystem == nullptr) return;
+    for (auto& gate : gates) {
+      const KtVector4 g = gate->transform.col[3];
+      for (Kart* kart : raceKarts) {
+        const KtVector4 p = kart->physics.getTransform().col[3];
+        const float dx = p.x - g.x, dz = p.z - g.z;
+        if (dx * dx + dz * dz < kGateReach * kGateReach) gate->onOverlap(*kart);
+      }
+    }
+    ASSERT_EQ(gateSystem->update(kStep), 0);
+  }
+
+  uint64_t hashMode() {
+    uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < kRaceKarts; ++i) {
+      const Kart* kart = raceKarts[i];
+      const KtMatrix4 body = kart->physics.getTransform();
+      const KtVector4 velocity = kart->physics.getLinearVelocity();
+      hash = modeFnv(hash, &body, sizeof(body));
+      hash = modeFnv(hash, &velocity, sizeof(velocity));
+      const int32_t words[] = {kart->progress.lap, kart->progress.eliminated, raceEntrants[i].score.points,
+                               raceEntrants[i].score.position, kart->powerupModule.heldKind};
+      hash = modeFnv(hash, words, sizeof(words));
+    }
+    if (elimination != nullptr) {
+      const uint32_t words[] = {elimination->state, elimination->roundIndex};
+      hash = modeFnv(hash, words, sizeof(words));
+    }
+    for (const auto& gate : gates) {
+      const uint32_t words[] = {gate->state, gate->hasStar};
+      hash = modeFnv(hash, words, sizeof(words));
+    }
+    return hash;
+  }
+
+  static constexpr float kGateReach = 7.0f;  // the road's half width and a little
+  KtTestWorkers workers;
+  std::unique_ptr<RaceSystemPolePosition> pole;
+  std::unique_ptr<RaceSystemElimination> elimination;
+  std::unique_ptr<RaceSystemPointsGate> gateSystem;
+  std::vector<std::unique_ptr<PointsGate>> gates;
+};
+
+TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash) {
+  const int mode = std::get<0>(GetParam());
+  modeRules(mode);
+  useDrivingTuning();
+  buildCircuitRoute();
+  Utils::seedRandom(20261214u);
+  spawnRace(20261214u);
+  startMode(mode);
+  flow.requestRestartAsHost();
+  flow.requestState(eRaceStarting);
+  for (int frame = 0; frame < 60 * 10 && flow.getState() != eRaceRunning; ++frame) {
+    step();
+    stepMode();
+  }
+  ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning)) << "five lights and the go delay";
+  for (int frame = 0; frame < 60 * kSeconds; ++frame) {
+    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));  // the player's kart keeps to the centre line
+    step();
+    stepMode();
+  }
+  int32_t out = 0;
+  for (int i = 0; i < kRaceKarts; ++i) {
+    out += raceKarts[i]->progress.eliminated;
+    EXPECT_TRUE(mode == kEliminationMode || raceEntrants[i].score.points > 0) << "kart " << i << " scored";
+  }
+  if (mode == kEliminationMode) {
+    EXPECT_EQ(elimination->roundIndex, 6u) << "a round every 6 s after the start's delay and warning";
+    EXPECT_EQ(out, 6) << "each round put one kart out";
+    EXPECT_EQ(raceKarts[0]->progress.eliminated, 0) << "the player's kart keeps ahead of the pack's tail";
+  }
+  const uint64_t hash = hashMode();
+  EXPECT_EQ(hash, kModeGoldenHash[mode]) << kModeNames[mode] << std::hex << " 0x" << hash << " (workers "
+                                         << std::get<1>(GetParam()) << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism, ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode),
+                                                                          ::testing::Values(0, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "Workers";
+                         });
+} // namespace
