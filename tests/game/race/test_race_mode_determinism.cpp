@@ -2,7 +2,9 @@
 // line for forty seconds, the mode's race system running beside the race manager, give one golden
 // hash of the karts, their scores and the mode's state, with no physics workers and with three.
 // Pole position pays by position; elimination puts the last kart out each round; points gates
-// stand along the centre line and score the karts that drive through them.
+// stand along the centre line and score the karts that drive through them; trophies grow on the
+// test track's spawn points ahead of the leader for the karts to collect; the time trial boosts
+// every kart at the start.
 #include "race_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -12,6 +14,9 @@
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_points_gate.h"
 #include "race/modes/race_system_pole_position.h"
+#include "race/modes/race_system_catch_the_trophy.h"
+#include "race/modes/race_system_timetrial.h"
+#include "race/modes/trophy.h"
 #include "ui/utils/utils_text.h"
 
 #include <cmath>
@@ -21,13 +26,15 @@
 #include <vector>
 
 namespace {
-enum Mode { kPoleMode, kEliminationMode, kGatesMode, kModes };
-const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates"};
+enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kModes };
+const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
-constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull};
+constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull,
+                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
+constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them
 
 uint64_t modeFnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -55,7 +62,14 @@ protected:
       gateSystem->onRaceDeactivate();
       (void)gateSystem->shutdown();
     }
+    if (trophies != nullptr) {
+      trophies->onRaceDeactivate();
+      (void)trophies->shutdown();
+    }
+    if (timeTrial != nullptr) timeTrial->onRaceDeactivate();
     gates.clear();
+    trophies.reset();
+    timeTrial.reset();
     pole.reset();
     elimination.reset();
     gateSystem.reset();
@@ -111,6 +125,11 @@ protected:
       elimination->activate();
       ASSERT_EQ(elimination->initialise(), 0);
       elimination->onRaceActivate();
+    } else if (mode == kTrophyMode) {
+      startTrophies();
+    } else if (mode == kTimeTrialMode) {
+      timeTrial = std::make_unique<RaceSystemTimetrial>();
+      timeTrial->onRaceActivate();
     } else {
       gateSystem = std::make_unique<RaceSystemPointsGate>();
       ASSERT_EQ(gateSystem->initialise(), 0);
@@ -130,6 +149,29 @@ protected:
     }
   }
 
+  // Trophies worth 5 on the track's spawn points, a metre over the centre line every 100 m from
+  // the grid on, filled 150 m ahead of the leader; they grow for a second and live half a minute.
+  void startTrophies() {
+    trophies = std::make_unique<RaceSystemCatchTheTrophy>();
+    ASSERT_EQ(trophies->initialise(), 0);
+    trophies->activate();
+    trophies->onRaceActivate();
+    trophies->tuning.startPoints = 5;
+    trophies->tuning.windowLength = 150.0f;
+    trophies->statics.spawning = 1.0f;
+    trophies->statics.normalLife = 30.0f;
+    trophies->statics.dying = 2.0f;
+    trophies->statics.collected = 0.5f;
+    trophies->statics.collectionDying = 0.5f;
+    for (int i = 0; i < kTrophySpawns; ++i) {
+      const float s = 100.0f + 100.0f * static_cast<float>(i);
+      const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+      KtMatrix4 at;
+      at.col[3] = {f.x, f.y + 1.0f, f.z, 1.0f};
+      trophies->addSpawnPoint(at, s);
+    }
+  }
+
   // The mode's frame after the race's: a gate's trigger is the road's width across its line.
   void stepMode() {
     // the karts read the fixture's race record, the flow times the race manager's race
@@ -139,6 +181,9 @@ protected:
     }
     if (elimination != nullptr) {
       ASSERT_EQ(elimination->update(kStep), 0);
+    }
+    if (trophies != nullptr) {
+      ASSERT_EQ(trophies->update(kStep), 0);
     }
     if (gateSystem == nullptr) return;
     for (auto& gate : gates) {
@@ -172,6 +217,12 @@ protected:
       const uint32_t words[] = {gate->state, gate->hasStar};
       hash = modeFnv(hash, words, sizeof(words));
     }
+    if (trophies != nullptr)
+      for (const TrophySlot& slot : trophies->trophySlots) {
+        const Trophy* trophy = slot.trophy;
+        const uint32_t words[] = {trophy != nullptr ? trophy->state : 99u, trophy != nullptr ? trophy->sequence : 0u};
+        hash = modeFnv(hash, words, sizeof(words));
+      }
     return hash;
   }
 
@@ -180,6 +231,8 @@ protected:
   std::unique_ptr<RaceSystemPolePosition> pole;
   std::unique_ptr<RaceSystemElimination> elimination;
   std::unique_ptr<RaceSystemPointsGate> gateSystem;
+  std::unique_ptr<RaceSystemCatchTheTrophy> trophies;
+  std::unique_ptr<RaceSystemTimetrial> timeTrial;
   std::vector<std::unique_ptr<PointsGate>> gates;
 };
 
@@ -198,6 +251,8 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
     stepMode();
   }
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning)) << "five lights and the go delay";
+  for (int i = 0; i < kRaceKarts && mode == kTimeTrialMode; ++i)
+    EXPECT_EQ(raceKarts[i]->powerupModule.heldKind, 5) << "kart " << i << " starts with the overdrive boost";
   for (int frame = 0; frame < 60 * kSeconds; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));  // the player's kart keeps to the centre line
     step();
@@ -206,7 +261,13 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
   int32_t out = 0;
   for (int i = 0; i < kRaceKarts; ++i) {
     out += raceKarts[i]->progress.eliminated;
-    EXPECT_TRUE(mode == kEliminationMode || raceEntrants[i].score.points > 0) << "kart " << i << " scored";
+    if (mode == kPoleMode || mode == kGatesMode) {
+      EXPECT_GT(raceEntrants[i].score.points, 0) << "kart " << i << " scored";
+    }
+  }
+  if (mode == kTrophyMode) {
+    EXPECT_GE(raceEntrants[0].score.points, 10) << "the leader on the centre line collects the trophies ahead";
+    EXPECT_EQ(raceEntrants[0].score.points % 5, 0) << "trophies worth 5";
   }
   if (mode == kEliminationMode) {
     EXPECT_EQ(elimination->roundIndex, 6u) << "a round every 6 s after the start's delay and warning";
@@ -218,8 +279,9 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
                                          << std::get<1>(GetParam()) << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism, ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode),
-                                                                          ::testing::Values(0, 3)),
+INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism,
+                         ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode),
+                                            ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
                                   std::to_string(std::get<1>(info.param)) + "Workers";
