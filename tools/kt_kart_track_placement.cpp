@@ -1,6 +1,6 @@
 // The karts' test track's placed objects: the pick-ups, the race modes' placement files (each
-// the race's objects with the mode's own: fuel pick-ups to refuel at, trophy spawn points) and the
-// device tiers'.
+// the race's objects with the mode's own: fuel pick-ups to refuel at, points gates, trophy spawn
+// points) and the device tiers'.
 #include "kt_kart_track_placement.h"
 
 #include "kt_kart_circuit.h"
@@ -138,6 +138,27 @@ ModeObjects refuelObjects() {
   return mode;
 }
 
+// The points race's gates across the road every 60 m from 150 m on (placement ids 8 to 19): runs
+// of three blue gates, each run closed by a red one, the last run's red one yellow.
+constexpr int kGates = 12;
+
+ModeObjects gateObjects() {
+  ModeObjects mode{"Gates", "points-gate", "", "", kGates, 0};
+  char line[640];
+  for (int i = 0; i < kGates; ++i) {
+    const PickupPlace at{"", "", 150.0f + 60.0f * static_cast<float>(i), 0.0f};
+    const int colour = i % 4 != 3 ? 1 : i == kGates - 1 ? 2 : 0;  // blue, red, yellow
+    std::snprintf(line, sizeof(line),
+                  "    <instance name=\"PointsGate_%d\" uniqueid=\"%032x\" template=\"PointsGate\" wopsid=\"%d\">\n"
+                  "      <overrides><values name=\"root\"><value name=\"transform\" type=\"matrix4\" value=\"%s\"/></values>"
+                  "<values name=\"gate\"><value name=\"GateColour\" type=\"int32\" value=\"%d\"/></values></overrides>\n"
+                  "    </instance>\n",
+                  i + 1, 0x560 + i, kFirstPickupId + static_cast<int>(std::size(kPickups)) + i, pickupTransform(at).c_str(), colour);
+    mode.objects += line;
+  }
+  return mode;
+}
+
 ModeObjects trophyObjects() {
   ModeObjects mode{"Catch The Trophy", "catch-the-trophy", "", "", 0, kTrophySpawns};
   char line[512];
@@ -158,6 +179,7 @@ std::string KtKartTrackPlacement::modePlacement(const char* file) {
   const std::string name = file;
   if (name == "refuel") return placementFile(refuelObjects());
   if (name == "trophies") return placementFile(trophyObjects());
+  if (name == "gates") return placementFile(gateObjects());
   return placementFile(ModeObjects{"Race", "race", "", "", 0, 0});
 }
 

@@ -6,7 +6,7 @@
 
 namespace KtKartTrackPlacement {
 // The placement files of the race modes that have one of their own, "race" first.
-inline constexpr const char* kModeFiles[] = {"race", "refuel", "trophies"};
+inline constexpr const char* kModeFiles[] = {"race", "refuel", "gates", "trophies"};
 // The pick-ups as plain instances ("pickups.xml": the tests' race world spawns these).
 std::string pickupObjects();
 // The placement file of a race mode's file name (kModeFiles; another name gives the race's).

@@ -90,7 +90,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"11\">\n"
+    "<templates count=\"12\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -140,15 +140,15 @@ const char* const kTemplates =
     "    </defaults>\n"
     "  </template>\n";
 
-// A pick-up: its trigger zone (size in metres) and its component of that type (the registry's
-// 15-character short name).
-std::string pickupTemplate(const char* name, const char* type, const char* size) {
+// A pick-up (or a points gate, its component named part): its trigger zone (size in metres) and
+// its component of that type (the registry's 15-character short name).
+std::string pickupTemplate(const char* name, const char* type, const char* size, const char* part = "pickup") {
   char text[1536];
   std::snprintf(text, sizeof(text),
                 "  <template name=\"%s\">\n"
                 "    <components size=\"3\">\n"
                 "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
-                "<component name=\"pickup\" type=\"%s\"/></component>\n"
+                "<component name=\"%s\" type=\"%s\"/></component>\n"
                 "    </components>\n"
                 "    <defaults>\n"
                 "      <values name=\"zone\">\n"
@@ -163,7 +163,7 @@ std::string pickupTemplate(const char* name, const char* type, const char* size)
                 "      </values>\n"
                 "    </defaults>\n"
                 "  </template>\n",
-                name, type, size);
+                name, part, type, size);
   return text;
 }
 
@@ -224,7 +224,7 @@ const std::string kPlacedTemplates =
     "    </defaults>\n"
     "  </template>\n"
     + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3") + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
-    pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") +
+    pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") + pickupTemplate("PointsGate", "PointsGate", "14,4,2", "gate") +
     "</templates>\n";
 
 // A driver's part drawn by its own object: a world object with a model (uri) and an existence

@@ -64,7 +64,7 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
   ${KT_KART_TRACK_DIR}/splines.xml ${KT_KART_TRACK_DIR}/ai_splines.xml ${KT_KART_TRACK_DIR}/mover_templates.xml
   ${KT_KART_TRACK_DIR}/movers.xml ${KT_KART_TRACK_DIR}/rail_path.xml ${KT_KART_TRACK_DIR}/wops_race.xml
   ${KT_KART_TRACK_DIR}/wops_perf_low.xml ${KT_KART_TRACK_DIR}/wops_perf_high.xml
-  ${KT_KART_TRACK_DIR}/wops_refuel.xml ${KT_KART_TRACK_DIR}/wops_trophies.xml
+  ${KT_KART_TRACK_DIR}/wops_refuel.xml ${KT_KART_TRACK_DIR}/wops_gates.xml ${KT_KART_TRACK_DIR}/wops_trophies.xml
   ${KT_KART_TRACK_DIR}/pickups.xml
   ${KT_KART_TRACK_DIR}/gameplay_templates.xml ${KT_KART_TRACK_DIR}/gameplay.xml
   ${KT_KART_TRACK_DIR}/pit_templates.xml ${KT_KART_TRACK_DIR}/pit.xml
