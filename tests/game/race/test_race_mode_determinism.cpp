@@ -4,7 +4,8 @@
 // Pole position pays by position; elimination puts the last kart out each round; points gates
 // stand along the centre line and score the karts that drive through them; trophies grow on the
 // test track's spawn points ahead of the leader for the karts to collect; the time trial boosts
-// every kart at the start.
+// every kart at the start; the refuelling race burns the tanks and the track's fuel pick-up
+// refills them; total racing turns badges, one every three seconds, into points by position.
 #include "race_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -17,7 +18,9 @@
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_timetrial.h"
 #include "race/modes/trophy.h"
+#include "framework/game_stand_in_systems.h"
 #include "ui/utils/utils_text.h"
+#include "support/kt_capture_log.h"
 
 #include <cmath>
 #include <memory>
@@ -26,12 +29,12 @@
 #include <vector>
 
 namespace {
-enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kModes };
-const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial"};
+enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kModes };
+const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial", "Refuel", "TotalRacing"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
 constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull,
-                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull};
+                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull, 0x20fb73200fc75ff6ull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them
@@ -67,6 +70,9 @@ protected:
       (void)trophies->shutdown();
     }
     if (timeTrial != nullptr) timeTrial->onRaceDeactivate();
+    if (totalRacing != nullptr) (void)totalRacing->shutdown();
+    fuel.reset();
+    totalRacing.reset();
     gates.clear();
     trophies.reset();
     timeTrial.reset();
@@ -97,6 +103,27 @@ protected:
       setValue((e + "powerup_respawn_time").c_str(), "3.0");
       setValue((e + "time_after_starting_lap").c_str(), "1.0");
       setValue((e + "results_delay").c_str(), "1.0");
+    } else if (mode == kRefuelMode) {
+      // a tank of 100 starting at 60, burning 4 a second; a low tank slows the kart to 80 %
+      setMask("_kart._Common_instancebitmask0_", 0x1);
+      setMask("_kart._Interpolated_instancebitmask0_", 0x1);
+      const std::string c = "_kart.Common_0.fuel.FUEL_";
+      for (const char* v : {"tankSize=100.0", "startingFuel=60.0", "speedModifierMultiplier=1.0", "turnSpeedModifierMultiplier=1.0",
+                            "turnSpeedAtMinimumFuel=1.0", "wheelTurnSpeedModifierMultiplier=1.0", "wheelTurnSpeedSpeedAtMinimumFuel=1.0"}) {
+        const std::string pair = v;
+        setValue((c + pair.substr(0, pair.find('='))).c_str(), pair.substr(pair.find('=') + 1).c_str());
+      }
+      for (const char* v : {"burnRate=0,4,1,4", "burnRateFuelAmount=0,1,1,1", "speedModifier=0,0.8,1,1", "turnSpeedModifier=0,1,1,1",
+                            "wheelTurnSpeedModifier=0,1,1,1"}) {
+        const std::string pair = v;
+        setTyped((c + pair.substr(0, pair.find('='))).c_str(), GameValueCode::kXYCurve, pair.substr(pair.find('=') + 1).c_str());
+      }
+      setValue("_kart.Interpolated_0.fuel.FUEL_burnRateMultiplier", "1.0");
+      setValue("_kart.Interpolated_0.fuel.FUEL_speedAtMinimumFuel", "0.5");
+    } else if (mode == kTotalRacingMode) {
+      setTyped("total_racing.total_racing.points_multiplier", GameValueCode::kFloatList, "2,1.5,1.2,1,1,0.8,0.6,0.5");
+      setMask("unlocks.unlockables._Badge_instancebitmask0_", 0x1);
+      setValue("unlocks.unlockables.Badge_0.TotalRacingPoints", "10");
     } else {
       setValue("gates.pointAllocation", "10");
       setValue("gates.gate_activation_time", "1.0");
@@ -130,6 +157,14 @@ protected:
     } else if (mode == kTimeTrialMode) {
       timeTrial = std::make_unique<RaceSystemTimetrial>();
       timeTrial->onRaceActivate();
+    } else if (mode == kRefuelMode) {
+      fuel = std::make_unique<RaceSystemFuel>();
+      fuel->enableKarts();
+
+    } else if (mode == kTotalRacingMode) {
+      totalRacing = std::make_unique<RaceSystemTotalRacing>();
+      ASSERT_EQ(totalRacing->initialise(), 0);
+      totalRacing->activate();
     } else {
       gateSystem = std::make_unique<RaceSystemPointsGate>();
       ASSERT_EQ(gateSystem->initialise(), 0);
@@ -172,8 +207,8 @@ protected:
     }
   }
 
-  // The mode's frame after the race's: a gate's trigger is the road's width across its line.
-  void stepMode() {
+  // The mode's frame after the race's (frame counts the race's running frames): a gate's trigger is the road's width across its line.
+  void stepMode(int frame = -1) {
     // the karts read the fixture's race record, the flow times the race manager's race
     race.raceTime = manager.raceTime;
     if (pole != nullptr) {
@@ -184,6 +219,10 @@ protected:
     }
     if (trophies != nullptr) {
       ASSERT_EQ(trophies->update(kStep), 0);
+    }
+    if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
+      Entrant* entrant = &raceEntrants[(frame / 180) % kRaceKarts];
+      (void)totalRacing->awardBadge(entrant, nullptr, 0);
     }
     if (gateSystem == nullptr) return;
     for (auto& gate : gates) {
@@ -208,6 +247,7 @@ protected:
       const int32_t words[] = {kart->progress.lap, kart->progress.eliminated, raceEntrants[i].score.points,
                                raceEntrants[i].score.position, kart->powerupModule.heldKind};
       hash = modeFnv(hash, words, sizeof(words));
+      if (fuel != nullptr) hash = modeFnv(hash, &kart->fuelModule.fuel, sizeof(float));
     }
     if (elimination != nullptr) {
       const uint32_t words[] = {elimination->state, elimination->roundIndex};
@@ -233,6 +273,8 @@ protected:
   std::unique_ptr<RaceSystemPointsGate> gateSystem;
   std::unique_ptr<RaceSystemCatchTheTrophy> trophies;
   std::unique_ptr<RaceSystemTimetrial> timeTrial;
+  std::unique_ptr<RaceSystemFuel> fuel;
+  std::unique_ptr<RaceSystemTotalRacing> totalRacing;
   std::vector<std::unique_ptr<PointsGate>> gates;
 };
 
@@ -253,10 +295,15 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning)) << "five lights and the go delay";
   for (int i = 0; i < kRaceKarts && mode == kTimeTrialMode; ++i)
     EXPECT_EQ(raceKarts[i]->powerupModule.heldKind, 5) << "kart " << i << " starts with the overdrive boost";
+  int refuelled = 0;
+  KtCaptureLog capture;  // the pick-ups' collections
   for (int frame = 0; frame < 60 * kSeconds; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));  // the player's kart keeps to the centre line
+    float tanks[kRaceKarts];
+    for (int i = 0; i < kRaceKarts; ++i) tanks[i] = raceKarts[i]->fuelModule.fuel;
     step();
-    stepMode();
+    stepMode(frame);
+    for (int i = 0; i < kRaceKarts; ++i) refuelled += raceKarts[i]->fuelModule.fuel > tanks[i] + 0.05f ? 1 : 0;
   }
   int32_t out = 0;
   for (int i = 0; i < kRaceKarts; ++i) {
@@ -264,6 +311,15 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
     if (mode == kPoleMode || mode == kGatesMode) {
       EXPECT_GT(raceEntrants[i].score.points, 0) << "kart " << i << " scored";
     }
+  }
+  if (mode == kRefuelMode) {
+    EXPECT_GE(refuelled, 1) << "the fuel pick-up refills a tank";
+    EXPECT_TRUE(capture.contains("collects pick-up 7 (fuel)")) << "the track's fuel pick-up";
+    for (int i = 0; i < kRaceKarts; ++i) EXPECT_LT(raceKarts[i]->fuelModule.fuel, 0.6f) << "kart " << i << " burns fuel";
+  } else if (mode == kTotalRacingMode) {
+    int32_t awarded = 0;
+    for (const Entrant& entrant : raceEntrants) awarded += entrant.score.points;
+    EXPECT_GE(awarded, 13 * 5) << "thirteen badges of 10, scaled by position";
   }
   if (mode == kTrophyMode) {
     EXPECT_GE(raceEntrants[0].score.points, 10) << "the leader on the centre line collects the trophies ahead";
@@ -280,7 +336,8 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism,
-                         ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode),
+                         ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode,
+                                                              kTotalRacingMode),
                                             ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
