@@ -13,6 +13,7 @@
 // placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
+#include "kt_kart_track_placement.h"
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_model_builder.h"
@@ -89,7 +90,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"11\">\n"
+    "<templates count=\"12\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -139,15 +140,15 @@ const char* const kTemplates =
     "    </defaults>\n"
     "  </template>\n";
 
-// A pick-up: its trigger zone (size in metres) and its component of that type (the registry's
-// 15-character short name).
-std::string pickupTemplate(const char* name, const char* type, const char* size) {
+// A pick-up (or a points gate, its component named part): its trigger zone (size in metres) and
+// its component of that type (the registry's 15-character short name).
+std::string pickupTemplate(const char* name, const char* type, const char* size, const char* part = "pickup") {
   char text[1536];
   std::snprintf(text, sizeof(text),
                 "  <template name=\"%s\">\n"
                 "    <components size=\"3\">\n"
                 "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
-                "<component name=\"pickup\" type=\"%s\"/></component>\n"
+                "<component name=\"%s\" type=\"%s\"/></component>\n"
                 "    </components>\n"
                 "    <defaults>\n"
                 "      <values name=\"zone\">\n"
@@ -162,7 +163,7 @@ std::string pickupTemplate(const char* name, const char* type, const char* size)
                 "      </values>\n"
                 "    </defaults>\n"
                 "  </template>\n",
-                name, type, size);
+                name, part, type, size);
   return text;
 }
 
@@ -223,7 +224,7 @@ const std::string kPlacedTemplates =
     "    </defaults>\n"
     "  </template>\n"
     + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3") + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
-    pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") +
+    pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") + pickupTemplate("PointsGate", "PointsGate", "14,4,2", "gate") +
     "</templates>\n";
 
 // A driver's part drawn by its own object: a world object with a model (uri) and an existence
@@ -332,21 +333,6 @@ std::string raceObjects() {
   return text + "</instances>\n";
 }
 
-// The pick-ups on the first straight, in the karts' path: three power-up buttons abreast across
-// the road, a floating power-up and a fuel pick-up further on. Their placement ids follow the
-// placement file's markers and trophy spawn point.
-struct PickupPlace {
-  const char* name;
-  const char* templateName;
-  float s;     // metres along the centre line
-  float lane;  // metres right of it
-};
-constexpr PickupPlace kPickups[] = {{"PowerupButton_1", "PowerupPickup", 60.0f, -3.0f},
-                                    {"PowerupButton_2", "PowerupPickup", 60.0f, 0.0f},
-                                    {"PowerupButton_3", "PowerupPickup", 60.0f, 3.0f},
-                                    {"FloatingPickup_1", "FloatingPickup", 90.0f, 0.0f},
-                                    {"FuelPickup_1", "FuelPickup", 115.0f, 0.0f}};
-constexpr int kFirstPickupId = 3;
 // The pit lane's place: along the centre line from the start line, and to the side of it.
 constexpr float kPitLaneAt = 500.0f;
 constexpr float kPitLaneSide = 11.0f;
@@ -364,52 +350,6 @@ constexpr float kCameraSide = 12.0f;
 constexpr TracksideCamera kTracksideCameras[] = {{"TracksideCamera_1", "TracksideCameraStatic", 110.0f, 11},
                                                  {"TracksideCamera_2", "TracksideCameraAnimated", 210.0f, 21}};
 constexpr int kLinkedSections = 2;  // each camera's route sections
-
-// A pick-up's world matrix: the centre line's frame, its zone a metre over the road.
-std::string pickupTransform(const PickupPlace& p) {
-  const KtKartCircuit::Frame f = KtKartCircuit::centre(p.s);
-  char text[160];
-  std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, f.fx, f.fz,
-                f.x + p.lane * f.rx, f.y + 1.0f, f.z + p.lane * f.rz);
-  return text;
-}
-
-// The pick-ups as plain instances (the tests' race world spawns these; the program places the
-// same objects from the race mode's placement file, which gives them the same ids).
-std::string pickupObjects() {
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<!-- The test track's pick-ups, as the race mode's placement file places them. -->\n"
-                     "<instances count=\"" + std::to_string(std::size(kPickups)) + "\">\n";
-  char line[512];
-  for (size_t i = 0; i < std::size(kPickups); ++i) {
-    std::snprintf(line, sizeof(line),
-                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000008%02zu\">\n"
-                  "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"%s\"/>\n"
-                  "      </values>\n      <values name=\"pickup\">\n"
-                  "        <value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/>\n      </values>\n    </overrides>\n  </instance>\n",
-                  kPickups[i].name, kPickups[i].templateName, i + 1, pickupTransform(kPickups[i]).c_str(),
-                  kFirstPickupId + static_cast<int>(i));
-    text += line;
-  }
-  return text + "</instances>\n";
-}
-
-// The pick-ups in the placement file's object layer, their placement ids from 3; the transform is
-// the value of their root component, as in the instance files.
-std::string placedPickups() {
-  std::string text;
-  char line[512];
-  for (size_t i = 0; i < std::size(kPickups); ++i) {
-    std::snprintf(line, sizeof(line),
-                  "    <instance name=\"%s\" uniqueid=\"000000000000000000000000000005%02zu\" template=\"%s\" wopsid=\"%d\">\n"
-                  "      <overrides><values name=\"root\"><value name=\"transform\" type=\"matrix4\" value=\"%s\"/>"
-                  "</values></overrides>\n    </instance>\n",
-                  kPickups[i].name, i + 4, kPickups[i].templateName, kFirstPickupId + static_cast<int>(i),
-                  pickupTransform(kPickups[i]).c_str());
-    text += line;
-  }
-  return text;
-}
 
 // The grid karts' drivers, helmets and helmet attachments, each kart's controller linking its
 // own three as "DriverBody", "DriverHelmet" and "DriverHelmetAtt"; they ride with their karts
@@ -1498,56 +1438,6 @@ const char* const kScenery =
     "  </instance>\n"
     "</instances>\n";
 
-// The race mode's placement file ("wops_Harbour_race", the track's base and the "Race" mode's
-// file name): two markers and a trophy spawn point, all under the ground beyond the circuit's
-// edge, so the karts' drive never meets them; then the pick-ups on the first straight.
-std::string placement() {
-  return std::string(
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- The test track's placed objects for the race mode: written by kt_kart_track_writer. -->\n"
-    "<GameMode WorldObjectCount=\"") + std::to_string(3 + std::size(kPickups)) + "\" Name=\"Race\" LayerCount=\"2\">\n"
-    "  <AssignedLayer WorldObjectCount=\"" + std::to_string(2 + std::size(kPickups)) + "\" LayerType=\"Object\">\n"
-    "    <instance name=\"Marker_0\" uniqueid=\"00000000000000000000000000000501\" template=\"TrackScenery\" wopsid=\"0\">\n"
-    "      <overrides><values name=\"WorldObject\">"
-    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-300,-40,-300,1\"/>"
-    "</values></overrides>\n"
-    "    </instance>\n"
-    "    <instance name=\"Marker_1\" uniqueid=\"00000000000000000000000000000502\" template=\"TrackScenery\" wopsid=\"1\">\n"
-    "      <overrides><values name=\"WorldObject\">"
-    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-310,-40,-300,1\"/>"
-    "</values></overrides>\n"
-    "    </instance>\n" + placedPickups() +
-    "  </AssignedLayer>\n"
-    "  <AssignedLayer WorldObjectCount=\"1\" LayerType=\"DataPoint\">\n"
-    "    <instance name=\"TrophySpawn_0\" uniqueid=\"00000000000000000000000000000503\" template=\"TrophySpawn\" wopsid=\"2\">\n"
-    "      <overrides><values name=\"WorldObject\">"
-    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-320,-40,-300,1\"/>"
-    "</values></overrides>\n"
-    "    </instance>\n"
-    "  </AssignedLayer>\n"
-    "</GameMode>\n";
-}
-
-// The device tiers' placement files ("wops_Harbour_perf_low" for the two lower tiers,
-// "wops_Harbour_perf_high" for the upper): one marker, or two for the upper tiers, placed after
-// the race mode's objects and out of the karts' way as theirs are.
-std::string tierPlacement(int markers) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<!-- The test track's placed objects for a device tier: written by kt_kart_track_writer. -->\n"
-                     "<GameMode WorldObjectCount=\"" + std::to_string(markers) + "\" Name=\"Race\" LayerCount=\"1\">\n"
-                     "  <AssignedLayer WorldObjectCount=\"" + std::to_string(markers) + "\" LayerType=\"Object\">\n";
-  for (int i = 0; i < markers; ++i) {
-    char instance[512];
-    std::snprintf(instance, sizeof(instance),
-                  "    <instance name=\"TierMarker_%d\" uniqueid=\"%032x\" template=\"TrackScenery\" wopsid=\"%d\">\n"
-                  "      <overrides><values name=\"WorldObject\"><value name=\"transform\" type=\"matrix4\" "
-                  "value=\"1,0,0,0,0,1,0,0,0,0,1,0,%d,-40,-310,1\"/></values></overrides>\n    </instance>\n",
-                  i, 0x510 + markers * 16 + i, i, -300 - 10 * i);
-    text += instance;
-  }
-  return text + "  </AssignedLayer>\n</GameMode>\n";
-}
-
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -1603,8 +1493,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string placed = instances();
-  const std::string wops = placement();
-  const std::string pickups = pickupObjects();
+  const std::string pickups = KtKartTrackPlacement::pickupObjects();
   const std::string race = raceObjects();
   const std::vector<uint8_t> visibility = visibilitySet(size);
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
@@ -1616,7 +1505,7 @@ int main(int argc, char** argv) {
   const std::string cameraKinds = cameraTemplates();
   const std::string cameras = cameraObjects();
   const std::string moverKinds = moverTemplates();
-  const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
+  const std::string tierLow = KtKartTrackPlacement::tierPlacement(1), tierHigh = KtKartTrackPlacement::tierPlacement(2);
   const std::string placedMovers = movers();
   const std::string rail = railPath();
   const std::string seated = drivers();
@@ -1646,7 +1535,6 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
-                  writeFile(dir + "wops_race.xml", wops.data(), wops.size()) &&
                   writeFile(dir + "wops_perf_low.xml", tierLow.data(), tierLow.size()) &&
                   writeFile(dir + "wops_perf_high.xml", tierHigh.data(), tierHigh.size()) &&
                   writeFile(dir + "pickups.xml", pickups.data(), pickups.size()) &&
@@ -1654,6 +1542,10 @@ int main(int argc, char** argv) {
                   writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
                   writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());
   if (!ok) return 1;
+  for (const char* mode : KtKartTrackPlacement::kModeFiles) {
+    const std::string wops = KtKartTrackPlacement::modePlacement(mode);
+    if (!writeFile(dir + "wops_" + mode + ".xml", wops.data(), wops.size())) return 1;
+  }
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||
         !writeFile(dir + file.name + ".info", file.blob.data(), file.blob.size()))

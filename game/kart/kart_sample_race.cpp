@@ -830,6 +830,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
   end(system);
   KartRacePosition::logStandings();
+  logScores(system);
   if (g_resultsPath[0] != 0 && manager != nullptr) {
     const RaceSettingsStore* store = RaceSettingsStore::get();
     KartRaceResultsHeader header;
@@ -900,7 +901,20 @@ void KartSampleRace::end(KartSystem& system) {
   if (system.raceManager != nullptr) system.raceManager->deactivateRaceSystems();
 }
 
+void KartSampleRace::logScores(KartSystem& system) const {
+  if (std::strcmp(g_mode, "Race") == 0) return;
+  // the entrants outlive the karts, which may be gone by the program's end
+  KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", g_karts, g_mode);
+  for (int32_t i = 0; i < g_karts; ++i) {
+    const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
+    KtLog::outputArgs("GAME", "  kart %d: %d points%s\n", i, m_entrants[i].score.points,
+                      kart != nullptr && kart->progress.eliminated != 0 ? ", out" : "");
+  }
+}
+
 void KartSampleRace::shutdown(KartSystem& system) {
+  // a run cut short by its frame count still shows where the mode's scores stood
+  if (m_started && !m_over) logScores(system);
   subscribe(false);
   listViewCamera(system, nullptr, false);
   system.onRaceUnloaded();

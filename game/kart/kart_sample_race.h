@@ -121,6 +121,8 @@ private:
   static bool loadTrackSpaces();
   // Finishes, standings and results once karts complete their laps.
   void checkFinish(KartSystem& system);
+  // A race mode's scores (not the plain race's): each kart's points, and whether it is out.
+  void logScores(KartSystem& system) const;
   // After a lap race's finish the post-event camera plays its replay (the look behind, then
   // trackside cuts): the race is held until kReplayCuts cuts have played, kReplaySeconds at most.
   bool replayPlayed();

@@ -19,6 +19,7 @@ target_sources(game_race PRIVATE
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
   race/modes/points_gate.cpp
+  race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
   race/modes/race_mode_support.cpp
   race/modes/race_system_catch_the_trophy.cpp

@@ -1,10 +1,14 @@
 // One points gate: touches, the host's score, the star and the colour shown.
 #include "race/modes/points_gate.h"
 
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_alloc_only.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
+#include "physics/components/kt_static_physics_component.h"
+#include "physics/kt_physics_object.h"
 #include "progression/entrants/entrant.h"
 #include "race/modes/race_mode_messages.h"
 #include "race/modes/race_mode_support.h"
@@ -18,6 +22,10 @@ namespace {
 constexpr uint32_t kCollisionEffect[3] = {3, 5, 4};
 constexpr uint32_t kStarEffect = 6;
 constexpr uint32_t kPointsChangeEffect = 2;
+// The trigger's overlaps live in a scratch block on the stack: a gate's frame allocates nothing.
+constexpr uint32_t kGateOverlapFlags = 7;
+constexpr uint32_t kGateScratchBytes = 1024;
+constexpr uint32_t kGateMaxOverlaps = 64;  // half the scratch: room for the pool's own words
 
 void playEffect(uint32_t kind, const void* owner, const KtMatrix4& at) {
   if (RaceSystemVFXSpawner* vfx = RaceSystemVFXSpawner::get()) (void)vfx->play(kind, reinterpret_cast<uintptr_t>(owner), 1, at);
@@ -52,9 +60,23 @@ void PointsGate::update(float dt) {
       activationTimer = 0.0f;
     }
   }
+  if (trigger != nullptr && (state == kActive || state == kInactive)) kartTest();
   if (touchTimer > 0.0f) {
     touchTimer -= dt;
     if (touchTimer <= 0.0f) touchTimer = 0.0f, lastToucher = nullptr;
+  }
+}
+
+void PointsGate::kartTest() {
+  alignas(16) uint8_t storage[kGateScratchBytes];
+  KtMemoryAllocOnly scratch(storage, kGateScratchBytes, KtPoolParams("GATE_SCRATCH"));
+  KtVector<KtPhysicsGeometry*> overlaps(&scratch);
+  if (overlaps.setCapacity(kGateMaxOverlaps, kGateMaxOverlaps) != 0) return;
+  if (trigger->getOverlappingGeometries(overlaps, kGateOverlapFlags) != 0) return;  // logged
+  for (uint32_t i = 0; i < overlaps.count(); ++i) {
+    auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
+    auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
+    if (kart != nullptr) onOverlap(*kart);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class Kart;
+class KtStaticPhysicsComponent;
 class RaceSystemPointsGate;
 struct RaceModeMessage;
 
@@ -25,7 +26,7 @@ public:
   // Active, registered with the system (12 when its list cannot grow).
   [[nodiscard]] KtErrorCode activate();
   void deactivate();
-  // The state's step, then the touch guard.
+  // The state's step (with a trigger zone, the karts inside it drive through), then the touch guard.
   void update(float dt);
   // A kart that drove through the gate this frame (a trigger's overlap): asks the host once per
   // touch guard, for a kart simulated here, not only ghosted and not finished.
@@ -53,8 +54,11 @@ public:
   uint32_t colour = 0;  // shown: the colour value, black while inactive with an activation time
   float starVisibility[4] = {};
   float reach = 4.0f;  // how near the gate's centre a kart drives through it, until gates carry a trigger volume
+  KtStaticPhysicsComponent* trigger = nullptr;  // a placed gate's zone
 
 private:
+  // Every kart inside the trigger zone drives through.
+  void kartTest();
   // The points at multiplier (with a star: the star's points, and the multiplier raised).
   int32_t score(int32_t& multiplier) const;
   void showStar(bool shown);

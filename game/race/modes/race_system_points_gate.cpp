@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/comb_sort.h"
+#include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
@@ -12,12 +13,14 @@
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "race/modes/points_gate.h"
+#include "race/modes/points_gate_component.h"
 #include "race/modes/race_mode_messages.h"
 #include "race/modes/race_mode_support.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "ui/utils/utils_text.h"
+#include "world/kt_game_object_builder_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +48,11 @@ TrackSpace* mainSpace() {
 
 RaceSystemPointsGate::~RaceSystemPointsGate() { (void)shutdown(); }
 
-GameSubsystem* RaceSystemPointsGate::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemPointsGate>(heap); }
+GameSubsystem* RaceSystemPointsGate::make(KtIAllocPool* heap) {
+  RaceSystemPointsGate* system = ktPoolNew<RaceSystemPointsGate>(heap);
+  if (system != nullptr) system->m_heap = heap;
+  return system;
+}
 
 NetworkMessaging& RaceSystemPointsGate::network() {
   if (m_network == nullptr) m_network = &NetworkMessaging::get();
@@ -72,7 +79,19 @@ KtErrorCode RaceSystemPointsGate::initialise() {
   return 0;
 }
 
+KtErrorCode RaceSystemPointsGate::postInitialise() {
+  KtGameObjectDefinitions* defs = owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr
+                                      ? owner->getKtGameObjectBuilderModule()->getDefinitions()
+                                      : nullptr;
+  if (defs == nullptr || m_heap == nullptr) return 0;  // no placed gates without the game's definitions
+  if (KtErrorCode code = PointsGateFactory::registerFactory(*defs, m_heap, this)) return code;
+  m_defs = defs;
+  return 0;
+}
+
 KtErrorCode RaceSystemPointsGate::shutdown() {
+  if (m_defs != nullptr) PointsGateFactory::unregisterFactory(*m_defs);
+  m_defs = nullptr;
   RaceModeSupport::unsubscribe(m_events, 3);
   if (m_registered)
     for (uint32_t i = 0; i < 4; ++i) network().router().unregisterHandler(RaceModeMessage::kGateTouched + i);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class KtGameObjectDefinitions;
 class KtIAllocPool;
 class NetworkMessaging;
 class PointsGate;
@@ -50,6 +51,8 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
   // Messages 72-75 heard (the router's code when it refuses).
   [[nodiscard]] KtErrorCode initialise() override;
+  // The placed gates' component factory ("PointsGate") with the game's object definitions.
+  [[nodiscard]] KtErrorCode postInitialise() override;
   void activate() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
@@ -99,6 +102,8 @@ private:
 
   NetworkMessaging* m_network = nullptr;
   bool m_registered = false;
+  KtIAllocPool* m_heap = nullptr;
+  KtGameObjectDefinitions* m_defs = nullptr;  // while the gates' factory is registered
   using Callback = MessageDelegate::Callback;
   MessageDelegate m_events[3] = {MessageDelegate(Callback::fromMember(this, &RaceSystemPointsGate::onRaceRestart)),
                                  MessageDelegate(Callback::fromMember(this, &RaceSystemPointsGate::onRaceEnd)),

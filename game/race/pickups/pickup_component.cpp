@@ -38,24 +38,6 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float ratio(float t, float time) { return time > 0.0f ? clamp01(t / time) : 1.0f; }
 
 // The id the placement gives; a test or a hand-placed object may carry it among its own values.
-KtErrorCode readPlacementId(KtComponentInitContext& ctx, int32_t& out) {
-  KtComponentPropertySources top;
-  top.instanceSet = ctx.instanceOverrides;
-  top.spawnSet = ctx.spawnOverrides;
-  const KtComponentPropertySources* from = &ctx.sources;
-  if (ctx.sources.findProperty(KtShortName("WOPSUniqueId")) == nullptr) from = &top;
-  const char* type = KtRenderPropertyReader::typeName(*from, "WOPSUniqueId");
-  KT_FAIL_IF(type[0] == '\0', KtErr::kBadNumber, "Pickups: %s has no WOPSUniqueId", ctx.name != nullptr ? ctx.name : "?");
-  const bool integer = std::strstr(type, "int") != nullptr;
-  KT_FAIL_IF(!integer, KtErr::kBadNumber, "Pickups: WOPSUniqueId of %s is a %s, not an integer", ctx.name != nullptr ? ctx.name : "?", type);
-  if (std::strcmp(type, "int32") != 0) (void)KtError::setLast(KtErr::kFailed);  // another integer type is still read
-  int32_t id = -1;
-  KT_FAIL_IF(!KtRenderPropertyReader::readInt(*from, "WOPSUniqueId", id) || id == -1, KtErr::kBadNumber,
-             "Pickups: %s has no valid WOPSUniqueId", ctx.name != nullptr ? ctx.name : "?");
-  out = id;
-  return 0;
-}
-
 TrackSpace* trackSpace() {
   TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
   return system != nullptr ? system->getTrackSpace(0) : nullptr;
@@ -77,6 +59,25 @@ KtErrorCode PickupComponentBase::initialise(KtComponentInitContext& ctx, KtCompo
   (void)KtRenderPropertyReader::readFloat(ctx.sources, "respawnTime", respawnTime);
   return readPlacementId(ctx, placementId);
 }
+
+KtErrorCode PickupComponentBase::readPlacementId(KtComponentInitContext& ctx, int32_t& out) {
+  KtComponentPropertySources top;
+  top.instanceSet = ctx.instanceOverrides;
+  top.spawnSet = ctx.spawnOverrides;
+  const KtComponentPropertySources* from = &ctx.sources;
+  if (ctx.sources.findProperty(KtShortName("WOPSUniqueId")) == nullptr) from = &top;
+  const char* type = KtRenderPropertyReader::typeName(*from, "WOPSUniqueId");
+  KT_FAIL_IF(type[0] == '\0', KtErr::kBadNumber, "Pickups: %s has no WOPSUniqueId", ctx.name != nullptr ? ctx.name : "?");
+  const bool integer = std::strstr(type, "int") != nullptr;
+  KT_FAIL_IF(!integer, KtErr::kBadNumber, "Pickups: WOPSUniqueId of %s is a %s, not an integer", ctx.name != nullptr ? ctx.name : "?", type);
+  if (std::strcmp(type, "int32") != 0) (void)KtError::setLast(KtErr::kFailed);  // another integer type is still read
+  int32_t id = -1;
+  KT_FAIL_IF(!KtRenderPropertyReader::readInt(*from, "WOPSUniqueId", id) || id == -1, KtErr::kBadNumber,
+             "Pickups: %s has no valid WOPSUniqueId", ctx.name != nullptr ? ctx.name : "?");
+  out = id;
+  return 0;
+}
+
 
 KtErrorCode PickupComponentBase::activate() {
   if (owner != nullptr && owner->registerPickup(this) != 0)

@@ -60,6 +60,9 @@ public:
   // "respawnTime" when present; "WOPSUniqueId" (87 when missing, not an integer or -1; an integer
   // of another type reports 88 first).
   [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // A placed object's "WOPSUniqueId" from its properties or its instance's and spawn's overrides
+  // (the placed points gates read theirs the same way).
+  [[nodiscard]] static KtErrorCode readPlacementId(KtComponentInitContext& ctx, int32_t& out);
   // Registers with the system and the track space, binds the model's parts, becomes available.
   [[nodiscard]] KtErrorCode activate() override;
   [[nodiscard]] KtErrorCode deactivate() override;

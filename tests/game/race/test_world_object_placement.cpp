@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +91,44 @@ TEST_F(Placement, TwoFilesNumberTheirObjectsOneAfterTheOther) {
   system.unload();
   EXPECT_EQ(objects.liveCount(), 0u);
   EXPECT_EQ(system.getObjects().getCount(), 0u);
+}
+
+// The test track's race modes with a placement file of their own: each places the race's markers
+// and pick-ups, then its own objects (fuel pick-ups, points gates) or trophy spawn points.
+TEST_F(Placement, TheTestTracksModeFilesPlaceTheirOwnObjectsAfterTheRaces) {
+  const struct Case {
+    const char* file;
+    uint32_t indexes;  // the objects' and the data points' placement indexes
+    const char* own;  // the template of the mode's own objects (null: none)
+    uint32_t ownCount;
+    uint32_t trophySpawns;
+  } kCases[] = {{"race", 8, nullptr, 0, 1}, {"refuel", 10, "FuelPickup", 3, 1}, {"gates", 20, "PointsGate", 12, 1},
+                {"trophies", 16, nullptr, 0, 9}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/tracks/kart_test/wops_" + c.file + ".xml", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    files.add((std::string("vaid://vyr_package/wops/Harbour/wops_Harbour_") + c.file + ".genericxml").c_str(), text);
+    system.getDataPoints().requestTrophySpawns();
+    const KtVector<KtMatrix4>* spawns = system.getDataPoints().getTrophySpawns();
+    const uint32_t spawnsBefore = spawns != nullptr ? spawns->count() : 0u;  // kept from the files before
+    WorldObjectPlacementSystem::LoadRequest request;
+    request.baseName = "Harbour";
+    request.raceModeFileName = c.file;
+    ASSERT_TRUE(system.prepareLoad(request, &everyGroup, nullptr));
+    ASSERT_EQ(system.loadPlacements(files), 0);
+    EXPECT_EQ(system.getObjects().getCount(), c.indexes);
+    uint32_t own = 0;
+    for (uint32_t i = 0; i < system.getObjects().getCount(); ++i) {
+      const RaceObjectRecorder::Made* made = objects.find(system.getObjects().getObjectByIndex(i));
+      own += made != nullptr && c.own != nullptr && made->templateName == c.own ? 1u : 0u;
+    }
+    EXPECT_EQ(own, c.ownCount);
+    spawns = system.getDataPoints().getTrophySpawns();
+    EXPECT_EQ((spawns != nullptr ? spawns->count() : 0u) - spawnsBefore, c.trophySpawns);
+    system.unload();
+  }
 }
 
 TEST(PlacementNames, ModesTiersGroupsAndAssets) {
