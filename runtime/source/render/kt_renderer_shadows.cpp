@@ -14,10 +14,10 @@
 namespace {
 
 // Shadow parameters are looked up in the renderer's shader symbols. The receivers' constant
-// blocks are the device's, their entries named per slot as the shaders read them. The rest of
-// the device side (the pre-filter and mask shaders, samplers, render states) is not on this
-// device yet: those passes report 88 and are left out, and maps are sampled through the
-// symbols' own samplers.
+// blocks and the pre-filter's quad are the device's, the blocks' entries named per slot as the
+// shaders read them. The rest of the device side (the pre-filter and mask shaders, samplers,
+// render states) is not on this device yet: those passes report 88 and are left out, and maps
+// are sampled through the symbols' own samplers.
 class KtRendererShadowServices final : public KtRnShadowServices {
 public:
   KtRendererShadowServices(KtRnParameterScopeManager* scopes, KtGfx* device) : m_scopes(scopes), m_device(device) {}
@@ -25,7 +25,16 @@ public:
   void releaseShader(void*) override {}
   int32_t findShaderParameter(void*, const char*) override { return -1; }
   void* createObject(ObjectKind kind, const uint32_t* words, uint32_t count) override {
-    if (kind != kConstantBlock || m_device == nullptr || count < 1) return nullptr;
+    if (m_device == nullptr || words == nullptr || count < 1) return nullptr;
+    if (kind == kQuad) {
+      // the pre-filter's full-screen quad: its corners as the words give them
+      KtGfxVertexBufferDesc desc;
+      desc.byteSize = count * 4;
+      KtGfxInitialData data;
+      data.data = words;
+      return m_device->createVertexBuffer(&desc, &data);
+    }
+    if (kind != kConstantBlock) return nullptr;
     // 320 bytes: four view-projections and four points of interest; 128: dimensions and depths
     static const KtGfxConstantEntry kVertex[] = {
         {"g_shadowViewProjection0", 4}, {"g_shadowViewProjection1", 4}, {"g_shadowViewProjection2", 4},
@@ -44,7 +53,10 @@ public:
   // Programs linked against a block keep pointing at it: released blocks wait for the next
   // binding and go back to the device only with the renderer.
   void destroyObject(ObjectKind kind, void* object) override {
-    if (kind != kConstantBlock || object == nullptr) return;
+    if (object == nullptr || m_device == nullptr) return;
+    // tear-down: a refusal leaves nothing to report to
+    if (kind == kQuad) (void)m_device->destroyVertexBuffer(static_cast<KtGfxVertexBuffer*>(object));
+    if (kind != kConstantBlock) return;
     auto* block = static_cast<KtGfxConstantBlock*>(object);
     Spare& spare = m_spare[isVertex(block) ? 0 : 1];
     if (spare.count < kSpare) spare.blocks[spare.count++] = block;
