@@ -1095,17 +1095,35 @@ struct RenderFile {
 };
 
 // Positions only, coloured by the material's one constant (m_colour); depth-tested, both faces drawn.
+// The plain colour, darkened where cascade 0's map holds something nearer the sun; a map whose
+// depth range is 0 (no shadows, or switched off) leaves everything lit. The "shadow" layer draws
+// the same placement into the shadow maps.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
-             "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
-  t.pixel = "precision mediump float;\nuniform vec4 m_colour;\nvoid main() { gl_FragColor = m_colour; }\n";
+             "uniform mat4 g_shadowViewProjection0;\nvarying vec4 v_shadow;\n"
+             "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
+             "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n}\n";
+  t.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+            "uniform vec4 m_colour;\nuniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\n"
+            "varying vec4 v_shadow;\n"
+            "void main() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n  float light = 1.0;\n"
+            "  if (g_shadowDepth0.w > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)\n"
+            "    light = p.z - 0.0015 > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
+            "  gl_FragColor = vec4(m_colour.rgb * light, m_colour.a);\n}\n";
   t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
   t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
                     kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
+  KtMaterialTechniqueSource caster;
+  caster.layer = "shadow";
+  caster.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+                  "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
+  caster.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  caster.rasteriser = t.rasteriser;
+  caster.depthStencil = t.depthStencil;
   KtMaterialTypeSource type;
   type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
-  type.techniques = {t};
+  type.techniques = {t, caster};
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;

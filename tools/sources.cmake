@@ -91,6 +91,9 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
 # The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
 kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)
+# The scene settings of the stand-in pipeline (its shadow maps):
+# kt_scene_settings_writer data/renderer_scripts/scene_settings.rend
+kt_add_tool(kt_scene_settings_writer SOURCES kt_scene_settings_writer.cpp AREAS kt_base)
 # The particle materials and the sample particle pack the renderer module loads:
 # kt_particle_pack_writer data/shaders data/materials/particle_materials.pack data/particles/default.ppk
 kt_add_tool(kt_particle_pack_writer SOURCES kt_particle_pack_writer.cpp AREAS kt_gfx kt_base)

@@ -42,7 +42,8 @@ postProcess:declare{ name = "main_pp", description = "main_pp",
                      passes = { "radial_blur", "radial_blur2", "fe_blur", "fe_blur2" } }
 
 -- The shadow maps the renderer's settings describe: a target and set each, and a scene drawing
--- the casters from its "shadowCamera" camera before the main scene, in the maps' order.
+-- the casters from its "shadowCamera" camera before the main scene, in the maps' order; the
+-- first player's models cast.
 local shadowScenes = {}
 local shadows = systemShadowSetupTable
 if shadows ~= nil and shadows.shadowMapTable ~= nil then
@@ -66,8 +67,9 @@ if shadows ~= nil and shadows.shadowMapTable ~= nil then
     local cameraName = "shadowCamera" .. (i - 1)
     camera:declare{ name = cameraName, orthographic = { left = -1, right = 1, top = 1, bottom = -1, near = 0, far = 1 } }
     shadowScenes[#shadowScenes + 1] = { name = map.name, camera = cameraName, poi = "camera0",
-      renderTargetSet = map.name .. "_rtSet", viewport = "full", technique = "depth", scopes = { "player1" },
-      scbSize = 65536, enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
+      renderTargetSet = map.name .. "_rtSet", viewport = "full", technique = map.shaderTechniqueName,
+      scopes = { "player1" },
+      sceneNames = { "PLAYER_1" }, scbSize = 65536, enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
   end
 end
 

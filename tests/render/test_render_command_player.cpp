@@ -347,6 +347,41 @@ TEST_P(CommandPlayer, SceneConstantsUploadOnlyWithBothSetsAndListsStartWithNothi
   (void)device->destroyPSConstantBlock(pixelSet);
 }
 
+// A material's table entry names a shader symbol (a pipeline target such as a shadow map): the
+// scene's lists bind the texture the record's table gives under that index; an index past the
+// table or a symbol nothing was bound to binds nothing.
+TEST_P(CommandPlayer, AScenesListsBindItsSymbolTexturesByIndex) {
+  KtGfxRenderTarget2DDesc desc;
+  desc.width = 16;
+  desc.height = 16;
+  auto* target = static_cast<KtGfxRenderTarget2DIOS*>(device->createRenderTarget2D(&desc));
+  ASSERT_NE(target, nullptr);
+  KtRenderTextureEntry entry{5, target, nullptr};
+  KtRenderTextureEntry* table[2] = {nullptr, &entry};
+  Commands list;
+  list.op(52, {3, 0xFFFFFFFFu, 1}).op(52, {4, 0xFFFFFFFFu, 0}).op(52, {5, 0xFFFFFFFFu, 2}).end();
+  const KtRnDrawItem items[1] = {itemOf(list)};
+  KtRnSceneDrawRecord record;
+  record.device = device;
+  record.lists = items;
+  record.listCount = 1;
+  const auto boundOn = [&](GLenum unit) {
+    GLint name = 0;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return GLuint(name);
+  };
+  record.execute();
+  EXPECT_EQ(boundOn(3), 0u) << "without the scene's table nothing is bound";
+  record.textures = table;
+  record.textureCount = 2;
+  record.execute();
+  EXPECT_EQ(boundOn(3), target->texture) << "symbol 1 on unit 3";
+  EXPECT_EQ(boundOn(4), 0u) << "symbol 0 has nothing bound";
+  EXPECT_EQ(boundOn(5), 0u) << "symbol 2 is past the table";
+  (void)device->destroyRenderTarget2D(target);
+}
+
 INSTANTIATE_TEST_SUITE_P(Es, CommandPlayer, ::testing::Values(3, 2), ktGfxEsName);
 
 } // namespace

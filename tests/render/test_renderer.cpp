@@ -179,6 +179,67 @@ TEST_F(RendererTest, ShadowSettingsTakeTheBiasDefaultsAndAWrongOrderLeavesThemAs
   EXPECT_EQ(renderer.getShadowSystem()->settings().maps[0].kind, uint32_t(KtShadowMapSettings::kSpot));
 }
 
+namespace {
+// A scene-settings item asking for one shadow map; a cascade's size follows at byte 8.
+template <size_t N>
+void shadowItem(uint8_t (&item)[N], uint16_t width, uint16_t height, uint8_t mapKind, uint8_t preFilter,
+                uint8_t precision, float size = 0.0f) {
+  std::memcpy(item, &width, 2);
+  std::memcpy(item + 2, &height, 2);
+  item[4] = mapKind;
+  item[5] = preFilter;
+  item[6] = precision;
+  if (N >= 12) std::memcpy(item + 8, &size, 4);
+}
+} // namespace
+
+TEST_F(RendererTest, TheScenesSettingsAskForSpotsThenCascadesAndTheMask) {
+  KtRenderer renderer(params());
+  ASSERT_NE(renderer.getShadowSystem(), nullptr);
+  KtSceneSettings scene;
+  scene.count8 = 1;
+  scene.count28 = 2;
+  scene.flags[5] = 1;
+  shadowItem(scene.items8[0], 512, 256, 2, 1, 1);  // a spot is always a depth map, never pre-filtered
+  shadowItem(scene.items28[0], 1024, 1024, 0, 0, 0, 40.0f);
+  shadowItem(scene.items28[1], 0, 0, 9, 0, 1, 120.0f);  // size 0 keeps 1024, an unknown kind is depth
+  renderer.applySceneSettings(scene);
+  const KtShadowSettings& kept = renderer.getShadowSystem()->settings();
+  const KtShadowDescriptorSet& d = renderer.getShadowSystem()->descriptors();
+  EXPECT_STREQ(d.maps[0].mapName.c_str(), "shadowSpot0");
+  EXPECT_STREQ(d.maps[1].mapName.c_str(), "shadowCascade0");
+  EXPECT_STREQ(d.maps[2].mapName.c_str(), "shadowCascade1");
+  EXPECT_EQ(d.maps[3].enabled, 0);
+  EXPECT_EQ(d.maps[0].width, 512u);
+  EXPECT_EQ(d.maps[0].height, 256u);
+  EXPECT_EQ(d.maps[0].isDepth, 1);
+  EXPECT_EQ(d.maps[0].preFilterFlags, 0);
+  EXPECT_STREQ(d.maps[1].formatName, "EX_D16_COMPARE");
+  EXPECT_EQ(d.maps[2].width, 1024u);
+  EXPECT_EQ(kept.maps[2].mapKind, uint32_t(KtShadowMapSettings::kDepth));
+  EXPECT_FLOAT_EQ(kept.maps[1].parameters[0], 40.0f);
+  EXPECT_FLOAT_EQ(kept.maps[2].parameters[0], 120.0f);
+  EXPECT_FLOAT_EQ(kept.maps[1].bias, 0.00025f) << "the bias defaults come after the scene's values";
+  EXPECT_EQ(d.cascadeCount, 2u);
+  EXPECT_EQ(d.maskEnabled, 1);
+  EXPECT_STREQ(d.maskName.c_str(), "shadowMask");
+
+  // more than four entries: the spots first, then as many cascades as fit
+  scene.count8 = 3;
+  scene.count28 = 3;
+  KtCaptureLog log;
+  renderer.applySceneSettings(scene);
+  EXPECT_TRUE(log.contains("3 spot and 3 cascade entries, the first 4 kept")) << log.text();
+  EXPECT_STREQ(d.maps[2].mapName.c_str(), "shadowSpot2");
+  EXPECT_STREQ(d.maps[3].mapName.c_str(), "shadowCascade0");
+
+  // a record without items turns every map off, and the mask with them
+  renderer.applySceneSettings(KtSceneSettings{});
+  for (const KtShadowDescriptor& map : d.maps) EXPECT_EQ(map.enabled, 0);
+  EXPECT_EQ(d.cascadeCount, 0u);
+  EXPECT_EQ(d.maskEnabled, 0);
+}
+
 TEST_F(RendererTest, AConstructionAllocationThatFailsIsReportedAndStartRefuses) {
   ASSERT_EQ(config.setValue("Renderer.Global.messageQueueSize", "4096"), 0);
   ASSERT_EQ(config.setValue("Renderer.Global.jobWorkspaceBufferSize", "4096"), 0);

@@ -12,7 +12,10 @@
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_services.h"
+#include "render/kt_rn_scene_command_buffer.h"
 #include "render/kt_rn_visibility.h"
+#include "render/kt_render_scene_settings.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -547,4 +550,75 @@ TEST_P(RendererFrame, ScenesAreLitByTheLightPluginsSunOrItsDefault) {
   EXPECT_EQ(light.direction[1], -1.0f);
   EXPECT_EQ(light.colour[1], 1.0f);
   EXPECT_EQ(light.intensity, 1.0f);
+}
+
+namespace {
+// The first constant-block command of that id in a scene's set-up stream, and its bytes. The
+// frame's end rewinds the stream; what it wrote is still there.
+const uint8_t* constantBlockIn(const KtRnSceneCommandBuffer& setup, uint16_t id, uint32_t size) {
+  const uint32_t written = setup.capacity < 8192 ? setup.capacity : 8192;
+  for (uint32_t at = 0; at + sizeof(KtRnConstantBlockCommand) <= written; at += 4) {
+    KtRnConstantBlockCommand c;
+    std::memcpy(&c, setup.base + at, sizeof(c));
+    if (c.command == id && c.size == size && c.pointer() != nullptr) return setup.base + ((at + 16 + 15) & ~15u);
+  }
+  return nullptr;
+}
+} // namespace
+
+// A cascade from the scene settings: its camera is fitted before its view takes the matrices,
+// the receiving scene's set-up carries the device's blocks with the fitted view-projection, and
+// "toggleShadow" sends a depth range of 0 (the receivers read no map).
+TEST_P(RendererFrame, TheCascadeIsFittedBeforeItsViewAndTheReceiverGetsItsBlocks) {
+  make(kHead + R"(
+  <camera name="shadowCamera0" ortho="-1 1 1 -1"/>
+  <target name="shadowCascade0_depth" kind="depthTexture" width="64" height="64" shaderSymbol="s_shadowCascade0"/>
+  <targetSet name="shadowCascade0_rtSet" depth="shadowCascade0_depth"/>
+  <scene name="cascade" camera="shadowCamera0" poi="c0" targetSet="shadowCascade0_rtSet" layers="shadow"/>
+  <scene name="main" camera="c0" poi="c0" targetSet="screen" layers="main" sceneMask="MAIN_SCENE"/>
+</pipeline>)", {}, false);
+  KtSceneSettings scene;
+  scene.count28 = 1;
+  const uint16_t size[2] = {64, 64};
+  const float across = 40.0f;
+  std::memcpy(scene.items28[0], size, sizeof(size));
+  std::memcpy(scene.items28[0] + 8, &across, sizeof(across));
+  renderer->applySceneSettings(scene);
+  ASSERT_EQ(renderer->start(), 0);
+  KtRnShadowSystem* shadows = renderer->getShadowSystem();
+  ASSERT_NE(shadows->map(0), nullptr) << "bound to its target and set";
+  renderer->renderFrame(0.016, 0.016);
+  const KtRenderPipelineCamera* eye = renderer->getPipeline()->findCamera("c0");
+  const KtRnShadowReceiverScene* receiver = shadows->receiverOf(eye);
+  ASSERT_NE(receiver, nullptr);
+  const KtMatrix4& fitted = receiver->collector.vertex.viewProjection[0];
+  ASSERT_EQ(participant.requests.size(), 2u);
+  bool viewTookTheFit = true;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      viewTookTheFit = viewTookTheFit && std::fabs((&participant.requests[0].viewProjection.col[c].x)[r] -
+                                                   (&fitted.col[c].x)[r]) < 1e-5f;
+  EXPECT_TRUE(viewTookTheFit) << "the shadow view culls with this frame's fit";
+  ASSERT_NE(receiver->blocks[0], nullptr) << "the device's vertex block";
+  ASSERT_NE(receiver->blocks[1], nullptr) << "the device's pixel block";
+  const uint8_t* vertex = constantBlockIn(sceneNamed("main")->setup, 51, 320);
+  const uint8_t* pixel = constantBlockIn(sceneNamed("main")->setup, 50, 128);
+  ASSERT_NE(vertex, nullptr);
+  ASSERT_NE(pixel, nullptr);
+  EXPECT_EQ(std::memcmp(vertex, &fitted, sizeof(fitted)), 0);
+  float depth[4];
+  std::memcpy(depth, pixel + 64, sizeof(depth));
+  EXPECT_GT(depth[3], 0.0f) << "the map's depth range";
+  EXPECT_EQ(constantBlockIn(sceneNamed("cascade")->setup, 51, 320), nullptr) << "the map's scene receives nothing";
+
+  KtRnDebugOptions& options = renderer->getDebugOptions();
+  if (options.find("toggleShadow") == nullptr) {
+    ASSERT_EQ(options.addBool("toggleShadow", "", "", true), 0);
+  }
+  options.find("toggleShadow")->value = 1;
+  renderer->renderFrame(0.016, 0.016);
+  pixel = constantBlockIn(sceneNamed("main")->setup, 50, 128);
+  ASSERT_NE(pixel, nullptr);
+  std::memcpy(depth, pixel + 64, sizeof(depth));
+  EXPECT_EQ(depth[3], 0.0f) << "switched off: no map to read";
 }

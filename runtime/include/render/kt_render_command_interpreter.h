@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KtGfx;
+struct KtRenderTextureEntry;
 struct KtRnDrawItem;
 
 // What a batch gives the interpreter.
@@ -21,6 +22,9 @@ struct KtRnBatch {
   uint32_t itemCount = 0;
   uint8_t mirrored = 0;  // the camera's flag byte: counter-clockwise front faces
   const KtRnDebugConstants* debugConstants = nullptr;  // uploaded after the set-up stream
+  // The scene's shader-symbol textures (pipeline targets), by symbol index, for the lists.
+  KtRenderTextureEntry* const* textures = nullptr;
+  uint32_t textureCount = 0;
 };
 
 class KtRenderCommandInterpreter {

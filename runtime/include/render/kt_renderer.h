@@ -201,8 +201,9 @@ public:
   // Writes the pools', lists' and the registry's figures to the log ("RENDER").
   void logStatistics() const;
 
-  // What the renderer module hands over from the scene set-up; read on the render side.
-  void applySceneSettings(const KtSceneSettings& settings) { m_sceneSettings = settings; }
+  // What the renderer module hands over from the scene set-up; read on the render side. The
+  // shadow maps it asks for become the shadow settings before the pipeline is declared.
+  void applySceneSettings(const KtSceneSettings& settings);
   const KtSceneSettings& sceneSettings() const { return m_sceneSettings; }
   // The pipeline's scene list to draw; "msaa" while none of that name exists.
   void selectSceneList(const char* name);

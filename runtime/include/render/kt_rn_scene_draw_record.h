@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class KtGfx;
+struct KtRenderTextureEntry;
 struct KtRnDebugConstants;
 struct KtRnDrawItem;
 
@@ -20,6 +21,9 @@ struct KtRnSceneDrawRecord {
   uint32_t setupSize = 0;
   // {data, register count, first set, second set}; uploaded only when all four are there.
   const KtRnDebugConstants* constants = nullptr;
+  // The shader-symbol textures the lists' table entries name, by symbol index.
+  KtRenderTextureEntry* const* textures = nullptr;
+  uint32_t textureCount = 0;
 
   // Plays the set-up and then every list, each with a state that starts with nothing bound, and
   // leaves the device clockwise. A list the player refuses has been logged; the rest still play.

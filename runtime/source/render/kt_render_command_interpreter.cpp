@@ -14,6 +14,8 @@ KtErrorCode KtRenderCommandInterpreter::executeBatch(const KtRnBatch& batch) {
   record.setup = batch.setup;
   record.setupSize = batch.setupSize;
   record.constants = batch.debugConstants;
+  record.textures = batch.textures;
+  record.textureCount = batch.textureCount;
   record.execute();
   const KtRnDebugConstants* debug = batch.debugConstants;
   if (batch.device != nullptr && debug != nullptr && debug->vertexBlock != nullptr && debug->pixelBlock != nullptr)

@@ -125,11 +125,12 @@ void KtRenderer::Frame::run() {
   buildViews();
   KtRnDisplayListBuffer* displayList = m_renderer.m_displayList;
   m_jobs = displayList != nullptr && displayList->jobChain() != nullptr ? displayList->beginBatch() : nullptr;
-  updateViewMatrices();
   m_renderer.beginShadowFrame();
-  // maps fit their cameras and fill the receivers' collectors before the scenes' set-ups are written
+  // maps fit their cameras and fill the receivers' collectors before the scenes' set-ups are
+  // written; the views take the fitted cameras
   if (KtRnShadowSystem* shadows = m_renderer.m_shadows)
     for (uint32_t i = 0; i < m_visibleCount; ++i) shadows->prepareScene(*m_visible[i].scene);
+  updateViewMatrices();
   for (uint32_t i = 0; i < m_visibleCount; ++i) writeSetup(m_visible[i]);
   applyLodSettings();
   makeDrawLists();
@@ -271,6 +272,10 @@ void KtRenderer::Frame::writeSetup(Visible& visible) {
   for (KtRnPlugin* plugin : m_renderer.m_services->plugins()) plugin->setSceneParameters(buffer, *scene);
   if (KtErrorCode code = m_scopes.writeConstantBlocks(buffer, scene->scopeSet->index))
     KtLog::outputArgs("ENGINE", "renderer: scene '%s' set-up stream full (code %d)\n", scene->name.c_str(), code);
+  // a map's render state, or a receiver's shadow constants
+  if (const KtRnShadowSystem* shadows = m_renderer.m_shadows)
+    if (KtErrorCode code = shadows->writeScene(*scene, buffer))
+      KtLog::outputArgs("ENGINE", "renderer: scene '%s' has no room for its shadows (code %d)\n", scene->name.c_str(), code);
   const uint16_t end[2] = {KtRnCommandOp::kEnd, 0};
   if (void* at = buffer.append(sizeof(end))) std::memcpy(at, end, sizeof(end));
   scene->setupOffset.store(buffer.used, std::memory_order_relaxed);

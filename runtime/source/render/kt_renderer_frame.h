@@ -2,6 +2,7 @@
 // frame participants fill, the sort, and the drawing stage's passes. Lives for one frame.
 #pragma once
 
+#include "render/kt_render_command_player.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_visibility.h"
 
@@ -55,6 +56,15 @@ private:
   void runJobs(bool sort);
   void draw();
   void endFrame();
+
+  // A scene's shader-symbol textures as the player's table entries.
+  struct SymbolTextures {
+    static constexpr uint32_t kMax = 64;
+    KtRenderTextureEntry entries[kMax];
+    KtRenderTextureEntry* pointers[kMax];
+    uint32_t count = 0;
+  };
+  void symbolTextures(const KtRenderPipelineScene& scene, SymbolTextures& out) const;
 
   // The drawing stage's passes.
   void beginPass(const Visible& visible);

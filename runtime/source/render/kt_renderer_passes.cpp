@@ -19,6 +19,23 @@ uint32_t KtRenderer::Frame::clearFlags(const KtRenderPipelineScene& scene, const
   return flags;
 }
 
+// The symbols' texture slots of the scene's set, as the player's table entries; a symbol
+// nothing was bound to stays null and binds nothing.
+void KtRenderer::Frame::symbolTextures(const KtRenderPipelineScene& scene, SymbolTextures& out) const {
+  out.count = 0;
+  KtRnTextureSlot* const* row = scene.scopeSet != nullptr ? m_scopes.getSymbolRow(scene.scopeSet->index) : nullptr;
+  if (row == nullptr) return;
+  const uint32_t count = m_scopes.getSymbolCount();
+  out.count = count < SymbolTextures::kMax ? count : SymbolTextures::kMax;
+  for (uint32_t s = 0; s < out.count; ++s) {
+    const KtRnTextureSlot* slot = row[s];
+    out.pointers[s] = nullptr;
+    if (slot == nullptr || slot->binding.object == nullptr) continue;
+    out.entries[s] = KtRenderTextureEntry{slot->binding.kind, slot->binding.object, nullptr};
+    out.pointers[s] = &out.entries[s];
+  }
+}
+
 void KtRenderer::Frame::draw() {
   // packed once a frame; every scene's batch carries the same registers
   const KtRnDebugConstants* debug = m_renderer.m_rtDebug->getDebugConstants(&m_renderer.m_debugOptions);
@@ -34,6 +51,10 @@ void KtRenderer::Frame::draw() {
     batch.itemCount = visible.list != nullptr ? visible.list->size() : 0;
     batch.mirrored = visible.scene->camera->flag;
     batch.debugConstants = debug;
+    SymbolTextures symbols;
+    symbolTextures(*visible.scene, symbols);
+    batch.textures = symbols.pointers;
+    batch.textureCount = symbols.count;
     // a stream the interpreter refuses has been logged; the frame goes on
     (void)m_renderer.m_interpreter.executeBatch(batch);
   }

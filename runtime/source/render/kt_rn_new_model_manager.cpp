@@ -114,6 +114,8 @@ void KtRnNewModelManager::setDeviceTier(uint32_t tier) { m_tier = tierSettings(t
 
 void KtRnNewModelManager::registerNames(KtRenderNameTables& names) {
   (void)names.registerTechnique("blendLOD");  // a full table is reported there
+  // the casters' layer: the shadow maps' scenes draw it, materials with a technique in it cast
+  (void)names.registerLayer("shadow");
 }
 
 KtErrorCode KtRnNewModelManager::start() {

@@ -32,6 +32,8 @@ void KtRnSceneDrawRecord::execute() const {
   }
   // the lists start again from nothing bound: the set-up's bindings are not assumed
   KtRenderCommandState state;
+  state.textures = textures;
+  state.textureCount = textureCount;
   for (uint32_t i = 0; i < listCount; ++i) play(device, lists[i].commands, lists[i].size, state);
   if (device != nullptr) (void)device->setFrontFace(kGfxFrontClockwise);
 }

@@ -290,6 +290,42 @@ TEST_F(ShadowSystem, TheCascadeCameraMovesInWholeTexels) {
   EXPECT_FLOAT_EQ(collector.pixel.dimensions[0].y, 1024.0f);
 }
 
+// "toggleShadow": the frame's cascade bit off leaves the shadow camera where it was and the
+// receiver's blocks empty (a depth range of 0 reads as lit), and the next frame on fills them.
+TEST_F(ShadowSystem, SwitchedOffTheMapsStayAndTheReceiversReadNoMap) {
+  ASSERT_EQ(system->setSettings(settings({entry(K::kCascade)})), 0);
+  services.parameters = {"s_shadowCascade0"};
+  declareMap("shadowCascade0", true, false);
+  KtRenderPipelineScene* cascade = scene("cascade0", "shadowCamera0", "camera0", 0);
+  KtRenderPipelineScene* main = scene("main", "camera0", "camera0", kReceiver);
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
+  KtRenderPipelineCamera* shadow = pipeline->findCamera("shadowCamera0");
+  const KtRnShadowConstantCollector& collector = system->receiverOf(eye)->collector;
+  const auto frame = [&](uint8_t on, float x) {
+    system->frameInfo().bytes[1] = on;
+    eye->world.col[3] = {x, 2.0f, 0.0f, 1.0f};
+    system->beginFrame();
+    system->prepareScene(*cascade);
+  };
+  frame(1, 0.0f);
+  EXPECT_GT(collector.pixel.depth[0].w, 0.0f) << "on: the map's depth range";
+  const KtVector4 fitted = shadow->world.col[3];
+  frame(0, 30.0f);
+  EXPECT_EQ(collector.pixel.depth[0].w, 0.0f) << "off: the receivers read no map";
+  EXPECT_EQ(collector.slotCount, 0u);
+  EXPECT_EQ(shadow->world.col[3].x, fitted.x) << "off: the camera is not fitted";
+  uint8_t bytes[1024] = {};
+  KtRnSceneCommandBuffer buffer{bytes, 0, sizeof(bytes)};
+  ASSERT_EQ(system->writeScene(*main, buffer), 0);
+  float depth[4];
+  std::memcpy(depth, bytes + 16 + 320 + 16 + 4 * 16, sizeof(depth));  // the pixel block's first depth vector
+  EXPECT_EQ(depth[3], 0.0f);
+  frame(1, 30.0f);
+  EXPECT_GT(collector.pixel.depth[0].w, 0.0f) << "on again";
+  EXPECT_NE(shadow->world.col[3].x, fitted.x);
+}
+
 TEST(ShadowInterface, IsRegisteredUnderItsShortName) {
   const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName("RIShadow");
   ASSERT_EQ(type, &KtRenderShadow::s_typeInfo);

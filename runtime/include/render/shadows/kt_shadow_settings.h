@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct KtSceneSettings;
+
 using KtShadowName = KtFixedString<32>;
 
 // Sixteen words; floats are stored in their words.
@@ -33,6 +35,11 @@ struct KtShadowSettings {
   uint8_t mask = 0;    // the screen-space shadow mask, honoured only with a cascade
   // Depth maps: bias 0.00025, factor 1.2; spot entries then 0.0025 and 1.25.
   void applyBiasDefaults();
+  // The maps a scene-settings record asks for: its 8-byte items are spot shadows, its 28-byte
+  // items cascades (after the spots, four maps in all), its list flag the shadow mask. An item
+  // is {u16 width, u16 height, u8 map kind, u8 pre-filter, u8 precision, u8 0}; a cascade adds
+  // its size (f32, word 8) and word 9 (u32). A size of 0 keeps the default.
+  static KtShadowSettings fromScene(const KtSceneSettings& scene);
 };
 
 // The intermediates a pre-filter blurs through: "shadowInterm" + a running number.

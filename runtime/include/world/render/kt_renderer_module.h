@@ -186,6 +186,8 @@ private:
   // "renderer_scripts/post_process.pack"; a package without it runs without post-processing.
   void loadRendererResources(KtStorageManager& storage);
   void loadParticlePack(KtStorageManager& storage);
+  // The stand-in pipeline's scene settings, from the data in place of a settings asset.
+  void readStandInSceneSettings(KtStorageManager& storage);
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
   // The cell of "camera0" in the current visibility set, while there is one.

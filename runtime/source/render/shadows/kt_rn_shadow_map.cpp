@@ -44,6 +44,7 @@ void KtRnShadowMap::execute(KtRenderPipelineScene& scene) {
 }
 
 KtErrorCode KtRnShadowMap::writeCommands(KtRnSceneCommandBuffer& buffer) const {
+  if (renderState == nullptr) return 0;  // the device made none: the scene's own state stands
   struct {
     uint16_t command;
     uint16_t padding;
@@ -93,6 +94,7 @@ KtErrorCode KtRnShadowReceiverScene::writeConstants(KtRnSceneCommandBuffer& buff
   } blocksToWrite[2] = {{KtRnCommandOp::kVertexConstantBlock, blocks[0], &collector.vertex, 320},
                         {KtRnCommandOp::kPixelConstantBlock, blocks[1], &collector.pixel, 128}};
   for (const auto& b : blocksToWrite) {
+    if (b.block == nullptr) continue;  // the device made no block: nothing to set
     void* record = buffer.append(sizeof(KtRnConstantBlockCommand));
     KT_FAIL_IF(record == nullptr, KtErr::kNoRoom, "shadows: no room for a receiver's constant block");
     const KtRnConstantBlockCommand values =

@@ -287,8 +287,15 @@ KtRnShadowReceiverScene* KtRnShadowSystem::receiverOf(const KtRenderPipelineCame
 }
 
 void KtRnShadowSystem::beginFrame() {
+  const bool on = m_frame.cascadesOn();
   for (uint32_t i = 0; i < m_receiverCount; ++i) {
-    m_receivers[i]->collector.reset();
+    KtRnShadowConstantCollector& collector = m_receivers[i]->collector;
+    collector.reset();
+    // switched off, the receivers read no map: a depth range of 0 leaves them lit
+    if (!on) {
+      collector.vertex = KtRnShadowConstantCollector::VertexBlock{};
+      collector.pixel = KtRnShadowConstantCollector::PixelBlock{};
+    }
     m_schedulers[i]->setBusy();
   }
 }
@@ -299,6 +306,7 @@ void KtRnShadowSystem::setLight(const KtRenderPipelineCamera* camera, int32_t li
 
 void KtRnShadowSystem::prepareScene(KtRenderPipelineScene& scene) {
   if (KtRnShadowMap* map = mapOf(scene.camera)) {
+    if (!m_frame.cascadesOn()) return;
     map->prepare(m_frameMatrix);
     map->execute(scene);
   } else if (KtRnShadowReceiverScene* receiver = receiverOf(scene.camera)) {

@@ -66,6 +66,7 @@ namespace {
 constexpr const char* kRenderThread = "render-thread";
 constexpr uint32_t kRenderQueueSize = 4096;
 constexpr uint32_t kSectionQueueBytes = 0x20000;
+constexpr const char* kStandInSceneSettings = "renderer_scripts/scene_settings.rend";
 constexpr float kSectionBudgetMs = 15.0f;
 
 KtAssetTypeCode typeCode(const char (&text)[5]) {
@@ -217,7 +218,9 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   uint32_t maxModels = 1024;
   if (config != nullptr) (void)config->getUnsigned("Renderer.maxModels", maxModels, 1024);  // missing keeps 1024
   if (KtErrorCode code = registerComponentFactories(maxModels)) return code;
-  // with a device the stand-in pipeline draws from the first frame; no scene settings name it
+  // with a device the stand-in pipeline draws from the first frame, with the data's settings
+  if (m_setup.device != nullptr && m_setup.storage != nullptr && m_setup.storage->getStorageManager() != nullptr)
+    readStandInSceneSettings(*m_setup.storage->getStorageManager());
   if (m_setup.device != nullptr) startPipeline();
   return 0;
 }
@@ -411,6 +414,22 @@ void KtRendererModule::startPipeline() {
   m_renderer->declarePipelineLayers();
   if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
   if (m_renderer->isStarted() && m_screenChangePending) applyScreenChange();
+}
+
+void KtRendererModule::readStandInSceneSettings(KtStorageManager& storage) {
+  char* data = nullptr;
+  uint32_t size = 0;
+  if (ktRenderReadWholeFile(storage, kStandInSceneSettings, m_setup.pool, data, size) != 0) {
+    KtLog::outputArgs("RENDER", "RendererModule: no %s; the scene has no settings\n", kStandInSceneSettings);
+    return;
+  }
+  KtSceneSettings settings;
+  const KtErrorCode code = KtSceneSettingsReader::read(data, size, "ios", settings);
+  ktPoolFree(m_setup.pool, data);
+  // a refused table leaves the record cleared, as a settings asset's would
+  m_renderer->applySceneSettings(settings);
+  KtLog::outputArgs("RENDER", "RendererModule: %s read (code %d): %u spot and %u cascade shadows\n",
+                    kStandInSceneSettings, code, settings.count8, settings.count28);
 }
 
 // The sample particle pack under the id the effects name it by, after the particle materials it
