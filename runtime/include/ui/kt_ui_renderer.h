@@ -61,7 +61,9 @@ struct KtUIDrawRecord {
   KtVector4 sortPosition;  // world-space centre, w the bounding radius (or 1)
   uint32_t layerMask = 0;  // display bits: 1 display 0, 2 display 1
   uint16_t technique = 0;  // KtUIRenderer::kDefault or kReduced
-  const KtUIGeometryItem* geometry = nullptr;  // meshes only
+  const KtUIGeometryItem* geometry = nullptr;  // meshes only; the update side's item
+  const void* drawStates = nullptr;  // meshes: the item's render data as drawn, read by the render side
+  uint8_t meshCount = 0;
   uint8_t* parameters = nullptr;  // in the frame's arena; null when the arena was full
   uint32_t parameterSize = 0;
   uint8_t passLayer = 0;

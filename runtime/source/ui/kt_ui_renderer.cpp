@@ -86,6 +86,9 @@ void KtUIRenderer::drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& d
   record.sortPosition = translationOf(world);
   record.sortPosition.w = geometry.renderData->sphere.w;
   record.geometry = &geometry;
+  // The render side reads the frame after the item may have gone: it keeps what it draws.
+  record.drawStates = geometry.renderData->drawStates;
+  record.meshCount = geometry.renderData->meshCount;
   fillRecord(record, passLayer, displays);
   record.parameterSize = geometry.parameterBlockSize;
   record.parameters = takeParameters(geometry.parameterBlockSize);

@@ -241,16 +241,14 @@ void KtUIRenderHook::drawText(const Scene& scene, const KtUIRenderer::Frame& fra
 }
 
 void KtUIRenderHook::drawMesh(const Scene& scene, const KtUIDrawRecord& record) {
-  const KtUIGeometryItem* geometry = record.geometry;
   float depth = 0.0f;
   // A record whose parameter block found no room in the arena is not drawn.
-  if (geometry == nullptr || geometry->renderData == nullptr || geometry->renderData->drawStates == nullptr ||
-      record.parameters == nullptr ||
+  if (record.drawStates == nullptr || record.parameters == nullptr ||
       (layerMaskOf(record.passLayer, uint8_t(record.layerMask)) & scene.record->layerMask) == 0 ||
       !uiDepthOf(*scene.view, record, depth))
     return;
-  const auto* group = static_cast<const KtRnModelMeshGroup*>(geometry->renderData->drawStates);
-  for (uint32_t k = 0; k < group->meshCount; ++k) {
+  const auto* group = static_cast<const KtRnModelMeshGroup*>(record.drawStates);
+  for (uint32_t k = 0; k < record.meshCount && k < group->meshCount; ++k) {
     const KtRnModelDraw& draw = group->meshes[k];
     const uint32_t technique =
         m_tier == 0 && (draw.techniqueBits & m_reducedBit) != 0 ? m_reducedBit : m_defaultBit;
