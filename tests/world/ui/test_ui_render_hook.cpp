@@ -192,6 +192,32 @@ TEST_P(UIRenderHook, AStyledClippedLineAndAMeshReadBackLikeTheirGoldenImage) {
   cache.release(item);
 }
 
+// A geometry item resolves once its model resource exists, to the model's first mesh group only
+// (a model of two keeps one render data, freed with the item: the failing pool counts blocks).
+TEST_P(UIRenderHook, AnItemResolvesOnceItsModelExistsToItsFirstMeshGroup) {
+  constexpr uint64_t kTwoGroups = 79;
+  KtUIGeometryCache cache(&pool, hook.get());
+  KtUIGeometryItem* item = cache.acquire(kTwoGroups, KtMatrix4{}, KtBox{});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(cache.resolve(item)->renderData, nullptr) << "not loaded yet";
+  KtModelSource model;
+  model.nodes = {{"root", -1}, {"second", 0}};
+  model.distances = {100.0f};
+  model.grid = {kMeshGroup, kGlyphGroup};
+  const std::vector<uint8_t> bytes = model.bytes(), blob = KtModelSource::blob();
+  ASSERT_EQ(registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())},
+                                     kTwoGroups, nullptr, true),
+            0);
+  ASSERT_NE(cache.resolve(item)->renderData, nullptr);
+  EXPECT_EQ(item->renderData->meshCount, 1u);
+  EXPECT_EQ(item->modelOffset, 0) << "the quad's group, not the glyphs'";
+  EXPECT_EQ(item->tintOffset, -1);
+  const KtUIGeometryRenderData* first = item->renderData;
+  EXPECT_EQ(cache.resolve(item)->renderData, first) << "resolved once";
+  cache.release(item);
+  EXPECT_EQ(registry->destroyResource(kTwoGroups), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, UIRenderHook, ::testing::Values(3), ktGfxEsName);
 
 // Records draw in "ui_osd" (display 0) and "ui_osd_ext" (display 1) when 2D; in "ui_3dRefl"

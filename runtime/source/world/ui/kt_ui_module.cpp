@@ -293,6 +293,8 @@ void KtUIModule::attachRenderHook() {
     KtLog::outputArgs("UI", "UIModule: the UI takes no part in the renderer's frames\n");
   m_uiSystem->getGeometryCache()->setResolver(m_renderHook);
   m_uiRenderer->setFontMaterialSource(m_renderHook);
+  KtLog::outputArgs("UI", "UIModule: the UI renderer draws into the renderer's UI layers (mask 0x%08x)\n",
+                    m_renderHook->getLayerMask());
 }
 
 void KtUIModule::destroyUIRenderer() {
