@@ -26,5 +26,6 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/test_property_store.cpp
   world/test_world_object_store.cpp
   world/ui/test_ui_module.cpp
+  world/ui/test_ui_render_hook.cpp
   world/video/test_video.cpp
 )

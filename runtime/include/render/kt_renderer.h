@@ -213,6 +213,7 @@ public:
   const uint32_t* viewSize() const { return m_viewSize; }
   KtRnDebugOptions& getDebugOptions() { return m_debugOptions; }
   KtRnResourceRegistry* registry() const { return m_registry; }
+  KtGfx* getDevice() const { return m_device; }
 
   const KtRendererSettings& settings() const { return m_settings; }
   KtRenderQualitySettings& qualitySettings() { return m_quality; }

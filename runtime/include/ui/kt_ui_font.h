@@ -37,10 +37,19 @@ struct KtUIGlyphTables {
   const uint16_t* classPages[256] = {};  // kerning class per character
   const int8_t* kerning = nullptr;       // classCount x classCount
 
-  // The glyph of ch; null when its page is absent or it has none.
-  const KtUIGlyphRecord* lookup(uint16_t ch) const;
+  // The glyph of ch; null when its page is absent or it has none (65535, or an index past the
+  // table). Inline: text layout and the glyph quads look up every character.
+  const KtUIGlyphRecord* lookup(uint16_t ch) const {
+    const uint16_t* page = pages[ch >> 8];
+    if (page == nullptr) return nullptr;
+    const uint16_t index = page[ch & 0xFF];
+    return index < glyphCount ? &glyphs[index] : nullptr;
+  }
   // The glyph of ch, else of the default character, else null.
-  const KtUIGlyphRecord* find(uint16_t ch) const;
+  const KtUIGlyphRecord* find(uint16_t ch) const {
+    const KtUIGlyphRecord* glyph = lookup(ch);
+    return glyph != nullptr ? glyph : lookup(defaultChar);
+  }
   // Kerning units between ch and next; 0 unless both have a class.
   int32_t kern(uint16_t ch, uint16_t next) const;
 };

@@ -12,6 +12,7 @@
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_font.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KtIAllocPool;
@@ -60,7 +61,9 @@ struct KtUIDrawRecord {
   KtVector4 sortPosition;  // world-space centre, w the bounding radius (or 1)
   uint32_t layerMask = 0;  // display bits: 1 display 0, 2 display 1
   uint16_t technique = 0;  // KtUIRenderer::kDefault or kReduced
-  const KtUIGeometryItem* geometry = nullptr;  // meshes only
+  const KtUIGeometryItem* geometry = nullptr;  // meshes only; the update side's item
+  const void* drawStates = nullptr;  // meshes: the item's render data as drawn, read by the render side
+  uint8_t meshCount = 0;
   uint8_t* parameters = nullptr;  // in the frame's arena; null when the arena was full
   uint32_t parameterSize = 0;
   uint8_t passLayer = 0;
@@ -72,7 +75,17 @@ struct KtUIDrawRecord {
 struct KtUITextRange {
   uint32_t record = 0;
   const KtUIFontBatch* material = nullptr;
+  uint64_t materialId = 0;  // the batch's resource id, kept for the render side
   uint32_t firstQuad = 0, endQuad = 0;
+};
+
+// Gives a font material's text parameter layout; the render side implements it.
+class KtIUIFontMaterialSource {
+public:
+  virtual ~KtIUIFontMaterialSource() = default;
+  // The block size (bytes) and the fifteen parameter offsets (-1 absent) of the material that
+  // resourceId names; false when it names none.
+  virtual bool layoutOf(uint64_t resourceId, uint32_t& blockSize, int32_t (&offsets)[15]) = 0;
 };
 
 // A font's render entry; ready once its parameter layout has come.
@@ -143,6 +156,11 @@ public:
   // (true once per publication).
   const Frame& getPublishedFrame() const { return m_published; }
   bool takeCameraSetup(KtUIOrthoCamera& out);
+  // Counts publications, so the render side uploads each published frame's quads once.
+  uint32_t getPublicationCount() const { return m_publications.load(std::memory_order_acquire); }
+  // Where font materials' parameter layouts come from; without one a font entry gets its layout
+  // only through setParameterLayout.
+  void setFontMaterialSource(KtIUIFontMaterialSource* source) { m_materialSource = source; }
   // "ui_reduced" on performance tier 0 for text always, for meshes when their material has it.
   static Technique chooseTechnique(uint32_t tier, bool text, bool hasReducedPass);
 
@@ -173,11 +191,12 @@ private:
     KtUIGlyphVertex* vertices = nullptr;
   };
   struct FontCommand {
-    enum Kind : uint8_t { kCreate, kDestroy, kGlyphs, kLayout } kind;
+    enum Kind : uint8_t { kCreate, kDestroy, kGlyphs, kLayout, kMaterial } kind;
     char name[32];
     const KtUIGlyphTables* glyphs;
     uint32_t blockSize;
     int32_t offsets[15];
+    uint64_t material;
   };
   uint8_t* takeParameters(uint32_t size);
   void fillRecord(KtUIDrawRecord& record, uint8_t passLayer, uint8_t displays) const;
@@ -200,7 +219,9 @@ private:
   uint8_t m_stackTop[2] = {kNoClip, kNoClip};  // position; 255 empty
   uint8_t m_stack[2][kMaxClipRegions] = {};
   Frame m_published;
-  bool m_cameraPending = true;
+  std::atomic<bool> m_cameraPending{true};
+  std::atomic<uint32_t> m_publications{0};
+  KtIUIFontMaterialSource* m_materialSource = nullptr;
   KtMatrix4 m_glyphRotation;  // -90 degrees about x, made once
   KtHashMap<const char*, KtUIRenderFontEntry*> m_fonts;
   KtMutex m_commandLock;  // fonts may come and go on a loading thread

@@ -78,18 +78,6 @@ int32_t glyphAdvance(const KtUIGlyphRecord* glyph) {
 }
 } // namespace
 
-const KtUIGlyphRecord* KtUIGlyphTables::lookup(uint16_t ch) const {
-  const uint16_t* page = pages[ch >> 8];
-  if (page == nullptr) return nullptr;
-  const uint16_t index = page[ch & 0xFF];
-  return index < glyphCount ? &glyphs[index] : nullptr;  // 65535, or an index past the table: no glyph
-}
-
-const KtUIGlyphRecord* KtUIGlyphTables::find(uint16_t ch) const {
-  const KtUIGlyphRecord* glyph = lookup(ch);
-  return glyph != nullptr ? glyph : lookup(defaultChar);
-}
-
 int32_t KtUIGlyphTables::kern(uint16_t ch, uint16_t next) const {
   const uint16_t* a = classPages[ch >> 8];
   const uint16_t* b = classPages[next >> 8];

@@ -86,6 +86,9 @@ void KtUIRenderer::drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& d
   record.sortPosition = translationOf(world);
   record.sortPosition.w = geometry.renderData->sphere.w;
   record.geometry = &geometry;
+  // The render side reads the frame after the item may have gone: it keeps what it draws.
+  record.drawStates = geometry.renderData->drawStates;
+  record.meshCount = geometry.renderData->meshCount;
   fillRecord(record, passLayer, displays);
   record.parameterSize = geometry.parameterBlockSize;
   record.parameters = takeParameters(geometry.parameterBlockSize);
@@ -205,7 +208,9 @@ void KtUIRenderer::drawTextBatch(KtUITextBatch& batch, uint8_t passLayer, uint8_
   if (writeQuads(*entry->glyphs, batch) == 0) return;
   record.sortPosition = batch.sphere;
   if (m_rangeCount >= kMaxTextRanges) return;  // its quads stay in the buffer, undrawn
-  m_frames[m_frame].ranges[m_rangeCount++] = KtUITextRange{m_textCount, batch.material, first, m_quadCount};
+  m_frames[m_frame].ranges[m_rangeCount++] =
+      KtUITextRange{m_textCount, batch.material, batch.material != nullptr ? batch.material->resourceId : 0, first,
+                    m_quadCount};
   ++m_textCount;
 }
 
@@ -241,16 +246,16 @@ KtErrorCode KtUIRenderer::publishFrame() {
   m_regionCount[0] = m_regionCount[1] = 0;
   m_stackTop[0] = m_stackTop[1] = kNoClip;
   m_mapped = true;
-  m_cameraPending = true;
+  m_cameraPending.store(true, std::memory_order_release);
   applyFontCommands();
+  m_publications.fetch_add(1, std::memory_order_release);
   return 0;
 }
 
 void KtUIRenderer::discardFrame() { m_quadCount = m_textCount = m_rangeCount = 0; }
 
 bool KtUIRenderer::takeCameraSetup(KtUIOrthoCamera& out) {
-  if (!m_cameraPending) return false;
-  m_cameraPending = false;
+  if (!m_cameraPending.exchange(false, std::memory_order_acq_rel)) return false;
   out = KtUIOrthoCamera{};
   return true;
 }
@@ -275,18 +280,23 @@ void KtUIRenderer::queue(const FontCommand& command) {
 }
 
 void KtUIRenderer::fontCreated(const char* name) {
-  FontCommand c{FontCommand::kCreate, {}, nullptr, 0, {}};
+  FontCommand c{FontCommand::kCreate, {}, nullptr, 0, {}, 0};
   (void)KtString::copyBounded(c.name, name, sizeof(c.name));
   queue(c);
 }
 
 void KtUIRenderer::fontDestroyed(const char* name) {
-  FontCommand c{FontCommand::kDestroy, {}, nullptr, 0, {}};
+  FontCommand c{FontCommand::kDestroy, {}, nullptr, 0, {}, 0};
   (void)KtString::copyBounded(c.name, name, sizeof(c.name));
   queue(c);
 }
 
-void KtUIRenderer::addMaterial(const char*, const KtUIFontBatch&) {}  // each text batch names its material
+void KtUIRenderer::addMaterial(const char* font, const KtUIFontBatch& batch) {
+  // Each text batch names its material; the font's text parameters follow its materials' layout.
+  FontCommand c{FontCommand::kMaterial, {}, nullptr, 0, {}, batch.resourceId};
+  (void)KtString::copyBounded(c.name, font, sizeof(c.name));
+  queue(c);
+}
 
 void KtUIRenderer::setGlyphData(const char* font, const KtUIGlyphTables* tables) {
   if (tables == nullptr) {
@@ -297,13 +307,13 @@ void KtUIRenderer::setGlyphData(const char* font, const KtUIGlyphTables* tables)
     if (KtUIRenderFontEntry* entry = entryOf(font)) entry->glyphs = nullptr;
     return;
   }
-  FontCommand c{FontCommand::kGlyphs, {}, tables, 0, {}};
+  FontCommand c{FontCommand::kGlyphs, {}, tables, 0, {}, 0};
   (void)KtString::copyBounded(c.name, font, sizeof(c.name));
   queue(c);
 }
 
 void KtUIRenderer::setParameterLayout(const char* font, uint32_t blockSize, const int32_t (&offsets)[15]) {
-  FontCommand c{FontCommand::kLayout, {}, nullptr, blockSize, {}};
+  FontCommand c{FontCommand::kLayout, {}, nullptr, blockSize, {}, 0};
   (void)KtString::copyBounded(c.name, font, sizeof(c.name));
   std::memcpy(c.offsets, offsets, sizeof(offsets));
   queue(c);
@@ -338,6 +348,16 @@ void KtUIRenderer::applyFontCommands() {
         entry->parameterBlockSize = c.blockSize;
         std::memcpy(entry->offsets, c.offsets, sizeof(entry->offsets));
         break;
+      case FontCommand::kMaterial: {
+        // The last material with a layout gives the font's, as each new material resets it.
+        uint32_t size = 0;
+        int32_t offsets[KtUIRenderFontEntry::kParameterCount];
+        if (entry == nullptr || m_materialSource == nullptr || !m_materialSource->layoutOf(c.material, size, offsets))
+          break;
+        entry->parameterBlockSize = size;
+        std::memcpy(entry->offsets, offsets, sizeof(entry->offsets));
+        break;
+      }
     }
   }
   m_commands.clear();

@@ -23,6 +23,7 @@
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_font.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/kt_property_store.h"
@@ -387,6 +388,33 @@ TEST_F(UIAssets, FontAssetsMakeOneFontByTheirBlocksNameAndTakeItBackOut) {
   EXPECT_STREQ(static_cast<KtUIFontMetadataAsset*>(bad)->name, "");
   EXPECT_EQ(ui.getTextStyleManager()->getFontCount(), 0u);
   destroy(kUIFM, bad);
+}
+
+// The module's UI renderer takes the fonts' render commands, and each sync publishes the frame
+// the UI drew: the font's entry exists from the sync after its assets came until the sync after
+// they went.
+TEST_F(UIAssets, EachSyncPublishesTheUIRenderersFrameWithTheFontsMadeSince) {
+  KtUIRenderer* renderer = ui.getUIRenderer();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(ui.getRenderHook(), nullptr) << "no renderer: no render side";
+  KtUIFontBuilder builder;
+  builder.glyphs = {{'A', 0, 10}};
+  builder.materials = {{"glyphs", 1}};
+  std::vector<uint8_t> meta = builder.metadata();
+  std::vector<uint8_t> db = builder.database();
+  KtDSTAsset* database = create(kUIFD, nullptr, &db);
+  KtDSTAsset* metadata = create(kUIFM, nullptr, &meta);
+  EXPECT_EQ(renderer->findFontEntry("test_font"), nullptr) << "until the sync";
+  ASSERT_EQ(ui.synchronise(), 0);
+  EXPECT_EQ(renderer->getPublicationCount(), 1u);
+  const KtUIRenderFontEntry* entry = renderer->findFontEntry("test_font");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->glyphs, nullptr);
+  destroy(kUIFD, database);
+  destroy(kUIFM, metadata);
+  EXPECT_EQ(entry->glyphs, nullptr) << "the tables went with the font at once";
+  ASSERT_EQ(ui.synchronise(), 0);
+  EXPECT_EQ(renderer->findFontEntry("test_font"), nullptr);
 }
 
 TEST_F(UIAssets, AnAnimationDatabaseIsHeldUntilItsAssetGoes) {

@@ -68,6 +68,10 @@ public:
   uint32_t getParameterRegisterCount(uint32_t i) const { return m_parameters[i].registerCount; }
   uint32_t getParameterBlockSize() const { return m_blockSize; }
 
+  // Writes at base (or only measures, base null) the commands binding mesh i's material
+  // parameters from the instance block, as its own list begins; their size.
+  uint32_t recordBindings(uint32_t i, uint8_t* base) const;
+
   void setBuffers(KtRnIndexBufferResource* indices, KtRnVertexBufferResource* vertices);
   void setMesh(uint32_t i, uint32_t streamIndex, KtRnMaterialResource* material, uint32_t drawWord1,
                uint32_t drawWord2, uint32_t streamWordA, uint32_t streamWordB, uint32_t zero);

@@ -20,6 +20,10 @@ class KtInputModuleBase;
 class KtLocaleModule;
 class KtMemoryMapManager;
 class KtMessage;
+class KtRenderer;
+class KtRendererModule;
+class KtUIRenderer;
+class KtUIRenderHook;
 class KtViewportManagerModule;
 class KtWorldControlModule;
 class KtUINodeFactory;
@@ -61,6 +65,7 @@ public:
     KtDSTAssetTypeRegistry* registry = nullptr;  // null: no asset types registered
     KtDSTAssetManager* assets = nullptr;
     KtStorageSystem* storage = nullptr;
+    KtRenderer* renderer = nullptr;  // null: the UI renderer's frames are drawn by no render side
   };
 
   KtUIModule() = default;
@@ -89,6 +94,10 @@ public:
   // The UI system takes the factory (built in "VYR_UI" memory) or refuses it; see KtUISystem.
   [[nodiscard]] KtErrorCode registerComponentPool(KtUINodeFactory* factory);
   KtUISystem* getRenderInterface() { return m_uiSystem; }
+  // The UI's bridge to the renderer (null without room for its frames) and its render side
+  // (null until a renderer exists).
+  KtUIRenderer* getUIRenderer() const { return m_uiRenderer; }
+  KtUIRenderHook* getRenderHook() const { return m_renderHook; }
   void renderDirect(void* graphicsContext) { (void)graphicsContext; }
   bool isReadyToRender() const { return true; }
   void startRendering();
@@ -129,6 +138,11 @@ private:
   void updateCameras();
   int32_t onExitNow(KtMessage* message);
   void destroyUISystem();
+  // The UI renderer: the UI system's mesh sink and the fonts' render sink.
+  void createUIRenderer();
+  // Its render side, once a renderer exists: plug-in, frame participant, geometry resolver.
+  void attachRenderHook();
+  void destroyUIRenderer();
 
   KtApplicationModule* m_application = nullptr;
   KtDebugOSDModule* m_debugOsd = nullptr;
@@ -140,6 +154,9 @@ private:
   KtUISystem* m_uiSystem = nullptr;
   KtUIPropertyBridge* m_propertyBridge = nullptr;
   KtUITextStyleManager* m_textStyles = nullptr;
+  KtRendererModule* m_rendererModule = nullptr;
+  KtUIRenderer* m_uiRenderer = nullptr;
+  KtUIRenderHook* m_renderHook = nullptr;
   KtDSTAssetFactory* m_factories[kFactoryCount] = {};
   bool m_registered[kFactoryCount] = {};
   GroupList* m_pending = nullptr;

@@ -163,9 +163,8 @@ KtErrorCode KtRnMeshGroupResource::buildParameters() {
   return 0;
 }
 
-uint32_t KtRnMeshGroupResource::recordMesh(uint32_t i, uint8_t* base) const {
+uint32_t KtRnMeshGroupResource::recordBindings(uint32_t i, uint8_t* base) const {
   KtRnCommandWriter w{base};
-  const KtRnMeshDrawRecord& r = m_records[i];
   const KtRnMaterialTypeResource* type = m_materials[i]->getMaterialType();
   for (const KtRnInstanceParameter& entry : m_parameters) {
     const int32_t k = type->findParameter(entry.name);
@@ -188,6 +187,13 @@ uint32_t KtRnMeshGroupResource::recordMesh(uint32_t i, uint8_t* base) const {
     bind(p.vertex, 56, 45);
     bind(p.pixel, 55, 46);
   }
+  return w.at;
+}
+
+uint32_t KtRnMeshGroupResource::recordMesh(uint32_t i, uint8_t* base) const {
+  KtRnCommandWriter w{base};
+  const KtRnMeshDrawRecord& r = m_records[i];
+  w.at = recordBindings(i, base);
   w.op(9);
   w.word(r.streamWordA << 8);
   w.word(r.streamWordB);

@@ -3,6 +3,7 @@
 
 #include "world/ui/kt_ui_property_bridge.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
@@ -14,7 +15,11 @@
 #include "base/module/kt_find_module.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
+#include "render/kt_renderer.h"
+#include "render/kt_rn_services.h"
 #include "ui/kt_shared_string.h"
+#include "ui/kt_ui_geometry_cache.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
@@ -25,8 +30,10 @@
 #include "world/loading/kt_world_control_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_renderer_module.h"
 #include "world/ui/kt_ui_assets.h"
 #include "world/ui/kt_ui_property_bridge.h"
+#include "world/ui/kt_ui_render_hook.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -64,6 +71,7 @@ KtErrorCode KtUIModule::resolveModules(KtModuleSystem* system) {
   KT_FAIL_IF(m_partners.coreRenderer == nullptr, KtErr::kInvalid, "UIModule: no \"CoreRenderer\" module");
   m_partners.locale = ktFindModule<KtLocaleModule>(system, "LocaleModule");
   KT_FAIL_IF(m_partners.locale == nullptr, KtErr::kInvalid, "UIModule: no \"LocaleModule\" module");
+  m_rendererModule = ktFindModule<KtRendererModule>(system, "RendererModule");  // optional: no UI drawn without
   m_partners.viewports = ktFindModule<KtViewportManagerModule>(system, "ViewportManager");
   KT_FAIL_IF(m_partners.viewports == nullptr, KtErr::kInvalid, "UIModule: no \"ViewportManager\" module");
   m_moduleSystem = system;
@@ -93,6 +101,7 @@ KtErrorCode KtUIModule::initialise() {
   partners.storage = dynamic_cast<KtStorageSystem*>(m_application->getStorageSystem());
   partners.registry = partners.storage != nullptr ? partners.storage->getAssetTypeRegistry() : nullptr;
   partners.assets = partners.storage != nullptr ? partners.storage->getAssetManager() : nullptr;
+  partners.renderer = m_rendererModule != nullptr ? m_rendererModule->getRenderer() : nullptr;
   if (KtErrorCode code = initialiseWith(pools, partners)) return code;
   KtLog::outputArgs("ENGINE", "UIModule: initialised (six UI asset types registered, fading %s)\n",
                     KtUISystem::allowFading ? "allowed" : "off");
@@ -132,6 +141,7 @@ KtErrorCode KtUIModule::initialiseWith(const Pools& pools, const Partners& partn
   if (KtErrorCode code = m_uiSystem->initialise(m_partners.coreRenderer, m_partners.application))
     return KT_FAIL(code, "UIModule: the UI system did not initialise");
   if (KtErrorCode code = registerFactories()) return code;
+  createUIRenderer();
   m_uiSystem->logRegisteredTypes();
   KtUIResolution::detect();
   const KtUIResolutionRecord& r = KtUIResolution::record();
@@ -238,7 +248,67 @@ void KtUIModule::updateCameras() {
 
 KtErrorCode KtUIModule::synchronise() {
   if (m_uiSystem != nullptr) m_uiSystem->synchronise();
-  return 0;
+  if (m_uiRenderer == nullptr) return 0;
+  // The renderer may come after the UI: its render side is attached at the first sync it exists.
+  if (m_renderHook == nullptr && m_partners.renderer == nullptr && m_rendererModule != nullptr)
+    m_partners.renderer = m_rendererModule->getRenderer();
+  if (m_renderHook == nullptr && m_partners.renderer != nullptr) attachRenderHook();
+  // The frame the UI drew goes to the render side; font commands take effect here.
+  return m_uiRenderer->publishFrame();
+}
+
+void KtUIModule::createUIRenderer() {
+  KtIAllocPool* pool = m_pools.renderer != nullptr ? m_pools.renderer : m_pools.ui;
+  m_uiRenderer = ktPoolNew<KtUIRenderer>(pool, pool);
+  if (m_uiRenderer != nullptr && m_uiRenderer->getStatus() != 0) {
+    ktPoolDelete(pool, m_uiRenderer);
+    m_uiRenderer = nullptr;
+  }
+  if (m_uiRenderer == nullptr) {
+    KtLog::outputArgs("UI", "UIModule: no room for the UI renderer's frames; the UI is not drawn\n");
+    return;
+  }
+  m_uiSystem->setGeometrySink(m_uiRenderer);
+  if (m_textStyles != nullptr) m_textStyles->setRenderFontSink(m_uiRenderer);
+  if (m_partners.renderer != nullptr) attachRenderHook();
+}
+
+void KtUIModule::attachRenderHook() {
+  KtRenderer* renderer = m_partners.renderer;
+  KtIAllocPool* pool = m_pools.renderer != nullptr ? m_pools.renderer : m_pools.ui;
+  m_renderHook = ktPoolNew<KtUIRenderHook>(pool, m_uiRenderer, pool, renderer->registry(), renderer->getDevice(),
+                                           m_partners.assets);
+  if (m_renderHook == nullptr) {
+    KtLog::outputArgs("UI", "UIModule: no room for the UI's render side; the UI is not drawn\n");
+    m_partners.renderer = nullptr;
+    return;
+  }
+  // The renderer's names and pipeline may already be built: taken here, and again on rebuilds.
+  m_renderHook->registerNames(renderer->nameTables());
+  m_renderHook->setPipeline(renderer->getPipeline());
+  if (m_renderHook->start() != 0) KtLog::outputArgs("UI", "UIModule: UI text is not drawn without its buffer\n");
+  m_renderHook->setPerformanceTier(uint32_t(KtApplication::performanceTier()));
+  KtRnServices* services = renderer->services();
+  if (services == nullptr || services->addPlugin(m_renderHook) != 0 || services->addFrameParticipant(m_renderHook) != 0)
+    KtLog::outputArgs("UI", "UIModule: the UI takes no part in the renderer's frames\n");
+  m_uiSystem->getGeometryCache()->setResolver(m_renderHook);
+  m_uiRenderer->setFontMaterialSource(m_renderHook);
+  KtLog::outputArgs("UI", "UIModule: the UI renderer draws into the renderer's UI layers (mask 0x%08x)\n",
+                    m_renderHook->getLayerMask());
+}
+
+void KtUIModule::destroyUIRenderer() {
+  KtIAllocPool* pool = m_pools.renderer != nullptr ? m_pools.renderer : m_pools.ui;
+  if (m_renderHook != nullptr) {
+    if (KtRnServices* services = m_partners.renderer != nullptr ? m_partners.renderer->services() : nullptr) {
+      (void)services->removePlugin(m_renderHook);  // 2 when it never got in
+      (void)services->removeFrameParticipant(m_renderHook);
+    }
+    ktPoolDelete(pool, m_renderHook);
+  }
+  m_renderHook = nullptr;
+  if (m_uiRenderer != nullptr) ktPoolDelete(pool, m_uiRenderer);
+  m_uiRenderer = nullptr;
 }
 
 int32_t KtUIModule::onExitNow(KtMessage*) {
@@ -346,6 +416,8 @@ KtErrorCode KtUIModule::shutdown() {
   if (m_pools.ui == nullptr) return 0;
   unregisterFactories();
   destroyUISystem();
+  // Last: the fonts and the geometry items went with the factories and the UI system.
+  destroyUIRenderer();
   for (GroupList* list : {m_pending, m_loaded, m_failed}) {
     if (list == nullptr) continue;
     for (KtUIGroupRequest* entry : *list) destroyEntry(entry);

@@ -1,0 +1,275 @@
+// The UI renderer's render side on the real device: a font read from its two blocks, whose
+// material's layout reaches the font entry, and a UI mesh resolved from its model, drawn from a
+// published frame into a "ui_osd" scene, the text clipped; the layers each record draws in;
+// and "uiOrthoCamera" set up after each publication.
+#include "kt_model_builder.h"
+#include "kt_ui_font_builder.h"  // from tools/
+#include "render/kt_rn_resource_fixture.h"
+#include "render/kt_test_model_frame.h"
+#include "render/kt_test_scene.h"
+#include "render/kt_rn_model_resource.h"
+#include "render/kt_render_pipeline.h"
+#include "ui/kt_ui_font.h"
+#include "ui/kt_ui_geometry_cache.h"
+#include "ui/kt_ui_renderer.h"
+#include "world/ui/kt_ui_render_hook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kGlyphType = 70, kGlyphMaterial = 71, kGlyphGroup = 72;
+constexpr uint64_t kMeshType = 73, kMeshMaterial = 74, kQuadVertices = 75, kQuadIndices = 76, kMeshGroup = 77,
+                   kMeshModel = 78;
+
+// The UI's techniques: scissored, drawn over what is there, in "ui_osd".
+KtMaterialTechniqueSource uiTechnique(const char* vertex, const char* pixel) {
+  KtMaterialTechniqueSource t;
+  t.layer = "ui_osd";
+  t.technique = "default";
+  t.vertex = vertex;
+  t.pixel = pixel;
+  t.rasteriser = {2, kGfxCullNone, 1, 0, 0, 0};
+  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  return t;
+}
+
+class UIRenderHook : public RnMeshGroups {
+protected:
+  void SetUp() override {
+    RnMeshGroups::SetUp();
+    ui = std::make_unique<KtUIRenderer>(&pool);
+    hook = std::make_unique<KtUIRenderHook>(ui.get(), &pool, registry.get(), device);
+    hook->registerNames(names);
+    ASSERT_EQ(hook->start(), 0);
+    hook->setTargetSize(kWidth, kHeight);
+    ui->setFontMaterialSource(hook.get());
+    // Glyphs: canvas units over the half-extents, the texture's texel at the glyph's corner
+    // tinted by "g_FontTintColor" from the text's parameters.
+    KtMaterialTypeSource glyph;
+    // The glyph vertex: position, normal, a word the shader does not read, texture data.
+    glyph.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
+                      {0, kGfxSemanticNormal, 0, kGfxVertexFloat3, 12, 1},
+                      {0, kGfxSemanticColour, 0, kGfxVertexUByte4, 24, 1},
+                      {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat4, 28, 1}};
+    KtMaterialTechniqueSource g = uiTechnique(
+        "attribute vec3 a_position;\nattribute vec4 a_texCoord0;\nvarying vec2 v_uv;\n"
+        "void main() { v_uv = a_texCoord0.xy; gl_Position = vec4(a_position.x / 640.0, a_position.y / 360.0, 0.0, 1.0); }\n",
+        "precision mediump float;\nvarying vec2 v_uv;\nuniform vec4 g_FontTintColor;\nuniform sampler2D s_diffuse;\n"
+        "void main() { gl_FragColor = g_FontTintColor * texture2D(s_diffuse, v_uv); }\n");
+    g.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+    glyph.techniques = {g};
+    glyph.groups = {{"pixel_c", {{"g_FontTintColor"}}}, {"pixel_s", {{"s_diffuse"}}}};
+    ASSERT_EQ(load(glyph, kGlyphType), 0);
+    ASSERT_EQ(make({kGlyphType, {texture("s_diffuse", 2)}}, kGlyphMaterial), 0);
+    ASSERT_EQ(makeGroup(source({{kGlyphMaterial, 0, 1, 0}}), kGlyphGroup), 0);
+    // Meshes: a quad over the left half placed by "g_instanceModel", in one colour.
+    KtMaterialTypeSource mesh = ktPlacedQuadType("", false);
+    mesh.techniques = {uiTechnique(mesh.techniques[0].vertex.c_str(),
+                                   "precision mediump float;\nvarying vec2 v_uv;\n"
+                                   "void main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0) + v_uv.xyxy * 0.0; }\n")};
+    ASSERT_EQ(load(mesh, kMeshType), 0);
+    ASSERT_EQ(make({kMeshType, {}}, kMeshMaterial), 0);
+    const float corners[4][2] = {{-1, -1}, {0, -1}, {-1, 1}, {0, 1}};
+    addQuad(corners, kQuadVertices, kQuadIndices);
+    KtMeshGroupSource quad = source({{kMeshMaterial, 0, 2, 0}});
+    quad.indexBuffer = kQuadIndices;
+    quad.vertexBuffer = kQuadVertices;
+    ASSERT_EQ(makeGroup(quad, kMeshGroup), 0);
+    KtModelSource model;
+    model.nodes = {{"root", -1}};
+    model.distances = {100.0f};
+    model.grid = {kMeshGroup};
+    const std::vector<uint8_t> bytes = model.bytes(), blob = KtModelSource::blob();
+    ASSERT_EQ(registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())},
+                                       kMeshModel, nullptr, true),
+              0);
+  }
+  void TearDown() override {
+    font.reset();
+    hook.reset();
+    ui.reset();
+    for (uint64_t id : {kMeshModel, kMeshGroup, kQuadIndices, kQuadVertices, kMeshMaterial, kMeshType, kGlyphGroup,
+                        kGlyphMaterial, kGlyphType})
+      EXPECT_EQ(registry->destroyResource(id), 0) << id;
+    RnMeshGroups::TearDown();
+  }
+
+  // The font "ui_font": one glyph 'A' 640 wide and 720 high whose corners all sample the
+  // texture's first texel, and one material naming the glyph mesh group.
+  void loadFont() {
+    KtUIFontBuilder b;
+    b.name = "ui_font";
+    b.glyphs = {{'A', 0, 640, 0.25f, 0.75f, 0.25f, 0.75f, 640, 720, 0, 0, 0}};
+    b.materials = {{"glyphs", kGlyphGroup}};
+    font = std::make_unique<KtUIFont>(&pool, nullptr, "ui_font", ui.get());
+    const std::vector<uint8_t> metadata = b.metadata(), database = b.database();
+    ASSERT_EQ(font->loadGlyphs(metadata.data(), uint32_t(metadata.size())), 0);
+    ASSERT_EQ(font->loadMaterials(database.data(), uint32_t(database.size())), 0);
+  }
+
+  // Submits the published frame to one scene of the given layers, sorts and plays its items
+  // over a grey clear.
+  uint32_t drawScene(uint32_t layerMask) {
+    TestScene scene(64, 16384);
+    scene.record.layerMask = layerMask;
+    KtRnViewBlock view;
+    view.frustum = openFrustum();
+    view.layerMask = layerMask;
+    KtRnDrawItemList* lists[1] = {&scene.list};
+    KtRnVisibilityRequest request;
+    request.view = &view;
+    request.lists = lists;
+    request.sceneRecords = &scene.record;
+    request.sceneRecordCount = 1;
+    hook->submitVisibility(request);
+    const uint32_t items = scene.list.size();
+    KtRnDrawItemSort::sortWithHeap(scene.storage.data(), items);
+    useScreen();
+    const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+    EXPECT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+    KtRnBatch batch;
+    batch.device = device;
+    batch.items = scene.storage.data();
+    batch.itemCount = items;
+    KtRenderCommandInterpreter interpreter;
+    EXPECT_EQ(interpreter.executeBatch(batch), 0);
+    EXPECT_EQ(device->present(), 0);
+    return items;
+  }
+
+  std::unique_ptr<KtUIRenderer> ui;
+  std::unique_ptr<KtUIRenderHook> hook;
+  std::unique_ptr<KtUIFont> font;
+};
+
+// The golden image: the mesh's colour over the left half; the text's tinted texel over the
+// top right quarter, where its clip region lets it through; the grey clear below it.
+TEST_P(UIRenderHook, AStyledClippedLineAndAMeshReadBackLikeTheirGoldenImage) {
+  loadFont();
+  ASSERT_EQ(ui->publishFrame(), 0) << "the font's commands take effect; the buffer takes quads from here";
+  const KtUIRenderFontEntry* entry = ui->findFontEntry("ui_font");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->parameterBlockSize, 32u) << "the glyph group's tint and texture registers";
+  EXPECT_EQ(entry->offsets[KtUIRenderFontEntry::kFontTintColor], 0);
+  EXPECT_EQ(entry->offsets[KtUIRenderFontEntry::kInstanceModel], -1);
+
+  KtUIGeometryCache cache(&pool, hook.get());
+  KtUIGeometryItem* item = cache.acquire(kMeshModel, KtMatrix4{}, KtBox{});
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(cache.resolve(item)->renderData, nullptr);
+  EXPECT_EQ(item->parameterBlockSize, 64u);
+  EXPECT_EQ(item->modelOffset, 0);
+  EXPECT_EQ(item->tintOffset, -1);
+
+  ui->drawMesh(*item, KtMatrix4{}, KtUIMeshColours{}, KtUIElementBase::kPass2D, 1);
+  ui->pushClipRegion(0, 0.0f, 0.5f, 0.5f, 1.0f);
+  const KtUIGlyphSlot slot{{0, 360, 0, 1}, 'A'};
+  KtUITextBatch text;
+  text.font = "ui_font";
+  text.slots = &slot;
+  text.slotCount = 1;
+  text.material = font->findBatch("glyphs");
+  text.colours[KtUITextBatch::kTint] = {1.0f, 0.8f, 0.0f, 1.0f};
+  ui->drawTextBatch(text, KtUIElementBase::kPass2D, 1, 0.0f);
+  EXPECT_EQ(ui->getQuadCount(), 1u);
+  ASSERT_EQ(ui->publishFrame(), 0);
+
+  EXPECT_EQ(drawScene(names.getLayerMask("ui_osd")), 2u);
+  EXPECT_EQ(hook->counts().textItems, 1u);
+  EXPECT_EQ(hook->counts().meshItems, 1u);
+  EXPECT_EQ(hook->counts().clipped, 1u);
+  EXPECT_EQ(hook->counts().uploads, 1u);
+  const KtGfxTestColour P{64, 128, 191, 255}, Y{255, 204, 0, 255}, G{64, 64, 64, 255};
+  const KtGfxTestColour golden[2][4] = {{P, P, Y, Y}, {P, P, G, G}};
+  KtTestModelFrame::expectGolden(*this, &golden[0][0], 2, 4, 16);
+  EXPECT_EQ(device->gl().errors(), 0u);
+
+  EXPECT_EQ(drawScene(names.getLayerMask("ui_3d")), 0u) << "a 2D frame draws in no 3D scene";
+  cache.release(item);
+}
+
+// A geometry item resolves once its model resource exists, to the model's first mesh group only
+// (a model of two keeps one render data, freed with the item: the failing pool counts blocks).
+TEST_P(UIRenderHook, AnItemResolvesOnceItsModelExistsToItsFirstMeshGroup) {
+  constexpr uint64_t kTwoGroups = 79;
+  KtUIGeometryCache cache(&pool, hook.get());
+  KtUIGeometryItem* item = cache.acquire(kTwoGroups, KtMatrix4{}, KtBox{});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(cache.resolve(item)->renderData, nullptr) << "not loaded yet";
+  KtModelSource model;
+  model.nodes = {{"root", -1}, {"second", 0}};
+  model.distances = {100.0f};
+  model.grid = {kMeshGroup, kGlyphGroup};
+  const std::vector<uint8_t> bytes = model.bytes(), blob = KtModelSource::blob();
+  ASSERT_EQ(registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())},
+                                     kTwoGroups, nullptr, true),
+            0);
+  ASSERT_NE(cache.resolve(item)->renderData, nullptr);
+  EXPECT_EQ(item->renderData->meshCount, 1u);
+  EXPECT_EQ(item->modelOffset, 0) << "the quad's group, not the glyphs'";
+  EXPECT_EQ(item->tintOffset, -1);
+  const KtUIGeometryRenderData* first = item->renderData;
+  EXPECT_EQ(cache.resolve(item)->renderData, first) << "resolved once";
+  cache.release(item);
+  EXPECT_EQ(registry->destroyResource(kTwoGroups), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, UIRenderHook, ::testing::Values(3), ktGfxEsName);
+
+// Records draw in "ui_osd" (display 0) and "ui_osd_ext" (display 1) when 2D; in "ui_3dRefl"
+// always and "ui_3d" or "ui_3d_ext" by display when 3D.
+TEST(UIRenderHookLayers, EachRecordDrawsInItsPassesLayersByDisplay) {
+  KtRenderNameTables names;
+  KtUIRenderer ui(&KtMemorySystem::getDefault());
+  KtUIRenderHook hook(&ui, &KtMemorySystem::getDefault(), nullptr, nullptr);
+  hook.registerNames(names);
+  const auto m = [&names](const char* layer) { return names.getLayerMask(layer); };
+  const struct {
+    uint8_t pass, displays;
+    uint32_t mask;
+  } cases[] = {{1, 1, m("ui_osd")},
+               {1, 2, m("ui_osd_ext")},
+               {1, 3, m("ui_osd") | m("ui_osd_ext")},
+               {0, 0, m("ui_3dRefl")},
+               {2, 1, m("ui_3dRefl") | m("ui_3d")},
+               {0, 3, m("ui_3dRefl") | m("ui_3d") | m("ui_3d_ext")}};
+  for (const auto& c : cases) EXPECT_EQ(hook.layerMaskOf(c.pass, c.displays), c.mask) << int(c.pass) << int(c.displays);
+  EXPECT_EQ(hook.getLayerMask(), m("ui_osd") | m("ui_osd_ext") | m("ui_3d") | m("ui_3d_ext") | m("ui_3dRefl"));
+  for (const char* technique : {"default", "UI_highlight", "UI_glow", "UI_special", "distort", "ui_reduced"})
+    EXPECT_NE(names.findTechnique(technique), 0u) << technique;
+}
+
+// Each render after a publication sets "uiOrthoCamera" up once: (-640, 640, 360, -360, 0, 1000).
+TEST(UIRenderHookCamera, TheOrthographicCameraIsSetUpAfterEachPublication) {
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtRenderNameTables names;
+  KtRenderPipeline pipeline(heap, heap, nullptr, 0u, 512u, &names, nullptr);
+  KtRenderPipelineCamera* camera = pipeline.createCamera("uiOrthoCamera");
+  ASSERT_NE(camera, nullptr);
+  KtUIRenderer ui(heap);
+  KtUIRenderHook hook(&ui, heap, nullptr, nullptr);
+  hook.onPipelineBuilt(names, pipeline);
+  const KtRnVisibilityRequest nothing;
+  for (int publication = 0; publication < 2; ++publication) {
+    KtRenderPipeline::setOrthographic(camera, -1, 1, 1, -1, 0, 100);
+    hook.submitVisibility(nothing);
+    EXPECT_EQ(camera->left, -640.0f);
+    EXPECT_EQ(camera->right, 640.0f);
+    EXPECT_EQ(camera->top, 360.0f);
+    EXPECT_EQ(camera->bottom, -360.0f);
+    EXPECT_EQ(camera->near, 0.0f);
+    EXPECT_EQ(camera->far, 1000.0f);
+    EXPECT_EQ(camera->fov, 0.0f) << "orthographic";
+    EXPECT_FLOAT_EQ(camera->projection.col[0].x, 2.0f / 1280.0f);
+    KtRenderPipeline::setOrthographic(camera, -1, 1, 1, -1, 0, 100);
+    hook.submitVisibility(nothing);
+    EXPECT_EQ(camera->left, -1.0f) << "not again until the next publication";
+    ASSERT_EQ(ui.publishFrame(), 0);
+  }
+}
+
+} // namespace
