@@ -56,6 +56,7 @@ target_sources(game_framework PRIVATE
   framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
   framework/player.cpp
+  framework/player_race_result.cpp
   framework/players_system.cpp
   framework/profile/profile_driver.cpp
   framework/profile/profile_driver_block.cpp
@@ -64,6 +65,9 @@ target_sources(game_framework PRIVATE
   framework/profile/profile_stats.cpp
   framework/profile/profile_tables.cpp
   framework/profile/profile_tutorials.cpp
+  framework/profile/profile_unlocks.cpp
+  framework/profile/profile_unlocks_block.cpp
+  framework/profile/profile_unlocks_cups.cpp
   framework/profile/save_tree.cpp
   framework/save/save_file_layers.cpp
   framework/save/save_game_file.cpp

@@ -31,6 +31,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_players.cpp
   game/framework/test_profile_blocks.cpp
   game/framework/test_profile_progress.cpp
+  game/framework/test_profile_unlocks.cpp
   game/framework/test_race_mode_table.cpp
   game/framework/test_race_start_barrier.cpp
   game/framework/test_save_file.cpp

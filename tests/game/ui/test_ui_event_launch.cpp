@@ -232,9 +232,9 @@ TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
   const Player* remote = players.getPlayer(1);
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(remote->networkId, 2u);
-  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 2));
-  EXPECT_FALSE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 1));
-  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kRaceModes, 1));
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(kUnlockTracks, 2));
+  EXPECT_FALSE(remote->profile->unlocks.isItemUnlocked(kUnlockTracks, 1));
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(kUnlockRaceModes, 1));
   EXPECT_EQ(players.getLeadPlayer()->networkId, 1u);
 }
 } // namespace
