@@ -13,6 +13,7 @@
 #include "network/net_race_coordinator.h"
 #include "file_groups.h"
 #include "message_system.h"
+#include "race_data_system.h"
 #include "race_flow_queries.h"
 #include "state_suspend_controller.h"
 
@@ -75,7 +76,6 @@ GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;
