@@ -39,34 +39,6 @@ KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typ
 
 uint8_t NetRateLimitManager::s_flushRequested = 0;
 
-namespace {
-EntrantsSystem* g_entrants = nullptr;
-} // namespace
-
-EntrantsSystem::EntrantsSystem() { g_entrants = this; }
-
-EntrantsSystem::~EntrantsSystem() {
-  if (g_entrants == this) g_entrants = nullptr;
-}
-
-EntrantsSystem* EntrantsSystem::get() { return g_entrants; }
-
-void EntrantsSystem::createEntrants() {
-  RaceEntrants& entrants = RaceEntrants::get();
-  entrants.removeAllEntrants();
-  const int32_t count = requestedCount < 1 ? 1 : requestedCount > 12 ? 12 : requestedCount;
-  PlayersSystem* players = PlayersSystem::get();
-  for (int32_t slot = 0; slot < count; ++slot) {
-    RaceEntrantSlot entrant;
-    entrant.slot = slot;
-    entrant.uniqueId = 100 + static_cast<uint32_t>(slot);
-    entrant.player = players != nullptr ? players->getPlayer(static_cast<uint32_t>(slot)) : nullptr;
-    entrant.aiDriven = entrant.player == nullptr;
-    entrant.viewports = slot == 0 && entrant.player != nullptr ? 1u : 0u;
-    entrants.entrants.push_back(entrant);
-  }
-}
-
 KtErrorCode RaceManagerSystem::initialise() {
   if (owner != nullptr && raceFlow == nullptr) raceFlow = dynamic_cast<RaceFlowQueries*>(owner->getRaceFlowSystem());
   GameSubsystem* damage = owner != nullptr && damageSystem == nullptr ? owner->getRaceSystemDamage() : nullptr;

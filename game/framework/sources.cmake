@@ -10,6 +10,7 @@ target_sources(game_framework PRIVATE
   framework/database/event_database_entries.cpp
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
+  framework/entrants_system.cpp
   framework/file_groups.cpp
   framework/developer_systems.cpp
   framework/game_application_info.cpp
