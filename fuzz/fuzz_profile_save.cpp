@@ -25,7 +25,11 @@ const char* const kNames[] = {
     "LoadingUpsell", "FacebookPosts", "Boss Beaten", "HasPosted", "Time", "MessageVariation", "WasVersion1",
     "CompleteNoofEvents", "CompletedDriverGems", "CompletedDriver", "HasRatedApp", "T63", "G9", "DailyPrize", "CurrentDay",
     "LastAward", "DailyPaidTime", "RequiresGenerate", "Track4", "BestPositions", "Harbour Loop", "Drivers",
-    "TotalRaceTime", "License", "Stars", "Gems", "GlobalDifficulty", "LastVipOfferDisplay", "Saves"};
+    "TotalRaceTime", "License", "Stars", "Gems", "GlobalDifficulty", "LastVipOfferDisplay", "Saves", "Unlocks", "Perks",
+    "perk_0", "perk_1", "perk_256", "Value", "Tracks", "Goals", "Goal 0", "Goal 2", "DescriptionBits0", "DescriptionBits3",
+    "UnlockHistory", "UnlockId0", "UnlockId4", "EventGeneration", "GeneratedEvents", "HistoryEvents", "Track0", "Racemode0",
+    "Track9", "Racemode9", "Cups", "FantasyCups", "Progress", "H0", "H31", "PerkUnlocks", "SlotId", "P0", "P14",
+    "SpecialOffers", "SaveCreated", "OldShopPack", "old_0", "HashId", "AchievementCounters", "IsVip"};
 constexpr uint32_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 
 struct Input {
@@ -104,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.gemsForCustomOutfit = 10;
     t.knownPerkCount = 1;
     t.knownPerks[0] = 7;
+    static const char* const tracks[] = {"Harbour Loop", nullptr};
+    static const char* const modes[] = {"Race"};
+    t.unlockNames[kUnlockTracks] = {2, tracks};
+    t.unlockNames[kUnlockRaceModes] = {1, modes};
+    t.cupTables[0].count = 40;  // more cups than the record has words
+    for (ProfileTables::CupInfo& cup : t.cupTables[0].cups) cup = {4, 1u << 3, 6};
     return t;
   }();
   static SaveTreeParser parser(&KtMemorySystem::getDefault());
@@ -127,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(profile.gameOptions.tiltSensitivity >= 0.0f && profile.gameOptions.tiltSensitivity <= 1.0f);
   check(profile.difficulty.globalDifficulty <= 3);
   check(std::strlen(d.playerName) <= 16);
+  // the unlock record: every row it names lies in its table, the reveal slot in its list
+  const ProfileUnlocks& u = profile.unlocks;
+  check(u.perkSlotId <= ProfileUnlocks::kPerkReveal);
+  for (const GeneratedEvent& e : u.generatedEvents)
+    check(e.track == -1 || (e.track >= 0 && e.track < 2 && e.raceMode == 0));
+  for (const GeneratedEvent& e : u.historyEvents) check(e.track == -1 || (e.track >= 0 && e.track < 2 && e.raceMode == 0));
+  for (int32_t c = -1; c <= 40; ++c) (void)u.getCupStars(c), (void)u.getNextEventInCup(c);
+  (void)u.getCurrentCup(), (void)u.getTotalCupStars(), (void)u.getNextEventGlobalIndex();
+  for (int32_t goal = 0; goal < 4; ++goal) (void)u.getGoalId(static_cast<uint32_t>(goal));
   const std::string first = print(player);
   check(parser.parse(first.data(), static_cast<uint32_t>(first.size())) == 0);
   SaveTreeReader again(&parser);

@@ -86,7 +86,8 @@ int32_t StateSetup::enter(double) {
   setStep(2);
   FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
   if (groups != nullptr) groups->clearFailed(7);
-  RaceEntrants::get().onEnterFrontend();
+  if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->onEnterFrontend();
+  else RaceEntrants::get().onEnterFrontend();
   StateSuspendController* suspend = m_game != nullptr ? m_game->getStateSuspendController() : nullptr;
   if (suspend != nullptr) suspend->arm();
   post("ENTER_FRONTEND");
@@ -127,7 +128,8 @@ int32_t StateSetup::update(double) {
     case 7: {
       StateSuspendController* suspend = m_game->getStateSuspendController();
       if (suspend != nullptr && suspend->isSuspended()) return 0;
-      RaceEntrants::get().onLeaveFrontend();
+      if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->onLeaveFrontend();
+      else RaceEntrants::get().onLeaveFrontend();
       return 1;
     }
     default:

@@ -57,6 +57,7 @@ public:
     int32_t raceIndex = 0;
     int32_t raceCount = 1;
     int32_t teamMode = 0;  // 0 no teams
+    int32_t entrantCount = 12;  // the most entrants the event's settings take (at most 12)
   };
   static Settings& getCurrent();
 };
@@ -315,6 +316,10 @@ struct RaceEntrantSlot {
   int32_t driverLivery = -1;
   int32_t kartLivery = -1;
   int32_t setupValue = 0;
+  uint32_t connected = 1;    // a network entrant's presence; 1 for local and AI entrants
+  uint32_t raceState = 4;
+  uint8_t listed = 0;
+  uint32_t participation = 0;
 };
 
 // The entrants of the race and the local players' count, as the framework reads them (the

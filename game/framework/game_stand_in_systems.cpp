@@ -16,7 +16,6 @@ KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation",
 KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
@@ -39,34 +38,6 @@ KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typ
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
 
 uint8_t NetRateLimitManager::s_flushRequested = 0;
-
-namespace {
-EntrantsSystem* g_entrants = nullptr;
-} // namespace
-
-EntrantsSystem::EntrantsSystem() { g_entrants = this; }
-
-EntrantsSystem::~EntrantsSystem() {
-  if (g_entrants == this) g_entrants = nullptr;
-}
-
-EntrantsSystem* EntrantsSystem::get() { return g_entrants; }
-
-void EntrantsSystem::createEntrants() {
-  RaceEntrants& entrants = RaceEntrants::get();
-  entrants.removeAllEntrants();
-  const int32_t count = requestedCount < 1 ? 1 : requestedCount > 12 ? 12 : requestedCount;
-  PlayersSystem* players = PlayersSystem::get();
-  for (int32_t slot = 0; slot < count; ++slot) {
-    RaceEntrantSlot entrant;
-    entrant.slot = slot;
-    entrant.uniqueId = 100 + static_cast<uint32_t>(slot);
-    entrant.player = players != nullptr ? players->getPlayer(static_cast<uint32_t>(slot)) : nullptr;
-    entrant.aiDriven = entrant.player == nullptr;
-    entrant.viewports = slot == 0 && entrant.player != nullptr ? 1u : 0u;
-    entrants.entrants.push_back(entrant);
-  }
-}
 
 KtErrorCode RaceManagerSystem::initialise() {
   if (owner != nullptr && raceFlow == nullptr) raceFlow = dynamic_cast<RaceFlowQueries*>(owner->getRaceFlowSystem());

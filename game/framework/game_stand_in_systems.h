@@ -12,7 +12,9 @@
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
 #include "file_groups.h"
+#include "entrants_system.h"
 #include "message_system.h"
+#include "race_data_system.h"
 #include "race_flow_queries.h"
 #include "state_suspend_controller.h"
 
@@ -56,26 +58,10 @@ public:
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
-// The entrants a launch asks for, until the entrants system lands: the count and the slots it
-// makes (RaceEntrants, which the framework reads).
-class EntrantsSystem : public GameSubsystem {
-public:
-  EntrantsSystem();
-  ~EntrantsSystem() override;
-  // The process's entrants system, null when none exists.
-  static EntrantsSystem* get();
-  // The entrant count of the device's performance level.
-  int32_t getEntrantCountSetting() const { return countSetting; }
-  // requestedCount slots (1-12): the players first, in their order, then computer drivers.
-  void createEntrants();
-  int32_t countSetting = 8;
-  int32_t requestedCount = 0;
-};
 GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;

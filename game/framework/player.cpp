@@ -10,16 +10,6 @@
 #include <cstdio>
 #include <iterator>
 
-void ProfileUnlocks::writeBlock(SaveTreeWriter& writer) const {
-  writer.beginBlock("UnlockSave");
-  writer.endBlock();
-}
-
-void ProfileUnlocks::readBlock(SaveTreeReader& reader) {
-  reader.beginBlock("UnlockSave");
-  reader.endBlock();
-}
-
 ProfileReserved::ProfileReserved(const ProfileTables* tables) : ProfileSection(tables) { std::fill(std::begin(words), std::end(words), -1); }
 
 void PlayerProfile::resetSections() {

@@ -8,6 +8,7 @@
 #include "profile/profile_section.h"
 #include "profile/profile_stats.h"
 #include "profile/profile_tutorials.h"
+#include "profile/profile_unlocks.h"
 
 #include <cstdint>
 
@@ -17,41 +18,24 @@ class SaveTreeWriter;
 struct ProfileTables;
 struct RaceEntrantSlot;
 
+// What a race's result is recorded against, gathered by the caller from the race and flow state.
+struct RaceResultContext {
+  enum Mode : int32_t { kOtherMode = 0, kChallengeMode = 1, kBossMode = 2 };
+  uint8_t networkSession = 0;
+  int32_t raceMode = kOtherMode;  // the race modes named "Challenge" and "Boss" are told apart
+  uint8_t inCup = 0;              // the event is part of a cup
+  int32_t cup = 0, event = 0;     // the flow manager's cup and event
+  uint32_t dailyTarget = 0;       // the daily challenge target of the track
+  uint32_t dailyResult = 0;       // the race manager's result value
+  uint32_t harderBoundary = 0, easierBoundary = 0;  // the loading-hint streak positions
+  int32_t bossDriver = -1;        // driver-info row of the cup's boss, -1 not found
+  uint8_t firstPromptDue = 0;     // tutorial prompt 0 is due
+};
+
 // One achievement's state in the profile: unlocked, or how far along (percent).
 struct PlayerAchievementProgress {
   bool unlocked = false;
   float percent = 0.0f;
-};
-
-// The unlock record until its own issue lands: the unlocked items by category. Its block
-// "UnlockSave" is written empty.
-class ProfileUnlocks : public ProfileSection {
-public:
-  enum Category : int32_t { kTracks = 3, kRaceModes = 4 };
-  static constexpr uint32_t kMaxItems = 32;
-  explicit ProfileUnlocks(const ProfileTables* tables = nullptr) : ProfileSection(tables) {}
-  void writeBlock(SaveTreeWriter& writer) const;
-  void readBlock(SaveTreeReader& reader);
-  // Adds the item when absent (a full list keeps what it has).
-  void ensureItem(int32_t category, uint32_t item) {
-    if (isItemUnlocked(category, item)) return;
-    if (count < kMaxItems) items[count] = item, categories[count++] = category;
-  }
-  bool isItemUnlocked(int32_t category, uint32_t item) const {
-    for (uint32_t i = 0; i < count; ++i)
-      if (categories[i] == category && items[i] == item) return true;
-    return false;
-  }
-  // Perks acquired outside a purchase, announced later; a full list keeps what it has.
-  static constexpr uint32_t kMaxPerkUnlocks = 15;
-  void addPerkUnlock(int32_t perk) {
-    if (perkUnlockCount < kMaxPerkUnlocks) perkUnlocks[perkUnlockCount++] = perk;
-  }
-  uint32_t items[kMaxItems] = {};
-  int32_t categories[kMaxItems] = {};
-  uint32_t count = 0;
-  int32_t perkUnlocks[kMaxPerkUnlocks] = {};
-  uint32_t perkUnlockCount = 0;
 };
 
 // The section that holds 240 words and no block.
@@ -100,6 +84,10 @@ public:
   // Writes / reads the eight blocks in their order: "Stats", "Driver", "Tutorials", "Analytics",
   // "Experience", "GameOptions", "Difficulty", "UnlockSave".
   void save(SaveTreeWriter& writer) const;
+  // Writes a finished (completed 1), restarted or quit race into the profile: statistics, the
+  // completed-race count, and for a completed race outside a session the daily challenge or the
+  // cup stars, boss and cup progress; leaves the flow manager's last-event record.
+  void recordRaceResult(bool completed, uint32_t raceSeconds, int32_t position, const RaceResultContext& context);
   void load(SaveTreeReader& reader);
   bool hasPlayAssist(int32_t id) const;
   bool isLocal() const { return remote == 0; }
@@ -119,6 +107,8 @@ public:
   uint32_t networkId = 0;  // the session peer it plays on
   uint8_t lastRaceWithoutProgress = 0;
   static constexpr uint32_t kSessionCounters = 10;
+  // The session counters the race result keeps: the runs of improving and not improving races.
+  static constexpr uint32_t kImprovementRun = 0, kNonImprovementRun = 1;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
   // The three play-assist slots (-1 empty) of a player without a profile.
   int32_t playAssists[3] = {-1, -1, -1};

@@ -1,6 +1,7 @@
 // The players system: creating and removing players, the lead player, and the save section.
 #include "players_system.h"
 
+#include "entrants_system.h"
 #include "game_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
@@ -109,7 +110,8 @@ void PlayersSystem::handleUiEvents(bool add) {
 
 void PlayersSystem::onEnterFrontend(void*) {
   OsdPageManager::get().setViewportEntrant(0, -1);
-  RaceEntrants::get().removeAllEntrants();
+  if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
+  else RaceEntrants::get().removeAllEntrants();
   for (uint32_t i = 0; i < m_localCount; ++i)
     if (m_local[i]->profile != nullptr) m_local[i]->profile->experience.takeResultsSnapshot();
 }

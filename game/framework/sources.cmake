@@ -10,6 +10,7 @@ target_sources(game_framework PRIVATE
   framework/database/event_database_entries.cpp
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
+  framework/entrants_system.cpp
   framework/file_groups.cpp
   framework/developer_systems.cpp
   framework/game_application_info.cpp
@@ -57,6 +58,7 @@ target_sources(game_framework PRIVATE
   framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
   framework/player.cpp
+  framework/player_race_result.cpp
   framework/players_system.cpp
   framework/profile/profile_driver.cpp
   framework/profile/profile_driver_block.cpp
@@ -65,7 +67,11 @@ target_sources(game_framework PRIVATE
   framework/profile/profile_stats.cpp
   framework/profile/profile_tables.cpp
   framework/profile/profile_tutorials.cpp
+  framework/profile/profile_unlocks.cpp
+  framework/profile/profile_unlocks_block.cpp
+  framework/profile/profile_unlocks_cups.cpp
   framework/profile/save_tree.cpp
+  framework/race_data_system.cpp
   framework/save/save_file_layers.cpp
   framework/save/save_game_file.cpp
   framework/save/save_system.cpp

@@ -3,6 +3,7 @@
 #include "game_application_states.h"
 
 #include "base/core/kt_log.h"
+#include "entrants_system.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "multiplayer_manager_system.h"
@@ -172,7 +173,10 @@ void StateLoading::stepUnload() {
       break;
     case 18:
       if (MultiplayerManagerSystem* multiplayer = m_game->getMultiplayerManagerSystem()) (void)multiplayer->resetToSingleView();
-      if (UiFlow::instance().flowMode != UiFlow::kNextCupRace) RaceEntrants::get().removeAllEntrants();
+      if (UiFlow::instance().flowMode != UiFlow::kNextCupRace) {
+        if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
+        else RaceEntrants::get().removeAllEntrants();
+      }
       if (RaceStartBarrier* gate = barrier()) gate->arrive();
       setStep(19);
       break;

@@ -45,6 +45,35 @@ struct ProfileTables {
   uint32_t knownPerkCount = 0;
   uint32_t knownPerks[kMaxKnownPerks] = {};
   char defaultPlayerName[17] = "Player";  // "lng_default_player_name"
+  // The unlock record's item tables by category: row names, null for a row that is not valid
+  // (the caller keeps the names).
+  struct UnlockNames {
+    uint32_t count = 0;
+    const char* const* names = nullptr;
+  };
+  UnlockNames unlockNames[11];
+  // Per driver row: its type and the djb2 hashes of its "DriverLivery" and "KartLivery" texts
+  // (older saves unlock drivers from the liveries held).
+  int32_t driverType[kMaxDrivers] = {};
+  uint32_t driverLiveryHash[kMaxDrivers] = {};
+  uint32_t driverKartLiveryHash[kMaxDrivers] = {};
+  uint8_t demoMode = 0;  // the user preference "demo_mode_enabled"
+  // The cup tables, classic ("events.Cups") and fantasy ("events.FantasyCups"): per cup its
+  // event count, which events are the boss ("Boss" race mode) and the stars the boss asks.
+  static constexpr uint32_t kMaxCups = 32;
+  struct CupInfo {
+    uint32_t eventCount = 0;
+    uint32_t bossEvents = 0;  // bit e: event e is a boss event
+    uint32_t requiredStars = 0;
+  };
+  struct CupTable {
+    uint32_t count = 0;  // the table's cups; only the first kMaxCups are described
+    CupInfo cups[kMaxCups];
+  };
+  CupTable cupTables[2];
+  // "events.FantasyCups.cupBlock": absent, or the value (-1: no block).
+  uint8_t hasFantasyCupBlock = 0;
+  int32_t fantasyCupBlock = -1;
   // Calendar seconds now and the local offset from UTC (tests fix both).
   int64_t (*now)() = nullptr;  // null: the system clock
   int32_t localOffset = 0;

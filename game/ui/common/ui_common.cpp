@@ -161,7 +161,7 @@ void UiCommon::onPerkAcquired(MessageRecord* record) {
   if (NetworkMessaging::get().isSessionActive()) return;
   PlayersSystem* players = PlayersSystem::get();
   Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
-  if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(perk);
+  if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(static_cast<uint32_t>(perk));
 }
 
 void UiCommon::resumeRace() {

@@ -64,9 +64,9 @@ void addRemoteUnlocks(RaceEntrantSlot& entrant, const NetworkRaceSetup::Entrant&
   if (entry.local || entry.ai || entrant.player == nullptr || entrant.player->profile == nullptr) return;
   ProfileUnlocks& unlocks = entrant.player->profile->unlocks;
   for (uint32_t i = 0; i < entry.trackFlags.size(); ++i)
-    if (entry.trackFlags[i] != 0) unlocks.ensureItem(ProfileUnlocks::kTracks, i);
+    if (entry.trackFlags[i] != 0) unlocks.ensureItem(kUnlockTracks, i);
   for (uint32_t i = 0; i < entry.raceModeFlags.size(); ++i)
-    if (entry.raceModeFlags[i] != 0) unlocks.ensureItem(ProfileUnlocks::kRaceModes, i);
+    if (entry.raceModeFlags[i] != 0) unlocks.ensureItem(kUnlockRaceModes, i);
 }
 
 // The "default_lap_count" of the Track row's base: missing gives 3 without the row, else 0.

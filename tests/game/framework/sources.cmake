@@ -6,6 +6,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_database.cpp
+  game/framework/test_entrants_system.cpp
   game/framework/test_force_feedback.cpp
   game/framework/test_game_data_stores.cpp
   game/framework/test_developer_systems.cpp
@@ -31,6 +32,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_players.cpp
   game/framework/test_profile_blocks.cpp
   game/framework/test_profile_progress.cpp
+  game/framework/test_profile_unlocks.cpp
   game/framework/test_race_mode_table.cpp
   game/framework/test_race_start_barrier.cpp
   game/framework/test_save_file.cpp

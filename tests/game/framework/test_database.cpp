@@ -288,3 +288,25 @@ TEST_F(DatabaseTest, AFailedAllocationSkipsOrLosesOnlyWhatItHitAndLeaksNothing) 
 }
 
 } // namespace
+
+namespace {
+// The race data names: a power-up kind finds its catalogue entry by name; kinds 7-10 share the
+// entries of 0, 1, 5 and 4; kinds outside 0-18 (19 is none) answer "None" and no entry.
+TEST_F(DatabaseTest, PowerupKindsFindTheirEntriesByTheRaceDataNames) {
+  collection("powerup_database.powerups", "Powerup", {"Ricochet", "Overdrive", "BubbleTrap"});
+  build();
+  EXPECT_STREQ(RaceDataSystem::getPowerupName(7), "Ricochet");
+  ASSERT_NE(RaceDataSystem::getPowerupEntry(0), nullptr);
+  EXPECT_EQ(RaceDataSystem::getPowerupEntry(7), RaceDataSystem::getPowerupEntry(0));
+  EXPECT_EQ(RaceDataSystem::getPowerupEntry(9), RaceDataSystem::getPowerupEntry(5));
+  EXPECT_EQ(RaceDataSystem::getPowerupEntry(10), RaceDataSystem::getPowerupEntry(4));
+  EXPECT_NE(RaceDataSystem::getPowerupEntry(5), nullptr);
+  EXPECT_EQ(RaceDataSystem::getPowerupEntry(1), nullptr);  // "Seeker" is not in the catalogue
+  for (const int32_t kind : {-1, 19, 20, 1000}) {
+    EXPECT_STREQ(RaceDataSystem::getPowerupName(kind), "None") << kind;
+    EXPECT_EQ(RaceDataSystem::getPowerupEntry(kind), nullptr) << kind;
+  }
+  EXPECT_STREQ(RaceDataSystem::names()[5].text, "Forwards");
+  EXPECT_EQ(RaceDataSystem::names()[8].hash, 0x7C89BBD5u);  // djb2("None")
+}
+} // namespace

@@ -110,17 +110,17 @@ TEST_F(UiCommonTest, PerksAreCollectedDuringAPurchaseAndRecordedOtherwise) {
   for (int32_t perk = 1; perk <= 7; ++perk) postPerk(perk);
   EXPECT_EQ(common.collectedPerkCount, 6) << "the seventh is ignored";
   EXPECT_EQ(common.collectedPerks[5], 6);
-  EXPECT_EQ(profile.unlocks.perkUnlockCount, 0u);
+  EXPECT_EQ(profile.unlocks.perkSlotId, 0u);
   common.finishPerkCollection();
   postPerk(40);
-  ASSERT_EQ(profile.unlocks.perkUnlockCount, 1u);
-  EXPECT_EQ(profile.unlocks.perkUnlocks[0], 40);
+  ASSERT_EQ(profile.unlocks.perkSlotId, 1u);
+  EXPECT_EQ(profile.unlocks.perkUnlocks[0], 40u);
   LoopbackNetworkHub hub(1);
   NetworkMessaging local(&hub, 1), other(&hub, 2);
   NetworkMessaging::install(&local);
   ASSERT_TRUE(NetworkMessaging::get().isSessionActive());
   postPerk(41);
-  EXPECT_EQ(profile.unlocks.perkUnlockCount, 1u) << "in a network session none is recorded";
+  EXPECT_EQ(profile.unlocks.perkSlotId, 1u) << "in a network session none is recorded";
   NetworkMessaging::install(nullptr);
   players.setLeadPlayer(nullptr);
 }

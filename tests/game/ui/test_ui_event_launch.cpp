@@ -45,12 +45,13 @@ protected:
     set(instance("tracks.Tracks", "Track", 1) + ".mirror", "true", GameValueCode::kBool);
     collection("events.Cups", "Cup", {"Bronze"});
     set(instance("events.Cups", "Cup", 0) + ".boss", "Hog");
+    // four entrants whatever the machine's performance tier
+    for (const char* tier : {"low", "medium", "high", "veryhigh"}) set(std::string("entrant.count_") + tier, "4", GameValueCode::kInt);
     RaceModeTable::load(values.get());
     database = std::make_unique<Database>(&pool);
     database->load(values.get());
     // Bolt and Cleo are the large-head drivers that the computer drivers are drawn from.
     setDriverTypes({0, 4, 4, 0, 0});
-    entrants.countSetting = 4;
     flow = std::make_unique<UiFlowManager>(&pool);
   }
   void TearDown() override {
@@ -226,15 +227,15 @@ TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
     EXPECT_EQ(GameAnalytics::s_gatesActive, allOn);
     EXPECT_EQ(WorldObjectPlacement::isExcluded("PurchaseGateWTeleport"), !allOn);
     // The large-head driver (Cleo, row 2) races with set-up value 0; the others keep theirs.
-    EXPECT_EQ(dump(), "Harbour Reverse Race 4 10000 1 0 | 0:lead 3 3/1 7 1:remote 2 2/2 0 2:remote 4 4/0 6");
+    EXPECT_EQ(dump(), "Harbour Reverse Race 4 10000 1 0 | 0:lead 3 3/1 7 1:remote 2 2/2 0 2:ai 4 4/0 6");
     EXPECT_EQ(store.getCurrent().seed, 99u);
   }
   const Player* remote = players.getPlayer(1);
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(remote->networkId, 2u);
-  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 2));
-  EXPECT_FALSE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 1));
-  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kRaceModes, 1));
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(kUnlockTracks, 2));
+  EXPECT_FALSE(remote->profile->unlocks.isItemUnlocked(kUnlockTracks, 1));
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(kUnlockRaceModes, 1));
   EXPECT_EQ(players.getLeadPlayer()->networkId, 1u);
 }
 } // namespace

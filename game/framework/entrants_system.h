@@ -1,0 +1,42 @@
+// The entrants system: the race's roster of at most 12 entrants, one per player (or per network
+// set-up entry) and the rest computer drivers, created as an event launches and removed when the
+// race ends or the front end is entered. The roster is RaceEntrants, which the framework reads.
+#pragma once
+
+#include "game_subsystem.h"
+
+#include <cstdint>
+
+struct RaceEntrantSlot;
+
+class EntrantsSystem : public GameSubsystem {
+public:
+  static constexpr uint32_t kMaxEntrants = 12;
+  EntrantsSystem();
+  ~EntrantsSystem() override;
+  // The process's entrants system, null when none exists.
+  static EntrantsSystem* get();
+  KtErrorCode shutdown() override;
+  // "entrant.count_low" .. "entrant.count_veryhigh" for the device's performance tier 0-3 (any
+  // other tier reads "entrant.count_high"); 0 when absent.
+  int32_t getEntrantCountSetting() const;
+  // In a network session one entrant per set-up entry (with its player unless an AI slot); else
+  // every player, then computer drivers up to min(requestedCount, the settings' count).
+  void createEntrants();
+  // Appends an entrant (setup: the network set-up entry's slot and presence, or none) and posts
+  // "ENTRANTADDED"; null with code 28 and a log line when 12 are held.
+  RaceEntrantSlot* addEntrant(class Player* player, int32_t setupSlot = -1, uint32_t presence = 1);
+  // From the last to the first: "ENTRANTREMOVED", then off the roster.
+  void removeAllEntrants();
+  RaceEntrantSlot* getEntrant(uint32_t slot);
+  RaceEntrantSlot* findEntrantById(uint32_t id);
+  // The entrant's display name: the player's (when preferred), the driver's, else "Entrant".
+  static void getName(const RaceEntrantSlot& entrant, char* buffer, uint32_t size, bool preferPlayerName);
+  // The application states' and race flow's hooks on participation and race state.
+  void onEnterFrontend();
+  void onLeaveFrontend();
+  void onRaceEnter();
+  void setAllRaceStates2();
+
+  int32_t requestedCount = 0;
+};

@@ -1,0 +1,165 @@
+// The entrants system: the roster built from the players or the network set-up, the events each
+// change posts, the 12-entrant limit, names, and the count setting by performance tier.
+#include "framework/entrants_system.h"
+
+#include "framework/game_service_stand_ins.h"
+#include "framework/launch_service_stand_ins.h"
+#include "framework/message_system.h"
+#include "framework/network/network_messaging.h"
+#include "framework/players_system.h"
+#include "game_value_fixture.h"
+#include "recording_save_system.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "platform/host/kt_device.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+// Keeps the slot of every posted entrant, in order.
+struct EntrantListener {
+  std::vector<int32_t> slots;
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &EntrantListener::onMessage)};
+  void onMessage(MessageRecord* record) {
+    if (record->size < sizeof(MessageRecord) + sizeof(RaceEntrantSlot*)) return;
+    const RaceEntrantSlot* e = *reinterpret_cast<RaceEntrantSlot**>(reinterpret_cast<uint8_t*>(record) + sizeof(MessageRecord));
+    slots.push_back(e->slot);
+  }
+};
+
+struct RosterFixture : ::testing::Test {
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  RecordingSaveSystem saves;
+  PlayersSystem players;
+  EntrantsSystem entrants;
+  EntrantListener added, removed;
+  void SetUp() override {
+    RaceEntrants::get().reset();
+    ASSERT_EQ(players.initialise(), 0);
+    ASSERT_EQ(bus.subscribe("ENTRANTADDED", &added.delegate), 0);
+    ASSERT_EQ(bus.subscribe("ENTRANTREMOVED", &removed.delegate), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(entrants.shutdown(), 0);
+    EXPECT_EQ(players.shutdown(), 0);
+    CurrentRaceSettings::getCurrent().entrantCount = 12;
+    RaceEntrants::get().reset();
+  }
+};
+} // namespace
+
+TEST_F(RosterFixture, TwoPlayersAndFourComputerDriversMakeTheRaceOfSix) {
+  Player* lead = players.createLeadPlayer();
+  Player* second = players.createPlayer(Player::kLocal, Player::kNoNetworkId);
+  ASSERT_NE(second, nullptr);
+  CurrentRaceSettings::getCurrent().entrantCount = 6;
+  entrants.requestedCount = 8;
+  entrants.createEntrants();
+  const std::vector<RaceEntrantSlot>& roster = RaceEntrants::get().entrants;
+  ASSERT_EQ(roster.size(), 6u);
+  EXPECT_EQ(roster[0].player, lead);
+  EXPECT_EQ(roster[1].player, second);
+  for (uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(roster[i].slot, static_cast<int32_t>(i));
+    EXPECT_EQ(roster[i].uniqueId, i);
+    EXPECT_EQ(roster[i].connected, 1u);
+    EXPECT_EQ(roster[i].aiDriven, i >= 2) << i;
+  }
+  EXPECT_EQ(added.slots, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(entrants.getEntrant(5), &RaceEntrants::get().entrants[5]);
+  EXPECT_EQ(entrants.getEntrant(6), nullptr);
+  entrants.removeAllEntrants();
+  EXPECT_EQ(removed.slots, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+  EXPECT_TRUE(RaceEntrants::get().entrants.empty());
+}
+
+TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
+  Player* lead = players.createLeadPlayer();
+  lead->networkId = 4;
+  Player* remote = players.createPlayer(Player::kRemote, 9);
+  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  setup.reset();
+  setup.entrants = {{2, 0, 9, false, false, 0, {}, {}}, {0, 0, 4, true, false, 0, {}, {}}, {1, 0, 4, true, true, 0, {}, {}}};
+  LoopbackNetworkHub hub(4);
+  NetworkMessaging local(&hub, 4);
+  NetworkMessaging::install(&local);
+  entrants.requestedCount = 3;
+  entrants.createEntrants();
+  NetworkMessaging::install(nullptr);
+  setup.reset();
+  const std::vector<RaceEntrantSlot>& roster = RaceEntrants::get().entrants;
+  ASSERT_EQ(roster.size(), 3u);
+  EXPECT_EQ(roster[0].player, remote);
+  EXPECT_EQ(roster[0].uniqueId, 2u);
+  EXPECT_EQ(roster[1].player, lead);
+  EXPECT_EQ(roster[2].player, nullptr);  // an AI slot has no player even on a player's peer
+  EXPECT_EQ(entrants.findEntrantById(2), &RaceEntrants::get().entrants[0]);
+  EXPECT_EQ(entrants.findEntrantById(7), nullptr);
+}
+
+TEST_F(RosterFixture, AThirteenthEntrantIsRefusedWithALogLine) {
+  KtCaptureLog log;
+  for (uint32_t i = 0; i < 12; ++i) ASSERT_NE(entrants.addEntrant(nullptr), nullptr);
+  const RaceEntrantSlot* first = &RaceEntrants::get().entrants[0];
+  KtErrorScope scope;
+  EXPECT_EQ(entrants.addEntrant(nullptr), nullptr);
+  EXPECT_EQ(scope.code, 28);
+  EXPECT_TRUE(log.contains("no room for a 13th entrant"));
+  EXPECT_EQ(RaceEntrants::get().entrants.size(), 12u);
+  EXPECT_EQ(&RaceEntrants::get().entrants[0], first);  // the roster never moves its entrants
+  EXPECT_EQ(added.slots.size(), 12u);
+}
+
+TEST_F(RosterFixture, AnEntrantWithoutPlayerOrDriverIsNamedEntrant) {
+  Player* lead = players.createLeadPlayer();
+  RaceEntrantSlot* human = entrants.addEntrant(lead);
+  RaceEntrantSlot* ai = entrants.addEntrant(nullptr);
+  char name[32];
+  EntrantsSystem::getName(*ai, name, sizeof(name), true);
+  EXPECT_STREQ(name, "Entrant");
+  EntrantsSystem::getName(*human, name, sizeof(name), true);
+  EXPECT_STREQ(name, "Player");
+  EntrantsSystem::getName(*human, name, sizeof(name), false);
+  EXPECT_STREQ(name, "Entrant");
+}
+
+TEST_F(RosterFixture, TheStateHooksMoveParticipationAndRaceState) {
+  entrants.addEntrant(nullptr)->participation = 2;
+  entrants.addEntrant(nullptr)->listed = 1;
+  entrants.onLeaveFrontend();
+  EXPECT_EQ(RaceEntrants::get().entrants[0].participation, 3u);
+  EXPECT_EQ(RaceEntrants::get().entrants[1].raceState, 4u);
+  entrants.onRaceEnter();
+  EXPECT_EQ(RaceEntrants::get().entrants[1].participation, 1u);
+  EXPECT_EQ(RaceEntrants::get().entrants[0].raceState, 1u);
+  entrants.setAllRaceStates2();
+  EXPECT_EQ(RaceEntrants::get().entrants[1].raceState, 2u);
+  entrants.onEnterFrontend();
+  EXPECT_EQ(RaceEntrants::get().entrants[0].raceState, 0u);
+}
+
+namespace {
+struct CountSettingFixture : GameValueFixture {
+  void TearDown() override {
+    KtDevice::setMachineNameOverride(nullptr);
+    GameValueFixture::TearDown();
+  }
+};
+} // namespace
+
+TEST_F(CountSettingFixture, TheEntrantCountIsReadForTheDevicesPerformanceTier) {
+  GameValueDataWriter writer{GameValueDatabase::kMain};
+  writer.add("entrant.count_low", GameValueCode::kInt, "4");
+  writer.add("entrant.count_high", GameValueCode::kInt, "10");
+  ASSERT_EQ(load(writer), 0);
+  EntrantsSystem entrants;
+  KtDevice::setMachineNameOverride("iPhone5,1");  // tier 2
+  EXPECT_EQ(entrants.getEntrantCountSetting(), 10);
+  KtDevice::setMachineNameOverride("iPhone3,3");  // tier 0
+  EXPECT_EQ(entrants.getEntrantCountSetting(), 4);
+  KtDevice::setMachineNameOverride("iPhone4,1");  // tier 1: no "entrant.count_medium"
+  EXPECT_EQ(entrants.getEntrantCountSetting(), 0);
+}
