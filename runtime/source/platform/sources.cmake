@@ -18,6 +18,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_sound_kit.cpp
   source/platform/host/kt_stderr_filter.cpp
   source/platform/host/kt_touch_replay.cpp
+  source/platform/host/kt_udp_socket.cpp
   source/platform/host/kt_user_defaults.cpp
   source/platform/host/kt_user_service.cpp
   source/platform/ios/analytics_interface.cpp
