@@ -252,13 +252,23 @@ void NetworkTransport::readDatagram(const NetworkPeerAddress& from, const void* 
   ++peer->stats.packetsReceived;
   NetworkPacketReader reader;
   if (!reader.begin(data, bytes)) return;
+  const bool wasConnected = peer->connected;
+  if (!wasConnected) {
+    // The accept that connects us rides with the first messages of the connection; they are
+    // read before the flags, so take the accept first or they would be dropped, yet acknowledged.
+    NetworkPacketReader probe;
+    NetworkPacketFlags early;
+    if (probe.begin(data, bytes) && probe.readFlags(early) && early.accept) peer->connected = true;
+  }
   applyAcks(*peer, reader);
   NetworkPacketFlags flags;
   // The rest of a packet that could not be taken whole is ignored, flags too: it is not
   // acknowledged, so its reliable messages come again.
   if (!readMessages(*peer, reader) || !reader.readFlags(flags)) return;
   if (flags.notConnected) {
-    peer->reset(m_messages, false);
+    // Before the first connection nothing queued has been sent (messages wait for it), so the
+    // queue and its numbering stand as they are; dropping them lost every early message.
+    peer->reset(m_messages, false, !wasConnected);
     peer->acceptPending = true;
   }
   if (flags.accept) peer->connected = true;

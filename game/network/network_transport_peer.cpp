@@ -92,10 +92,13 @@ void NetworkTransportPeer::freePacket(NetworkTransportSentPacket* packet, Networ
   freePackets.push_back(packet);
 }
 
-void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full) {
-  for (auto* message : sendQueue) pool.release(message);
-  sendQueue.clear();
-  queuedBytes = 0;
+void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full, bool keepUnsent) {
+  if (!keepUnsent) {
+    for (auto* message : sendQueue) pool.release(message);
+    sendQueue.clear();
+    queuedBytes = 0;
+    std::fill(std::begin(nextMessageSequence), std::end(nextMessageSequence), 0u);
+  }
   pendingAcks.clear();
   for (auto* packet : inFlight) freePacket(packet, pool);
   inFlight.clear();
@@ -107,7 +110,6 @@ void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full) {
     queue.clear();
   }
   std::fill(std::begin(expected), std::end(expected), 0u);
-  std::fill(std::begin(nextMessageSequence), std::end(nextMessageSequence), 0u);
   nextPacketSequence = 0;
   if (!full) return;
   stats = NetworkTransportPeerStats();

@@ -117,7 +117,8 @@ struct NetworkTransportPeer {
 
   // Empties every queue (releasing messages) and clears the sequence state; full also resets
   // the statistics, flow control and the connection flags (a new connection keeps them).
-  void reset(NetworkTransportMessagePool& pool, bool full);
+  // keepUnsent keeps the send queue and its numbering: nothing of it has left yet.
+  void reset(NetworkTransportMessagePool& pool, bool full, bool keepUnsent = false);
   // Queues at the message's (time, channel) place, after equal keys.
   void enqueue(NetworkTransportMessage* message);
   // Adds the packet sequence s, seen at t, to the ranges to acknowledge.

@@ -297,6 +297,20 @@ TEST(NetworkTransportReliability, GracefulCloseDrainsFirst) {
   EXPECT_EQ(hard.a.messagesInUse(), 0u);
 }
 
+TEST(NetworkTransportReliability, MessagesQueuedBeforeTheHandshakeArrive) {
+  TransportPair pair;
+  for (const char* text : {"one", "two", "three"}) pair.a.send(text, 3 + (text[1] == 'h') * 2, kAddressB, 5, 0);
+  pair.b.send("back", 4, kAddressA, 1, 0);
+  std::vector<std::string> atB, atA;
+  for (int i = 0; i < 200 && (atB.size() < 3 || atA.empty()); ++i) {
+    pair.step();
+    for (auto& m : pair.drain(pair.b)) atB.push_back(m);
+    for (auto& m : pair.drain(pair.a)) atA.push_back(m);
+  }
+  EXPECT_EQ(atB, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(atA, std::vector<std::string>{"back"});
+}
+
 TEST(NetworkTransportReliability, NotConnectedPeerGetsNoMessagesUntilAccepted) {
   MemoryWire wire;
   MemoryDevice device(wire, kAddressA);
@@ -445,6 +459,7 @@ TEST(NetworkTransportPacing, SendRate) {
 TEST(NetworkTransportLimitsTest, FloodOfNewAddressesOnlyFillsThePeerTable) {
   TransportPair pair;
   ASSERT_TRUE(pair.connect());
+  pair.drain(pair.b);
   for (uint32_t i = 0; i < 200; ++i) {
     const NetworkPeerAddress stranger = NetworkPeerAddress::fromIpv4(10, 1, static_cast<uint8_t>(i / 250), static_cast<uint8_t>(i % 250), 7);
     pair.deviceA.inbox.push_back({stranger, kAddressA, craftPacket(i, {}, {}, {true, false, true})});
