@@ -13,6 +13,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_host_services.cpp
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
+  source/platform/host/kt_peer_session.cpp
   source/platform/host/kt_platform.cpp
   source/platform/host/kt_service_bridge.cpp
   source/platform/host/kt_sound_kit.cpp
