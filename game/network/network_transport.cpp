@@ -496,13 +496,23 @@ void NetworkTransport::updateStatistics() {
   const uint64_t now = KtClock::ticks();
   if (m_statisticsStart == 0) m_statisticsStart = now;
   const uint64_t elapsed = now - m_statisticsStart;
-  if (elapsed < 5 * KtClock::kTicksPerSecond) return;
-  m_averageUpdateMicros = m_updateCount != 0 ? static_cast<float>(m_updateNs / 1000.0 / m_updateCount) : 0.0f;
-  const double frames = static_cast<double>(elapsed) / 33333333.0;
-  m_averageQueueMicros = static_cast<float>(static_cast<double>(m_queueNs) / 1000.0 / frames);
-  m_updateNs = m_queueNs = 0;
-  m_updateCount = 0;
-  m_statisticsStart = now;
+  if (elapsed >= 5 * KtClock::kTicksPerSecond) {
+    m_averageUpdateMicros = m_updateCount != 0 ? static_cast<float>(m_updateNs / 1000.0 / m_updateCount) : 0.0f;
+    const double frames = static_cast<double>(elapsed) / 33333333.0;
+    m_averageQueueMicros = static_cast<float>(static_cast<double>(m_queueNs) / 1000.0 / frames);
+    m_updateNs = m_queueNs = 0;
+    m_updateCount = 0;
+    m_statisticsStart = now;
+  }
+  if (m_debugPrinter == nullptr) return;
+  if (m_debugMain) printMainPage();
+  if (m_debugFlowControl) printFlowControlPage();
+}
+
+void NetworkTransport::setDebugPrinter(DebugLineFn printer, void* context) {
+  KtMutexLock lock(m_mutex);
+  m_debugPrinter = printer;
+  m_debugContext = context;
 }
 
 void NetworkTransport::getLocalAddress(NetworkPeerAddress& out) {

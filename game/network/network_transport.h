@@ -59,6 +59,10 @@ public:
   virtual void setDebugMainPage(bool on);
   virtual void setDebugFlowControlPage(bool on);
 
+  // Where the debug pages' lines go (the debug text printer); none: the pages are not drawn.
+  using DebugLineFn = void (*)(void* context, const char* line);
+  void setDebugPrinter(DebugLineFn printer, void* context);
+
   // The clock update reads (milliseconds); the monotonic clock unless replaced (tests, benches).
   void setClock(ClockFn clock, void* context);
   // One datagram fed to the parser as if the device had delivered it (fuzzing, tests).
@@ -90,6 +94,8 @@ private:
   void fillMessages(NetworkTransportPeer& peer, NetworkTransportSentPacket& record, class NetworkPacketWriter& writer,
                     uint32_t& written);
   bool drained() const;
+  void printMainPage();
+  void printFlowControlPage();
 
   KtMutex m_mutex;
   bool m_open = false;
@@ -105,6 +111,8 @@ private:
   ClockFn m_clock = nullptr;
   void* m_clockContext = nullptr;
   bool m_debugMain = false, m_debugFlowControl = false;
+  DebugLineFn m_debugPrinter = nullptr;
+  void* m_debugContext = nullptr;
   uint64_t m_updateNs = 0, m_queueNs = 0;
   uint32_t m_updateCount = 0;
   uint64_t m_statisticsStart = 0;

@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "network/network_device_udp.h"
 #include "network/network_transport_peer.h"
+#include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ TEST(NetworkDeviceUdp, DefaultsAndConfiguredSettings) {
 
 TEST(NetworkDeviceUdp, BindsTheNextPortWhenTheFirstIsTaken) {
   const uint16_t base = udpTestBase(0);
+  KtCaptureLog log;
   KtUdpSocket blocker;
   ASSERT_TRUE(blocker.open(2048, 4096, 1));  // opens though Linux refuses the low-water mark
+  EXPECT_TRUE(log.contains("send low-water mark not set"));
   ASSERT_TRUE(blocker.bindFirstFree(base, 1));
   NetworkDeviceUDP device(loopbackSettings(base));
   ASSERT_TRUE(device.open());

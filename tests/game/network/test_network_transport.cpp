@@ -593,3 +593,27 @@ TEST(NetworkTransportLoss, EveryReliableMessageArrivesOnceInOrder) {
   EXPECT_GT(lossyA.reordered, 10u);
 }
 } // namespace
+
+namespace {
+void collectDebugLine(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
+
+TEST(NetworkTransportDebug, PagesShowEveryPeer) {
+  TransportPair pair;
+  ASSERT_TRUE(pair.connect());
+  std::vector<std::string> lines;
+  pair.a.setDebugPrinter(collectDebugLine, &lines);
+  pair.a.updateStatistics();
+  EXPECT_TRUE(lines.empty());  // both pages off
+  pair.a.setDebugMainPage(true);
+  pair.a.setDebugFlowControlPage(true);
+  pair.a.updateStatistics();
+  std::string all;
+  for (const auto& l : lines) all += l + "|";
+  EXPECT_EQ(lines.front(), "Network Transport");
+  EXPECT_NE(all.find("10.0.0.2:5000:     RTT:"), std::string::npos) << all;
+  EXPECT_NE(all.find("Local address:\n      "), std::string::npos) << all;
+  EXPECT_NE(all.find("10.0.0.1:5000|Main Update:"), std::string::npos) << all;
+  EXPECT_NE(all.find("Network Transport - Flow Control|Send Rate:     1.000000    |Backlog: "), std::string::npos) << all;
+  EXPECT_NE(all.find("  1.000000          0    |"), std::string::npos) << all;  // the top level's row
+}
+} // namespace
