@@ -24,6 +24,7 @@ constexpr uint32_t kUrgentAckNumbers = 16;
 constexpr uint32_t kMaxBytesInFlight = 65536;
 constexpr uint32_t kBackoffMs = 15;
 constexpr uint32_t kFailedSendAgeMs = 2000;
+constexpr uint32_t kOrderReserve = 16;  // records per size class kept for in-order messages
 // The bits of a message entry around its payload: more bit, channel, sequence, length.
 constexpr uint32_t kMessageEntryBits = 1 + 4 + 12 + 10;
 
@@ -264,15 +265,18 @@ void NetworkTransport::readDatagram(const NetworkPeerAddress& from, const void* 
   NetworkPacketFlags flags;
   // The rest of a packet that could not be taken whole is ignored, flags too: it is not
   // acknowledged, so its reliable messages come again.
-  if (!readMessages(*peer, reader) || !reader.readFlags(flags)) return;
+  bool acknowledge = true;
+  if (!readMessages(*peer, reader, acknowledge) || !reader.readFlags(flags)) return;
   if (flags.notConnected) {
-    // Before the first connection nothing queued has been sent (messages wait for it), so the
-    // queue and its numbering stand as they are; dropping them lost every early message.
-    peer->reset(m_messages, false, !wasConnected);
+    // A peer that never said it counts us as connected has not seen our accept and has taken
+    // none of our messages (nor have we sent any before our own connection): the queue, what is
+    // in flight and their numbering stand, or those messages would be lost without a word.
+    peer->reset(m_messages, false, !wasConnected || !peer->confirmed);
     peer->acceptPending = true;
   }
   if (flags.accept) peer->connected = true;
-  if (flags.ackRequested && !m_closing) peer->addPendingAck(reader.sequence(), m_now);
+  if (!flags.notConnected && peer->connected) peer->confirmed = true;
+  if (flags.ackRequested && !m_closing && acknowledge) peer->addPendingAck(reader.sequence(), m_now);
   peer->stats.lastReceive = m_now;
 }
 
@@ -298,10 +302,19 @@ void NetworkTransport::applyAcks(NetworkTransportPeer& peer, NetworkPacketReader
   }
 }
 
-bool NetworkTransport::readMessages(NetworkTransportPeer& peer, NetworkPacketReader& reader) {
+bool NetworkTransport::readMessages(NetworkTransportPeer& peer, NetworkPacketReader& reader, bool& acknowledge) {
   NetworkPacketMessage entry;
+  acknowledge = true;
   while (reader.nextMessage(entry)) {
-    NetworkTransportMessage* message = m_messages.acquire(entry.length);
+    // Messages that arrive ahead of the one a channel waits for may not take the last records:
+    // held until the gap fills, they could leave no record for the message that fills it, and
+    // the channel would never move again.
+    const bool ahead = entry.channel >= 2 && entry.sequence != peer.expected[entry.channel];
+    NetworkTransportMessage* message = m_messages.acquire(entry.length, ahead ? kOrderReserve : 0);
+    if (message == nullptr && ahead) {
+      acknowledge = false;  // read on for the message the channel waits for; all come again
+      continue;
+    }
     if (message == nullptr) return false;
     if (entry.length != 0) std::memcpy(message->data, entry.payload, entry.length);
     message->length = entry.length;
@@ -309,6 +322,8 @@ bool NetworkTransport::readMessages(NetworkTransportPeer& peer, NetworkPacketRea
     message->channel = entry.channel;
     message->sequence = entry.channel == 0 ? NetworkTransportMessage::kUnsequenced : entry.sequence;
     if (!peer.connected || m_closing) {
+      // An acknowledgement would tell the sender a reliable message arrived that was dropped.
+      if (entry.channel != 0) acknowledge = false;
       m_messages.release(message);
       continue;
     }

@@ -83,8 +83,9 @@ private:
   void dropAllPeers();
   bool readPackets();
   void applyAcks(NetworkTransportPeer& peer, NetworkPacketReader& reader);
-  // False when the rest of the packet is to be ignored.
-  bool readMessages(NetworkTransportPeer& peer, NetworkPacketReader& reader);
+  // False when the rest of the packet is to be ignored; acknowledge false when the packet must
+  // come again (a reliable message of it was not taken).
+  bool readMessages(NetworkTransportPeer& peer, NetworkPacketReader& reader, bool& acknowledge);
   void retransmit();
   void writePackets(bool flush);
   // Whether the peer gets a packet now; counts the skips.

@@ -22,9 +22,9 @@ NetworkTransportMessagePool::NetworkTransportMessagePool() {
   }
 }
 
-NetworkTransportMessage* NetworkTransportMessagePool::acquire(uint32_t bytes) {
+NetworkTransportMessage* NetworkTransportMessagePool::acquire(uint32_t bytes, uint32_t reserve) {
   for (uint32_t c = 0; c < kClassCount; ++c) {
-    if (kClassBytes[c] < bytes || m_free[c].empty()) continue;
+    if (kClassBytes[c] < bytes || m_free[c].size() <= reserve) continue;
     NetworkTransportMessage* message = m_free[c].back();
     m_free[c].pop_back();
     message->refCount = 1;

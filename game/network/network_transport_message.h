@@ -30,9 +30,9 @@ public:
   NetworkTransportMessagePool(const NetworkTransportMessagePool&) = delete;
   NetworkTransportMessagePool& operator=(const NetworkTransportMessagePool&) = delete;
 
-  // A record of the first class, smallest first, that holds bytes and has one free, with a
-  // count of 1; null when none has (always above 850 bytes).
-  NetworkTransportMessage* acquire(uint32_t bytes);
+  // A record of the first class, smallest first, that holds bytes and has more than reserve
+  // free, with a count of 1; null when none has (always above 850 bytes).
+  NetworkTransportMessage* acquire(uint32_t bytes, uint32_t reserve = 0);
   void addRef(NetworkTransportMessage* message) { ++message->refCount; }
   // Returns the record to its class when the count drops to 0.
   void release(NetworkTransportMessage* message);

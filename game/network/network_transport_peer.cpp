@@ -100,7 +100,13 @@ void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full, b
     std::fill(std::begin(nextMessageSequence), std::end(nextMessageSequence), 0u);
   }
   pendingAcks.clear();
-  for (auto* packet : inFlight) freePacket(packet, pool);
+  for (auto* packet : inFlight) {
+    if (keepUnsent) {
+      for (uint32_t i = 0; i < packet->messageCount; ++i) enqueue(packet->messages[i]);  // the reference moves
+      packet->messageCount = 0;
+    }
+    freePacket(packet, pool);
+  }
   inFlight.clear();
   bytesInFlight = 0;
   historyCount = historyHead = 0;
@@ -114,7 +120,7 @@ void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full, b
   if (!full) return;
   stats = NetworkTransportPeerStats();
   flowControl = NetworkTransportFlowControl();
-  connected = acceptPending = dropped = false;
+  connected = acceptPending = confirmed = dropped = false;
   backoffUntil = 0;
   lastAckRequest = 0;
 }

@@ -112,12 +112,14 @@ struct NetworkTransportPeer {
   uint32_t lastAckRequest = 0;
   bool connected = false;
   bool acceptPending = false;
+  bool confirmed = false;  // a packet of the peer's said it counts us as connected
   uint32_t backoffUntil = 0;
   bool dropped = false;
 
   // Empties every queue (releasing messages) and clears the sequence state; full also resets
   // the statistics, flow control and the connection flags (a new connection keeps them).
-  // keepUnsent keeps the send queue and its numbering: nothing of it has left yet.
+  // keepUnsent keeps the send queue and its numbering, and puts the in-flight messages back in
+  // it: the peer has taken none of them yet.
   void reset(NetworkTransportMessagePool& pool, bool full, bool keepUnsent = false);
   // Queues at the message's (time, channel) place, after equal keys.
   void enqueue(NetworkTransportMessage* message);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -42,6 +43,7 @@ public:
     Datagram d{m_address, to, std::vector<uint8_t>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length)};
     m_wire.sent.push_back(d);
     if (dropSends > 0) return --dropSends, true;
+    if (dropWhen && dropWhen(d.bytes)) return true;
     for (auto* device : m_wire.devices) {
       if (device->m_open && NetworkPeerAddress::equals(device->m_address, to)) device->inbox.push_back(d);
     }
@@ -61,6 +63,7 @@ public:
 
   std::deque<Datagram> inbox;
   uint32_t dropSends = 0;  // the next sends are lost on the wire (reported as sent)
+  std::function<bool(const std::vector<uint8_t>&)> dropWhen;  // lost when it answers true
   bool failSends = false;
 
 private:

@@ -190,6 +190,26 @@ TEST(NetworkTransportReliability, ChannelOrderTable) {
   }
 }
 
+TEST(NetworkTransportReliability, MessagesAheadOfAGapLeaveRoomForTheOneThatFillsIt) {
+  // 400 messages of 200 bytes arrive on channel 2 without the first: more than the records of
+  // their size classes (256 + 64). The first must still find a record when it comes.
+  CraftedPeer p;
+  const std::vector<uint8_t> body(200, 7);
+  uint32_t packet = 1;
+  for (uint32_t seq = 1; seq <= 400; seq += 4) {
+    std::vector<CraftedMessage> messages;
+    for (uint32_t k = 0; k < 4; ++k) messages.push_back({2, seq + k, body});
+    p.deliver(craftPacket(packet++, {}, messages, {}));
+  }
+  EXPECT_LT(p.t.findPeer(kAddressB)->receiveQueues[2].size(), 320u);
+  p.deliver(craftPacket(packet++, {}, {{2, 0, body}}, {}));
+  uint8_t buffer[NetworkTransport::kMaxMessageBytes];
+  uint32_t length = 0, channel = 0, delivered = 0;
+  NetworkPeerAddress from;
+  while (p.t.receive(buffer, length, sizeof(buffer), from, channel)) ++delivered;
+  EXPECT_GT(delivered, 1u);  // the first and the run queued behind it
+}
+
 TEST(NetworkTransportReliability, PacketsThatNoWriterMakesEndTheParse) {
   // A channel of 10-15 or a length of 851-1023 fits the fields but is not the transport's: the
   // messages before it stay, the flags after it are not applied.
@@ -309,6 +329,53 @@ TEST(NetworkTransportReliability, MessagesQueuedBeforeTheHandshakeArrive) {
   }
   EXPECT_EQ(atB, (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(atA, std::vector<std::string>{"back"});
+}
+
+TEST(NetworkTransportReliability, LostAcceptKeepsWhatWasInFlight) {
+  // a's first packet after connecting (its accept, with the messages) is lost: b, unconnected,
+  // says notConnected again, and a must send the same messages once more, not drop them.
+  TransportPair pair;
+  for (const char* text : {"m1", "m2"}) pair.a.send(text, 2, kAddressB, 3, 0);
+  int lost = 0;
+  pair.deviceA.dropWhen = [&lost](const std::vector<uint8_t>& bytes) {
+    const ReadPacket packet = readPacket({{}, {}, bytes});
+    return packet.flags.accept && !packet.messages.empty() && lost++ == 0;
+  };
+  std::vector<std::string> got;
+  for (int i = 0; i < 300 && got.size() < 2; ++i) {
+    pair.step();
+    for (auto& m : pair.drain(pair.b)) got.push_back(m);
+  }
+  EXPECT_EQ(lost, 2);  // the drop and the check of the packet that came through
+  EXPECT_EQ(got, (std::vector<std::string>{"m1", "m2"}));
+}
+
+TEST(NetworkTransportReliability, DroppedMessagesAreNotAcknowledged) {
+  // Reliable messages from a peer not yet connected are dropped: their packet must not be
+  // acknowledged, or the sender would count them delivered.
+  MemoryWire wire;
+  MemoryDevice device(wire, kAddressA);
+  ManualClock clock;
+  NetworkTransport t(&device, nullptr);
+  t.setClock(ManualClock::read, &clock);
+  ASSERT_TRUE(t.open(NetworkTransport::kModeUdp));
+  NetworkPacketFlags ask;
+  ask.ackRequested = true;
+  device.inbox.push_back({kAddressB, kAddressA, craftPacket(7, {}, {{0, 0, {1}}}, ask)});
+  device.inbox.push_back({kAddressB, kAddressA, craftPacket(8, {}, {{3, 0, {1}}}, ask)});
+  t.update();
+  NetworkPacketFlags accept;
+  accept.accept = true;
+  device.inbox.push_back({kAddressB, kAddressA, craftPacket(9, {}, {}, accept)});
+  std::vector<std::pair<uint32_t, uint32_t>> acks;
+  for (int i = 0; i < 60; ++i) {
+    clock.now += 16;
+    t.update();
+  }
+  for (const auto& d : wire.sent) {
+    for (const auto& a : readPacket(d).acks) acks.push_back(a);
+  }
+  EXPECT_EQ(acks, (std::vector<std::pair<uint32_t, uint32_t>>{{7, 1}}));  // channel 0's only
 }
 
 TEST(NetworkTransportReliability, NotConnectedPeerGetsNoMessagesUntilAccepted) {
