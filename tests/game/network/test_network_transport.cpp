@@ -578,47 +578,22 @@ TEST(NetworkTransportLimitsTest, FailedSendBacksOffAndResends) {
   EXPECT_EQ(pair.drain(pair.b), std::vector<std::string>{"again"});
 }
 
-// Thousands of reliable messages over a wire that drops 20%, duplicates and reorders.
-TEST(NetworkTransportLoss, EveryReliableMessageArrivesOnceInOrder) {
+// Thousands of reliable messages over a wire that drops 20%, duplicates and reorders, sent
+// from the first pass on (through the handshake's own losses), for several seeds.
+class NetworkTransportLoss : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(NetworkTransportLoss, EveryReliableMessageArrivesOnceInOrder) {
   ManualClock clock;
   MemoryWire wire;
   MemoryDevice rawA(wire, kAddressA), rawB(wire, kAddressB);
-  LossyDevice lossyA(rawA, 11, 0.2, 0.1, 0.1), lossyB(rawB, 12, 0.2, 0.1, 0.1);
+  LossyDevice lossyA(rawA, GetParam(), 0.2, 0.1, 0.1), lossyB(rawB, GetParam() + 100, 0.2, 0.1, 0.1);
   NetworkTransport a(&lossyA, nullptr), b(&lossyB, nullptr);
   a.setClock(ManualClock::read, &clock);
   b.setClock(ManualClock::read, &clock);
   ASSERT_TRUE(a.open(0) && b.open(0));
-  // handshake on an unreliable ping until b hears a
   char buffer[NetworkTransport::kMaxMessageBytes];
   uint32_t length = 0, channel = 0;
   NetworkPeerAddress from;
-  bool heard = false;
-  for (int i = 0; i < 1000 && !heard; ++i) {
-    a.send("ping", 4, kAddressB, 0, 0);
-    b.send("pong", 4, kAddressA, 0, 0);
-    clock.now += 16;
-    a.update();
-    b.update();
-    while (b.receive(buffer, length, sizeof(buffer), from, channel)) heard = true;
-    while (a.receive(buffer, length, sizeof(buffer), from, channel)) {}
-  }
-  ASSERT_TRUE(heard);
-  // both sides connected, and the handshake's held-back packets delivered, before the stream
-  for (int i = 0; i < 1000; ++i) {
-    const auto* pa = a.findPeer(kAddressB);
-    const auto* pb = b.findPeer(kAddressA);
-    if (pa && pb && pa->connected && pb->connected) break;
-    clock.now += 16;
-    a.update();
-    b.update();
-  }
-  for (int i = 0; i < 10; ++i) {
-    clock.now += 16;
-    a.update();
-    b.update();
-  }
-  ASSERT_TRUE(a.findPeer(kAddressB)->connected && b.findPeer(kAddressA)->connected);
-  while (b.receive(buffer, length, sizeof(buffer), from, channel)) {}
   constexpr uint32_t kMessages = 4000;
   uint32_t nextToSend = 0;
   uint32_t nextExpected[10] = {};
@@ -659,6 +634,7 @@ TEST(NetworkTransportLoss, EveryReliableMessageArrivesOnceInOrder) {
   EXPECT_GT(lossyA.duplicated, 10u);
   EXPECT_GT(lossyA.reordered, 10u);
 }
+INSTANTIATE_TEST_SUITE_P(Seeds, NetworkTransportLoss, ::testing::Values(11u, 12u, 13u, 14u, 15u));
 } // namespace
 
 namespace {
