@@ -121,6 +121,7 @@ void NetworkIOSGKSessionImplementation::update() {
   bool cancelled = false, removed = false;
   {
     KtMutexLock lock(m_mutex);
+    if (m_debugVisible && m_debugPrinter != nullptr) printDebugPage();
     cancelled = m_pickerCancelled;
     m_pickerCancelled = false;
     for (uint32_t i = 0; i < m_peerCount; ++i) {
@@ -237,4 +238,36 @@ void NetworkIOSGKSessionImplementation::getConnectedPeerId(uint32_t n, char* out
       return;
     }
   }
+}
+
+void NetworkIOSGKSessionImplementation::setDebugPrinter(DebugLineFn printer, void* context) {
+  KtMutexLock lock(m_mutex);
+  m_debugPrinter = printer;
+  m_debugContext = context;
+}
+
+void NetworkIOSGKSessionImplementation::printDebugPage() {
+  static const char* const kStates[] = {"Disconnected", "Connecting  ", "Connected   "};
+  m_debugPrinter(m_debugContext, "Network iOS GKSession");
+  char line[256], name[64];
+  for (uint32_t i = 0; i < m_peerCount; ++i) {
+    const PeerData& peer = m_peers[i];
+    getDisplayName(peer.peerId, name, sizeof(name));
+    const int32_t state = peer.state >= kDisconnected && peer.state <= kConnected ? peer.state : kDisconnected;
+    (void)KtString::format(line, sizeof(line), "Peer %16s (%16s):     %6d %s     %s", peer.peerId, name,
+                           static_cast<int>(peer.datagramsReceived), kStates[state],
+                           peer.available ? "Advertising" : "Not advertising");
+    m_debugPrinter(m_debugContext, line);
+  }
+  char local[kIdBytes];
+  getLocalPeerId(local);
+  getDisplayName(local, name, sizeof(name));
+  (void)KtString::format(line, sizeof(line), "Local Peer: %s (%s)", local[0] != 0 ? local : "None", name);
+  m_debugPrinter(m_debugContext, line);
+  (void)KtString::format(line, sizeof(line), "Advertising: %s", m_connectionsRefused ? "Disabled" : "Advertising");
+  m_debugPrinter(m_debugContext, line);
+  char session[96] = {};
+  if (m_sessionOpen) getSessionId(session, sizeof(session));
+  (void)KtString::format(line, sizeof(line), "Session: %s", session);
+  m_debugPrinter(m_debugContext, line);
 }

@@ -59,6 +59,10 @@ public:
   virtual void setDebugPageVisible(bool visible);
   virtual void getConnectedPeerId(uint32_t n, char* out);
 
+  // Where the debug page's lines go (the debug text printer); drawn by update while visible.
+  using DebugLineFn = void (*)(void* context, const char* line);
+  void setDebugPrinter(DebugLineFn printer, void* context);
+
   // The session's data delivery (main thread).
   void onDataReceived(const uint8_t* data, uint32_t length, const char* peerId);
   // The picker: joins the session or, cancelled, leaves none.
@@ -80,4 +84,8 @@ private:
   PeerData* m_peers;
   uint32_t m_peerCount = 0;
   bool m_debugVisible = false;
+  DebugLineFn m_debugPrinter = nullptr;
+  void* m_debugContext = nullptr;
+
+  void printDebugPage();
 };

@@ -138,6 +138,26 @@ TEST(NetworkGKSession, CancelAndLostPeerPostOneEventEach) {
   EXPECT_EQ(f.device.getPeerCount(), 2u);
 }
 
+void collectSessionLine(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
+
+TEST(NetworkGKSession, DebugPageWhileVisible) {
+  SessionFixture f;
+  f.connect({"7"});
+  std::vector<std::string> lines;
+  f.device.setDebugPrinter(collectSessionLine, &lines);
+  f.device.update();
+  EXPECT_TRUE(lines.empty());
+  f.device.setDebugPageVisible(true);
+  f.device.refuseConnections();
+  f.device.update();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "Network iOS GKSession");
+  EXPECT_EQ(lines[1], "Peer                7 (            Fake):          0 Connected        Not advertising");
+  EXPECT_EQ(lines[2], "Local Peer: 1000 (Fake)");
+  EXPECT_EQ(lines[3], "Advertising: Disabled");
+  EXPECT_EQ(lines[4].rfind("Session: com.kova.game.", 0), 0u);
+}
+
 TEST(NetworkGKSession, FrameTable) {
   KtPeerSession::Frame frame;
   frame.type = 2;
