@@ -17,8 +17,9 @@
 using namespace network_test;
 
 namespace {
-// A port range of this process's own, so that parallel test runs do not meet.
-uint16_t udpTestBase(uint32_t slot) { return static_cast<uint16_t>(20000 + (getpid() % 1000) * 40 + slot * 12); }
+// A port range of this process's own, so that parallel test runs do not meet, below the
+// ephemeral ports (32768 up) that other sockets take at random.
+uint16_t udpTestBase(uint32_t slot) { return static_cast<uint16_t>(20000 + (getpid() % 250) * 50 + slot * 12); }
 
 NetworkDeviceUDP::Settings loopbackSettings(uint16_t first) {
   NetworkDeviceUDP::Settings settings = {"lo", first, 11};

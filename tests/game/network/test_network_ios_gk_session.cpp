@@ -210,7 +210,7 @@ TEST(NetworkGKSession, NullVariantNeverConnects) {
 TEST(NetworkGKSession, TransportsExchangeOverTheLoopbackStandIn) {
   KtMainQueue mainQueue;
   KtPeerSession::Settings settings = KtPeerSession::defaultSettings();
-  settings.firstPort = static_cast<uint16_t>(40000 + (getpid() % 1000) * 8);
+  settings.firstPort = static_cast<uint16_t>(10000 + (getpid() % 1000) * 8);  // apart from the UDP tests' ports
   settings.portCount = 4;
   NetworkIOSGKSessionImplementation sessionA(KtPeerSession::create("udp", settings, &mainQueue), "com.kova.game", nullptr);
   NetworkIOSGKSessionImplementation sessionB(KtPeerSession::create("udp", settings, &mainQueue), "com.kova.game", nullptr);
