@@ -22,7 +22,7 @@ constexpr uint32_t kMessages = 10000;
 constexpr uint32_t kBytes = 200;
 constexpr double kLoss = 0.05;
 
-uint16_t benchPort(uint32_t slot) { return static_cast<uint16_t>(30000 + (getpid() % 1000) * 20 + slot * 12); }
+uint16_t benchPort(uint32_t slot) { return static_cast<uint16_t>(24000 + (getpid() % 300) * 25 + slot * 12); }
 
 // Loses a share of the datagrams sent through it.
 class BenchLossyDevice : public NetworkDevice {
