@@ -6,8 +6,15 @@ target_sources(game_network PRIVATE
   network/net_physics_smoothing.cpp
   network/network_bit_reader.cpp
   network/network_bit_writer.cpp
+  network/network_device_gk_session.cpp
+  network/network_device_udp.cpp
+  network/network_ios_gk_session.cpp
   network/network_message_serialiser.cpp
   network/network_peer_address.cpp
+  network/network_transport.cpp
+  network/network_transport_debug.cpp
+  network/network_transport_message.cpp
   network/network_transport_packet.cpp
+  network/network_transport_peer.cpp
   network/score_net_messages.cpp
 )

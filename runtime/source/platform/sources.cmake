@@ -14,11 +14,13 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_network_time_source.cpp
+  source/platform/host/kt_peer_session.cpp
   source/platform/host/kt_platform.cpp
   source/platform/host/kt_service_bridge.cpp
   source/platform/host/kt_sound_kit.cpp
   source/platform/host/kt_stderr_filter.cpp
   source/platform/host/kt_touch_replay.cpp
+  source/platform/host/kt_udp_socket.cpp
   source/platform/host/kt_user_defaults.cpp
   source/platform/host/kt_user_service.cpp
   source/platform/ios/analytics_interface.cpp

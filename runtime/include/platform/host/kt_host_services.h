@@ -24,8 +24,9 @@ struct KtHostConfig {
   const char* sound = "host";      // the sound kit: "host" | "null" (refuses to start)
   const char* achievements = "file";  // the achievement service: "file" | "null" (never signed in)
   const char* users = "host";      // the user service: "host" | "null" (no users)
+  const char* peers = "udp";       // peer sessions: "udp" (loopback ports) | "null" (never connects)
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null", "null"}; }
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null", "null", "null"}; }
 };
 
 class KtHostServices {

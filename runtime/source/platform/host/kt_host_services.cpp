@@ -7,6 +7,7 @@
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_host.h"
 #include "platform/host/kt_main_queue.h"
+#include "platform/host/kt_peer_session.h"
 #include "platform/host/kt_service_bridge.h"
 #include "platform/host/kt_sound_kit.h"
 #include "platform/host/kt_user_defaults.h"
@@ -26,13 +27,16 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   KtSoundKit* soundProbe = KtSoundKit::create(config.sound);
   const bool soundKnown = soundProbe != nullptr;
   delete soundProbe;
+  KtPeerSession* peerProbe = KtPeerSession::create(config.peers, KtPeerSession::defaultSettings(), nullptr);
+  const bool peersKnown = peerProbe != nullptr;
+  delete peerProbe;
   if (!services->gl || !services->defaults || !services->services || !services->achievements || !services->users ||
       !clockKnown ||
-      !soundKnown) {
-    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s, users %s)\n",
+      !soundKnown || !peersKnown) {
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s, users %s, peers %s)\n",
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
                       config.defaults ? config.defaults : "-", config.services ? config.services : "-",
-                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-", config.users ? config.users : "-");
+                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-", config.users ? config.users : "-", config.peers ? config.peers : "-");
     delete services;
     return KtError::setLast(KtErr::kInvalid);
   }
@@ -40,6 +44,8 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   services->displayPeriodNs = config.displayPeriodNs;
   // The sound kit is process-wide, as the phone's is: the audio module starts this variant.
   KtSoundKit::setDefaultVariant(config.sound);
+  // Peer sessions too: the network system makes its session device of this variant.
+  KtPeerSession::setDefaultVariant(config.peers);
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
   // The game reads its preferences and reaches the service bridges through these.
   KtUserDefaults::setStandard(services->defaults);
