@@ -13,6 +13,7 @@
 #include "physics/kt_test_world.h"
 #include "race/modes/points_gate.h"
 #include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
 #include "race/modes/race_system_pole_position.h"
 #include "race/modes/race_system_catch_the_trophy.h"
@@ -22,6 +23,7 @@
 #include "ui/utils/utils_text.h"
 #include "support/kt_capture_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -29,12 +31,13 @@
 #include <vector>
 
 namespace {
-enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kModes };
-const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial", "Refuel", "TotalRacing"};
+enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kClassicMode, kModes };
+const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial", "Refuel", "TotalRacing", "ClassicElimination"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
 constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull,
-                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull, 0x20fb73200fc75ff6ull};
+                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull, 0x20fb73200fc75ff6ull,
+                                              0x3ab01b08433304acull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them
@@ -71,6 +74,8 @@ protected:
     }
     if (timeTrial != nullptr) timeTrial->onRaceDeactivate();
     if (totalRacing != nullptr) (void)totalRacing->shutdown();
+    if (classic != nullptr) classic->onRaceDeactivate();
+    classic.reset();
     fuel.reset();
     totalRacing.reset();
     gates.clear();
@@ -161,6 +166,17 @@ protected:
       fuel = std::make_unique<RaceSystemFuel>();
       fuel->enableKarts();
 
+    } else if (mode == kClassicMode) {
+      classic = std::make_unique<RaceSystemEliminationClassic>();
+      ASSERT_EQ(classic->initialise(), 0);
+      classic->activate();
+      classic->startingPoints = 3;
+      classic->victoryPoints = 6;
+      classic->eliminationDistance = 25.0f;
+      classic->victoryTime = 1.0f;
+      classic->fadeOutStateTime = classic->fadeInStateTime = 0.5f;
+      classic->countdownTime = 1.0f;
+      classic->onRaceActivate();
     } else if (mode == kTotalRacingMode) {
       totalRacing = std::make_unique<RaceSystemTotalRacing>();
       ASSERT_EQ(totalRacing->initialise(), 0);
@@ -220,6 +236,9 @@ protected:
     if (trophies != nullptr) {
       ASSERT_EQ(trophies->update(kStep), 0);
     }
+    if (classic != nullptr) {
+      ASSERT_EQ(classic->update(kStep), 0);
+    }
     if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
       Entrant* entrant = &raceEntrants[(frame / 180) % kRaceKarts];
       (void)totalRacing->awardBadge(entrant, nullptr, 0);
@@ -253,6 +272,11 @@ protected:
       const uint32_t words[] = {elimination->state, elimination->roundIndex};
       hash = modeFnv(hash, words, sizeof(words));
     }
+    if (classic != nullptr) {
+      const uint32_t words[] = {classic->state, classic->eliminatedCount};
+      hash = modeFnv(hash, words, sizeof(words));
+      hash = modeFnv(hash, classic->out, sizeof(classic->out));
+    }
     for (const auto& gate : gates) {
       const uint32_t words[] = {gate->state, gate->hasStar};
       hash = modeFnv(hash, words, sizeof(words));
@@ -275,6 +299,7 @@ protected:
   std::unique_ptr<RaceSystemTimetrial> timeTrial;
   std::unique_ptr<RaceSystemFuel> fuel;
   std::unique_ptr<RaceSystemTotalRacing> totalRacing;
+  std::unique_ptr<RaceSystemEliminationClassic> classic;
   std::vector<std::unique_ptr<PointsGate>> gates;
 };
 
@@ -321,6 +346,12 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
     for (const Entrant& entrant : raceEntrants) awarded += entrant.score.points;
     EXPECT_GE(awarded, 13 * 5) << "thirteen badges of 10, scaled by position";
   }
+  if (mode == kClassicMode) {
+    int32_t best = 0;
+    for (const Entrant& entrant : raceEntrants) best = std::max(best, entrant.score.points);
+    EXPECT_GE(best, classic->victoryPoints) << "rounds were played until a winner reached the victory points";
+    EXPECT_EQ(classic->state, static_cast<uint32_t>(RaceSystemEliminationClassic::kIdle)) << "and the match is over";
+  }
   if (mode == kTrophyMode) {
     EXPECT_GE(raceEntrants[0].score.points, 10) << "the leader on the centre line collects the trophies ahead";
     EXPECT_EQ(raceEntrants[0].score.points % 5, 0) << "trophies worth 5";
@@ -337,7 +368,7 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
 
 INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism,
                          ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode,
-                                                              kTotalRacingMode),
+                                                              kTotalRacingMode, kClassicMode),
                                             ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
