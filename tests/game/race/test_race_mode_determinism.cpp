@@ -2,7 +2,8 @@
 // line for forty seconds, the mode's race system running beside the race manager, give one golden
 // hash of the karts, their scores and the mode's state, with no physics workers and with three.
 // Pole position pays by position; elimination puts the last kart out each round; points gates
-// stand along the centre line and score the karts that drive through them; trophies grow on the
+// ("PointsGate" objects with their trigger zones) stand across the road and score the karts that
+// drive through them; trophies grow on the
 // test track's spawn points ahead of the leader for the karts to collect; the time trial boosts
 // every kart at the start; the refuelling race burns the tanks and the track's fuel pick-up
 // refills them; total racing turns badges, one every three seconds, into points by position.
@@ -12,7 +13,11 @@
 #include "kt_kart_circuit.h"
 #include "physics/kt_test_world.h"
 #include "race/modes/points_gate.h"
+#include "race/modes/points_gate_component.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/xml/kt_xml_reader.h"
 #include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
 #include "race/modes/race_system_pole_position.h"
 #include "race/modes/race_system_catch_the_trophy.h"
@@ -22,6 +27,7 @@
 #include "ui/utils/utils_text.h"
 #include "support/kt_capture_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -29,12 +35,16 @@
 #include <vector>
 
 namespace {
-enum Mode { kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kModes };
-const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", "CatchTheTrophy", "TimeTrial", "Refuel", "TotalRacing"};
+enum Mode {
+  kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kClassicMode, kModes
+};
+const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates",       "CatchTheTrophy",
+                                        "TimeTrial",    "Refuel",      "TotalRacing", "ClassicElimination"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
-constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0x6ea19bf2974a6aa0ull,
-                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull, 0x20fb73200fc75ff6ull};
+constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0xe69d2b2ae74632d6ull,
+                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull,
+                                              0x20fb73200fc75ff6ull, 0x3ab01b08433304acull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them
@@ -60,7 +70,12 @@ protected:
       elimination->onRaceDeactivate();
       (void)elimination->shutdown();
     }
-    for (auto& gate : gates) gate->deactivate();
+    for (KtGameComponentHierarchy* root : gateRoots) {
+      (void)root->deactivate();
+      EXPECT_EQ(defs.destroyInstance(root), 0);
+      objects.erase(std::find(objects.begin(), objects.end(), root));
+    }
+    gateRoots.clear();
     if (gateSystem != nullptr) {
       gateSystem->onRaceDeactivate();
       (void)gateSystem->shutdown();
@@ -71,9 +86,10 @@ protected:
     }
     if (timeTrial != nullptr) timeTrial->onRaceDeactivate();
     if (totalRacing != nullptr) (void)totalRacing->shutdown();
+    if (classic != nullptr) classic->onRaceDeactivate();
+    classic.reset();
     fuel.reset();
     totalRacing.reset();
-    gates.clear();
     trophies.reset();
     timeTrial.reset();
     pole.reset();
@@ -161,6 +177,17 @@ protected:
       fuel = std::make_unique<RaceSystemFuel>();
       fuel->enableKarts();
 
+    } else if (mode == kClassicMode) {
+      classic = std::make_unique<RaceSystemEliminationClassic>();
+      ASSERT_EQ(classic->initialise(), 0);
+      classic->activate();
+      classic->startingPoints = 3;
+      classic->victoryPoints = 6;
+      classic->eliminationDistance = 25.0f;
+      classic->victoryTime = 1.0f;
+      classic->fadeOutStateTime = classic->fadeInStateTime = 0.5f;
+      classic->countdownTime = 1.0f;
+      classic->onRaceActivate();
     } else if (mode == kTotalRacingMode) {
       totalRacing = std::make_unique<RaceSystemTotalRacing>();
       ASSERT_EQ(totalRacing->initialise(), 0);
@@ -169,19 +196,44 @@ protected:
       gateSystem = std::make_unique<RaceSystemPointsGate>();
       ASSERT_EQ(gateSystem->initialise(), 0);
       gateSystem->activate();
-      for (int i = 0; i < kGateCount; ++i) {
-        const float s = 40.0f + 60.0f * static_cast<float>(i);
-        const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
-        KtMatrix4 at;
-        at.col[3] = {f.x, f.y, f.z, 1.0f};
-        const int32_t colour = i % 4 == 3 ? PointsGate::kRed : i % 16 == 14 ? PointsGate::kYellow : PointsGate::kBlue;
-        gates.push_back(std::make_unique<PointsGate>(gateSystem.get()));
-        ASSERT_EQ(gates.back()->initialise(100 + i, colour, at), 0);
-        ASSERT_EQ(gates.back()->activate(), 0);
-        gates.back()->trackDistance = s;
-      }
+      placeGates();
       gateSystem->onRaceActivate();
     }
+  }
+
+  // The gates every 60 m from the first straight on, blue in runs of three, then a red, a yellow
+  // every fourth run: the test track's "PointsGate" template (a trigger zone across the road and
+  // the gate), placed as instances made by the gate system's factory.
+  void placeGates() {
+    ASSERT_EQ(PointsGateFactory::registerFactory(defs, &KtMemorySystem::getDefault(), gateSystem.get()), 0);
+    std::string text = "<instances count=\"" + std::to_string(kGateCount) + "\">\n";
+    for (int i = 0; i < kGateCount; ++i) {
+      const KtKartCircuit::Frame f = KtKartCircuit::centre(40.0f + 60.0f * static_cast<float>(i));
+      const int32_t colour = i % 4 == 3 ? PointsGate::kRed : i % 16 == 14 ? PointsGate::kYellow : PointsGate::kBlue;
+      char line[768];
+      std::snprintf(line, sizeof(line),
+                    "  <instance name=\"Gate_%d\" template=\"PointsGate\" uniqueid=\"%032x\">\n    <overrides>\n"
+                    "      <values name=\"root\"><value name=\"transform\" type=\"matrix4\" "
+                    "value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1\"/></values>\n"
+                    "      <values name=\"gate\"><value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/>"
+                    "<value name=\"GateColour\" type=\"int32\" value=\"%d\"/></values>\n    </overrides>\n  </instance>\n",
+                    i, 0x900 + i, f.rx, f.rz, f.fx, f.fz, f.x, f.y + 1.0f, f.z, 100 + i, colour);
+      text += line;
+    }
+    text += "</instances>\n";
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(reader.begin(), 0);
+    ASSERT_EQ(gateObjects.readXml(reader), 0);
+    (void)reader.end();
+    for (uint32_t i = 0; i < gateObjects.getCount(); ++i) {
+      KtGameComponentHierarchy* root = nullptr;
+      ASSERT_EQ(defs.createInstance(*gateObjects.getDefinition(i), root), 0) << "gate " << i;
+      ASSERT_EQ(root->activate(), 0);
+      objects.push_back(root);
+      gateRoots.push_back(root);
+    }
+    ASSERT_EQ(gateSystem->gates.size(), static_cast<size_t>(kGateCount)) << "every gate listed itself";
   }
 
   // Trophies worth 5 on the track's spawn points, a metre over the centre line every 100 m from
@@ -220,19 +272,14 @@ protected:
     if (trophies != nullptr) {
       ASSERT_EQ(trophies->update(kStep), 0);
     }
+    if (classic != nullptr) {
+      ASSERT_EQ(classic->update(kStep), 0);
+    }
     if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
       Entrant* entrant = &raceEntrants[(frame / 180) % kRaceKarts];
       (void)totalRacing->awardBadge(entrant, nullptr, 0);
     }
     if (gateSystem == nullptr) return;
-    for (auto& gate : gates) {
-      const KtVector4 g = gate->transform.col[3];
-      for (Kart* kart : raceKarts) {
-        const KtVector4 p = kart->physics.getTransform().col[3];
-        const float dx = p.x - g.x, dz = p.z - g.z;
-        if (dx * dx + dz * dz < kGateReach * kGateReach) gate->onOverlap(*kart);
-      }
-    }
     ASSERT_EQ(gateSystem->update(kStep), 0);
   }
 
@@ -253,7 +300,12 @@ protected:
       const uint32_t words[] = {elimination->state, elimination->roundIndex};
       hash = modeFnv(hash, words, sizeof(words));
     }
-    for (const auto& gate : gates) {
+    if (classic != nullptr) {
+      const uint32_t words[] = {classic->state, classic->eliminatedCount};
+      hash = modeFnv(hash, words, sizeof(words));
+      hash = modeFnv(hash, classic->out, sizeof(classic->out));
+    }
+    for (const PointsGate* gate : gateSystem != nullptr ? gateSystem->gates : std::vector<PointsGate*>()) {
       const uint32_t words[] = {gate->state, gate->hasStar};
       hash = modeFnv(hash, words, sizeof(words));
     }
@@ -266,7 +318,6 @@ protected:
     return hash;
   }
 
-  static constexpr float kGateReach = 7.0f;  // the road's half width and a little
   KtTestWorkers workers;
   std::unique_ptr<RaceSystemPolePosition> pole;
   std::unique_ptr<RaceSystemElimination> elimination;
@@ -275,7 +326,9 @@ protected:
   std::unique_ptr<RaceSystemTimetrial> timeTrial;
   std::unique_ptr<RaceSystemFuel> fuel;
   std::unique_ptr<RaceSystemTotalRacing> totalRacing;
-  std::vector<std::unique_ptr<PointsGate>> gates;
+  std::unique_ptr<RaceSystemEliminationClassic> classic;
+  KtGameObjectInstances gateObjects{&KtMemorySystem::getDefault()};
+  std::vector<KtGameComponentHierarchy*> gateRoots;
 };
 
 TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash) {
@@ -321,6 +374,12 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
     for (const Entrant& entrant : raceEntrants) awarded += entrant.score.points;
     EXPECT_GE(awarded, 13 * 5) << "thirteen badges of 10, scaled by position";
   }
+  if (mode == kClassicMode) {
+    int32_t best = 0;
+    for (const Entrant& entrant : raceEntrants) best = std::max(best, entrant.score.points);
+    EXPECT_GE(best, classic->victoryPoints) << "rounds were played until a winner reached the victory points";
+    EXPECT_EQ(classic->state, static_cast<uint32_t>(RaceSystemEliminationClassic::kIdle)) << "and the match is over";
+  }
   if (mode == kTrophyMode) {
     EXPECT_GE(raceEntrants[0].score.points, 10) << "the leader on the centre line collects the trophies ahead";
     EXPECT_EQ(raceEntrants[0].score.points % 5, 0) << "trophies worth 5";
@@ -337,7 +396,7 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
 
 INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism,
                          ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode,
-                                                              kTotalRacingMode),
+                                                              kTotalRacingMode, kClassicMode),
                                             ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kModeNames[std::get<0>(info.param)]) + "_" +
