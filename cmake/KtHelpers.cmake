@@ -167,8 +167,38 @@ function(kt_add_test_binary name)
   if(NOT KOVA_FUZZ AND KOVA_CONFIG STREQUAL "check")
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  kt_add_test_shards(${name} ${ARG_SOURCES})
+endfunction()
+
+# Tests per CTest shard of a GoogleTest binary: a process start of a sanitized test binary costs
+# about as much as a typical test, so one process per test doubled the test run.
+set(KT_TESTS_PER_SHARD 40)
+
+# Runs a GoogleTest binary as a few CTest tests, NAME/shardI, each one process running every Nth
+# test (GoogleTest's own sharding), so every test runs exactly once whatever the count. The shard
+# count follows the tests declared in the sources, counted when CMake runs: a test added since
+# only makes the shards a little longer.
+function(kt_add_test_shards name)
+  set(count 0)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(STRINGS "${path}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${KT_TESTS_PER_SHARD} - 1) / ${KT_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}/shard${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The output names each test as it starts and, at its end, each one that failed.
+    set_tests_properties(${name}/shard${index} PROPERTIES
+      LABELS ${name}
+      TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_COLOR=no;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  endforeach()
 endfunction()
 
 # kt_add_fuzz_target(name source AREAS ...): a libFuzzer target with its seed corpus in fuzz/corpus/<name>.

@@ -2,6 +2,7 @@
 #include "ai/ai_avoidance.h"
 
 #include "ai/ai_abilities.h"
+#include "ai/ai_vector_ops.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 
@@ -22,15 +23,10 @@ const char* const kSelfNames[] = {"ai_dev.avoidance.self.radius",         "ai_de
                                   "ai_dev.avoidance.self.time_horizon",   "ai_dev.avoidance.offset_angles.repel",
                                   "ai_dev.avoidance.offset_angles.sensitive", "ai_dev.avoidance.offset_angles.attract"};
 
-KtVector3 sub(const KtVector3& a, const KtVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
-float dot(const KtVector3& a, const KtVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-KtVector3 cross(const KtVector3& a, const KtVector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-KtVector3 normalise(const KtVector3& a) {
-  const float l = std::sqrt(dot(a, a));
-  return l > 0.0f ? KtVector3{a.x / l, a.y / l, a.z / l, 0.0f} : KtVector3{};
-}
+using AIVec::cross;
+using AIVec::dot;
+using AIVec::normalise;
+using AIVec::sub;
 KtVector4 column(const KtVector3& v, float w) { return {v.x, v.y, v.z, w}; }
 } // namespace
 

@@ -25,6 +25,11 @@ bool writeRows(FILE* file, const uint8_t* rgba, int32_t width, int32_t height) {
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Frames are dumped for checks that decode them at once: unfiltered rows at zlib's fastest level
+  // take a fifth of the default's time (24 against 120 ms a 1024x768 frame), for files half again
+  // as large.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   const size_t stride = static_cast<size_t>(width) * 4;
   for (int32_t row = height - 1; row >= 0; --row) png_write_row(png, rgba + static_cast<size_t>(row) * stride);
