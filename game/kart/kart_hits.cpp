@@ -22,7 +22,9 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
+#include "weapons/powerups/powerup_manager.h"
 #include "weapons/weapons/blue_bubble_aim_assist.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cmath>
 
@@ -240,6 +242,11 @@ void Kart::onUse() {
       holder.finishCycling();
     } else if (holder.isSafetyCarBlocked() && holder.heldKind == kSafetyCar) {
       holder.clearHeldPowerup();
+      // the car already out stays for another full lifetime
+      PowerupManager* manager = PowerupManager::get();
+      WeaponPowerupComponent* out = manager != nullptr ? manager->activeSafetyCar : nullptr;
+      if (out != nullptr && KtObjectTypeInfo::isA(out->getType(), &SafetyCarPowerupComponent::s_typeInfo))
+        static_cast<SafetyCarPowerupComponent*>(out)->refreshLifetime();
       if (AudioEventPlayer* player = AudioEventPlayer::get()) {
         player->postEvent(66, N, N, N, 7, 2, 3, entrant, nullptr, 0, nullptr);
       }

@@ -130,6 +130,10 @@ void SafetyCarPowerupComponent::follow(const Kart& kart, float dt) {
 
 void SafetyCarPowerupComponent::stepTracker(float speed) {
   tracker.step(carTransform, speed);
+  blendVelocity(speed);
+}
+
+void SafetyCarPowerupComponent::blendVelocity(float speed) {
   // an unjoined tracker gives nothing: the car drives straight on
   const KtVector4 wanted = tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], speed);
   velocity = Utils::add(velocity, Utils::scale(Utils::sub(wanted, velocity), velocityBlendOfFrame));
@@ -194,7 +198,8 @@ void SafetyCarPowerupComponent::onReappear(StatePhase phase, float dt) {
     return;
   }
   follow(*leader, dt);
-  tracker.following = leader->progress.getCurrentVolume() != nullptr && leader->progress.getMainVolume() == leader->progress.getCurrentVolume();
+  const TrackSpaceVolume* at = leader->progress.getCurrentVolume();
+  tracker.following = at != nullptr && leader->progress.getMainVolume() == at ? 1 : 0;
   stepTracker(safetyCarKartSpeed(*leader));
 }
 
@@ -220,7 +225,7 @@ void SafetyCarPowerupComponent::onCatchUp(StatePhase phase, float dt) {
     catchUpTimer -= dt;
   }
   tracker.step(carTransform, currentSpeed);
-  if (grounded != 0) velocity = Utils::add(velocity, Utils::scale(Utils::sub(tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], currentSpeed), velocity), velocityBlendOfFrame));
+  if (grounded != 0) blendVelocity(currentSpeed);
   if (updateLeader()) (void)queueState(kSafetyCarPace);
   else if (catchUpTimer <= 0.0f && leader != nullptr && leader->progress.raceDistance - cumulativeDistance > 100.0f)
     (void)queueState(kSafetyCarVanish);
@@ -258,7 +263,7 @@ void SafetyCarPowerupComponent::onPace(StatePhase phase, float dt) {
   tracker.step(carTransform, currentSpeed);
   if (grounded != 0) {
     if (currentSpeed == 0.0f) velocity = KtVector4{};
-    else velocity = Utils::add(velocity, Utils::scale(Utils::sub(tracker.joined != 0 ? tracker.velocity : Utils::scale(carTransform.col[2], currentSpeed), velocity), velocityBlendOfFrame));
+    else blendVelocity(currentSpeed);
   }
 }
 

@@ -150,6 +150,7 @@ private:
   void approach(float dt, bool clampAtZero = true);
   void follow(const Kart& kart, float dt);
   void stepTracker(float speed);
+  void blendVelocity(float speed);
   float gapToOwner() const;
   float lapLength() const;
   float trackDistanceOf(const Kart& kart) const;

@@ -200,7 +200,7 @@ TEST_F(SafetyCarTest, AKartInLastingContactIsHitOnceAndOneInAJumpNeither) {
   EXPECT_EQ(hits.posts.size(), 2u);
 }
 
-TEST_F(SafetyCarTest, MessageThirtyThreeQueuesKnownStatesAndRefusesTheRest) {
+TEST_F(SafetyCarTest, MessageThirtyThreeQueuesKnownStatesAndRefusesTheRestAndAnotherUseRenewsTheLifetime) {
   spawns->setTypeSettings(kWOSSSafetyCar, {1});
   spawns->requestType(kWOSSSafetyCar);
   made.push_back(std::make_unique<SafetyCarPowerupComponent>());
@@ -228,6 +228,12 @@ TEST_F(SafetyCarTest, MessageThirtyThreeQueuesKnownStatesAndRefusesTheRest) {
   EXPECT_EQ(live->pending[1], kSafetyCarPace);
   EXPECT_NE(log.text().find("safety car state 4 has no behaviour"), std::string::npos);
   EXPECT_NE(log.text().find("safety car state 7 has no behaviour"), std::string::npos);
+  // another SafetyCar used meanwhile: the car's clean-up lifetime starts again
+  weapons->cleanup.lifetimes[0][kWeaponSafetyCar] = 30.0f;
+  weapons->cleanup.setLifetime(live, 1.0f);
+  live->refreshLifetime();
+  ASSERT_NE(weapons->cleanup.find(live), nullptr);
+  EXPECT_FLOAT_EQ(weapons->cleanup.find(live)->timeLeft, 30.0f);
   live->despawn();
 }
 
