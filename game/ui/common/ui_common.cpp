@@ -15,6 +15,7 @@
 #include "ui/system/ui_system.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 UiCommon* g_common = nullptr;
@@ -26,6 +27,34 @@ struct PerkAcquiredMessage {
   Player* player;
   int32_t perkId;
 };
+
+// The keys loadTweakables looks up once, in its order.
+const char* const kTweakableKeys[] = {
+    "unlocks.parameters.costSpecialEventTimerSkip", "unlocks.parameters.costSpecialEventCreate",
+    "tutorials.gemsToAwardOnRate", "tutorials.dailyChallengeFacebookAward",
+    "unlocks.playassists.retryGemCost", "unlocks.playassists.retryCoinCost", "unlocks.perks.resultsReelsCoinsPrice",
+    "unlocks.perks.resultsReelGemsPrice", "unlocks.perks.resultsReelsFreeWeighting", "unlocks.perks.resultsReelsCoinsWeighting",
+    "unlocks.perks.resultsReelsGemsWeighting", "tutorials.numFreeSpinsBeforeGemsOffer",
+    "ui.buttons.unpressedFrame", "ui.buttons.pressedFrame", "ui.buttons.effectStartFrame", "ui.buttons.effectEndFrame",
+    "ui.buttons.effectSpeed", "ui.buttons.effectFrequency", "ui.buttons.objectUnpressedFrame",
+    "ui.buttons.objectPressedDefaultFrame", "ui.buttons.objectPressedYellowFrame", "ui.buttons.objectPressedBlueFrame",
+    "ui.buttons.objectPressedGreenFrame", "ui.buttons.objectPressedRedFrame", "ui.buttons.textLargeStartFrame",
+    "ui.buttons.textLargeEndFrame", "ui.buttons.textLargeSpeed", "ui.buttons.textDefaultFrame", "ui.buttons.textYellowFrame",
+    "ui.buttons.textBlueFrame", "ui.buttons.textGreenFrame", "ui.buttons.textRedFrame", "ui.buttons.disabledAlpha",
+    "ui.debug.facebookLinkSuccess", "ui.debug.facebookPostSuccess", "ui.debug.facebookLikeSuccess",
+    "ui.debug.showAllShopPacks", "ui.debug.serverTimeValid",
+    "ui.mp_my_stuff.controls_disabled_alpha", "osd.controls.nto_ipad_boost_scale", "osd.controls.nto_iphone_boost_scale",
+    "osd.controls.nto_ipad_powerup_scale", "osd.controls.nto_iphone_powerup_scale", "osd.controls.nto_ipad_digital_scale",
+    "osd.controls.nto_iphone_digital_scale",
+    "ui.player.player1Colour", "ui.player.player2Colour", "ui.player.player3Colour", "ui.player.player4Colour",
+    "ui.op_results.tapToContinueAlpha", "ui.op_results.starFlashAlpha", "tutorials.eventsTillGoals",
+    "tutorials.customDriverLevelToTriggerEquipmentTutorial", "ui.system.usePerkSignpostingPostRace",
+    "ui.system.activeBonusClearout", "tutorials.eventsTillVipTutorial", "tutorials.numVipTutorials",
+    "ui.system.dailyChallengeSyncDelay", "ui.system.dailyChallengeSyncTrigger",
+    "ui.base.spinnerSpeed", "ui.base.newPulseSpeed",
+};
+constexpr uint32_t kTweakables = sizeof(kTweakableKeys) / sizeof(kTweakableKeys[0]);
+const GameValueEntry* g_tweakables[kTweakables] = {};
 
 float floatOf(const GameValueEntry* entry) {
   return entry != nullptr && entry->value != nullptr ? GameValueFloat::read(entry->value) : 0.0f;
@@ -65,15 +94,23 @@ void UiCommon::shutdown() {
   // the entries belong to the game-value database, which may go before the next init
   s_spinnerSpeed = nullptr;
   for (const GameValueEntry*& colour : s_playerColours) colour = nullptr;
+  for (const GameValueEntry*& entry : g_tweakables) entry = nullptr;
   if (MessageSystem* bus = MessageSystem::get())
     if (perkAcquiredDelegate.hash != 0) bus->unsubscribe(perkAcquiredDelegate.hash, &perkAcquiredDelegate);
 }
 
 void UiCommon::loadTweakables() {
-  s_spinnerSpeed = GameValueDatabase::findValue("ui.base.spinnerSpeed");
+  for (uint32_t i = 0; i < kTweakables; ++i) g_tweakables[i] = GameValueDatabase::findValue(kTweakableKeys[i]);
+  s_spinnerSpeed = getTweakable("ui.base.spinnerSpeed");
   static const char* const kColours[4] = {"ui.player.player1Colour", "ui.player.player2Colour", "ui.player.player3Colour",
                                           "ui.player.player4Colour"};
-  for (int i = 0; i < 4; ++i) s_playerColours[i] = GameValueDatabase::findValue(kColours[i]);
+  for (int i = 0; i < 4; ++i) s_playerColours[i] = getTweakable(kColours[i]);
+}
+
+const GameValueEntry* UiCommon::getTweakable(const char* key) {
+  for (uint32_t i = 0; key != nullptr && i < kTweakables; ++i)
+    if (std::strcmp(kTweakableKeys[i], key) == 0) return g_tweakables[i];
+  return nullptr;
 }
 
 void UiCommon::onBootComplete() {

@@ -166,6 +166,9 @@ public:
   // Tweakables the spinner and colours read; null until loadTweakables.
   static const GameValueEntry* s_spinnerSpeed;
   static const GameValueEntry* s_playerColours[4];
+  // Every cached tweakable by key (the UI, HUD and front-end pages read them); null before
+  // loadTweakables and for a key not in the cache.
+  static const GameValueEntry* getTweakable(const char* key);
 
 private:
   void dropServerTime();

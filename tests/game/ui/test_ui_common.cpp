@@ -370,6 +370,26 @@ TEST_F(UiImagesTest, ANetworkPictureNameTakesTheHeadLookAndLeavesTheRest) {
   EXPECT_EQ(show(fallback), "Silhouette.Head ui//head_large// cleo_suit") << "no picture: the driver's portrait";
 }
 
+TEST_F(UiImagesTest, TweakablesGiveTheSpinnerSpeedAndPlayerColours) {
+  set("ui.base.spinnerSpeed", "2", GameValueCode::kFloat);
+  set("ui.player.player2Colour", "4278255360", GameValueCode::kColour);
+  UiCommon common;
+  common.loadTweakables();
+  ASSERT_NE(UiCommon::getTweakable("ui.player.player2Colour"), nullptr);
+  EXPECT_EQ(UiCommon::getTweakable("ui.no.such.key"), nullptr);
+  const uint32_t* stored = GameValueColour::getColour(UiCommon::getTweakable("ui.player.player2Colour")->value);
+  ASSERT_NE(stored, nullptr);
+  uint32_t colour = 0;
+  UiCommon::getPlayerColour(colour, 1);
+  EXPECT_EQ(colour, *stored);
+  UiCommon::getPlayerColour(colour, 0);
+  EXPECT_EQ(colour, 0xFFFFFFFFu) << "no value: white";
+  common.update(1.0f, false);
+  EXPECT_FLOAT_EQ(common.spinnerAngle, 2.0f);
+  common.shutdown();
+  EXPECT_EQ(UiCommon::getTweakable("ui.base.spinnerSpeed"), nullptr) << "forgotten with the database";
+}
+
 TEST(UiImages, CategoriesShareTheirSilhouettes) {
   const int32_t pairs[][2] = {{14, 15}, {3, 5}, {1, 4}};
   for (const auto& p : pairs)
