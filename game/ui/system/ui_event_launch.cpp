@@ -14,6 +14,7 @@
 #include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
+#include "framework/profile/race_event_state.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_settings.h"
 
@@ -133,7 +134,19 @@ void UiFlowManager::launchEvent() {
       launchCareerEntrants();
     }
   }
+  if (eventKind != kNoEvent) snapshotCupEvent();
   launchTail();
+}
+
+void UiFlowManager::snapshotCupEvent() {
+  // the event the cup record snapshots, so the results can show its stars before and after
+  RaceEventState& state = RaceEventState::current();
+  state.cupMode = fantasyCups != 0 ? 1 : 0;
+  state.eventSelected = eventKind == kCareer ? 1 : 0;
+  state.selectedCup = cupIndex, state.selectedEvent = eventInCup;
+  state.challengeMode = isMode(eventRaceMode, kChallengeSlot) ? 1 : 0;
+  Player* lead = PlayersSystem::get() != nullptr ? PlayersSystem::get()->getLeadPlayer() : nullptr;
+  if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.snapshotCupEvent();
 }
 
 void UiFlowManager::launchPlayers() {

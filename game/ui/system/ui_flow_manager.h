@@ -87,6 +87,8 @@ private:
   void launchOfflineCareer(RaceSettings& settings);
   void launchCareerEntrants();
   void launchTail();
+  // Tells the cup record which event is launched (the lead player's snapshot of its stars).
+  void snapshotCupEvent();
   void resolveTrackName();
   // The entrant count the mode and the session allow, written to the store and the entrants system.
   int32_t requestEntrants(uint32_t mode);

@@ -11,6 +11,7 @@
 #include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
+#include "framework/profile/race_event_state.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_settings.h"
 #include "support/kt_failing_pool.h"
@@ -188,6 +189,20 @@ TEST_F(LaunchTest, TheFirstCareerLaunchWithTheTutorialDueRacesTheTutorial) {
   EXPECT_EQ(flow->trackIndex, 2) << "the tutorial track's row";
   EXPECT_EQ(flow->cupIndex, 0);
   EXPECT_EQ(lead->profile->driver.energy[0], 4) << "one energy unit spent";
+}
+
+TEST_F(LaunchTest, ACareerLaunchSnapshotsTheStarsOfItsEvent) {
+  Player* lead = players.createLeadPlayer();
+  lead->profile->unlocks.setEventStars(0, 1, 2, true);
+  flow->eventKind = UiFlowManager::kCareer;
+  flow->eventRaceMode = mode("Race");
+  flow->cupIndex = 0, flow->eventInCup = 1;
+  flow->launchEvent();
+  EXPECT_EQ(lead->profile->unlocks.cups.pending, 1);
+  EXPECT_EQ(lead->profile->unlocks.cups.pendingStars, 2u);
+  lead->profile->unlocks.setEventStars(0, 1, 3, false);
+  EXPECT_EQ(lead->profile->unlocks.getEventStars(0, 1), 2u);
+  RaceEventState::current() = RaceEventState();
 }
 
 TEST_F(LaunchTest, AnEmptyCandidateListFallsBackToTheFirstDriver) {
