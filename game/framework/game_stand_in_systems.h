@@ -18,6 +18,7 @@
 #include "race_flow_queries.h"
 #include "state_suspend_controller.h"
 
+#include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
 #include "player.h"
 #include "save/save_system_implementation.h"
@@ -122,8 +123,27 @@ public:
   uint8_t active = 0;
 };
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
-// The ghost kart's race system: a registered type of which no instance is made.
-GAME_STAND_IN_SYSTEM(RaceSystemGhost, RaceGameSubsystem, 0);
+// The ghost kart's race system: a registered type of which no instance is made. Its two
+// operations keep an owner's list of objects (the driver animation registers with its owner).
+class RaceSystemGhost : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  RaceSystemGhost() { runWhenPaused = 0; }
+  // Appends object; 12 when the list cannot grow; nothing for an owner without a list.
+  template <class T>
+  static KtErrorCode addObject(KtVector<T*>* list, T* object) {
+    if (list == nullptr) return 0;
+    return list->append(object) != 0 ? KtErr::kNoMemory : 0;
+  }
+  // Removes object, the others keeping their order; 2 when it is not listed.
+  template <class T>
+  static KtErrorCode removeObject(KtVector<T*>* list, T* object) {
+    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i)
+      if ((*list)[i] == object) return list->remove(i), 0;
+    return KtErr::kNotFound;
+  }
+};
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game

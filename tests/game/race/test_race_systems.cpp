@@ -1,6 +1,7 @@
 // The race systems' base: every race system is built disabled, is found by its registered short
 // name (the first 15 characters), and is not updated by GameModule while disabled; GameModule
 // makes the race flow and its race time is the game's.
+#include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_area_systems.h"
 #include "framework/game_clock.h"
@@ -29,6 +30,24 @@
 #include <memory>
 
 namespace {
+// The ghost race system's object list: appends, removes keeping the order, 2 for an object not
+// listed, 12 when the list is full, and nothing for an owner without a list.
+TEST(RaceSystems, TheGhostSystemsListKeepsItsOrderAndAnswersItsCodes) {
+  int a = 1, b = 2, c = 3;
+  KtVector<int*> list(&KtMemorySystem::getDefault());
+  ASSERT_EQ(list.setCapacity(3, 3), 0);
+  for (int* object : {&a, &b, &c}) ASSERT_EQ(RaceSystemGhost::addObject(&list, object), 0);
+  EXPECT_EQ(RaceSystemGhost::addObject(&list, &a), KtErr::kNoMemory) << "a full list cannot grow";
+  EXPECT_EQ(RaceSystemGhost::removeObject(&list, &b), 0);
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list[0], &a);
+  EXPECT_EQ(list[1], &c);
+  EXPECT_EQ(RaceSystemGhost::removeObject(&list, &b), KtErr::kNotFound);
+  EXPECT_EQ(list.count(), 2u);
+  EXPECT_EQ(RaceSystemGhost::addObject<int>(nullptr, &a), 0);
+  EXPECT_EQ(RaceSystemGhost::removeObject<int>(nullptr, &a), KtErr::kNotFound);
+}
+
 TEST(RaceSystems, EachIsFoundByItsShortNameAndDerivesFromTheBase) {
   const struct Case {
     const char* shortName;  // as the registry keeps it
