@@ -8,15 +8,18 @@
 
 class KtIAllocPool;
 
+// The counting words of groups and categories (0 when loaded).
+enum KtRnVramWord : uint32_t { kRnVramBytes = 0, kRnVramPeak = 1, kRnVramItems = 2, kRnVramOver = 3 };
+
 struct KtRnVramBudgetCategory {
   char name[32];
-  uint32_t words[4];  // what the module counts against the category (0 when loaded)
+  uint32_t words[4];  // bytes, peak bytes, items; the fourth unused
 };
 
 struct KtRnVramBudgetGroup {
   char name[32];
   uint32_t budget;
-  uint32_t words[4];  // 0 when loaded
+  uint32_t words[4];  // bytes, peak bytes, items, 1 while past the budget
   uint32_t firstCategory;
   uint32_t categoryCount;  // "Others" included
 };
@@ -25,6 +28,13 @@ class KtRnVramBudgets {
 public:
   static constexpr uint32_t kMaxGroups = 64;
   static constexpr uint32_t kMaxCategories = 256;
+  static constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
+
+  // Where an item's bytes count: a group and one of its categories (an index into the table).
+  struct Slot {
+    uint32_t group = kNoGroup;
+    uint32_t category = 0;
+  };
 
   // The XML reader's work memory comes from the allocator (the default pool when none).
   void setAllocator(KtIAllocPool* allocator, uint32_t word) {
@@ -36,6 +46,16 @@ public:
   // error ends the loading (the groups before it stay); a category error ends that group's
   // categories, loading goes on and the code is returned at the end.
   [[nodiscard]] KtErrorCode loadText(const char* text, uint32_t size);
+
+  // The group named so (ignoring case; none when no group is) and in it the first category the
+  // owner's name begins with (ignoring case), else the group's "Others".
+  Slot find(const char* group, const char* owner) const;
+  // Counts bytes against the slot's category and group; true when the group has just gone past
+  // its budget. Nothing happens for a slot without group.
+  bool charge(Slot slot, uint32_t bytes);
+  // Takes back what charge counted (never below 0); true when the group has just come back
+  // within its budget.
+  bool discharge(Slot slot, uint32_t bytes);
 
   KtIAllocPool* getAllocator() const { return m_allocator; }
   uint32_t getGroupCount() const { return m_groupCount; }

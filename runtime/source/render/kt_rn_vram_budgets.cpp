@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 KtErrorCode copyName(char (&out)[32], const char* name, const char* what) {
@@ -89,4 +90,52 @@ KtErrorCode KtRnVramBudgets::readCategories(const KtIXmlTreeNode* group) {
     ++m_categoryCount;
   }
   return 0;
+}
+
+KtRnVramBudgets::Slot KtRnVramBudgets::find(const char* group, const char* owner) const {
+  Slot slot;
+  if (group == nullptr) return slot;
+  for (uint32_t g = 0; g < m_groupCount; ++g) {
+    const KtRnVramBudgetGroup& entry = m_groups[g];
+    if (KtString::compareNoCase(entry.name, group) != 0) continue;
+    slot.group = g;
+    slot.category = entry.firstCategory + entry.categoryCount - 1;  // "Others"
+    for (uint32_t c = entry.firstCategory; owner != nullptr && c + 1 < entry.firstCategory + entry.categoryCount; ++c) {
+      const char* name = m_categories[c].name;
+      if (KtString::compareNoCaseN(owner, name, std::strlen(name)) == 0) {
+        slot.category = c;
+        break;
+      }
+    }
+    break;
+  }
+  return slot;
+}
+
+bool KtRnVramBudgets::charge(Slot slot, uint32_t bytes) {
+  if (slot.group >= m_groupCount) return false;
+  KtRnVramBudgetGroup& group = m_groups[slot.group];
+  KtRnVramBudgetCategory& category = m_categories[slot.category];
+  // sums saturate rather than wrap
+  for (uint32_t* words : {group.words, category.words}) {
+    words[kRnVramBytes] = words[kRnVramBytes] > 0xFFFFFFFFu - bytes ? 0xFFFFFFFFu : words[kRnVramBytes] + bytes;
+    if (words[kRnVramBytes] > words[kRnVramPeak]) words[kRnVramPeak] = words[kRnVramBytes];
+    ++words[kRnVramItems];
+  }
+  if (group.words[kRnVramOver] != 0 || group.words[kRnVramBytes] <= group.budget) return false;
+  group.words[kRnVramOver] = 1;
+  return true;
+}
+
+bool KtRnVramBudgets::discharge(Slot slot, uint32_t bytes) {
+  if (slot.group >= m_groupCount) return false;
+  KtRnVramBudgetGroup& group = m_groups[slot.group];
+  KtRnVramBudgetCategory& category = m_categories[slot.category];
+  for (uint32_t* words : {group.words, category.words}) {
+    words[kRnVramBytes] = words[kRnVramBytes] > bytes ? words[kRnVramBytes] - bytes : 0;
+    if (words[kRnVramItems] != 0) --words[kRnVramItems];
+  }
+  if (group.words[kRnVramOver] == 0 || group.words[kRnVramBytes] > group.budget) return false;
+  group.words[kRnVramOver] = 0;
+  return true;
 }

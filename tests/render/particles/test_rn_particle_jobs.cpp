@@ -343,6 +343,40 @@ TEST(RnParticleSort, FarToNearWithOnePartitionPastSixteen) {
   }
 }
 
+// Depth orders a view meets: a burst at one point (all equal), few distinct depths, rows
+// already far to near or near to far, nearly sorted; each ends as std::sort's order, the
+// entries kept (every index once).
+TEST(RnParticleSort, PatternsOfDepthsEndFarToNear) {
+  const struct {
+    const char* name;
+    uint32_t (*key)(uint32_t i, uint32_t random);
+  } patterns[] = {
+      {"equal", [](uint32_t, uint32_t) { return 7u; }},
+      {"three depths", [](uint32_t, uint32_t r) { return r % 3; }},
+      {"far to near", [](uint32_t i, uint32_t) { return 100000u - i; }},
+      {"near to far", [](uint32_t i, uint32_t) { return i; }},
+      {"nearly sorted", [](uint32_t i, uint32_t r) { return r % 64 == 0 ? r % 5000 : i; }},
+      {"equal runs", [](uint32_t i, uint32_t) { return i / 40; }},
+  };
+  for (const auto& pattern : patterns) {
+    for (uint32_t count : {2u, 17u, 33u, 1000u, 5000u}) {
+      std::vector<KtRnParticleSortEntry> entries;
+      uint32_t x = 9;
+      for (uint32_t i = 0; i < count; ++i) entries.push_back({pattern.key(i, x = ktRnXorshift(x)), i});
+      std::vector<KtRnParticleSortEntry> expected = entries;
+      std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.key > b.key; });
+      KtRnParticleSortEntry::sort(entries.data(), entries.data() + count);
+      std::vector<bool> seen(count, false);
+      for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(entries[i].key, expected[i].key) << pattern.name << " " << count << " at " << i;
+        ASSERT_LT(entries[i].index, count);
+        EXPECT_FALSE(seen[entries[i].index]) << pattern.name << " " << count;
+        seen[entries[i].index] = true;
+      }
+    }
+  }
+}
+
 class RnParticleVis : public ::testing::Test {
 protected:
   void SetUp() override {

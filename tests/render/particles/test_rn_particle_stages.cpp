@@ -2,6 +2,8 @@
 // Kill booking, job grouping, and the same filled bytes inline and on a chain of three workers.
 #include "kt_particle_plugin_fixture.h"
 #include "support/kt_capture_log.h"
+#include "gfx/gfx_fixture.h"
+#include "gfx/kt_frame_dumper.h"
 
 #include "base/jobs/kt_job_chain.h"
 #include "render/kt_rn_visibility.h"
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -335,6 +340,111 @@ TEST_P(RnParticleStages, ThreeWorkersFillTheSameBytesAsNone) {
   ASSERT_EQ(chain.getBuildError(), 0);
   const uint64_t workers3 = run(&chain);
   EXPECT_EQ(inline0, workers3);
+}
+
+// One burst per emitter shape (rectangle, disc, box, sphere, cylinder, left to right, on their
+// surfaces) through
+// birth, Sim, Vis and Fill; the filled quads, taken by an orthographic view (x / 6, y / 4.5)
+// and drawn in their vertex colours on the device, read back like the small golden image (at
+// most 2% of the pixels differ).
+TEST_P(RnParticleStages, OneBurstPerShapeReadsBackLikeItsGoldenImage) {
+  set("Renderer.screenSplits", "1");
+  set("Renderer.PFX.maxParticles", "2048");
+  Pack p;
+  p.materials = {10};
+  for (int32_t shape = 1; shape <= 5; ++shape) {
+    KtRnAdvancedEmitterDesc a = advancedEmitter(0);
+    a.shape = shape;
+    a.shapeMode = 2;  // surfaces and rims: outlines a reader can tell apart
+    a.shapeSize[0] = a.shapeSize[1] = a.shapeSize[2] = 0.8f;
+    a.initialSpeed = 0.0f;
+    a.divergenceX = a.divergenceY = 0.0f;
+    a.duration = 0.1f;
+    a.spawnRate = 1200.0f;
+    a.lifetime = 5.0f;
+    a.slots[KtRnAdvancedEmitterDesc::kWidth] = kt_particle_pack::constant(0.1f);
+    a.slots[KtRnAdvancedEmitterDesc::kHeight] = kt_particle_pack::constant(0.1f);
+    a.fadeStart = 1000.0f;  // squared distances
+    a.fadeEnd = 2000.0f;
+    p.advanced.push_back(a);
+    p.effects.push_back({"burst" + std::to_string(shape), 0, {}, {uint32_t(shape - 1)}, {}});
+  }
+  ASSERT_EQ(loadPack(p.write(), 70), 0);
+  make();
+  ASSERT_EQ(plugin->start(), 0);
+  for (int32_t shape = 1; shape <= 5; ++shape) {
+    KtRnParticleEffectInstance* burst = started(70, ("burst" + std::to_string(shape)).c_str());
+    ASSERT_NE(burst, nullptr);
+    KtMatrix4 world;
+    world.col[3] = KtVector4{-4.8f + 2.4f * float(shape - 1), 0.0f, -10.0f, 1.0f};
+    burst->setTransform(world);
+  }
+  std::vector<KtRnDrawItem> items(64);
+  KtRnDrawItemList sink;
+  sink.items = items.data();
+  sink.capacity = uint32_t(items.size());
+  KtRnDrawItemList* sinks[1] = {&sink};
+  std::vector<KtGfxTestVertex> triangles;
+  for (int frame = 0; frame < 6; ++frame) {
+    plugin->beginFrame();
+    plugin->update(1.0f / 30.0f);
+    plugin->prepareDraw();
+    KtRnParticleViewContext view;
+    for (KtVector4& plane : view.planes) plane = {0.0f, 0.0f, 0.0f, 1.0e6f};
+    view.layerMask = plugin->particleLayerMask();
+    view.techniqueBits = ~0u;
+    view.sinks = sinks;
+    view.sinkCount = 1;
+    sink.count = 0;
+    ASSERT_EQ(plugin->drawView(view), 0);
+    plugin->dispatchFill();
+    if (frame == 5) {
+      // advanced vertices: position (4 floats), u, v, age, u, rgb, alpha; quads one after another
+      const auto* v = reinterpret_cast<const float*>(plugin->vertexData().base);
+      const uint32_t quads = plugin->vertexData().used.load() / (4 * 48);
+      const auto at = [&](uint32_t q, uint32_t k) {
+        const float* c = v + (4 * q + k) * 12;
+        KtGfxTestVertex out{c[0] / 6.0f, c[1] / 4.5f, {}};
+        for (int i = 0; i < 4; ++i) out.colour[i] = uint8_t(std::lround(std::fmin(std::fmax(c[8 + i], 0.0f), 1.0f) * 255.0f));
+        return out;
+      };
+      for (uint32_t q = 0; q < quads; ++q)
+        for (uint32_t k : {0u, 1u, 3u, 0u, 3u, 2u, 0u, 3u, 1u, 0u, 2u, 3u}) triangles.push_back(at(q, k));  // both windings
+      EXPECT_GE(quads, 5u * 60u) << "each burst's births";
+    }
+    plugin->endFrame();
+  }
+  EXPECT_EQ(plugin->stop(), 0);
+  plugin.reset();
+  ASSERT_FALSE(triangles.empty());
+  std::vector<uint8_t> rgba;
+  {
+    KtGfxTestDrawing drawing(*device, triangles.data(), uint32_t(triangles.size()));
+    ASSERT_TRUE(drawing.ready());
+    useScreen();
+    const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+    ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+    drawing.bind();
+    ASSERT_EQ(device->draw(0, uint32_t(triangles.size() / 3)), 0);
+    ASSERT_EQ(device->present(), 0);
+    rgba = frame();
+  }
+  std::filesystem::create_directories(KOVA_TEST_OUTPUT_DIR);
+  const std::string path = std::string(KOVA_TEST_OUTPUT_DIR) + "/particle_bursts_" + esName() + ".png";
+  EXPECT_EQ(KtFrameDumper::writePng(path.c_str(), rgba.data(), kWidth, kHeight), 0);
+  std::string art;
+  for (int32_t y = kHeight - 1; y >= 0; --y) {
+    for (int32_t x = 0; x < kWidth; ++x) art += rgba[(size_t(y) * kWidth + x) * 4 + 1] > 127 ? '#' : '.';
+    art += '\n';
+  }
+  std::ifstream in(std::string(KOVA_RENDER_TEST_DATA) + "/particle_bursts_reference.txt");
+  std::stringstream golden;
+  golden << in.rdbuf();
+  const std::string want = golden.str();
+  ASSERT_EQ(want.size(), art.size()) << "golden image missing or of another size; drawn:\n" << art;
+  uint32_t differ = 0;
+  for (size_t i = 0; i < art.size(); ++i) differ += art[i] != want[i] ? 1 : 0;
+  EXPECT_LE(differ, uint32_t(kWidth * kHeight / 50)) << "drawn:\n" << art;
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnParticleStages, ::testing::Values(3), ktGfxEsName);

@@ -256,3 +256,45 @@ TEST(GeneralSectionAllocator, ServesAtLeast128ByteAlignment) {
     allocator.free(block, 0);
   }
 }
+
+namespace {
+// What a memory accountant sees of the queue.
+class RecordingObserver : public KtDSTSectionObserver {
+public:
+  void onAssetCreated(const char* bundle, KtAssetTypeCode type, const KtAssetGuid& guid, uint32_t bytes) override {
+    created.push_back({bundle, type, guid, bytes});
+  }
+  void onAssetDestroyed(KtAssetTypeCode type, const KtAssetGuid& guid) override { destroyed.push_back({"", type, guid, 0}); }
+  struct Call {
+    std::string bundle;
+    KtAssetTypeCode type;
+    KtAssetGuid guid;
+    uint32_t bytes;
+  };
+  std::vector<Call> created, destroyed;
+};
+} // namespace
+
+TEST_F(SectionQueue, AnObserverSeesEachAssetsBundleSizeAndDestructionOnce) {
+  const std::string longName = "track_" + std::string(40, 'x');  // cut to 31 characters
+  writeBundle(KtBundleDesc{longName, {asset("a", "payload"), asset("b", "0123456789")}});
+  startLoader(15.0f);
+  RecordingObserver observer;
+  queue->setObserver(&observer);
+  ASSERT_EQ(load(longName.c_str()), 0);
+  ASSERT_EQ(observer.created.size(), 2u);
+  uint32_t bytes = 0;
+  for (const auto& call : observer.created) {
+    EXPECT_EQ(call.bundle, "track_" + std::string(25, 'x'));
+    EXPECT_EQ(call.type, kXml);
+    bytes += call.bytes;
+  }
+  EXPECT_EQ(bytes, 17u);
+  EXPECT_TRUE(observer.destroyed.empty());
+  ASSERT_EQ(unload(longName.c_str()), 0);
+  ASSERT_EQ(observer.destroyed.size(), 2u);
+  EXPECT_TRUE((observer.destroyed[0].guid == guid("a") && observer.destroyed[1].guid == guid("b")) ||
+              (observer.destroyed[0].guid == guid("b") && observer.destroyed[1].guid == guid("a")));
+  queue->setObserver(nullptr);
+  EXPECT_TRUE(poolsSettle());
+}

@@ -77,6 +77,7 @@ struct KtDSTCreateAssetMessage : KtMessage {
   KtAssetGuid guid;
   KtDSTDataBuffer payload, info;
   uint32_t* sectionSlot = nullptr;  // owned by the loader's record
+  char bundle[32] = {};             // the bundle's normalised name, cut to 31 characters
 };
 
 struct KtDSTUnplugAssetMessage : KtMessage {

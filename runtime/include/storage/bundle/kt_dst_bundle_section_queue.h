@@ -16,6 +16,15 @@ class KtDSTSectionAllocator;
 class KtMemoryCyclic;
 class KtMemoryHeap;
 
+// Told of every asset the queue makes and destroys, on the queue's thread (memory accounting).
+class KtDSTSectionObserver {
+public:
+  virtual ~KtDSTSectionObserver() = default;
+  // bundle: the bundle's name cut to 31 characters; bytes: the payload's size.
+  virtual void onAssetCreated(const char* bundle, KtAssetTypeCode type, const KtAssetGuid& guid, uint32_t bytes) = 0;
+  virtual void onAssetDestroyed(KtAssetTypeCode type, const KtAssetGuid& guid) = 0;
+};
+
 class KtDSTBundleSectionQueue {
 public:
   static constexpr uint32_t kHandlerHeapSize = 4096;
@@ -36,6 +45,8 @@ public:
   void update();
   // Where the answers go; the loader outlives its registered queues.
   void setLoaderTask(KtMessageQueue* loader) { m_loader = loader; }
+  // Null for none; the observer outlives the queue or is taken off first.
+  void setObserver(KtDSTSectionObserver* observer) { m_observer = observer; }
 
   KtAssetTypeCode getCode() const { return m_code; }
   const char* getName() const { return m_name; }
@@ -63,6 +74,7 @@ private:
   int32_t onFreeBundle(KtMessage* message);
   int32_t budgetCheck();
   void publish(const Entry& entry);
+  void destroy(const Entry& entry);
   void answerDestroyed(uint32_t hash, const KtAssetGuid& guid);
   void passUnplugged();
   void passPending();
@@ -81,6 +93,7 @@ private:
   KtDSTAssetTypeRegistry* m_registry;
   KtDSTAssetManager* m_manager;
   KtMessageQueue* m_loader = nullptr;
+  KtDSTSectionObserver* m_observer = nullptr;
   float m_budgetMs;
   KtTimer m_timer;
   uint32_t m_messages = 0;

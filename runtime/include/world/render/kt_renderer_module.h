@@ -46,6 +46,7 @@ class KtStorageManager;
 class KtStorageSystem;
 class KtRendererReadouts;
 class KtRnVramBudgets;
+class KtRendererVramCounter;
 class KtWorldObjectModule;
 
 // The "REND" asset factory: one scene-settings asset is current at a time.
@@ -220,6 +221,7 @@ private:
   KtDSTSectionAllocator* m_vramAllocator = nullptr;
   KtDSTSectionAllocator* m_rnsyAllocator = nullptr;
   KtDSTBundleSectionQueue* m_vramQueue = nullptr;
+  KtRendererVramCounter* m_vramCounter = nullptr;  // observes m_vramQueue
   KtDSTBundleSectionQueue* m_rnsyQueue = nullptr;
   KtRendererAssetFactory* m_resourceFactory = nullptr;
   KtGIAssetFactory* m_giFactory = nullptr;

@@ -12,11 +12,13 @@
 class KtBasicFont;
 class KtBlitter;
 class KtRnParticlePlugin;
+class KtRnVramBudgets;
 
 class KtRendererReadouts {
 public:
   static constexpr uint32_t kMaxQuads = 1100;  // the graph's 1025, the bars' 50 and the panel
   static constexpr uint32_t kMaxTexts = 4;
+  static constexpr uint32_t kMaxNamed = 64;  // the bars draw 22 of them
 
   // The bars over the scene-command-buffer pool (the renderer's pool when null), the graph over
   // the renderer's pool.
@@ -28,6 +30,9 @@ public:
   void queue(KtBlitter* blitter, KtBasicFont* font);
   // The first pass's view-projection of a frame, for the particle overlay.
   void setViewProjection(const KtMatrix4& viewProjection);
+  // The VRAM page's named bars: each budget group, then its categories, against the group's
+  // budget (read on the update side, where the counting happens too).
+  void setBudgets(const KtRnVramBudgets* budgets) { m_budgets = budgets; }
 
   KtRnMemoryBars& memoryBars() { return m_bars; }
   KtRnParticleStats& particleStats() { return m_pfx; }
@@ -43,6 +48,7 @@ private:
   void addQuads(const KtRnQuadList& quads, float aspect);
   void addText(const char* text, float x, float y, float aspect);
   void updatePfx(KtRnParticlePlugin* plugin);
+  void nameBudgets();
 
   KtMutex m_lock;
   KtIAllocPool* m_pool = nullptr;
@@ -50,6 +56,8 @@ private:
   KtRnMemoryGraph::Source m_graphSource;
   KtRnMemoryGraph::Block m_graphBlocks[1] = {};
   KtRnMemoryBars m_bars;
+  const KtRnVramBudgets* m_budgets = nullptr;
+  KtRnMemoryBars::NamedEntry m_named[kMaxNamed] = {};
   KtRnParticleStats m_pfx;
   KtMatrix4 m_viewProjection{};
   bool m_haveViewProjection = false;

@@ -45,25 +45,37 @@ float speedOf(const float velocity[3]) {
 
 bool keyBefore(const KtRnParticleSortEntry& a, const KtRnParticleSortEntry& b) { return a.key > b.key; }
 
-KtRnParticleSortEntry* medianFirstPartition(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
+void medianToFirst(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
   KtRnParticleSortEntry *a = first + 1, *b = first + (last - first) / 2, *c = last - 1;
   KtRnParticleSortEntry* median;
   if (keyBefore(*a, *b)) median = keyBefore(*b, *c) ? b : (keyBefore(*a, *c) ? c : a);
   else median = keyBefore(*a, *c) ? a : (keyBefore(*b, *c) ? c : b);
   std::swap(*first, *median);
-  KtRnParticleSortEntry *lo = first + 1, *hi = last;
-  const uint32_t pivot = first->key;
-  for (;;) {
-    while (lo->key > pivot) ++lo;
-    --hi;
-    while (pivot > hi->key) --hi;
-    if (!(lo < hi)) return lo;
-    std::swap(*lo, *hi);
-    ++lo;
-  }
 }
 
-void introsort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last, int32_t limit, uint32_t* partitions) {
+// Partition around the pivot at first, without a branch per entry (random depths mispredict
+// half of a compared partition's branches): larger keys (kEqual: larger or equal) collect on
+// the left; the pivot lands between and its place is answered.
+template <bool kEqual>
+KtRnParticleSortEntry* partitionAtFirst(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
+  const uint32_t pivot = first->key;
+  KtRnParticleSortEntry* lo = first + 1;
+  for (KtRnParticleSortEntry* i = first + 1; i < last; ++i) {
+    const KtRnParticleSortEntry value = *i;
+    const bool left = kEqual ? value.key >= pivot : value.key > pivot;
+    *i = *lo;
+    *lo = value;
+    lo += left;
+  }
+  std::swap(*first, *(lo - 1));
+  return lo - 1;
+}
+
+// Every entry before a range is at least as large as the range's. When the one just before
+// equals the pivot, nothing in the range is larger: the pivot's equals are put in place at
+// once, so many equal depths (a burst at one point) cost one pass rather than a heap sort.
+void introsort(KtRnParticleSortEntry* begin, KtRnParticleSortEntry* first, KtRnParticleSortEntry* last, int32_t limit,
+               uint32_t* partitions) {
   while (last - first > 16) {
     if (limit == 0) {
       std::make_heap(first, last, keyBefore);
@@ -72,8 +84,13 @@ void introsort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last, int32_
     }
     --limit;
     if (partitions != nullptr) ++*partitions;
-    KtRnParticleSortEntry* cut = medianFirstPartition(first, last);
-    introsort(cut, last, limit, partitions);
+    medianToFirst(first, last);
+    if (first != begin && !keyBefore(*(first - 1), *first)) {
+      first = partitionAtFirst<true>(first, last) + 1;
+      continue;
+    }
+    KtRnParticleSortEntry* cut = partitionAtFirst<false>(first, last);
+    introsort(begin, cut + 1, last, limit, partitions);
     last = cut;
   }
 }
@@ -93,7 +110,8 @@ void insertionSort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
   }
 }
 
-// The first 16 hold the largest key after the partitions, so the rest needs no bound check.
+// The first 16 hold the largest key after the partitions (the leftmost range, or the pivot
+// at first when it is empty), so the rest needs no bound check.
 void unguardedInsertionSort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
   for (KtRnParticleSortEntry* i = first; i < last; ++i) {
     const KtRnParticleSortEntry value = *i;
@@ -191,7 +209,7 @@ void KtRnParticleSortEntry::sort(KtRnParticleSortEntry* first, KtRnParticleSortE
   const ptrdiff_t count = last - first;
   if (count < 2) return;
   const int32_t limit = 2 * int32_t(std::floor(std::log2(double(count))));
-  introsort(first, last, limit, partitions);
+  introsort(first, first, last, limit, partitions);
   if (count <= 16) return insertionSort(first, last);
   insertionSort(first, first + 16);
   unguardedInsertionSort(first + 16, last);

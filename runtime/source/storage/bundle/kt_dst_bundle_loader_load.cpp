@@ -505,6 +505,7 @@ void KtDSTBundleLoader::createNextBatch(KtDSTBundle& bundle) {
     if (r.dataSize != 0) create.payload = KtDSTDataBuffer{r.buffer, r.dataSize};
     if (r.infoSize != 0) create.info = KtDSTDataBuffer{static_cast<uint8_t*>(bundle.tempBuffer) + r.infoOffset, r.infoSize};
     create.sectionSlot = r.sectionSlot;
+    std::strncpy(create.bundle, bundle.name.c_str(), sizeof(create.bundle) - 1);
     if (KtErrorCode code = postToQueue(r.section, create)) {
       if (code == KtErr::kNoMemory && bundle.creationsInFlight != 0) break;  // the answers make room
       bundle.failure = KT_FAIL(code, "bundle %s: cannot ask for asset %08x%08x", bundle.name.c_str(), r.guid.high,

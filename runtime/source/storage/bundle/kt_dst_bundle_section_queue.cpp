@@ -51,11 +51,11 @@ KtDSTBundleSectionQueue::~KtDSTBundleSectionQueue() {
                         entry.guid.high, entry.guid.low);
       continue;
     }
-    m_registry->destroyAsset(entry.type, &entry.guid, entry.asset);
+    destroy(entry);
     m_allocator->free(entry.payload, 0);
   }
   for (Entry& entry : m_pending) {
-    m_registry->destroyAsset(entry.type, &entry.guid, entry.asset);
+    destroy(entry);
     m_allocator->free(entry.payload, 0);
   }
   m_unplugged.clear();
@@ -137,15 +137,22 @@ int32_t KtDSTBundleSectionQueue::onCreateAsset(KtMessage* message) {
     reply.error = KtErr::kMissingObject;
     answer(reply);
   } else if (asset->isPending()) {
+    if (m_observer != nullptr) m_observer->onAssetCreated(m->bundle, m->type, m->guid, m->payload.size);
     if (m_pending.append(entry) != 0) {
       // No room to wait for it: it is published now rather than lost.
       KtLog::outputArgs("ENGINE", "section queue %s: pending list full, publishing at once\n", m_name);
       publish(entry);
     }
   } else {
+    if (m_observer != nullptr) m_observer->onAssetCreated(m->bundle, m->type, m->guid, m->payload.size);
     publish(entry);
   }
   return budgetCheck();
+}
+
+void KtDSTBundleSectionQueue::destroy(const Entry& entry) {
+  if (m_observer != nullptr) m_observer->onAssetDestroyed(entry.type, entry.guid);
+  m_registry->destroyAsset(entry.type, &entry.guid, entry.asset);
 }
 
 void KtDSTBundleSectionQueue::publish(const Entry& entry) {
@@ -163,7 +170,7 @@ void KtDSTBundleSectionQueue::publish(const Entry& entry) {
     // Not published: the loader counts it as a failed creation, so it is destroyed here.
     KtLog::outputArgs("ENGINE", "section queue %s: asset %08x%08x could not be published\n", m_name, entry.guid.high,
                       entry.guid.low);
-    m_registry->destroyAsset(entry.type, &entry.guid, entry.asset);
+    destroy(entry);
     reply.asset = nullptr;
     reply.payload = nullptr;
   }
@@ -205,7 +212,7 @@ void KtDSTBundleSectionQueue::passUnplugged() {
     auto* next = m_unplugged.nextOf(node);
     Entry& entry = node->element();
     if (entry.asset->getRefCount() == 0) {
-      m_registry->destroyAsset(entry.type, &entry.guid, entry.asset);
+      destroy(entry);
       m_allocator->free(entry.payload, 0);
       answerDestroyed(entry.hash, entry.guid);
       m_unplugged.remove(node);

@@ -52,6 +52,7 @@
 #include "world/render/kt_renderer_readouts.h"
 #include "world/render/kt_renderer_scene_script.h"
 #include "world/render/kt_renderer_script_host.h"
+#include "world/render/kt_renderer_vram_counter.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "world/render/standin/kt_render_command_recorder.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
@@ -164,6 +165,7 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
              "RendererModule: no room for the VRAM budgets and read-outs");
   m_readouts->initialise(pool, setup.scbPool, setup.backBufferWidth, setup.backBufferHeight);
   m_budgets->setAllocator(pool, 256);
+  m_readouts->setBudgets(m_budgets);
   if (setup.storage != nullptr && setup.storage->getStorageManager() != nullptr) {
     if (KtErrorCode code = ktRnLoadVramBudgets(*m_budgets, *setup.storage->getStorageManager(), "vram_budgets.xml"))
       KtLog::outputArgs("ENGINE", "RendererModule: vram_budgets.xml not loaded (code %d)\n", code);
@@ -191,6 +193,9 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
     m_rnsyQueue = setup.storage->createSectionQueue(pool, "rnsy", m_rnsyAllocator, kSectionQueueBytes, kSectionBudgetMs);
     KT_FAIL_IF(m_vramQueue == nullptr || m_rnsyQueue == nullptr, KtErr::kNoMemory,
                "RendererModule: no room for the section queues");
+    m_vramCounter = ktPoolNew<KtRendererVramCounter>(pool, pool, *m_budgets);
+    KT_FAIL_IF(m_vramCounter == nullptr, KtErr::kNoMemory, "RendererModule: no room for the VRAM counter");
+    m_vramQueue->setObserver(m_vramCounter);
     KtLog::outputArgs("ENGINE", "RendererModule: section queues \"vram\" and \"rnsy\" made\n");
   }
   if (KtErrorCode code = registerAssetTypes()) return code;
@@ -666,6 +671,8 @@ KtErrorCode KtRendererModule::shutdown() {
   unregisterAssetTypes();
   if (m_rnsyQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_rnsyQueue);
   if (m_vramQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_vramQueue);
+  if (m_vramCounter != nullptr) ktPoolDelete(pool, m_vramCounter);  // after the queue it observes
+  m_vramCounter = nullptr;
   m_rnsyQueue = m_vramQueue = nullptr;
   if (m_rnsyAllocator != nullptr) ktPoolDelete(pool, m_rnsyAllocator);
   if (m_vramAllocator != nullptr) ktPoolDelete(pool, m_vramAllocator);

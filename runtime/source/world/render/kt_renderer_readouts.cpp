@@ -8,6 +8,7 @@
 #include "base/math/kt_frustum.h"
 #include "gfx/kt_blitter.h"
 #include "render/kt_basic_font.h"
+#include "render/kt_rn_vram_budgets.h"
 #include "render/particles/kt_rn_particle_effect_instance.h"
 #include "render/particles/kt_rn_particle_plugin.h"
 
@@ -111,6 +112,19 @@ void KtRendererReadouts::updatePfx(KtRnParticlePlugin* plugin) {
   addText(m_pfx.extra(), x + 0.01f, y - 1.3f, aspect);
 }
 
+void KtRendererReadouts::nameBudgets() {
+  uint32_t count = 0;
+  for (uint32_t g = 0; m_budgets != nullptr && g < m_budgets->getGroupCount() && count < kMaxNamed; ++g) {
+    const KtRnVramBudgetGroup& group = m_budgets->getGroup(g);
+    m_named[count++] = {group.name, group.budget, group.words[kRnVramBytes]};
+    for (uint32_t c = 0; c < group.categoryCount && count < kMaxNamed; ++c) {
+      const KtRnVramBudgetCategory& category = m_budgets->getCategory(group.firstCategory + c);
+      m_named[count++] = {category.name, group.budget, category.words[kRnVramBytes]};
+    }
+  }
+  m_bars.setNamedTable(count != 0 ? m_named : nullptr, count);
+}
+
 void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin) {
   const bool shown[3] = {vram, pfx, pvs};
   static const char* const kPages[3] = {"VRAM page", "particle pages", "PVS page"};
@@ -132,6 +146,7 @@ void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugi
     m_graph.sample();
     m_graph.build();
     addQuads(m_graph.quads(), 1.0f);
+    nameBudgets();
     m_bars.draw();
     addQuads(m_bars.quads(), m_bars.aspect());
     addText(m_bars.caption(), -0.9f, 0.75f, m_bars.aspect());

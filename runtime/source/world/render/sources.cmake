@@ -25,6 +25,7 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_renderer_scene_script.cpp
   source/world/render/kt_renderer_script_host.cpp
   source/world/render/kt_renderer_sync_modules.cpp
+  source/world/render/kt_renderer_vram_counter.cpp
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
   source/world/render/kt_pose_component.cpp
