@@ -36,6 +36,7 @@
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
+#include "race/race_system_race_modifier.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
+                                                 {"RaceSystemRaceModifier", &RaceSystemRaceModifier::make},
                                                  {"RaceSystemPickup", &RaceSystemPickup::make},
                                                  {"RaceSystemPolePosition", &RaceSystemPolePosition::make},
                                                  {"RaceSystemCatchTheTrophy", &RaceSystemCatchTheTrophy::make},

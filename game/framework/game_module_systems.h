@@ -47,7 +47,7 @@
   X(GameSubsystem, RaceSystemPickup) \
   X(GameSubsystem, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
-  X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
+  X(GameSubsystem, RaceSystemRaceModifier) \
   X(GameSubsystem, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \
   X(GameSubsystem, GameplayObjectSystem) \

@@ -22,8 +22,6 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemSlipstream, "SlipstreamSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
@@ -87,17 +85,8 @@ void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* 
 }
 
 namespace {
-RaceSystemSlipstream* g_slipstreamRace = nullptr;
 RaceSystemFuel* g_fuelRace = nullptr;
 } // namespace
-
-RaceSystemSlipstream::RaceSystemSlipstream() { g_slipstreamRace = this; }
-
-RaceSystemSlipstream::~RaceSystemSlipstream() {
-  if (g_slipstreamRace == this) g_slipstreamRace = nullptr;
-}
-
-RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
 
 RaceSystemFuel::RaceSystemFuel() { g_fuelRace = this; }
 

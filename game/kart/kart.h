@@ -241,6 +241,10 @@ public:
   bool wetTyres = false;
   bool wetRoad = false;  // the wet-weather race system's word while it rains
   bool wetWeatherProtected = false;  // a teammate's rain: the kart is not slowed by it
+  // Punch Drunk: the race leader drives impaired (the human flag inverts the steering; the AI
+  // flag is the computer driver's word).
+  uint8_t punchDrunkHuman = 0;
+  uint8_t punchDrunkAI = 0;
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped

@@ -266,10 +266,6 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
     fuel->enableKarts();
     KtLog::outputArgs("GAME", "Kart sample race: a fuel race\n");
   }
-  RaceSystemSlipstream* slipstream = game != nullptr ? game->getRaceSystemSlipstream() : RaceSystemSlipstream::get();
-  if (slipstream == nullptr) return;
-  slipstream->active = 1;
-  slipstream->updateKarts();
 }
 
 bool KartSampleRace::setMode(const char* name) {

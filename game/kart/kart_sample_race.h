@@ -110,7 +110,7 @@ private:
   static void placeOnGrid(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);
-  // The race systems the sample race runs: fuel (when asked for) at the start, slipstreams each frame.
+  // The race systems the sample race runs itself: fuel (when asked for) at the start.
   static void runRaceSystems(GameModule* game, bool starting);
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.

@@ -53,5 +53,7 @@ target_sources(game_race PRIVATE
   race/race_kart_systems.cpp
   race/race_system_damage.cpp
   race/race_system_powerup.cpp
+  race/race_system_race_modifier.cpp
+  race/race_system_slipstream.cpp
   race/systems/race_system_vfx_spawner.cpp
 )

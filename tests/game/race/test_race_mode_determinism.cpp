@@ -6,7 +6,8 @@
 // drive through them; trophies grow on the
 // test track's spawn points ahead of the leader for the karts to collect; the time trial boosts
 // every kart at the start; the refuelling race burns the tanks and the track's fuel pick-up
-// refills them; total racing turns badges, one every three seconds, into points by position.
+// refills them; total racing turns badges, one every three seconds, into points by position; the
+// modifiers' race runs Monsoon, Punch Drunk and Rush Hour with the karts drafting each other.
 #include "race_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -23,6 +24,7 @@
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_timetrial.h"
 #include "race/modes/trophy.h"
+#include "race/race_system_race_modifier.h"
 #include "framework/game_stand_in_systems.h"
 #include "ui/utils/utils_text.h"
 #include "support/kt_capture_log.h"
@@ -36,15 +38,17 @@
 
 namespace {
 enum Mode {
-  kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kClassicMode, kModes
+  kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode, kTotalRacingMode, kClassicMode, kModifiersMode,
+  kModes
 };
 const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates",       "CatchTheTrophy",
-                                        "TimeTrial",    "Refuel",      "TotalRacing", "ClassicElimination"};
+                                        "TimeTrial",    "Refuel",      "TotalRacing", "ClassicElimination",
+                                        "Modifiers"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
 constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0xe69d2b2ae74632d6ull,
                                               0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull,
-                                              0x20fb73200fc75ff6ull, 0x3ab01b08433304acull};
+                                              0x20fb73200fc75ff6ull, 0x3ab01b08433304acull, 0x74856a1dc6abe0b2ull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them
@@ -88,6 +92,10 @@ protected:
     if (totalRacing != nullptr) (void)totalRacing->shutdown();
     if (classic != nullptr) classic->onRaceDeactivate();
     classic.reset();
+    if (modifiers != nullptr) modifiers->onRaceDeactivate();
+    if (slipstreams != nullptr) slipstreams->onRaceDeactivate();
+    modifiers.reset();
+    slipstreams.reset();
     fuel.reset();
     totalRacing.reset();
     trophies.reset();
@@ -136,6 +144,17 @@ protected:
       }
       setValue("_kart.Interpolated_0.fuel.FUEL_burnRateMultiplier", "1.0");
       setValue("_kart.Interpolated_0.fuel.FUEL_speedAtMinimumFuel", "0.5");
+    } else if (mode == kModifiersMode) {
+      for (const char* v : {"initialDisabledTime=1.0", "minumumVelocity=5.0", "zoneRadius=12.0", "zoneAngle=40.0", "coneOriginOffset=2.0",
+                            "warmUpTime=0.5", "coolDownTime=0.5"}) {
+        const std::string pair = v;
+        setValue(("slipstream." + pair.substr(0, pair.find('='))).c_str(), pair.substr(pair.find('=') + 1).c_str());
+      }
+      setValue("race_modifiers.punch_drunk.cooldown_timer", "2.0");
+      setValue("race_modifiers.punch_drunk.ai_max_speed_multiplier", "0.8");
+      setValue("race_modifiers.rush_hour.initial_timer", "3.0");
+      setValue("race_modifiers.rush_hour.min_rand_time", "2.0");
+      setValue("race_modifiers.rush_hour.max_rand_time", "5.0");
     } else if (mode == kTotalRacingMode) {
       setTyped("total_racing.total_racing.points_multiplier", GameValueCode::kFloatList, "2,1.5,1.2,1,1,0.8,0.6,0.5");
       setMask("unlocks.unlockables._Badge_instancebitmask0_", 0x1);
@@ -188,6 +207,15 @@ protected:
       classic->fadeOutStateTime = classic->fadeInStateTime = 0.5f;
       classic->countdownTime = 1.0f;
       classic->onRaceActivate();
+    } else if (mode == kModifiersMode) {
+      slipstreams = std::make_unique<RaceSystemSlipstream>();
+      ASSERT_EQ(slipstreams->initialise(), 0);
+      slipstreams->activate();
+      slipstreams->onRaceActivate();
+      modifiers = std::make_unique<RaceSystemRaceModifier>();
+      modifiers->modifierFlags = modifierFlags;
+      modifiers->activate();
+      modifiers->onRaceActivate();
     } else if (mode == kTotalRacingMode) {
       totalRacing = std::make_unique<RaceSystemTotalRacing>();
       ASSERT_EQ(totalRacing->initialise(), 0);
@@ -275,6 +303,15 @@ protected:
     if (classic != nullptr) {
       ASSERT_EQ(classic->update(kStep), 0);
     }
+    if (slipstreams != nullptr) {
+      ASSERT_EQ(slipstreams->update(kStep), 0);
+      ASSERT_EQ(modifiers->update(kStep), 0);
+      for (int i = 0; i < kRaceKarts; ++i) {
+        drafted += raceKarts[i]->slipstreaming;
+        horns += raceKarts[i]->hornPending ? 1 : 0;
+        raceKarts[i]->hornPending = false;
+      }
+    }
     if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
       Entrant* entrant = &raceEntrants[(frame / 180) % kRaceKarts];
       (void)totalRacing->awardBadge(entrant, nullptr, 0);
@@ -295,6 +332,10 @@ protected:
                                raceEntrants[i].score.position, kart->powerupModule.heldKind};
       hash = modeFnv(hash, words, sizeof(words));
       if (fuel != nullptr) hash = modeFnv(hash, &kart->fuelModule.fuel, sizeof(float));
+      if (modifiers != nullptr) {
+        const uint8_t flags[] = {kart->slipstreaming, kart->punchDrunkHuman, kart->punchDrunkAI, static_cast<uint8_t>(kart->wetRoad)};
+        hash = modeFnv(hash, flags, sizeof(flags));
+      }
     }
     if (elimination != nullptr) {
       const uint32_t words[] = {elimination->state, elimination->roundIndex};
@@ -327,6 +368,11 @@ protected:
   std::unique_ptr<RaceSystemFuel> fuel;
   std::unique_ptr<RaceSystemTotalRacing> totalRacing;
   std::unique_ptr<RaceSystemEliminationClassic> classic;
+  std::unique_ptr<RaceSystemSlipstream> slipstreams;
+  std::unique_ptr<RaceSystemRaceModifier> modifiers;
+  uint8_t modifierFlags[RaceSettings::kModifiers] = {0, 0, 1, 1, 0, 0, 1};  // Punch Drunk, Monsoon, Rush Hour
+  int32_t drafted = 0;  // kart frames in a slipstream
+  int32_t horns = 0;
   KtGameObjectInstances gateObjects{&KtMemorySystem::getDefault()};
   std::vector<KtGameComponentHierarchy*> gateRoots;
 };
@@ -380,6 +426,12 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
     EXPECT_GE(best, classic->victoryPoints) << "rounds were played until a winner reached the victory points";
     EXPECT_EQ(classic->state, static_cast<uint32_t>(RaceSystemEliminationClassic::kIdle)) << "and the match is over";
   }
+  if (mode == kModifiersMode) {
+    EXPECT_GT(drafted, 0) << "karts drafted each other";
+    EXPECT_GE(horns, 3) << "a horn every 2 to 5 s after the first at 3 s";
+    EXPECT_EQ(modifiers->wetWeatherStarted, 1) << "the monsoon started with the race";
+    EXPECT_NE(modifiers->punchDrunkTarget, nullptr);
+  }
   if (mode == kTrophyMode) {
     EXPECT_GE(raceEntrants[0].score.points, 10) << "the leader on the centre line collects the trophies ahead";
     EXPECT_EQ(raceEntrants[0].score.points % 5, 0) << "trophies worth 5";
@@ -396,7 +448,7 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
 
 INSTANTIATE_TEST_SUITE_P(Workers, RaceModeDeterminism,
                          ::testing::Combine(::testing::Values(kPoleMode, kEliminationMode, kGatesMode, kTrophyMode, kTimeTrialMode, kRefuelMode,
-                                                              kTotalRacingMode, kClassicMode),
+                                                              kTotalRacingMode, kClassicMode, kModifiersMode),
                                             ::testing::Values(0, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                            return std::string(kModeNames[std::get<0>(info.param)]) + "_" +

@@ -22,6 +22,7 @@
 #include "race/modes/race_system_timetrial.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
+#include "race/race_system_race_modifier.h"
 #include "weapons/weapons/race_system_weapons.h"
 
 #include <gtest/gtest.h>
