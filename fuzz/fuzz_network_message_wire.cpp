@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)r->registerHandler(id, NetworkMessageRouter::Handler::fromFunction(&fuzzWireHandler));
     return r;
   }();
-  NetworkMessageWire wire(nullptr, router);
+  static NetworkMessageWire& wire = *new NetworkMessageWire(nullptr, router);
+  wire.reset();
   const NetworkPeerAddress senders[3] = {NetworkPeerAddress::fromIpv4(10, 0, 0, 1, 5000),
                                          NetworkPeerAddress::fromIpv4(10, 0, 0, 2, 5000),
                                          NetworkPeerAddress::fromPeerId("12345")};
