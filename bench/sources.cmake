@@ -136,8 +136,12 @@ kt_add_bench(bench_event_graph SOURCES bench_event_graph.cpp AREAS kt_logic kt_w
 target_include_directories(bench_event_graph PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
 # Draw sort keys packed and sorted beside std::sort with a field-by-field comparator.
 kt_add_bench(bench_sort_keys SOURCES bench_sort_keys.cpp AREAS kt_render kt_gfx kt_platform kt_base)
-# The transport between two loopback sockets beside ENet (bench only), and one busy update.
+# The transport between two loopback sockets beside ENet (bench only), and one busy update; 16 KB
+# messages in fragments through the message wire beside ENet, and local delivery.
 pkg_check_modules(KT_ENET REQUIRED IMPORTED_TARGET libenet)
+kt_add_bench(bench_network_message_wire SOURCES bench_network_message_wire.cpp
+  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  LIBS PkgConfig::KT_ENET)
 kt_add_bench(bench_network_transport SOURCES bench_network_transport.cpp
   AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_ENET)

@@ -22,7 +22,8 @@ int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMes
                                    const std::vector<uint8_t>& payload) {
   (void)send(message, policy);
   NetworkMessaging& messaging = NetworkMessaging::get();
-  const uint32_t channel = policy.unreliable != 0 ? 1u : 0u;
+  // Relayed events go reliably in send order; states unreliably.
+  const uint32_t channel = policy.unreliable != 0 ? 0u : 5u;
   if (policy.target == kHost) messaging.sendToHost(message.id, payload, channel, message.deliverLocally != 0);
   else messaging.sendToAll(message.id, payload, channel, message.deliverLocally != 0);
   return 0;

@@ -10,7 +10,9 @@ target_sources(game_network PRIVATE
   network/network_device_udp.cpp
   network/network_ios_gk_session.cpp
   network/network_message_serialiser.cpp
+  network/network_message_wire.cpp
   network/network_peer_address.cpp
+  network/network_session_peers.cpp
   network/network_transport.cpp
   network/network_transport_debug.cpp
   network/network_transport_message.cpp

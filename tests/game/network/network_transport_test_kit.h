@@ -5,11 +5,15 @@
 #include "network/network_device.h"
 #include "network/network_transport.h"
 #include "network/network_transport_packet.h"
+#include "network/network_transport_peer.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <random>
 #include <utility>
 #include <vector>
@@ -156,4 +160,49 @@ inline std::vector<uint8_t> craftPacket(uint32_t sequence, const std::vector<std
   buffer.resize(writer.finish(flags));
   return buffer;
 }
+// Two transports on one memory wire, moved by one clock.
+inline const NetworkPeerAddress kAddressA = NetworkPeerAddress::fromIpv4(10, 0, 0, 1, 5000);
+inline const NetworkPeerAddress kAddressB = NetworkPeerAddress::fromIpv4(10, 0, 0, 2, 5000);
+
+struct TransportPair {
+  TransportPair() : deviceA(wire, kAddressA), deviceB(wire, kAddressB), a(&deviceA, nullptr), b(&deviceB, nullptr) {
+    a.setClock(ManualClock::read, &clock);
+    b.setClock(ManualClock::read, &clock);
+    EXPECT_TRUE(a.open(NetworkTransport::kModeUdp));
+    EXPECT_TRUE(b.open(NetworkTransport::kModeUdp));
+  }
+  void step(uint32_t ms = 16) {
+    clock.now += ms;
+    a.update();
+    b.update();
+  }
+  // Both sides count each other as connected.
+  bool connect() {
+    a.send("hi", 2, kAddressB, 0, 0);
+    for (int i = 0; i < 200; ++i) {
+      step();
+      const auto* pa = a.findPeer(kAddressB);
+      const auto* pb = b.findPeer(kAddressA);
+      if (pa && pb && pa->connected && pb->connected) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> drain(NetworkTransport& t, std::vector<uint32_t>* channels = nullptr) {
+    std::vector<std::string> out;
+    char buffer[NetworkTransport::kMaxMessageBytes];
+    uint32_t length = 0, channel = 0;
+    NetworkPeerAddress from;
+    while (t.receive(buffer, length, sizeof(buffer), from, channel)) {
+      out.emplace_back(buffer, length);
+      if (channels) channels->push_back(channel);
+    }
+    return out;
+  }
+
+  ManualClock clock;
+  MemoryWire wire;
+  MemoryDevice deviceA, deviceB;
+  NetworkTransport a, b;
+};
+
 } // namespace network_test

@@ -1,0 +1,279 @@
+// Messages over the transport: one payload or fragments, reassembly per sender and channel, and
+// the store's clean-up of messages whose last piece never comes.
+#include "network_transport_test_kit.h"
+
+#include "base/io/kt_bit_reader.h"
+#include "base/io/kt_bit_stream.h"
+#include "framework/network/network_messaging.h"
+#include "network/network_message_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace network_test;
+
+namespace {
+// A transport that keeps what is sent and hands out what the test queues.
+class CapturingTransport : public NetworkTransport {
+public:
+  struct Payload {
+    std::vector<uint8_t> bytes;
+    NetworkPeerAddress address;
+    uint32_t channel = 0;
+  };
+  CapturingTransport() : NetworkTransport(nullptr, nullptr) {}
+  void send(const void* data, uint32_t length, const NetworkPeerAddress& address, uint32_t channel, uint32_t) override {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    sent.push_back({std::vector<uint8_t>(bytes, bytes + length), address, channel});
+  }
+  bool receive(void* buffer, uint32_t& length, uint32_t bufferSize, NetworkPeerAddress& sender,
+               uint32_t& channel) override {
+    if (inbox.empty() || inbox.front().bytes.size() > bufferSize) return false;
+    const Payload p = inbox.front();
+    inbox.pop_front();
+    std::memcpy(buffer, p.bytes.data(), p.bytes.size());
+    length = static_cast<uint32_t>(p.bytes.size());
+    sender = p.address, channel = p.channel;
+    return true;
+  }
+  std::vector<Payload> sent;
+  std::deque<Payload> inbox;
+};
+
+struct FragmentView {
+  uint32_t index = 0, length = 0;
+  bool last = false;
+};
+
+FragmentView readFragment(const std::vector<uint8_t>& bytes) {
+  KtBitStream s;
+  KtBitReader::init(s, bytes.data(), static_cast<uint32_t>(bytes.size() * 8));
+  FragmentView v;
+  uint32_t id = 99;
+  uint64_t last = 0;
+  std::vector<uint8_t> data(NetworkMessageWire::kFragmentBytes);
+  EXPECT_TRUE(KtBitReader::readRanged(s, id, 0, 255) && KtBitReader::readRanged(s, v.index, 0, 20) &&
+              KtBitReader::readVarUInt(s, v.length) && KtBitReader::readBits(s, data.data(), v.length * 8) &&
+              KtBitReader::readUInt(s, last, 1));
+  EXPECT_EQ(id, 0u);
+  v.last = last != 0;
+  return v;
+}
+
+// Payload bytes that tell their message apart: byte i is seed + i.
+std::vector<uint8_t> pattern(uint32_t length, uint8_t seed) {
+  std::vector<uint8_t> out(length);
+  for (uint32_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(seed + i);
+  return out;
+}
+
+// A router whose handlers note every message with the wire's sender address.
+struct Receiver {
+  struct Got {
+    uint32_t id;
+    std::vector<uint8_t> payload;
+    NetworkPeerAddress from;
+    uint32_t senderId;
+  };
+  explicit Receiver(NetworkTransport* transport) : wire(transport, &router) {}
+  void handle(const NetworkMessage& m) { got.push_back({m.id, m.payload, wire.currentSender(), m.sender}); }
+  void listen(uint32_t id) {
+    EXPECT_EQ(router.registerHandler(id, NetworkMessageRouter::Handler::fromMember(this, &Receiver::handle)), 0);
+  }
+  NetworkMessageRouter router;
+  NetworkMessageWire wire;
+  std::vector<Got> got;
+};
+
+const NetworkPeerAddress kSenderC = NetworkPeerAddress::fromIpv4(10, 0, 0, 3, 5000);
+constexpr uint32_t kHeader = NetworkMessageWire::kHeaderBytes;
+} // namespace
+
+TEST(NetworkMessageWire, SendTable) {
+  const struct {
+    uint32_t messageBytes, channel;
+    std::vector<uint32_t> fragments;  // chunk lengths; empty with whole = true: one payload
+    bool whole;
+  } cases[] = {
+      {850, 5, {}, true},
+      {850, 0, {}, true},
+      {851, 5, {837, 14}, false},
+      {851, 1, {}, false},  // too long for an unordered channel: not sent
+      {851, 0, {}, false},
+      {16384, 9, std::vector<uint32_t>(19, 837), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> expected = c.fragments;
+    if (c.messageBytes == 16384) expected.push_back(16384 - 19 * 837);
+    CapturingTransport t;
+    Receiver sender(&t);
+    const auto payload = pattern(c.messageBytes - kHeader, 7);
+    sender.wire.send(42, payload.data(), static_cast<uint32_t>(payload.size()), kAddressB, c.channel, 0);
+    if (c.whole) {
+      ASSERT_EQ(t.sent.size(), 1u) << c.messageBytes;
+      EXPECT_EQ(t.sent[0].bytes.size(), c.messageBytes);
+      continue;
+    }
+    ASSERT_EQ(t.sent.size(), expected.size()) << c.messageBytes << " on " << c.channel;
+    if (expected.empty()) continue;
+    for (size_t i = 0; i < t.sent.size(); ++i) {
+      const FragmentView v = readFragment(t.sent[i].bytes);
+      EXPECT_EQ(v.index, i);
+      EXPECT_EQ(v.length, expected[i]);
+      EXPECT_EQ(v.last, i + 1 == t.sent.size());
+      EXPECT_EQ(t.sent[i].channel, c.channel);
+      EXPECT_LE(t.sent[i].bytes.size(), 841u);
+    }
+    // And they make the message again on the far side.
+    Receiver far(nullptr);
+    far.listen(42);
+    for (const auto& p : t.sent) far.wire.receivePayload(p.bytes.data(), uint32_t(p.bytes.size()), kAddressA, c.channel);
+    ASSERT_EQ(far.got.size(), 1u) << c.messageBytes;
+    EXPECT_EQ(far.got[0].payload, payload);
+    EXPECT_EQ(far.wire.storedFragments(), 0u);
+  }
+}
+
+TEST(NetworkMessageWire, FragmentsOfTwoSendersAndTwoChannelsReassembleApart) {
+  CapturingTransport t;
+  Receiver sender(&t);
+  const auto one = pattern(2000, 1), two = pattern(2000, 2), three = pattern(1700, 3);
+  sender.wire.send(10, one.data(), 2000, kAddressB, 5, 0);
+  const auto fromA = t.sent;
+  t.sent.clear();
+  sender.wire.send(10, two.data(), 2000, kAddressB, 5, 0);
+  const auto fromC = t.sent;
+  t.sent.clear();
+  sender.wire.send(10, three.data(), 1700, kAddressB, 6, 0);
+  const auto fromAOn6 = t.sent;
+
+  Receiver far(nullptr);
+  far.listen(10);
+  // Interleaved: A on 5, C on 5 and A on 6, piece by piece.
+  for (size_t i = 0; i < 3; ++i) {
+    far.wire.receivePayload(fromA[i].bytes.data(), uint32_t(fromA[i].bytes.size()), kAddressA, 5);
+    far.wire.receivePayload(fromC[i].bytes.data(), uint32_t(fromC[i].bytes.size()), kSenderC, 5);
+    far.wire.receivePayload(fromAOn6[i].bytes.data(), uint32_t(fromAOn6[i].bytes.size()), kAddressA, 6);
+  }
+  ASSERT_EQ(far.got.size(), 3u);
+  EXPECT_EQ(far.got[0].payload, one);
+  EXPECT_TRUE(NetworkPeerAddress::equals(far.got[0].from, kAddressA));
+  EXPECT_EQ(far.got[1].payload, two);
+  EXPECT_TRUE(NetworkPeerAddress::equals(far.got[1].from, kSenderC));
+  EXPECT_EQ(far.got[2].payload, three);
+  EXPECT_EQ(far.wire.storedFragments(), 0u);
+}
+
+// Stored pieces of a message that never finishes go on reset, when the sender leaves, and when
+// the sender starts a new message on that channel; a piece pointing past the longest message is
+// never stored.
+TEST(NetworkMessageWire, UnfinishedMessagesDoNotStay) {
+  CapturingTransport t;
+  Receiver sender(&t);
+  const auto big = pattern(3000, 5);
+  sender.wire.send(11, big.data(), 3000, kAddressB, 5, 0);
+  ASSERT_EQ(t.sent.size(), 4u);
+  const auto pieces = t.sent;
+  enum Clean { kReset, kLeave, kNewFirstPiece };
+  for (Clean clean : {kReset, kLeave, kNewFirstPiece}) {
+    Receiver far(nullptr);
+    far.listen(11);
+    for (size_t i = 0; i < 2; ++i) far.wire.receivePayload(pieces[i].bytes.data(), uint32_t(pieces[i].bytes.size()), kAddressA, 5);
+    far.wire.receivePayload(pieces[0].bytes.data(), uint32_t(pieces[0].bytes.size()), kSenderC, 5);
+    EXPECT_EQ(far.wire.storedFragments(), 3u);
+    if (clean == kReset) far.wire.reset();
+    if (clean == kLeave) far.wire.dropSender(kAddressA);
+    if (clean == kNewFirstPiece) {
+      far.wire.receivePayload(pieces[0].bytes.data(), uint32_t(pieces[0].bytes.size()), kAddressA, 5);
+      EXPECT_EQ(far.wire.storedFragments(), 2u);  // C's piece and A's new first one
+      for (size_t i = 1; i < 4; ++i) far.wire.receivePayload(pieces[i].bytes.data(), uint32_t(pieces[i].bytes.size()), kAddressA, 5);
+      ASSERT_EQ(far.got.size(), 1u);
+      EXPECT_EQ(far.got[0].payload, big);
+      EXPECT_EQ(far.wire.storedFragments(), 1u);
+      continue;
+    }
+    EXPECT_EQ(far.wire.storedFragments(), clean == kReset ? 0u : 1u);
+    // The rest of the half-received message makes nothing.
+    for (size_t i = 2; i < 4; ++i) far.wire.receivePayload(pieces[i].bytes.data(), uint32_t(pieces[i].bytes.size()), kAddressA, 5);
+    EXPECT_TRUE(far.got.empty());
+  }
+}
+
+TEST(NetworkMessageWire, MalformedPayloadTable) {
+  uint8_t piece[NetworkMessageWire::kPayloadBytes];
+  const auto chunk = pattern(837, 0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"past the longest message", [&] {
+         const uint32_t n = NetworkMessageWire::writeFragment(20, chunk.data(), 837, false, piece);
+         return std::vector<uint8_t>(piece, piece + n);
+       }()},
+      {"cut short", [&] {
+         const uint32_t n = NetworkMessageWire::writeFragment(1, chunk.data(), 837, false, piece);
+         return std::vector<uint8_t>(piece, piece + n - 10);
+       }()},
+      {"empty chunk", [&] {
+         const uint32_t n = NetworkMessageWire::writeFragment(0, chunk.data(), 0, true, piece);
+         return std::vector<uint8_t>(piece, piece + n);
+       }()},
+      {"last piece without the others", [&] {
+         const uint32_t n = NetworkMessageWire::writeFragment(3, chunk.data(), 20, true, piece);
+         return std::vector<uint8_t>(piece, piece + n);
+       }()},
+      {"one byte", {0x00}},
+      {"id 255", {0xfe, 0x01, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Receiver far(nullptr);
+    far.listen(42);
+    far.wire.receivePayload(c.bytes.data(), uint32_t(c.bytes.size()), kAddressA, 5);
+    EXPECT_TRUE(far.got.empty()) << c.name;
+    EXPECT_EQ(far.wire.storedFragments(), 0u) << c.name;
+    EXPECT_EQ(far.wire.dropped(), 1u) << c.name;
+  }
+}
+
+// A payload nobody handles is skipped: the one behind it is still delivered in the same pass.
+TEST(NetworkMessageWire, UnhandledIdIsSkippedNotStalled) {
+  CapturingTransport t;
+  Receiver far(&t);
+  far.listen(78);
+  uint8_t bytes[8];
+  for (uint32_t id : {77u, 78u}) {
+    const uint8_t body[] = {1, 2, 3};
+    const uint32_t n = NetworkMessageWire::writeMessage(id, body, 3, bytes, sizeof(bytes));
+    t.inbox.push_back({std::vector<uint8_t>(bytes, bytes + n), kAddressA, 5});
+  }
+  far.wire.receive();
+  ASSERT_EQ(far.got.size(), 1u);
+  EXPECT_EQ(far.got[0].id, 78u);
+  EXPECT_EQ(far.got[0].payload, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(t.inbox.empty());
+  EXPECT_EQ(far.wire.dropped(), 1u);
+}
+
+// Sixteen kilobytes between two transports on the memory wire, with the sender's peer id.
+TEST(NetworkMessageWire, LongMessageCrossesTwoTransports) {
+  TransportPair pair;
+  ASSERT_TRUE(pair.connect());
+  (void)pair.drain(pair.b);
+  Receiver from(&pair.a), to(&pair.b);
+  to.listen(9);
+  to.wire.setSenderIds([](void*, const NetworkPeerAddress& a) { return NetworkPeerAddress::equals(a, kAddressA) ? 7u : 0u; },
+                       nullptr);
+  const auto payload = pattern(16384 - kHeader, 9);
+  from.wire.send(9, payload.data(), uint32_t(payload.size()), kAddressB, 5, 0);
+  for (int i = 0; i < 400 && to.got.empty(); ++i) {
+    pair.step();
+    to.wire.receive();
+  }
+  ASSERT_EQ(to.got.size(), 1u);
+  EXPECT_EQ(to.got[0].payload, payload);
+  EXPECT_TRUE(NetworkPeerAddress::equals(to.got[0].from, kAddressA));
+  EXPECT_EQ(to.got[0].senderId, 7u);
+}
