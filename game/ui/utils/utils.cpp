@@ -21,69 +21,147 @@ KtVector4 normalise(const KtVector4& a) {
 
 namespace {
 
-// Four lanes at once: sqrtps and divps round each lane as sqrtf and a division do, so the
-// results are those of the scalar code, bit for bit.
 inline __m128 lanes(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }
 
-// 1 / |column| for the three axis columns of m (0 for a zero column), as normalise takes it.
-__m128 inverseAxisLengths(const KtMatrix4& m) {
-  const __m128 squared = lanes(dot(m.col[0], m.col[0]), dot(m.col[1], m.col[1]), dot(m.col[2], m.col[2]), 1.0f);
-  const __m128 length = _mm_sqrt_ps(squared);
-  const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
-  return _mm_and_ps(inverse, _mm_cmpgt_ps(length, _mm_setzero_ps()));
+// 1 / sqrt of each lane (0 for a zero lane): the hardware estimate and one Newton step, within
+// an ulp or two of the correctly rounded 1 / sqrtf.
+inline __m128 inverseRoots(__m128 squared) {
+  const __m128 r = _mm_rsqrt_ps(squared);
+  const __m128 halfSquared = _mm_mul_ps(_mm_set1_ps(0.5f), squared);
+  const __m128 step = _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(halfSquared, _mm_mul_ps(r, r)));
+  return _mm_and_ps(_mm_mul_ps(r, step), _mm_cmpgt_ps(squared, _mm_setzero_ps()));
 }
 
-KtQuaternion quatOf(__m128 v, float s) {
-  alignas(16) float q[4];
-  _mm_store_ps(q, _mm_div_ps(v, _mm_set1_ps(s)));
-  return {q[0], q[1], q[2], q[3]};
+// Sum of the four lanes of a * b, in lane 0.
+inline __m128 dot4(__m128 a, __m128 b) {
+  const __m128 m = _mm_mul_ps(a, b);
+  const __m128 pairs = _mm_add_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs));
 }
 
-// Quaternion of m's rotation (its axes normalised), by the largest diagonal term.
-KtQuaternion quatOf(const KtMatrix4& m) {
-  alignas(16) float inv[4];
-  _mm_store_ps(inv, inverseAxisLengths(m));
-  const float r00 = m.col[0].x * inv[0], r10 = m.col[0].y * inv[0], r20 = m.col[0].z * inv[0];
-  const float r01 = m.col[1].x * inv[1], r11 = m.col[1].y * inv[1], r21 = m.col[1].z * inv[1];
-  const float r02 = m.col[2].x * inv[2], r12 = m.col[2].y * inv[2], r22 = m.col[2].z * inv[2];
+// Unit quaternion (x, y, z, w lanes) of the rotation with unit axes r, by the largest of
+// 4w², 4x², 4y², 4z²: q = v / (2 sqrt(t)) with t that largest term, which is also v's own lane.
+[[gnu::always_inline]] inline __m128 quaternionOfAxes(float r00, float r10, float r20, float r01, float r11, float r21,
+                                                      float r02, float r12, float r22) {
   const float trace = r00 + r11 + r22;
+  float t;
+  __m128 v;
   if (trace > 0.0f) {
-    const float s = std::sqrt(1.0f + trace) * 2.0f;
-    KtQuaternion q = quatOf(lanes(r21 - r12, r02 - r20, r10 - r01, 0.0f), s);
-    q.w = 0.25f * s;
-    return q;
+    t = 1.0f + trace;
+    v = lanes(r21 - r12, r02 - r20, r10 - r01, t);
+  } else {
+    // the floor keeps a sheared or zero frame from taking the root of a negative number
+    if (r00 >= r11 && r00 >= r22) {
+      t = 1.0f + r00 - r11 - r22;
+      t = t > 1e-12f ? t : 1e-12f;
+      v = lanes(t, r01 + r10, r02 + r20, r21 - r12);
+    } else if (r11 >= r22) {
+      t = 1.0f - r00 + r11 - r22;
+      t = t > 1e-12f ? t : 1e-12f;
+      v = lanes(r01 + r10, t, r12 + r21, r02 - r20);
+    } else {
+      t = 1.0f - r00 - r11 + r22;
+      t = t > 1e-12f ? t : 1e-12f;
+      v = lanes(r02 + r20, r12 + r21, t, r10 - r01);
+    }
   }
-  // fmax keeps a sheared or zero frame from taking the root of a negative number
-  if (r00 >= r11 && r00 >= r22) {
-    const float s = std::sqrt(std::fmax(1.0f + r00 - r11 - r22, 1e-12f)) * 2.0f;
-    KtQuaternion q = quatOf(lanes(0.0f, r01 + r10, r02 + r20, r21 - r12), s);
-    q.x = 0.25f * s;
-    return q;
-  }
-  if (r11 >= r22) {
-    const float s = std::sqrt(std::fmax(1.0f - r00 + r11 - r22, 1e-12f)) * 2.0f;
-    KtQuaternion q = quatOf(lanes(r01 + r10, 0.0f, r12 + r21, r02 - r20), s);
-    q.y = 0.25f * s;
-    return q;
-  }
-  const float s = std::sqrt(std::fmax(1.0f - r00 - r11 + r22, 1e-12f)) * 2.0f;
-  KtQuaternion q = quatOf(lanes(r02 + r20, r12 + r21, 0.0f, r10 - r01), s);
-  q.z = 0.25f * s;
-  return q;
+  // t >= 1e-12 here, so the estimate needs no mask
+  const __m128 tt = _mm_set1_ps(t);
+  const __m128 r = _mm_rsqrt_ps(tt);
+  const __m128 step = _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), tt), _mm_mul_ps(r, r)));
+  return _mm_mul_ps(v, _mm_mul_ps(_mm_set1_ps(0.5f), _mm_mul_ps(r, step)));
+}
+
+// Quaternion of m's rotation, its axes normalised; axes already unit to within 2^-21 in squared
+// length (every rotation the game builds) are taken as they are, as normalising moves them by
+// no more than the estimate's own error.
+[[gnu::always_inline]] inline __m128 rotationQuaternionOf(const KtMatrix4& m) {
+  const __m128 squared = lanes(dot(m.col[0], m.col[0]), dot(m.col[1], m.col[1]), dot(m.col[2], m.col[2]), 1.0f);
+  const __m128 offUnit = _mm_sub_ps(squared, _mm_set1_ps(1.0f));
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), offUnit);
+  if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(0x1p-21f))) == 0xF)
+    return quaternionOfAxes(m.col[0].x, m.col[0].y, m.col[0].z, m.col[1].x, m.col[1].y, m.col[1].z, m.col[2].x,
+                            m.col[2].y, m.col[2].z);
+  alignas(16) float inv[4];
+  _mm_store_ps(inv, inverseRoots(squared));
+  return quaternionOfAxes(m.col[0].x * inv[0], m.col[0].y * inv[0], m.col[0].z * inv[0], m.col[1].x * inv[1],
+                          m.col[1].y * inv[1], m.col[1].z * inv[1], m.col[2].x * inv[2], m.col[2].y * inv[2],
+                          m.col[2].z * inv[2]);
+}
+
+// sin x for 0 <= x <= pi/2 (theta of the shorter arc, split by t in [0, 1]): the series to
+// x^13 leaves under 1e-9 there, below float rounding.
+inline __m128 sineUpToQuarterTurn(__m128 x) {
+  // pairs of terms first (Estrin), for a shorter dependency chain than Horner's
+  const __m128 u = _mm_mul_ps(x, x), u2 = _mm_mul_ps(u, u);
+  const __m128 c12 = _mm_add_ps(_mm_set1_ps(-1.0f / 6.0f), _mm_mul_ps(_mm_set1_ps(1.0f / 120.0f), u));
+  const __m128 c34 = _mm_add_ps(_mm_set1_ps(-1.0f / 5040.0f), _mm_mul_ps(_mm_set1_ps(1.0f / 362880.0f), u));
+  const __m128 c56 = _mm_add_ps(_mm_set1_ps(-1.0f / 39916800.0f), _mm_mul_ps(_mm_set1_ps(1.0f / 6227020800.0f), u));
+  const __m128 p = _mm_add_ps(c12, _mm_mul_ps(u2, _mm_add_ps(c34, _mm_mul_ps(u2, c56))));
+  return _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(p, u), x));
+}
+
+// acos d for 0 <= d < 1, within about an ulp of acosf: asin's series on [0, 0.5] of d (acos =
+// pi/2 - asin d) and of sqrt((1 - d) / 2) (acos = 2 asin), both taken so no branch is mispredicted.
+inline float arcCosineOfShortArc(float d) {
+  const __m128 x = lanes(d, _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(0.5f * (1.0f - d)))), 0.0f, 0.0f);
+  const __m128 z = _mm_mul_ps(x, x);
+  const __m128 z2 = _mm_mul_ps(z, z);
+  const __m128 c01 = _mm_add_ps(_mm_set1_ps(1.6666752422e-1f), _mm_mul_ps(_mm_set1_ps(7.4953002686e-2f), z));
+  const __m128 c23 = _mm_add_ps(_mm_set1_ps(4.5470025998e-2f), _mm_mul_ps(_mm_set1_ps(2.4181311049e-2f), z));
+  const __m128 p = _mm_add_ps(c01, _mm_mul_ps(z2, _mm_add_ps(c23, _mm_mul_ps(z2, _mm_set1_ps(4.2163199048e-2f)))));
+  alignas(16) float asin[4];
+  _mm_store_ps(asin, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), x), x));
+  return d > 0.5f ? 2.0f * asin[1] : 1.5707963267948966f - asin[0];
+}
+
+// Rotation matrix of q / |q|: scaling the products by 2 / |q|^2 normalises q without a root.
+void rotationFromScaledQuaternion(KtMatrix4& out, const KtQuaternion& q, float twoOverNorm2) {
+  const float x2 = q.x * twoOverNorm2, y2 = q.y * twoOverNorm2, z2 = q.z * twoOverNorm2;
+  const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2, xy = q.x * y2, xz = q.x * z2, yz = q.y * z2,
+              wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+  out.col[0] = {1.0f - (yy + zz), xy + wz, xz - wy, 0.0f};
+  out.col[1] = {xy - wz, 1.0f - (xx + zz), yz + wx, 0.0f};
+  out.col[2] = {xz + wy, yz - wx, 1.0f - (xx + yy), 0.0f};
 }
 
 } // namespace
 
+// The slerp's weights sin((1 - t)θ) / sinθ and sin(tθ) / sinθ share the factor 1 / sinθ, and
+// the result is normalised anyway: leaving the factor out changes nothing but rounding.
 void interpolateTransform(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b, float t) {
-  KtQuaternion q;
-  KtQuaternion::slerp(q, t, quatOf(a), quatOf(b));
-  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (n > 0.0f) q = quatOf(lanes(q.x, q.y, q.z, q.w), n);
-  else q = {0.0f, 0.0f, 0.0f, 1.0f};
+  const __m128 qa = rotationQuaternionOf(a);
+  const __m128 qbAnySign = rotationQuaternionOf(b);
+  // q and -q are the same rotation: take the shorter arc (so t = 0 is a), flipping b by d's sign
+  const __m128 signedD = dot4(qa, qbAnySign);
+  const __m128 signOfD = _mm_and_ps(signedD, _mm_set_ss(-0.0f));
+  const __m128 qb = _mm_xor_ps(qbAnySign, _mm_shuffle_ps(signOfD, signOfD, 0));
+  const float d = _mm_cvtss_f32(_mm_xor_ps(signedD, signOfD));
   const float s = 1.0f - t;
+  float w0 = s, w1 = t;
+  if (d < 0.999f) {
+    const float theta = arcCosineOfShortArc(d);
+    if (t >= 0.0f && t <= 1.0f) {
+      alignas(16) float w[4];
+      _mm_store_ps(w, sineUpToQuarterTurn(lanes(s * theta, t * theta, 0.0f, 0.0f)));
+      w0 = w[0];
+      w1 = w[1];
+    } else {
+      w0 = std::sin(s * theta);
+      w1 = std::sin(t * theta);
+    }
+  }
+  const __m128 qv = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(w0), qa), _mm_mul_ps(_mm_set1_ps(w1), qb));
+  const float n2 = _mm_cvtss_f32(dot4(qv, qv));
   const KtVector4 origin = {a.col[3].x * s + b.col[3].x * t, a.col[3].y * s + b.col[3].y * t,
                             a.col[3].z * s + b.col[3].z * t, 1.0f};
-  rotationFromQuaternion(out, q);
+  if (n2 > 0.0f) {
+    KtQuaternion q;
+    _mm_store_ps(&q.x, qv);
+    rotationFromScaledQuaternion(out, q, 2.0f / n2);
+  } else {
+    rotationFromQuaternion(out, KtQuaternion{});
+  }
   out.col[3] = origin;
 }
 

@@ -83,6 +83,70 @@ TEST(GameUtils, InterpolateTransformTurnsAndMovesByT) {
   }
 }
 
+// Frame of the unit quaternion (x, y, z, w) with its axes scaled by k, and the double-precision
+// slerp (shorter arc) the blend must agree with to float rounding.
+struct DoubleQuat {
+  double x, y, z, w;
+};
+
+KtMatrix4 frameOf(const DoubleQuat& q, double k) {
+  KtMatrix4 m;
+  const double xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z,
+               wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  const double cols[3][3] = {{1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)},
+                             {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)},
+                             {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)}};
+  for (int c = 0; c < 3; ++c)
+    m.col[c] = {static_cast<float>(cols[c][0] * k), static_cast<float>(cols[c][1] * k),
+                static_cast<float>(cols[c][2] * k), 0.0f};
+  m.col[3] = {0, 0, 0, 1};
+  return m;
+}
+
+DoubleQuat slerpOf(const DoubleQuat& a, DoubleQuat b, double t) {
+  double d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  if (d < 0) {
+    b = {-b.x, -b.y, -b.z, -b.w};
+    d = -d;
+  }
+  const double theta = std::acos(std::fmin(d, 1.0));
+  const double w0 = theta > 1e-9 ? std::sin((1 - t) * theta) : 1 - t, w1 = theta > 1e-9 ? std::sin(t * theta) : t;
+  DoubleQuat q = {w0 * a.x + w1 * b.x, w0 * a.y + w1 * b.y, w0 * a.z + w1 * b.z, w0 * a.w + w1 * b.w};
+  const double n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  return {q.x / n, q.y / n, q.z / n, q.w / n};
+}
+
+DoubleQuat turn(double ax, double ay, double az, double angle) {
+  const double n = std::sqrt(ax * ax + ay * ay + az * az), s = std::sin(angle / 2) / n;
+  return {ax * s, ay * s, az * s, std::cos(angle / 2)};
+}
+
+TEST(GameUtils, InterpolateTransformAgreesWithADoublePrecisionSlerp) {
+  struct Case {
+    const char* what;
+    DoubleQuat a, b;
+    double scaleA, scaleB;
+  } cases[] = {{"far apart", turn(1, 2, 3, 0.7), turn(-2, 1, 0.5, 2.1), 1, 1},
+               {"over half a turn apart: the shorter arc", turn(0, 1, 0, 0.2), turn(0, 1, 0, 3.9), 1, 1},
+               {"every largest term", turn(1, 0, 0, 3.0), turn(0, 0, 1, 2.9), 1, 1},
+               {"y largest", turn(0, 1, 0.1, 3.1), turn(0.2, 1, 0, 2.5), 1, 1},
+               {"nearly equal", turn(1, 1, 0, 1.0), turn(1, 1, 0, 1.002), 1, 1},
+               {"scaled axes", turn(3, -1, 2, 1.3), turn(0.5, 2, -1, 0.4), 3.0, 0.5}};
+  const float ts[] = {-0.25f, 0.0f, 0.2f, 0.5f, 0.9f, 1.0f, 1.3f};
+  for (const Case& c : cases) {
+    for (float t : ts) {
+      KtMatrix4 out;
+      Utils::interpolateTransform(out, frameOf(c.a, c.scaleA), frameOf(c.b, c.scaleB), t);
+      const KtMatrix4 expected = frameOf(slerpOf(c.a, c.b, t), 1.0);
+      for (int col = 0; col < 3; ++col) {
+        EXPECT_NEAR(out.col[col].x, expected.col[col].x, 2e-6f) << c.what << " t " << t << " col " << col;
+        EXPECT_NEAR(out.col[col].y, expected.col[col].y, 2e-6f) << c.what << " t " << t << " col " << col;
+        EXPECT_NEAR(out.col[col].z, expected.col[col].z, 2e-6f) << c.what << " t " << t << " col " << col;
+      }
+    }
+  }
+}
+
 TEST(GameUtils, FramesFromAnAxisAndOrthonormalising) {
   KtMatrix4 m;
   m.col[3] = {4, 5, 6, 9};
