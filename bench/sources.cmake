@@ -85,7 +85,7 @@ kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render k
 find_package(TBB REQUIRED)
 # The save layers beside zlib and OpenSSL; the save text's parser beside jsoncpp on the same tree as JSON.
 pkg_check_modules(KT_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
-kt_add_bench(bench_save_file SOURCES bench_save_file.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto ZLIB::ZLIB PkgConfig::KT_JSONCPP)
+kt_add_bench(bench_save_file SOURCES bench_save_file.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto ZLIB::ZLIB PkgConfig::KT_JSONCPP)
 kt_add_bench(bench_script_coroutines SOURCES bench_script_coroutines.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)
 kt_add_bench(bench_render_frame SOURCES bench_render_frame.cpp AREAS kt_render kt_gfx kt_platform kt_base)

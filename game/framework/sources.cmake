@@ -50,6 +50,7 @@ target_sources(game_framework PRIVATE
   framework/input/touch_buttons.cpp
   framework/input/touch_control.cpp
   framework/input/touch_controls_handler.cpp
+  framework/message_subscriptions.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp
   framework/network/net_race_coordinator.cpp

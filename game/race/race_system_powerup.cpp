@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_module.h"
+#include "framework/message_subscriptions.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -85,19 +86,9 @@ KtErrorCode RaceSystemPowerup::shutdown() {
 }
 
 void RaceSystemPowerup::subscribe(bool on) {
-  MessageSystem* bus = MessageSystem::get();
-  const struct {
-    const char* name;
-    MessageDelegate* delegate;
-  } kEvents[] = {{"RACE_FLOW_START", &m_start}, {"RACE_FLOW_RESTART", &m_restart}, {"RACE_FLOW_FINISHED", &m_finished}, {"RACE_FLOW_QUIT", &m_quit}};
-  for (const auto& event : kEvents) {
-    if (on && bus != nullptr && event.delegate->hash == 0 && bus->subscribe(event.name, event.delegate) != 0)
-      KtLog::warning("GAME", "RaceSystemPowerup: %s will not be heard\n", event.name);
-    if (!on && event.delegate->hash != 0) {
-      if (bus != nullptr) bus->unsubscribe(event.delegate->hash, event.delegate);
-      event.delegate->hash = 0;
-    }
-  }
+  const MessageSubscription kEvents[] = {
+      {"RACE_FLOW_START", &m_start}, {"RACE_FLOW_RESTART", &m_restart}, {"RACE_FLOW_FINISHED", &m_finished}, {"RACE_FLOW_QUIT", &m_quit}};
+  subscribeMessages(kEvents, 4, on, "RaceSystemPowerup");
 }
 
 void RaceSystemPowerup::onRaceActivate() {

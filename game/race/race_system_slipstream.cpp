@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
+#include "framework/message_subscriptions.h"
 #include "kart/kart.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
@@ -60,19 +61,9 @@ void RaceSystemSlipstream::activate() {
 }
 
 void RaceSystemSlipstream::subscribe(bool on) {
-  MessageSystem* bus = MessageSystem::get();
-  const struct {
-    const char* name;
-    MessageDelegate* delegate;
-  } kEvents[] = {{"RACE_FLOW_START", &m_start}, {"RACE_FLOW_RESTART", &m_restart}, {"RACE_FLOW_FINISHED", &m_finished}, {"RACE_FLOW_QUIT", &m_quit}};
-  for (const auto& event : kEvents) {
-    if (on && bus != nullptr && event.delegate->hash == 0 && bus->subscribe(event.name, event.delegate) != 0)
-      KtLog::warning("GAME", "RaceSystemSlipstream: %s will not be heard\n", event.name);
-    if (!on && event.delegate->hash != 0) {
-      if (bus != nullptr) bus->unsubscribe(event.delegate->hash, event.delegate);
-      event.delegate->hash = 0;
-    }
-  }
+  const MessageSubscription kEvents[] = {
+      {"RACE_FLOW_START", &m_start}, {"RACE_FLOW_RESTART", &m_restart}, {"RACE_FLOW_FINISHED", &m_finished}, {"RACE_FLOW_QUIT", &m_quit}};
+  subscribeMessages(kEvents, 4, on, "RaceSystemSlipstream");
 }
 
 void RaceSystemSlipstream::onRaceStart(MessageRecord*) { disabledTimer = initialDisabledTime; }
