@@ -15,7 +15,7 @@ public:
   KtPropertyStore* getPropertyStore() override { return nullptr; }
   KtIUIPropertyStore* getPropertyAccess() override { return properties; }
   KtUISystem* getUISystem() override { return system; }
-  KtUITextStyleManager* getTextStyleManager() override { return nullptr; }
+  KtUITextStyleManager* getTextStyleManager() override { return styles; }
   KtModuleSystem* getModuleSystem() override { return nullptr; }
   KtLanguageTableSet* getStringTable() override { return nullptr; }
   KtCaseFoldingTable* getCaseFolding() override { return nullptr; }
@@ -25,6 +25,7 @@ public:
 
   KtIUIPropertyStore* properties = nullptr;  // a test's store, when it has one
   KtUISystem* system = nullptr;
+  KtUITextStyleManager* styles = nullptr;  // a test's text styles and fonts, when it has them
 
 private:
   KtIAllocPool* m_ui;

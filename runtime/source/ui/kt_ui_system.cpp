@@ -15,6 +15,7 @@
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_scene.h"
 #include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_text_element.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -54,7 +55,7 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {KtUIGenericElement::kTypeKey, 6270, false, makeElementPool<KtUIGenericElement>},
     {KtUISceneElement::kTypeKey, 4, false, makeElementPool<KtUISceneElement>},
     {0xAB4171CEu, 35, false, nullptr},
-    {0x0F52786Fu, 1000, true, nullptr},
+    {KtUITextElement::kTypeKey, 1000, true, makeElementPool<KtUITextElement>},
     {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
     {0x2B4C4544u, 5, false, nullptr},
     {0xBC77C957u, 25, false, nullptr},

@@ -34,5 +34,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_simple_elements.cpp
   source/ui/kt_ui_slider.cpp
   source/ui/kt_ui_system.cpp
+  source/ui/kt_ui_text_element.cpp
+  source/ui/kt_ui_text_layout.cpp
   source/ui/kt_ui_text_style_manager.cpp
 )
