@@ -202,6 +202,7 @@ public:
   bool isAlwaysActive() const { return m_alwaysActive; }
   void setAlwaysActive(bool on) { m_alwaysActive = on; }
   bool isScalee() const { return m_isScalee; }
+  void setScalee(bool on) { m_isScalee = on; }
 
   // (x, y) from 0 to 1 across the screen, y downward. 2D: the box on the canvas, the edge hits.
   // 3D: the camera's ray through the point (x scaled from 16:9 to the display) against the box;

@@ -12,6 +12,7 @@
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal.h"
+#include "ui/kt_ui_mask_element.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_scene.h"
 #include "ui/kt_ui_simple_elements.h"
@@ -57,11 +58,11 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {0xAB4171CEu, 35, false, nullptr},
     {KtUITextElement::kTypeKey, 1000, true, makeElementPool<KtUITextElement>},
     {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
-    {0x2B4C4544u, 5, false, nullptr},
+    {KtUIScalerElement::kTypeKey, 5, false, makeElementPool<KtUIScalerElement>},
     {0xBC77C957u, 25, false, nullptr},
     {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
     {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
-    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
+    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),
