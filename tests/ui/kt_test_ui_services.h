@@ -22,10 +22,12 @@ public:
   KtDSTAssetManager* getAssetManager() override { return nullptr; }
   KtStorageSystem* getStorageSystem() override { return nullptr; }
   void debugPrint(float, float, const char*, ...) override {}
+  const char* localise(const char* id) override { return strings != nullptr ? strings(id) : nullptr; }
 
   KtIUIPropertyStore* properties = nullptr;  // a test's store, when it has one
   KtUISystem* system = nullptr;
-  KtUITextStyleManager* styles = nullptr;  // a test's text styles and fonts, when it has them
+  KtUITextStyleManager* styles = nullptr;
+  const char* (*strings)(const char* id) = nullptr;  // a test's localiser  // a test's text styles and fonts, when it has them
 
 private:
   KtIAllocPool* m_ui;

@@ -13,6 +13,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_elements.cpp
   ui/test_ui_factories.cpp
   ui/test_ui_fonts.cpp
+  ui/test_ui_labels.cpp
   ui/test_ui_geometry_cache.cpp
   ui/test_ui_marshals.cpp
   ui/test_ui_mask_element.cpp

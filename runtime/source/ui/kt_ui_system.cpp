@@ -40,8 +40,8 @@ KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32
 
 // Registration order; capacities of the pools their factories reserve. Classes join as they land.
 const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
-    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
-    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, makePool<KtUIScene>},
+    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, makePool<KtUIDynamicLabel>},
+    {fourCC("USDL"), 1, makePool<KtUIScrollingDynamicLabel>},    {fourCC("UIDO"), 22, makePool<KtUIDynamicOverride>},  {fourCC("UISE"), 5, makePool<KtUIScene>},
     {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},

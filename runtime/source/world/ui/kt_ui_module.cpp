@@ -369,6 +369,11 @@ KtLanguageTableSet* KtUIModule::getStringTable() {
   return m_partners.locale != nullptr ? m_partners.locale->getTables() : nullptr;
 }
 
+const char* KtUIModule::localise(const char* id) {
+  KtLanguageTableSet* tables = getStringTable();
+  return tables != nullptr && id != nullptr ? tables->lookup(id) : nullptr;
+}
+
 KtCaseFoldingTable* KtUIModule::getCaseFolding() {
   return m_partners.locale != nullptr ? m_partners.locale->getCaseFolding() : nullptr;
 }
