@@ -311,3 +311,19 @@ TEST_F(UITextElement, GlyphsGoToTheRendererWithTheEllipsisAndWithoutNoBreakSpace
   EXPECT_EQ(counted.batches, 2u) << "twenty glyphs a batch";
 }
 } // namespace
+
+namespace {
+TEST_F(UITextElement, EachScrollingLayoutMovesTheTextLeft) {
+  auto e = make(5);
+  e->setScrolling(true, 10.0f);
+  e->setText("aa bb cc dd", 32);
+  EXPECT_FLOAT_EQ(e->getScrollOffset(), -0.12f);
+  e->setText("aa bb cc dd", 32);
+  EXPECT_FLOAT_EQ(e->getScrollOffset(), -0.24f) << "the same text lays out again while scrolling";
+  ASSERT_GE(e->getLines().count(), 1u);
+  EXPECT_FLOAT_EQ(e->getRuns()[0].x, -0.24f);
+  e->setScrolling(false, 0.0f);
+  e->setText("aa bb cc dd", 32);
+  EXPECT_FLOAT_EQ(e->getScrollOffset(), -0.24f) << "stopping keeps the offset";
+}
+} // namespace

@@ -28,6 +28,7 @@
 #include "world/kt_properties_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_control_module.h"
+#include "world/locale/kt_language_table.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_renderer_module.h"
