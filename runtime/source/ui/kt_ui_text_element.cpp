@@ -246,22 +246,28 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
   const float y = line.position.y + m.glyphOffset * line.scale.y;
   const KtUITextToken& t = m_tokens[run.token];
   const uint32_t end = t.start + count < t.end ? t.start + count : t.end;
+  const KtUIFontBatch* only = font->getOnlyBatch();
   auto place = [&](uint16_t ch, uint16_t next, float atX) {
     if (ch == 0xA0) return advanceOf(m, ' ') * line.scale.x;
-    const uint16_t shown = font->applyCase(tables.lookup(ch) != nullptr ? ch : tables.defaultChar, m.textCase);
-    const KtUIGlyphRecord* g = tables.find(shown);
+    const KtUIGlyphRecord* g = tables.lookup(ch);
+    uint16_t shown = g != nullptr ? ch : tables.defaultChar;
+    if (m.textCase != 0) shown = font->applyCase(shown, m.textCase);
+    if (g == nullptr || m.textCase != 0) g = tables.find(shown);
     if (g == nullptr) return 0.0f;
-    KtUtf8Char utf8;
-    KtUtf8::encodeCodePoint(utf8, shown);
-    char name[17] = {};
-    std::memcpy(name, utf8.bytes, sizeof(utf8.bytes));
-    const KtUIFontBatch* material = font->findBatch(name);
-    if (material == nullptr) material = font->getOnlyBatch();
+    // A font of one material draws every character with it; else the character names its own.
+    const KtUIFontBatch* material = only;
+    if (material == nullptr) {
+      KtUtf8Char utf8;
+      KtUtf8::encodeCodePoint(utf8, shown);
+      char name[17] = {};
+      std::memcpy(name, utf8.bytes, sizeof(utf8.bytes));
+      material = font->findBatch(name);
+    }
     if (material == nullptr) return 0.0f;  // skipped without advancing
     e.prepare(m, run.styleRun, material, scale);
     e.slots[e.batch.slotCount++] = KtUIGlyphSlot{
         {atX + float(g->metrics[2]) * scale.x, y + g->top * scale.y, 0, 1}, shown};
-    const float kern = next != 0 ? float(tables.kern(ch, next)) : 0.0f;
+    const float kern = next != 0 && tables.classCount != 0 ? float(tables.kern(ch, next)) : 0.0f;
     return (float(g->metrics[2] + g->metrics[3]) + kern) * scale.x + m.tracking * sx;
   };
   for (uint32_t i = t.start; i < end; ++i) x += place(m_text[i], i + 1 < end ? m_text[i + 1] : 0, x);

@@ -109,7 +109,8 @@ float KtUITextElement::advanceOf(const KtUITextStyleMetrics& m, uint16_t ch) con
 void KtUITextElement::tokenize() {
   m_tokens.clear();
   if (m_text == nullptr) return;
-  (void)m_tokens.setCapacity(m_textLength / 6 + 1, KtVector<KtUITextToken>::kUnbounded);
+  if (m_tokens.capacity() < m_textLength / 6 + 1)
+    (void)m_tokens.setCapacity(m_textLength / 6 + 1, KtVector<KtUITextToken>::kUnbounded);
   const uint16_t* t = m_text;
   const uint32_t n = m_textLength;
   int32_t lastWord = -1;
