@@ -13,8 +13,8 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_elements.cpp
   ui/test_ui_factories.cpp
   ui/test_ui_fonts.cpp
-  ui/test_ui_labels.cpp
   ui/test_ui_geometry_cache.cpp
+  ui/test_ui_labels.cpp
   ui/test_ui_marshals.cpp
   ui/test_ui_mask_element.cpp
   ui/test_ui_menu_action_set.cpp
