@@ -14,7 +14,9 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_factories.cpp
   ui/test_ui_fonts.cpp
   ui/test_ui_geometry_cache.cpp
+  ui/test_ui_labels.cpp
   ui/test_ui_marshals.cpp
+  ui/test_ui_mask_element.cpp
   ui/test_ui_menu_action_set.cpp
   ui/test_ui_node_base.cpp
   ui/test_ui_renderer.cpp
@@ -23,4 +25,5 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_scenes.cpp
   ui/test_ui_signal_router.cpp
   ui/test_ui_system.cpp
+  ui/test_ui_text_element.cpp
 )

@@ -126,12 +126,12 @@ TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   ASSERT_EQ(ui->getNodeFactories()->unregisterFactory(engineLabel), 0);
   ui->getNodeFactories()->destroy(engineLabel);
   EXPECT_EQ(ui->createNode(code("NONE")), nullptr) << "neither the type nor a label";
-  ElementPool* text = make<ElementPool>(0x0F52786Fu);
+  ElementPool* text = make<ElementPool>(0xAB4171CEu);
   ASSERT_EQ(ui->getElementFactories()->registerFactory(text), 0);
-  KtUIElementBase* element = ui->createElement(0x0F52786Fu);
+  KtUIElementBase* element = ui->createElement(0xAB4171CEu);
   ASSERT_NE(element, nullptr);
   text->destroy(element);
-  EXPECT_EQ(ui->createElement(0x2B4C4544u), nullptr) << "no scaler factory yet";
+  EXPECT_EQ(ui->createElement(0xBC77C957u), nullptr) << "no factory for that kind yet";
 }
 
 TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
@@ -143,7 +143,10 @@ TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
                {0x0E14F7B3u, "KtUISceneElement"},
                {0xF95E5FF4u, "KtUIPointElement"},
                {0x7CBD52B9u, "KtUIBoundlessElement"},
-               {0x0F54569Fu, "KtUIXrefElement"}};
+               {0x0F54569Fu, "KtUIXrefElement"},
+               {0x0F52786Fu, "KtUITextElement"},
+               {0x0F4E9016u, "KtUIMaskElement"},
+               {0x2B4C4544u, "KtUIScalerElement"}};
   for (const auto& c : cases) {
     KtUIElementBase* element = ui->createElement(c.id);
     ASSERT_NE(element, nullptr) << c.name;
@@ -237,7 +240,7 @@ TEST_F(UISystemTest, AnAllocationRefusedDuringInitialiseAnswers12AndShutdownFree
       refusals += code == KtErr::kNoMemory ? 1 : 0;
     }
     EXPECT_TRUE(ktPoolIsEmpty(pool)) << "allocation " << n;
-    ASSERT_LT(n, 100);
+    ASSERT_LT(n, 200);
   }
   EXPECT_GT(refusals, 2);
 }
@@ -260,7 +263,7 @@ TEST_F(UISystemTest, ShutdownDestroysEveryRegisteredFactoryAndIsHarmlessTwice) {
   CountedFactory::destroyed = 0;
   for (uint32_t c : {code("GAM1"), code("GAM2"), code("GAM3")})
     ASSERT_EQ(ui->getNodeFactories()->registerFactory(ktPoolNew<CountedFactory>(&pool, &services, c)), 0);
-  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x0F4E9016u)), 0);
+  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x57546D10u)), 0);
   Counter a;
   ASSERT_EQ(ui->addEventHandler("Pause", KtUISystem::EventHandler::fromMember(&a, &Counter::hear)), 0);
   ui->shutdown();
@@ -381,7 +384,7 @@ TEST_F(SampleMapUITest, TheSystemOwnsARouterWhoseQueueEmptiesOnTheNextUpdate) {
 TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
   int routerRefusals = 0;
   int poolFallbacks = 0;
-  for (int64_t n = 0; n < 100; ++n) {
+  for (int64_t n = 0; n < 200; ++n) {
     KtCaptureLog log;
     KtUISystem system(&gated, &gate, &gate);
     gate.failAt(n);

@@ -18,6 +18,7 @@ class KtUIElementParams;
 struct KtUIElementDescription;
 struct KtUINodeRecord;
 struct KtUIResolutionRecord;
+struct KtUITextBatch;
 template <class T>
 class KtVector;
 
@@ -63,6 +64,13 @@ public:
   // displays: bit 0 display 0, bit 1 display 1.
   virtual void submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
                               uint8_t passLayer, uint8_t displays) = 0;
+  // Text batches and clip rectangles (normalised, min x, min y, max x, max y); a sink that
+  // draws only meshes ignores them.
+  virtual void submitText(KtUITextBatch& batch, uint8_t passLayer, uint8_t displays, float sortBias) {
+    (void)batch, (void)passLayer, (void)displays, (void)sortBias;
+  }
+  virtual void pushClip(uint32_t display, const float (&rect)[4]) { (void)display, (void)rect; }
+  virtual void popClip(uint32_t display) { (void)display; }
 };
 
 // Built on the stack by whoever draws; every field starts null or 0.
@@ -192,7 +200,9 @@ public:
   // The first slot's player; null while it is unresolved.
   KtUIAnimationPlayer* getAnimationPlayer() const;
   bool isAlwaysActive() const { return m_alwaysActive; }
+  void setAlwaysActive(bool on) { m_alwaysActive = on; }
   bool isScalee() const { return m_isScalee; }
+  void setScalee(bool on) { m_isScalee = on; }
 
   // (x, y) from 0 to 1 across the screen, y downward. 2D: the box on the canvas, the edge hits.
   // 3D: the camera's ray through the point (x scaled from 16:9 to the display) against the box;
@@ -209,6 +219,7 @@ public:
 
   // The process-wide alpha the draw walk multiplies down the tree (1 outside a draw).
   static float getDrawAlpha();
+  static void setDrawAlpha(float alpha);
   // The 2D canvas for a display aspect: T(640, 360, 0) x S(sx, sy, 1000).
   static void makeCanvasMatrix(KtMatrix4& out, float aspect);
 

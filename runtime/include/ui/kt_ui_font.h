@@ -124,8 +124,13 @@ public:
   void measureRange(float out[4], const uint16_t* first, const uint16_t* last, float scale, float tracking,
                     uint32_t textCase) const;
 
-private:
+  // ch through the text case (1 upper, 2 lower).
   uint16_t applyCase(uint16_t ch, uint32_t textCase) const;
+  // The font's batch when it has exactly one: a font drawn from one atlas serves every
+  // character with it.
+  const KtUIFontBatch* getOnlyBatch() const;
+
+private:
   void measureSpan(float out[4], const uint16_t* first, const uint16_t* last, float scale, float tracking,
                    uint32_t textCase, float lineFeedHeight) const;
 

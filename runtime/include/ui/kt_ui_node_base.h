@@ -76,6 +76,11 @@ public:
   virtual bool getDebugText(char* buffer, uint32_t capacity, const char* detail) const;
   // The node's text, for classes that have one.
   virtual bool getText(KtSharedString& out) const;
+  // The draw-override id the node's elements draw with; false when the node gives none.
+  virtual bool getOverrideId(uint32_t& id) const {
+    (void)id;
+    return false;
+  }
   // Empties what the node shows, down the tree.
   virtual void clearContent();
   // Refreshes texts down the tree.

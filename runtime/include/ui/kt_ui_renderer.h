@@ -174,6 +174,13 @@ public:
   // KtIUIGeometrySink: the elements' meshes, tint as tint and the second colour as modifier.
   void submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
                       uint8_t passLayer, uint8_t displays) override;
+  void submitText(KtUITextBatch& batch, uint8_t passLayer, uint8_t displays, float sortBias) override {
+    drawTextBatch(batch, passLayer, displays, sortBias);
+  }
+  void pushClip(uint32_t display, const float (&rect)[4]) override {
+    pushClipRegion(display, rect[1], rect[3], rect[0], rect[2]);
+  }
+  void popClip(uint32_t display) override { (void)popClipRegion(display); }
 
   uint32_t getMeshRecordCount() const { return m_meshCount; }
   uint32_t getTextRecordCount() const { return m_textCount; }

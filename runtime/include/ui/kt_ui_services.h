@@ -30,6 +30,11 @@ public:
   virtual KtUITextStyleManager* getTextStyleManager() = 0;
   virtual KtModuleSystem* getModuleSystem() = 0;
   virtual KtLanguageTableSet* getStringTable() = 0;
+  // The engine localiser: the text of a string id, or null when it has none.
+  virtual const char* localise(const char* id) {
+    (void)id;
+    return nullptr;
+  }
   virtual KtCaseFoldingTable* getCaseFolding() = 0;
   virtual KtDSTAssetManager* getAssetManager() = 0;
   virtual KtStorageSystem* getStorageSystem() = 0;

@@ -47,6 +47,8 @@ KtUIElementBase::~KtUIElementBase() {
 
 float KtUIElementBase::getDrawAlpha() { return s_drawAlpha; }
 
+void KtUIElementBase::setDrawAlpha(float alpha) { s_drawAlpha = alpha; }
+
 void KtUIElementBase::makeCanvasMatrix(KtMatrix4& out, float aspect) {
   // The canvas is 1280 x 720 with its centre at (640, 360); up to 4:3 the height is what fits.
   const bool narrow = aspect <= 1.3333334f;

@@ -297,3 +297,9 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
   out[2] = extent;
   out[3] = extent;
 }
+
+const KtUIFontBatch* KtUIFont::getOnlyBatch() const {
+  if (m_batches.count() != 1) return nullptr;
+  for (auto& pair : const_cast<KtHashMap<const char*, KtUIFontBatch*>&>(m_batches)) return pair.value;
+  return nullptr;
+}

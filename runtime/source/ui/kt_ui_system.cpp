@@ -12,9 +12,11 @@
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal.h"
+#include "ui/kt_ui_mask_element.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_scene.h"
 #include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_text_element.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -38,8 +40,8 @@ KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32
 
 // Registration order; capacities of the pools their factories reserve. Classes join as they land.
 const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
-    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
-    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, makePool<KtUIScene>},
+    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, makePool<KtUIDynamicLabel>},
+    {fourCC("USDL"), 1, makePool<KtUIScrollingDynamicLabel>},    {fourCC("UIDO"), 22, makePool<KtUIDynamicOverride>},  {fourCC("UISE"), 5, makePool<KtUIScene>},
     {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
@@ -54,13 +56,13 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {KtUIGenericElement::kTypeKey, 6270, false, makeElementPool<KtUIGenericElement>},
     {KtUISceneElement::kTypeKey, 4, false, makeElementPool<KtUISceneElement>},
     {0xAB4171CEu, 35, false, nullptr},
-    {0x0F52786Fu, 1000, true, nullptr},
+    {KtUITextElement::kTypeKey, 1000, true, makeElementPool<KtUITextElement>},
     {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
-    {0x2B4C4544u, 5, false, nullptr},
+    {KtUIScalerElement::kTypeKey, 5, false, makeElementPool<KtUIScalerElement>},
     {0xBC77C957u, 25, false, nullptr},
     {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
     {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
-    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
+    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),

@@ -21,6 +21,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
+  source/ui/kt_ui_mask_element.cpp
   source/ui/kt_ui_menu_action_set.cpp
   source/ui/kt_ui_node_base.cpp
   source/ui/kt_ui_node_record.cpp
@@ -34,5 +35,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_simple_elements.cpp
   source/ui/kt_ui_slider.cpp
   source/ui/kt_ui_system.cpp
+  source/ui/kt_ui_text_element.cpp
+  source/ui/kt_ui_text_layout.cpp
   source/ui/kt_ui_text_style_manager.cpp
 )

@@ -121,6 +121,7 @@ public:
   KtUITextStyleManager* getTextStyleManager() override { return m_textStyles; }
   KtModuleSystem* getModuleSystem() override { return m_moduleSystem; }
   KtLanguageTableSet* getStringTable() override;
+  const char* localise(const char* id) override;
   KtCaseFoldingTable* getCaseFolding() override;
   KtDSTAssetManager* getAssetManager() override { return m_partners.assets; }
   KtStorageSystem* getStorageSystem() override { return m_partners.storage; }

@@ -28,6 +28,7 @@
 #include "world/kt_properties_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_control_module.h"
+#include "world/locale/kt_language_table.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_renderer_module.h"
@@ -367,6 +368,11 @@ void KtUIModule::startRendering() {
 
 KtLanguageTableSet* KtUIModule::getStringTable() {
   return m_partners.locale != nullptr ? m_partners.locale->getTables() : nullptr;
+}
+
+const char* KtUIModule::localise(const char* id) {
+  KtLanguageTableSet* tables = getStringTable();
+  return tables != nullptr && id != nullptr ? tables->lookup(id) : nullptr;
 }
 
 KtCaseFoldingTable* KtUIModule::getCaseFolding() {

@@ -1,0 +1,131 @@
+// The label nodes: localised, verbatim and missing string ids, a markup template re-substituted
+// each update, texts forgotten on a language change, dynamic labels and overrides, and the
+// scrolling label's ticker signals.
+#include "kt_test_ui_data.h"
+
+#include "ui/kt_ui_label.h"
+#include "ui/kt_ui_marshal_text.h"
+
+#include <cstring>
+
+namespace {
+const char* testStrings(const char* id) {
+  if (std::strcmp(id, "lng_title") == 0) return "Title";
+  if (std::strcmp(id, "lng_score") == 0) return "Score [points]";
+  return nullptr;
+}
+
+class MarkupItem final : public KtUIMarkupItem {
+public:
+  MarkupItem(const char* itemName, const char* itemText) : text(itemText) { (void)name.assign(itemName); }
+  void writeText(KtSharedString& out) const override { (void)out.assign(text); }
+  const char* text;
+};
+
+class UILabels : public KtTestUIData {
+protected:
+  UILabels() {
+    services.strings = testStrings;
+    registerPool<KtUILabel>();
+    registerPool<KtUIDynamicLabel>();
+    registerPool<KtUIScrollingDynamicLabel>();
+    registerPool<KtUIDynamicOverride>();
+  }
+  template <class T>
+  void registerPool() {
+    EXPECT_EQ(factories->registerFactory(ktPoolNew<KtComponentPool<T>>(&gate, &services, T::kTypeCode, 4u)), 0);
+  }
+  template <class T>
+  T* node(const char* name, uint32_t id, std::vector<Entry> extra = {}) {
+    learnNode(id, name);
+    auto* made = static_cast<T*>(factories->findFactory(T::kTypeCode)->create());
+    made->init(router.get(), factories.get(), data);
+    const uint32_t code = T::kTypeCode;
+    const std::string type(reinterpret_cast<const char*>(&code), 4);
+    EXPECT_EQ(made->loadProperties(record(id, std::move(extra), type.c_str())), 0) << name;
+    router->registerNode(made);
+    roots.push_back(made);
+    return made;
+  }
+  static std::string textOf(const KtUINodeBase& n) {
+    KtSharedString out;
+    EXPECT_TRUE(n.getText(out));
+    return out.c_str();
+  }
+  uint32_t property(const char* name, const char* kind) {
+    return writer().dict({{"name", writer().text(name)}, {"type", writer().text(kind)}});
+  }
+  KtUIFrameRecord frame;
+};
+
+TEST_F(UILabels, ALabelShowsItsLocalisedVerbatimOrMissingId) {
+  const struct {
+    const char* id;
+    bool localise;
+    const char* shown;
+  } cases[] = {{"lng_title", true, "Title"}, {"lng_title", false, "lng_title"}, {"lng_nope", true, "<lng_nope>"}};
+  uint32_t id = 10;
+  for (const auto& c : cases) {
+    auto* label = node<KtUILabel>("label", id++, {{"stringId", writer().text(c.id)}, {"localiseString", u32(c.localise)}});
+    EXPECT_EQ(textOf(*label), c.shown) << c.id;
+  }
+}
+
+TEST_F(UILabels, AnUnchangedTextIsNotReassignedAndARefreshForgetsItUntilTheNextUpdate) {
+  auto* label = node<KtUILabel>("label", 10, {{"stringId", writer().text("lng_title")}});
+  KtSharedString first;
+  ASSERT_TRUE(label->getText(first));
+  label->update(frame);
+  KtSharedString second;
+  ASSERT_TRUE(label->getText(second));
+  EXPECT_EQ(first.block(), second.block()) << "the same localised text keeps its string";
+  label->refreshText();
+  EXPECT_EQ(textOf(*label), "");
+  label->update(frame);
+  EXPECT_EQ(textOf(*label), "Title");
+}
+
+TEST_F(UILabels, ABoundMarkupLabelSubstitutesTheFreshTemplateEachUpdate) {
+  MarkupItem points("points", "12");
+  KtUIMarkupItem* items[] = {&points};
+  publish("m", KtUIMarkupSource{items, items + 1});
+  auto* label = node<KtUILabel>("label", 10,
+                                {{"stringId", writer().text("lng_score")}, {"property", property("m", "MarshalMarkupParser")}});
+  EXPECT_EQ(textOf(*label), "Score 12");
+  points.text = "15";
+  label->update(frame);
+  EXPECT_EQ(textOf(*label), "Score 15") << "from the template, not from the last result";
+}
+
+TEST_F(UILabels, DynamicLabelsAndOverridesShowTheirBindingsText) {
+  const char* value = "lng_title";
+  publish<const char*>("s", value);
+  auto* localised = node<KtUIDynamicLabel>("dyn", 10, {{"property", property("s", "MarshalConstCharPtr")}, {"localiseString", u32(1)}});
+  localised->update(frame);
+  EXPECT_EQ(textOf(*localised), "Title");
+  value = "plain words";
+  publish<const char*>("t", value);
+  auto* unknown = node<KtUIDynamicLabel>("dyn2", 11, {{"property", property("t", "MarshalConstCharPtr")}, {"localiseString", u32(1)}});
+  unknown->update(frame);
+  EXPECT_EQ(textOf(*unknown), "plain words") << "a value the localiser does not know shows itself";
+  unknown->clearContent();
+  EXPECT_EQ(textOf(*unknown), "");
+
+  auto* empty = node<KtUIDynamicOverride>("override", 12);
+  uint32_t id = 0;
+  EXPECT_TRUE(empty->getOverrideId(id));
+  EXPECT_EQ(id, 5381u);
+  auto* bound = node<KtUIDynamicOverride>("override2", 13, {{"property", property("t", "MarshalConstCharPtr")}});
+  bound->update(frame);
+  EXPECT_TRUE(bound->getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("plain words"));
+}
+
+TEST_F(UILabels, AScrollingLabelWithoutATextElementIgnoresEnabledAndDisabled) {
+  auto* ticker = node<KtUIScrollingDynamicLabel>("ticker", 10, {{"scrollSpeed", f32(2.0f)}});
+  KtUIConnection connection{};
+  ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("enabled"));
+  ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("disabled"));
+  EXPECT_EQ(textOf(*ticker), "");
+}
+} // namespace
