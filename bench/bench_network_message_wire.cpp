@@ -130,7 +130,7 @@ void Kova_WireOnly16K(benchmark::State& state) {
   const NetworkPeerAddress to = NetworkPeerAddress::fromIpv4(127, 0, 0, 1, 5000);
   std::vector<uint8_t> payload(kWirePayload, 0x5a);
   for (auto _ : state) wireA.send(9, payload.data(), kWirePayload, to, 5, 0);
-  if (counter.count != state.iterations()) state.SkipWithError("not every message arrived");
+  if (counter.count != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not every message arrived");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWirePayload);
 }
 BENCHMARK(Kova_WireOnly16K)->Name("Kova/WireOnly16K")->Unit(benchmark::kMicrosecond);
