@@ -49,6 +49,7 @@ protected:
     UiAutomation::s_lines.clear();
   }
   void TearDown() override {
+    UiTutorialFlags::s_due = 0;  // later tests' restarts would ask for the grid first
     UiEvents::reset();
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
