@@ -7,9 +7,9 @@
 #include "network/network_device_udp.h"
 #include "network/network_message_wire.h"
 #include "network/network_transport.h"
+#include "kt_bench_enet_pair.h"
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <cstring>
 #include <unistd.h>
@@ -72,21 +72,11 @@ void Ref_Fragmented16K(benchmark::State& state) {
   if (enet_initialize() != 0) return state.SkipWithError("enet_initialize failed");
   std::vector<uint8_t> payload(kWirePayload, 0x5a);
   for (auto _ : state) {
-    ENetAddress address{};
-    address.host = ENET_HOST_ANY;
-    address.port = wireBenchPort(1);
-    ENetHost* server = enet_host_create(&address, 1, 2, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
-    if (server == nullptr || client == nullptr) return state.SkipWithError("enet hosts");
-    enet_address_set_host(&address, "127.0.0.1");
-    ENetPeer* peer = enet_host_connect(client, &address, 2, 0);
+    KtBenchEnetPair pair;
+    if (const char* failed = pair.open(wireBenchPort(1))) return state.SkipWithError(failed);
+    ENetHost *server = pair.server, *client = pair.client;
+    ENetPeer* peer = pair.peer;
     ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < 100000 && !connected; ++i) {
-      while (enet_host_service(client, &event, 0) > 0) connected = connected || event.type == ENET_EVENT_TYPE_CONNECT;
-      while (enet_host_service(server, &event, 0) > 0) {}
-    }
-    if (!connected) return state.SkipWithError("enet connect");
     uint32_t sent = 0, received = 0;
     while (received < kWireMessages) {
       while (sent < kWireMessages && sent - received < 2) {
@@ -100,9 +90,6 @@ void Ref_Fragmented16K(benchmark::State& state) {
         enet_packet_destroy(event.packet);
       }
     }
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWireMessages * kWirePayload);
   enet_deinitialize();

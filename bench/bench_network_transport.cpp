@@ -7,9 +7,9 @@
 #include "network/network_device_udp.h"
 #include "network/network_transport.h"
 #include "network/network_transport_packet.h"
+#include "kt_bench_enet_pair.h"
 
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
 
 #include <chrono>
 #include <cstring>
@@ -107,23 +107,11 @@ void Ref_ReliableLoopback(benchmark::State& state) {
   double latencySum = 0;
   uint64_t delivered = 0;
   for (auto _ : state) {
-    ENetAddress address{};
-    address.host = ENET_HOST_ANY;
-    address.port = benchPort(1);
-    ENetHost* server = enet_host_create(&address, 1, 2, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
-    if (server == nullptr || client == nullptr) return state.SkipWithError("enet hosts");
-    server->intercept = enetDropSome;
-    client->intercept = enetDropSome;
-    enet_address_set_host(&address, "127.0.0.1");
-    ENetPeer* peer = enet_host_connect(client, &address, 2, 0);
+    KtBenchEnetPair pair;
+    if (const char* failed = pair.open(benchPort(1), enetDropSome)) return state.SkipWithError(failed);
+    ENetHost *server = pair.server, *client = pair.client;
+    ENetPeer* peer = pair.peer;
     ENetEvent event;
-    bool connected = false;
-    for (int i = 0; i < 100000 && !connected; ++i) {
-      while (enet_host_service(client, &event, 0) > 0) connected = connected || event.type == ENET_EVENT_TYPE_CONNECT;
-      while (enet_host_service(server, &event, 0) > 0) {}
-    }
-    if (!connected) return state.SkipWithError("enet connect");
     const auto start = std::chrono::steady_clock::now();
     auto nowMs = [&] {
       return static_cast<uint32_t>(
@@ -147,9 +135,6 @@ void Ref_ReliableLoopback(benchmark::State& state) {
         enet_packet_destroy(event.packet);
       }
     }
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
   }
   state.counters["latency_ms"] = delivered ? latencySum / static_cast<double>(delivered) : 0.0;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kMessages);
