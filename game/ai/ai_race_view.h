@@ -37,7 +37,7 @@ struct AIKartState {
   bool trapped = false;          // held in a trap bubble
   bool useWhileTrapped = false;  // its power-up may be used from inside the bubble
   float damageRatio = 0.0f;      // damage over capacity
-  int32_t lap = 0;               // laps begun; 0 on the grid
+  int32_t lap = 0;               // laps done; 0 on the grid and through the first lap
   float driftCharge = 0.0f;      // the drift boost's charge
   int32_t driftLevel = 0;        // the charge's level, 1 to 3 (0 none)
   bool boostLocked = false;

@@ -171,6 +171,21 @@ TEST_F(AiSelector, AShortcutIsTakenAsOftenAsTheRatingAndAbilityAllow) {
     }
   }
 }
+
+TEST_F(AiSelector, ADamagedDriverPitsOnAnyLapButTheLast) {
+  struct Case {
+    int32_t lapsDone;
+    float damage;
+    bool pits;
+  } const cases[] = {{0, 0.95f, true}, {1, 0.95f, true}, {2, 0.95f, false}, {3, 0.95f, false}, {1, 0.05f, false}};
+  view.race.laps = 3;
+  for (const Case& c : cases) {
+    view.karts[1].state.lap = c.lapsDone;
+    view.karts[1].state.damageRatio = c.damage;
+    select();  // the perception opens the lane
+    EXPECT_EQ(d().selector.decidePit(), c.pits) << c.lapsDone << " laps done, damage " << c.damage;
+  }
+}
 } // namespace
 
 namespace {
