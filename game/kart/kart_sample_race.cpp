@@ -10,6 +10,7 @@
 #include "base/io/kt_file.h"
 #include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
+#include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/cameras/post_event_camera_system.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
@@ -379,11 +380,52 @@ KartSampleRace::KartSampleRace() {
 }
 
 KartSampleRace::~KartSampleRace() {
-  releaseBanks();
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
-  m_audio.setLog(nullptr);
+  stopSound();
+}
+
+// The karts sound through the game's audio system, which loads the race's banks and the
+// drivers' voices on its next update; a game without one gets the race's own player and banks.
+void KartSampleRace::startSound(KartSystem& system) {
+  if (AudioGameSystem* game = AudioGameSystem::get()) {
+    m_sound = &game->player();
+    m_soundRouter = &game->router();
+    game->setRaceScene("kart_test", "Race");
+    m_soundSystem = game;
+  } else {
+    m_audioLevels.activate(GameValueDatabase::instance(), KtApplication::performanceTier());
+    m_audioLevels.applyOptions(true, true);
+    const uint32_t ids = AudioConfiguration::readEventTable(GameValueDatabase::instance(), m_soundIds, AudioEventPlayer::kTableSize);
+    m_audio.setEventTable(m_soundIds, AudioEventPlayer::kTableSize);
+    m_audio.setConfiguration(&m_audioLevels);
+    m_audio.activate();
+    KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
+    KtAudioModule* audioModule = system.owner != nullptr ? system.owner->getKtAudioModule() : nullptr;
+    if (KtSoundSystem* sound = audioModule != nullptr ? audioModule->getSoundSystem() : nullptr) {
+      m_banks = std::make_unique<AudioBanks>(sound);
+      AudioBankScene race;
+      race.frontEnd = false;
+      race.track = "kart_test";
+      race.raceMode = "Race";
+      m_banks->reload(GameValueDatabase::instance(), m_audioLevels, race);
+      m_audio.setBanksBusy(m_banks->busyFlag());
+    }
+  }
+  AudioEventPlayer::setCurrent(m_sound);
+  AudioViewportRouter::setCurrent(m_soundRouter);
+}
+
+void KartSampleRace::stopSound() {
+  m_sound->setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
+  m_soundLog = nullptr;
+  releaseBanks();
+  // back to the front end's banks
+  if (m_soundSystem != nullptr && AudioGameSystem::get() == m_soundSystem) m_soundSystem->setFrontEnd(true);
+  m_soundSystem = nullptr;
+  m_sound = &m_audio;
+  m_soundRouter = &m_router;
 }
 
 void KartSampleRace::releaseBanks() {
@@ -555,27 +597,7 @@ void KartSampleRace::start(KartSystem& system) {
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
   }
-  // The race's sound levels and engine ids come from the game values; the player plays from now on.
-  m_audioLevels.activate(GameValueDatabase::instance(), KtApplication::performanceTier());
-  m_audioLevels.applyOptions(true, true);
-  const uint32_t ids = AudioConfiguration::readEventTable(GameValueDatabase::instance(), m_soundIds, AudioEventPlayer::kTableSize);
-  m_audio.setEventTable(m_soundIds, AudioEventPlayer::kTableSize);
-  m_audio.setConfiguration(&m_audioLevels);
-  m_audio.activate();
-  // The race's karts sound through this player, which keeps the sound log.
-  AudioEventPlayer::setCurrent(&m_audio);
-  AudioViewportRouter::setCurrent(&m_router);
-  KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
-  KtAudioModule* audioModule = system.owner != nullptr ? system.owner->getKtAudioModule() : nullptr;
-  if (KtSoundSystem* sound = audioModule != nullptr ? audioModule->getSoundSystem() : nullptr) {
-    m_banks = std::make_unique<AudioBanks>(sound);
-    AudioBankScene race;
-    race.frontEnd = false;
-    race.track = "kart_test";
-    race.raceMode = "Race";
-    m_banks->reload(GameValueDatabase::instance(), m_audioLevels, race);
-    m_audio.setBanksBusy(m_banks->busyFlag());
-  }
+  startSound(system);
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -620,6 +642,12 @@ void KartSampleRace::start(KartSystem& system) {
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
+  // The race was entered before its entrants were listed: their voices now, and the race's banks
+  // with the voices' on the audio system's next update.
+  if (m_soundSystem != nullptr) {
+    m_soundSystem->prepareVoices();
+    m_soundSystem->setFrontEnd(false);
+  }
   // The race systems of the race mode, damage among them, once every kart has its entrant (the
   // race manager switches its own on as the race initialises, below).
   if (system.raceManager != nullptr && dynamic_cast<RaceManager*>(system.raceManager) == nullptr)
@@ -663,7 +691,7 @@ void KartSampleRace::start(KartSystem& system) {
   if (g_soundLogPath[0] != 0) {
     m_soundLog = std::fopen(g_soundLogPath, "w");
     if (m_soundLog == nullptr) KtLog::warning("GAME", "Kart sample race: cannot write the sound log %s\n", g_soundLogPath);
-    m_audio.setLog(m_soundLog);
+    m_sound->setLog(m_soundLog);
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 %s, the others computer drivers\n",
                     system.getKartCount() < g_karts ? system.getKartCount() : g_karts,
@@ -721,11 +749,13 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) m_audio.setListener(view->physics.getTransform().col[3]);
-  m_router.update();
-  if (m_banks != nullptr) m_banks->update();
-  m_audio.update();
-  m_audio.endFrame(m_time);
+  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->physics.getTransform().col[3]);
+  if (m_soundSystem == nullptr) {  // the audio system updates its own
+    m_router.update();
+    if (m_banks != nullptr) m_banks->update();
+    m_audio.update();
+  }
+  m_sound->endFrame(m_time);
   followWithCamera(system, game, dt);
   if (m_over) {
     if (m_idleWait >= 0) awaitIdle(system);
@@ -925,10 +955,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
   UiAutomation::s_running = false;
   if (m_log != nullptr) std::fclose(m_log);
   m_log = nullptr;
-  m_audio.setLog(nullptr);
-  if (m_soundLog != nullptr) std::fclose(m_soundLog);
-  m_soundLog = nullptr;
-  releaseBanks();
+  stopSound();
   m_started = false;
   m_over = false;
   m_idleWait = -1;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 
+class AudioGameSystem;
 class GameModule;
 class KartSystem;
 struct KtComponentInitContext;
@@ -146,14 +147,20 @@ private:
   void subscribe(bool on);
   // The race's banks unloaded and let go once their completions are in.
   void releaseBanks();
+  void startSound(KartSystem& system);
+  void stopSound();
 
-  // The game's sound-event player and its router (made before the karts, so their sound objects
-  // are made with them).
+  // The race's own sound-event player and router, for a game without an audio system (made before
+  // the karts, so their sound objects are made with them).
   AudioEventPlayer m_audio;
   AudioViewportRouter m_router{m_audio};
   AudioConfiguration m_audioLevels;
   std::unique_ptr<AudioBanks> m_banks;  // the race's banks, over the audio module's sound system
   uint32_t m_soundIds[AudioEventPlayer::kTableSize] = {};
+  // What the karts sound through: the game's audio system's player and router, else the above.
+  AudioGameSystem* m_soundSystem = nullptr;
+  AudioEventPlayer* m_sound = &m_audio;
+  AudioViewportRouter* m_soundRouter = &m_router;
   FILE* m_soundLog = nullptr;
   Player m_player;
   Entrant m_entrants[kMaxKarts];

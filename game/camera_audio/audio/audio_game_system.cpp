@@ -208,6 +208,10 @@ void AudioGameSystem::reloadBanks() {
 
 void AudioGameSystem::onRaceEnter(MessageRecord* record) {
   (void)record;
+  prepareVoices();
+}
+
+void AudioGameSystem::prepareVoices() {
   Entrant* entrants[Vocalisation::kSlots] = {};
   uint32_t count = 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < Vocalisation::kSlots; it.next())

@@ -65,6 +65,9 @@ public:
   // The options again once a save has loaded: the lead player's profile, a race running while
   // the race manager is enabled.
   void onSaveLoadingFinished(MessageRecord* record);
+  // The drivers' voices for the entrants listed now (done on entering a race); their banks come
+  // with the next bank reload.
+  void prepareVoices();
   // The pit lane's repair loop (a shared HUD loop) and its end (with the done sound unless interrupted).
   void startRepairSound(Entrant* entrant);
   void finishRepairSound(Entrant* entrant, bool interrupted);
