@@ -74,7 +74,7 @@ int32_t withDeveloperOffset(int32_t seconds) {
   return static_cast<int32_t>(g_timeOffset.subtract ? base - offset : base + offset);
 }
 
-Player* leadPlayer() {
+Player* uiCommonLeadPlayer() {
   PlayersSystem* players = PlayersSystem::get();
   return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
@@ -232,14 +232,14 @@ void UiCommon::onPerkAcquired(MessageRecord* record) {
     return;
   }
   if (NetworkMessaging::get().isSessionActive()) return;
-  Player* lead = leadPlayer();
+  Player* lead = uiCommonLeadPlayer();
   if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(static_cast<uint32_t>(perk));
 }
 
 void UiCommon::onGameCenterSignIn(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(MessageRecord) + 1) return;
   const bool signedIn = reinterpret_cast<const uint8_t*>(record + 1)[0] != 0;
-  Player* lead = leadPlayer();
+  Player* lead = uiCommonLeadPlayer();
   if (signedIn && lead != nullptr && lead->profile != nullptr)
     lead->profile->tutorials.set(ProfileTutorials::kHasPlayerLinkedGameCenter, true);
 }
@@ -253,7 +253,7 @@ void UiCommon::onSaveLoadingFinished(MessageRecord* record) {
 }
 
 void UiCommon::clearPlayAssistFlags() {
-  Player* lead = leadPlayer();
+  Player* lead = uiCommonLeadPlayer();
   if (lead == nullptr || lead->profile == nullptr) return;
   lead->profile->driver.assistsPaid = 0;
   lead->profile->driver.assistsCancelled = 0;
