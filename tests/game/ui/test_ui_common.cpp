@@ -5,6 +5,8 @@
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/time/kt_time.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/game_service_stand_ins.h"
@@ -139,6 +141,15 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
   UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(&counter, &Counter::on));
   EnvironmentSystem environment;
   common.setEnvironment(&environment);
+  AudioEventPlayer player;  // its call log shows the unpause cue (301)
+  UiAudioCues cues;
+  cues.attach(&player);
+  auto unpauseCues = [&player, first = 0u]() mutable {
+    int count = 0;
+    for (; first < player.getCallCount(); ++first)
+      if (player.getCall(first)->call == AudioEventPlayer::Call::Post && player.getCall(first)->events[0] == 301) ++count;
+    return count;
+  };
   UiFlow::instance().phase = UiFlow::kRace;
   MenuPageManager& pages = MenuPageManager::get();
   UiCallLog::s_recording = true;
@@ -163,6 +174,7 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     common.resumeRace();
     EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame) << c.page;
     EXPECT_EQ(unpaused, c.expectedUnpause) << c.page;
+    EXPECT_EQ(unpauseCues(), c.expectedUnpause) << c.page;
     EXPECT_EQ(environment.frontendBlur.active, !c.blurOff) << c.page << ": the pause blur in a race";
     EXPECT_EQ(UiCallLog::s_calls, c.overlayCalls) << c.page;
   }
