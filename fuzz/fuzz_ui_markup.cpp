@@ -1,7 +1,10 @@
 // Random texts and tags through the UI's placeholder, bold and bracket rewriting and its number
-// formats: the input splits at the first zero byte into the text and a replacement; the last
-// bytes pick the capacity and the number kind.
+// formats, into buffers and into shared strings (a pop-up's text): the input splits at the first
+// zero byte into the text and a replacement; the last bytes pick the capacity and the number kind.
 #include "ui/common/ui_common.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "ui/framework/ui_requests.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UiCommon::formatGroupedInteger(buffer, capacity, size > 8 ? uint32_t(data[5]) << 24 | data[6] << 16 | data[7] << 8 | data[8] : 0u);
   // nothing past the capacity, and always terminated within it
   if (out[static_cast<size_t>(capacity)] != '#' || std::strlen(buffer) >= static_cast<size_t>(capacity)) __builtin_trap();
+  KtSharedString::setAllocator(&KtMemorySystem::getDefault());
+  {
+    KtSharedString shared;
+    (void)UiCommon::substituteBracketsShared(text.c_str(), replacement.c_str(), shared);
+    UiPopupRequest popup(0, nullptr, nullptr, 0, 0, 0, 0);
+    (void)popup.text.assign(text.c_str());
+    (void)popup.formatText(hashes[2], replacement.c_str());
+    (void)popup.formatTextList(3, hashes, texts);
+    (void)popup.applyBold(replacement.c_str(), text.c_str());
+    if (popup.text.length() >= UiCommon::kWorkBuffer || shared.length() >= UiCommon::kWorkBuffer) __builtin_trap();
+  }
+  KtSharedString::setAllocator(nullptr);
   return 0;
 }

@@ -14,7 +14,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string>
 
 #include <map>
 
@@ -321,7 +323,7 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action.rfind("launchrace", 0) == 0) return UiFlow::instance().phase == UiFlow::kFrontEnd;
+  if (action.rfind("launchrace", 0) == 0 || action.rfind("page ", 0) == 0) return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
@@ -332,6 +334,12 @@ bool deliverable(const std::string& action) {
 int uiCommand(const KtConsoleArgs& args, const char*) {
   if (args.count() != 1) return KtErr::kInvalid;
   UiScript::queue(KtConsoleSignature::stringArg(args[0]));
+  return 0;
+}
+
+int pageCommand(const KtConsoleArgs& args, const char*) {
+  if (args.count() != 1) return KtErr::kInvalid;
+  UiScript::queue((std::string("page ") + std::to_string(KtConsoleSignature::intArg(args[0]))).c_str());
   return 0;
 }
 
@@ -355,6 +363,14 @@ void UiScript::pump() {
     MenuPageManager::get().pushPage(MenuPageManager::kLoading);
     return;
   }
+  if (action.rfind("page ", 0) == 0) {
+    // the player's own navigation: a page index forward, -1 one page back
+    const int32_t page = std::atoi(action.c_str() + 5);
+    if (page == -1) MenuPageManager::get().popPage();
+    else if (page >= 0 && page < MenuPageManager::kPages) MenuPageManager::get().pushPage(page);
+    else KtLog::outputArgs("GAME", "UI: no menu page %d\n", page);
+    return;
+  }
   (void)UiEvents::send(action.c_str());
 }
 
@@ -371,6 +387,8 @@ void UiScript::registerConsoleCommands() {
   registered = &console;
   // Stand-ins for the UI's own input: the game runs without them.
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
+  (void)console.registerFunctionCommand("page", "Go to a front-end menu page by index (-1: one page back)",
+                                        "%d<page index>", &pageCommand);
   (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
                                         "%^s<race mode>=Race", &launchRaceCommand);
 }

@@ -197,7 +197,11 @@ public:
   void popPage();
   // Pops back to page, or pushes it when it is not in the history.
   void goBackTo(int32_t page);
-  bool isPageChangePending() const { return false; }
+  bool isPageChangePending() const { return queuedPage >= 0; }
+  // A push waiting for the current transition (-1 none); dropping it forgets the page.
+  void queuePush(int32_t page) { queuedPage = page; }
+  int32_t getQueuedPage() const { return queuedPage; }
+  void dropQueuedPush() { queuedPage = -1; }
   int32_t getPageState() const { return pageState; }
   void reset();
 
@@ -223,6 +227,7 @@ public:
   TransitionHook transitionHook = nullptr;
   void* transitionUser = nullptr;
   int32_t pageState = 2;  // the current page is active
+  int32_t queuedPage = -1;
   int32_t bootBatch = -1;  // -1 until the boot page is first shown, 3 when all three are done
   bool bootBatchRequested = false;
 };
@@ -240,6 +245,10 @@ public:
   void startFade();
   // Transitions overlay index (0-30) on; the grid overlay (30) leaves at once unless held.
   void showOverlay(int32_t index) { lastOverlay = index, ++overlaysShown; }
+  // Transitions off, recorded by name: the backing fade, the help hint and the image tutorial.
+  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"); }
+  void hideHelp() { UiCallLog::record("overlay", "hideHelp"); }
+  void hideImageTutorial() { UiCallLog::record("overlay", "hideImageTutorial"); }
   bool isOverlayOnScreen(int32_t index) const { return index == kGrid && holdGrid; }
   static constexpr int32_t kGrid = 30;
   int32_t lastOverlay = -1;
@@ -347,9 +356,10 @@ public:
   static bool s_pending;
 };
 
-// Lines of a test script or the console standing in for the player and the UI: UI events and
-// "launchrace", each delivered on the first frame that can take it (an event once something
-// handles it, "loading_complete" once the loading state waits for it, a launch in the front end).
+// Lines of a test script or the console standing in for the player and the UI: UI events,
+// "launchrace" and "page <index>", each delivered on the first frame that can take it (an event
+// once something handles it, "loading_complete" once the loading state waits for it, a launch
+// or a page change in the front end).
 class UiScript {
 public:
   static void queue(const char* action);
@@ -357,6 +367,7 @@ public:
   static void pump();
   static size_t pending();
   static void reset();
-  // Registers the console commands "ui <event>" and "launchrace" (once the console exists).
+  // Registers the console commands "ui <event>", "page <index>" and "launchrace" (once the
+  // console exists).
   static void registerConsoleCommands();
 };

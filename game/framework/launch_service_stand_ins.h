@@ -19,6 +19,7 @@ public:
     int32_t value = 0;        // the entrant's set-up value
     std::vector<uint8_t> trackFlags;     // per track: the peer owns it
     std::vector<uint8_t> raceModeFlags;  // per race mode
+    char pictureName[256] = {};          // the peer's player picture; empty for none
   };
   struct Event {
     int32_t track = 0;     // Track row

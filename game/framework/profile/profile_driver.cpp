@@ -37,6 +37,7 @@ void ProfileDriver::resetDefaults() {
   hasFantasyCup = 0;
   for (auto& slots : equipedPerks) std::fill(std::begin(slots), std::end(slots), 0u);
   for (Assist& assist : equipedPlayAssists) assist = Assist();
+  assistsPaid = assistsCancelled = 0;
   spinnerId = kNoId;
   spinnerLifetime = -1;
 }

@@ -64,6 +64,10 @@ public:
   uint8_t hasFantasyCup = 0;
   uint32_t equipedPerks[kMaxDrivers][3] = {};
   Assist equipedPlayAssists[3];
+  // The equipped play assists were paid for, or their payment declined, for the coming event;
+  // not saved.
+  uint8_t assistsPaid = 0;
+  uint8_t assistsCancelled = 0;
   uint32_t spinnerId = kNoId;
   int32_t spinnerLifetime = -1;
 

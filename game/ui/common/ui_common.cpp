@@ -12,10 +12,12 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "track/environment/environment_system.h"
 #include "ui/system/ui_system.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 UiCommon* g_common = nullptr;
@@ -56,6 +58,27 @@ const char* const kTweakableKeys[] = {
 constexpr uint32_t kTweakables = sizeof(kTweakableKeys) / sizeof(kTweakableKeys[0]);
 const GameValueEntry* g_tweakables[kTweakables] = {};
 
+// Shifts the clocks in developer builds; disabled unless set.
+struct UiDeveloperTimeOffset {
+  bool enabled = false;
+  bool subtract = false;
+  int32_t seconds = 0;
+};
+UiDeveloperTimeOffset g_timeOffset;
+
+int32_t withDeveloperOffset(int32_t seconds) {
+  if (!g_timeOffset.enabled) return seconds;
+  // calendar seconds wrap as the 32-bit clock does rather than overflow
+  const uint32_t offset = static_cast<uint32_t>(g_timeOffset.seconds);
+  const uint32_t base = static_cast<uint32_t>(seconds);
+  return static_cast<int32_t>(g_timeOffset.subtract ? base - offset : base + offset);
+}
+
+Player* uiCommonLeadPlayer() {
+  PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getLeadPlayer() : nullptr;
+}
+
 float floatOf(const GameValueEntry* entry) {
   return entry != nullptr && entry->value != nullptr ? GameValueFloat::read(entry->value) : 0.0f;
 }
@@ -68,8 +91,11 @@ UiCommon* UiCommon::instance() { return g_common; }
 
 UiCommon::UiCommon()
     : random(kConstructionSeed),
-      perkAcquiredDelegate(MessageDelegate::Callback::fromMember(this, &UiCommon::onPerkAcquired)) {
+      perkAcquiredDelegate(MessageDelegate::Callback::fromMember(this, &UiCommon::onPerkAcquired)),
+      gameCenterDelegate(MessageDelegate::Callback::fromMember(this, &UiCommon::onGameCenterSignIn)),
+      saveLoadedDelegate(MessageDelegate::Callback::fromMember(this, &UiCommon::onSaveLoadingFinished)) {
   g_common = this;
+  clearPlayAssistFlags();
 }
 
 UiCommon::~UiCommon() {
@@ -85,9 +111,14 @@ void UiCommon::init(uint32_t seed) {
   }
   dropServerTime();
   requestPending = false;
-  if (MessageSystem* bus = MessageSystem::get())
-    if (bus->subscribe("PERKACQUIRED", &perkAcquiredDelegate) != 0)
-      KtLog::outputArgs("GAME", "UiCommon: cannot subscribe to PERKACQUIRED\n");
+  subscribe("PERKACQUIRED", perkAcquiredDelegate);
+  subscribe("SignInGameCentreStateChanged", gameCenterDelegate);
+  subscribe("SaveLoadingFinished", saveLoadedDelegate);
+}
+
+void UiCommon::subscribe(const char* name, MessageDelegate& delegate) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus != nullptr && bus->subscribe(name, &delegate) != 0) KtLog::outputArgs("GAME", "UiCommon: cannot subscribe to %s\n", name);
 }
 
 void UiCommon::shutdown() {
@@ -96,7 +127,8 @@ void UiCommon::shutdown() {
   for (const GameValueEntry*& colour : s_playerColours) colour = nullptr;
   for (const GameValueEntry*& entry : g_tweakables) entry = nullptr;
   if (MessageSystem* bus = MessageSystem::get())
-    if (perkAcquiredDelegate.hash != 0) bus->unsubscribe(perkAcquiredDelegate.hash, &perkAcquiredDelegate);
+    for (MessageDelegate* delegate : {&saveLoadedDelegate, &gameCenterDelegate, &perkAcquiredDelegate})
+      if (delegate->hash != 0) bus->unsubscribe(delegate->hash, delegate);
 }
 
 void UiCommon::loadTweakables() {
@@ -168,13 +200,17 @@ void UiCommon::update(float dt, bool frontEnd) {
   }
 }
 
-int32_t UiCommon::getCurrentTime() const { return KtTime::getSeconds(); }
+void UiCommon::setDeveloperTimeOffset(bool enabled, bool subtract, int32_t seconds) {
+  g_timeOffset = UiDeveloperTimeOffset{enabled, subtract, seconds};
+}
+
+int32_t UiCommon::getCurrentTime() const { return withDeveloperOffset(KtTime::getSeconds()); }
 
 bool UiCommon::hasServerTime() const { return serverTimeValid || UiAutomation::isRunning(); }
 
 int32_t UiCommon::getServerTime() const {
-  if (UiAutomation::isRunning()) return KtTime::getSeconds();
-  return serverTime + static_cast<int32_t>(serverTimeAge);
+  if (UiAutomation::isRunning()) return withDeveloperOffset(KtTime::getSeconds());
+  return withDeveloperOffset(serverTime + static_cast<int32_t>(serverTimeAge));
 }
 
 void UiCommon::requestServerTime(int32_t immediate) {
@@ -196,18 +232,55 @@ void UiCommon::onPerkAcquired(MessageRecord* record) {
     return;
   }
   if (NetworkMessaging::get().isSessionActive()) return;
-  PlayersSystem* players = PlayersSystem::get();
-  Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  Player* lead = uiCommonLeadPlayer();
   if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(static_cast<uint32_t>(perk));
+}
+
+void UiCommon::onGameCenterSignIn(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(MessageRecord) + 1) return;
+  const bool signedIn = reinterpret_cast<const uint8_t*>(record + 1)[0] != 0;
+  Player* lead = uiCommonLeadPlayer();
+  if (signedIn && lead != nullptr && lead->profile != nullptr)
+    lead->profile->tutorials.set(ProfileTutorials::kHasPlayerLinkedGameCenter, true);
+}
+
+void UiCommon::onSaveLoadingFinished(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(MessageRecord) + 2) return;
+  if (reinterpret_cast<const uint8_t*>(record + 1)[1] == 0) return;
+  // the pop-up requester's incompatible-save notice
+  KtLog::outputArgs("GAME", "UiCommon: the save is incompatible; notice \"lng_system_save_game_incompatible\"\n");
+  UiCallLog::record("popup", "requestSaveIncompatible");
+}
+
+void UiCommon::clearPlayAssistFlags() {
+  Player* lead = uiCommonLeadPlayer();
+  if (lead == nullptr || lead->profile == nullptr) return;
+  lead->profile->driver.assistsPaid = 0;
+  lead->profile->driver.assistsCancelled = 0;
 }
 
 void UiCommon::resumeRace() {
   if (UiFlow::instance().phase != UiFlow::kRace) return;
   MenuPageManager& pages = MenuPageManager::get();
   const int32_t page = pages.getCurrentPageIndex();
-  if (page == MenuPageManager::kGame) return;
-  pages.goBackTo(MenuPageManager::kGame);
-  if (page == MenuPageManager::kPause || page == MenuPageManager::kInGameTutorial) return;
+  if (page != MenuPageManager::kGame) {
+    // the pause page and the tutorial only return; elsewhere the race itself is unpaused here
+    if (page == MenuPageManager::kInGameTutorial) {
+      OverlayPageManager::get().hideHelp();
+      OverlayPageManager::get().hideImageTutorial();
+    }
+    pages.goBackTo(MenuPageManager::kGame);
+    if (page != MenuPageManager::kPause && page != MenuPageManager::kInGameTutorial) unpauseRace();
+  }
+  if (pages.getQueuedPage() >= 0 && pages.getQueuedPage() != MenuPageManager::kGame) pages.dropQueuedPush();
+}
+
+void UiCommon::unpauseRace() {
+  OverlayPageManager::get().hideBackingFade();
+  if (m_environment != nullptr) {
+    if (m_environment->isFrontendState()) m_environment->frontendBlur.target = 0.0f;
+    else m_environment->frontendBlur.active = false;
+  }
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playUnpause();
   if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RaceUnpause", 0);
   else (void)UiEvents::send("RaceUnpause");

@@ -6,17 +6,21 @@
 #include "framework/message_system.h"
 #include "framework/network/network_time_request.h"
 
+#include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "base/time/kt_random.h"
+#include "ui/kt_shared_string.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class DriverInfoDatabaseEntry;
 class DriverLiveryDatabaseEntry;
+class EnvironmentSystem;
 class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
 struct GameValueEntry;
+struct RaceEntrantSlot;
 
 // What a picture control is handed: the placeholder look, the folder and the image name. An
 // operation leaves an output it has nothing for untouched (callers set their defaults).
@@ -56,7 +60,16 @@ public:
   // Code 2 (back to the foreground) drops the server time and asks for a new one.
   void onApplicationEvent(int32_t code);
   void onPerkAcquired(MessageRecord* record);
+  // {header, byte signed in}: a signed-in lead player has linked Game Center.
+  void onGameCenterSignIn(MessageRecord* record);
+  // {header, byte loaded, byte incompatible}: an incompatible save raises its notice.
+  void onSaveLoadingFinished(MessageRecord* record);
+  // The environment whose pause blur resumeRace switches off (null: none).
+  void setEnvironment(EnvironmentSystem* environment) { m_environment = environment; }
 
+  // Developer builds only (nothing in the game enables it): shifts both clocks by seconds,
+  // backwards when subtract is set.
+  static void setDeveloperTimeOffset(bool enabled, bool subtract, int32_t seconds);
   int32_t getCurrentTime() const;
   bool hasServerTime() const;
   int32_t getServerTime() const;
@@ -66,6 +79,8 @@ public:
   void resumeRace();
   void startPerkCollection();
   void finishPerkCollection() { collectingPerks = false; }
+  // The lead player's play assists are neither paid nor declined for the next event.
+  static void clearPlayAssistFlags();
   int32_t getSelectedDriver() const { return selectedDriver; }
 
   static void lerpMatrix(KtMatrix4& out, const KtMatrix4& from, const KtMatrix4& to, float t);
@@ -104,6 +119,8 @@ public:
   static void applyBoldMarkup(const char* text, char* out, int32_t capacity, const char* closeText, const char* openText);
   // The first bracket tag becomes replacement, later tags nothing.
   static void substituteBrackets(const char* text, const char* replacement, char* out, int32_t capacity);
+  // The same into a shared string (12 without a block: the old text stays).
+  [[nodiscard]] static KtErrorCode substituteBracketsShared(const char* text, const char* replacement, KtSharedString& out);
   // The first tag becomes firstText, every later one laterText.
   static void substituteBracketsPair(const char* text, const char* firstText, const char* laterText, char* out,
                                      int32_t capacity);
@@ -127,6 +144,12 @@ public:
   // A set-up entry's picture name (with the head look) when asked and not empty; else the
   // portrait of the entry's driver row.
   static void getSetupEntrantHeadImage(int32_t driverRow, const char* pictureName, UiImageRef& out, const char** picture);
+  // A player's entrant in a network session: its set-up entry's picture name (with the head
+  // look) when asked and not empty; else the portrait of the entrant's driver row.
+  static void getDriverHeadImage(const RaceEntrantSlot& entrant, UiImageRef& out, const char** picture);
+  // The licence look, the large or small folder, and the icon of the licence's "icon" field
+  // ("" when it has none) as the image.
+  static void getLicenceIcon(int32_t licence, bool large, UiImageRef& out);
   // The driver at row selectedDriver; null outside the table.
   const DriverInfoDatabaseEntry* getSelectedDriverInfo() const;
   void getSelectedDriverHeadImage(UiImageRef& out) const { getHelmetImage(getSelectedDriverInfo(), out); }
@@ -162,6 +185,9 @@ public:
   bool collectingPerks = false;
   int32_t collectedPerkCount = 0;
   int32_t collectedPerks[kMaxCollectedPerks] = {};
+  MessageDelegate gameCenterDelegate;
+  MessageDelegate saveLoadedDelegate;
+  KtSharedString scratchText;
 
   // Tweakables the spinner and colours read; null until loadTweakables.
   static const GameValueEntry* s_spinnerSpeed;
@@ -172,6 +198,10 @@ public:
 
 private:
   void dropServerTime();
+  // Leaving a page other than the pause page: backing fade, pause blur, cue and "RaceUnpause".
+  void unpauseRace();
+  void subscribe(const char* name, MessageDelegate& delegate);
 
   const KtLanguageTableSet* localiser = nullptr;
+  EnvironmentSystem* m_environment = nullptr;
 };

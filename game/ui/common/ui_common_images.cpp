@@ -4,8 +4,12 @@
 
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/launch_service_stand_ins.h"
+#include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 
@@ -40,7 +44,9 @@ const UiImageCategory kCategories[UiCommon::kImageCategories] = {
     {"ui//main_menu//", "Silhouette.MainMenu"},
     {"ui//shop//special_offers//", "Silhouette.ShopOffer"},
 };
-enum UiImageCategoryIndex : int32_t { kOutfitMale = 1, kOutfitFemale = 2, kHelmet = 3, kDriver = 4, kHeadLarge = 5, kKart = 6 };
+enum UiImageCategoryIndex : int32_t {
+  kOutfitMale = 1, kOutfitFemale = 2, kHelmet = 3, kDriver = 4, kHeadLarge = 5, kKart = 6, kMiniLicence = 14, kLargeLicence = 15
+};
 
 void setCategory(UiImageRef& out, int32_t category) {
   out.folder = kCategories[category].folder;
@@ -112,6 +118,29 @@ void UiCommon::getSetupEntrantHeadImage(int32_t driverRow, const char* pictureNa
     return;
   }
   getDriverPortraitImage(driverAt(driverRow), out);
+}
+
+void UiCommon::getDriverHeadImage(const RaceEntrantSlot& entrant, UiImageRef& out, const char** picture) {
+  if (entrant.player != nullptr && picture != nullptr && NetworkMessaging::get().isSessionActive()) {
+    // a session's entries are numbered by their set-up slot, which is the entrant's id
+    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(static_cast<int32_t>(entrant.uniqueId));
+    if (entry != nullptr && entry->pictureName[0] != '\0') {
+      *picture = entry->pictureName;
+      out.silhouette = kCategories[kHelmet].silhouette;
+      return;
+    }
+  }
+  getDriverPortraitImage(driverAt(entrant.driver), out);
+}
+
+void UiCommon::getLicenceIcon(int32_t licence, bool large, UiImageRef& out) {
+  setCategory(out, large ? kLargeLicence : kMiniLicence);
+  out.image = "";
+  const GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr) return;
+  const GameValueEntry* icon =
+      GameValueCollection(values, "unlocks.experience.licenses", "License").getInstance(licence).findField("icon");
+  out.image = textOf(icon);
 }
 
 const DriverInfoDatabaseEntry* UiCommon::getSelectedDriverInfo() const { return driverAt(selectedDriver); }

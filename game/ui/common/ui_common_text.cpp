@@ -171,6 +171,12 @@ void UiCommon::substituteBrackets(const char* text, const char* replacement, cha
   result.copyTo(out, capacity);
 }
 
+KtErrorCode UiCommon::substituteBracketsShared(const char* text, const char* replacement, KtSharedString& out) {
+  UiTextBuilder result;
+  rewriteBrackets(text, replacement, "", result);
+  return out.assign(result.text);
+}
+
 void UiCommon::substituteBracketsPair(const char* text, const char* firstText, const char* laterText, char* out,
                                       int32_t capacity) {
   UiTextBuilder result;

@@ -1,6 +1,7 @@
 #include "ui/framework/ui_requests.h"
 
 #include "framework/game_service_stand_ins.h"
+#include "ui/common/ui_common.h"
 #include "world/locale/kt_language_table.h"
 
 #include <algorithm>
@@ -95,6 +96,24 @@ void UiPopupRequest::setOfferButton(uint32_t slot, const UiPopupOfferButton& but
 
 void UiPopupRequest::setChoiceButton(uint32_t slot, const UiPopupChoiceButton& button) {
   if (slot <= 1) choiceButtons[slot] = button;
+}
+
+KtErrorCode UiPopupRequest::formatText(uint32_t nameHash, const char* replacement) {
+  char result[UiCommon::kWorkBuffer];
+  UiCommon::substitutePlaceholder(text.c_str(), nameHash, replacement, result, sizeof(result));
+  return text.assign(result);
+}
+
+KtErrorCode UiPopupRequest::formatTextList(int32_t count, const uint32_t* hashes, const char* const* texts) {
+  char result[UiCommon::kWorkBuffer];
+  UiCommon::substitutePlaceholders(text.c_str(), count, hashes, texts, result, sizeof(result));
+  return text.assign(result);
+}
+
+KtErrorCode UiPopupRequest::applyBold(const char* openText, const char* closeText) {
+  char result[UiCommon::kWorkBuffer];
+  UiCommon::applyBoldMarkup(text.c_str(), result, sizeof(result), closeText, openText);
+  return text.assign(result);
 }
 
 void UiPopupRequest::sortPerks(int32_t count) {

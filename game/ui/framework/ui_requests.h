@@ -118,6 +118,12 @@ struct UiPopupRequest : MessageRecord {
   void setOfferButton(uint32_t slot, const UiPopupOfferButton& button);
   // Slots above 1 change nothing.
   void setChoiceButton(uint32_t slot, const UiPopupChoiceButton& button);
+  // The text with every tag named by nameHash replaced by replacement (a 1,024-byte result;
+  // 12 without a block for it, the old text kept).
+  [[nodiscard]] KtErrorCode formatText(uint32_t nameHash, const char* replacement);
+  [[nodiscard]] KtErrorCode formatTextList(int32_t count, const uint32_t* hashes, const char* const* texts);
+  // The text's b and /b tags become openText and closeText.
+  [[nodiscard]] KtErrorCode applyBold(const char* openText, const char* closeText);
   // Orders the first min(count, 6) perk ids by descending sort value; pairs with an unknown perk
   // stay where they are.
   void sortPerks(int32_t count);

@@ -16,6 +16,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"
+#include "track/environment/environment_system.h"
 #include "ui/kt_ui_system.h"
 #include "ui/system/ui_flow_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -169,6 +170,7 @@ void UiSystem::initialiseMembers() {
   m_common.setLocaliser(locale != nullptr ? locale->getTables() : nullptr);
   // a fixed seed: nothing the UI draws may differ from run to run of a recorded race
   m_common.init(0x12345678u);
+  m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
   UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_facebookFlow.initialise();
   m_popupRequester.initialise();

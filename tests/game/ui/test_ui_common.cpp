@@ -4,20 +4,26 @@
 
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/time/kt_time.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
+#include "track/environment/environment_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -34,6 +40,7 @@ protected:
     common.init(1);
   }
   void TearDown() override {
+    UiCommon::setDeveloperTimeOffset(false, false, 0);
     common.shutdown();
     KtNetworkTimeSource::select("device");
     UiFlow::instance().phase = UiFlow::kBoot;
@@ -132,25 +139,118 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     void on() { ++*count; }
   } counter{&unpaused};
   UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(&counter, &Counter::on));
+  EnvironmentSystem environment;
+  common.setEnvironment(&environment);
+  AudioEventPlayer player;  // its call log shows the unpause cue (301)
+  UiAudioCues cues;
+  cues.attach(&player);
+  auto unpauseCues = [&player, first = 0u]() mutable {
+    int count = 0;
+    for (; first < player.getCallCount(); ++first)
+      if (player.getCall(first)->call == AudioEventPlayer::Call::Post && player.getCall(first)->events[0] == 301) ++count;
+    return count;
+  };
   UiFlow::instance().phase = UiFlow::kRace;
   MenuPageManager& pages = MenuPageManager::get();
+  UiCallLog::s_recording = true;
   const struct {
     int32_t page;
     int expectedUnpause;
-  } cases[] = {{MenuPageManager::kPause, 0}, {MenuPageManager::kInGameTutorial, 0}, {9, 1}, {MenuPageManager::kGame, 0}};
+    bool blurOff;
+    std::vector<std::string> overlayCalls;
+  } cases[] = {
+      {MenuPageManager::kPause, 0, false, {}},
+      {MenuPageManager::kInGameTutorial, 0, false, {"overlay hideHelp", "overlay hideImageTutorial"}},
+      {9, 1, true, {"overlay hideBackingFade"}},
+      {MenuPageManager::kGame, 0, false, {}},
+  };
   for (const auto& c : cases) {
     pages.reset();
     pages.pushPage(MenuPageManager::kGame);
     if (c.page != MenuPageManager::kGame) pages.pushPage(c.page);
     unpaused = 0;
+    environment.frontendBlur.active = true;
+    UiCallLog::s_calls.clear();
     common.resumeRace();
     EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame) << c.page;
     EXPECT_EQ(unpaused, c.expectedUnpause) << c.page;
+    EXPECT_EQ(unpauseCues(), c.expectedUnpause) << c.page;
+    EXPECT_EQ(environment.frontendBlur.active, !c.blurOff) << c.page << ": the pause blur in a race";
+    EXPECT_EQ(UiCallLog::s_calls, c.overlayCalls) << c.page;
   }
+  // A push queued towards another page is dropped; one towards the game page stays.
+  for (const int32_t queued : {20, static_cast<int32_t>(MenuPageManager::kGame)}) {
+    pages.pushPage(MenuPageManager::kPause);
+    pages.queuePush(queued);
+    common.resumeRace();
+    EXPECT_EQ(pages.getQueuedPage(), queued == MenuPageManager::kGame ? queued : -1) << queued;
+    pages.dropQueuedPush();
+  }
+  UiCallLog::s_recording = false;
+  UiCallLog::s_calls.clear();
   UiFlow::instance().phase = UiFlow::kFrontEnd;
   pages.pushPage(MenuPageManager::kPause);
   common.resumeRace();
   EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kPause) << "only in a race";
+  common.setEnvironment(nullptr);
+}
+
+TEST_F(UiCommonTest, TheDeveloperOffsetShiftsBothClocks) {
+  common.update(0.0f, true);
+  ASSERT_EQ(common.getServerTime(), 1700000000);
+  UiCommon::setDeveloperTimeOffset(true, false, 3600);
+  EXPECT_EQ(common.getServerTime(), 1700003600);
+  const int32_t device = KtTime::getSeconds();
+  EXPECT_GE(common.getCurrentTime() - device, 3600);
+  EXPECT_LE(common.getCurrentTime() - device, 3601);
+  UiCommon::setDeveloperTimeOffset(true, true, 86400);
+  EXPECT_EQ(common.getServerTime(), 1700000000 - 86400);
+  UiCommon::setDeveloperTimeOffset(false, true, 86400);
+  EXPECT_EQ(common.getServerTime(), 1700000000) << "disabled, the offset is not applied";
+}
+
+TEST_F(UiCommonTest, SignInAndSaveMessagesReachTheProfileAndThePopUps) {
+  PlayersSystem players;
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  auto post = [&](const char* name, uint8_t first, uint8_t second) {
+    struct {
+      MessageRecord header;
+      uint8_t bytes[4];
+    } message{{}, {first, second, 0, 0}};
+    bus.post(&message.header, name, sizeof(message));
+  };
+  post("SignInGameCentreStateChanged", 1, 0);  // no lead player yet: nothing
+  players.setLeadPlayer(&lead);
+  post("SignInGameCentreStateChanged", 0, 0);
+  EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter)) << "not signed in";
+  post("SignInGameCentreStateChanged", 1, 0);
+  EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter));
+  UiCallLog::s_recording = true;
+  UiCallLog::s_calls.clear();
+  post("SaveLoadingFinished", 1, 0);
+  EXPECT_TRUE(UiCallLog::s_calls.empty()) << "a compatible save raises nothing";
+  post("SaveLoadingFinished", 0, 1);
+  EXPECT_EQ(UiCallLog::s_calls, std::vector<std::string>{"popup requestSaveIncompatible"});
+  // Shut down, the object hears nothing more.
+  common.shutdown();
+  UiCallLog::s_calls.clear();
+  post("SaveLoadingFinished", 0, 1);
+  EXPECT_TRUE(UiCallLog::s_calls.empty());
+  UiCallLog::s_recording = false;
+  // The play-assist flags are cleared on construction and on request.
+  profile.driver.assistsPaid = profile.driver.assistsCancelled = 1;
+  {
+    UiCommon another;
+    EXPECT_EQ(profile.driver.assistsPaid, 0);
+    EXPECT_EQ(profile.driver.assistsCancelled, 0);
+  }
+  profile.driver.assistsPaid = 1;
+  UiCommon::clearPlayAssistFlags();
+  EXPECT_EQ(profile.driver.assistsPaid, 0);
+  players.setLeadPlayer(nullptr);
+  common.init(1);  // TearDown shuts down again
 }
 
 TEST_F(UiCommonTest, ColoursFrameTimesAndMatrices) {
@@ -370,6 +470,68 @@ TEST_F(UiImagesTest, ANetworkPictureNameTakesTheHeadLookAndLeavesTheRest) {
   EXPECT_EQ(show(fallback), "Silhouette.Head ui//head_large// cleo_suit") << "no picture: the driver's portrait";
 }
 
+// In a network session a player's entrant shows its set-up entry's picture; otherwise, or
+// without a picture, the portrait of its driver.
+TEST_F(UiImagesTest, AnEntrantsHeadIsItsNetworkPictureOrItsDriversPortrait) {
+  Player player;
+  RaceEntrantSlot entrant;
+  entrant.uniqueId = 3;
+  entrant.driver = 0;
+  entrant.player = &player;
+  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  setup.reset();
+  setup.entrants.resize(2);
+  setup.entrants[0].slot = 3;
+  std::snprintf(setup.entrants[0].pictureName, sizeof(setup.entrants[0].pictureName), "peer_photo");
+  setup.entrants[1].slot = 4;  // no picture
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging local(&hub, 1), other(&hub, 2);
+  const char* const kPortrait = "Silhouette.Head ui//helmet// ace_suit";
+  auto head = [&](bool session, bool askPicture, const char** picture) {
+    NetworkMessaging::install(session ? &local : nullptr);
+    UiImageRef out;
+    out.folder = "keep", out.image = "keep";
+    UiCommon::getDriverHeadImage(entrant, out, askPicture ? picture : nullptr);
+    NetworkMessaging::install(nullptr);
+    return show(out);
+  };
+  const char* picture = nullptr;
+  EXPECT_EQ(head(true, true, &picture), "Silhouette.Head keep keep");
+  EXPECT_STREQ(picture, "peer_photo");
+  picture = nullptr;
+  EXPECT_EQ(head(false, true, &picture), kPortrait) << "offline";
+  EXPECT_EQ(head(true, false, &picture), kPortrait) << "no picture output";
+  entrant.uniqueId = 4;
+  EXPECT_EQ(head(true, true, &picture), kPortrait) << "an empty picture name";
+  entrant.uniqueId = 3;
+  entrant.player = nullptr;
+  EXPECT_EQ(head(true, true, &picture), kPortrait) << "a computer driver";
+  EXPECT_EQ(picture, nullptr);
+  entrant.driver = 9;
+  EXPECT_EQ(head(false, true, &picture), "- keep keep") << "no driver at the row: nothing written";
+  setup.reset();
+}
+
+TEST_F(UiImagesTest, LicenceIconsComeFromTheLicenceTable) {
+  collection("unlocks.experience.licenses", "License", {"Rookie", "Pro"});
+  set(instance("unlocks.experience.licenses", "License", 1) + ".icon", "licence_pro");
+  const struct {
+    int32_t licence;
+    bool large;
+    const char* expected;
+  } cases[] = {
+      {1, true, "Silhouette.Licence ui//lg_licences// licence_pro"},
+      {1, false, "Silhouette.Licence ui//mini_licences// licence_pro"},
+      {0, false, "Silhouette.Licence ui//mini_licences// "},  // no icon field: an empty text
+      {7, true, "Silhouette.Licence ui//lg_licences// "},     // past the table, still no crash
+  };
+  for (const auto& c : cases) {
+    UiImageRef out;
+    UiCommon::getLicenceIcon(c.licence, c.large, out);
+    EXPECT_EQ(show(out), c.expected) << c.licence << (c.large ? " large" : " small");
+  }
+}
+
 TEST_F(UiImagesTest, TweakablesGiveTheSpinnerSpeedAndPlayerColours) {
   set("ui.base.spinnerSpeed", "2", GameValueCode::kFloat);
   set("ui.player.player2Colour", "4278255360", GameValueCode::kColour);
@@ -388,6 +550,22 @@ TEST_F(UiImagesTest, TweakablesGiveTheSpinnerSpeedAndPlayerColours) {
   EXPECT_FLOAT_EQ(common.spinnerAngle, 2.0f);
   common.shutdown();
   EXPECT_EQ(UiCommon::getTweakable("ui.base.spinnerSpeed"), nullptr) << "forgotten with the database";
+}
+
+TEST(UiCommonText, BracketsIntoASharedString) {
+  KtFailingPool heap{KtMemorySystem::getDefault(), 2};  // the third block is refused
+  KtSharedString::setAllocator(&heap);
+  {
+    KtSharedString text;
+    ASSERT_EQ(UiCommon::substituteBracketsShared("win [x] gems [y]!", "5", text), 0);
+    EXPECT_STREQ(text.c_str(), "win 5 gems !");
+    ASSERT_EQ(UiCommon::substituteBracketsShared("[x] and [y]", "", text), 0);
+    EXPECT_STREQ(text.c_str(), " and ");
+    EXPECT_EQ(UiCommon::substituteBracketsShared("[x]", "new", text), 12);
+    EXPECT_STREQ(text.c_str(), " and ") << "without a block the old text stays";
+  }
+  KtSharedString::setAllocator(nullptr);
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
 }
 
 TEST(UiImages, CategoriesShareTheirSilhouettes) {

@@ -2,6 +2,7 @@
 // presets, the perk order, the sizes the bus carries, and a receiver's copy outliving the request.
 #include "ui/framework/ui_requests.h"
 
+#include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/game_service_stand_ins.h"
 #include "support/kt_failing_pool.h"
@@ -97,6 +98,23 @@ TEST_F(UiRequests, ANewPopupHasItsDefaultsAndTheLocalisedText) {
   for (const UiPopupButton& button : request.choiceButtons) EXPECT_TRUE(button.value1 == 1 && button.callback.isEmpty());
   UiPopupRequest missing(0, "lng_gone", nullptr, 0, 0, 0, 0);
   EXPECT_STREQ(missing.text.c_str(), "<lng_gone>");
+}
+
+TEST_F(UiRequests, ThePopupTextTakesPlaceholdersAndBoldMarkup) {
+  UiPopupRequest request(0, "lng_ok", nullptr, 0, 0, 0, 0);
+  ASSERT_EQ(request.text.assign("Win [x] gems, [b]now[/b] [y][z]"), 0);
+  ASSERT_EQ(request.formatText(KtKeyHash::text("x"), "5"), 0);
+  EXPECT_STREQ(request.text.c_str(), "Win 5 gems, [b]now[/b] [y][z]");
+  ASSERT_EQ(request.applyBold("{s:h}", "{s:t}"), 0);
+  EXPECT_STREQ(request.text.c_str(), "Win 5 gems, {s:h}now{s:t} [y][z]");
+  const uint32_t hashes[] = {KtKeyHash::text("y"), KtKeyHash::text("z")};
+  const char* const texts[] = {"A", nullptr};
+  ASSERT_EQ(request.formatTextList(2, hashes, texts), 0);
+  EXPECT_STREQ(request.text.c_str(), "Win 5 gems, {s:h}now{s:t} A[z]") << "a null text leaves its tag";
+  // The result is built in 1,024 bytes: a longer one is cut there.
+  ASSERT_EQ(request.text.assign(std::string(600, 'a').append("[x]").c_str()), 0);
+  ASSERT_EQ(request.formatText(KtKeyHash::text("x"), std::string(600, 'b').c_str()), 0);
+  EXPECT_EQ(std::strlen(request.text.c_str()), 1023u);
 }
 
 TEST_F(UiRequests, ButtonSettersIgnoreSlotsOutOfRange) {
