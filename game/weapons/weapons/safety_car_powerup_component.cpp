@@ -163,6 +163,12 @@ float SafetyCarPowerupComponent::lapLength() const {
 
 float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.progress.lapDistance; }
 
+int32_t SafetyCarPowerupComponent::lapsOf(const Kart& kart) const {
+  const float length = lapLength();
+  if (!(length > 0.0f)) return 0;
+  return static_cast<int32_t>(std::lround((kart.progress.raceDistance - kart.progress.lapDistance) / length));
+}
+
 float SafetyCarPowerupComponent::gapToOwner() const {
   if (ownerKart == nullptr) return 0.0f;
   const float gap = lapDistance - trackDistanceOf(*ownerKart);
@@ -306,13 +312,11 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
   const KtMatrix4 l = safetyCarKartTransform(*leader);
   const float length = lapLength();
   float d = trackDistanceOf(*leader) + t.teleportRearDistance;
-  if (length > 0.0f && d > length) d -= length;
-  if (d < 0.0f) {
-    d += length;
-    if (leader->progress.getLap() - lapCount >= 2) ++lapCount;
-  } else if (leader->progress.getLap() > lapCount) {
-    lapCount = leader->progress.getLap();
-  }
+  // the leader's laps as its race distance counts them (the lap number starts at 1 on the first)
+  int32_t laps = lapsOf(*leader);
+  if (length > 0.0f && d > length) d -= length, ++laps;
+  if (d < 0.0f) d += length, --laps;
+  lapCount = laps > 0 ? laps : 0;
   KtMatrix4 p = l;
   const float ahead = t.leadDist + 10.0f;
   if (tracker.joined != 0) {
@@ -517,7 +521,7 @@ void SafetyCarPowerupComponent::launchWeapon() {
   createPhysics();
   createSoundObject();
   if (owner != nullptr) {
-    lapCount = owner->racePosition.lap;
+    lapCount = lapsOf(*owner);
     cumulativeDistance = owner->progress.raceDistance;
     lapDistance = owner->progress.lapDistance;
     placeAtOwner();

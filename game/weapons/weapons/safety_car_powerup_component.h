@@ -240,6 +240,7 @@ private:
   float gapToOwner() const;
   float lapLength() const;
   float trackDistanceOf(const Kart& kart) const;
+  int32_t lapsOf(const Kart& kart) const;
   void relocateAheadOfLeader();
   void switchState();
   void controlSpeed(float dt);
