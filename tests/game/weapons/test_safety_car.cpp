@@ -505,4 +505,24 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kCollision], 0u) << "never played";
   EXPECT_NE(log.text().find("SafetyCar of kart 1: effect Fire"), std::string::npos);
 }
+
+TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) {
+  TrackSpace* space = ring();
+  for (Kart* kart : karts) kart->progress.trackSpace = space;
+  launchCar();
+  const float length = space->getVolumeListLength(0, 0);
+  ASSERT_GT(length, 0.0f);
+  const int32_t laps = car.lapCount;
+  // just past the line, coming from the end of the lap
+  car.carTransform = track_test::frame(track_test::onCircle(kRingRadius, 0.05f, 0.5f), track_test::tangent(0.05f));
+  car.lapDistance = length - 2.0f;
+  car.update(kDt);
+  ASSERT_LT(car.lapDistance, 0.5f * length);
+  EXPECT_EQ(car.lapCount, laps + 1);
+  EXPECT_NEAR(car.cumulativeDistance, car.lapDistance + static_cast<float>(laps + 1) * length, 1e-2f);
+  // a drop of less than half a lap is no new lap
+  car.lapDistance += 0.4f * length;
+  car.update(kDt);
+  EXPECT_EQ(car.lapCount, laps + 1);
+}
 } // namespace
