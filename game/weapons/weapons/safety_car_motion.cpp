@@ -68,7 +68,7 @@ bool SafetyCarPowerupComponent::castRay(const KtVector4& from, const KtVector4& 
 // probes never find it.
 void SafetyCarPowerupComponent::createPhysics() {
   if (physicsWorld == nullptr || body != nullptr) return;
-  const uintptr_t user = reinterpret_cast<uintptr_t>(this);
+  const uintptr_t user = reinterpret_cast<uintptr_t>(static_cast<WeaponPowerupComponent*>(this));
   // the world object, as a kart's boxes carry theirs: a jump zone finds the car by it
   const uintptr_t object = reinterpret_cast<uintptr_t>(parent);
   KtPhysicsGeometryDesc g;
@@ -301,7 +301,7 @@ void SafetyCarPowerupComponent::sendMotion(float dt) {
 // ---- every peer -------------------------------------------------------------------------
 
 void SafetyCarPowerupComponent::onContact(const KtPhysicsContact& contact, uint32_t, bool) {
-  const bool mine = contact.geometryA == bodyBox;
+  const bool mine = bodyBox != nullptr && contact.geometryA == bodyBox;
   KtVector4 n = mine ? Utils::scale(contact.normal, -1.0f) : contact.normal;
   const KtPhysicsMaterial* other = mine ? contact.materialB : contact.materialA;
   const float depth = contact.separation < 0.0f ? -contact.separation : 0.0f;
