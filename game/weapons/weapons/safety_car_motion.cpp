@@ -316,6 +316,12 @@ void SafetyCarPowerupComponent::onContact(const KtPhysicsContact& contact, uint3
 }
 
 void SafetyCarPowerupComponent::applyNetworkState(const WeaponNetState& state) {
+  const KtVector4& p = state.transform.col[3];
+  const KtVector4& v = state.velocity;
+  if (!std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z + state.time)) {
+    KtLog::warning("GAME", "SafetyCar: a motion state that is not a number; dropped\n");
+    return;
+  }
   NetKinematicState received;
   received.time = state.time;
   received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};

@@ -451,6 +451,15 @@ TEST_F(SafetyCarTest, ARemoteCopyFollowsTheOwnersMotionMessagesThroughTheSmoothi
     car.applyNetworkState(state);
   }
   EXPECT_EQ(car.smoothing.getHistoryCount(), 6u);
+  {
+    KtCaptureLog log;
+    WeaponNetState broken;
+    broken.transform.col[3].x = std::nanf("");
+    broken.time = 0.01f;
+    car.applyNetworkState(broken);
+    EXPECT_EQ(car.smoothing.getHistoryCount(), 6u) << "a state that is not a number is dropped";
+    EXPECT_NE(log.text().find("not a number; dropped"), std::string::npos);
+  }
   const uint32_t sent = car.motionSent;
   float fastest = 0.0f;
   for (int i = 0; i < 10; ++i) {
