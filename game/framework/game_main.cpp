@@ -142,7 +142,7 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
     {"--bubbles", nullptr, "karts 3, 2, 1 and 0 fire a homing, ricochet and energy bubble and a Bounce", "",
      [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
-    {"--balloon-rocket", nullptr, "kart 1 leaves balloons a second into the race, kart 2 rides a bottle rocket", "",
+    {"--balloon-rocket", nullptr, "kart 1 leaves balloons a second into the race, kart 2 rides a bottle rocket, kart 3 puts out a safety car", "",
      [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
 };
 } // namespace

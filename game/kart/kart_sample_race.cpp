@@ -250,14 +250,22 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     else
       manager->dispatchHit(WeaponLaunchRecord::build(*user, shot.kind, m_time));
   }
-  // kart 1's balloons, then kart 2's bottle rocket
-  for (uint8_t i = m_balloonRocketUsed; g_balloonRocket && i < 2 && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
-    Kart* user = system.getKart(i == 0 ? 1 : 2);
+  // kart 1's balloons, kart 2's bottle rocket half a second later, kart 3's safety car after a second
+  struct Use {
+    int32_t kart;
+    int32_t kind;
+    const char* name;
+    float delay;
+  };
+  static const Use kUses[] = {
+      {1, kBalloon, "balloons", 0.0f}, {2, kBottleRocket, "a bottle rocket", 0.5f}, {3, kSafetyCar, "a safety car", 1.0f}};
+  for (uint8_t i = m_balloonRocketUsed; g_balloonRocket && i < 3 && m_time >= kBubbleTime + kUses[i].delay; ++i) {
+    const Use& use = kUses[i];
+    Kart* user = system.getKart(use.kart);
     m_balloonRocketUsed = static_cast<uint8_t>(i + 1);
     if (user == nullptr) continue;
-    KtLog::outputArgs("GAME", "Kart sample race: %s from kart %d at %.2f s\n", i == 0 ? "balloons" : "a bottle rocket", i == 0 ? 1 : 2,
-                      static_cast<double>(m_time));
-    manager->dispatchHit(WeaponLaunchRecord::build(*user, i == 0 ? kBalloon : kBottleRocket, m_time));
+    KtLog::outputArgs("GAME", "Kart sample race: %s from kart %d at %.2f s\n", use.name, use.kart, static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*user, use.kind, m_time));
   }
 }
 

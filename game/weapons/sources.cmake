@@ -24,7 +24,9 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/projectile_weapon_component.cpp
   weapons/weapons/race_system_weapons.cpp
   weapons/weapons/ricochet_projectile_powerup_component.cpp
+  weapons/weapons/safety_car_motion.cpp
   weapons/weapons/safety_car_powerup_component.cpp
+  weapons/weapons/safety_car_presentation.cpp
   weapons/weapons/smoke_screen_powerup_component.cpp
   weapons/weapons/weapon_powerup_component.cpp
 )

@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "physics/kt_physics_object.h"
 #include "framework/game_clock.h"
 #include "framework/network/network_messaging.h"
 #include "framework/gamevalues/game_value.h"
@@ -67,22 +68,21 @@ void SafetyCarTuning::load() {
 }
 
 SafetyCarPowerupComponent::SafetyCarPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
-    : WeaponPowerupComponent(weapons, world), pending(&KtMemorySystem::getDefault()), tracker(world) {
+    : WeaponPowerupComponent(weapons, world), pending(&KtMemorySystem::getDefault()),
+      smoothing(NetPhysicsSmoothing::kSafetyCarPhysics, false, &KtMemorySystem::getDefault()), tracker(world) {
   weaponType = kWeaponSafetyCar;
   (void)pending.setCapacity(3, KtVector<int32_t>::kUnbounded);
+}
+
+SafetyCarPowerupComponent::~SafetyCarPowerupComponent() {
+  releaseSoundObject();
+  destroyPhysics();
 }
 
 void SafetyCarPowerupComponent::startSplineJump(SplineAnimationComponent* spline, float duration) {
   splineJumpSpline = spline;
   splineJumpDuration = duration;
   tracker.setJumpSpline(spline, duration);
-}
-
-void SafetyCarPowerupComponent::setTransform(const KtMatrix4& transform) {
-  carTransform = transform;
-  lastTransform = transform;
-  currentSpeed = 0.0f;
-  velocity = KtVector4{};
 }
 
 // ---- states -------------------------------------------------------------------------------
@@ -102,8 +102,25 @@ KtErrorCode SafetyCarPowerupComponent::queueState(int32_t state) {
 bool SafetyCarPowerupComponent::acceptsNetState(uint32_t state) { return state < kStates && state != kSafetyCarUnused; }
 
 void SafetyCarPowerupComponent::onAnimEvent(uint32_t event) {
-  if (event == kVanishedEvent) (void)queueState(kSafetyCarTeleport);
-  else if (event == kReappearedEvent) (void)queueState(kSafetyCarPace);
+  switch (event) {
+  case 161: showParts(kTyres | kWheels, false); break;
+  case 167: showParts(kMainBody, false); break;
+  case 170: showParts(kSteeringWheel, false); break;
+  case 172: showParts(kDriver, false); break;
+  case kVanishedEvent:
+    showParts(kHelmet, false);
+    (void)queueState(kSafetyCarTeleport);
+    break;
+  case 174: showParts(kTyres | kWheels, true); break;
+  case 180: showParts(kMainBody, true); break;
+  case 183: showParts(kSteeringWheel, true); break;
+  case 185: showParts(kDriver, true); break;
+  case kReappearedEvent:
+    showParts(kHelmet, true);
+    (void)queueState(kSafetyCarPace);
+    break;
+  default: break;
+  }
 }
 
 void SafetyCarPowerupComponent::runState(int32_t state, StatePhase phase, float dt) {
@@ -146,6 +163,12 @@ float SafetyCarPowerupComponent::lapLength() const {
 
 float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.progress.lapDistance; }
 
+int32_t SafetyCarPowerupComponent::lapsOf(const Kart& kart) const {
+  const float length = lapLength();
+  if (!(length > 0.0f)) return 0;
+  return static_cast<int32_t>(std::lround((kart.progress.raceDistance - kart.progress.lapDistance) / length));
+}
+
 float SafetyCarPowerupComponent::gapToOwner() const {
   if (ownerKart == nullptr) return 0.0f;
   const float gap = lapDistance - trackDistanceOf(*ownerKart);
@@ -158,6 +181,8 @@ void SafetyCarPowerupComponent::onEscort(StatePhase phase, float dt) {
   if (phase == kEnter) {
     if (owner) targetSpeed = ownerKart->getMaxForwardSpeed();
     teleportTimer = t.teleportTimer;
+    playEffect(kFire);
+    playEffect(kLights);
     return;
   }
   if (phase != kUpdate || !owner) return;
@@ -174,6 +199,13 @@ void SafetyCarPowerupComponent::onEscort(StatePhase phase, float dt) {
 }
 
 void SafetyCarPowerupComponent::onVanish(StatePhase phase, float dt) {
+  if (phase == kEnter) {
+    sendRequest(3);  // the disappear animation; its events hide the parts and end in 173
+    playEffect(kTeleportEffect);
+    postSound(70, true);
+    return;
+  }
+  if (phase == kUpdate) placeEffect(kTeleportEffect);
   if (phase != kUpdate || !isOwnerLocal() || ownerKart == nullptr) return;
   const float ownerSpeed = safetyCarKartSpeed(*ownerKart);
   targetSpeed = gapToOwner() > SafetyCarTuning::get().leadDist ? 0.9f * ownerSpeed : ownerSpeed;
@@ -190,8 +222,12 @@ void SafetyCarPowerupComponent::onReappear(StatePhase phase, float dt) {
   if (phase == kEnter) {
     if (!isOwnerLocal()) teleportCounter = (teleportCounter + 1) % 4;
     reappearTimer = 3.0f;
+    sendRequest(4);  // the reappear animation; its events show the parts and end in 186
+    playEffect(kReappearEffect);
+    postSound(69, true);
     return;
   }
+  if (phase == kUpdate) placeEffect(kReappearEffect);
   if (!isOwnerLocal() || leader == nullptr) return;
   if (phase == kExit) {
     currentSpeed = safetyCarKartSpeed(*leader);
@@ -235,7 +271,7 @@ void SafetyCarPowerupComponent::onPace(StatePhase phase, float dt) {
   const SafetyCarTuning& t = SafetyCarTuning::get();
   if (phase == kEnter) {
     aheadOfLeader = 1;
-    partsShown = 1;
+    showParts(kAllParts, true);
     sendPerkEvent(98);
     return;
   }
@@ -276,13 +312,11 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
   const KtMatrix4 l = safetyCarKartTransform(*leader);
   const float length = lapLength();
   float d = trackDistanceOf(*leader) + t.teleportRearDistance;
-  if (length > 0.0f && d > length) d -= length;
-  if (d < 0.0f) {
-    d += length;
-    if (leader->progress.getLap() - lapCount >= 2) ++lapCount;
-  } else if (leader->progress.getLap() > lapCount) {
-    lapCount = leader->progress.getLap();
-  }
+  // the leader's laps as its race distance counts them (the lap number starts at 1 on the first)
+  int32_t laps = lapsOf(*leader);
+  if (length > 0.0f && d > length) d -= length, ++laps;
+  if (d < 0.0f) d += length, --laps;
+  lapCount = laps > 0 ? laps : 0;
   KtMatrix4 p = l;
   const float ahead = t.leadDist + 10.0f;
   if (tracker.joined != 0) {
@@ -291,11 +325,26 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
   } else {
     p.col[3] = {l.col[3].x + l.col[2].x * ahead, l.col[3].y + l.col[2].y * ahead, l.col[3].z + l.col[2].z * ahead, 1.0f};
   }
+  // the line may run under the road's surface: the car arrives at its hover height above it
+  SafetyCarRayHit ground;
+  const KtVector4 top{p.col[3].x, p.col[3].y + 3.0f, p.col[3].z, 1.0f};
+  const KtVector4 bottom{p.col[3].x, p.col[3].y - 3.0f, p.col[3].z, 1.0f};
+  if (castRay(top, bottom, ground) && ground.driveable != 0) {
+    p.col[3] = {ground.position.x + ground.normal.x * t.groundDistance, ground.position.y + ground.normal.y * t.groundDistance,
+                ground.position.z + ground.normal.z * t.groundDistance, 1.0f};
+  }
   cumulativeDistance = d + static_cast<float>(lapCount) * length;
   lapDistance = d - 1.0f;
   carTransform = p;
   lastTransform = p;
+  previousForward = p.col[2];
+  lastRollPosition = p.col[3];
   velocity = KtVector4{};
+  if (body != nullptr) {
+    body->setTransform(p, 1);
+    body->setSecondaryTransform(p);
+    body->setLinearVelocity(KtVector4{});
+  }
   teleportCounter = (teleportCounter + 1) % 4;
   KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
                     leader->kartIndex, static_cast<double>(GameClock::getRaceTime()));
@@ -424,6 +473,7 @@ void SafetyCarPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRec
 }
 
 void SafetyCarPowerupComponent::refreshLifetime() {
+  postSound(66, false);
   if (system != nullptr) system->cleanup.setLifetime(this, system->cleanup.lifetimes[0][kWeaponSafetyCar]);
 }
 
@@ -452,29 +502,6 @@ float SafetyCarPowerupComponent::steerAngle(const KtVector4& previousForward, co
   return Utils::dot(travel, side) < 0.0f ? -angle : angle;
 }
 
-// The car is moved along its velocity (its own body is left to the race's physics step where it
-// has one); the heading follows the travel.
-void SafetyCarPowerupComponent::moveKinematic(float dt) {
-  const KtVector4 previousForward = carTransform.col[2];
-  KtVector4 at = carTransform.col[3];
-  at = {at.x + velocity.x * dt + parentDelta.col[3].x, at.y + velocity.y * dt + parentDelta.col[3].y,
-        at.z + velocity.z * dt + parentDelta.col[3].z, 1.0f};
-  const KtVector4 heading = Utils::dot(velocity, velocity) < 1.4210855e-14f ? carTransform.col[2] : safetyCarUnit(velocity);
-  const KtVector4 upAxis = groundNormal;
-  const KtVector4 side = safetyCarUnit(Utils::cross(upAxis, heading));
-  if (Utils::dot(side, side) > 0.0f) {
-    carTransform.col[0] = side;
-    carTransform.col[1] = upAxis;
-    carTransform.col[2] = safetyCarUnit(Utils::cross(side, upAxis));
-  }
-  carTransform.col[3] = at;
-  lastTransform = carTransform;
-  steer = steerAngle(previousForward, velocity, carTransform.col[0]);
-  rolled += std::sqrt(Utils::dot(velocity, velocity)) * dt;
-  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
-  if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, carTransform);
-}
-
 // ---- life ---------------------------------------------------------------------------------
 
 void SafetyCarPowerupComponent::sendPerkEvent(int32_t id) {
@@ -491,18 +518,21 @@ void SafetyCarPowerupComponent::launchWeapon() {
   if (PowerupManager* manager = PowerupManager::get()) manager->activeSafetyCar = this;
   Kart* owner = launch.owner;
   ownerKart = owner;
+  createPhysics();
+  createSoundObject();
   if (owner != nullptr) {
-    lapCount = owner->racePosition.lap;
+    lapCount = lapsOf(*owner);
     cumulativeDistance = owner->progress.raceDistance;
     lapDistance = owner->progress.lapDistance;
-    KtMatrix4 offset;
-    offset.col[3] = {0.0f, 0.5f, 3.0f, 1.0f};
-    KtMatrix4::multiply(carTransform, safetyCarKartTransform(*owner), offset);
-    lastTransform = carTransform;
+    placeAtOwner();
     const float ownerSpeed = safetyCarKartSpeed(*owner);
     currentSpeed = ownerSpeed * ownerSpeed > 1.4210855e-14f ? currentSpeed + ownerSpeed : 1.0f;
   }
   velocity = Utils::scale(carTransform.col[2], currentSpeed);
+  if (body != nullptr) {
+    body->setLinearVelocity(velocity);
+    body->setSimulated(1);
+  }
   teleportTimer = SafetyCarTuning::get().teleportTimer;
   tracker.join(carTransform);
   tracker.setParameter(AiSplineTracker::kTargetAboveGroundDist, SafetyCarTuning::get().groundDistance);
@@ -513,61 +543,116 @@ void SafetyCarPowerupComponent::launchWeapon() {
   currentState = kSafetyCarNone;
   pending.clear();
   (void)pending.append(kSafetyCarEscort);  // the first state is every peer's own: no message
-  partsShown = 1;
+  showParts(kAllParts, true);
+  lastRollPosition = carTransform.col[3];
   touchingCount = 0;
   m_slowedBits = 0;
+  postSound(66, false);
+  postSound(72, false);
+  startEngineLoop();
   KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->kartIndex : -1,
                     static_cast<double>(GameClock::getRaceTime()));
+}
+
+// The next queued state, one a frame: the old one's exit, then the new one's entry.
+void SafetyCarPowerupComponent::switchState() {
+  if (pending.count() == 0) return;
+  const int32_t next = pending[0];
+  pending.remove(0);
+  if (currentState != kSafetyCarNone) runState(currentState, kExit, 0.0f);
+  currentState = next;
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                    next >= 0 && next < static_cast<int32_t>(kStates) ? kSafetyCarStateNames[next] : "?",
+                    static_cast<double>(GameClock::getRaceTime()));
+  runState(currentState, kEnter, 0.0f);
+}
+
+// The owner's speed control before the state runs: probes, pads, the approach, the reappear timer.
+void SafetyCarPowerupComponent::controlSpeed(float dt) {
+  if (body != nullptr && body->isSimulated()) {
+    // where the physics step took the body
+    KtVector4 at;
+    body->getPosition(at);
+    carTransform.col[3] = {at.x, at.y, at.z, 1.0f};
+    if (grounded == 0 && !inJump()) body->getLinearVelocity(velocity);
+  }
+  wasGrounded = grounded;
+  probeGround();
+  checkBoostSurface(dt);
+  currentSpeed = currentSpeed + (targetSpeed - currentSpeed) * 2.0f * dt;
+  if (currentSpeed < 0.0f) currentSpeed = 0.0f;
+  if (reappearTimer > 0.0f) {
+    reappearTimer -= dt;
+    if (reappearTimer <= 0.0f) reappearTimer = 0.0f, showParts(kAllParts, true);
+  }
+}
+
+// A drop of more than half a lap in the track distance is a new lap.
+void SafetyCarPowerupComponent::updateLapDistance(float dt) {
+  const float length = lapLength();
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  TrackSpaceVolume* found = nullptr;
+  if (space != nullptr) {
+    found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);
+    if (found == nullptr) found = space->findVolumeAt(carTransform.col[3], nullptr, 1);
+    if (found != nullptr) volumeHint = found;
+  }
+  // off every volume (or without a track) the car counts what it drives
+  const float d = found != nullptr ? space->getTrackDistance(carTransform, found) : lapDistance + std::sqrt(Utils::dot(velocity, velocity)) * dt;
+  if (found != nullptr && length > 0.0f && lapDistance - d > 0.5f * length) ++lapCount;
+  lapDistance = d;
+  cumulativeDistance = d + static_cast<float>(lapCount) * length;
+}
+
+// A car off the ground (not jumping) for two seconds has left the track: it vanishes and comes
+// back ahead of the leader rather than fall for ever.
+void SafetyCarPowerupComponent::watchGround(float dt) {
+  airTime = grounded != 0 || inJump() ? 0.0f : airTime + dt;
+  if (airTime < kLostGroundTime) return;
+  airTime = 0.0f;
+  if (currentState != kSafetyCarEscort && currentState != kSafetyCarCatchUp && currentState != kSafetyCarPace) return;
+  if (pending.count() != 0) return;
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: lost the ground at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+                    static_cast<double>(GameClock::getRaceTime()));
+  (void)queueState(kSafetyCarVanish);
 }
 
 void SafetyCarPowerupComponent::updateState(float dt) {
   const float blend = SafetyCarTuning::get().velocityBlend * dt;
   velocityBlendOfFrame = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
   const bool owner = isOwnerLocal();
+  if (!owner) applyNetCorrection();
   if (owner) (void)updateLeader();
-  if (pending.count() > 0) {
-    const int32_t next = pending[0];
-    pending.remove(0);
-    if (currentState != kSafetyCarNone) runState(currentState, kExit, 0.0f);
-    currentState = next;
-    KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                      next >= 0 && next < static_cast<int32_t>(kStates) ? kSafetyCarStateNames[next] : "?",
-                      static_cast<double>(GameClock::getRaceTime()));
-    runState(currentState, kEnter, 0.0f);
-  }
-  if (owner) {
-    currentSpeed = currentSpeed + (targetSpeed - currentSpeed) * 2.0f * dt;
-    if (currentSpeed < 0.0f) currentSpeed = 0.0f;
-    if (reappearTimer > 0.0f) {
-      reappearTimer -= dt;
-      if (reappearTimer <= 0.0f) reappearTimer = 0.0f, partsShown = 1;
-    }
-  }
+  switchState();
+  if (owner) controlSpeed(dt);
   checkContacts();
   applySpeedCap();
   runState(currentState, kUpdate, dt);
   if (owner) {
-    // the lap bookkeeping: a drop of more than half a lap is a new lap
-    const float length = lapLength();
-    const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
-    TrackSpaceVolume* found = nullptr;
-    if (space != nullptr) {
-      found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);
-      if (found == nullptr) found = space->findVolumeAt(carTransform.col[3], nullptr, 1);
-      if (found != nullptr) volumeHint = found;
+    updateLapDistance(dt);
+    // off the ground and off the line (not jumping): pulled back toward it
+    if (grounded == 0 && !inJump() && tracker.lateralDistanceSquared > 1.1920929e-7f) {
+      const float f = tracker.lateralDistanceSquared / 100.0f < 1.0f ? tracker.lateralDistanceSquared / 100.0f : 1.0f;
+      velocity = Utils::sub(velocity, Utils::scale(tracker.sideNormal, f));
     }
-    // off every volume (or without a track) the car counts what it drives
-    const float d = found != nullptr ? space->getTrackDistance(carTransform, found)
-                                     : lapDistance + std::sqrt(Utils::dot(velocity, velocity)) * dt;
-    if (found != nullptr && length > 0.0f && lapDistance - d > 0.5f * length) ++lapCount;
-    lapDistance = d;
-    cumulativeDistance = d + static_cast<float>(lapCount) * length;
-    moveKinematic(dt);
+    driveBody(dt);
+    watchGround(dt);
+  } else {
+    if (body == nullptr) {
+      const KtVector4 at = carTransform.col[3];
+      carTransform.col[3] = {at.x + velocity.x * dt, at.y + velocity.y * dt, at.z + velocity.z * dt, 1.0f};
+    }
+    lastTransform = carTransform;
+    presentTransform();
+    ticket.unregister();
   }
   if (splineJumpSpline != nullptr && splineJumpDuration > 0.0f) {
     splineJumpDuration -= dt;
     if (splineJumpDuration <= 0.0f) splineJumpSpline = nullptr, splineJumpDuration = 0.0f;
   }
+  updateAnimation(dt);
+  if (isEffectLive(kLights)) placeEffect(kLights);
+  updateSound();
 }
 
 void SafetyCarPowerupComponent::clearState() {
@@ -578,29 +663,35 @@ void SafetyCarPowerupComponent::clearState() {
     if (manager->activeSafetyCar == this) manager->activeSafetyCar = nullptr;
   }
   setEntrantFlags(0);
+  playEffect(kDisappear);
+  stopEffect(kLights);
+  endSounds();
   KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
                     static_cast<double>(GameClock::getRaceTime()));
   resetState();
 }
 
 void SafetyCarPowerupComponent::resetState() {
-  KtMatrix4 parked;
-  parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
-  setTransform(parked);
+  const bool wasOut = currentState != kSafetyCarNone || launch.owner != nullptr;
+  park();
   currentState = kSafetyCarNone;
   pending.clear();
   targetSpeed = currentSpeed = 0.0f;
   teleportCounter = 0;
-  lapCount = 0;
-  cumulativeDistance = lapDistance = 0.0f;
-  leader = nullptr;
-  volumeHint = nullptr;
-  aheadOfLeader = 0;
-  boostTimer = reappearTimer = 0.0f;
-  grounded = 1;
-  partsShown = 0;
+  reappearTimer = 0.0f;
+  grounded = wasGrounded = 1;
+  landingPredicted = wasJumping = 0;
+  airTime = 0.0f;
+  clip = 0;
+  for (uint8_t& flag : probeFlags) flag = 0;
   touchingCount = 0;
   splineJumpSpline = nullptr;
   splineJumpDuration = 0.0f;
+  stopEffect(kLights);
+  if (wasOut) {
+    sendRequest(4);
+    postSound(73, false);
+  }
+  showParts(kAllParts, false);
   launch.owner = nullptr;
 }

@@ -6,11 +6,16 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "network/net_message_send_policy.h"
+#include "network/net_physics_smoothing.h"
 #include "weapons/steering/ai_spline_tracker.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
 
+struct AudioSoundObject;
+class KtPhysicsGeometry;
+class KtPhysicsRigidBody;
 class SplineAnimationComponent;
 class TrackSpaceVolume;
 struct GameValueEntry;
@@ -44,6 +49,14 @@ struct SafetyCarTuning {
   static void load();
 };
 
+// What one of the car's rays met.
+struct SafetyCarRayHit {
+  KtVector4 position;
+  KtVector4 normal;
+  uint8_t driveable = 0;
+  uint8_t boost = 0;  // a speed pad or a super boost
+};
+
 class SafetyCarPowerupComponent : public WeaponPowerupComponent {
   KT_DECLARE_TYPE()
 
@@ -58,7 +71,15 @@ public:
   static constexpr uint32_t kReappearedEvent = 186;
 
   explicit SafetyCarPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~SafetyCarPowerupComponent() override;
   static void loadGameValues() { SafetyCarTuning::load(); }
+
+  // Where the car's rays are cast (mask 3); tests replace the physics world's answer.
+  using RayProbe = bool (*)(void* context, const KtVector4& from, const KtVector4& to, SafetyCarRayHit& out);
+  void setRayProbe(RayProbe probe, void* context) {
+    m_probe = probe;
+    m_probeContext = context;
+  }
 
   void startSplineJump(SplineAnimationComponent* spline, float duration);
   bool inJump() const { return splineJumpSpline != nullptr; }
@@ -71,6 +92,11 @@ public:
   void clearState() override;
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
+  void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override;
+  void initEffects() override;
 
   // Appends the state (dropped, logged, when the queue cannot grow); the owner's device tells the
   // peers with message 33 either way. 12 when dropped.
@@ -102,6 +128,30 @@ public:
   // 10 x acos of the heading change, limited to kMaxSteer, signed by the side of the turn.
   static float steerAngle(const KtVector4& previousForward, const KtVector4& travel, const KtVector4& side);
 
+  // Motion: the body and its boxes (none without a physics world), the probes, the speed pads,
+  // the body's drive, the landing and the remote copy's correction.
+  void createPhysics();
+  void placeAtOwner();
+  void park();
+  void probeGround();
+  void checkBoostSurface(float dt);
+  void driveBody(float dt);
+  bool predictLanding(KtMatrix4& out);
+  void applyNetCorrection();
+
+  // Presentation: parts and models, the animation's values, sounds and effects.
+  enum Part : uint32_t { kTyres = 1, kWheels = 2, kMainBody = 4, kSteeringWheel = 8, kDriver = 16, kHelmet = 32, kAllParts = 63 };
+  enum Effect : uint32_t { kFire, kTeleportEffect, kReappearEffect, kCollision, kDisappear, kLights, kEffects };
+  void showParts(uint32_t parts, bool on);
+  void updateAnimation(float dt);
+  void playEffect(uint32_t effect);
+  void placeEffect(uint32_t effect);
+  void postSound(int32_t id, bool onCar);
+  void updateSound();
+  static const char* effectName(uint32_t effect);
+  // The wheels' roll: one turn per 3.1177166 units rolled.
+  float rollAngle() const;
+
   // States and their queue.
   int32_t currentState = kSafetyCarNone;
   KtVector<int32_t> pending;
@@ -116,6 +166,22 @@ public:
   float boostTimer = 0.0f;
   float reappearTimer = 0.0f;
   uint8_t grounded = 1;
+  uint8_t wasGrounded = 1;
+  uint8_t landingPredicted = 0;
+  uint8_t wasJumping = 0;
+  KtMatrix4 landingAttitude;
+  KtVector4 lastSentVelocity;
+  static constexpr uint32_t kProbes = 4;
+  static const KtVector4 kProbePoints[kProbes];  // side, up, forward
+  SafetyCarRayHit probeHits[kProbes];
+  uint8_t probeFlags[kProbes] = {};
+  KtPhysicsRigidBody* body = nullptr;
+  KtPhysicsGeometry* bodyBox = nullptr;
+  KtPhysicsGeometry* senseBox = nullptr;
+  NetPhysicsSmoothing smoothing;
+  NetRateLimitTicket ticket;
+  float sendTimer = 0.0f;
+  uint32_t motionSent = 0;
   AiSplineTracker tracker;
   SplineAnimationComponent* splineJumpSpline = nullptr;
   float splineJumpDuration = 0.0f;
@@ -132,7 +198,27 @@ public:
   // Presentation.
   float steer = 0.0f;
   float rolled = 0.0f;
-  uint8_t partsShown = 0;
+  float lastCurrentSpeed = 0.0f;
+  KtVector4 lastRollPosition;
+  KtVector4 previousForward{0.0f, 0.0f, 1.0f, 0.0f};
+  uint32_t visibleParts = 0;  // Part bits
+  float controlValues[3] = {};  // acceleration, speed ratio, steer
+  uint32_t lastRequest = 0;     // the last animation request sent (1 off the ground, 2 landed, 3, 4)
+  uint32_t effectsPlayed[kEffects] = {};
+  uint8_t effectLive[kEffects] = {};
+  uint32_t requestsSent[5] = {};  // by animation request
+  // The car's animation stand-in: requests 3 and 4 play the disappear and reappear clips, whose
+  // events arrive over kClipLength while the state that asked stays.
+  static constexpr float kClipLength = 1.2f;
+  uint32_t clip = 0;  // 0 none, else the request playing
+  int32_t clipState = kSafetyCarNone;
+  float clipTime = 0.0f;
+  uint32_t clipEvents = 0;  // events of the clip already sent
+  float airTime = 0.0f;     // off the ground and not jumping
+  static constexpr float kLostGroundTime = 2.0f;
+  KtVector4 effectAt[kEffects];
+  AudioSoundObject* soundObject = nullptr;
+  float soundSpeed = -1.0f;  // parameter 8 as last set
   // Contacts: the karts touching last frame, hit once when they first touch.
   Kart* touching[kMaxTouching] = {};
   uint32_t touchingCount = 0;
@@ -154,10 +240,28 @@ private:
   float gapToOwner() const;
   float lapLength() const;
   float trackDistanceOf(const Kart& kart) const;
+  int32_t lapsOf(const Kart& kart) const;
   void relocateAheadOfLeader();
-  void moveKinematic(float dt);
+  void switchState();
+  void controlSpeed(float dt);
+  void updateLapDistance(float dt);
+  void watchGround(float dt);
+  void sendRequest(uint32_t request);
+  void playClip(float dt);
+  void stopEffect(uint32_t effect);
+  bool isEffectLive(uint32_t effect) const { return effectLive[effect] != 0; }
+  void createSoundObject();
+  void releaseSoundObject();
+  void startEngineLoop();
+  void endSounds();
   void sendPerkEvent(int32_t id);
   bool spares(const Kart& kart) const;
   void setEntrantFlags(uint8_t on);
+  bool castRay(const KtVector4& from, const KtVector4& to, SafetyCarRayHit& out) const;
+  void sendMotion(float dt);
+  void presentTransform();
+  void destroyPhysics();
+  RayProbe m_probe = nullptr;
+  void* m_probeContext = nullptr;
   uint32_t m_slowedBits = 0;  // which karts were logged as slowed, so a kart is logged as it enters the range
 };

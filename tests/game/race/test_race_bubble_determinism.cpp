@@ -28,7 +28,7 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers, the track's movers and spawner, the safety car or the bubbles and
 // shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x0a0160d72214954eull;
+constexpr uint64_t kBubbleGoldenHash = 0x464f6c9742cb419dull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
@@ -170,7 +170,6 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   uint32_t mostWaves = 0;
   bool carOut = false;
   std::vector<int32_t> carStates;
-  int inState = 0;
   uint32_t mostSlowed = 0;
   for (int frame = 0; frame < 60 * 20; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
@@ -190,12 +189,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
     mostWaves = n > mostWaves ? n : mostWaves;
     if (carOut && (carStates.empty() || carStates.back() != car->currentState)) {
       carStates.push_back(car->currentState);
-      inState = 0;
     }
-    // the car's disappear and reappear clips end a second after they start
-    if (++inState == 60 && car->currentState == kSafetyCarVanish) car->onAnimEvent(SafetyCarPowerupComponent::kVanishedEvent);
     mostSlowed = car->slowedKarts > mostSlowed ? car->slowedKarts : mostSlowed;
-    if (inState == 60 && car->currentState == kSafetyCarReappear) car->onAnimEvent(SafetyCarPowerupComponent::kReappearedEvent);
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {

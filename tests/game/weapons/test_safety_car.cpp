@@ -2,15 +2,21 @@
 // animation events, one queued state a frame, a full queue, message 33 and its refused states),
 // the speed cap around it (closeness, the curve, the smaller factor, the spared owner and
 // team-mates, the Pace floor), its contacts (one hit a contact episode, none in a jump), the
-// grounded rule of its probes and its wheels, and its end.
+// grounded rule of its probes and its wheels, and its end; its motion (the probes and the hover,
+// the speed pad, the end of a jump, the landing, the remote copy's smoothing) and what it shows
+// and plays (the clips' parts, the effects and the sounds).
 #include "race_weapons_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
 
+#include "camera_audio/audio/audio_event_player.h"
+#include "framework/network/network_messaging.h"
 #include "support/kt_capture_log.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr float kDt = 1.0f / 30.0f;
@@ -56,6 +62,49 @@ public:
   SafetyCarPowerupComponent car;
   Kart* owner = nullptr;
 };
+
+// A flat road at y 0 under the probes that are on it (by their corner), a speed pad under the
+// car's centre when asked; every other ray meets nothing.
+struct ScriptedGround {
+  bool probeOn[4] = {true, true, true, true};
+  bool centre = true;  // the hover ray and the pad ray
+  bool pad = false;
+  bool far = false;  // ground for the landing's long rays
+  uint32_t rays = 0;
+
+  static bool cast(void* context, const KtVector4& from, const KtVector4& to, SafetyCarRayHit& out) {
+    auto& g = *static_cast<ScriptedGround*>(context);
+    ++g.rays;
+    if (!(from.y > 0.0f && to.y <= 0.0f)) return false;  // the ray does not cross the road
+    out.position = {from.x, 0.0f, from.z, 1.0f};
+    out.normal = {0.0f, 1.0f, 0.0f, 0.0f};
+    out.driveable = 1;
+    out.boost = 0;
+    const bool atCentre = std::fabs(from.x) < 0.01f && std::fabs(from.z) < 0.01f;
+    if (atCentre) {
+      out.boost = g.pad ? 1 : 0;
+      return g.centre;
+    }
+    if (std::fabs(from.x) > 0.59f && std::fabs(from.x) < 0.61f) {
+      const int corner = (from.x > 0.0f ? 1 : 0) + (from.z < 0.0f ? 2 : 0);
+      return g.probeOn[corner];
+    }
+    return g.far;
+  }
+};
+
+// The posted game sound ids, in order.
+std::vector<int32_t> postedSounds(const AudioEventPlayer& player) {
+  std::vector<int32_t> ids;
+  for (uint32_t i = 0; i < player.getCallCount(); ++i)
+    if (const AudioEventPlayer::Record* r = player.getCall(i); r != nullptr && r->call == AudioEventPlayer::Call::Post)
+      ids.push_back(r->events[0]);
+  return ids;
+}
+
+bool contains(const std::vector<int32_t>& ids, std::initializer_list<int32_t> run) {
+  return std::search(ids.begin(), ids.end(), run.begin(), run.end()) != ids.end();
+}
 
 TEST_F(SafetyCarTest, AnOwnerInFirstPlaceGoesFromEscortStraightToPaceWithoutATeleport) {
   distances(50.0f, 100.0f, 60.0f, 70.0f);
@@ -286,5 +335,203 @@ TEST_F(SafetyCarTest, RightWheelsRollAgainstTheLeftOnlyTheFrontHubsSteerWithinTh
     EXPECT_GT(r, 0.0f) << turn;
     EXPECT_FLOAT_EQ(l, -r) << turn;
   }
+}
+
+TEST_F(SafetyCarTest, ExactlyTwoProbesOnTheRoadHoldTheCarAtItsHoverHeightOneLetsItFly) {
+  ScriptedGround ground;
+  car.setRayProbe(&ScriptedGround::cast, &ground);
+  SafetyCarTuning::get().groundDistance = 0.5f;
+  KtMatrix4 at;
+  at.col[3] = {0.0f, 0.3f, 0.0f, 1.0f};
+  car.carTransform = at;
+  struct Case {
+    bool on[4];
+    uint8_t grounded;
+  } cases[] = {{{true, true, true, true}, 1}, {{true, true, false, false}, 1}, {{false, true, false, true}, 1},
+               {{true, false, false, false}, 0}, {{false, false, false, false}, 0}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) ground.probeOn[i] = c.on[i];
+    car.carTransform = at;
+    car.probeGround();
+    EXPECT_EQ(car.grounded, c.grounded) << c.on[0] << c.on[1] << c.on[2] << c.on[3];
+    // grounded, the hover ray puts it at the ground distance; airborne it stays where it is
+    EXPECT_FLOAT_EQ(car.getPosition().y, c.grounded != 0 ? 0.5f : 0.3f);
+  }
+  // grounded with the hover ray missing: the position is kept
+  ground.centre = false;
+  for (bool& on : ground.probeOn) on = true;
+  car.carTransform = at;
+  car.probeGround();
+  EXPECT_EQ(car.grounded, 1);
+  EXPECT_FLOAT_EQ(car.getPosition().y, 0.3f);
+}
+
+TEST_F(SafetyCarTest, ASpeedPadSetsTargetAndCurrentSpeedForHalfASecondRenewedWhileOnIt) {
+  ScriptedGround ground;
+  ground.pad = true;
+  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.ownerKart = owner;
+  car.carTransform.col[3] = {0.0f, 0.5f, 0.0f, 1.0f};
+  const float boosted = 1.5f * owner->getBoostSpeedModifier();
+  for (int i = 0; i < 60; ++i) {  // two seconds on the pad
+    car.targetSpeed = car.currentSpeed = 3.0f;
+    car.checkBoostSurface(kDt);
+    ASSERT_FLOAT_EQ(car.currentSpeed, boosted) << i;
+    ASSERT_FLOAT_EQ(car.targetSpeed, boosted);
+    ASSERT_NEAR(car.boostTimer, 0.5f - kDt, 1e-5f) << "renewed every frame";
+  }
+  ground.pad = false;
+  int boostedFrames = 0;
+  for (int i = 0; i < 30; ++i) {
+    car.targetSpeed = car.currentSpeed = 3.0f;
+    car.checkBoostSurface(kDt);
+    boostedFrames += car.currentSpeed != 3.0f ? 1 : 0;
+  }
+  EXPECT_NEAR(boostedFrames * kDt, 0.5f - kDt, kDt) << "what was left of the half second";
+  EXPECT_EQ(car.boostTimer, 0.0f);
+}
+
+TEST_F(SafetyCarTest, LeavingAJumpDropsTheVerticalVelocityAndWithoutALandingTheAttitudeHolds) {
+  ScriptedGround ground;
+  for (bool& on : ground.probeOn) on = false;
+  ground.centre = false;
+  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.carTransform.col[3] = {0.0f, 20.0f, 0.0f, 1.0f};
+  car.probeGround();
+  ASSERT_EQ(car.grounded, 0);
+  // in a jump the tracker's jump velocity drives the car
+  int path = 0;
+  car.splineJumpSpline = reinterpret_cast<SplineAnimationComponent*>(&path);
+  car.tracker.jumpVelocity = {0.0f, 6.0f, 12.0f, 0.0f};
+  car.driveBody(kDt);
+  EXPECT_FLOAT_EQ(car.velocity.y, 6.0f);
+  EXPECT_EQ(car.wasJumping, 1);
+  car.splineJumpSpline = nullptr;
+  car.driveBody(kDt);
+  EXPECT_EQ(car.velocity.y, 0.0f) << "the frame after the jump";
+  EXPECT_FLOAT_EQ(car.velocity.z, 12.0f);
+  // nothing to land on within ten steps: the attitude is kept, and looked for again next frame
+  const float a = 0.5f;
+  KtMatrix4 turned;
+  turned.col[0] = {std::cos(a), 0.0f, -std::sin(a), 0.0f};
+  turned.col[2] = {std::sin(a), 0.0f, std::cos(a), 0.0f};
+  turned.col[3] = {0.0f, 20.0f, 0.0f, 1.0f};
+  car.carTransform = turned;
+  car.velocity = {0.0f, 0.0f, 1.0f, 0.0f};
+  ground.rays = 0;
+  car.driveBody(kDt);
+  EXPECT_EQ(ground.rays, 10u) << "ten steps of the landing";
+  EXPECT_EQ(car.landingPredicted, 0);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(car.carTransform.col[axis].x, turned.col[axis].x, 1e-5f) << axis;
+    EXPECT_NEAR(car.carTransform.col[axis].z, turned.col[axis].z, 1e-5f) << axis;
+  }
+  // with ground below the path the landing is found and kept
+  ground.far = true;
+  car.velocity = {0.0f, -20.0f, 5.0f, 0.0f};
+  KtMatrix4 landing;
+  EXPECT_TRUE(car.predictLanding(landing));
+  EXPECT_FLOAT_EQ(landing.col[1].y, 1.0f) << "up along the landing's normal";
+}
+
+TEST_F(SafetyCarTest, ARemoteCopyFollowsTheOwnersMotionMessagesThroughTheSmoothing) {
+  launchCar();
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  car.ownerPeerId = 2;  // launched on peer 2: this is its copy
+  ASSERT_FALSE(car.isOwnerLocal());
+  const float x0 = car.getPosition().x;
+  for (int i = 0; i < 6; ++i) {
+    WeaponNetState state;
+    state.transform = car.carTransform;
+    state.transform.col[3].x = x0 + 2.0f + static_cast<float>(i);
+    state.velocity = {10.0f, 0.0f, 0.0f, 0.0f};
+    state.time = 0.001f * static_cast<float>(i + 1);  // just sent: this race's clock stands at 0
+    car.applyNetworkState(state);
+  }
+  EXPECT_EQ(car.smoothing.getHistoryCount(), 6u);
+  {
+    KtCaptureLog log;
+    WeaponNetState broken;
+    broken.transform.col[3].x = std::nanf("");
+    broken.time = 0.01f;
+    car.applyNetworkState(broken);
+    EXPECT_EQ(car.smoothing.getHistoryCount(), 6u) << "a state that is not a number is dropped";
+    EXPECT_NE(log.text().find("not a number; dropped"), std::string::npos);
+  }
+  const uint32_t sent = car.motionSent;
+  float fastest = 0.0f;
+  for (int i = 0; i < 10; ++i) {
+    car.update(kDt);
+    fastest = car.velocity.x > fastest ? car.velocity.x : fastest;
+  }
+  NetworkMessaging::install(nullptr);
+  EXPECT_GT(fastest, 0.0f) << "the corrected velocity";
+  // the first state's place moved on by its velocity over the smoothing's 0.2 s (the clock stands)
+  EXPECT_NEAR(car.getPosition().x, x0 + 2.0f + 10.0f * 0.2f, 0.2f);
+  EXPECT_EQ(car.motionSent, sent) << "a copy sends no motion";
+}
+
+TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged) {
+  ActiveAudioPlayer audio;
+  distances(50.0f, 100.0f, 400.0f, 70.0f);
+  KtCaptureLog log;
+  launchCar();
+  EXPECT_EQ(car.visibleParts, uint32_t{SafetyCarPowerupComponent::kAllParts});
+  ASSERT_NE(car.soundObject, nullptr);
+  EXPECT_TRUE(contains(postedSounds(audio.player), {66, 72, 68})) << "launch: use, voice, engine loop";
+  car.update(kDt);
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kFire], 1u);
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kLights], 1u);
+  ASSERT_EQ(car.queueState(kSafetyCarVanish), 0);
+  car.update(kDt);
+  ASSERT_EQ(car.currentState, kSafetyCarVanish);
+  EXPECT_EQ(car.requestsSent[3], 1u) << "the disappear clip";
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kTeleportEffect], 1u);
+  EXPECT_EQ(postedSounds(audio.player).back(), 70);
+  // the clip's events hide the parts one group after another, then ask for the teleport
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < 50 && car.currentState == kSafetyCarVanish; ++i) {
+    car.update(kDt);
+    if (seen.empty() || seen.back() != car.visibleParts) seen.push_back(car.visibleParts);
+  }
+  using C = SafetyCarPowerupComponent;
+  const std::vector<uint32_t> hiding{C::kAllParts, C::kAllParts & ~(C::kTyres | C::kWheels),
+                                     C::kSteeringWheel | C::kDriver | C::kHelmet, C::kDriver | C::kHelmet, C::kHelmet, 0};
+  EXPECT_EQ(seen, hiding);
+  EXPECT_EQ(car.currentState, kSafetyCarTeleport);
+  for (int i = 0; i < 3 && car.currentState != kSafetyCarReappear; ++i) car.update(kDt);
+  ASSERT_EQ(car.currentState, kSafetyCarReappear);
+  EXPECT_EQ(postedSounds(audio.player).back(), 69);
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kReappearEffect], 1u);
+  for (int i = 0; i < 50 && car.currentState == kSafetyCarReappear; ++i) car.update(kDt);
+  EXPECT_EQ(car.currentState, kSafetyCarPace) << "the reappear clip's last event";
+  EXPECT_EQ(car.visibleParts, uint32_t{C::kAllParts});
+  car.clearState();
+  EXPECT_TRUE(contains(postedSounds(audio.player), {67, 71, 73})) << "the end: engine stopped, farewell";
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kDisappear], 1u);
+  EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kCollision], 0u) << "never played";
+  EXPECT_NE(log.text().find("SafetyCar of kart 1: effect Fire"), std::string::npos);
+}
+
+TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) {
+  TrackSpace* space = ring();
+  for (Kart* kart : karts) kart->progress.trackSpace = space;
+  launchCar();
+  const float length = space->getVolumeListLength(0, 0);
+  ASSERT_GT(length, 0.0f);
+  const int32_t laps = car.lapCount;
+  // just past the line, coming from the end of the lap
+  car.carTransform = track_test::frame(track_test::onCircle(kRingRadius, 0.05f, 0.5f), track_test::tangent(0.05f));
+  car.lapDistance = length - 2.0f;
+  car.update(kDt);
+  ASSERT_LT(car.lapDistance, 0.5f * length);
+  EXPECT_EQ(car.lapCount, laps + 1);
+  EXPECT_NEAR(car.cumulativeDistance, car.lapDistance + static_cast<float>(laps + 1) * length, 1e-2f);
+  // a drop of less than half a lap is no new lap
+  car.lapDistance += 0.4f * length;
+  car.update(kDt);
+  EXPECT_EQ(car.lapCount, laps + 1);
 }
 } // namespace
