@@ -8,10 +8,10 @@
 namespace {
 NetworkMessaging g_nullMessaging;
 NetworkMessaging* g_messaging = &g_nullMessaging;
-const NetworkSession kNoSession;
+const NetworkSessionView kNoSession;
 } // namespace
 
-bool NetworkSession::hasPeer(uint32_t peer) const {
+bool NetworkSessionView::hasPeer(uint32_t peer) const {
   return peer != 0 && std::find(peers.begin(), peers.end(), peer) != peers.end();
 }
 
@@ -40,7 +40,7 @@ NetworkMessaging& NetworkMessaging::get() { return *g_messaging; }
 
 void NetworkMessaging::install(NetworkMessaging* messaging) { g_messaging = messaging != nullptr ? messaging : &g_nullMessaging; }
 
-NetworkSession NetworkMessaging::session() const { return m_hub == nullptr ? kNoSession : m_hub->sessionOf(m_peer); }
+NetworkSessionView NetworkMessaging::session() const { return m_hub == nullptr ? kNoSession : m_hub->sessionOf(m_peer); }
 
 bool NetworkMessaging::isGameHost() const {
   return m_hub == nullptr || (m_peer != 0 && m_peer == m_hub->session().hostPeer);
@@ -99,8 +99,8 @@ void LoopbackNetworkHub::attach(NetworkMessaging* device, uint32_t peer) {
   if (peer != 0 && !m_session.hasPeer(peer)) m_session.peers.push_back(peer);
 }
 
-NetworkSession LoopbackNetworkHub::sessionOf(uint32_t peer) const {
-  NetworkSession view = m_session;
+NetworkSessionView LoopbackNetworkHub::sessionOf(uint32_t peer) const {
+  NetworkSessionView view = m_session;
   view.localPeer = m_session.hasPeer(peer) ? peer : 0;
   return view;
 }

@@ -14,7 +14,7 @@
 class LoopbackNetworkHub;
 
 // The session's peers: every peer has a u32 id; one of them is the host.
-struct NetworkSession {
+struct NetworkSessionView {
   bool active = false;
   uint32_t localPeer = 0;  // 0: no local peer
   uint32_t hostPeer = 0;
@@ -59,7 +59,7 @@ public:
 
   NetworkMessageRouter& router() { return m_router; }
   // The session as this device sees it (a copy: the hub's peers may change).
-  NetworkSession session() const;
+  NetworkSessionView session() const;
   bool isSessionActive() const { return session().active; }
   bool isGameHost() const;
   // The local session peer's id, 0 without one (and offline).
@@ -95,9 +95,9 @@ public:
   explicit LoopbackNetworkHub(uint32_t hostPeer) { m_session.active = true, m_session.hostPeer = hostPeer; }
   // Joins a device: its peer id joins the session's peers.
   void attach(NetworkMessaging* device, uint32_t peer);
-  const NetworkSession& session() const { return m_session; }
+  const NetworkSessionView& session() const { return m_session; }
   // The session as one device sees it: the shared peers with its own local peer.
-  NetworkSession sessionOf(uint32_t peer) const;
+  NetworkSessionView sessionOf(uint32_t peer) const;
   void send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload);
   // Delivers until every queue is empty.
   void pump();
@@ -106,6 +106,6 @@ public:
   void addPeer(uint32_t peer) { m_session.peers.push_back(peer); }
 
 private:
-  NetworkSession m_session;
+  NetworkSessionView m_session;
   std::vector<std::pair<uint32_t, NetworkMessaging*>> m_devices;
 };
