@@ -202,7 +202,7 @@ void NetworkSession::setLocalInfo(const NetworkSessionPeerInfo& info) {
   if (!m_open || m_table.find(local) < 0) return;
   M::Info message{M::kPeerInfoUpdate, info};
   const std::vector<uint8_t> bytes = M::toBytes(&message, M::schemaOf(M::kPeerInfoUpdate));
-  if (m_role == kNetworkSessionHost) receive(M::kPeerInfoUpdate, bytes, local);
+  if (m_role == kNetworkSessionHost) onPeerInfoUpdate(bytes, local), postChanges();
   else if (m_role == kNetworkSessionClient) sendBytes(M::kPeerInfoUpdate, bytes, m_host, 5);
 }
 
@@ -328,7 +328,8 @@ void NetworkSession::onBusDisconnect(MessageRecord* record) {
 }
 
 void NetworkSession::receive(uint32_t id, const std::vector<uint8_t>& payload, const NetworkPeerAddress& sender) {
-  if (!m_open) return;
+  // A device never sends itself session messages: one claiming to, could make a host drop itself.
+  if (!m_open || isLocalAddress(sender)) return;
   switch (id) {
   case M::kHostQuery: onHostQuery(sender); break;
   case M::kHostAnnounce: onHostAnnounce(sender); break;
@@ -438,7 +439,7 @@ void NetworkSession::onDescription(const std::vector<uint8_t>& payload, const Ne
 
 void NetworkSession::onTransportPeerDisconnect(const NetworkPeerAddress& address) {
   m_wire->dropSender(address);
-  if (!m_open) return;
+  if (!m_open || isLocalAddress(address)) return;
   removeNeighbour(address);
   if (m_role == kNetworkSessionHost) {
     (void)m_table.removePeer(address);

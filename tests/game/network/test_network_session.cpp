@@ -313,4 +313,18 @@ TEST(NetworkSession, NeighboursSkipOwnAddressDuplicatesAndAFifth) {
   ASSERT_EQ(s.neighbourCount(), 4u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.neighbour(i).port, i + 1);
 }
+
+TEST(NetworkSession, AHostNeverDropsItselfOnAMessageClaimingItsAddress) {
+  SessionNet net(1);
+  NetworkSession& s = net[0].session;
+  s.open(nullptr, 0);
+  net.run(8100);
+  ASSERT_EQ(s.role(), kNetworkSessionHost);
+  s.receive(M::kLeave, {}, net[0].address);
+  s.onTransportPeerDisconnect(net[0].address);
+  s.receive(M::kHostAnnounce, {}, net[0].address);
+  EXPECT_EQ(s.role(), kNetworkSessionHost);
+  ASSERT_EQ(s.getPeerCount(), 1u);
+  EXPECT_TRUE(s.getPeer(0).isLocal);
+}
 } // namespace
