@@ -6,6 +6,7 @@
 #include "network/network_device_udp.h"
 #include "network/network_message_wire.h"
 #include "network/network_session.h"
+#include "network/network_session_link.h"
 #include "network/network_session_messages.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ NetworkSessionPeerInfo namedInfo(const char* name) {
 // One device's stack: socket, transport, router, wire and session.
 struct SessionStack {
   SessionStack(uint16_t port, ManualClock& clock)
-      : device(NetworkDeviceUDP::Settings{"lo", port, 1}), transport(&device, nullptr), wire(&transport, &router),
-        session(&transport, &wire, &router) {
+      : device(NetworkDeviceUDP::Settings{"lo", port, 1}), transport(&device, nullptr), wire(&transport, &messaging.router()),
+        session(&transport, &wire, &messaging.router()), link(&session, &wire) {
+    messaging.setLink(&link);
     transport.setClock(ManualClock::read, &clock);
     session.setClock(ManualClock::read, &clock);
     EXPECT_TRUE(transport.open(NetworkTransport::kModeUdp));
@@ -42,9 +44,10 @@ struct SessionStack {
   }
   NetworkDeviceUDP device;
   NetworkTransport transport;
-  NetworkMessageRouter router;
+  NetworkMessaging messaging;
   NetworkMessageWire wire;
   NetworkSession session;
+  NetworkSessionMessagingLink link;
   NetworkPeerAddress address;
   bool silent = false;  // the device no longer runs (a host gone quiet)
 };
@@ -326,5 +329,71 @@ TEST(NetworkSession, AHostNeverDropsItselfOnAMessageClaimingItsAddress) {
   EXPECT_EQ(s.role(), kNetworkSessionHost);
   ASSERT_EQ(s.getPeerCount(), 1u);
   EXPECT_TRUE(s.getPeer(0).isLocal);
+}
+
+// What each device's handler of id 50 heard: (sender, payload size).
+struct HeardLog {
+  std::vector<std::pair<uint32_t, size_t>> heard;
+  void onMessage(const NetworkMessage& m) { heard.emplace_back(m.sender, m.payload.size()); }
+};
+
+TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
+  SessionNet net(2);
+  HeardLog logs[2];
+  for (uint32_t i = 0; i < 2; ++i)
+    ASSERT_EQ(net[i].messaging.router().registerHandler(50, NetworkMessageRouter::Handler::fromMember(&logs[i], &HeardLog::onMessage)), 0);
+  NetworkMessaging& host = net[0].messaging;
+  NetworkMessaging& client = net[1].messaging;
+  const std::vector<uint8_t> small(10, 7), large(1200, 9);
+  // no session: only what is asked to be delivered locally, with an empty sender
+  client.sendToAll(50, small, 5, false);
+  EXPECT_TRUE(logs[1].heard.empty());
+  client.sendToAll(50, small, 5, true);
+  ASSERT_EQ(logs[1].heard.size(), 1u);
+  EXPECT_EQ(logs[1].heard[0].first, 0u);
+  EXPECT_FALSE(client.isSessionActive());
+  // open but without a host yet: sendToHost sends nothing, not even here
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  client.sendToHost(50, small, 5, true);
+  EXPECT_EQ(logs[1].heard.size(), 1u);
+  net.run(7000);
+  ASSERT_TRUE(host.isGameHost());
+  ASSERT_FALSE(client.isGameHost());
+  ASSERT_EQ(client.peerCount(), 2u);
+  EXPECT_EQ(host.localPeerId(), 1u);
+  EXPECT_EQ(client.localPeerId(), 2u);
+  logs[0].heard.clear(), logs[1].heard.clear();
+  // the host's own sendToHost runs here and sends nothing
+  host.sendToHost(50, small, 5, true);
+  net.run(300);
+  ASSERT_EQ(logs[0].heard.size(), 1u);
+  EXPECT_TRUE(logs[1].heard.empty());
+  // a client's long message reaches the host in fragments, named by the client's id
+  client.sendToHost(50, large, 5, false);
+  net.run(500);
+  ASSERT_EQ(logs[0].heard.size(), 2u);
+  EXPECT_EQ(logs[0].heard[1], (std::pair<uint32_t, size_t>{2u, 1200u}));
+  EXPECT_TRUE(logs[1].heard.empty());
+  // to all with local delivery: here once and there once
+  host.sendToAll(50, small, 0, true);
+  net.run(300);
+  EXPECT_EQ(logs[0].heard.size(), 3u);
+  ASSERT_EQ(logs[1].heard.size(), 1u);
+  EXPECT_EQ(logs[1].heard[0].first, 1u);
+  // to no peer in particular: only here, when asked
+  host.sendToPeer(0, 50, small, 5, true);
+  host.sendToPeer(0, 50, small, 5, false);
+  client.sendToPeer(1, 50, small, 5, false);
+  net.run(1000);
+  EXPECT_EQ(logs[0].heard.size(), 5u);
+  EXPECT_EQ(logs[1].heard.size(), 1u);
+  // an id nobody handles is skipped, here and there
+  host.sendToAll(51, small, 5, true);
+  client.sendToHost(51, small, 5, true);
+  net.run(300);
+  EXPECT_EQ(logs[0].heard.size(), 5u);
+  EXPECT_EQ(logs[1].heard.size(), 1u);
 }
 } // namespace
