@@ -331,6 +331,53 @@ TEST(NetworkSession, AHostNeverDropsItselfOnAMessageClaimingItsAddress) {
   EXPECT_TRUE(s.getPeer(0).isLocal);
 }
 
+TEST(NetworkSession, WhileLockedQueriesAnnouncementsAndJoinsAreIgnored) {
+  SessionNet net(1);
+  NetworkSession& s = net[0].session;
+  s.open(nullptr, 0);
+  net.run(8100);
+  ASSERT_EQ(s.role(), kNetworkSessionHost);
+  s.lock();
+  ASSERT_TRUE(s.isLocked());
+  const NetworkPeerAddress lower = NetworkPeerAddress::fromPeerId("1");  // session addresses go first
+  M::Info join{M::kJoinRequest, namedInfo("Late")};
+  const std::vector<uint8_t> joinBytes = M::toBytes(&join, M::schemaOf(M::kJoinRequest));
+  s.receive(M::kJoinRequest, joinBytes, lower);
+  s.receive(M::kHostAnnounce, {}, lower);
+  s.receive(M::kHostQuery, {}, lower);
+  EXPECT_EQ(s.role(), kNetworkSessionHost);
+  EXPECT_EQ(s.getPeerCount(), 1u);
+  EXPECT_EQ(s.neighbourCount(), 0u);
+  // unlocked, the same join lists the peer under the next id
+  s.unlock();
+  s.receive(M::kJoinRequest, joinBytes, lower);
+  ASSERT_EQ(s.getPeerCount(), 2u);
+  EXPECT_EQ(s.getPeer(1).networkId, 1u);
+  EXPECT_STREQ(s.getPeer(1).info.name, "Late");
+}
+
+TEST(NetworkSession, TheDebugPageShowsRoleListsAndNeighbours) {
+  SessionNet net(1);
+  NetworkSession& s = net[0].session;
+  std::vector<std::string> lines;
+  s.setDebugPrinter([](void* out, const char* line) { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+  s.setDebugPageVisible(true);
+  const NetworkPeerAddress neighbour = NetworkPeerAddress::fromIpv4(127, 0, 0, 1, 7);
+  s.open(&neighbour, 1);
+  net.run(8100);
+  lines.clear();
+  s.update();
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "Network Session");
+  EXPECT_EQ(lines[1], "Role: Host");
+  EXPECT_EQ(lines[2], "Locked: No");
+  EXPECT_EQ(lines[3], "Session:");
+  EXPECT_NE(lines[4].find("Host Local"), std::string::npos);
+  EXPECT_EQ(lines[5], "Locked Session:");
+  EXPECT_EQ(lines[6], "Neighbours:");
+  EXPECT_NE(lines[7].find("127.0.0.1:7"), std::string::npos);
+}
+
 // What each device's handler of id 50 heard: (sender, payload size).
 struct HeardLog {
   std::vector<std::pair<uint32_t, size_t>> heard;
