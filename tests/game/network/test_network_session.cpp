@@ -22,8 +22,10 @@ using namespace network_test;
 namespace {
 namespace M = NetworkSessionMessages;
 
-// Ports of this process's own, apart from the other UDP tests' ranges.
-uint16_t sessionTestPort(uint32_t slot) { return static_cast<uint16_t>(30000 + (getpid() % 200) * 12 + slot); }
+// A range of ports by process, apart from the other UDP tests' ranges; each device takes the first
+// free one, so runs that meet in a range still start.
+constexpr uint32_t kSessionTestPorts = 48;
+uint16_t sessionTestPorts() { return static_cast<uint16_t>(30000 + (getpid() % 50) * kSessionTestPorts); }
 
 NetworkSessionPeerInfo namedInfo(const char* name) {
   NetworkSessionPeerInfo info;
@@ -33,8 +35,8 @@ NetworkSessionPeerInfo namedInfo(const char* name) {
 
 // One device's stack: socket, transport, router, wire and session.
 struct SessionStack {
-  SessionStack(uint16_t port, ManualClock& clock)
-      : device(NetworkDeviceUDP::Settings{"lo", port, 1}), transport(&device, nullptr), wire(&transport, &messaging.router()),
+  explicit SessionStack(ManualClock& clock)
+      : device(NetworkDeviceUDP::Settings{"lo", sessionTestPorts(), kSessionTestPorts}), transport(&device, nullptr), wire(&transport, &messaging.router()),
         session(&transport, &wire, &messaging.router()), link(&session, &wire) {
     messaging.setLink(&link);
     transport.setClock(ManualClock::read, &clock);
@@ -54,7 +56,7 @@ struct SessionStack {
 
 struct SessionNet {
   explicit SessionNet(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) stacks.push_back(std::make_unique<SessionStack>(sessionTestPort(i), clock));
+    for (uint32_t i = 0; i < count; ++i) stacks.push_back(std::make_unique<SessionStack>(clock));
   }
   SessionStack& operator[](uint32_t i) { return *stacks[i]; }
   void openWithOthers(uint32_t i) {
