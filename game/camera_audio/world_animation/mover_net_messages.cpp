@@ -126,7 +126,7 @@ void MoverManagerSystem::onMessage(const NetworkMessage& received) {
 
 void MoverManagerSystem::apply(const MoverNetMessage& message, const NetworkMessage& received) {
   using namespace MoverMessageIds;
-  const NetworkSession session = NetworkMessaging::get().session();
+  const NetworkSessionView session = NetworkMessaging::get().session();
   const bool fromHost = !session.active || received.sender == session.hostPeer;
   const bool hostHere = netGameRole() == 0;
   // Only the host drives movers and decides hits; a client's word goes to the host alone.

@@ -8,10 +8,10 @@
 namespace {
 NetworkMessaging g_nullMessaging;
 NetworkMessaging* g_messaging = &g_nullMessaging;
-const NetworkSession kNoSession;
+const NetworkSessionView kNoSession;
 } // namespace
 
-bool NetworkSession::hasPeer(uint32_t peer) const {
+bool NetworkSessionView::hasPeer(uint32_t peer) const {
   return peer != 0 && std::find(peers.begin(), peers.end(), peer) != peers.end();
 }
 
@@ -32,7 +32,7 @@ bool NetworkMessageRouter::dispatch(const NetworkMessage& message) const {
   return true;
 }
 
-NetworkMessaging::NetworkMessaging(LoopbackNetworkHub* hub, uint32_t peer) : m_hub(hub), m_peer(peer) {
+NetworkMessaging::NetworkMessaging(LoopbackNetworkHub* hub, uint32_t peer) : m_link(hub), m_peer(peer) {
   if (hub != nullptr) hub->attach(this, peer);
 }
 
@@ -40,10 +40,13 @@ NetworkMessaging& NetworkMessaging::get() { return *g_messaging; }
 
 void NetworkMessaging::install(NetworkMessaging* messaging) { g_messaging = messaging != nullptr ? messaging : &g_nullMessaging; }
 
-NetworkSession NetworkMessaging::session() const { return m_hub == nullptr ? kNoSession : m_hub->sessionOf(m_peer); }
+NetworkSessionView NetworkMessaging::session() const { return m_link == nullptr ? kNoSession : m_link->sessionOf(m_peer); }
 
 bool NetworkMessaging::isGameHost() const {
-  return m_hub == nullptr || (m_peer != 0 && m_peer == m_hub->session().hostPeer);
+  if (m_link == nullptr) return true;
+  const NetworkSessionView view = session();
+  const uint32_t own = ownPeer(view);
+  return own != 0 && own == view.hostPeer;
 }
 
 void NetworkMessaging::deliverLocal(uint32_t id, const std::vector<uint8_t>& payload) {
@@ -56,34 +59,39 @@ void NetworkMessaging::deliverLocal(uint32_t id, const std::vector<uint8_t>& pay
 
 void NetworkMessaging::sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
                                   bool deliverLocally) {
-  (void)channel;  // the loopback keeps every channel reliable and in order
-  if (m_hub == nullptr || isGameHost()) {
-    if (deliverLocally || m_hub == nullptr) deliverLocal(id, payload);
+  // Offline every message is this device's own: single-player races rely on it.
+  if (m_link == nullptr) return deliverLocal(id, payload);
+  const NetworkSessionView view = session();
+  if (!view.active || isGameHost()) {
+    if (deliverLocally) deliverLocal(id, payload);
     return;
   }
-  m_hub->send(m_peer, m_hub->session().hostPeer, id, payload);
+  // No game host yet: nobody to send to.
+  if (view.hostPeer != 0) m_link->sendOn(ownPeer(view), view.hostPeer, id, payload, channel);
 }
 
 void NetworkMessaging::sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
                                  bool deliverLocally) {
-  (void)channel;
-  if (m_hub == nullptr) {
-    deliverLocal(id, payload);
-    return;
+  if (m_link == nullptr) return deliverLocal(id, payload);
+  const NetworkSessionView view = session();
+  const uint32_t own = ownPeer(view);
+  if (view.active) {
+    for (uint32_t peer : view.peers)
+      if (peer != own) m_link->sendOn(own, peer, id, payload, channel);
   }
-  for (uint32_t peer : m_hub->session().peers)
-    if (peer != m_peer) m_hub->send(m_peer, peer, id, payload);
   if (deliverLocally) deliverLocal(id, payload);
 }
 
 void NetworkMessaging::sendToPeer(uint32_t peer, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
                                   bool deliverLocally) {
-  (void)channel;
-  if (m_hub == nullptr || peer == 0 || peer == m_peer) {
-    if (deliverLocally || m_hub == nullptr) deliverLocal(id, payload);
+  if (m_link == nullptr) return deliverLocal(id, payload);
+  const NetworkSessionView view = session();
+  const uint32_t own = ownPeer(view);
+  if (peer == 0 || peer == own) {
+    if (deliverLocally) deliverLocal(id, payload);
     return;
   }
-  m_hub->send(m_peer, peer, id, payload);
+  if (view.active) m_link->sendOn(own, peer, id, payload, channel);
 }
 
 void NetworkMessaging::deliverQueued() {
@@ -99,8 +107,8 @@ void LoopbackNetworkHub::attach(NetworkMessaging* device, uint32_t peer) {
   if (peer != 0 && !m_session.hasPeer(peer)) m_session.peers.push_back(peer);
 }
 
-NetworkSession LoopbackNetworkHub::sessionOf(uint32_t peer) const {
-  NetworkSession view = m_session;
+NetworkSessionView LoopbackNetworkHub::sessionOf(uint32_t peer) const {
+  NetworkSessionView view = m_session;
   view.localPeer = m_session.hasPeer(peer) ? peer : 0;
   return view;
 }

@@ -1,7 +1,7 @@
-// The game's view of a local network session until the multiplayer stack lands: a session with
-// peer ids, a router of handlers by message id, and sending to the host or to all. Devices of
-// one process meet on a loopback hub; the null variant has no session, so everything sent to
-// oneself is delivered locally at once.
+// The game's view of a network session: a session with peer ids, a router of handlers by message
+// id, and sending to the host, to all or to one peer. A link carries the messages: the session
+// over the transport, or the loopback hub on which devices of one process meet. The null variant
+// has no link, so everything sent to oneself is delivered locally at once.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
@@ -13,8 +13,8 @@
 
 class LoopbackNetworkHub;
 
-// The session's peers: every peer has a u32 id; one of them is the host.
-struct NetworkSession {
+// The session's peers as game code sees them: every peer has a u32 id (0: none); one is the host.
+struct NetworkSessionView {
   bool active = false;
   uint32_t localPeer = 0;  // 0: no local peer
   uint32_t hostPeer = 0;
@@ -46,12 +46,24 @@ private:
   Handler m_handlers[kMaxMessageId + 1];
 };
 
+// Where a device's messages go.
+class NetworkMessagingLink {
+public:
+  virtual ~NetworkMessagingLink() = default;
+  // The session as the device of peer sees it (a link of one device ignores peer).
+  virtual NetworkSessionView sessionOf(uint32_t peer) const = 0;
+  virtual void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel) = 0;
+};
+
 class NetworkMessaging {
 public:
   // The null variant: no session.
   NetworkMessaging() = default;
   // A device of the hub under peer id (0: a device without a local peer).
   NetworkMessaging(LoopbackNetworkHub* hub, uint32_t peer);
+  // Messages go over the link from now on (null: none). With the link's session closed, only
+  // what is asked to be delivered locally runs here.
+  void setLink(NetworkMessagingLink* link) { m_link = link; }
 
   // The process's messaging (the null variant unless installed otherwise).
   static NetworkMessaging& get();
@@ -59,7 +71,7 @@ public:
 
   NetworkMessageRouter& router() { return m_router; }
   // The session as this device sees it (a copy: the hub's peers may change).
-  NetworkSession session() const;
+  NetworkSessionView session() const;
   bool isSessionActive() const { return session().active; }
   bool isGameHost() const;
   // The local session peer's id, 0 without one (and offline).
@@ -67,12 +79,12 @@ public:
   // The session's peers, the local one included; 0 offline.
   uint32_t peerCount() const { return static_cast<uint32_t>(session().peers.size()); }
 
-  // To the host; with no session, or on the host, delivered locally when asked.
+  // To the host; on the host delivered locally when asked (offline always).
   void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // To every peer; the local copy only when asked (always when there is no session).
   void sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // To one peer (0: this device); delivered here when that peer is this device and it is asked
-  // for, or when there is no session.
+  // for (offline always).
   void sendToPeer(uint32_t peer, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // Delivers the messages queued for this device, in arrival order.
   void deliverQueued();
@@ -81,8 +93,10 @@ public:
 
 private:
   void deliverLocal(uint32_t id, const std::vector<uint8_t>& payload);
+  // This device's peer id in the session.
+  uint32_t ownPeer(const NetworkSessionView& view) const { return m_peer != 0 ? m_peer : view.localPeer; }
 
-  LoopbackNetworkHub* m_hub = nullptr;
+  NetworkMessagingLink* m_link = nullptr;
   uint32_t m_peer = 0;
   NetworkMessageRouter m_router;
   std::deque<NetworkMessage> m_queue;
@@ -90,15 +104,19 @@ private:
 
 // In-process devices that form one session: messages are queued for their receivers and
 // delivered when the hub (or the device) is pumped.
-class LoopbackNetworkHub {
+class LoopbackNetworkHub : public NetworkMessagingLink {
 public:
   explicit LoopbackNetworkHub(uint32_t hostPeer) { m_session.active = true, m_session.hostPeer = hostPeer; }
   // Joins a device: its peer id joins the session's peers.
   void attach(NetworkMessaging* device, uint32_t peer);
-  const NetworkSession& session() const { return m_session; }
+  const NetworkSessionView& session() const { return m_session; }
   // The session as one device sees it: the shared peers with its own local peer.
-  NetworkSession sessionOf(uint32_t peer) const;
+  NetworkSessionView sessionOf(uint32_t peer) const override;
   void send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload);
+  // Every channel is reliable and in order here.
+  void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t) override {
+    send(from, to, id, payload);
+  }
   // Delivers until every queue is empty.
   void pump();
   // Removes a peer from the session as a lost device would be (its device stays attached).
@@ -106,6 +124,6 @@ public:
   void addPeer(uint32_t peer) { m_session.peers.push_back(peer); }
 
 private:
-  NetworkSession m_session;
+  NetworkSessionView m_session;
   std::vector<std::pair<uint32_t, NetworkMessaging*>> m_devices;
 };

@@ -92,7 +92,7 @@ void RaceStartBarrier::onArrived(const NetworkMessage& message) {
   uint32_t peer = 0;
   if (decodeArrived(message.payload.data(), message.payload.size(), peer) != 0) return;
   if (m_failed || !m_messaging.isGameHost()) return;
-  const NetworkSession& session = m_messaging.session();
+  const NetworkSessionView& session = m_messaging.session();
   if (!session.hasPeer(peer)) {
     KtLog::outputArgs("GAME", "RaceStartBarrier: arrival of peer %u outside the session ignored\n", peer);
     return;

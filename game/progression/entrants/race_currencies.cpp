@@ -53,7 +53,7 @@ Entrant* entrantOfSlot(uint32_t slot) {
 bool mayRequest(const Entrant& entrant, uint32_t sender) {
   NetworkMessaging& messaging = NetworkMessaging::get();
   if (!messaging.isSessionActive()) return true;
-  const NetworkSession session = messaging.session();
+  const NetworkSessionView session = messaging.session();
   return sender == session.hostPeer || sender == session.localPeer || (entrant.peerId != 0 && sender == entrant.peerId);
 }
 } // namespace

@@ -29,7 +29,7 @@ KtErrorCode RaceDriverFinishedMessage::decode(const NetworkMessage& message, con
                                               RaceDriverFinishedMessage& out) {
   if (KtErrorCode code = NetFieldSchema::fromBytes(message.payload, &out, schema(), "driver finished 86")) return code;
   if (out.header.id != kId) return KT_FAIL(KtErr::kMalformed, "RaceManagerSystem: message 86 carries id %u", out.header.id);
-  const NetworkSession session = network.session();
+  const NetworkSessionView session = network.session();
   const uint32_t authority = session.active ? session.hostPeer : session.localPeer;
   // only the authority decides results: another peer's would rewrite the table
   if (message.sender != authority)

@@ -39,7 +39,7 @@ KtErrorCode RaceFlowMessages::decode(const NetworkMessage& message, const Networ
     return KT_FAIL(KtErr::kInvalid, "RaceFlowSystem: order 105 names state %u, dropped", out.newState);
   if (!std::isfinite(out.enterTime))
     return KT_FAIL(KtErr::kInvalid, "RaceFlowSystem: order 105 carries a time that is not a number, dropped");
-  const NetworkSession session = network.session();
+  const NetworkSessionView session = network.session();
   const uint32_t authority = session.active ? session.hostPeer : session.localPeer;
   if (message.sender != authority)
     return KT_FAIL(KtErr::kInvalid, "RaceFlowSystem: order 105 from peer %u, not the host %u, dropped", message.sender,

@@ -163,7 +163,7 @@ void UiFlowManager::launchPlayers() {
     if (lead != nullptr) lead->networkId = 0;
     return;
   }
-  const NetworkSession session = network.session();
+  const NetworkSessionView session = network.session();
   if (lead != nullptr) lead->networkId = session.localPeer;
   for (uint32_t peer : session.peers)
     if (peer != session.localPeer) (void)players->createPlayer(1, peer);

@@ -5,6 +5,7 @@ list(APPEND GAME_NETWORK_TEST_SOURCES
   game/network/test_network_message_serialiser.cpp
   game/network/test_network_message_wire.cpp
   game/network/test_network_peer_address.cpp
+  game/network/test_network_session.cpp
   game/network/test_network_session_peers.cpp
   game/network/test_network_transport.cpp
   game/network/test_network_transport_packet.cpp
