@@ -90,7 +90,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"12\">\n"
+    "<templates count=\"13\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -211,6 +211,19 @@ const std::string kPlacedTemplates =
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/></component>\n"
     "    </components>\n"
+    "  </template>\n"
+    // a rack of attachment points (the game values' "rack" definition) that attaches its first
+    // and third targets at its points 0 and 2 once they exist
+    "  <template name=\"MarkerRack\">\n"
+    "    <components size=\"4\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"points\" type=\"Attachment\"/>"
+    "<component name=\"helper\" type=\"AttachmentHelper\"/><component name=\"auto\" type=\"AutoAttacher\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"helper\">\n"
+    "        <value name=\"CollectionName\" type=\"shortname\" value=\"rack\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
     "  </template>\n"
     "  <template name=\"Crowd\">\n"
     "    <components size=\"2\">\n"
@@ -1443,12 +1456,13 @@ std::vector<RenderFile> renderAssets() {
   return files;
 }
 
-// The object drawing the circuit's model, and the two crowds of the stands (no billboard model
-// yet: the crowd system tells them what to show all the same).
+// The object drawing the circuit's model, the two crowds of the stands (no billboard model yet:
+// the crowd system tells them what to show all the same), and a rack that attaches two markers.
 const char* const kScenery =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model; two crowds. -->\n"
-    "<instances count=\"3\">\n"
+    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model; two crowds; a\n"
+    "     rack of attachment points holding two markers. -->\n"
+    "<instances count=\"6\">\n"
     "  <instance name=\"TrackScenery_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000401\">\n"
     "    <overrides>\n"
     "      <values name=\"model\">\n"
@@ -1464,6 +1478,26 @@ const char* const kScenery =
     "  <instance name=\"Crowd_2\" template=\"Crowd\" uniqueid=\"00000000000000000000000000000403\">\n"
     "    <overrides><values name=\"root\">"
     "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-340,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"MarkerRack_1\" template=\"MarkerRack\" uniqueid=\"00000000000000000000000000000404\">\n"
+    "    <overrides>\n"
+    "      <values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-320,-40,-300,1\"/></values>\n"
+    "      <values name=\"auto\">\n"
+    "        <value name=\"object01\" type=\"worldobjectid\" value=\"00000000000000000000000000000405\"/>\n"
+    "        <value name=\"object03\" type=\"worldobjectid\" value=\"00000000000000000000000000000406\"/>\n"
+    "      </values>\n"
+    "    </overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"RackMarker_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000405\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-310,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"RackMarker_2\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000406\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-300,-40,-300,1\"/>"
     "</values></overrides>\n"
     "  </instance>\n"
     "</instances>\n";

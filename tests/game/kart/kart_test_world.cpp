@@ -78,10 +78,11 @@ std::string withoutRig(std::string text) {
     kept += line;
   }
   text.replace(from, to - from, kept);
-  // and the drivers', helmets', helmet attachments' and the drawn scenery's templates (no model
-  // components here) go whole
+  // and the drivers', helmets', helmet attachments', the drawn scenery's and the attachment rack's
+  // templates (no model or attachment-helper components here) go whole
   for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"KartRacerHelmet\">",
-                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">"}) {
+                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">",
+                           "  <template name=\"MarkerRack\">"}) {
     const size_t first = text.find(gone);
     const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
     if (last == std::string::npos) continue;
