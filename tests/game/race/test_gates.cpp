@@ -526,3 +526,42 @@ TEST_F(GateTest, ChallengeShortcutGatesShowTheDailyMeshesAndTheCantAffordColours
   EXPECT_EQ(plain.shader.voffset.z, 1.0f);
 }
 } // namespace
+
+namespace {
+// Gate messages from a peer: those whose gate, kart or payload does not read change nothing.
+TEST_F(GateTest, MessagesNamingUnknownGatesOrKartsOrNotReadingAreDropped) {
+  enable({"bottle"});
+  PurchaseGate gate(system, false, 7);
+  ShortcutGate shortcut(system);
+  const auto send = [](uint32_t id, uint32_t gateIndex, uint32_t kart, uint32_t lap, uint32_t kind, bool truncate) {
+    GateNetMessage fields(id);
+    fields.gate = gateIndex, fields.kart = kart, fields.lap = lap, fields.kind = kind;
+    NetworkMessage message;
+    message.id = id;
+    message.payload = NetFieldSchema::toBytes(&fields, GateNetMessage::schema(id));
+    if (truncate) message.payload.resize(1);
+    return NetworkMessaging::get().router().dispatch(message);
+  };
+  const struct Case {
+    const char* what;
+    uint32_t id, gate, kart, lap, kind;
+    bool truncate;
+  } kCases[] = {
+      {"open of an unknown gate", 43, 99, 12, 0, 1, false},  {"open cut short", 43, 7, 12, 0, 1, true},
+      {"sold to an unknown kart", 44, 7, 11, 1, 0, false},   {"sold at an unknown gate", 44, 99, 0, 1, 0, false},
+      {"refused, unknown kart", 45, 7, 9, 0, 0, false},      {"entry of an unknown kart", 42, 7, 10, 1, 0, false},
+      {"shortcut sold, unknown gate", 47, 99, 0, 1, 0, false}, {"shortcut refused, no kart", 48, 5, 12, 0, 0, false},
+      {"lap cut short", 46, 0, 0, 3, 0, true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_TRUE(send(c.id, c.gate, c.kart, c.lap, c.kind, c.truncate)) << c.what;
+    EXPECT_EQ(gate.network.isOpen(), 0u) << c.what;
+    EXPECT_EQ(gate.network.tally.count, 0u) << c.what;
+    EXPECT_EQ(system.purchaseGates.tally.state, static_cast<uint32_t>(GateTallyState::kStart)) << c.what;
+  }
+  EXPECT_TRUE(send(43, 7, 13, 0, 1, false));
+  EXPECT_EQ(gate.network.isOpen(), 1u) << "kart 13 stands for none";
+  EXPECT_TRUE(send(49, 0, 12, 2, 0, false));
+  EXPECT_EQ(system.shortcutGates.tally.tallyLap, 2u);
+}
+} // namespace
