@@ -121,8 +121,8 @@ int32_t ShortcutGateControl::onKartContact(const Kart* kart) {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (kart != nullptr && kart->finished) return 1;
   if (entrant == nullptr || !validSlot(*entrant)) return 0;
-  quiet = 0;
-  touchedMask |= slotBit(*entrant);
+  quiet.store(0);
+  touchedMask.fetch_or(slotBit(*entrant));
   return (openMask & slotBit(*entrant)) != 0 ? 1 : 0;
 }
 
@@ -158,13 +158,14 @@ void ShortcutGateControl::update(float dt) {
   }
   openMask = mask;
   // a contact between here and the clear below keeps its bit for the next update
-  quiet = 1;
+  quiet.store(1);
+  const uint32_t touched = touchedMask.load();
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
-    if (!validSlot(*entrant) || (touchedMask & slotBit(*entrant)) == 0) continue;
+    if (!validSlot(*entrant) || (touched & slotBit(*entrant)) == 0) continue;
     if (entrant->shortcutPass.state == ShortcutGatePass::kPaid) entrant->shortcutPass.flags |= 1u;
     else if (entrant->shortcutPass.state == ShortcutGatePass::kNone) attemptPurchase(*entrant);
   }
-  if (quiet == 1) touchedMask = 0;
+  if (quiet.load() == 1) touchedMask.fetch_and(~touched);
 }
 
 void ShortcutGateControl::attemptPurchase(Entrant& entrant) {

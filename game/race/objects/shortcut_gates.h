@@ -9,6 +9,7 @@
 #include "race/objects/purchase_gates.h"
 #include "race/race_track_object.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Entrant;
@@ -50,8 +51,9 @@ public:
   ShortcutGateNetwork* network = nullptr;
   uint32_t resetLocationId = 0;
   uint32_t openMask = 0;
-  uint32_t touchedMask = 0;
-  uint8_t quiet = 1;
+  // Shared with the contact rule, which may run on a physics thread.
+  std::atomic<uint32_t> touchedMask{0};
+  std::atomic<uint8_t> quiet{1};
 
 private:
   void linkPass(ShortcutGatePass& pass);

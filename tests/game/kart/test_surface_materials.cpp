@@ -305,7 +305,7 @@ TEST_F(ContactRules, AGateNotifiesOnlyForALocalKartAndHoldsItUnlessOpen) {
     gate.touchedMask = 0;
     const KtPhysicsContact first = touch(gateBox, "GATE", kartBox, "KART");
     EXPECT_EQ(first.words[0] & 1u, local ? 0u : 1u) << "a local kart the gate is closed to meets the barrier; others pass here";
-    EXPECT_EQ(gate.touchedMask, local ? 1u << 2 : 0u);
+    EXPECT_EQ(gate.touchedMask.load(), local ? 1u << 2 : 0u);
     KtPhysicsContact second;
     second.geometryA = kartBox;
     second.geometryB = gateBox;
@@ -314,7 +314,7 @@ TEST_F(ContactRules, AGateNotifiesOnlyForALocalKartAndHoldsItUnlessOpen) {
     gate.touchedMask = 0;
     EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(tagged("GATE"))(second), 1);
     EXPECT_EQ(second.words[0], 0u) << "the second rule leaves the response";
-    EXPECT_EQ(gate.touchedMask, local ? 1u << 2 : 0u);
+    EXPECT_EQ(gate.touchedMask.load(), local ? 1u << 2 : 0u);
   }
   gate.openMask = 1u << 2;
   const KtPhysicsContact open = touch(gateBox, "GATE", kartBox, "KART");

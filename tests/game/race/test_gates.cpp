@@ -401,12 +401,32 @@ TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKa
   EXPECT_EQ(osd.posts.size(), 1u) << "no message in Challenge";
 }
 
+// A contact reported while the update runs (as from a physics thread) stays for the next update.
+TEST_F(GateTest, AContactDuringTheUpdateKeepsItsBitForTheNextUpdate) {
+  enable({});
+  ShortcutGate gate(system);
+  for (int i = 0; i < 3; ++i) system.shortcutGates.update(0.1f);
+  struct Late {
+    ShortcutGateControl* gate;
+    Kart* kart;
+    void on(Entrant*) { (void)gate->onKartContact(kart); }
+  } late{&gate.control, karts[1]};
+  GameplayListener<Entrant*> listener(GameplayListener<Entrant*>::Callback::fromMember(&late, &Late::on));
+  gate.control.onRejected.link(&listener);
+  (void)gate.control.onKartContact(karts[0]);  // cannot pay: rejected in the update
+  system.shortcutGates.update(0.1f);
+  EXPECT_EQ(gate.control.touchedMask.load(), 3u) << "a contact came after the read: nothing is cleared this time";
+  gate.control.onRejected.unlink(&listener);
+  system.shortcutGates.update(0.1f);
+  EXPECT_EQ(gate.control.touchedMask.load(), 0u);
+}
+
 TEST_F(GateTest, FinishedKartsPassFreeKartlessEntrantsPayNothingAndAnUnlistedGateNeverOpens) {
   enable({});
   ShortcutGate gate(system);
   karts[0]->finished = true;
   EXPECT_EQ(gate.control.onKartContact(karts[0]), 1);
-  EXPECT_EQ(gate.control.touchedMask, 0u) << "a finished kart is not charged";
+  EXPECT_EQ(gate.control.touchedMask.load(), 0u) << "a finished kart is not charged";
   karts[0]->finished = false;
 
   Entrant kartless;
