@@ -29,9 +29,9 @@ GateNetMessage gateMessage(uint32_t id, uint32_t gate, uint32_t kart, uint32_t l
   return message;
 }
 
-void sendAll(const GateNetMessage& message) { NetworkMessaging::get().sendToAll(message.header.id, gatePayload(message), 2, true); }
+void sendGateToAll(const GateNetMessage& message) { NetworkMessaging::get().sendToAll(message.header.id, gatePayload(message), 2, true); }
 
-Entrant* entrantOfKart(Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
+Entrant* gateEntrantOfKart(Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
 
 void onPurchaseMessage(const GateNetMessage& read, Kart* kart) {
   PurchaseGateManager* manager = PurchaseGateManager::get();
@@ -43,12 +43,12 @@ void onPurchaseMessage(const GateNetMessage& read, Kart* kart) {
   case GateMessages::kPurchaseEnter:
     if (kart != nullptr && GateSupport::isAuthority()) network->applyEnter(kart, read.lap);
     break;
-  case GateMessages::kPurchaseOpen: network->applyOpen(read.kind, entrantOfKart(kart)); break;
+  case GateMessages::kPurchaseOpen: network->applyOpen(read.kind, gateEntrantOfKart(kart)); break;
   case GateMessages::kPurchaseSold:
-    if (kart != nullptr) network->applySold(entrantOfKart(kart), read.lap);
+    if (kart != nullptr) network->applySold(gateEntrantOfKart(kart), read.lap);
     break;
   default:
-    if (kart != nullptr) network->applyRefused(entrantOfKart(kart));
+    if (kart != nullptr) network->applyRefused(gateEntrantOfKart(kart));
     break;
   }
 }
@@ -59,8 +59,8 @@ void onShortcutMessage(const GateNetMessage& read, Kart* kart) {
   if (read.header.id == GateMessages::kShortcutLap) return manager->startTallyLap(read.lap);
   ShortcutGateNetwork* network = manager->findNetwork(read.gate);
   if (network == nullptr || kart == nullptr) return;
-  if (read.header.id == GateMessages::kShortcutSold) network->applySold(entrantOfKart(kart), read.lap);
-  else network->applyRefused(entrantOfKart(kart));
+  if (read.header.id == GateMessages::kShortcutSold) network->applySold(gateEntrantOfKart(kart), read.lap);
+  else network->applyRefused(gateEntrantOfKart(kart));
 }
 } // namespace
 
@@ -107,10 +107,10 @@ void GateMessages::sendPurchaseEnter(uint32_t kart, uint32_t lap, uint32_t gate)
   NetworkMessaging::get().sendToHost(kPurchaseEnter, gatePayload(message), 1, true);
 }
 
-void GateMessages::sendPurchaseOpen(uint32_t gate, uint32_t kind, uint32_t kart) { sendAll(gateMessage(kPurchaseOpen, gate, kart, 0, kind)); }
-void GateMessages::sendPurchaseSold(uint32_t gate, uint32_t kart, uint32_t lap) { sendAll(gateMessage(kPurchaseSold, gate, kart, lap)); }
-void GateMessages::sendPurchaseRefused(uint32_t gate, uint32_t kart) { sendAll(gateMessage(kPurchaseRefused, gate, kart, 0)); }
-void GateMessages::sendPurchaseLap(uint32_t lap) { sendAll(gateMessage(kPurchaseLap, 0, 12, lap)); }
-void GateMessages::sendShortcutSold(uint32_t gate, uint32_t kart, uint32_t lap) { sendAll(gateMessage(kShortcutSold, gate, kart, lap)); }
-void GateMessages::sendShortcutRefused(uint32_t gate, uint32_t kart) { sendAll(gateMessage(kShortcutRefused, gate, kart, 0)); }
-void GateMessages::sendShortcutLap(uint32_t lap) { sendAll(gateMessage(kShortcutLap, 0, 12, lap)); }
+void GateMessages::sendPurchaseOpen(uint32_t gate, uint32_t kind, uint32_t kart) { sendGateToAll(gateMessage(kPurchaseOpen, gate, kart, 0, kind)); }
+void GateMessages::sendPurchaseSold(uint32_t gate, uint32_t kart, uint32_t lap) { sendGateToAll(gateMessage(kPurchaseSold, gate, kart, lap)); }
+void GateMessages::sendPurchaseRefused(uint32_t gate, uint32_t kart) { sendGateToAll(gateMessage(kPurchaseRefused, gate, kart, 0)); }
+void GateMessages::sendPurchaseLap(uint32_t lap) { sendGateToAll(gateMessage(kPurchaseLap, 0, 12, lap)); }
+void GateMessages::sendShortcutSold(uint32_t gate, uint32_t kart, uint32_t lap) { sendGateToAll(gateMessage(kShortcutSold, gate, kart, lap)); }
+void GateMessages::sendShortcutRefused(uint32_t gate, uint32_t kart) { sendGateToAll(gateMessage(kShortcutRefused, gate, kart, 0)); }
+void GateMessages::sendShortcutLap(uint32_t lap) { sendGateToAll(gateMessage(kShortcutLap, 0, 12, lap)); }

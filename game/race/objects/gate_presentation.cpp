@@ -26,7 +26,7 @@ KT_DEFINE_TYPE(ShortcutGateVisual, "ShortcutVisual", &KtGameComponent::s_typeInf
 KT_DEFINE_TYPE(ShortcutGateAudible, "ShortcutAudible", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr float kRefusalQuiet = 3.0f;  // seconds between two refusal cues of one entrant
+constexpr float kGateRefusalQuiet = 3.0f;  // seconds between two refusal cues of one entrant
 constexpr uint32_t kShortcutEffect = 15;
 const char* const kShortcutGroups[4] = {"gate_shortcut_8m", "gate_shortcut_12m", "gate_shortcut_16m", "starcoin"};
 const char* const kDailyGroups[3] = {"gate_daily_8m", "gate_daily_12m", "gate_daily_16m"};
@@ -43,7 +43,7 @@ KtVector4 gateColour(const char* key, float w = -1.0f) {
   return c;
 }
 
-float mirrorSwitch() {
+float gateMirrorSwitch() {
   const RaceSettingsStore* store = RaceSettingsStore::get();
   return store != nullptr && store->rules.modifiers[RaceSettings::kMirrorMode] != 0 ? 1.0f : 0.0f;
 }
@@ -51,7 +51,7 @@ float mirrorSwitch() {
 float purchaseKx(uint32_t kind) { return kind == 0 || kind > 4 ? 0.875f : static_cast<float>(kind - 1) * 0.125f + 0.25f; }
 
 // The last entrant, in entrant order, that a local player drives.
-Entrant* lastLocalEntrant() {
+Entrant* gateLocalEntrant() {
   Entrant* found = nullptr;
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next())
     if (entrant->player != nullptr && entrant->player->isLocal()) found = entrant;
@@ -83,7 +83,7 @@ bool refusalDue(float* lastRefusal, const Entrant* entrant) {
   if (entrant == nullptr || entrant->slotIndex < 0 || entrant->slotIndex >= 12) return false;
   const float now = GameClock::getRaceTime();
   float& last = lastRefusal[entrant->slotIndex];
-  if (!(now > last + kRefusalQuiet)) return false;
+  if (!(now > last + kGateRefusalQuiet)) return false;
   last = now;
   return true;
 }
@@ -122,7 +122,7 @@ KtErrorCode PurchaseGateVisual::initialise(KtComponentInitContext& ctx, KtCompon
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   network = gateSibling<PurchaseGateNetwork>(*this);
   model = gateSibling<KtModelComponent>(*this);
-  localEntrant = lastLocalEntrant();
+  localEntrant = gateLocalEntrant();
   (void)shader.bind(model, "gate_purchase");
   return 0;
 }
@@ -147,7 +147,7 @@ KtErrorCode PurchaseGateVisual::deactivate() {
 
 void PurchaseGateVisual::update() {
   if (localEntrant == nullptr || network == nullptr) return;
-  const float mirror = mirrorSwitch();
+  const float mirror = gateMirrorSwitch();
   if (network->isOpen() == 0) {
     shader.write(model, gateColour("gates.purchase.visual.cantafford_colour"),
                  gateColour("gates.purchase.visual.outer_rim_cant_afford_colour", 0.0f), KtVector4{purchaseKx(displayKind), 0.0f, 0.0f, mirror});
@@ -259,7 +259,7 @@ KtErrorCode ShortcutGateVisual::activate() {
     network->onBought.link(&boughtListener);
     network->onRefused.link(&refusedListener);
   }
-  localEntrant = lastLocalEntrant();
+  localEntrant = gateLocalEntrant();
   return 0;
 }
 
@@ -273,7 +273,7 @@ KtErrorCode ShortcutGateVisual::deactivate() {
 
 void ShortcutGateVisual::update() {
   if (localEntrant == nullptr) return;
-  const float mirror = mirrorSwitch();
+  const float mirror = gateMirrorSwitch();
   const Entrant* shown = CameraSystem::findEntrantInViewport(0);
   const float slot = shown != nullptr && network != nullptr ? static_cast<float>(network->getPriceIndexSlot(shown)) * 0.125f : 0.0f;
   const KtVector4 rim = gateColour("gates.shortcut.visual.outer_rim_colour", 1.0f);

@@ -23,14 +23,14 @@
 
 namespace {
 // The lists already reported as too short (a log line each, not one a frame).
-constexpr uint32_t kWarnedLists = 16;
-const GameValueEntry* g_warned[kWarnedLists] = {};
-uint32_t g_warnedCount = 0;
+constexpr uint32_t kGateWarnedLists = 16;
+const GameValueEntry* g_gateWarned[kGateWarnedLists] = {};
+uint32_t g_gateWarnedCount = 0;
 
-bool warnOnce(const GameValueEntry* list) {
-  for (uint32_t i = 0; i < g_warnedCount; ++i)
-    if (g_warned[i] == list) return false;
-  if (g_warnedCount < kWarnedLists) g_warned[g_warnedCount++] = list;
+bool gateWarnOnce(const GameValueEntry* list) {
+  for (uint32_t i = 0; i < g_gateWarnedCount; ++i)
+    if (g_gateWarned[i] == list) return false;
+  if (g_gateWarnedCount < kGateWarnedLists) g_gateWarned[g_gateWarnedCount++] = list;
   return true;
 }
 
@@ -60,7 +60,7 @@ int32_t GateSupport::priceAt(const GameValueEntry* list, uint32_t index, const c
   const uint32_t count = prices != nullptr ? prices->count() : 0;
   if (index < count) return (*prices)[index];
   // a cup's tier is data and kind 0 has no list: never read past the end
-  if (warnOnce(list))
+  if (gateWarnOnce(list))
     KtLog::warning("GAME", "%s: price index %u past a list of %u; %s\n", who, index, count, count != 0 ? "the last price" : "price 0");
   return count != 0 ? (*prices)[count - 1] : 0;
 }

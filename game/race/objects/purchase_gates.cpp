@@ -80,6 +80,8 @@ PurchaseGateControl::PurchaseGateControl(PurchaseGateManager* owner) : manager(o
 }
 
 PurchaseGateControl::~PurchaseGateControl() {
+  // an open spend would answer a destroyed gate
+  if (state == kGateCharging && buyer != nullptr) buyer->currencies.forgetCallbacksOf(this);
   if (manager == nullptr) return;
   if (trackObject.isListed()) manager->trackOrdered.remove(&trackObject);
   if (manager->tally.cursor == &trackObject) manager->tally.cursor = nullptr;

@@ -39,8 +39,8 @@ TrackSpace* shortcutTrackSpace() {
   return system != nullptr ? system->getTrackSpace(0) : nullptr;
 }
 
-bool validSlot(const Entrant& entrant) { return entrant.slotIndex >= 0 && entrant.slotIndex < 32; }
-uint32_t slotBit(const Entrant& entrant) { return 1u << static_cast<uint32_t>(entrant.slotIndex); }
+bool shortcutValidSlot(const Entrant& entrant) { return entrant.slotIndex >= 0 && entrant.slotIndex < 32; }
+uint32_t shortcutSlotBit(const Entrant& entrant) { return 1u << static_cast<uint32_t>(entrant.slotIndex); }
 } // namespace
 
 ShortcutGateControl::ShortcutGateControl(ShortcutGateManager* owner) : manager(owner) {
@@ -120,10 +120,10 @@ void ShortcutGateControl::clearPasses() {
 int32_t ShortcutGateControl::onKartContact(const Kart* kart) {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (kart != nullptr && kart->finished) return 1;
-  if (entrant == nullptr || !validSlot(*entrant)) return 0;
+  if (entrant == nullptr || !shortcutValidSlot(*entrant)) return 0;
   quiet.store(0);
-  touchedMask.fetch_or(slotBit(*entrant));
-  return (openMask & slotBit(*entrant)) != 0 ? 1 : 0;
+  touchedMask.fetch_or(shortcutSlotBit(*entrant));
+  return (openMask & shortcutSlotBit(*entrant)) != 0 ? 1 : 0;
 }
 
 void ShortcutGateControl::updatePasses(float dt) {
@@ -151,17 +151,17 @@ void ShortcutGateControl::update(float dt) {
   updatePasses(dt);
   uint32_t mask = 0;
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
-    if (!validSlot(*entrant)) continue;
+    if (!shortcutValidSlot(*entrant)) continue;
     const uint32_t state = entrant->shortcutPass.state;
     if (state == ShortcutGatePass::kPaid || (state == ShortcutGatePass::kNone && network != nullptr && network->canAfford(entrant)))
-      mask |= slotBit(*entrant);
+      mask |= shortcutSlotBit(*entrant);
   }
   openMask = mask;
   // a contact between here and the clear below keeps its bit for the next update
   quiet.store(1);
   const uint32_t touched = touchedMask.load();
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
-    if (!validSlot(*entrant) || (touched & slotBit(*entrant)) == 0) continue;
+    if (!shortcutValidSlot(*entrant) || (touched & shortcutSlotBit(*entrant)) == 0) continue;
     if (entrant->shortcutPass.state == ShortcutGatePass::kPaid) entrant->shortcutPass.flags |= 1u;
     else if (entrant->shortcutPass.state == ShortcutGatePass::kNone) attemptPurchase(*entrant);
   }

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-constexpr uint32_t kStars = RaceCurrencyWallet::kStars;
+constexpr uint32_t kGateStars = RaceCurrencyWallet::kStars;
 
 // A world object holding the given components as its children.
 struct GateObject {
@@ -129,7 +129,7 @@ struct PurchaseGate {
 };
 
 // A kart entering the trigger, as the simulating peer reports it.
-void enter(PurchaseGate& gate, Kart* kart) {
+void enterGate(PurchaseGate& gate, Kart* kart) {
   KartOverlapSet inside;
   inside.add(kart);
   gate.trigger.raiseEvents(inside);
@@ -146,16 +146,16 @@ TEST_F(GateTest, ASoldGateReopensAfterThreeUpdatesAndIgnoresEntriesWhileCharging
   system.purchaseGates.update(0.1f);
   ASSERT_EQ(gate.control.state, static_cast<uint32_t>(kGateReady));
 
-  entrants[0].currencies.setValue(kStars, 12);
-  entrants[1].currencies.setValue(kStars, 12);
+  entrants[0].currencies.setValue(kGateStars, 12);
+  entrants[1].currencies.setValue(kGateStars, 12);
   gate.control.state = kGateCharging;
   gate.control.onKartEntered(GateKartLap{karts[1], 1});
-  EXPECT_EQ(entrants[1].currencies.getRecord(kStars), 12u) << "charging: ignored";
+  EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 12u) << "charging: ignored";
   gate.control.state = kGateReady;
 
   GateLog log;
-  enter(gate, karts[0]);
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 7u) << "index 0 of the bottle prices: 5";
+  enterGate(gate, karts[0]);
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 7u) << "index 0 of the bottle prices: 5";
   EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateSold));
   EXPECT_EQ(gate.network.isOpen(), 0u);
   EXPECT_EQ(powerups.useCount, 1u);
@@ -166,13 +166,13 @@ TEST_F(GateTest, ASoldGateReopensAfterThreeUpdatesAndIgnoresEntriesWhileCharging
   const uint32_t expected[] = {kGateCooldown, kGateOpening, kGateReady};
   for (uint32_t state : expected) {
     gate.control.onKartEntered(GateKartLap{karts[1], 1});
-    EXPECT_EQ(entrants[1].currencies.getRecord(kStars), 12u) << "not Ready: ignored";
+    EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 12u) << "not Ready: ignored";
     system.purchaseGates.update(0.1f);
     EXPECT_EQ(gate.control.state, state);
   }
   EXPECT_EQ(gate.network.isOpen(), 1u);
-  enter(gate, karts[1]);
-  EXPECT_EQ(entrants[1].currencies.getRecord(kStars), 7u) << "entering again later buys";
+  enterGate(gate, karts[1]);
+  EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 7u) << "entering again later buys";
 }
 
 TEST_F(GateTest, ARefusedSpendReturnsTheGateToReadyAndReportsTheRefusal) {
@@ -187,20 +187,35 @@ TEST_F(GateTest, ARefusedSpendReturnsTheGateToReadyAndReportsTheRefusal) {
   GameplayListener<Entrant*> listener(GameplayListener<Entrant*>::Callback::fromMember(&recorder, &Recorder::on));
   gate.network.onRefused.link(&listener);
 
-  entrants[0].currencies.setValue(kStars, 4);  // below the price
+  entrants[0].currencies.setValue(kGateStars, 4);  // below the price
   GateLog log;
-  enter(gate, karts[0]);
+  enterGate(gate, karts[0]);
   EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateReady));
   EXPECT_EQ(refused, std::vector<Entrant*>{&entrants[0]}) << "message 45 reached the network";
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 4u);
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 4u);
   EXPECT_TRUE(log.has("PurchaseGate 7: rejected entrant 0"));
 
-  entrants[0].currencies.setValue(kStars, 50);
+  entrants[0].currencies.setValue(kGateStars, 50);
   entrants[0].currencies.pendingCount = RaceCurrencies::kMaxPending;  // eight requests open
-  enter(gate, karts[0]);
+  enterGate(gate, karts[0]);
   EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateReady)) << "a ninth request is refused at once";
   EXPECT_EQ(refused.size(), 2u);
   entrants[0].currencies.pendingCount = 0;
+}
+
+TEST_F(GateTest, AGateDestroyedWhileChargingIsNotCalledBack) {
+  auto* control = new PurchaseGateControl(&system.purchaseGates);
+  control->state = kGateCharging;
+  control->buyer = &entrants[0];
+  RaceCurrencies& currencies = entrants[0].currencies;
+  currencies.pending[0] = RaceCurrencies::Pending{5, RaceCurrencies::Callback::fromMember(control, &PurchaseGateControl::onSpendResult), 0.0f};
+  currencies.pending[1] = RaceCurrencies::Pending{6, RaceCurrencies::Callback(), 0.0f};
+  currencies.pendingCount = 2;
+  delete control;
+  EXPECT_EQ(currencies.pendingCount, 1u) << "the gate's request is forgotten, the other kept";
+  currencies.applySpendResult(5, true);  // the owner's late answer finds nothing
+  EXPECT_EQ(currencies.pending[0].requestId, 6u);
+  currencies.pendingCount = 0;
 }
 
 TEST_F(GateTest, WithNothingEnabledASaleGivesNoPowerupButStillChargesRefundsAndReports) {
@@ -212,11 +227,11 @@ TEST_F(GateTest, WithNothingEnabledASaleGivesNoPowerupButStillChargesRefundsAndR
   KartPostCapture<MessageRecord> purchased(*bus, "GATEPURCHASED");
   ASSERT_TRUE(entrants[0].setPerkValue("refund.chance", 100.0f));
   ASSERT_TRUE(entrants[0].setPerkValue("refund.amount_purchase_gate", 1.0f));
-  entrants[0].currencies.setValue(kStars, 30);
+  entrants[0].currencies.setValue(kGateStars, 30);
   GateLog log;
-  enter(gate, karts[0]);
+  enterGate(gate, karts[0]);
   EXPECT_EQ(powerups.useCount, 0u) << "no power-up given";
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 30u) << "kind 0 has no list: price 0, refunded 0";
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 30u) << "kind 0 has no list: price 0, refunded 0";
   EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateSold));
   EXPECT_EQ(purchased.posts.size(), 1u) << "reported all the same";
   EXPECT_TRUE(log.has("price index 0 past a list of 0; price 0")) << "the missing list is logged";
@@ -233,9 +248,9 @@ TEST_F(GateTest, ATeleportIsRolledOnlyWithALinkAndMovesTheBuyerToTheLinkedExit) 
   EXPECT_EQ(linked.control.powerupKind, kTeleport);
   EXPECT_EQ(linked.control.gateKind, static_cast<uint32_t>(kGateTeleport));
   linked.open(system.purchaseGates);
-  entrants[0].currencies.setValue(kStars, 20);
-  enter(linked, karts[0]);
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 12u) << "the teleport's first price";
+  entrants[0].currencies.setValue(kGateStars, 20);
+  enterGate(linked, karts[0]);
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 12u) << "the teleport's first price";
   ASSERT_EQ(powerups.useCount, 1u);
   EXPECT_EQ(powerups.recentUses[0].kind, kTeleport);
   EXPECT_EQ(powerups.recentUses[0].netTag, 21u) << "the kart's teleport finds the exit by its placed index";
@@ -276,9 +291,9 @@ TEST_F(GateTest, TheRefundIsAShareOfThePriceRoundedToAWholeStar) {
   ASSERT_TRUE(entrants[0].setPerkValue("refund.chance_purchase_gate", 60.0f));  // 110 counts as 100
   for (const Case& c : kCases) {
     ASSERT_TRUE(entrants[0].setPerkValue("refund.amount_purchase_gate", c.amount));
-    entrants[0].currencies.setValue(kStars, 0);
+    entrants[0].currencies.setValue(kGateStars, 0);
     EXPECT_EQ(GateSupport::refund(entrants[0], 10, "refund.chance_purchase_gate", "refund.amount_purchase_gate"), c.refund) << c.amount;
-    EXPECT_EQ(entrants[0].currencies.getRecord(kStars), c.refund) << c.amount;
+    EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), c.refund) << c.amount;
   }
   ASSERT_TRUE(entrants[1].setPerkValue("refund.chance", -5.0f));
   EXPECT_EQ(GateSupport::refund(entrants[1], 10, "refund.chance_purchase_gate", "refund.amount_purchase_gate"), 0u) << "no chance";
@@ -340,7 +355,7 @@ struct ShortcutGate {
 TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   enable({});
   ShortcutGate gate(system);
-  entrants[0].currencies.setValue(kStars, 20);
+  entrants[0].currencies.setValue(kGateStars, 20);
   entrants[0].score.lap = 1;
   system.shortcutGates.update(0.1f);  // starts watching
   system.shortcutGates.update(0.1f);  // the gate runs
@@ -349,14 +364,14 @@ TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   GateLog log;
   EXPECT_EQ(gate.control.onKartContact(karts[0]), 1) << "it may pass: the contact is ignored";
   system.shortcutGates.update(0.1f);
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 16u) << "the first price, 4";
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 16u) << "the first price, 4";
   EXPECT_EQ(entrants[0].shortcutPass.state, static_cast<uint32_t>(ShortcutGatePass::kPaid));
   EXPECT_TRUE(log.has("ShortcutGate 5: pass sold to entrant 0 on lap 1 for 4"));
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(gate.control.onKartContact(karts[0]), 1);
     system.shortcutGates.update(0.1f);
   }
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 16u) << "free while the lap stays";
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 16u) << "free while the lap stays";
   EXPECT_EQ(gate.network.tally.count, 0u);
   entrants[0].score.lap = 2;
   system.shortcutGates.update(0.1f);
@@ -364,7 +379,7 @@ TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   EXPECT_EQ(gate.control.passCount, 0u);
   EXPECT_EQ(gate.control.onKartContact(karts[0]), 1);
   system.shortcutGates.update(0.1f);
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 12u) << "charged again";
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 12u) << "charged again";
 }
 
 TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKartBack) {
@@ -376,7 +391,7 @@ TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKa
     int32_t kind;
   };
   KartPostCapture<Osd> osd(*bus, "OSDONSCREENMESSAGE");
-  entrants[0].currencies.setValue(kStars, 3);
+  entrants[0].currencies.setValue(kGateStars, 3);
   for (int i = 0; i < 2; ++i) system.shortcutGates.update(0.1f);
   system.shortcutGates.update(0.1f);
   GateLog log;
@@ -387,15 +402,15 @@ TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKa
   EXPECT_EQ(osd.posts[0].entrant, &entrants[0]);
   EXPECT_EQ(karts[0]->progress.resetPhase, static_cast<int32_t>(KartProgress::kGhosted));
   EXPECT_EQ(karts[0]->progress.resetTransform.col[3].x, -40.0f) << "to the gate's reset location";
-  EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 3u);
+  EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 3u);
   EXPECT_TRUE(log.has("ShortcutGate 5: rejected entrant 0 (price 4)"));
 
   race.raceMode = "Challenge";
-  entrants[1].currencies.setValue(kStars, 50);
+  entrants[1].currencies.setValue(kGateStars, 50);
   system.shortcutGates.update(0.1f);
   (void)gate.control.onKartContact(karts[1]);
   system.shortcutGates.update(0.1f);
-  EXPECT_EQ(entrants[1].currencies.getRecord(kStars), 50u) << "nothing is charged";
+  EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 50u) << "nothing is charged";
   EXPECT_EQ(entrants[1].shortcutPass.state, static_cast<uint32_t>(ShortcutGatePass::kNone));
   EXPECT_EQ(karts[1]->progress.resetPhase, static_cast<int32_t>(KartProgress::kGhosted)) << "every touching kart goes back";
   EXPECT_EQ(osd.posts.size(), 1u) << "no message in Challenge";
@@ -482,7 +497,7 @@ TEST_F(GateTest, APurchaseGateShowsClosedColoursUntilOpenedAndTheMirrorSwitch) {
   visual.update();
   EXPECT_EQ(visual.shader.voffset.w, 1.0f) << "Mirror Mode";
 
-  entrants[0].currencies.setValue(kStars, 50);
+  entrants[0].currencies.setValue(kGateStars, 50);
   system.purchaseGates.update(0.1f);  // opens
   visual.update();
   EXPECT_EQ(visual.displayKind, static_cast<uint32_t>(kGateBottleRocket));
@@ -530,7 +545,7 @@ TEST_F(GateTest, ChallengeShortcutGatesShowTheDailyMeshesAndTheCantAffordColours
   EXPECT_EQ(visual.dailyGate, 1u);
   EXPECT_EQ(visual.visibleGroups, 0x70u) << "the three daily meshes; no shortcut meshes, no star coin";
   visual.localEntrant = &entrants[0];
-  entrants[0].currencies.setValue(kStars, 50);
+  entrants[0].currencies.setValue(kGateStars, 50);
   visual.update();
   EXPECT_EQ(visual.shader.effectColour.x, 1.0f) << "cant-afford red though it could pay";
   EXPECT_EQ(visual.shader.voffset.x, 0.125f);
