@@ -25,6 +25,7 @@ kt_add_fuzz_target(flow_document fuzz_flow_document.cpp AREAS kt_logic kt_world 
 kt_add_fuzz_target(game_object_documents fuzz_game_object_documents.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(game_value_data fuzz_game_value_data.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(gameplay_object_messages fuzz_gameplay_object_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(gate_messages fuzz_gate_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(gi_block fuzz_gi_block.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(gmdh_asset fuzz_gmdh_asset.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(handling_damage_model fuzz_handling_damage_model.cpp AREAS kt_physics kt_render kt_storage kt_base)

@@ -232,6 +232,11 @@ void KartProgress::beginResetAt(const KtMatrix4& transform) {
   resetTimer = tuning.resetGhostedTime;
 }
 
+void KartProgress::requestResetAt(const KtMatrix4& transform) {
+  if (resetUnderWay()) return;
+  beginResetAt(transform);
+}
+
 void KartProgress::debugResetAt(TrackSpaceVolume* from) {
   TrackSpaceVolume* v = resettable(following(from), true);
   if (v == nullptr) return;

@@ -69,6 +69,9 @@ public:
   // phase stays as it was.
   void requestReset(TrackSpaceVolume* volume, int32_t flag);
   void beginResetAt(const KtMatrix4& transform);
+  // A reset asked for by the race world (a shortcut gate sending the kart back): to transform,
+  // unless one is already under way.
+  void requestResetAt(const KtMatrix4& transform);
   // For drivers in trouble: unless a reset runs, a reset two volumes ahead (the first of them
   // from there on that allows one).
   void resetAhead();

@@ -37,6 +37,8 @@ public:
   // While the race runs (state 4), for a local player's entrant whose profile has not seen its
   // first pick-up: the flag set (once per profile), page 4 shown outside a session; 1 then.
   uint8_t checkFirstPickup(const Entrant* entrant, int32_t raceFlowState, bool networkSession);
+  // The purchase-gate hint at a gate's track distance: nothing until the tutorial's hints land.
+  static void checkPurchaseGate(float trackDistance) { (void)trackDistance; }
 
   uint32_t active = 0;  // 0 off, 1 running, 2 a page is shown
   uint32_t stage = 0;

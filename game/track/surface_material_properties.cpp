@@ -10,7 +10,7 @@
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
-#include "race/objects/shortcut_gate_control.h"
+#include "race/objects/shortcut_gates.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
@@ -208,12 +208,13 @@ void SurfaceMaterialProperties::onKartContact(KtPhysicsContact& contact) {
 }
 
 namespace {
-// The gate side's control told of a locally simulated kart on the kart side.
-void notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
+// The gate side's control told of a locally simulated kart on the kart side: its answer, 1 when
+// the kart may pass. Karts simulated elsewhere are decided there, and pass here.
+int32_t notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
   const Kart* kart = findOn<Kart>(kartIsA ? contact.geometryA : contact.geometryB);
-  if (kart == nullptr || !kart->isLocal) return;
-  if (ShortcutGateControl* gate = findOn<ShortcutGateControl>(kartIsA ? contact.geometryB : contact.geometryA))
-    (void)gate->onKartContact(kart);  // the rule does not use the answer
+  if (kart == nullptr || !kart->isLocal) return 1;
+  ShortcutGateControl* gate = findOn<ShortcutGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
+  return gate != nullptr ? gate->onKartContact(kart) : 1;
 }
 
 // 1 with kartIsA set when one side is "GATE" and the other "KART".
@@ -229,12 +230,12 @@ bool gatePair(const KtPhysicsContact& contact, bool& kartIsA) {
 void SurfaceMaterialProperties::onGateContact(KtPhysicsContact& contact) {
   bool kartIsA = false;
   if (!gatePair(contact, kartIsA)) return;
-  suppress(contact);
-  notifyGate(contact, kartIsA);
+  // a kart that may not pass meets the barrier
+  if (notifyGate(contact, kartIsA) != 0) suppress(contact);
 }
 
 int32_t SurfaceMaterialProperties::onGateContactFilter(KtPhysicsContact& contact) {
   bool kartIsA = false;
-  if (gatePair(contact, kartIsA)) notifyGate(contact, kartIsA);
+  if (gatePair(contact, kartIsA)) (void)notifyGate(contact, kartIsA);
   return 1;
 }

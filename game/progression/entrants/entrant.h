@@ -12,6 +12,27 @@
 class DeviceInputContext;
 class Kart;
 class Player;
+class ShortcutGateControl;
+class Entrant;
+
+// An entrant's pass through the shortcut gate it paid for: listed with that gate while it holds.
+struct ShortcutGatePass {
+  enum State : uint32_t { kNone = 0, kPaid = 1, kExpired = 2, kLapped = 3 };
+  ShortcutGatePass() = default;
+  ShortcutGatePass(const ShortcutGatePass&) = delete;
+  // A pass belongs to one race's gates: assigning an entrant keeps its own.
+  ShortcutGatePass& operator=(const ShortcutGatePass&) { return *this; }
+  void clear() { state = kNone, timer = 0.0f, gate = nullptr, lap = 0, flags = 0; }
+
+  ShortcutGatePass* next = nullptr;
+  ShortcutGatePass* prev = nullptr;
+  Entrant* entrant = nullptr;
+  uint32_t state = kNone;
+  float timer = 0.0f;  // seconds since the purchase
+  ShortcutGateControl* gate = nullptr;
+  int32_t lap = 0;     // the entrant's lap at the purchase
+  uint8_t flags = 0;   // bit 0: the kart touched the gate this frame
+};
 
 struct EntrantScoreRecord {
   int32_t position = 0;
@@ -97,6 +118,7 @@ public:
   static constexpr uint32_t kPerkValues = 16;
   // Controlled here until a session says otherwise (peer 0 is this device).
   Entrant() {
+    shortcutPass.entrant = this;
     currencies.setOwner(this);
     currencies.setLocalOwner(true);
   }
@@ -161,6 +183,7 @@ public:
   // The star collection sound's chain: collections within the reset time count up.
   uint32_t starChainCount = 0;
   float starChainTime = -1e30f;
+  ShortcutGatePass shortcutPass;
 
 private:
   static inline uint32_t s_linkSerial = 0;

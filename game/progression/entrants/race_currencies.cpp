@@ -208,6 +208,13 @@ void RaceCurrencies::applySpendResult(uint32_t requestId, bool success) {
   }
 }
 
+void RaceCurrencies::forgetCallbacksOf(const void* object) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < pendingCount; ++i)
+    if (pending[i].callback.object() != object) pending[kept++] = pending[i];
+  pendingCount = kept;
+}
+
 void RaceCurrencies::applyMirror(uint32_t index, uint32_t value) {
   if (localOwner != 0 || index >= RaceCurrencyWallet::kCurrencies) return;
   const uint32_t stored = mirror.get(index);

@@ -77,6 +77,8 @@ public:
   void update(float dt);
   // A new race: open requests are forgotten (their callbacks belong to the last race's objects).
   void clearPending() { pendingCount = 0; }
+  // An object going away forgets the open requests whose callbacks it would hear.
+  void forgetCallbacksOf(const void* object);
 
   // The receivers (sender: the peer the message came from, 0 offline).
   void applyAward(uint32_t index, uint32_t amount);

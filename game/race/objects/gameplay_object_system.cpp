@@ -10,6 +10,7 @@
 #include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_flow_messages.h"
+#include "race/objects/gate_messages.h"
 #include "race/objects/star_pickup_messages.h"
 #include "world/kt_game_object_builder_module.h"
 
@@ -49,12 +50,21 @@ void GameplayObjectSystem::findHeaps(KtMemoryMapManager& maps) {
   teleports.linkHeap = findHeap(maps, "TELEPORT_LINK");
   teleports.exitHeap = findHeap(maps, "TELEPORT_EXIT");
   gravityBoxes.heap = findHeap(maps, "GRAVITY_TRIGGER_BOX");
+  const char* const purchaseHeaps[4] = {"PURCHASE_CONTROL", "PURCHASE_NETWORK", "PURCHASE_VISUAL", "PURCHASE_AUDIBLE"};
+  for (uint32_t i = 0; i < 4; ++i) purchaseGates.heaps[i] = findHeap(maps, purchaseHeaps[i]);
+  const char* const shortcutHeaps[5] = {"SHORTCUT_CONTROL", "SHORTCUT_NETWORK", "SHORTCUT_VISUAL", "SHORTCUT_AUDIBLE", "SHORTCUT_RESET"};
+  for (uint32_t i = 0; i < 5; ++i) shortcutGates.heaps[i] = findHeap(maps, shortcutHeaps[i]);
 }
 
 KtErrorCode GameplayObjectSystem::registerMessages(NetworkMessageRouter& router) {
   if (m_router != nullptr) return 0;
   if (KtErrorCode code = StarPickupMessages::registerHandlers(router)) {
     KtLog::warning("GAME", "GameplayObjectSystem: message ids 35-41 are taken (%d)\n", code);
+    return code;
+  }
+  if (KtErrorCode code = GateMessages::registerHandlers(router)) {
+    KtLog::warning("GAME", "GameplayObjectSystem: message ids 42-49 are taken (%d)\n", code);
+    StarPickupMessages::unregisterHandlers(router);
     return code;
   }
   m_router = &router;
@@ -67,6 +77,7 @@ KtErrorCode GameplayObjectSystem::initialise() {
   if (owner != nullptr) {
     if (raceManager == nullptr) raceManager = owner->getRaceManagerSystem();
     starPickups.audioObjects = dynamic_cast<AudioObjectManager*>(owner->getAudioObjectManager());
+    purchaseGates.audioObjects = shortcutGates.audioObjects = starPickups.audioObjects;
   }
   if (MessageSystem* bus = MessageSystem::get()) {
     if (KtErrorCode code = bus->subscribe("RACE_FLOW_INITIALISE", &initialiseDelegate)) return code;
@@ -84,7 +95,16 @@ uint32_t GameplayObjectSystem::factoryEntries(GameplayFactoryEntry* out) {
                                           {&starPickups.audibleFactory, starPickups.heaps[3]},
                                           {&teleports.linkFactory, teleports.linkHeap},
                                           {&teleports.exitFactory, teleports.exitHeap},
-                                          {&gravityBoxes.factory, gravityBoxes.heap}};
+                                          {&gravityBoxes.factory, gravityBoxes.heap},
+                                          {&purchaseGates.controlFactory, purchaseGates.heaps[0]},
+                                          {&purchaseGates.networkFactory, purchaseGates.heaps[1]},
+                                          {&purchaseGates.visualFactory, purchaseGates.heaps[2]},
+                                          {&purchaseGates.audibleFactory, purchaseGates.heaps[3]},
+                                          {&shortcutGates.controlFactory, shortcutGates.heaps[0]},
+                                          {&shortcutGates.networkFactory, shortcutGates.heaps[1]},
+                                          {&shortcutGates.visualFactory, shortcutGates.heaps[2]},
+                                          {&shortcutGates.audibleFactory, shortcutGates.heaps[3]},
+                                          {&shortcutGates.resetLocationFactory, shortcutGates.heaps[4]}};
   const uint32_t count = sizeof(entries) / sizeof(entries[0]);
   for (uint32_t i = 0; i < count; ++i) out[i] = entries[i];
   return count;
@@ -94,13 +114,17 @@ KtErrorCode GameplayObjectSystem::postInitialise() {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
   if (definitions == nullptr || m_definitions != nullptr) return 0;
-  GameplayFactoryEntry entries[16];
+  GameplayFactoryEntry entries[24];
   const uint32_t count = factoryEntries(entries);
   m_definitions = definitions;
   return GameplayFactories::registerAll(*definitions, entries, count);
 }
 
-void GameplayObjectSystem::activate() { starPickups.activate(); }
+void GameplayObjectSystem::activate() {
+  starPickups.activate();
+  purchaseGates.activate();
+  shortcutGates.activate();
+}
 
 KtErrorCode GameplayObjectSystem::update(float dt) {
   if (raceManager == nullptr || raceManager->getRaceFlowState() == eRaceIdle) return 0;
@@ -108,6 +132,8 @@ KtErrorCode GameplayObjectSystem::update(float dt) {
   staticVsKart.update();
   sphereVsKart.update();
   starPickups.update(dt);
+  purchaseGates.update(dt);
+  shortcutGates.update(dt);
   gravityBoxes.update();
   return 0;
 }
@@ -117,10 +143,13 @@ KtErrorCode GameplayObjectSystem::shutdown() {
     if (initialiseDelegate.hash != 0) bus->unsubscribe(initialiseDelegate.hash, &initialiseDelegate);
     if (restartDelegate.hash != 0) bus->unsubscribe(restartDelegate.hash, &restartDelegate);
   }
-  if (m_router != nullptr) StarPickupMessages::unregisterHandlers(*m_router);
+  if (m_router != nullptr) {
+    StarPickupMessages::unregisterHandlers(*m_router);
+    GateMessages::unregisterHandlers(*m_router);
+  }
   m_router = nullptr;
   if (m_definitions != nullptr) {
-    GameplayFactoryEntry entries[16];
+    GameplayFactoryEntry entries[24];
     GameplayFactories::unregisterAll(*m_definitions, entries, factoryEntries(entries));
     m_definitions = nullptr;
   }
@@ -131,6 +160,8 @@ void GameplayObjectSystem::reset() {
   staticVsKart.reset();
   sphereVsKart.reset();
   starPickups.reset();
+  purchaseGates.reset();
+  shortcutGates.reset();
   gravityBoxes.reset();
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) entrant->currencies.clearPending();
 }

@@ -7,6 +7,8 @@
 #include "framework/message_system.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/objects/powerup_gravity_boxes.h"
+#include "race/objects/purchase_gates.h"
+#include "race/objects/shortcut_gates.h"
 #include "race/objects/star_pickups.h"
 #include "race/objects/teleport_exits.h"
 
@@ -49,6 +51,8 @@ public:
   StarPickupManager starPickups;
   TeleportComponentManager teleports;
   PowerupGravityTriggerBoxManager gravityBoxes;
+  PurchaseGateManager purchaseGates;
+  ShortcutGateManager shortcutGates;
   MessageDelegate initialiseDelegate;
   MessageDelegate restartDelegate;
   RaceManagerSystem* raceManager = nullptr;  // its race-flow state; from the owner at initialise

@@ -21,7 +21,8 @@ const char* const kGlow = "pickup_checkermarker_glow";
 } // namespace
 
 KtVector4 gameValueColourOf(const char* name) {
-  const uint32_t* word = GameValueColour::getColour(GameValueDatabase::findValue(name)->value);
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const uint32_t* word = entry != nullptr ? GameValueColour::getColour(entry->value) : nullptr;
   const uint32_t w = word != nullptr ? *word : 0;
   uint8_t b[4];
   std::memcpy(b, &w, 4);

@@ -108,6 +108,11 @@ const CupDatabaseEntry* findCup(int32_t index, bool fantasy) {
   return index >= 0 && static_cast<uint32_t>(index) < plain ? row<CupDatabaseEntry>(index) : nullptr;
 }
 
+} // namespace
+
+const CupDatabaseEntry* UiFlowManager::currentCup() const { return findCup(cupIndex, fantasyCups != 0); }
+
+namespace {
 void excludeGates() {
   for (const char* type : kGateTypes) WorldObjectPlacement::excludeType(type);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CupDatabaseEntry;
 class KtIAllocPool;
 struct RaceSettings;
 
@@ -48,6 +49,8 @@ public:
   // The console's launch: a quick race of the mode on the framework's current track.
   void launchQuickRace(const char* raceModeName) override;
   void clearRaceResult() { raceResult = UiRaceResult(); }
+  // The cup of cupIndex in the cup or fantasy-cup table; null when there is none.
+  const CupDatabaseEntry* currentCup() const;
   // Gives every entrant of an offline career race its driver and liveries.
   void assignCareerDrivers();
   // Until the shared UI helpers land, the launch draws from this generator.

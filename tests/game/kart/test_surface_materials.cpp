@@ -9,7 +9,7 @@
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/solver/kt_physics_simulation.h"
-#include "race/objects/shortcut_gate_control.h"
+#include "race/objects/shortcut_gates.h"
 #include "support/kt_load_xml.h"
 #include "track/surface_material_properties.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
@@ -292,7 +292,7 @@ TEST_F(ContactRules, KartsPassTrapsAndKeepTheirPreviousPosition) {
   rules->world->destroyObject(body);
 }
 
-TEST_F(ContactRules, AGateNotifiesOnlyForALocalKart) {
+TEST_F(ContactRules, AGateNotifiesOnlyForALocalKartAndHoldsItUnlessOpen) {
   Kart kart(nullptr);
   kart.setEntrant(&entrants[2], false, false);
   ShortcutGateControl gate;
@@ -302,20 +302,23 @@ TEST_F(ContactRules, AGateNotifiesOnlyForALocalKart) {
   KtPhysicsGeometry* gateBox = geometry(&gateObject);
   for (bool local : {false, true}) {
     kart.setLocal(local);
-    gate.clearContacts();
+    gate.touchedMask = 0;
     const KtPhysicsContact first = touch(gateBox, "GATE", kartBox, "KART");
-    EXPECT_EQ(first.words[0] & 1u, 1u) << "karts pass through gates";
-    EXPECT_EQ(gate.contactMask, local ? 1u << 2 : 0u);
+    EXPECT_EQ(first.words[0] & 1u, local ? 0u : 1u) << "a local kart the gate is closed to meets the barrier; others pass here";
+    EXPECT_EQ(gate.touchedMask.load(), local ? 1u << 2 : 0u);
     KtPhysicsContact second;
     second.geometryA = kartBox;
     second.geometryB = gateBox;
     second.materialA = tagged("KART");
     second.materialB = tagged("GATE");
-    gate.clearContacts();
+    gate.touchedMask = 0;
     EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(tagged("GATE"))(second), 1);
     EXPECT_EQ(second.words[0], 0u) << "the second rule leaves the response";
-    EXPECT_EQ(gate.contactMask, local ? 1u << 2 : 0u);
+    EXPECT_EQ(gate.touchedMask.load(), local ? 1u << 2 : 0u);
   }
+  gate.openMask = 1u << 2;
+  const KtPhysicsContact open = touch(gateBox, "GATE", kartBox, "KART");
+  EXPECT_EQ(open.words[0] & 1u, 1u) << "the gate open to the entrant lets its kart through";
   const KtPhysicsContact wall = touch(gateBox, "GATE", kartBox, "WOOD");
   EXPECT_EQ(wall.words[0], 0u);
   EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(tagged("WOOD")), nullptr);

@@ -69,7 +69,11 @@ TEST(GameplayObjectSystem, TemplatesNameEachComponentClassByItsFactoryName) {
       {"StarControl", "StarPickupControl"},               {"StarNetwork", "StarPickupNetwork"},
       {"StarVisual", "StarPickupVisual"},                 {"StarAudible", "StarPickupAudible"},
       {"TeleExitLink", "TeleportExitLink"},               {"TeleExitControl", "TeleportExitControl"},
-      {"GravityTriggerB", "PowerupGravityTriggerBoxComponent"},
+      {"GravityTriggerB", "PowerupGravityTriggerBoxComponent"}, {"PurchaseControl", "PurchaseGateControl"},
+      {"PurchaseNetwork", "PurchaseGateNetwork"},         {"PurchaseVisual", "PurchaseGateVisual"},
+      {"PurchaseAudible", "PurchaseGateAudible"},         {"ShortcutGate", "ShortcutGateControl"},
+      {"ShortcutNetwork", "ShortcutGateNetwork"},         {"ShortcutVisual", "ShortcutGateVisual"},
+      {"ShortcutAudible", "ShortcutGateAudible"},         {"ShortcutGateRes", "ShortcutGateResetLocation"},
   };
   for (const Case& c : kCases) {
     const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName(c.factoryName);
@@ -88,10 +92,16 @@ TEST(GameplayObjectSystem, MissingPropertiesFailInitialise) {
   TeleportExitControl exit(nullptr);
   TeleportExitLink link(nullptr);
   PowerupGravityTriggerBoxComponent box(nullptr);
+  PurchaseGateNetwork purchase(nullptr);
+  ShortcutGateControl shortcut(nullptr);
+  ShortcutGateNetwork shortcutNetwork(nullptr);
+  ShortcutGateResetLocation location(nullptr);
   const struct Case {
     KtGameComponent* component;
     KtErrorCode code;
-  } kCases[] = {{&sphere, 88}, {&shape, 88}, {&control, 87}, {&network, 87}, {&exit, 87}, {&link, 87}, {&box, 88}};
+  } kCases[] = {{&sphere, 88},   {&shape, 88},    {&control, 87},         {&network, 87}, {&exit, 87},
+                {&link, 87},     {&box, 88},      {&purchase, 87},        {&shortcut, 88}, {&shortcutNetwork, 87},
+                {&location, 88}};
   for (const Case& c : kCases) {
     KtComponentInitContext ctx(heap());
     KtComponentAssetResolver assets(nullptr);
