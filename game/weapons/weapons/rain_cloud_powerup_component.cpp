@@ -85,7 +85,8 @@ RainCloudPowerupComponent::RainCloudPowerupComponent(RaceSystemWeapons* weapons,
 }
 
 RainCloudPowerupComponent::~RainCloudPowerupComponent() {
-  cue(kCueEnd);
+  // on the object alone: at the world's end the karts the router measures from may be gone
+  cue(kCueEnd, false);
   if (soundObject != nullptr) {
     if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->removeEmitter(soundObject, 0);  // may be absent
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->releaseSoundObject(soundObject);
@@ -114,10 +115,11 @@ void RainCloudPowerupComponent::initEffects() {
   }
 }
 
-void RainCloudPowerupComponent::cue(int32_t id) {
+void RainCloudPowerupComponent::cue(int32_t id, bool positioned) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || soundObject == nullptr) return;  // without a sound object the cloud is silent
-  (void)player->postEvent(id, AudioEventPlayer::kNone, id, AudioEventPlayer::kNone, 8, 1, 2, nullptr, &soundObject->position, 0, soundObject, 1);
+  (void)player->postEvent(id, AudioEventPlayer::kNone, id, AudioEventPlayer::kNone, 8, 1, 2, nullptr, positioned ? &soundObject->position : nullptr,
+                          0, soundObject, 1);
 }
 
 void RainCloudPowerupComponent::playEffect(uint32_t e) {

@@ -103,7 +103,7 @@ private:
   void playEffect(uint32_t effect);
   void stopEffect(uint32_t effect, bool keep);
   void placeEffects();
-  void cue(int32_t id);
+  void cue(int32_t id, bool positioned = true);
   void updateForming(float dt);
   void updateRaining();
 };
