@@ -110,6 +110,7 @@ void RainCloudPowerupComponent::initEffects() {
   KartSystem* karts = KartSystem::get();
   KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
   for (uint32_t e = 0; e < kEffects; ++e) {
+    effects[e].release();  // a slot an earlier flight kept goes back before the handle is made anew
     effects[e].init(t.effectNames[e], 0);
     effects[e].pool = pool != nullptr ? &pool->pool() : nullptr;
   }
