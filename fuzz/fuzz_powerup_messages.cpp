@@ -2,8 +2,9 @@
 // the byte modulo 19, so the unused ids 24, 25, 28 and 30 come too), the rest is the payload,
 // read through the field schemas by the receivers (no kart system: every kart index finds none).
 // Two trap bubbles of other peers are live (owner 0, sequence 0 and owner 2, sequence 1), so the
-// weapon messages 19-23 reach them, and two safety cars likewise (owner 0, sequence 2 and owner 2,
-// sequence 3), so message 33 queues states on them; a frame follows.
+// weapon messages 19-23 reach them, two safety cars likewise (owner 0, sequence 2 and owner 2,
+// sequence 3), so message 33 queues states on them, and two rain clouds (one spawned here,
+// one of owner 2, sequence 5), which message 26 reaches; a frame follows.
 #include "framework/network/network_messaging.h"
 #include "kt_fuzz_counting_control.h"
 #include "network/net_field_schema.h"
@@ -11,6 +12,7 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/rain_cloud_powerup_component.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cmath>
@@ -18,17 +20,21 @@
 #include <cstdint>
 
 namespace {
-// Hands each object made one bubble, then one safety car (the pools are built in type order).
+// Hands each object made one bubble, then one safety car, then one rain cloud (the pools are
+// built in type order).
 class BubbleControl : public CountingControl {
 public:
   uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent** out, uint32_t max) override {
-    if (next == 4 || max == 0) return 0;
-    out[0] = next < 2 ? static_cast<KtGameComponent*>(&bubbles[next]) : static_cast<KtGameComponent*>(&cars[next - 2]);
+    if (next == 6 || max == 0) return 0;
+    out[0] = next < 2   ? static_cast<KtGameComponent*>(&bubbles[next])
+             : next < 4 ? static_cast<KtGameComponent*>(&cars[next - 2])
+                        : static_cast<KtGameComponent*>(&clouds[next - 4]);
     ++next;
     return 1;
   }
   OilSplatPowerupComponent bubbles[2];
   SafetyCarPowerupComponent cars[2];
+  RainCloudPowerupComponent clouds[2];
   uint32_t next = 0;
 };
 
@@ -50,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spawns.requestType(kWOSSOilSlick);
   spawns.setTypeSettings(kWOSSSafetyCar, {2});
   spawns.requestType(kWOSSSafetyCar);
+  spawns.setTypeSettings(kWOSSRainCloud, {2});
+  spawns.requestType(kWOSSRainCloud);
   spawns.buildPools();
   WeaponLaunchRecord record;
   (void)weapons.spawnWeapon(kWeaponOilSlick, record);
@@ -60,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WOSSSpawnContext remoteCar = WOSSSpawnContext::weapon(record);
   remoteCar.type = kWOSSSafetyCar, remoteCar.ownerId = 2, remoteCar.sequence = 3;
   (void)spawns.spawnRemote(remoteCar);
+  (void)weapons.spawnWeapon(kWeaponRainCloud, record);
+  WOSSSpawnContext remoteCloud = WOSSSpawnContext::weapon(record);
+  remoteCloud.type = kWOSSRainCloud, remoteCloud.ownerId = 2, remoteCloud.sequence = 5;
+  (void)spawns.spawnRemote(remoteCloud);
   PowerupMessageHandlers handlers(device);
   if (handlers.registerHandlers() != 0) __builtin_trap();
   NetworkMessage message;
@@ -84,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (car.currentState != kSafetyCarNone && !SafetyCarPowerupComponent::acceptsNetState(static_cast<uint32_t>(car.currentState)))
       __builtin_trap();
   }
+  // no kart exists: no message names a victim, and the clouds stay where they are
+  for (const RainCloudPowerupComponent& cloud : control.clouds)
+    if (cloud.victim != nullptr || !finite(cloud.position)) __builtin_trap();
   handlers.unregisterHandlers();
   spawns.destroyPools();
   if (control.live != 0) __builtin_trap();

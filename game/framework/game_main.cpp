@@ -144,6 +144,10 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
     {"--balloon-rocket", nullptr, "kart 1 leaves balloons a second into the race, kart 2 rides a bottle rocket, kart 3 puts out a safety car", "",
      [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
+    {"--rain-cloud", nullptr, "kart 3 uses a rain cloud a second into the race", "",
+     [](const char*) { return KartSampleRace::enableRainCloud(), KtErrorCode(0); }},
+    {"--modifiers", nullptr, "the race carries the modifiers Punch Drunk, Monsoon and Rush Hour", "",
+     [](const char*) { return KartSampleRace::enableModifiers(), KtErrorCode(0); }},
 };
 } // namespace
 

@@ -241,6 +241,8 @@ public:
   bool wetTyres = false;
   bool wetRoad = false;  // the wet-weather race system's word while it rains
   bool wetWeatherProtected = false;  // a teammate's rain: the kart is not slowed by it
+  uint8_t rainCloud = 0;        // a rain cloud rains on it: its tyres run on the "RAIN" surface
+  uint16_t tyreRainFlags = 0;  // bit 0: rain on the tyres
   // Punch Drunk: the race leader drives impaired (the human flag inverts the steering; the AI
   // flag is the computer driver's word).
   uint8_t punchDrunkHuman = 0;

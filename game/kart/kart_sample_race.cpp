@@ -67,6 +67,8 @@ bool g_wet = false;
 bool g_bubble = false;
 bool g_projectiles = false;
 bool g_balloonRocket = false;
+bool g_rainCloud = false;
+bool g_modifiers = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
@@ -172,6 +174,16 @@ void KartSampleRace::enableBalloonRocket() {
   g_balloonRocket = true;
 }
 
+void KartSampleRace::enableRainCloud() {
+  g_enabled = true;
+  g_rainCloud = true;
+}
+
+void KartSampleRace::enableModifiers() {
+  g_enabled = true;
+  g_modifiers = true;
+}
+
 void KartSampleRace::enableRace() { g_enabled = true; }
 
 void KartSampleRace::setDifficulty(int32_t difficulty) {
@@ -267,6 +279,13 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     KtLog::outputArgs("GAME", "Kart sample race: %s from kart %d at %.2f s\n", use.name, use.kart, static_cast<double>(m_time));
     manager->dispatchHit(WeaponLaunchRecord::build(*user, use.kind, m_time));
   }
+  if (g_rainCloud && m_rainCloudUsed == 0 && m_time >= kBubbleTime) {
+    m_rainCloudUsed = 1;
+    if (Kart* user = system.getKart(3)) {
+      KtLog::outputArgs("GAME", "Kart sample race: a rain cloud from kart 3 at %.2f s\n", static_cast<double>(m_time));
+      manager->dispatchHit(WeaponLaunchRecord::build(*user, kRainCloud, m_time));
+    }
+  }
 }
 
 void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
@@ -295,6 +314,8 @@ void KartSampleRace::launchEvent(int32_t karts) {
   RaceSettings event = RaceSettings::forLaunch("Harbour Loop", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
                                               static_cast<uint32_t>(g_laps));
   if (g_laps <= 0) event.laps = 0;  // no lap count: the race runs without end
+  if (g_modifiers)
+    for (uint32_t m : {RaceSettings::kPunchDrunk, RaceSettings::kMonsoon, RaceSettings::kRushHour}) event.modifiers[m] = 1;
   event.seed = g_seed;
   store->setSingleEvent(event);
   // The UI flow's two levels of the event: the player's, and the event's below, at or above it.

@@ -65,6 +65,10 @@ public:
   static void enableBubbles();
   // Kart 1 leaves a balloon cluster a second into the race; half a second later kart 2 rides a bottle rocket.
   static void enableBalloonRocket();
+  // Kart 3, at the back of the grid, uses a rain cloud a second into the race: it rains on the leader.
+  static void enableRainCloud();
+  // The race carries the modifiers Punch Drunk, Monsoon and Rush Hour.
+  static void enableModifiers();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -209,5 +213,6 @@ private:
   bool m_bubbleUsed = false;
   uint8_t m_projectilesUsed = 0;
   uint8_t m_balloonRocketUsed = 0;
+  uint8_t m_rainCloudUsed = 0;
   uint8_t m_wetLogged[kMaxKarts] = {};
 };

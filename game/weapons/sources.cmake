@@ -23,6 +23,7 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/oil_splat_powerup_component.cpp
   weapons/weapons/projectile_weapon_component.cpp
   weapons/weapons/race_system_weapons.cpp
+  weapons/weapons/rain_cloud_powerup_component.cpp
   weapons/weapons/ricochet_projectile_powerup_component.cpp
   weapons/weapons/safety_car_motion.cpp
   weapons/weapons/safety_car_powerup_component.cpp

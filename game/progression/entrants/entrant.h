@@ -156,7 +156,18 @@ public:
   float fuelDisplay = 0.0f;  // the fuel gauge's level, 0 to 1
   PerkProcessMachine perkMachine;
   uint64_t readablePerkFlags = 0;
+  uint64_t readablePerkFlagsHigh = 0;  // readable flags 64 to 127
   uint64_t writablePerkFlags = 0;
+  // Readable perk flag index (0-127) raised or lowered; an index past them changes nothing.
+  void setReadablePerkFlag(uint32_t index, bool on) {
+    if (index >= 128) return;
+    uint64_t& word = index < 64 ? readablePerkFlags : readablePerkFlagsHigh;
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    word = on ? word | bit : word & ~bit;
+  }
+  bool readablePerkFlag(uint32_t index) const {
+    return index < 128 && (((index < 64 ? readablePerkFlags : readablePerkFlagsHigh) >> (index % 64)) & 1u) != 0;
+  }
   Kart* kart = nullptr;
   uint32_t viewportMask = 0;  // bit n: shown in viewport n
   // 0 when shown in viewport 0, else -1 (the audio routes positional sounds by it).

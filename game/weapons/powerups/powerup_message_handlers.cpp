@@ -12,6 +12,7 @@
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/balloon_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/rain_cloud_powerup_component.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
@@ -278,6 +279,18 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     static_cast<BalloonPowerupComponent*>(weapon)->applyPlacement(vector(0), vector(1), message.flag != 0, vector(2));
     break;
   }
+  case 26: {
+    // the victim of a cloud this device does not own; an unknown cloud or kart changes nothing
+    WeaponPowerupComponent* weapon = findWeapon(kWeaponRainCloud, message.ownerPeer, message.ownerSequence);
+    Kart* victim = kartOf(message.kartIndex);
+    if (weapon == nullptr || victim == nullptr || !KtObjectTypeInfo::isA(weapon->getType(), &RainCloudPowerupComponent::s_typeInfo)) {
+      KtLog::warning("GAME", "Powerups: rain cloud %u/%u or kart %u unknown; ignored\n", message.ownerPeer, message.ownerSequence,
+                     message.kartIndex);
+      return;
+    }
+    if (!weapon->isOwnerLocal()) static_cast<RainCloudPowerupComponent*>(weapon)->setVictim(*victim);
+    break;
+  }
   case 33: {
     // states 0-7 travel, but only 0-3, 5 and 6 have behaviour: the rest would index past the handlers
     if (!SafetyCarPowerupComponent::acceptsNetState(message.state)) {
@@ -401,6 +414,15 @@ void sendTeleport(uint32_t id, Kart& kart) {
 void PowerupMessageHandlers::sendTeleportVanish(Kart& kart) { sendTeleport(29, kart); }
 void PowerupMessageHandlers::sendTeleportArrive(Kart& kart) { sendTeleport(31, kart); }
 void PowerupMessageHandlers::sendTeleportReappear(Kart& kart) { sendTeleport(32, kart); }
+
+void PowerupMessageHandlers::sendRainCloudVictim(const WeaponPowerupComponent& cloud, Kart& victim) {
+  PowerupNetMessage message(26);
+  message.ownerPeer = cloud.ownerPeerId <= 65536 ? cloud.ownerPeerId : 0;
+  message.ownerSequence = cloud.ownerSequence <= 65535 ? cloud.ownerSequence : 0;
+  message.kartIndex = KartNetMessages::getKartNetIndex(&victim);
+  message.flag = 1;
+  sendToAll(message, false);
+}
 
 void PowerupMessageHandlers::sendSafetyCarState(const WeaponPowerupComponent& car, int32_t state) {
   PowerupNetMessage message(33);

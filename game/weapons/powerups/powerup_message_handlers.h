@@ -97,6 +97,8 @@ public:
   static void sendTeleportVanish(Kart& kart);
   static void sendTeleportArrive(Kart& kart);
   static void sendTeleportReappear(Kart& kart);
+  // Message 26 to the other peers: the kart the owner's rain cloud rains on.
+  static void sendRainCloudVictim(const WeaponPowerupComponent& cloud, Kart& victim);
   // Message 33 to the other peers: a state the owner's safety car queued.
   static void sendSafetyCarState(const WeaponPowerupComponent& car, int32_t state);
 

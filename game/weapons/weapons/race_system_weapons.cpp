@@ -21,6 +21,7 @@
 #include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
+#include "weapons/weapons/rain_cloud_powerup_component.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 #include "weapons/weapons/smoke_screen_powerup_component.h"
@@ -82,7 +83,7 @@ public:
   KtPhysicsWorld* world = nullptr;
 };
 
-// The balloon's, the rocket's and the cork's factories (the smoke screen's is never registered).
+// The balloon's, the rocket's, the cork's, the safety car's and the rain cloud's factories (the smoke screen's is never registered).
 template <class Weapon>
 WeaponComponentFactory<Weapon>& classFactory() {
   static WeaponComponentFactory<Weapon> factory;
@@ -275,6 +276,7 @@ void RaceSystemWeapons::activate() {
   BottleRocketTuning::load();
   SmokeScreenPowerupComponent::loadGameValues();
   SafetyCarPowerupComponent::loadGameValues();
+  RainCloudTuning::load();
   loadValues();
 }
 
@@ -303,6 +305,7 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   if (KtErrorCode code = classFactory<BottleRocketPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<CorkPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<SafetyCarPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
+  if (KtErrorCode code = classFactory<RainCloudPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   for (uint32_t i = 0; i < 2; ++i) {
     KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
     (void)m_definitions->unregisterComponentFactory(bubbles);
@@ -321,6 +324,7 @@ KtErrorCode RaceSystemWeapons::shutdown() {
     (void)m_definitions->unregisterComponentFactory(&classFactory<BottleRocketPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<CorkPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<SafetyCarPowerupComponent>());
+    (void)m_definitions->unregisterComponentFactory(&classFactory<RainCloudPowerupComponent>());
     for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
   }
   m_definitions = nullptr;

@@ -178,6 +178,37 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamRestsAfterTheStartAndARestartStopsItsSo
   EXPECT_EQ(slipstreams.disabledTimer, 1.0f);
 }
 
+// Twelve karts in a column 5 m apart at speed: every one of the 12 x 11 pairs is judged each
+// frame (a kart is in the slipstream of the two ahead within 14 m), and no frame allocates.
+TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
+  RaceSystemSlipstream slipstreams;
+  tune(slipstreams, 0.0f, 0.0f);
+  std::vector<Kart*> column(karts, karts + kGridKarts);
+  for (int i = kGridKarts; i < RaceSystemSlipstream::kMaxKarts; ++i) {
+    column.push_back(spawn(i, nullptr));
+    ASSERT_NE(column.back(), nullptr);
+  }
+  for (size_t i = 0; i < column.size(); ++i) {
+    KtMatrix4 m;
+    m.col[3] = {0.0f, 0.5f, 5.0f * static_cast<float>(i), 1.0f};
+    column[i]->physics.setTransform(m);
+    column[i]->handling.setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->physics.setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->isLocal = true;
+  }
+  ASSERT_EQ(slipstreams.update(0.1f), 0);  // the first frame's posts and sounds
+  failFrom(0);
+  for (int frame = 0; frame < 30; ++frame) ASSERT_EQ(slipstreams.update(0.1f), 0);
+  EXPECT_EQ(pool.allocationsSeen(), 0) << "the pair test allocates nothing";
+  failFrom(KtFailingPool::kNever);
+  for (uint32_t i = 0; i < column.size(); ++i) {
+    uint32_t ahead = 0;
+    for (uint32_t j = i + 1; j <= i + 2 && j < column.size(); ++j) ahead |= 1u << j;
+    EXPECT_EQ(slipstreams.record(i).slipstreamMask, ahead) << "kart " << i;
+    EXPECT_EQ(column[i]->slipstreaming != 0, ahead != 0) << "kart " << i;
+  }
+}
+
 // The modifiers of a race on the grid: kart 0 human, karts 1-3 computer drivers.
 class KartRaceModifiersTest : public KartRaceSystemsTest {
 protected:

@@ -12,6 +12,7 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_powerup_roll.cpp
   game/weapons/test_projectile_steering.cpp
   game/weapons/test_race_system_powerup.cpp
+  game/weapons/test_rain_cloud.cpp
   game/weapons/test_ricochet_projectile.cpp
   game/weapons/test_safety_car.cpp
   game/weapons/test_shockwave.cpp
