@@ -1,5 +1,6 @@
 #include "ui/framework/ui_page.h"
 
+#include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "ui/framework/ui_control.h"
@@ -28,12 +29,14 @@ KtErrorCode UiScreen::loadProperties(const KtUINodeRecord& record) {
 }
 
 KtErrorCode UiScreen::onLoaded() {
-  // The stand-in managers bind the screen by page index; their pages come with them.
-  if (m_pageId != 0 && UiSystem::instance() != nullptr) {
-    if (m_pageInstanceId == -1) {
-      (void)UiSystem::instance()->findPage(m_pageId, this);
-    } else {
-      (void)UiSystem::instance()->findPlayerPage(m_pageId, m_pageInstanceId, this);
+  UiSystem* system = UiSystem::instance();
+  if (m_pageId != 0 && system != nullptr) {
+    const UiPageBinding binding = m_pageInstanceId == -1 ? system->findPage(m_pageId, this)
+                                                         : system->findPlayerPage(m_pageId, m_pageInstanceId, this);
+    m_page = system->getBoundPage(binding);
+    if (m_page != nullptr) {
+      m_page->setScreen(this);
+      KtLog::outputArgs("GAME", "UI: screen %u bound to page %s\n", getId(), m_page->getPageName());
     }
   }
   return KtUIScreen::onLoaded();
