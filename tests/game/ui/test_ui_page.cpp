@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_ui_node_record.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +63,24 @@ public:
   bool localised = false;
   bool listControl = false;
   std::vector<std::pair<uint32_t, UiControl*>> children;
+};
+
+// Node records of one type with u32 fields, kept alive as long as the builder.
+class NodeRecords {
+public:
+  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+    KtValuePackageWriter writer;
+    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
+    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
+    images.push_back(writer.finish(writer.dict(entries)));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    return KtUINodeRecord(packages.back().root());
+  }
+
+private:
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
 };
 
 class UiPageTest : public ::testing::Test {
@@ -242,18 +263,8 @@ TEST_F(UiPageTest, ControlsRegisterOnlyUnderAScreenWithAPageOrAControl) {
 }
 
 TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl) {
-  std::deque<std::vector<uint8_t>> images;
-  std::deque<KtValuePackage> packages;
-  auto record = [&](uint32_t controlId) {
-    KtValuePackageWriter writer;
-    uint32_t id = 1;
-    const uint32_t root = writer.dict({{"type", writer.text("CTBS")}, {"id", writer.value("uint32", &id)},
-                                       {"controlId", writer.value("uint32", &controlId)}});
-    images.push_back(writer.finish(root));
-    packages.emplace_back();
-    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
-    return KtUINodeRecord(packages.back().root());
-  };
+  NodeRecords records;
+  auto record = [&](uint32_t controlId) { return records.make("CTBS", {{"id", 1}, {"controlId", controlId}}); };
   UiScreen screen(&services);
   screen.setPage(&page);
   TestControl title(&services), child(&services);
@@ -319,4 +330,48 @@ TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
   }
   control.setAlpha(0.5f);  // no element set: nothing happens
   EXPECT_FALSE(control.hitTest(0.5f, 0.5f)) << "no element set: no hit";
+}
+
+// The menu and overlay stand-ins' pages: a loaded screen binds to the page its id names, and the
+// menu's page changes open and close the pages, which log their states.
+TEST_F(UiPageTest, LoadedScreensBindToTheStandInPagesThatTheMenuOpensAndCloses) {
+  ASSERT_EQ(ui.initialise(), 0);
+  NodeRecords records;
+  UiScreen boot(&services), transitions(&services), unknown(&services), none(&services);
+  const struct {
+    UiScreen* screen;
+    uint32_t pageId;
+    const char* page;
+  } cases[] = {{&boot, KtHash::djb2("mp_boot"), "mp_boot"},
+               {&transitions, KtHash::djb2("op_transitions"), "op_transitions"},
+               {&unknown, KtHash::djb2("mp_nowhere"), nullptr},
+               {&none, 0, nullptr}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.screen->loadProperties(records.make("SNBS", {{"id", 10}, {"pageId", c.pageId}})), 0);
+    (void)c.screen->onLoaded();
+    if (c.page == nullptr) {
+      EXPECT_EQ(c.screen->getPage(), nullptr) << c.pageId;
+      continue;
+    }
+    ASSERT_NE(c.screen->getPage(), nullptr) << c.page;
+    EXPECT_STREQ(c.screen->getPage()->getPageName(), c.page);
+    EXPECT_EQ(c.screen->getPage()->getScreen(), c.screen);
+  }
+
+  KtCaptureLog log;
+  UiPage* bootPage = boot.getPage();
+  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  EXPECT_EQ(bootPage->getState(), UiPage::kOn);
+  ASSERT_EQ(ui.update(0.0f), 0);
+  EXPECT_EQ(bootPage->getState(), UiPage::kActive);
+  MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+  EXPECT_EQ(bootPage->getState(), UiPage::kOff);
+  EXPECT_EQ(bootPage->getNextPage(), MenuPageManager::kLoading);
+  ASSERT_EQ(ui.update(0.0f), 0);
+  EXPECT_EQ(bootPage->getState(), UiPage::kIdle);
+  EXPECT_TRUE(log.contains("UI: page mp_boot transitioning on"));
+  EXPECT_TRUE(log.contains("UI: page mp_boot active"));
+  EXPECT_TRUE(log.contains("UI: page mp_boot idle"));
+  EXPECT_TRUE(log.contains("UI: page mp_loading active"));
+  EXPECT_EQ(ui.shutdown(), 0);
 }
