@@ -14,11 +14,9 @@
 
 #include <cmath>
 
-namespace {
+namespace ui_page {
 float axisLength(const KtVector4& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z); }
-
-float divided(float value, float length) { return length > 0.0f ? value / length : value; }
-}  // namespace
+}  // namespace ui_page
 
 KtErrorCode UiScreen::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode result = KtUIScreen::loadProperties(record);
@@ -171,15 +169,12 @@ void UiPage::computePageMatrix(const KtMatrix4* transition) {
   if (element == nullptr || transition == nullptr) return;
   KtMatrix4 world;
   element->getWorldMatrix(world, 0);
-  const KtMatrix4& t = *transition;
-  float tx = t.col[3].x, ty = t.col[3].y;
-  if (m_centreTransition != 0) tx -= 1280.0f * 0.5f, ty -= 720.0f * 0.5f;
-  m_pageMatrix.col[0].x = axisLength(t.col[0]);
-  m_pageMatrix.col[1].y = axisLength(t.col[1]);
-  m_pageMatrix.col[2].z = axisLength(t.col[2]);
-  m_pageMatrix.col[3].x = divided(tx - world.col[3].x, axisLength(world.col[0]));
-  m_pageMatrix.col[3].y = divided(ty - world.col[3].y, axisLength(world.col[1]));
-  m_pageMatrix.col[3].z = divided(t.col[3].z - world.col[3].z, axisLength(world.col[2]));
+  KtMatrix4 t = *transition;
+  if (m_centreTransition != 0) t.col[3].x -= 1280.0f * 0.5f, t.col[3].y -= 720.0f * 0.5f;
+  m_pageMatrix = UiControl::offsetMatrix(t, world);
+  m_pageMatrix.col[0].x = ui_page::axisLength(t.col[0]);
+  m_pageMatrix.col[1].y = ui_page::axisLength(t.col[1]);
+  m_pageMatrix.col[2].z = ui_page::axisLength(t.col[2]);
 }
 
 void UiPage::registerControl(uint32_t nameHash, UiControl* control) {

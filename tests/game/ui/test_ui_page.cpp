@@ -375,3 +375,90 @@ TEST_F(UiPageTest, LoadedScreensBindToTheStandInPagesThatTheMenuOpensAndCloses) 
   EXPECT_TRUE(log.contains("UI: page mp_loading active"));
   EXPECT_EQ(ui.shutdown(), 0);
 }
+
+namespace {
+// A control that answers what its class would: colour, matrices, texture and handle.
+class DrawnControl : public UiControl {
+public:
+  using UiControl::UiControl;
+  const char* getOverrideName() const override { return name; }
+  const uint32_t* getColour() const override { return &colour; }
+  const KtMatrix4* getMatrix() const override { return &matrix; }
+  const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
+  bool hasTexture() const override { return true; }
+  const void* requestTexture() const override { return texture; }
+  const char* getTextureCategory() const override { return "icons"; }
+  const void* getHandle() const override { return &colour; }
+  const char* name = "Badge";
+  uint32_t colour = 0x80FF2010u;
+  KtMatrix4 matrix, secondMatrix;
+  bool second = true;
+  const void* texture = nullptr;
+};
+}  // namespace
+
+TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
+  KtUISystem system(&services, &pool, &pool);
+  services.system = &system;
+  DrawnControl control(&services);
+  control.matrix.col[3].x = 12.0f;
+  uint32_t id = 0;
+  control.update(KtUIFrameRecord());  // shown 0 hides it
+  EXPECT_FALSE(control.getOverrideId(id)) << "hidden: the node base decides";
+  control.setShown(1);
+  control.update(KtUIFrameRecord());
+  ASSERT_TRUE(control.getOverrideId(id)) << "no record: still an id";
+  EXPECT_EQ(id, KtHash::djb2("Badge"));
+
+  KtUIElementOverride blank;
+  blank.flags = KtUIElementOverride::kSecondTransform;
+  ASSERT_EQ(system.getOverrides().setOverride("Badge", blank), KtHash::djb2("Badge"));
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("icons")) << "no texture yet: the category's placeholder";
+  const KtUIElementOverride* record = system.getOverrides().findOverride(KtHash::djb2("Badge"));
+  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kTransform |
+                          KtUIElementOverride::kSecondTransform | KtUIElementOverride::kHandle;
+  EXPECT_EQ(record->flags, filled);
+  EXPECT_EQ(record->tint[0], 0xFF);
+  EXPECT_EQ(record->tint[1], 0x20);
+  EXPECT_EQ(record->tint[2], 0x10);
+  EXPECT_EQ(record->tint[3], 0x80);
+  EXPECT_EQ(record->transform.col[3].x, 12.0f);
+  EXPECT_EQ(record->handle, &control.colour);
+
+  int texture = 0;
+  control.texture = &texture;
+  control.second = false;
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("Badge"));
+  record = system.getOverrides().findOverride(id);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kSecondTransform, 0) << "no override matrix: bit 2 cleared";
+  EXPECT_NE(record->flags & KtUIElementOverride::kGameTexture, 0);
+  EXPECT_EQ(record->gameTexture, &texture);
+
+  control.name = "";
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, 5381u) << "an empty name hashes to 5381";
+  services.system = nullptr;
+}
+
+TEST_F(UiPageTest, PlacementMovesAControlOntoTheTargetsPosition) {
+  KtMatrix4 world, target;
+  world.col[0].x = 2.0f;  // the element is drawn twice as wide
+  world.col[3] = {100.0f, 50.0f, 0.0f, 1.0f};
+  target.col[3] = {300.0f, 80.0f, 4.0f, 1.0f};
+  const KtMatrix4 offset = UiControl::offsetMatrix(target, world);
+  EXPECT_EQ(offset.col[3].x, 100.0f) << "divided by the length of the world's x axis";
+  EXPECT_EQ(offset.col[3].y, 30.0f);
+  EXPECT_EQ(offset.col[3].z, 4.0f);
+  EXPECT_EQ(offset.col[0].x, 1.0f) << "translation only";
+
+  TestControl control(&services);
+  KtMatrix4 out;
+  out.col[3].x = 9.0f;
+  control.getOffsetMatrix(out, &target);
+  EXPECT_EQ(out.col[3].x, 0.0f) << "no element: the identity";
+  control.getScaledOffsetMatrixForDisplay(out, nullptr, 1);
+  EXPECT_EQ(out.col[3].x, 0.0f);
+  EXPECT_FALSE(control.isAnimationPlaying()) << "no element plays";
+}
