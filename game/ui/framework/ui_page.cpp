@@ -109,6 +109,10 @@ void UiPage::activate(int32_t, int32_t) {
     (void)scene->addScreen(m_screen);
     m_screen->setVisible(true);
   }
+  if (m_camera != nullptr && m_target != nullptr) {
+    m_camera->activate();
+    m_target->activate();
+  }
   setState(kOn);
 }
 
@@ -175,6 +179,20 @@ void UiPage::computePageMatrix(const KtMatrix4* transition) {
   m_pageMatrix.col[0].x = ui_page::axisLength(t.col[0]);
   m_pageMatrix.col[1].y = ui_page::axisLength(t.col[1]);
   m_pageMatrix.col[2].z = ui_page::axisLength(t.col[2]);
+}
+
+void UiPage::registerCamera(uint32_t nameHash, UiControlCamera* camera) {
+  static const uint32_t kCamera = KtHash::djb2("camera");
+  if (nameHash != kCamera || camera == nullptr) return;
+  m_camera = camera;
+  camera->setOwnerPage(this);
+}
+
+void UiPage::registerTarget(uint32_t nameHash, UiControlTarget* target) {
+  static const uint32_t kTarget = KtHash::djb2("target");
+  if (nameHash != kTarget || target == nullptr) return;
+  m_target = target;
+  target->setOwnerPage(this);
 }
 
 void UiPage::registerControl(uint32_t nameHash, UiControl* control) {

@@ -462,3 +462,38 @@ TEST_F(UiPageTest, PlacementMovesAControlOntoTheTargetsPosition) {
   EXPECT_EQ(out.col[3].x, 0.0f);
   EXPECT_FALSE(control.isAnimationPlaying()) << "no element plays";
 }
+
+namespace {
+class CountingCamera : public UiControlCamera {
+public:
+  using UiControlCamera::UiControlCamera;
+  void activate() override { ++activations; }
+  int activations = 0;
+};
+
+class CountingTarget : public UiControlTarget {
+public:
+  using UiControlTarget::UiControlTarget;
+  void activate() override { ++activations; }
+  int activations = 0;
+};
+}  // namespace
+
+TEST_F(UiPageTest, OpeningActivatesTheCameraAndTargetOnlyWhenBothRegistered) {
+  CountingCamera camera(&services), stray(&services);
+  CountingTarget target(&services);
+  page.registerCamera(KtHash::djb2("cam"), &stray);
+  EXPECT_EQ(page.getCamera(), nullptr) << "only the name \"camera\" is kept";
+  EXPECT_EQ(stray.getOwnerPage(), nullptr);
+  page.registerCamera(KtHash::djb2("camera"), &camera);
+  EXPECT_EQ(camera.getOwnerPage(), &page);
+  page.transitionOn(0, 0);
+  EXPECT_EQ(camera.activations, 0) << "no target yet";
+  page.transitionOff(-1, 0);
+  page.update(0.0f);
+  page.registerTarget(KtHash::djb2("target"), &target);
+  EXPECT_EQ(target.getOwnerPage(), &page);
+  page.transitionOn(0, 0);
+  EXPECT_EQ(camera.activations, 1);
+  EXPECT_EQ(target.activations, 1);
+}
