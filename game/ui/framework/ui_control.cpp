@@ -6,6 +6,7 @@
 #include "ui/framework/ui_requests.h"
 #include "ui/kt_shared_string.h"
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"
@@ -85,6 +86,16 @@ void UiControl::playAnimation(float from, float to) {
       element->playAnimation();
     }
   }
+}
+
+bool UiControl::hasBoundPropertyAt(uint32_t) const {
+  const KtUIDataBinding* binding = getDataBinding();
+  return binding != nullptr && binding->isBound();
+}
+
+bool UiControl::hasBoundProperty() const {
+  const KtUINodeDataRef* ref = getDataRef();
+  return ref != nullptr && ref->binding != nullptr && ref->binding->isBound();
 }
 
 bool UiControl::isAnimationPlaying() const {

@@ -42,6 +42,10 @@ public:
   virtual UiPage* getOwnerPage() const { return m_ownerPage; }
   virtual void setShown(uint8_t shown) { m_shown = shown; }
   virtual uint8_t getShown() const { return m_shown; }
+  // Whether the node's data binding (through its binding, or through its data reference) is
+  // bound to a property.
+  virtual bool hasBoundPropertyAt(uint32_t index) const;
+  virtual bool hasBoundProperty() const;
   virtual uint32_t getListId() const { return 0; }
   virtual void setAnimationFrame(float) {}
   virtual void setAnimationFrameSource(const void*) {}

@@ -461,6 +461,8 @@ TEST_F(UiPageTest, PlacementMovesAControlOntoTheTargetsPosition) {
   control.getScaledOffsetMatrixForDisplay(out, nullptr, 1);
   EXPECT_EQ(out.col[3].x, 0.0f);
   EXPECT_FALSE(control.isAnimationPlaying()) << "no element plays";
+  EXPECT_FALSE(control.hasBoundPropertyAt(0)) << "no data binding";
+  EXPECT_FALSE(control.hasBoundProperty());
 }
 
 namespace {
