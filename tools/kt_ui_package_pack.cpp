@@ -1,7 +1,9 @@
 // Writes the sample front end's UI packages: kt_ui_package_pack OUTPUT_DIR writes
 // frontend_screens.pkg (a screen package: a stage with the front-end scene, and the title and
-// options screens) and frontend_layout.pkg (an element package: the title's panel and texts).
+// options screens, game screens bound to the boot page and the transitions overlay) and frontend_layout.pkg (an element package: the title's panel and texts).
 #include "support/kt_ui_package_writer.h"
+
+#include "base/text/kt_hash.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,10 +22,12 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
-  const uint32_t title = w.node("UISC", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13)},
-                                {{"priority", w.u32(5)}, {"scenename", w.text("frontend")}});
-  const uint32_t options = w.node("UISC", 20, {w.node("UIBT", 21), w.node("UIBT", 22), w.node("UIBT", 23)},
-                                  {{"priority", w.u32(10)}, {"scenename", w.text("frontend")}});
+  const uint32_t title = w.node("SNBS", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13)},
+                                {{"priority", w.u32(5)}, {"scenename", w.text("frontend")},
+                                 {"pageId", w.u32(KtHash::djb2("mp_boot"))}});
+  const uint32_t options = w.node("SNBS", 20, {w.node("UIBT", 21), w.node("UIBT", 22), w.node("UIBT", 23)},
+                                  {{"priority", w.u32(10)}, {"scenename", w.text("frontend")},
+                                   {"pageId", w.u32(KtHash::djb2("op_transitions"))}});
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2)});
   return w.finish(w.screenPackage("frontend", {title, options}, {stage}));
 }

@@ -9,6 +9,7 @@ target_sources(game_ui PRIVATE
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
+  ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp

@@ -1,14 +1,20 @@
 #include "ui/framework/ui_control.h"
 
+#include "base/text/kt_hash.h"
+
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/kt_shared_string.h"
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_element_base.h"
+#include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_node_record.h"
+
+#include <cmath>
 
 KtErrorCode UiControl::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode result = KtUIControl::loadProperties(record);
@@ -62,9 +68,41 @@ bool UiControl::hitTest(float x, float y) const {
   return element->rayHitsBounds(world, origin, direction, point);
 }
 
+namespace ui_control {
+float axisLength(const KtVector4& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z); }
+float divided(float value, float length) { return length > 0.0f ? value / length : value; }
+}  // namespace ui_control
+
+KtUIElementBase* UiControl::getDisplayElement(int32_t display) const {
+  const KtUIElementSet* set = getElementSet();
+  return set != nullptr && display >= 0 ? set->getElement(static_cast<uint32_t>(display), false) : nullptr;
+}
+
 void UiControl::playAnimation(float from, float to) {
-  // The elements' animation playback is the element engine's; the span is kept for it.
   lastPlayFrom = from, lastPlayTo = to;
+  for (int32_t display = 0; display < 4; ++display) {
+    if (KtUIElementBase* element = getDisplayElement(display)) {
+      element->setAnimationTimeAndEnd(from, to);
+      element->playAnimation();
+    }
+  }
+}
+
+bool UiControl::hasBoundPropertyAt(uint32_t) const {
+  const KtUIDataBinding* binding = getDataBinding();
+  return binding != nullptr && binding->isBound();
+}
+
+bool UiControl::hasBoundProperty() const {
+  const KtUINodeDataRef* ref = getDataRef();
+  return ref != nullptr && ref->binding != nullptr && ref->binding->isBound();
+}
+
+bool UiControl::isAnimationPlaying() const {
+  bool playing = false;
+  for (int32_t display = 0; display < 4; ++display)
+    if (const KtUIElementBase* element = getDisplayElement(display)) playing = !element->isAnimationFinished();
+  return playing;
 }
 
 void UiControl::setAlpha(float alpha) {
@@ -76,4 +114,69 @@ uint8_t UiControl::layerKey(int32_t layer) {
   return distance < 0 ? 254 : static_cast<uint8_t>(distance * 2);
 }
 
-void UiControl::setDrawLayer(int32_t layer) { m_drawLayerKey = layerKey(layer); }
+void UiControl::setDrawLayer(int32_t layer) {
+  m_drawLayerKey = layerKey(layer);
+  // the element keeps its pass bit and takes (127 - its layer) in bits 1 to 7
+  for (int32_t display = 0; display < 4; ++display)
+    if (KtUIElementBase* element = getDisplayElement(display)) element->setLayer(127 - (m_drawLayerKey >> 1), true);
+}
+
+KtMatrix4 UiControl::offsetMatrix(const KtMatrix4& target, const KtMatrix4& world) {
+  using ui_control::axisLength, ui_control::divided;
+  KtMatrix4 out;
+  out.col[3].x = divided(target.col[3].x - world.col[3].x, axisLength(world.col[0]));
+  out.col[3].y = divided(target.col[3].y - world.col[3].y, axisLength(world.col[1]));
+  out.col[3].z = divided(target.col[3].z - world.col[3].z, axisLength(world.col[2]));
+  return out;
+}
+
+void UiControl::getOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const {
+  out = KtMatrix4();
+  const KtUIElementBase* element = getDisplayElement(display);
+  if (element == nullptr || target == nullptr) return;
+  KtMatrix4 world;
+  element->getWorldMatrix(world, display);
+  out = offsetMatrix(*target, world);
+}
+
+void UiControl::getScaledOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const {
+  getOffsetMatrixForDisplay(out, target, display);
+  if (getDisplayElement(display) == nullptr || target == nullptr) return;
+  out.col[0].x = ui_control::axisLength(target->col[0]);
+  out.col[1].y = ui_control::axisLength(target->col[1]);
+  out.col[2].z = ui_control::axisLength(target->col[2]);
+}
+
+bool UiControl::getOverrideId(uint32_t& id) const {
+  const char* name = getOverrideName();
+  if (!isShown() || name == nullptr) return KtUIControl::getOverrideId(id);
+  id = KtHash::djb2(name);
+  KtUISystem* system = getServices() != nullptr ? getServices()->getUISystem() : nullptr;
+  const KtUIElementOverride* found = system != nullptr ? system->getOverrides().findOverride(id) : nullptr;
+  if (found == nullptr) return true;
+  KtUIElementOverride record = *found;
+  if (const uint32_t* colour = getColour()) {
+    record.flags |= KtUIElementOverride::kTint;
+    const uint32_t c = *colour;
+    record.tint[0] = uint8_t(c >> 16), record.tint[1] = uint8_t(c >> 8), record.tint[2] = uint8_t(c), record.tint[3] = uint8_t(c >> 24);
+  }
+  if (const KtMatrix4* matrix = getMatrix()) record.flags |= KtUIElementOverride::kTransform, record.transform = *matrix;
+  if (const KtMatrix4* second = getOverrideMatrix()) {
+    record.flags |= KtUIElementOverride::kSecondTransform, record.secondTransform = *second;
+  } else {
+    record.flags &= uint16_t(~KtUIElementOverride::kSecondTransform);
+  }
+  if (hasTexture()) {
+    if (const void* texture = requestTexture()) {
+      record.flags |= KtUIElementOverride::kGameTexture, record.gameTexture = texture;
+    } else {
+      // the category's placeholder draws until the texture is there
+      record.flags &= uint16_t(~KtUIElementOverride::kGameTexture);
+      const char* category = getTextureCategory();
+      id = KtHash::djb2(category != nullptr ? category : "");
+    }
+  }
+  if (const void* handle = getHandle()) record.flags |= KtUIElementOverride::kHandle, record.handle = handle;
+  (void)system->getOverrides().setOverride(name, record);
+  return true;
+}

@@ -4,11 +4,13 @@
 // the engine shows.
 #pragma once
 
+#include "base/math/kt_matrix4.h"
 #include "ui/kt_ui_control.h"
 
 #include <cstdint>
 
 class KtSharedString;
+class KtUIElementBase;
 class UiPage;
 
 class UiControl : public KtUIControl {
@@ -26,26 +28,80 @@ public:
   // While shown: the text key's text ("<key>" for a localised key the language lacks).
   bool getText(KtSharedString& out) const override;
 
+  // While shown with an override name: the record of that name takes the control's colour,
+  // matrices, texture and handle (the category's id while the texture is not there).
+  bool getOverrideId(uint32_t& id) const override;
+
   virtual void setDrawEnabled(bool) {}
   // (x, y) in 0..1 screen units against element 0 of the set: a 2D element directly, a 3D one
   // by the ray of the UI camera "camera0" (false without it, or without set or element).
   virtual bool hitTest(float x, float y) const;
   virtual void registerChild(uint32_t, UiControl*) {}
+  virtual UiControl* getChildControl() const { return nullptr; }
   virtual void setOwnerPage(UiPage* page) { m_ownerPage = page; }
   virtual UiPage* getOwnerPage() const { return m_ownerPage; }
   virtual void setShown(uint8_t shown) { m_shown = shown; }
   virtual uint8_t getShown() const { return m_shown; }
+  // Whether the node's data binding (through its binding, or through its data reference) is
+  // bound to a property.
+  virtual bool hasBoundPropertyAt(uint32_t index) const;
+  virtual bool hasBoundProperty() const;
+  virtual uint32_t getListId() const { return 0; }
+  virtual void setAnimationFrame(float) {}
+  virtual void setAnimationFrameSource(const void*) {}
   virtual float getAnimationFrame() const { return -1.0f; }
   // Plays every display's element animation from from to to.
   virtual void playAnimation(float from, float to);
+  // Whether the last display that has an element still plays; false without elements.
+  virtual bool isAnimationPlaying() const;
   // The element set's alpha becomes alpha x 65535 (nothing without a set).
   virtual void setAlpha(float alpha);
   // Every display's element takes the layer's key in bits 1 to 7, keeping its pass bit.
+  virtual void spareHook(const void*) {}
   virtual void setDrawLayer(int32_t layer);
+  virtual void setIconShown(bool) {}
+  virtual int32_t getTextureState() const { return 0; }
+  virtual void setText(const char*, bool) {}
   // The list's own control answers true: a page hands it to its list as the list's control.
   virtual bool isListControl() const { return false; }
   virtual const char* getTextKey() const { return nullptr; }
   virtual bool isTextLocalised() const { return false; }
+  virtual void setOverrideName(const char*) {}
+  virtual const char* getOverrideName() const { return nullptr; }
+  virtual void setTextureParams(const void*) {}
+  virtual void setTexture(const void*) {}
+  virtual bool hasTexture() const { return false; }
+  virtual const void* requestTexture() const { return nullptr; }
+  virtual const char* getTextureCategory() const { return nullptr; }
+  virtual void setHandle(const void*) {}
+  virtual const void* getHandle() const { return nullptr; }
+  // 0xAARRGGBB.
+  virtual void setColour(uint32_t) {}
+  virtual const uint32_t* getColour() const { return nullptr; }
+  virtual void setMatrix(const KtMatrix4&) {}
+  virtual const KtMatrix4* getMatrix() const { return nullptr; }
+  virtual void clearOverrideMatrix() {}
+  virtual void setOverrideMatrix(const KtMatrix4&) {}
+  virtual const KtMatrix4* getOverrideMatrix() const { return nullptr; }
+  virtual int32_t resetNodeMatrix() { return 0; }
+  virtual int32_t resetNodeMatrixAlt() { return 0; }
+  virtual int32_t getNodeScreenPosition() { return 0; }
+  virtual void setPerkById(int32_t) {}
+  virtual void setPerk(const void*) {}
+  virtual const void* getPerk() const { return nullptr; }
+
+  // Placement: the override matrix that moves the control from where its package put it to the
+  // target's position (identity without the display's element or a target).
+  void getOffsetMatrix(KtMatrix4& out, const KtMatrix4* target) const { getOffsetMatrixForDisplay(out, target, 0); }
+  void getOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const;
+  // The engine's world matrix already applies the parents' overrides.
+  void getOffsetMatrixWithOverrides(KtMatrix4& out, const KtMatrix4* target) const { getOffsetMatrixForDisplay(out, target, 0); }
+  // As above, with the target's axis lengths as the scale.
+  void getScaledOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const;
+  // The identity with translation (target - world) divided axis by axis by world's axis lengths.
+  static KtMatrix4 offsetMatrix(const KtMatrix4& target, const KtMatrix4& world);
+  // The element of a display (0 to 3), null without a set or element.
+  KtUIElementBase* getDisplayElement(int32_t display) const;
 
   // The key byte of a layer: (127 - layer) x 2, or 254 (layer 0's) when 127 - layer is negative
   // as a signed byte.
@@ -62,4 +118,18 @@ private:
   UiPage* m_ownerPage = nullptr;
   uint8_t m_shown = 0;
   uint8_t m_drawLayerKey = 254;
+};
+
+// A page's scene camera and its target, named "camera" and "target" in the page's screen: the
+// page activates both when it opens. What they do comes with the camera controls.
+class UiControlCamera : public UiControl {
+public:
+  using UiControl::UiControl;
+  virtual void activate() {}
+};
+
+class UiControlTarget : public UiControl {
+public:
+  using UiControl::UiControl;
+  virtual void activate() {}
 };

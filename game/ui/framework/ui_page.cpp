@@ -1,5 +1,6 @@
 #include "ui/framework/ui_page.h"
 
+#include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "ui/framework/ui_control.h"
@@ -13,11 +14,9 @@
 
 #include <cmath>
 
-namespace {
+namespace ui_page {
 float axisLength(const KtVector4& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z); }
-
-float divided(float value, float length) { return length > 0.0f ? value / length : value; }
-}  // namespace
+}  // namespace ui_page
 
 KtErrorCode UiScreen::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode result = KtUIScreen::loadProperties(record);
@@ -28,12 +27,14 @@ KtErrorCode UiScreen::loadProperties(const KtUINodeRecord& record) {
 }
 
 KtErrorCode UiScreen::onLoaded() {
-  // The stand-in managers bind the screen by page index; their pages come with them.
-  if (m_pageId != 0 && UiSystem::instance() != nullptr) {
-    if (m_pageInstanceId == -1) {
-      (void)UiSystem::instance()->findPage(m_pageId, this);
-    } else {
-      (void)UiSystem::instance()->findPlayerPage(m_pageId, m_pageInstanceId, this);
+  UiSystem* system = UiSystem::instance();
+  if (m_pageId != 0 && system != nullptr) {
+    const UiPageBinding binding = m_pageInstanceId == -1 ? system->findPage(m_pageId, this)
+                                                         : system->findPlayerPage(m_pageId, m_pageInstanceId, this);
+    m_page = system->getBoundPage(binding);
+    if (m_page != nullptr) {
+      m_page->setScreen(this);
+      KtLog::outputArgs("GAME", "UI: screen %u bound to page %s\n", getId(), m_page->getPageName());
     }
   }
   return KtUIScreen::onLoaded();
@@ -108,6 +109,10 @@ void UiPage::activate(int32_t, int32_t) {
     (void)scene->addScreen(m_screen);
     m_screen->setVisible(true);
   }
+  if (m_camera != nullptr && m_target != nullptr) {
+    m_camera->activate();
+    m_target->activate();
+  }
   setState(kOn);
 }
 
@@ -168,15 +173,26 @@ void UiPage::computePageMatrix(const KtMatrix4* transition) {
   if (element == nullptr || transition == nullptr) return;
   KtMatrix4 world;
   element->getWorldMatrix(world, 0);
-  const KtMatrix4& t = *transition;
-  float tx = t.col[3].x, ty = t.col[3].y;
-  if (m_centreTransition != 0) tx -= 1280.0f * 0.5f, ty -= 720.0f * 0.5f;
-  m_pageMatrix.col[0].x = axisLength(t.col[0]);
-  m_pageMatrix.col[1].y = axisLength(t.col[1]);
-  m_pageMatrix.col[2].z = axisLength(t.col[2]);
-  m_pageMatrix.col[3].x = divided(tx - world.col[3].x, axisLength(world.col[0]));
-  m_pageMatrix.col[3].y = divided(ty - world.col[3].y, axisLength(world.col[1]));
-  m_pageMatrix.col[3].z = divided(t.col[3].z - world.col[3].z, axisLength(world.col[2]));
+  KtMatrix4 t = *transition;
+  if (m_centreTransition != 0) t.col[3].x -= 1280.0f * 0.5f, t.col[3].y -= 720.0f * 0.5f;
+  m_pageMatrix = UiControl::offsetMatrix(t, world);
+  m_pageMatrix.col[0].x = ui_page::axisLength(t.col[0]);
+  m_pageMatrix.col[1].y = ui_page::axisLength(t.col[1]);
+  m_pageMatrix.col[2].z = ui_page::axisLength(t.col[2]);
+}
+
+void UiPage::registerCamera(uint32_t nameHash, UiControlCamera* camera) {
+  static const uint32_t kCamera = KtHash::djb2("camera");
+  if (nameHash != kCamera || camera == nullptr) return;
+  m_camera = camera;
+  camera->setOwnerPage(this);
+}
+
+void UiPage::registerTarget(uint32_t nameHash, UiControlTarget* target) {
+  static const uint32_t kTarget = KtHash::djb2("target");
+  if (nameHash != kTarget || target == nullptr) return;
+  m_target = target;
+  target->setOwnerPage(this);
 }
 
 void UiPage::registerControl(uint32_t nameHash, UiControl* control) {

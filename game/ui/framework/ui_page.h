@@ -14,6 +14,8 @@ class KtIAllocPool;
 class KtUIModule;
 class KtUIScene;
 class UiControl;
+class UiControlCamera;
+class UiControlTarget;
 class UiInput;
 class UiPage;
 
@@ -47,7 +49,7 @@ public:
   void update(const KtUIFrameRecord& frame) override;
   // While the page's transition tag is set: the tag's hash, with the page matrix written into
   // that override record when there is one.
-  bool getOverrideId(uint32_t& id) const;
+  bool getOverrideId(uint32_t& id) const override;
   UiPage* getPage() const { return m_page; }
   void setPage(UiPage* page) { m_page = page; }
   int32_t getPageInstanceId() const { return m_pageInstanceId; }
@@ -89,6 +91,11 @@ public:
   // Binds a control named in the child table to its slot; a page with a list takes the others.
   virtual void registerControl(uint32_t nameHash, UiControl* control);
   virtual UiControl* getControlAt(uint32_t) { return nullptr; }
+  // Kept when the hash is that of "camera" ("target"); the control's owner becomes this page.
+  void registerCamera(uint32_t nameHash, UiControlCamera* camera);
+  void registerTarget(uint32_t nameHash, UiControlTarget* target);
+  UiControlCamera* getCamera() const { return m_camera; }
+  UiControlTarget* getTarget() const { return m_target; }
   void setSceneSlot(int32_t slot, int32_t instance) { m_sceneSlot = slot, m_sceneInstance = instance; }
   const char* getPageName() const { return m_name != nullptr ? m_name->text : nullptr; }
   const char* getTransitionTag() const { return m_transitionTag; }
@@ -135,6 +142,8 @@ private:
   uint32_t m_childCount = 0;
   UiControl** m_childControls = nullptr;
   const UiPageName* m_childNames = nullptr;
+  UiControlCamera* m_camera = nullptr;
+  UiControlTarget* m_target = nullptr;
   int32_t m_sceneSlot = 0;
   int32_t m_sceneInstance = -1;
 };

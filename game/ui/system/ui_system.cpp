@@ -17,8 +17,13 @@
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"
 #include "track/environment/environment_system.h"
+#include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
+#include "ui/framework/ui_control.h"
+#include "ui/framework/ui_page.h"
+#include "ui/kt_component_pool.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_stand_in_pages.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/ui/kt_ui_module.h"
@@ -30,9 +35,6 @@
 namespace {
 UiSystem* g_system = nullptr;
 
-void playTransitionCues(void* cues, int32_t fromPage, int32_t toPage, int32_t variant) {
-  static_cast<UiAudioCues*>(cues)->playPageTransition(fromPage, toPage, variant);
-}
 // The application whose screen changes reach the system; it has no way to remove a listener,
 // so one forwarder per application hands them to whichever system exists.
 KtApplication* g_screenApplication = nullptr;
@@ -85,10 +87,46 @@ KtErrorCode UiSystem::makeManagers() {
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
-  m_menuPages->setTransitionHook(&playTransitionCues, m_cues);
+  m_menuPages->setTransitionHook(&UiSystem::onMenuPageChange, this);
+  m_pages = ktPoolNew<UiStandInPages>(allocator, allocator);
+  if (m_pages == nullptr || !m_pages->make(MenuPageManager::kPageNames, m_overlays->pageNames))
+    return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pages");
   m_sceneCamera = ktPoolNew<UiSceneCamera>(allocator);
   if (m_sceneCamera == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the scene camera");
   return 0;
+}
+
+void UiSystem::onMenuPageChange(void* user, int32_t fromPage, int32_t toPage, int32_t variant) {
+  auto* system = static_cast<UiSystem*>(user);
+  if (system->m_cues != nullptr) system->m_cues->playPageTransition(fromPage, toPage, variant);
+  if (system->m_pages != nullptr) system->m_pages->onMenuPageChange(fromPage, toPage);
+}
+
+namespace {
+template <class T>
+KtErrorCode registerGameNodeType(KtUIModule& module, KtUISystem& ui) {
+  if (ui.getNodeFactories()->findFactory(T::kTypeCode) != nullptr) return 0;  // an earlier system's
+  KtIUIServices* services = ui.getServices();
+  KtUINodeFactory* factory = ktPoolNew<KtComponentPool<T>>(services->getUIPool(), services, T::kTypeCode, 0u);
+  if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for a node factory");
+  // the registry owns what it took; a refused factory is ours
+  if (KtErrorCode code = module.registerComponentPool(factory)) {
+    ui.getNodeFactories()->destroy(factory);
+    return code;
+  }
+  return 0;
+}
+} // namespace
+
+KtErrorCode UiSystem::registerNodeTypes() {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  if (ui == nullptr || ui->getNodeFactories() == nullptr) return 0;  // no engine UI: nothing to load
+  if (KtErrorCode code = registerGameNodeType<UiScreen>(*m_uiModule, *ui)) return code;
+  return registerGameNodeType<UiControl>(*m_uiModule, *ui);
+}
+
+UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
+  return m_pages != nullptr ? m_pages->find(binding) : nullptr;
 }
 
 void UiSystem::assignSceneCamera() {
@@ -112,6 +150,7 @@ void UiSystem::destroyManagers() {
   // the camera system forgets it before it goes
   releaseSceneCamera();
   destroy(allocator, m_sceneCamera);
+  destroy(allocator, m_pages);
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
   destroy(allocator, m_overlays);
@@ -128,6 +167,10 @@ KtErrorCode UiSystem::initialise() {
   if (allocator == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no pool UI in memory map UPDATE");
   if (KtErrorCode code = makeManagers()) {
     // Nothing half made stays behind: the system runs without its UI.
+    destroyManagers();
+    return code;
+  }
+  if (KtErrorCode code = registerNodeTypes()) {
     destroyManagers();
     return code;
   }
@@ -216,6 +259,7 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_hudPages != nullptr) m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step);
   if (m_menuPages != nullptr) m_menuPages->update(step);
+  if (m_pages != nullptr) m_pages->update(step);
   m_automation.update(step);
   m_debugOptions.update(step);
   return 0;

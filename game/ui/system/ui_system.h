@@ -21,7 +21,9 @@ class OsdPageManager;
 class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
+class UiPage;
 class UiSceneCamera;
+class UiStandInPages;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
 class UiMemberStandIn {
@@ -72,6 +74,10 @@ public:
   UiPageBinding findPage(uint32_t pageId, const void* screen);
   // The overlays and then the HUD manager (instance 0 only); menu pages have none per player.
   UiPageBinding findPlayerPage(uint32_t pageId, int32_t instance, const void* screen);
+  // The page object of a binding, null while its manager has none.
+  UiPage* getBoundPage(const UiPageBinding& binding) const;
+  // The game's node types ("SNBS" screens, "CTBS" controls) join the engine UI's factories.
+  [[nodiscard]] KtErrorCode registerNodeTypes();
   // Kept when the id is the hash of "main" (the stage, the main scene) or "hud" with instance 0.
   void setMainStage(uint32_t stageId, void* stage);
   void setMainScene(uint32_t sceneId, void* scene);
@@ -109,6 +115,8 @@ public:
 private:
   [[nodiscard]] KtErrorCode makeManagers();
   void destroyManagers();
+  // The menu manager's page changes: the cues of the pair, and the stand-in pages close and open.
+  static void onMenuPageChange(void* system, int32_t fromPage, int32_t toPage, int32_t variant);
   void initialiseMembers();
   // Activates the scene camera and puts it on viewports 0 and 1 (the device and the external screen).
   void assignSceneCamera();
@@ -130,6 +138,7 @@ private:
   OverlayPageManager* m_overlays = nullptr;
   OsdPageManager* m_hudPages = nullptr;
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
+  UiStandInPages* m_pages = nullptr;  // the menu and overlay pages while their managers are stand-ins
   UiSceneCamera* m_sceneCamera = nullptr;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
   UiMemberStandIn m_videoQueue{"video"};

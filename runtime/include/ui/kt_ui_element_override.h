@@ -13,9 +13,12 @@ struct KtUIElementOverride {
   enum Flag : uint16_t {
     kTint = 1u << 0,
     kTransform = 1u << 1,
+    kSecondTransform = 1u << 2,  // the display-1 matrix of a game control
     kTexture = 1u << 3,
     kRenderTargetInput = 1u << 4,
+    kGameTexture = 1u << 5,  // a texture a game control requested
     kColourAdjust = 1u << 6,
+    kHandle = 1u << 7,  // a game control's draw handle
   };
   uint32_t nameHash = 0;
   uint16_t flags = 0;
@@ -26,6 +29,10 @@ struct KtUIElementOverride {
   float colourAdjust[4] = {0, 0, 0, 0};  // hue, saturation, value, 0
   uint32_t extraValue = 0;               // not set from packages
   float extraScale = 1.0f;
+  // Set by game controls only.
+  KtMatrix4 secondTransform;
+  const void* gameTexture = nullptr;
+  const void* handle = nullptr;
 };
 
 class KtUIElementOverrideTable {

@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_ui_node_record.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +63,24 @@ public:
   bool localised = false;
   bool listControl = false;
   std::vector<std::pair<uint32_t, UiControl*>> children;
+};
+
+// Node records of one type with u32 fields, kept alive as long as the builder.
+class NodeRecords {
+public:
+  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+    KtValuePackageWriter writer;
+    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
+    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
+    images.push_back(writer.finish(writer.dict(entries)));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    return KtUINodeRecord(packages.back().root());
+  }
+
+private:
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
 };
 
 class UiPageTest : public ::testing::Test {
@@ -242,18 +263,8 @@ TEST_F(UiPageTest, ControlsRegisterOnlyUnderAScreenWithAPageOrAControl) {
 }
 
 TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl) {
-  std::deque<std::vector<uint8_t>> images;
-  std::deque<KtValuePackage> packages;
-  auto record = [&](uint32_t controlId) {
-    KtValuePackageWriter writer;
-    uint32_t id = 1;
-    const uint32_t root = writer.dict({{"type", writer.text("CTBS")}, {"id", writer.value("uint32", &id)},
-                                       {"controlId", writer.value("uint32", &controlId)}});
-    images.push_back(writer.finish(root));
-    packages.emplace_back();
-    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
-    return KtUINodeRecord(packages.back().root());
-  };
+  NodeRecords records;
+  auto record = [&](uint32_t controlId) { return records.make("CTBS", {{"id", 1}, {"controlId", controlId}}); };
   UiScreen screen(&services);
   screen.setPage(&page);
   TestControl title(&services), child(&services);
@@ -319,4 +330,172 @@ TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
   }
   control.setAlpha(0.5f);  // no element set: nothing happens
   EXPECT_FALSE(control.hitTest(0.5f, 0.5f)) << "no element set: no hit";
+}
+
+// The menu and overlay stand-ins' pages: a loaded screen binds to the page its id names, and the
+// menu's page changes open and close the pages, which log their states.
+TEST_F(UiPageTest, LoadedScreensBindToTheStandInPagesThatTheMenuOpensAndCloses) {
+  ASSERT_EQ(ui.initialise(), 0);
+  NodeRecords records;
+  UiScreen boot(&services), transitions(&services), unknown(&services), none(&services);
+  const struct {
+    UiScreen* screen;
+    uint32_t pageId;
+    const char* page;
+  } cases[] = {{&boot, KtHash::djb2("mp_boot"), "mp_boot"},
+               {&transitions, KtHash::djb2("op_transitions"), "op_transitions"},
+               {&unknown, KtHash::djb2("mp_nowhere"), nullptr},
+               {&none, 0, nullptr}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.screen->loadProperties(records.make("SNBS", {{"id", 10}, {"pageId", c.pageId}})), 0);
+    (void)c.screen->onLoaded();
+    if (c.page == nullptr) {
+      EXPECT_EQ(c.screen->getPage(), nullptr) << c.pageId;
+      continue;
+    }
+    ASSERT_NE(c.screen->getPage(), nullptr) << c.page;
+    EXPECT_STREQ(c.screen->getPage()->getPageName(), c.page);
+    EXPECT_EQ(c.screen->getPage()->getScreen(), c.screen);
+  }
+
+  KtCaptureLog log;
+  UiPage* bootPage = boot.getPage();
+  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  EXPECT_EQ(bootPage->getState(), UiPage::kOn);
+  ASSERT_EQ(ui.update(0.0f), 0);
+  EXPECT_EQ(bootPage->getState(), UiPage::kActive);
+  MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+  EXPECT_EQ(bootPage->getState(), UiPage::kOff);
+  EXPECT_EQ(bootPage->getNextPage(), MenuPageManager::kLoading);
+  ASSERT_EQ(ui.update(0.0f), 0);
+  EXPECT_EQ(bootPage->getState(), UiPage::kIdle);
+  EXPECT_TRUE(log.contains("UI: page mp_boot transitioning on"));
+  EXPECT_TRUE(log.contains("UI: page mp_boot active"));
+  EXPECT_TRUE(log.contains("UI: page mp_boot idle"));
+  EXPECT_TRUE(log.contains("UI: page mp_loading active"));
+  EXPECT_EQ(ui.shutdown(), 0);
+}
+
+namespace {
+// A control that answers what its class would: colour, matrices, texture and handle.
+class DrawnControl : public UiControl {
+public:
+  using UiControl::UiControl;
+  const char* getOverrideName() const override { return name; }
+  const uint32_t* getColour() const override { return &colour; }
+  const KtMatrix4* getMatrix() const override { return &matrix; }
+  const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
+  bool hasTexture() const override { return true; }
+  const void* requestTexture() const override { return texture; }
+  const char* getTextureCategory() const override { return "icons"; }
+  const void* getHandle() const override { return &colour; }
+  const char* name = "Badge";
+  uint32_t colour = 0x80FF2010u;
+  KtMatrix4 matrix, secondMatrix;
+  bool second = true;
+  const void* texture = nullptr;
+};
+}  // namespace
+
+TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
+  KtUISystem system(&services, &pool, &pool);
+  services.system = &system;
+  DrawnControl control(&services);
+  control.matrix.col[3].x = 12.0f;
+  uint32_t id = 0;
+  control.update(KtUIFrameRecord());  // shown 0 hides it
+  EXPECT_FALSE(control.getOverrideId(id)) << "hidden: the node base decides";
+  control.setShown(1);
+  control.update(KtUIFrameRecord());
+  ASSERT_TRUE(control.getOverrideId(id)) << "no record: still an id";
+  EXPECT_EQ(id, KtHash::djb2("Badge"));
+
+  KtUIElementOverride blank;
+  blank.flags = KtUIElementOverride::kSecondTransform;
+  ASSERT_EQ(system.getOverrides().setOverride("Badge", blank), KtHash::djb2("Badge"));
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("icons")) << "no texture yet: the category's placeholder";
+  const KtUIElementOverride* record = system.getOverrides().findOverride(KtHash::djb2("Badge"));
+  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kTransform |
+                          KtUIElementOverride::kSecondTransform | KtUIElementOverride::kHandle;
+  EXPECT_EQ(record->flags, filled);
+  EXPECT_EQ(record->tint[0], 0xFF);
+  EXPECT_EQ(record->tint[1], 0x20);
+  EXPECT_EQ(record->tint[2], 0x10);
+  EXPECT_EQ(record->tint[3], 0x80);
+  EXPECT_EQ(record->transform.col[3].x, 12.0f);
+  EXPECT_EQ(record->handle, &control.colour);
+
+  int texture = 0;
+  control.texture = &texture;
+  control.second = false;
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, KtHash::djb2("Badge"));
+  record = system.getOverrides().findOverride(id);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kSecondTransform, 0) << "no override matrix: bit 2 cleared";
+  EXPECT_NE(record->flags & KtUIElementOverride::kGameTexture, 0);
+  EXPECT_EQ(record->gameTexture, &texture);
+
+  control.name = "";
+  ASSERT_TRUE(control.getOverrideId(id));
+  EXPECT_EQ(id, 5381u) << "an empty name hashes to 5381";
+  services.system = nullptr;
+}
+
+TEST_F(UiPageTest, PlacementMovesAControlOntoTheTargetsPosition) {
+  KtMatrix4 world, target;
+  world.col[0].x = 2.0f;  // the element is drawn twice as wide
+  world.col[3] = {100.0f, 50.0f, 0.0f, 1.0f};
+  target.col[3] = {300.0f, 80.0f, 4.0f, 1.0f};
+  const KtMatrix4 offset = UiControl::offsetMatrix(target, world);
+  EXPECT_EQ(offset.col[3].x, 100.0f) << "divided by the length of the world's x axis";
+  EXPECT_EQ(offset.col[3].y, 30.0f);
+  EXPECT_EQ(offset.col[3].z, 4.0f);
+  EXPECT_EQ(offset.col[0].x, 1.0f) << "translation only";
+
+  TestControl control(&services);
+  KtMatrix4 out;
+  out.col[3].x = 9.0f;
+  control.getOffsetMatrix(out, &target);
+  EXPECT_EQ(out.col[3].x, 0.0f) << "no element: the identity";
+  control.getScaledOffsetMatrixForDisplay(out, nullptr, 1);
+  EXPECT_EQ(out.col[3].x, 0.0f);
+  EXPECT_FALSE(control.isAnimationPlaying()) << "no element plays";
+  EXPECT_FALSE(control.hasBoundPropertyAt(0)) << "no data binding";
+  EXPECT_FALSE(control.hasBoundProperty());
+}
+
+namespace {
+class CountingCamera : public UiControlCamera {
+public:
+  using UiControlCamera::UiControlCamera;
+  void activate() override { ++activations; }
+  int activations = 0;
+};
+
+class CountingTarget : public UiControlTarget {
+public:
+  using UiControlTarget::UiControlTarget;
+  void activate() override { ++activations; }
+  int activations = 0;
+};
+}  // namespace
+
+TEST_F(UiPageTest, OpeningActivatesTheCameraAndTargetOnlyWhenBothRegistered) {
+  CountingCamera camera(&services), stray(&services);
+  CountingTarget target(&services);
+  page.registerCamera(KtHash::djb2("cam"), &stray);
+  EXPECT_EQ(page.getCamera(), nullptr) << "only the name \"camera\" is kept";
+  EXPECT_EQ(stray.getOwnerPage(), nullptr);
+  page.registerCamera(KtHash::djb2("camera"), &camera);
+  EXPECT_EQ(camera.getOwnerPage(), &page);
+  page.transitionOn(0, 0);
+  EXPECT_EQ(camera.activations, 0) << "no target yet";
+  page.transitionOff(-1, 0);
+  page.update(0.0f);
+  page.registerTarget(KtHash::djb2("target"), &target);
+  EXPECT_EQ(target.getOwnerPage(), &page);
+  page.transitionOn(0, 0);
+  EXPECT_EQ(camera.activations, 1);
+  EXPECT_EQ(target.activations, 1);
 }

@@ -213,4 +213,18 @@ TEST_F(UiSystemTest, InitialiseAnswers12WhenAManagerCannotBeMade) {
   pool.failAt(KtFailingPool::kNever);
   EXPECT_EQ(ui.initialise(), 0);
 }
+TEST_F(UiSystemTest, ARefusedAllocationAnywhereInInitialiseLeavesNothingBehind) {
+  // the managers, their pages and the members: each allocation in turn refused
+  int64_t n = 0;
+  for (; n < 200; ++n) {
+    KtCaptureLog log;
+    pool.failAt(n);
+    const KtErrorCode code = ui.initialise();
+    if (code == 0) break;
+    EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "allocation " << n;
+  }
+  EXPECT_GT(n, 30) << "the pages are made in initialise";
+  EXPECT_LT(n, 200);
+}
 } // namespace
