@@ -2,6 +2,7 @@
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
+  game/race/test_entrant_records.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_pit_repair.cpp
