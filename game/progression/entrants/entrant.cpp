@@ -5,6 +5,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "player.h"
+#include "progression/unlocks/entrant_unlock_counters.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,7 @@ void Entrant::resetForRace() {
   if (raceScore != nullptr) raceScore->reset();
   powerupDisplay = EntrantPowerupDisplay{};
   powerupStatus = EntrantPowerupStatus{};
+  if (unlockCounters != nullptr) unlockCounters->clearAwards();
 }
 
 void EntrantIterator::add(Entrant* entrant) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class DeviceInputContext;
+class EntrantUnlockCounters;
 class Kart;
 class Player;
 
@@ -114,8 +115,8 @@ public:
   }
   void setConnected(uint32_t flag) { connected = flag; }
   void setDriver(uint32_t row) { driverRow = row; }
-  // The race-mode score (when one is kept) back to its start and the power-up record to its
-  // made values.
+  // The race-mode score (when one is kept) back to its start, the power-up record to its made
+  // values and the unlock counters' awards cleared.
   void resetForRace();
 
   int32_t slotIndex = 0;  // 0-11
@@ -136,6 +137,7 @@ public:
   uint32_t spareRow = kNoRow;
   uint32_t participation = 0;
   uint32_t femaleVariant = 0;  // 1: messages about the entrant use the female wording
+  EntrantUnlockCounters* unlockCounters = nullptr;  // a local player's, kept by the unlock system
   uint8_t modifierFlags = 0;
   EntrantPowerupDisplay powerupDisplay;
   EntrantPowerupStatus powerupStatus;

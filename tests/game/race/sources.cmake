@@ -26,6 +26,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
+  game/race/test_unlock_monitors.cpp
   game/race/test_world_object_placement.cpp
   game/race/test_world_object_spawns.cpp
 )
