@@ -11,14 +11,11 @@ namespace {
 constexpr int8_t kPmdLowFlagIndex[12] = {-1, 0, -1, 1, 2, -1, 3, 4, -1, 5, 6, 7};
 } // namespace
 
-PlayModifierData::PlayModifierData()
-    : m_speedDefault(GameValueDatabase::findValue("play_modifiers.default_data.kart_speed_multiplier")),
-      m_speedMax(GameValueDatabase::findValue("play_modifiers.max_data.kart_speed_multiplier")) {
-  kartSpeedPercent = defaultSpeedPercent();
-}
+PlayModifierData::PlayModifierData() { kartSpeedPercent = defaultSpeedPercent(); }
 
-float PlayModifierData::defaultSpeedPercent() const {
-  return m_speedDefault != nullptr ? GameValueFloat::readNumber(m_speedDefault->value) : 0.0f;
+float PlayModifierData::defaultSpeedPercent() {
+  const GameValueEntry* entry = GameValueDatabase::findValue("play_modifiers.default_data.kart_speed_multiplier");
+  return entry != nullptr ? GameValueFloat::readNumber(entry->value) : 0.0f;
 }
 
 uint8_t* PlayModifierData::flagOf(int32_t kind) {
@@ -56,7 +53,8 @@ void PlayModifierData::setFlag(int32_t kind, bool on) {
 void PlayModifierData::modify(int32_t kind, float amount) {
   if (kind == kKartSpeedMultiplier) {
     // no maximum in the data leaves the speed unbounded
-    const float max = m_speedMax != nullptr ? GameValueFloat::readNumber(m_speedMax->value) : std::numeric_limits<float>::max();
+    const GameValueEntry* entry = GameValueDatabase::findValue("play_modifiers.max_data.kart_speed_multiplier");
+    const float max = entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value) : std::numeric_limits<float>::max();
     if (kartSpeedPercent < max) kartSpeedPercent += amount;
     return;
   }

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct GameValueEntry;
-
 class PlayModifierData {
 public:
   static constexpr int32_t kKinds = 21;
@@ -31,7 +29,7 @@ public:
   static constexpr int32_t kBottleRocket = 19;
   static constexpr int32_t kBackOfThePack = 20;
 
-  // Every kind at its default; the kart-speed game values are looked up again.
+  // Every kind at its default (kind 0 from its game value).
   PlayModifierData();
 
   // A flag kind as 0 or 1; 0 for a kind that holds a number or is out of range.
@@ -59,8 +57,6 @@ public:
 private:
   uint8_t* flagOf(int32_t kind);
   float* numberOf(int32_t kind);
-  float defaultSpeedPercent() const;
-
-  const GameValueEntry* m_speedDefault = nullptr;
-  const GameValueEntry* m_speedMax = nullptr;
+  // Read by name at each use: a handle kept would outlive a database that is replaced.
+  static float defaultSpeedPercent();
 };
