@@ -172,7 +172,7 @@ void KartDamage::dealDamage(float damage, const void* source) {
   kart->cues.forceFeedback = "take_damage";
   float m = 1.0f;
   if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
-    const PlayModifierData& modifiers = kart->entrant->playModifiers;
+    const PlayModifierData& modifiers = kart->entrant->playModifierData;
     if (modifiers.getFlag(PlayModifierData::kNoDamage)) return;
     m = modifiers.getValue(PlayModifierData::kDamageMultiplier);
   }
@@ -261,7 +261,7 @@ void KartDamage::restore(bool withStartDamage, bool clearDamage) {
   kart->cues.sound(224);
   const Entrant* entrant = kart->entrant;
   if (withStartDamage && entrant != nullptr && entrant->player != nullptr &&
-      entrant->playModifiers.getFlag(PlayModifierData::kStartDamaged)) {
+      entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) {
     setAmount(1.0f);
     kart->handling.animation.resetAnimation();
   }

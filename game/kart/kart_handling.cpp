@@ -160,7 +160,7 @@ void KartHandling::step(float dt) {
     animationRequestDelay -= dt;
     if (animationRequestDelay <= 0.0f) {
       const Entrant* entrant = kart->entrant;
-      animation.request(entrant != nullptr && entrant->playModifiers.getFlag(1) ? 6 : 41);
+      animation.request(entrant != nullptr && entrant->playModifierData.getFlag(1) ? 6 : 41);
     }
   }
   if (startBoostWindow > 0.0f) {
@@ -373,7 +373,7 @@ void KartHandling::onStartLightsGo() {
 void KartHandling::applyStartOutcome(int32_t outcome) {
   lastStartOutcome = outcome;
   const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
-  const bool assisted = entrant != nullptr && (entrant->playModifiers.getFlag(1) || (entrant->readablePerkFlags >> 5 & 1u) != 0);
+  const bool assisted = entrant != nullptr && (entrant->playModifierData.getFlag(1) || (entrant->readablePerkFlags >> 5 & 1u) != 0);
   uint32_t word = 0;  // the start's boost, if it earns one
   switch (outcome) {
   case 0:

@@ -100,7 +100,7 @@ void KartParameterTable::load(KartClassParameters& record, const Entrant* entran
 }
 
 void KartParameterTable::load(KartClassParameters& record, const Entrant* entrant, const GameValueDatabase* values) {
-  if (entrant != nullptr) record.playModifiers = &entrant->playModifiers;
+  if (entrant != nullptr) record.playModifiers = &entrant->playModifierData;
   if (s_table.loaded != 0) return;
   s_table.loaded = 1;  // set first: the handles never change after the first load
   if (values == nullptr) {

@@ -957,12 +957,13 @@ void KartSampleRace::end(KartSystem& system) {
 }
 
 void KartSampleRace::logScores(KartSystem& system) const {
-  if (std::strcmp(g_mode, "Race") == 0) return;
   // the entrants outlive the karts, which may be gone by the program's end
   KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", g_karts, g_mode);
   for (int32_t i = 0; i < g_karts; ++i) {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
-    KtLog::outputArgs("GAME", "  kart %d: %d points%s\n", i, m_entrants[i].score.points,
+    char best[32] = "";
+    if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
+    KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i].score.points, best,
                       kart != nullptr && kart->progress.eliminated != 0 ? ", out" : "");
   }
 }

@@ -541,7 +541,7 @@ void Kart::composeModifiers(float dt) {
   if (damage.isRepairing() || (entrant != nullptr && entrant->score.chrome != 0)) speed = accel = turn = 1.0f;
   if (slipstreaming) {
     float k = 1.0f;
-    if (entrant != nullptr) k = entrant->playModifiers.getValue(PlayModifierData::kSlipstreamSpeedBonus) * KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
+    if (entrant != nullptr) k = entrant->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) * KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
     accel *= k * modifier(KartModifierKind::Slipstream, KartModifierField::Acceleration);
     speed *= k * modifier(KartModifierKind::Slipstream, KartModifierField::MaxSpeed);
     turn *= modifier(KartModifierKind::Slipstream, KartModifierField::Turning);

@@ -243,7 +243,7 @@ void RaceSystemDamage::repairAllKarts() {
   if (active == 0) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Entrant* entrant = it.current->entrant;
-    if (entrant != nullptr && entrant->playModifiers.getFlag(PlayModifierData::kStartDamaged)) continue;
+    if (entrant != nullptr && entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) continue;
     it.current->damage.finishRepair(true);
   }
 }

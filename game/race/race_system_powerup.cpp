@@ -122,6 +122,6 @@ void RaceSystemPowerup::giveStartPowerups() {
     if (!kart.isLocal || kart.entrant == nullptr) continue;
     // the first that is given makes the holder ready, so the later ones are refused
     for (const auto& gift : kStartGifts)
-      if (kart.entrant->playModifiers.getFlag(gift.property)) (void)m_manager->givePowerup(kart, gift.kind, 1, 0);
+      if (kart.entrant->playModifierData.getFlag(gift.property)) (void)m_manager->givePowerup(kart, gift.kind, 1, 0);
   }
 }

@@ -14,6 +14,7 @@ target_sources(game_race PRIVATE
   race/flow/race_manager.cpp
   race/flow/race_manager_standings.cpp
   race/flow/race_mode_setups.cpp
+  race/flow/race_result_recording.cpp
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp

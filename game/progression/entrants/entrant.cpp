@@ -1,9 +1,11 @@
 // The entrant's answers that need the player.
 #include "progression/entrants/entrant.h"
 
+#include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "player.h"
+#include "progression/unlocks/entrant_unlock_counters.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,29 +43,30 @@ bool Entrant::setPerkValue(const char* name, float value) {
   return true;
 }
 
-void EntrantScore::applyNetworkScore(int32_t newTotal, const int32_t* points, const float* showUntil, uint32_t count) {
-  if (groupSum != nullptr) *groupSum += newTotal - total;
-  total = newTotal;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (awardCount == kMaxAwards) {
-      std::copy(awards + 1, awards + kMaxAwards, awards);
-      --awardCount;
-    }
-    uint32_t at = awardCount;
-    while (at > 0 && awards[at - 1].showUntil > showUntil[i]) {
-      awards[at] = awards[at - 1];
-      --at;
-    }
-    awards[at] = {points[i], showUntil[i]};
-    ++awardCount;
+void Entrant::setGroup(EntrantGroup* newGroup, bool linkBack, bool unlinkOld) {
+  if (newGroup == group) return;
+  if (unlinkOld && group != nullptr) {
+    EntrantGroup& old = *group;
+    Entrant** end = std::remove(old.members, old.members + old.count, this);
+    old.count = static_cast<uint32_t>(end - old.members);
   }
+  group = newGroup;
+  if (linkBack && group != nullptr) {
+    if (group->count == EntrantGroup::kMax) {
+      KtLog::warning("GAME", "Entrant %u: its group holds %u entrants, it stays out\n", id, EntrantGroup::kMax);
+      group = nullptr;
+    } else {
+      group->members[group->count++] = this;
+    }
+  }
+  if (raceScore != nullptr) raceScore->groupSum = group != nullptr ? &group->total : nullptr;
 }
 
-void EntrantScore::addPoints(int32_t points, float now) {
-  total += points;
-  if (groupSum != nullptr) *groupSum += points;
-  if (sendPending == 0) pendingSince = now;
-  sendPending = 1;
+void Entrant::resetForRace() {
+  if (raceScore != nullptr) raceScore->reset();
+  powerupDisplay = EntrantPowerupDisplay{};
+  powerupStatus = EntrantPowerupStatus{};
+  if (unlockCounters != nullptr) unlockCounters->clearAwards();
 }
 
 void EntrantIterator::add(Entrant* entrant) {

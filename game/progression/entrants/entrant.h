@@ -2,7 +2,9 @@
 // link between an entrant and its kart that the entrants system keeps.
 #pragma once
 
+#include "progression/entrants/entrant_score.h"
 #include "progression/entrants/play_modifier_data.h"
+#include "progression/entrants/play_modifier_set.h"
 #include "progression/entrants/race_currencies.h"
 #include "progression/entrants/sound_event_list.h"
 #include "progression/perks/perk_process_machine.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 
 class DeviceInputContext;
+class EntrantUnlockCounters;
 class Kart;
 class Player;
 class ShortcutGateControl;
@@ -74,33 +77,6 @@ struct EntrantPowerupStatus {
   uint8_t balloon = 0;  // a balloon hit's confetti shows
 };
 
-// One award of a race-mode score: its points and the race time until which the HUD shows it.
-struct EntrantScoreAward {
-  int32_t points = 0;
-  float showUntil = 0.0f;
-};
-
-// An entrant's race-mode score: its total, whether a change waits for the host's broadcast (and
-// since when), and the last awards in show-until order.
-class EntrantScore {
-public:
-  static constexpr uint32_t kMaxAwards = 8;
-
-  // The host's figures: total replaces ours (the difference goes to the group's sum, if any);
-  // each award joins the list in time order, a full list dropping its oldest entry first.
-  void applyNetworkScore(int32_t newTotal, const int32_t* points, const float* showUntil, uint32_t count);
-  // Adds (or, negative, removes) points on the deciding device: the total and the group's sum
-  // change, and the change waits for the host's broadcast from now on (the first pending time stays).
-  void addPoints(int32_t points, float now);
-
-  int32_t total = 0;
-  uint8_t sendPending = 0;
-  float pendingSince = 0.0f;
-  EntrantScoreAward awards[kMaxAwards];
-  uint32_t awardCount = 0;
-  int32_t* groupSum = nullptr;  // the entrant group's sum of totals
-};
-
 // One perk property value the entrant's perks set (by name without "perks_property_base.").
 struct EntrantPerkValue {
   char name[64];
@@ -113,8 +89,17 @@ struct EntrantRaceRecord {
   uint8_t smoke = 0;  // a smoke screen caught the entrant's kart
 };
 
+// Entrants whose points count together: up to 12, with their total.
+struct EntrantGroup {
+  static constexpr uint32_t kMax = 12;
+  Entrant* members[kMax] = {};
+  uint32_t count = 0;
+  int32_t total = 0;
+};
+
 class Entrant {
 public:
+  static constexpr uint32_t kNoRow = 0xFFFF;
   static constexpr uint32_t kPerkValues = 16;
   // Controlled here until a session says otherwise (peer 0 is this device).
   Entrant() {
@@ -123,7 +108,7 @@ public:
     currencies.setLocalOwner(true);
   }
   Entrant(const Entrant&) = delete;
-  // Assigning keeps the currencies bound to this entrant.
+  // Assigning keeps the currencies and the play modifiers bound to this entrant.
   Entrant& operator=(const Entrant&) = default;
   // Whether this device controls the entrant; the currencies follow.
   void setLocallyControlled(bool local) { currencies.setLocalOwner(local); }
@@ -139,6 +124,22 @@ public:
     linkSerial = ++s_linkSerial;
   }
   bool isRemote() const;
+  // Nothing when group is linked already; else unlinks the old group's side (unlinkOld) and,
+  // with linkBack, joins the new group (refused, unlinked, when it holds 12). Points then count
+  // toward the group's total.
+  void setGroup(EntrantGroup* newGroup, bool linkBack, bool unlinkOld);
+  // Bit v of viewportMask; nothing for v >= 32.
+  void addViewport(uint32_t v) {
+    if (v < 32) viewportMask |= 1u << v;
+  }
+  void removeViewport(uint32_t v) {
+    if (v < 32) viewportMask &= ~(1u << v);
+  }
+  void setConnected(uint32_t flag) { connected = flag; }
+  void setDriver(uint32_t row) { driverRow = row; }
+  // The race-mode score (when one is kept) back to its start, the power-up record to its made
+  // values and the unlock counters' awards cleared.
+  void resetForRace();
 
   int32_t slotIndex = 0;  // 0-11
   int32_t team = 0;       // 0: in no team
@@ -147,7 +148,18 @@ public:
   DeviceInputContext* inputContext = nullptr;
   char kartName[32] = {};  // the kart-table row the entrant races
   EntrantScoreRecord score;
-  PlayModifierData playModifiers;
+  PlayModifierData playModifierData;
+  PlayModifierSet playModifiers{this, &playModifierData};  // the play modifiers active on the entrant
+  EntrantGroup* group = nullptr;
+  uint32_t connected = 1;  // 1 for local and computer entrants; a network entrant's presence
+  uint32_t driverRow = kNoRow;
+  uint32_t driverLiveryRow = kNoRow;
+  uint32_t kartLiveryRow = kNoRow;
+  uint8_t listed = 0;
+  uint32_t spareRow = kNoRow;
+  uint32_t participation = 0;
+  uint32_t femaleVariant = 0;  // 1: messages about the entrant use the female wording
+  EntrantUnlockCounters* unlockCounters = nullptr;  // a local player's, kept by the unlock system
   uint8_t modifierFlags = 0;
   EntrantPowerupDisplay powerupDisplay;
   EntrantPowerupStatus powerupStatus;
@@ -176,7 +188,7 @@ public:
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   EntrantRaceRecord* linkedRecord = nullptr;  // null when the race mode keeps none
   uint8_t idle = 0;
-  uint8_t raceState = 0;  // 1 racing, 2 racing a time trial (set as the race is entered)
+  uint8_t raceState = 4;  // 1 racing, 2 racing a time trial (set as the race is entered); 4 made
   // The rarity (0-3) of the best equipped perk that moves its owner up the grid, -1 none: what
   // the player's perk slots give, until the perk database lands.
   int32_t gridPerkRarity = -1;

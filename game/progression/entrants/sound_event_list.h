@@ -2,6 +2,8 @@
 // stopped, moved to another viewport or posted again when sound comes back on.
 #pragma once
 
+#include "base/core/kt_error.h"
+
 #include <cstdint>
 
 struct AudioSoundObject;
@@ -24,8 +26,9 @@ public:
 
   // Null past the count.
   SoundEventRecord* get(uint32_t i) { return i < m_count ? &m_records[i] : nullptr; }
-  // Appends unless the same sound is listed or the list is full; true when appended.
-  bool add(const SoundEventRecord& record);
+  // Appends unless the same sound is listed (0 either way); a full list refuses it with kNoRoom
+  // and a log line.
+  KtErrorCode add(const SoundEventRecord& record);
   // Removes the first record with these values, the last moving into its place; true when found.
   bool remove(uint8_t kind, uint32_t stopId, uint32_t otherStopId, const AudioSoundObject* object);
   // Removes every record that names object.

@@ -84,7 +84,7 @@ void RaceSettingsStore::applyPoleModifier() {
   Entrant* entrants[kMaxEntrants];
   const uint32_t n = gatherEntrants(entrants);
   for (uint32_t i = 0; i < n; ++i) {
-    if (!entrants[i]->playModifiers.getFlag(kPoleModifier)) continue;
+    if (!entrants[i]->playModifierData.getFlag(kPoleModifier)) continue;
     const int32_t was = entrants[i]->score.gridPosition;
     for (uint32_t j = 0; j < n; ++j)
       if (entrants[j]->score.gridPosition < was) ++entrants[j]->score.gridPosition;

@@ -16,6 +16,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
+#include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 
@@ -223,6 +224,8 @@ void RaceManager::resetEntrants() {
 }
 
 void RaceManager::onRaceRestart(MessageRecord*) {
+  RaceResultRecording::recordLocalPlayers(*this, false);
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->resetForRace();
   resetEntrants();
   eliminationCount = 0;
   raceTime = 0.0f;
@@ -248,9 +251,13 @@ void RaceManager::onRaceFinished(MessageRecord*) {
   results.awardChampionshipPoints(timeTrial, false, scores);
   settings.resultsFinal = 1;
   settings.finishResults(finishingOrder, static_cast<uint32_t>(finishedCount));
+  // the profiles learn the result here until the unlock system records it at the race's end
+  RaceResultRecording::recordLocalPlayers(*this, true);
 }
 
 void RaceManager::onRaceQuit(MessageRecord*) {
+  RaceResultRecording::recordLocalPlayers(*this, false);
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->resetForRace();
   raceTime = 0.0f;
   resetEntrants();
   settings.gridSet = 0;

@@ -54,8 +54,10 @@ const GameValueEntry* rulesField(const char* path, const char* type, const char*
 
 void addPoints(Entrant* entrant, int32_t points) {
   if (entrant == nullptr || entrant->score.finished != 0) return;
+  // the entrant's perks scale what it earns; the race-mode score keeps the same figure
+  points = EntrantScore::scalePoints(entrant, points);
   entrant->score.points += points;
-  if (entrant->raceScore != nullptr) entrant->raceScore->addPoints(points, GameClock::getRaceTime());
+  if (entrant->raceScore != nullptr && points != 0) entrant->raceScore->addScaledPoints(points, GameClock::getRaceTime());
 }
 
 void postOnScreenMessage(const Entrant* entrant, int32_t kind, uint8_t flag, const char* text, int32_t extraId) {

@@ -31,7 +31,7 @@ int32_t RaceSystemTimetrial::giveBoost(Kart* kart) {
   PowerupManager* powerups = PowerupManager::get();
   if (kart == nullptr || powerups == nullptr) return 0;
   // A kart without an entrant or without modifiers counts as racing with pick-ups.
-  if (kart->entrant != nullptr && kart->entrant->playModifiers.getFlag(PlayModifierData::kNoPickups)) return 0;
+  if (kart->entrant != nullptr && kart->entrant->playModifierData.getFlag(PlayModifierData::kNoPickups)) return 0;
   return powerups->givePowerup(*kart, kOverdriveKind, 0, 0);
 }
 

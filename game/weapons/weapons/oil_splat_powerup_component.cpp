@@ -123,7 +123,7 @@ void OilSplatPowerupComponent::placeTriple(const Entrant* entrant) {
   const uint32_t slot = launch.extra;
   if (slot == 0) return;
   const OilSplatTuning& t = OilSplatTuning::get();
-  const float k = entrant != nullptr ? 1.1f * entrant->playModifiers.getValue(kTrapSizeModifier) : 1.0f;
+  const float k = entrant != nullptr ? 1.1f * entrant->playModifierData.getValue(kTrapSizeModifier) : 1.0f;
   const float steps[6] = {0.0f, 0.5f, -0.5f, 0.0f, 1.0f, -1.0f};
   const float s = slot < 6 ? t.trapSeparation * k * steps[slot] : 0.0f;
   ownerOffset = thrownForwards != 0 ? KtVector4{s + t.overrideOffset[0], t.overrideOffset[1] + 1.5f, 0.0f, 0.0f}
@@ -137,7 +137,7 @@ void OilSplatPowerupComponent::launchWeapon() {
   hit = 0;
   carryFactor = 1.9f;
   if (entrant != nullptr) {
-    const float m = entrant->playModifiers.getValue(kTrapSizeModifier) * entrant->getPerkValue(kTrapSizePerk);
+    const float m = entrant->playModifierData.getValue(kTrapSizeModifier) * entrant->getPerkValue(kTrapSizePerk);
     if (m != 1.0f) sizeMultiplier = m, rescaled = 1, carryFactor = 1.1f * m;
   }
   ownerCooldown = t.ownerCooldown;

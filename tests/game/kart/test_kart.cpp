@@ -45,7 +45,7 @@ TEST_F(KartLife, TheGridKartsRegisterInOrderLinkedToTheirEntrants) {
     EXPECT_EQ(entrants[i].kart, karts[i]);
     EXPECT_EQ(karts[i]->entrantId, entrants[i].id);
     EXPECT_EQ(karts[i]->classIndex, 1) << "the row named by the entrant";
-    EXPECT_EQ(karts[i]->parameters.playModifiers, &entrants[i].playModifiers);
+    EXPECT_EQ(karts[i]->parameters.playModifiers, &entrants[i].playModifierData);
     EXPECT_FLOAT_EQ(karts[i]->parameters.classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
     EXPECT_FLOAT_EQ(karts[i]->overtake[11], -1.0f);
   }

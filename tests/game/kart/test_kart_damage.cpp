@@ -106,8 +106,9 @@ TEST_F(KartDamageTest, DamageEntryFollowsCoolDownsRulesAndModifiers) {
     damage.enabled = c.enabled;
     race.raceMode = c.raceMode;
     race.damageRule = c.rule;
-    entrants[0].playModifiers.setFlag(PlayModifierData::kNoDamage, c.noDamageFlag);
-    entrants[0].playModifiers.setValue(PlayModifierData::kDamageMultiplier, c.multiplier);
+    entrants[0].playModifierData.setFlag(PlayModifierData::kNoDamage, c.noDamageFlag);
+    entrants[0].playModifierData.resetKind(PlayModifierData::kDamageMultiplier);
+    entrants[0].playModifierData.modify(PlayModifierData::kDamageMultiplier, c.multiplier);
     kart->setLocal(c.local);
     if (c.restoreFirst) damage.restore(false, false);
     KartEventCount damaged(*bus, "KARTDAMAGED");
@@ -174,10 +175,10 @@ TEST_F(KartDamageTest, PickUpRepairRemovesItsAmountAndTheHudRatioFalls) {
 
 TEST_F(KartDamageTest, RestartStartsDamagedUnderFlag16AndCapacityZeroGivesRatioZero) {
   hit({10, 50, 0});
-  entrants[0].playModifiers.setFlag(PlayModifierData::kStartDamaged, true);
+  entrants[0].playModifierData.setFlag(PlayModifierData::kStartDamaged, true);
   kart->damage.restore(true, true);
   EXPECT_FLOAT_EQ(kart->damage.amount, 1.0f);
-  entrants[0].playModifiers.setFlag(PlayModifierData::kStartDamaged, false);
+  entrants[0].playModifierData.setFlag(PlayModifierData::kStartDamaged, false);
   kart->damage.restore(true, true);
   EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
   kart->damage.capacity = 0.0f;
@@ -311,7 +312,7 @@ TEST_F(KartDamageTest, ARestartRepairsEveryKartButADamagedStart) {
   setCurrentRaceModeIndex(0);
   Kart* damaged = spawn(1, &entrants[1]);
   ASSERT_NE(damaged, nullptr);
-  entrants[1].playModifiers.flags |= 1u << PlayModifierData::kStartDamaged;
+  entrants[1].playModifierData.setFlag(PlayModifierData::kStartDamaged, true);
   RaceFlowSystem flow;
   flow.raceManager = &race;
   race.raceFlow = &flow;
@@ -329,7 +330,7 @@ TEST_F(KartDamageTest, ARestartRepairsEveryKartButADamagedStart) {
   flow.setState(2, 0.0f);
   EXPECT_FLOAT_EQ(kart->damage.amount, 30.0f) << "the race was over";
   race.raceFlow = nullptr;
-  entrants[1].playModifiers.flags = 0;
+  entrants[1].playModifierData.setFlag(PlayModifierData::kStartDamaged, false);
   RaceModeTable::reset();
 }
 } // namespace

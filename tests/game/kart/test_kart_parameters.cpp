@@ -108,13 +108,13 @@ TEST_F(KartParameters, AValueChangedInPlaceActsAtOnceWhileTheHandlesStay) {
   setCommon(keyName(handling_KCSV_gearShiftDelay), "0.25");
   Entrant first;
   Entrant second;
-  second.playModifiers.setValue(PlayModifierData::kKartSpeedMultiplier, 1.2f);
+  second.playModifierData.modify(PlayModifierData::kKartSpeedMultiplier, 20.0f);
   KartClassParameters a = loaded(0.0f, &first);
   const GameValueEntry* handle = KartParameterTable::getHandle(handling_KCSV_gearShiftDelay, 0);
   KartClassParameters b = loaded(0.0f, &second);
   EXPECT_EQ(KartParameterTable::getHandle(handling_KCSV_gearShiftDelay, 0), handle) << "resolved once";
-  EXPECT_EQ(a.playModifiers, &first.playModifiers);
-  EXPECT_EQ(b.playModifiers, &second.playModifiers);
+  EXPECT_EQ(a.playModifiers, &first.playModifierData);
+  EXPECT_EQ(b.playModifiers, &second.playModifierData);
   static_cast<GameValueFloat*>(handle->value)->value = 0.75f;
   EXPECT_FLOAT_EQ(a.getFloat(handling_KCSV_gearShiftDelay), 0.75f);
 }
@@ -122,7 +122,7 @@ TEST_F(KartParameters, AValueChangedInPlaceActsAtOnceWhileTheHandlesStay) {
 TEST_F(KartParameters, PlayModifiersScaleTheTopSpeed) {
   setClasses(keyName(handling_KCSV_maximumSpeedForwards), "30.0", "30.0");
   Entrant entrant;
-  entrant.playModifiers.setValue(PlayModifierData::kKartSpeedMultiplier, 1.1f);
+  entrant.playModifierData.modify(PlayModifierData::kKartSpeedMultiplier, 10.0f);
   EXPECT_FLOAT_EQ(loaded(0.0f).getMaxForwardSpeed(), 30.0f);
   EXPECT_FLOAT_EQ(loaded(0.0f, &entrant).getMaxForwardSpeed(), 33.0f);
 }

@@ -2,6 +2,7 @@
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
+  game/race/test_entrant_records.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
   game/race/test_kart_spawn.cpp
@@ -26,6 +27,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
+  game/race/test_unlock_monitors.cpp
   game/race/test_world_object_placement.cpp
   game/race/test_world_object_spawns.cpp
 )

@@ -86,7 +86,7 @@ TEST_F(RaceModes, PoleEventPointsGoToHitsOnTheLeaderAndToHelpersBehindIt) {
 
 TEST_F(RaceModes, TimeTrialBoostsAtTheStartAndFromLapTwoUnlessPickupsAreOff) {
   enter(2);
-  entrants[1].playModifiers.flags |= 1u << PlayModifierData::kNoPickups;
+  entrants[1].playModifierData.setFlag(PlayModifierData::kNoPickups, true);
   RaceSystemTimetrial trial;
   trial.onRaceActivate();
   post("RACE_FLOW_START");

@@ -160,7 +160,7 @@ TEST_F(RaceSettingsTest, TheWinnerStartsLastTheGridIsKeptAndThePoleModifierLeads
   const std::vector<int32_t> before = grid();
   settings.assignGrid(RaceSettingsStore::kShuffled, false);
   EXPECT_EQ(grid(), before) << "the grid of this race is set already";
-  raceEntrants[2].playModifiers.setFlag(20, true);
+  raceEntrants[2].playModifierData.setFlag(20, true);
   settings.applyPoleModifier();
   EXPECT_EQ(raceEntrants[2].score.gridPosition, 0);
   std::vector<int32_t> expected = before;

@@ -28,11 +28,11 @@ protected:
 };
 
 TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart) {
-  entrants[0].playModifiers.setFlag(17, true);
-  entrants[0].playModifiers.setFlag(19, true);
-  entrants[1].playModifiers.setFlag(19, true);
-  entrants[2].playModifiers.setFlag(18, true);
-  entrants[3].playModifiers.setFlag(17, true);
+  entrants[0].playModifierData.setFlag(17, true);
+  entrants[0].playModifierData.setFlag(19, true);
+  entrants[1].playModifierData.setFlag(19, true);
+  entrants[2].playModifierData.setFlag(18, true);
+  entrants[3].playModifierData.setFlag(17, true);
   entrants[3].writablePerkFlags = uint64_t{1} << 26;
   post("RACE_FLOW_START");
   const struct {
@@ -47,7 +47,7 @@ TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart
 }
 
 TEST_F(RaceSystemPowerupTest, AKartSimulatedElsewhereGetsNothingHere) {
-  entrants[1].playModifiers.setFlag(17, true);
+  entrants[1].playModifierData.setFlag(17, true);
   karts[1]->isLocal = false;
   post("RACE_FLOW_START");
   EXPECT_EQ(karts[1]->powerupModule.heldKind, KartPowerupModule::kNone);

@@ -1,0 +1,57 @@
+// The race manager's hand-over of a race to the local players' profiles.
+#include "race/flow/race_result_recording.h"
+
+#include "base/core/kt_log.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "framework/profile/race_event_state.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_manager.h"
+
+namespace RaceResultRecording {
+
+RaceResultContext context(const RaceManager& race) {
+  RaceResultContext c;
+  c.networkSession = NetworkMessaging::get().isSessionActive() ? 1 : 0;
+  if (race.settings.isMode(RaceModeTable::kChallengeSlot)) c.raceMode = RaceResultContext::kChallengeMode;
+  else if (race.settings.isMode(RaceModeTable::kBossSlot)) c.raceMode = RaceResultContext::kBossMode;
+  const RaceEventState& state = RaceEventState::current();
+  c.inCup = state.eventSelected != 0 && state.selectedCup >= 0 && state.selectedEvent >= 0 ? 1 : 0;
+  c.cup = state.selectedCup;
+  c.event = state.selectedEvent;
+  return c;
+}
+
+int32_t position(const RaceManager& race, const Player& player) {
+  const Entrant* entrant = nullptr;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && entrant == nullptr; it.next())
+    if (it.get()->player == &player) entrant = it.get();
+  if (entrant == nullptr) return -1;
+  if (!race.settings.isMode(6) && race.results.count() > 0)  // 6: the "Time Trial" slot
+    for (uint32_t i = 0; i < race.results.count(); ++i)
+      if (race.results.finalAt(i)->entrant == entrant) return static_cast<int32_t>(i);
+  return entrant->score.position;
+}
+
+void recordLocalPlayers(const RaceManager& race, bool completed) {
+  PlayersSystem* players = PlayersSystem::get();
+  if (players == nullptr) return;
+  const RaceResultContext c = context(race);
+  if (completed) RaceEventState::current().lastEvent = LastEventRecord{};
+  const uint32_t seconds = race.raceTime > 0.0f ? static_cast<uint32_t>(race.raceTime) : 0u;
+  for (uint32_t i = 0; i < players->getLocalPlayerCount(); ++i) {
+    Player* player = players->getLocalPlayer(i);
+    if (player == nullptr) continue;
+    // a player without an entrant did not race this one
+    const int32_t place = position(race, *player);
+    if (place < 0) continue;
+    player->recordRaceResult(completed, seconds, place, c);
+    if (completed)
+      KtLog::outputArgs("GAME", "Race result: local player %u, place %d, %u s, %s\n", i, place + 1, seconds,
+                        c.networkSession != 0 ? "network session" : c.inCup != 0 ? "cup event" : "standalone");
+  }
+}
+
+} // namespace RaceResultRecording

@@ -1,0 +1,335 @@
+// The entrant's own records, and what a race leaves in the local players' profiles: the race-mode score (perk-scaled points, the award list, the laps),
+// the play-modifier data by kind, the active play-modifier set, the group link and the list of
+// persistent sounds.
+#include "base/core/memory/kt_memory_system.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
+#include "framework/players_system.h"
+#include "framework/profile/race_event_state.h"
+#include "framework/race_mode_state.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_manager.h"
+#include "race/flow/race_result_recording.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// A process's values holding what a test sets, and the race-mode table over them.
+class EntrantRecordsTest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    setCurrentRaceModeIndex(0);
+    RaceModeTable::reset();
+  }
+  void set(const char* name, uint8_t code, const char* text) {
+    if (values == nullptr) values = std::make_unique<GameValueDatabase>(&KtMemorySystem::getDefault(), nullptr);
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), code, text, GameValueDatabase::kMain), 0);
+  }
+  // Modes "Race" (0) and "Elimination" (1).
+  void twoRaceModes() {
+    set("racemodes._RaceMode_instancebitmask0_", GameValueCode::kUnsigned, "0x3");
+    set("racemodes.RaceMode_0._metadata_", GameValueCode::kString, "Race");
+    set("racemodes.RaceMode_1._metadata_", GameValueCode::kString, "Elimination");
+    RaceModeTable::load(values.get());
+  }
+
+  std::unique_ptr<GameValueDatabase> values;
+};
+
+TEST_F(EntrantRecordsTest, PointsAreScaledByTheGeneralAndTheModesMultipliersButLossesAreNot) {
+  twoRaceModes();
+  Entrant entrant;
+  ASSERT_TRUE(entrant.setPerkValue("mode_points.multiplier", 1.5f));
+  ASSERT_TRUE(entrant.setPerkValue("mode_points.multiplier_race", 2.0f));
+  ASSERT_TRUE(entrant.setPerkValue("mode_points.multiplier_elimination", 0.5f));
+  EntrantScore score(&entrant);
+  EntrantGroup group;
+  entrant.raceScore = &score;
+  entrant.setGroup(&group, true, true);
+  ASSERT_EQ(score.groupSum, &group.total);
+
+  setCurrentRaceModeIndex(RaceModeTable::findIndex("Race"));
+  score.addPoints(10);
+  EXPECT_EQ(score.total, 30);
+  EXPECT_EQ(score.displayedTotal, 30);
+  EXPECT_EQ(group.total, 30);
+  score.addPoints(-10);
+  EXPECT_EQ(score.total, 20) << "losses are not scaled";
+  score.addPoints(0);
+  EXPECT_EQ(score.awardCount, 2u) << "nothing happens for 0";
+  EXPECT_EQ(score.hasScored, 1);
+
+  setCurrentRaceModeIndex(RaceModeTable::findIndex("Elimination"));
+  EXPECT_EQ(EntrantScore::scalePoints(&entrant, 7), 5) << "7 x 1.5 x 0.5 truncated";
+  setCurrentRaceModeIndex(RaceModeTable::kNone);
+  EXPECT_EQ(EntrantScore::scalePoints(&entrant, 7), 10) << "no mode: the general multiplier only";
+  EXPECT_EQ(EntrantScore::scalePoints(nullptr, 7), 7);
+
+  entrant.setGroup(nullptr, true, true);
+  EXPECT_EQ(group.count, 0u);
+  EXPECT_EQ(score.groupSum, nullptr);
+}
+
+TEST_F(EntrantRecordsTest, TheNinthAwardDropsTheFirstAndEachShowsASecondLater) {
+  EntrantScore score;
+  for (int32_t i = 1; i <= 9; ++i) score.addScaledPoints(i, static_cast<float>(i));
+  ASSERT_EQ(score.awardCount, EntrantScore::kMaxAwards);
+  EXPECT_EQ(score.awards[0].points, 2);
+  EXPECT_FLOAT_EQ(score.awards[0].showUntil, 3.0f);
+  EXPECT_EQ(score.awards[7].points, 9);
+  EXPECT_FLOAT_EQ(score.firstScoreTime, 1.0f) << "the first award's time stays";
+  EXPECT_EQ(score.total, 45);
+  score.resetAwards();
+  EXPECT_EQ(score.total, 0);
+  EXPECT_EQ(score.awardCount, 0u);
+  EXPECT_EQ(score.hasScored, 0);
+}
+
+TEST_F(EntrantRecordsTest, TheFastestFinishedLapIsTheBestAndAResetKeepsTheSecondProgress) {
+  EntrantScore score;
+  score.update(1, 3, 7, 0.25f, 0.5f, 0.0f);
+  EXPECT_EQ(score.lap, 1);
+  EXPECT_EQ(score.position, 3);
+  const float laps[] = {30.0f, 28.0f, 29.0f};
+  for (int32_t lap = 1; lap <= 3; ++lap) {
+    for (int32_t s = 0; s < 10; ++s) score.update(lap, 3, 7, 0.25f, 0.5f, laps[lap - 1] / 10.0f);
+    score.update(lap + 1, 3, 7, 0.25f, 0.5f, 0.0f);
+  }
+  EXPECT_EQ(score.bestLap, 2);
+  EXPECT_NEAR(score.getBestLapTime(), 28.0f, 1e-3f);
+  EXPECT_EQ(score.lap, 4);
+  score.reset();
+  EXPECT_EQ(score.bestLap, EntrantScore::kNoBestLap);
+  EXPECT_EQ(score.lap, -1);
+  EXPECT_FLOAT_EQ(score.progressValue2, 0.5f) << "kept";
+  EXPECT_FLOAT_EQ(score.progressValue1, 0.0f);
+}
+
+TEST_F(EntrantRecordsTest, PlayModifierKindsReadWriteAndResetTheirOwnStorage) {
+  set("play_modifiers.default_data.kart_speed_multiplier", GameValueCode::kFloat, "0");
+  set("play_modifiers.max_data.kart_speed_multiplier", GameValueCode::kFloat, "30");
+  PlayModifierData data;
+  data.kartSpeedPercent = 20.0f;
+  EXPECT_FLOAT_EQ(data.getValue(PlayModifierData::kKartSpeedMultiplier), 1.2f);
+  data.modify(0, 15.0f);
+  EXPECT_FLOAT_EQ(data.kartSpeedPercent, 35.0f) << "below the maximum before adding: one step past it";
+  data.modify(0, 15.0f);
+  EXPECT_FLOAT_EQ(data.kartSpeedPercent, 35.0f) << "at the maximum nothing changes";
+  data.resetKind(0);
+  EXPECT_FLOAT_EQ(data.getValue(0), 1.0f);
+
+  struct NumberCase {
+    int32_t kind;
+    float start, amount, after;
+  };
+  for (const NumberCase& c : std::vector<NumberCase>{{2, 1.0f, 1.5f, 1.5f}, {5, 0.0f, 4.0f, 4.0f}, {8, 1.0f, 2.0f, 2.0f},
+                                                     {12, 1.0f, 0.5f, 0.5f}, {13, 1.0f, 3.0f, 3.0f}}) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_FLOAT_EQ(data.getValue(c.kind), c.start);
+    data.modify(c.kind, c.amount);
+    EXPECT_FLOAT_EQ(data.getValue(c.kind), c.after);
+    EXPECT_FALSE(data.getFlag(c.kind));
+    data.setFlag(c.kind, true);
+    EXPECT_FLOAT_EQ(data.getValue(c.kind), c.after) << "a number kind holds no flag";
+    data.resetKind(c.kind);
+    EXPECT_FLOAT_EQ(data.getValue(c.kind), c.start);
+  }
+  for (int32_t kind : {1, 3, 4, 6, 7, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20}) {
+    SCOPED_TRACE(kind);
+    data.setFlag(kind, true);
+    EXPECT_TRUE(data.getFlag(kind));
+    EXPECT_FLOAT_EQ(data.getValue(kind), 0.0f);
+    data.modify(kind, 2.0f);
+    data.resetKind(kind);
+    EXPECT_FALSE(data.getFlag(kind));
+  }
+  for (int32_t kind : {-1, 21, 1000}) {
+    data.setFlag(kind, true);
+    data.modify(kind, 2.0f);
+    EXPECT_FALSE(data.getFlag(kind));
+    EXPECT_FLOAT_EQ(data.getValue(kind), 0.0f);
+  }
+}
+
+// A modifier that sets one flag and counts its updates.
+class FlagModifier : public PlayModifier {
+public:
+  explicit FlagModifier(int32_t k, std::vector<int32_t>* order) : kind(k), log(order) {}
+  void apply(PlayModifierData& data) override {
+    data.setFlag(kind, true);
+    log->push_back(kind);
+  }
+  void remove(PlayModifierData& data) override { data.resetKind(kind); }
+  void updateEntrant(Entrant&, float) override { log->push_back(-kind); }
+  int32_t kind;
+  std::vector<int32_t>* log;
+};
+
+TEST_F(EntrantRecordsTest, TheModifierSetAppliesUpdatesAndRemovesByKeyInItsListOrder) {
+  std::vector<int32_t> order;
+  FlagModifier first(1, &order), second(3, &order), third(4, &order), keyed(6, &order);
+  Entrant entrant;
+  PlayModifierSet& set = entrant.playModifiers;
+  ASSERT_EQ(set.add(0, &first, 0), 0);
+  ASSERT_EQ(set.add(1, &second, 0), 0);
+  ASSERT_EQ(set.add(2, &third, 0), 0);
+  ASSERT_EQ(set.add(0, &keyed, 1), 0);
+  set.applyAll();
+  EXPECT_EQ(order, (std::vector<int32_t>{3, 1, 6, 4}));
+  order.clear();
+  set.update(0.1f);
+  EXPECT_EQ(order, (std::vector<int32_t>{-3, -4, -1, -6}));
+  set.clearDefault();
+  EXPECT_EQ(set.count(0), 1u);
+  EXPECT_EQ(set.count(1), 0u);
+  EXPECT_EQ(set.lists[0].entries[0].modifier, &keyed) << "later entries move up";
+  EXPECT_FALSE(entrant.playModifierData.getFlag(1));
+  EXPECT_TRUE(entrant.playModifierData.getFlag(6));
+
+  KtCaptureLog log;
+  for (uint32_t i = 1; i < PlayModifierSet::kCapacity; ++i) ASSERT_EQ(set.add(0, &first, 2), 0);
+  EXPECT_EQ(set.add(0, &first, 2), PlayModifierSet::kOverflow);
+  EXPECT_EQ(set.add(3, &first, 2), PlayModifierSet::kOverflow);
+  EXPECT_EQ(set.count(0), PlayModifierSet::kCapacity);
+  EXPECT_NE(log.text().find("PlayModifierSet: list 0 is full"), std::string::npos);
+
+  Entrant copy;
+  copy = entrant;
+  EXPECT_EQ(copy.playModifiers.entrant, &copy) << "a copied entrant keeps its own set";
+  EXPECT_EQ(copy.playModifiers.data, &copy.playModifierData);
+  EXPECT_EQ(copy.playModifiers.count(0), PlayModifierSet::kCapacity);
+}
+
+TEST_F(EntrantRecordsTest, AFullSoundListRefusesTheThirteenthWithALogLine) {
+  Entrant entrant;
+  SoundEventRecord record;
+  for (uint32_t i = 0; i < SoundEventList::kMax; ++i) {
+    record.playId = record.stopId = 100 + i;
+    ASSERT_EQ(entrant.soundEvents.add(record), 0);
+  }
+  EXPECT_EQ(entrant.soundEvents.add(record), 0) << "an entry already held is not added again";
+  KtCaptureLog log;
+  record.stopId = 1;
+  EXPECT_EQ(entrant.soundEvents.add(record), KtErr::kNoRoom);
+  EXPECT_EQ(entrant.soundEvents.count(), SoundEventList::kMax);
+  EXPECT_NE(log.text().find("SoundEventList: 12 persistent sounds held"), std::string::npos);
+}
+
+TEST_F(EntrantRecordsTest, ViewportsGroupsAndTheRaceResetOfAnEntrant) {
+  Entrant entrant;
+  EXPECT_EQ(entrant.driverRow, Entrant::kNoRow);
+  EXPECT_EQ(entrant.connected, 1u);
+  EXPECT_EQ(entrant.raceState, 4);
+  entrant.addViewport(1);
+  entrant.addViewport(40);
+  EXPECT_EQ(entrant.viewportMask, 2u);
+  EXPECT_EQ(entrant.getPrimaryViewport(), -1);
+  entrant.addViewport(0);
+  EXPECT_EQ(entrant.getPrimaryViewport(), 0);
+  entrant.removeViewport(0);
+  EXPECT_EQ(entrant.viewportMask, 2u);
+
+  EntrantGroup full;
+  std::vector<std::unique_ptr<Entrant>> members;
+  for (uint32_t i = 0; i < EntrantGroup::kMax; ++i) {
+    members.push_back(std::make_unique<Entrant>());
+    members.back()->setGroup(&full, true, true);
+  }
+  KtCaptureLog log;
+  entrant.setGroup(&full, true, true);
+  EXPECT_EQ(entrant.group, nullptr) << "a group holds 12";
+  EXPECT_NE(log.text().find("its group holds 12 entrants"), std::string::npos);
+
+  EntrantScore score(&entrant);
+  entrant.raceScore = &score;
+  score.addScaledPoints(5, 1.0f);
+  entrant.powerupDisplay.kind = 3;
+  entrant.resetForRace();
+  EXPECT_EQ(score.total, 0);
+  EXPECT_EQ(entrant.powerupDisplay.kind, 19);
+}
+
+// A race manager without a track and the lead player's entrant beside a computer driver's.
+class RaceRecordingTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RaceEventState::current() = RaceEventState{};
+    ASSERT_EQ(players.initialise(), 0);
+    lead = players.createLeadPlayer();
+    ASSERT_NE(lead, nullptr);
+    ASSERT_NE(lead->profile, nullptr);
+    mine.player = lead;
+    mine.score.position = 2;
+    EntrantIterator::add(&other);
+    EntrantIterator::add(&mine);
+    race.raceTime = 61.7f;
+  }
+  void TearDown() override {
+    EntrantIterator::remove(&mine);
+    EntrantIterator::remove(&other);
+    EXPECT_EQ(players.shutdown(), 0);
+    RaceEventState::current() = RaceEventState{};
+  }
+  // The cup event 0 of cup 1 is being played.
+  static void inCup() {
+    RaceEventState& state = RaceEventState::current();
+    state.eventSelected = 1;
+    state.selectedCup = 1;
+    state.selectedEvent = 0;
+  }
+
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  PlayersSystem players;
+  RaceManager race;
+  Player* lead = nullptr;
+  Entrant other, mine;
+};
+
+TEST_F(RaceRecordingTest, AFinishedCupRaceRecordsThePlaceOfTheResultsOrElseOfTheScore) {
+  inCup();
+  lead->lastRaceWithoutProgress = 1;
+  KtCaptureLog log;
+  RaceResultRecording::recordLocalPlayers(race, true);
+  const PlayerProfile& profile = *lead->profile;
+  EXPECT_EQ(profile.stats.totalEvents, 1u);
+  EXPECT_EQ(profile.stats.lastRaceTime, 61u) << "whole seconds";
+  EXPECT_EQ(profile.stats.lastRacePosition, 2u) << "no results: the score's place";
+  EXPECT_EQ(RaceEventState::current().lastEvent.stars, 1);
+  EXPECT_EQ(profile.unlocks.getRecordedEventStars(1, 0), 1u);
+  EXPECT_NE(log.text().find("Race result: cup 1 event 0, stars 1"), std::string::npos);
+
+  RaceResultRecord record;
+  ASSERT_NE(race.results.addResult(&mine, record), nullptr);
+  EXPECT_EQ(RaceResultRecording::position(race, *lead), 0) << "its place in the results";
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(RaceEventState::current().lastEvent.stars, 3);
+  EXPECT_EQ(profile.unlocks.getRecordedEventStars(1, 0), 3u);
+  EXPECT_EQ(lead->lastRaceWithoutProgress, 0);
+
+  Player stranger;
+  EXPECT_EQ(RaceResultRecording::position(race, stranger), -1);
+}
+
+TEST_F(RaceRecordingTest, ARestartOrQuitCountsTheTimeButNoRaceAndNoStars) {
+  inCup();
+  RaceEventState::current().lastEvent.stars = 2;
+  RaceResultRecording::recordLocalPlayers(race, false);
+  EXPECT_EQ(lead->profile->stats.totalEvents, 0u);
+  EXPECT_EQ(lead->profile->stats.lastRaceTime, 61u);
+  EXPECT_EQ(RaceEventState::current().lastEvent.stars, 2) << "the last event's record stays";
+  EXPECT_EQ(lead->profile->unlocks.getRecordedEventStars(1, 0), 0u);
+}
+
+TEST_F(RaceRecordingTest, AStandaloneRaceIsMarkedAsSuch) {
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(RaceEventState::current().lastEvent.standalone, 1);
+  EXPECT_EQ(RaceEventState::current().lastEvent.position, 2);
+  EXPECT_EQ(RaceResultRecording::context(race).inCup, 0);
+}
+} // namespace
