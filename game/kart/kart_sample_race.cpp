@@ -446,7 +446,8 @@ void KartSampleRace::startSound(KartSystem& system) {
 }
 
 void KartSampleRace::stopSound() {
-  m_sound->setLog(nullptr);
+  // The audio system shuts down before the karts' system and takes its player with it.
+  if (AudioEventPlayer::get() == m_sound) m_sound->setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
   m_soundLog = nullptr;
   releaseBanks();

@@ -32,6 +32,9 @@ void sessionToWire(const NetworkSessionPeer& peer, M::WirePeer& out) {
 }
 
 // One list of a description back into entries; returns the count kept.
+// The wire's peer arrays hold every peer the table can: the clamp below keeps reads inside them.
+static_assert(NetworkSession::kMaxPeers <= M::kMaxAddresses);
+
 uint32_t sessionFromWire(const M::WirePeer* wire, uint32_t count, uint32_t sessionHost, uint32_t gameHost,
                          const NetworkPeerAddress& local, NetworkSessionPeer* out) {
   if (count > NetworkSession::kMaxPeers) count = NetworkSession::kMaxPeers;

@@ -274,6 +274,9 @@ KtErrorCode AudioGameSystem::shutdown() {
   deleteFrom(m_pool, m_view);
   if (UiAudioCues* cues = UiAudioCues::get(); cues != nullptr && cues->player() == m_player) cues->attach(nullptr);
   if (m_player != nullptr) m_player->deactivate();
+  // Karts outliving the system (their system shuts down after this one) find no player rather than a freed one.
+  if (m_player != nullptr && AudioEventPlayer::get() == m_player) AudioEventPlayer::setCurrent(nullptr);
+  if (m_router != nullptr && AudioViewportRouter::get() == m_router) AudioViewportRouter::setCurrent(nullptr);
   deleteFrom(m_pool, m_queue);
   deleteFrom(m_pool, m_router);
   deleteFrom(m_pool, m_player);

@@ -62,6 +62,26 @@ TEST(AudioGameSystem, TheAudioQueueIsDrainedEachUpdate) {
   EXPECT_EQ(handlerPool.liveBlocks(), 0u);
 }
 
+// The karts' system shuts down after the audio system: a player and router handed out as the
+// current ones are taken back before they are freed.
+TEST(AudioGameSystem, ShutdownTakesBackItsPlayerAndRouterAsTheCurrentOnes) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  AudioGameSystem system;
+  ASSERT_EQ(system.initialiseWith(&pool, nullptr), 0);
+  AudioEventPlayer::setCurrent(&system.player());
+  AudioViewportRouter::setCurrent(&system.router());
+  EXPECT_EQ(system.shutdown(), 0);
+  EXPECT_EQ(AudioEventPlayer::get(), nullptr);
+  EXPECT_EQ(AudioViewportRouter::get(), nullptr);
+  // another's stay
+  AudioEventPlayer other(nullptr);
+  ASSERT_EQ(system.initialiseWith(&pool, nullptr), 0);
+  AudioEventPlayer::setCurrent(&other);
+  EXPECT_EQ(system.shutdown(), 0);
+  EXPECT_EQ(AudioEventPlayer::get(), &other);
+  AudioEventPlayer::setCurrent(nullptr);
+}
+
 // Without its pool the system makes nothing; a refusing pool leaves nothing half made.
 TEST(AudioGameSystem, WithoutItsPoolNothingIsMade) {
   AudioGameSystem system;
