@@ -30,4 +30,5 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/safety_car_presentation.cpp
   weapons/weapons/smoke_screen_powerup_component.cpp
   weapons/weapons/weapon_powerup_component.cpp
+  weapons/weapons/weapon_ray_cast.cpp
 )

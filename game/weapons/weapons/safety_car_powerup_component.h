@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct AudioSoundObject;
+class KartSkidMarksSystem;
 class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class SplineAnimationComponent;
@@ -219,6 +220,16 @@ public:
   KtVector4 effectAt[kEffects];
   AudioSoundObject* soundObject = nullptr;
   float soundSpeed = -1.0f;  // parameter 8 as last set
+  // The engine's pitch parameter as last set on the kit object, and the speed of the newest motion
+  // state a copy received (the copy's pitch).
+  static constexpr uint32_t kEngineParameter = 0x0b88a6b4;
+  static constexpr uint32_t kEngineOnParameter = 0x7c9a2d85;
+  float engineValue = 0.0f;
+  float receivedSpeed = 0.0f;
+  // The car's skid-mark trail, held while it is out: taken at launch, returned when it goes back
+  // (a pooled car never reaches the marks after the race's systems are gone).
+  KartSkidMarksSystem* skidMarks = nullptr;
+  uint16_t skidTrail = 0xffff;
   // Contacts: the karts touching last frame, hit once when they first touch.
   Kart* touching[kMaxTouching] = {};
   uint32_t touchingCount = 0;
@@ -254,6 +265,10 @@ private:
   void releaseSoundObject();
   void startEngineLoop();
   void endSounds();
+  void setEngineParameter();
+  void takeSkidTrail();
+  void releaseSkidTrail();
+  void laySkidMark(bool onGround);
   void sendPerkEvent(int32_t id);
   bool spares(const Kart& kart) const;
   void setEntrantFlags(uint8_t on);

@@ -5,9 +5,13 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/game_module.h"
 #include "kart/kart.h"
+#include "track/effects/kart_skid_marks_system.h"
+#include "world/audio/kt_sound_system.h"
 #include "ui/utils/utils.h"
 #include "weapons/weapons/race_system_weapons.h"
 
@@ -147,25 +151,69 @@ void SafetyCarPowerupComponent::postSound(int32_t id, bool onCar) {
                           nullptr, 0, onCar ? soundObject : nullptr, 1);
 }
 
-// The engine loop (68, stopped by 67) on the car.
+// The engine loop (68, stopped by 67) on the car, heard through the viewport router.
 void SafetyCarPowerupComponent::startEngineLoop() {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || soundObject == nullptr) return;
+  if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->addEmitter(soundObject, 0);  // a full router logs
   (void)player->postEvent(68, 67, AudioEventPlayer::kNone, AudioEventPlayer::kNone, 8, 1, 2, nullptr, nullptr, 0, soundObject, 1);
 }
 
 void SafetyCarPowerupComponent::endSounds() {
-  postSound(67, true);
-  postSound(71, true);
+  if (soundObject != nullptr) {
+    postSound(67, true);
+    postSound(71, true);
+    if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->removeEmitter(soundObject, 0);  // may be absent
+  }
+}
+
+// The engine's pitch: on the owner's device from the car's own speed while it has a target, on a
+// copy from the speed of the newest motion state received.
+void SafetyCarPowerupComponent::setEngineParameter() {
+  const float top = ownerKart != nullptr ? ownerKart->getMaxForwardSpeed() : 0.0f;
+  if (top <= 0.0f)
+    engineValue = 0.0f;
+  else if (isOwnerLocal())
+    engineValue = targetSpeed > 0.0f ? currentSpeed / top * 12500.0f + 4500.0f : 0.0f;
+  else
+    engineValue = receivedSpeed / top * 17000.0f;
+  if (soundObject == nullptr || soundObject->kit == nullptr) return;
+  (void)soundObject->kit->setParameter(kEngineParameter, engineValue);
+  (void)soundObject->kit->setParameter(kEngineOnParameter, 1.0f);
 }
 
 // The object follows the car; parameter 8 is the car's speed toward the listener.
 void SafetyCarPowerupComponent::updateSound() {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || soundObject == nullptr) return;
+  setEngineParameter();
   player->moveSoundObject(soundObject, carTransform.col[3]);
   const float speed = player->speedTowardListener(carTransform.col[3], velocity);
   if (std::fabs(speed - soundSpeed) < 0.01f) return;  // unchanged: not posted again
   soundSpeed = speed;
   player->setParameter(8, speed, nullptr, soundObject);
+}
+
+// ---- skid marks ---------------------------------------------------------------------------
+
+// None when all are in use: the car then lays no marks.
+void SafetyCarPowerupComponent::takeSkidTrail() {
+  if (skidMarks == nullptr && system != nullptr && system->owner != nullptr)
+    skidMarks = dynamic_cast<KartSkidMarksSystem*>(system->owner->getKartSkidMarksSystem());
+  if (skidMarks != nullptr && skidTrail == KartSkidMarksSystem::kNoTrail) skidTrail = skidMarks->allocateTrail();
+}
+
+void SafetyCarPowerupComponent::releaseSkidTrail() {
+  if (skidMarks != nullptr && skidTrail != KartSkidMarksSystem::kNoTrail) skidMarks->freeTrail(skidTrail);
+  skidTrail = KartSkidMarksSystem::kNoTrail;
+}
+
+// On the ground at the mean of the four probes' last contacts, lifted 0.1 along the ground normal.
+void SafetyCarPowerupComponent::laySkidMark(bool onGround) {
+  if (skidMarks == nullptr || skidTrail == KartSkidMarksSystem::kNoTrail) return;
+  KtVector4 at{};
+  for (const SafetyCarRayHit& hit : probeHits) at = Utils::add(at, Utils::scale(hit.position, 1.0f / kProbes));
+  at = Utils::add(at, Utils::scale(groundNormal, 0.1f));
+  at.w = 1.0f;
+  (void)skidMarks->addPoint(skidTrail, at, carTransform.col[0], groundNormal, onGround);
 }
