@@ -522,6 +522,8 @@ void SafetyCarPowerupComponent::launchWeapon() {
   createPhysics();
   createSoundObject();
   takeSkidTrail();
+  spawnRiders();
+  lookUpRig();
   if (owner != nullptr) {
     lapCount = lapsOf(*owner);
     cumulativeDistance = owner->progress.raceDistance;
@@ -696,6 +698,7 @@ void SafetyCarPowerupComponent::resetState() {
     postSound(73, false);
   }
   showParts(kAllParts, false);
+  releaseRig();
   releaseSkidTrail();
   launch.owner = nullptr;
 }

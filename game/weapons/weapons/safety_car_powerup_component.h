@@ -8,13 +8,18 @@
 #include "base/containers/kt_vector.h"
 #include "network/net_message_send_policy.h"
 #include "network/net_physics_smoothing.h"
+#include "render/skinning/kt_skeleton_pose.h"
 #include "weapons/steering/ai_spline_tracker.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
 
 struct AudioSoundObject;
+class GenericMorphemeComponent;
 class KartSkidMarksSystem;
+class KtModelComponent;
+class KtSkeletonPose;
+struct KtMorphemeEvent;
 class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class SplineAnimationComponent;
@@ -153,6 +158,23 @@ public:
   // The wheels' roll: one turn per 3.1177166 units rolled.
   float rollAngle() const;
 
+  // The rig: the car's model and animation with the driver and helmet riding in it. A car object
+  // without its GenericMorpheme has none of it and drives unanimated.
+  static constexpr const char* kDriverTemplate = "SafetyCarDriver";
+  static constexpr const char* kHelmetTemplate = "SafetyCarHelmet";
+  static const KtBoneTransform kSeat;          // the seat on the car's body bone
+  static const KtBoneTransform kFallbackSeat;  // the same for a driver with the older attach bone
+  void spawnRiders();
+  void lookUpRig();
+  void releaseRig();
+  void onCarRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);
+  void onDriverRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);
+  void onNetworkEvent(const KtMorphemeEvent* event);
+  void poseWheel(uint32_t wheel, float roll, float steer);
+  // The hub turned by the steer (front hubs only) and the wheel under it rolled about its axle by
+  // the roll taken modulo a turn, the wheel's place under the hub kept.
+  static void poseWheelBones(KtBoneTransform& hub, KtBoneTransform& wheel, uint32_t index, float roll, float steer);
+
   // States and their queue.
   int32_t currentState = kSafetyCarNone;
   KtVector<int32_t> pending;
@@ -230,6 +252,20 @@ public:
   // (a pooled car never reaches the marks after the race's systems are gone).
   KartSkidMarksSystem* skidMarks = nullptr;
   uint16_t skidTrail = 0xffff;
+  KtModelComponent* carModel = nullptr;
+  GenericMorphemeComponent* carAnim = nullptr;
+  KtModelComponent* driverModel = nullptr;
+  GenericMorphemeComponent* driverAnim = nullptr;
+  KtModelComponent* helmetModel = nullptr;
+  KtWorldObjectHandle driverObject = nullptr;
+  KtWorldObjectHandle helmetObject = nullptr;
+  uint8_t ridersTried = 0;  // a template missing from the data is asked for once
+  int32_t wheelBones[4] = {-1, -1, -1, -1};  // fl, fr, br, bl
+  int32_t hubBones[4] = {-1, -1, -1, -1};
+  int32_t partGroups[4] = {-1, -1, -1, -1};  // tyres, wheels, main_body, steering_wheel
+  int32_t bodyBone = -1;
+  int32_t attachBone = -1;
+  KtBoneTransform seat;
   // Contacts: the karts touching last frame, hit once when they first touch.
   Kart* touching[kMaxTouching] = {};
   uint32_t touchingCount = 0;

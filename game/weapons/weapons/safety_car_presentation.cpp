@@ -6,12 +6,15 @@
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "camera_audio/world_animation/generic_morpheme_component.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
 #include "kart/kart.h"
+#include "race/placement/race_object_control.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "world/audio/kt_sound_system.h"
+#include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
 #include "weapons/weapons/race_system_weapons.h"
 
@@ -32,14 +35,27 @@ int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex
 
 // ---- parts and animation ----------------------------------------------------------------
 
+// The car's mesh groups by part, the driver and helmet models by theirs.
 void SafetyCarPowerupComponent::showParts(uint32_t parts, bool on) {
   visibleParts = on ? (visibleParts | parts) : (visibleParts & ~parts);
+  static const uint32_t kGroupParts[4] = {kTyres, kWheels, kMainBody, kSteeringWheel};
+  for (uint32_t i = 0; i < 4; ++i)
+    if (carModel != nullptr && (parts & kGroupParts[i]) != 0 && partGroups[i] >= 0)
+      carModel->setMeshGroupVisible(static_cast<uint32_t>(partGroups[i]), on ? 1 : 0);
+  if (driverModel != nullptr && (parts & kDriver) != 0) driverModel->setVisible(on ? 1 : 0);
+  if (helmetModel != nullptr && (parts & kHelmet) != 0) helmetModel->setVisible(on ? 1 : 0);
 }
 
 // Sent to the car's and the driver's animation together.
 void SafetyCarPowerupComponent::sendRequest(uint32_t request) {
   if (request < 5) ++requestsSent[request];
   lastRequest = request;
+  if (carAnim != nullptr) {
+    // the car's network plays the clips and raises their events itself
+    (void)carAnim->sendRequest(request, 1);
+    if (driverAnim != nullptr) (void)driverAnim->sendRequest(request, 1);
+    return;
+  }
   if (request == 3 || request == 4) {
     clip = request;
     clipState = currentState;
@@ -76,6 +92,9 @@ void SafetyCarPowerupComponent::updateAnimation(float dt) {
   const KtVector4 travel = Utils::sub(velocity, Utils::scale(up, Utils::dot(velocity, up)));
   if (Utils::dot(travel, travel) > 1.4210855e-14f) steer = steerAngle(previousForward, travel, carTransform.col[0]);
   controlValues[2] = steer;
+  for (GenericMorphemeComponent* anim : {carAnim, driverAnim})
+    if (anim != nullptr && carAnim != nullptr)
+      for (uint32_t i = 0; i < 3; ++i) anim->setControlParameter(i, controlValues[i]);
   if (grounded != wasGrounded) sendRequest(grounded == 0 ? 1 : 2);
   lastCurrentSpeed = currentSpeed;
   wasGrounded = grounded;
@@ -84,6 +103,11 @@ void SafetyCarPowerupComponent::updateAnimation(float dt) {
   const KtVector4 moved = Utils::sub(carTransform.col[3], lastRollPosition);
   if (carTransform.col[3].x < WorldObjectSpawnSystem::kParked) rolled += std::sqrt(Utils::dot(moved, moved));
   lastRollPosition = carTransform.col[3];
+  // the riders' objects go where the car is; their animation seats the driver
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  if (carAnim != nullptr && control != nullptr)
+    for (KtWorldObjectHandle rider : {driverObject, helmetObject})
+      if (rider != nullptr) control->setTransform(rider, carTransform);
 }
 
 float SafetyCarPowerupComponent::rollAngle() const { return rolled / 3.1177166f * 6.2831855f; }

@@ -607,3 +607,65 @@ TEST_F(SafetyCarTest, TheEnginePitchFollowsTheCarOnItsOwnDeviceAndTheReceivedSpe
   car.clearState();
   EXPECT_FALSE(router.hasEmitter(car.soundObject)) << "removed at the end";
 }
+
+TEST_F(SafetyCarTest, TheDriverAndHelmetAreMadeOnceAndWithoutAnAnimatedCarItDrivesUnanimated) {
+  SafetyCarPowerupComponent riding(weapons.get(), nullptr);
+  riding.launch = use(owner, kSafetyCar);
+  riding.ownerKart = owner;
+  riding.launchWeapon();
+  ASSERT_EQ(objects.made.size(), 2u);
+  EXPECT_EQ(objects.made[0].templateName, "SafetyCarHelmet") << "the helmet first, so the driver can name it";
+  EXPECT_EQ(objects.made[1].templateName, "SafetyCarDriver");
+  EXPECT_EQ(riding.carAnim, nullptr) << "a car object without its animation";
+  for (int i = 0; i < 5; ++i) riding.update(kDt);
+  EXPECT_NE(riding.currentState, kSafetyCarNone) << "it drives on";
+  EXPECT_GT(riding.rolled, 0.0f);
+  riding.clearState();
+  riding.launch = use(owner, kSafetyCar);
+  riding.launchWeapon();
+  EXPECT_EQ(objects.made.size(), 2u) << "made once for the car's life";
+  riding.clearState();
+
+  // data without the templates: asked for once, logged
+  KtCaptureLog log;
+  objects.failFrom = 0;
+  SafetyCarPowerupComponent alone(weapons.get(), nullptr);
+  alone.launch = use(owner, kSafetyCar);
+  alone.ownerKart = owner;
+  alone.launchWeapon();
+  alone.clearState();
+  alone.launch = use(owner, kSafetyCar);
+  alone.launchWeapon();
+  alone.clearState();
+  const std::string text = log.text();
+  const size_t first = text.find("no SafetyCarDriver object");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("no SafetyCarDriver object", first + 1), std::string::npos) << "once";
+}
+
+TEST_F(SafetyCarTest, AFrontHubTurnsByTheSteerAndEveryWheelRollsUnderItsHubModuloATurn) {
+  const KtBoneTransform hubAt{{0.6f, 0.0f, 0.9f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}};
+  const KtBoneTransform wheelAt{{0.65f, 0.0f, 0.9f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}};
+  struct Case {
+    uint32_t wheel;
+    float roll, steer;
+    float hubTurn;   // about up
+    float wheelRoll;  // about the axle, within a turn
+  } cases[] = {{0, 0.5f, 0.3f, 0.3f, 0.5f}, {1, 0.5f, -0.3f, -0.3f, 0.5f}, {2, 0.5f, 0.3f, 0.0f, 0.5f},
+               {3, 6.2831855f + 0.5f, 0.3f, 0.0f, 0.5f}, {0, -0.5f, 0.0f, 0.0f, 6.2831855f - 0.5f}};
+  for (const Case& c : cases) {
+    KtBoneTransform hub = hubAt, wheel = wheelAt;
+    SafetyCarPowerupComponent::poseWheelBones(hub, wheel, c.wheel, c.roll, c.steer);
+    EXPECT_NEAR(2.0f * std::atan2(hub.rotation.y, hub.rotation.w), c.hubTurn, 1e-5f) << "wheel " << c.wheel;
+    EXPECT_FLOAT_EQ(hub.translation.x, 0.6f) << "the hub only turns";
+    // the wheel: the hub's turn, then its roll about the axle
+    const KtQuaternion unturned = KtBoneMath::multiply(
+        KtQuaternion{-hub.rotation.x, -hub.rotation.y, -hub.rotation.z, hub.rotation.w}, wheel.rotation);
+    float rolled = 2.0f * std::atan2(unturned.x, unturned.w);
+    if (rolled < 0.0f) rolled += 6.2831855f;
+    EXPECT_NEAR(rolled, c.wheelRoll, 1e-4f) << "wheel " << c.wheel << " roll " << c.roll;
+    // still 0.05 out from its hub, turned with it
+    EXPECT_NEAR(wheel.translation.x - hub.translation.x, 0.05f * std::cos(c.hubTurn), 1e-5f);
+    EXPECT_NEAR(wheel.translation.z - hub.translation.z, -0.05f * std::sin(c.hubTurn), 1e-5f);
+  }
+}
