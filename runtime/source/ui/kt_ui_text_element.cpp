@@ -219,10 +219,15 @@ struct KtUITextElement::Emitter {
     batch.slotCount = 0;
   }
   // Starts a batch of the run's state when the run, the material or room changes.
-  void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
+  inline void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
     if (batch.slotCount != 0 && run == styleRun && material == batch.material && batch.slotCount < kGlyphsPerBatch &&
         scale.x == batch.scale.x && scale.y == batch.scale.y)
       return;
+    start(m, run, material, scale);
+  }
+  // Kept out of line: prepare runs for every glyph, this once per batch.
+  [[gnu::noinline]] void start(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material,
+                               const KtVector4& scale) {
     flush();
     styleRun = run;
     batch.font = m.fontName;
