@@ -24,6 +24,7 @@
 #include <cstring>
 
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(CameraUIComponent, "CameraUI", &KtGameComponent::s_typeInfo);
 
 namespace {
 CameraSystem* g_cameras = nullptr;
@@ -56,6 +57,18 @@ public:
 };
 CameraChaseFactory& chaseFactory() {
   static CameraChaseFactory factory;
+  return factory;
+}
+
+// Templates may name the menus' camera component; the menus' scene camera is no world object,
+// so the factory makes nothing and such an object goes without it.
+class CameraUIFactory : public KtGameComponentFactory {
+public:
+  CameraUIFactory() : KtGameComponentFactory(CameraUIComponent::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return nullptr; }
+};
+CameraUIFactory& uiFactory() {
+  static CameraUIFactory factory;
   return factory;
 }
 
@@ -222,11 +235,13 @@ KtErrorCode CameraSystem::registerFactories(KtGameObjectDefinitions& definitions
   paramFactory().cameras = this;
   // never listed twice
   (void)definitions.unregisterComponentFactory(&chaseFactory());
+  (void)definitions.unregisterComponentFactory(&uiFactory());
   (void)definitions.unregisterComponentFactory(&triggerFactory());
   (void)definitions.unregisterComponentFactory(&paramFactory());
   KtCameraFactories::unregisterAll(definitions);
   KtCameraFactories::unregisterBehaviours(definitions);
   if (KtErrorCode code = definitions.registerComponentFactory(&chaseFactory(), m_cameraPool)) return code;
+  if (KtErrorCode code = definitions.registerComponentFactory(&uiFactory(), m_cameraPool)) return code;
   if (KtErrorCode code = definitions.registerComponentFactory(&paramFactory(), m_cameraPool)) return code;
   if (KtErrorCode code = KtCameraFactories::registerCamera(definitions, m_cameraPool, KtCameraListener::fromFunction(&onCameraAnnounced)))
     return code;

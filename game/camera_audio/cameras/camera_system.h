@@ -19,6 +19,11 @@ class KtIAllocPool;
 class KtViewportManagerModule;
 class KtWorldObjectModule;
 
+// The menus' camera component type: registered so templates may name it; it has no instances.
+class CameraUIComponent : public KtGameComponent {
+  KT_DECLARE_TYPE()
+};
+
 class CameraSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -36,7 +41,7 @@ public:
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident);
   // Registers the component factories with the object definitions and the "Viewport" node.
   [[nodiscard]] KtErrorCode postInitialise() override;
-  // "CameraChase", "CamParamTrigger", "CameraTrigger", "AnimCamera", and "Camera" and
+  // "CameraChase", "CameraUI" (makes nothing), "CamParamTrigger", "CameraTrigger", "AnimCamera", and "Camera" and
   // "CameraEvent", whose cameras are announced to the process's camera system.
   [[nodiscard]] KtErrorCode registerFactories(KtGameObjectDefinitions& definitions);
   // The "Viewport" node: a world object's camera onto a viewport.

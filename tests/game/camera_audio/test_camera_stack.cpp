@@ -116,8 +116,9 @@ TEST(CameraSystem, ItsFactoriesListChaseComponentsAndAnnounceTheEnginesCameras) 
     std::strncpy(type, name, sizeof(type) - 1);
     return defs.findComponentFactory(type);
   };
-  for (const char* name : {"CameraChase", "CamParamTrigger", "CameraTrigger", "Camera", "CameraEvent", "AnimCamera"})
+  for (const char* name : {"CameraChase", "CameraUI", "CamParamTrigger", "CameraTrigger", "Camera", "CameraEvent", "AnimCamera"})
     EXPECT_NE(factory(name), nullptr) << name;
+  EXPECT_EQ(factory("CameraUI")->createComponent(), nullptr) << "the menus' camera is no world object";
 
   // A chase component is listed from its creation to its destruction.
   const uint8_t none[16] = {};
