@@ -480,11 +480,19 @@ UnlockEntry* UnlockSystem::findGoalEntry(const uint32_t descriptor[4]) const {
 }
 
 uint32_t UnlockSystem::startGoalRow(uint32_t row) {
-  // Goals of several players share a row: a new one starts past the live ones, and the columns
-  // of removed goals are taken again once nothing lives past them.
+  // Goals of several players share a row and its count only grows as a goal is built: a new
+  // goal takes the first gap between the live ones as wide as the widest goal built here, else
+  // the columns past them, so removed goals' columns are taken again and none are shared.
+  std::vector<std::pair<uint32_t, uint32_t>> live;
+  for (const std::unique_ptr<UnlockEntry>& entry : goals)
+    if (entry->row == row) live.emplace_back(entry->columnBegin, entry->columnEnd);
+  std::sort(live.begin(), live.end());
+  const uint32_t need = row < UnlockCounterSlots::kRows ? m_goalWidth[row] : 0;
   uint32_t begin = 0;
-  for (const std::unique_ptr<UnlockEntry>& live : goals)
-    if (live->row == row) begin = std::max(begin, live->columnEnd);
+  for (const auto& [from, to] : live) {
+    if (need != 0 && from >= begin + need) break;
+    begin = std::max(begin, to);
+  }
   UnlockCounterSlots::resetRow(row);
   CounterSlotRef skipped;
   if (begin != 0) (void)UnlockCounterSlots::reserve(row, begin, skipped);
@@ -492,14 +500,32 @@ uint32_t UnlockSystem::startGoalRow(uint32_t row) {
   return begin;
 }
 
-void UnlockSystem::addGoalEntry(const uint32_t descriptor[4]) {
-  if (findGoalEntry(descriptor) != nullptr || !goalBuilder) return;
+std::unique_ptr<UnlockEntry> UnlockSystem::buildGoalEntry(const uint32_t descriptor[4]) {
   m_goalBegin = 0;
   std::unique_ptr<UnlockEntry> entry = goalBuilder(*this, descriptor);
-  if (entry == nullptr) return;
-  std::memcpy(entry->descriptor, descriptor, sizeof(entry->descriptor));
+  if (entry == nullptr) return nullptr;
   entry->columnBegin = m_goalBegin;
   entry->columnEnd = std::max(m_goalBegin, UnlockCounterSlots::count(entry->row));
+  if (entry->row < UnlockCounterSlots::kRows)
+    m_goalWidth[entry->row] = std::max(m_goalWidth[entry->row], entry->columnEnd - entry->columnBegin);
+  return entry;
+}
+
+void UnlockSystem::addGoalEntry(const uint32_t descriptor[4]) {
+  if (findGoalEntry(descriptor) != nullptr || !goalBuilder) return;
+  std::unique_ptr<UnlockEntry> entry = buildGoalEntry(descriptor);
+  const auto overlaps = [this](const UnlockEntry& made) {
+    for (const std::unique_ptr<UnlockEntry>& live : goals)
+      if (live->row == made.row && made.columnBegin < live->columnEnd && live->columnBegin < made.columnEnd) return true;
+    return false;
+  };
+  // wider than the gap it was given: built again where its width now fits
+  if (entry != nullptr && overlaps(*entry)) {
+    entry.reset();
+    entry = buildGoalEntry(descriptor);
+  }
+  if (entry == nullptr) return;
+  std::memcpy(entry->descriptor, descriptor, sizeof(entry->descriptor));
   const RaceFlowSystem* flow = RaceFlowSystem::get();
   if (flow != nullptr && flow->getState() == eRaceRunning) {
     entry->deactivateAll();
@@ -527,4 +553,73 @@ void UnlockSystem::removeGoalEntry(const uint32_t descriptor[4]) {
     if (EntrantUnlockCounters* counters = e.get()->unlockCounters)
       for (uint32_t column = entry.columnBegin; column < entry.columnEnd; ++column) counters->write(entry.row, column, 0);
   goals.erase(it);
+}
+
+namespace unlock_system_detail {
+void postGoalEvent(const char* event, Entrant* entrant, uint32_t slot, const float* share) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  struct {
+    MessageRecord header;
+    Entrant* entrant;
+    uint32_t slot;
+    float share;
+  } record{{}, entrant, slot, share != nullptr ? *share : 0.0f};
+  // the award's record has no share
+  bus->post(&record.header, event, share != nullptr ? 20u : 16u);
+}
+} // namespace unlock_system_detail
+
+void UnlockSystem::evaluateGoal(UnlockEntry& entry) {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    Entrant* entrant = it.get();
+    Player* player = entrant->player;
+    if (entrant->unlockCounters == nullptr || player == nullptr || !player->isLocal() || player->profile == nullptr) continue;
+    const uint32_t* d = entry.descriptor;
+    const uint32_t s = player->profile->unlocks.findGoalSlot(d[0], d[1], d[2], d[3]);
+    if (s >= ProfileUnlocks::kGoalSlots) continue;
+    const int32_t result = entry.evaluate(entrant);
+    if (result == UnlockEntry::kProgressed || result == UnlockEntry::kReset) {
+      goalProgress(entrant, s, result == UnlockEntry::kReset);
+    } else if (result == UnlockEntry::kAchieved) {
+      goalAward(entrant, s);
+      entry.reset(entrant, false, 1, true, nullptr);
+    }
+  }
+}
+
+void UnlockSystem::goalAward(Entrant* entrant, uint32_t s) {
+  ProfileUnlocks& unlocks = entrant->player->profile->unlocks;
+  UnlockGoalSlot& slot = unlocks.goalSlots[s];
+  slot.isNew = 0;
+  if (slot.achieved == 0) {
+    const uint32_t id = unlocks.getGoalId(s);
+    (void)unlocks.addItem(kUnlockGoals, static_cast<int32_t>(id), 1);
+    entrant->unlockCounters->addAward(kUnlockGoals, id, 1);
+    unlocks.setGoalAchieved(s, true);
+    KtLog::outputArgs("GAME", "UnlockSystem: goal %u achieved in slot %u\n", id, s);
+    unlock_system_detail::postGoalEvent("OSDAWARDGOAL", entrant, s, nullptr);
+    postPerkEvent(entrant, 51);
+  }
+  const uint32_t step = unlocks.getGoalDisplayStep(s);
+  if (step != 0 && slot.counter / step != 0 && slot.counter / step != slot.temporaryCounter / step)
+    slot.temporaryCounter = slot.counter;
+}
+
+void UnlockSystem::goalProgress(Entrant* entrant, uint32_t s, bool reset) {
+  ProfileUnlocks& unlocks = entrant->player->profile->unlocks;
+  UnlockGoalSlot& slot = unlocks.goalSlots[s];
+  const uint32_t step = unlocks.getGoalDisplayStep(s);
+  if (reset) {
+    if (slot.counter != 0 || step == 0 || slot.temporaryCounter == 0) return;
+    const float none = 0.0f;
+    if (slot.achieved == 0) unlock_system_detail::postGoalEvent("OSDUPDATEGOAL", entrant, s, &none);
+    slot.temporaryCounter = 0;
+    return;
+  }
+  slot.isNew = 0;
+  if (step == 0 || slot.counter / step == 0 || slot.counter / step == slot.temporaryCounter / step) return;
+  const float share = static_cast<float>(slot.counter) / static_cast<float>(step);
+  if (slot.achieved == 0) unlock_system_detail::postGoalEvent("OSDUPDATEGOAL", entrant, s, &share);
+  slot.temporaryCounter = slot.counter;
 }

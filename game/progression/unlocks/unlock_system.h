@@ -109,8 +109,10 @@ private:
   void evaluateAchievement(UnlockEntry& entry);
   void evaluateGoal(UnlockEntry& entry);
   void goalAward(Entrant* entrant, uint32_t slot);
+  // A step of the goal's count (or its reset) shown once per display step.
   void goalProgress(Entrant* entrant, uint32_t slot, bool reset);
   void scanStep();
+  std::unique_ptr<UnlockEntry> buildGoalEntry(const uint32_t descriptor[4]);
   bool scanItemOf(Player& player, int32_t category, uint32_t item);
   void reportComplete(uint32_t id, int32_t flush);
   void runRotation();
@@ -140,4 +142,5 @@ private:
   std::vector<std::pair<std::string, UnlockMonitorFactory>> m_monitors;
   std::vector<std::pair<Entrant*, std::unique_ptr<EntrantUnlockCounters>>> m_counters;
   uint32_t m_goalBegin = 0;
+  uint32_t m_goalWidth[UnlockCounterSlots::kRows] = {};  // the widest goal built in each row
 };
