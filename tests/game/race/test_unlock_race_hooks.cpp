@@ -12,12 +12,12 @@
 namespace {
 
 // Notes the events it hears, in order, under its own label.
-class Probe {
+class UnlockHookProbe {
 public:
-  Probe(std::vector<std::string>& heard, const char* label, const char* event, uint16_t priority)
+  UnlockHookProbe(std::vector<std::string>& heard, const char* label, const char* event, uint16_t priority)
       : m_heard(heard), m_label(label) {
     m_delegate.priority = priority;
-    m_delegate.callback = MessageDelegate::Callback::fromMember(this, &Probe::onEvent);
+    m_delegate.callback = MessageDelegate::Callback::fromMember(this, &UnlockHookProbe::onEvent);
     EXPECT_EQ(MessageSystem::get()->subscribe(event, &m_delegate), 0);
   }
 
@@ -60,9 +60,9 @@ TEST_F(UnlockRaceHooksTest, TheFinishCountsAfterTheMonitorsRecordsTheResultsAndP
   post("RACE_FLOW_INITIALISE");
   post("RACE_FLOW_ENTER");
   std::vector<std::string> heard;
-  Probe monitors(heard, "monitors", "RACE_FLOW_FINISHED", 19);
-  Probe others(heard, "others", "RACE_FLOW_FINISHED", MessageDelegate::kLowestPriority);
-  Probe computed(heard, "RESULTCOMPUTED", "RESULTCOMPUTED", MessageDelegate::kLowestPriority);
+  UnlockHookProbe monitors(heard, "monitors", "RACE_FLOW_FINISHED", 19);
+  UnlockHookProbe others(heard, "others", "RACE_FLOW_FINISHED", MessageDelegate::kLowestPriority);
+  UnlockHookProbe computed(heard, "RESULTCOMPUTED", "RESULTCOMPUTED", MessageDelegate::kLowestPriority);
   entrants[0].score.position = 2;
   entrants[1].score.position = 0;
   postHit(0, -1);
