@@ -589,6 +589,7 @@ void UnlockSystem::evaluateGoal(UnlockEntry& entry) {
 }
 
 void UnlockSystem::goalAward(Entrant* entrant, uint32_t s) {
+  if (s >= ProfileUnlocks::kGoalSlots) return;
   ProfileUnlocks& unlocks = entrant->player->profile->unlocks;
   UnlockGoalSlot& slot = unlocks.goalSlots[s];
   slot.isNew = 0;
@@ -607,6 +608,7 @@ void UnlockSystem::goalAward(Entrant* entrant, uint32_t s) {
 }
 
 void UnlockSystem::goalProgress(Entrant* entrant, uint32_t s, bool reset) {
+  if (s >= ProfileUnlocks::kGoalSlots) return;
   ProfileUnlocks& unlocks = entrant->player->profile->unlocks;
   UnlockGoalSlot& slot = unlocks.goalSlots[s];
   const uint32_t step = unlocks.getGoalDisplayStep(s);
