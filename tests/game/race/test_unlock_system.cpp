@@ -248,6 +248,24 @@ TEST_F(UnlockSystemTest, RequirementsAnswerAsTheRaceGoes) {
   EXPECT_TRUE(log.contains("bytes names no kart, ignored")) << log.text();
 }
 
+TEST_F(UnlockSystemTest, APlayerMonitorAwardsItsAchievementToTheLeadPlayerOnly) {
+  ready();
+  auto entry = achievement(4, UnlockLogic::Immediate, 0);
+  UnlockPlayerMonitor monitor(entry.get(), unlocks.get(), 1);
+  startUnlocks();
+  monitor.awardToPlayer(second, 1, 0);
+  monitor.awardToPlayer(lead, 0, 0);
+  EXPECT_FALSE(second->profile->unlocks.isItemUnlocked(kUnlockAchievement, 4));
+  EXPECT_FALSE(lead->profile->unlocks.isItemUnlocked(kUnlockAchievement, 4)) << "a withdrawal awards nothing";
+  monitor.awardToPlayer(lead, 1, 0);
+  EXPECT_TRUE(lead->profile->unlocks.isItemUnlocked(kUnlockAchievement, 4));
+  ASSERT_NE(entrants[0].unlockCounters, nullptr);
+  ASSERT_EQ(entrants[0].unlockCounters->awards.size(), 1u);
+  EXPECT_EQ(entrants[0].unlockCounters->awards[0].id, 4u);
+  monitor.awardToPlayer(lead, 1, 0);
+  EXPECT_EQ(entrants[0].unlockCounters->awards[0].count, 1u) << "awarded once";
+}
+
 TEST_F(UnlockSystemTest, ACountryMissingFromTheCountriesNeverHolds) {
   rows("tracks.Countries", "Country", 2);
   value("tracks.Countries.Country_0._metadata_", "Spain");
