@@ -585,6 +585,11 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
   lead->controller = 1;
   if (lead->profile != nullptr) lead->profile->gameOptions.setControlType(2, false);
   else lead->controlScheme = 2;
+  // Not the first event: the first pick-up is rolled as any other, not the tutorial's.
+  if (lead->profile != nullptr) {
+    m_leadPickupSeen = lead->profile->tutorials.get(ProfileTutorials::kFirstWeaponPickedUp);
+    lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, true);
+  }
   KtLog::outputArgs("GAME", "Kart sample race: %u entrants, kart 0 the lead player's\n",
                     static_cast<uint32_t>(RaceEntrants::get().entrants.size()));
 }
@@ -592,8 +597,12 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
 void KartSampleRace::releaseRoster() {
   if (m_lead != nullptr) {
     m_lead->controller = m_leadController;
-    if (m_lead->profile != nullptr) m_lead->profile->gameOptions.setControlType(static_cast<uint32_t>(m_leadScheme), false);
-    else m_lead->controlScheme = m_leadScheme;
+    if (m_lead->profile != nullptr) {
+      m_lead->profile->gameOptions.setControlType(static_cast<uint32_t>(m_leadScheme), false);
+      m_lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, m_leadPickupSeen);
+    } else {
+      m_lead->controlScheme = m_leadScheme;
+    }
     m_lead = nullptr;
   }
   if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
@@ -686,7 +695,7 @@ void KartSampleRace::start(KartSystem& system) {
     Entrant& e = m_entrants[i];
     e.slotIndex = i;
     e.id = 100 + static_cast<uint32_t>(i);
-    e.player = m_drivers[i];
+    e.setPlayer(m_drivers[i], true, true);
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
     EntrantIterator::add(&e);
     kart->setEntrant(&e, true, true);
@@ -1022,7 +1031,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
       kart->input.glue = nullptr;
     }
     EntrantIterator::remove(&m_entrants[i]);
-    m_entrants[i].player = nullptr;
+    m_entrants[i].setPlayer(nullptr, false, true);
   }
   releaseRoster();
   UiAutomation::s_running = false;

@@ -176,6 +176,7 @@ private:
   Player* m_lead = nullptr;  // the lead player while it drives kart 0
   uint8_t m_leadController = 0;
   int32_t m_leadScheme = 0;
+  bool m_leadPickupSeen = false;
   Entrant m_entrants[kMaxKarts];
   // Each kart's best lap and the start of its lap under way (< 0: from the green light).
   float m_bestLaps[kMaxKarts] = {};
