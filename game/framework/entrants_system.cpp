@@ -115,17 +115,21 @@ RaceEntrantSlot* EntrantsSystem::getEntrant(uint32_t slot) {
 RaceEntrantSlot* EntrantsSystem::findEntrantById(uint32_t id) { return RaceEntrants::get().findByUniqueId(id); }
 
 void EntrantsSystem::getName(const RaceEntrantSlot& entrant, char* buffer, uint32_t size, bool preferPlayerName) {
+  nameOf(entrant.player, entrant.driver, buffer, size, preferPlayerName);
+}
+
+void EntrantsSystem::nameOf(const Player* player, int32_t driverRow, char* buffer, uint32_t size, bool preferPlayerName) {
   if (buffer == nullptr || size == 0) return;
   buffer[0] = '\0';
-  if (preferPlayerName && entrant.player != nullptr) {
-    entrant.player->getName(buffer, size, true);
+  if (preferPlayerName && player != nullptr) {
+    player->getName(buffer, size, true);
     if (buffer[0] != '\0') return;
   }
   const Database* database = Database::instance();
   const DatabaseTypeTable* table = database != nullptr ? database->findTable(&DriverInfoDatabaseEntry::s_typeInfo) : nullptr;
   const DriverInfoDatabaseEntry* driver = nullptr;
-  if (table != nullptr && entrant.driver >= 0 && static_cast<uint32_t>(entrant.driver) < table->entries.count())
-    driver = static_cast<const DriverInfoDatabaseEntry*>(table->entries[static_cast<uint32_t>(entrant.driver)]);
+  if (table != nullptr && driverRow >= 0 && static_cast<uint32_t>(driverRow) < table->entries.count())
+    driver = static_cast<const DriverInfoDatabaseEntry*>(table->entries[static_cast<uint32_t>(driverRow)]);
   if (driver != nullptr && driver->LocalisationName != nullptr) {
     // no localised texts here: the raw name in angle brackets, as a missing text shows
     const char* name = driver->LocalisationName->value != nullptr ? GameValueString::read(driver->LocalisationName->value) : "";

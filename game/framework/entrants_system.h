@@ -32,6 +32,8 @@ public:
   RaceEntrantSlot* findEntrantById(uint32_t id);
   // The entrant's display name: the player's (when preferred), the driver's, else "Entrant".
   static void getName(const RaceEntrantSlot& entrant, char* buffer, uint32_t size, bool preferPlayerName);
+  // The same for a player (may be null) and a driver-info row (-1 none).
+  static void nameOf(const class Player* player, int32_t driverRow, char* buffer, uint32_t size, bool preferPlayerName);
   // The application states' and race flow's hooks on participation and race state.
   void onEnterFrontend();
   void onLeaveFrontend();

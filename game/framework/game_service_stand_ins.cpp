@@ -292,7 +292,7 @@ RaceEntrants& RaceEntrants::get() {
 
 RaceEntrantSlot* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
   for (RaceEntrantSlot& entrant : entrants)
-    if (entrant.viewports & (1u << viewport)) return &entrant;
+    if (viewport < 32 && (entrant.viewports & (1u << viewport)) != 0) return &entrant;
   return nullptr;
 }
 

@@ -100,6 +100,7 @@ public:
   const DeviceInputContext* input = nullptr;  // the device's pads and displays, for the schemes
   const char* sessionName = nullptr;  // the network session's name for this player, if any
   const char* entrantName = nullptr;  // a remote player's entrant's name, if any
+  class Entrant* entrant = nullptr;   // the entrant it drives in this race, if any
   int32_t controlScheme = 1;  // without a profile
   uint8_t controller = 0;  // set: the kart input reads the control scheme's own devices
   int32_t level = 0;   // the player's driver level; the kart class blend is level / 30

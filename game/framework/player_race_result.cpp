@@ -2,10 +2,14 @@
 // cup stars and the boss and cup progress, with the last-event record for the results screens.
 #include "player.h"
 
+#include "analytics_events.h"
+#include "players_system.h"
 #include "profile/profile_tables.h"
 #include "profile/race_event_state.h"
 
 #include "base/core/kt_log.h"
+
+#include <cstdio>
 
 namespace {
 // The last cup of the current table, -1 for none (fantasy cups with no "cupBlock" value).
@@ -27,6 +31,19 @@ void countRun(Player& player, bool improved) {
   counters[improved ? Player::kNonImprovementRun : Player::kImprovementRun] = 0;
 }
 
+// The lead player's new stars on a cup event (any player when no players system lists a lead).
+void reportNewStars(const Player& player, int32_t cup, int32_t event, uint32_t stars, uint32_t total) {
+  const PlayersSystem* players = PlayersSystem::get();
+  if (players != nullptr && players->getLeadPlayer() != &player) return;
+  char cupText[16], eventText[16], starsText[16], totalText[16];
+  std::snprintf(cupText, sizeof(cupText), "%d", cup);
+  std::snprintf(eventText, sizeof(eventText), "%d", event);
+  std::snprintf(starsText, sizeof(starsText), "%u", stars);
+  std::snprintf(totalText, sizeof(totalText), "%u", total);
+  const AnalyticsParameter parameters[4] = {{"Cup", cupText}, {"Event", eventText}, {"Stars", starsText}, {"TotalStars", totalText}};
+  AnalyticsEvents::send("GAME_CupStarsEarned", parameters, 4);
+}
+
 void recordCupEvent(Player& player, int32_t position, const RaceResultContext& context) {
   ProfileUnlocks& unlocks = player.profile->unlocks;
   CupProgress& record = unlocks.currentRecord();
@@ -41,6 +58,7 @@ void recordCupEvent(Player& player, int32_t position, const RaceResultContext& c
   const ProfileTables::CupInfo* cup = cupOf(tables, c);
   if (earned > 0 && previous < earned) {
     countRun(player, true);
+    reportNewStars(player, c, e, earned, unlocks.getTotalCupStars());
   } else if (earned > 0) {
     if (previous < 3) player.lastRaceWithoutProgress = 1;
     countRun(player, false);

@@ -20,6 +20,7 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/players_system.h"
+#include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "race/flow/race_start_sequences.h"
@@ -560,6 +561,53 @@ void KartSampleRace::restartClocks() {
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 
+void KartSampleRace::buildRoster(int32_t karts, bool automation) {
+  EntrantsSystem* entrants = EntrantsSystem::get();
+  if (entrants != nullptr) {
+    entrants->requestedCount = karts;
+    entrants->createEntrants();
+  }
+  for (int32_t i = 0; i < kMaxKarts; ++i) {
+    const RaceEntrantSlot* slot = entrants != nullptr && i < karts ? entrants->getEntrant(static_cast<uint32_t>(i)) : nullptr;
+    m_drivers[i] = slot != nullptr ? slot->player : nullptr;
+  }
+  // A recorded drive was recorded on the sample's touch wheel, not on the lead's own controls.
+  Player* lead = m_drivers[0];
+  if (lead == nullptr || !automation || lead->remote != 0) {
+    m_drivers[0] = &m_player;
+    return;
+  }
+  // The lead races on the touch wheel, as the sample's own player did; its own choice comes back
+  // when the race is shut down.
+  m_lead = lead;
+  m_leadController = lead->controller;
+  m_leadScheme = lead->profile != nullptr ? lead->profile->gameOptions.controlType : lead->controlScheme;
+  lead->controller = 1;
+  if (lead->profile != nullptr) lead->profile->gameOptions.setControlType(2, false);
+  else lead->controlScheme = 2;
+  // Not the first event: the first pick-up is rolled as any other, not the tutorial's.
+  if (lead->profile != nullptr) {
+    m_leadPickupSeen = lead->profile->tutorials.get(ProfileTutorials::kFirstWeaponPickedUp);
+    lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, true);
+  }
+  KtLog::outputArgs("GAME", "Kart sample race: %u entrants, kart 0 the lead player's\n",
+                    static_cast<uint32_t>(RaceEntrants::get().entrants.size()));
+}
+
+void KartSampleRace::releaseRoster() {
+  if (m_lead != nullptr) {
+    m_lead->controller = m_leadController;
+    if (m_lead->profile != nullptr) {
+      m_lead->profile->gameOptions.setControlType(static_cast<uint32_t>(m_leadScheme), false);
+      m_lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, m_leadPickupSeen);
+    } else {
+      m_lead->controlScheme = m_leadScheme;
+    }
+    m_lead = nullptr;
+  }
+  if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
+}
+
 void KartSampleRace::placeOnGrid(KartSystem& system) {
   // Out of the simulation and back in kart order: the bodies' order no longer follows the order
   // their objects happened to load in.
@@ -611,6 +659,7 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controlScheme = 2;  // the touch wheel
   // Without a recorded drive the UI automation races the player's kart: the AI drives it too.
   const bool automation = KtTouchReplay::active() == nullptr;
+  buildRoster(system.getKartCount() < g_karts ? system.getKartCount() : g_karts, automation);
   UiAutomation::s_running = automation;
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
@@ -646,7 +695,7 @@ void KartSampleRace::start(KartSystem& system) {
     Entrant& e = m_entrants[i];
     e.slotIndex = i;
     e.id = 100 + static_cast<uint32_t>(i);
-    e.player = i == 0 ? &m_player : nullptr;
+    e.setPlayer(m_drivers[i], true, true);
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
     EntrantIterator::add(&e);
     kart->setEntrant(&e, true, true);
@@ -982,7 +1031,9 @@ void KartSampleRace::shutdown(KartSystem& system) {
       kart->input.glue = nullptr;
     }
     EntrantIterator::remove(&m_entrants[i]);
+    m_entrants[i].setPlayer(nullptr, false, true);
   }
+  releaseRoster();
   UiAutomation::s_running = false;
   if (m_log != nullptr) std::fclose(m_log);
   m_log = nullptr;

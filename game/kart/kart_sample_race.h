@@ -166,7 +166,17 @@ private:
   AudioEventPlayer* m_sound = &m_audio;
   AudioViewportRouter* m_soundRouter = &m_router;
   FILE* m_soundLog = nullptr;
+  // The roster as an event launch builds it (the entrants system's players, then computer
+  // drivers): kart 0 the lead player's under the UI automation, else the sample's own player's.
+  void buildRoster(int32_t karts, bool automation);
+  // The lead's controls back as they were, the roster removed.
+  void releaseRoster();
   Player m_player;
+  Player* m_drivers[kMaxKarts] = {};
+  Player* m_lead = nullptr;  // the lead player while it drives kart 0
+  uint8_t m_leadController = 0;
+  int32_t m_leadScheme = 0;
+  bool m_leadPickupSeen = false;
   Entrant m_entrants[kMaxKarts];
   // Each kart's best lap and the start of its lap under way (< 0: from the green light).
   float m_bestLaps[kMaxKarts] = {};

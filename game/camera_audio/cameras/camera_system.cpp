@@ -324,9 +324,7 @@ KtICamera* CameraSystem::getViewportEntry(uint32_t viewport) const {
 }
 
 Entrant* CameraSystem::findEntrantInViewport(uint32_t viewport) {
-  for (EntrantIterator it = EntrantIterator::begin(); viewport < 32 && it.get() != nullptr; it.next())
-    if ((it.get()->viewportMask & (1u << viewport)) != 0) return it.get();
-  return nullptr;
+  return EntrantIterator::findInViewport(viewport);
 }
 
 CameraChaseComponent* CameraSystem::getViewportCamera(uint32_t viewport) const {

@@ -2,6 +2,7 @@
 #include "progression/entrants/entrant.h"
 
 #include "base/core/kt_log.h"
+#include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "player.h"
@@ -62,6 +63,18 @@ void Entrant::setGroup(EntrantGroup* newGroup, bool linkBack, bool unlinkOld) {
   if (raceScore != nullptr) raceScore->groupSum = group != nullptr ? &group->total : nullptr;
 }
 
+void Entrant::setPlayer(Player* linked, bool linkBack, bool unlinkOld) {
+  if (linked == player) return;
+  if (unlinkOld && player != nullptr && player->entrant == this) player->entrant = nullptr;
+  player = linked;
+  if (linkBack && player != nullptr) player->entrant = this;
+}
+
+void Entrant::getName(char* buffer, uint32_t size, bool preferPlayerName) const {
+  const int32_t row = driverRow == kNoRow ? -1 : static_cast<int32_t>(driverRow);
+  EntrantsSystem::nameOf(player, row, buffer, size, preferPlayerName);
+}
+
 void Entrant::resetForRace() {
   if (raceScore != nullptr) raceScore->reset();
   powerupDisplay = EntrantPowerupDisplay{};
@@ -77,6 +90,12 @@ void EntrantIterator::add(Entrant* entrant) {
 void EntrantIterator::remove(Entrant* entrant) {
   std::vector<Entrant*>& list = entrantList();
   list.erase(std::remove(list.begin(), list.end(), entrant), list.end());
+}
+
+Entrant* EntrantIterator::findInViewport(uint32_t v) {
+  for (EntrantIterator it = begin(); v < 32 && it.get() != nullptr; it.next())
+    if ((it.get()->viewportMask & (1u << v)) != 0) return it.get();
+  return nullptr;
 }
 
 Entrant* EntrantIterator::get() const {

@@ -123,6 +123,12 @@ public:
     kart = linked;
     linkSerial = ++s_linkSerial;
   }
+  // Nothing when the kart (player) is linked already; else the old one's side unlinked
+  // (unlinkOld) and, with linkBack, the new one's side linked back to this entrant.
+  void setKart(Kart* linked, bool linkBack, bool unlinkOld);
+  void setPlayer(Player* linked, bool linkBack, bool unlinkOld);
+  // The player's name (when preferred and one is linked), else the driver row's, else "Entrant".
+  void getName(char* buffer, uint32_t size, bool preferPlayerName) const;
   bool isRemote() const;
   // Nothing when group is linked already; else unlinks the old group's side (unlinkOld) and,
   // with linkBack, joins the new group (refused, unlinked, when it holds 12). Points then count
@@ -224,6 +230,8 @@ public:
   static void add(Entrant* entrant);
   static void remove(Entrant* entrant);
   static EntrantIterator begin() { return EntrantIterator(); }
+  // The first entrant whose viewportMask has bit v; null for v >= 32 or when none has it.
+  static Entrant* findInViewport(uint32_t v);
   // The entrant at the iterator, null past the end.
   Entrant* get() const;
   void next() { ++m_index; }

@@ -115,7 +115,7 @@ private:
   void onRaceEnter(MessageRecord*);
   void onRaceBegin(MessageRecord*);
   void onDriverFinished(const NetworkMessage& message);
-  void updateStandings();
+  void updateStandings(float dt);
   // The finish line's marker: shown to the first player from the middle of its last lap.
   void updateFinishLine();
   void evaluatePlayerEnds();

@@ -45,9 +45,8 @@ void postOnScreenMessage(Entrant* entrant, int32_t kind) {
 } // namespace
 
 KtErrorCode RaceManager::update(float dt) {
-  (void)dt;
   if (getRaceFlowState() != eRaceIdle) {
-    updateStandings();
+    updateStandings(dt);
     updateFinishLine();
     if (getRaceFlowState() == eRaceRunning && isAuthority() && raceEnded == 0) {
       evaluatePlayerEnds();
@@ -63,7 +62,7 @@ KtErrorCode RaceManager::update(float dt) {
   return 0;
 }
 
-void RaceManager::updateStandings() {
+void RaceManager::updateStandings(float dt) {
   const bool laps = lapsCount(settings);
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     Entrant* entrant = it.get();
@@ -74,6 +73,11 @@ void RaceManager::updateStandings() {
     s.lap = kart->progress.lap + 1;  // the grid stands behind the line: lap 1 is the first
     s.position = kart->racePosition.position;
     s.distance = kart->racePosition.raceDistance;
+    // A scoring entrant's lap clock: its fastest finished lap is the one its result carries.
+    if (EntrantScore* score = entrant->raceScore) {
+      score->update(s.lap, s.position, static_cast<uint32_t>(kart->progress.lap), kart->progress.lapDistance, s.distance, dt);
+      if (score->bestLap != EntrantScore::kNoBestLap) s.bestLap = score->getBestLapTime();
+    }
     if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
     s.finalLap = 1;
     if (settings.rules.laps >= 2 && previousLap != s.lap) {

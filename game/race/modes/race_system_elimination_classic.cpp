@@ -69,9 +69,7 @@ void RaceSystemEliminationClassic::onRaceDeactivate() { RaceModeSupport::unsubsc
 bool RaceSystemEliminationClassic::authority() const { return m_network == nullptr || RaceModeSupport::isAuthority(*m_network); }
 
 Entrant* RaceSystemEliminationClassic::viewportEntrant() const {
-  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
-    if ((it.get()->viewportMask & 1u) != 0) return it.get();
-  return nullptr;
+  return EntrantIterator::findInViewport(0);
 }
 
 int32_t RaceSystemEliminationClassic::eliminationPoints(uint32_t before, int32_t points) const {

@@ -3,6 +3,9 @@
 #include "analytics_fixture.h"
 
 #include "framework/analytics_events.h"
+#include "framework/player.h"
+#include "framework/profile/profile_tables.h"
+#include "framework/profile/race_event_state.h"
 #include "platform/host/kt_host_event.h"
 #include "platform/ios/analytics_interface.h"
 
@@ -243,6 +246,31 @@ TEST_F(AnalyticsDispatch, LastVersionPlayedGivesTheUpdatedFlag) {
   EXPECT_FALSE(AnalyticsBridge::hasUpdatedSinceLastLaunch()) << "no manager";
   char text[32];
   EXPECT_STREQ(AnalyticsBridge::gameStateDescription(text, sizeof(text)), "Analytics not initialised");
+}
+
+// A cup race that raises the stars of its event reports them once; a repeat that earns no more
+// reports nothing.
+TEST_F(AnalyticsDispatch, NewCupStarsAreReportedOnlyWhenTheyImprove) {
+  makeManager();
+  RaceEventState::current() = RaceEventState();
+  ProfileTables tables;
+  tables.cupTables[0].count = 2;
+  for (uint32_t c = 0; c < 2; ++c) tables.cupTables[0].cups[c] = {4, 1u << 3, 12};
+  PlayerProfile profile(&tables);
+  Player player;
+  player.profile = &profile;
+  profile.unlocks.setEventStars(0, 0, 3, true);
+  RaceResultContext cup;
+  cup.inCup = 1, cup.cup = 0, cup.event = 1;
+  player.recordRaceResult(true, 60, 1, cup);  // second place: 2 stars
+  std::vector<std::string> events;
+  for (const std::string& line : drain())
+    if (line.find("\"client\":\"analytics\"") != std::string::npos) events.push_back(line);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], analyticsLine("GAME_CupStarsEarned", ",\"Cup\":\"0\",\"Event\":\"1\",\"Stars\":\"2\",\"TotalStars\":\"5\""));
+  player.recordRaceResult(true, 60, 1, cup);
+  EXPECT_TRUE(drain().empty()) << "the same place again is no improvement";
+  RaceEventState::current() = RaceEventState();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "framework/players_system.h"
 #include "framework/profile/race_event_state.h"
 #include "framework/race_mode_state.h"
+#include "kart/kart.h"
+#include "player.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_result_recording.h"
@@ -253,6 +255,55 @@ TEST_F(EntrantRecordsTest, ViewportsGroupsAndTheRaceResetOfAnEntrant) {
   entrant.resetForRace();
   EXPECT_EQ(score.total, 0);
   EXPECT_EQ(entrant.powerupDisplay.kind, 19);
+}
+
+TEST_F(EntrantRecordsTest, KartAndPlayerLinksGoBothWaysAndTheNameFallsBackToEntrant) {
+  Entrant first, second;
+  Kart kart(nullptr);
+  first.setKart(&kart, true, true);
+  EXPECT_EQ(first.kart, &kart);
+  EXPECT_EQ(kart.entrant, &first);
+  second.setKart(&kart, true, true);  // the kart's old entrant is let go
+  EXPECT_EQ(kart.entrant, &second);
+  EXPECT_EQ(first.kart, nullptr);
+  second.setKart(nullptr, true, true);
+  EXPECT_EQ(kart.entrant, nullptr);
+
+  Player one, two;
+  first.setPlayer(&one, true, true);
+  EXPECT_EQ(one.entrant, &first);
+  first.setPlayer(&two, true, false);  // the old side kept
+  EXPECT_EQ(one.entrant, &first);
+  EXPECT_EQ(two.entrant, &first);
+  first.setPlayer(nullptr, false, true);
+  EXPECT_EQ(two.entrant, nullptr);
+  EXPECT_EQ(first.player, nullptr);
+
+  char name[32];
+  first.getName(name, sizeof(name), true);
+  EXPECT_STREQ(name, "Entrant") << "no player and no driver row";
+  first.setPlayer(&one, false, false);
+  first.getName(name, sizeof(name), true);
+  EXPECT_STREQ(name, "Player");
+  first.getName(name, sizeof(name), false);
+  EXPECT_STREQ(name, "Entrant") << "the player's name only when preferred";
+  first.setDriver(7);  // past the driver table: no driver entry
+  first.getName(name, sizeof(name), false);
+  EXPECT_STREQ(name, "Entrant");
+}
+
+TEST_F(EntrantRecordsTest, TheViewportLookupAnswersTheFirstEntrantShowingIt) {
+  Entrant a, b;
+  b.addViewport(1);
+  a.addViewport(1);
+  EntrantIterator::add(&b);
+  EntrantIterator::add(&a);
+  EXPECT_EQ(EntrantIterator::findInViewport(1), &b) << "the first listed, though another shows it too";
+  EXPECT_EQ(EntrantIterator::findInViewport(0), nullptr);
+  EXPECT_EQ(EntrantIterator::findInViewport(32), nullptr);
+  EXPECT_EQ(EntrantIterator::findInViewport(0xFFFFFFFFu), nullptr);
+  EntrantIterator::remove(&a);
+  EntrantIterator::remove(&b);
 }
 
 // A race manager without a track and the lead player's entrant beside a computer driver's.

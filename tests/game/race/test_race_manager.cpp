@@ -267,6 +267,9 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   buildCircuitRoute();
   useKartSpawner();
   KartEventCount finishes(*bus, "RACE_EVENT_DRIVER_FINISHED");
+  // the player's score record: the manager runs its lap clock every frame
+  EntrantScore lapScore(&raceEntrants[0]);
+  raceEntrants[0].raceScore = &lapScore;
   settings.setSingleEvent(RaceSettings::forLaunch("Harbour Loop", 0, 3));
   for (const char* event : {"WORLD_LOAD_BEGIN", "RACE_FLOW_INITIALISE"}) {
     MessageRecord record;
@@ -314,6 +317,15 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
     hash = fnv(hash, &r.estimated, sizeof(r.estimated));
   }
   EXPECT_TRUE(playerFinished);
+  // its fastest finished lap is the one the player's result carries
+  ASSERT_GE(lapScore.bestLap, 1);
+  ASSERT_LE(lapScore.bestLap, 3);
+  EXPECT_GT(lapScore.getBestLapTime(), 10.0f);
+  for (uint32_t i = 0; i < results.count(); ++i)
+    if (results.finalAt(i)->entrant == &raceEntrants[0]) {
+      EXPECT_FLOAT_EQ(results.finalAt(i)->bestLap, lapScore.getBestLapTime());
+    }
+  raceEntrants[0].raceScore = nullptr;
   for (const Kart* kart : raceKarts) {
     const KtMatrix4 body = kart->physics.getTransform();
     hash = fnv(hash, &body, sizeof(body));
