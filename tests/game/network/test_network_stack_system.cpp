@@ -79,7 +79,8 @@ TEST_F(NetworkStackFixture, ALoneDeviceRacesOverTheLinkOnceItHosts) {
   EXPECT_EQ(network::NetworkStackSystem::getGameRole(), 0);
   EXPECT_EQ(messaging.localPeerId(), 1u);  // network id 0
   EXPECT_EQ(sendAll(), 3u);
-  EXPECT_EQ(heard.senders, (std::vector<uint32_t>{0, 0, 0}));  // local delivery names no sender
+  // Local delivery names this device as listed, so the host's own orders come from the host.
+  EXPECT_EQ(heard.senders, (std::vector<uint32_t>{1, 1, 1}));
 
   system.stopNetworking(true);
   EXPECT_FALSE(system.isNetworking());
