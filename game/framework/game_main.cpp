@@ -17,6 +17,7 @@
 #include "gfx/kt_gfx_system.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_system.h"
+#include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "progression/unlocks/unlock_system.h"
@@ -102,6 +103,12 @@ KtErrorCode takeKarts(const char* v) {
   return KartSampleRace::enableRace(), 0;
 }
 
+// Networking from the start on an interface: the race waits for the session's host.
+KtErrorCode takeLan(const char* v) {
+  if (v[0] == 0 || std::strlen(v) >= sizeof(NetworkDeviceUDP::Settings::interfaceName)) return KtErr::kInvalid;
+  return network::NetworkStackSystem::startAtBoot(v), 0;
+}
+
 KtErrorCode takeMode(const char* v) { return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid; }
 
 KtErrorCode takeDifficulty(const char* v) {
@@ -147,6 +154,8 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
     {"--rain-cloud", nullptr, "kart 3 uses a rain cloud a second into the race", "",
      [](const char*) { return KartSampleRace::enableRainCloud(), KtErrorCode(0); }},
+    {"--lan", "IFACE", "open a LAN session on the network interface IFACE (lo: this machine) before the race; a device "
+     "alone hosts it after the 8 s election, which the race waits for", "not an interface name", &takeLan},
     {"--modifiers", nullptr, "the race carries the modifiers Punch Drunk, Monsoon and Rush Hour", "",
      [](const char*) { return KartSampleRace::enableModifiers(), KtErrorCode(0); }},
 };
@@ -162,7 +171,8 @@ int main(int argc, char** argv) {
   areas.gfx = &KtGfxSystem::area();
   KtApplication::installAreas(areas);
   // The game areas' systems, made by GameModule in their places of the system order.
-  static const GameAreaSystemMaker kSystems[] = {{"MoverManagerSystem", &MoverManagerSystem::make},
+  static const GameAreaSystemMaker kSystems[] = {{"network::NetworkSystem", &network::NetworkStackSystem::make},
+                                                 {"MoverManagerSystem", &MoverManagerSystem::make},
                                                  {"AnimationSystem", &AnimationSystem::make},
                                                  {"AIManagerSystem", &AIManagerSystem::make},
                                                  {"AIWorldSystem", &AIWorldSystem::make},

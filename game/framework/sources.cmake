@@ -53,6 +53,7 @@ target_sources(game_framework PRIVATE
   framework/message_subscriptions.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp
+  framework/network/net_message_category_registry.cpp
   framework/network/net_race_coordinator.cpp
   framework/network/network_messaging.cpp
   framework/network/network_time_request.cpp

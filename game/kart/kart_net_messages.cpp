@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/game_clock.h"
 #include "framework/message_system.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_requests.h"
 #include "kart/kart.h"
@@ -167,12 +168,12 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kGhost, &KartNetMessages::onGhost},
              {kSplineJump, &KartNetMessages::onSplineJump}};
   for (const auto& entry : ids)
-    if (KtErrorCode code = router.registerHandler(entry.id, Handler::fromMember(this, entry.receive))) return code;
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump}) router.unregisterHandler(id);
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump}) NetMessageCategoryRegistry::unbind(router, id);
 }
 
 void KartNetMessages::update() {

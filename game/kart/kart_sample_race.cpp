@@ -24,6 +24,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "race/flow/race_start_sequences.h"
+#include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "input/device_game_system.h"
@@ -803,6 +804,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       m_gridSeen = count;
       if (m_gridWait < 60) return;
     }
+    // A networked race waits for its session's game host: until one is elected nobody hears the
+    // messages sent to the host.
+    const NetworkSessionView session = NetworkMessaging::get().session();
+    if (session.active && session.hostPeer == 0) return;
     m_started = true;
     start(system);
     runRaceSystems(game, true);

@@ -25,7 +25,7 @@ int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMes
   // Relayed events go reliably in send order; states unreliably.
   const uint32_t channel = policy.unreliable != 0 ? 0u : 5u;
   if (policy.target == kHost) messaging.sendToHost(message.id, payload, channel, message.deliverLocally != 0);
-  else messaging.sendToAll(message.id, payload, channel, message.deliverLocally != 0);
+  else if (policy.target == kAllPeers) messaging.sendToAll(message.id, payload, channel, message.deliverLocally != 0);
   return 0;
 }
 

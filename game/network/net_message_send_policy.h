@@ -27,7 +27,7 @@ struct NetMessageSendPolicy {
   // Keeps the message's category, id and policy; 0.
   static int32_t send(const NetMessageHeader& message, const NetMessageSendPolicy& policy);
   // The same, then payload goes to the host or to all peers of the game's messaging, and to this
-  // device too when the header asks for local delivery.
+  // device too when the header asks for local delivery; any other target sends nothing.
   static int32_t send(const NetMessageHeader& message, const NetMessageSendPolicy& policy,
                       const std::vector<uint8_t>& payload);
 };

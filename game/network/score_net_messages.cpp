@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_clock.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
@@ -59,13 +60,13 @@ const NetField* ScoreNetOtherMessage::schema(uint32_t id) {
 KtErrorCode ScoreNetMessages::registerHandlers(NetworkMessageRouter& router) {
   using Handler = NetworkMessageRouter::Handler;
   for (uint32_t id : kOtherIds)
-    if (KtErrorCode code = router.registerHandler(id, Handler::fromMember(this, &ScoreNetMessages::onOther))) return code;
-  return router.registerHandler(kAward, Handler::fromMember(this, &ScoreNetMessages::onScoreAwards));
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, id, Handler::fromMember(this, &ScoreNetMessages::onOther))) return code;
+  return NetMessageCategoryRegistry::bind(router, kAward, Handler::fromMember(this, &ScoreNetMessages::onScoreAwards));
 }
 
 void ScoreNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : kOtherIds) router.unregisterHandler(id);
-  router.unregisterHandler(kAward);
+  for (uint32_t id : kOtherIds) NetMessageCategoryRegistry::unbind(router, id);
+  NetMessageCategoryRegistry::unbind(router, kAward);
 }
 
 void ScoreNetMessages::update(float dt) {

@@ -16,6 +16,7 @@ target_sources(game_network PRIVATE
   network/network_session_link.cpp
   network/network_session_messages.cpp
   network/network_session_peers.cpp
+  network/network_stack_system.cpp
   network/network_transport.cpp
   network/network_transport_debug.cpp
   network/network_transport_message.cpp

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
 
@@ -43,13 +44,13 @@ uint32_t hashOf(const char* name) { return KtHash::djb2(name != nullptr ? name :
 KtErrorCode MoverManagerSystem::registerHandlers(NetworkMessageRouter& router) {
   const auto handler = NetworkMessageRouter::Handler::fromMember(this, &MoverManagerSystem::onMessage);
   for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) {
-    if (KtErrorCode code = router.registerHandler(id, handler)) {
-      for (uint32_t done = MoverMessageIds::kStart; done < id; ++done) router.unregisterHandler(done);
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, id, handler)) {
+      for (uint32_t done = MoverMessageIds::kStart; done < id; ++done) NetMessageCategoryRegistry::unbind(router, done);
       return KT_FAIL(code, "MoverManager: cannot register message %u", id);
     }
   }
   if (KtErrorCode code = m_scheduler.registerHandler(router)) {
-    for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) router.unregisterHandler(id);
+    for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) NetMessageCategoryRegistry::unbind(router, id);
     return code;
   }
   m_router = &router;
@@ -57,7 +58,7 @@ KtErrorCode MoverManagerSystem::registerHandlers(NetworkMessageRouter& router) {
 }
 
 void MoverManagerSystem::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) router.unregisterHandler(id);
+  for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) NetMessageCategoryRegistry::unbind(router, id);
   m_scheduler.unregisterHandler(router);
   if (m_router == &router) m_router = nullptr;
 }

@@ -1,9 +1,11 @@
-// The race coordinator's share that the framework needs: it owns the race-start barrier over
-// the process's network messaging and checks its time-out every frame.
+// The race coordinator's share that the framework needs: it owns the race-start barrier and the
+// message category groups over the process's network messaging, checks the barrier's time-out
+// and updates the groups every frame.
 #pragma once
 
 #include "framework/game_subsystem.h"
 
+class NetMessageCategoryRegistry;
 class RaceStartBarrier;
 
 class NetRaceCoordinator : public GameSubsystem {
@@ -12,18 +14,20 @@ class NetRaceCoordinator : public GameSubsystem {
 public:
   NetRaceCoordinator();
   ~NetRaceCoordinator() override;
-  // Makes the barrier (its message handlers join the router).
+  // Makes the category groups and the barrier (their message handlers join the router).
   [[nodiscard]] KtErrorCode initialise() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
-  // Removes the barrier and its handlers.
+  // Removes the barrier, the groups and their handlers.
   [[nodiscard]] KtErrorCode shutdown() override;
 
   // Null before initialise and after shutdown.
   RaceStartBarrier* getBarrier() const { return m_barrier; }
+  NetMessageCategoryRegistry* getCategories() const { return m_categories; }
   // The next spawn's sequence number: 1, 2, ... 65534, then 0 again.
   uint32_t nextSpawnSequence() { return m_spawnSequence = (m_spawnSequence + 1) % 65535; }
 
 private:
   RaceStartBarrier* m_barrier = nullptr;
+  NetMessageCategoryRegistry* m_categories = nullptr;
   uint32_t m_spawnSequence = 0;
 };

@@ -52,7 +52,9 @@ bool NetworkMessaging::isGameHost() const {
 void NetworkMessaging::deliverLocal(uint32_t id, const std::vector<uint8_t>& payload) {
   NetworkMessage message;
   message.id = id;
-  message.sender = m_peer;
+  // This device as the session lists it: game code checks that the host's orders come from the
+  // host, its own included (0 offline or before the device is listed).
+  message.sender = m_link != nullptr ? ownPeer(session()) : m_peer;
   message.payload = payload;
   (void)m_router.dispatch(message);
 }

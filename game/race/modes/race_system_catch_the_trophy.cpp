@@ -7,6 +7,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
@@ -66,8 +67,8 @@ KtErrorCode RaceSystemCatchTheTrophy::initialise() {
                                Handler::fromMember(this, &RaceSystemCatchTheTrophy::onTrophiesDropped)};
   NetworkMessageRouter& router = network().router();
   for (uint32_t i = 0; i < 5; ++i) {
-    if (KtErrorCode code = router.registerHandler(RaceModeMessage::kTrophyStartTimer + i, handlers[i])) {
-      for (uint32_t j = 0; j < i; ++j) router.unregisterHandler(RaceModeMessage::kTrophyStartTimer + j);
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, RaceModeMessage::kTrophyStartTimer + i, handlers[i])) {
+      for (uint32_t j = 0; j < i; ++j) NetMessageCategoryRegistry::unbind(router, RaceModeMessage::kTrophyStartTimer + j);
       return KT_FAIL(code, "RaceSystemCatchTheTrophy: cannot hear message %u", RaceModeMessage::kTrophyStartTimer + i);
     }
   }
@@ -78,7 +79,7 @@ KtErrorCode RaceSystemCatchTheTrophy::initialise() {
 KtErrorCode RaceSystemCatchTheTrophy::shutdown() {
   RaceModeSupport::unsubscribe(m_events, 4);
   if (m_registered)
-    for (uint32_t i = 0; i < 5; ++i) network().router().unregisterHandler(RaceModeMessage::kTrophyStartTimer + i);
+    for (uint32_t i = 0; i < 5; ++i) NetMessageCategoryRegistry::unbind(network().router(), RaceModeMessage::kTrophyStartTimer + i);
   m_registered = false;
   return 0;
 }

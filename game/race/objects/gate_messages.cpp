@@ -1,6 +1,7 @@
 // The gates' messages: schemas, senders and the receivers of categories 6 and 7.
 #include "race/objects/gate_messages.h"
 
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
@@ -81,8 +82,8 @@ const NetField* GateNetMessage::schema(uint32_t id) {
 KtErrorCode GateMessages::registerHandlers(NetworkMessageRouter& router) {
   const NetworkMessageRouter::Handler handler = NetworkMessageRouter::Handler::fromFunction(&GateMessages::onMessage);
   for (uint32_t id = kFirst; id <= kLast; ++id) {
-    if (KtErrorCode code = router.registerHandler(id, handler)) {
-      for (uint32_t j = kFirst; j < id; ++j) router.unregisterHandler(j);
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, id, handler)) {
+      for (uint32_t j = kFirst; j < id; ++j) NetMessageCategoryRegistry::unbind(router, j);
       return code;
     }
   }
@@ -90,7 +91,7 @@ KtErrorCode GateMessages::registerHandlers(NetworkMessageRouter& router) {
 }
 
 void GateMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id = kFirst; id <= kLast; ++id) router.unregisterHandler(id);
+  for (uint32_t id = kFirst; id <= kLast; ++id) NetMessageCategoryRegistry::unbind(router, id);
 }
 
 void GateMessages::onMessage(const NetworkMessage& message) {

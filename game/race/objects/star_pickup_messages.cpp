@@ -1,6 +1,7 @@
 // The gameplay objects' messages: schemas, senders and the receivers of category 5.
 #include "race/objects/star_pickup_messages.h"
 
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
@@ -38,8 +39,8 @@ const NetField* StarPickupNetMessage::schema(uint32_t id) {
 KtErrorCode StarPickupMessages::registerHandlers(NetworkMessageRouter& router) {
   const NetworkMessageRouter::Handler handler = NetworkMessageRouter::Handler::fromFunction(&StarPickupMessages::onMessage);
   for (uint32_t i = 0; i < sizeof(kIds) / sizeof(kIds[0]); ++i) {
-    if (KtErrorCode code = router.registerHandler(kIds[i], handler)) {
-      for (uint32_t j = 0; j < i; ++j) router.unregisterHandler(kIds[j]);
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, kIds[i], handler)) {
+      for (uint32_t j = 0; j < i; ++j) NetMessageCategoryRegistry::unbind(router, kIds[j]);
       return code;
     }
   }
@@ -47,7 +48,7 @@ KtErrorCode StarPickupMessages::registerHandlers(NetworkMessageRouter& router) {
 }
 
 void StarPickupMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : kIds) router.unregisterHandler(id);
+  for (uint32_t id : kIds) NetMessageCategoryRegistry::unbind(router, id);
 }
 
 void StarPickupMessages::onMessage(const NetworkMessage& message) {

@@ -13,6 +13,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
@@ -102,8 +103,8 @@ KtErrorCode WorldObjectSpawnSystem::initialise() {
   if (!m_handlersRegistered) {
     NetworkMessageRouter& router = m_network->router();
     for (uint32_t id = WOSSSpawnContext::kBase; id <= WOSSSpawnContext::kWeaponDetached; ++id)
-      (void)router.registerHandler(id, NetworkMessageRouter::Handler::fromMember(this, &WorldObjectSpawnSystem::onSpawnMessage));
-    (void)router.registerHandler(WOSSDespawnMessage::kId,
+      (void)NetMessageCategoryRegistry::bind(router, id, NetworkMessageRouter::Handler::fromMember(this, &WorldObjectSpawnSystem::onSpawnMessage));
+    (void)NetMessageCategoryRegistry::bind(router, WOSSDespawnMessage::kId,
                                  NetworkMessageRouter::Handler::fromMember(this, &WorldObjectSpawnSystem::onDespawnMessage));
     m_handlersRegistered = true;
   }
@@ -113,7 +114,7 @@ KtErrorCode WorldObjectSpawnSystem::initialise() {
 KtErrorCode WorldObjectSpawnSystem::shutdown() {
   subscribe(false);
   if (m_handlersRegistered && m_network != nullptr)
-    for (uint32_t id = WOSSSpawnContext::kBase; id <= WOSSDespawnMessage::kId; ++id) m_network->router().unregisterHandler(id);
+    for (uint32_t id = WOSSSpawnContext::kBase; id <= WOSSDespawnMessage::kId; ++id) NetMessageCategoryRegistry::unbind(m_network->router(), id);
   m_handlersRegistered = false;
   destroyPools();
   return 0;

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/message_system.h"
+#include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
@@ -162,8 +163,8 @@ const NetField* PowerupNetMessage::schema(uint32_t id) {
 KtErrorCode PowerupMessageHandlers::registerHandlers() {
   NetworkMessageRouter& router = m_messaging.router();
   for (uint32_t i = 0; i < sizeof(kIds) / sizeof(kIds[0]); ++i) {
-    if (KtErrorCode code = router.registerHandler(kIds[i], NetworkMessageRouter::Handler::fromMember(this, &PowerupMessageHandlers::onMessage))) {
-      for (uint32_t j = 0; j < i; ++j) router.unregisterHandler(kIds[j]);
+    if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, kIds[i], NetworkMessageRouter::Handler::fromMember(this, &PowerupMessageHandlers::onMessage))) {
+      for (uint32_t j = 0; j < i; ++j) NetMessageCategoryRegistry::unbind(router, kIds[j]);
       return code;
     }
   }
@@ -171,7 +172,7 @@ KtErrorCode PowerupMessageHandlers::registerHandlers() {
 }
 
 void PowerupMessageHandlers::unregisterHandlers() {
-  for (uint32_t id : kIds) m_messaging.router().unregisterHandler(id);
+  for (uint32_t id : kIds) NetMessageCategoryRegistry::unbind(m_messaging.router(), id);
 }
 
 void PowerupMessageHandlers::onMessage(const NetworkMessage& received) {

@@ -166,7 +166,6 @@ TEST(NetworkSession, TwoHostsMeetAndTheGreaterAddressJoins) {
   // they learn of each other while open
   net.openWithOthers(0);
   net.openWithOthers(1);
-  // the transports start slow after the long quiet: the description takes a while
   net.run(20000);
   const bool zeroLower = NetworkPeerAddress::isLess(net[0].address, net[1].address);
   const uint32_t host = zeroLower ? 0 : 1, client = 1 - host;
@@ -446,3 +445,18 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   EXPECT_EQ(logs[1].heard.size(), 1u);
 }
 } // namespace
+
+
+TEST(NetworkSession, HostsThatMeetAfterALongQuietAgreeSoonAfterTheNextAnnounce) {
+  // Both alone for 8 s, then they meet: after the next announce (every 2 s) the join, the
+  // description and the channel opens go through at once, not after seconds held in the transport.
+  SessionNet net(2);
+  net[0].session.open(nullptr, 0);
+  net[1].session.open(nullptr, 0);
+  net.run(8100);
+  net.openWithOthers(0);
+  net.openWithOthers(1);
+  net.run(3500);
+  EXPECT_EQ(net[0].session.getPeerCount(), 2u);
+  EXPECT_TRUE(net.sameList(0, 1));
+}
