@@ -159,6 +159,8 @@ void PurchaseGateControl::onKartEntered(GateKartLap entry) {
   state = kGateCharging, timer = 0.0f;
   if (buyer->score.finished != 0) {
     state = kGateReady;
+    KtLog::outputArgs("GAME", "PurchaseGate %u: rejected entrant %d (its score is final)\n", network != nullptr ? network->objectIndex : 0xFFFFu,
+                      buyer->slotIndex);
     onRejected.raise(buyer);
     return;
   }
@@ -166,7 +168,7 @@ void PurchaseGateControl::onKartEntered(GateKartLap entry) {
   charged->currencies.requestSpend(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price),
                                    RaceCurrencies::Callback::fromMember(this, &PurchaseGateControl::onSpendResult), true);
   GateSupport::logCurrencyChange(charged, -price, 5);
-  if (charged->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, RaceCurrencyWallet::kStars);
+  if (charged->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, GateSupport::kAnalyticsCoins);
 }
 
 void PurchaseGateControl::onSpendResult(uint32_t success) {
