@@ -35,7 +35,8 @@
 namespace {
 constexpr float kGroundDepth = 0.05f;  // the package's ground lies just under the circuit
 constexpr float kKartHeight = 0.5f;
-constexpr uint64_t kGateBarrierGuid = 0x4B5490;  // the shortcut gate barrier's model ("PYRB")
+constexpr uint64_t kGateBarrierGuid = 0x4B54A0;  // the shortcut gate barrier's model ("PYRB")
+constexpr float kShortcutSide = 11.0f;  // the shortcut gate's lane, right of the centre line on the grass
 
 uint32_t tag(const char* text) {
   uint32_t word;
@@ -802,7 +803,7 @@ std::string zone(const char* colour, const char* size) {
 
 // The gates' templates: a purchase gate with a teleport link (its trigger zone across the road),
 // the teleport's exit, a shortcut gate (its barrier a static body of "gate_barrier.pyrb", written
-// beside the track by kt_rigid_body_model_writer: one "GATE" box 14 m wide, 3 m high, 0.6 m deep)
+// beside the track by kt_rigid_body_model_writer: one "GATE" box 8 m wide, 3 m high, 0.6 m deep)
 // and the shortcut gate's reset location.
 std::string gateTemplates() {
   return std::string("  <template name=\"PurchaseGateWTeleport\">\n"
@@ -895,8 +896,9 @@ std::string gameplayTemplates() {
 // The gameplay objects on the first straight: three star coins on the centre line 60, 80 and
 // 100 m after the start line (ids 1-3), a kart trigger volume across the road at 150 m and a
 // gravity box over it at 200 m; a purchase gate across the road at 125 m (id 4) whose teleport
-// leads to its exit on the back straight at 600 m (id 5), and a shortcut gate's barrier across the
-// road at 175 m (id 6) with its reset location 10 m before it.
+// leads to its exit on the back straight at 600 m (id 5), and a shortcut gate's barrier at 175 m
+// (id 6) across a lane of the grass beside the road, where the racing karts do not go, with its
+// reset location 10 m before it.
 std::string gameplayObjects() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -904,8 +906,10 @@ std::string gameplayObjects() {
       "     gate with its teleport's exit and a shortcut gate with its reset location. -->\n"
       "<instances count=\"9\">\n";
   char line[768];
-  const auto place = [&](const char* name, const char* templ, int id, float s, float lift, const char* extra) {
-    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  // side: metres right of the centre line
+  const auto place = [&](const char* name, const char* templ, int id, float s, float lift, const char* extra, float side = 0.0f) {
+    KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    f.x += f.rx * side, f.z += f.rz * side;
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000003%02d\">\n"
                   "    <overrides>\n"
@@ -937,9 +941,10 @@ std::string gameplayObjects() {
   place("PurchaseGate_1", "PurchaseGateWTeleport", 6, 125.0f, 1.5f, (wops("control", 4) + wops("network", 4)).c_str());
   place("TeleportExit_1", "TeleportExit", 7, 600.0f, 0.5f, wops("exit", 5).c_str());
   place("ShortcutGate_1", "ShortcutGate", 8, 175.0f, 1.5f,
-        (wops("network", 6) + "      <values name=\"control\"><value name=\"ResetLocationID\" type=\"int32\" value=\"1\"/></values>\n").c_str());
+        (wops("network", 6) + "      <values name=\"control\"><value name=\"ResetLocationID\" type=\"int32\" value=\"1\"/></values>\n").c_str(),
+        kShortcutSide);
   place("ShortcutGateReset_1", "ShortcutGateReset", 9, 165.0f, 0.5f,
-        "      <values name=\"location\"><value name=\"ID\" type=\"int32\" value=\"1\"/></values>\n");
+        "      <values name=\"location\"><value name=\"ID\" type=\"int32\" value=\"1\"/></values>\n", kShortcutSide);
   return text + "</instances>\n";
 }
 

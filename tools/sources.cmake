@@ -50,7 +50,7 @@ target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ph
 # in data/tracks/kart_test and carried by the bundle "track_kart_test". The build writes it into its own folder, never into
 # the source tree (two configurations building at once would read each other's half-written files); a test compares the
 # two, and after a change to the writer `kt_kart_track_writer data/tracks/kart_test` rewrites the kept copy (the shortcut
-# gate's barrier: `kt_rigid_body_model_writer data/tracks/kart_test/gate_barrier.pyrb gate_barrier gateBody gateShape 7 1.5 0.3 GATE`).
+# gate's barrier: `kt_rigid_body_model_writer data/tracks/kart_test/gate_barrier.pyrb gate_barrier gateBody gateShape 4 1.5 0.3 GATE`).
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
@@ -80,7 +80,7 @@ endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}
-  COMMAND kt_rigid_body_model_writer ${KT_KART_TRACK_DIR}/gate_barrier.pyrb gate_barrier gateBody gateShape 7 1.5 0.3 GATE
+  COMMAND kt_rigid_body_model_writer ${KT_KART_TRACK_DIR}/gate_barrier.pyrb gate_barrier gateBody gateShape 4 1.5 0.3 GATE
   DEPENDS kt_kart_track_writer kt_rigid_body_model_writer
   COMMENT "Writing the karts' test track into the build folder")
 add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})

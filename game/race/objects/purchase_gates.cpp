@@ -186,7 +186,8 @@ void PurchaseGateControl::onSpendResult(uint32_t success) {
 void PurchaseGateControl::sell() {
   state = kGateSold, timer = 0.0f;
   const uint32_t index = network != nullptr ? network->objectIndex : 0xFFFFu;
-  KtLog::outputArgs("GAME", "PurchaseGate %u: sold %s to entrant %d on lap %u for %d\n", index, PowerupKinds::getName(powerupKind),
+  const char* kind = powerupKind != kNoPowerup ? PowerupKinds::getName(powerupKind) : nullptr;
+  KtLog::outputArgs("GAME", "PurchaseGate %u: sold %s to entrant %d on lap %u for %d\n", index, kind != nullptr ? kind : "nothing",
                     buyer->slotIndex, buyerLap, price);
   PowerupManager* powerups = PowerupManager::get();
   if (powerupKind != kNoPowerup && buyer->kart != nullptr && powerups != nullptr) {
