@@ -89,7 +89,9 @@ kt_add_tool(kt_event_graph_pack SOURCES kt_event_graph_pack.cpp AREAS kt_base)
 target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
 # The sample animation networks (kt_anim_kit_pack anim/walker_network.txt anim/walker.mrnw, and the
 # karts' network and rig: kt_anim_kit_pack anim/kart_network.txt anim/kart.mrnw, and the drivers':
-# kt_anim_kit_pack anim/driver_network.txt anim/driver.mrnw).
+# kt_anim_kit_pack anim/driver_network.txt anim/driver.mrnw; the safety car's and its driver's:
+# kt_anim_kit_pack anim/safety_car_network.txt anim/safety_car.mrnw, kt_anim_kit_pack
+# anim/safety_car_driver_network.txt anim/safety_car_driver.mrnw).
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
 # The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
 kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)

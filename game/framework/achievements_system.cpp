@@ -66,8 +66,8 @@ KtErrorCode AchievementsSystem::setProgress(int32_t index, float percent) {
 KtErrorCode AchievementsSystem::flush() { return GameCenterAchievement_flush(); }
 
 void AchievementsSystem::onAchievementsLoaded(Player* leadPlayer) {
-  UnlockSystem* unlocks = owner != nullptr ? owner->getUnlockSystem() : nullptr;
-  if (unlocks != nullptr) unlocks->reportAchievements(*this, leadPlayer);
+  UnlockSystemBase* unlocks = owner != nullptr ? owner->getUnlockSystem() : nullptr;
+  if (unlocks != nullptr) unlocks->resyncAchievements(leadPlayer);
 }
 
 void AchievementsSystem::onSignInEnded(MessageRecord*) {

@@ -19,6 +19,7 @@
 #include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "progression/unlocks/unlock_system.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"UnlockSystem", &UnlockSystem::make},
                                                  {"CrowdSystem", &CrowdSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
                                                  {"WorldObjectSpawnSystem", &WorldObjectSpawnSystem::make},

@@ -31,7 +31,7 @@
   X(GameVyrnetSystem, GameVyrnetSystem) \
   X(NetRateLimitManager, NetRateLimitManager) \
   X(FileGroupSystem, FileGroupSystem) \
-  X(UnlockSystem, UnlockSystem) \
+  X(UnlockSystemBase, UnlockSystem) \
   X(game::RichPresenceSystem, RichPresenceSystem) \
   X(GameSubsystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \

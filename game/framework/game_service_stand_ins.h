@@ -91,6 +91,7 @@ public:
   bool disablePause = false;
   bool hideLoadingScreens = false;
   uint8_t raceFinishing = 0;  // raised by the race flow only while it posts "RACE_FLOW_FINISHED"
+  uint8_t customEvent = 0;    // the player launched a custom event of their own choosing
 
 protected:
   // The derived flow manager becomes the instance while it lives.

@@ -1,6 +1,7 @@
 // Type records of the stand-in game systems.
 #include "game_stand_in_systems.h"
 
+#include "achievements_system.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "player.h"
@@ -16,7 +17,7 @@ KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation",
 KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(UnlockSystemBase, "UnlockSystemBase", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
@@ -68,8 +69,10 @@ void RaceManagerSystem::deactivateRaceSystems() {
   }
 }
 
-void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* player) {
-  if (player == nullptr || player->profile == nullptr) return;
+void UnlockSystemBase::resyncAchievements(Player* player) {
+  AchievementsSystem* system = AchievementsSystem::get();
+  if (player == nullptr || player->profile == nullptr || system == nullptr) return;
+  AchievementsSystem& achievements = *system;
   const PlayerProfile& profile = *player->profile;
   const uint32_t count =
       profile.achievementCount < PlayerProfile::kMaxAchievements ? profile.achievementCount : PlayerProfile::kMaxAchievements;

@@ -66,14 +66,16 @@ GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;
-// Reports the profile's achievement state until the progression subsystem lands.
-class UnlockSystem : public GameSubsystem {
+// The unlock system's place in the game module: the progression area's UnlockSystem derives
+// from it. Without that area it reports the profile's achievement state as it stands.
+class UnlockSystemBase : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  // For every achievement of the player's profile: unlock when unlocked, else its progress;
-  // then a flush. Nothing for a null player (or one without a profile).
-  void reportAchievements(AchievementsSystem& achievements, Player* player);
+  // Reports every achievement of the player to the achievement service again, then submits.
+  // Here: each of the profile's listed achievements, unlocked or its percent. Nothing for a null
+  // player (or one without a profile).
+  virtual void resyncAchievements(Player* player);
 };
 namespace game {
 GAME_STAND_IN_SYSTEM(RichPresenceSystem, GameSubsystem, 0);

@@ -7,5 +7,9 @@ target_sources(game_progression PRIVATE
   progression/entrants/race_currencies.cpp
   progression/entrants/sound_event_list.cpp
   progression/unlocks/entrant_unlock_counters.cpp
+  progression/unlocks/unlock_entry.cpp
   progression/unlocks/unlock_monitor.cpp
+  progression/unlocks/unlock_requirement.cpp
+  progression/unlocks/unlock_system.cpp
+  progression/unlocks/unlock_system_race.cpp
 )

@@ -28,6 +28,8 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/safety_car_motion.cpp
   weapons/weapons/safety_car_powerup_component.cpp
   weapons/weapons/safety_car_presentation.cpp
+  weapons/weapons/safety_car_rig.cpp
   weapons/weapons/smoke_screen_powerup_component.cpp
   weapons/weapons/weapon_powerup_component.cpp
+  weapons/weapons/weapon_ray_cast.cpp
 )

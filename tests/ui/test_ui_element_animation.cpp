@@ -6,7 +6,14 @@
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_element_override.h"
+#include "ui/kt_ui_node_base.h"
+#include "ui/kt_ui_renderer.h"
+#include "ui/kt_ui_signal_router.h"
 #include "ui/kt_ui_system.h"
+#include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_text_style_manager.h"
+#include "kt_ui_font_builder.h"  // from tools/
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
@@ -15,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -62,8 +70,20 @@ struct Recorder final : KtIUIGeometrySink {
     matrices.push_back(matrix);
     colourSets.push_back(colours);
   }
+  void submitText(KtUITextBatch& batch, uint8_t, uint8_t, float) override { texts.push_back(batch); }
   std::vector<KtMatrix4> matrices;
   std::vector<KtUIColourSet> colourSets;
+  std::vector<KtUITextBatch> texts;
+};
+
+// A node that names a draw override and has no text of its own to give.
+struct OverrideNode final : KtUINodeBase {
+  explicit OverrideNode(KtIUIServices* services) : KtUINodeBase(services, 0x54534554u) {}
+  bool getText(KtSharedString&) const override { return true; }
+  bool getOverrideId(uint32_t& id) const override {
+    id = KtUIElementOverrideTable::hashName("tinted");
+    return true;
+  }
 };
 
 FakeClip transformClip(uint8_t kind, KtVector4 value, float end = 1.0f) { return {{kind}, {1}, {value}, {}, end}; }
@@ -81,7 +101,8 @@ protected:
     EXPECT_EQ(pool.liveBlocks(), 0u) << "slots and channels freed";
   }
   KtUIAnimationManager& manager() { return *system.getAnimationManager(); }
-  // A generic element loaded with one animation item per asset id, resolved.
+  // A generic (or other) element loaded with one animation item per asset id, resolved.
+  template <class T = KtUIGenericElement>
   KtUIElementBase* make(const std::vector<uint64_t>& assets) {
     KtValuePackageWriter w;
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -93,7 +114,7 @@ protected:
                                       {"anims", w.list(anims)}})));
     packages.emplace_back();
     EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
-    elements.push_back(std::make_unique<KtUIGenericElement>(&services));
+    elements.push_back(std::make_unique<T>(&services));
     KtUIElementBase* e = elements.back().get();
     EXPECT_EQ(e->load(KtUIElementDescription(KtUINodeRecord(packages.back().root()))), 0);
     e->setGeometry(squareList, 1);
@@ -159,6 +180,68 @@ TEST_F(UIElementAnimation, NamedChannelsReachTheColourSetAndTheLoadFill) {
   EXPECT_EQ(c.loadFill.x, 0.25f);
   EXPECT_EQ(c.additive.x, 0.0f) << "a name neither table knows writes nothing";
   EXPECT_EQ(recorder.matrices[0].col[3].x, 0.0f) << "no transform slot: the layout draws";
+}
+
+// Text: named channels the text table knows reach the glyph batches' shader values; the node's
+// draw override then puts its colour in place of the font and outer colours and its transform
+// before the draw matrix; the draw alpha scales every colour last.
+TEST_F(UIElementAnimation, TextBatchesTakeAnimatedValuesThenTheNodesDrawOverride) {
+  ASSERT_EQ(system.initialise(nullptr, nullptr), 0) << "for its router, where the node and element meet";
+  KtUITextStyleManager styles(nullptr, &KtMemorySystem::getDefault(), nullptr);
+  services.styles = &styles;
+  KtUIFontBuilder b;
+  b.name = "mono";
+  for (uint16_t c = 32; c < 127; ++c) b.glyphs.push_back({c, 0, 10, 0, 0, 1, 1, 8, 8, 0, 0, 8});
+  b.materials = {{"atlas", 7}};
+  const std::vector<uint8_t> metadata = b.metadata(), database = b.database();
+  char name[32];
+  ASSERT_EQ(styles.addFontMetadata(metadata.data(), uint32_t(metadata.size()), name), 0);
+  ASSERT_EQ(styles.addFontDatabase(database.data(), uint32_t(database.size()), name), 0);
+  KtUITextStyle* style = styles.createStyle("default");
+  std::strcpy(style->font, "mono");
+  source.clips[8] = {{4, 4, 4}, {1, 1, 1}, {{0.5f, 0.25f, 1, 1}, {0.75f, 0, 0, 0}, {0, 1, 0, 1}},
+                     {"g_FontInsideColour", "g_boldness", "g_FontOutlineColour"}};
+  auto* text = static_cast<KtUITextElement*>(make<KtUITextElement>({8}));
+  text->setStyle(style);
+  text->setAlwaysActive(true);
+  text->setText("ab", 8);
+  manager().update(0.0f);
+  draw(text);
+  ASSERT_EQ(recorder.texts.size(), 1u);
+  EXPECT_EQ(recorder.texts[0].colours[KtUITextBatch::kFont].x, 0.5f);
+  EXPECT_EQ(recorder.texts[0].colours[KtUITextBatch::kFont].y, 0.25f);
+  EXPECT_EQ(recorder.texts[0].colours[KtUITextBatch::kOuter].y, 1.0f);
+  EXPECT_EQ(recorder.texts[0].boldness, 0.75f);
+  EXPECT_EQ(recorder.texts[0].matrix.col[3].x, 0.0f);
+
+  KtUIElementOverride record;
+  record.flags = KtUIElementOverride::kTint | KtUIElementOverride::kTransform;
+  record.tint[0] = 255;
+  record.tint[3] = 51;
+  record.transform.col[3] = {10, 20, 0, 1};
+  (void)system.getOverrides().setOverride("tinted", record);
+  OverrideNode node(&services);
+  ASSERT_EQ(text->onLoaded(), 0) << "joins its element set";
+  ASSERT_NE(system.getSignalRouter()->acquireElementSet(5, &node), nullptr);
+  ASSERT_EQ(text->getNode(), &node);
+  recorder.texts.clear();
+  KtUIElementBase::setDrawAlpha(0.5f);
+  draw(text);
+  KtUIElementBase::setDrawAlpha(1.0f);
+  ASSERT_EQ(recorder.texts.size(), 1u);
+  const KtUITextBatch& t = recorder.texts[0];
+  for (uint32_t c : {KtUITextBatch::kFont, KtUITextBatch::kOuter}) {
+    EXPECT_EQ(t.colours[c].x, 1.0f) << "the override's colour, over the animated one";
+    EXPECT_EQ(t.colours[c].y, 0.0f);
+    EXPECT_FLOAT_EQ(t.colours[c].w, 0.1f) << "its alpha by the draw alpha";
+  }
+  EXPECT_EQ(t.colours[KtUITextBatch::kTint].w, 0.5f);
+  EXPECT_EQ(t.boldness, 0.75f) << "still animated";
+  EXPECT_EQ(t.matrix.col[3].x, 10.0f);
+  EXPECT_EQ(t.matrix.col[3].y, 20.0f);
+  system.getSignalRouter()->removeElement(text);
+  services.styles = nullptr;
+  elements.clear();
 }
 
 TEST_F(UIElementAnimation, PlaybackControlActsOnTheFirstResolvedSlot) {

@@ -2,7 +2,10 @@
 #include "progression/unlocks/unlock_monitor.h"
 
 #include "base/core/kt_log.h"
+#include "framework/players_system.h"
 #include "progression/entrants/entrant.h"
+#include "progression/unlocks/unlock_entry.h"
+#include "progression/unlocks/unlock_system.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -217,4 +220,11 @@ void UnlockEventMonitor::deactivate() {
 int32_t UnlockEventMonitor::powerupKindParam(int32_t n) {
   if (n >= 0 && n <= 17) return n;
   return n == 19 ? -2 : -1;
+}
+
+void UnlockPlayerMonitor::awardToPlayer(Player* player, int32_t add, int32_t) {
+  const PlayersSystem* players = PlayersSystem::get();
+  if (add != 1 || player == nullptr || players == nullptr || player != players->getLeadPlayer()) return;
+  if (UnlockSystem* unlocks = UnlockSystem::instance(); unlocks != nullptr && entry != nullptr)
+    unlocks->awardAchievement(player, entry->id);
 }

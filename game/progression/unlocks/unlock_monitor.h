@@ -104,3 +104,14 @@ private:
   void onChannel0(MessageRecord* record) { onEvent(0, record); }
   void onChannel1(MessageRecord* record) { onEvent(1, record); }
 };
+
+class Player;
+
+// A monitor that completes its achievement on the lead player's profile at once instead of
+// counting per racer.
+class UnlockPlayerMonitor : public UnlockEventMonitor {
+public:
+  using UnlockEventMonitor::UnlockEventMonitor;
+  // add 1 for the lead player: the unlock system awards the entry's achievement; else nothing.
+  virtual void awardToPlayer(Player* player, int32_t add, int32_t key);
+};

@@ -16,6 +16,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
+#include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
@@ -251,8 +252,8 @@ void RaceManager::onRaceFinished(MessageRecord*) {
   results.awardChampionshipPoints(timeTrial, false, scores);
   settings.resultsFinal = 1;
   settings.finishResults(finishingOrder, static_cast<uint32_t>(finishedCount));
-  // the profiles learn the result here until the unlock system records it at the race's end
-  RaceResultRecording::recordLocalPlayers(*this, true);
+  // the unlock system records the result as it counts the race (after this, at its own priority)
+  if (UnlockSystem::instance() == nullptr) RaceResultRecording::recordLocalPlayers(*this, true);
 }
 
 void RaceManager::onRaceQuit(MessageRecord*) {

@@ -11,6 +11,7 @@
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "track/effects/skid_marks_pass.h"
+#include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
 #include "ui/utils/utils_text.h"
 #include "world/render/kt_renderer_module.h"
@@ -112,6 +113,35 @@ KtErrorCode KartSkidMarksSystem::update(float dt) {
 
 void KartSkidMarksSystem::clearAll() {
   if (m_renderer != nullptr) m_renderer->clearAll();
+  for (Trail& trail : m_trails) trail.strip = -1;
+}
+
+uint16_t KartSkidMarksSystem::allocateTrail() {
+  for (uint32_t i = 0; i < kTrails; ++i)
+    if (m_trails[i].free != 0) {
+      m_trails[i] = Trail{0, -1};
+      return static_cast<uint16_t>(i);
+    }
+  return kNoTrail;
+}
+
+void KartSkidMarksSystem::freeTrail(uint32_t trail) {
+  if (trail < kTrails) m_trails[trail] = Trail{};
+}
+
+uint32_t KartSkidMarksSystem::addPoint(uint32_t trail, const KtVector4& position, const KtVector4& side, const KtVector4& up,
+                                       bool onGround) {
+  if (trail >= kTrails || m_trails[trail].free != 0) return 0;
+  Trail& t = m_trails[trail];
+  if (!onGround) {
+    t.strip = -1;
+    return 0;
+  }
+  if (t.strip < 0) t.strip = allocateStrip(0);
+  if (t.strip < 0) return 0;
+  // the strip's edge runs from one side of the trail across it
+  const KtVector4 edge = Utils::sub(position, Utils::scale(side, 0.5f * SkidMarksRenderer::kStripWidth));
+  return addStripPoint(t.strip, edge, up, side, 1.0f);
 }
 
 int32_t KartSkidMarksSystem::allocateStrip(uint32_t skidType) {

@@ -58,6 +58,19 @@ public:
   int32_t allocateStrip(uint32_t skidType);
   uint32_t addStripPoint(int32_t strip, const KtVector4& position, const KtVector4& normal, const KtVector4& direction,
                          float side);
+  // Trails of weapon objects that lay their own marks (the safety car): 13, each drawing on a strip
+  // of its own while its owner is on the ground.
+  static constexpr uint32_t kTrails = 13;
+  static constexpr uint16_t kNoTrail = 0xffff;
+  uint16_t allocateTrail();
+  // Indices above 12 are ignored.
+  void freeTrail(uint32_t trail);
+  // One sample: on the ground a point of the trail's strip (centred on the position across the
+  // side axis, lifted along up), off the ground the strip ends and the next ground sample opens
+  // another. The strip's point count, 0 when nothing was laid.
+  uint32_t addPoint(uint32_t trail, const KtVector4& position, const KtVector4& side, const KtVector4& up, bool onGround);
+  int32_t trailStrip(uint32_t trail) const { return trail < kTrails ? m_trails[trail].strip : -1; }
+  bool trailFree(uint32_t trail) const { return trail >= kTrails || m_trails[trail].free != 0; }
   uint16_t allocateBlobSlot();
   void freeBlobSlot(uint32_t slot);
   // Builds a blob record (w values as given, the rest zero) and posts it.
@@ -84,4 +97,9 @@ private:
   const Database* m_table = nullptr;
   MaterialLookup m_lookup = nullptr;
   void* m_lookupUser = nullptr;
+  struct Trail {
+    uint8_t free = 1;
+    int32_t strip = -1;
+  };
+  Trail m_trails[kTrails];
 };

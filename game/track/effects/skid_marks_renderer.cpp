@@ -8,7 +8,7 @@
 
 namespace {
 constexpr float kLift = 0.03f;         // the mark floats this far above the surface
-constexpr float kWidth = 0.55f;        // strip width; the texture runs one unit per width
+constexpr float kWidth = SkidMarksRenderer::kStripWidth;
 constexpr float kSlide = 0.5f;         // the newest point slides until this far from its predecessor
 constexpr float kEndFade = 0.3f;       // both ends fade in over this length
 constexpr float kStripFadeStart = 100.0f;

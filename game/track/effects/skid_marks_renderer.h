@@ -43,6 +43,7 @@ struct SkidMarkCamera {
 class SkidMarksRenderer {
 public:
   static constexpr uint32_t kStrips = 100;
+  static constexpr float kStripWidth = 0.55f;  // the texture runs one unit per width
   static constexpr uint32_t kBlobSlots = 13;
   static constexpr uint32_t kMaxSkidTypes = 16;
   static constexpr uint32_t kJobs = 5;

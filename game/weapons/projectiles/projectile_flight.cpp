@@ -5,9 +5,9 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
-#include "physics/kt_physics_ray_query.h"
 #include "track/surface_material_properties.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 #include "world/camera/kt_camera_component.h"
 
 #include <cmath>
@@ -23,17 +23,12 @@ constexpr uint32_t kLandingGroups = 15;   // groups 0 to 3
 
 // The physics world's answer; a surface without material is not driveable.
 bool physicsCast(void* context, const KtVector4& from, const KtVector4& to, bool staticOnly, ProjectileRayHit& out) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult result;
-  if (query.world == nullptr) return false;
-  const int32_t hit = staticOnly ? query.castRayStatic(from, to, result) : query.castRay(from, to, result, kLandingGroups);
-  if (hit == 0) return false;
-  const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(result);
-  out.point = result.hitPosition;
-  out.normal = result.hitNormal;
-  out.fraction = result.fraction;
-  out.driveable = surface != nullptr && surface->driveable != 0;
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, staticOnly ? kStaticWorldOnly : kLandingGroups, hit)) return false;
+  out.point = hit.position;
+  out.normal = hit.normal;
+  out.fraction = hit.fraction;
+  out.driveable = hit.driveable();
   return true;
 }
 

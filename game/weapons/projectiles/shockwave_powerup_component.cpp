@@ -10,13 +10,13 @@
 #include "kart/kart_hits.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
-#include "physics/kt_physics_ray_query.h"
 #include "progression/entrants/entrant.h"
 #include "race/placement/wos_spawn_messages.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/projectiles/projectile_flight.h"
 #include "weapons/projectiles/weapon_component_factory.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 
@@ -33,12 +33,10 @@ WeaponComponentFactory<ShockwavePowerupComponent>& factory() {
 }
 
 bool physicsGround(void* context, const KtVector4& from, const KtVector4& to, KtVector4& point, KtVector4& normal) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult hit;
-  if (query.world == nullptr || query.castRayStatic(from, to, hit) == 0) return false;
-  point = hit.hitPosition;
-  normal = hit.hitNormal;
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, kStaticWorldOnly, hit)) return false;
+  point = hit.position;
+  normal = hit.normal;
   return true;
 }
 

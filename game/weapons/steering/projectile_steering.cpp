@@ -10,10 +10,10 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
-#include "physics/kt_physics_ray_query.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cfloat>
 #include <cmath>
@@ -229,16 +229,12 @@ void SplineSteering::update(float dt, const KtVector4& position, const KtQuatern
   } else {
     const KtVector4 up = volume->getStartTransform().col[1];
     probeEnd = asPoint(Utils::sub(s, Utils::scale(up, values.read(ProjectileSteeringValues::kContactSplineDepth))));
-    KtPhysicsRayQuery query;
-    query.setWorld(world);
-    KtPhysicsRayResult hit;
-    const SurfaceMaterialProperties* surface = nullptr;
-    if (world != nullptr && query.castRay(s, probeEnd, hit, 15) != 0) surface = KartPhysics::surfaceOf(hit);
-    if (surface != nullptr && surface->driveable != 0) {
+    WeaponRayHit hit;
+    if (weaponCastRay(world, s, probeEnd, 15, hit) && hit.driveable()) {
       onGround = 1;
-      groundPoint = asPoint(hit.hitPosition);
-      const KtVector4 n = hit.hitNormal;
-      targetPoint = asPoint(Utils::add(hit.hitPosition, Utils::scale(n, values.read(ProjectileSteeringValues::kStickyTargetHeight))));
+      groundPoint = asPoint(hit.position);
+      const KtVector4 n = hit.normal;
+      targetPoint = asPoint(Utils::add(hit.position, Utils::scale(n, values.read(ProjectileSteeringValues::kStickyTargetHeight))));
       wanted = Utils::normalise(Utils::add(dir, Utils::scale(n, Utils::dot(n, dir))));
     } else {
       onGround = 0;

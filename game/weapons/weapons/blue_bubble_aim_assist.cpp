@@ -6,25 +6,22 @@
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
-#include "physics/kt_physics_ray_query.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cfloat>
 #include <new>
 
 namespace {
 bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, BlueBubbleAimAssist::GroundHit& out) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult result;
-  if (query.world == nullptr || query.castRayStatic(from, to, result) == 0) return false;
-  const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(result);
-  out.position = result.hitPosition;
-  out.normal = result.hitNormal;
-  out.driveable = surface != nullptr && surface->driveable != 0;
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, kStaticWorldOnly, hit)) return false;
+  out.position = hit.position;
+  out.normal = hit.normal;
+  out.driveable = hit.driveable();
   return true;
 }
 } // namespace

@@ -11,10 +11,10 @@
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
 #include "track/surface_material_properties.h"
-#include "physics/kt_physics_ray_query.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,14 +47,11 @@ void rebuildAxes(KtMatrix4& m, const KtVector4& up) {
 
 // The physics world's answer: track collision and world objects, mask 3.
 bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, OilSplatPowerupComponent::SurfaceHit& out) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult result;
-  if (query.world == nullptr || query.castRay(from, to, result, 3) == 0) return false;
-  const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(result);
-  out.position = result.hitPosition;
-  out.normal = result.hitNormal;
-  out.driveable = surface != nullptr && surface->driveable != 0;  // no material: not driveable
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, 3, hit)) return false;
+  out.position = hit.position;
+  out.normal = hit.normal;
+  out.driveable = hit.driveable();
   return true;
 }
 } // namespace

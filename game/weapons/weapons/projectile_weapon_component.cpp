@@ -11,11 +11,11 @@
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_contact.h"
-#include "physics/kt_physics_ray_query.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,15 +29,13 @@ KtVector4 point(const KtVector4& p) { return {p.x, p.y, p.z, 1.0f}; }
 KtVector4 moved(const KtVector4& p, const KtVector4& d, float s) { return {p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, p.w}; }
 
 bool physicsCast(void* context, const KtVector4& from, const KtVector4& to, BubbleRayHit& out) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult result;
-  if (query.world == nullptr || query.castRayStatic(from, to, result) == 0) return false;
-  out.position = result.hitPosition;
-  out.normal = result.hitNormal;
-  out.fraction = result.fraction;
-  out.geometry = result.hitGeometry;
-  out.surface = KartPhysics::surfaceOf(result);
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, kStaticWorldOnly, hit)) return false;
+  out.position = hit.position;
+  out.normal = hit.normal;
+  out.fraction = hit.fraction;
+  out.geometry = hit.geometry;
+  out.surface = hit.surface;
   return true;
 }
 } // namespace

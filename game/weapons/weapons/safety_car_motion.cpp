@@ -9,13 +9,13 @@
 #include "kart/kart_physics.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
-#include "physics/kt_physics_ray_query.h"
 #include "physics/kt_physics_world.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/projectile_weapon_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 
@@ -38,15 +38,12 @@ void uprightAbout(KtMatrix4& m, const KtVector4& up, const KtVector4& heading) {
 }
 
 bool physicsRay(void* context, const KtVector4& from, const KtVector4& to, SafetyCarRayHit& out) {
-  KtPhysicsRayQuery query;
-  query.setWorld(static_cast<KtPhysicsWorld*>(context));
-  KtPhysicsRayResult result;
-  if (query.world == nullptr || query.castRay(from, to, result, 3) == 0) return false;
-  const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(result);
-  out.position = result.hitPosition;
-  out.normal = result.hitNormal;
-  out.driveable = surface != nullptr && surface->driveable != 0 ? 1 : 0;
-  out.boost = surface != nullptr && (surface->speedPad != 0 || surface->superBoost != 0) ? 1 : 0;
+  WeaponRayHit hit;
+  if (!weaponCastRay(static_cast<KtPhysicsWorld*>(context), from, to, 3, hit)) return false;
+  out.position = hit.position;
+  out.normal = hit.normal;
+  out.driveable = hit.driveable() ? 1 : 0;
+  out.boost = hit.boost() ? 1 : 0;
   return true;
 }
 
@@ -184,6 +181,7 @@ void SafetyCarPowerupComponent::probeGround() {
     normals[n++] = hit.normal;
   }
   grounded = groundFromProbes(points, normals, n, m.col[1], groundNormal) ? 1 : 0;
+  laySkidMark(grounded != 0);
   if (grounded == 0) return;
   // hover at the ground distance; a missed hover ray leaves the car where it is
   SafetyCarRayHit hover;
@@ -327,6 +325,7 @@ void SafetyCarPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};
   received.orientation = ProjectileWeaponComponent::quaternionOf(state.transform);
   received.velocity = state.velocity;
+  receivedSpeed = std::sqrt(Utils::dot(state.velocity, state.velocity));
   // the copy counts the teleports as the owner does (Reappear), so a teleport snaps
   received.resetCounter = teleportCounter;
   (void)smoothing.addState(received);  // a refused state is logged there

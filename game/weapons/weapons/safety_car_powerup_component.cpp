@@ -15,6 +15,7 @@
 #include "kart/kart_state.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "track/effects/kart_skid_marks_system.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
@@ -520,6 +521,9 @@ void SafetyCarPowerupComponent::launchWeapon() {
   ownerKart = owner;
   createPhysics();
   createSoundObject();
+  takeSkidTrail();
+  spawnRiders();
+  lookUpRig();
   if (owner != nullptr) {
     lapCount = lapsOf(*owner);
     cumulativeDistance = owner->progress.raceDistance;
@@ -663,6 +667,7 @@ void SafetyCarPowerupComponent::clearState() {
     if (manager->activeSafetyCar == this) manager->activeSafetyCar = nullptr;
   }
   setEntrantFlags(0);
+  laySkidMark(false);
   playEffect(kDisappear);
   stopEffect(kLights);
   endSounds();
@@ -693,5 +698,7 @@ void SafetyCarPowerupComponent::resetState() {
     postSound(73, false);
   }
   showParts(kAllParts, false);
+  releaseRig();
+  releaseSkidTrail();
   launch.owner = nullptr;
 }

@@ -8,12 +8,18 @@
 #include "base/containers/kt_vector.h"
 #include "network/net_message_send_policy.h"
 #include "network/net_physics_smoothing.h"
+#include "render/skinning/kt_skeleton_pose.h"
 #include "weapons/steering/ai_spline_tracker.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
 
 struct AudioSoundObject;
+class GenericMorphemeComponent;
+class KartSkidMarksSystem;
+class KtModelComponent;
+class KtSkeletonPose;
+struct KtMorphemeEvent;
 class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class SplineAnimationComponent;
@@ -152,6 +158,23 @@ public:
   // The wheels' roll: one turn per 3.1177166 units rolled.
   float rollAngle() const;
 
+  // The rig: the car's model and animation with the driver and helmet riding in it. A car object
+  // without its GenericMorpheme has none of it and drives unanimated.
+  static constexpr const char* kDriverTemplate = "SafetyCarDriver";
+  static constexpr const char* kHelmetTemplate = "SafetyCarHelmet";
+  static const KtBoneTransform kSeat;          // the seat on the car's body bone
+  static const KtBoneTransform kFallbackSeat;  // the same for a driver with the older attach bone
+  void spawnRiders();
+  void lookUpRig();
+  void releaseRig();
+  void onCarRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);
+  void onDriverRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);
+  void onNetworkEvent(const KtMorphemeEvent* event);
+  void poseWheel(uint32_t wheel, float roll, float steer);
+  // The hub turned by the steer (front hubs only) and the wheel under it rolled about its axle by
+  // the roll taken modulo a turn, the wheel's place under the hub kept.
+  static void poseWheelBones(KtBoneTransform& hub, KtBoneTransform& wheel, uint32_t index, float roll, float steer);
+
   // States and their queue.
   int32_t currentState = kSafetyCarNone;
   KtVector<int32_t> pending;
@@ -219,6 +242,30 @@ public:
   KtVector4 effectAt[kEffects];
   AudioSoundObject* soundObject = nullptr;
   float soundSpeed = -1.0f;  // parameter 8 as last set
+  // The engine's pitch parameter as last set on the kit object, and the speed of the newest motion
+  // state a copy received (the copy's pitch).
+  static constexpr uint32_t kEngineParameter = 0x0b88a6b4;
+  static constexpr uint32_t kEngineOnParameter = 0x7c9a2d85;
+  float engineValue = 0.0f;
+  float receivedSpeed = 0.0f;
+  // The car's skid-mark trail, held while it is out: taken at launch, returned when it goes back
+  // (a pooled car never reaches the marks after the race's systems are gone).
+  KartSkidMarksSystem* skidMarks = nullptr;
+  uint16_t skidTrail = 0xffff;
+  KtModelComponent* carModel = nullptr;
+  GenericMorphemeComponent* carAnim = nullptr;
+  KtModelComponent* driverModel = nullptr;
+  GenericMorphemeComponent* driverAnim = nullptr;
+  KtModelComponent* helmetModel = nullptr;
+  KtWorldObjectHandle driverObject = nullptr;
+  KtWorldObjectHandle helmetObject = nullptr;
+  uint8_t ridersTried = 0;  // a template missing from the data is asked for once
+  int32_t wheelBones[4] = {-1, -1, -1, -1};  // fl, fr, br, bl
+  int32_t hubBones[4] = {-1, -1, -1, -1};
+  int32_t partGroups[4] = {-1, -1, -1, -1};  // tyres, wheels, main_body, steering_wheel
+  int32_t bodyBone = -1;
+  int32_t attachBone = -1;
+  KtBoneTransform seat;
   // Contacts: the karts touching last frame, hit once when they first touch.
   Kart* touching[kMaxTouching] = {};
   uint32_t touchingCount = 0;
@@ -254,6 +301,10 @@ private:
   void releaseSoundObject();
   void startEngineLoop();
   void endSounds();
+  void setEngineParameter();
+  void takeSkidTrail();
+  void releaseSkidTrail();
+  void laySkidMark(bool onGround);
   void sendPerkEvent(int32_t id);
   bool spares(const Kart& kart) const;
   void setEntrantFlags(uint8_t on);

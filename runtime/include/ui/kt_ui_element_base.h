@@ -236,6 +236,9 @@ protected:
   void releaseAnimations();
   // Named channels into the colour set, transform slots into the draw matrices (the last wins).
   void applyAnimations(const KtUIDrawContext& context, KtUIColourSet& colours);
+  // Named channels the text shader state's table knows, written into state (its layout); true
+  // when one was written.
+  bool applyTextParameters(void* state) const;
   KtUIElementAnimationSlot* firstResolvedSlot() const;
   void joinElementSet();
   KtErrorCode loadGeometry(const KtUINodeRecord& description);

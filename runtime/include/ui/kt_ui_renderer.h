@@ -229,7 +229,6 @@ private:
   std::atomic<bool> m_cameraPending{true};
   std::atomic<uint32_t> m_publications{0};
   KtIUIFontMaterialSource* m_materialSource = nullptr;
-  KtMatrix4 m_glyphRotation;  // -90 degrees about x, made once
   KtHashMap<const char*, KtUIRenderFontEntry*> m_fonts;
   KtMutex m_commandLock;  // fonts may come and go on a loading thread
   KtVector<FontCommand> m_commands;

@@ -244,6 +244,22 @@ void KtUIElementBase::getLocalMatrix(KtMatrix4& out, int32_t display) const {
   }
 }
 
+bool KtUIElementBase::applyTextParameters(void* state) const {
+  KtUIAnimationManager* manager = managerOf(m_services);
+  if (manager == nullptr) return false;
+  bool written = false;
+  for (uint32_t i = 0; i < m_animationCount; ++i) {
+    const KtUIElementAnimationSlot& slot = m_animations[i];
+    if (!slot.resolved()) continue;
+    for (uint32_t p = 0; p < slot.parameterCount; ++p)
+      if (const auto* entry = manager->getTextParameters().find(slot.parameters[p].hash)) {
+        KtUIAnimatedParameterTable::write(*entry, state, slot.parameters[p].value);
+        written = true;
+      }
+  }
+  return written;
+}
+
 void KtUIElementBase::applyAnimations(const KtUIDrawContext& context, KtUIColourSet& colours) {
   KtUIAnimationManager* manager = managerOf(m_services);
   static const KtMatrix4 kIdentity;

@@ -286,8 +286,10 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
       continue;
     }
     // Missing characters take the default's glyph first; the case then maps what was written.
-    const uint16_t written = m_tables.lookup(*at) != nullptr ? *at : m_tables.defaultChar;
-    const int32_t units = glyphAdvance(m_tables.find(applyCase(written, textCase)));
+    const KtUIGlyphRecord* glyph = m_tables.lookup(*at);
+    if (glyph == nullptr || textCase != kAsWritten)
+      glyph = m_tables.find(applyCase(glyph != nullptr ? *at : m_tables.defaultChar, textCase));
+    const int32_t units = glyphAdvance(glyph);
     const int32_t kern = at + 1 < last ? m_tables.kern(*at, at[1]) : 0;
     line += static_cast<float>(units) / s + static_cast<float>(kern) / s + tracking;
   }

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr uint32_t kVerticesPerFrame = (KtUIRenderer::kMaxQuads + 1) * 6;
 
@@ -20,13 +24,20 @@ void put(uint8_t* block, int32_t offset, const KtMatrix4& m) {
 }
 
 // Plain comparisons: fmin/fmax are library calls under strict floating point.
-inline float lesser(float a, float b) { return b < a ? b : a; }
-inline float greater(float a, float b) { return b > a ? b : a; }
+[[maybe_unused]] inline float lesser(float a, float b) { return b < a ? b : a; }
+[[maybe_unused]] inline float greater(float a, float b) { return b > a ? b : a; }
 
-inline void writeCorner(KtUIGlyphVertex& out, const float (&base)[3], const float (&offset)[3], float u, float v,
-                        float w) {
-  out = KtUIGlyphVertex{{base[0] + offset[0], base[1] + offset[1], base[2] + offset[2]}, {0, 0, -1}, 0, {u, v, w, 0}};
+inline void writeCorner(KtUIGlyphVertex& out, float x, float y, float z, float u, float v, float w) {
+  out = KtUIGlyphVertex{{x, y, z}, {0, 0, -1}, 0, {u, v, w, 0}};
 }
+
+#if defined(__SSE2__)
+inline void uiRendererVertex(float* v, __m128 position, __m128 normalAndU, __m128 vw) {
+  _mm_storeu_ps(v, position);
+  _mm_storeu_ps(v + 4, normalAndU);
+  _mm_storeu_ps(v + 8, vw);
+}
+#endif
 
 KtVector4 translationOf(const KtMatrix4& m) { return {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f}; }
 } // namespace
@@ -44,9 +55,6 @@ KtUIRenderer::KtUIRenderer(KtIAllocPool* allocator)
     if (!f.arena || !f.text || !f.meshes || !f.ranges || !f.vertices)
       m_status = KT_FAIL(KtErr::kNoMemory, "UI renderer: no room for its frames");
   }
-  // Glyph corners lie in x-z; the rotation stands them up in x-y.
-  m_glyphRotation.col[1] = {0, 0, -1, 0};
-  m_glyphRotation.col[2] = {0, 1, 0, 0};
 }
 
 KtUIRenderer::~KtUIRenderer() {
@@ -133,58 +141,92 @@ void KtUIRenderer::writeTextParameters(const KtUIRenderFontEntry& entry, const K
 }
 
 uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& batch) {
-  KtMatrix4 scaled;
-  scaled.col[0].x = batch.scale.x;
-  scaled.col[1].y = batch.scale.y;
-  scaled.col[2].z = batch.scale.z;
-  // slot x scale x rotation: only the translation differs from slot to slot, and a corner's y
-  // is always 0, so a corner is x * ax + z * az + the slot's origin.
-  KtMatrix4 shape, place;
-  KtMatrix4::multiply(shape, scaled, m_glyphRotation);
-  KtMatrix4::multiply(place, batch.matrix, shape);
-  const float ax[3] = {place.col[0].x, place.col[0].y, place.col[0].z};
-  const float az[3] = {place.col[2].x, place.col[2].y, place.col[2].z};
-  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-  uint32_t written = 0;
-  KtUIGlyphVertex* out = m_frames[m_frame].vertices;
+  // slot x scale x rotation: the rotation stands x-z up into x-y, so a corner at (x, z) of the
+  // glyph lies at the slot's origin + x * ax + z * az, ax the batch's x axis scaled by the
+  // batch's x scale and az its y axis scaled by the batch's y scale.
   const KtMatrix4& m = batch.matrix;
-  for (uint32_t i = batch.slotCount; i-- > 0 && m_quadCount < kMaxQuads;) {
+  KtUIGlyphVertex* out = m_frames[m_frame].vertices;
+  uint32_t quads = m_quadCount;
+  const uint32_t before = quads;
+#if defined(__SSE2__)
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 ax = _mm_and_ps(_mm_mul_ps(_mm_load_ps(&m.col[0].x), _mm_set1_ps(batch.scale.x)), xyz);
+  const __m128 az = _mm_and_ps(_mm_mul_ps(_mm_load_ps(&m.col[1].x), _mm_set1_ps(batch.scale.y)), xyz);
+  const __m128 c0 = _mm_load_ps(&m.col[0].x), c1 = _mm_load_ps(&m.col[1].x);
+  const __m128 c2 = _mm_load_ps(&m.col[2].x), c3 = _mm_load_ps(&m.col[3].x);
+  __m128 lo = _mm_set1_ps(1e30f), hi = _mm_set1_ps(-1e30f);
+  for (uint32_t i = batch.slotCount; i-- > 0 && quads < kMaxQuads;) {
     const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
     if (g == nullptr) continue;
     const KtVector4& o = batch.slots[i].origin;
-    const float origin[3] = {m.col[0].x * o.x + m.col[1].x * o.y + m.col[2].x * o.z + m.col[3].x * o.w,
-                             m.col[0].y * o.x + m.col[1].y * o.y + m.col[2].y * o.z + m.col[3].y * o.w,
-                             m.col[0].z * o.x + m.col[1].z * o.y + m.col[2].z * o.z + m.col[3].z * o.w};
+    const __m128 origin = _mm_and_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(o.x)), _mm_mul_ps(c1, _mm_set1_ps(o.y))),
+                   _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(o.z)), _mm_mul_ps(c3, _mm_set1_ps(o.w)))),
+        xyz);
+    const float p = g->margin;
+    // Corners 0 and 1 at x0 = -P, 2 and 3 at x1 = W + P; 0 and 2 at z0 = -(H + P) take V1 and
+    // B, 1 and 3 at z1 = P take V0 and T. Written in the order 0, 1, 2, 3, 2, 1.
+    const __m128 b0 = _mm_add_ps(origin, _mm_mul_ps(ax, _mm_set1_ps(-p)));
+    const __m128 b1 = _mm_add_ps(origin, _mm_mul_ps(ax, _mm_set1_ps(g->width + p)));
+    const __m128 d0 = _mm_mul_ps(az, _mm_set1_ps(-(g->height + p)));
+    const __m128 d1 = _mm_mul_ps(az, _mm_set1_ps(p));
+    // A vertex is position and normal x | normal y, z, unused and u | v, w and 0, the last
+    // four bytes landing on the next vertex, which is written after (the buffer has a spare quad).
+    const __m128 left = _mm_set_ps(g->u0, 0, -1, 0), right = _mm_set_ps(g->u1, 0, -1, 0);
+    const __m128 low = _mm_set_ps(0, 0, g->bottom, 1 - g->v1), high = _mm_set_ps(0, 0, g->top, 1 - g->v0);
+    float* v = &out[quads * 6].position[0];
+    const __m128 p0 = _mm_add_ps(b0, d0), p1 = _mm_add_ps(b0, d1), p2 = _mm_add_ps(b1, d0), p3 = _mm_add_ps(b1, d1);
+    uiRendererVertex(v, p0, left, low);
+    uiRendererVertex(v + 11, p1, left, high);
+    uiRendererVertex(v + 22, p2, right, low);
+    uiRendererVertex(v + 33, p3, right, high);
+    uiRendererVertex(v + 44, p2, right, low);
+    uiRendererVertex(v + 55, p1, left, high);
+    // The quad's extent per axis: the smaller (larger) end of each of its two edges.
+    lo = _mm_min_ps(lo, _mm_add_ps(_mm_min_ps(b0, b1), _mm_min_ps(d0, d1)));
+    hi = _mm_max_ps(hi, _mm_add_ps(_mm_max_ps(b0, b1), _mm_max_ps(d0, d1)));
+    ++quads;
+  }
+  alignas(16) float loOut[4], hiOut[4];
+  _mm_store_ps(loOut, lo);
+  _mm_store_ps(hiOut, hi);
+#else
+  const float ax[3] = {m.col[0].x * batch.scale.x, m.col[0].y * batch.scale.x, m.col[0].z * batch.scale.x};
+  const float az[3] = {m.col[1].x * batch.scale.y, m.col[1].y * batch.scale.y, m.col[1].z * batch.scale.y};
+  float loOut[3] = {1e30f, 1e30f, 1e30f}, hiOut[3] = {-1e30f, -1e30f, -1e30f};
+  for (uint32_t i = batch.slotCount; i-- > 0 && quads < kMaxQuads;) {
+    const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
+    if (g == nullptr) continue;
+    const KtVector4& o = batch.slots[i].origin;
     const float p = g->margin;
     const float x0 = -p, x1 = g->width + p, z0 = -(g->height + p), z1 = p;
-    // Corners 0 and 1 at x0, 2 and 3 at x1; 0 and 2 at z0 = -(H + P) take V1 and B, 1 and 3
-    // at z1 take V0 and T. Written in the order 0, 1, 2, 3, 2, 1.
-    float bx0[3], bx1[3], dz0[3], dz1[3];
+    float b0[3], b1[3], d0[3], d1[3];
     for (uint32_t a = 0; a < 3; ++a) {
-      bx0[a] = origin[a] + x0 * ax[a];
-      bx1[a] = origin[a] + x1 * ax[a];
-      dz0[a] = z0 * az[a];
-      dz1[a] = z1 * az[a];
+      const float origin = (&m.col[0].x)[a] * o.x + (&m.col[1].x)[a] * o.y + (&m.col[2].x)[a] * o.z +
+                           (&m.col[3].x)[a] * o.w;
+      b0[a] = origin + x0 * ax[a];
+      b1[a] = origin + x1 * ax[a];
+      d0[a] = z0 * az[a];
+      d1[a] = z1 * az[a];
+      loOut[a] = lesser(loOut[a], lesser(b0[a], b1[a]) + lesser(d0[a], d1[a]));
+      hiOut[a] = greater(hiOut[a], greater(b0[a], b1[a]) + greater(d0[a], d1[a]));
     }
-    KtUIGlyphVertex* v = out + m_quadCount * 6;
+    KtUIGlyphVertex* v = out + quads * 6;
     const float vLow = 1 - g->v1, vHigh = 1 - g->v0;
-    writeCorner(v[0], bx0, dz0, g->u0, vLow, g->bottom);
-    writeCorner(v[1], bx0, dz1, g->u0, vHigh, g->top);
-    writeCorner(v[2], bx1, dz0, g->u1, vLow, g->bottom);
-    writeCorner(v[3], bx1, dz1, g->u1, vHigh, g->top);
-    writeCorner(v[4], bx1, dz0, g->u1, vLow, g->bottom);
-    writeCorner(v[5], bx0, dz1, g->u0, vHigh, g->top);
-    // The quad's extent per axis: the smaller (larger) end of each of its two edges.
-    for (uint32_t a = 0; a < 3; ++a) {
-      lo[a] = lesser(lo[a], lesser(bx0[a], bx1[a]) + lesser(dz0[a], dz1[a]));
-      hi[a] = greater(hi[a], greater(bx0[a], bx1[a]) + greater(dz0[a], dz1[a]));
-    }
-    ++m_quadCount;
-    ++written;
+    writeCorner(v[0], b0, d0, g->u0, vLow, g->bottom);
+    writeCorner(v[1], b0, d1, g->u0, vHigh, g->top);
+    writeCorner(v[2], b1, d0, g->u1, vLow, g->bottom);
+    writeCorner(v[3], b1, d1, g->u1, vHigh, g->top);
+    v[4] = v[2];
+    v[5] = v[1];
+    ++quads;
   }
+#endif
+  m_quadCount = quads;
+  const uint32_t written = quads - before;
   if (written != 0) {
-    const KtVector4 half{(hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 0};
-    batch.sphere = {lo[0] + half.x, lo[1] + half.y, lo[2] + half.z,
+    const KtVector4 half{(hiOut[0] - loOut[0]) * 0.5f, (hiOut[1] - loOut[1]) * 0.5f, (hiOut[2] - loOut[2]) * 0.5f, 0};
+    batch.sphere = {loOut[0] + half.x, loOut[1] + half.y, loOut[2] + half.z,
                     std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z)};
   }
   return written;

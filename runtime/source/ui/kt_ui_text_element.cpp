@@ -7,12 +7,14 @@
 #include "base/text/kt_utf8.h"
 #include "base/text/kt_utf8_char.h"
 #include "ui/kt_ui_element_description.h"
+#include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_font.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_services.h"
+#include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 
 #include <cstring>
@@ -29,6 +31,13 @@ KtVector4 colourVector(uint32_t c) {
   return {float(c >> 24) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
           float(c & 0xFF) / 255.0f};
 }
+
+// What the text shader reads of a batch, laid out as the animated-parameter table writes it.
+struct ShaderState {
+  KtVector4 tint{1, 1, 1, 1}, inside, outline, high, low, dropColour, dropOffset;
+  float boldness = 0, softness = 0, outlineBoldness = 0, outlineSoftness = 0;
+};
+static_assert(sizeof(ShaderState) == 128);
 
 int32_t pick(const char* value, const char* const* names, const int32_t* codes, uint32_t n, int32_t fallback) {
   for (uint32_t i = 0; i < n; ++i)
@@ -194,6 +203,8 @@ struct KtUITextElement::Emitter {
   KtIUIGeometrySink* sink = nullptr;
   uint8_t passLayer = 0, displays = 0;
   float alpha = 1.0f;
+  const KtUITextElement* animated = nullptr;  // the element, when it has animations
+  const KtUIElementOverride* drawOverride = nullptr;
   KtUITextBatch batch;
   KtUIGlyphSlot slots[kGlyphsPerBatch];
   uint16_t styleRun = 0xFFFF;
@@ -208,28 +219,48 @@ struct KtUITextElement::Emitter {
     batch.slotCount = 0;
   }
   // Starts a batch of the run's state when the run, the material or room changes.
-  void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
+  inline void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
     if (batch.slotCount != 0 && run == styleRun && material == batch.material && batch.slotCount < kGlyphsPerBatch &&
         scale.x == batch.scale.x && scale.y == batch.scale.y)
       return;
+    start(m, run, material, scale);
+  }
+  // Kept out of line: prepare runs for every glyph, this once per batch.
+  [[gnu::noinline]] void start(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material,
+                               const KtVector4& scale) {
     flush();
     styleRun = run;
     batch.font = m.fontName;
     batch.material = material;
     batch.scale = scale;
-    batch.colours[KtUITextBatch::kTint] = {1, 1, 1, alpha};
-    const uint32_t order[] = {KtUITextStyleMetrics::kFont, KtUITextStyleMetrics::kOuter, KtUITextStyleMetrics::kLow,
-                              KtUITextStyleMetrics::kHigh, KtUITextStyleMetrics::kDropShadow};
-    for (uint32_t c = 0; c < 5; ++c) {
-      batch.colours[c + 1] = ktUITextElement::colourVector(m.colours[order[c]]);
-      batch.colours[c + 1].w *= alpha;
+    // The style's values, then animated ones, then the draw override's colour, then alpha.
+    ktUITextElement::ShaderState state;
+    state.inside = ktUITextElement::colourVector(m.colours[KtUITextStyleMetrics::kFont]);
+    state.outline = ktUITextElement::colourVector(m.colours[KtUITextStyleMetrics::kOuter]);
+    state.high = ktUITextElement::colourVector(m.colours[KtUITextStyleMetrics::kHigh]);
+    state.low = ktUITextElement::colourVector(m.colours[KtUITextStyleMetrics::kLow]);
+    state.dropColour = ktUITextElement::colourVector(m.colours[KtUITextStyleMetrics::kDropShadow]);
+    state.dropOffset = {m.dropOffset[0], m.dropOffset[1], 0, 0};
+    state.boldness = m.boldness;
+    state.softness = m.softness;
+    state.outlineBoldness = m.outlineBoldness;
+    state.outlineSoftness = m.outlineSoftness;
+    if (animated != nullptr) (void)animated->applyTextParameters(&state);
+    if (drawOverride != nullptr && (drawOverride->flags & KtUIElementOverride::kTint)) {
+      const uint8_t* t = drawOverride->tint;
+      state.inside = state.outline = {t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
     }
-    batch.dropOffset[0] = m.dropOffset[0];
-    batch.dropOffset[1] = m.dropOffset[1];
-    batch.boldness = m.boldness;
-    batch.outlineBoldness = m.outlineBoldness;
-    batch.softness = m.softness;
-    batch.outlineSoftness = m.outlineSoftness;
+    KtVector4* colours[] = {&state.tint, &state.inside, &state.outline, &state.low, &state.high, &state.dropColour};
+    for (uint32_t c = 0; c < KtUITextBatch::kColourCount; ++c) {
+      batch.colours[c] = *colours[c];
+      batch.colours[c].w *= alpha;
+    }
+    batch.dropOffset[0] = state.dropOffset.x;
+    batch.dropOffset[1] = state.dropOffset.y;
+    batch.boldness = state.boldness;
+    batch.outlineBoldness = state.outlineBoldness;
+    batch.softness = state.softness;
+    batch.outlineSoftness = state.outlineSoftness;
   }
 };
 
@@ -281,10 +312,20 @@ void KtUITextElement::emitGlyphs(const KtUIDrawContext& context, const KtMatrix4
   e.displays = displays;
   e.alpha = getDrawAlpha();
   e.batch.matrix = matrix;
+  e.animated = getAnimationCount() != 0 ? this : nullptr;
+  // The node's draw override: its transform goes before the draw matrix, its colour replaces
+  // the font and outer colours.
+  uint32_t overrideId = 0;
+  KtUISystem* system = m_services->getUISystem();
+  if (KtUINodeBase* node = getNode(); node != nullptr && system != nullptr && node->getOverrideId(overrideId)) {
+    e.drawOverride = system->getOverrides().findOverride(overrideId);
+    if (e.drawOverride != nullptr && (e.drawOverride->flags & KtUIElementOverride::kTransform))
+      KtMatrix4::multiply(e.batch.matrix, e.drawOverride->transform, matrix);
+  }
   if (m_edgeFadeRange != 255.0f) {
     e.batch.fadeRange = m_edgeFadeRange;
-    e.batch.fadeX = matrix.col[3].x + m_extentsMin.x * matrix.col[0].x;
-    e.batch.fadeWidth = m_boxWidth * matrix.col[0].x;
+    e.batch.fadeX = e.batch.matrix.col[3].x + m_extentsMin.x * e.batch.matrix.col[0].x;
+    e.batch.fadeWidth = m_boxWidth * e.batch.matrix.col[0].x;
   }
   for (const KtUITextLine& line : m_lines) {
     const uint32_t cut = line.truncation == KtUITextLine::kNotTruncated ? 0xFFFFFFFFu : (line.truncation & 0xFFFF);

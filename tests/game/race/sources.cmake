@@ -29,6 +29,9 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
   game/race/test_unlock_monitors.cpp
+  game/race/test_unlock_race_hooks.cpp
+  game/race/test_unlock_system.cpp
   game/race/test_world_object_placement.cpp
   game/race/test_world_object_spawns.cpp
+  game/race/unlock_race_records.cpp
 )

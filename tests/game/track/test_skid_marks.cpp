@@ -270,3 +270,34 @@ TEST(SkidMarksPassCamera, TheEyeAndTheFrustumComeFromTheViewProjection) {
   EXPECT_NEAR(camera.planes[4].z * 5.0f + camera.planes[4].w, -1.0f, 1e-3f);
 }
 } // namespace
+
+TEST_F(SkidMarksTest, ThirteenTrailsEachLayItsOwnStripWhileOnTheGround) {
+  uint16_t trails[KartSkidMarksSystem::kTrails];
+  for (uint32_t i = 0; i < KartSkidMarksSystem::kTrails; ++i) trails[i] = system.allocateTrail();
+  EXPECT_EQ(trails[0], 0);
+  EXPECT_EQ(trails[12], 12);
+  EXPECT_EQ(system.allocateTrail(), KartSkidMarksSystem::kNoTrail) << "all thirteen in use";
+  system.freeTrail(13);  // above 12: ignored
+  EXPECT_EQ(system.allocateTrail(), KartSkidMarksSystem::kNoTrail);
+  system.freeTrail(4);
+  EXPECT_EQ(system.allocateTrail(), 4);
+
+  const KtVector4 side{1.0f, 0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f, 0.0f};
+  EXPECT_EQ(system.addPoint(4, {0.0f, 0.0f, 0.0f, 1.0f}, side, up, true), 1u);
+  EXPECT_EQ(system.addPoint(4, {0.0f, 0.0f, 1.0f, 1.0f}, side, up, true), 2u);
+  const int32_t first = system.trailStrip(4);
+  ASSERT_GE(first, 0);
+  // the strip is centred on the path across the side axis
+  EXPECT_FLOAT_EQ(renderer().strips[first].points[0][0].x, -0.5f * SkidMarksRenderer::kStripWidth);
+  EXPECT_FLOAT_EQ(renderer().strips[first].points[0][1].x, 0.5f * SkidMarksRenderer::kStripWidth);
+  // off the ground the strip ends; back on it another one starts
+  EXPECT_EQ(system.addPoint(4, {0.0f, 2.0f, 2.0f, 1.0f}, side, up, false), 0u);
+  EXPECT_EQ(system.trailStrip(4), -1);
+  EXPECT_EQ(system.addPoint(4, {0.0f, 0.0f, 5.0f, 1.0f}, side, up, true), 1u);
+  EXPECT_NE(system.trailStrip(4), first);
+  EXPECT_EQ(renderer().strips[first].pointCount, 2u) << "the ended strip keeps its points";
+  // a freed trail lays nothing
+  system.freeTrail(4);
+  EXPECT_EQ(system.addPoint(4, {0.0f, 0.0f, 6.0f, 1.0f}, side, up, true), 0u);
+  EXPECT_EQ(system.addPoint(20, {0.0f, 0.0f, 6.0f, 1.0f}, side, up, true), 0u);
+}

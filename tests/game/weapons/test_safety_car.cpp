@@ -4,14 +4,17 @@
 // team-mates, the Pace floor), its contacts (one hit a contact episode, none in a jump), the
 // grounded rule of its probes and its wheels, and its end; its motion (the probes and the hover,
 // the speed pad, the end of a jump, the landing, the remote copy's smoothing) and what it shows
-// and plays (the clips' parts, the effects and the sounds).
+// and plays (the clips' parts, the effects and the sounds, the engine's pitch, the skid marks).
 #include "race_weapons_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
 
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/network/network_messaging.h"
 #include "support/kt_capture_log.h"
+#include "track/effects/kart_skid_marks_system.h"
+#include "track/effects/skid_marks_renderer.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <algorithm>
@@ -535,3 +538,134 @@ TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) 
   EXPECT_EQ(car.lapCount, laps + 1);
 }
 } // namespace
+
+TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtTheEnd) {
+  KartSkidMarksSystem marks;
+  ASSERT_EQ(marks.initialiseOn(&KtMemorySystem::getDefault()), 0);
+  ScriptedGround ground;
+  ground.far = true;  // every probe meets the road wherever the car is
+  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.skidMarks = &marks;
+  distances(50.0f, 100.0f, 400.0f, 70.0f);
+  launchCar();
+  ASSERT_EQ(car.skidTrail, 0);
+  for (int i = 0; i < 20; ++i) car.update(kDt);
+  const int32_t strip = marks.trailStrip(car.skidTrail);
+  ASSERT_GE(strip, 0);
+  const SkidMarkStrip& laid = marks.getRenderer()->strips[strip];
+  EXPECT_GE(laid.pointCount, 2u);
+  // lifted 0.1 along the ground normal (and the strip's own lift) above the road
+  EXPECT_NEAR(laid.points[0][0].y, 0.1f, 0.05f);
+  // off the ground the strip ends
+  for (bool& on : ground.probeOn) on = false;
+  ground.far = false;
+  car.update(kDt);
+  EXPECT_EQ(marks.trailStrip(car.skidTrail), -1);
+  car.clearState();
+  EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
+  EXPECT_TRUE(marks.trailFree(0)) << "given back at the end";
+  // with every trail taken the car lays no marks, and drives on
+  for (uint32_t i = 0; i < KartSkidMarksSystem::kTrails; ++i) (void)marks.allocateTrail();
+  launchCar();
+  EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
+  car.update(kDt);
+  car.clearState();
+}
+
+TEST_F(SafetyCarTest, TheEnginePitchFollowsTheCarOnItsOwnDeviceAndTheReceivedSpeedOnACopy) {
+  ActiveAudioPlayer audio;
+  AudioViewportRouter router(audio.player);
+  useDrivingTuning();
+  distances(50.0f, 100.0f, 400.0f, 70.0f);
+  launchCar();
+  ASSERT_NE(car.soundObject, nullptr);
+  EXPECT_TRUE(router.hasEmitter(car.soundObject)) << "heard through the router while out";
+  const float top = owner->getMaxForwardSpeed();
+  ASSERT_GT(top, 0.0f);
+  car.update(kDt);
+  ASSERT_GT(car.targetSpeed, 0.0f);
+  EXPECT_FLOAT_EQ(car.engineValue, car.currentSpeed / top * 12500.0f + 4500.0f);
+  // without a target the engine idles at 0
+  car.targetSpeed = 0.0f;
+  car.updateSound();
+  EXPECT_EQ(car.engineValue, 0.0f);
+  // a copy: the newest received state's speed
+  car.ownerPeerId = 2;
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  ASSERT_FALSE(car.isOwnerLocal());
+  WeaponNetState state;
+  state.transform = car.carTransform;
+  state.velocity = {3.0f, 0.0f, 4.0f, 0.0f};
+  state.time = 0.001f;
+  car.applyNetworkState(state);
+  car.updateSound();
+  NetworkMessaging::install(nullptr);
+  EXPECT_FLOAT_EQ(car.engineValue, 5.0f / top * 17000.0f);
+  car.ownerPeerId = 0;
+  car.clearState();
+  EXPECT_FALSE(router.hasEmitter(car.soundObject)) << "removed at the end";
+}
+
+TEST_F(SafetyCarTest, TheDriverAndHelmetAreMadeOnceAndWithoutAnAnimatedCarItDrivesUnanimated) {
+  SafetyCarPowerupComponent riding(weapons.get(), nullptr);
+  riding.launch = use(owner, kSafetyCar);
+  riding.ownerKart = owner;
+  riding.launchWeapon();
+  ASSERT_EQ(objects.made.size(), 2u);
+  EXPECT_EQ(objects.made[0].templateName, "SafetyCarHelmet") << "the helmet first, so the driver can name it";
+  EXPECT_EQ(objects.made[1].templateName, "SafetyCarDriver");
+  EXPECT_EQ(riding.carAnim, nullptr) << "a car object without its animation";
+  for (int i = 0; i < 5; ++i) riding.update(kDt);
+  EXPECT_NE(riding.currentState, kSafetyCarNone) << "it drives on";
+  EXPECT_GT(riding.rolled, 0.0f);
+  riding.clearState();
+  riding.launch = use(owner, kSafetyCar);
+  riding.launchWeapon();
+  EXPECT_EQ(objects.made.size(), 2u) << "made once for the car's life";
+  riding.clearState();
+
+  // data without the templates: asked for once, logged
+  KtCaptureLog log;
+  objects.failFrom = 0;
+  SafetyCarPowerupComponent alone(weapons.get(), nullptr);
+  alone.launch = use(owner, kSafetyCar);
+  alone.ownerKart = owner;
+  alone.launchWeapon();
+  alone.clearState();
+  alone.launch = use(owner, kSafetyCar);
+  alone.launchWeapon();
+  alone.clearState();
+  const std::string text = log.text();
+  const size_t first = text.find("no SafetyCarDriver object");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("no SafetyCarDriver object", first + 1), std::string::npos) << "once";
+}
+
+TEST_F(SafetyCarTest, AFrontHubTurnsByTheSteerAndEveryWheelRollsUnderItsHubModuloATurn) {
+  const KtBoneTransform hubAt{{0.6f, 0.0f, 0.9f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}};
+  const KtBoneTransform wheelAt{{0.65f, 0.0f, 0.9f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}};
+  struct Case {
+    uint32_t wheel;
+    float roll, steer;
+    float hubTurn;   // about up
+    float wheelRoll;  // about the axle, within a turn
+  } cases[] = {{0, 0.5f, 0.3f, 0.3f, 0.5f}, {1, 0.5f, -0.3f, -0.3f, 0.5f}, {2, 0.5f, 0.3f, 0.0f, 0.5f},
+               {3, 6.2831855f + 0.5f, 0.3f, 0.0f, 0.5f}, {0, -0.5f, 0.0f, 0.0f, 6.2831855f - 0.5f}};
+  for (const Case& c : cases) {
+    KtBoneTransform hub = hubAt, wheel = wheelAt;
+    SafetyCarPowerupComponent::poseWheelBones(hub, wheel, c.wheel, c.roll, c.steer);
+    EXPECT_NEAR(2.0f * std::atan2(hub.rotation.y, hub.rotation.w), c.hubTurn, 1e-5f) << "wheel " << c.wheel;
+    EXPECT_FLOAT_EQ(hub.translation.x, 0.6f) << "the hub only turns";
+    // the wheel: the hub's turn, then its roll about the axle
+    const KtQuaternion unturned = KtBoneMath::multiply(
+        KtQuaternion{-hub.rotation.x, -hub.rotation.y, -hub.rotation.z, hub.rotation.w}, wheel.rotation);
+    float rolled = 2.0f * std::atan2(unturned.x, unturned.w);
+    if (rolled < 0.0f) rolled += 6.2831855f;
+    EXPECT_NEAR(rolled, c.wheelRoll, 1e-4f) << "wheel " << c.wheel << " roll " << c.roll;
+    // still 0.05 out from its hub, turned with it
+    EXPECT_NEAR(wheel.translation.x - hub.translation.x, 0.05f * std::cos(c.hubTurn), 1e-5f);
+    EXPECT_NEAR(wheel.translation.z - hub.translation.z, -0.05f * std::sin(c.hubTurn), 1e-5f);
+  }
+}

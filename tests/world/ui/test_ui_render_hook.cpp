@@ -10,12 +10,17 @@
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_render_pipeline.h"
 #include "ui/kt_ui_font.h"
+#include "ui/kt_test_ui_services.h"  // from tests/
 #include "ui/kt_ui_geometry_cache.h"
+#include "ui/kt_ui_mask_element.h"
 #include "ui/kt_ui_renderer.h"
+#include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_text_style_manager.h"
 #include "world/ui/kt_ui_render_hook.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -190,6 +195,83 @@ TEST_P(UIRenderHook, AStyledClippedLineAndAMeshReadBackLikeTheirGoldenImage) {
 
   EXPECT_EQ(drawScene(names.getLayerMask("ui_3d")), 0u) << "a 2D frame draws in no 3D scene";
   cache.release(item);
+}
+
+// The golden image of a paragraph in a mask, on a grid of 8 x 4 cells of 160 x 180 canvas
+// units: every glyph fills one cell ('A' the texture's first texel, the ellipsis its third).
+// The mask lets the left three quarters and the top three rows through. Above, "A AAA AAA"
+// word-wrapped and fully justified in 7 cells: "A" at 0 and "AAA" pushed to 4-6 (6 masked),
+// then "AAA"; below, "AAAAAAAA" truncated to 4 cells ("AAA" and the ellipsis) and its next
+// paragraph in the masked bottom row.
+TEST_P(UIRenderHook, AWrappedJustifiedTruncatedParagraphInAMaskReadsBackLikeItsGoldenImage) {
+  KtTestUIServices services(&pool);
+  KtUITextStyleManager styles(&services, &pool, nullptr);
+  services.styles = &styles;
+  styles.setRenderFontSink(ui.get());
+  KtUIFontBuilder b;
+  b.name = "ui_font";
+  b.size = 9.0f;
+  b.extent = 9.0f;
+  b.ascender = 9.0f;
+  b.descender = 0.0f;  // lines 180 apart
+  const KtUIFontBuilder::Glyph cell{'A', 0, 8, 0.25f, 0.75f, 0.25f, 0.75f, 8, 9, 0, 0, 0};
+  KtUIFontBuilder::Glyph space = cell, ellipsis = cell;
+  space.ch = ' ';
+  space.width = space.height = 0;
+  ellipsis.ch = 0x2026;
+  ellipsis.v0 = ellipsis.v1 = 0.25f;  // the texture's second row
+  b.glyphs = {space, cell, ellipsis};
+  b.materials = {{"glyphs", kGlyphGroup}};
+  char name[32];
+  const std::vector<uint8_t> metadata = b.metadata(), database = b.database();
+  ASSERT_EQ(styles.addFontMetadata(metadata.data(), uint32_t(metadata.size()), name), 0);
+  ASSERT_EQ(styles.addFontDatabase(database.data(), uint32_t(database.size()), name), 0);
+  KtUITextStyle* style = styles.createStyle("default");
+  std::strcpy(style->font, "ui_font");
+  style->height = 180.0f;
+  ASSERT_EQ(ui->publishFrame(), 0) << "the font's commands take effect";
+
+  KtUIMaskElement mask(&services);
+  mask.setCustomClip(true, {0.0f, 0.0f, 0.75f, 0.75f});
+  mask.setPass(true, false);
+  KtUITextElement wrapped(&services), truncated(&services);
+  for (KtUITextElement* e : {&wrapped, &truncated}) {
+    ASSERT_TRUE(mask.addChild(e, &pool));
+    e->setStyle(style);
+    e->setAlwaysActive(true);
+    e->setPass(true, false);
+  }
+  wrapped.setBox(7 * 160.0f, 0);
+  wrapped.overrides().wrapping = KtUITextElement::kWordWrap;
+  wrapped.overrides().hAlign = KtUITextElement::kFull;
+  truncated.setBox(4 * 160.0f, 0);
+  truncated.overrides().wrapping = KtUITextElement::kTruncate;
+  for (KtUITextElement* e : {&wrapped, &truncated})
+    e->overrides().mask |= KtUITextOverrides::kWrapping | KtUITextOverrides::kHAlign;
+  KtMatrix4 at;
+  at.col[3] = {-640.0f, 360.0f, 0, 1};
+  wrapped.setLocalMatrix(at);
+  at.col[3].y -= 2 * 180.0f;
+  truncated.setLocalMatrix(at);
+  wrapped.setText("A AAA AAA", 16);
+  truncated.setText("AAAAAAAA\nAA", 16);
+  ASSERT_EQ(wrapped.getLines().count(), 2u);
+  ASSERT_EQ(truncated.getLines().count(), 2u);
+
+  KtUIDrawContext context;
+  context.sink = ui.get();
+  mask.draw(context);
+  EXPECT_EQ(ui->getQuadCount(), 4u + 3u + 4u + 2u) << "all but the spaces";
+  EXPECT_EQ(ui->getRegionCount(0), 1u);
+  ASSERT_EQ(ui->publishFrame(), 0);
+  EXPECT_GE(drawScene(names.getLayerMask("ui_osd")), 1u);
+  const KtGfxTestColour W{255, 255, 255, 255}, G{64, 64, 64, 255}, E{0, 255, 0, 255};
+  const KtGfxTestColour golden[4][8] = {{W, G, G, G, W, W, G, G},
+                                        {W, W, W, G, G, G, G, G},
+                                        {W, W, W, E, G, G, G, G},
+                                        {G, G, G, G, G, G, G, G}};
+  KtTestModelFrame::expectGolden(*this, &golden[0][0], 4, 8, 16);
+  EXPECT_EQ(device->gl().errors(), 0u);
 }
 
 // A geometry item resolves once its model resource exists, to the model's first mesh group only

@@ -1,0 +1,214 @@
+// The unlock system's race hooks: entries activated as the race is entered, evaluated once more
+// and the results recorded as it finishes, deactivated as it restarts, quits or ends; the
+// entrants' counters made and dropped with the entrants.
+#include "progression/unlocks/unlock_system.h"
+
+#include "base/core/kt_log.h"
+#include "framework/achievements_system.h"
+#include "framework/analytics/analytics_system.h"
+#include "framework/database/database.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_end_conditions.h"
+#include "race/flow/race_manager.h"
+#include "race/flow/race_result_recording.h"
+#include "race/flow/race_settings.h"
+
+const UnlockSystem::Handler UnlockSystem::kHandlers[10] = {
+    {"RACE_FLOW_INITIALISE", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceInitialise},
+    {"RACE_FLOW_ENTER", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceEnter},
+    {"RACE_FLOW_RESTART", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceRestart},
+    {"RACE_FLOW_FINISHED", kResultPriority, &UnlockSystem::onRaceFinished},
+    {"RACE_FLOW_QUIT", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceQuit},
+    {"RACE_FLOW_DISCONNECT", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceDisconnect},
+    {"RACE_FLOW_UNINITIALISE", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceUninitialise},
+    {"ENTRANTADDED", MessageDelegate::kLowestPriority, &UnlockSystem::onEntrantAdded},
+    {"ENTRANTREMOVED", MessageDelegate::kLowestPriority, &UnlockSystem::onEntrantRemoved},
+    {"RACE_EVENT_DRIVER_FINISHED", kResultPriority, &UnlockSystem::onDriverFinished}};
+
+namespace unlock_system_race_detail {
+bool isTimeTrial() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  return store != nullptr && store->isMode(6);  // the time-trial mode's cached slot
+}
+
+template <class Fn>
+void forLocalEntrants(Fn fn) {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+    if (it.get()->player != nullptr && it.get()->player->isLocal()) fn(*it.get());
+}
+
+bool resetsOnBreak(const UnlockEntry& entry) {
+  return entry.ooe == 0 && (entry.logic == UnlockLogic::Reset || entry.logic == UnlockLogic::ResetIncByValue);
+}
+} // namespace unlock_system_race_detail
+
+using unlock_system_race_detail::forLocalEntrants;
+
+void UnlockSystem::runRotation() {
+  for (uint32_t i = 0; i < kRing; ++i) (void)update(0.0f);
+}
+
+void UnlockSystem::zeroResetGoals(bool onlyUnachieved) {
+  forLocalEntrants([&](Entrant& entrant) {
+    if (entrant.unlockCounters == nullptr || entrant.player->profile == nullptr) return;
+    ProfileUnlocks& unlocks = entrant.player->profile->unlocks;
+    for (const std::unique_ptr<UnlockEntry>& goal : goals) {
+      if (!unlock_system_race_detail::resetsOnBreak(*goal)) continue;
+      const uint32_t* d = goal->descriptor;
+      const uint32_t s = unlocks.findGoalSlot(d[0], d[1], d[2], d[3]);
+      if (s >= ProfileUnlocks::kGoalSlots || (onlyUnachieved && unlocks.goalSlots[s].achieved != 0)) continue;
+      unlocks.goalSlots[s].counter = unlocks.goalSlots[s].previousCounter = unlocks.goalSlots[s].temporaryCounter = 0;
+    }
+  });
+}
+
+void UnlockSystem::onRaceInitialise(MessageRecord*) {
+  forEachEntry([](UnlockEntry& entry) { entry.onRaceInitialise(); });
+  // entrants listed without an "ENTRANTADDED" of their own get their counters here
+  if (loaderCursor == -1)
+    forLocalEntrants([&](Entrant& entrant) {
+      if (entrant.unlockCounters == nullptr) prepareEntrant(&entrant);
+    });
+  forLocalEntrants([](Entrant& entrant) {
+    if (entrant.unlockCounters == nullptr || entrant.player->profile == nullptr) return;
+    entrant.unlockCounters->startStars = entrant.player->profile->experience.getResource(kStars);
+    entrant.unlockCounters->startExperience = entrant.player->profile->experience.getResource(kExperience);
+  });
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+    if (it.get()->unlockCounters != nullptr) it.get()->unlockCounters->clearAwards();
+}
+
+void UnlockSystem::onRaceEnter(MessageRecord*) {
+  forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
+  for (std::unique_ptr<UnlockEntry>& entry : positiveActions) entry->activateForRace();
+  evaluatePositiveActions = 1;
+  for (std::unique_ptr<UnlockEntry>& entry : achievements) entry->activateForRace();
+  evaluateAchievements = 1;
+  for (std::unique_ptr<UnlockEntry>& entry : goals) entry->activateForRace();
+  zeroResetGoals(false);
+  evaluateGoals = 1;
+  runRotation();
+}
+
+void UnlockSystem::onRaceRestart(MessageRecord*) {
+  forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
+  // a time trial's restart is a new attempt at the same run: what was counted stays
+  if (!unlock_system_race_detail::isTimeTrial()) {
+    forEachEntry([](UnlockEntry& entry) {
+      entry.deactivateAll();
+      entry.onRaceRestart();
+    });
+    for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+      if (it.get()->unlockCounters != nullptr) it.get()->unlockCounters->clearAwards();
+  }
+  evaluatePositiveActions = 0;
+}
+
+void UnlockSystem::recordResults() {
+  if (const RaceManager* race = RaceManager::get()) RaceResultRecording::recordLocalPlayers(*race, true);
+}
+
+void UnlockSystem::afterRaceForPlayers() {
+  const PlayersSystem* players = PlayersSystem::get();
+  const bool session = NetworkMessaging::get().isSessionActive();
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const Database* database = Database::instance();
+  const int32_t track = store != nullptr && database != nullptr
+                            ? database->findRowIndex(&TrackDatabaseEntry::s_typeInfo, store->getCurrent().trackName)
+                            : -1;
+  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p) {
+    Player* player = players->getLocalPlayer(p);
+    if (player == nullptr) continue;
+    if (player == players->getLeadPlayer()) AnalyticsSystem::postTrigger(session ? 46 : 19);
+    if (session || player->profile == nullptr) continue;
+    if (store != nullptr)
+      player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),
+                                                    player->profile->experience.getResource(kSpecialEvents));
+    AnalyticsSystem::postTrigger(11);
+  }
+}
+
+void UnlockSystem::onRaceFinished(MessageRecord*) {
+  runRotation();
+  zeroResetGoals(true);
+  const RaceManager* race = RaceManager::get();
+  if (race != nullptr && race->firstEventTutorial.isActive() != 0 && race->firstEventTutorial.getStage() <= 9)
+    AnalyticsSystem::postTrigger(8);
+  recordResults();
+  afterRaceForPlayers();
+  if (AchievementsSystem* service = AchievementsSystem::get()) (void)service->flush();
+  requestUnlockScan();
+  forEachEntry([](UnlockEntry& entry) {
+    if (entry.ooe == 0) entry.deactivateAll();
+    entry.onRaceFinished();
+  });
+  evaluatePositiveActions = 0;
+  uint32_t counted = 0;
+  forLocalEntrants([&](Entrant& entrant) {
+    if (entrant.unlockCounters == nullptr) return;
+    for (const UnlockAward& award : entrant.unlockCounters->awards)
+      if (award.category == kUnlockPositiveAction) counted += award.count;
+  });
+  KtLog::outputArgs("GAME", "UnlockSystem: race finished, %u positive actions counted, RESULTCOMPUTED\n", counted);
+  MessageRecord computed;
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&computed, "RESULTCOMPUTED", sizeof(computed));
+}
+
+void UnlockSystem::onRaceQuit(MessageRecord*) {
+  runRotation();
+  requestUnlockScan();
+  forEachEntry([](UnlockEntry& entry) {
+    entry.deactivateAll();
+    entry.onRaceQuit();
+  });
+  evaluatePositiveActions = 0;
+}
+
+void UnlockSystem::onRaceUninitialise(MessageRecord*) {
+  forEachEntry([](UnlockEntry& entry) {
+    entry.deactivateAll();
+    entry.onRaceUninitialise();
+  });
+  evaluatePositiveActions = 0;
+  evaluateGoals = 0;
+}
+
+Entrant* UnlockSystem::entrantOfRecord(MessageRecord* record, const char* event) const {
+  struct SlotRecord {
+    MessageRecord header;
+    const RaceEntrantSlot* slot;
+  };
+  if (record == nullptr || record->size < sizeof(SlotRecord)) {
+    KtLog::warning("GAME", "UnlockSystem: \"%s\" of %u bytes names no entrant, ignored\n", event,
+                   record != nullptr ? record->size : 0u);
+    return nullptr;
+  }
+  const RaceEntrantSlot* slot = reinterpret_cast<const SlotRecord*>(record)->slot;
+  return slot != nullptr ? entrantOfPlayer(slot->player) : nullptr;
+}
+
+void UnlockSystem::onEntrantAdded(MessageRecord* record) {
+  if (loaderCursor != -1) return;  // the loader's end prepares every entrant
+  prepareEntrant(entrantOfRecord(record, "ENTRANTADDED"));
+}
+
+void UnlockSystem::onEntrantRemoved(MessageRecord* record) { releaseEntrant(entrantOfRecord(record, "ENTRANTREMOVED")); }
+
+void UnlockSystem::onDriverFinished(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(RaceDriverFinishedEvent)) {
+    KtLog::warning("GAME", "UnlockSystem: \"RACE_EVENT_DRIVER_FINISHED\" of %u bytes names no entrant, ignored\n",
+                   record != nullptr ? record->size : 0u);
+    return;
+  }
+  Entrant* entrant = reinterpret_cast<RaceDriverFinishedEvent*>(record)->entrant;
+  if (entrant == nullptr || entrant->unlockCounters == nullptr) return;
+  forEachEntry([&](UnlockEntry& entry) {
+    if (entry.ooe == 0) entry.deactivate(entrant);
+  });
+}
