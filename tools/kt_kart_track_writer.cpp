@@ -35,6 +35,8 @@
 namespace {
 constexpr float kGroundDepth = 0.05f;  // the package's ground lies just under the circuit
 constexpr float kKartHeight = 0.5f;
+constexpr uint64_t kGateBarrierGuid = 0x4B54A0;  // the shortcut gate barrier's model ("PYRB")
+constexpr float kShortcutSide = 11.0f;  // the shortcut gate's lane, right of the centre line on the grass
 
 uint32_t tag(const char* text) {
   uint32_t word;
@@ -46,7 +48,7 @@ const char* const kMaterials =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's physics materials: its road, grass, rough grass, walls (bouncy too), rumble\n"
     "     strips, speed pads and a super-sticky strip, the ground under them, the sample world's crate\n"
-    "     wood and the kart-to-world box. -->\n"
+    "     wood, the kart-to-world box and the shortcut gates' barriers. -->\n"
     "<MATERIALS>\n"
     "  <MATERIAL name='ROAD' restitution='0.1' friction='1.0'>\n"
     "    <PROPERTIES driveable='true' kickupEffect='road_dust' audioSurfaceMaterial='1' audioCollisionMaterial='0x10'/>\n"
@@ -77,6 +79,9 @@ const char* const kMaterials =
     "  </MATERIAL>\n"
     "  <MATERIAL name='WOOD' restitution='0.3' friction='0.6'/>\n"
     "  <MATERIAL name='KART' restitution='0.2' friction='0.5'/>\n"
+    "  <MATERIAL name='GATE' restitution='0.2' friction='0.3'>\n"
+    "    <PROPERTIES driveable='false' audioCollisionMaterial='0x12'/>\n"
+    "  </MATERIAL>\n"
     "</MATERIALS>\n";
 
 const char* const kTemplates =
@@ -796,12 +801,61 @@ std::string zone(const char* colour, const char* size) {
          "      </values>\n";
 }
 
+// The gates' templates: a purchase gate with a teleport link (its trigger zone across the road),
+// the teleport's exit, a shortcut gate (its barrier a static body of "gate_barrier.pyrb", written
+// beside the track by kt_rigid_body_model_writer: one "GATE" box 8 m wide, 3 m high, 0.6 m deep)
+// and the shortcut gate's reset location.
+std::string gateTemplates() {
+  return std::string("  <template name=\"PurchaseGateWTeleport\">\n"
+                     "    <components size=\"8\">\n"
+                     "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+                     "<component name=\"control\" type=\"PurchaseControl\"/><component name=\"network\" type=\"PurchaseNetwork\"/>"
+                     "<component name=\"visual\" type=\"PurchaseVisual\"/><component name=\"audible\" type=\"PurchaseAudible\"/>"
+                     "<component name=\"trigger\" type=\"StaticVsKart\"/><component name=\"link\" type=\"TeleExitLink\"/></component>\n"
+                     "    </components>\n"
+                     "    <defaults>\n") +
+         zone("0,255,255,255", "14,3,4") +
+         "      <values name=\"link\">\n"
+         "        <value name=\"linkId\" type=\"dstring\" value=\"gate_exit\"/>\n"
+         "      </values>\n"
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"TeleportExit\">\n"
+         "    <components size=\"2\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"exit\" type=\"TeleExitControl\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n"
+         "      <values name=\"exit\">\n"
+         "        <value name=\"linkId\" type=\"dstring\" value=\"gate_exit\"/>\n"
+         "      </values>\n"
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"ShortcutGate\">\n"
+         "    <components size=\"6\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"barrier\" type=\"StaticBody\"/>"
+         "<component name=\"control\" type=\"ShortcutGate\"/><component name=\"network\" type=\"ShortcutNetwork\"/>"
+         "<component name=\"visual\" type=\"ShortcutVisual\"/><component name=\"audible\" type=\"ShortcutAudible\"/></component>\n"
+         "    </components>\n"
+         "    <defaults>\n"
+         "      <values name=\"barrier\">\n"
+         "        <value name=\"guid\" type=\"assetguid\" value=\"" + std::to_string(kGateBarrierGuid) + "\"/>\n"
+         "        <value name=\"colGroup\" type=\"uint8\" value=\"18\"/>\n"
+         "      </values>\n"
+         "    </defaults>\n"
+         "  </template>\n"
+         "  <template name=\"ShortcutGateReset\">\n"
+         "    <components size=\"2\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"location\" type=\"ShortcutGateRes\"/></component>\n"
+         "    </components>\n"
+         "  </template>\n";
+}
+
 // The gameplay objects' templates (their own document: only the gameplay object system's
-// factories build them): a star coin, a kart trigger volume and a power-up gravity box.
+// factories build them): a star coin, a kart trigger volume, a power-up gravity box and the gates.
 std::string gameplayTemplates() {
   return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<!-- The test track's gameplay objects: a star coin, a kart trigger volume and a power-up gravity box. -->\n"
-                     "<templates count=\"3\">\n"
+                     "<!-- The test track's gameplay objects: a star coin, a kart trigger volume, a power-up gravity box and the gates. -->\n"
+                     "<templates count=\"7\">\n"
                      "  <template name=\"StarPickup\">\n"
                      "    <components size=\"6\">\n"
                      "      <component name=\"root\" type=\"WorldObject\"><component name=\"control\" type=\"StarControl\"/>"
@@ -835,21 +889,27 @@ std::string gameplayTemplates() {
          "        <value name=\"gravityModifier\" type=\"float\" value=\"0.5\"/>\n"
          "      </values>\n"
          "    </defaults>\n"
-         "  </template>\n"
-         "</templates>\n";
+         "  </template>\n" +
+         gateTemplates() + "</templates>\n";
 }
 
 // The gameplay objects on the first straight: three star coins on the centre line 60, 80 and
 // 100 m after the start line (ids 1-3), a kart trigger volume across the road at 150 m and a
-// gravity box over it at 200 m.
+// gravity box over it at 200 m; a purchase gate across the road at 125 m (id 4) whose teleport
+// leads to its exit on the back straight at 600 m (id 5), and a shortcut gate's barrier at 175 m
+// (id 6) across a lane of the grass beside the road, where the racing karts do not go, with its
+// reset location 10 m before it.
 std::string gameplayObjects() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<!-- The test track's gameplay objects: three star coins, a kart trigger volume and a gravity box. -->\n"
-      "<instances count=\"5\">\n";
+      "<!-- The test track's gameplay objects: three star coins, a kart trigger volume, a gravity box, a purchase\n"
+      "     gate with its teleport's exit and a shortcut gate with its reset location. -->\n"
+      "<instances count=\"9\">\n";
   char line[768];
-  const auto place = [&](const char* name, const char* templ, int id, float s, float lift, const char* extra) {
-    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  // side: metres right of the centre line
+  const auto place = [&](const char* name, const char* templ, int id, float s, float lift, const char* extra, float side = 0.0f) {
+    KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    f.x += f.rx * side, f.z += f.rz * side;
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000003%02d\">\n"
                   "    <overrides>\n"
@@ -872,6 +932,19 @@ std::string gameplayObjects() {
   }
   place("KartTriggerVolume_1", "KartTriggerVolume", 4, 150.0f, 1.5f, "");
   place("GravityBox_1", "GravityBox", 5, 200.0f, 3.0f, "");
+  const auto wops = [](const char* part, int id) {
+    char values[160];
+    std::snprintf(values, sizeof(values), "      <values name=\"%s\"><value name=\"WOPSUniqueId\" type=\"int32\" value=\"%d\"/></values>\n",
+                  part, id);
+    return std::string(values);
+  };
+  place("PurchaseGate_1", "PurchaseGateWTeleport", 6, 125.0f, 1.5f, (wops("control", 4) + wops("network", 4)).c_str());
+  place("TeleportExit_1", "TeleportExit", 7, 600.0f, 0.5f, wops("exit", 5).c_str());
+  place("ShortcutGate_1", "ShortcutGate", 8, 175.0f, 1.5f,
+        (wops("network", 6) + "      <values name=\"control\"><value name=\"ResetLocationID\" type=\"int32\" value=\"1\"/></values>\n").c_str(),
+        kShortcutSide);
+  place("ShortcutGateReset_1", "ShortcutGateReset", 9, 165.0f, 0.5f,
+        "      <values name=\"location\"><value name=\"ID\" type=\"int32\" value=\"1\"/></values>\n", kShortcutSide);
   return text + "</instances>\n";
 }
 

@@ -49,7 +49,8 @@ target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ph
 # The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set, track space), kept
 # in data/tracks/kart_test and carried by the bundle "track_kart_test". The build writes it into its own folder, never into
 # the source tree (two configurations building at once would read each other's half-written files); a test compares the
-# two, and after a change to the writer `kt_kart_track_writer data/tracks/kart_test` rewrites the kept copy.
+# two, and after a change to the writer `kt_kart_track_writer data/tracks/kart_test` rewrites the kept copy (the shortcut
+# gate's barrier: `kt_rigid_body_model_writer data/tracks/kart_test/gate_barrier.pyrb gate_barrier gateBody gateShape 4 1.5 0.3 GATE`).
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
@@ -66,7 +67,7 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
   ${KT_KART_TRACK_DIR}/wops_perf_low.xml ${KT_KART_TRACK_DIR}/wops_perf_high.xml
   ${KT_KART_TRACK_DIR}/wops_refuel.xml ${KT_KART_TRACK_DIR}/wops_gates.xml ${KT_KART_TRACK_DIR}/wops_trophies.xml
   ${KT_KART_TRACK_DIR}/pickups.xml
-  ${KT_KART_TRACK_DIR}/gameplay_templates.xml ${KT_KART_TRACK_DIR}/gameplay.xml
+  ${KT_KART_TRACK_DIR}/gameplay_templates.xml ${KT_KART_TRACK_DIR}/gameplay.xml ${KT_KART_TRACK_DIR}/gate_barrier.pyrb
   ${KT_KART_TRACK_DIR}/pit_templates.xml ${KT_KART_TRACK_DIR}/pit.xml
   ${KT_KART_TRACK_DIR}/camera_templates.xml ${KT_KART_TRACK_DIR}/cameras.xml)
 # The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
@@ -79,7 +80,8 @@ endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}
-  DEPENDS kt_kart_track_writer
+  COMMAND kt_rigid_body_model_writer ${KT_KART_TRACK_DIR}/gate_barrier.pyrb gate_barrier gateBody gateShape 4 1.5 0.3 GATE
+  DEPENDS kt_kart_track_writer kt_rigid_body_model_writer
   COMMENT "Writing the karts' test track into the build folder")
 add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})
 # Event-graph assets from their text descriptions (the builder borrows the test-support package writer).

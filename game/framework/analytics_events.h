@@ -75,6 +75,12 @@ public:
   // player or a counter out of range.
   static void addSessionCounter(Player* player, uint32_t counter, int32_t amount);
   static void setSessionCounter(Player* player, uint32_t counter, int32_t value);
+  // A currency change (currency 0 coins, 1 gems; a spend negative) of the main local player: each
+  // coin change adds to its reason's counter, and the race's reasons (1, 5-10) stay held there
+  // until the race's results report them. Nothing for another player or a reason out of range.
+  static void logCurrencyChange(Player* player, uint32_t currency, float amount, int32_t storeItem, uint32_t reason,
+                                bool flush);
+  static bool isHeldCoinReason(uint32_t reason) { return reason <= 10 && ((0x7e2u >> reason) & 1u) != 0; }
 };
 
 // Game code's way to the main thread's analytics manager. The queued ones run on the main queue

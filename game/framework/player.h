@@ -111,6 +111,9 @@ public:
   // The session counters the race result keeps: the runs of improving and not improving races.
   static constexpr uint32_t kImprovementRun = 0, kNonImprovementRun = 1;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
+  // Every coin change of the analytics' currency report, by its reason, since the player was made.
+  static constexpr uint32_t kCoinReasons = 30;
+  int32_t coinReasonCounters[kCoinReasons] = {};
   // The three play-assist slots (-1 empty) of a player without a profile.
   int32_t playAssists[3] = {-1, -1, -1};
 };

@@ -23,10 +23,10 @@ NetworkSessionView NetworkSessionMessagingLink::sessionOf(uint32_t) const {
 }
 
 void NetworkSessionMessagingLink::sendOn(uint32_t, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload,
-                                         uint32_t channel) {
+                                         uint32_t channel, uint32_t deadlineMs) {
   const NetworkSessionPeer* peer = to != 0 ? m_session->findPeerById(to - 1) : nullptr;
   if (peer == nullptr || peer->isLocal) return;
-  m_wire->send(id, payload.data(), static_cast<uint32_t>(payload.size()), peer->address, channel, 0);
+  m_wire->send(id, payload.data(), static_cast<uint32_t>(payload.size()), peer->address, channel, deadlineMs);
 }
 
 uint32_t NetworkSessionMessagingLink::peerOf(const NetworkPeerAddress& address) const {

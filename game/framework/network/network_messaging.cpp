@@ -60,7 +60,7 @@ void NetworkMessaging::deliverLocal(uint32_t id, const std::vector<uint8_t>& pay
 }
 
 void NetworkMessaging::sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
-                                  bool deliverLocally) {
+                                  bool deliverLocally, uint32_t deadlineMs) {
   // Offline every message is this device's own: single-player races rely on it.
   if (m_link == nullptr) return deliverLocal(id, payload);
   const NetworkSessionView view = session();
@@ -69,7 +69,7 @@ void NetworkMessaging::sendToHost(uint32_t id, const std::vector<uint8_t>& paylo
     return;
   }
   // No game host yet: nobody to send to.
-  if (view.hostPeer != 0) m_link->sendOn(ownPeer(view), view.hostPeer, id, payload, channel);
+  if (view.hostPeer != 0) m_link->sendOn(ownPeer(view), view.hostPeer, id, payload, channel, deadlineMs);
 }
 
 void NetworkMessaging::sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
@@ -79,7 +79,7 @@ void NetworkMessaging::sendToAll(uint32_t id, const std::vector<uint8_t>& payloa
   const uint32_t own = ownPeer(view);
   if (view.active) {
     for (uint32_t peer : view.peers)
-      if (peer != own) m_link->sendOn(own, peer, id, payload, channel);
+      if (peer != own) m_link->sendOn(own, peer, id, payload, channel, 0);
   }
   if (deliverLocally) deliverLocal(id, payload);
 }
@@ -93,7 +93,7 @@ void NetworkMessaging::sendToPeer(uint32_t peer, uint32_t id, const std::vector<
     if (deliverLocally) deliverLocal(id, payload);
     return;
   }
-  if (view.active) m_link->sendOn(own, peer, id, payload, channel);
+  if (view.active) m_link->sendOn(own, peer, id, payload, channel, 0);
 }
 
 void NetworkMessaging::deliverQueued() {

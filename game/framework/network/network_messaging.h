@@ -52,7 +52,9 @@ public:
   virtual ~NetworkMessagingLink() = default;
   // The session as the device of peer sees it (a link of one device ignores peer).
   virtual NetworkSessionView sessionOf(uint32_t peer) const = 0;
-  virtual void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel) = 0;
+  // deadlineMs: 0 for none; a reliable message is not resent once past it.
+  virtual void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
+                      uint32_t deadlineMs) = 0;
 };
 
 class NetworkMessaging {
@@ -79,8 +81,10 @@ public:
   // The session's peers, the local one included; 0 offline.
   uint32_t peerCount() const { return static_cast<uint32_t>(session().peers.size()); }
 
-  // To the host; on the host delivered locally when asked (offline always).
-  void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
+  // To the host; on the host delivered locally when asked (offline always). deadlineMs as the
+  // link's.
+  void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally,
+                  uint32_t deadlineMs = 0);
   // To every peer; the local copy only when asked (always when there is no session).
   void sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // To one peer (0: this device); delivered here when that peer is this device and it is asked
@@ -114,7 +118,7 @@ public:
   NetworkSessionView sessionOf(uint32_t peer) const override;
   void send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload);
   // Every channel is reliable and in order here.
-  void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t) override {
+  void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t, uint32_t) override {
     send(from, to, id, payload);
   }
   // Delivers until every queue is empty.

@@ -34,7 +34,7 @@ struct ShortcutGatePass {
   float timer = 0.0f;  // seconds since the purchase
   ShortcutGateControl* gate = nullptr;
   int32_t lap = 0;     // the entrant's lap at the purchase
-  uint8_t flags = 0;   // bit 0: the kart touched the gate this frame
+  uint8_t flags = 0;   // bit 0: the kart touched the gate this frame; bit 1: its passing was logged
 };
 
 struct EntrantScoreRecord {

@@ -105,7 +105,7 @@ void GateMessages::onMessage(const NetworkMessage& message) {
 
 void GateMessages::sendPurchaseEnter(uint32_t kart, uint32_t lap, uint32_t gate) {
   const GateNetMessage message = gateMessage(kPurchaseEnter, gate, kart, lap);
-  NetworkMessaging::get().sendToHost(kPurchaseEnter, gatePayload(message), 1, true);
+  NetworkMessaging::get().sendToHost(kPurchaseEnter, gatePayload(message), 1, true, kEnterDeadlineMs);
 }
 
 void GateMessages::sendPurchaseOpen(uint32_t gate, uint32_t kind, uint32_t kart) { sendGateToAll(gateMessage(kPurchaseOpen, gate, kart, 0, kind)); }

@@ -37,6 +37,8 @@ enum Id : uint32_t {
   kShortcutLap = 49
 };
 constexpr uint32_t kFirst = 42, kLast = 49;
+// An entry report older than this is of no use to the host: it is not resent past it.
+constexpr uint32_t kEnterDeadlineMs = 2000;
 // Every id of the two categories on the router; a taken id's code (those before it unregistered).
 [[nodiscard]] KtErrorCode registerHandlers(NetworkMessageRouter& router);
 void unregisterHandlers(NetworkMessageRouter& router);

@@ -90,6 +90,8 @@ uint32_t GateSupport::refund(Entrant& buyer, int32_t price, const char* chanceKe
 
 void GateSupport::logCurrencyChange(const Entrant* entrant, int32_t amount, int32_t reason) {
   KtLog::outputArgs("GAME", "Currency: entrant %d stars %+d reason %d\n", entrant != nullptr ? entrant->slotIndex : -1, amount, reason);
+  if (entrant != nullptr)
+    AnalyticsEvents::logCurrencyChange(entrant->player, 0, static_cast<float>(amount), -1, static_cast<uint32_t>(reason), false);
 }
 
 bool GateSupport::isAuthority() { return RaceModeSupport::isAuthority(NetworkMessaging::get()); }

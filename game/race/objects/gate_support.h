@@ -9,6 +9,8 @@ class Kart;
 struct GameValueEntry;
 
 namespace GateSupport {
+// The analytics' currency code of race stars in a purchase report (the coins).
+constexpr int kAnalyticsCoins = 1;
 // 3 in a network session or in "Challenge"; otherwise the current cup's "gateTier" (0 without).
 uint32_t priceIndex();
 bool isChallenge();

@@ -159,6 +159,8 @@ void PurchaseGateControl::onKartEntered(GateKartLap entry) {
   state = kGateCharging, timer = 0.0f;
   if (buyer->score.finished != 0) {
     state = kGateReady;
+    KtLog::outputArgs("GAME", "PurchaseGate %u: rejected entrant %d (its score is final)\n", network != nullptr ? network->objectIndex : 0xFFFFu,
+                      buyer->slotIndex);
     onRejected.raise(buyer);
     return;
   }
@@ -166,7 +168,7 @@ void PurchaseGateControl::onKartEntered(GateKartLap entry) {
   charged->currencies.requestSpend(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price),
                                    RaceCurrencies::Callback::fromMember(this, &PurchaseGateControl::onSpendResult), true);
   GateSupport::logCurrencyChange(charged, -price, 5);
-  if (charged->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, RaceCurrencyWallet::kStars);
+  if (charged->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, GateSupport::kAnalyticsCoins);
 }
 
 void PurchaseGateControl::onSpendResult(uint32_t success) {
@@ -184,7 +186,8 @@ void PurchaseGateControl::onSpendResult(uint32_t success) {
 void PurchaseGateControl::sell() {
   state = kGateSold, timer = 0.0f;
   const uint32_t index = network != nullptr ? network->objectIndex : 0xFFFFu;
-  KtLog::outputArgs("GAME", "PurchaseGate %u: sold %s to entrant %d on lap %u for %d\n", index, PowerupKinds::getName(powerupKind),
+  const char* kind = powerupKind != kNoPowerup ? PowerupKinds::getName(powerupKind) : nullptr;
+  KtLog::outputArgs("GAME", "PurchaseGate %u: sold %s to entrant %d on lap %u for %d\n", index, kind != nullptr ? kind : "nothing",
                     buyer->slotIndex, buyerLap, price);
   PowerupManager* powerups = PowerupManager::get();
   if (powerupKind != kNoPowerup && buyer->kart != nullptr && powerups != nullptr) {

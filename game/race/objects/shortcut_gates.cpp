@@ -162,8 +162,13 @@ void ShortcutGateControl::update(float dt) {
   const uint32_t touched = touchedMask.load();
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
     if (!shortcutValidSlot(*entrant) || (touched & shortcutSlotBit(*entrant)) == 0) continue;
-    if (entrant->shortcutPass.state == ShortcutGatePass::kPaid) entrant->shortcutPass.flags |= 1u;
-    else if (entrant->shortcutPass.state == ShortcutGatePass::kNone) attemptPurchase(*entrant);
+    if (ShortcutGatePass& pass = entrant->shortcutPass; pass.state == ShortcutGatePass::kPaid) {
+      // one line a pass: the first update it drives through on it
+      if ((pass.flags & 2u) == 0)
+        KtLog::outputArgs("GAME", "ShortcutGate %u: entrant %d passes on its pass of lap %u\n", network != nullptr ? network->objectIndex : 0xFFFFu,
+                          entrant->slotIndex, pass.lap);
+      pass.flags |= 3u;
+    } else if (entrant->shortcutPass.state == ShortcutGatePass::kNone) attemptPurchase(*entrant);
   }
   if (quiet.load() == 1) touchedMask.fetch_and(~touched);
 }
@@ -176,7 +181,7 @@ void ShortcutGateControl::attemptPurchase(Entrant& entrant) {
     if (entrant.score.finished == 0) {
       entrant.currencies.requestSpend(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price > 0 ? price : 0), RaceCurrencies::Callback(), true);
       GateSupport::logCurrencyChange(&entrant, -price, 6);
-      if (entrant.player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("ShortcutGate", 1, price, RaceCurrencyWallet::kStars);
+      if (entrant.player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("ShortcutGate", 1, price, GateSupport::kAnalyticsCoins);
     }
     ShortcutGatePass& pass = entrant.shortcutPass;
     linkPass(pass);

@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "base/core/kt_log.h"
+#include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_queries.h"
@@ -282,6 +283,57 @@ TEST_F(GateTest, ThePriceIndexIsThreeInASessionOrChallengeAndALongIndexTakesTheL
   EXPECT_TRUE(log.has("price index 3 past a list of 2; the last price"));
 }
 
+// A session link that keeps what this client device sends (peer 2; the host is peer 1).
+struct GateClientLink : NetworkMessagingLink {
+  struct Sent {
+    uint32_t to, id, channel, deadlineMs;
+  };
+  NetworkSessionView sessionOf(uint32_t) const override {
+    NetworkSessionView view;
+    view.active = true, view.localPeer = 2, view.hostPeer = 1, view.peers = {1, 2};
+    return view;
+  }
+  void sendOn(uint32_t, uint32_t to, uint32_t id, const std::vector<uint8_t>&, uint32_t channel, uint32_t deadlineMs) override {
+    sent.push_back({to, id, channel, deadlineMs});
+  }
+  std::vector<Sent> sent;
+};
+
+TEST_F(GateTest, AnEntryGoesToTheHostWithinTwoSecondsAndTheGateChangesReachTheAnalytics) {
+  enable({"bottle"});
+  PurchaseGate gate(system, false);
+  gate.open(system.purchaseGates);  // offline: this device decides
+  {
+    GateClientLink link;
+    NetworkMessaging client;
+    client.setLink(&link);
+    NetworkMessaging::install(&client);
+    enterGate(gate, karts[0]);
+    NetworkMessaging::install(nullptr);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].to, 1u);
+    EXPECT_EQ(link.sent[0].id, static_cast<uint32_t>(GateMessages::kPurchaseEnter));
+    EXPECT_EQ(link.sent[0].channel, 1u);
+    EXPECT_EQ(link.sent[0].deadlineMs, 2000u) << "a late entry report is not resent";
+  }
+  EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateReady)) << "the report went to the host, not here";
+
+  ASSERT_EQ(entrants[0].player, &players[0]);
+  ASSERT_TRUE(entrants[0].setPerkValue("refund.chance", 100.0f));
+  ASSERT_TRUE(entrants[0].setPerkValue("refund.amount_purchase_gate", 1.0f));
+  entrants[0].currencies.setValue(kGateStars, 30);
+  GateLog log;
+  enterGate(gate, karts[0]);
+  EXPECT_EQ(players[0].coinReasonCounters[5], -5) << "the purchase, reason 5";
+  EXPECT_EQ(players[0].coinReasonCounters[8], 5) << "the refund, reason 8";
+  EXPECT_FALSE(log.has("Analytics: currency")) << "the race's reasons are held until its results";
+  AnalyticsEvents::logCurrencyChange(&players[0], 0, 7.0f, -1, 11, false);
+  EXPECT_TRUE(log.has("Analytics: currency 0 change 7 (item -1) reason 11"));
+  players[1].remote = 1;
+  AnalyticsEvents::logCurrencyChange(&players[1], 0, 7.0f, -1, 5, false);
+  EXPECT_EQ(players[1].coinReasonCounters[5], 0) << "a remote player's change is not counted";
+}
+
 TEST_F(GateTest, TheRefundIsAShareOfThePriceRoundedToAWholeStar) {
   const struct Case {
     float amount;
@@ -373,6 +425,10 @@ TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   }
   EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 16u) << "free while the lap stays";
   EXPECT_EQ(gate.network.tally.count, 0u);
+  const std::string passLine = "ShortcutGate 5: entrant 0 passes on its pass of lap 1";
+  const size_t at = log.lines.find(passLine);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(log.lines.find("passes on its pass", at + passLine.size()), std::string::npos) << "one line a pass";
   entrants[0].score.lap = 2;
   system.shortcutGates.update(0.1f);
   EXPECT_EQ(entrants[0].shortcutPass.state, static_cast<uint32_t>(ShortcutGatePass::kNone)) << "expired at the next update";
