@@ -54,27 +54,41 @@ KtErrorCode GameRenderModule::initialise() {
 KtErrorCode GameRenderModule::updateStep(const KtFrameTime& time) {
   if (m_frameCallbacks == nullptr) return 0;
   const float delta = static_cast<float>(time.gameDelta);
-  // A copy per call: a callback may change the list, and the vector may move its storage.
-  for (uint32_t i = 0; i < m_frameCallbacks->count(); ++i) {
-    const FrameCallback callback = (*m_frameCallbacks)[i];
+  // A copy per call, taken under the lock: a callback may change the list, the update thread may
+  // add to it meanwhile, and the vector may move its storage. The call runs unlocked.
+  for (uint32_t i = 0;; ++i) {
+    FrameCallback callback;
+    {
+      KtMutexLock guard(m_callbacksMutex);
+      if (i >= m_frameCallbacks->count()) break;
+      callback = (*m_frameCallbacks)[i];
+    }
     callback(delta);
   }
   return 0;
 }
 
+uint32_t GameRenderModule::getFrameCallbackCount() const {
+  KtMutexLock guard(m_callbacksMutex);
+  return m_frameCallbacks != nullptr ? m_frameCallbacks->count() : 0;
+}
+
 KtErrorCode GameRenderModule::shutdown() {
   (void)KtModule::shutdown();
+  KtMutexLock guard(m_callbacksMutex);
   ktPoolDelete(m_heap, m_frameCallbacks);
   m_frameCallbacks = nullptr;
   return 0;
 }
 
 int32_t GameRenderModule::addFrameCallback(const FrameCallback& callback) {
+  KtMutexLock guard(m_callbacksMutex);
   if (m_frameCallbacks == nullptr) return 0;
   return m_frameCallbacks->append(callback) == 0 ? 1 : 0;
 }
 
 int32_t GameRenderModule::removeFrameCallback(const FrameCallback& callback) {
+  KtMutexLock guard(m_callbacksMutex);
   if (m_frameCallbacks == nullptr) {
     (void)KtError::setLast(KtErr::kNotFound);
     return 0;

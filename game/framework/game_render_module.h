@@ -5,6 +5,7 @@
 #include "base/containers/kt_delegate.h"
 #include "base/containers/kt_vector.h"
 #include "base/module/kt_module.h"
+#include "base/sync/kt_mutex.h"
 
 class KtApplicationModule;
 class KtIAllocPool;
@@ -31,11 +32,12 @@ public:
   [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
+  // Either thread may add or remove while the main thread calls the list.
   // 1 when appended; 0 before initialise or when the list cannot grow (12 reported).
   int32_t addFrameCallback(const FrameCallback& callback);
   // 1 when the first equal registration was removed; 0 with 2 reported when none is equal.
   int32_t removeFrameCallback(const FrameCallback& callback);
-  uint32_t getFrameCallbackCount() const { return m_frameCallbacks != nullptr ? m_frameCallbacks->count() : 0; }
+  uint32_t getFrameCallbackCount() const;
 
   KtApplicationModule* getApplicationModule() const { return m_application; }
   KtCoreRendererModule* getCoreRendererModule() const { return m_coreRenderer; }
@@ -47,4 +49,5 @@ private:
   KtRendererModule* m_renderer = nullptr;
   KtIAllocPool* m_heap = nullptr;
   KtVector<FrameCallback>* m_frameCallbacks = nullptr;
+  mutable KtMutex m_callbacksMutex;
 };

@@ -27,6 +27,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
 #include "game_module.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "input/device_game_system.h"
 #include "input/touch_analogue_stick.h"
 #include "input/touch_controls_handler.h"
@@ -555,10 +556,14 @@ void KartSampleRace::writeEvents(KartSystem& system) {
 }
 
 void KartSampleRace::restartClocks() {
-  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f;
+  // The frame count phases the drivers' animation updates: counted from the race, not from a
+  // load whose length varies with the machine and its workers.
+  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
   NetworkSynchronizedClock::get().restart();
   Utils::seedRandom(g_seed);
   KartPhysics::resetFrame();
+  if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
+    game->getKtAnimMorphemeModule()->resetFrameParity();
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +95,31 @@ TEST_F(RenderFixture, ACallbackThatRemovesItselfMovesTheLaterOnesUpWhileThePassG
   trace.clear();
   frame(0.1, false);
   EXPECT_EQ(trace, (std::vector<std::string>{"b", "c"}));
+}
+
+// The update thread registers its controls' drawing while the main thread calls the list.
+TEST_F(RenderFixture, ThePassRunsWhileAnotherThreadAddsAndRemovesCallbacks) {
+  ASSERT_EQ(module->initialise(), 0);
+  std::atomic<int> calls{0};
+  struct Counter {
+    std::atomic<int>* calls;
+    void onFrame(float) { calls->fetch_add(1, std::memory_order_relaxed); }
+  };
+  std::vector<Counter> counters(64, Counter{&calls});
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (int round = 0; round < 20; ++round) {
+      for (Counter& c : counters) EXPECT_EQ(module->addFrameCallback(GameRenderModule::FrameCallback::fromMember(&c, &Counter::onFrame)), 1);
+      for (Counter& c : counters) EXPECT_EQ(module->removeFrameCallback(GameRenderModule::FrameCallback::fromMember(&c, &Counter::onFrame)), 1);
+    }
+    for (Counter& c : counters) EXPECT_EQ(module->addFrameCallback(GameRenderModule::FrameCallback::fromMember(&c, &Counter::onFrame)), 1);
+    done = true;
+  });
+  while (!done) frame(0.1, false);
+  other.join();
+  calls = 0;
+  frame(0.1, false);
+  EXPECT_EQ(calls.load(), 64) << "every callback added last is called once";
 }
 
 TEST_F(RenderFixture, EveryPartnerModuleMustBeThere) {

@@ -88,6 +88,9 @@ public:
 
   bool isEnabled() const { return m_enabled; }
   uint32_t getFrameParity() const { return m_parity; }
+  // Half-rate networks update on the frames of one parity: a race restarts it, so that which
+  // frames they take never hangs on how many frames loading took.
+  void resetFrameParity() { m_parity = 0; }
   uint32_t getComponentCount() const { return m_components != nullptr ? m_components->count() : 0; }
   uint32_t getNetworkAssetCount() const { return m_networkAssets != nullptr ? m_networkAssets->count() : 0; }
   uint32_t getHeapCount() const { return m_heapCount; }
