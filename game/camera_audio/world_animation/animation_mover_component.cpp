@@ -61,6 +61,9 @@ KtErrorCode AnimationMoverComponent::activate() {
   if (clip == nullptr) return 0;
   player.attach(poseSource, false, nullptr, getName());
   if (animContext != nullptr && !m_registered) m_registered = animContext->getPlayerList().add(&player.player) == 0;
+  if (m_registered && player.timeline.playing)  // "AnimTrigger": it runs from its load, not from a trigger
+    KtLog::outputArgs("GAME", "MoverAnimation %s: clip starts on load (%.2f s, %s)\n", getName(), player.timeline.clipLength,
+                      looping != 0 ? "looping" : "once");
   return 0;
 }
 
