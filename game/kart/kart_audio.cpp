@@ -62,8 +62,10 @@ void KartAudio::shutdown() {
     player->releaseSoundObject(primarySound);
     player->releaseSoundObject(secondarySound);
   }
+  AudioViewportRouter* router = AudioViewportRouter::get();
+  if (router != nullptr) router->forgetKart(kart);
   if (teleportSound != nullptr) {
-    if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->removeEmitter(teleportSound, 0);  // may not be listed
+    if (router != nullptr) (void)router->removeEmitter(teleportSound, 0);  // may not be listed
     if (player != nullptr) player->releaseSoundObject(teleportSound);
   }
   primarySound = secondarySound = teleportSound = nullptr;

@@ -103,6 +103,14 @@ void AudioViewportRouter::update() {
   routeEmitters();
 }
 
+void AudioViewportRouter::forgetKart(const Kart* kart) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < m_listenerCount; ++i)
+    if (m_listeners[i] != kart) m_listeners[kept++] = m_listeners[i];
+  for (uint32_t i = kept; i < m_listenerCount; ++i) m_listeners[i] = nullptr;
+  m_listenerCount = kept;
+}
+
 void AudioViewportRouter::routeEmitters() {
   // The routing-event table holds no events: only the assignments change.
   if (viewportLayout == 0) return;

@@ -45,6 +45,8 @@ public:
   // The listener karts from the entrants, every other kart's sound on or off, the intensity,
   // then the emitters' viewports (only in a split layout).
   void update();
+  // A kart going away leaves the listeners at once, not at the next update.
+  void forgetKart(const Kart* kart);
   // Smoothed 0-1 measure of karts within 50 m of the local karts.
   float nearbyIntensity() const { return m_intensity; }
   uint32_t listenerCount() const { return m_listenerCount; }

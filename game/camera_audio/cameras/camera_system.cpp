@@ -10,8 +10,12 @@
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_param_trigger_component.h"
 #include "camera_audio/cameras/camera_trigger_component.h"
+#include "logic/events/kt_event_module.h"
+#include "world/camera/kt_camera_behaviours.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/kt_world_object_module.h"
+#include "world/kt_world_object_store.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
 #include "progression/entrants/entrant.h"
@@ -20,6 +24,7 @@
 #include <cstring>
 
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(CameraUIComponent, "CameraUI", &KtGameComponent::s_typeInfo);
 
 namespace {
 CameraSystem* g_cameras = nullptr;
@@ -31,6 +36,57 @@ CameraTriggerFactory& triggerFactory() {
 CameraParamTriggerFactory& paramFactory() {
   static CameraParamTriggerFactory factory;
   return factory;
+}
+
+// Chase components list themselves with the process's camera system while they exist.
+class CameraChaseFactory : public KtGameComponentFactory {
+public:
+  CameraChaseFactory() : KtGameComponentFactory(CameraChaseComponent::s_typeInfo) {}
+  KtGameComponent* createComponent() override {
+    auto* component = ktPoolNew<CameraChaseComponent>(owner);
+    if (component != nullptr && g_cameras != nullptr && g_cameras->addChaseComponent(component) != 0) {
+      (void)KtGameComponentFactory::destroyComponent(component);
+      return nullptr;  // the list is full: the object goes without its chase camera
+    }
+    return component;
+  }
+  KtErrorCode destroyComponent(KtGameComponent* component) override {
+    if (g_cameras != nullptr) (void)g_cameras->removeChaseComponent(static_cast<CameraChaseComponent*>(component));  // 2 when never listed
+    return KtGameComponentFactory::destroyComponent(component);
+  }
+};
+CameraChaseFactory& chaseFactory() {
+  static CameraChaseFactory factory;
+  return factory;
+}
+
+// Templates may name the menus' camera component; the menus' scene camera is no world object,
+// so the factory makes nothing and such an object goes without it.
+class CameraUIFactory : public KtGameComponentFactory {
+public:
+  CameraUIFactory() : KtGameComponentFactory(CameraUIComponent::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return nullptr; }
+};
+CameraUIFactory& uiFactory() {
+  static CameraUIFactory factory;
+  return factory;
+}
+
+// The engine's cameras outlive this system: they reach whichever system exists when they speak.
+KtErrorCode onCameraAnnounced(KtICamera* camera, uint32_t created) {
+  if (g_cameras == nullptr) return 0;
+  return created == 1 ? g_cameras->addCamera(camera) : g_cameras->removeCamera(camera);
+}
+
+KtErrorCode onCameraEvent(KtICamera* camera, uint32_t active) {
+  return g_cameras != nullptr ? g_cameras->setCameraActive(camera, active != 0) : 0;
+}
+
+KtErrorCode onViewportNode(const char* id, int32_t viewport) {
+  if (g_cameras == nullptr || id == nullptr || viewport < 0) return KtError::setLast(KtErr::kInvalid);
+  uint8_t bytes[16];
+  std::memcpy(bytes, id, sizeof(bytes));  // the node hands the object's 16-byte id
+  return g_cameras->setViewportCameraById(bytes, static_cast<uint32_t>(viewport));
 }
 constexpr uint32_t kMaxEntries = 64;
 
@@ -83,6 +139,7 @@ KtErrorCode CameraSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
   if (owner != nullptr && viewports == nullptr) viewports = owner->getKtViewportManagerModule();
+  if (owner != nullptr && worldObjects == nullptr) worldObjects = owner->getKtWorldObjectModule();
   if (KtErrorCode code = initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr,
                                        maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr,
                                        maps != nullptr ? maps->findPool("UPDATE", "CAMERA_RESIDENT") : nullptr))
@@ -159,8 +216,17 @@ KtErrorCode CameraSystem::update(float dt) {
 KtErrorCode CameraSystem::postInitialise() {
   if (KtErrorCode code = GameSubsystem::postInitialise()) return code;
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
-  if (builder == nullptr || builder->getDefinitions() == nullptr) return 0;
-  return registerFactories(*builder->getDefinitions());
+  if (builder != nullptr && builder->getDefinitions() != nullptr) {
+    if (KtErrorCode code = registerFactories(*builder->getDefinitions())) return code;
+  }
+  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
+  if (events != nullptr && events->getNodeRegistry() != nullptr) return registerNodes(*events->getNodeRegistry());
+  return 0;
+}
+
+KtErrorCode CameraSystem::registerNodes(KtEventNodeRegistry& nodes) {
+  KT_FAIL_IF(m_cameraPool == nullptr, KtErr::kMissingObject, "CameraSystem: the viewport node needs the camera pool");
+  return KtViewportEventNode::registerNodeType(&nodes, m_cameraPool, KtViewportEventNode::Assign::fromFunction(&onViewportNode));
 }
 
 KtErrorCode CameraSystem::registerFactories(KtGameObjectDefinitions& definitions) {
@@ -168,10 +234,46 @@ KtErrorCode CameraSystem::registerFactories(KtGameObjectDefinitions& definitions
   triggerFactory().cameras = this;
   paramFactory().cameras = this;
   // never listed twice
+  (void)definitions.unregisterComponentFactory(&chaseFactory());
+  (void)definitions.unregisterComponentFactory(&uiFactory());
   (void)definitions.unregisterComponentFactory(&triggerFactory());
   (void)definitions.unregisterComponentFactory(&paramFactory());
+  KtCameraFactories::unregisterAll(definitions);
+  KtCameraFactories::unregisterBehaviours(definitions);
+  if (KtErrorCode code = definitions.registerComponentFactory(&chaseFactory(), m_cameraPool)) return code;
+  if (KtErrorCode code = definitions.registerComponentFactory(&uiFactory(), m_cameraPool)) return code;
   if (KtErrorCode code = definitions.registerComponentFactory(&paramFactory(), m_cameraPool)) return code;
-  return definitions.registerComponentFactory(&triggerFactory(), m_cameraPool);
+  if (KtErrorCode code = KtCameraFactories::registerCamera(definitions, m_cameraPool, KtCameraListener::fromFunction(&onCameraAnnounced)))
+    return code;
+  if (KtErrorCode code = KtCameraFactories::registerCameraEvent(definitions, m_cameraPool, KtCameraListener::fromFunction(&onCameraEvent)))
+    return code;
+  if (KtErrorCode code = definitions.registerComponentFactory(&triggerFactory(), m_cameraPool)) return code;
+  return KtCameraFactories::registerAnimatedCamera(definitions, m_cameraPool);
+}
+
+KtErrorCode CameraSystem::resolveCameraById(const uint8_t id[16], KtICamera*& out) const {
+  out = nullptr;
+  KT_FAIL_IF(worldObjects == nullptr, KtErr::kMissingObject, "CameraSystem: no world objects to find a camera in");
+  KtWorldObjectId key;
+  std::memcpy(&key, id, sizeof(key));
+  KtWorldObjectRecord* object = worldObjects->findById(key);
+  KtGameComponent* found =
+      object != nullptr && object->root != nullptr ? KtGameObjectInstance::findComponent(object->root, &KtCameraComponent::s_typeInfo) : nullptr;
+  if (found == nullptr) return KtError::setLast(KtErr::kBadNumber);  // 87, as the world-object look-ups answer
+  out = static_cast<KtCameraComponent*>(found);
+  return 0;
+}
+
+KtErrorCode CameraSystem::setViewportCameraById(const uint8_t id[16], uint32_t viewport) {
+  KtICamera* camera = nullptr;
+  if (KtErrorCode code = resolveCameraById(id, camera)) return code;
+  return setViewportCamera(camera, viewport);
+}
+
+KtErrorCode CameraSystem::setCameraActiveById(const uint8_t id[16], bool active) {
+  KtICamera* camera = nullptr;
+  if (KtErrorCode code = resolveCameraById(id, camera)) return code;
+  return setCameraActive(camera, active);
 }
 
 template <class T>

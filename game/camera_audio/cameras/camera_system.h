@@ -14,8 +14,15 @@ class CameraParamTriggerComponent;
 class CameraTriggerComponent;
 class Entrant;
 class KtGameObjectDefinitions;
+class KtEventNodeRegistry;
 class KtIAllocPool;
 class KtViewportManagerModule;
+class KtWorldObjectModule;
+
+// The menus' camera component type: registered so templates may name it; it has no instances.
+class CameraUIComponent : public KtGameComponent {
+  KT_DECLARE_TYPE()
+};
 
 class CameraSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -32,9 +39,13 @@ public:
   [[nodiscard]] KtErrorCode initialise() override;
   // initialise over given pools (resident null: the camera pool); 14 when camera or modules is null.
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident);
-  // Registers the zone factories ("CameraTrigger", "CamParamTrigger") with the object definitions.
+  // Registers the component factories with the object definitions and the "Viewport" node.
   [[nodiscard]] KtErrorCode postInitialise() override;
+  // "CameraChase", "CameraUI" (makes nothing), "CamParamTrigger", "CameraTrigger", "AnimCamera", and "Camera" and
+  // "CameraEvent", whose cameras are announced to the process's camera system.
   [[nodiscard]] KtErrorCode registerFactories(KtGameObjectDefinitions& definitions);
+  // The "Viewport" node: a world object's camera onto a viewport.
+  [[nodiscard]] KtErrorCode registerNodes(KtEventNodeRegistry& nodes);
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
@@ -45,6 +56,11 @@ public:
   CameraChaseComponent* findChaseComponentForTarget(const uint8_t id[16]) const;
   // Grows the table with null entries as needed (14 without a table, 12 without memory).
   [[nodiscard]] KtErrorCode setViewportCamera(KtICamera* camera, uint32_t viewport);
+  // The camera of the live world object with the id: 14 without the world objects, 87 when the
+  // object or its camera component is missing.
+  [[nodiscard]] KtErrorCode resolveCameraById(const uint8_t id[16], KtICamera*& out) const;
+  [[nodiscard]] KtErrorCode setViewportCameraById(const uint8_t id[16], uint32_t viewport);
+  [[nodiscard]] KtErrorCode setCameraActiveById(const uint8_t id[16], bool active);
   KtICamera* getViewportEntry(uint32_t viewport) const;
   uint32_t getViewportTableSize() const { return m_viewportCameras != nullptr ? m_viewportCameras->count() : 0; }
   // Appends (1 when listed already) or removes (1 when not listed).
@@ -76,6 +92,7 @@ public:
   int32_t getSharedSettingsGroup() const { return m_sharedGroup; }
 
   KtViewportManagerModule* viewports = nullptr;  // from the owner at initialise; a test may set it
+  KtWorldObjectModule* worldObjects = nullptr;    // likewise
 
 private:
   void copyViewports(bool refresh);

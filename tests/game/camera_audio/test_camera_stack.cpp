@@ -7,10 +7,14 @@
 #include "camera_test_values.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
+#include "world/camera/kt_camera_behaviours.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 // A logic that sits at a fixed place and says whether it wants to stay.
@@ -96,6 +100,53 @@ TEST(CameraSystem, FindsChaseComponentsByViewportAndByTarget) {
   EXPECT_EQ(system.findChaseComponentForTarget(none), &first) << "the first whose target id matches";
   EXPECT_EQ(system.removeChaseComponent(&first), 0);
   EXPECT_EQ(system.removeChaseComponent(&first), KtErr::kNotFound);
+}
+
+TEST(CameraSystem, ItsFactoriesListChaseComponentsAndAnnounceTheEnginesCameras) {
+  KtCaptureLog log;
+  KtGameObjectBuilderModule builder;
+  ASSERT_EQ(builder.initialiseWith(&KtMemorySystem::getDefault(), nullptr), 0);
+  KtGameObjectDefinitions& defs = *builder.getDefinitions();
+  CameraSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  ASSERT_EQ(system.registerFactories(defs), 0);
+  ASSERT_EQ(system.registerFactories(defs), 0) << "registering again lists nothing twice";
+  auto factory = [&](const char* name) {
+    char type[16] = {};
+    std::strncpy(type, name, sizeof(type) - 1);
+    return defs.findComponentFactory(type);
+  };
+  for (const char* name : {"CameraChase", "CameraUI", "CamParamTrigger", "CameraTrigger", "Camera", "CameraEvent", "AnimCamera"})
+    EXPECT_NE(factory(name), nullptr) << name;
+  EXPECT_EQ(factory("CameraUI")->createComponent(), nullptr) << "the menus' camera is no world object";
+
+  // A chase component is listed from its creation to its destruction.
+  const uint8_t none[16] = {};
+  KtGameComponent* chase = factory("CameraChase")->createComponent();
+  ASSERT_NE(chase, nullptr);
+  EXPECT_EQ(system.findChaseComponentForTarget(none), chase);
+  ASSERT_EQ(factory("CameraChase")->destroyComponent(chase), 0);
+  EXPECT_EQ(system.findChaseComponentForTarget(none), nullptr);
+
+  // An engine camera is known while active; going inactive clears its viewports.
+  auto* camera = static_cast<KtCameraComponent*>(factory("Camera")->createComponent());
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(camera->activate(), 0);
+  ASSERT_EQ(system.setViewportCamera(camera, 1), 0);
+  EXPECT_EQ(system.getViewportEntry(1), camera);
+  ASSERT_EQ(camera->deactivate(), 0);
+  EXPECT_EQ(system.getViewportEntry(1), nullptr);
+  EXPECT_EQ(system.removeCamera(camera), KtErr::kNotFound) << "no longer known";
+  ASSERT_EQ(factory("Camera")->destroyComponent(camera), 0);
+
+  // Without the world objects no object's camera can be found.
+  KtICamera* found = nullptr;
+  EXPECT_EQ(system.resolveCameraById(none, found), KtErr::kMissingObject);
+  EXPECT_EQ(system.setViewportCameraById(none, 0), KtErr::kMissingObject);
+  EXPECT_EQ(found, nullptr);
+  KtCameraFactories::unregisterAll(defs);
+  KtCameraFactories::unregisterBehaviours(defs);
+  (void)builder.shutdown();
 }
 
 TEST(CameraChaseComponent, PushingTheTopAgainAddsNothingAndBlendsInAtItsRate) {

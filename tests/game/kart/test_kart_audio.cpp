@@ -154,6 +154,21 @@ TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
   EntrantIterator::remove(&entrants[1]);
 }
 
+TEST_F(KartAudioTest, AListenerKartThatShutsDownLeavesTheRouterAtOnce) {
+  entrants[0].viewportMask = 1;
+  EntrantIterator::add(&entrants[0]);
+  router.update();
+  ASSERT_EQ(router.listenerCount(), 1u);
+  const KtVector4 somewhere{10.0f, 0.0f, 10.0f, 1.0f};
+  EXPECT_GE(router.distanceSquaredToNearestListener(somewhere), 0.0f);
+  // Read between updates (by a weapon's sound, say) after the kart went: no listener is left.
+  kart->audio.shutdown();
+  EXPECT_EQ(router.listenerCount(), 0u);
+  EXPECT_EQ(router.distanceSquaredToNearestListener(somewhere), -1.0f);
+  EXPECT_EQ(router.nearestViewport(somewhere), -1);
+  EntrantIterator::remove(&entrants[0]);
+}
+
 TEST_F(KartAudioTest, APositionNearestToAKartShownOnlyInViewportOnePlaysTheNoViewportVariant) {
   entrants[0].viewportMask = 2;
   EntrantIterator::add(&entrants[0]);
