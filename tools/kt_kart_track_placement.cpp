@@ -3,6 +3,7 @@
 // points) and the device tiers'.
 #include "kt_kart_track_placement.h"
 
+#include "kt_anim_pack_builder.h"
 #include "kt_kart_circuit.h"
 
 #include <cstdio>
@@ -203,3 +204,11 @@ std::string KtKartTrackPlacement::tierPlacement(int markers) {
   return text + "  </AssignedLayer>\n</GameMode>\n";
 }
 
+
+// The slab slides 3 m to its right over 2 s and back over 2 s: looped, it runs there and back
+// without a jump.
+KtKartTrackPlacement::ClipFiles KtKartTrackPlacement::slideClip() {
+  const KtAnimPackImage keys =
+      KtAnimPackBuilder::packet(1, {{"slab", 3, {0.0f, 2.0f, 4.0f}, {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}}});
+  return {keys.data, keys.package, KtAnimPackBuilder::clip("slide", {kSlideKeysId}, {})};
+}

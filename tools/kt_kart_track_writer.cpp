@@ -95,7 +95,7 @@ const char* const kTemplates =
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"12\">\n"
+    "<templates count=\"13\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -216,6 +216,19 @@ const std::string kPlacedTemplates =
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/></component>\n"
     "    </components>\n"
+    "  </template>\n"
+    // a rack of attachment points (the game values' "rack" definition) that attaches its first
+    // and third targets at its points 0 and 2 once they exist
+    "  <template name=\"MarkerRack\">\n"
+    "    <components size=\"4\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"points\" type=\"Attachment\"/>"
+    "<component name=\"helper\" type=\"AttachmentHelper\"/><component name=\"auto\" type=\"AutoAttacher\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"helper\">\n"
+    "        <value name=\"CollectionName\" type=\"shortname\" value=\"rack\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
     "  </template>\n"
     "  <template name=\"Crowd\">\n"
     "    <components size=\"2\">\n"
@@ -572,6 +585,9 @@ std::string pitchedFrame(float s, float pitch, float lift, float side = 0.0f) {
   return text;
 }
 
+// The clip slab's model: one node, "slab", that its clip moves (it draws nothing; its box does).
+constexpr uint64_t kSlabModelId = 0x4B5435;
+
 // The rail slab's path asset and where the slab starts (its placing in movers()).
 constexpr uint64_t kRailPathId = 0x4B5490;
 constexpr float kRailAt = 100.0f;
@@ -581,8 +597,9 @@ constexpr float kRailAt = 100.0f;
 const char* const kMoverTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's moving platforms: a sliding slab, a turning slab, a slab on a path and\n"
-    "     a lily pad, each a solid box that karts drive onto, a walkway zone and a shockwave spawner. -->\n"
-    "<templates count=\"7\">\n"
+    "     a lily pad, each a solid box that karts drive onto, a walkway zone, a shockwave spawner and\n"
+    "     a slab its clip slides. -->\n"
+    "<templates count=\"8\">\n"
     "  <template name=\"MoverNodeMarker\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"node\" type=\"MoverNode\"/></component>\n"
@@ -690,7 +707,13 @@ std::string moverTemplates() {
          "        <value name=\"distanceToLower\" type=\"float\" value=\"0.3\"/>\n"
          "        <value name=\"delayBeforeRise\" type=\"float\" value=\"1\"/>\n"
          "        <value name=\"timeToRise\" type=\"float\" value=\"2\"/>\n      </values>\n"
-         "    </defaults>\n  </template>\n" + walkwayTemplate() + spawnerTemplate() + "</templates>\n";
+         "    </defaults>\n  </template>\n" + walkwayTemplate() + spawnerTemplate() +
+         moverTemplate("MoverClip", "MoverAnimation", "loop", "<component name=\"model\" type=\"Model\"/>",
+                       "      <values name=\"model\">\n        <value name=\"uri\" type=\"assetguid\" value=\"" +
+                           std::to_string(kSlabModelId) + "\"/>\n      </values>\n"
+                       "      <values name=\"mover\">\n        <value name=\"Animation\" type=\"assetguid\" value=\"" +
+                           std::to_string(KtKartTrackPlacement::kSlideClipId) + "\"/>\n      </values>\n") +
+         "</templates>\n";
 }
 
 // The rail slab's path: from where it stands 6 m on along the centre line, in the path files'
@@ -710,8 +733,8 @@ std::string railPath() {
 }
 
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab sliding 6 m along its path, a lily pad, a walkway over the road and a
-// shockwave spawner in the infield. The racing karts drive over
+// turntable, a rail slab sliding 6 m along its path, a lily pad, a walkway over the road, a
+// shockwave spawner in the infield and a slab its clip slides across the road and back. The racing karts drive over
 // the two slabs; the turntable, which would spin them the wrong way, and the pad stand at the
 // road's right edge.
 constexpr float kAside = 8.0f;
@@ -730,7 +753,8 @@ std::string movers() {
                  {"MoverRail_1", "MoverRail", kRailAt, "", 0.0f},
                  {"LilyPad_1", "LilyPad", 130.0f, "", kAside},
                  {"Walkway_1", "Walkway", 56.0f, "", 0.0f},
-                 {"ShockwaveSpawner_1", "ShockwaveSpawner", 20.0f, "", -20.0f}};
+                 {"ShockwaveSpawner_1", "ShockwaveSpawner", 20.0f, "", -20.0f},
+                 {"MoverClip_1", "MoverClip", 80.0f, "", 0.0f}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
                      "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";
@@ -1455,6 +1479,7 @@ void kartAssets(std::vector<RenderFile>& files) {
   files.push_back({"driver_model", driverModel(), KtModelSource::blob()});
   files.push_back({"helmet_model", helmetModel(), KtModelSource::blob()});
   files.push_back({"plume_model", plumeModel(), KtModelSource::blob()});
+  files.push_back({"slab_model", posedModel({{"slab", -1, 0, 0, 0, 0}}), KtModelSource::blob()});
 }
 
 // The karts' bubble shield: a plain octahedron 1 m about its origin (the kart shows it half as
@@ -1504,12 +1529,13 @@ std::vector<RenderFile> renderAssets() {
   return files;
 }
 
-// The object drawing the circuit's model, and the two crowds of the stands (no billboard model
-// yet: the crowd system tells them what to show all the same).
+// The object drawing the circuit's model, the two crowds of the stands (no billboard model yet:
+// the crowd system tells them what to show all the same), and a rack that attaches two markers.
 const char* const kScenery =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model; two crowds. -->\n"
-    "<instances count=\"3\">\n"
+    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model; two crowds; a\n"
+    "     rack of attachment points holding two markers. -->\n"
+    "<instances count=\"6\">\n"
     "  <instance name=\"TrackScenery_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000401\">\n"
     "    <overrides>\n"
     "      <values name=\"model\">\n"
@@ -1525,6 +1551,26 @@ const char* const kScenery =
     "  <instance name=\"Crowd_2\" template=\"Crowd\" uniqueid=\"00000000000000000000000000000403\">\n"
     "    <overrides><values name=\"root\">"
     "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-340,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"MarkerRack_1\" template=\"MarkerRack\" uniqueid=\"00000000000000000000000000000404\">\n"
+    "    <overrides>\n"
+    "      <values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-320,-40,-300,1\"/></values>\n"
+    "      <values name=\"auto\">\n"
+    "        <value name=\"object01\" type=\"worldobjectid\" value=\"00000000000000000000000000000405\"/>\n"
+    "        <value name=\"object03\" type=\"worldobjectid\" value=\"00000000000000000000000000000406\"/>\n"
+    "      </values>\n"
+    "    </overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"RackMarker_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000405\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-310,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "  </instance>\n"
+    "  <instance name=\"RackMarker_2\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000406\">\n"
+    "    <overrides><values name=\"root\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-300,-40,-300,1\"/>"
     "</values></overrides>\n"
     "  </instance>\n"
     "</instances>\n";
@@ -1637,6 +1683,11 @@ int main(int argc, char** argv) {
     const std::string wops = KtKartTrackPlacement::modePlacement(mode);
     if (!writeFile(dir + "wops_" + mode + ".xml", wops.data(), wops.size())) return 1;
   }
+  const KtKartTrackPlacement::ClipFiles slide = KtKartTrackPlacement::slideClip();
+  if (!writeFile(dir + "slide_keys.dat", slide.keys.data(), slide.keys.size()) ||
+      !writeFile(dir + "slide_keys.info", slide.keysPackage.data(), slide.keysPackage.size()) ||
+      !writeFile(dir + "slide_clip.info", slide.clipPackage.data(), slide.clipPackage.size()))
+    return 1;
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||
         !writeFile(dir + file.name + ".info", file.blob.data(), file.blob.size()))

@@ -57,6 +57,8 @@ target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
 kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_placement.cpp kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
 # the drawn assets' state words come from the device's enumerations
 target_include_directories(kt_kart_track_writer PRIVATE $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
+# the clip slab's animation comes from the animation assets' builder (tests/support's value packages)
+target_include_directories(kt_kart_track_writer PRIVATE ${PROJECT_SOURCE_DIR}/tests $<TARGET_PROPERTY:kt_base,INTERFACE_INCLUDE_DIRECTORIES>)
 set(KT_KART_TRACK_DIR ${PROJECT_BINARY_DIR}/generated/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml ${KT_KART_TRACK_DIR}/race.xml
@@ -69,12 +71,13 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
   ${KT_KART_TRACK_DIR}/pickups.xml
   ${KT_KART_TRACK_DIR}/gameplay_templates.xml ${KT_KART_TRACK_DIR}/gameplay.xml ${KT_KART_TRACK_DIR}/gate_barrier.pyrb
   ${KT_KART_TRACK_DIR}/pit_templates.xml ${KT_KART_TRACK_DIR}/pit.xml
-  ${KT_KART_TRACK_DIR}/camera_templates.xml ${KT_KART_TRACK_DIR}/cameras.xml)
+  ${KT_KART_TRACK_DIR}/camera_templates.xml ${KT_KART_TRACK_DIR}/cameras.xml
+  ${KT_KART_TRACK_DIR}/slide_keys.dat ${KT_KART_TRACK_DIR}/slide_keys.info ${KT_KART_TRACK_DIR}/slide_clip.info)
 # The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
 foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
         circuit_model kart_vertices kart_indices kart_meshes kart_model tyre_material marker_material suit_material
         helmet_material wheel_meshes driver_meshes bubble_material bubble_vertices bubble_indices bubble_meshes
-        bubble_model)
+        bubble_model slab_model)
   list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
 endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}

@@ -6,6 +6,7 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_control.cpp
   ui/framework/ui_page.cpp
   ui/framework/ui_requests.cpp
+  ui/scripting/race_node.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp

@@ -42,8 +42,10 @@ KtErrorCode AnimationMoverComponent::initialise(KtComponentInitContext& ctx, KtC
   t.setClipStart(start);
   playing = settings != nullptr ? settings->running : 0;
   applyLoopBehaviour();
-  t.playing = playing != 0;
-  if (settings != nullptr) settings->running = 0;
+  // "AnimTrigger" keeps the trigger set: the clip waits at its start for the race's first update,
+  // which sets it to the race time. Played from its load it would be out of step between peers
+  // (and runs) whose loading took a different number of frames.
+  t.playing = false;
   if (KtErrorCode code = player.build(*clip, 0)) return code;
   return result;
 }
@@ -61,6 +63,9 @@ KtErrorCode AnimationMoverComponent::activate() {
   if (clip == nullptr) return 0;
   player.attach(poseSource, false, nullptr, getName());
   if (animContext != nullptr && !m_registered) m_registered = animContext->getPlayerList().add(&player.player) == 0;
+  if (m_registered && isRunning())  // "AnimTrigger"
+    KtLog::outputArgs("GAME", "MoverAnimation %s: clip waits for the race (%.2f s, %s)\n", getName(), player.timeline.clipLength,
+                      looping != 0 ? "looping" : "once");
   return 0;
 }
 
@@ -109,6 +114,10 @@ void AnimationMoverComponent::update(float raceTime) {
     settings->running = 1;
     scheduledStart = 0.0f;
   }
+  // Triggered since its load: the clip begins at 0 on the race's first update, so its phase is
+  // counted in the same steps on every run (the race time's float rounding depends on how long
+  // loading took).
+  if (lastTime == 0.0f) lastTime = raceTime;
   t.setElapsed(raceTime - lastTime);  // a start in the past catches up
   playing = 1;
   t.playing = true;

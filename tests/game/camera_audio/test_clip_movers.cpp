@@ -77,7 +77,8 @@ protected:
     auto* s = add<MoverBaseComponent>(o, "MoverBase", ktValue("NetworkHostControlled", "bool", "0"));
     std::snprintf(s->name, sizeof(s->name), "clip");
     std::snprintf(s->LoopBehaviour, sizeof(s->LoopBehaviour), "%s", loop);
-    s->running = trigger ? 1 : 0;
+    s->AnimTrigger = trigger ? 1 : 0;
+    s->running = s->AnimTrigger;
     auto* m = add<AnimationMoverComponent>(o, "MoverAnimation", ktValue("Animation", "assetguid", "12"));
     EXPECT_EQ(lastCode, 0);
     m->poseSource = &hip;
@@ -114,6 +115,29 @@ TEST_F(ClipMoverTest, AHostStartAheadBeginsTheClipAtZeroWhenTheRaceTimeReachesIt
   EXPECT_NE(log.text().find("MoverAnimation clip: clip starts at 5.20"), std::string::npos) << log.text();
   animate(0.5f);
   EXPECT_NEAR(hip.skeleton.getLocalMatrices()[0].col[3].x, 2.0f, 1e-4f) << "half way through the slide";
+}
+
+// "AnimTrigger": the clip waits at its start however long loading takes and begins on the race's
+// first update, so peers (and runs) that loaded in different frame counts agree.
+TEST_F(ClipMoverTest, AnAnimTriggerClipWaitsForTheRaceAndBeginsOnItsFirstUpdate) {
+  MoverTestObject o;
+  KtCaptureLog log;
+  AnimationMoverComponent* m = clipMover(o, "loop", true);
+  EXPECT_NE(log.text().find("MoverAnimation clip: clip waits for the race (1.00 s, looping)"), std::string::npos) << log.text();
+  for (int frame = 0; frame < 7; ++frame) animate(0.3f);  // loading frames
+  EXPECT_FALSE(m->timeline().playing);
+  EXPECT_FLOAT_EQ(m->timeline().elapsed, 0.0f) << "held at its start while the world loads";
+  stepTo(0.25f);
+  EXPECT_TRUE(m->timeline().playing);
+  EXPECT_FLOAT_EQ(m->timeline().elapsed, 0.0f) << "it begins on the race's first update";
+  EXPECT_NE(log.text().find("MoverAnimation clip: clip starts at 0.25 (0.00 in)"), std::string::npos) << log.text();
+  animate(0.5f);
+  EXPECT_NEAR(hip.skeleton.getLocalMatrices()[0].col[3].x, 2.0f, 1e-4f) << "half way through the slide half a second on";
+  manager.setRaceTime(0.0f);
+  m->restart();  // a restarted race starts it again from its start
+  stepTo(0.0f);
+  EXPECT_FLOAT_EQ(m->timeline().elapsed, 0.0f);
+  EXPECT_TRUE(m->timeline().playing);
 }
 
 TEST_F(ClipMoverTest, AStartInThePastCatchesUp) {

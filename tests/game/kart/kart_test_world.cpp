@@ -78,10 +78,11 @@ std::string withoutRig(std::string text) {
     kept += line;
   }
   text.replace(from, to - from, kept);
-  // and the drivers', helmets', helmet attachments' and the drawn scenery's templates (no model
-  // components here) go whole
+  // and the drivers', helmets', helmet attachments', the drawn scenery's and the attachment rack's
+  // templates (no model or attachment-helper components here) go whole
   for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"KartRacerHelmet\">",
-                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">"}) {
+                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">",
+                           "  <template name=\"MarkerRack\">"}) {
     const size_t first = text.find(gone);
     const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
     if (last == std::string::npos) continue;
@@ -250,14 +251,22 @@ std::vector<KtGameComponentHierarchy*> KartTestWorld::spawnMovers(MoverManagerSy
   const KtAssetGuid railId = KtAssetGuid::fromU64(kRailPathId);
   EXPECT_EQ(moverAssets.addAsset(&railId, ktFourCC("KXML"), railPath.get(), nullptr), 0);
   defs.setAssetManager(&moverAssets);
-  const std::string text = trackFile("mover_templates.xml");
+  clipSlab = std::make_unique<KartTestClipSlab>();
+  EXPECT_TRUE(clipSlab->load(moverAssets, defs, trackFile("slide_keys.dat"), trackFile("slide_keys.info"), trackFile("slide_clip.info")));
+  movers.animModule = &clipSlab->module;
+  const std::string text = kartTestWithoutSlabModel(trackFile("mover_templates.xml"));
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, heap(), 4096);
   EXPECT_EQ(reader.begin(), 0);
   EXPECT_EQ(defs.readTemplatesXml(reader, added), 0);
   (void)reader.end();
   spawnFile("movers.xml", moverObjects, roots);
+  EXPECT_EQ(clipSlab->bind(roots), 1) << "the clip slab";
   return roots;
+}
+
+void KartTestWorld::animateMovers(float dt) {
+  if (clipSlab != nullptr) clipSlab->animate(dt);
 }
 
 void KartTestWorld::TearDown() {
@@ -279,6 +288,8 @@ void KartTestWorld::TearDown() {
     defs.setAssetManager(nullptr);
     railPath.reset();
   }
+  if (clipSlab != nullptr) clipSlab->unload(moverAssets);
+  clipSlab.reset();
   for (KtValueList* set : spawnSets) ktPoolDelete(heap(), set);
   spawnSets.clear();
   if (system != nullptr) {

@@ -12,6 +12,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart_test_clip.h"
 #include "kart/kart_system.h"
 #include "network/net_message_send_policy.h"
 #include "physics/collision/kt_track_collision_grid.h"
@@ -121,7 +122,10 @@ public:
   // The track's moving platforms (mover_templates.xml, movers.xml, the rail's path
   // rail_path.xml published as its asset), made by movers' factories (registered here until
   // tear-down); their roots, activated.
+  // tear-down); their roots, activated. The clip slab plays under the fixture's animation module,
+  // which animateMovers advances.
   std::vector<KtGameComponentHierarchy*> spawnMovers(MoverManagerSystem& movers);
+  void animateMovers(float dt);
   // Every instance of a track file, created and activated (kept for tear-down) into roots.
   void spawnFile(const char* name, KtGameObjectInstances& into, std::vector<KtGameComponentHierarchy*>& roots);
 
@@ -151,6 +155,7 @@ public:
   std::string railPathText;                  // the rail's path asset reads it in place
   std::unique_ptr<KtXmlAsset> railPath;
   KtDSTAssetManager moverAssets{&KtMemorySystem::getDefault(), 4};
+  std::unique_ptr<KartTestClipSlab> clipSlab;  // made by spawnMovers
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
   KtEventComponentFactory eventFactory;  // the track's scenery that hears events (spawnMovers)
   // The track's crowds (no crowd or environment system here: they only stand).

@@ -2,6 +2,7 @@
 // carried by its moves.
 #include "kart_test_world.h"
 
+#include "camera_audio/world_animation/animation_mover_component.h"
 #include "camera_audio/world_animation/fountain_component.h"
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_base_component.h"
@@ -49,6 +50,7 @@ protected:
     time += kDt;
     movers.setRaceTime(time);
     ASSERT_EQ(movers.update(kDt), 0);
+    animateMovers(kDt);
     drive(kDt);
   }
   KtGameComponentHierarchy* find(const std::vector<KtGameComponentHierarchy*>& roots, const KtObjectTypeInfo& type) {
@@ -92,9 +94,10 @@ protected:
   float time = 10.0f;
 };
 
-TEST_F(KartPlatforms, TheTrackHasABasicASpinnerASplineMoverAndALilyPad) {
+TEST_F(KartPlatforms, TheTrackHasABasicASpinnerASplineMoverAClipMoverAndALilyPad) {
   const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
-  EXPECT_EQ(movers.getMovers().count(), 3u);
+  EXPECT_EQ(movers.getMovers().count(), 4u);
+  EXPECT_NE(find(roots, AnimationMoverComponent::s_typeInfo), nullptr);
   EXPECT_NE(find(roots, LillypadComponent::s_typeInfo), nullptr);
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_EQ(movers.nodesResolved, 1) << "every mover has its nodes";
@@ -138,6 +141,44 @@ TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
   EXPECT_EQ(contacts, 1u) << "one report for a lasting touch";
   for (const KtLogLine& line : log.lines()) EXPECT_EQ(line.text.find("overlaps asked"), std::string::npos) << line.text;
 }
+// The clip slab's body goes where its clip puts it (3 m to its right at 2 s, back at 4 s): a
+// kart set down 4.5 m right of the slab's place lands on the road beside it at the start, and
+// on the slab once the clip has slid it there.
+TEST_F(KartPlatforms, AKartMeetsTheClipSlabWhereItsClipPutsIt) {
+  const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
+  KtGameComponentHierarchy* slab = find(roots, AnimationMoverComponent::s_typeInfo);
+  ASSERT_NE(slab, nullptr);
+  auto* mover = static_cast<AnimationMoverComponent*>(KtGameObjectInstance::findComponent(slab, &AnimationMoverComponent::s_typeInfo));
+  ASSERT_NE(mover->staticPhysics, nullptr);
+  const KtMatrix4 place = static_cast<KtWorldObjectComponent*>(slab)->transform;
+  const auto bodyRight = [&] {
+    KtMatrix4 body;
+    mover->staticPhysics->getFixedObject()->getTransform(body);
+    const KtVector4 at = body.col[3];
+    return (at.x - place.col[3].x) * place.col[0].x + (at.z - place.col[3].z) * place.col[0].z;
+  };
+  const auto setDown = [&](Kart* kart) {
+    KtMatrix4 m = place;
+    m.col[3].x += 4.5f * place.col[0].x, m.col[3].z += 4.5f * place.col[0].z, m.col[3].y += 0.9f;
+    kart->reset(m, true);
+    for (int i = 0; i < 20; ++i) {
+      pedals(kart, 0.0f, 0.0f, 0.0f);
+      frame();
+    }
+  };
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  setDown(kart);
+  EXPECT_NEAR(bodyRight(), 0.5f, 0.1f) << "a third of a second in";
+  EXPECT_NE(kart->platformRider.platform, &mover->settings->broadcaster) << "beside the slab";
+  for (int i = 0; i < 80; ++i) frame();  // to 1.67 s
+  setDown(kart);
+  EXPECT_NEAR(bodyRight(), 3.0f, 0.1f) << "two seconds in: the clip's far end";
+  EXPECT_EQ(kart->platformRider.platform, &mover->settings->broadcaster) << "the slab slid under it";
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_NEAR(bodyRight(), 0.0f, 0.1f) << "four seconds: back, the clip loops";
+}
+
 // The walkway carries a kart in its zone forwards: 6 m/s over a 1/30 s update is 0.2 m along
 // its forward axis, once an update.
 TEST_F(KartPlatforms, TheWalkwayMovesAKartInItOncePerUpdateAtItsSpeed) {

@@ -334,6 +334,7 @@ void RaceTestWorld::step() {
   logState();
   if (!moverRoots.empty()) {
     ASSERT_EQ(movers.update(kStep), 0);
+    animateMovers(kStep);
   }
   if (spawned) drive(kStep);
   if (pickups != nullptr) {

@@ -2,13 +2,17 @@
 // AI along its line, gives one golden hash of the karts' transforms, velocities, laps (counted on
 // the circuit's route), the flow's state, viewport 0's camera, the trap bubbles the karts drop
 // and lob, the karts' power-ups and the pick-ups' states, and the pit stop of the player's damaged
-// kart (its damage and stars), and the track's moving objects (the slabs the karts drive over and
-// the walkway that carries them), with no physics workers and with three.
+// kart (its damage and stars), and the track's moving objects (the slabs the karts drive over, the
+// one its clip slides across the road, and the walkway that carries them), with no physics
+// workers and with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
+#include "camera_audio/world_animation/animation_mover_component.h"
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/travellator_zone_component.h"
+#include "physics/components/kt_static_physics_component.h"
+#include "physics/kt_physics_object.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -34,7 +38,7 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit, the track's movers or the
 // computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0xa13416223aa1a9dcull;
+constexpr uint64_t kRaceGoldenHash = 0x49a6d7603cf05ca2ull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
 constexpr uint64_t kAiRaceGoldenHash = 0x796d64d9ae19ef62ull;
 constexpr int kBubbles = 8;
@@ -230,6 +234,12 @@ protected:
     for (KtGameComponentHierarchy* mover : moverRoots) {  // the slabs, the turntable, the pad and the walkway
       const KtMatrix4& at = static_cast<KtWorldObjectComponent*>(mover)->transform;
       hash = fnv(hash, &at, sizeof(at));
+      // the clip slab stays put as an object: its body is where the clip puts it
+      if (auto* clip = static_cast<AnimationMoverComponent*>(KtGameObjectInstance::findComponent(mover, &AnimationMoverComponent::s_typeInfo))) {
+        KtMatrix4 body;
+        clip->staticPhysics->getFixedObject()->getTransform(body);
+        hash = fnv(hash, &body, sizeof(body));
+      }
     }
     const size_t events[] = {hitCount, fixCount};
     return fnv(hash, events, sizeof(events));
@@ -322,6 +332,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
   EXPECT_GE(carried, 8u) << "the field drove over the walkway, carried along it";
+  EXPECT_GE(count("Mover MoverClip_1: kart", "touches it"), 1) << "the field met the slab the clip slides across the road";
   const KtVector4 slabEnd = slab->transform.col[3];
   EXPECT_NEAR(std::fabs(slabEnd.z - slabStart.z) + std::fabs(slabEnd.x - slabStart.x), 4.0f, 0.05f)
       << "the slab under the road slid its 4 m by race time";

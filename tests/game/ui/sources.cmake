@@ -1,6 +1,7 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_smoothed_value.cpp
+  game/ui/test_race_node.cpp
   game/ui/test_spline_path.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_event_launch.cpp
