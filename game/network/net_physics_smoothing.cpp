@@ -27,13 +27,16 @@ constexpr float kDefaults[NetPhysicsSmoothing::kSettings] = {1.0f, 1000.0f, 0.2f
 // One block for every instance. The handles belong to the database they were looked up in: a
 // block from another database reads the defaults until an initialise looks them up again.
 struct Settings {
-  const GameValueDatabase* loadedFrom = nullptr;
+  uint32_t loadedFrom = 0;  // the database's serial: a new database may reuse a freed one's address
   const GameValueEntry* maxPrediction = nullptr;
   const GameValueEntry* values[NetPhysicsSmoothing::kKinds][NetPhysicsSmoothing::kSettings] = {};
 };
 Settings s_settings;
 
-bool loaded() { return s_settings.loadedFrom != nullptr && s_settings.loadedFrom == GameValueDatabase::instance(); }
+bool loaded() {
+  const GameValueDatabase* database = GameValueDatabase::instance();
+  return database != nullptr && s_settings.loadedFrom == database->getSerial();
+}
 
 float readFloat(const GameValueEntry* entry) { return GameValueFloat::readNumber(entry != nullptr ? entry->value : nullptr); }
 
@@ -45,7 +48,8 @@ void load() {
       std::snprintf(name, sizeof(name), "%s%s", kPrefixes[k], kSuffixes[s]);
       s_settings.values[k][s] = GameValueDatabase::findValue(name);
     }
-  s_settings.loadedFrom = GameValueDatabase::instance();  // last: a half-loaded block reads its defaults
+  const GameValueDatabase* database = GameValueDatabase::instance();
+  s_settings.loadedFrom = database != nullptr ? database->getSerial() : 0;  // last: a half-loaded block reads its defaults
 }
 
 KtVector4 sub(const KtVector4& a, const KtVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }

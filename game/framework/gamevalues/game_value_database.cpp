@@ -7,6 +7,7 @@
 #include "framework/gamevalues/game_value_data_asset_factory.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 
@@ -67,6 +68,8 @@ uint32_t GameValueDatabase::hashName(const char* name) {
 
 GameValueDatabase::GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers)
     : m_pool(pool), m_workers(workers), m_layers(pool) {
+  static std::atomic<uint32_t> s_made{0};
+  m_serial = s_made.fetch_add(1, std::memory_order_relaxed) + 1;
   s_instance = this;
   if (KtErrorCode code = m_layers.setCapacity(0, KtVector<GameValueLayer*>::kUnbounded)) m_initResult = code;
   for (const StandardLayer& standard : kStandardLayers) {

@@ -69,6 +69,9 @@ public:
 
   // The process's database, or null before it exists and after it is gone.
   static GameValueDatabase* instance();
+  // Different for every database the process made: a new one may take a freed one's address,
+  // so handles kept across databases are told apart by this, never by the address.
+  uint32_t getSerial() const { return m_serial; }
   // lookup on the process's database; the shared empty entry when there is none.
   static const GameValueEntry* findValue(const char* name);
   // The process's database exists and its values are ready (see GameValueReadiness).
@@ -158,6 +161,7 @@ private:
   void dropIndex(GameValueLayer& layer);
 
   KtIAllocPool* m_pool;
+  uint32_t m_serial = 0;
   KtWorkerSet* m_workers;
   GameValueDataAssetFactory* m_factory = nullptr;
   KtVector<GameValueLayer*> m_layers;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 
 namespace {
@@ -164,6 +165,22 @@ TEST_F(NetPhysicsSmoothingTest, ALoadedImpulseCapCutsTheCorrection) {
   ASSERT_EQ(r.snap, 0);
   EXPECT_NEAR(r.linear.x, 1.2f, 1e-5f) << "(3, 4) / 0.5 = (6, 8), cut to length 2";
   EXPECT_NEAR(r.linear.z, 1.6f, 1e-5f);
+}
+
+// A database made where a freed one was is another database: the settings looked up in the
+// old one (freed with it) are not read, its defaults are, until an initialise looks them up.
+TEST_F(NetPhysicsSmoothingTest, ADatabaseAtAFreedOnesAddressIsNotTakenForIt) {
+  alignas(GameValueDatabase) unsigned char storage[sizeof(GameValueDatabase)];
+  auto* first = new (storage) GameValueDatabase(&KtMemorySystem::getDefault(), nullptr);
+  const uint32_t tween = GameValueDatabase::hashName("network.smoothing.kart_physics.velocityTween");
+  ASSERT_EQ(first->setValue(tween, GameValueCode::kFloat, "0.25", GameValueDatabase::kMain), 0);
+  ASSERT_EQ(smoothing.initialise(), 0);
+  EXPECT_FLOAT_EQ(smoothing.setting(NetPhysicsSmoothing::kVelocityTween), 0.25f);
+  first->~GameValueDatabase();
+  auto* second = new (storage) GameValueDatabase(&KtMemorySystem::getDefault(), nullptr);
+  ASSERT_EQ(GameValueDatabase::instance(), second);
+  EXPECT_FLOAT_EQ(smoothing.setting(NetPhysicsSmoothing::kVelocityTween), 0.8f) << "the default, not the freed entry";
+  second->~GameValueDatabase();
 }
 
 TEST_F(NetPhysicsSmoothingTest, TheHistoryKeepsTimeOrderAndItsSpan) {
