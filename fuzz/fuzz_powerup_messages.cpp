@@ -101,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (cloud.victim != nullptr || !finite(cloud.position)) __builtin_trap();
   handlers.unregisterHandlers();
   spawns.destroyPools();
+  // The cars' drivers and helmets go with the world, as at a world stop.
+  for (SafetyCarPowerupComponent& car : control.cars)
+    for (KtWorldObjectHandle rider : {car.helmetObject, car.driverObject})
+      if (rider != nullptr) control.destroy(rider);
   if (control.live != 0) __builtin_trap();
   NetworkMessaging::install(nullptr);
   return 0;
