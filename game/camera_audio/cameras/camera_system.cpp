@@ -29,14 +29,13 @@ KT_DEFINE_TYPE(CameraUIComponent, "CameraUI", &KtGameComponent::s_typeInfo);
 namespace {
 CameraSystem* g_cameras = nullptr;
 // Made on first use: a factory copies its type's name, which another file's start-up sets.
-CameraTriggerFactory& triggerFactory() {
-  static CameraTriggerFactory factory;
+template <class Factory>
+Factory& factoryOf() {
+  static Factory factory;
   return factory;
 }
-CameraParamTriggerFactory& paramFactory() {
-  static CameraParamTriggerFactory factory;
-  return factory;
-}
+CameraTriggerFactory& triggerFactory() { return factoryOf<CameraTriggerFactory>(); }
+CameraParamTriggerFactory& paramFactory() { return factoryOf<CameraParamTriggerFactory>(); }
 
 // Chase components list themselves with the process's camera system while they exist.
 class CameraChaseFactory : public KtGameComponentFactory {
@@ -55,10 +54,7 @@ public:
     return KtGameComponentFactory::destroyComponent(component);
   }
 };
-CameraChaseFactory& chaseFactory() {
-  static CameraChaseFactory factory;
-  return factory;
-}
+CameraChaseFactory& chaseFactory() { return factoryOf<CameraChaseFactory>(); }
 
 // Templates may name the menus' camera component; the menus' scene camera is no world object,
 // so the factory makes nothing and such an object goes without it.
@@ -67,10 +63,7 @@ public:
   CameraUIFactory() : KtGameComponentFactory(CameraUIComponent::s_typeInfo) {}
   KtGameComponent* createComponent() override { return nullptr; }
 };
-CameraUIFactory& uiFactory() {
-  static CameraUIFactory factory;
-  return factory;
-}
+CameraUIFactory& uiFactory() { return factoryOf<CameraUIFactory>(); }
 
 // The engine's cameras outlive this system: they reach whichever system exists when they speak.
 KtErrorCode onCameraAnnounced(KtICamera* camera, uint32_t created) {
