@@ -2,7 +2,9 @@
 // without one, and the four objects each racer is built from.
 #include "race/flow/kart_spawn_system.h"
 
+#include "base/app/kt_application_module.h"
 #include "base/core/kt_error.h"
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
@@ -10,7 +12,9 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_component.h"
 #include "race/flow/kart_spawn_object_maker.h"
+#include "world/kt_game_object_builder_module.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -33,18 +37,25 @@ RowNames rowNames(uint32_t g) {
 }
 } // namespace
 
-KartSpawnSystem::KartSpawnSystem() = default;
+KartSpawnSystem::KartSpawnSystem(KtIAllocPool* heap) : m_heap(heap) {}
 
 KartSpawnSystem::~KartSpawnSystem() { (void)shutdown(); }
 
 GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) {
-  KartSpawnSystem* system = ktPoolNew<KartSpawnSystem>(heap);
-  if (system != nullptr) system->m_heap = heap;
-  return system;
+  return ktPoolNew<KartSpawnSystem>(heap, heap);
 }
 
 KtErrorCode KartSpawnSystem::initialise() {
   if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  if (KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr) {
+    KtIAllocPool* modules = maps->findPool("UPDATE", "SYSTEM_MODULES");
+    KtIAllocPool* spawners = maps->findPool("UPDATE", "SPAWNERS");
+    KT_FAIL_IF(modules == nullptr || spawners == nullptr, KtErr::kMissingObject, "KartSpawnSystem: no heap %s in UPDATE",
+               modules == nullptr ? "SYSTEM_MODULES" : "SPAWNERS");
+    m_spawners = spawners;
+  }
+  if (m_spawners == nullptr) m_spawners = m_heap;
   if (m_maker == nullptr && owner != nullptr && m_heap != nullptr) {
     m_worldObjects = ktPoolNew<KartSpawnWorldObjects>(m_heap, owner->getKtWorldObjectControlModule());
     KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kNoMemory, "KartSpawnSystem: no room for its object maker");
@@ -54,8 +65,21 @@ KtErrorCode KartSpawnSystem::initialise() {
   return 0;
 }
 
+KtErrorCode KartSpawnSystem::postInitialise() {
+  KtGameObjectDefinitions* defs = m_defs;
+  if (defs == nullptr && owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr)
+    defs = owner->getKtGameObjectBuilderModule()->getDefinitions();
+  if (defs == nullptr || m_spawners == nullptr) return 0;  // no placed spawn points without definitions
+  if (KtErrorCode code = KartSpawnFactory::registerFactory(*defs, m_spawners, this)) return code;
+  m_defs = defs;
+  m_factoryRegistered = true;
+  return 0;
+}
+
 KtErrorCode KartSpawnSystem::shutdown() {
   despawnKarts();
+  if (m_factoryRegistered && m_defs != nullptr) KartSpawnFactory::unregisterFactory(*m_defs);
+  m_factoryRegistered = false;
   if (m_worldObjects != nullptr) {
     if (m_maker == &m_worldObjects->maker) m_maker = nullptr;
     ktPoolDelete(m_heap, m_worldObjects);

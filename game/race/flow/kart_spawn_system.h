@@ -9,6 +9,7 @@
 class Database;
 class Entrant;
 class GameValueDatabase;
+class KtGameObjectDefinitions;
 class KtIAllocPool;
 struct KartSpawnWorldObjects;
 
@@ -76,15 +77,23 @@ public:
     uint32_t body = 0, helmet = 0, helmetAddon = 0, kart = 0;
   };
 
-  KartSpawnSystem();
+  // heap: the system's own objects, and the spawn points' without a memory map (a test's pool).
+  explicit KartSpawnSystem(KtIAllocPool* heap = nullptr);
   ~KartSpawnSystem() override;
   static GameSubsystem* make(KtIAllocPool* heap);
 
-  // Without a maker of its own (a test's), makes its objects through the game's world-object
-  // control (12 without memory for that); enabled.
+  // Finds the heaps "SYSTEM_MODULES" and "SPAWNERS" of the game's memory map (14 when either is
+  // missing; without a map it keeps the heap it was made on). Without a maker of its own (a
+  // test's), makes its objects through the game's world-object control (12 without memory for
+  // that); enabled.
   [[nodiscard]] KtErrorCode initialise() override;
-  // Takes the race's karts down and lets the game's maker go.
+  // Registers the "KartSpawn" component factory (its components on the spawners' heap) with the
+  // game's object definitions, or those given; nothing without either.
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  // Takes the race's karts down, takes the factory back and lets the game's maker go.
   [[nodiscard]] KtErrorCode shutdown() override;
+  // The object definitions postInitialise registers with, instead of the game's.
+  void setDefinitions(KtGameObjectDefinitions* defs) { m_defs = defs; }
 
   // Reads the six "driver_liveries.common_assets" values of the game's database.
   void activate() override;
@@ -120,6 +129,9 @@ private:
   void dress(Racer& racer) const;
   const Database* m_database = nullptr;
   KtIAllocPool* m_heap = nullptr;
+  KtIAllocPool* m_spawners = nullptr;  // the spawn points' components
+  KtGameObjectDefinitions* m_defs = nullptr;
+  bool m_factoryRegistered = false;
   KartSpawnWorldObjects* m_worldObjects = nullptr;  // the game's maker, from m_heap
   ObjectMaker* m_maker = nullptr;
   CommonAssets m_assets;
