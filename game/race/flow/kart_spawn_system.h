@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/game_subsystem.h"
+#include "framework/livery_load_steps.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ class KtGameObjectDefinitions;
 class KtIAllocPool;
 struct KartSpawnWorldObjects;
 
-class KartSpawnSystem : public GameSubsystem {
+class KartSpawnSystem : public GameSubsystem, public LiveryLoadSteps {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -63,6 +64,13 @@ public:
     uint32_t body = 0, helmet = 0, helmetAddon = 0;
     Entrant* racer = nullptr;
     const Racer* livery = nullptr;  // the kart's: its materials
+  };
+  // Where the livery groups go: the asset-group directory's answer and the loading batch.
+  class LiveryGroups {
+  public:
+    virtual ~LiveryGroups() = default;
+    virtual bool isKnown(const char* group) = 0;
+    virtual void add(const char* group) = 0;
   };
   // Makes and destroys the world objects (the world-object control in the game, a recorder in
   // tests). make returns the instance id, 0 when nothing was made.
@@ -114,6 +122,13 @@ public:
   KtErrorCode removeSpawnPoint(const SpawnPoint* point);
   uint32_t getSpawnPointCount() const { return m_pointCount; }
   const SpawnPoint* getSpawnPoint(uint32_t i) const { return i < m_pointCount ? m_points[i] : nullptr; }
+
+  // The groups "liveryassets_driver_%u" and "liveryassets_kart_%u" of each listed entrant's livery
+  // rows (none written back as row 0) that the directory knows, each row once, in entrant order.
+  void collectLiveryGroups(LiveryGroups& into) const;
+  // collectLiveryGroups over the game's asset-group directory into the batch.
+  int32_t preloadLiveryAssets(FileGroupSystem* groups, int32_t batch) override;
+  void releaseLiveryAssets(FileGroupSystem* groups, int32_t batch) override;
 
   // Spawns each racer (count at most 12) at its grid slot; a racer whose slot has no spawn point
   // gets no kart and the call returns 2 (logged), the others are spawned all the same.

@@ -191,6 +191,30 @@ TEST_F(KartSpawnTest, DespawnDestroysEachKartBeforeItsDriver) {
 
 // The object control as the spawner's maker sees it: what each property map held, the ids it
 // hands out (the made index + 1 in the first byte) and the order objects were destroyed in.
+// The race's livery groups: each row's group once, only those the directory knows, and rows the
+// entrant did not choose become row 0 there too.
+TEST_F(KartSpawnTest, EachLiveryGroupOfTheRaceIsLoadedOnce) {
+  class Groups : public KartSpawnSystem::LiveryGroups {
+  public:
+    bool isKnown(const char* group) override { return std::string(group) != "liveryassets_kart_5"; }
+    void add(const char* group) override { added.emplace_back(group); }
+    std::vector<std::string> added;
+  } groups;
+  const uint32_t rows[][2] = {{Entrant::kNoRow, 2}, {0, 2}, {3, 5}, {3, Entrant::kNoRow}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    entrants[i].driverLiveryRow = rows[i][0];
+    entrants[i].kartLiveryRow = rows[i][1];
+    EntrantIterator::add(&entrants[i]);
+  }
+  system.collectLiveryGroups(groups);
+  for (uint32_t i = 0; i < 4; ++i) EntrantIterator::remove(&entrants[i]);
+  const std::vector<std::string> expected = {"liveryassets_driver_0", "liveryassets_kart_2", "liveryassets_driver_3",
+                                             "liveryassets_kart_0"};
+  EXPECT_EQ(groups.added, expected);
+  EXPECT_EQ(entrants[0].driverLiveryRow, 0u) << "written back";
+  EXPECT_EQ(entrants[3].kartLiveryRow, 0u);
+}
+
 class PropertyRecorder : public RaceObjectRecorder {
 public:
   struct Seen {
