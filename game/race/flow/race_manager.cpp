@@ -20,6 +20,9 @@
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/pickups/race_system_pickup.h"
+#include "race/race_system_powerup.h"
+#include "weapons/powerups/powerup_manager.h"
 
 namespace {
 RaceManager* g_manager = nullptr;
@@ -251,11 +254,19 @@ void RaceManager::onRaceRestart(MessageRecord*) {
   results.clear();
   finishedCount = 0;
   if (skidMarks != nullptr) skidMarks->clearAll();
+  resetPowerupsAndPickups();
   if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
 }
 
 void RaceManager::onRaceEnter(MessageRecord*) {
+  resetPowerupsAndPickups();
   if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
+}
+
+void RaceManager::resetPowerupsAndPickups() {
+  auto* powerups = dynamic_cast<RaceSystemPowerup*>(systems[kPowerup]);
+  if (powerups != nullptr && powerups->getPowerupManager() != nullptr) powerups->getPowerupManager()->reset();
+  if (auto* pickups = dynamic_cast<RaceSystemPickup*>(systems[kPickup])) pickups->resetAll();
 }
 
 void RaceManager::onRaceBegin(MessageRecord*) {
