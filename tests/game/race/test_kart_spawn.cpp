@@ -445,4 +445,27 @@ TEST_F(KartSpawnPoints, PlacedPointsListByGridIndexAndCarryTheirObjectsPlace) {
   ASSERT_EQ(spawner.getSpawnPointCount(), 3u);
   EXPECT_EQ(spawner.getSpawnPoint(0)->gridIndex, 2u);
 }
+
+// A thirteenth point finds the list full: it is dropped with code 12, and leaving later reports
+// nothing, since it was never listed.
+TEST_F(KartSpawnPoints, APointDroppedFromAFullListLeavesQuietly) {
+  spawner.setDefinitions(&defs);
+  ASSERT_EQ(spawner.initialise(), 0);
+  ASSERT_EQ(spawner.postInitialise(), 0);
+  std::string body;
+  for (int i = 0; i < 13; ++i) body += point(i + 1, static_cast<float>(i), i % 12);
+  KtCaptureLog log;
+  {
+    KtErrorScope scope;
+    place(body, 13);
+    EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  }
+  ASSERT_EQ(spawner.getSpawnPointCount(), 12u);
+  EXPECT_FLOAT_EQ(spawner.getSpawnPoint(11)->transform[12], 11.0f) << "the first twelve stay";
+  KtErrorScope scope;
+  ASSERT_EQ(objects[12]->deactivate(), 0);
+  EXPECT_EQ(scope.code, 0) << "no \"not listed\" for a point that never was";
+  EXPECT_EQ(spawner.getSpawnPointCount(), 12u);
+  EXPECT_FALSE(log.contains("not listed"));
+}
 } // namespace
