@@ -78,16 +78,6 @@ int32_t glyphAdvance(const KtUIGlyphRecord* glyph) {
 }
 } // namespace
 
-int32_t KtUIGlyphTables::kern(uint16_t ch, uint16_t next) const {
-  const uint16_t* a = classPages[ch >> 8];
-  const uint16_t* b = classPages[next >> 8];
-  if (a == nullptr || b == nullptr) return 0;
-  const uint16_t row = a[ch & 0xFF];
-  const uint16_t column = b[next & 0xFF];
-  if (row >= classCount || column >= classCount) return 0;  // 65535 included
-  return kerning[row * classCount + column];
-}
-
 KtErrorCode KtUIFont::readMetadataName(const void* data, uint32_t size, char (&out)[kNameSize]) {
   KT_FAIL_IF(data == nullptr || size < kMetadataHeaderSize, KtErr::kMalformed, "UI font: metadata of %u bytes", size);
   char field[35] = {};  // bytes 42 to 75
@@ -277,11 +267,16 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
     return;
   }
   const float s = m_tables.size;
-  float line = 0.0f, widest = 0.0f, height = s;
+  // A line's advances and kerning add up in whole font units, divided once.
+  const auto width = [&](int32_t units, uint32_t count) { return float(units) / s + float(count) * tracking; };
+  int32_t units = 0;
+  uint32_t count = 0;
+  float widest = 0.0f, height = s;
   for (const uint16_t* at = first; at != nullptr && at < last; ++at) {
     if (*at == 10) {
-      widest = std::max(widest, line);
-      line = 0.0f;
+      widest = std::max(widest, width(units, count));
+      units = 0;
+      count = 0;
       height += lineFeedHeight;
       continue;
     }
@@ -289,10 +284,11 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
     const KtUIGlyphRecord* glyph = m_tables.lookup(*at);
     if (glyph == nullptr || textCase != kAsWritten)
       glyph = m_tables.find(applyCase(glyph != nullptr ? *at : m_tables.defaultChar, textCase));
-    const int32_t units = glyphAdvance(glyph);
-    const int32_t kern = at + 1 < last ? m_tables.kern(*at, at[1]) : 0;
-    line += static_cast<float>(units) / s + static_cast<float>(kern) / s + tracking;
+    units += glyphAdvance(glyph);
+    if (at + 1 < last) units += m_tables.kern(*at, at[1]);
+    ++count;
   }
+  const float line = width(units, count);
   const float extent = scale * m_tables.extent / s;
   out[0] = scale * std::max(widest, line);
   out[1] = scale * height;

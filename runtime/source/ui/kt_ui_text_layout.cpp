@@ -19,6 +19,7 @@ struct KtUITextElement::LayoutState {
   KtVector4 pen{0, 0, 0, 0};
   float accumulated = 0, previousLineHeight = 0, carriedDescent = 0;
   KtUITextStyleMetrics metrics;
+  float space = 0;  // the advance of ' ' in metrics, asked for at every gap
   uint32_t hAlign = 0, wrapping = 0;
   float indent = 0, remaining = 0, lineHeight = 0;
   KtUITextLine line;
@@ -187,6 +188,7 @@ void KtUITextElement::layout() {
   s.style = m_style;
   s.verbatim = (m_flags & kVerbatim) != 0;
   s.metrics = metricsOf(*m_style);
+  s.space = advanceOf(s.metrics, ' ');
   startLineState(s);
   if ((m_flags & kScrolling) && m_tokens.count() != 0)
     scrollTokens(s);
@@ -209,7 +211,7 @@ void KtUITextElement::scrollTokens(LayoutState& s) {
   auto widthOf = [&](uint32_t i) {
     const KtUITextToken& t = m_tokens[i];
     if (t.type() == KtUITextToken::kWord) return measure(s.metrics, t.start, t.end);
-    return t.type() == KtUITextToken::kWhitespace ? advanceOf(s.metrics, ' ') : 0.0f;
+    return t.type() == KtUITextToken::kWhitespace ? s.space : 0.0f;
   };
   uint32_t first = 0;
   if (m_boxWidth > 0) {
@@ -266,7 +268,7 @@ void KtUITextElement::placeWord(LayoutState& s, uint32_t index) {
     s.line.wrapped = 1;
     if (s.hAlign == kCentre)
       for (uint32_t k = index; k-- > 0 && m_tokens[k].type() == KtUITextToken::kWhitespace;)
-        s.pen.x -= advanceOf(s.metrics, ' ');
+        s.pen.x -= s.space;
     finishLine(s, available(s), false);
   }
   s.remaining -= width;
@@ -315,6 +317,7 @@ void KtUITextElement::handleTag(LayoutState& s, const KtUITextToken& t) {
     }
     s.style = found;
     s.metrics = metricsOf(*found);
+    s.space = advanceOf(s.metrics, ' ');
     s.newRunPending = true;
   } else if (letter == 'c') {
     char* end = nullptr;
@@ -329,7 +332,7 @@ void KtUITextElement::handleTag(LayoutState& s, const KtUITextToken& t) {
 }
 
 void KtUITextElement::handleSpace(LayoutState& s, const KtUITextToken& t) {
-  const float space = advanceOf(s.metrics, ' ');
+  const float space = s.space;
   const bool mayBreak = s.wrapping == kWordWrap && s.wrapAllowed && m_boxWidth > 0;
   if (s.verbatim) {
     for (uint32_t i = t.start; i < t.end; ++i) {
