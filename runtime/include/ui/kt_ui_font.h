@@ -136,6 +136,9 @@ public:
 
   // ch through the text case (1 upper, 2 lower).
   uint16_t applyCase(uint16_t ch, uint32_t textCase) const;
+  // The glyph ch shows and the character it shows: a missing character takes the default's
+  // glyph first, the case then maps what was written. Null without either.
+  const KtUIGlyphRecord* shownGlyph(uint16_t ch, uint32_t textCase, uint16_t& shown) const;
   // The font's batch when it has exactly one: a font drawn from one atlas serves every
   // character with it.
   const KtUIFontBatch* getOnlyBatch() const;

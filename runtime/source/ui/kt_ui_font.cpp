@@ -235,6 +235,14 @@ uint16_t KtUIFont::applyCase(uint16_t ch, uint32_t textCase) const {
   return textCase == kUpper ? m_caseMapper->toUpper(ch) : textCase == kLower ? m_caseMapper->toLower(ch) : ch;
 }
 
+const KtUIGlyphRecord* KtUIFont::shownGlyph(uint16_t ch, uint32_t textCase, uint16_t& shown) const {
+  const KtUIGlyphRecord* glyph = m_tables.lookup(ch);
+  shown = glyph != nullptr ? ch : m_tables.defaultChar;
+  if (textCase == kAsWritten && glyph != nullptr) return glyph;
+  shown = applyCase(shown, textCase);
+  return m_tables.find(shown);
+}
+
 void KtUIFont::measureGlyph(float out[4], uint16_t ch, float scale, float tracking, uint32_t textCase) const {
   if (!hasGlyphs()) {
     std::fill(out, out + 4, 0.0f);
@@ -280,10 +288,9 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
       height += lineFeedHeight;
       continue;
     }
-    // Missing characters take the default's glyph first; the case then maps what was written.
-    const KtUIGlyphRecord* glyph = m_tables.lookup(*at);
-    if (glyph == nullptr || textCase != kAsWritten)
-      glyph = m_tables.find(applyCase(glyph != nullptr ? *at : m_tables.defaultChar, textCase));
+    uint16_t shown = *at;
+    const KtUIGlyphRecord* glyph = textCase == kAsWritten ? m_tables.lookup(shown) : nullptr;
+    if (glyph == nullptr) glyph = shownGlyph(*at, textCase, shown);
     units += glyphAdvance(glyph);
     if (at + 1 < last) units += m_tables.kern(*at, at[1]);
     ++count;

@@ -44,16 +44,11 @@ int32_t pick(const char* value, const char* const* names, const int32_t* codes, 
     if (strcasecmp(value, names[i]) == 0) return codes[i];
   return fallback;
 }
-// The glyph ch shows (the default character's when it has none, then through the text case)
-// and its material: the font's only one, else the one the shown character's UTF-8 bytes name.
-// Null when nothing is drawn: the character is then skipped without advancing.
+// The glyph ch shows and its material: the font's only one, else the one the shown character's
+// UTF-8 bytes name. Null when nothing is drawn: the character is then skipped without advancing.
 const KtUIGlyphRecord* shownGlyph(const KtUIFont& font, uint16_t ch, uint32_t textCase, const KtUIFontBatch* only,
                                   uint16_t& shown, const KtUIFontBatch*& material) {
-  const KtUIGlyphTables& tables = font.getTables();
-  const KtUIGlyphRecord* g = tables.lookup(ch);
-  shown = g != nullptr ? ch : tables.defaultChar;
-  if (textCase != 0) shown = font.applyCase(shown, textCase);
-  if (g == nullptr || textCase != 0) g = tables.find(shown);
+  const KtUIGlyphRecord* g = font.shownGlyph(ch, textCase, shown);
   if (g == nullptr) return nullptr;
   material = only;
   if (material == nullptr) {
@@ -308,13 +303,22 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
   const float trackingStep = m.tracking * sx;
   // A font of one material, as written: most characters take the plain look-up alone.
   const bool plain = only != nullptr && m.textCase == 0;
+  // Copies the stores into the slots cannot alias, so the loop keeps them in registers.
+  const float scaleX = scale.x, scaleY = scale.y;
+  const uint16_t* const text = m_text;
+  // Within the run only the material can change the batch: the full check runs when it does.
+  const KtUIFontBatch* prepared = nullptr;
   auto emit = [&](const KtUIGlyphRecord* g, uint16_t shown, const KtUIFontBatch* material, float atX) {
-    e.prepare(m, run.styleRun, material, scale);
-    e.slots[e.batch.slotCount++] =
-        KtUIGlyphSlot{{atX + float(g->metrics[2]) * scale.x, y + g->top * scale.y, 0, 1}, shown};
+    if (material != prepared)
+      e.prepare(m, run.styleRun, material, scale), prepared = material;
+    else if (e.batch.slotCount == kGlyphsPerBatch)
+      e.flush();
+    KtUIGlyphSlot& slot = e.slots[e.batch.slotCount++];
+    slot.origin = {atX + float(g->metrics[2]) * scaleX, y + g->top * scaleY, 0, 1};
+    slot.ch = shown;
   };
   for (uint32_t i = t.start; i < end; ++i) {
-    const uint16_t ch = m_text[i];
+    const uint16_t ch = text[i];
     if (ch == 0xA0) {
       x += advanceOf(m, ' ') * line.scale.x;
       continue;
@@ -325,8 +329,8 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
     if (g == nullptr && (g = ktUITextElement::shownGlyph(*font, ch, m.textCase, only, shown, material)) == nullptr)
       continue;
     emit(g, shown, material, x);
-    const int32_t kern = i + 1 < end ? tables.kern(ch, m_text[i + 1]) : 0;
-    x += float(g->metrics[2] + g->metrics[3] + kern) * scale.x + trackingStep;
+    const int32_t kern = i + 1 < end ? tables.kern(ch, text[i + 1]) : 0;
+    x += float(g->metrics[2] + g->metrics[3] + kern) * scaleX + trackingStep;
   }
   if (ellipsis) {
     uint16_t shown = kEllipsis;
