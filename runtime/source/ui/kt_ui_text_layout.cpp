@@ -27,7 +27,16 @@ struct KtUITextElement::LayoutState {
 
 namespace ktUITextLayout {
 bool isSpace(uint16_t c) { return c == ' ' || c == '\t'; }
-bool endsLatinWord(uint16_t c) { return isSpace(c) || c == '\n' || c == '\r' || c == '{' || c > 0x3000; }
+// What stops the scan of a Latin word: a space, a line break, a tag, a character above U+3000,
+// or a hyphen (which ends the word too). A table for ASCII: the scan asks it of every character.
+struct WordStops {
+  bool stop[128] = {};
+  constexpr WordStops() {
+    for (char c : {' ', '\t', '\n', '\r', '{', '-'}) stop[uint8_t(c)] = true;
+  }
+};
+constexpr WordStops kWordStops;
+bool stopsWord(uint16_t c) { return c < 128 ? kWordStops.stop[c] : c > 0x3000; }
 
 // Style fields through the overrides.
 uint32_t hAlignOf(const KtUITextOverrides& o, const KtUITextStyle& s) {
@@ -140,12 +149,8 @@ void KtUITextElement::tokenize() {
     } else {
       uint32_t next = 0;
       if (c <= 0x3000) {
-        for (; j < n && !ktUITextLayout::endsLatinWord(t[j]); ++j)
-          if (t[j] == '-') {
-            next = j;  // the hyphen ends the word and is seen again as its break
-            ++j;
-            break;
-          }
+        while (j < n && !ktUITextLayout::stopsWord(t[j])) ++j;
+        if (j < n && t[j] == '-') next = j++;  // the hyphen ends the word and is seen again as its break
       } else {
         for (uint32_t count = 1; j < n && count < 5 && t[j] > 0x3000 && t[j] != 0xA0; ++j, ++count) {}
         if (j < n && (t[j] == 0x3001 || t[j] == 0x3002)) ++j;
