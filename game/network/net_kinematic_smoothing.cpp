@@ -105,7 +105,7 @@ void NetKinematicSmoothing::update(const KtVector4& current, float dt, float now
   m_output = mix({current.x, current.y, current.z, 0.0f}, error, pf);
 }
 
-void NetKinematicSmoothing::update(const KtMatrix4& current, float dt, float now) {
+void NetKinematicSmoothing::updateTransform(const KtMatrix4& current, float dt, float now) {
   update(current.col[3], dt, now);
   const KtQuaternion from = KtCameraMath::quaternionOf(current);
   if (m_count == 0) {

@@ -42,10 +42,10 @@ public:
   void update(const KtVector4& current, float dt, float now);
   // The same for a whole transform: the position as above, the axes turned toward the newest
   // state's orientation by the same share (all the way when the position jumps or settles).
-  void update(const KtMatrix4& current, float dt, float now);
+  void updateTransform(const KtMatrix4& current, float dt, float now);
   // 1 with the blended position once a state has been received; 0 and out untouched before.
   int getPosition(KtVector4& out) const;
-  // 1 with the blended transform (after the matrix update) once a state has been received.
+  // 1 with the blended transform (after updateTransform) once a state has been received.
   int getTransform(KtMatrix4& out) const;
 
   const Settings& settings() const { return m_settings; }

@@ -237,7 +237,7 @@ void OilSplatPowerupComponent::updateState(float dt) {
   }
   if (!local && attached == 0) {
     KtMatrix4 smoothed;
-    smoothing.update(transform, dt, GameClock::getRaceTime());
+    smoothing.updateTransform(transform, dt, GameClock::getRaceTime());
     if (smoothing.getTransform(smoothed) == 1) transform = smoothed;
   }
   if (attached == 0) {
