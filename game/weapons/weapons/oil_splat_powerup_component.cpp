@@ -14,6 +14,7 @@
 #include "track/surface_material_properties.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_ray_cast.h"
 #include "world/camera/kt_camera_component.h"
@@ -336,6 +337,24 @@ void OilSplatPowerupComponent::pollHits() {
     if (&kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;
     (void)hitKart(kart);
     return;
+  }
+  if (system == nullptr) return;
+  // a safety car, a bottle rocket (or its cork) or a shockwave simulated here bursts the bubble
+  for (int32_t type : {kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket}) {
+    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
+    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
+      WeaponPowerupComponent* other = (*list)[i];
+      if (other == this || !other->isLive() || other->removing != 0 || !other->isOwnerLocal()) continue;
+      const float r = type == kWeaponShockwave ? ShockwavePowerupComponent::contactReach() + ShockwavePowerupComponent::kWeaponReach : reach;
+      const KtVector4 d = add(other->getPosition(), p, -1.0f);
+      if (dot(d, d) > r * r) continue;
+      if (type == kWeaponShockwave && KtObjectTypeInfo::isA(other->getType(), &ShockwavePowerupComponent::s_typeInfo) &&
+          static_cast<const ShockwavePowerupComponent*>(other)->isWeaponImmune(*this))
+        continue;  // the owner's young weapons and karts the wave does not list are spared
+      reportWeaponClash(*other);
+      despawn();
+      return;
+    }
   }
 }
 

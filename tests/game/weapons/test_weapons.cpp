@@ -102,7 +102,8 @@ public:
     for (KtGameComponent* c : components) objects.nextComponents.push_back({c});
   }
   // n trap bubbles pooled, read from the given tuning, probing the scripted ground.
-  void bubblePool(uint32_t n) {
+  // (build false: pools of later types follow before the pools are built)
+  void bubblePool(uint32_t n, bool build = true) {
     std::vector<KtGameComponent*> made;
     for (uint32_t i = 0; i < n; ++i) {
       bubbles.push_back(std::make_unique<OilSplatPowerupComponent>());
@@ -110,7 +111,7 @@ public:
       made.push_back(bubbles.back().get());
     }
     buildPool(kWOSSOilSlick, made);
-    spawns->buildPools();
+    if (build) spawns->buildPools();
   }
   void tune(const char* key, const char* value) { setValue(key, value); }
   void applyTuning() {
@@ -757,5 +758,61 @@ TEST_F(WeaponsTest, AReceivedMotionStateTurnsTheCopyToTheSendersAxes) {
   }
   copyHandlers.unregisterHandlers();
   NetworkMessaging::install(nullptr);
+}
+} // namespace
+
+namespace {
+// A safety car, a bottle rocket or a shockwave simulated on this device bursts a bubble it
+// reaches, reporting the clash; one far off, one simulated elsewhere or another kind does not.
+TEST_F(WeaponsTest, ACarRocketOrWaveSimulatedHereBurstsTheBubbleItReaches) {
+  bubblePool(1, false);
+  const int32_t types[] = {kWeaponBalloon, kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket};
+  for (int32_t type : types) {
+    others.push_back(std::make_unique<TestWeapon>(type));
+    buildPool(RaceSystemWeapons::spawnTypeOf(type), {others.back().get()});
+  }
+  spawns->buildPools();
+  ghostKarts();
+  KartPostCapture<AttackDefended> clashes(*bus, "ATTACKDEFENDED");
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  struct Case {
+    const char* name;
+    int32_t type;
+    float away;
+    uint32_t ownerPeer;  // 0: this device (offline)
+    bool bursts;
+    uint32_t clashes;
+  } const cases[] = {
+      {"a safety car (no clash message against one)", kWeaponSafetyCar, 0.5f, 0, true, 0},
+      {"a bottle rocket", kWeaponBottleRocket, 0.5f, 0, true, 1},
+      {"a shockwave", kWeaponShockwave, 0.5f, 0, true, 1},
+      {"a balloon: its own contact rules decide", kWeaponBalloon, 0.5f, 0, false, 0},
+      {"a bottle rocket far off", kWeaponBottleRocket, 30.0f, 0, false, 0},
+      {"a bottle rocket simulated elsewhere", kWeaponBottleRocket, 0.5f, 7, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clashes.posts.clear();
+    OilSplatPowerupComponent* bubble = drop(karts[1]);
+    ASSERT_NE(bubble, nullptr);
+    auto* other = static_cast<TestWeapon*>(weapons->spawnWeapon(c.type, use(karts[2])));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->activate(), 0);  // as its world object would: listed with the weapons system
+    other->position = bubble->getPosition();
+    other->position.x += c.away;
+    if (c.ownerPeer != 0) {
+      NetworkMessaging::install(&device);
+      other->ownerPeerId = c.ownerPeer;
+    }
+    frames(1);
+    NetworkMessaging::install(nullptr);
+    EXPECT_EQ(!bubble->isLive(), c.bursts);
+    EXPECT_EQ(clashes.posts.size(), c.clashes);
+    if (bubble->isLive()) bubble->despawn();
+    ASSERT_EQ(other->deactivate(), 0);
+    other->despawn();
+    frames(1);
+  }
 }
 } // namespace
