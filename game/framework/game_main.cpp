@@ -20,6 +20,7 @@
 #include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"
@@ -36,9 +37,12 @@
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
+#include "race/race_stand_in_systems.h"
 #include "race/race_system_damage.h"
+#include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
+#include "race/race_system_slipstream.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -181,6 +185,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"PerksSystem", &PerksSystem::make},
                                                  {"UnlockSystem", &UnlockSystem::make},
                                                  {"CrowdSystem", &CrowdSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceStartGridSequence", &RaceStartGridSequence::make},
                                                  {"RaceStartRollingSequence", &RaceStartRollingSequence::make},
+                                                 {"RaceSystemSlipstream", &RaceSystemSlipstream::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
@@ -205,6 +211,8 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"GameplayObjectSystem", &GameplayObjectSystem::make},
+                                                 {"RaceSystemFuel", &RaceSystemFuel::make},
+                                                 {"PlayModifierSystem", &PlayModifierSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
                                                  {"PostEventCameraSystem", &PostEventCameraSystem::make},
                                                  {"DebugCameraSystem", &DebugCameraSystem::make},

@@ -43,6 +43,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -292,7 +293,7 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
 }
 
 void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
-  RaceSystemFuel* fuel = game != nullptr ? game->getRaceSystemFuel() : RaceSystemFuel::get();
+  RaceSystemFuel* fuel = game != nullptr ? dynamic_cast<RaceSystemFuel*>(game->getRaceSystemFuel()) : RaceSystemFuel::get();
   if (starting && g_fuel && fuel != nullptr) {
     fuel->enableKarts();
     KtLog::outputArgs("GAME", "Kart sample race: a fuel race\n");
