@@ -4,6 +4,7 @@
 #include "player.h"
 
 void RaceEntrantSlot::unlinkAll() {
-  if (player != nullptr && player->entrant != nullptr && player->entrant == asEntrant()) player->entrant = nullptr;
+  // only a full entrant is linked back from its player
+  if (Entrant* self = asEntrant(); self != nullptr && player != nullptr && player->entrant == self) player->entrant = nullptr;
   player = nullptr;
 }
