@@ -13,6 +13,7 @@
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
+#include "entrants_system.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
 #include "kart/kart_sample_race.h"
@@ -20,6 +21,7 @@
 #include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "progression/entrants/entrant.h"
 #include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/kart_spawn_system.h"
@@ -222,6 +224,8 @@ int main(int argc, char** argv) {
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
                                                  {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // The roster's records are the game's entrants.
+  EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   return ktEngineMain(argc, argv);
 }
