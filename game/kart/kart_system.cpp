@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
+#include "framework/network/network_messaging.h"
 #include "game_module.h"
 #include "ai/ai_manager_system.h"
 #include "game_stand_in_systems.h"
@@ -119,6 +120,15 @@ KtErrorCode KartSystem::initialise() {
     m_effects = ktPoolNew<KartEffects>(modules, m_kartPool != nullptr ? m_kartPool : modules);
     if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
+  }
+  if (!m_netMessagesBound) {
+    // The karts' messages reach their handlers offline too: lapped and overtake events go through them.
+    NetworkMessageRouter& router = NetworkMessaging::get().router();
+    m_netMessagesBound = m_netMessages.registerHandlers(router) == 0;
+    if (!m_netMessagesBound) {
+      m_netMessages.unregisterHandlers(router);
+      KtLog::warning("GAME", "KartSystem: the karts' messages have other handlers; they are not handled here\n");
+    }
   }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
@@ -234,6 +244,7 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->racePosition.updateRanking();
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
+    m_netMessages.update();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   if (m_effects != nullptr) {
@@ -253,6 +264,8 @@ KtErrorCode KartSystem::shutdown() {
   }
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
+  if (m_netMessagesBound) m_netMessages.unregisterHandlers(NetworkMessaging::get().router());
+  m_netMessagesBound = false;
   if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   attachAI(nullptr);  // the drivers read no karts from here on
   onRaceUnloaded();

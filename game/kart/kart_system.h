@@ -5,6 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "kart/kart_ai_view.h"
+#include "kart/kart_net_messages.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
 
@@ -158,6 +159,8 @@ private:
   KtPhysicsWorld* m_physicsWorld = nullptr;
   KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
+  KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
+  bool m_netMessagesBound = false;
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).
