@@ -88,6 +88,10 @@ public:
   [[nodiscard]] KtErrorCode removeDriverComponent(KtGameComponent* component);
   [[nodiscard]] KtErrorCode addSplineJumpTrigger(KtGameComponent* component);
   [[nodiscard]] KtErrorCode removeSplineJumpTrigger(KtGameComponent* component);
+  // The karts' race messages on the game's router (initialise and shutdown call them): offline
+  // too, as lapped, overtake and reset messages are delivered here.
+  void bindMessages();
+  void unbindMessages();
   // Sends the kart-teleport message for the kart at index.
   void sendKartTransform(int32_t index, const KtMatrix4& transform);
   // Controls off on every kart.
