@@ -213,6 +213,7 @@ kt_unity_exclude(kt_render
   ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_model_resource_load.cpp
 )
 kt_unity_exclude(kt_render_tests
+  ${PROJECT_SOURCE_DIR}/tests/render/particles/test_rn_particle_stages.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/test_renderer_frame.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/test_rn_post_process.cpp
 )
