@@ -81,6 +81,7 @@ void KtPhysicsWorld::dispatchContact(const KtPhysicsContactConstraint& record, i
   contact.contactLimit =
       (record.force == FLT_MAX && (record.flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : record.force;
   contact.separation = record.depth;
+  contact.words[0] = record.ruleWord;
   const uintptr_t userA = a != nullptr ? a->contactUser : 0;
   const uintptr_t userB = b != nullptr ? b->contactUser : 0;
   if (cbA != nullptr && cbA == cbB && userA == userB) {

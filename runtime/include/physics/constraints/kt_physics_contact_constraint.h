@@ -69,6 +69,7 @@ public:
   uint8_t swapped = 0;
   uint8_t tag = 0;
   uint8_t hardMode = 0;
+  uint32_t ruleWord = 0;  // what the materials' contact rules wrote into words[0]; bit 0 left it out
   float softLimit = 3.4028235e38f;  // lowered by soft-body hooks
   float adjustment = 0.0f;          // added by soft-body batch hooks
   KtPhysicsContactConstraint* nextInStore = nullptr;  // the collision system's own link

@@ -251,6 +251,7 @@ void KtPhysicsContactConstraint::reset(int32_t mode) {
   swapped = 0;
   tag = 0;
   hardMode = 0;
+  ruleWord = 0;
   softLimit = FLT_MAX;
   adjustment = 0.0f;
 }
@@ -259,6 +260,7 @@ void KtPhysicsContactConstraint::init(KtPhysicsContactConstraint* c, KtCollision
                                       const KtVector4& point, const KtVector4& normal, float depth, uint8_t tag,
                                       uint8_t hardMode) {
   c->flags &= static_cast<uint8_t>(~kPhysicsConstraintDisabled);
+  c->ruleWord = 0;
   float limit = FLT_MAX;
   if (g1->hasFlag(Flags::limitAlways) || g2->hasFlag(Flags::limitAlways) ||
       (g1->hasFlag(Flags::limitRoleA) && g2->hasFlag(Flags::limitRoleB)) ||
@@ -321,7 +323,7 @@ void KtPhysicsContactConstraint::fillReport(const KtPhysicsContactConstraint* c,
   out.normal = c->normal;
   out.reserved = KtVector4{};
   out.force = (c->force == FLT_MAX && (c->flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : c->force;
-  out.word0 = 0;
+  out.word0 = c->ruleWord;
   out.word1 = 0;
   out.depth = c->depth;
   out.materialA = c->materialA;
