@@ -151,14 +151,7 @@ void KtPhysicsCollisionSystem::applyMaterialRules() {
       const KtPhysicsMaterialContactCallback ruleB = KtPhysicsMaterialLibrary::getContactCallback(record.materialB);
       if ((ruleA == nullptr && ruleB == nullptr) || (record.flags & kPhysicsConstraintDisabled) != 0) continue;
       KtPhysicsContact contact;
-      contact.geometryA = record.geometryA != nullptr ? record.geometryA->handle : nullptr;
-      contact.geometryB = record.geometryB != nullptr ? record.geometryB->handle : nullptr;
-      contact.materialA = record.materialA;
-      contact.materialB = record.materialB;
-      contact.position = record.point;
-      contact.normal = record.normal;
-      contact.contactLimit = record.force;
-      contact.separation = record.depth;
+      KtPhysicsContactConstraint::fillContact(&record, contact);
       // Each material's rule once: two materials sharing a rule would otherwise run it twice.
       if (ruleA != nullptr) ruleA(contact);
       if (ruleB != nullptr && ruleB != ruleA) ruleB(contact);

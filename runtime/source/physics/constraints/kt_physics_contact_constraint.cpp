@@ -5,6 +5,7 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/constraints/kt_physics_solver_row.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/shapes/kt_collision_triangle.h"
 #include "physics/solver/kt_physics_sim_body.h"
 
@@ -328,6 +329,18 @@ void KtPhysicsContactConstraint::fillReport(const KtPhysicsContactConstraint* c,
   out.depth = c->depth;
   out.materialA = c->materialA;
   out.materialB = c->materialB;
+}
+
+void KtPhysicsContactConstraint::fillContact(const KtPhysicsContactConstraint* c, KtPhysicsContact& out) {
+  out.geometryA = c->geometryA != nullptr ? c->geometryA->handle : nullptr;
+  out.geometryB = c->geometryB != nullptr ? c->geometryB->handle : nullptr;
+  out.materialA = c->materialA;
+  out.materialB = c->materialB;
+  out.position = c->point;
+  out.normal = c->normal;
+  out.contactLimit = (c->force == FLT_MAX && (c->flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : c->force;
+  out.separation = c->depth;
+  out.words[0] = c->ruleWord;
 }
 
 void KtPhysicsContactConstraint::countRows(KtPhysicsContactConstraint* c, int32_t nextA, int32_t nextB) {
