@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/achievements_system.h"
+#include "framework/analytics_events.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
@@ -126,6 +127,7 @@ void UnlockSystem::afterRaceForPlayers() {
     Player* player = players->getLocalPlayer(p);
     if (player == nullptr) continue;
     if (player == players->getLeadPlayer()) AnalyticsSystem::postTrigger(session ? 46 : 19);
+    AnalyticsEvents::flushHeldCoins(player);  // the race's coins, held since it started
     if (session || player->profile == nullptr) continue;
     if (store != nullptr)
       player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),
