@@ -6,6 +6,12 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
   progression/entrants/sound_event_list.cpp
+  progression/tables/experience_award_table.cpp
+  progression/tables/game_value_reads.cpp
+  progression/tables/global_bonus_table.cpp
+  progression/tables/goal_descriptor.cpp
+  progression/tables/goal_table.cpp
+  progression/tables/player_level_table.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_entry.cpp
   progression/unlocks/unlock_monitor.cpp

@@ -72,6 +72,10 @@ using unlock_system_detail::g_instance;
 
 UnlockSystem::UnlockSystem() {
   if (g_instance == nullptr) g_instance = this;
+  goalTable.system = this;
+  goalTable.plugInto(*this);
+  experienceAwards.levels = &playerLevels;
+  experienceAwards.bonus = &globalBonus;
   for (uint32_t i = 0; i < 10; ++i) {
     m_delegates[i].priority = kHandlers[i].priority;
     m_delegates[i].callback = MessageDelegate::Callback::fromMember(this, kHandlers[i].method);
@@ -129,6 +133,10 @@ void UnlockSystem::activate() {
     slipstreamSpeedRatio = ratio != nullptr ? GameValueFloat::readNumber(ratio->value) : 0.0f;
   }
   countCategories();
+  playerLevels.load();
+  experienceAwards.load();
+  globalBonus.load();
+  goalTable.load(this);
   enabled = 1;
   loaderCursor = 0;
 }

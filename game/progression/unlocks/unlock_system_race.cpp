@@ -85,6 +85,7 @@ void UnlockSystem::onRaceInitialise(MessageRecord*) {
 }
 
 void UnlockSystem::onRaceEnter(MessageRecord*) {
+  globalBonus.refresh();
   forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
   for (std::unique_ptr<UnlockEntry>& entry : positiveActions) entry->activateForRace();
   evaluatePositiveActions = 1;
@@ -134,6 +135,15 @@ void UnlockSystem::afterRaceForPlayers() {
   }
 }
 
+void UnlockSystem::awardExperience() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  // a "Challenge" race pays no experience
+  if (store != nullptr && store->isMode(RaceModeTable::kChallengeSlot)) return;
+  const PlayersSystem* players = PlayersSystem::get();
+  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p)
+    experienceAwards.awardRaceExperience(players->getLocalPlayer(p));
+}
+
 void UnlockSystem::onRaceFinished(MessageRecord*) {
   runRotation();
   zeroResetGoals(true);
@@ -141,6 +151,7 @@ void UnlockSystem::onRaceFinished(MessageRecord*) {
   if (race != nullptr && race->firstEventTutorial.isActive() != 0 && race->firstEventTutorial.getStage() <= 9)
     AnalyticsSystem::postTrigger(8);
   recordResults();
+  awardExperience();
   afterRaceForPlayers();
   if (AchievementsSystem* service = AchievementsSystem::get()) (void)service->flush();
   requestUnlockScan();
