@@ -390,7 +390,7 @@ int32_t GoalTable::skipGoal(Player& player, uint32_t slot) {
   const UnlockGoalSlot& held = unlocks.goalSlots[slot];
   (void)unlocks.addItem(kUnlockGoals, static_cast<int32_t>(unlocks.getGoalId(slot)), 1);
   unlocks.setGoalSkipped(slot);
-  KtLog::outputArgs("GAME", "GoalTable: goal %u of slot %u skipped for %u Stars (%08x %08x %08x %08x)\n",
+  KtLog::outputArgs("GAME", "GoalTable: goal %u of slot %u skipped, \"GoalSkip\" for %u Stars (%08x %08x %08x %08x)\n",
                     unlocks.getGoalId(slot), slot, price, held.bits[0], held.bits[1], held.bits[2], held.bits[3]);
   if (system != nullptr) system->refreshGoals(&player, false, true);
   return 1;
