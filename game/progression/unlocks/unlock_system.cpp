@@ -137,6 +137,10 @@ void UnlockSystem::activate() {
   experienceAwards.load();
   globalBonus.load();
   goalTable.load(this);
+  dailyPrizes.load();
+  dailySpinner.load(&random);
+  driverRota.load();
+  eventGeneration.load(&random);
   enabled = 1;
   loaderCursor = 0;
 }

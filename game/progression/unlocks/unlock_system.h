@@ -10,6 +10,8 @@
 #include "framework/message_system.h"
 #include "framework/profile/profile_unlocks.h"
 #include "base/time/kt_random.h"
+#include "progression/tables/daily_prize_table.h"
+#include "progression/tables/event_generation_table.h"
 #include "progression/tables/experience_award_table.h"
 #include "progression/tables/global_bonus_table.h"
 #include "progression/tables/goal_table.h"
@@ -99,6 +101,10 @@ public:
   ExperienceAwardTable experienceAwards;
   GlobalBonusTable globalBonus;
   GoalTable goalTable;
+  DailyPrizeTable dailyPrizes;
+  DailySpinnerTable dailySpinner;
+  DriverRota driverRota;
+  EventGenerationTable eventGeneration;
 
 private:
   struct Handler {

@@ -138,10 +138,14 @@ void UnlockSystem::afterRaceForPlayers() {
 void UnlockSystem::awardExperience() {
   const RaceSettingsStore* store = RaceSettingsStore::get();
   // a "Challenge" race pays no experience
-  if (store != nullptr && store->isMode(RaceModeTable::kChallengeSlot)) return;
+  const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
   const PlayersSystem* players = PlayersSystem::get();
-  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p)
-    experienceAwards.awardRaceExperience(players->getLocalPlayer(p));
+  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p) {
+    Player* player = players->getLocalPlayer(p);
+    if (player == nullptr) continue;
+    dailySpinner.onRaceFinished(*player);
+    if (!challenge) experienceAwards.awardRaceExperience(player);
+  }
 }
 
 void UnlockSystem::onRaceFinished(MessageRecord*) {
