@@ -28,6 +28,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
+  game/race/test_progression_events.cpp
   game/race/test_progression_goals.cpp
   game/race/test_progression_levels.cpp
   game/race/test_unlock_monitors.cpp
