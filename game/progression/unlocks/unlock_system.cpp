@@ -480,6 +480,12 @@ void UnlockSystem::refreshGoals(Player* player, bool replaceAchieved, bool repla
     if (!goalGenerator(*player, s, made)) continue;
     unlocks.setGoal(s, made[0], made[1], made[2], made[3]);
     unlocks.goalSlots[s].isNew = 1;
+    if ((old[0] & 1u) != 0)
+      KtLog::outputArgs("GAME", "UnlockSystem: goal %u replaced by goal %u in slot %u of local player %u\n", old[0] >> 8 & 0xFFu,
+                        unlocks.getGoalId(s), s, player->localIndex);
+    else
+      KtLog::outputArgs("GAME", "UnlockSystem: goal %u given to slot %u of local player %u\n", unlocks.getGoalId(s), s,
+                        player->localIndex);
     (void)unlocks.addItem(kUnlockGoals, static_cast<int32_t>(unlocks.getGoalId(s)), 1);
     addGoalEntry(unlocks.goalSlots[s].bits);
   }
