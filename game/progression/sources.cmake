@@ -13,6 +13,7 @@ target_sources(game_progression PRIVATE
   progression/tables/global_bonus_table.cpp
   progression/tables/goal_descriptor.cpp
   progression/tables/goal_table.cpp
+  progression/tables/nemesis_system.cpp
   progression/tables/player_level_table.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_entry.cpp

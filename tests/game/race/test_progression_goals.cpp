@@ -3,6 +3,8 @@
 // skip.
 #include "unlock_race_records.h"
 
+#include "base/core/kt_object_type_info.h"
+#include "progression/tables/nemesis_system.h"
 #include "progression/unlocks/unlock_requirement.h"
 #include "support/kt_capture_log.h"
 
@@ -228,6 +230,12 @@ TEST_F(ProgressionGoalsTest, APaidSkipSpendsStarsAndReplacesTheGoal) {
   EXPECT_EQ(record().goalSlots[0].bits[0] & 1u, 1u);
   EXPECT_EQ(table().getSkipPrice(2), 0u) << "past the price list the skip is free";
   EXPECT_TRUE(table().canAffordSkip(*lead, 2));
+}
+
+TEST(ProgressionTypes, TheNemesisRaceSystemTypeIsRegistered) {
+  const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName("NemesisSystem");
+  ASSERT_EQ(type, &NemesisSystem::s_typeInfo);
+  EXPECT_EQ(KtObjectTypeInfo::isA(type, &RaceGameSubsystem::s_typeInfo), 1);
 }
 
 } // namespace
