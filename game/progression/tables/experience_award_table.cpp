@@ -81,9 +81,10 @@ void ExperienceAwardTable::licenceSnapshot(const Player& player, uint32_t& xp, u
     KtLog::warning("GAME", "ExperienceAwardTable: licence %u needs %u and the next %u, no licence pips\n", licence, from, to);
     return;
   }
-  const float v = static_cast<float>(licencePipCount[licence + 1] + 1) * (static_cast<float>(xp) - static_cast<float>(from)) /
-                  static_cast<float>(to - from);
-  if (v <= 0.0f) return;
+  const float count = static_cast<float>(licencePipCount[licence + 1] + 1);
+  // experience past the next licence (the licence not raised yet) fills every pip
+  const float v = std::min(count * (static_cast<float>(xp) - static_cast<float>(from)) / static_cast<float>(to - from), count);
+  if (!(v > 0.0f)) return;
   pips = static_cast<uint32_t>(std::floor(v));
   fraction = v - static_cast<float>(pips);
 }
@@ -154,6 +155,12 @@ uint32_t ExperienceAwardTable::levelGems(uint32_t before, uint32_t after) const 
     x = next;
     if (levels->isLevelStart(x, -1)) ++levelsReached;
     else ++pips;
+    // thirty levels of a few pips each: more boundaries than this are data cut too fine
+    if (pips + levelsReached == kMaxBoundaries) {
+      KtLog::warning("GAME", "ExperienceAwardTable: more than %u level and pip boundaries from %u to %u, no more counted\n",
+                     kMaxBoundaries, before, after);
+      break;
+    }
   }
   const int64_t gems = static_cast<int64_t>(pips) * levels->getPipRewardValue() +
                        static_cast<int64_t>(levelsReached) * levels->getGemRewardValue();

@@ -37,6 +37,7 @@ class ExperienceAwardTable {
 public:
   static constexpr uint32_t kLicences = 7;
   static constexpr uint32_t kTiers = 7;
+  static constexpr uint32_t kMaxBoundaries = 4096;  // the gem walk of one award stops there
   // What the last award did, for the program's results and the tests.
   struct LastAward {
     uint32_t levelBefore = 0, levelAfter = 0, levelXpBefore = 0, levelXpAfter = 0;

@@ -118,6 +118,38 @@ TEST_F(ProgressionLevelsTest, BadLevelDataGivesPipZeroWithALogLine) {
   EXPECT_LT(levels().getNextPipXp(50, 0), PlayerLevelTable::kNoPip);
 }
 
+TEST_F(ProgressionLevelsTest, LicencePipsCutTheWayToTheNextLicence) {
+  rows("unlocks.experience.licenses", "License", 3);
+  const char* const required[3] = {"0", "400", "400"};
+  for (int k = 0; k < 3; ++k)
+    value("unlocks.experience.licenses.License_" + std::to_string(k) + ".required_experience", required[k]);
+  rows("unlocks.experience.licenses.License_1", "LicensePipAward", 3);
+  ready();
+  startUnlocks();
+  const ExperienceAwardTable& award = unlocks->experienceAwards;
+  EXPECT_EQ(award.licencePipCount[1], 3u);
+  struct Case {
+    uint32_t licence, xp, pips;
+    float fraction;
+  } const cases[] = {
+      {0, 0, 0, 0.0f}, {0, 150, 1, 0.5f}, {0, 399, 3, 0.99f},  // four pips of 100 on the way to licence 1
+      {1, 400, 0, 0.0f},  // equal thresholds: no pips
+      {6, 9000, 0, 0.0f},  // past licence 5 none are counted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "licence " << c.licence << " xp " << c.xp);
+    lead->profile->experience.resources[kLicense] = c.licence;
+    lead->profile->experience.resources[kExperience] = c.xp;
+    uint32_t xp = 0, licence = 0, pips = 0;
+    float fraction = 0.0f;
+    award.licenceSnapshot(*lead, xp, licence, fraction, pips);
+    EXPECT_EQ(xp, c.xp);
+    EXPECT_EQ(licence, c.licence);
+    EXPECT_EQ(pips, c.pips);
+    EXPECT_NEAR(fraction, c.fraction, 1e-4f);
+  }
+}
+
 TEST_F(ProgressionLevelsTest, LevelXpGainsPayPipAndLevelGems) {
   levelRows();
   ready();
@@ -139,6 +171,26 @@ TEST_F(ProgressionLevelsTest, LevelXpGainsPayPipAndLevelGems) {
     EXPECT_EQ(lead->profile->driver.level.experience, c.before + c.gain);
     EXPECT_EQ(lead->profile->experience.getResource(kGems), c.gems);
   }
+}
+
+TEST_F(ProgressionLevelsTest, AGainOverPipsCutTooFineStopsCountingWithALogLine) {
+  levelRows("0,1000000,0");
+  ready();
+  startUnlocks();
+  lead->profile->driver.level.experience = 10;
+  const uint32_t xp[6] = {99, 0, 0, 0, 0, 0};
+  KtCaptureLog log;
+  unlocks->experienceAwards.awardPlayerLevelExperience(lead, xp);
+  EXPECT_EQ(lead->profile->driver.level.experience, 109u);
+  EXPECT_EQ(lead->profile->experience.getResource(kGems), 0u) << "a step of 0: the level is one pip";
+  static_cast<GameValueIntList*>(levels().numPips->value)->list[1] = 5000;  // step 0 again, 5001 pips
+  auto* required = static_cast<GameValueIntList*>(levels().requiredXp->value);
+  for (uint32_t i = 1; i < 30; ++i) required->list[i] = static_cast<int32_t>(10 + 100000 * i);
+  lead->profile->driver.level.experience = 10;
+  const uint32_t gain[6] = {99999, 0, 0, 0, 0, 0};
+  unlocks->experienceAwards.awardPlayerLevelExperience(lead, gain);
+  EXPECT_EQ(lead->profile->experience.getResource(kGems), 3u * ExperienceAwardTable::kMaxBoundaries);
+  EXPECT_TRUE(log.contains("no more counted"));
 }
 
 TEST_F(ProgressionLevelsTest, ARaceAwardsExperienceByItsParts) {
