@@ -3,6 +3,7 @@ target_sources(game_race PRIVATE
   race/damage/damage_pit_warning.cpp
   race/damage/pit_lane_component.cpp
   race/first_event_tutorial.cpp
+  race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp
   race/flow/race_driver_finished_message.cpp

@@ -239,6 +239,23 @@ TEST_F(UIElementAnimation, TextBatchesTakeAnimatedValuesThenTheNodesDrawOverride
   EXPECT_EQ(t.boldness, 0.75f) << "still animated";
   EXPECT_EQ(t.matrix.col[3].x, 10.0f);
   EXPECT_EQ(t.matrix.col[3].y, 20.0f);
+
+  // The alpha factor scales the draw alpha, unless it equals it.
+  record.flags = KtUIElementOverride::kAlpha;
+  const struct {
+    float factor, drawAlpha, tint;
+  } alphas[] = {{0.25f, 0.5f, 0.125f}, {0.5f, 0.5f, 0.5f}, {0.25f, 1.0f, 0.25f}};
+  for (const auto& a : alphas) {
+    record.alpha = a.factor;
+    (void)system.getOverrides().setOverride("tinted", record);
+    recorder.texts.clear();
+    KtUIElementBase::setDrawAlpha(a.drawAlpha);
+    draw(text);
+    KtUIElementBase::setDrawAlpha(1.0f);
+    ASSERT_EQ(recorder.texts.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder.texts[0].colours[KtUITextBatch::kTint].w, a.tint) << a.factor << " " << a.drawAlpha;
+    EXPECT_EQ(recorder.texts[0].matrix.col[3].x, 0.0f) << "the matrix flag is clear";
+  }
   system.getSignalRouter()->removeElement(text);
   services.styles = nullptr;
   elements.clear();

@@ -19,6 +19,7 @@ struct KtUIElementOverride {
     kGameTexture = 1u << 5,  // a texture a game control requested
     kColourAdjust = 1u << 6,
     kHandle = 1u << 7,  // a game control's draw handle
+    kAlpha = 1u << 8,   // alpha scales the draw alpha; packages never set it, a node's fade does
   };
   uint32_t nameHash = 0;
   uint16_t flags = 0;
@@ -29,6 +30,7 @@ struct KtUIElementOverride {
   float colourAdjust[4] = {0, 0, 0, 0};  // hue, saturation, value, 0
   uint32_t extraValue = 0;               // not set from packages
   float extraScale = 1.0f;
+  float alpha = 1.0f;  // with kAlpha
   // Set by game controls only.
   KtMatrix4 secondTransform;
   const void* gameTexture = nullptr;

@@ -50,8 +50,18 @@ struct KtUIGlyphTables {
     const KtUIGlyphRecord* glyph = lookup(ch);
     return glyph != nullptr ? glyph : lookup(defaultChar);
   }
-  // Kerning units between ch and next; 0 unless both have a class.
-  int32_t kern(uint16_t ch, uint16_t next) const;
+  // Kerning units between ch and next; 0 unless both have a class. Inline: measuring and the
+  // glyph positions ask it for every pair.
+  int32_t kern(uint16_t ch, uint16_t next) const {
+    if (classCount == 0) return 0;
+    const uint16_t* a = classPages[ch >> 8];
+    const uint16_t* b = classPages[next >> 8];
+    if (a == nullptr || b == nullptr) return 0;
+    const uint16_t row = a[ch & 0xFF];
+    const uint16_t column = b[next & 0xFF];
+    if (row >= classCount || column >= classCount) return 0;  // 65535 included
+    return kerning[row * classCount + column];
+  }
 };
 
 // Maps one UTF-16 unit for the text cases; the font folds ASCII without one.
@@ -126,6 +136,9 @@ public:
 
   // ch through the text case (1 upper, 2 lower).
   uint16_t applyCase(uint16_t ch, uint32_t textCase) const;
+  // The glyph ch shows and the character it shows: a missing character takes the default's
+  // glyph first, the case then maps what was written. Null without either.
+  const KtUIGlyphRecord* shownGlyph(uint16_t ch, uint32_t textCase, uint16_t& shown) const;
   // The font's batch when it has exactly one: a font drawn from one atlas serves every
   // character with it.
   const KtUIFontBatch* getOnlyBatch() const;

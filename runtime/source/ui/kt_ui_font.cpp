@@ -78,16 +78,6 @@ int32_t glyphAdvance(const KtUIGlyphRecord* glyph) {
 }
 } // namespace
 
-int32_t KtUIGlyphTables::kern(uint16_t ch, uint16_t next) const {
-  const uint16_t* a = classPages[ch >> 8];
-  const uint16_t* b = classPages[next >> 8];
-  if (a == nullptr || b == nullptr) return 0;
-  const uint16_t row = a[ch & 0xFF];
-  const uint16_t column = b[next & 0xFF];
-  if (row >= classCount || column >= classCount) return 0;  // 65535 included
-  return kerning[row * classCount + column];
-}
-
 KtErrorCode KtUIFont::readMetadataName(const void* data, uint32_t size, char (&out)[kNameSize]) {
   KT_FAIL_IF(data == nullptr || size < kMetadataHeaderSize, KtErr::kMalformed, "UI font: metadata of %u bytes", size);
   char field[35] = {};  // bytes 42 to 75
@@ -245,6 +235,14 @@ uint16_t KtUIFont::applyCase(uint16_t ch, uint32_t textCase) const {
   return textCase == kUpper ? m_caseMapper->toUpper(ch) : textCase == kLower ? m_caseMapper->toLower(ch) : ch;
 }
 
+const KtUIGlyphRecord* KtUIFont::shownGlyph(uint16_t ch, uint32_t textCase, uint16_t& shown) const {
+  const KtUIGlyphRecord* glyph = m_tables.lookup(ch);
+  shown = glyph != nullptr ? ch : m_tables.defaultChar;
+  if (textCase == kAsWritten && glyph != nullptr) return glyph;
+  shown = applyCase(shown, textCase);
+  return m_tables.find(shown);
+}
+
 void KtUIFont::measureGlyph(float out[4], uint16_t ch, float scale, float tracking, uint32_t textCase) const {
   if (!hasGlyphs()) {
     std::fill(out, out + 4, 0.0f);
@@ -277,22 +275,27 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
     return;
   }
   const float s = m_tables.size;
-  float line = 0.0f, widest = 0.0f, height = s;
+  // A line's advances and kerning add up in whole font units, divided once.
+  const auto width = [&](int32_t units, uint32_t count) { return float(units) / s + float(count) * tracking; };
+  int32_t units = 0;
+  uint32_t count = 0;
+  float widest = 0.0f, height = s;
   for (const uint16_t* at = first; at != nullptr && at < last; ++at) {
     if (*at == 10) {
-      widest = std::max(widest, line);
-      line = 0.0f;
+      widest = std::max(widest, width(units, count));
+      units = 0;
+      count = 0;
       height += lineFeedHeight;
       continue;
     }
-    // Missing characters take the default's glyph first; the case then maps what was written.
-    const KtUIGlyphRecord* glyph = m_tables.lookup(*at);
-    if (glyph == nullptr || textCase != kAsWritten)
-      glyph = m_tables.find(applyCase(glyph != nullptr ? *at : m_tables.defaultChar, textCase));
-    const int32_t units = glyphAdvance(glyph);
-    const int32_t kern = at + 1 < last ? m_tables.kern(*at, at[1]) : 0;
-    line += static_cast<float>(units) / s + static_cast<float>(kern) / s + tracking;
+    uint16_t shown = *at;
+    const KtUIGlyphRecord* glyph = textCase == kAsWritten ? m_tables.lookup(shown) : nullptr;
+    if (glyph == nullptr) glyph = shownGlyph(*at, textCase, shown);
+    units += glyphAdvance(glyph);
+    if (at + 1 < last) units += m_tables.kern(*at, at[1]);
+    ++count;
   }
+  const float line = width(units, count);
   const float extent = scale * m_tables.extent / s;
   out[0] = scale * std::max(widest, line);
   out[1] = scale * height;

@@ -44,6 +44,22 @@ int32_t pick(const char* value, const char* const* names, const int32_t* codes, 
     if (strcasecmp(value, names[i]) == 0) return codes[i];
   return fallback;
 }
+// The glyph ch shows and its material: the font's only one, else the one the shown character's
+// UTF-8 bytes name. Null when nothing is drawn: the character is then skipped without advancing.
+const KtUIGlyphRecord* shownGlyph(const KtUIFont& font, uint16_t ch, uint32_t textCase, const KtUIFontBatch* only,
+                                  uint16_t& shown, const KtUIFontBatch*& material) {
+  const KtUIGlyphRecord* g = font.shownGlyph(ch, textCase, shown);
+  if (g == nullptr) return nullptr;
+  material = only;
+  if (material == nullptr) {
+    KtUtf8Char utf8;
+    KtUtf8::encodeCodePoint(utf8, shown);
+    char name[17] = {};
+    std::memcpy(name, utf8.bytes, sizeof(utf8.bytes));
+    material = font.findBatch(name);
+  }
+  return material != nullptr ? g : nullptr;
+}
 } // namespace ktUITextElement
 
 KtUITextElement::KtUITextElement(KtIUIServices* services)
@@ -208,6 +224,7 @@ struct KtUITextElement::Emitter {
   KtUITextBatch batch;
   KtUIGlyphSlot slots[kGlyphsPerBatch];
   uint16_t styleRun = 0xFFFF;
+  bool started = false;
   uint32_t batches = 0;
 
   void flush() {
@@ -218,17 +235,22 @@ struct KtUITextElement::Emitter {
     ++batches;
     batch.slotCount = 0;
   }
-  // Starts a batch of the run's state when the run, the material or room changes.
+  // Starts a batch of the run's state when the run, the material or the scale changes; when only
+  // room runs out the next batch keeps the state already worked out (nothing in it changes
+  // while an element emits).
   inline void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
-    if (batch.slotCount != 0 && run == styleRun && material == batch.material && batch.slotCount < kGlyphsPerBatch &&
-        scale.x == batch.scale.x && scale.y == batch.scale.y)
+    if (started && run == styleRun && material == batch.material && scale.x == batch.scale.x &&
+        scale.y == batch.scale.y) {
+      if (batch.slotCount == kGlyphsPerBatch) flush();
       return;
+    }
     start(m, run, material, scale);
   }
   // Kept out of line: prepare runs for every glyph, this once per batch.
   [[gnu::noinline]] void start(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material,
                                const KtVector4& scale) {
     flush();
+    started = true;
     styleRun = run;
     batch.font = m.fontName;
     batch.material = material;
@@ -278,31 +300,44 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
   const KtUITextToken& t = m_tokens[run.token];
   const uint32_t end = t.start + count < t.end ? t.start + count : t.end;
   const KtUIFontBatch* only = font->getOnlyBatch();
-  auto place = [&](uint16_t ch, uint16_t next, float atX) {
-    if (ch == 0xA0) return advanceOf(m, ' ') * line.scale.x;
-    const KtUIGlyphRecord* g = tables.lookup(ch);
-    uint16_t shown = g != nullptr ? ch : tables.defaultChar;
-    if (m.textCase != 0) shown = font->applyCase(shown, m.textCase);
-    if (g == nullptr || m.textCase != 0) g = tables.find(shown);
-    if (g == nullptr) return 0.0f;
-    // A font of one material draws every character with it; else the character names its own.
-    const KtUIFontBatch* material = only;
-    if (material == nullptr) {
-      KtUtf8Char utf8;
-      KtUtf8::encodeCodePoint(utf8, shown);
-      char name[17] = {};
-      std::memcpy(name, utf8.bytes, sizeof(utf8.bytes));
-      material = font->findBatch(name);
-    }
-    if (material == nullptr) return 0.0f;  // skipped without advancing
-    e.prepare(m, run.styleRun, material, scale);
-    e.slots[e.batch.slotCount++] = KtUIGlyphSlot{
-        {atX + float(g->metrics[2]) * scale.x, y + g->top * scale.y, 0, 1}, shown};
-    const float kern = next != 0 && tables.classCount != 0 ? float(tables.kern(ch, next)) : 0.0f;
-    return (float(g->metrics[2] + g->metrics[3]) + kern) * scale.x + m.tracking * sx;
+  const float trackingStep = m.tracking * sx;
+  // A font of one material, as written: most characters take the plain look-up alone.
+  const bool plain = only != nullptr && m.textCase == 0;
+  // Copies the stores into the slots cannot alias, so the loop keeps them in registers.
+  const float scaleX = scale.x, scaleY = scale.y;
+  const uint16_t* const text = m_text;
+  // Within the run only the material can change the batch: the full check runs when it does.
+  const KtUIFontBatch* prepared = nullptr;
+  auto emit = [&](const KtUIGlyphRecord* g, uint16_t shown, const KtUIFontBatch* material, float atX) {
+    if (material != prepared)
+      e.prepare(m, run.styleRun, material, scale), prepared = material;
+    else if (e.batch.slotCount == kGlyphsPerBatch)
+      e.flush();
+    KtUIGlyphSlot& slot = e.slots[e.batch.slotCount++];
+    slot.origin = {atX + float(g->metrics[2]) * scaleX, y + g->top * scaleY, 0, 1};
+    slot.ch = shown;
   };
-  for (uint32_t i = t.start; i < end; ++i) x += place(m_text[i], i + 1 < end ? m_text[i + 1] : 0, x);
-  if (ellipsis) (void)place(kEllipsis, 0, line.position.x + (run.x + line.keptWidth) * line.scale.x);
+  for (uint32_t i = t.start; i < end; ++i) {
+    const uint16_t ch = text[i];
+    if (ch == 0xA0) {
+      x += advanceOf(m, ' ') * line.scale.x;
+      continue;
+    }
+    uint16_t shown = ch;
+    const KtUIFontBatch* material = only;
+    const KtUIGlyphRecord* g = plain ? tables.lookup(ch) : nullptr;
+    if (g == nullptr && (g = ktUITextElement::shownGlyph(*font, ch, m.textCase, only, shown, material)) == nullptr)
+      continue;
+    emit(g, shown, material, x);
+    const int32_t kern = i + 1 < end ? tables.kern(ch, text[i + 1]) : 0;
+    x += float(g->metrics[2] + g->metrics[3] + kern) * scaleX + trackingStep;
+  }
+  if (ellipsis) {
+    uint16_t shown = kEllipsis;
+    const KtUIFontBatch* material = only;
+    if (const KtUIGlyphRecord* g = ktUITextElement::shownGlyph(*font, kEllipsis, m.textCase, only, shown, material))
+      emit(g, shown, material, line.position.x + (run.x + line.keptWidth) * line.scale.x);
+  }
 }
 
 void KtUITextElement::emitGlyphs(const KtUIDrawContext& context, const KtMatrix4& matrix, uint8_t displays) {
@@ -321,6 +356,11 @@ void KtUITextElement::emitGlyphs(const KtUIDrawContext& context, const KtMatrix4
     e.drawOverride = system->getOverrides().findOverride(overrideId);
     if (e.drawOverride != nullptr && (e.drawOverride->flags & KtUIElementOverride::kTransform))
       KtMatrix4::multiply(e.batch.matrix, e.drawOverride->transform, matrix);
+    // A factor equal to the draw alpha is taken as already in it. Applied here for this
+    // display only: passed on through the draw alpha, a second display's text would take it twice.
+    if (e.drawOverride != nullptr && (e.drawOverride->flags & KtUIElementOverride::kAlpha) &&
+        e.drawOverride->alpha != e.alpha)
+      e.alpha *= e.drawOverride->alpha;
   }
   if (m_edgeFadeRange != 255.0f) {
     e.batch.fadeRange = m_edgeFadeRange;

@@ -19,6 +19,7 @@ struct KtUITextElement::LayoutState {
   KtVector4 pen{0, 0, 0, 0};
   float accumulated = 0, previousLineHeight = 0, carriedDescent = 0;
   KtUITextStyleMetrics metrics;
+  float space = 0;  // the advance of ' ' in metrics, asked for at every gap
   uint32_t hAlign = 0, wrapping = 0;
   float indent = 0, remaining = 0, lineHeight = 0;
   KtUITextLine line;
@@ -26,7 +27,16 @@ struct KtUITextElement::LayoutState {
 
 namespace ktUITextLayout {
 bool isSpace(uint16_t c) { return c == ' ' || c == '\t'; }
-bool endsLatinWord(uint16_t c) { return isSpace(c) || c == '\n' || c == '\r' || c == '{' || c > 0x3000; }
+// What stops the scan of a Latin word: a space, a line break, a tag, a character above U+3000,
+// or a hyphen (which ends the word too). A table for ASCII: the scan asks it of every character.
+struct WordStops {
+  bool stop[128] = {};
+  constexpr WordStops() {
+    for (char c : {' ', '\t', '\n', '\r', '{', '-'}) stop[uint8_t(c)] = true;
+  }
+};
+constexpr WordStops kWordStops;
+bool stopsWord(uint16_t c) { return c < 128 ? kWordStops.stop[c] : c > 0x3000; }
 
 // Style fields through the overrides.
 uint32_t hAlignOf(const KtUITextOverrides& o, const KtUITextStyle& s) {
@@ -139,12 +149,8 @@ void KtUITextElement::tokenize() {
     } else {
       uint32_t next = 0;
       if (c <= 0x3000) {
-        for (; j < n && !ktUITextLayout::endsLatinWord(t[j]); ++j)
-          if (t[j] == '-') {
-            next = j;  // the hyphen ends the word and is seen again as its break
-            ++j;
-            break;
-          }
+        while (j < n && !ktUITextLayout::stopsWord(t[j])) ++j;
+        if (j < n && t[j] == '-') next = j++;  // the hyphen ends the word and is seen again as its break
       } else {
         for (uint32_t count = 1; j < n && count < 5 && t[j] > 0x3000 && t[j] != 0xA0; ++j, ++count) {}
         if (j < n && (t[j] == 0x3001 || t[j] == 0x3002)) ++j;
@@ -187,6 +193,7 @@ void KtUITextElement::layout() {
   s.style = m_style;
   s.verbatim = (m_flags & kVerbatim) != 0;
   s.metrics = metricsOf(*m_style);
+  s.space = advanceOf(s.metrics, ' ');
   startLineState(s);
   if ((m_flags & kScrolling) && m_tokens.count() != 0)
     scrollTokens(s);
@@ -209,7 +216,7 @@ void KtUITextElement::scrollTokens(LayoutState& s) {
   auto widthOf = [&](uint32_t i) {
     const KtUITextToken& t = m_tokens[i];
     if (t.type() == KtUITextToken::kWord) return measure(s.metrics, t.start, t.end);
-    return t.type() == KtUITextToken::kWhitespace ? advanceOf(s.metrics, ' ') : 0.0f;
+    return t.type() == KtUITextToken::kWhitespace ? s.space : 0.0f;
   };
   uint32_t first = 0;
   if (m_boxWidth > 0) {
@@ -266,7 +273,7 @@ void KtUITextElement::placeWord(LayoutState& s, uint32_t index) {
     s.line.wrapped = 1;
     if (s.hAlign == kCentre)
       for (uint32_t k = index; k-- > 0 && m_tokens[k].type() == KtUITextToken::kWhitespace;)
-        s.pen.x -= advanceOf(s.metrics, ' ');
+        s.pen.x -= s.space;
     finishLine(s, available(s), false);
   }
   s.remaining -= width;
@@ -315,6 +322,7 @@ void KtUITextElement::handleTag(LayoutState& s, const KtUITextToken& t) {
     }
     s.style = found;
     s.metrics = metricsOf(*found);
+    s.space = advanceOf(s.metrics, ' ');
     s.newRunPending = true;
   } else if (letter == 'c') {
     char* end = nullptr;
@@ -329,7 +337,7 @@ void KtUITextElement::handleTag(LayoutState& s, const KtUITextToken& t) {
 }
 
 void KtUITextElement::handleSpace(LayoutState& s, const KtUITextToken& t) {
-  const float space = advanceOf(s.metrics, ' ');
+  const float space = s.space;
   const bool mayBreak = s.wrapping == kWordWrap && s.wrapAllowed && m_boxWidth > 0;
   if (s.verbatim) {
     for (uint32_t i = t.start; i < t.end; ++i) {
