@@ -15,6 +15,7 @@ target_sources(game_progression PRIVATE
   progression/tables/goal_table.cpp
   progression/tables/nemesis_system.cpp
   progression/tables/player_level_table.cpp
+  progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_entry.cpp
   progression/unlocks/unlock_monitor.cpp
