@@ -21,6 +21,7 @@
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/players_system.h"
+#include "progression/unlocks/unlock_system.h"
 #include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -986,6 +987,16 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     header.laps = static_cast<uint32_t>(g_laps);
     header.seed = g_seed;
     header.difficulty = kDifficulties[g_difficulty];
+    KartRaceAward award;
+    RaceAwardSummary summary;
+    const UnlockSystem* unlocks = UnlockSystem::instance();
+    const PlayersSystem* players = PlayersSystem::get();
+    if (unlocks != nullptr && players != nullptr && players->getLeadPlayer() != nullptr) {
+      summary = unlocks->experienceAwards.getRaceAwardSummary(players->getLeadPlayer());
+      const ExperienceAwardTable::LastAward& last = unlocks->experienceAwards.last;
+      award = {&summary, last.levelBefore, last.levelAfter, last.gems, last.goalsThisRace, last.goalsTotal};
+      header.award = &award;
+    }
     if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
       KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
   }

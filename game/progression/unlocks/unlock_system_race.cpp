@@ -86,6 +86,7 @@ void UnlockSystem::onRaceInitialise(MessageRecord*) {
 }
 
 void UnlockSystem::onRaceEnter(MessageRecord*) {
+  globalBonus.refresh();
   forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
   for (std::unique_ptr<UnlockEntry>& entry : positiveActions) entry->activateForRace();
   evaluatePositiveActions = 1;
@@ -136,6 +137,19 @@ void UnlockSystem::afterRaceForPlayers() {
   }
 }
 
+void UnlockSystem::awardExperience() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  // a "Challenge" race pays no experience
+  const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
+  const PlayersSystem* players = PlayersSystem::get();
+  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p) {
+    Player* player = players->getLocalPlayer(p);
+    if (player == nullptr) continue;
+    dailySpinner.onRaceFinished(*player);
+    if (!challenge) experienceAwards.awardRaceExperience(player);
+  }
+}
+
 void UnlockSystem::onRaceFinished(MessageRecord*) {
   runRotation();
   zeroResetGoals(true);
@@ -143,6 +157,7 @@ void UnlockSystem::onRaceFinished(MessageRecord*) {
   if (race != nullptr && race->firstEventTutorial.isActive() != 0 && race->firstEventTutorial.getStage() <= 9)
     AnalyticsSystem::postTrigger(8);
   recordResults();
+  awardExperience();
   afterRaceForPlayers();
   if (AchievementsSystem* service = AchievementsSystem::get()) (void)service->flush();
   requestUnlockScan();
