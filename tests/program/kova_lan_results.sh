@@ -1,7 +1,8 @@
 #!/bin/sh
 # kova's milestone race (8 karts, one seed, every kart a computer driver) on the fixed step, run
 # once offline and once as a lone host of a LAN session on the loopback interface: the host races
-# exactly as offline, so the results files must agree byte for byte.
+# exactly as offline, so the results files must agree byte for byte, but for the lead player's
+# award: a network race pays no experience, only its goal tally.
 #   kova_lan_results.sh KOVA DIR SOURCE SEED LAPS
 kova=$1 dir=$2 source=$(cd "$3" && pwd) seed=$4 laps=$5
 rm -rf "$dir" || exit 1
@@ -24,10 +25,11 @@ for name in offline lan; do
   grep -E 'NetworkSystem: this device|entrants, kart 0' "$dir/$name/log.txt" | head -2
   sed "s/^/$name /" "$dir/$name/results.json"
 done
-if [ -s "$dir/offline/results.json" ] && cmp -s "$dir/offline/results.json" "$dir/lan/results.json"; then
+for name in offline lan; do grep -v '^"award":' "$dir/$name/results.json" > "$dir/$name/race.json"; done
+if [ -s "$dir/offline/race.json" ] && cmp -s "$dir/offline/race.json" "$dir/lan/race.json"; then
   echo "offline and lone LAN host: SAME_RESULTS"
 else
   echo "offline and lone LAN host differ:"
-  diff "$dir/offline/results.json" "$dir/lan/results.json" | head -4
+  diff "$dir/offline/race.json" "$dir/lan/race.json" | head -4
   exit 1
 fi
