@@ -11,13 +11,7 @@
 
 void OilSplatPowerupComponent::initEffects() {
   const OilSplatTuning& t = OilSplatTuning::get();
-  KartSystem* karts = KartSystem::get();
-  KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
-  for (uint32_t e = 0; e < kEffects; ++e) {
-    effects[e].release();  // a slot an earlier flight kept goes back before the handle is made anew
-    effects[e].init(t.effects[e].name, 0);
-    effects[e].pool = pool != nullptr ? &pool->pool() : nullptr;
-  }
+  WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
   // made once per activation; deactivation destroys them
   for (uint32_t r = 0; r < 2; ++r)
     if (ribbons[r] == nullptr && t.effects[kRibbon + r].name[0] != 0) ribbons[r] = spawnRibbonEffect(t.effects[kRibbon + r].name);

@@ -97,13 +97,7 @@ void RainCloudPowerupComponent::setTransform(const KtMatrix4& m) {
 
 void RainCloudPowerupComponent::initEffects() {
   const RainCloudTuning& t = RainCloudTuning::get();
-  KartSystem* karts = KartSystem::get();
-  KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
-  for (uint32_t e = 0; e < kEffects; ++e) {
-    effects[e].release();  // a slot an earlier flight kept goes back before the handle is made anew
-    effects[e].init(t.effects[e].name, 0);
-    effects[e].pool = pool != nullptr ? &pool->pool() : nullptr;
-  }
+  WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
 }
 
 void RainCloudPowerupComponent::cue(int32_t id, bool positioned) { postCue(soundObject, id, positioned); }

@@ -12,6 +12,8 @@
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_platform_rider.h"
+#include "kart/kart_system.h"
+#include "kart/vfx/kart_effects.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
 #include "track/effects/ribbon_effect.h"
@@ -44,6 +46,16 @@ void WeaponEffectValues::load(const char* weapon, const char* effect) {
   for (uint32_t a = 0; a < 3; ++a) {
     std::snprintf(key, sizeof(key), "weapon.VFX.%s.%s.%s", weapon, effect, kAxes[a]);
     offset[a] = RaceSystemWeapons::gameValue(key);
+  }
+}
+
+void WeaponEffectValues::bindHandles(ParticleEffectHandle* handles, const WeaponEffectValues* values, uint32_t count) {
+  KartSystem* karts = KartSystem::get();
+  KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
+  for (uint32_t e = 0; e < count; ++e) {
+    handles[e].release();
+    handles[e].init(values[e].name, 0);
+    handles[e].pool = pool != nullptr ? &pool->pool() : nullptr;
   }
 }
 

@@ -15,6 +15,7 @@
 
 class Kart;
 class KtPhysicsWorld;
+struct ParticleEffectHandle;
 class RibbonComponent;
 struct AudioSoundObject;
 class RaceSystemWeapons;
@@ -50,6 +51,9 @@ struct WeaponEffectValues {
   void load(const char* weapon, const char* effect);
   // The frame moved by the offset along its own axes.
   KtMatrix4 placed(const KtMatrix4& frame) const;
+  // Names each handle after its effect on the karts' effect pool; a slot an earlier flight kept
+  // goes back first.
+  static void bindHandles(ParticleEffectHandle* handles, const WeaponEffectValues* values, uint32_t count);
 };
 
 class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener {
