@@ -17,7 +17,7 @@
 
 namespace {
 constexpr uint32_t kAtlas = 512;
-constexpr int32_t kPadding = 2;  // texels between glyphs, and the quad's margin
+constexpr int32_t kPadding = 2;  // the quad's margin; glyphs lie twice that apart, so no margin reaches a neighbour
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -33,13 +33,13 @@ struct Shelf {
   bool place(uint32_t w, uint32_t h, uint32_t& outX, uint32_t& outY) {
     if (x + w + kPadding > kAtlas) {
       x = kPadding;
-      y += rowHeight + kPadding;
+      y += rowHeight + 2 * kPadding;
       rowHeight = 0;
     }
     if (y + h + kPadding > kAtlas) return false;
     outX = x;
     outY = y;
-    x += w + kPadding;
+    x += w + 2 * kPadding;
     if (h > rowHeight) rowHeight = h;
     return true;
   }
