@@ -94,8 +94,9 @@ const char* const kTemplates =
     "     which the controller links as its \"DriverBody\"; the helmet and the helmet's attachment,\n"
     "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
     "     model comes before its controller, which finds the model's body and wheel groups.\n"
-    "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"13\">\n"
+    "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow.\n"
+    "     A grid slot's spawn point (race.xml), where the race builds the kart of that slot. -->\n"
+    "<templates count=\"14\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -174,6 +175,11 @@ std::string pickupTemplate(const char* name, const char* type, const char* size,
 
 // The rest of the templates, after the drivers' parts.
 const std::string kPlacedTemplates =
+    "  <template name=\"KartSpawn\">\n"
+    "    <components size=\"2\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"KartSpawn\" type=\"KartSpawn\"/></component>\n"
+    "    </components>\n"
+    "  </template>\n"
     "  <template name=\"SplineJumpRamp\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/></component>\n"

@@ -21,6 +21,7 @@
 
 namespace {
 EntrantsSystem* g_entrants = nullptr;
+EntrantsSystem::RecordMaker g_maker = nullptr;
 
 struct EntrantRecord {
   MessageRecord header;
@@ -35,7 +36,10 @@ void postEntrant(const char* event, RaceEntrantSlot* entrant) {
 }
 } // namespace
 
-EntrantsSystem::EntrantsSystem() { g_entrants = this; }
+EntrantsSystem::EntrantsSystem() {
+  g_entrants = this;
+  m_uninitialise.callback = MessageDelegate::Callback::fromMember(this, &EntrantsSystem::onRaceUninitialise);
+}
 
 EntrantsSystem::~EntrantsSystem() {
   if (g_entrants == this) g_entrants = nullptr;
@@ -43,9 +47,24 @@ EntrantsSystem::~EntrantsSystem() {
 
 EntrantsSystem* EntrantsSystem::get() { return g_entrants; }
 
+void EntrantsSystem::installRecordMaker(RecordMaker maker) { g_maker = maker; }
+
+KtErrorCode EntrantsSystem::initialise() {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus != nullptr && m_uninitialise.hash == 0 && bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise) != 0)
+    KtLog::warning("GAME", "Entrants: not told of RACE_FLOW_UNINITIALISE\n");
+  return 0;
+}
+
 KtErrorCode EntrantsSystem::shutdown() {
   removeAllEntrants();
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_uninitialise.hash != 0) bus->unsubscribe(m_uninitialise.hash, &m_uninitialise);
+  m_uninitialise.hash = 0;
   return 0;
+}
+
+void EntrantsSystem::onRaceUninitialise(MessageRecord*) {
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) entrant->onRaceUninitialise();
 }
 
 int32_t EntrantsSystem::getEntrantCountSetting() const {
@@ -63,15 +82,16 @@ RaceEntrantSlot* EntrantsSystem::addEntrant(Player* player, int32_t setupSlot, u
     (void)KT_FAIL(KtErr::kNoRoom, "Entrants: no room for a %uth entrant", kMaxEntrants + 1);
     return nullptr;
   }
-  RaceEntrantSlot entrant;
-  entrant.slot = static_cast<int32_t>(roster.entrants.size());
-  entrant.uniqueId = setupSlot >= 0 ? static_cast<uint32_t>(setupSlot) : static_cast<uint32_t>(entrant.slot);
+  std::unique_ptr<RaceEntrantSlot> made = g_maker != nullptr ? g_maker() : std::make_unique<RaceEntrantSlot>();
+  RaceEntrantSlot& entrant = *made;
+  entrant.slotIndex = static_cast<int32_t>(roster.entrants.size());
+  entrant.id = setupSlot >= 0 ? static_cast<uint32_t>(setupSlot) : static_cast<uint32_t>(entrant.slotIndex);
   entrant.connected = setupSlot >= 0 ? presence : 1;
   entrant.player = player;
   entrant.aiDriven = player == nullptr;
-  roster.entrants.reserve(kMaxEntrants);  // the entrants' addresses stay put while the roster grows
-  roster.entrants.push_back(entrant);
-  RaceEntrantSlot* added = &roster.entrants.back();
+  // the player knows the entrant it drives
+  if (player != nullptr && entrant.asEntrant() != nullptr) player->entrant = entrant.asEntrant();
+  RaceEntrantSlot* added = roster.add(std::move(made));
   postEntrant("ENTRANTADDED", added);
   return added;
 }
@@ -94,28 +114,27 @@ void EntrantsSystem::createEntrants() {
   for (int32_t i = static_cast<int32_t>(playerCount); i < n; ++i)
     if (addEntrant(nullptr) == nullptr) return;
   // the view of viewport 0 is the first local player's
-  if (!RaceEntrants::get().entrants.empty() && RaceEntrants::get().entrants[0].player != nullptr)
-    RaceEntrants::get().entrants[0].viewports = 1u;
+  if (RaceEntrantSlot* first = RaceEntrants::get().at(0); first != nullptr && first->player != nullptr) first->viewportMask = 1u;
 }
 
 void EntrantsSystem::removeAllEntrants() {
   RaceEntrants& roster = RaceEntrants::get();
   if (!roster.entrants.empty()) KtLog::outputArgs("GAME", "Entrants: %zu removed\n", roster.entrants.size());
   while (!roster.entrants.empty()) {
-    postEntrant("ENTRANTREMOVED", &roster.entrants.back());
-    roster.entrants.pop_back();
+    postEntrant("ENTRANTREMOVED", roster.entrants.back().get());
+    roster.removeLast();
   }
 }
 
 RaceEntrantSlot* EntrantsSystem::getEntrant(uint32_t slot) {
-  RaceEntrants& roster = RaceEntrants::get();
-  return slot < roster.entrants.size() ? &roster.entrants[slot] : nullptr;
+  return RaceEntrants::get().at(slot);
 }
 
 RaceEntrantSlot* EntrantsSystem::findEntrantById(uint32_t id) { return RaceEntrants::get().findByUniqueId(id); }
 
 void EntrantsSystem::getName(const RaceEntrantSlot& entrant, char* buffer, uint32_t size, bool preferPlayerName) {
-  nameOf(entrant.player, entrant.driver, buffer, size, preferPlayerName);
+  nameOf(entrant.player, entrant.driverRow == RaceEntrantSlot::kNoRow ? -1 : static_cast<int32_t>(entrant.driverRow), buffer, size,
+         preferPlayerName);
 }
 
 void EntrantsSystem::nameOf(const Player* player, int32_t driverRow, char* buffer, uint32_t size, bool preferPlayerName) {
@@ -139,7 +158,8 @@ void EntrantsSystem::nameOf(const Player* player, int32_t driverRow, char* buffe
 }
 
 void EntrantsSystem::onEnterFrontend() {
-  for (RaceEntrantSlot& e : RaceEntrants::get().entrants) {
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+    RaceEntrantSlot& e = *entrant;
     if (e.participation == 0) e.participation = 1;
     e.raceState = 0;
   }
@@ -147,7 +167,8 @@ void EntrantsSystem::onEnterFrontend() {
 }
 
 void EntrantsSystem::onLeaveFrontend() {
-  for (RaceEntrantSlot& e : RaceEntrants::get().entrants) {
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+    RaceEntrantSlot& e = *entrant;
     if (e.participation == 2) e.participation = 3;
     e.raceState = 4;
   }
@@ -155,12 +176,13 @@ void EntrantsSystem::onLeaveFrontend() {
 }
 
 void EntrantsSystem::onRaceEnter() {
-  for (RaceEntrantSlot& e : RaceEntrants::get().entrants) {
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+    RaceEntrantSlot& e = *entrant;
     if (e.listed != 0 && e.participation == 0) e.participation = 1;
     e.raceState = 1;
   }
 }
 
 void EntrantsSystem::setAllRaceStates2() {
-  for (RaceEntrantSlot& e : RaceEntrants::get().entrants) e.raceState = 2;
+  for (const std::unique_ptr<RaceEntrantSlot>& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

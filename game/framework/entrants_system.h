@@ -1,11 +1,14 @@
 // The entrants system: the race's roster of at most 12 entrants, one per player (or per network
 // set-up entry) and the rest computer drivers, created as an event launches and removed when the
-// race ends or the front end is entered. The roster is RaceEntrants, which the framework reads.
+// race ends or the front end is entered. The roster is RaceEntrants, which the framework reads;
+// its records are the game's entrants when the program installs their maker.
 #pragma once
 
 #include "game_subsystem.h"
+#include "message_system.h"
 
 #include <cstdint>
+#include <memory>
 
 struct RaceEntrantSlot;
 
@@ -16,6 +19,10 @@ public:
   ~EntrantsSystem() override;
   // The process's entrants system, null when none exists.
   static EntrantsSystem* get();
+  // Makes the roster's records (null: bare framework records); the program installs the game's.
+  using RecordMaker = std::unique_ptr<RaceEntrantSlot> (*)();
+  static void installRecordMaker(RecordMaker maker);
+  [[nodiscard]] KtErrorCode initialise() override;
   KtErrorCode shutdown() override;
   // "entrant.count_low" .. "entrant.count_veryhigh" for the device's performance tier 0-3 (any
   // other tier reads "entrant.count_high"); 0 when absent.
@@ -41,4 +48,8 @@ public:
   void setAllRaceStates2();
 
   int32_t requestedCount = 0;
+
+private:
+  void onRaceUninitialise(MessageRecord*);
+  MessageDelegate m_uninitialise;
 };

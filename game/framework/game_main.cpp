@@ -13,6 +13,7 @@
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
+#include "entrants_system.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
 #include "kart/kart_sample_race.h"
@@ -20,6 +21,8 @@
 #include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "progression/entrants/entrant.h"
+#include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"
@@ -36,9 +39,12 @@
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
+#include "race/race_stand_in_systems.h"
 #include "race/race_system_damage.h"
+#include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
+#include "race/race_system_slipstream.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"PerksSystem", &PerksSystem::make},
                                                  {"UnlockSystem", &UnlockSystem::make},
                                                  {"CrowdSystem", &CrowdSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
@@ -189,6 +196,7 @@ int main(int argc, char** argv) {
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceStartGridSequence", &RaceStartGridSequence::make},
                                                  {"RaceStartRollingSequence", &RaceStartRollingSequence::make},
+                                                 {"RaceSystemSlipstream", &RaceSystemSlipstream::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
@@ -205,6 +213,8 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"GameplayObjectSystem", &GameplayObjectSystem::make},
+                                                 {"RaceSystemFuel", &RaceSystemFuel::make},
+                                                 {"PlayModifierSystem", &PlayModifierSystem::make},
                                                  {"CameraSystem", &CameraSystem::make},
                                                  {"PostEventCameraSystem", &PostEventCameraSystem::make},
                                                  {"DebugCameraSystem", &DebugCameraSystem::make},
@@ -214,6 +224,8 @@ int main(int argc, char** argv) {
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
                                                  {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // The roster's records are the game's entrants.
+  EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   return ktEngineMain(argc, argv);
 }

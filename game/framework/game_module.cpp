@@ -195,9 +195,11 @@ KtErrorCode GameModule::addSystem(GameSubsystem* system, const char* name) {
 KtErrorCode GameModule::createSystems() {
   KtErrorCode first = 0;
 // A system goes by its type's name, unless several places share its type (a game area's plain
-// GameSubsystem, the start sequences' base, the unlock system's base): then by its own.
+// GameSubsystem, the race systems' base, the start sequences' base, the unlock system's base):
+// then by its own.
 #define GAME_MODULE_CREATE(Type, Name)                                                                      \
   keepFirst(first, createSystem(m_##Name, std::is_same_v<Type, GameSubsystem> ||                             \
+                                                  std::is_same_v<Type, RaceGameSubsystem> ||                 \
                                                   std::is_same_v<Type, RaceStartSequenceGameSubsystem> ||    \
                                                   std::is_same_v<Type, UnlockSystemBase>                     \
                                               ? #Name                                                        \

@@ -1,7 +1,7 @@
 // The game systems in GameModule's creation order: X(type, name) for each.
 // This order is the order of initialisation, activation, update and memory warnings;
-// shutdown runs it backwards. Entries of type GameSubsystem are made by the game areas above the
-// framework through the makers the program installs (game_area_systems.h).
+// shutdown runs it backwards. Entries of type GameSubsystem or RaceGameSubsystem are made by the
+// game areas above the framework through the makers the program installs (game_area_systems.h).
 #pragma once
 
 #define GAME_MODULE_SYSTEMS(X) \
@@ -16,7 +16,7 @@
   X(SignInGameCentreImplementation, SignInGameCentreImplementation) \
   X(FacebookImplementationIOS, FacebookImplementationIOS) \
   X(ImageDownloaderImplementationIOS, ImageDownloaderImplementationIOS) \
-  X(PerksSystem, PerksSystem) \
+  X(GameSubsystem, PerksSystem) \
   X(RaceDataSystem, RaceDataSystem) \
   X(GameSubsystem, PostEventCameraSystem) \
   X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
@@ -42,7 +42,7 @@
   X(GameSubsystem, RaceScoreSystem) \
   X(RaceStartSequenceGameSubsystem, RaceStartGridSequence) \
   X(RaceStartSequenceGameSubsystem, RaceStartRollingSequence) \
-  X(RaceSystemSlipstream, RaceSystemSlipstream) \
+  X(RaceGameSubsystem, RaceSystemSlipstream) \
   X(GameSubsystem, RaceSystemDamage) \
   X(GameSubsystem, RaceSystemPickup) \
   X(GameSubsystem, RaceSystemWeapons) \
@@ -51,7 +51,7 @@
   X(GameSubsystem, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \
   X(GameSubsystem, GameplayObjectSystem) \
-  X(RaceSystemFuel, RaceSystemFuel) \
+  X(RaceGameSubsystem, RaceSystemFuel) \
   X(GameSubsystem, RaceSystemTotalRacing) \
   X(GameSubsystem, RaceFlowSystem) \
   X(GameSubsystem, RaceSystemPointsGate) \
@@ -63,7 +63,7 @@
   X(ForceFeedbackSystem, ForceFeedbackSystem) \
   X(GameSubsystem, CameraSystem) \
   X(GameSubsystem, DebugCameraSystem) \
-  X(PlayModifierSystem, PlayModifierSystem) \
+  X(RaceGameSubsystem, PlayModifierSystem) \
   X(GameCrawlerSystem, GameCrawlerSystem) \
   X(SmoketestSystem, SmoketestSystem) \
   X(GameSubsystem, UtilsSystem) \

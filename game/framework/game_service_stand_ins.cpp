@@ -291,23 +291,39 @@ RaceEntrants& RaceEntrants::get() {
 }
 
 RaceEntrantSlot* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
-  for (RaceEntrantSlot& entrant : entrants)
-    if (viewport < 32 && (entrant.viewports & (1u << viewport)) != 0) return &entrant;
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : entrants)
+    if (viewport < 32 && (entrant->viewportMask & (1u << viewport)) != 0) return entrant.get();
   return nullptr;
 }
 
 RaceEntrantSlot* RaceEntrants::findByUniqueId(uint32_t uniqueId) {
-  for (RaceEntrantSlot& entrant : entrants)
-    if (entrant.uniqueId == uniqueId) return &entrant;
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : entrants)
+    if (entrant->id == uniqueId) return entrant.get();
   return nullptr;
+}
+
+RaceEntrantSlot* RaceEntrants::add(std::unique_ptr<RaceEntrantSlot> entrant) {
+  entrants.push_back(std::move(entrant));
+  return entrants.back().get();
+}
+
+void RaceEntrants::removeLast() {
+  if (entrants.empty()) return;
+  // nothing may keep pointing at the record once it is gone
+  entrants.back()->slotIndex = 15;
+  entrants.back()->unlinkAll();
+  entrants.pop_back();
 }
 
 void RaceEntrants::removeAllEntrants() {
   if (!entrants.empty()) KtLog::outputArgs("GAME", "Entrants: %zu removed\n", entrants.size());
-  entrants.clear();
+  while (!entrants.empty()) removeLast();
 }
 
-void RaceEntrants::reset() { *this = RaceEntrants(); }
+void RaceEntrants::reset() {
+  while (!entrants.empty()) removeLast();
+  *this = RaceEntrants();
+}
 
 RaceFlowRequests& RaceFlowRequests::get() {
   static RaceFlowRequests requests;

@@ -8,10 +8,12 @@
 #include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
+#include "race_entrant_slot.h"
 #include "race_flow_requests.h"
 #include "save/save_system.h"
 
 #include <cstdint>
+#include <memory>
 
 class FileGroupSystem;
 #include <string>
@@ -314,37 +316,24 @@ public:
   uint32_t cancels = 0;
 };
 
-// One racer of the current race: its unique id and viewport bits, and what a launch gave it.
-struct RaceEntrantSlot {
-  uint32_t uniqueId = 0;
-  uint32_t viewports = 0;
-  bool hasKart = false;
-  bool aiDriven = false;
-  int32_t slot = 0;
-  Player* player = nullptr;  // null for a computer driver
-  int32_t driver = -1;       // DriverInfo row
-  int32_t driverLivery = -1;
-  int32_t kartLivery = -1;
-  int32_t setupValue = 0;
-  uint32_t connected = 1;    // a network entrant's presence; 1 for local and AI entrants
-  uint32_t raceState = 4;
-  uint8_t listed = 0;
-  uint32_t participation = 0;
-};
-
-// The entrants of the race and the local players' count, as the framework reads them (the
-// entrants system's share until it lands).
+// The entrants of the race and the local players' count, as the framework reads them.
 class RaceEntrants {
 public:
   static RaceEntrants& get();
   RaceEntrantSlot* findEntrantInViewport(uint32_t viewport);
   RaceEntrantSlot* findByUniqueId(uint32_t uniqueId);
+  // The record at slot, null past the roster.
+  RaceEntrantSlot* at(uint32_t slot) { return slot < entrants.size() ? entrants[slot].get() : nullptr; }
+  // Appends a record the roster owns from now on; answers it.
+  RaceEntrantSlot* add(std::unique_ptr<RaceEntrantSlot> entrant);
+  // The last record unlinked and destroyed.
+  void removeLast();
   void removeAllEntrants();
   void onEnterFrontend() { inFrontend = true; }
   void onLeaveFrontend() { inFrontend = false; }
   void reset();
 
-  std::vector<RaceEntrantSlot> entrants;
+  std::vector<std::unique_ptr<RaceEntrantSlot>> entrants;
   uint32_t localPlayers = 1;
   bool inFrontend = false;
 };

@@ -16,16 +16,12 @@ static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::regi
 KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystemBase, "UnlockSystemBase", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
     &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
@@ -87,14 +83,3 @@ void UnlockSystemBase::resyncAchievements(Player* player) {
   (void)achievements.flush();  // without the service object there is nothing to flush
 }
 
-namespace {
-RaceSystemFuel* g_fuelRace = nullptr;
-} // namespace
-
-RaceSystemFuel::RaceSystemFuel() { g_fuelRace = this; }
-
-RaceSystemFuel::~RaceSystemFuel() {
-  if (g_fuelRace == this) g_fuelRace = nullptr;
-}
-
-RaceSystemFuel* RaceSystemFuel::get() { return g_fuelRace; }

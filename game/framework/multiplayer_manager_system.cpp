@@ -92,8 +92,8 @@ int32_t MultiplayerManagerSystem::resetToSingleView() {
 void MultiplayerManagerSystem::assignViewport(RaceEntrantSlot* entrant, uint32_t viewport) {
   if (entrant == nullptr || viewport >= kMaxViewports) return;
   RaceEntrantSlot* previous = RaceEntrants::get().findEntrantInViewport(viewport);
-  if (previous != nullptr) previous->viewports &= ~(1u << viewport);
-  entrant->viewports |= 1u << viewport;
+  if (previous != nullptr) previous->viewportMask &= ~(1u << viewport);
+  entrant->viewportMask |= 1u << viewport;
   if (MessageSystem* bus = owner != nullptr ? owner->getMessageSystem() : nullptr) {
     ViewportChangedRecord record;
     record.entrant = entrant;
@@ -101,7 +101,7 @@ void MultiplayerManagerSystem::assignViewport(RaceEntrantSlot* entrant, uint32_t
     record.viewport = viewport;
     bus->post(&record, "VIEWPORTCHANGED", sizeof(record));
   }
-  KtLog::outputArgs("GAME", "Multiplayer: viewport %u shows entrant %u\n", viewport, entrant->uniqueId);
+  KtLog::outputArgs("GAME", "Multiplayer: viewport %u shows entrant %u\n", viewport, entrant->id);
 }
 
 int32_t MultiplayerManagerSystem::setViewportCommand(uint32_t count, const int32_t* arguments) {

@@ -215,6 +215,9 @@ void PlayersSystem::removePlayer(uint32_t n) {
     DeviceGameSystem* device = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
     if (device != nullptr) device->getContext().setLeadPlayer(nullptr);
   }
+  // the roster's entrants outlive their players
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants)
+    if (entrant->player == player) entrant->player = nullptr;
   delete player->profile;
   delete player;
 }

@@ -74,6 +74,7 @@ target_sources(game_framework PRIVATE
   framework/profile/profile_unlocks_cups.cpp
   framework/profile/save_tree.cpp
   framework/race_data_system.cpp
+  framework/race_entrant_slot.cpp
   framework/save/save_file_layers.cpp
   framework/save/save_game_file.cpp
   framework/save/save_system.cpp

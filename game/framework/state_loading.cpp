@@ -9,12 +9,15 @@
 #include "multiplayer_manager_system.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
+#include "livery_load_steps.h"
 #include "placement_load_steps.h"
 
 namespace {
 StateLoading* g_loading = nullptr;
 // The batch that loads after the world: the placement files.
 constexpr int32_t kPlacementBatch = 9;
+// The batch of the race's liveries, filled by the kart spawner beside the kart assets (batch 5).
+constexpr int32_t kLiveryBatch = 6;
 
 bool isUnloadMode(int32_t mode) {
   return mode == UiFlow::kToFrontEnd || mode == 4 || mode == UiFlow::kAbandoned ||
@@ -117,7 +120,12 @@ void StateLoading::stepLoad() {
       break;
     case 7:
       if (groups->isUnloaded(5)) groups->loadBatch(5);
-      if (groups->isLoaded(5) && (groups->isEmpty(6) || groups->isLoaded(6))) setStep(8);
+      if (groups->isEmpty(kLiveryBatch)) {
+        if (LiveryLoadSteps* liveries = liveryLoadStepsOf(m_game->getKartSpawnSystem()))
+          (void)liveries->preloadLiveryAssets(groups, kLiveryBatch);
+        if (!groups->isEmpty(kLiveryBatch)) groups->loadBatch(kLiveryBatch);
+      }
+      if (groups->isLoaded(5) && (groups->isEmpty(kLiveryBatch) || groups->isLoaded(kLiveryBatch))) setStep(8);
       break;
     case 8:
       if (groups->isEmpty(9)) setStep(9);
@@ -149,8 +157,12 @@ void StateLoading::stepUnload() {
   switch (m_step) {
     case 12:
       if (groups->isLoaded(5)) groups->unloadBatch(5);
-      if (groups->isLoaded(6) && !groups->isEmpty(6)) groups->unloadBatch(6);
-      if (groups->isUnloaded(5) && (groups->isEmpty(6) || groups->isUnloaded(6))) setStep(13);
+      if (groups->isLoaded(kLiveryBatch) && !groups->isEmpty(kLiveryBatch)) groups->unloadBatch(kLiveryBatch);
+      if (groups->isUnloaded(5) && (groups->isEmpty(kLiveryBatch) || groups->isUnloaded(kLiveryBatch))) {
+        if (LiveryLoadSteps* liveries = liveryLoadStepsOf(m_game->getKartSpawnSystem()))
+          liveries->releaseLiveryAssets(groups, kLiveryBatch);
+        setStep(13);
+      }
       break;
     case 13:
       if (groups->isLoaded(9) && !groups->isEmpty(9)) groups->unloadBatch(9);

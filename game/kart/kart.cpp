@@ -112,12 +112,12 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   initialiseMembers();
   hornMuted = false;
   if (system != nullptr && system->worldObjectControl != nullptr) {
-    const int32_t bubbles = spawnBubbleModels(*system);
+    const int32_t bubbles = effectModels.spawnBubbles(*system, kartIndex);
     KtLog::outputArgs("GAME", "Kart %d: %d of 3 bubble models\n", kartIndex, bubbles);
-    if (system->spawnSlipstreamModel(slipstreamModel) != 0) {
+    if (system->spawnSlipstreamModel(effectModels.slipstream) != 0) {
       KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
     } else {
-      prepareSlipstreamModel();
+      effectModels.prepareSlipstream();
     }
   }
   if (player != nullptr && player->remote == 0 && aimAssist == nullptr) {
@@ -223,8 +223,7 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
   m_switchedRouteDelegate.hash = 0;
-  slipstreamModel.destroy();
-  for (KartModelObject& bubble : bubbleModels) bubble.destroy();
+  effectModels.destroy();
   return KtGameComponent::destroy(defs);
 }
 
@@ -261,17 +260,6 @@ void Kart::onTransformChanged(const KtMatrix4& transform) {
   objectScale.col[0].x = length3(transform.col[0]);
   objectScale.col[1].y = length3(transform.col[1]);
   objectScale.col[2].z = length3(transform.col[2]);
-}
-
-void Kart::prepareSlipstreamModel() {
-  KtModelComponent* meshes = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
-  const int32_t group = meshes != nullptr ? meshes->findMeshGroup("Slipstream") : -1;
-  slipstreamColour = slipstreamAlpha = KtModelShaderParameter{};
-  if (group >= 0) {
-    (void)meshes->findShaderParameter(slipstreamColour, static_cast<uint32_t>(group), "g_globalColour");  // a missing one stays unset
-    (void)meshes->findShaderParameter(slipstreamAlpha, static_cast<uint32_t>(group), "g_globalAlpha");
-  }
-  colourSlipstreamModel(KartParam::slipstream_KG_slipstreamNormalColour);
 }
 
 const KtMatrix4* Kart::getObjectTransform() const {

@@ -13,6 +13,7 @@
 #include "kart/kart_handling.h"
 #include "kart/kart_input.h"
 #include "kart/kart_damage.h"
+#include "kart/kart_effect_models.h"
 #include "kart/kart_fuel_module.h"
 #include "kart/kart_model_object.h"
 #include "kart/kart_module.h"
@@ -23,6 +24,7 @@
 #include "kart/kart_powerup_module.h"
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
+#include "kart/kart_speed_limits.h"
 #include "kart/kart_state.h"
 #include "kart/vfx/kart_vfx.h"
 #include "kart/presentation/kart_wheel_hubs.h"
@@ -161,8 +163,8 @@ public:
   void setSlipstreaming(bool on);
   // The horn, unless the one-shot mute swallows it.
   void playHorn();
-  void startHazardSlow() { hazardSlowTime = parameters.getFloat(KartParam::global_KG_hazardMinimumSlowTime); }
-  void startWheelSpinSlow() { wheelSpinSlowTime = parameters.getFloat(KartParam::global_KG_wheelSpinStartMinimumSlowTime); }
+  void startHazardSlow() { speedLimits.startHazardSlow(parameters.getFloat(KartParam::global_KG_hazardMinimumSlowTime)); }
+  void startWheelSpinSlow() { speedLimits.startWheelSpinSlow(parameters.getFloat(KartParam::global_KG_wheelSpinStartMinimumSlowTime)); }
   // A mover's push back: the handling's mover response away from the mover's position.
   void pushBackFromMover(const KtVector4& moverPosition, float strength) {
     if (strength > 0.0f) handling.applyMoverHit(moverPosition);
@@ -191,16 +193,8 @@ public:
   // the bubble models (half as large again, the raised bubble's kind shown) and the slipstream
   // model follow.
   void setVisualTransform(const KtMatrix4& body);
-  // Spawns the three bubble models; how many were spawned.
-  int32_t spawnBubbleModels(KartSystem& system);
-  // The slipstream model over the kart, shown while slipstreaming, not held and not bubbled.
-  void updateSlipstreamModel(const KtMatrix4& transform);
   // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
   float renderingScale() const;
-  // Finds the slipstream model's two colour parameters on its mesh "Slipstream" and gives it the normal colour.
-  void prepareSlipstreamModel();
-  // Writes a colour game value to the slipstream model: "g_globalColour" gamma-expanded, "g_globalAlpha".
-  void colourSlipstreamModel(KartParam::Slot colour);
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -287,6 +281,7 @@ public:
   KartStateSet states;
   KartPowerupModule powerupModule;
   KartDamage damage;
+  KartSpeedLimits speedLimits;
   KartFuelModule fuelModule;
   KartTutorialModule tutorialModule;
   KartPowerupWarningModule powerupWarningModule;
@@ -305,12 +300,9 @@ public:
   float airCoastTime = 0.0f;
   float airThrottleTime = 0.0f;
   bool airSoundPlayed = false;
-  float offRoadTime = 0.0f;
   int32_t roughWheelCount = 0;
   bool offRoad = false;
   bool forceOffRoad = false;  // a one-frame request
-  float hazardSlowTime = 0.0f;
-  float wheelSpinSlowTime = 0.0f;
   float safeTransformTimer = 5.0f;
   float hornCooldown = 0.0f;
   float useHoldTime = 0.0f;
@@ -384,13 +376,9 @@ public:
   float boostHandlingScale = -1.0f;
   bool infiniteOverdriveActive = false;
   float infiniteOverdriveTime = 0.0f;
-  // The slipstream model object (spawned at initialise when the kart system has a world-object control).
-  KartModelObject slipstreamModel;
-  // Its mesh "Slipstream"'s two parameters and the colour they were last given.
-  KtModelShaderParameter slipstreamColour, slipstreamAlpha;
-  KartParam::Slot slipstreamColourSlot = KartParam::kCount;
-  // The bubble-shield model objects: homing, ricochet, trap (spawned beside the slipstream model).
-  KartModelObject bubbleModels[3];
+  // The slipstream and bubble-shield models (spawned at initialise when the kart system has a
+  // world-object control).
+  KartEffectModels effectModels;
   // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
   BlueBubbleAimAssist* aimAssist = nullptr;
 
@@ -422,10 +410,8 @@ private:
   void placeRigWheels();
   void stepParts(float dt);
   void roughGround();
-  void composeModifiers(float dt);
   void updateGhosting(float dt);
   void updateVisualOrientation(float dt);
-  void hitReactionStep(float dt);
   void boostStep(float dt);
   void moduleSteps(float dt);
   void airTimeStep(float dt);

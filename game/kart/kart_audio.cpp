@@ -134,8 +134,8 @@ void KartAudio::setActive(bool on) {
 void KartAudio::onViewportChanged(MessageRecord* record) {
   struct Payload {
     MessageRecord header;
-    const Entrant* a;
-    const Entrant* b;
+    const RaceEntrantSlot* a;
+    const RaceEntrantSlot* b;
   };
   if (kart == nullptr || kart->entrant == nullptr || record->size < sizeof(Payload)) return;
   const auto* p = reinterpret_cast<const Payload*>(record);

@@ -9,7 +9,9 @@
 #include "framework/gamevalues/game_value_xy_curve.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_handling.h"
 #include "kart/kart_net_messages.h"
+#include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "race/race_system_damage.h"
@@ -274,6 +276,26 @@ void KartDamage::setState(int32_t newState) {
 }
 
 float KartDamage::getDamageRatio() const { return capacity > 0.0f ? amount / capacity : 0.0f; }
+
+KartDamageLimits KartDamage::getLimits(bool aiDriven) const {
+  const auto modifier = [](KartModifierKind kind, KartModifierField field) { return KartParameterTable::getModifier(kind, field); };
+  KartDamageLimits limits;
+  float loss = 0.0f;
+  if (state == kWrecked) {
+    limits.turning = modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
+    limits.acceleration = modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
+    loss = 1.0f - modifier(KartModifierKind::DamageMajor, KartModifierField::MaxSpeed);
+  } else if ((state == 1 || state == kDriveable) && !aiDriven) {
+    const float r = getSpeedPenalty();
+    limits.turning = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
+    limits.acceleration = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
+    loss = r * (1.0f - modifier(KartModifierKind::DamageMinor, KartModifierField::MaxSpeed));
+  }
+  loss *= KartHandling::perkValue("speed_penalty.multiplier") * KartHandling::perkValue("speed_penalty.multiplier_damage");
+  limits.speed = 1.0f - std::fmax(0.0f, std::fmin(1.0f, loss));
+  if (repairing) limits = KartDamageLimits{};
+  return limits;
+}
 
 float KartDamage::getSpeedPenalty() const {
   const float r = getDamageRatio();

@@ -14,6 +14,13 @@ struct KartRepairSource {
   float endTime = 0.0f;
 };
 
+// The damage's share of a kart's speed limits (1 each: no limit).
+struct KartDamageLimits {
+  float speed = 1.0f;
+  float acceleration = 1.0f;
+  float turning = 1.0f;
+};
+
 class KartDamage : public KartResettingModule {
 public:
   static constexpr int32_t kWrecked = 0;
@@ -50,6 +57,9 @@ public:
   float getDamageRatio() const;
   // The curve at the ratio while driveable, the ratio itself when wrecked.
   float getSpeedPenalty() const;
+  // A wrecked kart drives with the major damage's modifiers; a damaged one driven by a person
+  // with those of its speed penalty (the AI drives on undamaged); a repair lifts every limit.
+  KartDamageLimits getLimits(bool aiDriven) const;
   // What the HUD shows: falls over the repair's time while a repair runs.
   float getDisplayedDamageRatio() const;
   bool isRepairing() const { return repairing; }

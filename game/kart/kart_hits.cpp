@@ -159,8 +159,7 @@ void Kart::showBubble(int32_t kind) {
   const int32_t shown = kind == 0 || kind == 7 ? 1 : kind == 1 || kind == 8 ? 0 : 2;
   static constexpr const char* kNames[3] = {"homing", "ricochet", "trap"};
   cues.bubbleModel = kNames[shown];
-  bubbleModels[shown].setVisible(true);
-  bubbleModels[shown].restartAnimation();
+  effectModels.raiseBubble(shown);
 }
 
 void Kart::setSlipstreaming(bool on) {

@@ -43,6 +43,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "race/placement/world_object_spawn_system.h"
+#include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -292,7 +293,7 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
 }
 
 void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
-  RaceSystemFuel* fuel = game != nullptr ? game->getRaceSystemFuel() : RaceSystemFuel::get();
+  RaceSystemFuel* fuel = game != nullptr ? dynamic_cast<RaceSystemFuel*>(game->getRaceSystemFuel()) : RaceSystemFuel::get();
   if (starting && g_fuel && fuel != nullptr) {
     fuel->enableKarts();
     KtLog::outputArgs("GAME", "Kart sample race: a fuel race\n");
@@ -574,8 +575,14 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
     entrants->createEntrants();
   }
   for (int32_t i = 0; i < kMaxKarts; ++i) {
-    const RaceEntrantSlot* slot = entrants != nullptr && i < karts ? entrants->getEntrant(static_cast<uint32_t>(i)) : nullptr;
+    RaceEntrantSlot* slot = entrants != nullptr && i < karts ? entrants->getEntrant(static_cast<uint32_t>(i)) : nullptr;
     m_drivers[i] = slot != nullptr ? slot->player : nullptr;
+    m_entrants[i] = slot != nullptr && slot->asEntrant() != nullptr ? slot->asEntrant() : nullptr;
+    if (m_entrants[i] != nullptr) continue;
+    // a spare, numbered past the roster's ids
+    m_entrants[i] = &m_spareEntrants[i];
+    m_entrants[i]->slotIndex = i;
+    m_entrants[i]->id = 100 + static_cast<uint32_t>(i);
   }
   // A recorded drive was recorded on the sample's touch wheel, not on the lead's own controls.
   Player* lead = m_drivers[0];
@@ -612,6 +619,7 @@ void KartSampleRace::releaseRoster() {
     m_lead = nullptr;
   }
   if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
+  for (Entrant*& entrant : m_entrants) entrant = nullptr;
 }
 
 void KartSampleRace::placeOnGrid(KartSystem& system) {
@@ -698,9 +706,7 @@ void KartSampleRace::start(KartSystem& system) {
   for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
-    Entrant& e = m_entrants[i];
-    e.slotIndex = i;
-    e.id = 100 + static_cast<uint32_t>(i);
+    Entrant& e = *m_entrants[i];
     e.setPlayer(m_drivers[i], true, true);
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
     EntrantIterator::add(&e);
@@ -1023,7 +1029,7 @@ void KartSampleRace::logScores(KartSystem& system) const {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
     char best[32] = "";
     if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
-    KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i].score.points, best,
+    KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
                       kart != nullptr && kart->progress.eliminated != 0 ? ", out" : "");
   }
 }
@@ -1036,12 +1042,14 @@ void KartSampleRace::shutdown(KartSystem& system) {
   system.onRaceUnloaded();
   for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
-    if (kart != nullptr && kart->entrant == &m_entrants[i]) {
+    Entrant* entrant = m_entrants[i];
+    if (entrant == nullptr) continue;
+    if (kart != nullptr && kart->entrant == entrant) {
       kart->setEntrant(nullptr, false, true);
       kart->input.glue = nullptr;
     }
-    EntrantIterator::remove(&m_entrants[i]);
-    m_entrants[i].setPlayer(nullptr, false, true);
+    EntrantIterator::remove(entrant);
+    entrant->setPlayer(nullptr, false, true);
   }
   releaseRoster();
   UiAutomation::s_running = false;

@@ -177,7 +177,10 @@ private:
   uint8_t m_leadController = 0;
   int32_t m_leadScheme = 0;
   bool m_leadPickupSeen = false;
-  Entrant m_entrants[kMaxKarts];
+  // Each kart's entrant: the roster's record of the same slot, else one of the spares (a kart
+  // past the roster, or no entrants system).
+  Entrant* m_entrants[kMaxKarts] = {};
+  Entrant m_spareEntrants[kMaxKarts];
   // Each kart's best lap and the start of its lap under way (< 0: from the green light).
   float m_bestLaps[kMaxKarts] = {};
   float m_lapStart[kMaxKarts] = {};

@@ -55,8 +55,6 @@ void perkEvent(Entrant* entrant, int32_t id) {
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
 }
 
-float modifier(KartModifierKind kind, KartModifierField field) { return KartParameterTable::getModifier(kind, field); }
-
 constexpr float kRateBase = 60.0f;
 constexpr float kFullEffectsDistance = 120.0f;  // nearer than this to a camera: every effect shows
 } // namespace
@@ -151,7 +149,7 @@ void Kart::updateSlipstreamColour(float dt) {
                                     {KartParam::slipstream_KG_slipstreamLevelThreeColour, "slipstream.KG_slipstreamLevelThreeColour"}};
   const Band& band = kBands[(slipstreamMastered || t > t1 + t2 + t3) ? 3 : t > t1 + t2 ? 2 : t > t1 ? 1 : 0];
   cues.slipstreamColour = band.name;
-  if (band.colour != slipstreamColourSlot) colourSlipstreamModel(band.colour);
+  if (band.colour != effectModels.slipstreamColourSlot) effectModels.colourSlipstream(band.colour);
 }
 
 void Kart::applySurfaceBoosts() {
@@ -166,8 +164,7 @@ void Kart::applySurfaceBoosts() {
 
 void Kart::stepTimersAndModifiers(float dt) {
   note(KartTraceStep::Timers);
-  if (hazardSlowTime > 0.0f) hazardSlowTime -= dt;
-  if (wheelSpinSlowTime > 0.0f) wheelSpinSlowTime -= dt;
+  speedLimits.stepTimers(dt);
   boostRequestAge += dt;
   boostCountdown = std::fmin(boostTimeLeft, std::fmax(0.0f, boostCountdown - dt));
   note(KartTraceStep::BoostStart);
@@ -179,9 +176,11 @@ void Kart::stepTimersAndModifiers(float dt) {
   if (boostType != 0) boostStep(dt);
   if (boostType == 0) {
     boostElapsed = 0.0f;
-    composeModifiers(dt);
+    note(KartTraceStep::Composition);
+    speedLimits.compose(*this, dt);
   }
-  hitReactionStep(dt);
+  if (hitReaction != 0) note(KartTraceStep::HitReaction);
+  speedLimits.stepHitReaction(*this, dt);
   if (powerupUseLockTime > 0.0f) powerupUseLockTime -= dt;
 }
 
@@ -347,61 +346,16 @@ void Kart::setVisualTransform(const KtMatrix4& body) {
       if (listener != nullptr) static_cast<KtITransformListener*>(listener)->onTransformChanged(visual);
     }
   }
-  KtMatrix4 bubble = visual;
-  for (int32_t c = 0; c < 3; ++c) bubble.col[c] = Utils::scale(bubble.col[c], 1.5f);
   const int32_t shown = !bubbleActive || !bubbleVisible ? -1
                         : bubbleKind == 1 || bubbleKind == 8 ? 0
                         : bubbleKind == 0 || bubbleKind == 7 ? 1
                         : bubbleKind == 4 || bubbleKind == 10 ? 2
                                                               : -1;
-  for (int32_t i = 0; i < 3; ++i) {
-    bubbleModels[i].place(bubble);
-    bubbleModels[i].setVisible(i == shown);
-  }
-  updateSlipstreamModel(body);
+  effectModels.placeBubbles(visual, shown);
+  // The slipstream shows while slipstreaming, not held and not bubbled.
+  effectModels.placeSlipstream(body, scale, slipstreaming != 0 && heldBy == nullptr && !bubbleActive);
 }
 
-int32_t Kart::spawnBubbleModels(KartSystem& system) {
-  static constexpr const char* kBubbles[3][2] = {
-      {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl", "vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg_a.idf"},
-      {"vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
-       "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg_a.idf"},
-      {"vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl", "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg_a.idf"}};
-  int32_t spawned = 0;
-  for (int32_t i = 0; i < 3; ++i) {
-    if (system.spawnAnimatedModel(bubbleModels[i], kBubbles[i][0], kBubbles[i][1]) == 0) {
-      ++spawned;
-    } else {
-      KtLog::warning("GAME", "Kart %d: no bubble model %s\n", kartIndex, kBubbles[i][0]);
-    }
-  }
-  return spawned;
-}
-
-void Kart::colourSlipstreamModel(KartParam::Slot colour) {
-  slipstreamColourSlot = colour;
-  KtModelComponent* model = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
-  const uint32_t* packed = GameValueColour::getColour(KartClassParameters::getValue(colour));
-  if (model == nullptr || packed == nullptr) return;
-  // Bytes r, g, b, a from the lowest; the colour goes to the shader in linear light.
-  float c[4];
-  for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<float>(*packed >> (8 * i) & 0xFFu) / 255.0f;
-  Utils::setShaderParam(model, slipstreamColour, KtVector4{std::pow(c[0], 2.2f), std::pow(c[1], 2.2f), std::pow(c[2], 2.2f), 1.0f});
-  Utils::setShaderParam(model, slipstreamAlpha, KtVector4{c[3], c[3], c[3], c[3]});
-}
-
-void Kart::updateSlipstreamModel(const KtMatrix4& transform) {
-  if (!slipstreamModel.exists()) return;
-  KtMatrix4 placed = transform;
-  const float scale = renderingScale();
-  for (int32_t c = 0; c < 3; ++c) placed.col[c] = Utils::scale(placed.col[c], scale);
-  placed.col[0].w = transform.col[0].w, placed.col[1].w = transform.col[1].w, placed.col[2].w = transform.col[2].w;
-  slipstreamModel.place(placed);
-  slipstreamModel.setVisible(slipstreaming != 0 && heldBy == nullptr && !bubbleActive);
-}
-
-// Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
-// way, a reset under way or just done), and the finished kart's word.
 void Kart::placeRigWheels() {
   if (animation != nullptr) return;  // the controller places the wheels from its pose
   if (!rigLooked && skinning == nullptr && gameObject != nullptr) {
@@ -417,6 +371,8 @@ void Kart::placeRigWheels() {
     for (int32_t w = 0; w < KartWheelHubs::kWheels; ++w) rig.placeWheel(w);
 }
 
+// Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
+// way, a reset under way or just done), and the finished kart's word.
 void Kart::updateGhosting(float dt) {
   idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
   if (postResetGhostTime > 0.0f) postResetGhostTime = std::fmax(0.0f, postResetGhostTime - dt);
@@ -519,95 +475,6 @@ void Kart::roughGround() {
     roughWheelCount = count;
     postKartCount(this, "KARTONROUGHGROUND", count);
   }
-}
-
-// No boost: damage, perks, slipstream and the ground's slow-downs, the strongest slow-down only.
-void Kart::composeModifiers(float dt) {
-  note(KartTraceStep::Composition);
-  float speed = 1.0f, accel = 1.0f, turn = 1.0f, loss = 0.0f;
-  const int32_t damageState = damage.getState();
-  if (damageState == 0) {
-    turn = modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
-    accel = modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
-    loss = 1.0f - modifier(KartModifierKind::DamageMajor, KartModifierField::MaxSpeed);
-  } else if ((damageState == 1 || damageState == 2) && !aiActive) {
-    const float r = damage.getSpeedPenalty();
-    turn = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
-    accel = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
-    loss = r * (1.0f - modifier(KartModifierKind::DamageMinor, KartModifierField::MaxSpeed));
-  }
-  loss *= KartHandling::perkValue("speed_penalty.multiplier") * KartHandling::perkValue("speed_penalty.multiplier_damage");
-  speed = 1.0f - std::fmax(0.0f, std::fmin(1.0f, loss));
-  if (damage.isRepairing() || (entrant != nullptr && entrant->score.chrome != 0)) speed = accel = turn = 1.0f;
-  if (slipstreaming) {
-    float k = 1.0f;
-    if (entrant != nullptr) k = entrant->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) * KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
-    accel *= k * modifier(KartModifierKind::Slipstream, KartModifierField::Acceleration);
-    speed *= k * modifier(KartModifierKind::Slipstream, KartModifierField::MaxSpeed);
-    turn *= modifier(KartModifierKind::Slipstream, KartModifierField::Turning);
-  }
-  float factor = 1.0f;
-  const float engine = parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-  const float manual = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationManual) / engine : 1.0f;
-  if (physics.inAir == 0) {
-    if (hazardSlowTime > 0.0f) {
-      accel *= modifier(KartModifierKind::HazardSlower, KartModifierField::Acceleration);
-      speed *= modifier(KartModifierKind::HazardSlower, KartModifierField::MaxSpeed);
-      turn *= modifier(KartModifierKind::HazardSlower, KartModifierField::Turning);
-      factor = manual;
-    } else if (wheelSpinSlowTime > 0.0f) {
-      accel *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::Acceleration);
-      speed *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::MaxSpeed);
-      turn *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::Turning);
-    } else if (offRoad) {
-      offRoadTime += dt;
-      if (offRoadTime > KartHandling::perkValue("speed_penalty.timer_multiplier_slowing_surface")) {
-        float rough = KartHandling::perkValue("speed_penalty.multiplier_slowing_surface") * KartHandling::perkValue("speed_penalty.multiplier") *
-                      (1.0f - modifier(KartModifierKind::RoughGround, KartModifierField::MaxSpeed));
-        rough = std::fmax(0.0f, std::fmin(1.0f, rough));
-        speed *= 1.0f - rough;
-        accel *= modifier(KartModifierKind::RoughGround, KartModifierField::Acceleration);
-        turn *= modifier(KartModifierKind::RoughGround, KartModifierField::Turning);
-        const float super = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
-        factor = std::fabs(handling.localVelocity.z) <= speed * getMaxForwardSpeed() ? manual : super;
-      }
-    } else {
-      offRoadTime = 0.0f;
-    }
-  }
-  if (splineJumpActive) {
-    speed = std::fmax(speed, 1.0f), accel = std::fmax(accel, 1.0f), turn = std::fmax(turn, 1.0f);
-    factor = 1.0f;
-  }
-  kartApplySpeedFloor(handling.multipliers, speed);
-  handling.accelerationMultiplier() *= accel;
-  handling.turnMultiplier() *= turn;
-  handling.multipliers[6] *= factor;
-}
-
-void Kart::hitReactionStep(float dt) {
-  if (hitReaction == 0) return;
-  note(KartTraceStep::HitReaction);
-  hitReactionTime -= dt;
-  if (hitReactionTime <= 0.0f) {
-    if (hitReaction == 2) perkEvent(entrant, 97);
-    hitReaction = 0;
-    hitReactionTime = 0.0f;
-    return;
-  }
-  const bool bubbled = hitReaction == 2 || bubbleActive;
-  const KartModifierKind kind = bubbled ? KartModifierKind::PowerupHitReactionBubbled : KartModifierKind::PowerupHitReaction;
-  float factor = 1.0f;
-  if (bubbled) {
-    handling.throttleInput = handling.brakeInput = 0.0f;
-  } else if (handling.localVelocity.z > modifier(kind, KartModifierField::MaxSpeed) * getMaxForwardSpeed()) {
-    const float engine = parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-    factor = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
-  }
-  kartApplySpeedFloor(handling.multipliers, modifier(kind, KartModifierField::MaxSpeed));
-  handling.accelerationMultiplier() *= modifier(kind, KartModifierField::Acceleration);
-  handling.turnMultiplier() *= modifier(kind, KartModifierField::Turning);
-  handling.multipliers[6] *= factor;
 }
 
 void Kart::moduleSteps(float dt) {

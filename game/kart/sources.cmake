@@ -12,6 +12,7 @@ target_sources(game_kart PRIVATE
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp
   kart/kart_fuel_module.cpp
+  kart/kart_effect_models.cpp
   kart/kart_effects_glue.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp
@@ -30,6 +31,7 @@ target_sources(game_kart PRIVATE
   kart/kart_race_position.cpp
   kart/kart_race_results.cpp
   kart/kart_sample_race.cpp
+  kart/kart_speed_limits.cpp
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
   kart/kart_state.cpp

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "world/camera/kt_camera_component.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,8 @@ KtErrorCode NetKinematicSmoothing::initialise() {
 }
 
 KtErrorCode NetKinematicSmoothing::addState(const NetKinematicState& state) {
-  KT_FAIL_IF(!std::isfinite(state.time) || !finite(state.position) || !finite(state.velocity), KtErr::kInvalid,
+  const KtQuaternion& q = state.orientation;
+  KT_FAIL_IF(!std::isfinite(state.time) || !finite(state.position) || !finite(state.velocity) || !std::isfinite(q.x + q.y + q.z + q.w), KtErr::kInvalid,
              "NetKinematicSmoothing: a non-finite state is refused");
   // stable insertion: a late state lands in time order, after those of its time
   uint32_t at = m_count;
@@ -99,7 +101,31 @@ void NetKinematicSmoothing::update(const KtVector4& current, float dt, float now
   float pf = m_settings.positionFactor * dt;
   if (distSq > m_settings.maxBlendDistance * m_settings.maxBlendDistance || distSq <= 0.01f) pf = 1.0f;  // jump, or settle
   pf = std::fmin(std::fmax(pf, 0.0f), 1.0f);
+  m_share = pf;
   m_output = mix({current.x, current.y, current.z, 0.0f}, error, pf);
+}
+
+void NetKinematicSmoothing::updateTransform(const KtMatrix4& current, float dt, float now) {
+  update(current.col[3], dt, now);
+  const KtQuaternion from = KtCameraMath::quaternionOf(current);
+  if (m_count == 0) {
+    m_outputOrientation = from;
+    return;
+  }
+  KtQuaternion to = m_states[m_count - 1].orientation;
+  const float n = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z + to.w * to.w);
+  if (!(n > 1e-3f) || !std::isfinite(n)) {  // a state without a rotation keeps the current one
+    m_outputOrientation = from;
+    return;
+  }
+  to = {to.x / n, to.y / n, to.z / n, to.w / n};
+  KtQuaternion::slerp(m_outputOrientation, m_share, from, to);
+}
+
+int NetKinematicSmoothing::getTransform(KtMatrix4& out) const {
+  if (m_count == 0) return 0;
+  out = KtCameraMath::matrixOf(m_outputOrientation, KtVector4{m_output.x, m_output.y, m_output.z, 1.0f});
+  return 1;
 }
 
 int NetKinematicSmoothing::getPosition(KtVector4& out) const {

@@ -1,6 +1,7 @@
 // Moves the local copy of a remote, kinematically placed object (a trap bubble) toward the states
 // its owning peer sends: a short time-ordered history, extrapolated to the present and blended in
-// a little each frame, jumping when far off and settling when close.
+// a little each frame, jumping when far off and settling when close. The orientation turns toward
+// the newest state's by the same share.
 #pragma once
 
 #include "network/net_physics_smoothing.h"
@@ -39,8 +40,13 @@ public:
   [[nodiscard]] KtErrorCode addState(const NetKinematicState& state);
   // One frame: the prediction at race time now and the blend from current toward it.
   void update(const KtVector4& current, float dt, float now);
+  // The same for a whole transform: the position as above, the axes turned toward the newest
+  // state's orientation by the same share (all the way when the position jumps or settles).
+  void updateTransform(const KtMatrix4& current, float dt, float now);
   // 1 with the blended position once a state has been received; 0 and out untouched before.
   int getPosition(KtVector4& out) const;
+  // 1 with the blended transform (after updateTransform) once a state has been received.
+  int getTransform(KtMatrix4& out) const;
 
   const Settings& settings() const { return m_settings; }
   void setSettings(const Settings& settings) { m_settings = settings; }
@@ -59,4 +65,6 @@ private:
   float m_meanTime = 0.0f;
   KtVector4 m_predicted;
   KtVector4 m_output;
+  float m_share = 1.0f;  // of the way the last update moved
+  KtQuaternion m_outputOrientation;
 };

@@ -55,12 +55,19 @@ struct NetRateLimitTicket {
   uint8_t registered = 0;
   uint8_t requested = 0;
   uint8_t maySend = 0;
+  float wait = 0.0f;  // s until pace grants the next send
 
   void registerKind(int32_t ticketKind) {
     kind = ticketKind;
     registered = 1;
   }
-  void unregister() { registered = requested = maySend = 0; }
+  void unregister() { registered = requested = maySend = 0, wait = 0.0f; }
   void requestSend() { requested = registered; }
   void markSent() { requested = maySend = 0; }
+  // The owner's turn while the rate-limit manager hands out none: a requested send is granted
+  // once interval seconds have passed since the last grant (the first at once).
+  void pace(float dt, float interval) {
+    wait -= dt;
+    if (wait <= 0.0f && requested != 0) maySend = 1, wait = interval;
+  }
 };

@@ -6,6 +6,7 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
   progression/entrants/sound_event_list.cpp
+  progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_entry.cpp
   progression/unlocks/unlock_monitor.cpp

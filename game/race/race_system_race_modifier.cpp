@@ -15,6 +15,7 @@
 #include "track/environment/environment_system.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils_text.h"
+#include "race/race_system_slipstream.h"
 
 KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
 

@@ -1,8 +1,9 @@
 // The slipstream race system: cones behind the karts, the warm-up and cool-down per kart, the
 // "SLIPSTREAMING" posts and the slipstream sound.
-#include "framework/game_stand_in_systems.h"
+#include "race/race_system_slipstream.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/message_subscriptions.h"
 #include "kart/kart.h"
@@ -39,6 +40,8 @@ RaceSystemSlipstream::~RaceSystemSlipstream() {
 }
 
 RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
+
+GameSubsystem* RaceSystemSlipstream::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemSlipstream>(heap); }
 
 void RaceSystemSlipstream::setInSlipstream(Kart* kart, bool on) {
   if (kart != nullptr && (kart->slipstreaming != 0) != on) kart->setSlipstreaming(on);

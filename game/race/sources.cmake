@@ -3,6 +3,7 @@ target_sources(game_race PRIVATE
   race/damage/damage_pit_warning.cpp
   race/damage/pit_lane_component.cpp
   race/first_event_tutorial.cpp
+  race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp
   race/flow/race_driver_finished_message.cpp
@@ -55,8 +56,9 @@ target_sources(game_race PRIVATE
   race/placement/world_object_placement_system.cpp
   race/placement/world_object_spawn_system.cpp
   race/placement/wos_spawn_messages.cpp
-  race/race_kart_systems.cpp
+  race/race_stand_in_systems.cpp
   race/race_system_damage.cpp
+  race/race_system_fuel.cpp
   race/race_system_powerup.cpp
   race/race_system_race_modifier.cpp
   race/race_system_slipstream.cpp

@@ -21,6 +21,7 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/bottle_rocket_powerup_component.cpp
   weapons/weapons/homing_projectile_powerup_component.cpp
   weapons/weapons/oil_splat_powerup_component.cpp
+  weapons/weapons/oil_splat_presentation.cpp
   weapons/weapons/projectile_weapon_component.cpp
   weapons/weapons/race_system_weapons.cpp
   weapons/weapons/rain_cloud_powerup_component.cpp

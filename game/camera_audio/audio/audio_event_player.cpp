@@ -22,11 +22,11 @@ const char* callName(AudioEventPlayer::Call call) {
   return kNames[static_cast<uint32_t>(call)];
 }
 
-// The payload of "VIEWPORTCHANGED".
+// The payload of "VIEWPORTCHANGED": roster records, entrants when they are full ones.
 struct ViewportChangedPayload {
   MessageRecord header;
-  Entrant* entrant;
-  Entrant* previous;
+  RaceEntrantSlot* entrant;
+  RaceEntrantSlot* previous;
   uint32_t viewport;
 };
 
@@ -346,8 +346,8 @@ void AudioEventPlayer::onViewportChanged(MessageRecord* message) {
   if (!m_enabled || message == nullptr || message->size < sizeof(ViewportChangedPayload)) return;
   const auto* payload = reinterpret_cast<const ViewportChangedPayload*>(message);
   if (payload->viewport >= kViewports) return;
-  if (payload->previous != nullptr) loseViewport(*payload->previous, payload->viewport);
-  if (payload->entrant != nullptr) gainViewport(*payload->entrant, payload->viewport);
+  if (Entrant* previous = payload->previous != nullptr ? payload->previous->asEntrant() : nullptr) loseViewport(*previous, payload->viewport);
+  if (Entrant* entrant = payload->entrant != nullptr ? payload->entrant->asEntrant() : nullptr) gainViewport(*entrant, payload->viewport);
 }
 
 void AudioEventPlayer::loseViewport(Entrant& entrant, uint32_t viewport) {

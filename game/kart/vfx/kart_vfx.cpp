@@ -43,8 +43,8 @@ struct IconRecord {
 };
 struct ViewportRecord {
   MessageRecord header;
-  void* entrant;
-  void* previous;
+  const RaceEntrantSlot* entrant;
+  const RaceEntrantSlot* previous;
 };
 
 KtVector4 applyRotation(const KtMatrix4& m, const KtVector4& v) {
@@ -283,7 +283,7 @@ void KartVFX::onIconTrigger(const Kart* target, uint32_t on, uint32_t icon) {
   }
 }
 
-void KartVFX::onViewportChanged(const void* a, const void* b) {
+void KartVFX::onViewportChanged(const RaceEntrantSlot* a, const RaceEntrantSlot* b) {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant == nullptr || !created() || (a != entrant && b != entrant)) return;
   for (uint32_t handle : {kWeaponStatic, kScreenConfetti, kScreenBoost, kScreenSafetyCar})

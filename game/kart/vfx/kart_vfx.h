@@ -22,6 +22,7 @@ class KtIAllocPool;
 class KtWorldObjectControlModule;
 class RibbonComponent;
 class TrackSpaceVolume;
+struct RaceEntrantSlot;
 
 class KartRibbonRecord {
 public:
@@ -111,7 +112,7 @@ public:
   // The events (public for the bus's delegates).
   void onBoostApplied(uint32_t boostType, const Kart* kart, uint32_t started);
   void onIconTrigger(const Kart* kart, uint32_t on, uint32_t icon);
-  void onViewportChanged(const void* entrantA, const void* entrantB);
+  void onViewportChanged(const RaceEntrantSlot* entrantA, const RaceEntrantSlot* entrantB);
   void onWetWeatherStart() { flags |= kWetSeen; }
   // Switches one effect id on or off.
   void setEffect(uint32_t id, bool on);

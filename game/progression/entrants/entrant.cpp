@@ -1,8 +1,12 @@
-// The entrant's answers that need the player.
+// The entrant's answers that need the player, the database or the network set-up, and its roster
+// record's links.
 #include "progression/entrants/entrant.h"
 
 #include "base/core/kt_log.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/entrants_system.h"
+#include "framework/network/network_messaging.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "player.h"
@@ -19,7 +23,50 @@ std::vector<Entrant*>& entrantList() {
   static std::vector<Entrant*> list;
   return list;
 }
+
+// A roster record: the entrant and the race-mode score it keeps from the start.
+class RosterEntrant final : public Entrant {
+public:
+  RosterEntrant() { raceScore = &m_score; }
+
+private:
+  EntrantScore m_score{this};
+};
+
+// Row of T's table, null for no row or one past the table.
+template <class T>
+const T* rowOf(uint32_t row) {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr && row != RaceEntrantSlot::kNoRow ? database->findTable(&T::s_typeInfo) : nullptr;
+  return table != nullptr && row < table->entries.count() ? static_cast<const T*>(table->entries[row]) : nullptr;
+}
 } // namespace
+
+std::unique_ptr<RaceEntrantSlot> Entrant::makeRosterRecord() { return std::make_unique<RosterEntrant>(); }
+
+void Entrant::unlinkAll() {
+  setKart(nullptr, false, true);
+  setGroup(nullptr, false, true);
+  EntrantIterator::remove(this);
+  RaceEntrantSlot::unlinkAll();
+}
+
+void Entrant::onRaceUninitialise() { perkMachine.clear(); }
+
+const DriverInfoDatabaseEntry* Entrant::getDriverInfo() const { return rowOf<DriverInfoDatabaseEntry>(driverRow); }
+const DriverLiveryDatabaseEntry* Entrant::getDriverLivery() const { return rowOf<DriverLiveryDatabaseEntry>(driverLiveryRow); }
+const KartLiveryDatabaseEntry* Entrant::getKartLivery() const { return rowOf<KartLiveryDatabaseEntry>(kartLiveryRow); }
+
+const NetworkRaceSetup::Entrant* Entrant::getNetworkSetupEntrant() const {
+  if (!NetworkMessaging::get().isSessionActive()) return nullptr;
+  return NetworkRaceSetup::get().findEntrantBySlot(static_cast<int32_t>(id));
+}
+
+bool Entrant::getNetworkAddress(uint32_t& peer) const {
+  const NetworkRaceSetup::Entrant* entry = getNetworkSetupEntrant();
+  peer = entry != nullptr ? entry->peer : 0;
+  return entry != nullptr;
+}
 
 bool Entrant::isRemote() const { return player != nullptr && player->remote != 0; }
 

@@ -1,6 +1,9 @@
-// One racer of the race, until the entrants system lands: the fields the karts read, and the
-// link between an entrant and its kart that the entrants system keeps.
+// One racer of the race: the roster's record with everything per racer that outlives a kart or a
+// frame (score, play modifiers, perks, currencies, sounds, rows), and its links to kart and player.
 #pragma once
+
+#include "framework/network_race_setup.h"
+#include "framework/race_entrant_slot.h"
 
 #include "progression/entrants/entrant_score.h"
 #include "progression/entrants/play_modifier_data.h"
@@ -10,6 +13,7 @@
 #include "progression/perks/perk_process_machine.h"
 
 #include <cstdint>
+#include <memory>
 
 class DeviceInputContext;
 class EntrantUnlockCounters;
@@ -97,9 +101,12 @@ struct EntrantGroup {
   int32_t total = 0;
 };
 
-class Entrant {
+class DriverInfoDatabaseEntry;
+class DriverLiveryDatabaseEntry;
+class KartLiveryDatabaseEntry;
+
+class Entrant : public RaceEntrantSlot {
 public:
-  static constexpr uint32_t kNoRow = 0xFFFF;
   static constexpr uint32_t kPerkValues = 16;
   // Controlled here until a session says otherwise (peer 0 is this device).
   Entrant() {
@@ -110,6 +117,13 @@ public:
   Entrant(const Entrant&) = delete;
   // Assigning keeps the currencies and the play modifiers bound to this entrant.
   Entrant& operator=(const Entrant&) = default;
+  // A roster record: an entrant with its sub-records made (its race-mode score among them).
+  static std::unique_ptr<RaceEntrantSlot> makeRosterRecord();
+  Entrant* asEntrant() override { return this; }
+  // Kart, group and player unlinked on both sides, and off the race's entrant list.
+  void unlinkAll() override;
+  // The race is over: the perk machine lets go of its processes.
+  void onRaceUninitialise() override;
   // Whether this device controls the entrant; the currencies follow.
   void setLocallyControlled(bool local) { currencies.setLocalOwner(local); }
   // perk(name): a value the perks set, else the game value "perks_property_base." + name, else
@@ -143,27 +157,26 @@ public:
   }
   void setConnected(uint32_t flag) { connected = flag; }
   void setDriver(uint32_t row) { driverRow = row; }
+  // The rows' database entries; null for no row or one past its table.
+  const DriverInfoDatabaseEntry* getDriverInfo() const;
+  const DriverLiveryDatabaseEntry* getDriverLivery() const;
+  const KartLiveryDatabaseEntry* getKartLivery() const;
+  // In a network session the race set-up entry whose slot is this entrant's id; null outside one.
+  const NetworkRaceSetup::Entrant* getNetworkSetupEntrant() const;
+  // The peer the set-up entry races on; false (and peer 0) without one.
+  bool getNetworkAddress(uint32_t& peer) const;
   // The race-mode score (when one is kept) back to its start, the power-up record to its made
   // values and the unlock counters' awards cleared.
   void resetForRace();
 
-  int32_t slotIndex = 0;  // 0-11
   int32_t team = 0;       // 0: in no team
-  uint32_t id = 0;
-  Player* player = nullptr;  // null for a computer driver
   DeviceInputContext* inputContext = nullptr;
   char kartName[32] = {};  // the kart-table row the entrant races
   EntrantScoreRecord score;
   PlayModifierData playModifierData;
   PlayModifierSet playModifiers{this, &playModifierData};  // the play modifiers active on the entrant
   EntrantGroup* group = nullptr;
-  uint32_t connected = 1;  // 1 for local and computer entrants; a network entrant's presence
-  uint32_t driverRow = kNoRow;
-  uint32_t driverLiveryRow = kNoRow;
-  uint32_t kartLiveryRow = kNoRow;
-  uint8_t listed = 0;
   uint32_t spareRow = kNoRow;
-  uint32_t participation = 0;
   uint32_t femaleVariant = 0;  // 1: messages about the entrant use the female wording
   EntrantUnlockCounters* unlockCounters = nullptr;  // a local player's, kept by the unlock system
   uint8_t modifierFlags = 0;
@@ -187,14 +200,12 @@ public:
     return index < 128 && (((index < 64 ? readablePerkFlags : readablePerkFlagsHigh) >> (index % 64)) & 1u) != 0;
   }
   Kart* kart = nullptr;
-  uint32_t viewportMask = 0;  // bit n: shown in viewport n
   // 0 when shown in viewport 0, else -1 (the audio routes positional sounds by it).
   int32_t getPrimaryViewport() const { return (viewportMask & 1u) != 0 ? 0 : -1; }
   SoundEventList soundEvents;  // the entrant's persistent sounds
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   EntrantRaceRecord* linkedRecord = nullptr;  // null when the race mode keeps none
   uint8_t idle = 0;
-  uint8_t raceState = 4;  // 1 racing, 2 racing a time trial (set as the race is entered); 4 made
   // The rarity (0-3) of the best equipped perk that moves its owner up the grid, -1 none: what
   // the player's perk slots give, until the perk database lands.
   int32_t gridPerkRarity = -1;

@@ -21,6 +21,12 @@ public:
   // The kart's damage changed (the perks that react to damage read it here).
   void onDamageChanged() { ++damageNotices; }
   void setHeldPowerup(int32_t kind) { heldPowerup = kind; }
+  // The race is over: the events it kept and the power-up kinds are forgotten.
+  void clear() {
+    eventCount = 0;
+    damageNotices = 0;
+    heldPowerup = usedPowerup = kNoPowerup;
+  }
   void setUsedPowerup(int32_t kind) { usedPowerup = kind; }
   // The battery upgrade perks: asked at level 1 or 2, the answer is the level the battery's peak
   // jumps to (2 or 3), 0 for none.

@@ -182,15 +182,17 @@ void UnlockSystem::onRaceUninitialise(MessageRecord*) {
 Entrant* UnlockSystem::entrantOfRecord(MessageRecord* record, const char* event) const {
   struct SlotRecord {
     MessageRecord header;
-    const RaceEntrantSlot* slot;
+    RaceEntrantSlot* slot;
   };
   if (record == nullptr || record->size < sizeof(SlotRecord)) {
     KtLog::warning("GAME", "UnlockSystem: \"%s\" of %u bytes names no entrant, ignored\n", event,
                    record != nullptr ? record->size : 0u);
     return nullptr;
   }
-  const RaceEntrantSlot* slot = reinterpret_cast<const SlotRecord*>(record)->slot;
-  return slot != nullptr ? entrantOfPlayer(slot->player) : nullptr;
+  RaceEntrantSlot* slot = reinterpret_cast<const SlotRecord*>(record)->slot;
+  if (slot == nullptr) return nullptr;
+  // the roster's own record when it is a full entrant, else the one its player drives
+  return slot->asEntrant() != nullptr ? slot->asEntrant() : entrantOfPlayer(slot->player);
 }
 
 void UnlockSystem::onEntrantAdded(MessageRecord* record) {

@@ -2,15 +2,22 @@
 // without one, and the four objects each racer is built from.
 #include "race/flow/kart_spawn_system.h"
 
+#include "base/app/kt_application_module.h"
 #include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
+#include "framework/file_groups.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_component.h"
 #include "race/flow/kart_spawn_object_maker.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/loading/kt_world_control_module.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -33,18 +40,25 @@ RowNames rowNames(uint32_t g) {
 }
 } // namespace
 
-KartSpawnSystem::KartSpawnSystem() = default;
+KartSpawnSystem::KartSpawnSystem(KtIAllocPool* heap) : m_heap(heap) {}
 
 KartSpawnSystem::~KartSpawnSystem() { (void)shutdown(); }
 
 GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) {
-  KartSpawnSystem* system = ktPoolNew<KartSpawnSystem>(heap);
-  if (system != nullptr) system->m_heap = heap;
-  return system;
+  return ktPoolNew<KartSpawnSystem>(heap, heap);
 }
 
 KtErrorCode KartSpawnSystem::initialise() {
   if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  if (KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr) {
+    KtIAllocPool* modules = maps->findPool("UPDATE", "SYSTEM_MODULES");
+    KtIAllocPool* spawners = maps->findPool("UPDATE", "SPAWNERS");
+    KT_FAIL_IF(modules == nullptr || spawners == nullptr, KtErr::kMissingObject, "KartSpawnSystem: no heap %s in UPDATE",
+               modules == nullptr ? "SYSTEM_MODULES" : "SPAWNERS");
+    m_spawners = spawners;
+  }
+  if (m_spawners == nullptr) m_spawners = m_heap;
   if (m_maker == nullptr && owner != nullptr && m_heap != nullptr) {
     m_worldObjects = ktPoolNew<KartSpawnWorldObjects>(m_heap, owner->getKtWorldObjectControlModule());
     KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kNoMemory, "KartSpawnSystem: no room for its object maker");
@@ -54,8 +68,21 @@ KtErrorCode KartSpawnSystem::initialise() {
   return 0;
 }
 
+KtErrorCode KartSpawnSystem::postInitialise() {
+  KtGameObjectDefinitions* defs = m_defs;
+  if (defs == nullptr && owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr)
+    defs = owner->getKtGameObjectBuilderModule()->getDefinitions();
+  if (defs == nullptr || m_spawners == nullptr) return 0;  // no placed spawn points without definitions
+  if (KtErrorCode code = KartSpawnFactory::registerFactory(*defs, m_spawners, this)) return code;
+  m_defs = defs;
+  m_factoryRegistered = true;
+  return 0;
+}
+
 KtErrorCode KartSpawnSystem::shutdown() {
   despawnKarts();
+  if (m_factoryRegistered && m_defs != nullptr) KartSpawnFactory::unregisterFactory(*m_defs);
+  m_factoryRegistered = false;
   if (m_worldObjects != nullptr) {
     if (m_maker == &m_worldObjects->maker) m_maker = nullptr;
     ktPoolDelete(m_heap, m_worldObjects);
@@ -111,6 +138,53 @@ void KartSpawnSystem::dress(Racer& racer) const {
     fill(racer.kartMaterialUri, kart->MaterialURI);
     fill(racer.wheelMaterialUri, kart->WheelMaterialURI);
   }
+}
+
+void KartSpawnSystem::collectLiveryGroups(LiveryGroups& into) const {
+  // A race has at most 12 entrants, so at most 12 rows of each kind to remember.
+  uint32_t seen[2][kGridSlots];
+  uint32_t seenCount[2] = {};
+  static const char* const kFormats[2] = {"liveryassets_driver_%u", "liveryassets_kart_%u"};
+  for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
+    if (entrant->driverLiveryRow == Entrant::kNoRow) entrant->driverLiveryRow = 0;
+    if (entrant->kartLiveryRow == Entrant::kNoRow) entrant->kartLiveryRow = 0;
+    const uint32_t rows[2] = {entrant->driverLiveryRow, entrant->kartLiveryRow};
+    for (uint32_t kind = 0; kind < 2; ++kind) {
+      bool known = false;
+      for (uint32_t i = 0; i < seenCount[kind] && !known; ++i) known = seen[kind][i] == rows[kind];
+      if (known || seenCount[kind] == kGridSlots) continue;
+      char name[40];
+      std::snprintf(name, sizeof name, kFormats[kind], rows[kind]);
+      if (!into.isKnown(name)) continue;
+      seen[kind][seenCount[kind]++] = rows[kind];
+      into.add(name);
+    }
+  }
+}
+
+int32_t KartSpawnSystem::preloadLiveryAssets(FileGroupSystem* groups, int32_t batch) {
+  class Batch final : public LiveryGroups {
+  public:
+    Batch(KtWorldControlModule* directory, FileGroupSystem* groups, int32_t batch) : m_directory(directory), m_groups(groups), m_batch(batch) {}
+    bool isKnown(const char* group) override { return m_directory != nullptr && m_directory->isAssetGroupKnown(group); }
+    void add(const char* group) override {
+      // a group that cannot join is logged there; the kart races in the shared assets
+      if (m_groups->addNamedGroup(m_batch, group) == 0) KtLog::outputArgs("GAME", "KartSpawnSystem: livery group %s joins batch %d\n", group, m_batch);
+    }
+
+  private:
+    KtWorldControlModule* m_directory;
+    FileGroupSystem* m_groups;
+    int32_t m_batch;
+  };
+  if (groups == nullptr) return 1;
+  Batch into(owner != nullptr ? owner->getKtWorldControlModule() : nullptr, groups, batch);
+  collectLiveryGroups(into);
+  return 1;
+}
+
+void KartSpawnSystem::releaseLiveryAssets(FileGroupSystem* groups, int32_t batch) {
+  if (groups != nullptr) groups->clearBatch(batch);
 }
 
 KtErrorCode KartSpawnSystem::addSpawnPoint(const SpawnPoint* point) {

@@ -3,16 +3,18 @@
 #pragma once
 
 #include "framework/game_subsystem.h"
+#include "framework/livery_load_steps.h"
 
 #include <cstdint>
 
 class Database;
 class Entrant;
 class GameValueDatabase;
+class KtGameObjectDefinitions;
 class KtIAllocPool;
 struct KartSpawnWorldObjects;
 
-class KartSpawnSystem : public GameSubsystem {
+class KartSpawnSystem : public GameSubsystem, public LiveryLoadSteps {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -63,6 +65,13 @@ public:
     Entrant* racer = nullptr;
     const Racer* livery = nullptr;  // the kart's: its materials
   };
+  // Where the livery groups go: the asset-group directory's answer and the loading batch.
+  class LiveryGroups {
+  public:
+    virtual ~LiveryGroups() = default;
+    virtual bool isKnown(const char* group) = 0;
+    virtual void add(const char* group) = 0;
+  };
   // Makes and destroys the world objects (the world-object control in the game, a recorder in
   // tests). make returns the instance id, 0 when nothing was made.
   class ObjectMaker {
@@ -76,15 +85,23 @@ public:
     uint32_t body = 0, helmet = 0, helmetAddon = 0, kart = 0;
   };
 
-  KartSpawnSystem();
+  // heap: the system's own objects, and the spawn points' without a memory map (a test's pool).
+  explicit KartSpawnSystem(KtIAllocPool* heap = nullptr);
   ~KartSpawnSystem() override;
   static GameSubsystem* make(KtIAllocPool* heap);
 
-  // Without a maker of its own (a test's), makes its objects through the game's world-object
-  // control (12 without memory for that); enabled.
+  // Finds the heaps "SYSTEM_MODULES" and "SPAWNERS" of the game's memory map (14 when either is
+  // missing; without a map it keeps the heap it was made on). Without a maker of its own (a
+  // test's), makes its objects through the game's world-object control (12 without memory for
+  // that); enabled.
   [[nodiscard]] KtErrorCode initialise() override;
-  // Takes the race's karts down and lets the game's maker go.
+  // Registers the "KartSpawn" component factory (its components on the spawners' heap) with the
+  // game's object definitions, or those given; nothing without either.
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  // Takes the race's karts down, takes the factory back and lets the game's maker go.
   [[nodiscard]] KtErrorCode shutdown() override;
+  // The object definitions postInitialise registers with, instead of the game's.
+  void setDefinitions(KtGameObjectDefinitions* defs) { m_defs = defs; }
 
   // Reads the six "driver_liveries.common_assets" values of the game's database.
   void activate() override;
@@ -106,6 +123,13 @@ public:
   uint32_t getSpawnPointCount() const { return m_pointCount; }
   const SpawnPoint* getSpawnPoint(uint32_t i) const { return i < m_pointCount ? m_points[i] : nullptr; }
 
+  // The groups "liveryassets_driver_%u" and "liveryassets_kart_%u" of each listed entrant's livery
+  // rows (none written back as row 0) that the directory knows, each row once, in entrant order.
+  void collectLiveryGroups(LiveryGroups& into) const;
+  // collectLiveryGroups over the game's asset-group directory into the batch.
+  int32_t preloadLiveryAssets(FileGroupSystem* groups, int32_t batch) override;
+  void releaseLiveryAssets(FileGroupSystem* groups, int32_t batch) override;
+
   // Spawns each racer (count at most 12) at its grid slot; a racer whose slot has no spawn point
   // gets no kart and the call returns 2 (logged), the others are spawned all the same.
   KtErrorCode spawnKarts(Racer* racers, uint32_t count, bool mirror);
@@ -120,6 +144,9 @@ private:
   void dress(Racer& racer) const;
   const Database* m_database = nullptr;
   KtIAllocPool* m_heap = nullptr;
+  KtIAllocPool* m_spawners = nullptr;  // the spawn points' components
+  KtGameObjectDefinitions* m_defs = nullptr;
+  bool m_factoryRegistered = false;
   KartSpawnWorldObjects* m_worldObjects = nullptr;  // the game's maker, from m_heap
   ObjectMaker* m_maker = nullptr;
   CommonAssets m_assets;

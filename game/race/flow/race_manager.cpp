@@ -20,6 +20,9 @@
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/pickups/race_system_pickup.h"
+#include "race/race_system_powerup.h"
+#include "weapons/powerups/powerup_manager.h"
 
 namespace {
 RaceManager* g_manager = nullptr;
@@ -180,10 +183,26 @@ void RaceManager::spawnKarts() {
   if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0) return;
   KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
   uint32_t count = 0;
-  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < KartSpawnSystem::kGridSlots; it.next())
-    racers[count++].entrant = it.get();
+  const auto row = [](uint32_t entrantRow) {
+    return entrantRow >= KartSpawnSystem::kNone ? KartSpawnSystem::kNone : static_cast<uint16_t>(entrantRow);
+  };
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < KartSpawnSystem::kGridSlots; it.next()) {
+    Entrant* entrant = it.get();
+    KartSpawnSystem::Racer& racer = racers[count++];
+    racer.entrant = entrant;
+    racer.driver = row(entrant->driverRow);
+    racer.driverLivery = row(entrant->driverLiveryRow);
+    racer.kartLivery = row(entrant->kartLiveryRow);
+    racer.femaleDriver = entrant->femaleVariant != 0;
+  }
   // A racer without a spawn point is reported there and races no kart; the others race.
   (void)kartSpawner->spawnKarts(racers, count, settings.rules.modifiers[RaceSettings::kMirrorMode] != 0);
+  // The driver handed out and the livery rows the racer wore are the entrant's from now on.
+  for (uint32_t i = 0; i < count; ++i) {
+    racers[i].entrant->setDriver(racers[i].driver);
+    racers[i].entrant->driverLiveryRow = racers[i].driverLivery;
+    racers[i].entrant->kartLiveryRow = racers[i].kartLivery;
+  }
 }
 
 void RaceManager::activateRaceSystems() {
@@ -235,11 +254,19 @@ void RaceManager::onRaceRestart(MessageRecord*) {
   results.clear();
   finishedCount = 0;
   if (skidMarks != nullptr) skidMarks->clearAll();
+  resetPowerupsAndPickups();
   if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
 }
 
 void RaceManager::onRaceEnter(MessageRecord*) {
+  resetPowerupsAndPickups();
   if (multiplayer != nullptr) multiplayer->applyViewportLayout(true);
+}
+
+void RaceManager::resetPowerupsAndPickups() {
+  auto* powerups = dynamic_cast<RaceSystemPowerup*>(systems[kPowerup]);
+  if (powerups != nullptr && powerups->getPowerupManager() != nullptr) powerups->getPowerupManager()->reset();
+  if (auto* pickups = dynamic_cast<RaceSystemPickup*>(systems[kPickup])) pickups->resetAll();
 }
 
 void RaceManager::onRaceBegin(MessageRecord*) {

@@ -126,6 +126,9 @@ private:
   // Every entrant's kart at its grid slot, once the grid is assigned.
   void spawnKarts();
   void resetEntrants();
+  // The power-up manager's race state (safety car, screen effects, weather) and every pick-up
+  // back to the start of a race.
+  void resetPowerupsAndPickups();
   bool isAuthority() const;
   bool isNetworked() const;
 

@@ -23,6 +23,7 @@
 #include "weapons/powerups/powerup_manager.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/kt_world_object_component.h"
+#include "race/race_system_fuel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -51,13 +51,18 @@ const char* text(const GameValueEntry* entry) {
   return entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : nullptr;
 }
 
-// The driver and, with it, its two liveries (rows, -1 when the names find none).
+// A table index as an entrant's row: none for -1.
+uint32_t rowOf(int32_t index) { return index < 0 ? RaceEntrantSlot::kNoRow : static_cast<uint32_t>(index); }
+// And back, as the log and the table look-ups number it.
+int32_t indexOf(uint32_t row) { return row == RaceEntrantSlot::kNoRow ? -1 : static_cast<int32_t>(row); }
+
+// The driver and, with it, its two liveries (no row when the names find none).
 void giveDriver(RaceEntrantSlot& entrant, int32_t driverRow) {
   const Database* database = Database::instance();
   const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(driverRow);
-  entrant.driver = driverRow;
-  entrant.driverLivery = driver != nullptr ? database->findDriverLiveryIndex(text(driver->DriverLivery)) : -1;
-  entrant.kartLivery = driver != nullptr ? database->findKartLiveryIndex(text(driver->KartLivery)) : -1;
+  entrant.driverRow = rowOf(driverRow);
+  entrant.driverLiveryRow = rowOf(driver != nullptr ? database->findDriverLiveryIndex(text(driver->DriverLivery)) : -1);
+  entrant.kartLiveryRow = rowOf(driver != nullptr ? database->findKartLiveryIndex(text(driver->KartLivery)) : -1);
 }
 
 // A remote human's owned tracks and race modes join its player's unlocks.
@@ -217,14 +222,15 @@ void UiFlowManager::resolveTrackName() {
 void UiFlowManager::launchQuickRace() {
   (void)requestEntrants(static_cast<uint32_t>(raceMode));
   const bool session = NetworkMessaging::get().isSessionActive();
-  for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+  for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+    RaceEntrantSlot& entrant = *record;
     entrant.setupValue = 0;
     if (!session) {
-      const int32_t choice = entrant.slot < kMaxEntrants ? driverChoice[entrant.slot] : -1;
-      giveDriver(entrant, choice == -1 ? entrant.slot : choice);
+      const int32_t choice = entrant.slotIndex < kMaxEntrants ? driverChoice[entrant.slotIndex] : -1;
+      giveDriver(entrant, choice == -1 ? entrant.slotIndex : choice);
       continue;
     }
-    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slot);
+    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slotIndex);
     if (entry == nullptr) continue;
     giveDriver(entrant, entry->driverIndex);
     addRemoteUnlocks(entrant, *entry);
@@ -292,8 +298,9 @@ void UiFlowManager::launchCareerEntrants() {
   RaceSettingsStore* store = RaceSettingsStore::get();
   (void)requestEntrants(store != nullptr ? store->getCurrent().raceMode : static_cast<uint32_t>(eventRaceMode));
   if (NetworkMessaging::get().isSessionActive()) {
-    for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
-      const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slot);
+    for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+      RaceEntrantSlot& entrant = *record;
+      const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slotIndex);
       if (entry == nullptr) continue;
       giveDriver(entrant, entry->driverIndex);
       const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(entry->driverIndex);
@@ -318,7 +325,8 @@ void UiFlowManager::assignCareerDrivers() {
   const bool boss = store != nullptr && isMode(static_cast<int32_t>(store->getCurrent().raceMode), kBossSlot);
   const CupDatabaseEntry* cup = boss ? findCup(cupIndex, fantasyCups != 0) : nullptr;
   const Database* database = Database::instance();
-  for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+  for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+    RaceEntrantSlot& entrant = *record;
     int32_t driver = -1;
     if (entrant.player != nullptr && !entrant.aiDriven) {
       // A human's selection, row 0 when it is outside the table.
@@ -334,7 +342,7 @@ void UiFlowManager::assignCareerDrivers() {
     if (driver < 0) {
       // No boss or no type-4 driver to draw from: the table's first row rather than no driver.
       KtLog::warning("GAME", "UiFlowManager: no %s for entrant %d; DriverInfo row 0 drives\n", boss ? "boss driver" : "AI driver candidate",
-                     entrant.slot);
+                     entrant.slotIndex);
       driver = 0;
     }
     entrant.setupValue = 0;
@@ -348,8 +356,8 @@ void UiFlowManager::launchTail() {
   const char* track = settings != nullptr ? settings->trackName : trackName;
   const char* mode = RaceModeTable::getName(settings != nullptr ? static_cast<int32_t>(settings->raceMode) : raceMode);
   std::string drivers;
-  for (const RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
-    const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(entrant.driver);
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+    const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(indexOf(entrant->driverRow));
     if (!drivers.empty()) drivers += "\n";
     drivers += std::string("        ") + (driver != nullptr ? driver->getName() : "?");
   }
@@ -362,10 +370,10 @@ void UiFlowManager::launchTail() {
     KtLog::outputArgs("GAME", "UiFlowManager: launch kind %d: track \"%s\", mode \"%s\", %u laps, score limit %u, mirrored %d, career %d\n",
                       eventKind, track, mode, settings->laps, settings->scoreLimit, settings->modifiers[RaceSettings::kMirrorMode],
                       settings->career);
-  for (const RaceEntrantSlot& entrant : RaceEntrants::get().entrants)
-    KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant.slot,
-                      entrant.player != nullptr ? (entrant.player->remote != 0 ? "remote player" : "player") : "computer",
-                      entrant.driver, entrant.driverLivery, entrant.kartLivery, entrant.setupValue);
+  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants)
+    KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant->slotIndex,
+                      entrant->player != nullptr ? (entrant->player->remote != 0 ? "remote player" : "player") : "computer",
+                      indexOf(entrant->driverRow), indexOf(entrant->driverLiveryRow), indexOf(entrant->kartLiveryRow), entrant->setupValue);
   if (Player* lead = leadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
   MarketingContent::cancelPending();
   setFlowMode(kLoadRace);

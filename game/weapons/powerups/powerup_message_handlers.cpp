@@ -8,6 +8,7 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_net_messages.h"
+#include "network/network_message_serialiser.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
@@ -16,6 +17,7 @@
 #include "weapons/weapons/rain_cloud_powerup_component.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
+#include "world/camera/kt_camera_component.h"
 
 #include <cmath>
 #include <cstddef>
@@ -107,6 +109,13 @@ WeaponNetState stateOf(const PowerupNetMessage& message) {
   const float* position = message.header.id == 19   ? message.positionRecord.position
                           : message.header.id == 20 ? message.movingRecord.position
                                                     : message.orientationRecord.position;
+  if (message.header.id != 19) {
+    KtQuaternion q;
+    NetworkMessageSerialiser::unpackQuaternion(message.header.id == 20 ? message.movingRecord.quaternion : message.orientationRecord.quaternion, q);
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    // a word no sender packs (far from a unit rotation) leaves the axes upright
+    if (n > 0.9f && n < 1.1f) state.transform = KtCameraMath::matrixOf(KtQuaternion{q.x / n, q.y / n, q.z / n, q.w / n}, KtVector4{});
+  }
   state.transform.col[3] = {position[0], position[1], position[2], 1.0f};
   if (message.header.id == 20)
     state.velocity = {message.movingRecord.velocity[0], message.movingRecord.velocity[1], message.movingRecord.velocity[2], 0.0f};
@@ -390,11 +399,14 @@ void PowerupMessageHandlers::sendWeaponState(const WeaponPowerupComponent& weapo
   message.ownerSequence = weapon.ownerSequence <= 65535 ? weapon.ownerSequence : 0;
   const KtVector4 p = state.transform.col[3];
   const float time = state.time >= 0.0f && state.time <= 16560.0f ? state.time : 0.0f;
+  const uint32_t orientation = NetworkMessageSerialiser::packQuaternion(KtCameraMath::quaternionOf(state.transform));
   if (resting) {
+    message.orientationRecord.quaternion = orientation;
     message.orientationRecord.time = time;
     message.orientationRecord.position[0] = p.x, message.orientationRecord.position[1] = p.y, message.orientationRecord.position[2] = p.z;
     message.orientationRecord.flag = state.fixed ? 1 : 0;
   } else {
+    message.movingRecord.quaternion = orientation;
     message.movingRecord.time = time;
     message.movingRecord.position[0] = p.x, message.movingRecord.position[1] = p.y, message.movingRecord.position[2] = p.z;
     message.movingRecord.velocity[0] = state.velocity.x, message.movingRecord.velocity[1] = state.velocity.y;

@@ -208,9 +208,11 @@ bool ShockwavePowerupComponent::isWeaponImmune(const WeaponPowerupComponent& oth
   return !listed(other.launch.owner);
 }
 
+float ShockwavePowerupComponent::contactReach() { return kReachFactor * ShockwaveTuning::get().maxLow; }
+
 void ShockwavePowerupComponent::checkContacts() {
   if (!isOwnerLocal()) return;
-  const float reach = kReachFactor * ShockwaveTuning::get().maxLow;
+  const float reach = contactReach();
   const KtVector4 p = transform.col[3];
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;

@@ -64,6 +64,8 @@ public:
   void setMotion(const KtVector4& v);
   // 1 when the wave leaves other alone: the owner's young weapons, and weapons of karts it may not hit.
   bool isWeaponImmune(const WeaponPowerupComponent& other) const;
+  // How far from its centre the wave reaches (before what a kart or a weapon adds).
+  static float contactReach();
   void setGroundProbe(GroundProbe probe, void* context) {
     m_probe = probe;
     m_probeContext = context;

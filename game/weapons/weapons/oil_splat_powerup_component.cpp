@@ -2,6 +2,7 @@
 #include "weapons/weapons/oil_splat_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -13,8 +14,10 @@
 #include "track/surface_material_properties.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_ray_cast.h"
+#include "world/camera/kt_camera_component.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,8 +26,7 @@ KT_DEFINE_TYPE(OilSplatPowerupComponent, "OilSplat", &WeaponPowerupComponent::s_
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-constexpr float kSendInterval = 0.1f;  // seconds between motion sends while the bubble moves
-
+const char* const kOilSplatEffectKeys[5] = {"Burst", "Trail", "Transition", "Ribbon", "Ribbon2"};
 
 KtVector4 add(const KtVector4& a, const KtVector4& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w}; }
 float dot(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -83,11 +85,21 @@ void OilSplatTuning::load() {
   const GameValueEntry* offset = GameValueDatabase::findValue("team_modifiers.TripleBubbleTrap.overrideOffset");
   const KtVector<float>* list = offset != nullptr ? GameValueFloatList::getList(offset->value) : nullptr;
   for (uint32_t i = 0; i < 3; ++i) t.overrideOffset[i] = list != nullptr && i < list->count() ? (*list)[i] : 0.0f;
+  t.scaleGraph = GameValueDatabase::findValue("weapon.oilsplat.onSpawn.scaleGraph");
+  t.forwardsScaleGraph = GameValueDatabase::findValue("weapon.oilsplat.onSpawn.forwardsScaleGraph");
+  for (uint32_t e = 0; e < 5; ++e) t.effects[e].load("bubbletrap", kOilSplatEffectKeys[e]);
 }
 
 OilSplatPowerupComponent::OilSplatPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
     : WeaponPowerupComponent(weapons, world) {
   weaponType = kWeaponOilSlick;
+  if (AudioEventPlayer* player = AudioEventPlayer::get()) soundObject = player->createSoundObject("BubbleTrap", -1, 0, 0);
+}
+
+OilSplatPowerupComponent::~OilSplatPowerupComponent() {
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->releaseSoundObject(soundObject);
+  for (ParticleEffectHandle& effect : effects) effect.release();
 }
 
 void OilSplatPowerupComponent::setTransform(const KtMatrix4& m) {
@@ -137,10 +149,13 @@ void OilSplatPowerupComponent::launchWeapon() {
     const float m = entrant->playModifierData.getValue(kTrapSizeModifier) * entrant->getPerkValue(kTrapSizePerk);
     if (m != 1.0f) sizeMultiplier = m, rescaled = 1, carryFactor = 1.1f * m;
   }
+  smoothing.reset();
   ownerCooldown = t.ownerCooldown;
   scaleTime = scale = 0.0f;
   ownerOffset = {0.0f, 1.0f, -carryFactor * t.behindDistance, 0.0f};
   const KtMatrix4 ownerAt = owner != nullptr ? kartFrame(*owner) : activeTransform();
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, ownerAt.col[3]);
   float vertical = 0.0f, forward = 0.0f;
   const bool lob = (launch.ownerMode == 1 || launch.ownerMode == 2) && entrant != nullptr &&
                    (entrant->writablePerkFlags >> kLobPerkFlag & 1u) != 0 && chooseLob(vertical, forward);
@@ -149,6 +164,12 @@ void OilSplatPowerupComponent::launchWeapon() {
   attachTimeLeft = lob ? 0.0f : t.attachTime;
   velocity = lob ? add(KtVector4{ownerAt.col[2].x * forward, ownerAt.col[2].y * forward, ownerAt.col[2].z * forward, 0.0f}, ownerAt.col[1], vertical)
                  : KtVector4{};
+  if (lob) {
+    ticket.registerKind(kTicketKind);
+    ticket.requestSend();
+    startTrails(ownerAt);
+  }
+  postCue(soundObject, lob ? kCueLob : kCueDrop);
   placeTriple(entrant);
   KtMatrix4 m = ownerAt;
   m.col[3] = add(add(add(ownerAt.col[3], ownerAt.col[0], ownerOffset.x), ownerAt.col[1], ownerOffset.y), ownerAt.col[2], ownerOffset.z);
@@ -171,12 +192,16 @@ void OilSplatPowerupComponent::resetState() {
   velocity = KtVector4{};
   surfaceDistance = 0.0f;
   for (uint8_t& h : probeHits) h = 0;
-  m_sendTimer = 0.0f;
+  ticket.unregister();
 }
 
 void OilSplatPowerupComponent::clearState() {
   if (rescaled != 0) sizeMultiplier = kDefaultSize, rescaled = 0;
+  ticket.unregister();
   setParentTracking(false);
+  postCue(soundObject, kCueEnd);
+  playEffect(kBurst, transform);
+  stopTrails();
 }
 
 void OilSplatPowerupComponent::followOwner() {
@@ -212,27 +237,32 @@ void OilSplatPowerupComponent::updateState(float dt) {
     }
   }
   if (!local && attached == 0) {
-    KtVector4 smoothed;
-    smoothing.update(transform.col[3], dt, GameClock::getRaceTime());
-    if (smoothing.getPosition(smoothed) == 1) transform.col[3] = smoothed;
+    KtMatrix4 smoothed;
+    smoothing.updateTransform(transform, dt, GameClock::getRaceTime());
+    if (smoothing.getTransform(smoothed) == 1) transform = smoothed;
+  }
+  if (attached == 0) {
+    if (fixed == 0) moveTrails(transform);
+    if (soundObject != nullptr)
+      if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, transform.col[3]);
   }
   pollHits();
-  const OilSplatTuning& t = OilSplatTuning::get();
-  if (scaleTime < t.scaleDuration) {
-    scaleTime += dt;
-    scale = scaleTime / t.scaleDuration < 1.0f ? scaleTime / t.scaleDuration : 1.0f;
-  } else {
-    scale = 1.0f;
-  }
+  sampleScale(dt);
   if (parentMoved != 0) {
     KtMatrix4::multiply(transform, parentDelta, transform);
     parentMoved = 0;
   }
   applyTransform();
-  if (local && fixed == 0 && (m_sendTimer -= dt) <= 0.0f) {
-    m_sendTimer = kSendInterval;
-    sendState(false);
+  if (!local || fixed != 0) {
+    ticket.unregister();
+    return;
   }
+  if (ticket.registered == 0) ticket.registerKind(kTicketKind);
+  ticket.requestSend();
+  ticket.pace(dt, kSendInterval);
+  if (ticket.maySend == 0) return;
+  sendState(false);
+  ticket.markSent();
 }
 
 void OilSplatPowerupComponent::probeSurface() {
@@ -281,6 +311,7 @@ void OilSplatPowerupComponent::settle(const SurfaceHit* hits, const KtVector4* s
   transform.col[3] = add(transform.col[3], transform.col[1], -(surfaceDistance - t.surfaceDistance));
   postFixed(transform.col[3]);
   sendState(true);
+  stopTrails();
 }
 
 void OilSplatPowerupComponent::postFixed(const KtVector4& position) {
@@ -306,6 +337,24 @@ void OilSplatPowerupComponent::pollHits() {
     if (&kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;
     (void)hitKart(kart);
     return;
+  }
+  if (system == nullptr) return;
+  // a safety car, a bottle rocket (or its cork) or a shockwave simulated here bursts the bubble
+  for (int32_t type : {kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket}) {
+    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
+    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
+      WeaponPowerupComponent* other = (*list)[i];
+      if (other == this || !other->isLive() || other->removing != 0 || !other->isOwnerLocal()) continue;
+      const float r = type == kWeaponShockwave ? ShockwavePowerupComponent::contactReach() + ShockwavePowerupComponent::kWeaponReach : reach;
+      const KtVector4 d = add(other->getPosition(), p, -1.0f);
+      if (dot(d, d) > r * r) continue;
+      if (type == kWeaponShockwave && KtObjectTypeInfo::isA(other->getType(), &ShockwavePowerupComponent::s_typeInfo) &&
+          static_cast<const ShockwavePowerupComponent*>(other)->isWeaponImmune(*this))
+        continue;  // the owner's young weapons and karts the wave does not list are spared
+      reportWeaponClash(*other);
+      despawn();
+      return;
+    }
   }
 }
 
@@ -334,6 +383,8 @@ void OilSplatPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchReco
     post.flags = victimState;
     bus->post(&post.header, "WEAPONHIT", sizeof(post));
   }
+  playEffect(kTransition, *kart.getWorldTransform());
+  postCue(soundObject, kCueHit);
   hit = 1;
 }
 
@@ -342,6 +393,7 @@ void OilSplatPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   NetKinematicState received;
   received.time = state.time;
   received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};
+  received.orientation = KtCameraMath::quaternionOf(state.transform);
   received.velocity = state.velocity;
   received.flag = state.fixed;  // at rest: no motion to continue
   if (smoothing.addState(received) != 0) return;  // logged there
@@ -349,6 +401,7 @@ void OilSplatPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   if (state.fixed && fixed == 0) {
     fixed = 1;
     postFixed(state.transform.col[3]);
+    stopTrails();
   }
 }
 

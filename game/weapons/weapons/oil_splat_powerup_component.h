@@ -6,9 +6,14 @@
 
 #include "framework/message_system.h"
 #include "network/net_kinematic_smoothing.h"
+#include "network/net_message_send_policy.h"
+#include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
+
+struct AudioSoundObject;
+struct GameValueEntry;
 
 // The bubble's game values, read once when the weapons system activates (a missing one is 0).
 struct OilSplatTuning {
@@ -25,6 +30,10 @@ struct OilSplatTuning {
   float behindDistance = 0.0f;
   float trapSeparation = 0.0f;
   float overrideOffset[3] = {};
+  const GameValueEntry* scaleGraph = nullptr;          // the scale-in of a dropped bubble
+  const GameValueEntry* forwardsScaleGraph = nullptr;  // of a lobbed one
+  // Burst, Trail, Transition, Ribbon, Ribbon2 (the order of OilSplatPowerupComponent::Effect).
+  WeaponEffectValues effects[5];
   static OilSplatTuning& get();
   static void load();
 };
@@ -46,6 +55,11 @@ public:
   static constexpr int32_t kTrapSizeModifier = 8;
   static constexpr const char* kTrapSizePerk = "weapon.multiplier_trap_size";
   static constexpr uint32_t kLobPerkFlag = 15;
+  // The particle effects, then the two ribbon trails, as the game values name them.
+  enum Effect : uint32_t { kBurst, kTrail, kTransition, kEffects, kRibbon = kEffects, kRibbon2 };
+  enum Cue : int32_t { kCueDrop = 61, kCueLob = 62, kCueHit = 63, kCueEnd = 64 };
+  static constexpr int32_t kTicketKind = 2;
+  static constexpr float kSendInterval = 0.1f;  // s between motion sends while it moves
 
   // What one probe ray met.
   struct SurfaceHit {
@@ -57,12 +71,19 @@ public:
   using SurfaceProbe = bool (*)(void* context, const KtVector4& from, const KtVector4& to, SurfaceHit& out);
 
   explicit OilSplatPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~OilSplatPowerupComponent() override;
 
   void setTransform(const KtMatrix4& transform) override;
   // A remote bubble's received state goes to its smoothing, which moves it over the next frames.
   void applyNetworkState(const WeaponNetState& state) override;
   void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override { smoothing.shutdown(); }
+  void stopNetworkSync() override {
+    smoothing.shutdown();
+    ticket.unregister();
+  }
+  // The three effect handles named anew and the two ribbon trails made.
+  void initEffects() override;
+  void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
@@ -98,6 +119,12 @@ public:
   uint8_t hit = 0;
   uint8_t probeHits[4] = {};
   NetKinematicSmoothing smoothing{kNetSmoothOilSplat};
+  NetRateLimitTicket ticket;
+  AudioSoundObject* soundObject = nullptr;
+  ParticleEffectHandle effects[kEffects];
+  uint32_t effectPlays[kEffects] = {};  // what this bubble showed, with or without a pool to play on
+  KtWorldObjectHandle ribbons[2] = {};
+  uint8_t trailing = 0;  // the trail effect and the ribbons follow the bubble
 
 private:
   bool chooseLob(float& verticalSpeed, float& forwardSpeed) const;
@@ -110,7 +137,11 @@ private:
   void sendState(bool reliable);
   void postFixed(const KtVector4& position);
   bool probe(const KtVector4& from, const KtVector4& to, SurfaceHit& out);
+  void playEffect(uint32_t effect, const KtMatrix4& frame);
+  void startTrails(const KtMatrix4& frame);
+  void moveTrails(const KtMatrix4& frame);
+  void stopTrails();
+  void sampleScale(float dt);
   SurfaceProbe m_probe = nullptr;
   void* m_probeContext = nullptr;
-  float m_sendTimer = 0.0f;
 };

@@ -66,17 +66,7 @@ void RainCloudTuning::load() {
   t.raisingGraph = GameValueDatabase::findValue("weapon.rain_cloud.raisingMotionGraph");
   t.fallingGraph = GameValueDatabase::findValue("weapon.rain_cloud.fallingMotionGraph");
   t.dissipateGraph = GameValueDatabase::findValue("weapon.rain_cloud.dissipateMotionGraph");
-  char key[96];
-  static const char* const kAxes[3] = {"offsetX", "offsetY", "offsetZ"};
-  for (uint32_t e = 0; e < RainCloudPowerupComponent::kEffects; ++e) {
-    std::snprintf(key, sizeof(key), "weapon.VFX.raincloud.%s.effectName", kRainCloudEffectKeys[e]);
-    const GameValueEntry* name = GameValueDatabase::findValue(key);
-    KtString::copyBounded(t.effectNames[e], name != nullptr ? GameValueString::read(name->value) : "", sizeof(t.effectNames[e]));
-    for (uint32_t a = 0; a < 3; ++a) {
-      std::snprintf(key, sizeof(key), "weapon.VFX.raincloud.%s.%s", kRainCloudEffectKeys[e], kAxes[a]);
-      t.effectOffsets[e][a] = RaceSystemWeapons::gameValue(key);
-    }
-  }
+  for (uint32_t e = 0; e < RainCloudPowerupComponent::kEffects; ++e) t.effects[e].load("raincloud", kRainCloudEffectKeys[e]);
 }
 
 RainCloudPowerupComponent::RainCloudPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world) : WeaponPowerupComponent(weapons, world) {
@@ -111,17 +101,12 @@ void RainCloudPowerupComponent::initEffects() {
   KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
   for (uint32_t e = 0; e < kEffects; ++e) {
     effects[e].release();  // a slot an earlier flight kept goes back before the handle is made anew
-    effects[e].init(t.effectNames[e], 0);
+    effects[e].init(t.effects[e].name, 0);
     effects[e].pool = pool != nullptr ? &pool->pool() : nullptr;
   }
 }
 
-void RainCloudPowerupComponent::cue(int32_t id, bool positioned) {
-  AudioEventPlayer* player = AudioEventPlayer::get();
-  if (player == nullptr || soundObject == nullptr) return;  // without a sound object the cloud is silent
-  (void)player->postEvent(id, AudioEventPlayer::kNone, id, AudioEventPlayer::kNone, 8, 1, 2, nullptr, positioned ? &soundObject->position : nullptr,
-                          0, soundObject, 1);
-}
+void RainCloudPowerupComponent::cue(int32_t id, bool positioned) { postCue(soundObject, id, positioned); }
 
 void RainCloudPowerupComponent::playEffect(uint32_t e) {
   effectPlaying[e] = 1;
@@ -137,12 +122,9 @@ void RainCloudPowerupComponent::placeEffects() {
   const RainCloudTuning& t = RainCloudTuning::get();
   for (uint32_t e = 0; e < kEffects; ++e) {
     if (effectPlaying[e] == 0) continue;
-    KtMatrix4 at = orientation;
-    const float* o = t.effectOffsets[e];
-    at.col[3] = Utils::add(position, Utils::add(Utils::scale(orientation.col[0], o[0]),
-                                                Utils::add(Utils::scale(orientation.col[1], o[1]), Utils::scale(orientation.col[2], o[2]))));
-    at.col[3].w = 1.0f;
-    effects[e].setTransform(at);
+    KtMatrix4 frame = orientation;
+    frame.col[3] = position;
+    effects[e].setTransform(t.effects[e].placed(frame));
   }
 }
 

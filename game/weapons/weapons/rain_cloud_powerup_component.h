@@ -33,9 +33,8 @@ struct RainCloudTuning {
   const GameValueEntry* raisingGraph = nullptr;
   const GameValueEntry* fallingGraph = nullptr;
   const GameValueEntry* dissipateGraph = nullptr;
-  // Idle, IdleVictim, Rain: effect name and offset along the cloud's right, up and forward axes.
-  char effectNames[3][32] = {};
-  float effectOffsets[3][3] = {};
+  // Idle, IdleVictim, Rain.
+  WeaponEffectValues effects[3];
   static RainCloudTuning& get();
   static void load();
 };

@@ -283,8 +283,7 @@ void SafetyCarPowerupComponent::sendMotion(float dt) {
   lastSentVelocity = velocity;
   if (ticket.registered == 0) ticket.registerKind(3);
   ticket.requestSend();
-  sendTimer -= dt;
-  if (sendTimer <= 0.0f && ticket.requested != 0) ticket.maySend = 1;
+  ticket.pace(dt, 0.1f);
   if (ticket.maySend == 0) return;
   WeaponNetState state;
   state.transform = carTransform;
@@ -292,7 +291,6 @@ void SafetyCarPowerupComponent::sendMotion(float dt) {
   state.time = GameClock::getRaceTime();
   PowerupMessageHandlers::sendWeaponState(*this, state, false);
   ticket.markSent();
-  sendTimer = 0.1f;
   ++motionSent;
 }
 

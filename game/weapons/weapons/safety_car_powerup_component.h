@@ -203,7 +203,6 @@ public:
   KtPhysicsGeometry* senseBox = nullptr;
   NetPhysicsSmoothing smoothing;
   NetRateLimitTicket ticket;
-  float sendTimer = 0.0f;
   uint32_t motionSent = 0;
   AiSplineTracker tracker;
   SplineAnimationComponent* splineJumpSpline = nullptr;

@@ -2,18 +2,25 @@
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_map.h"
 #include "base/value/kt_value_type.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_platform_rider.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
+#include "track/effects/ribbon_effect.h"
+#include "world/kt_world_object_store.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
 
 #include <cmath>
+#include <cstdio>
 
 KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &IManagedObject::s_typeInfo);
 
@@ -27,6 +34,29 @@ ParentTransformBroadcaster* physicsPlatformProbe(void* context, const KtVector4&
   return KartPlatformRider::platformOf(reinterpret_cast<KtGameComponentHierarchy*>(hit.hitGeometry->getUserData()));
 }
 } // namespace
+
+void WeaponEffectValues::load(const char* weapon, const char* effect) {
+  char key[128];
+  std::snprintf(key, sizeof(key), "weapon.VFX.%s.%s.effectName", weapon, effect);
+  const GameValueEntry* entry = GameValueDatabase::findValue(key);
+  KtString::copyBounded(name, entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : "", sizeof(name));
+  static const char* const kAxes[3] = {"offsetX", "offsetY", "offsetZ"};
+  for (uint32_t a = 0; a < 3; ++a) {
+    std::snprintf(key, sizeof(key), "weapon.VFX.%s.%s.%s", weapon, effect, kAxes[a]);
+    offset[a] = RaceSystemWeapons::gameValue(key);
+  }
+}
+
+KtMatrix4 WeaponEffectValues::placed(const KtMatrix4& frame) const {
+  KtMatrix4 at = frame;
+  for (int c = 0; c < 3; ++c) {
+    at.col[3].x += frame.col[c].x * offset[c];
+    at.col[3].y += frame.col[c].y * offset[c];
+    at.col[3].z += frame.col[c].z * offset[c];
+  }
+  at.col[3].w = 1.0f;
+  return at;
+}
 
 WeaponActionLog& WeaponActionLog::get() {
   static WeaponActionLog log;
@@ -171,6 +201,18 @@ KtWorldObjectHandle WeaponPowerupComponent::spawnRibbonEffect(const char* effect
   }
   ribbonInstances[ribbonCount++] = made;
   return made;
+}
+
+RibbonComponent* WeaponPowerupComponent::ribbonOf(KtWorldObjectHandle object) {
+  if (object == nullptr || object->root == nullptr) return nullptr;
+  return static_cast<RibbonComponent*>(KtGameObjectInstance::findComponent(object->root, &RibbonComponent::s_typeInfo));
+}
+
+void WeaponPowerupComponent::postCue(AudioSoundObject* object, int32_t cue, bool positioned) {
+  AudioEventPlayer* player = AudioEventPlayer::get();
+  if (player == nullptr || object == nullptr) return;
+  (void)player->postEvent(cue, AudioEventPlayer::kNone, cue, AudioEventPlayer::kNone, 8, 1, 2, nullptr, positioned ? &object->position : nullptr, 0,
+                          object, 1);
 }
 
 void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& other) {

@@ -15,6 +15,8 @@
 
 class Kart;
 class KtPhysicsWorld;
+class RibbonComponent;
+struct AudioSoundObject;
 class RaceSystemWeapons;
 class SplineAnimationComponent;
 struct KtPhysicsContact;
@@ -38,6 +40,16 @@ struct WeaponNetState {
   KtVector4 velocity;  // w 0
   float time = 0.0f;   // the sender's race time
   bool fixed = false;  // the weapon came to rest
+};
+
+// One effect of a weapon from the game values "weapon.VFX.<weapon>.<effect>.effectName" and
+// ".offsetX/Y/Z" (a missing one reads as empty or 0).
+struct WeaponEffectValues {
+  char name[32] = {};
+  float offset[3] = {};  // along the right, up and forward axes of the frame it follows
+  void load(const char* weapon, const char* effect);
+  // The frame moved by the offset along its own axes.
+  KtMatrix4 placed(const KtMatrix4& frame) const;
 };
 
 class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener {
@@ -102,6 +114,12 @@ public:
   // A ribbon trail object of the effect, kept for deactivation; null when none was made (and
   // then not kept).
   KtWorldObjectHandle spawnRibbonEffect(const char* effectName);
+  // The ribbon component of an object spawnRibbonEffect made; null for none.
+  static RibbonComponent* ribbonOf(KtWorldObjectHandle object);
+  // A weapon's sound cue on its sound object: the cue in the first and third event slots, none
+  // in the others, category 8, levels 1 and 2, at the object's position unless told otherwise.
+  // Without an audio player or a sound object the weapon is silent.
+  static void postCue(AudioSoundObject* object, int32_t cue, bool positioned = true);
   // Message 23 for two weapons that ended each other; none against a safety car or without
   // the reference kart. The second party is the younger weapon, or the reporter at equal age
   // or against a bottle rocket.

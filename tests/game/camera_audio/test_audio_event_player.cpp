@@ -154,8 +154,8 @@ TEST_F(AudioEventPlayerTest, AViewportChangeMovesALoopAndTheRaceFlowEndStopsEver
   a.viewportMask = 0, b.viewportMask = 1;
   struct {
     MessageRecord header;
-    Entrant* entrant;
-    Entrant* previous;
+    RaceEntrantSlot* entrant;
+    RaceEntrantSlot* previous;
     uint32_t viewport;
   } change{{}, &b, &a, 0};
   bus.post(&change.header, "VIEWPORTCHANGED", sizeof(change));

@@ -299,7 +299,7 @@ TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {
   UiScript::queue("loading_complete");
   ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
   RaceFlowRequests::get().cupRaceLeft = true;
-  RaceEntrants::get().entrants.push_back(RaceEntrantSlot{4, 1, true, false});
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(4, 1, false));
   KtCaptureLog log;
   UiScript::queue("PostRaceFinished");
   ASSERT_TRUE(reach("StateLoading"));

@@ -26,7 +26,7 @@ struct EntrantListener {
   void onMessage(MessageRecord* record) {
     if (record->size < sizeof(MessageRecord) + sizeof(RaceEntrantSlot*)) return;
     const RaceEntrantSlot* e = *reinterpret_cast<RaceEntrantSlot**>(reinterpret_cast<uint8_t*>(record) + sizeof(MessageRecord));
-    slots.push_back(e->slot);
+    slots.push_back(e->slotIndex);
   }
 };
 
@@ -58,18 +58,18 @@ TEST_F(RosterFixture, TwoPlayersAndFourComputerDriversMakeTheRaceOfSix) {
   CurrentRaceSettings::getCurrent().entrantCount = 6;
   entrants.requestedCount = 8;
   entrants.createEntrants();
-  const std::vector<RaceEntrantSlot>& roster = RaceEntrants::get().entrants;
+  const std::vector<std::unique_ptr<RaceEntrantSlot>>& roster = RaceEntrants::get().entrants;
   ASSERT_EQ(roster.size(), 6u);
-  EXPECT_EQ(roster[0].player, lead);
-  EXPECT_EQ(roster[1].player, second);
+  EXPECT_EQ(roster[0]->player, lead);
+  EXPECT_EQ(roster[1]->player, second);
   for (uint32_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(roster[i].slot, static_cast<int32_t>(i));
-    EXPECT_EQ(roster[i].uniqueId, i);
-    EXPECT_EQ(roster[i].connected, 1u);
-    EXPECT_EQ(roster[i].aiDriven, i >= 2) << i;
+    EXPECT_EQ(roster[i]->slotIndex, static_cast<int32_t>(i));
+    EXPECT_EQ(roster[i]->id, i);
+    EXPECT_EQ(roster[i]->connected, 1u);
+    EXPECT_EQ(roster[i]->aiDriven, i >= 2) << i;
   }
   EXPECT_EQ(added.slots, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(entrants.getEntrant(5), &RaceEntrants::get().entrants[5]);
+  EXPECT_EQ(entrants.getEntrant(5), RaceEntrants::get().at(5));
   EXPECT_EQ(entrants.getEntrant(6), nullptr);
   entrants.removeAllEntrants();
   EXPECT_EQ(removed.slots, (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
@@ -90,26 +90,26 @@ TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
   entrants.createEntrants();
   NetworkMessaging::install(nullptr);
   setup.reset();
-  const std::vector<RaceEntrantSlot>& roster = RaceEntrants::get().entrants;
+  const std::vector<std::unique_ptr<RaceEntrantSlot>>& roster = RaceEntrants::get().entrants;
   ASSERT_EQ(roster.size(), 3u);
-  EXPECT_EQ(roster[0].player, remote);
-  EXPECT_EQ(roster[0].uniqueId, 2u);
-  EXPECT_EQ(roster[1].player, lead);
-  EXPECT_EQ(roster[2].player, nullptr);  // an AI slot has no player even on a player's peer
-  EXPECT_EQ(entrants.findEntrantById(2), &RaceEntrants::get().entrants[0]);
+  EXPECT_EQ(roster[0]->player, remote);
+  EXPECT_EQ(roster[0]->id, 2u);
+  EXPECT_EQ(roster[1]->player, lead);
+  EXPECT_EQ(roster[2]->player, nullptr);  // an AI slot has no player even on a player's peer
+  EXPECT_EQ(entrants.findEntrantById(2), RaceEntrants::get().at(0));
   EXPECT_EQ(entrants.findEntrantById(7), nullptr);
 }
 
 TEST_F(RosterFixture, AThirteenthEntrantIsRefusedWithALogLine) {
   KtCaptureLog log;
   for (uint32_t i = 0; i < 12; ++i) ASSERT_NE(entrants.addEntrant(nullptr), nullptr);
-  const RaceEntrantSlot* first = &RaceEntrants::get().entrants[0];
+  const RaceEntrantSlot* first = RaceEntrants::get().at(0);
   KtErrorScope scope;
   EXPECT_EQ(entrants.addEntrant(nullptr), nullptr);
   EXPECT_EQ(scope.code, 28);
   EXPECT_TRUE(log.contains("no room for a 13th entrant"));
   EXPECT_EQ(RaceEntrants::get().entrants.size(), 12u);
-  EXPECT_EQ(&RaceEntrants::get().entrants[0], first);  // the roster never moves its entrants
+  EXPECT_EQ(RaceEntrants::get().at(0), first);  // the roster never moves its entrants
   EXPECT_EQ(added.slots.size(), 12u);
 }
 
@@ -130,15 +130,15 @@ TEST_F(RosterFixture, TheStateHooksMoveParticipationAndRaceState) {
   entrants.addEntrant(nullptr)->participation = 2;
   entrants.addEntrant(nullptr)->listed = 1;
   entrants.onLeaveFrontend();
-  EXPECT_EQ(RaceEntrants::get().entrants[0].participation, 3u);
-  EXPECT_EQ(RaceEntrants::get().entrants[1].raceState, 4u);
+  EXPECT_EQ(RaceEntrants::get().at(0)->participation, 3u);
+  EXPECT_EQ(RaceEntrants::get().at(1)->raceState, 4u);
   entrants.onRaceEnter();
-  EXPECT_EQ(RaceEntrants::get().entrants[1].participation, 1u);
-  EXPECT_EQ(RaceEntrants::get().entrants[0].raceState, 1u);
+  EXPECT_EQ(RaceEntrants::get().at(1)->participation, 1u);
+  EXPECT_EQ(RaceEntrants::get().at(0)->raceState, 1u);
   entrants.setAllRaceStates2();
-  EXPECT_EQ(RaceEntrants::get().entrants[1].raceState, 2u);
+  EXPECT_EQ(RaceEntrants::get().at(1)->raceState, 2u);
   entrants.onEnterFrontend();
-  EXPECT_EQ(RaceEntrants::get().entrants[0].raceState, 0u);
+  EXPECT_EQ(RaceEntrants::get().at(0)->raceState, 0u);
 }
 
 namespace {

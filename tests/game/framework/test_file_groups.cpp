@@ -5,6 +5,9 @@
 
 #include "framework/file_groups.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/livery_load_steps.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_system.h"
 #include "support/kt_capture_log.h"
 #include "ui/kt_ui_system.h"
 #include "world/loading/kt_fake_bundle_loader.h"
@@ -116,6 +119,7 @@ protected:
     <group name="application"><bundle name="common"/></group>
     <group name="kart_assets_standard"><bundle name="karts_std"/></group>
     <group name="kart_assets_mirrored"><bundle name="karts_mir"/></group>
+    <group name="liveryassets_kart_0"><bundle name="kart_livery_0"/></group>
   </g>)";
   FileGroups() {
     UiFlow::instance().reset();
@@ -237,6 +241,33 @@ TEST_F(FileGroups, ALoadsOwnGroupLoadsWithItsBatchAndGoesWhenTheBatchIsCleared) 
   groups->clearBatch(9);
   EXPECT_TRUE(groups->isEmpty(9));
   EXPECT_EQ(groups->findBatch(5)->count(), 1u) << "other batches keep theirs";
+}
+
+// The kart spawner fills the livery batch with the groups of the race's liveries that the
+// directory knows, each once; they load and unload with the batch and go when it is released.
+TEST_F(FileGroups, TheRacesLiveryGroupsFillTheirBatchOnceAndGoWhenReleased) {
+  // the test game installs no kart spawner: one over its directory
+  KartSpawnSystem spawner;
+  spawner.owner = world.game;
+  LiveryLoadSteps* liveries = liveryLoadStepsOf(&spawner);
+  ASSERT_NE(liveries, nullptr);
+  Entrant entrants[2];  // no livery chosen: row 0 of both kinds, only the kart's group exists
+  for (Entrant& entrant : entrants) EntrantIterator::add(&entrant);
+  EXPECT_EQ(liveries->preloadLiveryAssets(groups, 6), 1);
+  for (Entrant& entrant : entrants) EntrantIterator::remove(&entrant);
+  ASSERT_EQ(groups->findBatch(6)->count(), 1u) << "liveryassets_kart_0, once";
+  const auto* group = dynamic_cast<const AssetGroupElement*>(groups->findBatch(6)->elements[0]);
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(group->name, "liveryassets_kart_0");
+  groups->loadBatch(6);
+  frames(5);
+  ASSERT_TRUE(groups->isLoaded(6));
+  groups->unloadBatch(6);
+  frames(5);
+  ASSERT_TRUE(groups->isUnloaded(6));
+  liveries->releaseLiveryAssets(groups, 6);
+  EXPECT_TRUE(groups->isEmpty(6));
+  EXPECT_EQ(liveries->preloadLiveryAssets(nullptr, 6), 1) << "nothing to fill without file groups";
 }
 
 TEST_F(FileGroups, TheRaceWorldIsTheTracksBaseFileAndTheFrontEndsOtherwise) {

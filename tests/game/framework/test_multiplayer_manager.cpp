@@ -47,16 +47,16 @@ TEST(MultiplayerLayouts, ThreePlayersUseFourViewsWithFourCameraLayers) {
 
 TEST(MultiplayerLayouts, SetViewportWithOneArgumentPrintsTheErrorAndChangesNothing) {
   RaceEntrants::get().reset();
-  RaceEntrants::get().entrants.push_back(RaceEntrantSlot{7, 0, false, false});
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(7, 0, false));
   MultiplayerManagerSystem manager;
   KtCaptureLog log;
   const int32_t one[] = {0};
   EXPECT_EQ(manager.setViewportCommand(1, one), KtErr::kFailed);
   EXPECT_TRUE(log.contains("Error: Incorrect number of arguments!")) << log.text();
-  EXPECT_EQ(RaceEntrants::get().entrants[0].viewports, 0u);
+  EXPECT_EQ(RaceEntrants::get().at(0)->viewportMask, 0u);
   const int32_t two[] = {1, 7};
   EXPECT_EQ(manager.setViewportCommand(2, two), 0);
-  EXPECT_EQ(RaceEntrants::get().entrants[0].viewports, 1u << 1);
+  EXPECT_EQ(RaceEntrants::get().at(0)->viewportMask, 1u << 1);
   RaceEntrants::get().reset();
 }
 
@@ -64,7 +64,8 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   GameTestWorld world;
   ASSERT_EQ(world.boot(), 0);
   RaceEntrants::get().reset();
-  RaceEntrants::get().entrants = {RaceEntrantSlot{1, 0, false, false}, RaceEntrantSlot{2, 0, false, false}};
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(1, 0, false));
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(2, 0, false));
   struct Seen {
     std::vector<ViewportChangedRecord> records;
     void onChanged(MessageRecord* record) { records.push_back(*static_cast<ViewportChangedRecord*>(record)); }
@@ -73,8 +74,8 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   delegate.callback = MessageDelegate::Callback::fromMember(&seen, &Seen::onChanged);
   ASSERT_EQ(world.game->getMessageSystem()->subscribe("VIEWPORTCHANGED", &delegate), 0);
   MultiplayerManagerSystem* manager = world.game->getMultiplayerManagerSystem();
-  RaceEntrantSlot* first = &RaceEntrants::get().entrants[0];
-  RaceEntrantSlot* second = &RaceEntrants::get().entrants[1];
+  RaceEntrantSlot* first = RaceEntrants::get().at(0);
+  RaceEntrantSlot* second = RaceEntrants::get().at(1);
   manager->assignViewport(first, 0);
   manager->assignViewport(first, 0);
   manager->assignViewport(second, 0);
@@ -83,8 +84,8 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   EXPECT_EQ(seen.records[1].entrant, first);
   EXPECT_EQ(seen.records[1].previous, first) << "the same entrant, both new and previous";
   EXPECT_EQ(seen.records[2].previous, first);
-  EXPECT_EQ(first->viewports, 0u);
-  EXPECT_EQ(second->viewports, 1u);
+  EXPECT_EQ(first->viewportMask, 0u);
+  EXPECT_EQ(second->viewportMask, 1u);
   world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
   RaceEntrants::get().reset();
 }

@@ -128,7 +128,8 @@ TEST_F(PlayersFixture, EnteringTheFrontEndClearsTheEntrantsAndSnapshotsEveryLoca
     p->profile->experience.raceAwardSummary[6] = 5;
   }
   OsdPageManager::get().viewport0Entrant = 3;
-  RaceEntrants::get().entrants.resize(2);
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
   players.onEnterFrontend(nullptr);
   EXPECT_EQ(OsdPageManager::get().viewport0Entrant, -1);
   EXPECT_TRUE(RaceEntrants::get().entrants.empty());

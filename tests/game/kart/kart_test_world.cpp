@@ -6,6 +6,7 @@
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "physics/components/kt_static_physics_component.h"
+#include "race/flow/kart_spawn_component.h"
 #include "race/modes/points_gate_component.h"
 #include "race/pickups/pickup_component.h"
 
@@ -162,6 +163,8 @@ void KartTestWorld::SetUp() {
   // the track's pick-ups (their system, when a test makes one, takes the factories over)
   ASSERT_EQ(PickupFactories::registerAll(defs, heap(), nullptr), 0);
   ASSERT_EQ(PointsGateFactory::registerFactory(defs, heap(), nullptr), 0);
+  // the grid's spawn points (a race's spawner takes the factory over)
+  ASSERT_EQ(KartSpawnFactory::registerFactory(defs, heap(), nullptr), 0);
   for (const char* file : {"templates.xml", "instances.xml"}) {
     const std::string text = file[0] == 't' ? withoutRig(trackFile(file)) : trackFile(file);
     KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));

@@ -174,8 +174,8 @@ TEST_F(KartFrame, OnlyTheStrongestSlowDownActsWhileSpeedUpsMultiply) {
   ASSERT_EQ(kart->physics.inAir, 0);
   for (const Case& c : cases) {
     kart->offRoad = c.offRoad;
-    kart->offRoadTime = c.offRoad ? 2.0f : 0.0f;
-    kart->hazardSlowTime = c.hazard ? 1.0f : 0.0f;
+    kart->speedLimits.offRoadTime = c.offRoad ? 2.0f : 0.0f;
+    kart->speedLimits.hazardSlowTime = c.hazard ? 1.0f : 0.0f;
     kart->slipstreaming = c.slipstream;
     kart->hitReaction = c.hit ? 1 : 0;
     kart->hitReactionTime = c.hit ? 1.0f : 0.0f;
@@ -198,7 +198,7 @@ TEST_F(KartFrame, OffRoadSlowsOnlyAfterItsTime) {
   for (int i = 0; i < 90 && firstSlow < 0.0f; ++i) {
     kart->forceOffRoad = true;
     frame(kDt);
-    if (kart->handling.previousMultipliers[1] < 1.0f) firstSlow = kart->offRoadTime;
+    if (kart->handling.previousMultipliers[1] < 1.0f) firstSlow = kart->speedLimits.offRoadTime;
   }
   EXPECT_GT(firstSlow, 1.0f);
   EXPECT_LT(firstSlow, 1.0f + 2.0f * kDt);

@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "game/race/race_object_recorder.h"
 #include "race/systems/race_system_vfx_spawner.h"
+#include "race/race_system_fuel.h"
 
 #include <vector>
 

@@ -207,12 +207,12 @@ TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
   bus->post(&message.header, "COLLISIONHIT", sizeof(message));
   EXPECT_GT(victim->damage.amount, 0.0f);
   EXPECT_EQ(victim->damage.lastDamageKind, 1);
-  EXPECT_FLOAT_EQ(victim->hazardSlowTime, 0.75f);
+  EXPECT_FLOAT_EQ(victim->speedLimits.hazardSlowTime, 0.75f);
   // Under the bubble a hazard does nothing.
-  victim->hazardSlowTime = 0.0f;
+  victim->speedLimits.hazardSlowTime = 0.0f;
   victim->bubbleActive = true;
   bus->post(&message.header, "COLLISIONHIT", sizeof(message));
-  EXPECT_EQ(victim->hazardSlowTime, 0.0f);
+  EXPECT_EQ(victim->speedLimits.hazardSlowTime, 0.0f);
 }
 
 TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {

@@ -74,8 +74,8 @@ protected:
   }
   ~KartModelObjectTest() override {
     kart.batteryPoint.shutdown();
-    kart.slipstreamModel.destroy();
-    for (KartModelObject& bubble : kart.bubbleModels) bubble.destroy();
+    kart.effectModels.slipstream.destroy();
+    for (KartModelObject& bubble : kart.effectModels.bubbles) bubble.destroy();
     KtModelComponent::getFactory()->findResource = nullptr;
     KtApplication::setTierQuery(nullptr);
     KartParameterTable::unload();
@@ -110,11 +110,11 @@ protected:
 };
 
 TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAndUnbubbled) {
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0);
-  ASSERT_NE(kart.slipstreamModel.model, nullptr);
-  EXPECT_EQ(kart.slipstreamModel.model->slot().model->description().modelGuid,
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
+  ASSERT_NE(kart.effectModels.slipstream.model, nullptr);
+  EXPECT_EQ(kart.effectModels.slipstream.model->slot().model->description().modelGuid,
             Utils::md5NameHash("vaid://vyr_package/models/vfx/vfx_slipstream.mdl"));
-  EXPECT_FALSE(shown(kart.slipstreamModel)) << "spawned hidden";
+  EXPECT_FALSE(shown(kart.effectModels.slipstream)) << "spawned hidden";
   struct Case {
     uint8_t slipstreaming;
     bool held, bubble, visible;
@@ -128,8 +128,8 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAnd
     kart.bubbleActive = c.bubble;
     const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
     kart.setVisualTransform(body);
-    EXPECT_EQ(shown(kart.slipstreamModel), c.visible) << int(c.slipstreaming) << c.held << c.bubble;
-    const KtMatrix4& placed = kart.slipstreamModel.root()->transform;
+    EXPECT_EQ(shown(kart.effectModels.slipstream), c.visible) << int(c.slipstreaming) << c.held << c.bubble;
+    const KtMatrix4& placed = kart.effectModels.slipstream.root()->transform;
     for (int col = 0; col < 4; ++col) {
       EXPECT_FLOAT_EQ(placed.col[col].x, body.col[col].x) << "a missing rendering scale counts as 1";
       EXPECT_FLOAT_EQ(placed.col[col].z, body.col[col].z);
@@ -151,11 +151,11 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelTakesItsColourGammaExpandedAndItsA
     ASSERT_EQ(values->setValue(hash, value.first, value.second.c_str(), GameValueDatabase::kMain), 0);
   KartParameterTable::load(kart.parameters, nullptr, values.get());
   KtModelComponent::getFactory()->findResource = &slipstreamResource;
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0);
-  kart.prepareSlipstreamModel();
-  EXPECT_TRUE(kart.slipstreamColour.isValid());
-  EXPECT_TRUE(kart.slipstreamAlpha.isValid());
-  const uint32_t proxy = kart.slipstreamModel.model->slot().model->id();
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
+  kart.effectModels.prepareSlipstream();
+  EXPECT_TRUE(kart.effectModels.slipstreamColour.isValid());
+  EXPECT_TRUE(kart.effectModels.slipstreamAlpha.isValid());
+  const uint32_t proxy = kart.effectModels.slipstream.model->slot().model->id();
   std::vector<std::vector<float>> written;
   for (uint32_t i = 0; i < recorder.count(); ++i) {
     const KtRenderCommand& c = recorder.at(i);
@@ -192,34 +192,34 @@ TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsIts
 }
 
 TEST_F(KartModelObjectTest, AnObjectAWorldStopTookFirstIsNeitherPlacedNorDestroyedAgain) {
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0);
-  EXPECT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0) << "a second spawn keeps the first";
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
+  EXPECT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0) << "a second spawn keeps the first";
   EXPECT_EQ(control.getSpawnedCount(), 1u);
   EXPECT_EQ(module.destroyAll(), 0);
   EXPECT_EQ(control.destroySpawned(), 0);
   kart.slipstreaming = 1;
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // must not touch the freed object
-  EXPECT_FALSE(kart.slipstreamModel.exists());
-  EXPECT_EQ(kart.slipstreamModel.model, nullptr);
-  kart.slipstreamModel.destroy();
+  EXPECT_FALSE(kart.effectModels.slipstream.exists());
+  EXPECT_EQ(kart.effectModels.slipstream.model, nullptr);
+  kart.effectModels.slipstream.destroy();
 }
 
 TEST_F(KartModelObjectTest, WithoutAControlNothingSpawnsAndTheCodeSaysSo) {
   karts.worldObjectControl = nullptr;
-  EXPECT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), KtErr::kMissingObject);
-  EXPECT_FALSE(kart.slipstreamModel.exists());
+  EXPECT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), KtErr::kMissingObject);
+  EXPECT_FALSE(kart.effectModels.slipstream.exists());
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // nothing to place
 }
 
 TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverTheKart) {
-  ASSERT_EQ(kart.spawnBubbleModels(karts), 3);
+  ASSERT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 3);
   const char* const uris[3] = {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl"};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(kart.bubbleModels[i].exists());
-    EXPECT_EQ(kart.bubbleModels[i].model->slot().model->description().modelGuid, Utils::md5NameHash(uris[i]));
-    EXPECT_FALSE(shown(kart.bubbleModels[i])) << "spawned hidden";
+    ASSERT_TRUE(kart.effectModels.bubbles[i].exists());
+    EXPECT_EQ(kart.effectModels.bubbles[i].model->slot().model->description().modelGuid, Utils::md5NameHash(uris[i]));
+    EXPECT_FALSE(shown(kart.effectModels.bubbles[i])) << "spawned hidden";
   }
   struct Case {
     bool active, visible;
@@ -236,8 +236,8 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
     kart.bubbleKind = c.kind;
     kart.setVisualTransform(body);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
-      const KtMatrix4& placed = kart.bubbleModels[i].root()->transform;
+      EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
+      const KtMatrix4& placed = kart.effectModels.bubbles[i].root()->transform;
       EXPECT_FLOAT_EQ(placed.col[0].z, -1.5f) << "a missing rendering scale counts as 1";
       EXPECT_FLOAT_EQ(placed.col[2].x, 1.5f);
       EXPECT_FLOAT_EQ(placed.col[3].x, 4.0f) << "the position is the kart's";
@@ -247,18 +247,18 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
 }
 
 TEST_F(KartModelObjectTest, ARaisedBubbleShowsItsModelAtOnceAndASecondRequestChangesNothing) {
-  ASSERT_EQ(kart.spawnBubbleModels(karts), 3);
+  ASSERT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 3);
   struct Case {
     int32_t kind, shownModel;
   };
   const Case cases[] = {{0, 1}, {7, 1}, {1, 0}, {8, 0}, {4, 2}, {10, 2}};
   for (const Case& c : cases) {
-    for (KartModelObject& bubble : kart.bubbleModels) bubble.setVisible(false);
+    for (KartModelObject& bubble : kart.effectModels.bubbles) bubble.setVisible(false);
     kart.bubbleActive = false;
     kart.showBubble(c.kind);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
     kart.showBubble(c.kind == 1 ? 4 : 1);  // already up: ignored
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(KartModelObjectTest, WithoutTheAnimatedTemplateNoBubbleSpawnsAndTheKartRu
   ASSERT_EQ(defs.removeTemplates(templates), 0);
   templates.clear();
   readTemplates(track_test::kEffectTemplates);
-  EXPECT_EQ(kart.spawnBubbleModels(karts), 0);
+  EXPECT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 0);
   EXPECT_NE(log.text().find("no bubble model"), std::string::npos);
   kart.bubbleActive = kart.bubbleVisible = true;
   kart.bubbleKind = 1;

@@ -8,6 +8,7 @@
 #include "race/flow/race_settings.h"
 #include "race/race_system_race_modifier.h"
 #include "track/environment/environment_system.h"
+#include "race/race_system_slipstream.h"
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -86,4 +87,44 @@ TEST(NetKinematicSmoothing, ANonFiniteStateIsRefusedAndTheHistoryKept) {
   EXPECT_EQ(smoothing.addState(at(0.5f, 1.0f, std::numeric_limits<float>::infinity())), KtErr::kInvalid);
   EXPECT_EQ(smoothing.count(), 1u);
   EXPECT_NE(log.text().find("non-finite state is refused"), std::string::npos);
+}
+
+// The axes turn toward the newest state's orientation by the share the position moves (all of it
+// on a jump or a settle); before any state there is no transform, and a rotation that is not a
+// number is refused like any other non-finite state.
+TEST(NetKinematicSmoothing, TheAxesTurnTowardTheNewestOrientationByThePositionsShare) {
+  const float half = std::sqrt(0.5f);
+  struct Case {
+    const char* name;
+    float current, dt, turned;  // degrees about the up axis after the frame
+  } const cases[] = {
+      {"part way: a fifth of 90 degrees", 0.0f, 0.1f, 18.0f},
+      {"far: jumps and turns all the way", -20.0f, 0.1f, 90.0f},
+      {"close: settles and turns all the way", 3.95f, 0.1f, 90.0f},
+  };
+  for (const Case& c : cases) {
+    NetKinematicSmoothing smoothing = made();
+    KtMatrix4 out;
+    EXPECT_EQ(smoothing.getTransform(out), 0) << c.name;
+    NetKinematicState yawed = at(1.0f, 4.0f, 0.0f, true);
+    yawed.orientation = {0.0f, half, 0.0f, half};  // 90 degrees about y
+    ASSERT_EQ(smoothing.addState(yawed), 0);
+    KtMatrix4 current;
+    current.col[3] = {c.current, 0.0f, 0.0f, 1.0f};
+    smoothing.updateTransform(current, c.dt, 1.5f);
+    ASSERT_EQ(smoothing.getTransform(out), 1) << c.name;
+    // forward (z) turned toward +x
+    EXPECT_NEAR(std::atan2(out.col[2].x, out.col[2].z) * 57.29578f, c.turned, 0.05f) << c.name;
+    EXPECT_NEAR(out.col[1].y, 1.0f, 1e-5f) << c.name;
+    KtVector4 position;
+    ASSERT_EQ(smoothing.getPosition(position), 1);
+    EXPECT_EQ(out.col[3].x, position.x) << c.name;
+    EXPECT_EQ(out.col[3].w, 1.0f) << c.name;
+  }
+  KtCaptureLog log;
+  NetKinematicSmoothing smoothing = made();
+  NetKinematicState bad = at(0.0f, 1.0f);
+  bad.orientation.w = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(smoothing.addState(bad), KtErr::kInvalid);
+  EXPECT_EQ(smoothing.count(), 0u);
 }

@@ -77,7 +77,9 @@ void RaceTestWorld::SetUp() {
   ASSERT_EQ(reader.begin(), 0);
   ASSERT_EQ(raceObjects.readXml(reader), 0) << "race.xml";
   (void)reader.end();
-  readSpawnPoints();
+  kartSpawner.setDefinitions(&defs);
+  ASSERT_EQ(kartSpawner.initialise(), 0);
+  ASSERT_EQ(kartSpawner.postInitialise(), 0);
   NetworkSynchronizedClock::get().setSeconds(0.0);
   race.raceFlow = &flow;
   manager.raceFlow = &flow;
@@ -155,6 +157,9 @@ void RaceTestWorld::TearDown() {
   pickups.reset();
   powerups.reset();
   kartSpawner.despawnKarts();
+  destroyRoots(spawnRoots);
+  EXPECT_EQ(kartSpawner.getSpawnPointCount(), 0u) << "every spawn point leaves with its object";
+  EXPECT_EQ(kartSpawner.shutdown(), 0);
   for (int i = 0; i < kRaceKarts; ++i) EntrantIterator::remove(&raceEntrants[i]);
   startLights.onRaceDeactivate();
   (void)cameras.shutdown();
@@ -232,7 +237,18 @@ void RaceTestWorld::spawnRace(uint32_t seed) {
 
 void RaceTestWorld::useKartSpawner() {
   kartSpawner.setObjectMaker(&gridMaker);
-  for (const KartSpawnSystem::SpawnPoint& point : spawnPoints) ASSERT_EQ(kartSpawner.addSpawnPoint(&point), 0);
+  // Only the spawn points: the finish line's model is not the test track's.
+  for (uint32_t i = 0; i < raceObjects.getCount(); ++i) {
+    KtComponentInitContext& def = *raceObjects.getDefinition(i);
+    if (std::strcmp(def.templateName, "KartSpawn") != 0) continue;
+    KtGameComponentHierarchy* root = nullptr;
+    ASSERT_EQ(defs.createInstance(def, root), 0) << def.name;
+    ASSERT_NE(root, nullptr);
+    objects.push_back(root);
+    spawnRoots.push_back(root);
+    ASSERT_EQ(root->activate(), 0) << def.name;
+  }
+  ASSERT_EQ(kartSpawner.getSpawnPointCount(), static_cast<uint32_t>(kRaceKarts)) << "one spawn point a racer";
   manager.kartSpawner = &kartSpawner;
 }
 
@@ -370,36 +386,12 @@ std::vector<std::string> RaceTestWorld::takeLog() {
   return lines;
 }
 
-namespace {
-// The definition's "name" value of component as raw bytes; null when absent.
-const void* definitionValue(const KtComponentInitContext& def, const char* component, const char* name) {
-  KtIValueContainer* values = def.instanceOverrides != nullptr ? def.instanceOverrides->findContainer(KtShortName(component)) : nullptr;
-  const KtValue* value = values != nullptr ? values->findValue(KtShortName(name)) : nullptr;
-  return value != nullptr ? value->getConstData() : nullptr;
-}
-} // namespace
-
-void RaceTestWorld::readSpawnPoints() {
-  int n = 0;
-  for (uint32_t i = 0; i < raceObjects.getCount(); ++i) {
-    const KtComponentInitContext& def = *raceObjects.getDefinition(i);
-    if (std::strcmp(def.templateName, "KartSpawn") != 0) continue;
-    ASSERT_LT(n, kRaceKarts) << "more spawn points than the race has karts";
-    const void* transform = definitionValue(def, "root", "transform");
-    const void* grid = definitionValue(def, "KartSpawn", "GridIndex");
-    ASSERT_NE(transform, nullptr) << def.templateName;
-    std::memcpy(spawnPoints[n].transform, transform, sizeof(spawnPoints[n].transform));
-    if (grid != nullptr) std::memcpy(&spawnPoints[n].gridIndex, grid, sizeof(uint32_t));
-    ++n;
-  }
-  ASSERT_EQ(n, kRaceKarts);
-}
-
 uint32_t RaceTestWorld::GridMaker::make(const KartSpawnSystem::ObjectSpec& request) {
   made.emplace_back(request.instanceName);
   const uint32_t id = static_cast<uint32_t>(made.size());
   if (std::strcmp(request.templateName, "SpawnableKart") != 0) return id;
-  for (const KartSpawnSystem::SpawnPoint& point : m_world.spawnPoints) {
+  for (uint32_t i = 0; i < m_world.kartSpawner.getSpawnPointCount(); ++i) {
+    const KartSpawnSystem::SpawnPoint& point = *m_world.kartSpawner.getSpawnPoint(i);
     if (request.transform != point.transform) continue;
     Kart* kart = m_world.spawn(static_cast<int>(point.gridIndex), request.racer);
     EXPECT_NE(kart, nullptr) << request.instanceName;

@@ -134,16 +134,16 @@ public:
     RaceTestWorld& m_world;
     std::vector<std::pair<uint32_t, Kart*>> m_karts;
   };
-  // The track's "KartSpawn" objects (race.xml), listed with the spawner by useKartSpawner.
-  KartSpawnSystem::SpawnPoint spawnPoints[kRaceKarts];
+  // The track's "KartSpawn" objects (race.xml), made by useKartSpawner: their components list
+  // themselves with the spawner.
+  std::vector<KtGameComponentHierarchy*> spawnRoots;
   GridMaker gridMaker{*this};
-  KartSpawnSystem kartSpawner;
+  KartSpawnSystem kartSpawner{&pool};
 
 private:
   // The circuit's centre line as the main AI line ("ai_line_0", a closed loop, a knot every 10 m),
   // prepared for queries and filed under the route's volumes (a race without the route has none).
   void buildAiLine();
-  void readSpawnPoints();
   void onEvent(MessageRecord* record);
   void logState();
   MessageDelegate m_listeners[7];

@@ -3,6 +3,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
   game/race/test_entrant_records.cpp
+  game/race/test_entrant_roster.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
   game/race/test_kart_spawn.cpp

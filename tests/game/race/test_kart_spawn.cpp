@@ -3,6 +3,7 @@
 #include "race/flow/kart_spawn_system.h"
 
 #include "base/value/kt_short_name.h"
+#include "race/flow/kart_spawn_component.h"
 #include "race/flow/kart_spawn_object_maker.h"
 #include "framework/database/database.h"
 #include "framework/gamevalues/game_value.h"
@@ -13,6 +14,8 @@
 #include "base/core/kt_error.h"
 #include "support/kt_capture_log.h"
 #include "progression/entrants/entrant.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/xml/kt_xml_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,30 @@ TEST_F(KartSpawnTest, DespawnDestroysEachKartBeforeItsDriver) {
 
 // The object control as the spawner's maker sees it: what each property map held, the ids it
 // hands out (the made index + 1 in the first byte) and the order objects were destroyed in.
+// The race's livery groups: each row's group once, only those the directory knows, and rows the
+// entrant did not choose become row 0 there too.
+TEST_F(KartSpawnTest, EachLiveryGroupOfTheRaceIsLoadedOnce) {
+  class Groups : public KartSpawnSystem::LiveryGroups {
+  public:
+    bool isKnown(const char* group) override { return std::string(group) != "liveryassets_kart_5"; }
+    void add(const char* group) override { added.emplace_back(group); }
+    std::vector<std::string> added;
+  } groups;
+  const uint32_t rows[][2] = {{Entrant::kNoRow, 2}, {0, 2}, {3, 5}, {3, Entrant::kNoRow}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    entrants[i].driverLiveryRow = rows[i][0];
+    entrants[i].kartLiveryRow = rows[i][1];
+    EntrantIterator::add(&entrants[i]);
+  }
+  system.collectLiveryGroups(groups);
+  for (uint32_t i = 0; i < 4; ++i) EntrantIterator::remove(&entrants[i]);
+  const std::vector<std::string> expected = {"liveryassets_driver_0", "liveryassets_kart_2", "liveryassets_driver_3",
+                                             "liveryassets_kart_0"};
+  EXPECT_EQ(groups.added, expected);
+  EXPECT_EQ(entrants[0].driverLiveryRow, 0u) << "written back";
+  EXPECT_EQ(entrants[3].kartLiveryRow, 0u);
+}
+
 class PropertyRecorder : public RaceObjectRecorder {
 public:
   struct Seen {
@@ -336,5 +363,109 @@ TEST_F(KartSpawnLiveries, RacersWearTheirLiveriesAndTheSharedDriverAssets) {
     EXPECT_EQ(control.kartValues[m.name], Utils::md5NameHash(m.uri));
   }
   system.despawnKarts();
+}
+
+// The track's spawn points as objects: each "KartSpawn" component lists itself with the spawner
+// at its object's place while it is active, and the spawner builds the racers there.
+class KartSpawnPoints : public KartTestWorld {
+protected:
+  // An object of the "KartSpawn" template at x, its "GridIndex" grid (none when < 0).
+  static std::string point(int n, float x, int grid) {
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "<instance name=\"Spawn_%d\" template=\"KartSpawn\" uniqueid=\"000000000000000000000000000009%02d\"><overrides>"
+                  "<values name=\"root\"><value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,%g,0,5,1\"/></values>",
+                  n, n, static_cast<double>(x));
+    std::string out = text;
+    if (grid >= 0)
+      out += "<values name=\"KartSpawn\"><value name=\"GridIndex\" type=\"uint32\" value=\"" + std::to_string(grid) + "\"/></values>";
+    return out + "</overrides></instance>";
+  }
+  // The document's objects made and activated.
+  void place(const std::string& body, uint32_t count) {
+    const std::string text = "<instances count=\"" + std::to_string(count) + "\">" + body + "</instances>";
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(reader.begin(), 0);
+    ASSERT_EQ(placed.readXml(reader), 0);
+    (void)reader.end();
+    for (uint32_t i = 0; i < placed.getCount(); ++i) {
+      KtGameComponentHierarchy* root = nullptr;
+      ASSERT_EQ(defs.createInstance(*placed.getDefinition(i), root), 0) << i;
+      objects.push_back(root);
+      ASSERT_EQ(root->activate(), 0) << i;
+    }
+  }
+  void TearDown() override {
+    spawner.despawnKarts();
+    for (KtGameComponentHierarchy* object : objects) {
+      (void)object->deactivate();
+      EXPECT_EQ(defs.destroyInstance(object), 0);
+    }
+    objects.clear();
+    EXPECT_EQ(spawner.getSpawnPointCount(), 0u) << "every point leaves with its object";
+    EXPECT_EQ(spawner.shutdown(), 0);
+    KartTestWorld::TearDown();
+  }
+  KtGameObjectInstances placed{&KtMemorySystem::getDefault()};
+  RecordingMaker maker;
+  KartSpawnSystem spawner{&pool};
+};
+
+TEST_F(KartSpawnPoints, PlacedPointsListByGridIndexAndCarryTheirObjectsPlace) {
+  spawner.setDefinitions(&defs);
+  ASSERT_EQ(spawner.initialise(), 0);
+  ASSERT_EQ(spawner.postInitialise(), 0);
+  KtCaptureLog log;
+  KtErrorScope scope;
+  place(point(1, 30.0f, 3) + point(2, 10.0f, 1) + point(3, 20.0f, 2) + point(4, 99.0f, -1), 4);
+  EXPECT_EQ(scope.code, KtErr::kBadNumber) << "a point without \"GridIndex\" has no slot";
+  ASSERT_EQ(spawner.getSpawnPointCount(), 4u);
+  const struct {
+    uint32_t grid;
+    float x;
+  } expected[] = {{1, 10.0f}, {2, 20.0f}, {3, 30.0f}, {KartSpawnSystem::kNoGridIndex, 99.0f}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(spawner.getSpawnPoint(i)->gridIndex, expected[i].grid) << i;
+    EXPECT_FLOAT_EQ(spawner.getSpawnPoint(i)->transform[12], expected[i].x) << i;
+    EXPECT_FLOAT_EQ(spawner.getSpawnPoint(i)->transform[14], 5.0f) << i;
+  }
+  // Grid positions count along the list: the racer on position 1 is built on the second point.
+  spawner.setObjectMaker(&maker);
+  Entrant entrants[2];
+  entrants[0].score.gridPosition = 1, entrants[1].score.gridPosition = 0;
+  KartSpawnSystem::Racer racers[2];
+  racers[0].entrant = &entrants[0], racers[1].entrant = &entrants[1];
+  ASSERT_EQ(spawner.spawnKarts(racers, 2, false), 0);
+  ASSERT_EQ(maker.positions.size(), 6u) << "helmet, body and kart each: no add-on";
+  for (size_t i = 0; i < maker.positions.size(); ++i) EXPECT_FLOAT_EQ(maker.positions[i], i < 3 ? 20.0f : 10.0f) << i;
+  spawner.despawnKarts();
+  // A point whose object goes leaves the list; the others move up.
+  ASSERT_EQ(objects[1]->deactivate(), 0);
+  ASSERT_EQ(spawner.getSpawnPointCount(), 3u);
+  EXPECT_EQ(spawner.getSpawnPoint(0)->gridIndex, 2u);
+}
+
+// A thirteenth point finds the list full: it is dropped with code 12, and leaving later reports
+// nothing, since it was never listed.
+TEST_F(KartSpawnPoints, APointDroppedFromAFullListLeavesQuietly) {
+  spawner.setDefinitions(&defs);
+  ASSERT_EQ(spawner.initialise(), 0);
+  ASSERT_EQ(spawner.postInitialise(), 0);
+  std::string body;
+  for (int i = 0; i < 13; ++i) body += point(i + 1, static_cast<float>(i), i % 12);
+  KtCaptureLog log;
+  {
+    KtErrorScope scope;
+    place(body, 13);
+    EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  }
+  ASSERT_EQ(spawner.getSpawnPointCount(), 12u);
+  EXPECT_FLOAT_EQ(spawner.getSpawnPoint(11)->transform[12], 11.0f) << "the first twelve stay";
+  KtErrorScope scope;
+  ASSERT_EQ(objects[12]->deactivate(), 0);
+  EXPECT_EQ(scope.code, 0) << "no \"not listed\" for a point that never was";
+  EXPECT_EQ(spawner.getSpawnPointCount(), 12u);
+  EXPECT_FALSE(log.contains("not listed"));
 }
 } // namespace

@@ -9,6 +9,10 @@
 #include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "physics/kt_test_world.h"
+#include "race/pickups/pickup_component.h"
+#include "race/pickups/race_system_pickup.h"
+#include "race/race_system_powerup.h"
+#include "weapons/powerups/powerup_manager.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
@@ -228,6 +232,35 @@ TEST_F(RaceManagerTest, SkidMarksClearAndTheViewsFollowTheRace) {
   manager.skidMarks = nullptr;
   manager.multiplayer = nullptr;
   RaceEntrants::get().localPlayers = playersBefore;
+}
+
+// Entering the race and restarting it put the power-ups' race state (the safety car on the road)
+// and the pick-ups (the finish line's marker) back as a race starts.
+TEST_F(RaceManagerTest, PowerUpsAndPickUpsStartOverOnEnterAndRestart) {
+  RaceSystemPowerup powerups;
+  ASSERT_EQ(powerups.initialise(), 0);
+  ASSERT_NE(powerups.getPowerupManager(), nullptr);
+  RaceSystemPickup pickups;
+  FinishLineComponent line(&pickups);
+  pickups.setFinishLine(&line);
+  manager.systems[RaceManager::kPowerup] = &powerups;
+  manager.systems[RaceManager::kPickup] = &pickups;
+  useRaceModes();
+  launch("Race");
+  post("RACE_FLOW_INITIALISE");
+  for (const char* event : {"RACE_FLOW_ENTER", "RACE_FLOW_RESTART"}) {
+    WeaponPowerupComponent* safetyCar = reinterpret_cast<WeaponPowerupComponent*>(&line);  // only compared, never used
+    powerups.getPowerupManager()->activeSafetyCar = safetyCar;
+    (void)line.setViewportMask(0);  // not bound: kept
+    post(event);
+    EXPECT_EQ(powerups.getPowerupManager()->activeSafetyCar, nullptr) << event;
+    EXPECT_EQ(line.getViewportMask(), FinishLineComponent::kAllPlayers) << event;
+  }
+  post("RACE_FLOW_UNINITIALISE");
+  pickups.clearFinishLine(&line);
+  manager.systems[RaceManager::kPowerup] = &recorders[RaceManager::kPowerup];
+  manager.systems[RaceManager::kPickup] = &recorders[RaceManager::kPickup];
+  EXPECT_EQ(powerups.shutdown(), 0);
 }
 } // namespace
 

@@ -28,6 +28,8 @@
 #include "framework/game_stand_in_systems.h"
 #include "ui/utils/utils_text.h"
 #include "support/kt_capture_log.h"
+#include "race/race_system_fuel.h"
+#include "race/race_system_slipstream.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,6 +24,9 @@
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "race/race_system_fuel.h"
+#include "race/race_system_slipstream.h"
+#include "race/race_stand_in_systems.h"
 
 #include <gtest/gtest.h>
 

@@ -53,8 +53,6 @@ void UnlockRaceRecords::SetUp() {
     e.id = 100 + static_cast<uint32_t>(i);
     e.player = i == 0 ? lead : i == 1 ? second : nullptr;
     e.kart = reinterpret_cast<Kart*>(&karts[i]);
-    slots[i].player = e.player;
-    slots[i].slot = i;
     EntrantIterator::add(&e);
   }
   achievementsSystem = std::make_unique<AchievementsSystem>();
@@ -167,7 +165,7 @@ void UnlockRaceRecords::postEntrant(const char* event, int entrant) {
   struct {
     MessageRecord header;
     RaceEntrantSlot* slot;
-  } record{{}, &slots[entrant]};
+  } record{{}, &entrants[entrant]};
   bus->post(&record.header, event, sizeof(record));
 }
 

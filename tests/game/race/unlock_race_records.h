@@ -93,7 +93,6 @@ protected:
   Player* second = nullptr;
   Entrant entrants[kEntrants];
   char karts[kEntrants] = {};  // stand-ins: the records name a kart by its address
-  RaceEntrantSlot slots[kEntrants];
 
 private:
   std::map<uint32_t, std::pair<uint8_t, std::string>> m_pending;  // by name hash, until ready

@@ -475,8 +475,8 @@ TEST_F(UiImagesTest, ANetworkPictureNameTakesTheHeadLookAndLeavesTheRest) {
 TEST_F(UiImagesTest, AnEntrantsHeadIsItsNetworkPictureOrItsDriversPortrait) {
   Player player;
   RaceEntrantSlot entrant;
-  entrant.uniqueId = 3;
-  entrant.driver = 0;
+  entrant.id = 3;
+  entrant.driverRow = 0;
   entrant.player = &player;
   NetworkRaceSetup& setup = NetworkRaceSetup::get();
   setup.reset();
@@ -501,13 +501,13 @@ TEST_F(UiImagesTest, AnEntrantsHeadIsItsNetworkPictureOrItsDriversPortrait) {
   picture = nullptr;
   EXPECT_EQ(head(false, true, &picture), kPortrait) << "offline";
   EXPECT_EQ(head(true, false, &picture), kPortrait) << "no picture output";
-  entrant.uniqueId = 4;
+  entrant.id = 4;
   EXPECT_EQ(head(true, true, &picture), kPortrait) << "an empty picture name";
-  entrant.uniqueId = 3;
+  entrant.id = 3;
   entrant.player = nullptr;
   EXPECT_EQ(head(true, true, &picture), kPortrait) << "a computer driver";
   EXPECT_EQ(picture, nullptr);
-  entrant.driver = 9;
+  entrant.driverRow = 9;
   EXPECT_EQ(head(false, true, &picture), "- keep keep") << "no driver at the row: nothing written";
   setup.reset();
 }

@@ -91,10 +91,10 @@ protected:
     std::string out = std::string(s.trackName) + " " + RaceModeTable::getName(static_cast<int32_t>(s.raceMode)) + " " +
                       std::to_string(s.laps) + " " + std::to_string(s.scoreLimit) + " " +
                       std::to_string(s.modifiers[RaceSettings::kMirrorMode]) + " " + std::to_string(s.career) + " |";
-    for (const RaceEntrantSlot& e : RaceEntrants::get().entrants)
-      out += " " + std::to_string(e.slot) + ":" + (e.player == nullptr ? "ai" : e.player->remote ? "remote" : "lead") + " " +
-             std::to_string(e.driver) + " " + std::to_string(e.driverLivery) + "/" + std::to_string(e.kartLivery) + " " +
-             std::to_string(e.setupValue);
+    const auto row = [](uint32_t r) { return std::to_string(r == RaceEntrantSlot::kNoRow ? -1 : static_cast<int32_t>(r)); };
+    for (const std::unique_ptr<RaceEntrantSlot>& e : RaceEntrants::get().entrants)
+      out += " " + std::to_string(e->slotIndex) + ":" + (e->player == nullptr ? "ai" : e->player->remote ? "remote" : "lead") + " " +
+             row(e->driverRow) + " " + row(e->driverLiveryRow) + "/" + row(e->kartLiveryRow) + " " + std::to_string(e->setupValue);
     return out;
   }
 

@@ -4,6 +4,9 @@
 #include "powerup_test_world.h"
 
 #include "base/debug/kt_debug_console.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "framework/game_clock.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "game/race/race_object_recorder.h"
@@ -18,6 +21,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 // A weapon of any type that counts what the base asks of it.
@@ -97,7 +102,8 @@ public:
     for (KtGameComponent* c : components) objects.nextComponents.push_back({c});
   }
   // n trap bubbles pooled, read from the given tuning, probing the scripted ground.
-  void bubblePool(uint32_t n) {
+  // (build false: pools of later types follow before the pools are built)
+  void bubblePool(uint32_t n, bool build = true) {
     std::vector<KtGameComponent*> made;
     for (uint32_t i = 0; i < n; ++i) {
       bubbles.push_back(std::make_unique<OilSplatPowerupComponent>());
@@ -105,7 +111,7 @@ public:
       made.push_back(bubbles.back().get());
     }
     buildPool(kWOSSOilSlick, made);
-    spawns->buildPools();
+    if (build) spawns->buildPools();
   }
   void tune(const char* key, const char* value) { setValue(key, value); }
   void applyTuning() {
@@ -585,5 +591,228 @@ TEST_F(WeaponsTest, EveryPeerPostsTheHitOnceThroughMessageTwentyTwo) {
   launcherHandlers.unregisterHandlers();
   victimHandlers.unregisterHandlers();
   NetworkMessaging::install(nullptr);
+}
+} // namespace
+
+namespace {
+std::vector<int32_t> cuesSince(const AudioEventPlayer& player, uint32_t from) {
+  std::vector<int32_t> out;
+  for (uint32_t i = from; i < player.getCallCount(); ++i)
+    if (const AudioEventPlayer::Record* call = player.getCall(i); call != nullptr && call->call == AudioEventPlayer::Call::Post)
+      out.push_back(call->events[0]);
+  return out;
+}
+
+// A dropped bubble plays its drop cue; a lobbed one its lob cue and its trail until it rests; a
+// hit shows the transition on the kart with the hit cue, and the end the burst with the end cue.
+TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
+  ActiveAudioPlayer audio;  // before the pool: every bubble makes its sound object
+  tune("weapon.oilsplat.onSpawn.launchangle", "45.0");
+  tune("weapon.oilsplat.onSpawn.launchRange", "20.0");
+  tune("weapon.oilsplat.onSpawn.gravityScale", "1.0");
+  for (const char* effect : {"Burst", "Trail", "Transition"})
+    setTyped((std::string("weapon.VFX.bubbletrap.") + effect + ".effectName").c_str(), GameValueCode::kString, "sparks_light");
+  applyTuning();
+  EXPECT_STREQ(OilSplatTuning::get().effects[OilSplatPowerupComponent::kTrail].name, "sparks_light");
+  bubblePool(2);
+  ghostKarts();
+  ASSERT_NE(bubbles[0]->soundObject, nullptr);
+  EXPECT_STREQ(bubbles[0]->soundObject->name, "BubbleTrap");
+
+  uint32_t calls = audio.player.getCallCount();
+  OilSplatPowerupComponent* dropped = drop(karts[1]);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueDrop});
+  EXPECT_EQ(dropped->trailing, 0) << "a dropped bubble leaves no trail";
+
+  entrants[2].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  calls = audio.player.getCallCount();
+  OilSplatPowerupComponent* lobbed = drop(karts[2], 0, 1);
+  ASSERT_NE(lobbed, nullptr);
+  ASSERT_EQ(lobbed->thrownForwards, 1);
+  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueLob});
+  EXPECT_EQ(lobbed->trailing, 1);
+  EXPECT_EQ(lobbed->effectPlays[OilSplatPowerupComponent::kTrail], 1u);
+  ground.hits = 4;
+  frames(1);
+  EXPECT_EQ(lobbed->fixed, 1);
+  EXPECT_EQ(lobbed->trailing, 0) << "the trail stops once it rests";
+
+  calls = audio.player.getCallCount();
+  dropped->applyRemoteHit(*karts[3], dropped->launch, KtVector4{}, 0);
+  EXPECT_EQ(dropped->effectPlays[OilSplatPowerupComponent::kTransition], 1u);
+  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueHit});
+  calls = audio.player.getCallCount();
+  frames(1);
+  EXPECT_FALSE(dropped->isLive());
+  EXPECT_EQ(dropped->effectPlays[OilSplatPowerupComponent::kBurst], 1u);
+  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueEnd});
+}
+
+// The scale-in follows the dropped curve or the lobbed one over its duration; without a curve it
+// grows evenly.
+TEST_F(WeaponsTest, TheScaleInFollowsTheDroppedOrTheLobbedCurve) {
+  tune("weapon.oilsplat.onSpawn.launchangle", "45.0");
+  tune("weapon.oilsplat.onSpawn.launchRange", "20.0");
+  tune("weapon.oilsplat.onSpawn.gravityScale", "1.0");
+  tune("weapon.oilsplat.onSpawn.scaleDuration", "0.5");
+  setTyped("weapon.oilsplat.onSpawn.scaleGraph", GameValueCode::kCurve, "-0.5,0,0.5,1,1.5");  // even: t itself
+  setTyped("weapon.oilsplat.onSpawn.forwardsScaleGraph", GameValueCode::kCurve, "2,2,2,2,2");
+  applyTuning();
+  bubblePool(3);
+  ghostKarts();
+  OilSplatPowerupComponent* dropped = drop(karts[1]);
+  entrants[2].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  OilSplatPowerupComponent* lobbed = drop(karts[2], 0, 1);
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_NE(lobbed, nullptr);
+  frames(1, 0.125f);  // a quarter of the way
+  EXPECT_NEAR(dropped->scale, 0.25f, 1e-5f);
+  EXPECT_NEAR(lobbed->scale, 2.0f, 1e-5f);
+  frames(5, 0.125f);
+  EXPECT_NEAR(dropped->scale, 1.0f, 1e-5f) << "held at the curve's end";
+  OilSplatTuning::get().scaleGraph = nullptr;
+  OilSplatPowerupComponent* even = drop(karts[3]);
+  ASSERT_NE(even, nullptr);
+  frames(1, 0.125f);
+  EXPECT_NEAR(even->scale, 0.25f, 1e-5f);
+}
+
+// The owner's device sends a moving bubble's motion on its ticket ten times a second (message
+// 20), its rest once (message 21), then nothing; the ticket is given back when it rests.
+TEST_F(WeaponsTest, AMovingBubbleSendsOnItsTicketTenTimesASecondAndItsRestOnce) {
+  tune("weapon.oilsplat.onSpawn.launchangle", "45.0");
+  tune("weapon.oilsplat.onSpawn.launchRange", "20.0");
+  tune("weapon.oilsplat.onSpawn.gravityScale", "1.0");
+  applyTuning();
+  bubblePool(1);
+  ghostKarts();
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging owner(&hub, 1), peer(&hub, 2);
+  std::vector<NetworkMessage> received;
+  struct Recorder {
+    std::vector<NetworkMessage>* into;
+    void on(const NetworkMessage& m) { into->push_back(m); }
+  } recorder{&received};
+  for (uint32_t id : {20u, 21u}) ASSERT_EQ(peer.router().registerHandler(id, NetworkMessageRouter::Handler::fromMember(&recorder, &Recorder::on)), 0);
+  NetworkMessaging::install(&owner);
+  entrants[1].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  OilSplatPowerupComponent* bubble = drop(karts[1], 0, 1);
+  ASSERT_NE(bubble, nullptr);
+  bubble->ownerPeerId = 1;
+  EXPECT_EQ(bubble->ticket.kind, OilSplatPowerupComponent::kTicketKind);
+  ground.hits = 0;  // over a gap: it keeps falling
+  frames(10, 0.05f);
+  hub.pump();
+  EXPECT_EQ(received.size(), 5u) << "one send each 0.1 s of the half second, the first at once";
+  for (const NetworkMessage& m : received) EXPECT_EQ(m.id, 20u);
+  ground.hits = 4;
+  frames(4, 0.05f);
+  hub.pump();
+  ASSERT_EQ(received.size(), 6u);
+  EXPECT_EQ(received.back().id, 21u);
+  EXPECT_EQ(bubble->ticket.registered, 0);
+  NetworkMessaging::install(nullptr);
+}
+
+// Messages 20 and 21 carry the orientation: a copy turns to the sender's axes (to the packing's
+// precision) as it settles on the received state.
+TEST_F(WeaponsTest, AReceivedMotionStateTurnsTheCopyToTheSendersAxes) {
+  bubblePool(1);
+  ghostKarts();
+  OilSplatPowerupComponent* bubble = drop(karts[1]);
+  ASSERT_NE(bubble, nullptr);
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging sender(&hub, 1), copy(&hub, 2);
+  PowerupMessageHandlers copyHandlers(copy);
+  ASSERT_EQ(copyHandlers.registerHandlers(), 0);
+  bubble->attached = 0;  // its own identity (found by the copy's handler) stays as spawned
+  struct Case {
+    const char* name;
+    float speed;
+    bool fixed;
+  } const cases[] = {{"moving: message 20", 5.0f, false}, {"at rest: message 21", 0.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WeaponNetState state;
+    const float s = std::sin(0.6f), co = std::cos(0.6f);
+    state.transform.col[0] = {co, 0.0f, -s, 0.0f};  // turned 0.6 rad about up
+    state.transform.col[2] = {s, 0.0f, co, 0.0f};
+    state.transform.col[3] = bubble->transform.col[3];
+    state.velocity = {0.0f, 0.0f, c.speed, 0.0f};
+    state.fixed = c.fixed;
+    state.time = GameClock::getRaceTime();  // nothing to predict on: the copy settles on it
+    NetworkMessaging::install(&sender);
+    PowerupMessageHandlers::sendWeaponState(*bubble, state, c.fixed);
+    NetworkMessaging::install(&copy);
+    bubble->smoothing.reset();
+    hub.pump();
+    ASSERT_EQ(bubble->smoothing.count(), 1u);
+    bubble->transform.col[0] = {1.0f, 0.0f, 0.0f, 0.0f};
+    bubble->transform.col[2] = {0.0f, 0.0f, 1.0f, 0.0f};
+    frames(1);
+    for (int axis : {0, 2}) {
+      EXPECT_NEAR(bubble->transform.col[axis].x, state.transform.col[axis].x, 0.01f) << axis;
+      EXPECT_NEAR(bubble->transform.col[axis].z, state.transform.col[axis].z, 0.01f) << axis;
+    }
+  }
+  copyHandlers.unregisterHandlers();
+  NetworkMessaging::install(nullptr);
+}
+} // namespace
+
+namespace {
+// A safety car, a bottle rocket or a shockwave simulated on this device bursts a bubble it
+// reaches, reporting the clash; one far off, one simulated elsewhere or another kind does not.
+TEST_F(WeaponsTest, ACarRocketOrWaveSimulatedHereBurstsTheBubbleItReaches) {
+  bubblePool(1, false);
+  const int32_t types[] = {kWeaponBalloon, kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket};
+  for (int32_t type : types) {
+    others.push_back(std::make_unique<TestWeapon>(type));
+    buildPool(RaceSystemWeapons::spawnTypeOf(type), {others.back().get()});
+  }
+  spawns->buildPools();
+  ghostKarts();
+  KartPostCapture<AttackDefended> clashes(*bus, "ATTACKDEFENDED");
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  struct Case {
+    const char* name;
+    int32_t type;
+    float away;
+    uint32_t ownerPeer;  // 0: this device (offline)
+    bool bursts;
+    uint32_t clashes;
+  } const cases[] = {
+      {"a safety car (no clash message against one)", kWeaponSafetyCar, 0.5f, 0, true, 0},
+      {"a bottle rocket", kWeaponBottleRocket, 0.5f, 0, true, 1},
+      {"a shockwave", kWeaponShockwave, 0.5f, 0, true, 1},
+      {"a balloon: its own contact rules decide", kWeaponBalloon, 0.5f, 0, false, 0},
+      {"a bottle rocket far off", kWeaponBottleRocket, 30.0f, 0, false, 0},
+      {"a bottle rocket simulated elsewhere", kWeaponBottleRocket, 0.5f, 7, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clashes.posts.clear();
+    OilSplatPowerupComponent* bubble = drop(karts[1]);
+    ASSERT_NE(bubble, nullptr);
+    auto* other = static_cast<TestWeapon*>(weapons->spawnWeapon(c.type, use(karts[2])));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->activate(), 0);  // as its world object would: listed with the weapons system
+    other->position = bubble->getPosition();
+    other->position.x += c.away;
+    if (c.ownerPeer != 0) {
+      NetworkMessaging::install(&device);
+      other->ownerPeerId = c.ownerPeer;
+    }
+    frames(1);
+    NetworkMessaging::install(nullptr);
+    EXPECT_EQ(!bubble->isLive(), c.bursts);
+    EXPECT_EQ(clashes.posts.size(), c.clashes);
+    if (bubble->isLive()) bubble->despawn();
+    ASSERT_EQ(other->deactivate(), 0);
+    other->despawn();
+    frames(1);
+  }
 }
 } // namespace

@@ -1,0 +1,37 @@
+// One racer of the current race as the framework knows it (the roster's record).
+#pragma once
+
+#include <cstdint>
+
+class Entrant;
+class Player;
+
+// One racer of the current race as the framework knows it: its ids, viewport bits, player and
+// the rows a launch gave it. The progression area's Entrant extends it; the roster holds the
+// records the entrants system makes through the maker the program installs.
+struct RaceEntrantSlot {
+  static constexpr uint32_t kNoRow = 0xFFFF;
+  RaceEntrantSlot() = default;
+  RaceEntrantSlot(uint32_t entrantId, uint32_t viewports, bool computer) : id(entrantId), viewportMask(viewports), aiDriven(computer) {}
+  virtual ~RaceEntrantSlot() = default;
+  // The full entrant this record is, null for a bare roster record.
+  virtual Entrant* asEntrant() { return nullptr; }
+  // Before the record leaves the roster: its kart, group and player let it go.
+  virtual void unlinkAll();
+  // "RACE_FLOW_UNINITIALISE": what the record keeps for one race only is cleared.
+  virtual void onRaceUninitialise() {}
+
+  uint32_t id = 0;            // the set-up entry's slot in a network race, else the roster slot
+  uint32_t viewportMask = 0;  // bit v: shown in viewport v
+  bool aiDriven = false;
+  int32_t slotIndex = 0;     // 0-11, the place on the roster
+  Player* player = nullptr;  // null for a computer driver
+  uint32_t driverRow = kNoRow;  // DriverInfo row
+  uint32_t driverLiveryRow = kNoRow;
+  uint32_t kartLiveryRow = kNoRow;
+  int32_t setupValue = 0;
+  uint32_t connected = 1;  // a network entrant's presence; 1 for local and AI entrants
+  uint32_t raceState = 4;  // 1 racing, 2 racing a time trial (set as the race is entered); 4 made
+  uint8_t listed = 0;
+  uint32_t participation = 0;
+};
