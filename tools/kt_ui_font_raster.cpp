@@ -17,7 +17,8 @@
 
 namespace {
 constexpr uint32_t kAtlas = 512;
-constexpr int32_t kPadding = 2;  // the quad's margin; glyphs lie twice that apart, so no margin reaches a neighbour
+constexpr int32_t kPadding = 2;  // the quad's margin
+constexpr int32_t kSpacing = 2 * kPadding;  // texels between glyphs: no margin reaches a neighbour
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -33,13 +34,13 @@ struct Shelf {
   bool place(uint32_t w, uint32_t h, uint32_t& outX, uint32_t& outY) {
     if (x + w + kPadding > kAtlas) {
       x = kPadding;
-      y += rowHeight + 2 * kPadding;
+      y += rowHeight + kSpacing;
       rowHeight = 0;
     }
     if (y + h + kPadding > kAtlas) return false;
     outX = x;
     outY = y;
-    x += w + 2 * kPadding;
+    x += w + kSpacing;
     if (h > rowHeight) rowHeight = h;
     return true;
   }
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     uint32_t x = 0, y = 0;
     if (!shelf.place(bitmap.width, bitmap.rows, x, y)) {
       std::fprintf(stderr, "kt_ui_font_raster: the atlas is full at U+%04X\n", ch);
+      FT_Done_Face(face);
+      FT_Done_FreeType(library);
       return 1;
     }
     for (uint32_t row = 0; row < bitmap.rows; ++row)

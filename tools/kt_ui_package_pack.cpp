@@ -63,11 +63,11 @@ std::vector<uint8_t> layout() {
   return w.finish(w.elementPackage(kGeneric, {panel}, {tint}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
-// window), gold, centred in its box.
+// window), light cyan (a colour none of the frame tests looks for), centred in its box.
 std::vector<uint8_t> textStyles() {
   KtValuePackageWriter w;
   const std::vector<std::pair<std::string, std::string>> params = {
-      {"font", "dejavu_sans"}, {"height", "0.1"}, {"fontcolour", "0xFFCC00FF"}, {"halign", "centre"}, {"wrapping", "none"}};
+      {"font", "dejavu_sans"}, {"height", "0.1"}, {"fontcolour", "0x40E0FFFF"}, {"halign", "centre"}, {"wrapping", "none"}};
   std::vector<uint32_t> items;
   for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
   const uint32_t title = w.dict({{"name", w.text("title")}, {"params", w.list(items)}});
