@@ -2,6 +2,13 @@
 # namespace, or static) that another source of its target defines too, and in one batch they
 # would clash. Renaming such a helper lets its file join the batches again.
 
+kt_unity_exclude(game_camera_audio
+  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_easing.cpp
+  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_trigger_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/chase_camera_layer.cpp
+  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/chase_camera_params.cpp
+  ${PROJECT_SOURCE_DIR}/game/camera_audio/world_animation/mover_base_class.cpp
+)
 kt_unity_exclude(game_framework
   ${PROJECT_SOURCE_DIR}/game/framework/database/driver_database_entries.cpp
   ${PROJECT_SOURCE_DIR}/game/framework/database/event_database_entries.cpp
@@ -9,6 +16,7 @@ kt_unity_exclude(game_framework
   ${PROJECT_SOURCE_DIR}/game/framework/game_module.cpp
   ${PROJECT_SOURCE_DIR}/game/framework/input/game_pad_manager.cpp
   ${PROJECT_SOURCE_DIR}/game/framework/input/tilt_input_handler.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/race_data_system.cpp
 )
 kt_unity_exclude(game_framework_tests
   ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_asset_factory.cpp
@@ -50,6 +58,17 @@ kt_unity_exclude(game_kart_tests
 )
 kt_unity_exclude(game_network
   ${PROJECT_SOURCE_DIR}/game/network/net_field_schema.cpp
+  ${PROJECT_SOURCE_DIR}/game/network/net_physics_smoothing.cpp
+)
+kt_unity_exclude(game_race
+  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_elimination_classic.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_points_gate.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_pole_position.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/objects/powerup_gravity_boxes.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickup_messages.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickups.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/objects/teleport_exits.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/pickups/pickup_kinds.cpp
 )
 kt_unity_exclude(game_track
   ${PROJECT_SOURCE_DIR}/game/track/effects/kick_up.cpp
@@ -58,6 +77,14 @@ kt_unity_exclude(game_track
   ${PROJECT_SOURCE_DIR}/game/track/environment/rendering_parameter_set.cpp
   ${PROJECT_SOURCE_DIR}/game/track/track_space.cpp
   ${PROJECT_SOURCE_DIR}/game/track/track_space_spline_set.cpp
+)
+kt_unity_exclude(game_weapons
+  ${PROJECT_SOURCE_DIR}/game/weapons/projectiles/shockwave_powerup_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/weapons/steering/projectile_steering.cpp
+  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/balloon_powerup_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/bottle_rocket_powerup_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/oil_splat_powerup_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/projectile_weapon_component.cpp
 )
 kt_unity_exclude(kt_base
   ${PROJECT_SOURCE_DIR}/runtime/source/base/config/kt_config_store_load.cpp
@@ -186,13 +213,14 @@ kt_unity_exclude(kt_render
   ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_model_resource_load.cpp
 )
 kt_unity_exclude(kt_render_tests
+  ${PROJECT_SOURCE_DIR}/tests/render/particles/test_rn_particle_stages.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/test_renderer_frame.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/test_rn_post_process.cpp
 )
 kt_unity_exclude(kt_storage
-  ${PROJECT_SOURCE_DIR}/runtime/source/storage/volume/kt_volume_toc_layers.cpp
   ${PROJECT_SOURCE_DIR}/runtime/source/storage/device/kt_storage_device_file_stream.cpp
   ${PROJECT_SOURCE_DIR}/runtime/source/storage/manager/kt_storage_manager.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/storage/volume/kt_volume_toc_layers.cpp
 )
 kt_unity_exclude(kt_storage_tests
   ${PROJECT_SOURCE_DIR}/tests/storage/archive/test_archive.cpp

@@ -136,20 +136,6 @@ void AnalyticsEvents::setSessionCounter(Player* player, uint32_t counter, int32_
     player->sessionCounters[counter] = value;
 }
 
-void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float amount, int32_t storeItem, uint32_t reason,
-                                        bool flush) {
-  const PlayersSystem* players = PlayersSystem::get();
-  const Player* main = players != nullptr ? players->getLocalPlayer(0) : player;
-  if (player == nullptr || player != main || !player->isLocal() || reason >= Player::kCoinReasons) return;
-  if (currency == 0 && !flush) {
-    player->coinReasonCounters[reason] += static_cast<int32_t>(amount);
-    if (isHeldCoinReason(reason)) return;
-  }
-  // the monetisation events themselves are not reported yet: the change is logged
-  KtLog::outputArgs("GAME", "Analytics: currency %u change %.0f (item %d) reason %u\n", currency, static_cast<double>(amount), storeItem,
-                    reason);
-}
-
 void AnalyticsBridge::createManager() {
   queue([] { AnalyticsManager::create(); });
 }

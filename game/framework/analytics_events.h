@@ -80,6 +80,14 @@ public:
   // until the race's results report them. Nothing for another player or a reason out of range.
   static void logCurrencyChange(Player* player, uint32_t currency, float amount, int32_t storeItem, uint32_t reason,
                                 bool flush);
+  // The held reasons' counters of the main local player, reported in reason order once a race's
+  // results are processed; the counters keep their totals.
+  static void flushHeldCoins(Player* player);
+  // The text of a coin reason; "" out of range.
+  static const char* coinReasonText(uint32_t reason);
+  // The name of a front-end page (-1: the page the current one was reached from); "Unknown" for
+  // none or an index past the table.
+  static const char* pageName(int32_t page = -1);
   static bool isHeldCoinReason(uint32_t reason) { return reason <= 10 && ((0x7e2u >> reason) & 1u) != 0; }
 };
 

@@ -192,6 +192,8 @@ public:
   static MenuPageManager& get();
   static void setCurrent(MenuPageManager* manager);
   int32_t getCurrentPageIndex() const { return pages.empty() ? -1 : pages.back(); }
+  // The page the current one was reached from: the one below the top of the history, or -1.
+  int32_t getPreviousPageIndex() const { return pages.size() < 2 ? -1 : pages[pages.size() - 2]; }
   // Told of every page change (the page left, -1 without history; the page entered; the
   // variant): the UI's sound cues play the pair of the change.
   using TransitionHook = void (*)(void* user, int32_t fromPage, int32_t toPage, int32_t variant);

@@ -5,6 +5,7 @@ target_sources(game_framework PRIVATE
   framework/analytics/analytics_system.cpp
   framework/analytics/analytics_tree.cpp
   framework/analytics_events.cpp
+  framework/analytics_events_currency.cpp
   framework/database/database.cpp
   framework/database/driver_database_entries.cpp
   framework/database/event_database_entries.cpp

@@ -10,7 +10,9 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
+#include "world/camera/kt_camera_component.h"
 
+#include <algorithm>
 #include <cstddef>
 
 
@@ -66,6 +68,49 @@ const NetField KartSplineJumpMessage::kSchema[] = {
     netFieldUInt(offsetof(KartSplineJumpMessage, kartIndex), 12),
     netFieldUInt(offsetof(KartSplineJumpMessage, active), 1),
     netFieldUInt(offsetof(KartSplineJumpMessage, onSpline), 1),
+    netFieldEnd(),
+};
+
+const NetField KartPoseRecord::kSchema[] = {
+    netFieldQuantised(offsetof(KartPoseRecord, time), 0.0f, 16560.0f, 0.001f),
+    netFieldQuantised(offsetof(KartPoseRecord, x), -5000.0f, 5000.0f, 0.01f),
+    netFieldQuantised(offsetof(KartPoseRecord, y), -500.0f, 500.0f, 0.01f),
+    netFieldQuantised(offsetof(KartPoseRecord, z), -5000.0f, 5000.0f, 0.01f),
+    netFieldQuaternion(offsetof(KartPoseRecord, orientation)),
+    netFieldBool(offsetof(KartPoseRecord, flag)),
+    netFieldEnd(),
+};
+
+const NetField KartControlRecord::kSchema[] = {
+    netFieldBool(offsetof(KartControlRecord, horn)),
+    netFieldBool(offsetof(KartControlRecord, drive1)),
+    netFieldBool(offsetof(KartControlRecord, drive2)),
+    netFieldBool(offsetof(KartControlRecord, reversing)),
+    netFieldUInt(offsetof(KartControlRecord, effectState), 3),
+    netFieldEnd(),
+};
+
+const NetField KartStateMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartStateMessage, header.id), 255),
+    netFieldUInt(offsetof(KartStateMessage, kartIndex), 12),
+    netFieldNested(offsetof(KartStateMessage, pose), KartPoseRecord::kSchema),
+    netFieldNested(offsetof(KartStateMessage, control), KartControlRecord::kSchema),
+    netFieldUInt(offsetof(KartStateMessage, resetCounter), 4),
+    netFieldEnd(),
+};
+
+const NetField KartStateMessage::kPoseSchema[] = {
+    netFieldUInt(offsetof(KartStateMessage, header.id), 255),
+    netFieldUInt(offsetof(KartStateMessage, kartIndex), 12),
+    netFieldNested(offsetof(KartStateMessage, pose), KartPoseRecord::kSchema),
+    netFieldEnd(),
+};
+
+const NetField KartResetMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartResetMessage, header.id), 255),
+    netFieldUInt(offsetof(KartResetMessage, kartIndex), 12),
+    netFieldVector3(offsetof(KartResetMessage, position)),
+    netFieldQuaternion(offsetof(KartResetMessage, orientation)),
     netFieldEnd(),
 };
 
@@ -166,17 +211,22 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kDamageState, &KartNetMessages::onDamageState},
              {kOutOfFuel, &KartNetMessages::onOutOfFuel},
              {kGhost, &KartNetMessages::onGhost},
-             {kSplineJump, &KartNetMessages::onSplineJump}};
+             {kSplineJump, &KartNetMessages::onSplineJump},
+             {kState, &KartNetMessages::onState},
+             {kPose, &KartNetMessages::onState},
+             {kReset, &KartNetMessages::onReset}};
   for (const auto& entry : ids)
     if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump}) NetMessageCategoryRegistry::unbind(router, id);
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump, kState, kPose, kReset})
+    NetMessageCategoryRegistry::unbind(router, id);
 }
 
 void KartNetMessages::update() {
+  sendKartStates();
   if (netGameRole() != 0 || !RaceFlowRequests::get().raceRunning) return;
   if (m_standingsTicket.registered == 0) m_standingsTicket.registerKind(10);
   // a change of a kart's lap or position asks for the standings
@@ -369,4 +419,74 @@ void KartNetMessages::onSplineJump(const NetworkMessage& received) {
   KartSplineJumpMessage message;
   if (NetFieldSchema::fromBytes(received.payload, &message, KartSplineJumpMessage::kSchema, "kart spline jump") != 0) return;
   if (Kart* kart = replicaOf(message.kartIndex, "spline jump")) kart->setRemoteInputFlags(message.active != 0, message.onSpline != 0);
+}
+
+void KartNetMessages::sendKartStates() {
+  // Offline nobody mirrors a kart.
+  if (netGameRole() == 2) return;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart* kart = it.current;
+    if (!kart->isLocal) continue;
+    NetRateLimitTicket& ticket = kart->netSendTicket;
+    if (ticket.registered == 0) ticket.registerKind(kKartTicketKind);
+    // the rate-limit manager's least: a requested send may go at the next frame
+    if (ticket.requested != 0) ticket.maySend = 1;
+    if (ticket.maySend != 0) sendKartState(kart);
+  }
+}
+
+void KartNetMessages::sendKartState(Kart* kart) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartStateMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  // A kart not yet in the simulation sends where it stands.
+  const KtMatrix4 transform = kart->physics.body != nullptr ? kart->physics.getTransform() : kart->worldTransform;
+  message.pose.time = GameClock::getRaceTime();
+  // The pose's ranges: a kart beyond them is sent at their edge.
+  message.pose.x = std::clamp(transform.col[3].x, -5000.0f, 5000.0f);
+  message.pose.y = std::clamp(transform.col[3].y, -500.0f, 500.0f);
+  message.pose.z = std::clamp(transform.col[3].z, -5000.0f, 5000.0f);
+  message.pose.orientation = KtCameraMath::quaternionOf(transform);
+  message.control.horn = kart->hornPending ? 1 : 0;
+  message.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
+                                   NetFieldSchema::toBytes(&message, KartStateMessage::kSchema));
+  kart->hornPending = false;
+  kart->netSendTicket.markSent();
+}
+
+void KartNetMessages::sendKartReset(const Kart* kart, const KtMatrix4& transform) {
+  KartResetMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.position[0] = transform.col[3].x;
+  message.position[1] = transform.col[3].y;
+  message.position[2] = transform.col[3].z;
+  message.orientation = KtCameraMath::quaternionOf(transform);
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartResetMessage::kSchema));
+}
+
+void KartNetMessages::onState(const NetworkMessage& received) {
+  KartStateMessage message(received.id);
+  const NetField* schema = received.id == kState ? KartStateMessage::kSchema : KartStateMessage::kPoseSchema;
+  if (NetFieldSchema::fromBytes(received.payload, &message, schema, "kart state") != 0) return;
+  Kart* kart = replicaOf(message.kartIndex, "state");
+  if (kart == nullptr) return;
+  NetKinematicState state;
+  state.time = message.pose.time;
+  state.position = {message.pose.x, message.pose.y, message.pose.z, 0.0f};
+  state.orientation = message.pose.orientation;
+  state.flag = message.pose.flag != 0;
+  state.resetCounter = received.id == kState ? message.resetCounter : 0;
+  (void)kart->addNetworkState(state);
+  if (received.id == kState && message.control.horn != 0) kart->playHorn();
+}
+
+void KartNetMessages::onReset(const NetworkMessage& received) {
+  KartResetMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartResetMessage::kSchema, "kart reset") != 0) return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  if (kart == nullptr) return;
+  const KtVector4 position{message.position[0], message.position[1], message.position[2], 1.0f};
+  kart->reset(KtCameraMath::matrixOf(message.orientation, position), false);
 }

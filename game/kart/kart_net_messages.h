@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "base/math/kt_quaternion.h"
 #include "network/net_field_schema.h"
 #include "network/net_message_send_policy.h"
 
@@ -10,6 +11,7 @@
 
 class Kart;
 class NetworkMessageRouter;
+struct KtMatrix4;
 struct NetworkMessage;
 
 struct KartProgressMessage {
@@ -89,12 +91,56 @@ struct KartSplineJumpMessage {
   static const NetField kSchema[];
 };
 
+// A kart's pose in its state messages: the sender's race time, position and orientation.
+struct KartPoseRecord {
+  float time = 0.0f;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  KtQuaternion orientation;
+  uint8_t flag = 0;
+  static const NetField kSchema[];
+};
+
+// What a kart's driver does, sent with its state.
+struct KartControlRecord {
+  uint8_t horn = 0;
+  uint8_t drive1 = 0;
+  uint8_t drive2 = 0;
+  uint8_t reversing = 0;
+  uint32_t effectState = 0;
+  static const NetField kSchema[];
+};
+
+// A kart's state (category 2 id 1; id 3 carries the pose alone), from the device that simulates
+// it to every peer, whose replica follows it through its smoothing.
+struct KartStateMessage {
+  explicit KartStateMessage(uint32_t id = 1) { header.id = id; }
+  NetMessageHeader header{2, 1, 0, 0};
+  uint32_t kartIndex = 12;
+  KartPoseRecord pose;
+  KartControlRecord control;
+  uint32_t resetCounter = 0;
+  static const NetField kSchema[];
+  static const NetField kPoseSchema[];  // id 3
+};
+
+// A kart put back on the track (category 20 id 9), to every peer and this device: every copy of
+// the kart is reset by the same handler.
+struct KartResetMessage {
+  NetMessageHeader header{20, 9, 1, 0};
+  uint32_t kartIndex = 12;
+  float position[3] = {};
+  KtQuaternion orientation;
+  static const NetField kSchema[];
+};
+
 class KartNetMessages {
 public:
   static constexpr uint32_t kProgress = 12, kStandings = 13, kLapped = 14, kOvertake = 15;
   static constexpr uint32_t kDamageState = 6, kOutOfFuel = 5;
   static constexpr uint32_t kGhost = 10, kSplineJump = 11;
+  static constexpr uint32_t kState = 1, kPose = 3, kReset = 9;
   static constexpr uint32_t kNoKart = 12;
+  static constexpr int32_t kKartTicketKind = 0;  // the send-rate limiter's "kart"
 
   // Receivers for ids 5, 6 and 12 to 15 on router; a taken id's code (the ids registered before it stay).
   [[nodiscard]] KtErrorCode registerHandlers(NetworkMessageRouter& router);
@@ -117,6 +163,13 @@ public:
   // In a network session, to every peer (not to this device).
   static void sendKartGhost(const Kart* kart, bool ghost);
   static void sendKartSplineJump(const Kart* kart, bool active, bool onSpline);
+  // In a network session, a kart simulated here to every peer (not to this device); its horn
+  // goes with it once.
+  static void sendKartState(Kart* kart);
+  // Each frame in a session: every kart simulated here whose send ticket may send.
+  static void sendKartStates();
+  // A kart reset to transform on every peer and on this device.
+  static void sendKartReset(const Kart* kart, const KtMatrix4& transform);
 
   // The network index of a kart (12: none) and the kart of an index (null: none).
   static uint32_t getKartNetIndex(const Kart* kart);
@@ -131,6 +184,8 @@ public:
   void onOutOfFuel(const NetworkMessage& message);
   void onGhost(const NetworkMessage& message);
   void onSplineJump(const NetworkMessage& message);
+  void onState(const NetworkMessage& message);
+  void onReset(const NetworkMessage& message);
 
 private:
   NetRateLimitTicket m_standingsTicket;

@@ -488,6 +488,8 @@ void KartPhysics::updateTouching() {
 
 void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNew, uintptr_t user) {
   auto* self = reinterpret_cast<KartPhysics*>(user);
+  // a contact the materials' rules let through (an open gate, a trap) holds the kart back in no way
+  if ((contact.words[0] & 1u) != 0) return;
   // The normal always points from the other object into the kart.
   const bool first = contact.geometryA == self->worldBox || contact.geometryA == self->kartBox;
   KtPhysicsGeometry* other = first ? contact.geometryB : contact.geometryA;

@@ -5,6 +5,7 @@
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "progression/entrants/entrant.h"
+#include "progression/tables/experience_award_table.h"
 #include "race/flow/race_results_table.h"
 
 #include <cerrno>
@@ -27,6 +28,15 @@ void writeString(FILE* out, const char* text) {
 void writeTime(FILE* out, float seconds) {
   if (std::isfinite(seconds) && seconds < KartRaceResults::kNoLap) std::fprintf(out, "%.4f", static_cast<double>(seconds));
   else std::fputs("null", out);
+}
+void writeAward(FILE* out, const KartRaceAward* award) {
+  if (award == nullptr || award->summary == nullptr) return;
+  const RaceAwardSummary& s = *award->summary;
+  std::fprintf(out, ",\n\"award\":{\"xp\":[%u,%u,%u,%u,%u,%u]", s.xp[0], s.xp[1], s.xp[2], s.xp[3], s.xp[4], s.xp[5]);
+  std::fprintf(out, ",\"level_before\":%u,\"level_after\":%u,\"licence_before\":%u,\"licence_after\":%u", award->levelBefore,
+               award->levelAfter, s.licenceBefore, s.licenceAfter);
+  std::fprintf(out, ",\"licence_xp_before\":%u,\"licence_xp_after\":%u,\"gems\":%u,\"goals_this_race\":%u,\"goals_total\":%u}",
+               s.licenceXpBefore, s.licenceXpAfter, award->gems, award->goalsThisRace, award->goalsTotal);
 }
 } // namespace
 
@@ -52,7 +62,9 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
     writeTime(out, ownLap || bestLaps == nullptr || slot < 0 || slot >= kMaxSlots ? r.bestLap : bestLaps[slot]);
     std::fprintf(out, ",\"points\":%u,\"total_points\":%u}", r.awardedPoints, r.totalPoints);
   }
-  std::fputs("\n]}\n", out);
+  std::fputs("\n]", out);
+  writeAward(out, header.award);
+  std::fputs("}\n", out);
   if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     KtLog::warning("GAME", "Race results: the write failed\n");
     return KtError::setLast(KtErr::kIoError);

@@ -8,6 +8,13 @@
 #include <cstdio>
 
 class RaceResultsTable;
+struct RaceAwardSummary;
+
+// The lead player's race award: the summary and the level, gems and goal tally beside it.
+struct KartRaceAward {
+  const RaceAwardSummary* summary = nullptr;
+  uint32_t levelBefore = 0, levelAfter = 0, gems = 0, goalsThisRace = 0, goalsTotal = 0;
+};
 
 struct KartRaceResultsHeader {
   const char* track = "";
@@ -15,6 +22,7 @@ struct KartRaceResultsHeader {
   uint32_t laps = 0;
   uint32_t seed = 0;
   const char* difficulty = "";
+  const KartRaceAward* award = nullptr;  // null: none is written
 };
 
 class KartRaceResults {

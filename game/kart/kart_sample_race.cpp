@@ -18,8 +18,10 @@
 #include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/players_system.h"
+#include "progression/unlocks/unlock_system.h"
 #include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -568,7 +570,30 @@ void KartSampleRace::restartClocks() {
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 
+// A networked sample race has no race set-up to agree on its field: it forms the field as the
+// host's set-up would, one human entrant per session peer (this device's the lead player) and
+// computer drivers for the rest, so a lone host races the same field as offline.
+void KartSampleRace::formSessionField(int32_t karts) {
+  const NetworkSessionView session = NetworkMessaging::get().session();
+  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  if (!session.active || !setup.entrants.empty()) return;
+  PlayersSystem* players = PlayersSystem::get();
+  Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  if (lead != nullptr) lead->networkId = session.localPeer;
+  for (int32_t slot = 0; slot < karts; ++slot) {
+    NetworkRaceSetup::Entrant entry;
+    entry.slot = slot;
+    entry.driverIndex = slot;
+    entry.ai = static_cast<size_t>(slot) >= session.peers.size();
+    entry.peer = entry.ai ? session.hostPeer : session.peers[static_cast<size_t>(slot)];
+    entry.local = entry.peer == session.localPeer;
+    setup.entrants.push_back(entry);
+  }
+  m_formedField = true;
+}
+
 void KartSampleRace::buildRoster(int32_t karts, bool automation) {
+  formSessionField(karts);
   EntrantsSystem* entrants = EntrantsSystem::get();
   if (entrants != nullptr) {
     entrants->requestedCount = karts;
@@ -620,6 +645,8 @@ void KartSampleRace::releaseRoster() {
   }
   if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
   for (Entrant*& entrant : m_entrants) entrant = nullptr;
+  if (m_formedField) NetworkRaceSetup::get().reset();
+  m_formedField = false;
 }
 
 void KartSampleRace::placeOnGrid(KartSystem& system) {
@@ -960,6 +987,16 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     header.laps = static_cast<uint32_t>(g_laps);
     header.seed = g_seed;
     header.difficulty = kDifficulties[g_difficulty];
+    KartRaceAward award;
+    RaceAwardSummary summary;
+    const UnlockSystem* unlocks = UnlockSystem::instance();
+    const PlayersSystem* players = PlayersSystem::get();
+    if (unlocks != nullptr && players != nullptr && players->getLeadPlayer() != nullptr) {
+      summary = unlocks->experienceAwards.getRaceAwardSummary(players->getLeadPlayer());
+      const ExperienceAwardTable::LastAward& last = unlocks->experienceAwards.last;
+      award = {&summary, last.levelBefore, last.levelAfter, last.gems, last.goalsThisRace, last.goalsTotal};
+      header.award = &award;
+    }
     if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
       KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
   }

@@ -168,6 +168,7 @@ private:
   FILE* m_soundLog = nullptr;
   // The roster as an event launch builds it (the entrants system's players, then computer
   // drivers): kart 0 the lead player's under the UI automation, else the sample's own player's.
+  void formSessionField(int32_t karts);
   void buildRoster(int32_t karts, bool automation);
   // The lead's controls back as they were, the roster removed.
   void releaseRoster();
@@ -181,6 +182,7 @@ private:
   // past the roster, or no entrants system).
   Entrant* m_entrants[kMaxKarts] = {};
   Entrant m_spareEntrants[kMaxKarts];
+  bool m_formedField = false;  // the set-up's field is this race's own
   // Each kart's best lap and the start of its lap under way (< 0: from the green light).
   float m_bestLaps[kMaxKarts] = {};
   float m_lapStart[kMaxKarts] = {};

@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
+#include "framework/network/network_messaging.h"
 #include "game_module.h"
 #include "ai/ai_manager_system.h"
 #include "game_stand_in_systems.h"
@@ -120,6 +121,7 @@ KtErrorCode KartSystem::initialise() {
     if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
+  bindMessages();
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
     m_sampleRace = ktPoolNew<KartSampleRace>(m_kartPool != nullptr ? m_kartPool : modules);
@@ -234,6 +236,7 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->racePosition.updateRanking();
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
+    m_netMessages.update();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   if (m_effects != nullptr) {
@@ -253,6 +256,7 @@ KtErrorCode KartSystem::shutdown() {
   }
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
+  unbindMessages();
   if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   attachAI(nullptr);  // the drivers read no karts from here on
   onRaceUnloaded();
@@ -321,14 +325,22 @@ KtErrorCode KartSystem::removeDriverComponent(KtGameComponent* c) { return remov
 KtErrorCode KartSystem::addSplineJumpTrigger(KtGameComponent* c) { return addTo(2, c); }
 KtErrorCode KartSystem::removeSplineJumpTrigger(KtGameComponent* c) { return removeFrom(2, c); }
 
+void KartSystem::bindMessages() {
+  if (m_netMessagesBound) return;
+  NetworkMessageRouter& router = NetworkMessaging::get().router();
+  m_netMessagesBound = m_netMessages.registerHandlers(router) == 0;
+  if (m_netMessagesBound) return;
+  m_netMessages.unregisterHandlers(router);
+  KtLog::warning("GAME", "KartSystem: the karts' messages have other handlers; they are not handled here\n");
+}
+
+void KartSystem::unbindMessages() {
+  if (m_netMessagesBound) m_netMessages.unregisterHandlers(NetworkMessaging::get().router());
+  m_netMessagesBound = false;
+}
+
 void KartSystem::sendKartTransform(int32_t index, const KtMatrix4& transform) {
-  (void)transform;  // the message's body travels once the race messages land
-  if (getKart(index) == nullptr) return;
-  NetMessageHeader message;
-  message.category = 20;
-  message.id = 9;
-  message.deliverLocally = 1;
-  (void)NetMessageSendPolicy::send(message, NetMessageSendPolicy::kReliableAll);
+  if (const Kart* kart = getKart(index)) KartNetMessages::sendKartReset(kart, transform);
 }
 
 void KartSystem::disableControls() {

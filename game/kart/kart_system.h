@@ -5,6 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "kart/kart_ai_view.h"
+#include "kart/kart_net_messages.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
 
@@ -87,6 +88,10 @@ public:
   [[nodiscard]] KtErrorCode removeDriverComponent(KtGameComponent* component);
   [[nodiscard]] KtErrorCode addSplineJumpTrigger(KtGameComponent* component);
   [[nodiscard]] KtErrorCode removeSplineJumpTrigger(KtGameComponent* component);
+  // The karts' race messages on the game's router (initialise and shutdown call them): offline
+  // too, as lapped, overtake and reset messages are delivered here.
+  void bindMessages();
+  void unbindMessages();
   // Sends the kart-teleport message for the kart at index.
   void sendKartTransform(int32_t index, const KtMatrix4& transform);
   // Controls off on every kart.
@@ -158,6 +163,8 @@ private:
   KtPhysicsWorld* m_physicsWorld = nullptr;
   KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
+  KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
+  bool m_netMessagesBound = false;
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

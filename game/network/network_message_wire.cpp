@@ -163,6 +163,22 @@ void NetworkMessageWire::reset() { m_stored = 0; }
 
 void NetworkMessageWire::dropSender(const NetworkPeerAddress& sender) { dropStored(sender, true, 0); }
 
+void NetworkMessageWire::setCountPageVisible(bool visible) {
+  if (visible) m_debugOffset = 0;
+  m_countPage = visible;
+}
+
+void NetworkMessageWire::setDataPageVisible(bool visible) {
+  if (visible) m_debugOffset = 0;
+  m_dataPage = visible;
+}
+
+void NetworkMessageWire::scrollDebugPage(int32_t delta) {
+  const int64_t offset = static_cast<int64_t>(m_debugOffset) + delta;
+  constexpr int64_t kLast = kDebugRows - kDebugVisibleRows - 1;
+  m_debugOffset = static_cast<uint32_t>(offset < 0 ? 0 : (offset > kLast ? kLast : offset));
+}
+
 void NetworkMessageWire::deliver(const uint8_t* bytes, uint32_t length, const NetworkPeerAddress& sender) {
   const uint32_t id = length >= kHeaderBytes ? wireReadId(bytes) : kInvalidId;
   // One payload nobody handles is skipped, so it cannot hold back the ones behind it.

@@ -47,6 +47,18 @@ public:
   uint32_t delivered() const { return m_delivered; }
   uint32_t dropped() const { return m_dropped; }
 
+  // The debug pages' state, set by the console and the page navigation (nothing draws it here):
+  // switching a page on starts it at its first row; the offset stays within the rows that fill
+  // the last screen.
+  static constexpr uint32_t kDebugRows = 142;
+  static constexpr uint32_t kDebugVisibleRows = 28;
+  void setCountPageVisible(bool visible);
+  void setDataPageVisible(bool visible);
+  void scrollDebugPage(int32_t delta);
+  bool isCountPageVisible() const { return m_countPage; }
+  bool isDataPageVisible() const { return m_dataPage; }
+  uint32_t debugPageOffset() const { return m_debugOffset; }
+
   // One received payload as if the transport had delivered it (fuzzing, tests).
   void receivePayload(const uint8_t* data, uint32_t length, const NetworkPeerAddress& sender, uint32_t channel);
   // The whole message's bytes (header and payload) as send writes them.
@@ -79,4 +91,6 @@ private:
   NetworkPeerAddress m_current;
   uint32_t m_delivered = 0, m_dropped = 0;
   std::vector<uint8_t> m_assembly;
+  bool m_countPage = false, m_dataPage = false;
+  uint32_t m_debugOffset = 0;
 };

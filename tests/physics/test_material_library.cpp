@@ -181,4 +181,73 @@ TEST_F(MaterialLibraryTest, ContactRulesGoToEveryMaterialOfTheirTagAndALaterOneO
   EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(world->getMaterial(2)), nullptr);
 }
 
+
+// The step's contacts meet their materials' rules before the solve.
+void dropResponse(KtPhysicsContact& contact) { contact.words[0] |= 1u; }
+int g_ruleCalls = 0;
+void countOnly(KtPhysicsContact&) { ++g_ruleCalls; }
+float g_reportedLimit = -1.0f;
+uint32_t g_reportedWord = 0;
+void recordLimit(const KtPhysicsContact& contact, float, int32_t, uintptr_t) {
+  g_reportedLimit = contact.contactLimit;
+  g_reportedWord = contact.words[0];
+}
+
+TEST_F(MaterialLibraryTest, ARuleThatDropsTheResponseLetsABoxFallThroughAndTheContactIsStillReported) {
+  ASSERT_EQ(load("<MATERIALS><MATERIAL name='WOOD'/><MATERIAL name='GATE'/></MATERIALS>"), KtErr::kOk);
+  KtPhysicsGeometryDesc floorDesc;
+  floorDesc.typeParams.vec[0] = {10, 0.5f, 10, 0};
+  floorDesc.rayQueryable = 1;
+  floorDesc.materialId = KtPhysics::makeTag("GATE");
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = world->createBoxGeometry(floorDesc, nullptr);
+  fixed.geometryCount = 1;
+  fixed.transform = ktTranslation(0, 0, 0);
+  fixed.hasTransform = 1;
+  KtPhysicsFixedObject* floor = world->createFixedObject(fixed);
+  ASSERT_NE(floor, nullptr);
+  const struct Case {
+    KtPhysicsMaterialContactCallback rule;
+    bool fallsThrough;
+  } kCases[] = {{&countOnly, false}, {&dropResponse, true}};
+  for (const Case& c : kCases) {
+    library->setMaterialContactCallback(KtPhysics::makeTag("GATE"), c.rule);
+    g_ruleCalls = 0;
+    g_reportedLimit = -1.0f;
+    g_reportedWord = 0;
+    KtPhysicsGeometryDesc boxDesc;
+    boxDesc.typeParams.vec[0] = {0.5f, 0.5f, 0.5f, 0};
+    boxDesc.massOrDensity = 1.0f;
+    boxDesc.isDensity = 1;
+    boxDesc.rayQueryable = 1;
+    KtPhysicsRigidBodyDesc body;
+    body.geometries[0] = world->createBoxGeometry(boxDesc, nullptr);
+    ASSERT_NE(body.geometries[0], nullptr);
+    body.geometries[0]->setContactCallback(&recordLimit, 0);
+    body.geometryCount = 1;
+    body.transform = ktTranslation(0, 1.2f, 0);
+    body.hasTransform = 1;
+    body.startSimulated = 1;
+    KtPhysicsRigidBody* box = world->createRigidBody(body);
+    ASSERT_NE(box, nullptr);
+    for (int s = 0; s < 90; ++s) {
+      world->step(1.0f / 60.0f);
+      world->finishStep();
+    }
+    KtVector4 p;
+    box->getPosition(p);
+    if (c.fallsThrough) {
+      EXPECT_LT(p.y, -1.0f) << "the dropped contacts hold nothing";
+      EXPECT_EQ(g_reportedLimit, 0.0f) << "reported as left out of the solve";
+      EXPECT_EQ(g_reportedWord, 1u) << "with the rule's word";
+    } else {
+      EXPECT_NEAR(p.y, 1.0f, 0.05f) << "rests on the floor";
+      EXPECT_GT(g_ruleCalls, 0) << "the rule saw the contacts";
+      EXPECT_EQ(g_reportedWord, 0u);
+    }
+    world->destroyObject(box);
+  }
+  world->destroyObject(floor);
+}
+
 } // namespace

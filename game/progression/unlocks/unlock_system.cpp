@@ -13,6 +13,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "progression/entrants/entrant.h"
+#include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_monitor.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
@@ -52,11 +53,9 @@ const char* textOf(const GameValueCollection& row, const char* key, char* buffer
   return GameValueString::read(value);
 }
 
-int32_t intOf(const GameValueCollection& row, const char* key) { return GameValueInt::read(row.getField(key)->value); }
-bool boolOf(const GameValueCollection& row, const char* key) { return GameValueBool::read(row.getField(key)->value); }
-float floatOf(const GameValueCollection& row, const char* key) {
-  return GameValueFloat::readNumber(row.getField(key)->value);
-}
+using game_value_reads::rowBool;
+using game_value_reads::rowFloat;
+using game_value_reads::rowInt;
 
 int32_t rowCount(const char* path, const char* type) {
   GameValueDatabase* values = GameValueDatabase::instance();
@@ -72,6 +71,10 @@ using unlock_system_detail::g_instance;
 
 UnlockSystem::UnlockSystem() {
   if (g_instance == nullptr) g_instance = this;
+  goalTable.system = this;
+  goalTable.plugInto(*this);
+  experienceAwards.levels = &playerLevels;
+  experienceAwards.bonus = &globalBonus;
   for (uint32_t i = 0; i < 10; ++i) {
     m_delegates[i].priority = kHandlers[i].priority;
     m_delegates[i].callback = MessageDelegate::Callback::fromMember(this, kHandlers[i].method);
@@ -129,6 +132,14 @@ void UnlockSystem::activate() {
     slipstreamSpeedRatio = ratio != nullptr ? GameValueFloat::readNumber(ratio->value) : 0.0f;
   }
   countCategories();
+  playerLevels.load();
+  experienceAwards.load();
+  globalBonus.load();
+  goalTable.load(this);
+  dailyPrizes.load();
+  dailySpinner.load(&random);
+  driverRota.load();
+  eventGeneration.load(&random);
   enabled = 1;
   loaderCursor = 0;
 }
@@ -183,27 +194,27 @@ void UnlockSystem::attachRowMonitor(UnlockEntry& entry, GameValueCollection& row
     std::snprintf(key, sizeof(key), valueKey, i + 1);
     texts[i] = unlock_system_detail::textOf(row, key, buffers[i], sizeof(buffers[i]));
   }
-  (void)entry.attachMonitor(factory, texts, unlock_system_detail::floatOf(row, timerKey),
-                            unlock_system_detail::floatOf(row, minTimerKey));
+  (void)entry.attachMonitor(factory, texts, unlock_system_detail::rowFloat(row, timerKey),
+                            unlock_system_detail::rowFloat(row, minTimerKey));
 }
 
 void UnlockSystem::loadPositiveAction(uint32_t n) {
   GameValueDatabase* values = GameValueDatabase::instance();
   if (values == nullptr) return;
   GameValueCollection row = GameValueCollection(values, "unlocks.eventxpaward", "PositiveAction").getInstance(static_cast<int32_t>(n));
-  auto entry = std::make_unique<UnlockEntry>(this, false, 1, 0, unlock_system_detail::boolOf(row, "ooe"),
+  auto entry = std::make_unique<UnlockEntry>(this, false, 1, 0, unlock_system_detail::rowBool(row, "ooe"),
                                              UnlockEntrySource::PositiveAction, 0, n, 0, false, UnlockLogic::Immediate);
   attachRowMonitor(*entry, row, "monitor", "value_%i", "timer", "min_timer");
   positiveActions.push_back(std::move(entry));
 }
 
 void UnlockSystem::loadAchievement(uint32_t r) {
-  using unlock_system_detail::intOf;
+  using unlock_system_detail::rowInt;
   GameValueDatabase* values = GameValueDatabase::instance();
   if (values == nullptr) return;
   GameValueCollection row = GameValueCollection(values, "unlocks.achievements", "Achievement").getInstance(static_cast<int32_t>(r));
-  const int32_t counter = intOf(row, "_counter");
-  const int32_t allCounter = intOf(row, "_all_counter");
+  const int32_t counter = rowInt(row, "_counter");
+  const int32_t allCounter = rowInt(row, "_all_counter");
   const GameValueEntry* maskEntry = row.findField("_all_mask");
   const int32_t allMask = maskEntry != nullptr ? GameValueInt::read(maskEntry->value) : 0;
   UnlockLogic logic = UnlockLogic::Immediate;
@@ -215,13 +226,13 @@ void UnlockSystem::loadAchievement(uint32_t r) {
     logic = UnlockLogic::AllMask;
     mask = allCounter >= 64 ? ~uint64_t{0} : (uint64_t{1} << static_cast<uint32_t>(allCounter & 63)) - 1;
   } else if (counter != 0) {
-    logic = unlock_system_detail::boolOf(row, "maxlogic")         ? UnlockLogic::Max
-            : unlock_system_detail::boolOf(row, "_inc_by_value") ? UnlockLogic::IncByValue
+    logic = unlock_system_detail::rowBool(row, "maxlogic")         ? UnlockLogic::Max
+            : unlock_system_detail::rowBool(row, "_inc_by_value") ? UnlockLogic::IncByValue
                                                                   : UnlockLogic::Count;
   }
   if (logic == UnlockLogic::AllMask && counter >= 2) logic = UnlockLogic::DistinctCount;
-  auto entry = std::make_unique<UnlockEntry>(this, false, static_cast<uint32_t>(counter), intOf(row, "_racemode_condition"),
-                                             unlock_system_detail::boolOf(row, "_allowed_ooe"),
+  auto entry = std::make_unique<UnlockEntry>(this, false, static_cast<uint32_t>(counter), rowInt(row, "_racemode_condition"),
+                                             unlock_system_detail::rowBool(row, "_allowed_ooe"),
                                              UnlockEntrySource::Achievement, 1, r, mask, true, logic);
   attachRowMonitor(*entry, row, "_monitor_1", "_value_1_%i", "_timer_1", "_min_timer_1");
   achievements.push_back(std::move(entry));
@@ -468,6 +479,12 @@ void UnlockSystem::refreshGoals(Player* player, bool replaceAchieved, bool repla
     if (!goalGenerator(*player, s, made)) continue;
     unlocks.setGoal(s, made[0], made[1], made[2], made[3]);
     unlocks.goalSlots[s].isNew = 1;
+    if ((old[0] & 1u) != 0)
+      KtLog::outputArgs("GAME", "UnlockSystem: goal %u replaced by goal %u in slot %u of local player %u\n", old[0] >> 8 & 0xFFu,
+                        unlocks.getGoalId(s), s, player->localIndex);
+    else
+      KtLog::outputArgs("GAME", "UnlockSystem: goal %u given to slot %u of local player %u\n", unlocks.getGoalId(s), s,
+                        player->localIndex);
     (void)unlocks.addItem(kUnlockGoals, static_cast<int32_t>(unlocks.getGoalId(s)), 1);
     addGoalEntry(unlocks.goalSlots[s].bits);
   }

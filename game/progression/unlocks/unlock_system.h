@@ -9,6 +9,13 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/message_system.h"
 #include "framework/profile/profile_unlocks.h"
+#include "base/time/kt_random.h"
+#include "progression/tables/daily_prize_table.h"
+#include "progression/tables/event_generation_table.h"
+#include "progression/tables/experience_award_table.h"
+#include "progression/tables/global_bonus_table.h"
+#include "progression/tables/goal_table.h"
+#include "progression/tables/player_level_table.h"
 #include "progression/unlocks/unlock_entry.h"
 
 #include <cstdint>
@@ -88,6 +95,16 @@ public:
   GoalEntryBuilder goalBuilder;
   GoalGenerator goalGenerator;
   GoalObsolete goalObsolete;
+  // The progression tables, loaded as the system activates; the goal hooks above go to goalTable.
+  KtRandom random{0x12345678u};
+  PlayerLevelTable playerLevels;
+  ExperienceAwardTable experienceAwards;
+  GlobalBonusTable globalBonus;
+  GoalTable goalTable;
+  DailyPrizeTable dailyPrizes;
+  DailySpinnerTable dailySpinner;
+  DriverRota driverRota;
+  EventGenerationTable eventGeneration;
 
 private:
   struct Handler {
@@ -137,6 +154,7 @@ private:
   void onDriverFinished(MessageRecord* record);
   void recordResults();
   void afterRaceForPlayers();
+  void awardExperience();
 
   MessageDelegate m_delegates[10];
   std::vector<std::pair<std::string, UnlockMonitorFactory>> m_monitors;

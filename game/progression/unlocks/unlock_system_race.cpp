@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/achievements_system.h"
+#include "framework/analytics_events.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
@@ -85,6 +86,7 @@ void UnlockSystem::onRaceInitialise(MessageRecord*) {
 }
 
 void UnlockSystem::onRaceEnter(MessageRecord*) {
+  globalBonus.refresh();
   forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
   for (std::unique_ptr<UnlockEntry>& entry : positiveActions) entry->activateForRace();
   evaluatePositiveActions = 1;
@@ -126,11 +128,25 @@ void UnlockSystem::afterRaceForPlayers() {
     Player* player = players->getLocalPlayer(p);
     if (player == nullptr) continue;
     if (player == players->getLeadPlayer()) AnalyticsSystem::postTrigger(session ? 46 : 19);
+    AnalyticsEvents::flushHeldCoins(player);  // the race's coins, held since it started
     if (session || player->profile == nullptr) continue;
     if (store != nullptr)
       player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),
                                                     player->profile->experience.getResource(kSpecialEvents));
     AnalyticsSystem::postTrigger(11);
+  }
+}
+
+void UnlockSystem::awardExperience() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  // a "Challenge" race pays no experience
+  const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
+  const PlayersSystem* players = PlayersSystem::get();
+  for (uint32_t p = 0; players != nullptr && p < players->getLocalPlayerCount(); ++p) {
+    Player* player = players->getLocalPlayer(p);
+    if (player == nullptr) continue;
+    dailySpinner.onRaceFinished(*player);
+    if (!challenge) experienceAwards.awardRaceExperience(player);
   }
 }
 
@@ -141,6 +157,7 @@ void UnlockSystem::onRaceFinished(MessageRecord*) {
   if (race != nullptr && race->firstEventTutorial.isActive() != 0 && race->firstEventTutorial.getStage() <= 9)
     AnalyticsSystem::postTrigger(8);
   recordResults();
+  awardExperience();
   afterRaceForPlayers();
   if (AchievementsSystem* service = AchievementsSystem::get()) (void)service->flush();
   requestUnlockScan();

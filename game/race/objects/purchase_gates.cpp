@@ -164,11 +164,8 @@ void PurchaseGateControl::onKartEntered(GateKartLap entry) {
     onRejected.raise(buyer);
     return;
   }
-  Entrant* charged = buyer;
-  charged->currencies.requestSpend(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price),
-                                   RaceCurrencies::Callback::fromMember(this, &PurchaseGateControl::onSpendResult), true);
-  GateSupport::logCurrencyChange(charged, -price, 5);
-  if (charged->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, GateSupport::kAnalyticsCoins);
+  buyer->currencies.requestSpend(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price),
+                                 RaceCurrencies::Callback::fromMember(this, &PurchaseGateControl::onSpendResult), true);
 }
 
 void PurchaseGateControl::onSpendResult(uint32_t success) {
@@ -180,6 +177,9 @@ void PurchaseGateControl::onSpendResult(uint32_t success) {
     onRejected.raise(buyer);
     return;
   }
+  // reported once paid: a refused spend bought nothing
+  GateSupport::logCurrencyChange(buyer, -price, 5);
+  if (buyer->player != nullptr) AnalyticsBridge::logVirtualCurrencyPurchase("PurchaseGate", 1, price, GateSupport::kAnalyticsCoins);
   sell();
 }
 

@@ -106,16 +106,22 @@ KtErrorCode StarPickupControl::initialise(KtComponentInitContext& ctx, KtCompone
 }
 
 KtErrorCode StarPickupControl::activate() {
-  NetworkMessaging& messaging = NetworkMessaging::get();
-  enabled = !messaging.isSessionActive() || messaging.isGameHost() ? 1 : 0;
-  if (enabled == 0) return 0;
-  if (network != nullptr) network->kartTouched.link(&touchListener);
-  if (const KtMatrix4* transform = gameplayObjectTransform(*this)) trackObject.worldTransform = *transform;
-  if (TrackSpace* space = mainTrackSpace()) space->registerStarPickup(&trackObject);
+  active = 1;
+  takeAuthority();
   return 0;
 }
 
+void StarPickupControl::takeAuthority() {
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  enabled = !messaging.isSessionActive() || messaging.isGameHost() ? 1 : 0;
+  if (enabled == 0) return;
+  if (network != nullptr) network->kartTouched.link(&touchListener);
+  if (const KtMatrix4* transform = gameplayObjectTransform(*this)) trackObject.worldTransform = *transform;
+  if (TrackSpace* space = mainTrackSpace()) space->registerStarPickup(&trackObject);
+}
+
 KtErrorCode StarPickupControl::deactivate() {
+  active = 0;
   if (enabled == 0) return 0;
   if (network != nullptr) network->kartTouched.unlink(&touchListener);
   if (TrackSpace* space = mainTrackSpace()) space->unregisterStarPickup(&trackObject);
@@ -138,6 +144,9 @@ void StarPickupControl::appear() {
 }
 
 void StarPickupControl::update(float dt) {
+  // A device that becomes the game host after the world came up (a lone device elected once its
+  // world is in, or a client taking over from a host that left) runs the stars from then on.
+  if (enabled == 0 && active != 0 && NetworkMessaging::get().isGameHost()) takeAuthority();
   if (enabled == 0) return;
   timer += dt;
   switch (state) {

@@ -54,6 +54,8 @@ public:
   [[nodiscard]] KtErrorCode activate() override;
   [[nodiscard]] KtErrorCode deactivate() override;
   void update(float dt);
+  // Enabled when this device is the authority: hears touches and joins the track's stars.
+  void takeAuthority();
   // A touch reported to the host; karts that may not take a star are ignored.
   void onTouch(Kart* kart);
   void reset();
@@ -63,6 +65,7 @@ public:
   GameplayLink<StarPickupControl> registryLink;
   uint32_t objectIndex = 0xFFFFu;
   uint8_t enabled = 0;
+  uint8_t active = 0;  // between activate and deactivate
   StarPickupNetwork* network = nullptr;
   GameplayListener<Kart*> touchListener;
   GameplayListenerList<Entrant*> onCollected;

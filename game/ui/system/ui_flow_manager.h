@@ -26,6 +26,11 @@ struct UiRaceResult {
   float targetScore = 0.0f;
   int32_t experienceGained = 0, experienceBonus = 0;
   int32_t levelBefore = 0, pipBefore = 0, levelAfter = 0, pipAfter = 0, nextLevel = 0;
+  // The race award for the level-up screens: the VIP XP (never scaled) and the level XP around it.
+  int32_t experienceVip = 0;
+  uint32_t levelXpBefore = 0, levelXpAfter = 0;
+  // The goal tally: goals completed in all and in this race.
+  uint32_t goalsCompletedTotal = 0, goalsCompletedThisRace = 0;
 };
 
 class UiFlowManager : public UiFlow {
@@ -80,6 +85,7 @@ public:
   int32_t trackIndex = 0;
   int32_t eventRaceMode = 0;
   uint8_t careerEvent = 0;
+  uint8_t specialEvent = 0;  // the current event is a generated special event
   UiRaceResult raceResult;
   uint8_t launched = 0;
 

@@ -17,7 +17,7 @@ struct KtPhysicsContact {
   KtVector4 normal;
   KtVector4 reserved;
   float contactLimit = 0.0f;  // 0 for a contact left out of the solve with no limit
-  uint32_t words[2] = {0, 0};
+  uint32_t words[2] = {0, 0};  // words[0]: the materials' rules' word, bit 0 left the contact out of the solve
   float separation = 0.0f;
 };
 

@@ -18,7 +18,8 @@ using KtPhysicsMaterialParse = void (*)(void* block, const KtIXmlTreeNode* eleme
 // A material's contact rule (kept in its userWordA): may set bit 0 of contact.words[0] to drop
 // the contact's physical response and may write a reference position into contact.reserved.
 using KtPhysicsMaterialContactCallback = void (*)(KtPhysicsContact& contact);
-// A material's second rule (kept in its userWordB): answers whether the contact is kept.
+// A material's second rule (kept in its userWordB), asked by the swept pass for each pair of its
+// material: a non-zero answer drops the pair's swept contacts of the step.
 using KtPhysicsMaterialFilterCallback = int32_t (*)(KtPhysicsContact& contact);
 
 struct KtPhysicsMaterialExtension {

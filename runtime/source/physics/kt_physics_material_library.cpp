@@ -3,7 +3,10 @@
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/xml/kt_i_xml_tree_node.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_material_table.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_world.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -135,8 +138,25 @@ void KtPhysicsMaterialLibrary::setMaterialContactCallback(uint32_t tag, KtPhysic
   setUserWordA(tag, reinterpret_cast<uintptr_t>(callback));
 }
 
+namespace {
+// A material's filter seen by the swept pass (userWordB holds the filter): a non-zero answer
+// drops the pair's swept contacts of the step. It may run on a collision worker.
+int32_t sweptThroughFilter(const KtPhysicsBroadphasePair* pair, uintptr_t user) {
+  KtPhysicsContact contact;
+  contact.geometryA = pair->first->handle;
+  contact.geometryB = pair->second->handle;
+  contact.materialA = pair->first->material;
+  contact.materialB = pair->second->material;
+  return reinterpret_cast<KtPhysicsMaterialFilterCallback>(user)(contact);
+}
+} // namespace
+
 void KtPhysicsMaterialLibrary::setMaterialFilterCallback(uint32_t tag, KtPhysicsMaterialFilterCallback callback) {
   setUserWordB(tag, reinterpret_cast<uintptr_t>(callback));
+  if (m_world == nullptr || m_world->getSimulation() == nullptr) return;
+  const KtPhysicsMaterialTable& table = m_world->getSimulation()->getMaterialTable();
+  for (uint32_t i = 0; i < table.getCount(); ++i)
+    if (KtPhysicsMaterial* m = table.get(i); m != nullptr && m->name == tag) m->sweptVeto = callback != nullptr ? &sweptThroughFilter : nullptr;
 }
 
 KtPhysicsMaterialContactCallback KtPhysicsMaterialLibrary::getContactCallback(const KtPhysicsMaterial* material) {

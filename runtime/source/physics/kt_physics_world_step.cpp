@@ -72,15 +72,7 @@ void KtPhysicsWorld::dispatchContact(const KtPhysicsContactConstraint& record, i
   const KtPhysicsContactCallback cbB = b != nullptr ? b->contactFunction : nullptr;
   if (cbA == nullptr && cbB == nullptr) return;
   KtPhysicsContact contact;
-  contact.geometryA = a;
-  contact.geometryB = b;
-  contact.materialA = record.materialA;
-  contact.materialB = record.materialB;
-  contact.position = record.point;
-  contact.normal = record.normal;
-  contact.contactLimit =
-      (record.force == FLT_MAX && (record.flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : record.force;
-  contact.separation = record.depth;
+  KtPhysicsContactConstraint::fillContact(&record, contact);
   const uintptr_t userA = a != nullptr ? a->contactUser : 0;
   const uintptr_t userB = b != nullptr ? b->contactUser : 0;
   if (cbA != nullptr && cbA == cbB && userA == userB) {

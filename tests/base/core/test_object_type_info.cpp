@@ -15,6 +15,17 @@ struct Registered {
   }
 } g_registered;
 
+class Shape;
+class Circle;
+// What a factory made by a static initialiser copies from a type record: this one runs before
+// the records below are linked, as an initialiser in another file may.
+struct EarlyReader {
+  char shortName[16];
+  const char* fullName;
+  const KtObjectTypeInfo* parent;
+  EarlyReader();
+} g_earlyReader;
+
 class Shape {
   KT_DECLARE_ROOT_TYPE()
 public:
@@ -25,7 +36,17 @@ class Circle : public Shape {
 };
 KT_DEFINE_TYPE(Shape, "Shape", &KtOtiNullClass);
 KT_DEFINE_TYPE(Circle, "Circle", &Shape::s_typeInfo);
+
+EarlyReader::EarlyReader() : shortName{}, fullName(Circle::s_typeInfo.fullName), parent(Circle::s_typeInfo.parent) {
+  for (int i = 0; i < 16; ++i) shortName[i] = Circle::s_typeInfo.shortName[i];
+}
 } // namespace
+
+TEST(TypeInfo, ARecordReadBeforeItsInitialiserRanHoldsItsNamesAndParent) {
+  EXPECT_STREQ(g_earlyReader.shortName, "Circle");
+  EXPECT_STREQ(g_earlyReader.fullName, "Circle");
+  EXPECT_EQ(g_earlyReader.parent, &Shape::s_typeInfo);
+}
 
 TEST(TypeInfo, IsAWalksParentsOnly) {
   struct Case {

@@ -3,11 +3,13 @@
 #include "analytics_fixture.h"
 
 #include "framework/analytics_events.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/player.h"
 #include "framework/profile/profile_tables.h"
 #include "framework/profile/race_event_state.h"
 #include "platform/host/kt_host_event.h"
 #include "platform/ios/analytics_interface.h"
+#include "support/kt_capture_log.h"
 
 #include <openssl/evp.h>
 
@@ -271,6 +273,118 @@ TEST_F(AnalyticsDispatch, NewCupStarsAreReportedOnlyWhenTheyImprove) {
   player.recordRaceResult(true, 60, 1, cup);
   EXPECT_TRUE(drain().empty()) << "the same place again is no improvement";
   RaceEventState::current() = RaceEventState();
+}
+
+
+// The "MONE_" events a currency change sends, as logged: name, then the pairs with the
+// SubEventID cut out (it is checked to be shared by the two parts of a spend).
+class CurrencyReport : public AnalyticsDispatch {
+protected:
+  void SetUp() override {
+    AnalyticsDispatch::SetUp();
+    makeManager();
+    profile.experience.resources[kStars] = 120;
+    profile.experience.resources[kGems] = 7;
+    profile.driver.level.experience = 300;
+    profile.driver.level.level = 4;
+    profile.stats.playTime = 900;
+    player.profile = &profile;
+  }
+  std::vector<std::string> events(std::vector<std::string>* ids = nullptr) const {
+    std::vector<std::string> out;
+    for (const KtLogLine& line : log.lines()) {
+      if (line.text.rfind("Analytics: MONE_", 0) != 0) continue;
+      std::string text = line.text.substr(11);
+      const size_t id = text.find("SubEventID^");
+      if (id != std::string::npos) {
+        const size_t end = text.find('^', id + 11);
+        if (ids != nullptr) ids->push_back(text.substr(id + 11, end - id - 11));
+        text.erase(id, end + 1 - id);
+      }
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      out.push_back(text);
+    }
+    return out;
+  }
+  ProfileTables tables;
+  PlayerProfile profile{&tables};
+  Player player;
+  KtCaptureLog log;
+};
+
+TEST_F(CurrencyReport, EachChangeSendsItsEventsByCurrencyAndSign) {
+  const struct Case {
+    const char* what;
+    uint32_t currency;
+    float amount;
+    uint32_t reason;
+    std::vector<std::string> expected;
+  } kCases[] = {
+      {"a coin spend for a retry", 0, -150.0f, 25,
+       {"MONE_Spend_Coins1 PackageID^Retry^CurrencyValue^150.000000^Category^others^",
+        "MONE_Spend_Coins2 CoinsBeforePurchase^120^GemsBeforePurchase^7^PlayerLevel^4^TotalTimePlayed^900^Prompt^Unknown^"}},
+      {"a coin gain", 0, 25.0f, 0,
+       {"MONE_CoinsGained Quantity^25.000000^Source^CoinSpinner^PlayerLevel^4^TotalPlayTime^900^TotalCoinAmount^120^"}},
+      {"a gem gain", 1, 5.0f, 18,
+       {"MONE_GemsAwarded TotalTimePlayed^900^TotalXP^300^AmountOfGemsReceived^5.000000^ActionReceivedFrom^DailyPrize^GemsAvailable^7^"}},
+      {"a gem spend", 1, -3.0f, 28,
+       {"MONE_Spend_Gems1 PackageID^SkipLevel^CurrencyValue^3.000000^Category^others^",
+        "MONE_Spend_Gems2 CoinsBeforePurchase^120^GemsBeforePurchase^7^PlayerLevel^4^TotalTimePlayed^900^Prompt^Unknown^"}},
+      {"a change of 0", 0, 0.0f, 12, {}},
+      {"another currency", 3, 10.0f, 0, {}},
+      {"a race's coins, held", 0, 10.0f, 10, {}},
+  };
+  for (const Case& c : kCases) {
+    log.clear();
+    AnalyticsEvents::logCurrencyChange(&player, c.currency, c.amount, -1, c.reason, false);
+    std::vector<std::string> ids;
+    EXPECT_EQ(events(&ids), c.expected) << c.what;
+    if (ids.size() == 2) {
+      EXPECT_EQ(ids[0], ids[1]) << c.what << ": the two parts share their SubEventID";
+    }
+  }
+  EXPECT_EQ(player.coinReasonCounters[25], -150);
+  EXPECT_EQ(player.coinReasonCounters[12], 0);
+  EXPECT_EQ(player.coinReasonCounters[10], 10);
+  (void)drain();
+}
+
+TEST_F(CurrencyReport, TheRaceReasonsAreReportedWhenTheResultsAreProcessedAndKeepTheirTotals) {
+  AnalyticsEvents::logCurrencyChange(&player, 0, 10.0f, -1, 10, false);  // pickups
+  AnalyticsEvents::logCurrencyChange(&player, 0, 4.0f, -1, 10, false);
+  AnalyticsEvents::logCurrencyChange(&player, 0, -15.0f, -1, 5, false);  // a purchase gate
+  AnalyticsEvents::logCurrencyChange(&player, 0, 5.0f, -1, 8, false);    // its refund
+  EXPECT_TRUE(events().empty()) << "held during the race";
+  AnalyticsEvents::flushHeldCoins(&player);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "MONE_Spend_Coins1 PackageID^PurchaseGate^CurrencyValue^15.000000^Category^others^",
+                          "MONE_Spend_Coins2 CoinsBeforePurchase^120^GemsBeforePurchase^7^PlayerLevel^4^TotalTimePlayed^900^Prompt^Unknown^",
+                          "MONE_CoinsGained Quantity^5.000000^Source^Abilities^PlayerLevel^4^TotalPlayTime^900^TotalCoinAmount^120^",
+                          "MONE_CoinsGained Quantity^14.000000^Source^Pickups^PlayerLevel^4^TotalPlayTime^900^TotalCoinAmount^120^"}))
+      << "reason order; reasons at 0 send nothing";
+  EXPECT_EQ(player.coinReasonCounters[10], 14) << "reporting clears nothing";
+  log.clear();
+  Player remote;
+  remote.remote = 1;
+  AnalyticsEvents::logCurrencyChange(&remote, 0, 10.0f, -1, 11, false);
+  AnalyticsEvents::flushHeldCoins(&remote);
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(remote.coinReasonCounters[11], 0) << "a remote player's change counts nowhere";
+  (void)drain();
+}
+
+TEST(AnalyticsText, PageNamesComeFromTheMenuTableOrAreUnknown) {
+  EXPECT_STREQ(AnalyticsEvents::pageName(7), "mp_fe_main_menu");
+  EXPECT_STREQ(AnalyticsEvents::pageName(25), "Unknown");
+  MenuPageManager pages;
+  MenuPageManager::setCurrent(&pages);
+  pages.pushPage(MenuPageManager::kFrontEndMainMenu);
+  EXPECT_STREQ(AnalyticsEvents::pageName(), "Unknown") << "nothing below the current page";
+  pages.pushPage(20);
+  EXPECT_STREQ(AnalyticsEvents::pageName(), "mp_fe_main_menu") << "the page the shop was reached from";
+  MenuPageManager::setCurrent(nullptr);
+  EXPECT_STREQ(AnalyticsEvents::coinReasonText(6), "ShortcutGate");
+  EXPECT_STREQ(AnalyticsEvents::coinReasonText(30), "");
 }
 
 } // namespace

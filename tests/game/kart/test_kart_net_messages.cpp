@@ -360,6 +360,91 @@ TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
   kart->setLocal(true);
 }
 
+// In a session a kart simulated here sends its state when its ticket asks, unreliably to every
+// peer and not to itself, its pose clamped to the ranges; the replicas take it into their
+// smoothing. Offline nothing goes.
+TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicasSmoothing) {
+  struct Heard {
+    std::vector<std::vector<uint8_t>> payloads;
+    void on(const NetworkMessage& m) { payloads.push_back(m.payload); }
+  } heard;
+  NetworkMessaging listener(&hub, 3);
+  ASSERT_EQ(listener.router().registerHandler(KartNetMessages::kState,
+                                              NetworkMessageRouter::Handler::fromMember(&heard, &Heard::on)), 0);
+  Kart* kart = karts[1];
+  kart->setLocal(true);
+  KtMatrix4 far = kart->worldTransform;
+  far.col[3].x = 6000.0f;
+  far.col[3].y = -800.0f;
+  kart->resetTo(far);
+  uint32_t before = sends();
+  kart->netSendTicket.registerKind(KartNetMessages::kKartTicketKind);
+  kart->netSendTicket.requestSend();
+  KartNetMessages::sendKartStates();
+  EXPECT_EQ(sends(), before) << "offline: nobody mirrors it";
+
+  NetworkMessaging::install(&client);
+  KartNetMessages::sendKartStates();
+  ASSERT_EQ(sends(), before + 1);
+  EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kState);
+  EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 1);
+  EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+  EXPECT_EQ(kart->netSendTicket.requested, 0) << "sent: the ticket waits for the next change";
+  KartNetMessages::sendKartStates();
+  EXPECT_EQ(sends(), before + 1) << "nothing asked";
+
+  kart->setLocal(false);
+  const uint32_t history = kart->netSmoothing.getHistoryCount();
+  hub.pump();
+  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 1) << "the host's replica follows it";
+  ASSERT_EQ(heard.payloads.size(), 1u);
+  KartStateMessage state;
+  ASSERT_EQ(NetFieldSchema::fromBytes(heard.payloads[0], &state, KartStateMessage::kSchema, "kart state"), 0);
+  EXPECT_EQ(state.kartIndex, 1u);
+  EXPECT_FLOAT_EQ(state.pose.x, 5000.0f);
+  EXPECT_FLOAT_EQ(state.pose.y, -500.0f);
+  EXPECT_EQ(state.resetCounter, static_cast<uint32_t>(kart->getResetCounter()));
+
+  // the pose alone (id 3) is taken too; the device that simulates the kart ignores both
+  KartStateMessage pose(KartNetMessages::kPose);
+  pose.kartIndex = 1;
+  deliver(host, KartNetMessages::kPose, NetFieldSchema::toBytes(&pose, KartStateMessage::kPoseSchema));
+  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 2);
+  kart->setLocal(true);
+  {
+    KtCaptureLog log;
+    deliver(host, KartNetMessages::kState, heard.payloads[0]);
+    EXPECT_TRUE(log.contains("kart 1 is simulated here")) << log.text();
+  }
+  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 2);
+}
+
+// A reset goes to every peer and to this device: every copy of the kart is put back by the same
+// handler, its reset counter advanced on each.
+TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {
+  Kart* kart = karts[2];
+  KtMatrix4 target = kart->worldTransform;
+  target.col[3].x += 7.0f;
+  target.col[3].z -= 3.0f;
+  NetworkMessaging::install(&client);
+  const int32_t counter = kart->getResetCounter();
+  const uint32_t before = sends();
+  KartNetMessages::sendKartReset(kart, target);
+  ASSERT_EQ(sends(), before + 1);
+  EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
+  EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
+  EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "the sender's kart at once";
+  EXPECT_NEAR(kart->worldTransform.col[3].x, target.col[3].x, 1e-3f);
+  EXPECT_NEAR(kart->worldTransform.col[3].z, target.col[3].z, 1e-3f);
+  hub.pump();
+  EXPECT_EQ(kart->getResetCounter(), (counter + 2) % 4) << "the host's copy (the same kart here) too";
+
+  KartResetMessage none;
+  none.kartIndex = 12;
+  deliver(host, KartNetMessages::kReset, NetFieldSchema::toBytes(&none, KartResetMessage::kSchema));
+  EXPECT_EQ(kart->getResetCounter(), (counter + 2) % 4) << "no kart: nothing";
+}
+
 // Bytes from peers that do not hold, or name karts that are not here, change nothing and leave a
 // log line.
 TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {

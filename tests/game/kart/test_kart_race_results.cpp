@@ -6,6 +6,7 @@
 #include "support/kt_capture_log.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "progression/tables/experience_award_table.h"
 #include "race/flow/race_results_table.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,11 @@
 namespace {
 const char* driverOf(int32_t slot) { return slot == 0 ? "Zo\"e\\" : slot == 1 ? "Max" : ""; }
 
-std::string written(const RaceResultsTable& table, const float* bestLaps) {
+std::string written(const RaceResultsTable& table, const float* bestLaps, const KartRaceAward* award = nullptr) {
   char buffer[4096] = {};
   FILE* out = fmemopen(buffer, sizeof(buffer) - 1, "w");
   KartRaceResultsHeader header;
+  header.award = award;
   header.track = "Harbour Loop", header.mode = "Race", header.laps = 3, header.seed = 11, header.difficulty = "hard";
   EXPECT_EQ(KartRaceResults::write(out, header, table, &driverOf, bestLaps), 0);
   std::fclose(out);
@@ -60,6 +62,19 @@ TEST(KartRaceResults, EachPlaceIsARecordAndATimeNeverDrivenIsNull) {
   EXPECT_NE(written(table, nullptr).find("\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
                                          "\"estimated\":false,\"best_lap\":null"),
             std::string::npos);
+}
+
+TEST(KartRaceResults, TheLeadPlayersAwardFollowsThePlaces) {
+  RaceResultsTable table;
+  RaceAwardSummary summary;
+  const uint32_t xp[6] = {1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 6; ++i) summary.xp[i] = xp[i];
+  summary.licenceBefore = 1, summary.licenceAfter = 2, summary.licenceXpBefore = 390, summary.licenceXpAfter = 410;
+  const KartRaceAward award{&summary, 3, 4, 25, 1, 7};
+  EXPECT_EQ(written(table, nullptr, &award),
+            "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n],\n"
+            "\"award\":{\"xp\":[1,2,3,4,5,6],\"level_before\":3,\"level_after\":4,\"licence_before\":1,\"licence_after\":2,"
+            "\"licence_xp_before\":390,\"licence_xp_after\":410,\"gems\":25,\"goals_this_race\":1,\"goals_total\":7}}\n");
 }
 
 TEST(KartRaceResults, AWriteThatFailsAnswersItsCodeWithALogLine) {

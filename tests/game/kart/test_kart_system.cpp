@@ -2,6 +2,9 @@
 // component lists, visibility without viewports, the race-flow events and the kart transform.
 #include "kart_test_world.h"
 
+#include "framework/network/net_message_category_registry.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_sample_race.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_component_init_context.h"
@@ -162,6 +165,25 @@ TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
   EXPECT_EQ(NetSendLog::get().last()->message.id, 9u);
   EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
   EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+}
+
+// Offline, with a race's message groups holding the kart ids, the kart system's handlers take the
+// karts' own messages: an overtake is posted once and a teleport puts the kart back.
+TEST_F(KartTestWorld, TheKartSystemTakesItsMessagesOfflineThroughTheKartGroups) {
+  spawnGrid();
+  NetMessageCategoryRegistry categories(NetworkMessaging::get());
+  KartEventCount overtakes(*bus, "OVERTAKEOPPONENT");
+  system->bindMessages();
+  KartNetMessages::sendOvertake(karts[1], karts[0]);
+  EXPECT_EQ(overtakes.count, 1);
+  const int32_t resets = karts[1]->getResetCounter();
+  KtMatrix4 moved = karts[1]->worldTransform;
+  moved.col[3].x += 4.0f;
+  system->sendKartTransform(1, moved);
+  EXPECT_EQ(karts[1]->getResetCounter(), (resets + 1) % 4);
+  EXPECT_NEAR(karts[1]->worldTransform.col[3].x, moved.col[3].x, 1e-3f);
+  system->unbindMessages();
+  EXPECT_EQ(categories.group(20)->holds(KartNetMessages::kReset), true) << "the ids stay with their group";
 }
 } // namespace
 

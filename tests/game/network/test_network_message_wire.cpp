@@ -277,3 +277,34 @@ TEST(NetworkMessageWire, LongMessageCrossesTwoTransports) {
   EXPECT_TRUE(NetworkPeerAddress::equals(to.got[0].from, kAddressA));
   EXPECT_EQ(to.got[0].senderId, 7u);
 }
+
+// The debug pages' scroll offset: a page switched on starts at its first row; the offset stops at
+// 0 and at 113, the last that leaves 28 of the 142 rows on screen.
+TEST(NetworkMessageWire, DebugPageScrollTable) {
+  const struct Case {
+    const char* what;
+    uint32_t from;
+    int32_t delta;
+    uint32_t to;
+  } kCases[] = {
+      {"down a row", 0, 1, 1},          {"past the top", 3, -5, 0},         {"to the last screen", 100, 13, 113},
+      {"past the last screen", 100, 14, 113}, {"far past it", 0, 1 << 30, 113}, {"far above it", 113, -(1 << 30), 0},
+  };
+  CapturingTransport t;
+  Receiver far(&t);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    far.wire.setCountPageVisible(true);
+    far.wire.scrollDebugPage(static_cast<int32_t>(c.from));
+    ASSERT_EQ(far.wire.debugPageOffset(), c.from);
+    far.wire.scrollDebugPage(c.delta);
+    EXPECT_EQ(far.wire.debugPageOffset(), c.to);
+  }
+  far.wire.scrollDebugPage(40);
+  far.wire.setCountPageVisible(false);
+  EXPECT_EQ(far.wire.debugPageOffset(), 40u) << "switching off keeps the offset";
+  far.wire.setDataPageVisible(true);
+  EXPECT_EQ(far.wire.debugPageOffset(), 0u);
+  EXPECT_TRUE(far.wire.isDataPageVisible());
+  EXPECT_FALSE(far.wire.isCountPageVisible());
+}

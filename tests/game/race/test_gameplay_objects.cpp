@@ -285,6 +285,38 @@ TEST(StarPickups, ACollectedStarIsLiveTwoUpdatesLaterWithoutConditionsAndAwardsT
   }
 }
 
+// The stars run where the game host is: a device elected after its world came up takes them
+// over at its next update; a client never does, nor a star that was deactivated.
+TEST(StarPickups, ADeviceThatBecomesTheHostAfterActivationRunsTheStarsFromItsNextUpdate) {
+  LoopbackNetworkHub electing(0), hosted(1), otherHost(2);
+  hosted.addPeer(1);
+  otherHost.addPeer(1);
+  NetworkMessaging device(&electing, 1);
+  NetworkMessaging::install(&device);
+  {
+    StarFixture star;
+    star.manager.update(0.1f);
+    EXPECT_EQ(star.control.enabled, 0) << "no host yet";
+    EXPECT_EQ(star.network.live, 0u);
+    device.setLink(&otherHost);
+    star.manager.update(0.1f);
+    EXPECT_EQ(star.control.enabled, 0) << "a client leaves the stars to its host";
+    device.setLink(&hosted);
+    star.manager.update(0.1f);
+    EXPECT_EQ(star.control.enabled, 1);
+    EXPECT_EQ(star.network.live, 1u) << "available from the update that took it over";
+  }
+  {
+    device.setLink(&electing);
+    StarFixture star;
+    ASSERT_EQ(star.control.deactivate(), 0);
+    device.setLink(&hosted);
+    star.manager.update(0.1f);
+    EXPECT_EQ(star.control.enabled, 0) << "a deactivated star stays off";
+  }
+  NetworkMessaging::install(nullptr);
+}
+
 TEST(StarPickups, WaitsForTheLeaderWithinRangeAcrossTheLine) {
   StarPickupManager manager;
   StarPickupControl near(&manager), far(&manager), pastLine(&manager);

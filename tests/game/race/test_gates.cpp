@@ -201,6 +201,7 @@ TEST_F(GateTest, ARefusedSpendReturnsTheGateToReadyAndReportsTheRefusal) {
   enterGate(gate, karts[0]);
   EXPECT_EQ(gate.control.state, static_cast<uint32_t>(kGateReady)) << "a ninth request is refused at once";
   EXPECT_EQ(refused.size(), 2u);
+  EXPECT_EQ(players[0].coinReasonCounters[5], 0) << "a refused spend is reported as no purchase";
   entrants[0].currencies.pendingCount = 0;
 }
 

@@ -1,9 +1,8 @@
 // Twenty seconds of a race through a purchase gate and a shortcut gate's barrier on the test
 // track: the karts that can pay buy at the purchase gate and pass the barrier, the others are
 // refused and sent back to its reset location; one golden hash of the karts, their stars and the
-// gates' sales holds with no physics workers and with three. The physics step does not run the
-// materials' contact rules yet, so the barrier is a "GATE" zone whose overlaps with the karts
-// go through the library's "GATE" rule every frame, as the step would report them.
+// gates' sales holds with no physics workers and with three. The barrier is solid: the physics
+// step asks the "GATE" material's rule about each contact, which lets the paying karts through.
 #include "race_test_world.h"
 
 #include "kt_kart_circuit.h"
@@ -21,13 +20,14 @@
 #include "race/objects/gate_messages.h"
 #include "ui/utils/utils_text.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers or the gates moved.
-constexpr uint64_t kGateGoldenHash = 0x76ecfa93f91587beull;
+constexpr uint64_t kGateGoldenHash = 0x3f4b0557c0ce551eull;
 constexpr float kPurchaseAt = 70.0f;   // metres after the start line
 constexpr float kShortcutAt = 160.0f;
 constexpr float kResetAt = 140.0f;
@@ -110,7 +110,7 @@ protected:
     std::snprintf(barrier->shape, sizeof(barrier->shape), "box");
     barrier->size = {14.0f, 3.0f, 0.6f, 0.0f};
     barrier->hasLocalTransform = 0;
-    barrier->isTriggerZone = 1;
+    barrier->isTriggerZone = 0;
     barrier->parent = &shortcut->object;  // contacts lead to the gate
     ASSERT_EQ(barrier->createShape(), 0);
     barrier->setTransform(shortcut->object.transform);
@@ -149,22 +149,6 @@ protected:
   ShortcutGateResetLocation location{&system.shortcutGates};
   std::unique_ptr<GateRaceObject> purchase, shortcut, resetObject;
   std::unique_ptr<KtStaticPhysicsComponent> barrier;
-
-  // Every kart overlapping the barrier meets it through the "GATE" material's rule.
-  void reportBarrierContacts() {
-    KtVector<KtPhysicsGeometry*> overlaps(&KtMemorySystem::getDefault());
-    ASSERT_EQ(overlaps.setCapacity(32, 32), 0);
-    ASSERT_EQ(barrier->getOverlappingGeometries(overlaps, 7), 0);
-    const KtPhysicsMaterial* gate = barrier->getGeometry()->getRecord()->material;
-    for (uint32_t i = 0; i < overlaps.count(); ++i) {
-      KtPhysicsContact contact;
-      contact.geometryA = overlaps[i];
-      contact.geometryB = barrier->getGeometry();
-      contact.materialA = overlaps[i]->getRecord()->material;
-      contact.materialB = gate;
-      (void)KtPhysicsMaterialLibrary::getFilterCallback(gate)(contact);
-    }
-  }
 };
 
 TEST_P(RaceGateDeterminism, TwentySecondsThroughAPurchaseGateAndAShortcutBarrierGiveTheGoldenHash) {
@@ -179,12 +163,27 @@ TEST_P(RaceGateDeterminism, TwentySecondsThroughAPurchaseGateAndAShortcutBarrier
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10));
   KtCaptureLog log;
+  // Who drives through the barrier's plane, within its width.
+  const KtMatrix4 gate = gateFrame(kShortcutAt, 0.0f);
+  const auto along = [&](int i, const KtVector4& axis) {
+    const KtVector4 p = raceKarts[i]->physics.getTransform().col[3];
+    return (p.x - gate.col[3].x) * axis.x + (p.z - gate.col[3].z) * axis.z;
+  };
+  float before[kRaceKarts];
+  bool crossed[kRaceKarts] = {};
+  for (int i = 0; i < kRaceKarts; ++i) before[i] = along(i, gate.col[2]);
   for (int frame = 0; frame < 60 * 20; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     step();
-    reportBarrierContacts();
     ASSERT_EQ(system.update(kStep), 0);
+    for (int i = 0; i < kRaceKarts; ++i) {
+      const float now = along(i, gate.col[2]);
+      if (before[i] < 0.0f && now >= 0.0f && now < 3.0f && std::fabs(along(i, gate.col[0])) < 7.0f) crossed[i] = true;
+      before[i] = now;
+    }
   }
+  for (int i = 0; i < kRaceKarts; ++i)
+    EXPECT_EQ(crossed[i], i % 2 == 0) << "kart " << i << ": the paying karts drive through the solid barrier, the others never";
   const std::string lines = log.text();
   EXPECT_NE(lines.find("PurchaseGate 31: sold"), std::string::npos) << "a kart that can pay buys";
   EXPECT_NE(lines.find("PurchaseGate 31: rejected"), std::string::npos) << "one that cannot is refused";

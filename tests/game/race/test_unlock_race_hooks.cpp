@@ -67,8 +67,10 @@ TEST_F(UnlockRaceHooksTest, TheFinishCountsAfterTheMonitorsRecordsTheResultsAndP
   entrants[1].score.position = 0;
   postHit(0, -1);
   postHit(2, -1);  // a computer driver's: nothing counts for it
+  lead->coinReasonCounters[10] = 14;  // the race's pickups, held until now
   KtCaptureLog log;
   post("RACE_FLOW_FINISHED");
+  EXPECT_TRUE(log.contains("Analytics: MONE_CoinsGained Quantity^14.000000^Source^Pickups^")) << log.text();
   EXPECT_EQ(heard, (std::vector<std::string>{"monitors", "RESULTCOMPUTED", "others"}));
   EXPECT_EQ(lead->profile->unlocks.getItemCount(kUnlockPositiveAction, 0), 1u) << "counted by the finish's rotation";
   EXPECT_EQ(awardsOf(entrants[0], kUnlockPositiveAction), 1u);

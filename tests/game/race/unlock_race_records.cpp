@@ -89,6 +89,14 @@ void UnlockRaceRecords::value(const std::string& name, const std::string& text) 
   m_pending[GameValueDatabase::hashName(name.c_str())] = {code, text};
 }
 
+void UnlockRaceRecords::intList(const std::string& name, const std::string& text) {
+  m_pending[GameValueDatabase::hashName(name.c_str())] = {GameValueCode::kIntList, text};
+}
+
+void UnlockRaceRecords::floatList(const std::string& name, const std::string& text) {
+  m_pending[GameValueDatabase::hashName(name.c_str())] = {GameValueCode::kFloatList, text};
+}
+
 void UnlockRaceRecords::rows(const std::string& path, const std::string& type, uint32_t count) {
   const uint32_t mask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
   value(path + "._" + type + "_instancebitmask0_", std::to_string(mask));

@@ -62,6 +62,9 @@ protected:
   // A value of the main layer (written by ready): ints, floats and texts by their look,
   // "true"/"false" as bools.
   void value(const std::string& name, const std::string& text);
+  // Int and float lists, comma-separated.
+  void intList(const std::string& name, const std::string& text);
+  void floatList(const std::string& name, const std::string& text);
   // The instance mask of a collection of count rows.
   void rows(const std::string& path, const std::string& type, uint32_t count);
   // The values are complete: the race-mode table and the collections may read them.

@@ -7,6 +7,14 @@ struct KtObjectTypeInfo {
   const KtObjectTypeInfo* parent;    // KtOtiNullClass at the root; null for interfaces
   KtObjectTypeInfo* next;            // class registered just before this one
 
+  constexpr KtObjectTypeInfo() : shortName{}, fullName(nullptr), parent(nullptr), next(nullptr) {}
+  // A record whose names and parent hold from constant initialisation: a factory made by a
+  // static initialiser of another file may read them before this record's own initialiser ran.
+  constexpr KtObjectTypeInfo(const char* shortText, const char* full, const KtObjectTypeInfo* parentRecord)
+      : shortName{}, fullName(full), parent(parentRecord), next(nullptr) {
+    for (int i = 0; i < 15 && shortText[i]; ++i) shortName[i] = shortText[i];
+  }
+
   // Fills a class record and links it in front of the list. Never fails.
   static KtObjectTypeInfo* registerType(KtObjectTypeInfo* record, const char* shortName, const char* fullName,
                                         const KtObjectTypeInfo* parent);
@@ -40,8 +48,9 @@ public:                                                                         
                                                                                                             \
 private:
 
-// Defines and registers the record at static initialisation; parentRecord may be &KtOtiNullClass.
+// Defines the record, its names and parent constant, and links it into the list at static
+// initialisation; parentRecord may be &KtOtiNullClass.
 #define KT_DEFINE_TYPE(Class, shortText, parentRecord)                                                       \
-  KtObjectTypeInfo Class::s_typeInfo;                                                                       \
+  constinit KtObjectTypeInfo Class::s_typeInfo{shortText, #Class, parentRecord};                            \
   static KtObjectTypeInfo* const kt_typeReg_##Class =                                                       \
       KtObjectTypeInfo::registerType(&Class::s_typeInfo, shortText, #Class, parentRecord)

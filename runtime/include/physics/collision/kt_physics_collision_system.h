@@ -155,6 +155,10 @@ public:
   // Islands of sleeping bodies touched this step go to outIslands (at most capacity).
   uint32_t wakeAndCollect(KtPhysicsIsland** outIslands, uint32_t capacity);
   void waitForJobs();
+  // The materials' contact rules (KtPhysicsMaterialLibrary) over every contact of the
+  // collected pairs, in the pair walk's order on the stepping thread, so the answers stay the same
+  // with any number of workers: a rule that sets bit 0 of words[0] leaves its contact out of the solve.
+  void applyMaterialRules();
 
   // The pairs collected this step, in the order of the pair walk.
   KtPhysicsBroadphasePair* getCollectedPairs() const { return m_collectedPairs; }

@@ -14,6 +14,7 @@ struct KtPhysicsSolverRow;
 struct KtPhysicsRowContext;
 
 // What the game receives for one contact.
+struct KtPhysicsContact;
 struct KtPhysicsContactReport {
   KtVector4 position;
   KtVector4 normal;
@@ -44,6 +45,9 @@ public:
   static void updateResponse(KtPhysicsContactConstraint* contact);
   static void setNoResponse(KtPhysicsContactConstraint* contact, uint8_t value) { contact->noResponse = value; }
   static void fillReport(const KtPhysicsContactConstraint* contact, KtPhysicsContactReport& out);
+  // What the game's contact rules and callbacks see of the record (a limit of 0 when it was left
+  // out of the solve with none).
+  static void fillContact(const KtPhysicsContactConstraint* contact, KtPhysicsContact& out);
 
   // Row operations; the one-body forms serve contacts without a second solver body.
   static void countRows(KtPhysicsContactConstraint* contact, int32_t nextIndexA, int32_t nextIndexB);
@@ -69,6 +73,7 @@ public:
   uint8_t swapped = 0;
   uint8_t tag = 0;
   uint8_t hardMode = 0;
+  uint32_t ruleWord = 0;  // what the materials' contact rules wrote into words[0]; bit 0 left it out
   float softLimit = 3.4028235e38f;  // lowered by soft-body hooks
   float adjustment = 0.0f;          // added by soft-body batch hooks
   KtPhysicsContactConstraint* nextInStore = nullptr;  // the collision system's own link

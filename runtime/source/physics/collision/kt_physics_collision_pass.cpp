@@ -11,6 +11,9 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_collision_workspace.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/kt_physics_contact.h"
+#include "physics/kt_physics_material_library.h"
 #include "physics/solver/kt_physics_island.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -137,6 +140,26 @@ void KtPhysicsCollisionSystem::waitAll() {
 
 void KtPhysicsCollisionSystem::waitForJobs() {
   if (m_wokeIslands != 0) waitAll();
+}
+
+void KtPhysicsCollisionSystem::applyMaterialRules() {
+  for (KtPhysicsBroadphasePair* p = m_collectedPairs; p != nullptr; p = p->collectedNext) {
+    for (uint16_t k = 0; k < p->contactCount; ++k) {
+      KtPhysicsContactConstraint& record = p->contacts[k];
+      // a triangle source's contacts carry the triangle's own material
+      const KtPhysicsMaterialContactCallback ruleA = KtPhysicsMaterialLibrary::getContactCallback(record.materialA);
+      const KtPhysicsMaterialContactCallback ruleB = KtPhysicsMaterialLibrary::getContactCallback(record.materialB);
+      if ((ruleA == nullptr && ruleB == nullptr) || (record.flags & kPhysicsConstraintDisabled) != 0) continue;
+      KtPhysicsContact contact;
+      KtPhysicsContactConstraint::fillContact(&record, contact);
+      // Each material's rule once: two materials sharing a rule would otherwise run it twice.
+      if (ruleA != nullptr) ruleA(contact);
+      if (ruleB != nullptr && ruleB != ruleA) ruleB(contact);
+      // Left out of the solve; the dispatch still reports it, with no limit and the rule's word.
+      record.ruleWord = contact.words[0];
+      if ((contact.words[0] & 1u) != 0) record.flags |= kPhysicsConstraintDisabled;
+    }
+  }
 }
 
 void KtPhysicsCollisionSystem::resetWorkspaces(bool swept) {

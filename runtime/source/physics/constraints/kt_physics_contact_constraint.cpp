@@ -5,6 +5,7 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/constraints/kt_physics_solver_row.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/shapes/kt_collision_triangle.h"
 #include "physics/solver/kt_physics_sim_body.h"
 
@@ -251,6 +252,7 @@ void KtPhysicsContactConstraint::reset(int32_t mode) {
   swapped = 0;
   tag = 0;
   hardMode = 0;
+  ruleWord = 0;
   softLimit = FLT_MAX;
   adjustment = 0.0f;
 }
@@ -259,6 +261,7 @@ void KtPhysicsContactConstraint::init(KtPhysicsContactConstraint* c, KtCollision
                                       const KtVector4& point, const KtVector4& normal, float depth, uint8_t tag,
                                       uint8_t hardMode) {
   c->flags &= static_cast<uint8_t>(~kPhysicsConstraintDisabled);
+  c->ruleWord = 0;
   float limit = FLT_MAX;
   if (g1->hasFlag(Flags::limitAlways) || g2->hasFlag(Flags::limitAlways) ||
       (g1->hasFlag(Flags::limitRoleA) && g2->hasFlag(Flags::limitRoleB)) ||
@@ -321,11 +324,23 @@ void KtPhysicsContactConstraint::fillReport(const KtPhysicsContactConstraint* c,
   out.normal = c->normal;
   out.reserved = KtVector4{};
   out.force = (c->force == FLT_MAX && (c->flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : c->force;
-  out.word0 = 0;
+  out.word0 = c->ruleWord;
   out.word1 = 0;
   out.depth = c->depth;
   out.materialA = c->materialA;
   out.materialB = c->materialB;
+}
+
+void KtPhysicsContactConstraint::fillContact(const KtPhysicsContactConstraint* c, KtPhysicsContact& out) {
+  out.geometryA = c->geometryA != nullptr ? c->geometryA->handle : nullptr;
+  out.geometryB = c->geometryB != nullptr ? c->geometryB->handle : nullptr;
+  out.materialA = c->materialA;
+  out.materialB = c->materialB;
+  out.position = c->point;
+  out.normal = c->normal;
+  out.contactLimit = (c->force == FLT_MAX && (c->flags & kPhysicsConstraintDisabled) != 0) ? 0.0f : c->force;
+  out.separation = c->depth;
+  out.words[0] = c->ruleWord;
 }
 
 void KtPhysicsContactConstraint::countRows(KtPhysicsContactConstraint* c, int32_t nextA, int32_t nextB) {

@@ -298,6 +298,7 @@ void KtPhysicsSimulation::advancePhase() {
     return;
   case 5: {
     collision->waitForJobs();
+    collision->applyMaterialRules();
     for (uint32_t i = 0; i < wakeIslandCount; ++i) KtPhysicsIsland::wake(wakeIslands[i], static_cast<int32_t>(currentList));
     wakeIslandCount = 0;
     buildIslands();
