@@ -1,8 +1,8 @@
 // Rasterises a TrueType font with FreeType into a UI font: kt_ui_font_raster FONT.ttf NAME PIXELS
 // GROUP_ID OUTPUT_DIR writes NAME.uifm (glyph metrics and character pages of printable ASCII and
 // Latin-1, kerning classes from the font's kerning pairs), NAME.uifd (one material naming the mesh
-// group GROUP_ID, decimal) and NAME_glyphs.tx (the glyph atlas, white with the coverage as alpha,
-// BGRA8, its "TX" header first as 32 bytes).
+// group GROUP_ID, decimal) and the glyph atlas (white with the coverage as alpha, BGRA8) as a
+// texture asset: its texels in NAME_glyphs.dat, its "TX" blob in NAME_glyphs.info.
 #include "kt_texture_builder.h"
 #include "kt_ui_font_builder.h"
 
@@ -17,7 +17,8 @@
 
 namespace {
 constexpr uint32_t kAtlas = 512;
-constexpr int32_t kPadding = 2;  // texels between glyphs, and the quad's margin
+constexpr int32_t kPadding = 2;  // the quad's margin
+constexpr int32_t kSpacing = 2 * kPadding;  // texels between glyphs: no margin reaches a neighbour
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -33,13 +34,13 @@ struct Shelf {
   bool place(uint32_t w, uint32_t h, uint32_t& outX, uint32_t& outY) {
     if (x + w + kPadding > kAtlas) {
       x = kPadding;
-      y += rowHeight + kPadding;
+      y += rowHeight + kSpacing;
       rowHeight = 0;
     }
     if (y + h + kPadding > kAtlas) return false;
     outX = x;
     outY = y;
-    x += w + kPadding;
+    x += w + kSpacing;
     if (h > rowHeight) rowHeight = h;
     return true;
   }
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     uint32_t x = 0, y = 0;
     if (!shelf.place(bitmap.width, bitmap.rows, x, y)) {
       std::fprintf(stderr, "kt_ui_font_raster: the atlas is full at U+%04X\n", ch);
+      FT_Done_Face(face);
+      FT_Done_FreeType(library);
       return 1;
     }
     for (uint32_t row = 0; row < bitmap.rows; ++row)
@@ -103,8 +106,9 @@ int main(int argc, char** argv) {
     const float m = float(kPadding) / float(kAtlas);
     g.u0 = float(x) / float(kAtlas) - m;
     g.u1 = float(x + bitmap.width) / float(kAtlas) + m;
-    g.v0 = float(y) / float(kAtlas) - m;
-    g.v1 = float(y + bitmap.rows) / float(kAtlas) + m;
+    // v counts from the atlas's last row: the renderer samples at 1 - v, the texels' first row at 0.
+    g.v0 = 1.0f - (float(y) / float(kAtlas) - m);
+    g.v1 = 1.0f - (float(y + bitmap.rows) / float(kAtlas) + m);
     g.width = float(bitmap.width);
     g.height = float(bitmap.rows);
     g.margin = float(kPadding);
@@ -132,10 +136,8 @@ int main(int argc, char** argv) {
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   const KtTextureSource atlas = KtTextureSource::plain2D(0x1001 /* BGRA8 */, kAtlas, kAtlas, texels);
-  std::vector<uint8_t> tx = atlas.header();
-  tx.insert(tx.end(), atlas.data.begin(), atlas.data.end());
   const bool ok = save(dir + "/" + name + ".uifm", b.metadata()) && save(dir + "/" + name + ".uifd", b.database()) &&
-                  save(dir + "/" + name + "_glyphs.tx", tx);
+                  save(dir + "/" + name + "_glyphs.dat", atlas.data) && save(dir + "/" + name + "_glyphs.info", atlas.blob());
   if (ok) std::printf("kt_ui_font_raster: %s: %zu glyphs at %d pixels\n", name.c_str(), b.glyphs.size(), pixels);
   return ok ? 0 : 1;
 }

@@ -1,9 +1,16 @@
 // Writes the sample front end's UI packages: kt_ui_package_pack OUTPUT_DIR writes
 // frontend_screens.pkg (a screen package: a stage with the front-end scene, and the title and
-// options screens, game screens bound to the boot page and the transitions overlay) and frontend_layout.pkg (an element package: the title's panel and texts).
+// options screens, game screens bound to the boot page and the transitions overlay),
+// frontend_layout.pkg (an element package: the title's panel and texts), text_styles.pkg (the
+// text styles) and what the renderer draws the glyphs with: glyph_type, glyph_material and
+// glyph_meshes with its buffers glyph_vertices and glyph_indices (.dat the asset, .info its blob).
+#include "kt_material_type_builder.h"
+#include "kt_mesh_group_builder.h"
+#include "kt_render_buffer_builder.h"
 #include "support/kt_ui_package_writer.h"
 
 #include "base/text/kt_hash.h"
+#include "gfx/kt_gfx_types.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +18,11 @@
 
 namespace {
 constexpr uint32_t kGeneric = 0x0F4F70A5u;
+constexpr uint32_t kText = 0x0F52786Fu;
+// The ids the bundle manifest gives the glyph atlas (written by kt_ui_font_raster), type, material
+// and the glyph mesh group's buffers.
+constexpr uint64_t kGlyphAtlas = 0x4B5500, kGlyphType = 0x4B5501, kGlyphMaterial = 0x4B5502,
+                   kGlyphVertices = 0x4B5504, kGlyphIndices = 0x4B5505;
 
 bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -35,12 +47,86 @@ std::vector<uint8_t> screens() {
 std::vector<uint8_t> layout() {
   KtUIPackageWriter w;
   using P = KtUIPackageWriter::Params;
+  // The title's line inside the 2D panel, which turns package units into canvas units (about a
+  // thousand to one, the package's origin at the canvas's (640, 360); the canvas is 1280 x 720
+  // around the screen's centre, y up): centred on the screen's middle, its box 840 canvas units
+  // wide, its glyphs' tops about 250 units up.
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.205f, 0, 1};
+  const uint32_t title = w.element(kText, "title_line", P{{"alwaysActive", "true"}}, {},
+                                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("title")},
+                                    {"debugText", w.text("KOVA KARTS")}, {"boxWidth", w.f32(0.756f)}});
   const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
-                                    w.element(kGeneric, "start_text", {})});
+                                    w.element(kGeneric, "start_text", {}), title});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
   return w.finish(w.elementPackage(kGeneric, {panel}, {tint}));
+}
+// The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
+// window), light cyan (a colour none of the frame tests looks for), centred in its box.
+std::vector<uint8_t> textStyles() {
+  KtValuePackageWriter w;
+  const std::vector<std::pair<std::string, std::string>> params = {
+      {"font", "dejavu_sans"}, {"height", "0.1"}, {"fontcolour", "0x40E0FFFF"}, {"halign", "centre"}, {"wrapping", "none"}};
+  std::vector<uint32_t> items;
+  for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
+  const uint32_t title = w.dict({{"name", w.text("title")}, {"params", w.list(items)}});
+  return w.finish(w.dict({{"children", w.list({title})}}));
+}
+
+// Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour
+// and tint, blended over what is drawn, never depth-tested, scissored by the clip regions.
+KtMaterialTypeSource glyphType() {
+  KtMaterialTechniqueSource t;
+  t.layer = "ui_osd";
+  t.vertex = "attribute vec3 a_position;\nattribute vec4 a_texCoord0;\nuniform mat4 g_sceneViewProjection;\n"
+             "varying vec2 v_uv;\n"
+             "void main() { v_uv = a_texCoord0.xy; gl_Position = vec4(a_position, 1.0) * g_sceneViewProjection; }\n";
+  t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform vec4 g_FontTintColor;\n"
+            "uniform vec4 g_FontInsideColour;\nuniform sampler2D s_diffuse;\n"
+            "void main() { gl_FragColor = g_FontTintColor * g_FontInsideColour * texture2D(s_diffuse, v_uv); }\n";
+  t.rasteriser = {2, kGfxCullNone, 1, 0, 0, 0};
+  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  t.blend = {0, 0, 1, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd,
+             kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 15, 0};
+  t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  KtMaterialTypeSource type;
+  // position, normal, a colour word the shader does not read, the texture coordinates
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
+                   {0, kGfxSemanticNormal, 0, kGfxVertexFloat3, 12, 1},
+                   {0, kGfxSemanticColour, 0, kGfxVertexUByte4, 24, 1},
+                   {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat4, 28, 1}};
+  type.techniques = {t};
+  type.groups = {{"pixel_c", {{"g_FontTintColor"}, {"g_FontInsideColour"}}}, {"pixel_s", {{"s_diffuse"}}}};
+  return type;
+}
+
+bool saveAsset(const std::string& path, const std::vector<uint8_t>& data, const std::vector<uint8_t>& blob) {
+  return save(path + ".dat", data) && save(path + ".info", blob);
+}
+
+bool glyphAssets(const std::string& dir) {
+  KtMaterialParameterValue atlas;
+  atlas.kind = 2;
+  atlas.name = "s_diffuse";
+  atlas.texture = kGlyphAtlas;
+  const KtMaterialSource material{kGlyphType, {atlas}};
+  // One mesh of the material over a triangle of one blank glyph vertex: a mesh group needs its
+  // buffers, but the glyph quads come from the UI's own.
+  KtVertexBufferSource vertices;
+  vertices.streams = {{44, 0}};
+  vertices.data.assign(44, 0);
+  KtIndexBufferSource indices;
+  indices.wide = false;
+  for (uint32_t i = 0; i < 3; ++i) indices.append(0);
+  KtMeshGroupSource group;
+  group.indexBuffer = kGlyphIndices;
+  group.vertexBuffer = kGlyphVertices;
+  group.meshes = {{kGlyphMaterial, 0, 1, 0}};
+  return saveAsset(dir + "/glyph_vertices", vertices.data, vertices.blob()) &&
+         saveAsset(dir + "/glyph_indices", indices.data, indices.blob()) && saveAsset(dir + "/glyph_type", glyphType().bytes(), KtMaterialTypeSource::blob()) &&
+         saveAsset(dir + "/glyph_material", material.bytes(), KtMaterialSource::blob()) &&
+         saveAsset(dir + "/glyph_meshes", group.bytes(), KtMeshGroupSource::blob());
 }
 } // namespace
 
@@ -50,5 +136,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) ? 0 : 1;
+  return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir)
+             ? 0
+             : 1;
 }

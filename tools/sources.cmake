@@ -112,7 +112,8 @@ kt_add_tool(kt_frame_probe SOURCES kt_frame_probe.cpp AREAS kt_base LIBS PNG::PN
 kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREAS kt_gfx kt_base)
 # The sample front end's UI packages: kt_ui_package_pack data/ui
 kt_add_tool(kt_ui_package_pack SOURCES kt_ui_package_pack.cpp AREAS kt_base)
-target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests
+                                                      $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 # The UI fonts, rasterised by FreeType (libfreetype-dev) from DejaVu Sans (fonts-dejavu-core):
 # kt_ui_font_raster /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf NAME PIXELS GROUP_ID data/ui
 find_package(Freetype)

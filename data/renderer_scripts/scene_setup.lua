@@ -95,5 +95,9 @@ scenes[#scenes + 1] = { name = "MAIN_SCENE", camera = "camera0", poi = "camera0"
   viewport = "full", technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
   enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
 scenes[#scenes + 1] = { name = "main_pp", callback = "main_pp", scopes = { "player1" } }
+-- The UI's screen layer over the finished picture, through the UI's own camera; nothing cleared,
+-- and a small draw-call buffer (a text or mesh draw is one item).
+scenes[#scenes + 1] = { name = "ui_osd", camera = "uiOrthoCamera", poi = "uiOrthoCamera", renderTargetSet = "screen",
+  viewport = "full", technique = "ui_osd", scopes = { "player1" }, scbSize = 32768, enableClear = false }
 scenes.name = "msaa"
 scene:list(scenes)

@@ -111,6 +111,12 @@ TEST_F(RenderPipeline, ATechniqueTakesTheLayerBitOfItsName) {
   EXPECT_EQ(pipeline->createTechnique("depth")->mask, 2u);
   EXPECT_EQ(pipeline->createTechnique("unknown")->mask, 0u);
   EXPECT_EQ(KtRenderPipeline::getTechniqueLayerMask(pipeline->findTechnique("depth")), 2u);
+  // A layer named after the pipeline was built (a plug-in attached late) reaches its technique.
+  EXPECT_EQ(names.registerLayer("unknown"), 3u);
+  EXPECT_EQ(pipeline->findTechnique("unknown")->mask, 0u);
+  pipeline->refreshTechniqueMasks();
+  EXPECT_EQ(pipeline->findTechnique("unknown")->mask, 4u);
+  EXPECT_EQ(pipeline->findTechnique("depth")->mask, 2u);
 }
 
 TEST_F(RenderPipeline, AFullTableRefusesWith28AndKeepsNoRecord) {

@@ -46,7 +46,8 @@ public:
     if (!name.empty()) entries.push_back({"PackageName", w.text(name)});
     return w.dict(entries);
   }
-  // An element object with every required field; extra entries are added (or override by order).
+  // An element object with every required field; extra entries are added (or override by order),
+  // but a "transform" among them takes the place of the identity.
   uint32_t element(uint32_t typeId, const std::string& name, const Params& params, std::vector<uint32_t> children = {},
                    std::vector<Entry> extra = {}, bool withParams = true) {
     std::vector<uint32_t> items;
@@ -54,7 +55,10 @@ public:
     std::vector<Entry> entries = {{"typeID", u32(typeId)}, {"typeName", w.text("T")}, {"name", w.text(name)},
                                   {"children", w.list(children)}, {"transform", matrix()}, {"elementId", u32(m_nextElementId++)}};
     if (withParams) entries.push_back({"params", w.list(items)});
-    entries.insert(entries.end(), extra.begin(), extra.end());
+    for (const Entry& e : extra) {
+      if (e.first == "transform") entries[4] = e;
+      else entries.push_back(e);
+    }
     return w.dict(entries);
   }
   // The root of an element package.

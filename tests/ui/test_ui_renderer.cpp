@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -277,6 +278,62 @@ TEST_F(UIRenderer, FontEntriesFollowTheirFontsAtPublicationAndLoseGlyphsAtOnce) 
   EXPECT_NE(renderer.findFontEntry("f"), nullptr);
   ASSERT_EQ(renderer.publishFrame(), 0);
   EXPECT_EQ(renderer.findFontEntry("f"), nullptr);
+}
+
+// A material source whose mesh groups are made one by one, as the renderer makes them after
+// the font's blocks have loaded.
+struct LateGroups final : KtIUIFontMaterialSource {
+  bool layoutOf(uint64_t resourceId, uint32_t& blockSize, int32_t (&offsets)[15]) override {
+    ++asked;
+    if (std::find(made.begin(), made.end(), resourceId) == made.end()) return false;
+    blockSize = 16u * uint32_t(resourceId);
+    for (int32_t& o : offsets) o = -1;
+    offsets[E::kFontTintColor] = 0;
+    return true;
+  }
+  std::vector<uint64_t> made;
+  uint32_t asked = 0;
+};
+
+// A font's material whose group is not made yet is asked again at each publication until it is,
+// then no more; one still waiting gives way to a later material with a layout; a font gone drops
+// its wait.
+TEST_F(UIRenderer, AMaterialLayoutIsAskedAgainUntilItsMeshGroupExists) {
+  LateGroups groups;
+  renderer.setFontMaterialSource(&groups);
+  renderer.fontCreated("late");
+  renderer.addMaterial("late", KtUIFontBatch{{}, 2});
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  ASSERT_NE(renderer.findFontEntry("late"), nullptr);
+  EXPECT_FALSE(renderer.findFontEntry("late")->isReady());
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_EQ(groups.asked, 2u);
+  groups.made = {2};
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_TRUE(renderer.findFontEntry("late")->isReady());
+  EXPECT_EQ(renderer.findFontEntry("late")->parameterBlockSize, 32u);
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_EQ(groups.asked, 3u) << "not asked once it has its layout";
+
+  renderer.fontCreated("two");
+  renderer.addMaterial("two", KtUIFontBatch{{}, 4});
+  renderer.addMaterial("two", KtUIFontBatch{{}, 3});
+  groups.made = {3};
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_EQ(renderer.findFontEntry("two")->parameterBlockSize, 48u);
+  groups.made = {3, 4};
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_EQ(groups.asked, 5u) << "the earlier material waits no more once a later one has its layout";
+  EXPECT_EQ(renderer.findFontEntry("two")->parameterBlockSize, 48u);
+
+  groups.made.clear();
+  renderer.fontCreated("gone");
+  renderer.addMaterial("gone", KtUIFontBatch{{}, 5});
+  renderer.fontDestroyed("gone");
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  EXPECT_EQ(groups.asked, 6u) << "asked once, then dropped with its font";
+  EXPECT_EQ(renderer.findFontEntry("gone"), nullptr);
 }
 } // namespace
 

@@ -277,6 +277,9 @@ public:
   KtRenderPipelineCallback* findCallback(const char* name) { return find(m_callbacks, name); }
   KtRenderPipelineTechnique* createTechnique(const char* name);
   KtRenderPipelineTechnique* findTechnique(const char* name) { return find(m_techniques, name); }
+  // A technique takes its layer's bit when made: layers named later (by a plug-in attached after
+  // the pipeline was built) reach the techniques named after them here.
+  void refreshTechniqueMasks();
   KtRenderPipelineCondition* createCondition(const char* name);
   KtRenderPipelineCondition* findCondition(const char* name) { return find(m_conditions, name); }
   KtRenderPipelineSceneList* createSceneList(const char* name);

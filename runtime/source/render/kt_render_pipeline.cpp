@@ -155,6 +155,11 @@ KtRenderPipelineTechnique* KtRenderPipeline::createTechnique(const char* name) {
   return technique;
 }
 
+void KtRenderPipeline::refreshTechniqueMasks() {
+  if (m_names == nullptr) return;
+  for (auto& pair : m_techniques) pair.value->mask = m_names->getLayerMask(pair.value->name.c_str());
+}
+
 KtRenderPipelinePostProcess* KtRenderPipeline::createPostProcess(const char* name) {
   KtRenderPipelinePostProcess* postProcess = create(m_postProcesses, name, "post-process");
   if (postProcess != nullptr) postProcess->allocator = m_records;

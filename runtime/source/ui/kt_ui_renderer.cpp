@@ -363,7 +363,17 @@ void KtUIRenderer::setParameterLayout(const char* font, uint32_t blockSize, cons
 
 void KtUIRenderer::applyFontCommands() {
   KtMutexLock lock(m_commandLock);
-  for (const FontCommand& c : m_commands) {
+  // A material whose mesh group is not made yet is asked again at the next publication (the
+  // font's blocks may load before the renderer has made its group); kept at the front, in order.
+  uint32_t kept = 0;
+  const auto forget = [this, &kept](const char* name) {
+    uint32_t left = 0;
+    for (uint32_t k = 0; k < kept; ++k)
+      if (std::strcmp(m_commands[k].name, name) != 0) m_commands[left++] = m_commands[k];
+    kept = left;
+  };
+  for (uint32_t i = 0; i < m_commands.count(); ++i) {
+    const FontCommand c = m_commands[i];
     KtUIRenderFontEntry* entry = entryOf(c.name);
     switch (c.kind) {
       case FontCommand::kCreate: {
@@ -378,6 +388,7 @@ void KtUIRenderer::applyFontCommands() {
         break;
       }
       case FontCommand::kDestroy:
+        forget(c.name);
         if (entry == nullptr) break;
         (void)m_fonts.erase(entry->name);
         ktPoolDelete(m_allocator, entry);
@@ -394,13 +405,17 @@ void KtUIRenderer::applyFontCommands() {
         // The last material with a layout gives the font's, as each new material resets it.
         uint32_t size = 0;
         int32_t offsets[KtUIRenderFontEntry::kParameterCount];
-        if (entry == nullptr || m_materialSource == nullptr || !m_materialSource->layoutOf(c.material, size, offsets))
+        if (entry == nullptr || m_materialSource == nullptr) break;
+        if (!m_materialSource->layoutOf(c.material, size, offsets)) {
+          m_commands[kept++] = c;
           break;
+        }
+        forget(c.name);  // a later material's layout stands over one still waiting
         entry->parameterBlockSize = size;
         std::memcpy(entry->offsets, offsets, sizeof(entry->offsets));
         break;
       }
     }
   }
-  m_commands.clear();
+  m_commands.truncate(kept);
 }

@@ -407,8 +407,8 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   EXPECT_NE(scripted->parameters.findScope("player1"), nullptr);
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
-  // the race draws off-screen; the post-process "main_pp" brings it to the screen
-  EXPECT_EQ(names, "reflection MAIN_SCENE main_pp ");
+  // the race draws off-screen; the post-process "main_pp" brings it to the screen, the UI over it
+  EXPECT_EQ(names, "reflection MAIN_SCENE main_pp ui_osd ");
   // The drawn scenes' draw-call buffers come from VYR_SCB (1M), with the scenes' set-up buffers:
   // with two of the default size (800K) the main scene got none and kova drew nothing. The sample
   // keeps them within half the heap.
@@ -421,7 +421,7 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   EXPECT_EQ(p.findRenderTargetSet("scene")->colour[0], p.findRenderTarget("sceneColour"));
   scripted->script.setReloading(true);
   EXPECT_EQ(scripted->run(text), 0) << "the rerun of a display change";
-  EXPECT_EQ(p.sceneCount(), 3u);
+  EXPECT_EQ(p.sceneCount(), 4u);
 }
 
 TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
@@ -439,7 +439,7 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
   KtRenderPipeline& p = *scripted->pipeline;
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
-  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 MAIN_SCENE main_pp ") << "the maps before the main scene";
+  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 MAIN_SCENE main_pp ui_osd ") << "the maps before the main scene";
   const KtRenderTarget* depth = p.findRenderTarget("shadowCascade0_depth");
   ASSERT_NE(depth, nullptr);
   EXPECT_EQ(depth->format, KtShadowFormat::kD24Compare);

@@ -15,6 +15,7 @@
 #include "base/module/kt_find_module.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
+#include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_services.h"
 #include "ui/kt_shared_string.h"
@@ -287,6 +288,8 @@ void KtUIModule::attachRenderHook() {
   // The renderer's names and pipeline may already be built: taken here, and again on rebuilds.
   m_renderHook->registerNames(renderer->nameTables());
   m_renderHook->setPipeline(renderer->getPipeline());
+  // A pipeline built before the UI's layers were named draws them from here on.
+  if (KtRenderPipeline* pipeline = renderer->getPipeline()) pipeline->refreshTechniqueMasks();
   if (m_renderHook->start() != 0) KtLog::outputArgs("UI", "UIModule: UI text is not drawn without its buffer\n");
   m_renderHook->setPerformanceTier(uint32_t(KtApplication::performanceTier()));
   KtRnServices* services = renderer->services();
