@@ -8,9 +8,24 @@
 #include "players_system.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
+// A whole amount for the counters and the bridge: amounts come from game data, so one past the
+// int range (or not a number) is cut, never converted as it stands.
+int32_t wholeAmount(float amount) {
+  if (!(amount == amount)) return 0;
+  if (amount >= 2147483647.0f) return INT32_MAX;
+  if (amount <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(amount);
+}
+
+int32_t saturatingAdd(int32_t a, int32_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
+}
+
 const char* const kCoinReasonTexts[Player::kCoinReasons] = {
     "CoinSpinner", "LicensePip",   "PerkSold",     "PromoGift",    "FirstPlay",
     "PurchaseGate", "ShortcutGate", "Pitlane",     "Abilities",    "RaceResult",
@@ -107,7 +122,7 @@ void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float
   const Player* main = players != nullptr ? players->getLocalPlayer(0) : player;
   if (player == nullptr || player != main || !player->isLocal() || reason >= Player::kCoinReasons || currency > 1) return;
   if (currency == 0 && !flush) {
-    player->coinReasonCounters[reason] += static_cast<int32_t>(amount);
+    player->coinReasonCounters[reason] = saturatingAdd(player->coinReasonCounters[reason], wholeAmount(amount));
     if (isHeldCoinReason(reason)) return;
   }
   KtLog::outputArgs("GAME", "Analytics: currency %u change %.0f (item %d) reason %u\n", currency, static_cast<double>(amount), storeItem,
@@ -124,7 +139,7 @@ void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float
     send(FieldEvent("MONE_GemsAwarded", {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),
                                          floatField("AmountOfGemsReceived", amount),
                                          textField("ActionReceivedFrom", coinReasonText(reason)), intField("GemsAvailable", v.gems)}));
-    AnalyticsBridge::logGiftedCurrency(2, static_cast<int>(amount));  // 2: "GEMS"
+    AnalyticsBridge::logGiftedCurrency(2, wholeAmount(amount));  // 2: "GEMS"
   }
 }
 

@@ -373,6 +373,20 @@ TEST_F(CurrencyReport, TheRaceReasonsAreReportedWhenTheResultsAreProcessedAndKee
   (void)drain();
 }
 
+// Amounts come from game data: one past the int range is cut in the counters and the gem grant,
+// never converted as it stands.
+TEST_F(CurrencyReport, AmountsPastTheIntRangeAreCut) {
+  AnalyticsEvents::logCurrencyChange(&player, 0, 3.0e9f, -1, 10, false);
+  AnalyticsEvents::logCurrencyChange(&player, 0, 3.0e9f, -1, 10, false);
+  EXPECT_EQ(player.coinReasonCounters[10], INT32_MAX);
+  AnalyticsEvents::logCurrencyChange(&player, 0, -5.0e9f, -1, 25, false);
+  EXPECT_EQ(player.coinReasonCounters[25], INT32_MIN);
+  log.clear();
+  AnalyticsEvents::logCurrencyChange(&player, 1, 4.3e9f, -1, 18, false);
+  EXPECT_EQ(events().size(), 1u) << "the gem gain is still reported";
+  (void)drain();
+}
+
 TEST(AnalyticsText, PageNamesComeFromTheMenuTableOrAreUnknown) {
   EXPECT_STREQ(AnalyticsEvents::pageName(7), "mp_fe_main_menu");
   EXPECT_STREQ(AnalyticsEvents::pageName(25), "Unknown");
