@@ -197,7 +197,9 @@ TEST_F(UIMarshal, PackageFormatsMustConvertOneValueOfTheKindsType) {
                {"%n", A::kSigned, false},           {"%*d", A::kSigned, false},       {"%ld", A::kSigned, false},
                {"%.2f", A::kFloating, true},        {"%lf", A::kFloating, true},      {"%e", A::kFloating, true},
                {"%f", A::kUnsigned, false},         {"100%%", A::kFloating, false},   {"%", A::kFloating, false},
-               {"%.3", A::kFloating, false},        {"", A::kSigned, false}};
+               {"%.3", A::kFloating, false},        {"", A::kSigned, false},
+               {"%999u", A::kUnsigned, true},       {"%.999f", A::kFloating, true},
+               {"%00842496729e", A::kFloating, false}, {"%.1000f", A::kFloating, false}};
   for (const auto& c : cases) EXPECT_EQ(acceptsFormat(c.format, c.argument), c.accepted) << c.format;
 
   KtCaptureLog log;

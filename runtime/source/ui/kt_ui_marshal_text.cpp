@@ -10,13 +10,24 @@ namespace KtUIMarshalText {
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Widths and precisions of more digits are refused: a package's "%0842496729e" would have the C
+// library pad for seconds, and nothing shows more than a line.
+constexpr int kMaxFieldDigits = 3;
+
+// Skips a width or precision; false when it has more digits than we take.
+bool skipField(const char*& at) {
+  int digits = 0;
+  while (isDigit(*at)) ++at, ++digits;
+  return digits <= kMaxFieldDigits;
+}
+
 // Skips one conversion after its "%"; the conversion character, or 0 when it is not one we take.
 char readConversion(const char*& at, bool& longModifier) {
   while (*at != 0 && std::strchr("-+ #0'", *at) != nullptr) ++at;
-  while (isDigit(*at)) ++at;
+  if (!skipField(at)) return 0;
   if (*at == '.') {
     ++at;
-    while (isDigit(*at)) ++at;
+    if (!skipField(at)) return 0;
   }
   longModifier = *at == 'l';
   if (longModifier) ++at;
