@@ -197,6 +197,9 @@ KtErrorCode VyrnetConnection::shutdown() {
     pending->clear();
     ktPoolDelete(gamePool, pending);
     pending = nullptr;
+    // The released tasks give their bindings (over fields of records about to go) back now,
+    // rather than when the coordinator next runs.
+    if (coordinator != nullptr) coordinator->update(0.0);
   }
   ktPoolDelete(networkPool, signIn);
   signIn = nullptr;

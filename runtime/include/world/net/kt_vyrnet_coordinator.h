@@ -115,8 +115,11 @@ public:
   // True when no exchange is still running after at most timeoutMs.
   bool waitForExchanges(uint32_t timeoutMs);
 
+protected:
+  // Sends a submitted task (state 1) on its way, or completes it with the reason it cannot go.
+  virtual void start(Task& task);
+
 private:
-  void start(Task& task);
   void finish(Task& task);
   void complete(Task& task, KtErrorCode code);
   void recycle(Task& task);
