@@ -2,14 +2,9 @@
 // thread and answers each request with what the test's handler returns, after an optional delay.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/kt_loopback_listener.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -45,15 +40,7 @@ public:
   // False when the socket cannot be made.
   bool start(Handler handler) {
     m_handler = std::move(handler);
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 8) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return false;
-    m_port = ntohs(address.sin_port);
+    if (!m_listener.open()) return false;
     m_thread = std::thread([this] { serve(); });
     return true;
   }
@@ -61,34 +48,22 @@ public:
   void stop() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
-    if (m_listener >= 0) close(m_listener);
-    m_listener = -1;
+    m_listener.close();
   }
 
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(m_listener.port); }
   std::vector<Request> requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
   }
 
 private:
-  // Waits for fd to be readable, waking regularly to see whether the server is stopping.
-  bool readable(int fd, int timeoutMs = -1) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!m_stop) {
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, 20);
-      if (ready > 0) return true;
-      if (ready < 0) return false;
-      if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= until) return false;
-    }
-    return false;
-  }
+  bool readable(int fd, int timeoutMs = -1) { return KtLoopbackListener::readable(fd, m_stop, timeoutMs); }
 
   void serve() {
     while (!m_stop) {
-      if (!readable(m_listener)) return;
-      const int client = accept(m_listener, nullptr, nullptr);
+      if (!readable(m_listener.fd)) return;
+      const int client = accept(m_listener.fd, nullptr, nullptr);
       if (client < 0) return;
       handle(client);
       close(client);
@@ -154,8 +129,7 @@ private:
   }
 
   Handler m_handler;
-  int m_listener = -1;
-  uint16_t m_port = 0;
+  KtLoopbackListener m_listener;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   mutable std::mutex m_mutex;
