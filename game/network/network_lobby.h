@@ -129,3 +129,14 @@ private:
   bool m_debugPage = false;
   uint32_t m_changes = 0, m_progressions = 0;
 };
+
+// The lobby's rows in order, for the lobby page.
+struct NetworkLobbyIterator {
+  const NetworkLobby* lobby = nullptr;
+  uint32_t index = 0;
+
+  static NetworkLobbyIterator begin(const NetworkLobby* lobby) { return {lobby, 0}; }
+  bool atEnd() const { return lobby == nullptr || index >= lobby->getEntryCount(); }
+  const NetworkLobbyEntry& current() const { return lobby->getEntry(index); }
+  void next() { ++index; }
+};

@@ -141,11 +141,12 @@ TEST(NetworkLobby, AllReadyResetsEveryRowOnEveryPeerAndProgressesOnceEach) {
     SCOPED_TRACE(d);
     EXPECT_EQ(net.lobby(d).progressions(), 1u);
     EXPECT_FALSE(net.lobby(d).isActive());
-    ASSERT_EQ(net.lobby(d).getEntryCount(), 3u);
-    for (uint32_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(net.lobby(d).getEntry(i).readiness, 0.0f);
-      EXPECT_FALSE(net.lobby(d).getEntry(i).ready);
+    uint32_t rows = 0;
+    for (NetworkLobbyIterator it = NetworkLobbyIterator::begin(&net.lobby(d)); !it.atEnd(); it.next(), ++rows) {
+      EXPECT_EQ(it.current().readiness, 0.0f);
+      EXPECT_FALSE(it.current().ready);
     }
+    EXPECT_EQ(rows, 3u);
   }
   // Inactive until started again: the host ignores the gauges.
   net.hold({1.0f, 1.0f, 1.0f}, 2500);
