@@ -27,8 +27,6 @@ const NetField g_row[] = {netFieldUInt(offsetof(W, networkId), 65535), netFieldB
 const NetField g_state[] = {netFieldUInt(offsetof(S, id), 255), netFieldList(offsetof(S, rows), g_row, sizeof(W)),
                             netFieldEnd()};
 const NetField g_allReady[] = {netFieldUInt(offsetof(NetworkLobby::AllReadyMessage, id), 255), netFieldEnd()};
-
-uint32_t lobbyMonotonicMs() { return static_cast<uint32_t>(KtClock::ticks() / (KtClock::kTicksPerSecond / 1000)); }
 } // namespace
 
 const NetField* NetworkLobby::schemaOf(uint32_t id) {
@@ -61,7 +59,7 @@ NetworkLobby::~NetworkLobby() {
 
 NetworkLobby* NetworkLobby::get() { return g_lobby; }
 
-uint32_t NetworkLobby::now() const { return m_clock != nullptr ? m_clock(m_clockContext) : lobbyMonotonicMs(); }
+uint32_t NetworkLobby::now() const { return m_clock != nullptr ? m_clock(m_clockContext) : KtClock::milliseconds(); }
 
 bool NetworkLobby::isSessionHost() const { return m_session->isLocalPeerSessionHost(); }
 

@@ -33,7 +33,7 @@ void NetworkMatchmaking::setMode(uint8_t mode) { g_mode = mode == kModeGameKit ?
 
 uint32_t NetworkMatchmaking::now() const {
   if (m_clock != nullptr) return m_clock(m_clockContext);
-  return static_cast<uint32_t>(KtClock::ticks() / (KtClock::kTicksPerSecond / 1000));
+  return KtClock::milliseconds();
 }
 
 void NetworkMatchmaking::postMatchFound(const NetworkMatchList& list) {

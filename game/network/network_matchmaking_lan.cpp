@@ -88,8 +88,6 @@ bool readEntries(NetworkBitReader& reader, NetworkMatchList& list) {
 namespace {
 namespace P = LANMatchSearchPacket;
 
-uint32_t lanMilliseconds() { return static_cast<uint32_t>(KtClock::ticks() / (KtClock::kTicksPerSecond / 1000)); }
-
 // One "a.b.c.d[:port]"; false when it is not one.
 bool parseTarget(const char* text, size_t length, uint16_t defaultPort, NetworkLANDiscoverySocket::Target& out) {
   char entry[32];
@@ -144,9 +142,7 @@ NetworkLANDiscoverySocket::Settings NetworkLANDiscoverySocket::settingsFrom(KtCo
 
 NetworkMatchmakingLAN::NetworkMatchmakingLAN(const NetworkLANDiscoverySocket::Settings& settings, KtConfigStore* config)
     : m_settings(settings), m_interfaces(&KtPlatform::listInterfaceAddresses), m_config(config) {
-  // Devices of one machine started in the same millisecond would draw the same nonces, and each
-  // would take the other's queries for its own: their discovery ports tell them apart.
-  m_socket.random.seed(lanMilliseconds() ^ (static_cast<uint32_t>(m_settings.port) << 16));
+  m_socket.random.seed(nonceSeed());
   if (MessageSystem* bus = MessageSystem::get()) {
     m_found.callback = MessageDelegate::Callback::fromMember(this, &NetworkMatchmakingLAN::onFoundMatch);
     if (bus->subscribe(kFoundEvent, &m_found) != 0) KtLog::warning("Network", "LAN matchmaking does not hear its replies");
@@ -155,6 +151,12 @@ NetworkMatchmakingLAN::NetworkMatchmakingLAN(const NetworkLANDiscoverySocket::Se
 
 NetworkMatchmakingLAN::~NetworkMatchmakingLAN() {
   closeSocket();
+}
+
+uint32_t NetworkMatchmakingLAN::nonceSeed() const {
+  // Devices of one machine started in the same millisecond would draw the same nonces, and each
+  // would take the other's queries for its own: their discovery ports tell them apart.
+  return KtClock::milliseconds() ^ (static_cast<uint32_t>(m_settings.port) << 16);
 }
 
 void NetworkMatchmakingLAN::drawNonce() { m_socket.nonce = static_cast<uint16_t>(m_socket.random.rangeUInt(0, 65536)); }
@@ -277,7 +279,7 @@ void NetworkMatchmakingLAN::answerQuery(NetworkBitReader& reader, uint32_t ipv4,
     // Another device drew the same nonce: this one moves away and answers nothing. A reseed in
     // the millisecond of the first seed would draw the same nonce again, so it draws until it
     // differs.
-    m_socket.random.seed(lanMilliseconds() ^ (static_cast<uint32_t>(m_settings.port) << 16));
+    m_socket.random.seed(nonceSeed());
     while (m_socket.nonce == nonce) drawNonce();
     return;
   }

@@ -111,6 +111,7 @@ private:
   void onFoundMatch(MessageRecord* record);
   void foundMatch(const NetworkMatchList& list);
   bool isOwnAddress(uint32_t ipv4, uint16_t port) const;
+  uint32_t nonceSeed() const;
   void drawNonce();
 
   NetworkLANDiscoverySocket::Settings m_settings;
