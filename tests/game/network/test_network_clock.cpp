@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace network_test;
@@ -174,6 +175,25 @@ TEST(NetworkClock, AnIndependentClockAnswersWithItsRunningTimeAndOnlyTheHostsRep
   EXPECT_EQ(client.clock.getOffset(), 49000);
   client.clock.followHost(stranger.transport.local);
   EXPECT_EQ(client.clock.getTime(), 0u);
+}
+
+TEST(NetworkClock, TheDebugPageShowsTheTimeAndWhileFollowingTheErrorAndTheCorrection) {
+  RecordingClock clock;
+  std::vector<std::string> lines;
+  clock.setDebugPrinter([](void* out, const char* line) { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+  clock.update(1.0);
+  EXPECT_TRUE(lines.empty());
+  clock.setDebugPageVisible(true);
+  clock.update(0.5);
+  clock.follow();
+  clock.update(0.5);
+  clock.setSeconds(1.04);
+  ASSERT_TRUE(clock.addReply(1000, 5000));
+  clock.update(0.0);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Network Synchronized Clock", "Independent:     Time:      1500ms",
+                       "Network Synchronized Clock", "Synchronized:    Time:       500ms +- 2147483647     Correction: 0ms",
+                       "Network Synchronized Clock", "Synchronized:    Time:      5020ms +-    0     Correction: 3980ms"}));
 }
 
 // Two stacks whose clocks start 100 s apart: once the second joins the first's session, its

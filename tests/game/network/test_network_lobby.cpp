@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace network_test;
@@ -57,6 +58,16 @@ TEST(NetworkLobby, APlayerAloneIsNeverAllReady) {
   EXPECT_TRUE(net.lobby(0).getEntry(0).ready);
   EXPECT_EQ(net.lobby(0).progressions(), 0u);
   EXPECT_TRUE(net.lobby(0).isActive());
+
+  std::vector<std::string> lines;
+  net.lobby(0).setDebugPrinter([](void* out, const char* line) { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+  net.lobby(0).setDebugPageVisible(true);
+  net.step();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Network Lobby");
+  EXPECT_EQ(lines[1].rfind("Player  0 (", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("127.0.0.1:"), std::string::npos);
+  EXPECT_NE(lines[1].find(") 1.000000 Ready         Host Local"), std::string::npos) << lines[1];
 }
 
 TEST(NetworkLobby, AGaugeHeldAtNinetyFiveBecomesReadyAfter1500MsAndADropClearsIt) {

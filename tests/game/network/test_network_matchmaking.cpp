@@ -200,8 +200,15 @@ TEST(LanMatchmaking, ASearcherHearsTheAdvertisedAddressesAndADeviceIgnoresItsOwn
   EXPECT_EQ(net.b.lastMatch().list.count, 1u);
   EXPECT_TRUE(NetworkPeerAddress::equals(net.b.lastMatch().list.entries[0], advertised.entries[0]));
   EXPECT_EQ(net.b.lastMatch().foundAt, net.clock.now);
-  // The next query goes after 500 ms.
-  net.step(500);
+  std::vector<std::string> lines;
+  net.b.setDebugPrinter([](void* out, const char* line) { static_cast<std::vector<std::string>*>(out)->push_back(line); }, &lines);
+  net.b.setDebugPageVisible(true);
+  net.step(16);
+  net.b.setDebugPageVisible(false);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Searching: Active", "Advertising: Inactive", "Found peers:",
+                                             "0:                       127.0.0.1:7777", "Time Found: 0 sec"}));
+  // The next query goes 500 ms after the last.
+  net.step(484);
   EXPECT_EQ(net.b.matchesFound(), 1u);
   net.step(16);
   net.step(16);

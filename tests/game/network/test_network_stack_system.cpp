@@ -60,6 +60,8 @@ struct NetworkStackFixture : ::testing::Test {
 
 TEST_F(NetworkStackFixture, ALoneDeviceRacesOverTheLinkOnceItHosts) {
   ASSERT_EQ(system.initialise(), 0);
+  // The game's real time is the stack's clock from now on.
+  EXPECT_EQ(&NetworkSynchronizedClock::get(), &system.clock());
   EXPECT_FALSE(system.isNetworking());
   EXPECT_EQ(network::NetworkStackSystem::getGameRole(), 2);
   // No link yet: single player, every send runs here.
