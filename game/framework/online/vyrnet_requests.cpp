@@ -17,7 +17,7 @@
 namespace {
 // Adds one binding to the task; one that cannot be made is left out (12), and a failed add does
 // not stop the call.
-void add(KtVyrnetCoordinator::Task& task, const char* name, KtVyrnetSharedHandle* handle) {
+void addBinding(KtVyrnetCoordinator::Task& task, const char* name, KtVyrnetSharedHandle* handle) {
   if (handle == nullptr) {
     (void)KT_FAIL(KtErr::kNoMemory, "Vyrnet: no room for the binding %s", name);
     return;
@@ -32,7 +32,7 @@ void add(KtVyrnetCoordinator::Task& task, const char* name, KtVyrnetSharedHandle
 
 template <class Kind>
 void addResult(KtVyrnetCoordinator::Task& task, KtIAllocPool* pool, const char* name, typename Kind::Payload* field) {
-  add(task, name,
+  addBinding(task, name,
       KtVyrnetSharedHandle::make<KtVyrnetFieldHandle<Kind>>(pool, uint32_t(KtVyrnetSerialiserHandle::kResult), field));
 }
 } // namespace
@@ -75,10 +75,11 @@ void VyrnetGetPrincipalIdsRequest::bind(KtVyrnetCoordinator::Task& taskIn, Vyrne
   // This platform has no identity cache: every local player's identity is the cleared one.
   for (uint32_t i = 0; i < record.playerCount; ++i) (void)record.platformIds.append(VyrnetPlatformIdentity{});
   KtIAllocPool* pool = system->gamePool;
-  add(taskIn, "PlatformIDs",
+  addBinding(taskIn, "PlatformIDs",
       KtVyrnetSharedHandle::make<VyrnetPlatformIdsArgument>(pool, pool, &record.platformIds, record.platformIds.count(),
                                                              true));
-  add(taskIn, "PrincipalIDs", KtVyrnetSharedHandle::make<VyrnetPrincipalIdsResult>(pool, pool, &record.principalIds));
+  addBinding(taskIn, "PrincipalIDs",
+             KtVyrnetSharedHandle::make<VyrnetPrincipalIdsResult>(pool, pool, &record.principalIds));
 }
 
 void VyrnetGetPrincipalIdsRequest::complete(uint32_t value, KtVyrnetCoordinator::Task* taskIn,

@@ -10,7 +10,7 @@
 
 namespace {
 // The smallest entry: a name's length byte and a type id.
-constexpr uint64_t kMinEntryBytes = 5;
+constexpr uint64_t kMinResultBytes = 5;
 constexpr uint32_t kMaxResults = 64;
 } // namespace
 
@@ -39,7 +39,7 @@ KtErrorCode KtVyrnetCallPayload::readResults(const KtVyrnetRpcHandle& call, KtSt
   KT_FAIL_IF(type != KtVyrnetKind::Dict::kId, KtErr::kIoError, "online answer of kind %08x, not a valdict", type);
   uint32_t count = 0;
   if (KtErrorCode code = H::readU32(byteOrder, stream, count)) return code;
-  KT_FAIL_IF(count > kMaxResults || count * kMinEntryBytes > KtVyrnetWire::bytesLeft(stream), KtErr::kIoError,
+  KT_FAIL_IF(count > kMaxResults || count * kMinResultBytes > KtVyrnetWire::bytesLeft(stream), KtErr::kIoError,
              "online answer of %u results in %llu bytes", count,
              static_cast<unsigned long long>(KtVyrnetWire::bytesLeft(stream)));
   KtShortName seen[kMaxResults];

@@ -8,7 +8,7 @@
 
 namespace {
 template <typename F>
-bool find(void* library, const char* name, F& out) {
+bool findCurlCall(void* library, const char* name, F& out) {
   out = reinterpret_cast<F>(dlsym(library, name));
   return out != nullptr;
 }
@@ -20,14 +20,15 @@ const KtCurlCalls* ktCurlCalls() {
   static std::once_flag once;
   std::call_once(once, [] {
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    loaded = library != nullptr && find(library, "curl_global_init", calls.globalInit) &&
-             find(library, "curl_easy_init", calls.easyInit) && find(library, "curl_easy_setopt", calls.easySetopt) &&
-             find(library, "curl_easy_perform", calls.easyPerform) &&
-             find(library, "curl_easy_getinfo", calls.easyGetinfo) &&
-             find(library, "curl_easy_cleanup", calls.easyCleanup) &&
-             find(library, "curl_easy_strerror", calls.easyStrerror) &&
-             find(library, "curl_slist_append", calls.slistAppend) &&
-             find(library, "curl_slist_free_all", calls.slistFreeAll);
+    loaded = library != nullptr && findCurlCall(library, "curl_global_init", calls.globalInit) &&
+             findCurlCall(library, "curl_easy_init", calls.easyInit) &&
+             findCurlCall(library, "curl_easy_setopt", calls.easySetopt) &&
+             findCurlCall(library, "curl_easy_perform", calls.easyPerform) &&
+             findCurlCall(library, "curl_easy_getinfo", calls.easyGetinfo) &&
+             findCurlCall(library, "curl_easy_cleanup", calls.easyCleanup) &&
+             findCurlCall(library, "curl_easy_strerror", calls.easyStrerror) &&
+             findCurlCall(library, "curl_slist_append", calls.slistAppend) &&
+             findCurlCall(library, "curl_slist_free_all", calls.slistFreeAll);
     if (!loaded) {
       KtLog::outputArgs("PLATFORM", "libcurl cannot be loaded (%s); no URL requests\n",
                         library == nullptr ? dlerror() : "a call is missing");

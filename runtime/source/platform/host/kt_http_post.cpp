@@ -7,14 +7,14 @@
 #include <strings.h>
 
 namespace {
-struct Exchange {
+struct PostExchange {
   const KtHttpPost* post;
   KtHttpAnswer* answer;
   bool tooLarge = false;
 };
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-  auto* exchange = static_cast<Exchange*>(user);
+  auto* exchange = static_cast<PostExchange*>(user);
   const size_t bytes = size * count;
   if (exchange->answer->body.size() + bytes > KtHttpPost::kMaxAnswerBytes) {
     exchange->tooLarge = true;
@@ -34,7 +34,7 @@ std::string trimmed(const char* data, size_t length) {
 }
 
 size_t keepHeader(char* data, size_t size, size_t count, void* user) {
-  auto* exchange = static_cast<Exchange*>(user);
+  auto* exchange = static_cast<PostExchange*>(user);
   const size_t bytes = size * count;
   // A status line starts the headers of each answer (a redirect or "100 Continue" comes first).
   if (bytes >= 5 && std::string(data, 5) == "HTTP/") {
@@ -50,7 +50,7 @@ size_t keepHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* exchange = static_cast<Exchange*>(user);
+  const auto* exchange = static_cast<PostExchange*>(user);
   return exchange->post->abort != nullptr && exchange->post->abort->load() ? 1 : 0;
 }
 } // namespace
@@ -72,7 +72,7 @@ KtErrorCode ktHttpPost(const KtHttpPost& post, KtHttpAnswer& answer) {
   for (const std::string& header : post.headers) headers = api->slistAppend(headers, header.c_str());
   // No "Expect: 100-continue" round trip for the small bodies of calls.
   headers = api->slistAppend(headers, "Expect:");
-  Exchange exchange{&post, &answer};
+  PostExchange exchange{&post, &answer};
   (void)api->easySetopt(curl, CURLOPT_URL, post.url.c_str());
   (void)api->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   (void)api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -7,12 +7,12 @@
 #include "world/net/kt_vyrnet_http_exchange.h"
 
 namespace {
-KtVyrnetHttpExchange* exchangeOf(const KtVyrnetOperation& operation) {
+KtVyrnetHttpExchange* signInExchange(const KtVyrnetOperation& operation) {
   return static_cast<KtVyrnetHttpExchange*>(operation.exchange);
 }
 } // namespace
 
-KtVyrnetSignIn::~KtVyrnetSignIn() { ktPoolDelete(m_pool, exchangeOf(m_operation)); }
+KtVyrnetSignIn::~KtVyrnetSignIn() { ktPoolDelete(m_pool, signInExchange(m_operation)); }
 
 void KtVyrnetSignIn::update(const double& dt) {
   switch (m_operation.state) {
@@ -20,11 +20,11 @@ void KtVyrnetSignIn::update(const double& dt) {
       if (!m_address.isEmpty()) begin();
       break;
     case KtVyrnetOperation::kRunning:
-      if (exchangeOf(m_operation)->isDone()) end();
+      if (signInExchange(m_operation)->isDone()) end();
       break;
     case KtVyrnetOperation::kStopping:
-      if (exchangeOf(m_operation) == nullptr || exchangeOf(m_operation)->isDone()) {
-        ktPoolDelete(m_pool, exchangeOf(m_operation));
+      if (signInExchange(m_operation) == nullptr || signInExchange(m_operation)->isDone()) {
+        ktPoolDelete(m_pool, signInExchange(m_operation));
         m_operation.exchange = nullptr;
         m_operation.state = KtVyrnetOperation::kIdle;
       }
@@ -58,7 +58,7 @@ void KtVyrnetSignIn::begin() {
 }
 
 void KtVyrnetSignIn::end() {
-  KtVyrnetHttpExchange* exchange = exchangeOf(m_operation);
+  KtVyrnetHttpExchange* exchange = signInExchange(m_operation);
   KtErrorCode code = exchange->getCode();
   if (code == 0) code = KtVyrnetHttpExchange::serviceCode(exchange->getAnswer(), "sign-in");
   const std::string* id = exchange->getAnswer().find(KtVyrnetSessionIdHttpHeader::kField);
@@ -95,6 +95,6 @@ uint32_t KtVyrnetSignIn::getLinkState() const {
 }
 
 bool KtVyrnetSignIn::waitForExchange(uint32_t timeoutMs) {
-  KtVyrnetHttpExchange* exchange = exchangeOf(m_operation);
+  KtVyrnetHttpExchange* exchange = signInExchange(m_operation);
   return exchange == nullptr || exchange->waitDone(timeoutMs);
 }
