@@ -23,6 +23,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_packages.cpp
   ui/test_ui_resolution.cpp
   ui/test_ui_scenes.cpp
+  ui/test_ui_scroller_elements.cpp
   ui/test_ui_signal_router.cpp
   ui/test_ui_system.cpp
   ui/test_ui_text_element.cpp

@@ -102,7 +102,8 @@ public:
   virtual void shutdown();
 
   // 12 (reported) when the child list cannot grow: the child is then not this node's.
-  [[nodiscard]] KtErrorCode addChild(KtUINodeBase* child);
+  // Collections count the children of their item type here.
+  [[nodiscard]] virtual KtErrorCode addChild(KtUINodeBase* child);
   void destroyChildren();
   // Emits through the router (refusals are the router's to report).
   void emit(uint32_t hash);
@@ -116,7 +117,8 @@ public:
   void setVisible(bool on);
   void setParentVisible(bool on);
   void setHighlighted(bool on);
-  void setFocused(bool on);
+  // Collections deactivate when they lose focus.
+  virtual void setFocused(bool on);
   void focusFirstAvailable();
   void navigate(uint32_t cause);
   void setDisplayMask(uint8_t mask);
@@ -164,6 +166,8 @@ protected:
 
 private:
   friend class KtUISignalRouter;
+  // The grid moves focus among its cells without the enabled and shown checks.
+  friend class KtUIGrid;
   void setFocusState(bool on);
   void changeEnabled(uint32_t flag, bool on);
   void pushShownToElements();

@@ -10,6 +10,7 @@
 #include "ui/kt_ui_signal_router.h"
 #include "ui/kt_ui_system.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,32 @@ KtUIControl::KtUIControl(KtIUIServices* provider, uint32_t typeCode) : KtUINodeB
 void KtUIControl::readOption(const KtUINodeRecord& record, const char* key, uint8_t& out) {
   bool on = out != 0;
   if (record.readBool(key, on) == 0) out = on ? 1 : 0;
+}
+
+bool KtUIControl::selectsItself(const KtUIFrameRecord& frame, uint8_t autoFocus, uint8_t funcAutoFocus) {
+  return (frame.navigation != 0 ? funcAutoFocus : autoFocus) != 0;
+}
+
+uint8_t KtUIControl::actionFlags(const KtUIFrameRecord& frame, uint32_t action) {
+  return frame.actions != nullptr ? frame.actions->getAction(action).flags : 0;
+}
+
+void KtUIControl::appendDebugValue(char* buffer, uint32_t capacity, const char* name, uint32_t value) {
+  const size_t used = std::strlen(buffer);
+  if (used < capacity) std::snprintf(buffer + used, capacity - used, " %s %u", name, unsigned(value));
+}
+
+bool KtUIControl::emitSelectRelease(const KtUIFrameRecord& frame) {
+  const uint8_t flags = actionFlags(frame, kButtonSelect);
+  if ((flags & KtUIMenuAction::kReleased) != 0) {
+    emit(controlNames().released);
+    return true;
+  }
+  if ((flags & KtUIMenuAction::kHeld) != 0) {
+    emit(controlNames().held);
+    return true;
+  }
+  return false;
 }
 
 KtErrorCode KtUIButton::loadProperties(const KtUINodeRecord& record) {

@@ -232,6 +232,19 @@ public:
     array->setIndex(n);
     return true;
   }
+  // A row reads its element through the index, which then goes back: the collection's
+  // current element stays where the user put it.
+  bool enterItem(KtUIDataBinding& binding, uint32_t n, uint32_t& saved) override {
+    KtUIArrayValue* array = arrayOf(binding);
+    if (array == nullptr) return false;
+    saved = array->index;
+    if (n >= array->getElementCount()) return false;
+    array->index = n;
+    return true;
+  }
+  void leaveItem(KtUIDataBinding& binding, uint32_t saved) override {
+    if (KtUIArrayValue* array = arrayOf(binding)) array->index = saved;
+  }
   bool getIndex(KtUIDataBinding& binding, uint32_t& out) override {
     KtUIArrayValue* array = arrayOf(binding);
     if (array == nullptr) return false;
