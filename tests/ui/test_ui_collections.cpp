@@ -11,6 +11,10 @@
 #include "ui/kt_ui_package_loader.h"
 #include "ui/kt_ui_scroller_element.h"
 #include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_system.h"
+#include "ui/kt_ui_x_scroll_bar_node.h"
+
+#include <cmath>
 
 #include <memory>
 #include <string>
@@ -116,6 +120,7 @@ protected:
     registerPool<KtUIList>();
     registerPool<KtUIListRow>(8);
     registerPool<KtUIDynamicLabel>(8);
+    registerPool<KtUIXScrollBarNode>();
     EXPECT_EQ(marshals->registerFactory(ktPoolNew<CollectionFactory>(&gate, &services)), 0);
     learn({"activated", "deactivated", "child_enabled", "child_disabled", "invalid_move", "back_pressed",
            "scroll_data_changed", "scroll_up", "scroll_down", "enabled", "disabled"});
@@ -182,6 +187,23 @@ protected:
     log.clear();
     return kept;
   }
+  // A scroll bar wired to the list (id 2), its five children drawn by elements 200 to 204.
+  KtUIXScrollBarNode* scrollBar(std::vector<Entry> sizes, uint32_t id = 3) {
+    sizes.push_back({"events", wiring("event", "changed", {connection("go", 2)})});
+    auto* bar = control<KtUIXScrollBarNode>("bar", id, std::move(sizes));
+    const uint32_t names[] = {KtUIXScrollBarNode::kBarMove, KtUIXScrollBarNode::kBarScale1,
+                              KtUIXScrollBarNode::kBarScale2, KtUIXScrollBarNode::kBgScale1,
+                              KtUIXScrollBarNode::kBgScale2};
+    for (uint32_t i = 0; i < 5; ++i) {
+      child(bar, "part" + std::to_string(i), 40 + i, {{"nameId", u32(names[i])}, {"elementId", u32(200 + i)}});
+      barParts.push_back(keep(std::make_unique<KtUIGenericElement>(&services), 200 + i));
+    }
+    return bar;
+  }
+  std::vector<Entry> sizes(float bgMin, float bgMax, float bg, float sbMin, float sbMax, float transMax) {
+    return {{"bg_size_min", f32(bgMin)}, {"bg_size_max", f32(bgMax)}, {"bg_size", f32(bg)},
+            {"sb_size_min", f32(sbMin)}, {"sb_size_max", f32(sbMax)}, {"sb_trans_max", f32(transMax)}};
+  }
   std::string focusedCells(const KtUIGrid* g) {
     std::string text;
     for (uint32_t i = 0; i < g->getNodeCount(); ++i) text += g->getCell(i)->isFocused() ? "#" : ".";
@@ -195,6 +217,14 @@ protected:
 
   std::vector<std::unique_ptr<KtUIElementBase>> elements;
   std::vector<KtUIElementBase*> joined;
+  std::vector<KtUIElementBase*> barParts;
+};
+
+// Points the services at a UI system for one test and back at none when it ends.
+struct SystemScope {
+  SystemScope(KtTestUIServices& services, KtUISystem& system) : services(services) { services.system = &system; }
+  ~SystemScope() { services.system = nullptr; }
+  KtTestUIServices& services;
 };
 } // namespace
 
@@ -503,4 +533,88 @@ TEST_F(UICollections, ListActivationBackAndPins) {
 
 TEST_F(UICollections, AListWithoutAPropertyIsLeftOutByTheLoader) {
   control<KtUIList>("bare", 1, {}, KtUIPackage::kLeaveOut);
+}
+
+TEST_F(UICollections, AScrollBarsTrackSizeIsHeldToItsBounds) {
+  const struct {
+    float size, expected;
+  } cases[] = {{10, 50}, {300, 200}, {120, 120}};
+  uint32_t id = 50;
+  for (const auto& c : cases) {
+    auto* bar = control<KtUIXScrollBarNode>("b", id++, sizes(50, 200, c.size, 10, 40, 100));
+    EXPECT_EQ(bar->getBgSize(), c.expected) << c.size;
+    EXPECT_EQ(bar->getNavKind(), 0u);
+  }
+}
+
+TEST_F(UICollections, AScrollBarSizesItsBarFromItsListsPositions) {
+  Collection& items = publish("items", Collection{});
+  list(4, {});
+  KtUIXScrollBarNode* bar = scrollBar(sizes(50, 200, 100, 10, 40, 100));
+  bar->update(KtUIFrameRecord{});
+  ASSERT_NE(bar->getList(), nullptr) << "the target of its first wired signal";
+  EXPECT_FLOAT_EQ(bar->getBarSize(), 40) << "no positions: min(sb_size_max, bg_size - 10)";
+  EXPECT_EQ(bar->getPerRowTravel(), 0.0f);
+  EXPECT_EQ(bar->getBarPosition(), 0.0f);
+  items.extra = 4;
+  items.data = reinterpret_cast<void*>(uintptr_t(2));
+  bar->update(KtUIFrameRecord{});
+  EXPECT_FLOAT_EQ(bar->getBarSize(), 16) << "0.8 x 10 + 0.2 x 40";
+  EXPECT_FLOAT_EQ(bar->getPerRowTravel(), 18.5f);
+  EXPECT_FLOAT_EQ(bar->getBarPosition(), 0.37f) << "2 rows of 18.5 over 100";
+}
+
+TEST_F(UICollections, AScrollBarWithEqualBoundsOrNoTravelStaysFinite) {
+  Collection& items = publish("items", Collection{});
+  items.extra = 3;
+  items.data = reinterpret_cast<void*>(uintptr_t(1));
+  list(4, {});
+  KtUIXScrollBarNode* bar = scrollBar(sizes(80, 80, 80, 20, 20, 0));
+  bar->update(KtUIFrameRecord{});
+  EXPECT_FLOAT_EQ(bar->getBarSize(), 20);
+  EXPECT_TRUE(std::isfinite(bar->getPerRowTravel()));
+  EXPECT_EQ(bar->getBarPosition(), 0.0f);
+}
+
+TEST_F(UICollections, DraggingTheBarScrollsOneRowPerStepOfCursorTravel) {
+  KtUISystem system(&services, &pool, &pool);
+  ASSERT_EQ(system.initialise(nullptr, nullptr), 0);
+  SystemScope scope(services, system);
+  const float viewport[4] = {0, 0, 1, 1};
+  system.setCamera("camera0", viewport, 1.0f, 1.0f, 1.0f, 100.0f, KtVector4{}, KtQuaternion{});
+  KtUICamera* camera = system.findCamera("camera0");
+  ASSERT_NE(camera, nullptr);
+  Collection& items = publish("items", Collection{});
+  items.extra = 4;
+  list(4, {});
+  KtUIXScrollBarNode* bar = scrollBar(sizes(50, 200, 100, 10, 40, 100));
+  bar->update(KtUIFrameRecord{});
+  ASSERT_FLOAT_EQ(bar->getPerRowTravel(), 18.5f);
+  // Screen y is world y scaled so that one row of travel is a = 0.01.
+  camera->viewProjection = KtMatrix4{};
+  camera->viewProjection.col[1].y = 0.01f / (0.006f * 18.5f);
+  auto input = [&](Phase phase, float y) {
+    KtUIFrameRecord f = frame("Left Cursor Button", phase);
+    actions.getCursor(0).position[0] = 0.5f;
+    actions.getCursor(0).position[1] = y;
+    const bool taken = bar->handleInput(f);
+    bar->update(f);
+    return taken;
+  };
+  bar->requestFocus(barParts[1]);
+  EXPECT_FALSE(input(kPress, 0.4f)) << "the touch was not on the bar";
+  EXPECT_FALSE(bar->isDragging());
+  bar->requestFocus(barParts[0]);
+  (void)items.takeCalls();
+  EXPECT_TRUE(input(kPress, 0.4f));
+  EXPECT_TRUE(bar->isDragging());
+  EXPECT_EQ(items.takeCalls(), "") << "the drag starts where the cursor is";
+  EXPECT_FALSE(input(kHold, 0.409f));
+  EXPECT_EQ(items.takeCalls(), "") << "less than one step";
+  EXPECT_FALSE(input(kHold, 0.435f));
+  EXPECT_EQ(items.takeCalls(), "next next next");
+  EXPECT_EQ(items.index, 3u);
+  EXPECT_TRUE(input(kRelease, 0.435f));
+  EXPECT_FALSE(bar->isDragging());
+  EXPECT_EQ(items.takeCalls(), "");
 }

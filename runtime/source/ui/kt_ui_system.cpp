@@ -20,6 +20,7 @@
 #include "ui/kt_ui_scroller_element.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_x_scroll_bar_node.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -50,7 +51,7 @@ const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, makePool<KtUIList>},  {fourCC("UILR"), 150, makePool<KtUIListRow>},
     {fourCC("UIGD"), 2, makePool<KtUIGrid>},    {fourCC("UIGN"), 150, makePool<KtUIGridNode>}, {fourCC("UISL"), 6, makePool<KtUISlider>},
     {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
-    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
+    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, makePool<KtUIXScrollBarNode>},
     {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
 
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,

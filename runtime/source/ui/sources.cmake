@@ -41,4 +41,5 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_text_element.cpp
   source/ui/kt_ui_text_layout.cpp
   source/ui/kt_ui_text_style_manager.cpp
+  source/ui/kt_ui_x_scroll_bar_node.cpp
 )
