@@ -39,7 +39,7 @@ public:
   int32_t getCurrent() const { return m_current; }
   uint32_t getNodeCount() const { return m_nodeCount; }
   uint32_t getNumColumns() const { return m_numColumns; }
-  KtUIGridNode* getCell(uint32_t index) const { return index < m_nodeCount && m_nodes != nullptr ? m_nodes[index] : nullptr; }
+  KtUIGridNode* getCell(uint32_t index) const;
 
 private:
   // One of the four moves: back1, forward1, backRow, forwardRow.
@@ -47,6 +47,7 @@ private:
   bool stepForward(KtUIDataBinding& binding);
   void reset();
   void disableNode(const KtUIConnection& connection);
+  KtUIGridNode* cell(uint32_t index) const;
   bool isValid(int32_t index) const { return index >= 0 && uint32_t(index) < m_nodeCount; }
   bool cellUsable(uint32_t index) const;
   // Focus from every cell onto cell index.
@@ -55,7 +56,7 @@ private:
   uint32_t m_nodeCount = 0;
   int32_t m_current = -1;
   uint32_t m_numColumns = 0;
-  KtUIGridNode** m_nodes = nullptr;
+  KtUINodeBase** m_nodes = nullptr;  // the cells
   uint8_t m_active = 0;
   uint8_t m_autoFocus = 1;
   uint8_t m_funcAutoFocus = 0;

@@ -2,7 +2,6 @@
 #include "ui/kt_ui_grid.h"
 
 #include "base/core/kt_log.h"
-#include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "base/value/kt_value_type.h"
 #include "ui/kt_ui_attribute_block.h"
@@ -63,28 +62,18 @@ KtErrorCode KtUIGrid::addChild(KtUINodeBase* child) {
 KtErrorCode KtUIGrid::onLoaded() {
   const KtErrorCode code = KtUIControl::onLoaded();
   if (m_nodeCount == 0 || m_nodes != nullptr) return code;
-  m_nodes = static_cast<KtUIGridNode**>(
-      getServices()->getUIPool()->allocateAligned(m_nodeCount * sizeof(KtUIGridNode*), alignof(KtUIGridNode*)));
-  if (m_nodes == nullptr) {
-    // Without the table the grid has no cells to move among.
-    (void)KT_FAIL(KtErr::kNoMemory, "UI grid %u: no room for %u cells", getId(), m_nodeCount);
-    m_nodeCount = 0;
-    return code;
-  }
-  uint32_t filled = 0;
-  for (uint32_t i = 0; i < getChildCount(); ++i) {
-    if (getChild(i)->getTypeCode() != KtUIGridNode::kTypeCode) continue;
-    auto* cell = static_cast<KtUIGridNode*>(getChild(i));
-    cell->m_gridRef = getDataRef();
-    m_nodes[filled++] = cell;
-  }
+  m_nodes = collectChildren(KtUIGridNode::kTypeCode, m_nodeCount);
+  for (uint32_t i = 0; i < m_nodeCount; ++i) cell(i)->m_gridRef = getDataRef();
   return code;
 }
 
+KtUIGridNode* KtUIGrid::cell(uint32_t index) const { return static_cast<KtUIGridNode*>(m_nodes[index]); }
+
+KtUIGridNode* KtUIGrid::getCell(uint32_t index) const { return index < m_nodeCount ? cell(index) : nullptr; }
+
 void KtUIGrid::shutdown() {
   KtUIControl::shutdown();
-  ktPoolFree(getServices()->getUIPool(), m_nodes);
-  m_nodes = nullptr;
+  releaseChildren(m_nodes);
   m_nodeCount = 0;
 }
 
@@ -122,8 +111,8 @@ bool KtUIGrid::cellUsable(uint32_t index) const {
 }
 
 void KtUIGrid::focusOnly(uint32_t index) {
-  for (uint32_t i = 0; i < m_nodeCount; ++i) m_nodes[i]->setFocusState(false);
-  m_nodes[index]->setFocusState(true);
+  for (uint32_t i = 0; i < m_nodeCount; ++i) cell(i)->setFocusState(false);
+  cell(index)->setFocusState(true);
 }
 
 void KtUIGrid::activate() {
@@ -134,9 +123,9 @@ void KtUIGrid::activate() {
   if (v >= m_nodeCount) v = 0;
   (void)binding->selectItem(v);
   if (v >= m_nodeCount) return;
-  if (int32_t(v) == m_current && m_nodes[v]->isFocused()) return;
+  if (int32_t(v) == m_current && cell(v)->isFocused()) return;
   m_active = 1;
-  m_nodes[v]->setFocusState(true);
+  cell(v)->setFocusState(true);
   m_current = int32_t(v);
   emit(gridNames().activated);
 }
@@ -144,7 +133,7 @@ void KtUIGrid::activate() {
 void KtUIGrid::deactivate() {
   if (m_active == 0) return;
   m_active = 0;
-  if (isValid(m_current)) m_nodes[m_current]->setFocusState(false);
+  if (isValid(m_current)) cell(uint32_t(m_current))->setFocusState(false);
   emit(gridNames().deactivated);
 }
 
@@ -245,10 +234,10 @@ void KtUIGrid::reset() {
   if (i == m_nodeCount) i = 0;
   (void)binding->selectItem(i);
   if (m_nodeCount == 0) return;
-  if (int32_t(i) == m_current && m_nodes[i]->isFocused()) return;
-  for (uint32_t k = 0; k < m_nodeCount; ++k) m_nodes[k]->setFocusState(false);
+  if (int32_t(i) == m_current && cell(i)->isFocused()) return;
+  for (uint32_t k = 0; k < m_nodeCount; ++k) cell(k)->setFocusState(false);
   m_active = 1;
-  m_nodes[i]->setFocusState(true);
+  cell(i)->setFocusState(true);
   m_current = int32_t(i);
 }
 

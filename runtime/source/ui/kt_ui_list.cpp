@@ -3,7 +3,6 @@
 #include "ui/kt_ui_list.h"
 
 #include "base/core/kt_log.h"
-#include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_menu_action_set.h"
@@ -92,21 +91,9 @@ KtErrorCode KtUIList::addChild(KtUINodeBase* child) {
 KtErrorCode KtUIList::onLoaded() {
   const KtErrorCode code = KtUIControl::onLoaded();
   if (m_rowCount == 0 || m_rows != nullptr) return code;
-  m_rows = static_cast<KtUINodeBase**>(
-      getServices()->getUIPool()->allocateAligned(m_rowCount * sizeof(KtUINodeBase*), alignof(KtUINodeBase*)));
-  if (m_rows == nullptr) {
-    // Without the table the list has no rows to move among.
-    (void)KT_FAIL(KtErr::kNoMemory, "UI list %u: no room for %u rows", getId(), m_rowCount);
-    m_rowCount = 0;
-    return code;
-  }
-  uint32_t filled = 0;
-  for (uint32_t i = 0; i < getChildCount(); ++i) {
-    KtUINodeBase* child = getChild(i);
-    if (child->getTypeCode() != m_rowType) continue;
-    if (child->getTypeCode() == KtUIListRow::kTypeCode) static_cast<KtUIListRow*>(child)->m_listRef = &m_ownRef;
-    m_rows[filled++] = child;
-  }
+  m_rows = collectChildren(m_rowType, m_rowCount);
+  for (uint32_t i = 0; i < m_rowCount; ++i)
+    if (m_rows[i]->getTypeCode() == KtUIListRow::kTypeCode) static_cast<KtUIListRow*>(m_rows[i])->m_listRef = &m_ownRef;
   return code;
 }
 
@@ -114,8 +101,7 @@ KtErrorCode KtUIList::onLoaded() {
 void KtUIList::shutdown() {
   releaseOwnRef();
   KtUIControl::shutdown();
-  ktPoolFree(getServices()->getUIPool(), m_rows);
-  m_rows = nullptr;
+  releaseChildren(m_rows);
   m_rowCount = 0;
 }
 
