@@ -165,7 +165,9 @@ void KtUIElementBase::applyCanvasLayouts() {
 void KtUIElementBase::joinElementSet() {
   KtUISignalRouter* router = routerOf(m_services);
   if (router == nullptr) return;
-  m_elementSet = router->addElement(this, m_elementId);
+  // The router names the set only to the element it stored: a second element of the same id
+  // and resolution is not the set's and must not reach it once the set is gone.
+  (void)router->addElement(this, m_elementId);
 }
 
 KtErrorCode KtUIElementBase::onLoaded() {
