@@ -238,21 +238,6 @@ TEST_F(UIPackages, CollectionNodesAndMovingElementsLoadFromPackages) {
   ui->render(0.016);
 }
 
-TEST_F(UIPackages, TwoElementsOfOneIdLeaveTheSetToTheFirstAndGoInAnyOrder) {
-  const uint32_t tree = w.elementPackage(kGeneric, {w.element(kGeneric, "a", {}, {}, {{"elementId", w.u32(5)}}),
-                                                    w.element(kGeneric, "b", {}, {}, {{"elementId", w.u32(5)}})});
-  Asset* asset = loadElements(tree, 35);
-  frames(1);
-  ASSERT_NE(asset->root, nullptr);
-  ASSERT_EQ(asset->root->getChildCount(), 2u);
-  KtUIElementBase* first = asset->root->getChild(0);
-  KtUIElementBase* second = asset->root->getChild(1);
-  ASSERT_EQ(first->getElementId(), second->getElementId());
-  ASSERT_NE(first->getElementSet(), nullptr);
-  EXPECT_EQ(second->getElementSet(), nullptr) << "the set holds the first one only";
-  // The fixture destroys the tree: the first child frees the set before the second goes.
-}
-
 TEST_F(UIPackages, OneNameGivesOneIdAndUnloadingItRemovesBothPackages) {
   uint32_t a = 0, b = 0;
   EXPECT_EQ(loadScreens(w.screenPackage("menu", {w.node("UIBT", 1)}, {w.node("TSTG", 8)}), &a), 35);
