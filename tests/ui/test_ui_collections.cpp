@@ -486,6 +486,14 @@ TEST_F(UICollections, AScrollOnlyListAsksWithTheVisibleRowsAndNeverMovesTheIndex
   EXPECT_EQ(items.index, 0u);
   (void)withScroller->handleInput(frame("Menu Down", kPress));
   EXPECT_EQ(items.takeCalls(), "") << "menu up and down are not a scroll-only list's";
+  // Showing scroll positions, it keeps the thumb axes from the menu at their next update.
+  KtUIMenuActionSet::s_scrollListActive = false;
+  withScroller->update(KtUIFrameRecord{});
+  EXPECT_FALSE(KtUIMenuActionSet::s_scrollListActive) << "no positions";
+  items.extra = 2;
+  withScroller->update(KtUIFrameRecord{});
+  EXPECT_TRUE(KtUIMenuActionSet::s_scrollListActive);
+  KtUIMenuActionSet::s_scrollListActive = false;
 }
 
 TEST_F(UICollections, AScrollOnlyListWithoutAScrollerAsksWithEveryRow) {
