@@ -202,7 +202,7 @@ bool StoreCatalogue::grantPack(Player* player, int32_t row) const {
   PlayerProfile& profile = *player->profile;
   const int32_t currency = getCurrencyKind(row);
   const uint32_t price = info.price > 0.0f ? static_cast<uint32_t>(info.price) : 0u;
-  if (currency != kNoCurrency && price > 0 && profile.experience.spendResource(currency == kGems ? kGems : kStars, price, false) == 0) {
+  if (currency != kNoCurrency && price > 0 && profile.experience.spendResource(currency == kGems ? ::kGems : ::kStars, price, false) == 0) {
     KtLog::outputArgs("GAME", "StoreCatalogue: pack %d costs %u, more than the player has\n", row, price);
     return false;
   }
@@ -215,7 +215,7 @@ bool StoreCatalogue::grantPack(Player* player, int32_t row) const {
       else KtLog::outputArgs("GAME", "StoreCatalogue: pack %d names an item that no table holds\n", row);
     } else if (type == kStoreStars || type == kStoreGems) {
       const int32_t amount = getItemAmount(row, i);
-      if (amount > 0) profile.experience.addResource(type == kStoreGems ? kGems : kStars, static_cast<uint32_t>(amount));
+      if (amount > 0) profile.experience.addResource(type == kStoreGems ? ::kGems : ::kStars, static_cast<uint32_t>(amount));
     } else if (type == kStorePerk) {
       const int32_t perk = static_cast<int32_t>(getItemHash(row, i));
       (void)profile.unlocks.addItem(kUnlockPerks, perk, 1);
