@@ -14,6 +14,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
+#include "progression/tables/daily_prize_table.h"
 #include "progression/tables/event_generation_table.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_post.h"
@@ -37,12 +38,10 @@ const char* localised(const char* key) {
   return common != nullptr ? common->localise(key) : key;
 }
 
-// The gem price of extending the daily streak on day (five prices; day 0 when out of range).
+// The gem price of extending the daily streak on day; 0 without the daily-prize table.
 uint32_t streakExtensionPrice(uint32_t day) {
-  const GameValueEntry* entry = GameValueDatabase::findValue("unlocks.dailyprize.extendStreakPrice");
-  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
-  if (list == nullptr || list->count() == 0) return 0;
-  const int32_t price = (*list)[day < list->count() && day < 5 ? day : 0];
+  const DailyPrizeTable* table = DailyPrizeTable::get();
+  const int32_t price = table != nullptr ? table->getExtendPrice(day) : 0;
   return price > 0 ? static_cast<uint32_t>(price) : 0;
 }
 } // namespace

@@ -254,3 +254,110 @@ TEST_F(UiPopups, QueueOrdersByPriorityAndCancelsKinds) {
 }
 
 } // namespace
+
+namespace {
+
+// Packs for the store-backed pop-ups: the welcome pack with a suit and a kart, a one-suit
+// welcome pack variant, a gem pack, a driver pack, a suit-and-driver pack and the energy offer.
+class UiStorePopups : public UiPopups {
+protected:
+  void SetUp() override {
+    UiTestWorld::SetUp();
+    collection("driver_info", "DriverInfo", {"Default", "Zed"});
+    collection("driver_liveries", "DriverLivery", {"suitA"});
+    set(instance("driver_liveries", "DriverLivery", 0) + ".LocalisationTitle", "lng_suit_a");
+    collection("kart_liveries", "KartLivery", {"kartA"});
+    set(instance("kart_liveries", "KartLivery", 0) + ".LocalisationName", "lng_kart_a");
+    collection("store.list", "Pack", {"WelcomePack", "Gems100", "ZedPack", "Mixed", "InfiniteEnergy"});
+    const auto hash = [](const char* name) { return std::to_string(static_cast<int32_t>(KtHash::djb2(name))); };
+    pack(0, {{"price", "5", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "1,0", GameValueCode::kIntList},
+             {"itemHashes", hash("suitA") + "," + hash("kartA"), GameValueCode::kIntList}});
+    pack(1, {{"price", "3", GameValueCode::kFloat}, {"currency", "0", GameValueCode::kInt}, {"LocalisationName", "lng_gem_pack", GameValueCode::kString},
+             {"itemTypes", "7", GameValueCode::kIntList}, {"itemAmounts", "100", GameValueCode::kIntList}});
+    pack(2, {{"price", "0", GameValueCode::kFloat}, {"itemTypes", "4", GameValueCode::kIntList}, {"itemHashes", hash("Zed"), GameValueCode::kIntList}});
+    pack(3, {{"price", "9", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "1,4", GameValueCode::kIntList},
+             {"itemHashes", hash("suitA") + "," + hash("Zed"), GameValueCode::kIntList}});
+    pack(4, {{"price", "9", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "4", GameValueCode::kIntList},
+             {"itemHashes", hash("Default"), GameValueCode::kIntList}});
+    build();
+    texts.texts = {{"lng_equip_purchase_body_upsell", "[NAME1]+[NAME2]"}, {"lng_equip_purchase_body", "[NAME]"},
+                   {"lng_suit_a", "Suit"}, {"lng_kart_a", "Kart"}, {"lng_confirm_pack_purchase", "buy [pack]?"},
+                   {"lng_gem_pack", "[gems] gems"}, {"lng_already_owned_pack", "own [pack]"}, {"lng_extend", "extend to day [n]"},
+                   {"lng_daily_challenge_missed", "missed day [x]"}};
+  }
+};
+
+TEST_F(UiStorePopups, EquipUpsellCases) {
+  // Suit and kart: both names.
+  EXPECT_EQ(posted([&] { requester.requestEquipUpsell(0, 1); }),
+            "P5 k0 p1,0,0 f0 lng_equip_purchase_body_upsell +markup | 6:lng_no_thanks 5:lng_fe_equip*");
+  EXPECT_STREQ(popups.received[0]->text.c_str(), "Suit+Kart");
+  // A suit with a driver is no pair: nothing.
+  EXPECT_EQ(posted([&] { requester.requestEquipUpsell(3, 1); }), "posted 0");
+  // One driver, staying: the use-driver button.
+  EXPECT_EQ(posted([&] { requester.requestEquipUpsell(2, 1); }),
+            "P5 k0 p1,0,0 f0 lng_equip_purchase_body +markup | 6:lng_no_thanks 5:lng_use_driver*");
+  // One driver from its own page: taken at once, no pop-up.
+  common.selectedDriver = 1;
+  EXPECT_EQ(posted([&] { requester.requestEquipUpsell(2, 0); }), "posted 0");
+  EXPECT_EQ(profile.driver.driver, 1);
+  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 10);
+  // A gem pack matches no case.
+  EXPECT_EQ(posted([&] { requester.requestEquipUpsell(1, 1); }), "posted 0");
+}
+
+TEST_F(UiStorePopups, EquippingTheWelcomePackWearsItsLiveries) {
+  requester.requestEquipUpsell(0, 1);
+  profile.driver.driver = 1;
+  ASSERT_TRUE(popups.press(1));
+  EXPECT_EQ(profile.driver.outfit, KtHash::djb2("suitA"));
+  EXPECT_EQ(profile.driver.kart, KtHash::djb2("kartA"));
+  EXPECT_EQ(profile.driver.driver, 0) << "the Default driver wears them";
+  EXPECT_EQ(common.committedDriver, 0);
+  EXPECT_EQ(cuesPlayed(228), 1);
+}
+
+TEST_F(UiStorePopups, PackPurchaseConfirmsNamesAndBuys) {
+  EXPECT_EQ(posted([&] { requester.requestPackPurchase(2, 1); }),
+            "P5 k0 p1,0,0 f0 lng_confirm_pack_purchase +markup | 6:lng_no_thanks 2:lng_buy$3s");
+  EXPECT_STREQ(popups.received[0]->text.c_str(), "buy 100 gems?");
+  profile.experience.resources[kStars] = 3;
+  ASSERT_TRUE(popups.press(1));
+  EXPECT_EQ(profile.experience.getResource(kGems), 100u);
+  EXPECT_EQ(profile.experience.getResource(kStars), 0u);
+  EXPECT_EQ(popups.lastAnswer.option0, 1) << "purchased";
+  // A free pack is bought without a pop-up; once owned, the notice says so.
+  EXPECT_EQ(posted([&] { requester.requestPackPurchase(4, 2); }), "posted 0");
+  EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 1));
+  EXPECT_EQ(posted([&] { requester.requestPackPurchase(4, 2); }),
+            "P5 k0 p0,0,0 f0 lng_already_owned_pack +markup | 5:lng_acknowledge*");
+}
+
+TEST_F(UiStorePopups, RemoveEnergyOfferOnlyWhileNotOwned) {
+  EXPECT_EQ(posted([&] { requester.requestRemoveEnergyOffer(); }),
+            "P1 k0 p3,0,0 f0 lng_upsell_remove_energy +markup | 6:lng_offer_decline 5:lng_shop_title");
+  profile.unlocks.unlockItem(kUnlockDrivers, 0);
+  EXPECT_EQ(posted([&] { requester.requestRemoveEnergyOffer(); }), "posted 0");
+}
+
+TEST_F(UiStorePopups, MissedDayNumbersBodyAndLabel) {
+  profile.stats.currentDay = 2;
+  KtSharedString label;
+  requester.requestDailyChallengeMissed(label, &caller, &caller);
+  EXPECT_STREQ(shown().text.c_str(), "missed day 3");
+  EXPECT_STREQ(label.c_str(), "extend to day 3");
+  EXPECT_STREQ(shown().buttons[1].label.c_str(), "extend to day 3");
+  popups.queue.clear();
+  popups.received.clear();
+  label.clear();
+}
+
+TEST_F(UiStorePopups, PerkSummarySortsTheCollectedOnes) {
+  PerkDatabase::s_descriptions = {{7, 1}, {9, 5}};
+  common.collectedPerks[0] = 7, common.collectedPerks[1] = 9;
+  requester.requestPerkSummary();
+  EXPECT_EQ(std::vector<int32_t>(shown().perkIds, shown().perkIds + 6), (std::vector<int32_t>{9, 7, 0, 0, 0, 0}));
+  PerkDatabase::s_descriptions.clear();
+}
+
+} // namespace
