@@ -55,8 +55,8 @@ void UiPopupQueue::closeRequest(const UiPopupRequest* request, UiPopupButtonAnsw
 void UiPopupQueue::update(float dt) {
   UiPopupRequest* request = shown();
   if (request == nullptr || request->updateCallback.isEmpty()) return;
-  UiPopupUpdateAnswer answer(1, request != m_updated ? 1 : 0);
-  m_updated = request;
+  // active, and first in the queue: only the request on screen is updated
+  UiPopupUpdateAnswer answer(1, 1);
   request->updateCallback(dt, &answer);
   if (answer.text != nullptr) request->text.share(*answer.text);
   if (answer.secondText != nullptr) request->secondText.share(*answer.secondText);

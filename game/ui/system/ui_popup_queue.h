@@ -45,5 +45,4 @@ private:
 
   MessageSystem& m_bus;
   MessageDelegate m_delegate;
-  const UiPopupRequest* m_updated = nullptr;  // the last request updated; its next update is not its first
 };

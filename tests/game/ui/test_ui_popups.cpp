@@ -5,6 +5,7 @@
 
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
+#include "progression/tables/player_level_table.h"
 
 #include <cstdio>
 #include <functional>
@@ -358,6 +359,87 @@ TEST_F(UiStorePopups, PerkSummarySortsTheCollectedOnes) {
   requester.requestPerkSummary();
   EXPECT_EQ(std::vector<int32_t>(shown().perkIds, shown().perkIds + 6), (std::vector<int32_t>{9, 7, 0, 0, 0, 0}));
   PerkDatabase::s_descriptions.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiPopups, SyncingEndsInTheErrorNoticeWithoutServerTime) {
+  // No sync delay: the first update closes; without a server time the error notice follows.
+  requester.requestDailyChallengeSync();
+  popups.update(0.1f);
+  ASSERT_NE(popups.shown(), nullptr);
+  EXPECT_EQ(describe(shown()),
+            "P1 k20 p1,0,0 f0 lng_daily_challenge_error | 6:lng_daily_challenge_error_quit 0:lng_daily_challenge_error_retry");
+  // Retry: the syncing pop-up again, behind nothing.
+  ASSERT_TRUE(popups.press(1));
+  ASSERT_NE(popups.shown(), nullptr);
+  EXPECT_STREQ(shown().textKey, "lng_daily_challenge_syncing");
+  // Quit from the pause page goes back one page.
+  popups.update(0.1f);
+  MenuPageManager::get().pushPage(4);
+  MenuPageManager::get().pushPage(5);
+  ASSERT_TRUE(popups.press(0));
+  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 4);
+  EXPECT_EQ(popups.shown(), nullptr);
+}
+
+TEST_F(UiPopups, TheRefillCountdownClosesAtFullEnergy) {
+  texts.texts = {{"lng_fe_outofenergy_nextsession", "next [t]"}, {"lng_time_separator_mintosec", ":"}};
+  profile.driver.setEnergy(-1, 2);
+  profile.driver.consumeEnergy(-1);
+  requester.requestEnergyRefill();
+  EXPECT_STREQ(shown().secondText.c_str(), "next 00:00");
+  popups.update(0.5f);
+  ASSERT_NE(popups.shown(), nullptr);
+  EXPECT_STREQ(shown().secondText.c_str(), "next 10:00") << "a 600 s recharge just begun";
+  profile.driver.rechargeEnergy(-1);
+  popups.update(0.5f);
+  EXPECT_EQ(popups.shown(), nullptr);
+}
+
+TEST_F(UiPopups, SkippingALevelSpendsGemsAndRaisesTheLevel) {
+  set("player.requiredXp", "0,100,250,450", GameValueCode::kIntList);
+  set("player.numPips", "0,2,2,2", GameValueCode::kIntList);
+  set("player.skipGemsPrice", "0,40,60,80", GameValueCode::kIntList);
+  set("player.skipGemPriceMinimum", "1", GameValueCode::kInt);
+  PlayerLevelTable levels;
+  levels.load();
+  profileTables.levelXp[1] = 100, profileTables.levelXp[2] = 250, profileTables.levelXp[3] = 450;
+  profile.driver.setLevelXp(100, 0);
+  UiFlow::instance().phase = UiFlow::kFrontEnd;
+  requester.requestSkipLevel();
+  EXPECT_EQ(describe(shown()), "P5 k22 p0,0,0 f40000 lng_skip_level_title | 6:lng_cancel 4:lng_lvl_skip*$60g");
+  profile.experience.resources[kGems] = 50;
+  ASSERT_TRUE(popups.press(1));
+  EXPECT_EQ(popups.queue.size(), 2u) << "not enough gems: the notice, the pop-up stays";
+  EXPECT_EQ(popups.received.back()->payload[0], 10);
+  popups.queue.pop_back();
+  profile.experience.resources[kGems] = 62;
+  ASSERT_TRUE(popups.press(1));
+  EXPECT_EQ(profile.experience.getResource(kGems), 2u);
+  EXPECT_EQ(profile.driver.level.level, 2u);
+  EXPECT_EQ(profile.driver.level.experience, 250u);
+  EXPECT_TRUE(UiTutorialFlags::isDone(24));
+  EXPECT_EQ(cuesPlayed(396), 1);
+  EXPECT_EQ(popups.shown(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiPopups, SyncingWaitsItsDelayAndAsksAgainOnItsTrigger) {
+  set("ui.system.dailyChallengeSyncDelay", "3", GameValueCode::kFloat);
+  set("ui.system.dailyChallengeSyncTrigger", "1", GameValueCode::kFloat);
+  common.loadTweakables();
+  requester.requestDailyChallengeSync();
+  for (int frame = 0; frame < 5; ++frame) popups.update(0.5f);
+  EXPECT_STREQ(shown().textKey, "lng_daily_challenge_syncing") << "2.5 s of 3";
+  EXPECT_FLOAT_EQ(requester.syncRetryTimer, 0.5f) << "asked again at 1 s and 2 s";
+  popups.update(0.5f);
+  EXPECT_STREQ(shown().textKey, "lng_daily_challenge_error");
 }
 
 } // namespace
