@@ -4,6 +4,7 @@
 #include "ui_test_world.h"
 
 #include "base/text/kt_hash.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/network/network_messaging.h"
 #include "progression/tables/play_assist_table.h"
@@ -184,6 +185,61 @@ TEST_F(UiQueries, PlayAssistsArePaidOrCancelled) {
   UiCommon::payForPlayAssists();
   EXPECT_EQ(profile.driver.assistsCancelled, 0) << "paid already on the event page";
   assists.costs.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Default (plain), Star (named by its own key) and Lost (its livery is not in the database).
+class UiDriverQueries : public UiTestWorld {
+protected:
+  void SetUp() override {
+    UiTestWorld::SetUp();
+    collection("driver_info", "DriverInfo", {"Default", "Star", "Lost"});
+    set(instance("driver_info", "DriverInfo", 0) + ".DriverLivery", "suit");
+    set(instance("driver_info", "DriverInfo", 1) + ".LocalisationName", "lng_star");
+    set(instance("driver_info", "DriverInfo", 2) + ".DriverLivery", "gone");
+    collection("driver_liveries", "DriverLivery", {"suit"});
+    const std::string suit = instance("driver_liveries", "DriverLivery", 0);
+    set(suit + ".LocalisationTitle", "lng_suit");
+    set(suit + ".LocalisationNameFemale", "lng_suit_f");
+    set(suit + ".LocalisationDesc", "lng_suit_desc");
+    build();
+    database->findDriverInfo("Star")->Type = DriverInfoDatabaseEntry::kTypeOwnName;
+    texts.texts = {{"lng_suit", "Racer"}, {"lng_star", "Star"}};
+  }
+};
+
+TEST_F(UiDriverQueries, DisplayNamesAndTheProfileDriver) {
+  EXPECT_STREQ(common.getDriverDisplayNameByIndex(0, 0, 0), "Racer");
+  EXPECT_STREQ(common.getDriverDisplayNameByIndex(0, 1, 1), "lng_suit_f") << "untranslated: the key";
+  EXPECT_STREQ(common.getDriverDisplayNameByIndex(1, 0, 0), "Star");
+  EXPECT_EQ(common.getDriverDisplayNameByIndex(2, 0, 0), nullptr) << "no livery, no name";
+  EXPECT_EQ(common.getDriverDisplayNameByIndex(9, 0, 0), nullptr);
+  EXPECT_STREQ(common.getDriverDescription(database->findDriverInfo("Default")), "lng_suit_desc");
+  // A locked profile driver falls back to Default; an unlocked one stays.
+  profile.driver.driver = 1;
+  UiCommon::validateProfileDriver();
+  EXPECT_EQ(profile.driver.driver, 0);
+  profile.unlocks.unlockItem(kUnlockDrivers, 1);
+  profile.driver.driver = 1;
+  UiCommon::validateProfileDriver();
+  EXPECT_EQ(profile.driver.driver, 1);
+  common.resetSelectedDriver();
+  EXPECT_EQ(common.getSelectedDriver(), 1);
+  EXPECT_TRUE(UiCommon::isDriverLocked(2));
+}
+
+TEST_F(UiDriverQueries, PostEventPromptNeedsAResultAndAnotherDriver) {
+  EXPECT_FALSE(UiCommon::isPostEventPromptDue());
+  profile.driver.postEventResult = 1;
+  EXPECT_FALSE(UiCommon::isPostEventPromptDue()) << "only Default unlocked so far";
+  UiTutorialFlags::markDone(UiTutorialFlags::kDriverUnlocked);
+  EXPECT_TRUE(UiCommon::isPostEventPromptDue());
+  UiAutomation::s_running = true;
+  EXPECT_FALSE(UiCommon::isPostEventPromptDue());
+  UiAutomation::s_running = false;
 }
 
 } // namespace
