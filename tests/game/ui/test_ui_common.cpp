@@ -22,6 +22,8 @@
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_popup_queue.h"
 
+#include "ui_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -365,7 +367,7 @@ TEST(UiCommonText, LongTextsAndTagsAreCutNeverOverrun) {
 
 // Three drivers: Ace (type 0) and Cleo (type 4) with liveries that have pictures, Moe (type 0)
 // whose livery is missing from the database.
-class UiImagesTest : public ::testing::Test {
+class UiImagesTest : public ::testing::Test, public UiTestValues {
 protected:
   void SetUp() override {
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
@@ -393,22 +395,11 @@ protected:
     values.reset();
     EXPECT_EQ(pool.liveBlocks(), 0u);
   }
-  static std::string instance(const std::string& path, const std::string& type, int slot) {
-    return path + "." + type + "_" + std::to_string(slot);
-  }
-  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
-  }
-  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
-    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
-    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
-  }
   static std::string show(const UiImageRef& r) {
     auto text = [](const char* s) { return std::string(s != nullptr ? s : "-"); };
     return text(r.silhouette) + " " + text(r.folder) + " " + text(r.image);
   }
   KtFailingPool pool{KtMemorySystem::getDefault()};
-  std::unique_ptr<GameValueDatabase> values;
   std::unique_ptr<Database> database;
   DriverInfoDatabaseEntry* driver[3] = {};
 };

@@ -22,6 +22,8 @@
 #include "ui/system/ui_popup_queue.h"
 #include "world/locale/kt_language_table.h"
 
+#include "ui_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,7 +43,7 @@ public:
   std::map<std::string, std::string> texts;
 };
 
-class UiTestWorld : public ::testing::Test {
+class UiTestWorld : public ::testing::Test, public UiTestValues {
 protected:
   static constexpr int32_t kNow = 1700000000;
   static int32_t clock() { return s_now; }
@@ -85,16 +87,6 @@ protected:
     KtSharedString::setAllocator(nullptr);
   }
 
-  static std::string instance(const std::string& path, const std::string& type, int slot) {
-    return path + "." + type + "_" + std::to_string(slot);
-  }
-  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
-  }
-  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
-    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
-    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
-  }
   // A store pack: its row's fields given as "field=value" with the value's code.
   struct PackField {
     const char* field;
@@ -120,7 +112,6 @@ protected:
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   MessageSystem bus{&pool};
-  std::unique_ptr<GameValueDatabase> values;
   std::unique_ptr<Database> database;
   std::unique_ptr<UiFlowManager> flow;
   UiTestTexts texts;
