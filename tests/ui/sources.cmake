@@ -5,6 +5,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_animation.cpp
   ui/test_ui_attribute_block.cpp
   ui/test_ui_camera.cpp
+  ui/test_ui_camera_director.cpp
   ui/test_ui_controls.cpp
   ui/test_ui_data_bindings.cpp
   ui/test_ui_element_animation.cpp
