@@ -44,7 +44,8 @@ private:
 };
 
 // Fades its element set's alpha and its draw override's alpha over fadeTime seconds. Fully up
-// after loading; "fadeDown" and "fadeUp" reverse a fade in progress from where it stands.
+// after loading; "fadeDown" and "fadeUp" reverse a fade in progress from where it stands. With
+// the UI's fading switch off, or no fade time, a pin takes the fade to its end at once.
 class KtUIFade : public KtUIControl {
 public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("UIFD");
@@ -65,9 +66,11 @@ public:
   uint32_t getOverrideId() const { return m_overrideId; }
 
 private:
-  // The visible fraction now; a fade without time is at its end at once.
+  // elapsed / fadeTime, or its complement while fading down; fadeTime above 0.
   float visibleFraction() const;
   void apply(float visible);
+  // elapsed = fadeTime, "fadedUp" or "fadedDown", and the end's alpha.
+  void finish();
 
   uint32_t m_overrideId = 5381;  // djb2 of ""
   float m_elapsed = 0.0f;

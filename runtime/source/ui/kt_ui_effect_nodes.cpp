@@ -96,8 +96,7 @@ KtErrorCode KtUIFade::loadProperties(const KtUINodeRecord& record) {
 }
 
 float KtUIFade::visibleFraction() const {
-  // v divides by fadeTime: a fade without time is at its end at once.
-  const float done = m_fadeTime > 0.0f ? m_elapsed / m_fadeTime : 1.0f;
+  const float done = m_elapsed / m_fadeTime;
   return m_fadedUp != 0 ? done : 1.0f - done;
 }
 
@@ -110,14 +109,19 @@ void KtUIFade::apply(float visible) {
   if (getElementSet() != nullptr) getElementSet()->setAlpha(visible);
 }
 
+void KtUIFade::finish() {
+  m_elapsed = m_fadeTime;
+  emit(m_fadedUp != 0 ? effectNames().fadedUp : effectNames().fadedDown);
+  apply(m_fadedUp != 0 ? 1.0f : 0.0f);
+}
+
 void KtUIFade::update(const KtUIFrameRecord& frame) {
   KtUIControl::update(frame);
   if (!KtUISystem::allowFading || m_elapsed == m_fadeTime) return;
   m_elapsed += frame.frameTime;
-  // Past the end, or a fade without time (which pins leave at elapsed 0 or below).
-  if (m_elapsed >= m_fadeTime || m_fadeTime <= 0.0f) {
-    m_elapsed = m_fadeTime;
-    emit(m_fadedUp != 0 ? effectNames().fadedUp : effectNames().fadedDown);
+  if (m_elapsed >= m_fadeTime) {
+    finish();
+    return;
   }
   apply(visibleFraction());
 }
@@ -131,6 +135,12 @@ void KtUIFade::handleSignal(const KtUIConnection& connection, KtUINodeBase* send
   // A fade already running the same way goes on undisturbed.
   if ((m_fadedUp != 0) == up && m_elapsed != m_fadeTime) return;
   m_fadedUp = up ? 1 : 0;
+  // A fade that cannot run (no time to divide by, or fading switched off, when no update would
+  // ever move it from its start) is at its end at once.
+  if (m_fadeTime <= 0.0f || !KtUISystem::allowFading) {
+    finish();
+    return;
+  }
   m_elapsed = m_fadeTime - m_elapsed;
   apply(visibleFraction());
 }
