@@ -12,14 +12,6 @@
 
 namespace {
 KtUISystem* systemOf(KtIUIServices* services) { return services != nullptr ? services->getUISystem() : nullptr; }
-
-// A required float of the description; the lookup's code when it is missing.
-KtErrorCode readFloat(const KtUINodeRecord& record, const char* key, float& out) {
-  double value = 0.0;
-  if (KtErrorCode code = record.readNumber(key, value)) return code;
-  out = static_cast<float>(value);
-  return 0;
-}
 } // namespace
 
 KtUICameraElement::~KtUICameraElement() {
@@ -30,8 +22,8 @@ KtErrorCode KtUICameraElement::load(const KtUIElementDescription& description) {
   if (KtErrorCode code = KtUIElementBase::load(description)) return code;
   const KtUINodeRecord& object = description.object;
   bool ortho = false;
-  if (KtErrorCode code = readFloat(object, "fov", m_fov)) return KT_FAIL(code, "UI: camera element without \"fov\"");
-  if (KtErrorCode code = readFloat(object, "aspect", m_aspect))
+  if (KtErrorCode code = object.readFloat("fov", m_fov)) return KT_FAIL(code, "UI: camera element without \"fov\"");
+  if (KtErrorCode code = object.readFloat("aspect", m_aspect))
     return KT_FAIL(code, "UI: camera element without \"aspect\"");
   if (KtErrorCode code = object.readBool("isortho", ortho))
     return KT_FAIL(code, "UI: camera element without \"isortho\"");

@@ -35,13 +35,8 @@ constexpr BlendTypeRow kBlendTypes[] = {
     {0xF01836DAu, 3},  // "ease_out"
 };
 
-void readFloat(const KtUINodeRecord& record, const char* key, float& out) {
-  double value = 0.0;
-  if (record.readNumber(key, value) == 0) out = static_cast<float>(value);
-}
-
 void readBlend(const KtUINodeRecord& record, KtUICameraSettings& settings) {
-  readFloat(record, "blendTime", settings.blendTime);
+  (void)record.readFloat("blendTime", settings.blendTime);  // absent: the default
   uint32_t hash = 0;
   if (record.readU32("blendType", hash) == 0) settings.blendType = KtUICameraNode::blendTypeOf(hash, settings.blendType);
 }
@@ -61,8 +56,8 @@ uint32_t KtUICameraNode::blendTypeOf(uint32_t hash, uint32_t current) {
 KtErrorCode KtUICameraNode::loadProperties(const KtUINodeRecord& record) {
   if (KtErrorCode code = KtUINodeBase::loadProperties(record)) return code;
   readBlend(record, m_settings);
-  readFloat(record, "wobbleFactor", m_settings.wobbleFactor);
-  readFloat(record, "tweakFactor", m_settings.tweakFactor);
+  (void)record.readFloat("wobbleFactor", m_settings.wobbleFactor);
+  (void)record.readFloat("tweakFactor", m_settings.tweakFactor);
   return 0;
 }
 

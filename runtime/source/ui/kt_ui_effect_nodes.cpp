@@ -89,8 +89,7 @@ KtErrorCode KtUIFade::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode code = KtUIControl::loadProperties(record);
   char name[256] = {};
   m_overrideId = record.readText("override", name, sizeof(name)) == 0 ? KtHash::djb2(name) : KtHash::djb2("");
-  double fadeTime = 0.0;
-  if (record.readNumber("fadeTime", fadeTime) == 0) m_fadeTime = static_cast<float>(fadeTime);
+  (void)record.readFloat("fadeTime", m_fadeTime);  // absent: 0
   m_elapsed = m_fadeTime;
   return code;
 }
