@@ -10,6 +10,7 @@
 #include "ui/kt_ui_camera_element.h"
 #include "ui/kt_ui_effect_nodes.h"
 #include "ui/kt_ui_element_set.h"
+#include "ui/kt_ui_menu_action_set.h"
 #include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_simple_elements.h"
@@ -401,6 +402,20 @@ TEST_F(UICameraDirector, WithoutAListenerSlotsAndCamerasStillChange) {
   EXPECT_EQ(director().getPosition(2).x, 6.0f);
   EXPECT_EQ(director().getFov(1), 0.25f);
   EXPECT_TRUE(e->isActive());
+}
+
+TEST_F(UICameraDirector, EachScreensInputHandsTheCameraItsThumbAxesAndZoom) {
+  director().setListener(&listener);
+  KtUIFrameRecord frame;
+  director().handOverInput(frame);
+  EXPECT_EQ(listener.take(), "") << "no action set in the record";
+  KtUIMenuActionSet actions(&pool, nullptr);
+  frame.actions = &actions;
+  director().handOverInput(frame);
+  EXPECT_EQ(listener.take(), "thumb 0, zoom 0");
+  director().setListener(nullptr);
+  director().handOverInput(frame);
+  EXPECT_EQ(listener.take(), "");
 }
 
 TEST_F(UICameraDirector, AListThatCannotGrowAppliesTheSetAndSaysSo) {
