@@ -34,8 +34,8 @@ protected:
   // The set's alpha, which keeps 16 bits of it (0.5 reads 32767 / 65535).
   float alpha() { return float(ui->getSignalRouter()->findElementSet(60)->getAlpha()) / 65535.0f; }
   static constexpr float kStep = 1.0f / 65535.0f;
-  // Loads an animation database of animId 77 with two sequences.
-  void loadSequences() {
+  // Loads an animation database of animId 77 with two sequences; its handle.
+  uint32_t loadSequences() {
     auto command = [&](uint32_t id, const char* key, const char* value) {
       return w.dict({{"CommandId", u32(id)}, {"Parameters", w.dict({{key, w.text(value)}})}});
     };
@@ -49,9 +49,10 @@ protected:
                                       command(KtUIAnimCommand::kEvent, "EventPinId", "done2")});
     m_image = w.finish(w.dict({{"AnimId", u32(77)}, {"Sequences", w.list({one, two})}}));
     w = KtValuePackageWriter();
-    ASSERT_EQ(m_package.bind(m_image.data(), uint32_t(m_image.size())), 0);
+    EXPECT_EQ(m_package.bind(m_image.data(), uint32_t(m_image.size())), 0);
     uint32_t handle = 0;
-    ASSERT_EQ(ui->loadAnimDatabase(&m_package, &handle), 0);
+    EXPECT_EQ(ui->loadAnimDatabase(&m_package, &handle), 0);
+    return handle;
   }
 
 private:
@@ -293,6 +294,16 @@ TEST_F(UIEffectNodes, StartSequenceRestartsFromTheNewSequencesFirstCommand) {
   pin(anim, "startSequence", {{"sequenceId", 1}});
   anim->refreshText();
   update({anim}, 2.0f);
+  EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(UIEffectNodes, UnloadingTheAnimationStopsItsRunningSequence) {
+  const uint32_t handle = loadSequences();
+  auto* anim = node<KtUIXAnimNode>("anim", 1, {{"xAnimAsset", u32(77)}});
+  pin(anim, "startSequence", {{"sequenceId", 1}});
+  ui->unloadAnimDatabase(handle);
+  update({anim}, 2.0f);
+  EXPECT_EQ(anim->sequenceIndex, -1) << "its commands went with the database";
   EXPECT_EQ(takeLog(), "");
 }
 
