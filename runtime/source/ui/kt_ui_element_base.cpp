@@ -38,6 +38,8 @@ KtUISignalRouter* routerOf(KtIUIServices* services) {
 } // namespace
 
 KtUIElementBase::~KtUIElementBase() {
+  // A touch request must not outlive the element it names.
+  if (KtUINodeBase::getFocusRequest() == this) KtUINodeBase::setFocusRequest(nullptr);
   if (m_elementSet != nullptr)
     if (KtUISignalRouter* router = routerOf(m_services)) router->removeElement(this);
   if (m_children != nullptr) ktPoolDelete(m_childrenPool, m_children);
