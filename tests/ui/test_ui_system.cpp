@@ -267,7 +267,7 @@ TEST_F(UISystemTest, ShutdownDestroysEveryRegisteredFactoryAndIsHarmlessTwice) {
   CountedFactory::destroyed = 0;
   for (uint32_t c : {code("GAM1"), code("GAM2"), code("GAM3")})
     ASSERT_EQ(ui->getNodeFactories()->registerFactory(ktPoolNew<CountedFactory>(&pool, &services, c)), 0);
-  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x062530CBu)), 0);
+  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x7E570003u)), 0);  // a kind of the test's own
   Counter a;
   ASSERT_EQ(ui->addEventHandler("Pause", KtUISystem::EventHandler::fromMember(&a, &Counter::hear)), 0);
   ui->shutdown();
