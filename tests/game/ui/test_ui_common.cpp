@@ -19,6 +19,8 @@
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
 #include "track/environment/environment_system.h"
+#include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_popup_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -227,17 +229,17 @@ TEST_F(UiCommonTest, SignInAndSaveMessagesReachTheProfileAndThePopUps) {
   EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter)) << "not signed in";
   post("SignInGameCentreStateChanged", 1, 0);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter));
-  UiCallLog::s_recording = true;
-  UiCallLog::s_calls.clear();
+  UiPopupRequester requester;
+  UiPopupQueue popups(bus);
   post("SaveLoadingFinished", 1, 0);
-  EXPECT_TRUE(UiCallLog::s_calls.empty()) << "a compatible save raises nothing";
+  EXPECT_TRUE(popups.received.empty()) << "a compatible save raises nothing";
   post("SaveLoadingFinished", 0, 1);
-  EXPECT_EQ(UiCallLog::s_calls, std::vector<std::string>{"popup requestSaveIncompatible"});
+  ASSERT_EQ(popups.received.size(), 1u);
+  EXPECT_STREQ(popups.received[0]->textKey, "lng_system_save_game_incompatible");
   // Shut down, the object hears nothing more.
   common.shutdown();
-  UiCallLog::s_calls.clear();
   post("SaveLoadingFinished", 0, 1);
-  EXPECT_TRUE(UiCallLog::s_calls.empty());
+  EXPECT_EQ(popups.received.size(), 1u);
   UiCallLog::s_recording = false;
   // The play-assist flags are cleared on construction and on request.
   profile.driver.assistsPaid = profile.driver.assistsCancelled = 1;
