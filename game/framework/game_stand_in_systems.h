@@ -89,9 +89,6 @@ public:
   static constexpr uint32_t kRolling = 1;
   uint32_t startType = kStanding;  // set by the sequence's constructor
 };
-namespace game {
-GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
-} // namespace game
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 
 // Registered under the full name "VyrnetSystem".
