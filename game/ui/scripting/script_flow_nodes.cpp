@@ -2,6 +2,7 @@
 // networked trigger and the respawn key.
 #include "ui/scripting/script_flow_nodes.h"
 
+#include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "events/kt_event_signal_context.h"
 #include "framework/message_system.h"
@@ -56,6 +57,7 @@ void RaceNode::onEntrantFinalLap(MessageRecord* record) {
   VisualScriptingSystem* hub = system();
   if (!drivenByLocalPlayer(entrant) || hub == nullptr || hub->raceLaps() == 0 || m_racing != 1 || m_finalLapFired != 0) return;
   m_finalLapFired = 1;
+  if (m_outputs[kOnFinalLap] != -1) KtLog::outputArgs("GAME", "RaceNode: OnFinalLap (entrant %u)\n", entrant->id);
   fire(kOnFinalLap);
   if (m_context != nullptr) (void)m_context->propagate();
 }

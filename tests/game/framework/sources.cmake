@@ -6,6 +6,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_database.cpp
+  game/framework/test_debug_dashboard.cpp
   game/framework/test_entrants_system.cpp
   game/framework/test_force_feedback.cpp
   game/framework/test_game_data_stores.cpp
