@@ -11,6 +11,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/analytics_events.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"

@@ -120,6 +120,8 @@ public:
   // Merges the element's box, through its layout of display 0, into box; false when neither it
   // nor any descendant has one. mode 1 is the full pass after activation, 0 the dirty refresh.
   virtual bool computeBounds(const KtMatrix4& parentMatrix, KtBox& box, int32_t mode);
+  // After the first full bounds pass of an activated tree, on every element.
+  virtual void onBoundsCaptured() {}
   virtual void getBounds(KtBox& out) const { out = {m_boundsMin, m_boundsMax}; }
   KtVector4 getDesignSize() const { return m_designSize; }
   void getParentSpaceBounds(KtBox& out) const;

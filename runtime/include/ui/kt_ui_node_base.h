@@ -13,6 +13,7 @@ class KtIUIServices;
 class KtSharedString;
 class KtUIDataBinding;
 class KtUIDataRegistry;
+class KtUIElementBase;
 class KtUIElementSet;
 class KtUIMenuActionSet;
 class KtUINodeFactory;
@@ -102,7 +103,8 @@ public:
   virtual void shutdown();
 
   // 12 (reported) when the child list cannot grow: the child is then not this node's.
-  [[nodiscard]] KtErrorCode addChild(KtUINodeBase* child);
+  // Collections count the children of their item type here.
+  [[nodiscard]] virtual KtErrorCode addChild(KtUINodeBase* child);
   void destroyChildren();
   // Emits through the router (refusals are the router's to report).
   void emit(uint32_t hash);
@@ -116,8 +118,15 @@ public:
   void setVisible(bool on);
   void setParentVisible(bool on);
   void setHighlighted(bool on);
-  void setFocused(bool on);
+  // Collections deactivate when they lose focus.
+  virtual void setFocused(bool on);
   void focusFirstAvailable();
+  // A touch picked element, which lies in this node's elements: remembered for the nodes that
+  // care which part was touched, then the node takes focus.
+  virtual void requestFocus(KtUIElementBase* element);
+  // The element the last touch asked focus for (process-wide: one UI update thread).
+  static KtUIElementBase* getFocusRequest() { return s_focusRequest; }
+  static void setFocusRequest(KtUIElementBase* element) { s_focusRequest = element; }
   void navigate(uint32_t cause);
   void setDisplayMask(uint8_t mask);
 
@@ -144,6 +153,8 @@ public:
   void setParentLink(KtUINodeBase* parent) { m_parent = parent; }
   uint32_t getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
   KtUINodeBase* getChild(uint32_t index) const { return (*m_children)[index]; }
+  // The first child in order with that nameId, or null.
+  KtUINodeBase* findChildByNameId(uint32_t nameId) const;
   KtUISignalTable*& commands() { return m_commands; }
   KtUISignalTable*& events() { return m_events; }
   KtUISignalRouter* getRouter() const { return m_router; }
@@ -164,6 +175,8 @@ protected:
 
 private:
   friend class KtUISignalRouter;
+  // The grid moves focus among its cells without the enabled and shown checks.
+  friend class KtUIGrid;
   void setFocusState(bool on);
   void changeEnabled(uint32_t flag, bool on);
   void pushShownToElements();
@@ -184,6 +197,7 @@ private:
   KtUIElementSet* m_elementSet = nullptr;
   KtUIDataRegistry* m_data = nullptr;
   KtUINodeDataRef* m_dataRef = nullptr;
+  static KtUIElementBase* s_focusRequest;
   uint32_t m_id = 0;
   uint32_t m_nameId = 0;
   uint32_t m_elementId = 0;

@@ -180,7 +180,7 @@ void KtUIScene::selectByTouch(KtUIScreen& screen) {
   KtUICameraTable::screenPointToRay(*camera, cursor.position[0], cursor.position[1], origin, direction);
   KtUIElementBase* hit = nullptr;
   if (!element->pick(origin, direction, hit, point) || hit == nullptr) return;
-  if (KtUINodeBase* target = focusTargetOf(hit)) target->setFocused(true);
+  if (KtUINodeBase* target = focusTargetOf(hit)) target->requestFocus(hit);
 }
 
 bool KtUIScene::process(const KtUIFrameRecord& in, uint32_t suppress) {

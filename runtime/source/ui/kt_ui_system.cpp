@@ -10,13 +10,17 @@
 #include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_grid.h"
 #include "ui/kt_ui_label.h"
+#include "ui/kt_ui_list.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_mask_element.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_scene.h"
+#include "ui/kt_ui_scroller_element.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_x_scroll_bar_node.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -44,10 +48,10 @@ const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
     {fourCC("USDL"), 1, makePool<KtUIScrollingDynamicLabel>},    {fourCC("UIDO"), 22, makePool<KtUIDynamicOverride>},  {fourCC("UISE"), 5, makePool<KtUIScene>},
     {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
-    {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
-    {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, makePool<KtUISlider>},
+    {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, makePool<KtUIList>},  {fourCC("UILR"), 150, makePool<KtUIListRow>},
+    {fourCC("UIGD"), 2, makePool<KtUIGrid>},    {fourCC("UIGN"), 150, makePool<KtUIGridNode>}, {fourCC("UISL"), 6, makePool<KtUISlider>},
     {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
-    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
+    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, makePool<KtUIXScrollBarNode>},
     {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
 
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
@@ -59,10 +63,10 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {KtUITextElement::kTypeKey, 1000, true, makeElementPool<KtUITextElement>},
     {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
     {KtUIScalerElement::kTypeKey, 5, false, makeElementPool<KtUIScalerElement>},
-    {0xBC77C957u, 25, false, nullptr},
+    {KtUIStackerElement::kTypeKey, 25, false, makeElementPool<KtUIStackerElement>},
     {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
     {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
-    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
+    {KtUIScrollerElement::kTypeKey, 20, true, makeElementPool<KtUIScrollerElement>},    {0x062530CBu, 20, true, nullptr},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),

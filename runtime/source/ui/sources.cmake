@@ -17,7 +17,9 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_event_map.cpp
   source/ui/kt_ui_font.cpp
   source/ui/kt_ui_geometry_cache.cpp
+  source/ui/kt_ui_grid.cpp
   source/ui/kt_ui_label.cpp
+  source/ui/kt_ui_list.cpp
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
@@ -30,6 +32,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_package_processing.cpp
   source/ui/kt_ui_resolution.cpp
   source/ui/kt_ui_scene.cpp
+  source/ui/kt_ui_scroller_element.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp
   source/ui/kt_ui_simple_elements.cpp
@@ -38,4 +41,5 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_text_element.cpp
   source/ui/kt_ui_text_layout.cpp
   source/ui/kt_ui_text_style_manager.cpp
+  source/ui/kt_ui_x_scroll_bar_node.cpp
 )
