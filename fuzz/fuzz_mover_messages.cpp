@@ -2,6 +2,7 @@
 // multi-clip switch message 108) and the sender (the host or another peer), the rest is the
 // payload, read through the field schemas by the mover manager, which drives one named mover,
 // and by the script messages' handler, whose mover sync switches due entries in the frame after.
+#include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "camera_audio/world_animation/node_movers.h"

@@ -2,13 +2,12 @@
 // 109) and the sender, the rest is the payload, decoded through the field schemas by the handler
 // into a keyed kart-id sync node, a keyed trigger node and the mover sync, whose due switches run
 // in the frame after.
+#include "base/core/memory/kt_memory_system.h"
 #include "framework/network/network_messaging.h"
 #include "ui/scripting/kart_id_event_nodes.h"
 #include "ui/scripting/mover_animation_sync.h"
 #include "ui/scripting/script_flow_nodes.h"
 #include "ui/scripting/visual_scripting_net_handler.h"
-
-#include "base/core/memory/kt_memory_system.h"
 
 #include <cstddef>
 #include <cstdint>
