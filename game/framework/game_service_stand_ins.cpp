@@ -94,6 +94,7 @@ void UiAutomation::log(const char* fmt, ...) {
 }
 
 uint64_t UiTutorialFlags::s_due = 0;
+uint64_t UiTutorialFlags::s_done = 0;
 std::vector<PerkDatabase::Description> PerkDatabase::s_descriptions;
 
 const PerkDatabase::Description* PerkDatabase::findDescription(int32_t id) {

@@ -11,6 +11,7 @@ class KtIAllocPool;
 class KtIUIServices;
 class KtUIAnimationPlayer;
 struct KtUICamera;
+struct KtUICameraContext;
 struct KtUIElementAnimationSlot;
 class KtUIElementSet;
 class KtUINodeBase;
@@ -105,6 +106,14 @@ public:
   virtual uint32_t getTypeKey() const { return 0; }
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
+  // Camera elements switch on and off; every other class ignores it.
+  virtual void setActive(bool on) { (void)on; }
+  // The camera context a camera element made; null for every other class.
+  virtual KtUICameraContext* getCameraHandle() const { return nullptr; }
+  // The first camera child, when any child is one; null otherwise.
+  KtUIElementBase* findCameraChild() const;
+  // The first child's camera context that is not null, or null.
+  KtUICameraContext* findChildCameraHandle() const;
   // Reads the package's description of the element: "transform" and "elementId" are required
   // (a missing or mistyped one answers the lookup's code), a "geoms" or "anims" item that
   // cannot be read, or more than 255 of either, answers 5. The parameters give the pass, layer,

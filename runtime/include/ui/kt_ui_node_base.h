@@ -11,6 +11,8 @@
 
 class KtIUIServices;
 class KtSharedString;
+class KtUIElementBase;
+struct KtUICameraSettings;
 class KtUIDataBinding;
 class KtUIDataRegistry;
 class KtUIElementBase;
@@ -82,6 +84,8 @@ public:
     (void)id;
     return false;
   }
+  // The blend settings camera nodes hand the camera director; null for other classes.
+  virtual const KtUICameraSettings* getCameraSettings() const { return nullptr; }
   // Empties what the node shows, down the tree.
   virtual void clearContent();
   // Refreshes texts down the tree.
@@ -145,6 +149,8 @@ public:
   uint32_t getPackageId() const { return m_packageId; }
   void setPackageId(uint32_t id) { m_packageId = id; }
   KtUIElementSet* getElementSet() const { return m_elementSet; }
+  // The set's element of the resolution id, falling back as the set does; null without a set.
+  KtUIElementBase* getElement(uint32_t resolutionId) const;
   uint8_t getDisplayMask() const { return m_displayMask; }
   uint8_t getEffectiveDisplayMask() const { return m_effectiveDisplayMask; }
   KtUINodeBase* getParent() const { return m_parent; }

@@ -199,11 +199,7 @@ void KtUINotification::handleSignal(const KtUIConnection& connection, KtUINodeBa
                                          : nullptr;
   if (handlers != nullptr && !handlers->isEmpty()) {
     uint32_t data = 0;
-    const uint8_t* entry = KtUIAttributeBlock::find(connection.attributes, controlNames().data);
-    if (entry != nullptr && KtUIAttributeBlock::kindOfEntry(entry) == KtUIAttributeBlock::kindOf(ktUITypeCode("ui32")))
-      KtUIAttributeBlock::read(entry, &data);
-    else
-      (void)KtError::setLast(KtErr::kInvalid);
+    (void)KtUIAttributeBlock::readU32(connection.attributes, controlNames().data, data);
     // The handlers take the one u32 in their pointer argument.
     for (uint32_t i = 0; i < handlers->count(); ++i) (*handlers)[i](reinterpret_cast<void*>(uintptr_t(data)));
   }

@@ -79,6 +79,19 @@ bool KtUIElementBase::addChild(KtUIElementBase* child, KtIAllocPool* allocator) 
   return true;
 }
 
+KtUIElementBase* KtUIElementBase::findCameraChild() const {
+  if (!m_hasCameraChild) return nullptr;
+  for (uint32_t i = 0; i < getChildCount(); ++i)
+    if (getChild(i)->isCameraElement()) return getChild(i);
+  return nullptr;
+}
+
+KtUICameraContext* KtUIElementBase::findChildCameraHandle() const {
+  for (uint32_t i = 0; i < getChildCount(); ++i)
+    if (KtUICameraContext* handle = getChild(i)->getCameraHandle()) return handle;
+  return nullptr;
+}
+
 uint32_t KtUIElementBase::getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
 
 KtUIElementBase* KtUIElementBase::getChild(uint32_t index) const { return (*m_children)[index]; }

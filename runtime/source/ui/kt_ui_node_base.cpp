@@ -93,6 +93,10 @@ void KtUINodeBase::init(KtUISignalRouter* router, KtUINodeFactoryRegistry* facto
   m_data = data;
 }
 
+KtUIElementBase* KtUINodeBase::getElement(uint32_t resolutionId) const {
+  return m_elementSet != nullptr ? m_elementSet->getElement(resolutionId, true) : nullptr;
+}
+
 KtUIDataBinding* KtUINodeBase::getDataBinding() const { return m_dataRef != nullptr ? m_dataRef->binding : nullptr; }
 
 KtErrorCode KtUINodeBase::loadDataRef(const KtUINodeRecord& record) {

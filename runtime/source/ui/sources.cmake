@@ -5,8 +5,12 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_animation_player.cpp
   source/ui/kt_ui_attribute_block.cpp
   source/ui/kt_ui_camera.cpp
+  source/ui/kt_ui_camera_director.cpp
+  source/ui/kt_ui_camera_element.cpp
+  source/ui/kt_ui_camera_nodes.cpp
   source/ui/kt_ui_control.cpp
   source/ui/kt_ui_data_binding.cpp
+  source/ui/kt_ui_effect_nodes.cpp
   source/ui/kt_ui_element_animation.cpp
   source/ui/kt_ui_element_base.cpp
   source/ui/kt_ui_element_load.cpp
