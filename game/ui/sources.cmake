@@ -11,13 +11,12 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_popup_requester.cpp
   ui/framework/ui_popup_steps.cpp
   ui/framework/ui_requests.cpp
+  ui/framework/ui_service_bridges.cpp
   ui/scripting/kart_id_event_nodes.cpp
   ui/scripting/mover_animation_sync.cpp
   ui/scripting/script_flow_nodes.cpp
   ui/scripting/visual_scripting_net_handler.cpp
   ui/scripting/visual_scripting_system.cpp
-  ui/framework/ui_service_bridges.cpp
-  ui/scripting/race_node.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
