@@ -51,11 +51,6 @@ AINearbySpline nearestOn(Spline& spline, const KtVector4& position, TrackSpaceVo
   return found;
 }
 
-KtEventNodeRegistry* nodeRegistryOf(GameModule* owner) {
-  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
-  return events != nullptr ? events->getNodeRegistry() : nullptr;
-}
-
 KtGameObjectDefinitions* definitionsOf(GameModule* owner) {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   return builder != nullptr ? builder->getDefinitions() : nullptr;
@@ -107,12 +102,6 @@ KtErrorCode AIWorldSystem::create(KtIAllocPool* systemPool, KtIAllocPool* aiPool
 }
 
 KtErrorCode AIWorldSystem::postInitialise() {
-  if (KtEventNodeRegistry* nodes = nodeRegistryOf(owner); nodes != nullptr && m_systemPool != nullptr) {
-    if (KtErrorCode code = AIShortcutEventNode::registerFactory(*nodes, m_systemPool))
-      KtLog::warning("GAME", "AIWorldSystem: no shortcut event node (%d)\n", static_cast<int32_t>(code));
-    else
-      m_nodeFactoryRegistered = true;
-  }
   KtGameObjectDefinitions* definitions = definitionsOf(owner);
   if (definitions == nullptr || m_systemPool == nullptr) return GameSubsystem::postInitialise();
   const KtErrorCode code = definitions->registerComponentFactory(&AISplineDataComponent::factory(this), m_systemPool);
@@ -164,9 +153,6 @@ KtErrorCode AIWorldSystem::shutdown() {
   if (m_factoryRegistered && definitions != nullptr)
     (void)definitions->unregisterComponentFactory(&AISplineDataComponent::factory(this));
   m_factoryRegistered = false;
-  if (KtEventNodeRegistry* nodes = nodeRegistryOf(owner); nodes != nullptr && m_nodeFactoryRegistered)
-    AIShortcutEventNode::unregisterFactory(*nodes);
-  m_nodeFactoryRegistered = false;
   unsubscribe();
   destroyOwned();
   return GameSubsystem::shutdown();

@@ -131,7 +131,6 @@ private:
   MessageDelegate m_trackSpacePostInitialise;
   MessageDelegate m_trackSpacePreUninitialise;
   bool m_factoryRegistered = false;
-  bool m_nodeFactoryRegistered = false;
   uint32_t m_frame = 0;
   uint32_t m_readyFrame = 0;
 };

@@ -39,7 +39,6 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/world_animation/mover_multi_anim_component.cpp
   camera_audio/world_animation/mover_net_messages.cpp
   camera_audio/world_animation/mover_node_component.cpp
-  camera_audio/world_animation/multi_anim_network_scheduler.cpp
   camera_audio/world_animation/node_movers.cpp
   camera_audio/world_animation/parent_transform_broadcaster.cpp
   camera_audio/world_animation/spline_mover_component.cpp

@@ -53,6 +53,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/scripting/visual_scripting_system.h"
 #include "ui/system/ui_system.h"
 #include "ui/utils/utils_system.h"
 
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"AttachmentHelperSystem", &AttachmentHelperSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
+                                                 {"VisualScriptingSystem", &game::VisualScriptingSystem::make},
                                                  {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The roster's records are the game's entrants.

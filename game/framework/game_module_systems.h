@@ -71,7 +71,7 @@
   X(GameSubsystem, KartSkidMarksSystem) \
   X(GameSubsystem, AttachmentHelperSystem) \
   X(GameSubsystem, EnvironmentSystem) \
-  X(game::VisualScriptingSystem, VisualScriptingSystem) \
+  X(GameSubsystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \
   X(GameSubsystem, UiSystem) \
   X(TrioAssetSystem, TrioAssetSystem) \

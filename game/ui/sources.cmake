@@ -12,13 +12,18 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_popup_steps.cpp
   ui/framework/ui_requests.cpp
   ui/framework/ui_service_bridges.cpp
-  ui/scripting/race_node.cpp
+  ui/scripting/kart_id_event_nodes.cpp
+  ui/scripting/mover_animation_sync.cpp
+  ui/scripting/script_flow_nodes.cpp
+  ui/scripting/visual_scripting_net_handler.cpp
+  ui/scripting/visual_scripting_system.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
   ui/system/ui_popup_queue.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
+  ui/utils/async_file_logger.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp
   ui/utils/track_spline_follower.cpp

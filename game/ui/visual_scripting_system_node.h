@@ -1,25 +1,57 @@
-// The base of the game's own event-graph nodes: a node the visual scripting system knows of.
-// Until that system keeps a node list, registering is a no-op.
+// The base of the game's own event-graph nodes: a node the visual scripting system lists while its
+// graph is bound, and calls with the race's flow and every frame.
 #pragma once
 
 #include "events/kt_event_node.h"
 
+#include <cstdint>
+
+struct MessageRecord;
+
 namespace game {
+
+class VisualScriptingSystem;
 
 class VisualScriptingSystemNode : public KtEventNode {
 public:
-  // Puts the node on the visual scripting system's list (bind) and takes it off (unbind).
-  void registerWithSystem() { m_registered = true; }
-  void unregisterFromSystem() { m_registered = false; }
-  bool isRegisteredWithSystem() const { return m_registered; }
+  static constexpr uint32_t kNoKey = 0xFFFF;
 
-  [[nodiscard]] KtErrorCode unbind() override {
-    unregisterFromSystem();
-    return 0;
-  }
+  // Onto the process's visual scripting system's list (bind), off it (unbind); a process without
+  // one lists nothing. The key is reset to none on registering. Always 0: a list that cannot grow
+  // leaves the node off it with 12 as the last error.
+  KtErrorCode registerWithSystem();
+  KtErrorCode unregisterFromSystem();
+  bool isRegisteredWithSystem() const { return m_system != nullptr; }
+
+  [[nodiscard]] KtErrorCode unbind() override { return unregisterFromSystem(); }
+
+  // The system's calls: the race is set up and torn down, then the race flow's events.
+  virtual void onRaceInitialise() {}
+  virtual void onRaceUninitialise() {}
+  virtual void onRaceEnter(MessageRecord*) {}
+  virtual void onRaceBegin(MessageRecord*) {}
+  virtual void onRaceStart(MessageRecord*) {}
+  virtual void onRaceRestart(MessageRecord*) {}
+  virtual void onRaceFinished(MessageRecord*) {}
+  virtual void onRaceQuit(MessageRecord*) {}
+  // The record carries the entrant in its first payload word.
+  virtual void onEntrantFinalLap(MessageRecord*) {}
+  // Every frame the system runs.
+  virtual void update(float dt) { (void)dt; }
+
+  // The node's key among the networked nodes (kNoKey: none).
+  uint32_t netKey = kNoKey;
+
+  // The system is going first: the node stays off every list from now on.
+  void detachFromSystem() { m_system = nullptr; }
+
+protected:
+  VisualScriptingSystem* system() const { return m_system; }
+  // This device's role in the network game: 0 host, 1 client, 2 none (its system's messaging).
+  int32_t gameRole() const;
 
 private:
-  bool m_registered = false;
+  VisualScriptingSystem* m_system = nullptr;
 };
 
 } // namespace game

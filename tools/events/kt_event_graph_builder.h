@@ -146,7 +146,8 @@ public:
     return image;
   }
 
-  // The text description, a line each ('#' starts a comment, '_' in a name or text is a space):
+  // The text description, a line each ('#' starts a comment, '_' in a name or text is a space and
+  // '__' an underscore):
   //   var <name> <int|float|bool|text|objectid> <value>
   //   node <label> <class>
   //   value <label> <key> <type> <value>
@@ -162,9 +163,13 @@ public:
       std::istringstream words(line);
       std::vector<std::string> w;
       for (std::string word; words >> word;) {
-        for (char& ch : word)
-          if (ch == '_') ch = ' ';
-        w.push_back(word);
+        std::string spaced;
+        for (size_t i = 0; i < word.size(); ++i) {
+          const bool doubled = word[i] == '_' && i + 1 < word.size() && word[i + 1] == '_';
+          spaced += word[i] != '_' ? word[i] : doubled ? '_' : ' ';
+          i += doubled ? 1 : 0;
+        }
+        w.push_back(spaced);
       }
       if (w.empty()) continue;
       bool ok = false;

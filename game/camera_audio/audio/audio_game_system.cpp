@@ -128,16 +128,6 @@ int32_t AudioGameSystem::onTriggerHudAudioEvent(KtMessage* message) {
 KtErrorCode AudioGameSystem::postInitialise() {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
-  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
-  KtEventNodeRegistry* nodes = events != nullptr ? events->getNodeRegistry() : nullptr;
-  if (nodes != nullptr && m_nodes == nullptr && m_pool != nullptr) {
-    // Without them race scripts lose their audio nodes; the sound goes on.
-    if (AudioEventNode::registerFactory(*nodes, m_pool) != 0 ||
-        AudioSplitScreenNodeComponent::registerFactory(*nodes, m_pool) != 0 ||
-        AudioSequencerNode::registerFactory(*nodes, this, m_pool) != 0)
-      KtLog::warning("GAME", "AudioGameSystem: the audio script nodes are not registered\n");
-    m_nodes = nodes;
-  }
   if (definitions == nullptr || m_pool == nullptr || m_definitions != nullptr) return 0;
   if (KtErrorCode code = definitions->registerComponentFactory(&m_bankFactory, m_pool))
     return KT_FAIL(code, "AudioGameSystem: the bank-loading component cannot be made");
@@ -256,12 +246,6 @@ KtErrorCode AudioGameSystem::shutdown() {
   }
   unregisterBankPool();
   if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&m_bankFactory);
-  if (m_nodes != nullptr) {
-    AudioEventNode::unregisterFactory(*m_nodes);
-    AudioSplitScreenNodeComponent::unregisterFactory(*m_nodes);
-    AudioSequencerNode::unregisterFactory(*m_nodes);
-  }
-  m_nodes = nullptr;
   m_definitions = nullptr;
   for (MessageDelegate* d : {&m_saveLoaded, &m_raceEnter}) {
     if (d->hash == 0) continue;

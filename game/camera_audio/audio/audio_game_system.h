@@ -129,7 +129,6 @@ private:
   BankLoadingComponent* m_bankComponent = nullptr;
   BankLoadingComponentFactory m_bankFactory{this};
   KtGameObjectDefinitions* m_definitions = nullptr;  // where the factory is registered
-  KtEventNodeRegistry* m_nodes = nullptr;            // where the script nodes are registered
   void* m_sequencers[3] = {};
   // Voice banks: the lead player's voice and the others' computer voices, then the world's.
   char m_extraNames[Vocalisation::kSlots + 5][64] = {};

@@ -32,6 +32,7 @@ public:
   [[nodiscard]] KtErrorCode bind(KtEventNodeSetup& setup) override;
   // The frame's one-shot outputs, then their propagation.
   void update();
+  void update(float) override { update(); }
   void onRaceStateQuery(KtEventSignalContext* context, uint32_t input);
   void onRaceModeQuery(KtEventSignalContext* context, uint32_t input);
   void onKartIsLocalQuery(KtEventSignalContext* context, uint32_t input);
@@ -70,6 +71,7 @@ public:
   [[nodiscard]] KtErrorCode bind(KtEventNodeSetup& setup) override;
   // Keeps the leading local entrant: the first with a local player, then the best placed.
   void update();
+  void update(float) override { update(); }
   void onTrigger(KtEventSignalContext* context, uint32_t input);
   // Where the layout comes from (the audio system's router); a single view without one.
   void setRouter(const AudioViewportRouter* router) { m_router = router; }

@@ -1,6 +1,7 @@
 // The mover manager: lists, node resolution, the per-frame order, operations by name hash and
 // the category-17 messages.
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "ui/scripting/visual_scripting_system.h"
 
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
@@ -53,7 +54,7 @@ GameSubsystem* MoverManagerSystem::make(KtIAllocPool* heap) { return ktPoolNew<M
 MoverManagerSystem::MoverManagerSystem(KtIAllocPool* pool)
     : m_systemPool(pool != nullptr ? pool : &KtMemorySystem::getDefault()), m_raceObjectsPool(m_systemPool),
       m_movers(m_systemPool), m_allNodes(m_systemPool), m_pendingNodes(m_systemPool), m_fountains(m_systemPool),
-      m_lilyPads(m_systemPool), m_travellators(m_systemPool), m_scheduler(m_systemPool) {
+      m_lilyPads(m_systemPool), m_travellators(m_systemPool) {
   (void)m_movers.setCapacity(0, kUnbounded);
   (void)m_allNodes.setCapacity(0, kUnbounded);
   (void)m_pendingNodes.setCapacity(0, kUnbounded);
@@ -81,6 +82,8 @@ KtErrorCode MoverManagerSystem::initialise() {
 KtErrorCode MoverManagerSystem::postInitialise() {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  if (owner != nullptr && animationSync == nullptr)
+    if (auto* scripts = dynamic_cast<game::VisualScriptingSystem*>(owner->getVisualScriptingSystem())) animationSync = scripts->moverSync();
   if (definitions == nullptr || m_factoriesRegistered) return 0;
   m_factoriesRegistered = true;
   return m_factories.registerAll(*definitions, m_raceObjectsPool, this);
@@ -105,7 +108,6 @@ KtErrorCode MoverManagerSystem::shutdown() {
   (void)m_fountains.setCapacity(0, kUnbounded);
   (void)m_lilyPads.setCapacity(0, kUnbounded);
   (void)m_travellators.setCapacity(0, kUnbounded);
-  m_scheduler.clear();
   return 0;
 }
 
@@ -134,7 +136,6 @@ KtErrorCode MoverManagerSystem::update(float dt) {
     for (uint32_t i = 0; i < m_fountains.count(); ++i) m_fountains[i]->update(static_cast<double>(dt));
     for (uint32_t i = 0; i < m_lilyPads.count(); ++i) m_lilyPads[i]->update(dt);
     for (uint32_t i = 0; i < m_travellators.count(); ++i) m_travellators[i]->update(static_cast<double>(dt));
-    m_scheduler.update(raceTime());
   }
   for (uint32_t i = 0; i < m_movers.count(); ++i) m_movers[i]->updateBounds();
   return 0;

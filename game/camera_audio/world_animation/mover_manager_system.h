@@ -5,11 +5,13 @@
 
 #include "base/containers/kt_vector.h"
 #include "camera_audio/world_animation/mover_factories.h"
-#include "camera_audio/world_animation/multi_anim_network_scheduler.h"
 #include "game_subsystem.h"
 
 #include <cstdint>
 
+namespace game {
+class MoverAnimationSync;
+} // namespace game
 class FountainComponent;
 class KtAnimModule;
 class TravellatorZoneComponent;
@@ -97,10 +99,12 @@ public:
   const KtVector<MoverBaseClass*>& getMovers() const { return m_movers; }
   const KtVector<MoverNodeComponent*>& getPendingNodes() const { return m_pendingNodes; }
   MoverFactories& factories() { return m_factories; }
-  MultiAnimNetworkScheduler& multiAnimScheduler() { return m_scheduler; }
   const KtVector<TravellatorZoneComponent*>& getTravellators() const { return m_travellators; }
 
   RaceManagerSystem* raceManager = nullptr;
+  // Where multi-clip movers switch in step across devices: the visual scripting system's, found
+  // at post-initialise; null switches at once.
+  game::MoverAnimationSync* animationSync = nullptr;
   KtAnimModule* animModule = nullptr;  // the clip movers' players run under it
   uint8_t nodesResolved = 1;
 
@@ -118,7 +122,6 @@ private:
   KtVector<FountainComponent*> m_fountains;
   KtVector<LillypadComponent*> m_lilyPads;
   KtVector<TravellatorZoneComponent*> m_travellators;
-  MultiAnimNetworkScheduler m_scheduler;
   MoverFactories m_factories;
   const GameValueEntry* m_ghostTime = nullptr;
   const GameValueEntry* m_ghostFlashTime = nullptr;

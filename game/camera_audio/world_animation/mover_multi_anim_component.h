@@ -1,5 +1,6 @@
 // The multi-clip component with network agreement: in a networked race the host decides when a
-// clip starts and every device starts it at the same race time; offline it plays at once.
+// clip starts and every device starts it at the same race time (the visual scripting system's
+// mover sync); offline it plays at once.
 #pragma once
 
 #include "logic/animation/kt_anim_components.h"
@@ -8,7 +9,9 @@
 #include <cstdint>
 
 class MoverManagerSystem;
-class MultiAnimNetworkScheduler;
+namespace game {
+class MoverAnimationSync;
+} // namespace game
 
 class MoverMultiAnimComponent : public KtMultiAnimComponent {
   KT_DECLARE_TYPE()
@@ -17,18 +20,18 @@ public:
   MoverMultiAnimComponent(KtAnimModule& module, MoverManagerSystem* manager, KtIAllocPool* pool)
       : KtMultiAnimComponent(module), manager(manager), pool(pool) {}
 
-  // The base's, then the scheduler and the object's id.
+  // The base's, then the mover sync and the object's id.
   KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
   KtErrorCode activate() override;
   KtErrorCode deactivate() override;
-  // A play event: scheduled over the network when networked, else played at once.
+  // A play event: handed to the mover sync when networked, else played at once.
   KtErrorCode onPlayEvent(uint32_t eventId, KtWorldObjectNode* sender) override;
-  // A scheduled start is due: the clip (indexes above 4 keep the current one) plays.
-  void playAnimation(uint32_t clip);
+  // The sync's switch is due: the clip plays.
+  void setAnimationIndex(uint32_t clip);
 
   MoverManagerSystem* manager;
   KtIAllocPool* pool;
-  MultiAnimNetworkScheduler* scheduler = nullptr;
+  game::MoverAnimationSync* sync = nullptr;
   KtWorldObjectId objectId;
   uint32_t networkValue = 0;
 };

@@ -49,17 +49,12 @@ KtErrorCode MoverManagerSystem::registerHandlers(NetworkMessageRouter& router) {
       return KT_FAIL(code, "MoverManager: cannot register message %u", id);
     }
   }
-  if (KtErrorCode code = m_scheduler.registerHandler(router)) {
-    for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) NetMessageCategoryRegistry::unbind(router, id);
-    return code;
-  }
   m_router = &router;
   return 0;
 }
 
 void MoverManagerSystem::unregisterHandlers(NetworkMessageRouter& router) {
   for (uint32_t id = MoverMessageIds::kStart; id <= MoverMessageIds::kCollision; ++id) NetMessageCategoryRegistry::unbind(router, id);
-  m_scheduler.unregisterHandler(router);
   if (m_router == &router) m_router = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The race manager: its race-flow hooks, the race systems' activation, the standings and the
 // driver-finished message.
 #include "race/flow/race_manager.h"
+#include "ui/scripting/visual_scripting_system.h"
 
 #include "base/app/kt_application_module.h"
 #include "base/config/kt_config_store.h"
@@ -74,6 +75,7 @@ KtErrorCode RaceManager::initialise() {
     if (scores == nullptr) scores = dynamic_cast<RaceScoreSystem*>(owner->getRaceScoreSystem());
     if (kartSpawner == nullptr) kartSpawner = dynamic_cast<KartSpawnSystem*>(owner->getKartSpawnSystem());
     if (skidMarks == nullptr) skidMarks = skidMarkStepsOf(owner->getKartSkidMarksSystem());
+    if (scripts == nullptr) scripts = dynamic_cast<game::VisualScriptingSystem*>(owner->getVisualScriptingSystem());
     if (multiplayer == nullptr) multiplayer = owner->getMultiplayerManagerSystem();
     KtApplicationModule* application = owner->getKtApplicationModule();
     bool restart = false;
@@ -170,6 +172,7 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
   settings.applyPoleModifier();
   spawnKarts();
   if (skidMarks != nullptr) skidMarks->clearAll();
+  if (scripts != nullptr) scripts->onRaceInitialise();
   activateRaceSystems();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
   results.clear();
@@ -220,6 +223,7 @@ void RaceManager::deactivateRaceSystems() {
   if (!m_active) return;
   m_active = false;
   postEvent("RACE_SYSTEM_PRE_SPAWNER_UNINITIALISE");
+  if (scripts != nullptr) scripts->onRaceUninitialise();
   for (uint32_t i = m_raceSystemCount; i-- > 0;) {
     m_raceSystems[i]->enabled = 0;
     m_raceSystems[i]->onRaceDeactivate();

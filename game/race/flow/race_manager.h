@@ -17,6 +17,9 @@ class KartSpawnSystem;
 class KtIAllocPool;
 class MultiplayerManagerSystem;
 class SkidMarkSteps;
+namespace game {
+class VisualScriptingSystem;
+} // namespace game
 class NetworkMessaging;
 class RaceScoreSystem;
 struct NetworkMessage;
@@ -80,6 +83,7 @@ public:
   RaceScoreSystem* scores = nullptr;        // from the owner; a test may set it
   KartSpawnSystem* kartSpawner = nullptr;   // from the owner; a test may set it
   SkidMarkSteps* skidMarks = nullptr;       // from the owner; a test may set it
+  game::VisualScriptingSystem* scripts = nullptr;  // from the owner: told as a race is set up and torn down
   MultiplayerManagerSystem* multiplayer = nullptr;  // from the owner; a test may set it
   NetworkMessaging* network = nullptr;      // this device's messaging: the process's unless a test sets it
   RaceGameSubsystem* startSequence = nullptr;

@@ -20,7 +20,6 @@
 #include "track/environment/environment_system.h"
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
-#include "ui/scripting/race_node.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_component_pool.h"
@@ -271,17 +270,6 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_pages != nullptr) m_pages->update(step);
   m_automation.update(step);
   m_debugOptions.update(step);
-  return 0;
-}
-
-KtErrorCode UiSystem::postInitialise() {
-  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
-  KtEventNodeRegistry* nodes = events != nullptr ? events->getNodeRegistry() : nullptr;
-  if (nodes == nullptr || allocator == nullptr) return 0;
-  // The factory stays with the registry: at exit the world's graphs go after the game systems and
-  // destroy their race nodes through it (into the UI pool, which outlives them).
-  if (KtErrorCode code = game::RaceNode::registerFactory(*nodes, allocator))
-    KtLog::warning("GAME", "UiSystem: no race node (%d)\n", static_cast<int32_t>(code));
   return 0;
 }
 

@@ -64,9 +64,6 @@ public:
   // 0, or 12 (logged) when the flow manager or a page manager cannot be made: the rest of the
   // UI relies on all four.
   [[nodiscard]] KtErrorCode initialise() override;
-  // Registers the race node with the event module's node registry (for the visual scripting
-  // system, which has no registry of its own here); a failure is logged, not returned.
-  [[nodiscard]] KtErrorCode postInitialise() override;
   void activate() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;

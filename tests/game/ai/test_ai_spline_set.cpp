@@ -13,6 +13,7 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
+#include "ui/scripting/visual_scripting_system.h"
 #include "ui/utils/spline_path.h"
 #include "world/kt_component_init_context.h"
 
@@ -339,6 +340,8 @@ TEST(AiShortcutEventNode, PostsTheOpeningAndClosingEvents) {
   ASSERT_EQ(bus.subscribe(AIShortcutActivateEvent::kName, &open), 0);
   ASSERT_EQ(bus.subscribe(AIShortcutDeactivateEvent::kName, &close), 0);
 
+  game::VisualScriptingSystem scripts;  // what the node registers with
+  ASSERT_EQ(scripts.initialiseWith(&KtMemorySystem::getDefault()), 0);
   ShortcutGraph graph(true);
   AIShortcutEventNode node;
   ASSERT_EQ(graph.bind(node), 0);

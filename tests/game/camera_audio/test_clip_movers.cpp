@@ -4,7 +4,6 @@
 #include "base/app/kt_frame_time.h"
 #include "camera_audio/world_animation/animation_mover_component.h"
 #include "camera_audio/world_animation/mover_multi_anim_component.h"
-#include "camera_audio/world_animation/multi_anim_network_scheduler.h"
 #include "framework/network/network_messaging.h"
 #include "kt_anim_pack_builder.h"
 #include "logic/animation/anim_fixture.h"
@@ -14,8 +13,11 @@
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
+#include "ui/scripting/mover_animation_sync.h"
+#include "ui/scripting/visual_scripting_net_handler.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -224,7 +226,10 @@ class MultiClipTest : public ClipMoverTest {
 protected:
   MultiClipTest() {
     resolver.assets[13] = shelf.add(KtAnimAssets::kClip, 13, KtAnimPackImage{KtAnimPackBuilder::clip("other", {10}, {}), {}});
+    EXPECT_EQ(sync.initialise(), 0);
+    manager.animationSync = &sync;
   }
+  ~MultiClipTest() override { NetworkMessaging::install(nullptr); }
   MoverMultiAnimComponent* multi(MoverTestObject& o) {
     auto* m = add<MoverMultiAnimComponent>(o, "MMAnim",
                                             ktValue("guid0", "assetguid", "12") + ktValue("guid2", "assetguid", "13") +
@@ -233,6 +238,20 @@ protected:
     EXPECT_EQ(m->activate(), 0);
     return m;
   }
+  // The sync's frame at race time t.
+  void syncTo(float t) {
+    sync.raceTimeOverride = t;
+    sync.update();
+  }
+  std::vector<uint8_t> switchAt(const MoverMultiAnimComponent* m, float due, uint32_t index) {
+    MoverAnimationMessage message;
+    message.dueTime = due;
+    message.animationIndex = index;
+    std::memcpy(message.objectId, m->objectId.bytes, sizeof(message.objectId));
+    return NetFieldSchema::toBytes(&message, MoverAnimationMessage::kSchema);
+  }
+  game::MoverAnimationSync sync{&pool()};
+  VisualScriptingNetHandler net{&pool(), &sync};
 };
 
 TEST_F(MultiClipTest, OfflineAPlayEventPlaysAtOnce) {
@@ -243,54 +262,90 @@ TEST_F(MultiClipTest, OfflineAPlayEventPlaysAtOnce) {
   EXPECT_TRUE(m->isPlaying());
   EXPECT_EQ(m->getCurrent(), 2u);
   EXPECT_EQ(m->networkValue, 0u);
-  EXPECT_EQ(manager.multiAnimScheduler().pendingCount(), 0u);
+  EXPECT_EQ(sync.queuedCount(), 0u);
 }
 
-TEST_F(MultiClipTest, TheHostSchedulesAheadAndEveryDevicePlaysWhenDue) {
+// A client's play event waits for the host's message; the switch happens at the first frame past
+// its time, and one received late happens at once.
+TEST_F(MultiClipTest, AClientSwitchesWhenTheHostsTimeHasPassed) {
   MoverTestObject o;
   MoverMultiAnimComponent* m = multi(o);
-  MultiAnimNetworkScheduler& s = manager.multiAnimScheduler();
-  EXPECT_EQ(s.schedule(m->objectId, 2, 2, 1.0f), 0) << "offline: refused";
-  EXPECT_EQ(s.schedule(m->objectId, 2, 1, 1.0f), 1) << "a client waits for the host";
-  EXPECT_EQ(s.pendingCount(), 0u);
-  // the host's message as every peer receives it
-  MultiAnimPlayMessage message;
-  message.start = 1.2f;
-  message.clip = 2;
-  std::memcpy(message.id, m->objectId.bytes, sizeof(message.id));
-  NetworkMessage received{MultiAnimMessageIds::kPlay, 0, NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema)};
-  s.onMessage(received);
-  ASSERT_EQ(s.pendingCount(), 1u);
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging client(&hub, 2);
+  NetworkMessaging::install(&client);
+  EXPECT_EQ(o.events.dispatch(KtMultiAnimComponent::kPlayEvent + 2, nullptr), 0);
+  EXPECT_EQ(m->networkValue, 1u);
+  EXPECT_FALSE(m->isPlaying()) << "a client waits for the host";
+  EXPECT_EQ(sync.queuedCount(), 0u);
+  sync.raceTimeOverride = 1.0f;
+  net.onMessage(NetworkMessage{VisualScriptMessageIds::kMoverAnimation, 1, switchAt(m, 1.2f, 2)});
+  ASSERT_EQ(sync.queuedCount(), 1u);
   KtCaptureLog log;
-  stepTo(1.1f);
-  EXPECT_FALSE(m->isPlaying());
-  stepTo(1.2f);
+  syncTo(1.2f);
+  EXPECT_FALSE(m->isPlaying()) << "due, not yet past";
+  syncTo(1.25f);
   EXPECT_TRUE(m->isPlaying());
   EXPECT_EQ(m->getCurrent(), 2u);
-  EXPECT_EQ(s.pendingCount(), 0u);
-  EXPECT_NE(log.text().find("MultiAnim: clip 2 starts at 1.20"), std::string::npos);
-  message.clip = 9;  // past the clips: the current one plays again
-  message.start = 1.3f;
-  s.onMessage(NetworkMessage{MultiAnimMessageIds::kPlay, 0, NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema)});
-  stepTo(1.3f);
-  EXPECT_EQ(m->getCurrent(), 2u);
+  EXPECT_EQ(sync.queuedCount(), 0u);
+  EXPECT_TRUE(log.contains("MoverAnimationSync: animation 2 at 1.20"));
+  net.onMessage(NetworkMessage{VisualScriptMessageIds::kMoverAnimation, 1, switchAt(m, 1.0f, 0)});
+  EXPECT_EQ(sync.queuedCount(), 0u) << "late: at once";
+  EXPECT_EQ(m->getCurrent(), 0u);
+  net.onMessage(NetworkMessage{VisualScriptMessageIds::kMoverAnimation, 1, switchAt(m, 1.0f, 9)});
+  EXPECT_EQ(m->getCurrent(), 0u) << "an index past the animations is dropped";
 }
 
-TEST_F(MultiClipTest, MalformedPlayMessagesAreDropped) {
-  MultiAnimNetworkScheduler& s = manager.multiAnimScheduler();
-  MultiAnimPlayMessage message;
+TEST_F(MultiClipTest, TheHostQueuesItsOwnSwitchAndTellsThePeers) {
+  MoverTestObject o;
+  MoverMultiAnimComponent* m = multi(o);
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging host(&hub, 1);
+  NetworkMessaging peer(&hub, 2);
+  NetworkMessaging::install(&host);
+  game::MoverAnimationSync peerSync(&pool());
+  ASSERT_EQ(peerSync.initialise(), 0);
+  VisualScriptingNetHandler peerNet(&pool(), &peerSync);
+  ASSERT_EQ(peerNet.registerHandlers(peer.router()), 0);
+  sync.raceTimeOverride = peerSync.raceTimeOverride = 1.0f;
+  EXPECT_EQ(sync.requestAnimation(m->objectId, 2), 1);
+  ASSERT_EQ(sync.queuedCount(), 1u);
+  EXPECT_FLOAT_EQ(sync.queued(0).dueTime, 1.2f);
+  hub.pump();
+  ASSERT_EQ(peerSync.queuedCount(), 1u) << "the peer receives it early and waits";
+  EXPECT_FLOAT_EQ(peerSync.queued(0).dueTime, 1.2f);
+  syncTo(1.19f);
+  EXPECT_FALSE(m->isPlaying());
+  syncTo(1.21f);
+  EXPECT_TRUE(m->isPlaying());
+  EXPECT_EQ(m->getCurrent(), 2u);
+  peerNet.unregisterHandlers();
+}
+
+// Peers' bad messages: a cut payload, a due time that is no time, and a flood past the queue's bound.
+TEST_F(MultiClipTest, MalformedAndFloodingSwitchMessagesAreDroppedWithALogLine) {
+  MoverTestObject o;
+  MoverMultiAnimComponent* m = multi(o);
+  sync.raceTimeOverride = 1.0f;
+  std::vector<uint8_t> cut = switchAt(m, 2.0f, 1);
+  cut.resize(5);
   const struct {
     const char* what;
-    float start;
-    size_t cut;
-  } cases[] = {{"a negative start", -1.0f, 0}, {"a start past the race", 2.0e6f, 0}, {"a cut payload", 1.0f, 5}};
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"a cut payload", cut},
+               {"a NaN due time", switchAt(m, std::numeric_limits<float>::quiet_NaN(), 1)},
+               {"an infinite due time", switchAt(m, std::numeric_limits<float>::infinity(), 1)},
+               {"a negative due time", switchAt(m, -1.0f, 1)}};
   for (const auto& c : cases) {
-    message.start = c.start;
-    std::vector<uint8_t> bytes = NetFieldSchema::toBytes(&message, MultiAnimPlayMessage::kSchema);
-    if (c.cut != 0) bytes.resize(c.cut);
     KtCaptureLog log;
-    s.onMessage(NetworkMessage{MultiAnimMessageIds::kPlay, 0, bytes});
-    EXPECT_EQ(s.pendingCount(), 0u) << c.what;
+    net.onMessage(NetworkMessage{VisualScriptMessageIds::kMoverAnimation, 3, c.bytes});
+    EXPECT_EQ(sync.queuedCount(), 0u) << c.what;
+    EXPECT_FALSE(m->isPlaying()) << c.what;
     EXPECT_FALSE(log.text().empty()) << c.what;
   }
+  KtCaptureLog log;
+  for (uint32_t i = 0; i < game::MoverAnimationSync::kMaxQueued + 10; ++i)
+    net.onMessage(NetworkMessage{VisualScriptMessageIds::kMoverAnimation, 3, switchAt(m, 5.0f, 1)});
+  EXPECT_EQ(sync.queuedCount(), game::MoverAnimationSync::kMaxQueued);
+  EXPECT_TRUE(log.contains("switches wait; animation 1 at 5.00 dropped"));
 }
+

@@ -6,6 +6,10 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_database.cpp
+  game/framework/test_debug_dashboard.cpp
+  game/framework/test_entrants_system.cpp
+  game/framework/test_force_feedback.cpp
+  game/framework/test_game_data_stores.cpp
   game/framework/test_developer_systems.cpp
   game/framework/test_device_game_system.cpp
   game/framework/test_entrants_system.cpp

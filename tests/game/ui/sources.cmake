@@ -1,7 +1,7 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
+  game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
-  game/ui/test_race_node.cpp
   game/ui/test_spline_path.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_event_launch.cpp
@@ -16,4 +16,5 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_utils_models.cpp
   game/ui/test_utils_system.cpp
   game/ui/test_utils_text.cpp
+  game/ui/test_visual_scripting_system.cpp
 )
