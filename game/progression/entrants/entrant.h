@@ -113,6 +113,7 @@ public:
     shortcutPass.entrant = this;
     currencies.setOwner(this);
     currencies.setLocalOwner(true);
+    perkMachine.attachEntrant(this);
   }
   Entrant(const Entrant&) = delete;
   // Assigning keeps the currencies and the play modifiers bound to this entrant.
