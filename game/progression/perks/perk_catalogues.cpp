@@ -3,6 +3,9 @@
 
 #include "base/core/kt_log.h"
 #include "base/xml/kt_i_xml_tree_node.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/player.h"
+#include "progression/entrants/entrant.h"
 #include "progression/perks/perk_codes.h"
 #include "progression/perks/perk_nodes_database.h"
 
@@ -54,6 +57,24 @@ int32_t PerkWeapons::powerupKind(int32_t weapon) {
 }
 
 int32_t PerkVanity::optionFromCode(uint32_t code) { return static_cast<int32_t>(PerkCodes::vanityIndex(code)); }
+
+int32_t PerkVanity::pickOption(const Entrant& entrant, uint32_t hash, int32_t type) {
+  int32_t options[5];
+  uint32_t count = 0;
+  const DriverLiveryDatabaseEntry* outfit = entrant.getDriverLivery();
+  if (const JumpsuitDescription* j = outfit != nullptr ? JumpsuitDatabase::findJumpsuit(outfit->EffectKey) : nullptr; j != nullptr && j->VanityType == type)
+    options[count++] = j->VanityOption;
+  const KartLiveryDatabaseEntry* livery = entrant.getKartLivery();
+  if (const LiveryDescription* l = livery != nullptr ? LiveryDatabase::findLivery(livery->EffectKey) : nullptr; l != nullptr && l->VanityType == type)
+    options[count++] = l->VanityOption;
+  const Player* player = entrant.player;
+  if (player != nullptr && player->isLocal() && player->profile != nullptr)
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+      const PerkDescription* perk = PerkDatabase::findDescription(player->profile->driver.getEquippedPerk(static_cast<int32_t>(entrant.driverRow), slot));
+      if (perk != nullptr && perk->VanityType == type) options[count++] = perk->VanityOption;
+    }
+  return count == 0 ? 0 : options[hash % count];
+}
 
 template <class T>
 KtErrorCode PerkCatalogue<T>::insert(T* description) {

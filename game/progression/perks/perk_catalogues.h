@@ -22,9 +22,14 @@ namespace PerkWeapons {
 int32_t powerupKind(int32_t weapon);
 } // namespace PerkWeapons
 
+class Entrant;
+
 struct PerkVanity {
   // The option index of a code, 40 when the code is not in the table.
   static int32_t optionFromCode(uint32_t code);
+  // The cosmetic option of a slot type for an entrant: of the outfit, livery and (for a local
+  // player) equipped perks whose VanityType is type, the one at hash mod their count; 0 for none.
+  static int32_t pickOption(const Entrant& entrant, uint32_t hash, int32_t type);
 };
 
 class PerkClass : public PerkObject {

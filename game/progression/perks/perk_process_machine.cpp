@@ -1,8 +1,17 @@
 // The perk machine's blocks: their owner, the readable flag setters and the boost hooks.
 #include "progression/perks/perk_process_machine.h"
 
+#include "framework/database/database.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/race_settings.h"
 #include "ui/utils/utils_text.h"
+
+#include <cstring>
 
 PerkProcessMachine& PerkProcessMachine::operator=(const PerkProcessMachine& other) {
   flags = other.flags;
@@ -107,4 +116,42 @@ int32_t PerkProcessMachine::modifyBatteryLevel(int32_t& n) {
     default: break;
   }
   return n;
+}
+
+void PerkProcessMachine::setRaceStartFlags() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const Database* database = Database::instance();
+  const TrackDatabaseEntry* track = database != nullptr && store != nullptr ? database->findTrack(store->getCurrent().trackName) : nullptr;
+  const GameValueEntry* country = track != nullptr && track->base != nullptr ? track->base->countryName : nullptr;
+  setRaceStartFlags(NetworkMessaging::get().isSessionActive(), store != nullptr ? static_cast<int32_t>(store->getCurrent().raceMode) : -1,
+                    country != nullptr ? GameValueString::read(country->value) : nullptr);
+}
+
+void PerkProcessMachine::setRaceStartFlags(bool sessionOpen, int32_t raceMode, const char* country) {
+  PerkPropertiesReadableFlags& f = flags.readable;
+  f.setFlag(1, !sessionOpen);
+  f.setFlag(2, sessionOpen);
+  // Race, Elimination, refuel, pole position, gates and double time: the first six cached modes
+  for (uint32_t slot = 0; slot < 6; ++slot) f.setFlag(3 + slot, false);
+  for (uint32_t slot = 0; slot < 6; ++slot)
+    if (raceMode >= 0 && raceMode != RaceModeTable::kNone && RaceModeTable::getCachedIndex(slot) == raceMode) {
+      f.setFlag(3 + slot, true);
+      break;
+    }
+  static const struct {
+    const char* name;
+    uint32_t flag;
+  } kCountries[] = {{"Desert", 9},  {"Outback", 10}, {"Woodland", 11}, {"Jungle", 12}, {"Lakes", 13},
+                    {"Temple", 14}, {"Meadow", 16},  {"Valley", 17},   {"Palace", 18}, {"Villa", 19},
+                    {"Blossom", 20}, {"Harbour", 21}, {"Skyline", 22}, {"Sierra", 23}, {"Canyon", 24}};
+  for (const auto& c : kCountries) f.setFlag(c.flag, false);
+  for (const auto& c : kCountries)
+    if (country != nullptr && std::strcmp(country, c.name) == 0) f.setFlag(c.flag, true);
+}
+
+void PerkProcessMachine::setDriverLevelFlag(int32_t driverLevel) {
+  const GameValueEntry* entry = GameValueDatabase::findValue("unlocks.experience.driverlevels.required_experience");
+  const KtVector<int32_t>* levels = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
+  const int32_t count = levels != nullptr ? static_cast<int32_t>(levels->count()) : 0;
+  flags.readable.setFlag(25, driverLevel >= count - 1);
 }

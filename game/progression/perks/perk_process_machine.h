@@ -56,6 +56,14 @@ public:
 
   // The setters of the readable flags (nothing on an entrant simulated elsewhere).
   void setFlagZero(bool value) { flags.readable.setFlag(0, value); }
+  // Flags 1-2 (no session, a session), 3-8 (the race mode of the six the perks know) and 9-24
+  // (the track's country) from the current race settings.
+  void setRaceStartFlags();
+  // The same from the given facts: the race-mode table's index of the race and the country name
+  // of its track (null for none).
+  void setRaceStartFlags(bool sessionOpen, int32_t raceMode, const char* country);
+  // Flag 25: the driver is at the last level of "unlocks.experience.driverlevels.required_experience".
+  void setDriverLevelFlag(int32_t driverLevel);
   // Flags 41-56 from the held kind (19: none held -> 41; Repair and unknown kinds: none).
   void setHeldPowerupFlags(int32_t kind) { setPowerupFlags(41, kind); }
   // The same rule on flags 57-72 for the kind last used.

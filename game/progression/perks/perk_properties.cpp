@@ -104,7 +104,8 @@ void PerkPropertyValueSlot::recompute(bool store) {
   for (const Instance* i = lists[kClamps]; i != nullptr; i = i->listPrev)
     if (i->applied) v = i->node->IsMinimum ? std::min(v, i->contribution()) : std::max(v, i->contribution());
   // a change that is not stored travels to the other devices and is delivered here at once
-  if (store || simulatedHere(owner)) current = v;
+  if (store) current = v;
+  else if (simulatedHere(owner)) deliver(v);
 }
 
 PerkPropertiesWritableValues::PerkPropertiesWritableValues() {
@@ -115,6 +116,7 @@ PerkPropertiesWritableValues& PerkPropertiesWritableValues::operator=(const Perk
   for (uint32_t i = 0; i < kCount; ++i) {
     slots[i].base = other.slots[i].base;
     slots[i].current = other.slots[i].current;
+    slots[i].delivered = other.slots[i].delivered;
   }
   return *this;
 }
@@ -122,6 +124,7 @@ PerkPropertiesWritableValues& PerkPropertiesWritableValues::operator=(const Perk
 void PerkPropertiesWritableValues::build() {
   for (PerkPropertyValueSlot& slot : slots) {
     slot.base = GameValueDatabase::findValue(PerkCodes::slotName(static_cast<uint32_t>(&slot - slots)));
+    slot.delivered = false;
     slot.recompute(true);
   }
 }

@@ -19,6 +19,12 @@ public:
   static constexpr uint32_t kCount = 32;
   virtual ~PerkPropertiesWritableFlags() = default;
   bool isSet(uint32_t index) const { return index < kCount && counters[index] != 0; }
+  // Bit n for each set flag n, for readers that test several at once.
+  uint32_t mask() const {
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < kCount; ++i) bits |= counters[i] != 0 ? 1u << i : 0u;
+    return bits;
+  }
   void raise(uint32_t index);
   // A lower with nothing raised stays at 0 (logged): the counter would wrap to a raise.
   void lower(uint32_t index);
@@ -71,10 +77,16 @@ public:
   void add(Instance* instance);
   void remove(Instance* instance);
   static List listOf(const PerkPropertyValue& node);
+  // A value that travelled as a change of the entrant's slot, kept as the slot's value.
+  void deliver(float value) {
+    current = value;
+    delivered = true;
+  }
 
   const GameValueEntry* base = nullptr;
   int32_t index = -1;
   float current = 0.0f;
+  bool delivered = false;  // current came from a change rather than from building the block
   Instance* lists[kLists] = {};
   uint32_t counts[kLists] = {};
   Entrant* owner = nullptr;

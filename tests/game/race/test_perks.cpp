@@ -3,6 +3,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/player.h"
 #include "weapons/powerups/powerup_kind.h"
 #include "progression/entrants/entrant.h"
@@ -291,6 +292,29 @@ TEST_F(PerkDataTest, SampleDataLoadsTheSameAsTextAndBinaryXml) {
   EXPECT_EQ(summarise(), (Summary{33, {3, 1, 2, 1}, 1, 1, 2}));
 }
 
+TEST_F(PerkDataTest, VanityOptionsComeFromTheEntrantsEquippedPerksOfTheType) {
+  ASSERT_EQ(load(file("<PerkClass DevOp='2'><Perk DevOp='2' AddrId='1' VanityType='1' VanityOption='" + hex(perkNameHash("Stars")) +
+                      "'/><Perk DevOp='2' AddrId='2' VanityType='1' VanityOption='" + hex(perkNameHash("Christmas")) +
+                      "'/><Perk DevOp='2' AddrId='3' VanityType='2' VanityOption='" + hex(perkNameHash("Stars")) + "'/></PerkClass>")),
+            0);
+  Entrant entrant;
+  EXPECT_EQ(PerkVanity::pickOption(entrant, 7, 1), 0) << "no outfit, livery or player: no candidate";
+  Player player;
+  PlayerProfile profile;
+  player.profile = &profile;
+  entrant.player = &player;
+  entrant.driverRow = 0;
+  profile.driver.setEquippedPerk(0, 0, 1);
+  profile.driver.setEquippedPerk(0, 1, 3);
+  profile.driver.setEquippedPerk(0, 2, 2);
+  EXPECT_EQ(PerkVanity::pickOption(entrant, 0, 1), 23);
+  EXPECT_EQ(PerkVanity::pickOption(entrant, 5, 1), 28) << "hash 5 mod 2 candidates: the second";
+  EXPECT_EQ(PerkVanity::pickOption(entrant, 5, 3), 0);
+  player.remote = 1;
+  EXPECT_EQ(PerkVanity::pickOption(entrant, 0, 1), 0) << "a remote player's perks are not this device's";
+  entrant.player = nullptr;
+}
+
 // The blocks' sums, with every slot's game value missing (base 0) unless an override sets it.
 class PerkBlocksTest : public ::testing::Test {
 protected:
@@ -413,6 +437,21 @@ TEST_F(PerkBlocksTest, HeldAndUsedPowerUpsSetTheirFlags) {
   entrant.perkMachine.setDamageState(0.0f, 100.0f);
   EXPECT_TRUE(flags.getFlag(73));
   EXPECT_FALSE(flags.getFlag(74));
+}
+
+TEST_F(PerkBlocksTest, RaceStartFlagsNameTheSessionTheModeAndTheCountry) {
+  PerkPropertiesReadableFlags& flags = entrant.perkMachine.flags.readable;
+  entrant.perkMachine.setRaceStartFlags(false, RaceModeTable::getCachedIndex(RaceModeTable::kEliminationSlot), "Harbour");
+  EXPECT_TRUE(flags.getFlag(1));
+  EXPECT_FALSE(flags.getFlag(2));
+  const bool known = RaceModeTable::getCachedIndex(RaceModeTable::kEliminationSlot) != RaceModeTable::kNone;
+  for (uint32_t n = 3; n <= 24; ++n) EXPECT_EQ(flags.getFlag(n), n == 21 || (n == 4 && known)) << n;
+  entrant.perkMachine.setRaceStartFlags(true, -1, "Test");
+  EXPECT_FALSE(flags.getFlag(1));
+  EXPECT_TRUE(flags.getFlag(2));
+  for (uint32_t n = 3; n <= 24; ++n) EXPECT_FALSE(flags.getFlag(n)) << n;
+  entrant.perkMachine.setDriverLevelFlag(0);
+  EXPECT_TRUE(flags.getFlag(25)) << "without a level list every driver is at the last level";
 }
 
 TEST_F(PerkBlocksTest, CountedFlagsStaySetWhileARaiseStands) {
