@@ -604,6 +604,59 @@ TEST_F(PerkInstancesTest, FiltersTestTheCandidatesReadableBlocks) {
   }
 }
 
+// Instants on an entrant without a kart: what reaches the entrant, the feedback and the log.
+TEST_F(PerkInstancesTest, InstantsPostTheirFeedbackAndReportStarChanges) {
+  PerkInstantAwardStars award;
+  award.Award = 5;
+  PerkInstantDeductStars deduct;
+  deduct.Amount = 3;
+  PerkInstantDamage damage;
+  damage.Amount = 2;
+  PerkInstantDamage noDamage;
+  PerkInstantRecover recover;
+  recover.Amount = 4;
+  PerkInstantClearInventory clear;
+  PerkInstant plain;
+  struct Case {
+    const char* name;
+    const PerkInstant* instant;
+    int32_t code;  // the feedback's code, -1 for none
+    int32_t feedback;
+    const char* log;  // part of the currency line, null for none
+    bool damageEvent;
+  };
+  const Case cases[] = {
+      {"award stars", &award, 1, MessagePerkInstantEffectTriggered::kCoins, "stars +5 reason 8", false},
+      {"deduct stars", &deduct, 5, MessagePerkInstantEffectTriggered::kBad, "stars -3 reason 8", false},
+      {"damage", &damage, 4, MessagePerkInstantEffectTriggered::kBad, nullptr, true},
+      {"no damage raises no event", &noDamage, 4, MessagePerkInstantEffectTriggered::kBad, nullptr, false},
+      {"a repair without a kart changes nothing", &recover, -1, 0, nullptr, false},
+      {"clear inventory", &clear, 3, MessagePerkInstantEffectTriggered::kBad, nullptr, false},
+      {"an unknown type does nothing", &plain, -1, 0, nullptr, false},
+  };
+  Entrant source;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KtCaptureLog log;
+    const uint32_t feedbacks = PerkInstants::feedbackCount();
+    const uint32_t events = entrant.perkMachine.eventCount;
+    c.instant->execute(&entrant, &source);
+    EXPECT_EQ(PerkInstants::feedbackCount(), feedbacks + (c.code >= 0 ? 1u : 0u));
+    if (c.code >= 0) {
+      EXPECT_EQ(PerkInstants::lastFeedback().code, c.code);
+      EXPECT_EQ(PerkInstants::lastFeedback().feedback, c.feedback);
+    }
+    if (c.log != nullptr) {
+      EXPECT_TRUE(log.contains(c.log)) << log.text();
+    }
+    // the wallet posts its own events; the damage's is 132 with the source as its argument
+    uint32_t damageEvents = 0;
+    for (uint32_t i = events; i < entrant.perkMachine.eventCount; ++i)
+      if (entrant.perkMachine.getEvent(i)->id == 132 && entrant.perkMachine.getEvent(i)->argument == &source) ++damageEvents;
+    EXPECT_EQ(damageEvents, c.damageEvent ? 1u : 0u);
+  }
+}
+
 TEST_F(PerkInstancesTest, StealingFromAKartHoldingNothingOnlyPostsFeedback) {
   const uint32_t before = PerkInstants::feedbackCount();
   Entrant thief;
