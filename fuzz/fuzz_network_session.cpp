@@ -1,9 +1,14 @@
 // A small grammar of session messages 113-120 from four fake senders (one of them this device's
-// own address), with clock steps, locks and lost peers between them: whatever arrives, the
-// session neither crashes nor lists more than four peers or neighbours, and a host lists itself.
+// own address), with clock steps, locks and lost peers between them, and the clock's and the
+// lobby's messages 121-125 with their updates: whatever arrives, the session neither crashes nor
+// lists more than four peers or neighbours, a host lists itself, and the lobby never shows more
+// than four rows.
 #include "framework/network/network_messaging.h"
+#include "network/network_lobby.h"
 #include "network/network_message_wire.h"
 #include "network/network_session.h"
+#include "network/network_session_clock.h"
+#include "network/network_session_link.h"
 #include "network/network_session_messages.h"
 #include "network/network_transport.h"
 
@@ -77,11 +82,40 @@ std::vector<uint8_t> fuzzMessage(uint32_t id, FuzzBytes& in, const NetworkPeerAd
   M::Bare m{id};
   return M::toBytes(&m, M::schemaOf(id));
 }
+
+// A well-formed clock or lobby message of the id (121-125), or raw bytes.
+std::vector<uint8_t> fuzzMatchMessage(uint32_t id, FuzzBytes& in) {
+  const uint8_t shape = in.next();
+  if (shape & 0x80) {
+    std::vector<uint8_t> raw(shape & 0x3f);
+    for (auto& b : raw) b = in.next();
+    return raw;
+  }
+  if (id <= NetworkSessionClock::kTimeReply) {
+    NetworkSessionClock::TimeMessage m{id, in.next() * 997u, in.next() * 65537u};
+    return NetworkSessionClock::toBytes(m);
+  }
+  if (id == NetworkLobby::kState) {
+    NetworkLobby::StateMessage m;
+    m.rows.count = static_cast<uint16_t>(shape % (NetworkLobby::kMaxEntries + 1));
+    for (uint32_t i = 0; i < m.rows.count; ++i) m.storage[i] = {in.next() % 5u, static_cast<uint8_t>(in.next() & 1), in.next() / 255.0f};
+    return NetFieldSchema::toBytes(&m, NetworkLobby::schemaOf(id));
+  }
+  if (id == NetworkLobby::kReadiness) {
+    NetworkLobby::ReadinessMessage m;
+    m.networkId = in.next() % 5;
+    m.readiness = in.next() / 255.0f;
+    return NetFieldSchema::toBytes(&m, NetworkLobby::schemaOf(id));
+  }
+  NetworkLobby::AllReadyMessage m;
+  return NetFieldSchema::toBytes(&m, NetworkLobby::schemaOf(id));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzSessionTransport transport;
-  static NetworkMessageRouter router;
+  static NetworkMessaging messaging;
+  static NetworkMessageRouter& router = messaging.router();
   static NetworkMessageWire wire(&transport, &router);
   const NetworkPeerAddress senders[4] = {NetworkPeerAddress::fromIpv4(10, 0, 0, 1, 5000),
                                          NetworkPeerAddress::fromIpv4(10, 0, 0, 9, 5000),
@@ -90,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetworkSession session(&transport, &wire, &router);
   session.setClock(fuzzSessionClock, nullptr);
   session.open(senders, 1);
+  NetworkSessionMessagingLink link(&session, &wire);
+  messaging.setLink(&link);
+  NetworkSessionClock clock(&wire, &router);
+  NetworkLobby lobby(&session, &messaging);
+  lobby.setClock(fuzzSessionClock, nullptr);
+  lobby.start();
   // Records: control (id, sender, clock step, lock, lost peer), then the message's bytes.
   FuzzBytes in{data, size};
   while (in.at < in.size) {
@@ -99,11 +139,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 0x20) g_fuzzNow += 500u * (in.next() % 24), session.update();
     if (control & 0x40) (in.next() & 1) ? session.lock() : session.unlock();
     if (control & 0x80) session.onTransportPeerDisconnect(sender);
-    session.receive(id, fuzzMessage(id, in, senders), sender);
+    // 120 with a second byte other than 0 picks the clock's and the lobby's messages and steps.
+    const uint8_t extra = id == M::kLast ? in.next() % 8 : 0;
+    if (extra == 0) session.receive(id, fuzzMessage(id, in, senders), sender);
+    else if (extra <= 2) clock.receive(120 + extra, fuzzMatchMessage(120 + extra, in), sender);
+    else if (extra <= 5) lobby.receive(120 + extra, fuzzMatchMessage(120 + extra, in), in.next() % 6);
+    else if (extra == 6) clock.followHost(sender), clock.update(0.25 * (in.next() % 9));
+    else lobby.setLocalReadiness(in.next() / 255.0f), lobby.onSessionChanged(), lobby.update();
     if (session.getPeerCount() > 4 || session.neighbourCount() > 4) __builtin_trap();
+    if (lobby.getEntryCount() > NetworkLobby::kMaxEntries) __builtin_trap();
     if (session.role() == kNetworkSessionHost && !session.isLocked() && session.peerTable().find(g_fuzzLocal) < 0)
       __builtin_trap();
   }
+  messaging.setLink(nullptr);
   session.close(true);
   return 0;
 }

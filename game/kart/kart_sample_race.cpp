@@ -661,10 +661,21 @@ void KartSampleRace::placeOnGrid(KartSystem& system) {
     }
 }
 
-bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
+namespace {
+KtDSTBundleLoader* bundleLoaderOf(GameModule* game) {
   KtApplicationModule* application = game != nullptr ? game->getKtApplicationModule() : nullptr;
   auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
-  KtDSTBundleLoader* loader = storage != nullptr ? storage->getBundleLoader() : nullptr;
+  return storage != nullptr ? storage->getBundleLoader() : nullptr;
+}
+} // namespace
+
+bool KartSampleRace::trackBundleLoaded(GameModule* game) {
+  KtDSTBundleLoader* loader = bundleLoaderOf(game);
+  return loader != nullptr && loader->isBundleLoaded(kTrackBundle) != 0;
+}
+
+bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
+  KtDSTBundleLoader* loader = bundleLoaderOf(game);
   KtWorldControlModule* world = game != nullptr ? game->getKtWorldControlModule() : nullptr;
   const KtBundleSet* asked = world != nullptr ? world->getGlobalBundles() : nullptr;
   char what[KtLog::kMaxMessage - 128];
@@ -825,6 +836,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     // though not for ever (data that never asks for them still races, or fails, as before).
     const FileGroupSystem* groups = game != nullptr ? game->getFileGroupSystem() : nullptr;
     if (groups != nullptr && !groups->isLoaded(0) && !groups->hasFailed(0)) {
+      // A track bundle that failed or that nobody asked for ends the run now, not after the wait
+      // (a loaded one is judged once its karts may have come).
+      if (!m_failed && system.getKartCount() == 0 && !trackBundleLoaded(game)) m_failed = !gridCanCome(system, game);
+      if (m_failed) return;
       if (++m_groupWait < kGroupFrames) return;
       if (m_groupWait == kGroupFrames)
         KtLog::warning("GAME", "Kart sample race: the boot's first file groups are not in after %d frames; the race goes on\n",

@@ -104,6 +104,7 @@ private:
   // Before the start, with no kart yet: false once the grid can never come (the track's bundle
   // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
   bool gridCanCome(KartSystem& system, GameModule* game);
+  static bool trackBundleLoaded(GameModule* game);
   void start(KartSystem& system);
   // The race settings as the UI's launch would fill them: the test track, the mode, the laps.
   static void launchEvent(int32_t karts);

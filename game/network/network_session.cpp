@@ -16,7 +16,6 @@ namespace M = NetworkSessionMessages;
 namespace {
 NetworkSession* g_session = nullptr;
 
-uint32_t sessionMonotonicMs(void*) { return static_cast<uint32_t>(KtClock::ticks() / (KtClock::kTicksPerSecond / 1000)); }
 
 // The transport's disconnect event as it posts it.
 struct SessionDisconnectEvent {
@@ -87,7 +86,7 @@ NetworkSession::~NetworkSession() {
 
 NetworkSession* NetworkSession::get() { return g_session; }
 
-uint32_t NetworkSession::now() const { return m_clock != nullptr ? m_clock(m_clockContext) : sessionMonotonicMs(nullptr); }
+uint32_t NetworkSession::now() const { return m_clock != nullptr ? m_clock(m_clockContext) : KtClock::milliseconds(); }
 
 NetworkPeerAddress NetworkSession::localAddress() const {
   NetworkPeerAddress local;

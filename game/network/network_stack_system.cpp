@@ -9,6 +9,9 @@
 #include "framework/network/network_messaging.h"
 #include "network/net_message_send_policy.h"
 
+#include <arpa/inet.h>
+#include <cstring>
+
 KtObjectTypeInfo network::NetworkStackSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkStackSystem = KtObjectTypeInfo::registerType(
     &network::NetworkStackSystem::s_typeInfo, "NetSysMod", "network::NetworkStackSystem", &network::NetworkSystem::s_typeInfo);
@@ -20,10 +23,18 @@ char g_bootInterface[sizeof(NetworkDeviceUDP::Settings::interfaceName)] = {};
 
 namespace network {
 
-NetworkStackSystem::NetworkStackSystem(NetworkMessaging* messaging, const NetworkDeviceUDP::Settings& settings)
+NetworkStackSystem::NetworkStackSystem(NetworkMessaging* messaging, const NetworkDeviceUDP::Settings& settings,
+                                       const NetworkLANDiscoverySocket::Settings& discovery, KtConfigStore* config)
     : m_messaging(messaging != nullptr ? *messaging : NetworkMessaging::get()), m_device(settings),
       m_transport(&m_device, nullptr), m_wire(&m_transport, &m_messaging.router()),
-      m_session(&m_transport, &m_wire, &m_messaging.router()), m_link(&m_session, &m_wire) {}
+      m_session(&m_transport, &m_wire, &m_messaging.router()), m_link(&m_session, &m_wire),
+      m_clock(&m_wire, &m_messaging.router()), m_lobby(&m_session, &m_messaging), m_matchmaking(discovery, config) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    m_matchFound.callback = MessageDelegate::Callback::fromMember(this, &NetworkStackSystem::onMatchFound);
+    if (bus->subscribe(NetworkMatchmaking::kMatchFoundEvent, &m_matchFound) != 0)
+      KtLog::warning("Network", "the network system does not hear of matches");
+  }
+}
 
 NetworkStackSystem::~NetworkStackSystem() { stopNetworking(false); }
 
@@ -33,7 +44,12 @@ GameSubsystem* NetworkStackSystem::make(KtIAllocPool* heap) {
       NetworkDeviceUDP::settingsFrom(application != nullptr ? application->configStore() : nullptr);
   if (g_startAtBoot && g_bootInterface[0] != 0)
     (void)KtString::copyBounded(settings.interfaceName, g_bootInterface, sizeof(settings.interfaceName));
-  NetworkStackSystem* system = ktPoolNew<NetworkStackSystem>(heap, nullptr, settings);
+  KtConfigStore* config = application != nullptr ? application->configStore() : nullptr;
+  NetworkLANDiscoverySocket::Settings discovery = NetworkLANDiscoverySocket::settingsFrom(config);
+  // On the loopback interface nothing is broadcast: queries go to this machine's discovery port.
+  if (std::strcmp(settings.interfaceName, "lo") == 0 && discovery.targetCount == 1 && discovery.targets[0].ipv4 == 0xffffffffu)
+    discovery.targets[0].ipv4 = htonl(INADDR_LOOPBACK);
+  NetworkStackSystem* system = ktPoolNew<NetworkStackSystem>(heap, nullptr, settings, discovery, config);
   if (system != nullptr) system->m_startAtBoot = g_startAtBoot;
   return system;
 }
@@ -45,6 +61,8 @@ void NetworkStackSystem::startAtBoot(const char* interfaceName) {
 
 KtErrorCode NetworkStackSystem::initialise() {
   enabled = 1;
+  // The game's real time is this clock from now on; GameModule steps it every frame.
+  NetworkSynchronizedClock::install(&m_clock);
   if (m_startAtBoot && !startNetworking(kModeLan))
     return KT_FAIL(KtErr::kIoError, "NetworkSystem: networking asked for from the start cannot begin");
   return GameSubsystem::initialise();
@@ -57,6 +75,9 @@ KtErrorCode NetworkStackSystem::update(float dt) {
     m_transport.checkPeers();
     m_wire.receive();
     m_session.update();
+    followSession();
+    m_matchmaking.update();
+    m_lobby.update();
     if (m_session.role() != m_loggedRole) {
       static const char* const kRoles[] = {"searches for a host", "joined a host", "hosts the session"};
       m_loggedRole = m_session.role();
@@ -83,6 +104,10 @@ bool NetworkStackSystem::startNetworking(uint8_t mode) {
   }
   m_session.open(nullptr, 0);
   m_loggedRole = m_session.role();
+  NetworkMatchmaking::install(&m_matchmaking, nullptr);
+  NetworkMatchmaking::setMode(mode);
+  m_matchmaking.start();
+  m_lobby.start();
   m_messaging.setLink(&m_link);
   m_networking = true;
   return true;
@@ -91,6 +116,12 @@ bool NetworkStackSystem::startNetworking(uint8_t mode) {
 void NetworkStackSystem::stopNetworking(bool graceful) {
   if (!m_networking) return;
   m_messaging.setLink(nullptr);
+  m_lobby.stop();
+  m_matchmaking.stopSearching();
+  m_matchmaking.stopAdvertising();
+  m_matchmaking.stop();
+  NetworkPeerAddress::clear(m_advertisedHost);
+  m_clock.runIndependently();
   m_session.close(graceful);
   m_transport.close(graceful);
   m_wire.reset();
@@ -102,6 +133,36 @@ int32_t NetworkStackSystem::getGameRole() { return netGameRole(); }
 void NetworkStackSystem::setClock(ClockFn clock, void* context) {
   m_transport.setClock(clock, context);
   m_session.setClock(clock, context);
+  m_lobby.setClock(clock, context);
+  m_matchmaking.setClock(clock, context);
+}
+
+void NetworkStackSystem::followSession() {
+  if (m_session.role() == kNetworkSessionClient) m_clock.followHost(m_session.hostAddress());
+  else m_clock.runIndependently();
+  const bool locked = m_session.isLocked();
+  if (locked) m_matchmaking.stopSearching();
+  else m_matchmaking.startSearching();
+  const bool hasHost = m_session.role() != kNetworkSessionDisconnected;
+  if (locked || !hasHost) {
+    m_matchmaking.stopAdvertising();
+    NetworkPeerAddress::clear(m_advertisedHost);
+    return;
+  }
+  const NetworkPeerAddress host = m_session.hostAddress();
+  if (m_matchmaking.isAdvertising() && NetworkPeerAddress::equals(host, m_advertisedHost)) return;
+  // Every peer of an unlocked session answers with its host.
+  NetworkMatchList list;
+  (void)list.add(host);
+  m_matchmaking.setMatch(list);
+  m_advertisedHost = host;
+}
+
+void NetworkStackSystem::onMatchFound(MessageRecord* record) {
+  if (!m_networking || record == nullptr || record->size < sizeof(NetworkMatchEvent)) return;
+  const NetworkMatchEvent* event = reinterpret_cast<const NetworkMatchEvent*>(record);
+  if (event->origin != &m_matchmaking) return;
+  m_session.open(event->list.entries, event->list.count);
 }
 
 } // namespace network

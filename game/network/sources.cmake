@@ -9,10 +9,14 @@ target_sources(game_network PRIVATE
   network/network_device_gk_session.cpp
   network/network_device_udp.cpp
   network/network_ios_gk_session.cpp
+  network/network_lobby.cpp
+  network/network_matchmaking.cpp
+  network/network_matchmaking_lan.cpp
   network/network_message_serialiser.cpp
   network/network_message_wire.cpp
   network/network_peer_address.cpp
   network/network_session.cpp
+  network/network_session_clock.cpp
   network/network_session_link.cpp
   network/network_session_messages.cpp
   network/network_session_peers.cpp

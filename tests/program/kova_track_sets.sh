@@ -3,12 +3,13 @@
 # typed at the start: from view 0's rendering state in the log, the volumes kart 0 drives through,
 # the sets their standard and wet-weather properties name (lighting first), in the order met, and
 # the simple fog's red as each standard set was last left: the track's own sets, never the
-# defaults ("-"), and values that move from one stretch to the next. With --wet (kart 0 brings wet
-# weather for the race's first 5 s) also the fog's red as the wet weather ends.
+# defaults ("-"), and values that move from one stretch to the next. The game picks the sets, so
+# nothing is drawn. With --wet (kart 0 brings wet weather for the race's first 5 s) also the fog's
+# red as the wet weather ends.
 #   kova_track_sets.sh KOVA DIR SOURCE FRAMES [--wet]
 kova=$1 dir=$2 source=$3 frames=$4 wet=$5
 sh "$source/tests/program/fixed_step_resources.sh" "$dir/res" "$source" && mkdir -p "$dir/docs" || exit 1
-printf 'dbtr\n' | "$kova" --resources "$dir/res" --documents "$dir/docs" --log --fps 0 --frames "$frames" --laps 1 --console $wet \
+printf 'dbtr\n' | "$kova" --resources "$dir/res" --documents "$dir/docs" --log --fps 0 --frames "$frames" --laps 1 --console --gl null --gfx null $wet \
   --touch-replay "$source/tests/program/kart_drive.txt" > "$dir/log.txt" 2>&1 || exit 1
 grep -E 'environment: |wet weather ends' "$dir/log.txt" | awk '
   # a frame: the flags, "p0 STATE VOLUME", the radial blur, the blended values, then the names of

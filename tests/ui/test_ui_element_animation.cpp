@@ -10,6 +10,7 @@
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_signal_router.h"
+#include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_element.h"
 #include "ui/kt_ui_text_style_manager.h"
@@ -335,3 +336,20 @@ TEST_F(UIElementAnimation, EveryRefusedAllocationLeavesTheSlotUnresolved) {
   pool.failAt(KtFailingPool::kNever);
 }
 } // namespace
+
+TEST_F(UIElementAnimation, ASecondElementOfOneDisplayClassFollowsNoSetAndOutlivesTheFirst) {
+  // Two generic elements under one element id: the first takes the set's slot; the second
+  // must not keep the set, which goes with the first.
+  ASSERT_EQ(system.initialise(nullptr, nullptr), 0);
+  KtUIElementBase* first = make({});
+  KtUIElementBase* second = make({});
+  ASSERT_EQ(first->onLoaded(), 0);
+  ASSERT_EQ(second->onLoaded(), 0);
+  KtUIElementSet* set = system.getSignalRouter()->findElementSet(5);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(first->getElementSet(), set);
+  EXPECT_EQ(second->getElementSet(), nullptr);
+  elements.erase(elements.begin());
+  EXPECT_EQ(system.getSignalRouter()->findElementSet(5), nullptr) << "freed with its only element";
+  elements.clear();  // under ASan, the second reading the freed set would stop here
+}

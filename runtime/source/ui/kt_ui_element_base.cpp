@@ -163,7 +163,10 @@ void KtUIElementBase::applyCanvasLayouts() {
 void KtUIElementBase::joinElementSet() {
   KtUISignalRouter* router = routerOf(m_services);
   if (router == nullptr) return;
-  m_elementSet = router->addElement(this, m_elementId);
+  // Only an element that took its slot follows the set: a second one of the same display
+  // class would keep a set that the first frees when it goes.
+  KtUIElementSet* set = router->addElement(this, m_elementId);
+  m_elementSet = set != nullptr && set->getElement(m_resolutionId, false) == this ? set : nullptr;
 }
 
 KtErrorCode KtUIElementBase::onLoaded() {

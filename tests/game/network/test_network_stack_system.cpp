@@ -1,7 +1,7 @@
 // The network system over a real UDP socket on 127.0.0.1: no link until networking starts, a lone
 // device that hosts after the election hears its own race messages over the link, and a stop
 // gives single-player delivery back.
-#include "network_transport_test_kit.h"
+#include "network_stack_test_kit.h"
 
 #include "framework/network/network_messaging.h"
 #include "network/network_stack_system.h"
@@ -25,7 +25,9 @@ struct StackCounter {
 };
 
 struct NetworkStackFixture : ::testing::Test {
-  NetworkStackFixture() : system(&messaging, NetworkDeviceUDP::Settings{"lo", stackTestPorts(), kStackTestPorts}) {
+  NetworkStackFixture()
+      : system(&messaging, NetworkDeviceUDP::Settings{"lo", stackTestPorts(), kStackTestPorts},
+               loopbackDiscovery(static_cast<uint16_t>(stackNetPorts() + kStackNetPorts / 2), 1, 0)) {
     system.setClock(ManualClock::read, &clock);
     EXPECT_EQ(messaging.router().registerHandler(90, NetworkMessageRouter::Handler::fromMember(&heard, &StackCounter::on)), 0);
     NetworkMessaging::install(&messaging);
@@ -58,6 +60,8 @@ struct NetworkStackFixture : ::testing::Test {
 
 TEST_F(NetworkStackFixture, ALoneDeviceRacesOverTheLinkOnceItHosts) {
   ASSERT_EQ(system.initialise(), 0);
+  // The game's real time is the stack's clock from now on.
+  EXPECT_EQ(&NetworkSynchronizedClock::get(), &system.clock());
   EXPECT_FALSE(system.isNetworking());
   EXPECT_EQ(network::NetworkStackSystem::getGameRole(), 2);
   // No link yet: single player, every send runs here.

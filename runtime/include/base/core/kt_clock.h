@@ -21,6 +21,9 @@ inline uint64_t toTicks(const timespec& ts) {
 // Nanosecond ticks.
 inline uint64_t ticks() { return toTicks(now()); }
 
+// Milliseconds in 32-bit wrap-around arithmetic: the network modules' time.
+inline uint32_t milliseconds() { return static_cast<uint32_t>(ticks() / (kTicksPerSecond / 1000)); }
+
 // The reading ms milliseconds after from: the deadline of a timed wait.
 inline timespec after(timespec from, uint32_t ms) {
   from.tv_sec += ms / 1000;

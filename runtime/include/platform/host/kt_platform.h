@@ -33,6 +33,11 @@ uint32_t getFreeMemoryKilobytes();
 char* copyBundleVersion();
 char* copyBundleShortVersion();
 
+// Copies up to capacity of the host's interface addresses (IPv4 and IPv6, loopback included) into
+// out, their names left null (the list they point into is freed); how many were copied, 0 when the
+// list cannot be read. total, when given, counts every address the host has, also those cut off.
+size_t listInterfaceAddresses(InterfaceAddress* out, size_t capacity, size_t* total = nullptr);
+
 // The decisions above over an explicit address list.
 void pickIpAddress(const InterfaceAddress* list, size_t count, char* out, size_t capacity);
 int decideReachable(const InterfaceAddress* list, size_t count);

@@ -20,6 +20,8 @@ public:
   // Binds any local address on the first free port of first .. first + count - 1; false (the
   // socket closed) when none binds.
   bool bindFirstFree(uint16_t first, uint32_t count);
+  // Lets the socket send to broadcast addresses; false (logged) when the system refuses.
+  bool allowBroadcast();
   void close();
   bool isOpen() const { return m_fd >= 0; }
   uint16_t port() const { return m_port; }

@@ -132,6 +132,29 @@ char* copyIpAddress() {
   return duplicate(dotted);
 }
 
+size_t listInterfaceAddresses(InterfaceAddress* out, size_t capacity, size_t* total) {
+  ifaddrs* list = nullptr;
+  if (total != nullptr) *total = 0;
+  if (getifaddrs(&list) != 0) return 0;
+  size_t count = 0;
+  for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (!a->ifa_addr || (a->ifa_addr->sa_family != AF_INET && a->ifa_addr->sa_family != AF_INET6)) continue;
+    if (total != nullptr) ++*total;
+    if (count == capacity) continue;
+    InterfaceAddress& entry = out[count++];
+    entry = InterfaceAddress{};
+    entry.up = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
+    entry.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+    entry.family = a->ifa_addr->sa_family;
+    if (entry.family == AF_INET)
+      memcpy(entry.address, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+    else
+      memcpy(entry.address, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+  }
+  freeifaddrs(list);
+  return count;
+}
+
 int decideReachable(const InterfaceAddress* list, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (routable(list[i])) return 1;

@@ -52,6 +52,13 @@ bool KtUdpSocket::bindFirstFree(uint16_t first, uint32_t count) {
   return false;
 }
 
+bool KtUdpSocket::allowBroadcast() {
+  const int on = 1;
+  if (m_fd >= 0 && setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0) return true;
+  KtLog::outputArgs("PLATFORM", "UDP: broadcast refused (%s)\n", std::strerror(errno));
+  return false;
+}
+
 void KtUdpSocket::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
