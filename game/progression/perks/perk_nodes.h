@@ -19,9 +19,6 @@ class PerkPropertyValueSlot;
 // The kinds of instances, so that actions find the children they act on.
 enum class PerkInstanceKind : uint8_t { kHandler, kEffect, kRepeater, kPropertyFlag, kPropertyValue, kObject };
 
-// PerkTarget: whom a node acts on.
-enum PerkTarget : int32_t { kPerkTargetSelf = 0 };
-
 class PerkBase {
   KT_DECLARE_ROOT_TYPE()
 
