@@ -2,6 +2,9 @@
 # namespace, or static) that another source of its target defines too, and in one batch they
 # would clash. Renaming such a helper lets its file join the batches again.
 
+kt_unity_exclude(bench_kart_net_messages
+  ${PROJECT_SOURCE_DIR}/bench/bench_network_messages.cpp
+)
 kt_unity_exclude(game_camera_audio
   ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_easing.cpp
   ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_trigger_component.cpp
@@ -60,7 +63,12 @@ kt_unity_exclude(game_network
   ${PROJECT_SOURCE_DIR}/game/network/net_field_schema.cpp
   ${PROJECT_SOURCE_DIR}/game/network/net_physics_smoothing.cpp
 )
+kt_unity_exclude(game_progression
+  ${PROJECT_SOURCE_DIR}/game/progression/tables/event_generation_table.cpp
+)
 kt_unity_exclude(game_race
+  ${PROJECT_SOURCE_DIR}/game/race/flow/race_settings.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_elimination.cpp
   ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_elimination_classic.cpp
   ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_points_gate.cpp
   ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_pole_position.cpp
@@ -68,7 +76,12 @@ kt_unity_exclude(game_race
   ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickup_messages.cpp
   ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickups.cpp
   ${PROJECT_SOURCE_DIR}/game/race/objects/teleport_exits.cpp
+  ${PROJECT_SOURCE_DIR}/game/race/pickups/pickup_component.cpp
   ${PROJECT_SOURCE_DIR}/game/race/pickups/pickup_kinds.cpp
+)
+kt_unity_exclude(game_race_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_bubble_determinism.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_determinism.cpp
 )
 kt_unity_exclude(game_track
   ${PROJECT_SOURCE_DIR}/game/track/effects/kick_up.cpp
@@ -78,6 +91,9 @@ kt_unity_exclude(game_track
   ${PROJECT_SOURCE_DIR}/game/track/track_space.cpp
   ${PROJECT_SOURCE_DIR}/game/track/track_space_spline_set.cpp
 )
+kt_unity_exclude(game_track_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/track/test_track_space_file.cpp
+)
 kt_unity_exclude(game_weapons
   ${PROJECT_SOURCE_DIR}/game/weapons/projectiles/shockwave_powerup_component.cpp
   ${PROJECT_SOURCE_DIR}/game/weapons/steering/projectile_steering.cpp
@@ -85,6 +101,12 @@ kt_unity_exclude(game_weapons
   ${PROJECT_SOURCE_DIR}/game/weapons/weapons/bottle_rocket_powerup_component.cpp
   ${PROJECT_SOURCE_DIR}/game/weapons/weapons/oil_splat_powerup_component.cpp
   ${PROJECT_SOURCE_DIR}/game/weapons/weapons/projectile_weapon_component.cpp
+)
+kt_unity_exclude(game_weapons_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_homing_projectile.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_ricochet_projectile.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_safety_car.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_shockwave.cpp
 )
 kt_unity_exclude(kt_base
   ${PROJECT_SOURCE_DIR}/runtime/source/base/config/kt_config_store_load.cpp
@@ -240,6 +262,9 @@ kt_unity_exclude(kt_ui
 )
 kt_unity_exclude(kt_ui_tests
   ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_attribute_block.cpp
+  ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_element_animation.cpp
+  ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_factories.cpp
+  ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_system.cpp
 )
 kt_unity_exclude(kt_world
   ${PROJECT_SOURCE_DIR}/runtime/source/world/attachments/kt_attachment_hierarchy.cpp

@@ -1,9 +1,10 @@
 // Writes the sample front end's UI packages: kt_ui_package_pack OUTPUT_DIR writes
 // frontend_screens.pkg (a screen package: a stage with the front-end scene, and the title and
-// options screens, game screens bound to the boot page and the transitions overlay),
-// frontend_layout.pkg (an element package: the title's panel and texts), text_styles.pkg (the
-// text styles) and what the renderer draws the glyphs with: glyph_type, glyph_material and
-// glyph_meshes with its buffers glyph_vertices and glyph_indices (.dat the asset, .info its blob).
+// options screens, game screens bound to the boot page and the transitions overlay; the title
+// screen fades its subtitle in), frontend_layout.pkg (an element package: the title's panel and
+// texts, the subtitle in a centred group), text_styles.pkg (the text styles) and what the
+// renderer draws the glyphs with: glyph_type, glyph_material and glyph_meshes with its buffers
+// glyph_vertices and glyph_indices (.dat the asset, .info its blob).
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_render_buffer_builder.h"
@@ -19,6 +20,7 @@
 namespace {
 constexpr uint32_t kGeneric = 0x0F4F70A5u;
 constexpr uint32_t kText = 0x0F52786Fu;
+constexpr uint32_t kCentre = 0x062530CBu;
 // The ids the bundle manifest gives the glyph atlas (written by kt_ui_font_raster), type, material
 // and the glyph mesh group's buffers.
 constexpr uint64_t kGlyphAtlas = 0x4B5500, kGlyphType = 0x4B5501, kGlyphMaterial = 0x4B5502,
@@ -32,15 +34,31 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
+// The element ids the screens' nodes and the layout's elements meet by.
+constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
+
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
-  const uint32_t title = w.node("SNBS", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13)},
-                                {{"priority", w.u32(5)}, {"scenename", w.text("frontend")},
-                                 {"pageId", w.u32(KtHash::djb2("mp_boot"))}});
+  const uint32_t hidden = KtHash::djb2("hidden"), shown = KtHash::djb2("shown");
+  // The subtitle fades in when the boot page shows its screen: loaded hidden, the screen's
+  // "hidden" takes the subtitle down at once (a fade without time), its "shown" starts the
+  // second fade up from nothing; the centre node keeps the subtitle's group centred.
+  const uint32_t fadeOut = w.node("UIFD", 14, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(0)}});
+  const uint32_t fadeIn = w.node("UIFD", 15, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(1.0f)}});
+  const uint32_t centre = w.node("UICN", 16, {}, {{"elementId", w.u32(kSubtitleGroupId)}, {"enabled", w.w.boolean(true)}});
+  const uint32_t title =
+      w.node("SNBS", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre},
+             {{"priority", w.u32(5)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2("mp_boot"))},
+              {"visible", w.w.boolean(false)}},
+             {w.event(hidden, 14, KtHash::djb2("fadeDown")), w.event(shown, 15, KtHash::djb2("fadeUp"))});
   const uint32_t options = w.node("SNBS", 20, {w.node("UIBT", 21), w.node("UIBT", 22), w.node("UIBT", 23)},
                                   {{"priority", w.u32(10)}, {"scenename", w.text("frontend")},
                                    {"pageId", w.u32(KtHash::djb2("op_transitions"))}});
-  const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2)});
+  // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
+  // it, and the screen's "open" finds the scene from that sender. The page then shows it.
+  const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
+                                 {w.event(hidden, 10, KtHash::djb2("open"))});
+  const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
   return w.finish(w.screenPackage("frontend", {title, options}, {stage}));
 }
 
@@ -55,9 +73,20 @@ std::vector<uint8_t> layout() {
   const uint32_t title = w.element(kText, "title_line", P{{"alwaysActive", "true"}}, {},
                                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text("title")},
                                     {"debugText", w.text("KOVA KARTS")}, {"boxWidth", w.f32(0.756f)}});
+  // The subtitle's group stands on the screen's middle (where the title's box is centred),
+  // about 120 canvas units below the title; the subtitle starts well right of it, and the
+  // group (centring x only) moves it back under the title.
+  const float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1};
+  const float below[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.33f, 0, 1};
+  const uint32_t subtitle = w.element(kText, "subtitle_line", P{{"alwaysActive", "true"}}, {},
+                                      {{"transform", w.w.value("matrix4", right)}, {"style", w.text("subtitle")},
+                                       {"debugText", w.text("GET READY")}, {"elementId", w.u32(kSubtitleId)}});
+  const uint32_t group = w.element(kCentre, "subtitle_group", {}, {subtitle},
+                                   {{"transform", w.w.value("matrix4", below)}, {"centreX", w.w.boolean(true)},
+                                    {"elementId", w.u32(kSubtitleGroupId)}});
   const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
-                                    w.element(kGeneric, "start_text", {}), title});
+                                    w.element(kGeneric, "start_text", {}), title, group});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
   return w.finish(w.elementPackage(kGeneric, {panel}, {tint}));
@@ -66,12 +95,19 @@ std::vector<uint8_t> layout() {
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.
 std::vector<uint8_t> textStyles() {
   KtValuePackageWriter w;
-  const std::vector<std::pair<std::string, std::string>> params = {
-      {"font", "dejavu_sans"}, {"height", "0.1"}, {"fontcolour", "0x40E0FFFF"}, {"halign", "centre"}, {"wrapping", "none"}};
-  std::vector<uint32_t> items;
-  for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
-  const uint32_t title = w.dict({{"name", w.text("title")}, {"params", w.list(items)}});
-  return w.finish(w.dict({{"children", w.list({title})}}));
+  using Params = std::vector<std::pair<std::string, std::string>>;
+  auto style = [&](const char* name, const Params& params) {
+    std::vector<uint32_t> items;
+    for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
+    return w.dict({{"name", w.text(name)}, {"params", w.list(items)}});
+  };
+  const uint32_t title = style("title", {{"font", "dejavu_sans"}, {"height", "0.1"}, {"fontcolour", "0x40E0FFFF"},
+                                         {"halign", "centre"}, {"wrapping", "none"}});
+  // The subtitle: light green (none of the frame tests looks for it either), half the title's
+  // height, left-aligned (its group centres it).
+  const uint32_t subtitle = style("subtitle", {{"font", "dejavu_sans"}, {"height", "0.05"}, {"fontcolour", "0x90FF70FF"},
+                                               {"halign", "left"}, {"wrapping", "none"}});
+  return w.finish(w.dict({{"children", w.list({title, subtitle})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

@@ -116,6 +116,9 @@ public:
   static void start();
   static void pause();
   static void resume();
+  // Content the service was about to show; a launch cancels it.
+  static void cancelPending() { ++s_cancels; }
+  static inline uint32_t s_cancels = 0;
 };
 
 // The rate-this-app prompt package.

@@ -109,11 +109,21 @@ public:
   static std::vector<std::string> s_lines;
 };
 
-// Whether tutorial prompt N is due: bit N of s_due.
+// Whether tutorial prompt N is due: bit N of s_due; the save's tutorial and feature flags 0-34
+// done: bit N of s_done (flags out of range count as done).
 class UiTutorialFlags {
 public:
+  static constexpr int32_t kFlags = 35;
+  static constexpr int32_t kDriverUnlocked = 12;
   static bool shouldShow(int32_t query) { return query >= 0 && query < 64 && (s_due >> query & 1u) != 0; }
+  static bool isDone(int32_t flag) { return flag < 0 || flag >= kFlags || (s_done >> flag & 1u) != 0; }
+  static void markDone(int32_t flag) {
+    if (flag >= 0 && flag < kFlags) s_done |= uint64_t{1} << flag;
+  }
+  // Whether flag 12 (a driver other than "Default" unlocked) was already set.
+  static int32_t checkDriverUnlocked() { return isDone(kDriverUnlocked) ? 1 : 0; }
   static uint64_t s_due;
+  static uint64_t s_done;
 };
 
 // The post-race results sequence: it ends at once unless a test holds it.
@@ -202,6 +212,16 @@ public:
   void popPage();
   // Pops back to page, or pushes it when it is not in the history.
   void goBackTo(int32_t page);
+  bool isInHistory(int32_t page) const {
+    for (int32_t entry : pages)
+      if (entry == page) return true;
+    return false;
+  }
+  // The history becomes stack (bottom first), as if the player had come that way.
+  void setPendingStack(const int32_t* stack, uint32_t count) {
+    pages.assign(stack, stack + count);
+    UiCallLog::record("menu", "setPendingStack");
+  }
   bool isPageChangePending() const { return queuedPage >= 0; }
   // A push waiting for the current transition (-1 none); dropping it forgets the page.
   void queuePush(int32_t page) { queuedPage = page; }
@@ -255,6 +275,15 @@ public:
   void hideHelp() { UiCallLog::record("overlay", "hideHelp"); }
   void hideImageTutorial() { UiCallLog::record("overlay", "hideImageTutorial"); }
   bool isOverlayOnScreen(int32_t index) const { return index == kGrid && holdGrid; }
+  // Drops op_popup's queued requests of that content kind; op_popup hooks itself in.
+  void cancelQueuedPopups(int32_t kind) {
+    UiCallLog::record("overlay", "cancelQueuedPopups");
+    if (popupCancelHook != nullptr) popupCancelHook(popupCancelUser, kind);
+  }
+  using PopupCancelHook = void (*)(void* user, int32_t kind);
+  void setPopupCancelHook(PopupCancelHook hook, void* user) { popupCancelHook = hook, popupCancelUser = user; }
+  PopupCancelHook popupCancelHook = nullptr;
+  void* popupCancelUser = nullptr;
   static constexpr int32_t kGrid = 30;
   int32_t lastOverlay = -1;
   uint32_t overlaysShown = 0;

@@ -31,9 +31,3 @@ public:
   static inline std::vector<std::string> s_excluded;
 };
 
-// Marketing content the service was about to show; a launch cancels it.
-class MarketingContent {
-public:
-  static void cancelPending() { ++s_cancels; }
-  static inline uint32_t s_cancels = 0;
-};

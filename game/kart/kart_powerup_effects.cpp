@@ -208,7 +208,7 @@ void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
   const TeleportComponentManager* exits = TeleportComponentManager::get();
   const TeleportExitControl* exit = exits != nullptr ? exits->findExit(start.netTag) : nullptr;
   if (const KtMatrix4* at = exit != nullptr ? exit->getTransform() : nullptr) exitTransform = *at;
-  else if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(static_cast<int32_t>(start.netTag));
+  else if (const PlacedWorldObjects::PlacedObject* target = PlacedWorldObjects::getObjectByIndex(static_cast<int32_t>(start.netTag));
            target != nullptr && target->hasTeleportExit)
     exitTransform = target->teleportExit;
   record = start;

@@ -14,6 +14,7 @@ target_sources(game_progression PRIVATE
   progression/tables/goal_descriptor.cpp
   progression/tables/goal_table.cpp
   progression/tables/nemesis_system.cpp
+  progression/tables/play_assist_table.cpp
   progression/tables/player_level_table.cpp
   progression/perks/perk_catalogues.cpp
   progression/perks/perk_codes.cpp

@@ -2,14 +2,21 @@
 target_sources(game_ui PRIVATE
   ui/common/ui_common.cpp
   ui/common/ui_common_images.cpp
+  ui/common/ui_common_queries.cpp
+  ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
   ui/framework/ui_control.cpp
   ui/framework/ui_page.cpp
+  ui/framework/ui_popup_post.cpp
+  ui/framework/ui_popup_requester.cpp
+  ui/framework/ui_popup_steps.cpp
   ui/framework/ui_requests.cpp
+  ui/framework/ui_service_bridges.cpp
   ui/scripting/race_node.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
+  ui/system/ui_popup_queue.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/utils/smoothed_value.cpp

@@ -47,7 +47,7 @@ public:
     return w.dict(entries);
   }
   // An element object with every required field; extra entries are added (or override by order),
-  // but a "transform" among them takes the place of the identity.
+  // but a "transform" or "elementId" among them takes the place of the generated one.
   uint32_t element(uint32_t typeId, const std::string& name, const Params& params, std::vector<uint32_t> children = {},
                    std::vector<Entry> extra = {}, bool withParams = true) {
     std::vector<uint32_t> items;
@@ -57,6 +57,7 @@ public:
     if (withParams) entries.push_back({"params", w.list(items)});
     for (const Entry& e : extra) {
       if (e.first == "transform") entries[4] = e;
+      else if (e.first == "elementId") entries[5] = e;
       else entries.push_back(e);
     }
     return w.dict(entries);

@@ -5,8 +5,11 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_animation.cpp
   ui/test_ui_attribute_block.cpp
   ui/test_ui_camera.cpp
+  ui/test_ui_camera_director.cpp
+  ui/test_ui_collections.cpp
   ui/test_ui_controls.cpp
   ui/test_ui_data_bindings.cpp
+  ui/test_ui_effect_nodes.cpp
   ui/test_ui_element_animation.cpp
   ui/test_ui_element_load.cpp
   ui/test_ui_element_set.cpp
@@ -23,6 +26,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_packages.cpp
   ui/test_ui_resolution.cpp
   ui/test_ui_scenes.cpp
+  ui/test_ui_scroller_elements.cpp
   ui/test_ui_signal_router.cpp
   ui/test_ui_system.cpp
   ui/test_ui_text_element.cpp

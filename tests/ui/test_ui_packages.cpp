@@ -13,6 +13,11 @@
 #include "ui/kt_ui_element_params.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_package_loader.h"
+#include "ui/kt_ui_grid.h"
+#include "ui/kt_ui_list.h"
+#include "ui/kt_ui_scroller_element.h"
+#include "ui/kt_ui_x_scroll_bar_node.h"
+#include "base/text/kt_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,48 @@ TEST_F(UIPackages, UnknownTypesBecomeLabelsAndLeftOutChildrenAreDestroyed) {
   EXPECT_EQ(s->getChild(0)->getId(), 2u);
   EXPECT_EQ(s->getChild(1)->getId(), 4u);
   EXPECT_EQ(ui->getNodeFactories()->findFactory(code("UIKL"))->getLiveCount(), 0);
+}
+
+TEST_F(UIPackages, CollectionNodesAndMovingElementsLoadFromPackages) {
+  const uint32_t items = w.w.dict({{"name", w.text("items")}, {"type", w.text("MarshalUIntArray")}});
+  const uint32_t list = w.node("UILT", 3, {w.node("UILR", 4), w.node("UIBT", 5), w.node("UILR", 6)}, {{"property", items}});
+  const uint32_t grid = w.node("UIGD", 7, {w.node("UIGN", 8), w.node("UIGN", 9)}, {{"numColumns", w.u32(2)}});
+  const uint32_t bar = w.node("UISB", 10, {}, {{"bg_size", w.f32(300)}, {"bg_size_max", w.f32(200)}},
+                              {w.event(KtHash::djb2("changed"), 3, KtHash::djb2("scroll_down"))});
+  // A list without "property" is left out; the rest stay.
+  const uint32_t screen = w.node("UIBT", 1, {w.node("UILT", 2), list, grid, bar});
+  EXPECT_EQ(loadScreens(w.screenPackage("p", {screen}, {})), 35);
+  frames(1);
+  KtUINodeBase* s = ui->findScreen(1);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->getChildCount(), 3u);
+  auto* l = dynamic_cast<KtUIList*>(s->getChild(0));
+  auto* g = dynamic_cast<KtUIGrid*>(s->getChild(1));
+  auto* b = dynamic_cast<KtUIXScrollBarNode*>(s->getChild(2));
+  ASSERT_TRUE(l != nullptr && g != nullptr && b != nullptr);
+  EXPECT_EQ(l->getRowCount(), 2u) << "rows of the row type only";
+  EXPECT_EQ(g->getNodeCount(), 2u);
+  EXPECT_EQ(b->getBgSize(), 200.0f);
+  s->update(KtUIFrameRecord{});
+  EXPECT_EQ(b->getList(), l) << "the target of its first wired signal";
+
+  const uint32_t scroller = w.element(KtUIScrollerElement::kTypeKey, "scroller", {}, {w.element(kGeneric, "row", {})},
+                                      {{"scrollerType", w.text("h")}, {"width", w.f32(2)}});
+  const uint32_t stacker = w.element(KtUIStackerElement::kTypeKey, "stacker", {},
+                                     {w.element(kGeneric, "a", {}), w.element(kGeneric, "b", {})},
+                                     {{"stackerType", w.text("r")}, {"gap", w.f32(5)}});
+  Asset* asset = loadElements(w.elementPackage(kGeneric, {scroller, stacker}), 35);
+  frames(1);
+  ASSERT_NE(asset->root, nullptr);
+  ASSERT_EQ(asset->root->getChildCount(), 2u);
+  auto* sc = dynamic_cast<KtUIScrollerElement*>(asset->root->getChild(0));
+  auto* st = dynamic_cast<KtUIStackerElement*>(asset->root->getChild(1));
+  ASSERT_TRUE(sc != nullptr && st != nullptr);
+  EXPECT_EQ(sc->getScrollerType(), 1);
+  EXPECT_EQ(sc->getWidth(), 2.0f);
+  EXPECT_TRUE(st->isReverse());
+  (void)ui->prepareRender();
+  ui->render(0.016);
 }
 
 TEST_F(UIPackages, OneNameGivesOneIdAndUnloadingItRemovesBothPackages) {

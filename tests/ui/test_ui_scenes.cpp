@@ -8,6 +8,7 @@
 #include "base/text/kt_hash.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_ui_package_writer.h"
+#include "ui/kt_ui_camera_element.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_package_loader.h"
 #include "ui/kt_ui_signal_router.h"
@@ -189,6 +190,27 @@ TEST_F(UIScenes, WithTheConsoleOpenScreensUpdateButTakeNoInput) {
   frame();
   EXPECT_EQ(order, (std::vector<std::string>{"u11", "i11"}));
   ui->setDebugConsole(nullptr);
+}
+
+TEST_F(UIScenes, WithThreeCameraSetsInFlightScreensUpdateButTakeNoInput) {
+  load({screen(1, {}, {w.node("PROB", 11)})});
+  signal(find(1), "open", scene);
+  std::vector<KtUIElementBase*> cameras;
+  for (uint32_t id = 1; id <= 3; ++id) {
+    cameras.push_back(ui->createElement(KtUICameraElement::kTypeKey));
+    cameras.back()->setElementId(id);
+    ASSERT_EQ(cameras.back()->onLoaded(), 0);
+    ui->getCameraDirector()->activate(id, nullptr);
+  }
+  frame();
+  EXPECT_EQ(order, (std::vector<std::string>{"u11"}));
+  ui->getCameraDirector()->clear();  // two listed: input again
+  ui->getCameraDirector()->activate(1, nullptr);
+  ui->getCameraDirector()->activate(2, nullptr);
+  order.clear();
+  frame();
+  EXPECT_EQ(order, (std::vector<std::string>{"u11", "i11"}));
+  for (KtUIElementBase* e : cameras) ui->getElementFactories()->findFactory(e->getTypeKey())->destroy(e);
 }
 
 TEST_F(UIScenes, ATapFocusesTheNearestFocusableNodeUpTheElements) {

@@ -126,12 +126,12 @@ TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   ASSERT_EQ(ui->getNodeFactories()->unregisterFactory(engineLabel), 0);
   ui->getNodeFactories()->destroy(engineLabel);
   EXPECT_EQ(ui->createNode(code("NONE")), nullptr) << "neither the type nor a label";
-  ElementPool* text = make<ElementPool>(0xAB4171CEu);
+  ElementPool* text = make<ElementPool>(0x7E570001u);  // a kind of the test's own
   ASSERT_EQ(ui->getElementFactories()->registerFactory(text), 0);
-  KtUIElementBase* element = ui->createElement(0xAB4171CEu);
+  KtUIElementBase* element = ui->createElement(0x7E570001u);
   ASSERT_NE(element, nullptr);
   text->destroy(element);
-  EXPECT_EQ(ui->createElement(0xBC77C957u), nullptr) << "no factory for that kind yet";
+  EXPECT_EQ(ui->createElement(0x7E570002u), nullptr) << "no factory for that kind";
 }
 
 TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
@@ -146,7 +146,11 @@ TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
                {0x0F54569Fu, "KtUIXrefElement"},
                {0x0F52786Fu, "KtUITextElement"},
                {0x0F4E9016u, "KtUIMaskElement"},
-               {0x2B4C4544u, "KtUIScalerElement"}};
+               {0x2B4C4544u, "KtUIScalerElement"},
+               {0x57546D10u, "KtUIScrollerElement"},
+               {0xBC77C957u, "KtUIStackerElement"},
+               {0xAB4171CEu, "KtUICameraElement"},
+               {0x062530CBu, "KtUICentreElement"}};
   for (const auto& c : cases) {
     KtUIElementBase* element = ui->createElement(c.id);
     ASSERT_NE(element, nullptr) << c.name;
@@ -263,7 +267,7 @@ TEST_F(UISystemTest, ShutdownDestroysEveryRegisteredFactoryAndIsHarmlessTwice) {
   CountedFactory::destroyed = 0;
   for (uint32_t c : {code("GAM1"), code("GAM2"), code("GAM3")})
     ASSERT_EQ(ui->getNodeFactories()->registerFactory(ktPoolNew<CountedFactory>(&pool, &services, c)), 0);
-  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x57546D10u)), 0);
+  ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x7E570003u)), 0);  // a kind of the test's own
   Counter a;
   ASSERT_EQ(ui->addEventHandler("Pause", KtUISystem::EventHandler::fromMember(&a, &Counter::hear)), 0);
   ui->shutdown();

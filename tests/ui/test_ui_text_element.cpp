@@ -7,6 +7,9 @@
 #include "kt_test_ui_services.h"
 #include "kt_ui_font_builder.h"  // from tools/
 #include "support/kt_capture_log.h"
+#include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_element_description.h"
+#include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_font.h"
 #include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_text_style_manager.h"
@@ -263,6 +266,25 @@ TEST_F(UITextElement, AnUnknownStyleFallsBackAndNoStyleAtAllDrawsNothing) {
   lost.setAlwaysActive(true);
   lost.draw(context);
   EXPECT_EQ(sink.batches, 0u);
+}
+
+TEST_F(UITextElement, ADebugTextLaidOutWhileLoadingKeepsItsExtents) {
+  KtValuePackageWriter w;
+  const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const uint32_t id = 5;
+  std::vector<uint8_t> image = w.finish(w.dict({{"transform", w.value("matrix4", m)},
+                                                {"elementId", w.value("uint32", &id)},
+                                                {"style", w.text("default")},
+                                                {"debugText", w.text("ABC")}}));
+  KtValuePackage package;
+  ASSERT_EQ(package.bind(image.data(), uint32_t(image.size())), 0);
+  KtUITextElement e(&services);
+  ASSERT_EQ(e.load(KtUIElementDescription(KtUINodeRecord(package.root()))), 0);
+  ASSERT_EQ(e.getLines().count(), 1u) << "the font is there: laid out at once";
+  EXPECT_GT(e.getExtentsMax().x, e.getExtentsMin().x) << "the preview's extents do not replace the laid-out ones";
+  KtBox bounds;
+  EXPECT_TRUE(e.computeBounds(KtMatrix4{}, bounds, 0));
+  EXPECT_GT(bounds.max.x, bounds.min.x) << "a centre group sees the text's width";
 }
 
 uint32_t djb2(const char* s) {

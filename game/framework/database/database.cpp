@@ -1,10 +1,12 @@
 // Database: loading the tables in dependency order, registration under every ancestor class,
 // lookups by class and exact name.
 #include "framework/database/database.h"
+#include "framework/database/database_rows.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/text/kt_hash.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value_collection.h"
@@ -169,3 +171,15 @@ void Database::logCounts() const {
 #define DATABASE_INSTANTIATE(Path, Type, Class, Name) template Class* Database::addEntry<Class>(const GameValueCollection&);
 DATABASE_COLLECTIONS(DATABASE_INSTANTIATE)
 #undef DATABASE_INSTANTIATE
+
+const DatabaseTypeTable* databaseTable(const KtObjectTypeInfo* type) {
+  const Database* database = Database::instance();
+  return database != nullptr ? database->findTable(type) : nullptr;
+}
+
+int32_t databaseRowOfHash(const KtObjectTypeInfo* type, uint32_t nameHash) {
+  const DatabaseTypeTable* table = databaseTable(type);
+  for (uint32_t i = 0; table != nullptr && i < table->entries.count(); ++i)
+    if (KtHash::djb2(table->entries[i]->getName()) == nameHash) return static_cast<int32_t>(i);
+  return -1;
+}

@@ -68,6 +68,8 @@ public:
   // not saved.
   uint8_t assistsPaid = 0;
   uint8_t assistsCancelled = 0;
+  // The last event left a result the front end prompts about (not saved).
+  uint8_t postEventResult = 0;
   uint32_t spinnerId = kNoId;
   int32_t spinnerLifetime = -1;
 

@@ -80,4 +80,7 @@ public:
   // This run's race counters (not saved): stars from star pickups, all race-currency awards.
   uint32_t raceStarPickups = 0;
   uint32_t raceCurrencyAwards = 0;
+  // The last shortfall a purchase met (not saved): 1 Stars, 2 gems, and what was being bought.
+  int32_t lastShortfallKind = 0;
+  char lastShortfallItem[32] = {};
 };

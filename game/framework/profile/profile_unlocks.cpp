@@ -268,8 +268,9 @@ bool ProfileUnlocks::hasOldShopPack(uint32_t hash) const {
   return it != oldShopPacks.end() && (it->second & 1u) != 0;
 }
 
-bool ProfileUnlocks::clampOfferTimes() {
-  const int32_t now = static_cast<int32_t>(tables().currentTime());
+bool ProfileUnlocks::clampOfferTimes() { return clampOfferTimes(static_cast<int32_t>(tables().currentTime())); }
+
+bool ProfileUnlocks::clampOfferTimes(int32_t now) {
   bool moved = false;
   for (int32_t* t : {&saveCreated, &offerCreated, &offerExCreated})
     if (*t > now) *t = now, moved = true;

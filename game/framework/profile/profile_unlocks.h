@@ -116,6 +116,7 @@ public:
   bool hasOldShopPack(uint32_t hash) const;
   // Offer times after now are brought back to now; true when one moved.
   bool clampOfferTimes();
+  bool clampOfferTimes(int32_t now);
 
   // Cups (the record of the flow state's mode: fantasy when its mode is 1).
   CupProgress& currentRecord();

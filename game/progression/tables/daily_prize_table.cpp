@@ -258,6 +258,10 @@ void DriverRota::load() {
   extensionPrice = handle("unlocks.parameters.driverrotaextensionprice");
 }
 
+int32_t DailyPrizeTable::getExtendPrice(uint32_t day) const {
+  return listAt(costToExtend, day < ProfileStats::kDailyDays && day < listSize(costToExtend) ? day : 0);
+}
+
 int32_t DriverRota::getExtensionPrice() const { return intOf(extensionPrice); }
 int32_t DriverRota::getExtension() const { return intOf(extension); }
 

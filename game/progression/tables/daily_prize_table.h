@@ -40,6 +40,8 @@ public:
   void clear();
   // The drawn row (never null): the fallback row, made the day's error prize, when nothing is eligible.
   DailyPrize* pickPrize(const Player& player, uint32_t day);
+  // The gems extending the streak costs on day (five prices; day 0's when out of range).
+  int32_t getExtendPrice(uint32_t day) const;
   void awardPrize(Player& player, DailyPrize& prize);
   static const char* getDayColourName(uint32_t day);
   // The driver-table Type of a class (2, 3, 4), -1 for another class.

@@ -13,7 +13,11 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "track/environment/environment_system.h"
+#include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_system.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include <cmath>
 #include <cstring>
@@ -65,6 +69,7 @@ struct UiDeveloperTimeOffset {
   int32_t seconds = 0;
 };
 UiDeveloperTimeOffset g_timeOffset;
+int32_t (*g_clock)() = nullptr;
 
 int32_t withDeveloperOffset(int32_t seconds) {
   if (!g_timeOffset.enabled) return seconds;
@@ -72,11 +77,6 @@ int32_t withDeveloperOffset(int32_t seconds) {
   const uint32_t offset = static_cast<uint32_t>(g_timeOffset.seconds);
   const uint32_t base = static_cast<uint32_t>(seconds);
   return static_cast<int32_t>(g_timeOffset.subtract ? base - offset : base + offset);
-}
-
-Player* uiCommonLeadPlayer() {
-  PlayersSystem* players = PlayersSystem::get();
-  return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
 
 float floatOf(const GameValueEntry* entry) {
@@ -204,7 +204,9 @@ void UiCommon::setDeveloperTimeOffset(bool enabled, bool subtract, int32_t secon
   g_timeOffset = UiDeveloperTimeOffset{enabled, subtract, seconds};
 }
 
-int32_t UiCommon::getCurrentTime() const { return withDeveloperOffset(KtTime::getSeconds()); }
+void UiCommon::setClock(int32_t (*clock)()) { g_clock = clock; }
+
+int32_t UiCommon::getCurrentTime() const { return withDeveloperOffset(g_clock != nullptr ? g_clock() : KtTime::getSeconds()); }
 
 bool UiCommon::hasServerTime() const { return serverTimeValid || UiAutomation::isRunning(); }
 
@@ -221,6 +223,15 @@ void UiCommon::requestServerTime(int32_t immediate) {
 void UiCommon::startPerkCollection() {
   collectingPerks = true;
   collectedPerkCount = 0;
+  std::fill(std::begin(collectedPerks), std::end(collectedPerks), 0);
+}
+
+void UiCommon::finishPerkCollection() {
+  if (collectedPerkCount != 0)
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestPerkSummary();
+  collectingPerks = false;
+  collectedPerkCount = 0;
+  std::fill(std::begin(collectedPerks), std::end(collectedPerks), 0);
 }
 
 void UiCommon::onPerkAcquired(MessageRecord* record) {
@@ -232,14 +243,14 @@ void UiCommon::onPerkAcquired(MessageRecord* record) {
     return;
   }
   if (NetworkMessaging::get().isSessionActive()) return;
-  Player* lead = uiCommonLeadPlayer();
+  Player* lead = UiCommon::getLeadPlayer();
   if (lead != nullptr && lead->profile != nullptr) lead->profile->unlocks.addPerkUnlock(static_cast<uint32_t>(perk));
 }
 
 void UiCommon::onGameCenterSignIn(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(MessageRecord) + 1) return;
   const bool signedIn = reinterpret_cast<const uint8_t*>(record + 1)[0] != 0;
-  Player* lead = uiCommonLeadPlayer();
+  Player* lead = UiCommon::getLeadPlayer();
   if (signedIn && lead != nullptr && lead->profile != nullptr)
     lead->profile->tutorials.set(ProfileTutorials::kHasPlayerLinkedGameCenter, true);
 }
@@ -248,12 +259,12 @@ void UiCommon::onSaveLoadingFinished(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(MessageRecord) + 2) return;
   if (reinterpret_cast<const uint8_t*>(record + 1)[1] == 0) return;
   // the pop-up requester's incompatible-save notice
-  KtLog::outputArgs("GAME", "UiCommon: the save is incompatible; notice \"lng_system_save_game_incompatible\"\n");
-  UiCallLog::record("popup", "requestSaveIncompatible");
+  KtLog::outputArgs("GAME", "UiCommon: the save is incompatible\n");
+  if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestSaveIncompatible();
 }
 
 void UiCommon::clearPlayAssistFlags() {
-  Player* lead = uiCommonLeadPlayer();
+  Player* lead = UiCommon::getLeadPlayer();
   if (lead == nullptr || lead->profile == nullptr) return;
   lead->profile->driver.assistsPaid = 0;
   lead->profile->driver.assistsCancelled = 0;

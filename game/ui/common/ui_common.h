@@ -5,6 +5,7 @@
 
 #include "framework/message_system.h"
 #include "framework/network/network_time_request.h"
+#include "ui/framework/ui_requests.h"
 
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
@@ -14,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+class CupDatabaseEntry;
 class DriverInfoDatabaseEntry;
 class DriverLiveryDatabaseEntry;
+class Player;
 class EnvironmentSystem;
 class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
@@ -71,6 +74,8 @@ public:
   // backwards when subtract is set.
   static void setDeveloperTimeOffset(bool enabled, bool subtract, int32_t seconds);
   int32_t getCurrentTime() const;
+  // The calendar clock getCurrentTime reads (null: the system's); tests hold it still.
+  static void setClock(int32_t (*clock)());
   bool hasServerTime() const;
   int32_t getServerTime() const;
   // immediate: the next update may send it at once.
@@ -78,7 +83,9 @@ public:
   // Leaves the pause or tutorial page for "mp_game"; see the cpp.
   void resumeRace();
   void startPerkCollection();
-  void finishPerkCollection() { collectingPerks = false; }
+  // Ends the collection of a purchase: a perk summary for what was collected, then the list is
+  // cleared and later perks go to the profile again.
+  void finishPerkCollection();
   // The lead player's play assists are neither paid nor declined for the next event.
   static void clearPlayAssistFlags();
   int32_t getSelectedDriver() const { return selectedDriver; }
@@ -90,6 +97,73 @@ public:
   static float getStateFrameTime(int32_t marker);
   static float getMarkerFrameTime(uint32_t marker);
   static float getFrameTime(int32_t step);
+
+  // The local lead player, null before one exists.
+  static Player* getLeadPlayer();
+  // The flow manager's fantasy-cup mode and its event-launched flag (false without it).
+  static bool isFantasyMode();
+  static bool isEventLaunched();
+
+  // ----- player, event and cup queries (ui_common_queries.cpp) -----
+  static constexpr int32_t kTooManyPerks = 200;
+  static int32_t getDefaultDriverIndex();
+  void resetSelectedDriver();
+  static void validateProfileDriver();
+  // Localised, the key when untranslated; null for a null driver or one without a livery.
+  const char* getDriverDisplayName(const DriverInfoDatabaseEntry* driver, int32_t useLivery, int32_t female) const;
+  const char* getDriverDisplayNameByIndex(uint32_t row, int32_t useLivery, int32_t female) const;
+  const char* getDriverDescription(const DriverInfoDatabaseEntry* driver) const;
+  static bool isDriverLocked(int32_t row);
+  static bool isKartLiveryLocked(uint32_t nameHash);
+  static bool isDriverLiveryLocked(uint32_t nameHash);
+  // Both follow the flow manager's fantasy switch.
+  static int32_t getCupCount();
+  static const CupDatabaseEntry* getCup(uint32_t index);
+  static bool isFantasyLevelPending();
+  static float getDailyChallengeTarget();
+  int32_t isDailyChallengeUnavailable() const;
+  static void generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode);
+  static bool isFirstTutorialDone();
+  static bool isVip();
+  bool isVipTutorialDue() const;
+  static bool isPostEventPromptDue();
+  static bool isGoalAchieved(int32_t slot);
+  static int32_t getGoalPreviousCounter(int32_t slot);
+  static int32_t getGoalCounter(int32_t slot);
+  static int32_t getSkipLevelGemPrice(uint32_t xp, int32_t level);
+  // The power-up kinds of a perk's flag word in display order, every entry -1 first; the count written.
+  static uint32_t listFlagIcons(uint16_t flags, int32_t* out, uint32_t count);
+  // Appends the flag word's kinds not yet among the first listCount, up to capacity.
+  static void mergeFlagIcons(uint16_t flags, int32_t* list, uint32_t& listCount, uint32_t capacity);
+  static int32_t checkTooManyPerks();
+  static void warnTooManyPerks(const UiPopupButtonCallback* closeCallback);
+  static bool hasPendingPerkUnlocks();
+  static void payForPlayAssists();
+
+  // ----- store offers and purchases (ui_common_store.cpp) -----
+  static constexpr int32_t kExtendedWelcomeLength = 259200;
+  static int32_t getInfiniteEnergyOfferId();
+  static int32_t getFantasyUnlockOfferId();
+  static int32_t getWelcomePackOfferPackId();
+  static int32_t getWelcomePackOfferId();
+  static bool isWelcomePackAvailable();
+  static int32_t getOfferTimeBase(const char* text);
+  bool isOfferActive(int32_t pack) const;
+  float getOfferTimeLeft(int32_t pack) const;
+  void formatOfferTimeLeft(int32_t pack, char* out, int32_t capacity) const;
+  // Whole seconds as "%02d%s%02d%s%02d": hours (any number), minutes and seconds.
+  void formatHoursMinutesSeconds(float seconds, char* out, int32_t capacity) const;
+  static void getDriverShopPrice(uint32_t driverRow, float& price, int32_t& currency);
+  static float getKartPackPrice(uint32_t itemHash);
+  static float getOutfitPackPrice(uint32_t itemHash);
+  static float getTrackPackPrice(int32_t trackRow);
+  static int32_t getKartPackRow(uint32_t itemHash);
+  static int32_t getOutfitPackRow(uint32_t itemHash);
+  static int32_t getTrackPackRow(int32_t trackRow);
+  // 0 when shop category 7 has no pack.
+  static float getCheapestCategoryPrice();
+  bool buyPack(int32_t category, int32_t row);
+  bool buyWithUpsell(int32_t category, int32_t row, int32_t upsellCategory);
 
   // ----- text, numbers and markup (ui_common_text.cpp) -----
   void setLocaliser(const KtLanguageTableSet* tables) { localiser = tables; }

@@ -17,7 +17,10 @@ void uiLocalise(const char* key, KtSharedString& out);
 // The tables uiLocalise reads (null: every key is missing); set by the UI's owner.
 void uiSetLanguageTables(const KtLanguageTableSet* tables);
 
-// Handed to a button's callback; setting close closes the pop-up.
+// Handed to a button's callback; setting close closes the pop-up. option0 is the outcome of a
+// purchase step, value1 set to 1 asks op_popup to push pageIndex after closing, value2 is 1 for
+// an offer button, and item holds the pressed button's data0 (low word) and data1 (high word),
+// or an offer button's category and row. A close callback gets one as op_popup's close record.
 struct UiPopupButtonAnswer {
   uint8_t valid = 1;
   uint8_t close = 0;
@@ -31,19 +34,27 @@ struct UiPopupButtonAnswer {
   int32_t pageIndex = -1;
   int32_t value2 = 0;
   uint64_t item = 0;
+  int32_t itemData0() const { return static_cast<int32_t>(item & 0xFFFFFFFFu); }
+  int32_t itemData1() const { return static_cast<int32_t>(item >> 32); }
+  static uint64_t packItem(int32_t data0, int32_t data1) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(data1)) << 32 | static_cast<uint32_t>(data0);
+  }
 };
 
-// Handed to the update callback each frame the pop-up is up.
+// Handed to the update callback each frame the pop-up is up, with the frame's seconds; an update
+// hands op_popup a new text or second text by pointing text or secondText at it.
 struct UiPopupUpdateAnswer {
   UiPopupUpdateAnswer(uint8_t active, uint8_t first) : active(active), first(first) {}
   uint8_t active;
   uint8_t first;
   uint8_t close = 0;
   int32_t values[3] = {};
+  const KtSharedString* text = nullptr;
+  const KtSharedString* secondText = nullptr;
 };
 
 using UiPopupButtonCallback = KtDelegate<void(UiPopupButtonAnswer*)>;
-using UiPopupUpdateCallback = KtDelegate<void(UiPopupUpdateAnswer*)>;
+using UiPopupUpdateCallback = KtDelegate<void(float, UiPopupUpdateAnswer*)>;
 
 class UiPopupButton {
 public:
@@ -141,13 +152,16 @@ struct UiPopupRequest : MessageRecord {
   int32_t payloadIndex = -1;
   UiPopupUpdateCallback updateCallback;
   int32_t extra[3] = {};
-  UiPopupButtonCallback secondCallback;
+  UiPopupButtonCallback secondCallback;  // the close callback
   UiPopupButton buttons[3];
   UiPopupOfferButton offerButtons[3];
   UiPopupFlagButton flagButtons[2];
   UiPopupChoiceButton choiceButtons[2];
   int32_t perkIds[kPerks] = {};
   int32_t tail[4] = {};
+  // The body and bold style tags op_popup sets its texts in; null without markup.
+  const char* bodyStyle = nullptr;
+  const char* boldStyle = nullptr;
   uint8_t argumentFlag;
   uint8_t valid = 1;
 };

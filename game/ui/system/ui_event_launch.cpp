@@ -5,12 +5,14 @@
 #include "base/core/kt_log.h"
 #include "base/time/kt_time.h"
 #include "framework/database/database.h"
+#include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/analytics_events.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
@@ -33,19 +35,7 @@ bool isMode(int32_t mode, uint32_t slot) {
 }
 
 template <class T>
-T* row(int32_t index) {
-  const Database* database = Database::instance();
-  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&T::s_typeInfo) : nullptr;
-  if (table == nullptr || index < 0 || static_cast<uint32_t>(index) >= table->entries.count()) return nullptr;
-  return static_cast<T*>(table->entries[static_cast<uint32_t>(index)]);
-}
-
-template <class T>
-uint32_t rowCount() {
-  const Database* database = Database::instance();
-  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&T::s_typeInfo) : nullptr;
-  return table != nullptr ? table->entries.count() : 0;
-}
+T* row(int32_t index) { return databaseRow<T>(index); }
 
 const char* text(const GameValueEntry* entry) {
   return entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : nullptr;
@@ -105,15 +95,18 @@ int32_t trackRowOf(const char* name) {
   return database != nullptr ? database->findRowIndex(&TrackDatabaseEntry::s_typeInfo, name) : -1;
 }
 
-// The cup of the index in the cup or the fantasy-cup table, null when there is none.
-const CupDatabaseEntry* findCup(int32_t index, bool fantasy) {
-  if (fantasy) return row<FantasyCupDatabaseEntry>(index);
-  // The cup table also lists the fantasy cups, after the plain ones.
-  const uint32_t plain = rowCount<CupDatabaseEntry>() - rowCount<FantasyCupDatabaseEntry>();
-  return index >= 0 && static_cast<uint32_t>(index) < plain ? row<CupDatabaseEntry>(index) : nullptr;
+} // namespace
+
+uint32_t UiFlowManager::cupCount(bool fantasy) {
+  // the cup table also lists the fantasy cups, after the plain ones
+  const uint32_t fantasyCount = databaseRowCount<FantasyCupDatabaseEntry>();
+  return fantasy ? fantasyCount : databaseRowCount<CupDatabaseEntry>() - fantasyCount;
 }
 
-} // namespace
+const CupDatabaseEntry* UiFlowManager::findCup(int32_t index, bool fantasy) {
+  if (index < 0 || static_cast<uint32_t>(index) >= cupCount(fantasy)) return nullptr;
+  return fantasy ? databaseRow<FantasyCupDatabaseEntry>(index) : databaseRow<CupDatabaseEntry>(index);
+}
 
 const CupDatabaseEntry* UiFlowManager::currentCup() const { return findCup(cupIndex, fantasyCups != 0); }
 
@@ -202,14 +195,14 @@ void UiFlowManager::resolveTrackName() {
   // A track picked by name stays; one asked for by its base's file name becomes the display
   // name of the first track built on that base.
   if (std::strcmp(trackName, requestedTrack) != 0) return;
-  for (uint32_t i = 0; i < rowCount<BaseDatabaseEntry>(); ++i) {
+  for (uint32_t i = 0; i < databaseRowCount<BaseDatabaseEntry>(); ++i) {
     const BaseDatabaseEntry* base = row<BaseDatabaseEntry>(static_cast<int32_t>(i));
     const char* file = text(base->file_name);
     if (file == nullptr || std::strcmp(file, requestedTrack) != 0) continue;
     std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", base->getName());
     break;
   }
-  for (uint32_t i = 0; i < rowCount<TrackDatabaseEntry>(); ++i) {
+  for (uint32_t i = 0; i < databaseRowCount<TrackDatabaseEntry>(); ++i) {
     const TrackDatabaseEntry* track = row<TrackDatabaseEntry>(static_cast<int32_t>(i));
     const char* base = text(track->baseName);
     if (base == nullptr || std::strcmp(base, requestedTrack) != 0) continue;
@@ -318,7 +311,7 @@ void UiFlowManager::launchCareerEntrants() {
 
 void UiFlowManager::assignCareerDrivers() {
   driverCandidates.clear();
-  for (uint32_t i = 0; i < rowCount<DriverInfoDatabaseEntry>(); ++i)
+  for (uint32_t i = 0; i < databaseRowCount<DriverInfoDatabaseEntry>(); ++i)
     if (row<DriverInfoDatabaseEntry>(static_cast<int32_t>(i))->Type == DriverInfoDatabaseEntry::kTypeOwnName)
       (void)driverCandidates.append(static_cast<int32_t>(i));  // a list that cannot grow keeps what it has
   RaceSettingsStore* store = RaceSettingsStore::get();
@@ -331,7 +324,7 @@ void UiFlowManager::assignCareerDrivers() {
     if (entrant.player != nullptr && !entrant.aiDriven) {
       // A human's selection, row 0 when it is outside the table.
       driver = entrant.player->profile != nullptr ? entrant.player->profile->driver.driver : 0;
-      if (driver < 0 || static_cast<uint32_t>(driver) >= rowCount<DriverInfoDatabaseEntry>()) driver = 0;
+      if (driver < 0 || static_cast<uint32_t>(driver) >= databaseRowCount<DriverInfoDatabaseEntry>()) driver = 0;
       giveDriver(entrant, driver);
       continue;
     }

@@ -56,6 +56,10 @@ public:
   void clearRaceResult() { raceResult = UiRaceResult(); }
   // The cup of cupIndex in the cup or fantasy-cup table; null when there is none.
   const CupDatabaseEntry* currentCup() const;
+  // The cups of the plain or the fantasy table (0 without the table), and one of them (null
+  // outside the table).
+  static uint32_t cupCount(bool fantasy);
+  static const CupDatabaseEntry* findCup(int32_t index, bool fantasy);
   // Gives every entrant of an offline career race its driver and liveries.
   void assignCareerDrivers();
   // Until the shared UI helpers land, the launch draws from this generator.

@@ -25,6 +25,7 @@
 #include "ui/framework/ui_page.h"
 #include "ui/kt_component_pool.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_popup_queue.h"
 #include "ui/system/ui_stand_in_pages.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
@@ -86,6 +87,10 @@ KtErrorCode UiSystem::makeManagers() {
   MenuPageManager::setCurrent(m_menuPages);
   OverlayPageManager::setCurrent(m_overlays);
   OsdPageManager::setCurrent(m_hudPages);
+  if (MessageSystem* bus = MessageSystem::get()) {
+    m_popupQueue = ktPoolNew<UiPopupQueue>(allocator, *bus);
+    if (m_popupQueue == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pop-up queue");
+  }
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
@@ -146,6 +151,7 @@ void UiSystem::releaseSceneCamera() {
 }
 
 void UiSystem::destroyManagers() {
+  destroy(allocator, m_popupQueue);
   MenuPageManager::setCurrent(nullptr);
   OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
@@ -260,6 +266,7 @@ KtErrorCode UiSystem::update(float dt) {
   m_resultsSequencer.update(step);
   if (m_hudPages != nullptr) m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step);
+  if (m_popupQueue != nullptr) m_popupQueue->update(step);
   if (m_menuPages != nullptr) m_menuPages->update(step);
   if (m_pages != nullptr) m_pages->update(step);
   m_automation.update(step);
@@ -399,7 +406,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_videoQueue, &m_popupRequester, &m_textureLoader, &m_audioCues, &m_automation,
+  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_automation,
                                         &m_facebookFlow, &m_resultsSequencer, &m_tutorialFlags})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;

@@ -7,6 +7,7 @@
 #include "framework/game_subsystem.h"
 #include "framework/ui_event_forward.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
 
@@ -22,6 +23,7 @@ class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
 class UiPage;
+class UiPopupQueue;
 class UiSceneCamera;
 class UiStandInPages;
 
@@ -145,7 +147,8 @@ private:
   UiFlowManager* m_flowManager = nullptr;
   UiMemberStandIn m_videoQueue{"video"};
   UiInput m_input;
-  UiMemberStandIn m_popupRequester{"popup"};
+  UiPopupRequester m_popupRequester;
+  UiPopupQueue* m_popupQueue = nullptr;  // op_popup's queue while the overlays are stand-ins
   UiCommon m_common;
   UiMemberStandIn m_textureLoader{"textures"};
   UiMemberStandIn m_audioCues{"cues"};

@@ -45,6 +45,6 @@ int32_t WeaponSpawner::addLive(int32_t type, WeaponPowerupComponent* weapon, con
   return 0;
 }
 
-WOPSGameObjectSystem::PlacedObject* WOPSGameObjectSystem::getObjectByIndex(int32_t index) {
+PlacedWorldObjects::PlacedObject* PlacedWorldObjects::getObjectByIndex(int32_t index) {
   return index >= 0 && index < s_count ? &s_objects[index] : nullptr;
 }

@@ -50,8 +50,8 @@ struct PlacedWorldObject {
   KtMatrix4 teleportExit;
 };
 
-// The placed world objects, until the placement system lands.
-class WOPSGameObjectSystem {
+// Teleport exits by placement index, for the teleport power-up; the placement does not fill them yet.
+class PlacedWorldObjects {
 public:
   static constexpr int32_t kObjects = 16;
   using PlacedObject = PlacedWorldObject;

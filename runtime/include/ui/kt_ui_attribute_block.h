@@ -32,6 +32,9 @@ uint32_t kindOfEntry(const uint8_t* entry);
 // Size-of-kind bytes into or out of the entry's value.
 void write(uint8_t* entry, const void* source);
 void read(const uint8_t* entry, void* destination);
+// The u32 value of key; 22 (recorded) for a null block, a missing key or another type, out
+// then unchanged.
+[[nodiscard]] KtErrorCode readU32(uint8_t* block, uint32_t key, uint32_t& out);
 // Forgets the block without freeing it.
 inline void reset(uint8_t*& block) { block = nullptr; }
 } // namespace KtUIAttributeBlock

@@ -26,6 +26,19 @@ public:
 protected:
   // A byte option of the record; unchanged when the key is missing.
   static void readOption(const KtUINodeRecord& record, const char* key, uint8_t& out);
+  // Whether a collection activates by itself: funcAutoFocus while the stage navigates,
+  // autoFocus otherwise.
+  static bool selectsItself(const KtUIFrameRecord& frame, uint8_t autoFocus, uint8_t funcAutoFocus);
+  // Flags of a menu action this frame (none without an action set).
+  static uint8_t actionFlags(const KtUIFrameRecord& frame, uint32_t action);
+  // The children of typeCode in child order, in a table of count from the UI pool; null (12
+  // reported) and count 0 when the pool refuses.
+  KtUINodeBase** collectChildren(uint32_t typeCode, uint32_t& count);
+  void releaseChildren(KtUINodeBase**& table);
+  // " name value" after the debug line a base wrote.
+  static void appendDebugValue(char* buffer, uint32_t capacity, const char* name, uint32_t value);
+  // "released" or "held" for "Menu Select" this frame; whether one was emitted.
+  bool emitSelectRelease(const KtUIFrameRecord& frame);
 };
 
 class KtUIButton : public KtUIControl {

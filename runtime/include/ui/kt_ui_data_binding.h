@@ -65,6 +65,8 @@ public:
   void applyEnabled(uint32_t context, bool& enabled);
   void applyVisible(uint32_t context, bool& visible);
   bool setIndex(uint32_t n);
+  bool enterItem(uint32_t n, uint32_t& saved);
+  void leaveItem(uint32_t saved);
   bool selectItem(uint32_t n);
   bool getIndex(uint32_t& out);
   bool canStepForward(uint32_t itemCount);

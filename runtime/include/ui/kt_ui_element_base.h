@@ -11,6 +11,7 @@ class KtIAllocPool;
 class KtIUIServices;
 class KtUIAnimationPlayer;
 struct KtUICamera;
+struct KtUICameraContext;
 struct KtUIElementAnimationSlot;
 class KtUIElementSet;
 class KtUINodeBase;
@@ -105,6 +106,14 @@ public:
   virtual uint32_t getTypeKey() const { return 0; }
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
+  // Camera elements switch on and off; every other class ignores it.
+  virtual void setActive(bool on) { (void)on; }
+  // The camera context a camera element made; null for every other class.
+  virtual KtUICameraContext* getCameraHandle() const { return nullptr; }
+  // The first camera child, when any child is one; null otherwise.
+  KtUIElementBase* findCameraChild() const;
+  // The first child's camera context that is not null, or null.
+  KtUICameraContext* findChildCameraHandle() const;
   // Reads the package's description of the element: "transform" and "elementId" are required
   // (a missing or mistyped one answers the lookup's code), a "geoms" or "anims" item that
   // cannot be read, or more than 255 of either, answers 5. The parameters give the pass, layer,
@@ -120,6 +129,8 @@ public:
   // Merges the element's box, through its layout of display 0, into box; false when neither it
   // nor any descendant has one. mode 1 is the full pass after activation, 0 the dirty refresh.
   virtual bool computeBounds(const KtMatrix4& parentMatrix, KtBox& box, int32_t mode);
+  // After the first full bounds pass of an activated tree, on every element.
+  virtual void onBoundsCaptured() {}
   virtual void getBounds(KtBox& out) const { out = {m_boundsMin, m_boundsMax}; }
   KtVector4 getDesignSize() const { return m_designSize; }
   void getParentSpaceBounds(KtBox& out) const;

@@ -50,7 +50,8 @@ public:
   // Stores the description under the name's hash, or updates the record already there (which
   // keeps its hash); the hash. When no record can be had, 12 is reported and nothing stored.
   uint32_t setOverride(const char* name, const KtUIElementOverride& description);
-  const KtUIElementOverride* findOverride(uint32_t nameHash);
+  // Writable: a fade sets the alpha of the record it names.
+  KtUIElementOverride* findOverride(uint32_t nameHash);
   static uint32_t hashName(const char* name);
   uint32_t count() const { return m_records.count(); }
 

@@ -33,6 +33,11 @@ public:
   virtual void applyEnabled(KtUIDataBinding& binding, uint32_t context, bool& enabled);
   virtual void applyVisible(KtUIDataBinding& binding, uint32_t context, bool& visible);
   virtual bool setIndex(KtUIDataBinding& binding, uint32_t n);
+  // Makes item n the one the value's readers see, for a row or cell showing it; saved keeps
+  // what leaveItem puts back so the index getIndex reports does not move. Whether item n
+  // exists. By default setIndex, for kinds that answer per item there and keep their index.
+  virtual bool enterItem(KtUIDataBinding& binding, uint32_t n, uint32_t& saved);
+  virtual void leaveItem(KtUIDataBinding& binding, uint32_t saved);
   virtual bool selectItem(KtUIDataBinding& binding, uint32_t n);
   virtual bool getIndex(KtUIDataBinding& binding, uint32_t& out);
   virtual bool canStepForward(KtUIDataBinding& binding, uint32_t itemCount);

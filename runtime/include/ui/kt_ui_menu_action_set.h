@@ -55,6 +55,7 @@ public:
   // The action of that name; a name not in the table gives the null action (empty name, no bits).
   const KtUIMenuAction& findAction(const KtInternedName& name) const;
   KtUIMenuCursor& getCursor(uint32_t index) { return m_cursors[index < kCursorCount ? index : 0]; }
+  const KtUIMenuCursor& getCursor(uint32_t index) const { return m_cursors[index < kCursorCount ? index : 0]; }
   const float* getThumbAxes() const { return m_thumbAxes; }
   float getZoom() const { return m_zoom; }
   int32_t getActiveInputId() const { return m_activeInputId; }

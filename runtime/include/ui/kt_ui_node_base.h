@@ -11,8 +11,11 @@
 
 class KtIUIServices;
 class KtSharedString;
+class KtUIElementBase;
+struct KtUICameraSettings;
 class KtUIDataBinding;
 class KtUIDataRegistry;
+class KtUIElementBase;
 class KtUIElementSet;
 class KtUIMenuActionSet;
 class KtUINodeFactory;
@@ -81,6 +84,8 @@ public:
     (void)id;
     return false;
   }
+  // The blend settings camera nodes hand the camera director; null for other classes.
+  virtual const KtUICameraSettings* getCameraSettings() const { return nullptr; }
   // Empties what the node shows, down the tree.
   virtual void clearContent();
   // Refreshes texts down the tree.
@@ -102,7 +107,8 @@ public:
   virtual void shutdown();
 
   // 12 (reported) when the child list cannot grow: the child is then not this node's.
-  [[nodiscard]] KtErrorCode addChild(KtUINodeBase* child);
+  // Collections count the children of their item type here.
+  [[nodiscard]] virtual KtErrorCode addChild(KtUINodeBase* child);
   void destroyChildren();
   // Emits through the router (refusals are the router's to report).
   void emit(uint32_t hash);
@@ -116,8 +122,15 @@ public:
   void setVisible(bool on);
   void setParentVisible(bool on);
   void setHighlighted(bool on);
-  void setFocused(bool on);
+  // Collections deactivate when they lose focus.
+  virtual void setFocused(bool on);
   void focusFirstAvailable();
+  // A touch picked element, which lies in this node's elements: remembered for the nodes that
+  // care which part was touched, then the node takes focus.
+  virtual void requestFocus(KtUIElementBase* element);
+  // The element the last touch asked focus for (process-wide: one UI update thread).
+  static KtUIElementBase* getFocusRequest() { return s_focusRequest; }
+  static void setFocusRequest(KtUIElementBase* element) { s_focusRequest = element; }
   void navigate(uint32_t cause);
   void setDisplayMask(uint8_t mask);
 
@@ -136,6 +149,8 @@ public:
   uint32_t getPackageId() const { return m_packageId; }
   void setPackageId(uint32_t id) { m_packageId = id; }
   KtUIElementSet* getElementSet() const { return m_elementSet; }
+  // The set's element of the resolution id, falling back as the set does; null without a set.
+  KtUIElementBase* getElement(uint32_t resolutionId) const;
   uint8_t getDisplayMask() const { return m_displayMask; }
   uint8_t getEffectiveDisplayMask() const { return m_effectiveDisplayMask; }
   KtUINodeBase* getParent() const { return m_parent; }
@@ -144,6 +159,8 @@ public:
   void setParentLink(KtUINodeBase* parent) { m_parent = parent; }
   uint32_t getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
   KtUINodeBase* getChild(uint32_t index) const { return (*m_children)[index]; }
+  // The first child in order with that nameId, or null.
+  KtUINodeBase* findChildByNameId(uint32_t nameId) const;
   KtUISignalTable*& commands() { return m_commands; }
   KtUISignalTable*& events() { return m_events; }
   KtUISignalRouter* getRouter() const { return m_router; }
@@ -164,6 +181,8 @@ protected:
 
 private:
   friend class KtUISignalRouter;
+  // The grid moves focus among its cells without the enabled and shown checks.
+  friend class KtUIGrid;
   void setFocusState(bool on);
   void changeEnabled(uint32_t flag, bool on);
   void pushShownToElements();
@@ -184,6 +203,7 @@ private:
   KtUIElementSet* m_elementSet = nullptr;
   KtUIDataRegistry* m_data = nullptr;
   KtUINodeDataRef* m_dataRef = nullptr;
+  static KtUIElementBase* s_focusRequest;
   uint32_t m_id = 0;
   uint32_t m_nameId = 0;
   uint32_t m_elementId = 0;

@@ -28,6 +28,8 @@ struct KtUINodeRecord {
   [[nodiscard]] KtErrorCode readText(const char* key, char* out, uint32_t capacity) const;
   // Any integer or floating value as a double; out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readNumber(const char* key, double& out) const;
+  // The same narrowed to a float.
+  [[nodiscard]] KtErrorCode readFloat(const char* key, float& out) const;
   // Four floats of a "vec4" or "quat"; out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readVec4(const char* key, float (&out)[4]) const;
   // count floats of a value of exactly that many bytes ("vec4", "mat4"; a "vec3" is four).

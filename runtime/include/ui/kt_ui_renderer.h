@@ -108,6 +108,13 @@ struct KtUIOrthoCamera {
   float left = -640.0f, right = 640.0f, top = 360.0f, bottom = -360.0f, nearPlane = 0.0f, farPlane = 1000.0f;
 };
 
+// What a camera element owns on the renderer's side: a CPU copy of the sixteen parameters of
+// the light constant block, filled by the render side, and whether the camera is orthographic.
+struct KtUICameraContext {
+  KtVector4 parameters[16];
+  bool orthographic = false;
+};
+
 class KtUIRenderer final : public KtIUIRenderFontSink, public KtIUIGeometrySink {
 public:
   static constexpr uint32_t kFrameCount = 3;
@@ -151,6 +158,11 @@ public:
   void discardFrame();
   void discardMeshes() { m_meshCount = 0; }
   const KtUIRenderFontEntry* findFontEntry(const char* name);
+  // A camera element's context from the renderer's allocator (the UI system holds the same one,
+  // so it makes them without the renderer); null (12 recorded) when there is no room.
+  static KtUICameraContext* createCameraContext(KtIAllocPool* allocator, bool orthographic);
+  // Null does nothing.
+  static void destroyCameraContext(KtIAllocPool* allocator, KtUICameraContext* context);
 
   // Render side: the last published frame, and the camera set-up owed after each publication
   // (true once per publication).

@@ -11,6 +11,7 @@
 #include "base/math/kt_vector4.h"
 #include "ui/kt_component_pool.h"
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_camera_director.h"
 #include "ui/kt_ui_animation_player.h"
 #include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_event_map.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 
 class KtUIElementPackageLoader;
+struct KtUICameraContext;
 class KtUINodeBase;
 class KtUIScreenPackageLoader;
 
@@ -119,6 +121,13 @@ public:
                  const KtVector4& position, const KtQuaternion& orientation);
   KtUICamera* findCamera(const char* name) { return m_cameras.findCamera(name); }
   KtUICameraTable& getCameras() { return m_cameras; }
+  // A camera element's context, from the renderer's pool (the UI pool without one); null (12
+  // recorded) when there is no room. element is the camera it is for.
+  KtUICameraContext* createCamera(KtUIElementBase* element, bool orthographic);
+  // Null does nothing.
+  void destroyCamera(KtUICameraContext* camera);
+  // Moves the game's camera for the UI's camera nodes; lives as long as the UI system.
+  KtUICameraDirector* getCameraDirector() { return &m_cameraDirector; }
 
   // Null outside initialise to shutdown. The registries own what they hold and destroy it at
   // shutdown; callers keep a factory that was refused.
@@ -290,6 +299,7 @@ private:
   KtUIDataRegistry* m_data = nullptr;
   KtUIEventMap m_events;
   KtUICameraTable m_cameras;
+  KtUICameraDirector m_cameraDirector;
   float m_budget = kDefaultBudget;
   bool m_applicationInactive = false;
   bool m_listening = false;

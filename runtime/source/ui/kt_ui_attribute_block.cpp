@@ -89,4 +89,12 @@ void write(uint8_t* entry, const void* source) {
 void read(const uint8_t* entry, void* destination) {
   if (const uint32_t size = sizeOf(kindOfEntry(entry))) std::memcpy(destination, entry + kEntryHeader, size);
 }
+
+KtErrorCode readU32(uint8_t* block, uint32_t key, uint32_t& out) {
+  static const uint32_t kU32 = kindOf(fourCC("ui32"));
+  const uint8_t* entry = find(block, key);
+  if (entry == nullptr || kindOfEntry(entry) != kU32) return KtError::setLast(KtErr::kInvalid);
+  read(entry, &out);
+  return 0;
+}
 } // namespace KtUIAttributeBlock

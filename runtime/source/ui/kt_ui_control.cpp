@@ -2,6 +2,7 @@
 #include "ui/kt_ui_control.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "ui/kt_ui_attribute_block.h"
 #include "ui/kt_ui_menu_action_set.h"
@@ -10,6 +11,7 @@
 #include "ui/kt_ui_signal_router.h"
 #include "ui/kt_ui_system.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,6 +43,53 @@ KtUIControl::KtUIControl(KtIUIServices* provider, uint32_t typeCode) : KtUINodeB
 void KtUIControl::readOption(const KtUINodeRecord& record, const char* key, uint8_t& out) {
   bool on = out != 0;
   if (record.readBool(key, on) == 0) out = on ? 1 : 0;
+}
+
+bool KtUIControl::selectsItself(const KtUIFrameRecord& frame, uint8_t autoFocus, uint8_t funcAutoFocus) {
+  return (frame.navigation != 0 ? funcAutoFocus : autoFocus) != 0;
+}
+
+uint8_t KtUIControl::actionFlags(const KtUIFrameRecord& frame, uint32_t action) {
+  return frame.actions != nullptr ? frame.actions->getAction(action).flags : 0;
+}
+
+KtUINodeBase** KtUIControl::collectChildren(uint32_t typeCode, uint32_t& count) {
+  auto** table = static_cast<KtUINodeBase**>(
+      getServices()->getUIPool()->allocateAligned(count * sizeof(KtUINodeBase*), alignof(KtUINodeBase*)));
+  if (table == nullptr) {
+    // Without the table the collection has no items to move among.
+    (void)KT_FAIL(KtErr::kNoMemory, "UI node %u: no room for %u items", getId(), count);
+    count = 0;
+    return nullptr;
+  }
+  uint32_t filled = 0;
+  for (uint32_t i = 0; i < getChildCount() && filled < count; ++i)
+    if (getChild(i)->getTypeCode() == typeCode) table[filled++] = getChild(i);
+  count = filled;
+  return table;
+}
+
+void KtUIControl::releaseChildren(KtUINodeBase**& table) {
+  ktPoolFree(getServices()->getUIPool(), table);
+  table = nullptr;
+}
+
+void KtUIControl::appendDebugValue(char* buffer, uint32_t capacity, const char* name, uint32_t value) {
+  const size_t used = std::strlen(buffer);
+  if (used < capacity) std::snprintf(buffer + used, capacity - used, " %s %u", name, unsigned(value));
+}
+
+bool KtUIControl::emitSelectRelease(const KtUIFrameRecord& frame) {
+  const uint8_t flags = actionFlags(frame, kButtonSelect);
+  if ((flags & KtUIMenuAction::kReleased) != 0) {
+    emit(controlNames().released);
+    return true;
+  }
+  if ((flags & KtUIMenuAction::kHeld) != 0) {
+    emit(controlNames().held);
+    return true;
+  }
+  return false;
 }
 
 KtErrorCode KtUIButton::loadProperties(const KtUINodeRecord& record) {
@@ -150,11 +199,7 @@ void KtUINotification::handleSignal(const KtUIConnection& connection, KtUINodeBa
                                          : nullptr;
   if (handlers != nullptr && !handlers->isEmpty()) {
     uint32_t data = 0;
-    const uint8_t* entry = KtUIAttributeBlock::find(connection.attributes, controlNames().data);
-    if (entry != nullptr && KtUIAttributeBlock::kindOfEntry(entry) == KtUIAttributeBlock::kindOf(ktUITypeCode("ui32")))
-      KtUIAttributeBlock::read(entry, &data);
-    else
-      (void)KtError::setLast(KtErr::kInvalid);
+    (void)KtUIAttributeBlock::readU32(connection.attributes, controlNames().data, data);
     // The handlers take the one u32 in their pointer argument.
     for (uint32_t i = 0; i < handlers->count(); ++i) (*handlers)[i](reinterpret_cast<void*>(uintptr_t(data)));
   }

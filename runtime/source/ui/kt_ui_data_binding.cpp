@@ -81,6 +81,12 @@ void KtUIDataBinding::applyVisible(uint32_t context, bool& visible) {
   if (KtUIMarshal* m = live()) m->applyVisible(*this, context, visible);
 }
 bool KtUIDataBinding::setIndex(uint32_t n) { return live() != nullptr && live()->setIndex(*this, n); }
+bool KtUIDataBinding::enterItem(uint32_t n, uint32_t& saved) {
+  return live() != nullptr && live()->enterItem(*this, n, saved);
+}
+void KtUIDataBinding::leaveItem(uint32_t saved) {
+  if (live() != nullptr) live()->leaveItem(*this, saved);
+}
 bool KtUIDataBinding::selectItem(uint32_t n) { return live() != nullptr && live()->selectItem(*this, n); }
 bool KtUIDataBinding::getIndex(uint32_t& out) { return live() != nullptr && live()->getIndex(*this, out); }
 bool KtUIDataBinding::canStepForward(uint32_t count) { return live() != nullptr && live()->canStepForward(*this, count); }

@@ -38,6 +38,8 @@ KtUISignalRouter* routerOf(KtIUIServices* services) {
 } // namespace
 
 KtUIElementBase::~KtUIElementBase() {
+  // A touch request must not outlive the element it names.
+  if (KtUINodeBase::getFocusRequest() == this) KtUINodeBase::setFocusRequest(nullptr);
   if (m_elementSet != nullptr)
     if (KtUISignalRouter* router = routerOf(m_services)) router->removeElement(this);
   if (m_children != nullptr) ktPoolDelete(m_childrenPool, m_children);
@@ -75,6 +77,19 @@ bool KtUIElementBase::addChild(KtUIElementBase* child, KtIAllocPool* allocator) 
   child->m_parent = this;
   if (child->isCameraElement()) m_hasCameraChild = true;
   return true;
+}
+
+KtUIElementBase* KtUIElementBase::findCameraChild() const {
+  if (!m_hasCameraChild) return nullptr;
+  for (uint32_t i = 0; i < getChildCount(); ++i)
+    if (getChild(i)->isCameraElement()) return getChild(i);
+  return nullptr;
+}
+
+KtUICameraContext* KtUIElementBase::findChildCameraHandle() const {
+  for (uint32_t i = 0; i < getChildCount(); ++i)
+    if (KtUICameraContext* handle = getChild(i)->getCameraHandle()) return handle;
+  return nullptr;
 }
 
 uint32_t KtUIElementBase::getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }

@@ -43,7 +43,7 @@ uint32_t KtUIElementOverrideTable::setOverride(const char* name, const KtUIEleme
   return hash;
 }
 
-const KtUIElementOverride* KtUIElementOverrideTable::findOverride(uint32_t nameHash) {
+KtUIElementOverride* KtUIElementOverrideTable::findOverride(uint32_t nameHash) {
   KtUIElementOverride** found = m_records.find(nameHash);
   return found != nullptr ? *found : nullptr;
 }

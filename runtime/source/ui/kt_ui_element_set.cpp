@@ -6,6 +6,7 @@
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_signal_router.h"
+#include "ui/kt_ui_system.h"
 #include "kt_ui_router_maps.h"
 
 KtUIElementBase* KtUIElementSet::getElement(uint32_t resolutionId, bool fallback) const {
@@ -81,7 +82,8 @@ void KtUISignalRouter::removeElement(KtUIElementBase* element) {
 
 void KtUISignalRouter::freeElementSetIfUnused(KtUIElementSet* set) {
   if (set->m_useCount != 0) return;
-  // The camera director's set lists are not built yet; when they are, they forget the set here.
+  // The camera director must not keep a set that is gone.
+  if (KtUISystem* system = m_provider->getUISystem()) system->getCameraDirector()->removeElementSet(set);
   (void)m_sets.erase(set->getElementId());
   ktPoolDelete(getAllocator(), set);
 }

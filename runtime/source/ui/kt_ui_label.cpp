@@ -109,7 +109,7 @@ void KtUIScrollingDynamicLabel::handleSignal(const KtUIConnection& connection, K
   KtUIDynamicLabel::handleSignal(connection, sender, source, cause);
   static const uint32_t kEnabled = KtHash::djb2("enabled"), kDisabled = KtHash::djb2("disabled");
   if (cause != kEnabled && cause != kDisabled) return;
-  KtUIElementBase* element = getElementSet() != nullptr ? getElementSet()->getElement(0, true) : nullptr;
+  KtUIElementBase* element = getElement(0);
   if (element == nullptr || !element->isTextElement()) return;
   static_cast<KtUITextElement*>(element)->setScrolling(cause == kEnabled, m_scrollSpeed);
 }

@@ -15,6 +15,8 @@ bool KtUIMarshal::retreat(KtUIDataBinding&, uint32_t) { return false; }
 void KtUIMarshal::applyEnabled(KtUIDataBinding&, uint32_t, bool&) {}
 void KtUIMarshal::applyVisible(KtUIDataBinding&, uint32_t, bool&) {}
 bool KtUIMarshal::setIndex(KtUIDataBinding&, uint32_t) { return false; }
+bool KtUIMarshal::enterItem(KtUIDataBinding& binding, uint32_t n, uint32_t&) { return setIndex(binding, n); }
+void KtUIMarshal::leaveItem(KtUIDataBinding&, uint32_t) {}
 bool KtUIMarshal::selectItem(KtUIDataBinding&, uint32_t) { return false; }
 bool KtUIMarshal::getIndex(KtUIDataBinding&, uint32_t&) { return false; }
 bool KtUIMarshal::canStepForward(KtUIDataBinding&, uint32_t) { return false; }

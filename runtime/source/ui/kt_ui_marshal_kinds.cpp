@@ -232,6 +232,19 @@ public:
     array->setIndex(n);
     return true;
   }
+  // A row reads its element through the index, which then goes back: the collection's
+  // current element stays where the user put it. Past the end there is no current element,
+  // so a row without an item reads nothing.
+  bool enterItem(KtUIDataBinding& binding, uint32_t n, uint32_t& saved) override {
+    KtUIArrayValue* array = arrayOf(binding);
+    if (array == nullptr) return false;
+    saved = array->index;
+    array->index = n;
+    return n < array->getElementCount();
+  }
+  void leaveItem(KtUIDataBinding& binding, uint32_t saved) override {
+    if (KtUIArrayValue* array = arrayOf(binding)) array->index = saved;
+  }
   bool getIndex(KtUIDataBinding& binding, uint32_t& out) override {
     KtUIArrayValue* array = arrayOf(binding);
     if (array == nullptr) return false;

@@ -66,6 +66,8 @@ constexpr FlagKey kLookKeys[] = {{"highlightable", KtUINodeBase::kHighlightable}
                                  {"forceUpdate", KtUINodeBase::kForceUpdate}};
 } // namespace
 
+KtUIElementBase* KtUINodeBase::s_focusRequest = nullptr;
+
 KtUINodeBase::~KtUINodeBase() {
   // Without a shutdown the binding may be gone with its registry: only the block is returned.
   if (m_dataRef != nullptr) ktPoolDelete(m_provider->getUIPool(), m_dataRef);
@@ -89,6 +91,10 @@ void KtUINodeBase::init(KtUISignalRouter* router, KtUINodeFactoryRegistry* facto
   m_router = router;
   m_factories = factories;
   m_data = data;
+}
+
+KtUIElementBase* KtUINodeBase::getElement(uint32_t resolutionId) const {
+  return m_elementSet != nullptr ? m_elementSet->getElement(resolutionId, true) : nullptr;
 }
 
 KtUIDataBinding* KtUINodeBase::getDataBinding() const { return m_dataRef != nullptr ? m_dataRef->binding : nullptr; }
@@ -344,6 +350,17 @@ void KtUINodeBase::setFocusState(bool on) {
     if (hasFlag(kAutoHLOnFocus)) setHighlighted(false);
   }
   setFlag(kFocused, on);
+}
+
+void KtUINodeBase::requestFocus(KtUIElementBase* element) {
+  s_focusRequest = element;
+  setFocused(true);
+}
+
+KtUINodeBase* KtUINodeBase::findChildByNameId(uint32_t nameId) const {
+  for (uint32_t i = 0; i < getChildCount(); ++i)
+    if (getChild(i)->getNameId() == nameId) return getChild(i);
+  return nullptr;
 }
 
 void KtUINodeBase::focusFirstAvailable() {

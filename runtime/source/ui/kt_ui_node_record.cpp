@@ -99,6 +99,13 @@ KtErrorCode KtUINodeRecord::readNumber(const char* key, double& out) const {
   return KtErr::kMissingObject;
 }
 
+KtErrorCode KtUINodeRecord::readFloat(const char* key, float& out) const {
+  double value = 0.0;
+  if (KtErrorCode code = readNumber(key, value)) return code;
+  out = static_cast<float>(value);
+  return 0;
+}
+
 KtErrorCode KtUINodeRecord::readVec4(const char* key, float (&out)[4]) const { return readFloats(key, out, 4); }
 
 KtErrorCode KtUINodeRecord::readFloats(const char* key, float* out, uint32_t count) const {

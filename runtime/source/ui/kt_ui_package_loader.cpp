@@ -217,6 +217,8 @@ KtErrorCode KtUIScreenPackageLoader::finish() {
     const KtErrorCode code = KtUIPackage::readNodeRecord(*m_ui, m_stages, i, stage);
     if (code == KtUIPackage::kLeaveOut) continue;
     if (code != 0) return code;
+    // A stage is a root of the package as a screen is: its tree's loaded states go out now.
+    (void)stage->onLoaded();
     stage->setPackageId(m_packageId);
     (void)m_ui->addStage(stage);
   }

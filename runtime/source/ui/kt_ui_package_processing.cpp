@@ -267,6 +267,11 @@ void resolveTree(KtUIElementBase* element) {
   element->resolveAssets();
   for (uint32_t i = 0; i < element->getChildCount(); ++i) resolveTree(element->getChild(i));
 }
+
+void captureTree(KtUIElementBase* element) {
+  element->onBoundsCaptured();
+  for (uint32_t i = 0; i < element->getChildCount(); ++i) captureTree(element->getChild(i));
+}
 } // namespace
 
 int KtUISystem::prepareRender() {
@@ -280,6 +285,7 @@ int KtUISystem::prepareRender() {
     resolveTree(asset->root);
     KtBox box;
     (void)asset->root->computeBounds(identity, box, 1);
+    captureTree(asset->root);
   }
   KtLog::outputArgs("UI", "UI: %u element packages prepared for rendering\n", prepared);
   setRendering(true);

@@ -419,3 +419,17 @@ void KtUIRenderer::applyFontCommands() {
   }
   m_commands.truncate(kept);
 }
+
+KtUICameraContext* KtUIRenderer::createCameraContext(KtIAllocPool* allocator, bool orthographic) {
+  auto* context = ktPoolNew<KtUICameraContext>(allocator);
+  if (context == nullptr) {
+    (void)KT_FAIL(KtErr::kNoMemory, "UI: no room for a camera context");
+    return nullptr;
+  }
+  context->orthographic = orthographic;
+  return context;
+}
+
+void KtUIRenderer::destroyCameraContext(KtIAllocPool* allocator, KtUICameraContext* context) {
+  if (context != nullptr) ktPoolDelete(allocator, context);
+}

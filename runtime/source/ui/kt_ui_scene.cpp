@@ -172,21 +172,24 @@ KtUINodeBase* KtUIScene::focusTargetOf(KtUIElementBase* hit) {
 void KtUIScene::selectByTouch(KtUIScreen& screen) {
   KtUISystem* system = systemOf(getServices());
   KtUICamera* camera = system != nullptr ? system->findCamera("camera0") : nullptr;
-  KtUIElementSet* set = screen.getElementSet();
-  KtUIElementBase* element = set != nullptr ? set->getElement(0, true) : nullptr;
+  KtUIElementBase* element = screen.getElement(0);
   if (camera == nullptr || element == nullptr) return;
   const KtUIMenuCursor& cursor = m_actions.getCursor(0);
   KtVector4 origin, direction, point;
   KtUICameraTable::screenPointToRay(*camera, cursor.position[0], cursor.position[1], origin, direction);
   KtUIElementBase* hit = nullptr;
   if (!element->pick(origin, direction, hit, point) || hit == nullptr) return;
-  if (KtUINodeBase* target = focusTargetOf(hit)) target->setFocused(true);
+  if (KtUINodeBase* target = focusTargetOf(hit)) target->requestFocus(hit);
 }
 
 bool KtUIScene::process(const KtUIFrameRecord& in, uint32_t suppress) {
   KtUIFrameRecord frame = in;
   frame.actions = &m_actions;
-  m_actions.update(frame.frameTime);
+  KtUISystem* system = systemOf(getServices());
+  KtUICameraDirector* director = system != nullptr ? system->getCameraDirector() : nullptr;
+  // Three camera sets or more in flight: the menus wait for the camera.
+  const uint32_t blending = director != nullptr ? director->getActiveCount() : 0;
+  if (blending < 3) m_actions.update(frame.frameTime);
   // Screens may close while updated: walk by index and drop the closed ones.
   for (uint32_t i = 0; i < m_screens.count();) {
     KtUIScreen* screen = m_screens[i];
@@ -198,9 +201,9 @@ bool KtUIScene::process(const KtUIFrameRecord& in, uint32_t suppress) {
     }
     ++i;
   }
-  KtUISystem* system = systemOf(getServices());
   if (system != nullptr && system->isConsoleOpen()) return true;
   if (suppress >= 1) return true;
+  if (blending >= 3) return true;
   const bool wasHeld = m_cursorHeld;
   const KtUIMenuAction& button = m_actions.findAction(KtInternedName::intern("Left Cursor Button"));
   if ((button.flags & KtUIMenuAction::kPressed) != 0) m_cursorHeld = true;
@@ -209,6 +212,7 @@ bool KtUIScene::process(const KtUIFrameRecord& in, uint32_t suppress) {
   bool answer = false;
   for (uint32_t i = 0; i < m_screens.count(); ++i) {
     KtUIScreen* screen = m_screens[i];
+    if (director != nullptr) director->handOverInput(frame);
     if (touched) selectByTouch(*screen);
     answer = screen->handleInput(frame);
     if (answer) return true;  // later screens get no input this frame
@@ -253,11 +257,7 @@ void KtUISwitch::handleSignal(const KtUIConnection& connection, KtUINodeBase* se
   KtUIControl::handleSignal(connection, sender, source, cause);
   if (connection.toPin != sceneNames().switchPin) return;
   uint32_t target = 0;
-  const uint8_t* entry = KtUIAttributeBlock::find(connection.attributes, sceneNames().node);
-  if (entry != nullptr && KtUIAttributeBlock::kindOfEntry(entry) == KtUIAttributeBlock::kindOf(ktUITypeCode("ui32")))
-    KtUIAttributeBlock::read(entry, &target);
-  else
-    (void)KtError::setLast(KtErr::kInvalid);
+  (void)KtUIAttributeBlock::readU32(connection.attributes, sceneNames().node, target);
   switchTo(target);
 }
 

@@ -8,15 +8,23 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "ui/kt_ui_anim_sequence.h"
+#include "ui/kt_ui_camera_element.h"
+#include "ui/kt_ui_camera_nodes.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_effect_nodes.h"
+#include "ui/kt_ui_grid.h"
 #include "ui/kt_ui_label.h"
+#include "ui/kt_ui_list.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_mask_element.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_scene.h"
+#include "ui/kt_ui_scroller_element.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_x_scroll_bar_node.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -44,31 +52,31 @@ const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
     {fourCC("USDL"), 1, makePool<KtUIScrollingDynamicLabel>},    {fourCC("UIDO"), 22, makePool<KtUIDynamicOverride>},  {fourCC("UISE"), 5, makePool<KtUIScene>},
     {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
-    {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
-    {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, makePool<KtUISlider>},
-    {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
-    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
-    {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
+    {fourCC("UIGP"), 1600, makePool<KtUIGroup>}, {fourCC("UILT"), 10, makePool<KtUIList>},  {fourCC("UILR"), 150, makePool<KtUIListRow>},
+    {fourCC("UIGD"), 2, makePool<KtUIGrid>},    {fourCC("UIGN"), 150, makePool<KtUIGridNode>}, {fourCC("UISL"), 6, makePool<KtUISlider>},
+    {fourCC("UICM"), 32, makePool<KtUICameraNode>},   {fourCC("UICT"), 30, makePool<KtUICameraTargetNode>},  {fourCC("UICC"), 0, makePool<KtUICameraControlNode>},
+    {fourCC("UISN"), 100, makePool<KtUISoundNode>},  {fourCC("UIXA"), 1800, makePool<KtUIXAnimNode>}, {fourCC("UISB"), 1800, makePool<KtUIXScrollBarNode>},
+    {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, makePool<KtUICentre>},   {fourCC("UIFD"), 10, makePool<KtUIFade>}};
 
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
 // point, scroller, centre and mask elements are unregistered one by one at shutdown.
 const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {KtUIGenericElement::kTypeKey, 6270, false, makeElementPool<KtUIGenericElement>},
     {KtUISceneElement::kTypeKey, 4, false, makeElementPool<KtUISceneElement>},
-    {0xAB4171CEu, 35, false, nullptr},
+    {KtUICameraElement::kTypeKey, 35, false, makeElementPool<KtUICameraElement>},
     {KtUITextElement::kTypeKey, 1000, true, makeElementPool<KtUITextElement>},
     {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
     {KtUIScalerElement::kTypeKey, 5, false, makeElementPool<KtUIScalerElement>},
-    {0xBC77C957u, 25, false, nullptr},
+    {KtUIStackerElement::kTypeKey, 25, false, makeElementPool<KtUIStackerElement>},
     {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
     {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
-    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
+    {KtUIScrollerElement::kTypeKey, 20, true, makeElementPool<KtUIScrollerElement>},    {KtUICentreElement::kTypeKey, 20, true, makeElementPool<KtUICentreElement>},   {KtUIMaskElement::kTypeKey, 20, true, makeElementPool<KtUIMaskElement>}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),
       m_screenRequests(uiPool), m_elementLoaders(uiPool), m_loadedElements(uiPool), m_screens(uiPool),
       m_screenIds(uiPool), m_stages(uiPool), m_stageIds(uiPool), m_screenListeners(uiPool), m_overrides(uiPool),
-      m_animDatabases(uiPool), m_events(services), m_cameras(services), m_animations(uiPool), m_geometryCache(uiPool, nullptr) {}
+      m_animDatabases(uiPool), m_events(services), m_cameras(services), m_cameraDirector(services), m_animations(uiPool), m_geometryCache(uiPool, nullptr) {}
 
 KtUISystem::~KtUISystem() { shutdown(); }
 
@@ -142,6 +150,8 @@ void KtUISystem::shutdown() {
   if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
   destroyRegistries();
   destroyDataRegistries();
+  // The router frees the sets still listed without telling the director.
+  m_cameraDirector.clear();
   // After the registries: the nodes they destroy unregister from the router.
   if (m_router != nullptr) ktPoolDelete(m_services->getUIPool(), m_router);
   m_router = nullptr;
@@ -317,6 +327,15 @@ void KtUISystem::unloadAnimDatabase(uint32_t handle) {
       m_animDatabases.remove(i);
       return;
     }
+}
+
+KtUICameraContext* KtUISystem::createCamera(KtUIElementBase* element, bool orthographic) {
+  (void)element;  // the context keeps nothing of it: the element owns the context
+  return KtUIRenderer::createCameraContext(m_rendererPool != nullptr ? m_rendererPool : m_pool, orthographic);
+}
+
+void KtUISystem::destroyCamera(KtUICameraContext* camera) {
+  KtUIRenderer::destroyCameraContext(m_rendererPool != nullptr ? m_rendererPool : m_pool, camera);
 }
 
 const KtUIAnimSequenceList* KtUISystem::findAnimSequences(uint32_t animId) const {

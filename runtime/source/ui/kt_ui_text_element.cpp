@@ -128,7 +128,6 @@ KtErrorCode KtUITextElement::load(const KtUIElementDescription& description) {
   if (r.readU32("fontcolour", colour) == 0)
     o.fontColour = o.outerColour = colour, o.mask |= KtUITextOverrides::kFontColour | KtUITextOverrides::kOuterColour;
   if (r.readU32("fontOuterColour", colour) == 0) o.outerColour = colour, o.mask |= KtUITextOverrides::kOuterColour;
-  if (r.readText("debugText", text, 256) == 0) setText(text, 256);
   const char* const previews[3] = {"previewWidth", "previewHeight", "previewDepth"};
   for (uint32_t a = 0; a < 3; ++a)
     if (r.readNumber(previews[a], number) == 0) m_preview[a] = float(number);
@@ -137,6 +136,8 @@ KtErrorCode KtUITextElement::load(const KtUIElementDescription& description) {
   m_extentsMax = {m_preview[0] > 0 ? m_preview[0] : 0, m_preview[1] > 0 ? m_preview[1] : 0,
                   m_preview[2] > 0 ? m_preview[2] : 0, 1};
   setBounds(KtBox{m_extentsMin, m_extentsMax}, true);
+  // After the preview extents: a font already there lays the text out now, and its extents stay.
+  if (r.readText("debugText", text, 256) == 0) setText(text, 256);
   // The element's position is the box's alignment point.
   const uint32_t hAlign = (o.mask & KtUITextOverrides::kHAlign) ? uint32_t(o.hAlign) : (m_style ? m_style->hAlign : 0);
   if (hAlign == kCentre) m_localMatrix.col[3].x -= m_boxWidth * 0.5f;

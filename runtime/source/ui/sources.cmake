@@ -5,8 +5,12 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_animation_player.cpp
   source/ui/kt_ui_attribute_block.cpp
   source/ui/kt_ui_camera.cpp
+  source/ui/kt_ui_camera_director.cpp
+  source/ui/kt_ui_camera_element.cpp
+  source/ui/kt_ui_camera_nodes.cpp
   source/ui/kt_ui_control.cpp
   source/ui/kt_ui_data_binding.cpp
+  source/ui/kt_ui_effect_nodes.cpp
   source/ui/kt_ui_element_animation.cpp
   source/ui/kt_ui_element_base.cpp
   source/ui/kt_ui_element_load.cpp
@@ -17,7 +21,9 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_event_map.cpp
   source/ui/kt_ui_font.cpp
   source/ui/kt_ui_geometry_cache.cpp
+  source/ui/kt_ui_grid.cpp
   source/ui/kt_ui_label.cpp
+  source/ui/kt_ui_list.cpp
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
@@ -30,6 +36,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_package_processing.cpp
   source/ui/kt_ui_resolution.cpp
   source/ui/kt_ui_scene.cpp
+  source/ui/kt_ui_scroller_element.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp
   source/ui/kt_ui_simple_elements.cpp
@@ -38,4 +45,5 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_text_element.cpp
   source/ui/kt_ui_text_layout.cpp
   source/ui/kt_ui_text_style_manager.cpp
+  source/ui/kt_ui_x_scroll_bar_node.cpp
 )

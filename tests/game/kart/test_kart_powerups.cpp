@@ -57,7 +57,7 @@ protected:
   void TearDown() override {
     handlers.unregisterHandlers();
     WeaponSpawner::get().clear();
-    WOPSGameObjectSystem::setCount(0);
+    PlacedWorldObjects::setCount(0);
     KartTestWorld::TearDown();
   }
   virtual void extraValues() {}
@@ -411,10 +411,10 @@ protected:
   void SetUp() override {
     KartPowerupTest::SetUp();
     ASSERT_EQ(bus->subscribe("SCREENFADE", &fade.delegate), 0);
-    WOPSGameObjectSystem::setCount(2);
-    WOPSGameObjectSystem::getObjectByIndex(0)->hasTeleportExit = true;
-    WOPSGameObjectSystem::getObjectByIndex(0)->teleportExit.col[3] = KtVector4{100.0f, 0.0f, 0.0f, 1.0f};
-    WOPSGameObjectSystem::getObjectByIndex(1)->hasTeleportExit = false;
+    PlacedWorldObjects::setCount(2);
+    PlacedWorldObjects::getObjectByIndex(0)->hasTeleportExit = true;
+    PlacedWorldObjects::getObjectByIndex(0)->teleportExit.col[3] = KtVector4{100.0f, 0.0f, 0.0f, 1.0f};
+    PlacedWorldObjects::getObjectByIndex(1)->hasTeleportExit = false;
   }
   void TearDown() override {
     bus->unsubscribe(fade.delegate.hash, &fade.delegate);

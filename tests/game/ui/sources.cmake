@@ -7,7 +7,10 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_event_launch.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_page.cpp
+  game/ui/test_ui_popups.cpp
+  game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
+  game/ui/test_ui_store.cpp
   game/ui/test_ui_system.cpp
   game/ui/test_utils.cpp
   game/ui/test_utils_models.cpp

@@ -19,6 +19,10 @@
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
 #include "track/environment/environment_system.h"
+#include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_popup_queue.h"
+
+#include "ui_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -227,17 +231,17 @@ TEST_F(UiCommonTest, SignInAndSaveMessagesReachTheProfileAndThePopUps) {
   EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter)) << "not signed in";
   post("SignInGameCentreStateChanged", 1, 0);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kHasPlayerLinkedGameCenter));
-  UiCallLog::s_recording = true;
-  UiCallLog::s_calls.clear();
+  UiPopupRequester requester;
+  UiPopupQueue popups(bus);
   post("SaveLoadingFinished", 1, 0);
-  EXPECT_TRUE(UiCallLog::s_calls.empty()) << "a compatible save raises nothing";
+  EXPECT_TRUE(popups.received.empty()) << "a compatible save raises nothing";
   post("SaveLoadingFinished", 0, 1);
-  EXPECT_EQ(UiCallLog::s_calls, std::vector<std::string>{"popup requestSaveIncompatible"});
+  ASSERT_EQ(popups.received.size(), 1u);
+  EXPECT_STREQ(popups.received[0]->textKey, "lng_system_save_game_incompatible");
   // Shut down, the object hears nothing more.
   common.shutdown();
-  UiCallLog::s_calls.clear();
   post("SaveLoadingFinished", 0, 1);
-  EXPECT_TRUE(UiCallLog::s_calls.empty());
+  EXPECT_EQ(popups.received.size(), 1u);
   UiCallLog::s_recording = false;
   // The play-assist flags are cleared on construction and on request.
   profile.driver.assistsPaid = profile.driver.assistsCancelled = 1;
@@ -363,7 +367,7 @@ TEST(UiCommonText, LongTextsAndTagsAreCutNeverOverrun) {
 
 // Three drivers: Ace (type 0) and Cleo (type 4) with liveries that have pictures, Moe (type 0)
 // whose livery is missing from the database.
-class UiImagesTest : public ::testing::Test {
+class UiImagesTest : public ::testing::Test, public UiTestValues {
 protected:
   void SetUp() override {
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
@@ -391,22 +395,11 @@ protected:
     values.reset();
     EXPECT_EQ(pool.liveBlocks(), 0u);
   }
-  static std::string instance(const std::string& path, const std::string& type, int slot) {
-    return path + "." + type + "_" + std::to_string(slot);
-  }
-  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
-  }
-  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
-    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
-    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
-  }
   static std::string show(const UiImageRef& r) {
     auto text = [](const char* s) { return std::string(s != nullptr ? s : "-"); };
     return text(r.silhouette) + " " + text(r.folder) + " " + text(r.image);
   }
   KtFailingPool pool{KtMemorySystem::getDefault()};
-  std::unique_ptr<GameValueDatabase> values;
   std::unique_ptr<Database> database;
   DriverInfoDatabaseEntry* driver[3] = {};
 };

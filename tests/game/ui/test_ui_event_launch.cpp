@@ -17,6 +17,8 @@
 #include "support/kt_failing_pool.h"
 #include "support/kt_capture_log.h"
 
+#include "ui_test_values.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,7 +28,7 @@
 namespace {
 const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates", "Double Time", "Time Trial", "Challenge", "Boss"};
 
-class LaunchTest : public ::testing::Test {
+class LaunchTest : public ::testing::Test, public UiTestValues {
 protected:
   void SetUp() override {
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
@@ -68,16 +70,6 @@ protected:
     EXPECT_EQ(pool.liveBlocks(), 0u);
   }
 
-  static std::string instance(const std::string& path, const std::string& type, int slot) {
-    return path + "." + type + "_" + std::to_string(slot);
-  }
-  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
-  }
-  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
-    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
-    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
-  }
   void setDriverTypes(const std::vector<int32_t>& types) {
     const DatabaseTypeTable* drivers = database->findTable(&DriverInfoDatabaseEntry::s_typeInfo);
     for (uint32_t i = 0; i < drivers->entries.count() && i < types.size(); ++i)
@@ -99,7 +91,6 @@ protected:
   }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
-  std::unique_ptr<GameValueDatabase> values;
   std::unique_ptr<Database> database;
   PlayersSystem players;
   EntrantsSystem entrants;

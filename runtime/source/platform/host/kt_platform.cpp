@@ -22,22 +22,31 @@ namespace {
 
 char* duplicate(const char* text) { return text ? strdup(text) : nullptr; }
 
+bool isInternetAddress(const ifaddrs* a) {
+  return a->ifa_addr != nullptr && (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6);
+}
+
+// The state, family and address bytes of one IPv4 or IPv6 entry.
+void copyAddress(KtPlatform::InterfaceAddress& entry, const ifaddrs* a) {
+  entry.up = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
+  entry.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+  entry.family = a->ifa_addr->sa_family;
+  if (entry.family == AF_INET)
+    memcpy(entry.address, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+  else
+    memcpy(entry.address, &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+}
+
 // Collects up to kMax addresses; false when the list cannot be read.
 constexpr size_t kMaxAddresses = 64;
 bool listAddresses(KtPlatform::InterfaceAddress* out, size_t& count, ifaddrs*& list) {
   count = 0;
   if (getifaddrs(&list) != 0) return false;
   for (ifaddrs* a = list; a && count < kMaxAddresses; a = a->ifa_next) {
-    if (!a->ifa_addr || (a->ifa_addr->sa_family != AF_INET && a->ifa_addr->sa_family != AF_INET6)) continue;
+    if (!isInternetAddress(a)) continue;
     KtPlatform::InterfaceAddress& entry = out[count++];
     entry.name = a->ifa_name;
-    entry.up = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
-    entry.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
-    entry.family = a->ifa_addr->sa_family;
-    if (entry.family == AF_INET)
-      memcpy(entry.address, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
-    else
-      memcpy(entry.address, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+    copyAddress(entry, a);
   }
   return true;
 }
@@ -138,18 +147,12 @@ size_t listInterfaceAddresses(InterfaceAddress* out, size_t capacity, size_t* to
   if (getifaddrs(&list) != 0) return 0;
   size_t count = 0;
   for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-    if (!a->ifa_addr || (a->ifa_addr->sa_family != AF_INET && a->ifa_addr->sa_family != AF_INET6)) continue;
+    if (!isInternetAddress(a)) continue;
     if (total != nullptr) ++*total;
     if (count == capacity) continue;
     InterfaceAddress& entry = out[count++];
     entry = InterfaceAddress{};
-    entry.up = (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
-    entry.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
-    entry.family = a->ifa_addr->sa_family;
-    if (entry.family == AF_INET)
-      memcpy(entry.address, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
-    else
-      memcpy(entry.address, &reinterpret_cast<sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+    copyAddress(entry, a);
   }
   freeifaddrs(list);
   return count;

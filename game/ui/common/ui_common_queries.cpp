@@ -1,0 +1,323 @@
+// UiCommon's questions about the lead player and the game data: drivers and liveries and their
+// locks, cups, the daily challenge, tutorials and the VIP prompt, goals, the skip-level price,
+// the power-up icons of a perk's flags, and the play-assist payment before an event.
+#include "ui/common/ui_common.h"
+
+#include "base/app/kt_application.h"
+#include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
+#include "base/time/kt_time.h"
+#include "framework/database/database_rows.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "progression/tables/event_generation_table.h"
+#include "progression/tables/play_assist_table.h"
+#include "progression/tables/player_level_table.h"
+#include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_flow_manager.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+// The power-up kinds of the flag bits, in the order a perk shows them.
+struct FlagIcon {
+  uint16_t flag;
+  int32_t kind;
+};
+constexpr FlagIcon kFlagIcons[] = {
+    {0x0020, 11}, {0x0001, 1},  {0x0002, 0},  {0x0004, 2},  {0x0008, 5},  {0x0010, 4},  {0x0040, 12},
+    {0x0080, 6},  {0x0100, 3},  {0x0200, 17}, {0x0400, 13}, {0x0800, 14}, {0x1000, 16}, {0x2000, 15},
+};
+
+PlayerProfile* leadProfile() {
+  Player* lead = UiCommon::getLeadPlayer();
+  return lead != nullptr ? lead->profile : nullptr;
+}
+
+const char* textOf(const GameValueEntry* entry) {
+  const char* text = entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : nullptr;
+  return text != nullptr && text[0] != '\0' ? text : nullptr;
+}
+
+float floatOf(const GameValueEntry* entry) {
+  return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
+}
+
+int32_t intOfValue(const char* name) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  return entry != nullptr && entry->value != nullptr ? GameValueInt::read(entry->value, 0) : 0;
+}
+
+float floatListEntry(const char* name, uint32_t index) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const KtVector<float>* list = entry != nullptr ? GameValueFloatList::getList(entry->value) : nullptr;
+  return list != nullptr && index < list->count() ? (*list)[index] : 0.0f;
+}
+
+// A livery table's row for a name hash: 0 when no name matches (or no table), -1 when a name
+// matches but its look-up by name finds no row.
+template <class T>
+int32_t liveryRowOf(uint32_t nameHash, int32_t (Database::*findIndex)(const char*) const) {
+  const int32_t matched = databaseRowOfHash(&T::s_typeInfo, nameHash);
+  if (matched < 0) return 0;
+  const Database* database = Database::instance();
+  return database != nullptr ? (database->*findIndex)(databaseRow<T>(matched)->getName()) : -1;
+}
+
+bool itemLocked(int32_t category, int32_t row) {
+  const PlayerProfile* profile = leadProfile();
+  return profile == nullptr || !profile->unlocks.isItemUnlocked(category, row);
+}
+
+uint32_t playerLevelOf(const PlayerProfile& profile) {
+  return UiCommon::isFantasyMode() ? profile.driver.fantasyLevel.level : profile.driver.level.level;
+}
+
+// A later calendar day; a clock set back before the last display is not one.
+bool isLaterDay(const tm& now, const tm& last) {
+  return now.tm_year > last.tm_year || (now.tm_year == last.tm_year && now.tm_yday > last.tm_yday);
+}
+} // namespace
+
+bool UiCommon::isFantasyMode() {
+  const UiFlowManager* flow = UiFlowManager::instance();
+  return flow != nullptr && flow->fantasyCups == 1;
+}
+
+bool UiCommon::isEventLaunched() {
+  const UiFlowManager* flow = UiFlowManager::instance();
+  return flow != nullptr && flow->launched != 0;
+}
+
+Player* UiCommon::getLeadPlayer() {
+  PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getLeadPlayer() : nullptr;
+}
+
+int32_t UiCommon::getDefaultDriverIndex() {
+  const Database* database = Database::instance();
+  return database != nullptr ? database->findDriverInfoIndex("Default") : -1;
+}
+
+void UiCommon::resetSelectedDriver() {
+  const PlayerProfile* profile = leadProfile();
+  selectedDriver = profile != nullptr && profile->driver.driver >= 0 ? profile->driver.driver : getDefaultDriverIndex();
+}
+
+void UiCommon::validateProfileDriver() {
+  PlayerProfile* profile = leadProfile();
+  if (profile == nullptr) return;
+  if (profile->driver.driver == -1 || !profile->unlocks.isItemUnlocked(kUnlockDrivers, profile->driver.driver))
+    profile->driver.driver = getDefaultDriverIndex();
+}
+
+const char* UiCommon::getDriverDisplayName(const DriverInfoDatabaseEntry* driver, int32_t useLivery, int32_t female) const {
+  if (driver == nullptr) return nullptr;
+  if (driver->Type == DriverInfoDatabaseEntry::kTypeOwnName) {
+    const char* key = textOf(driver->LocalisationName);
+    return key != nullptr ? localise(key) : nullptr;
+  }
+  const Database* database = Database::instance();
+  const char* liveryName = textOf(driver->DriverLivery);
+  const DriverLiveryDatabaseEntry* livery = database != nullptr && liveryName != nullptr ? database->findDriverLivery(liveryName) : nullptr;
+  // a driver whose livery is missing has no name to show
+  if (livery == nullptr) return nullptr;
+  const char* key = useLivery != 1 ? livery->getLocalisationTitle()
+                    : female == 1  ? textOf(livery->LocalisationNameFemale)
+                                   : textOf(livery->LocalisationTitle);
+  return key != nullptr ? localise(key) : nullptr;
+}
+
+const char* UiCommon::getDriverDisplayNameByIndex(uint32_t row, int32_t useLivery, int32_t female) const {
+  return getDriverDisplayName(databaseRow<DriverInfoDatabaseEntry>(static_cast<int32_t>(row)), useLivery, female);
+}
+
+const char* UiCommon::getDriverDescription(const DriverInfoDatabaseEntry* driver) const {
+  if (driver == nullptr) return nullptr;
+  const Database* database = Database::instance();
+  const char* liveryName = textOf(driver->DriverLivery);
+  const DriverLiveryDatabaseEntry* livery = database != nullptr && liveryName != nullptr ? database->findDriverLivery(liveryName) : nullptr;
+  return livery != nullptr ? localise(livery->getLocalisationDesc()) : nullptr;
+}
+
+bool UiCommon::isDriverLocked(int32_t row) { return itemLocked(kUnlockDrivers, row); }
+
+bool UiCommon::isKartLiveryLocked(uint32_t nameHash) {
+  return itemLocked(kUnlockLiveries, liveryRowOf<KartLiveryDatabaseEntry>(nameHash, &Database::findKartLiveryIndex));
+}
+
+bool UiCommon::isDriverLiveryLocked(uint32_t nameHash) {
+  return itemLocked(kUnlockOutfits, liveryRowOf<DriverLiveryDatabaseEntry>(nameHash, &Database::findDriverLiveryIndex));
+}
+
+int32_t UiCommon::getCupCount() { return static_cast<int32_t>(UiFlowManager::cupCount(UiCommon::isFantasyMode())); }
+
+const CupDatabaseEntry* UiCommon::getCup(uint32_t index) {
+  return index > 0x7FFFFFFFu ? nullptr : UiFlowManager::findCup(static_cast<int32_t>(index), UiCommon::isFantasyMode());
+}
+
+bool UiCommon::isFantasyLevelPending() {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || profile->driver.hasFantasyCup != 0) return false;
+  const GameValueEntry* requirement = GameValueDatabase::findValue("events.FantasyCups.levelRequirement");
+  const KtVector<int32_t>* list = requirement != nullptr ? GameValueIntList::getList(requirement->value) : nullptr;
+  const uint32_t entries = list != nullptr ? list->count() : 0;
+  return profile->driver.level.level < entries;
+}
+
+float UiCommon::getDailyChallengeTarget() {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr) return 0.0f;
+  const uint32_t day = profile->stats.currentDay;
+  const int32_t trackRow = day < ProfileStats::kDailyDays ? static_cast<int32_t>(profile->stats.dailyTracks[day]) : -1;
+  const TrackDatabaseEntry* track = databaseRow<TrackDatabaseEntry>(trackRow);
+  const BaseDatabaseEntry* base = track != nullptr ? track->base : nullptr;
+  const float t = static_cast<float>(playerLevelOf(*profile)) / 30.0f;
+  const float low = base != nullptr ? floatOf(base->lowTargetTime) : 0.0f;
+  const float high = base != nullptr ? floatOf(base->highTargetTime) : 0.0f;
+  const float factor = floatListEntry(KtApplication::performanceTier() == 0 ? "unlocks.dailyprize.parMultiplierLow"
+                                                                            : "unlocks.dailyprize.parMultiplier", day);
+  return (low * (1.0f - t) + high * t) * factor;
+}
+
+int32_t UiCommon::isDailyChallengeUnavailable() const {
+  if (NetworkMessaging::get().isSessionActive()) return 0;
+  const UiFlowManager* flow = UiFlowManager::instance();
+  if (flow != nullptr && flow->raceMode != UiFlowManager::kNoRaceMode) return 0;
+  if (serverTimeValid || UiAutomation::isRunning()) {
+    const PlayerProfile* profile = leadProfile();
+    return profile != nullptr && profile->stats.canCollectDailyPrize() ? 0 : 1;
+  }
+  return 1;
+}
+
+void UiCommon::generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode) {
+  Player* lead = getLeadPlayer();
+  EventGenerationTable* table = EventGenerationTable::get();
+  if (lead != nullptr && table != nullptr) (void)table->refreshSpecialEvents(*lead, outClass, outTrack, outRaceMode, false);
+}
+
+bool UiCommon::isFirstTutorialDone() {
+  const UiFlowManager* flow = UiFlowManager::instance();
+  if (flow != nullptr && flow->tutorialsSkipped != 0) return true;
+  return UiTutorialFlags::isDone(0);
+}
+
+bool UiCommon::isVip() {
+  const PlayerProfile* profile = leadProfile();
+  return profile != nullptr && profile->unlocks.isVip != 0;
+}
+
+bool UiCommon::isVipTutorialDue() const {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || profile->unlocks.isVip != 0) return false;
+  if (static_cast<int64_t>(profile->stats.totalSinglePlayerEvents) < intOfValue("tutorials.eventsTillVipTutorial")) return false;
+  if (static_cast<int64_t>(profile->tutorials.shownVipOfferCount) >= intOfValue("tutorials.numVipTutorials")) return false;
+  tm now{}, last{};
+  if (KtTime::toLocalTime(getCurrentTime(), now) == 0 ||
+      KtTime::toLocalTime(static_cast<int32_t>(profile->tutorials.lastVipOfferDisplay), last) == 0)
+    return false;
+  return isLaterDay(now, last);
+}
+
+bool UiCommon::isPostEventPromptDue() {
+  const PlayerProfile* profile = leadProfile();
+  return !UiAutomation::isRunning() && !NetworkMessaging::get().isSessionActive() &&
+         UiTutorialFlags::checkDriverUnlocked() == 1 && profile != nullptr && profile->driver.postEventResult != 0;
+}
+
+bool UiCommon::isGoalAchieved(int32_t slot) {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return false;
+  const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
+  return (goal.bits[0] & 1u) != 0 && goal.achieved != 0;
+}
+
+int32_t UiCommon::getGoalPreviousCounter(int32_t slot) {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
+  const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
+  return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.previousCounter) : 0;
+}
+
+int32_t UiCommon::getGoalCounter(int32_t slot) {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
+  const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
+  return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.counter) : 0;
+}
+
+int32_t UiCommon::getSkipLevelGemPrice(uint32_t xp, int32_t level) {
+  const PlayerLevelTable* table = PlayerLevelTable::get();
+  if (table == nullptr) {
+    KtLog::outputArgs("GAME", "UiCommon: no player-level table for the skip-level price\n");
+    return 0;
+  }
+  const PlayerLevelMode mode = -1;  // the flow manager's fantasy switch
+  const uint32_t current = table->getLevelForXp(xp, mode);
+  const int32_t pip = static_cast<int32_t>(table->getPipForXp(current, xp, mode));
+  const float progress = table->getLevelProgress(xp, mode);
+  const uint32_t priced = level < 0 ? 0u : std::min(static_cast<uint32_t>(level), PlayerLevelTable::kLastLevel);
+  const int32_t pips = table->getNumPips(priced, mode);
+  const int32_t price = table->getSkipGemsPrice(priced, mode);
+  const int32_t raw = static_cast<int32_t>((1.0f - progress) * static_cast<float>(price)) -
+                      table->getPipRewardValue() * (pips - pip) - table->getGemRewardValue();
+  const GameValueEntry* minimum = table->skipGemPriceMinimum;
+  const int32_t floor = minimum != nullptr && minimum->value != nullptr ? GameValueInt::read(minimum->value, 0) : 0;
+  return std::max(raw, floor);
+}
+
+uint32_t UiCommon::listFlagIcons(uint16_t flags, int32_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = -1;
+  uint32_t written = 0;
+  for (const FlagIcon& icon : kFlagIcons)
+    if ((flags & icon.flag) != 0 && written < count) out[written++] = icon.kind;
+  return written;
+}
+
+void UiCommon::mergeFlagIcons(uint16_t flags, int32_t* list, uint32_t& listCount, uint32_t capacity) {
+  for (const FlagIcon& icon : kFlagIcons) {
+    if ((flags & icon.flag) == 0 || std::find(list, list + listCount, icon.kind) != list + listCount) continue;
+    if (listCount < capacity) list[listCount++] = icon.kind;
+  }
+}
+
+int32_t UiCommon::checkTooManyPerks() {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return 0;
+  if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerksWarning();
+  return 1;
+}
+
+void UiCommon::warnTooManyPerks(const UiPopupButtonCallback* closeCallback) {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return;
+  if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerks(closeCallback);
+}
+
+bool UiCommon::hasPendingPerkUnlocks() {
+  const PlayerProfile* profile = leadProfile();
+  if (profile == nullptr || NetworkMessaging::get().isSessionActive()) return false;
+  return profile->unlocks.perkSlotId != 0;
+}
+
+void UiCommon::payForPlayAssists() {
+  for (int32_t kind : {0, 3, 2, 4, 5, 6, 8}) OverlayPageManager::get().cancelQueuedPopups(kind);
+  Player* lead = getLeadPlayer();
+  if (lead == nullptr || lead->profile == nullptr || lead->profile->driver.assistsPaid != 0) return;
+  PlayAssistTable& assists = PlayAssistTable::get();
+  if (assists.canAffordEquipped(*lead)) {
+    (void)assists.payForEquipped(*lead, false);
+    if (SaveSystem* saves = SaveSystem::get()) saves->save();
+    return;
+  }
+  lead->profile->driver.assistsCancelled = 1;
+  if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestBonusesCancelled();
+}

@@ -1,0 +1,41 @@
+// The logging bridges to the services outside the game.
+#include "ui/framework/ui_service_bridges.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "framework/game_service_stand_ins.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void record(const char* format, ...) {
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  (void)vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  KtLog::outputArgs("GAME", "UI services: %s\n", line);
+  UiCallLog::record("services", line);
+}
+} // namespace
+
+void RateAppPrompt::triggerAction(int32_t action) { record("rate %d", action); }
+void KovaPromoContent::showPlacement(int32_t placement) { record("placement %d", placement); }
+void SignInGameCentre::signIn() { record("game center sign in"); }
+void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
+void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
+
+void UiAnalytics::reportPurchase(const Player*, int32_t category, int32_t pack, int32_t currency, float price) {
+  record("purchase %d %d %d %.0f", category, pack, currency, static_cast<double>(price));
+}
+void UiAnalytics::reportWelcomeOfferPurchase(const Player*, uint32_t balance) { record("welcome purchase %u", balance); }
+void UiAnalytics::logNotificationResponse(int32_t kind, const char* response) { record("response %d %s", kind, response); }
+void UiAnalytics::logOutOfSessionsHit(float rechargeTimeLeft, const char* response) {
+  record("out of sessions %.0f %s", static_cast<double>(rechargeTimeLeft), response);
+}
+void UiAnalytics::reportVipOfferViewed(const char* choice) { record("vip offer %s", choice); }
+void UiAnalytics::reportWelcomeOfferViewed(const char* choice) { record("welcome offer %s", choice); }
+void UiAnalytics::reportManualSessionRefill(int32_t energy) { record("session refill %d", energy); }
+void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) { record("driver change %d %d", previousDriver, driver); }

@@ -1,0 +1,45 @@
+// The services outside the game that the pop-ups and the store reach: the app-rating prompt,
+// the marketing content, the Game Center sign-in, the network's start and stop, and the
+// analytics reports that have no report of their own yet. Each logs what it is asked on "GAME"
+// and records it in the UI call log ("services", "rate 1"...), so tests read what was asked.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+
+class RateAppPrompt {
+public:
+  // 0 decline, 1 to the store page, 2 later.
+  static void triggerAction(int32_t action);
+};
+
+class KovaPromoContent {
+public:
+  static void showPlacement(int32_t placement);
+};
+
+class SignInGameCentre {
+public:
+  static void signIn();
+};
+
+// The network system's start (0 LAN over UDP, 1 GameKit) and stop, as the UI asks for them.
+class UiNetworkRequests {
+public:
+  static void startNetworking(int32_t mode);
+  static void stopNetworking(int32_t flag);
+};
+
+class UiAnalytics {
+public:
+  static void reportPurchase(const Player* player, int32_t category, int32_t pack, int32_t currency, float price);
+  static void reportWelcomeOfferPurchase(const Player* player, uint32_t balance);
+  // kind 2: the rating prompt.
+  static void logNotificationResponse(int32_t kind, const char* response);
+  static void logOutOfSessionsHit(float rechargeTimeLeft, const char* response);
+  static void reportVipOfferViewed(const char* choice);
+  static void reportWelcomeOfferViewed(const char* choice);
+  static void reportManualSessionRefill(int32_t energy);
+  static void reportDriverChange(int32_t previousDriver, int32_t driver);
+};

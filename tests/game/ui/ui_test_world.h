@@ -1,0 +1,139 @@
+// A small world for the UI's player queries, store purchases and pop-ups: game values with the
+// collections a test adds, the database built from them, a lead player with a profile, the flow
+// manager, UiCommon on a clock that stands still, the pop-up requester and op_popup's queue, and
+// a sound-cue player whose calls a test can count.
+#pragma once
+
+#include "base/core/memory/kt_memory_system.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/database/database.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "framework/profile/profile_tables.h"
+#include "support/kt_failing_pool.h"
+#include "ui/common/ui_common.h"
+#include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_popup_queue.h"
+#include "world/locale/kt_language_table.h"
+
+#include "ui_test_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Answers the keys a test gives it.
+class UiTestTexts : public KtLanguageTableSet {
+public:
+  UiTestTexts() : KtLanguageTableSet(&KtMemorySystem::getDefault()) {}
+  const char* lookup(const char* key) const override {
+    const auto found = texts.find(key);
+    return found != texts.end() ? found->second.c_str() : nullptr;
+  }
+  std::map<std::string, std::string> texts;
+};
+
+class UiTestWorld : public ::testing::Test, public UiTestValues {
+protected:
+  static constexpr int32_t kNow = 1700000000;
+  static int32_t clock() { return s_now; }
+  static inline int32_t s_now = kNow;
+
+  void SetUp() override {
+    s_now = kNow;
+    UiCommon::setClock(&UiTestWorld::clock);
+    KtSharedString::setAllocator(&pool);
+    values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+  }
+  // After the test's values: the database, the flow manager, the player and UiCommon.
+  void build() {
+    database = std::make_unique<Database>(&pool);
+    database->load(values.get());
+    flow = std::make_unique<UiFlowManager>(&pool);
+    lead.profile = &profile;
+    players.setLeadPlayer(&lead);
+    common.init(1);
+    common.loadTweakables();
+    common.setLocaliser(&texts);
+    uiSetLanguageTables(&texts);
+    cues.attach(&sound);
+  }
+  void TearDown() override {
+    uiSetLanguageTables(nullptr);
+    common.shutdown();
+    UiCommon::setClock(nullptr);
+    popups.received.clear();
+    popups.queue.clear();
+    requester.energyText.clear();
+    requester.dailyText.clear();
+    flow.reset();
+    database.reset();
+    values.reset();
+    UiTutorialFlags::s_done = 0;
+    UiFlow::instance().reset();
+    MenuPageManager::get().reset();
+    UiCallLog::s_recording = false;
+    UiCallLog::s_calls.clear();
+    KtSharedString::setAllocator(nullptr);
+  }
+
+  // A store pack: its row's fields given as "field=value" with the value's code.
+  struct PackField {
+    const char* field;
+    std::string value;
+    uint8_t code;
+  };
+  void pack(int slot, const std::vector<PackField>& fields) {
+    for (const PackField& f : fields) set(instance("store.list", "Pack", slot) + "." + f.field, f.value, f.code);
+  }
+  // Cue posts of that number since the last call.
+  int cuesPlayed(int32_t cue) {
+    int count = 0;
+    for (; m_cueMark < sound.getCallCount(); ++m_cueMark)
+      if (sound.getCall(m_cueMark)->call == AudioEventPlayer::Call::Post && sound.getCall(m_cueMark)->events[0] == cue) ++count;
+    return count;
+  }
+  // The request op_popup shows, which a test expects there.
+  UiPopupRequest& shown() {
+    EXPECT_NE(popups.shown(), nullptr);
+    static UiPopupRequest none(0, nullptr, nullptr, 0, 0, 0, 1);
+    return popups.shown() != nullptr ? *popups.shown() : none;
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  MessageSystem bus{&pool};
+  std::unique_ptr<Database> database;
+  std::unique_ptr<UiFlowManager> flow;
+  UiTestTexts texts;
+  AudioEventPlayer sound;
+  UiAudioCues cues;
+  UiCommon common;
+  UiPopupRequester requester;
+  UiPopupQueue popups{bus};
+  PlayersSystem players;
+  // Caps high enough for any test; one driver with three energy slots.
+  ProfileTables profileTables = [] {
+    ProfileTables t;
+    for (uint32_t& cap : t.caps) cap = 1000000;
+    t.driverCount = 1;
+    t.energyCapacity[0] = 3;
+    t.rechargePeriod = 600;
+    t.now = [] { return static_cast<int64_t>(UiTestWorld::s_now); };
+    return t;
+  }();
+  PlayerProfile profile{&profileTables};
+  Player lead;
+
+private:
+  uint32_t m_cueMark = 0;
+};
