@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
+#include "framework/players_system.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_nodes_database.h"
 #include "storage/asset/kt_asset_guid.h"
@@ -58,6 +59,11 @@ KtErrorCode PerksSystem::initialise() {
 
 KtErrorCode PerksSystem::update(float) {
   if (m_loaded || m_database == nullptr) return 0;
+  // The front end loads the perks once the boot has brought the profile in: until the boot page
+  // drives this step, the lead player's arrival marks the boot's end (and keeps the perk data's
+  // file group from competing with the boot's own loads).
+  const PlayersSystem* players = PlayersSystem::get();
+  if (m_database->getLoadStep() == 0 && (players == nullptr || players->getLeadPlayer() == nullptr)) return 0;
   FileGroupSystem* groups = owner != nullptr ? owner->getFileGroupSystem() : nullptr;
   // a batch that failed still ends the load: the game goes on without perks
   if (groups != nullptr && m_database->getLoadStep() == 1 && groups->hasFailed(PerkNodesDatabase::kFileGroup)) {

@@ -1,5 +1,5 @@
-// The perks' game system: it owns the perk node database, steps its load once a frame from the
-// start until the data is in, and then reports the catalogues. The perk runtime builds on it.
+// The perks' game system: it owns the perk node database, steps its load once a frame once the
+// boot is over until the data is in, and then reports the catalogues. The perk runtime builds on it.
 #pragma once
 
 #include "framework/game_subsystem.h"
