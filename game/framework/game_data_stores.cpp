@@ -3,11 +3,14 @@
 
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/database.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/online/quorvel_news_system.h"
 #include "game_module.h"
 #include "message_system.h"
 #include "user_preferences.h"
@@ -106,3 +109,22 @@ GameDataStoreLocalPublishers::GameDataStoreLocalPublishers(GameModule* owner, Ga
     : GameDataStore(owner, registry), m_pool(pool), m_bus(ktPoolNew<MessageSystem>(pool, pool)) {}
 
 GameDataStoreLocalPublishers::~GameDataStoreLocalPublishers() { ktPoolDelete(m_pool, m_bus); }
+
+GameDataStoreQuorvelNews::~GameDataStoreQuorvelNews() { (void)shutdown(); }
+
+KtErrorCode GameDataStoreQuorvelNews::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  m_newsPool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_NETWORK_GAME") : nullptr;
+  KT_FAIL_IF(m_newsPool == nullptr, KtErr::kMissingObject,
+             "QuorvelNews: no pool VYR_NETWORK_GAME in memory map APPLICATION; no news");
+  m_news = ktPoolNew<QuorvelNewsSystem>(m_newsPool, m_newsPool);
+  KT_FAIL_IF(m_news == nullptr, KtErr::kNoMemory, "QuorvelNews: no room for the news");
+  return 0;
+}
+
+KtErrorCode GameDataStoreQuorvelNews::shutdown() {
+  ktPoolDelete(m_newsPool, m_news);
+  m_news = nullptr;
+  return 0;
+}

@@ -11,6 +11,7 @@ class Database;
 class KtIAllocPool;
 class KtMemoryMapManager;
 class MessageSystem;
+class QuorvelNewsSystem;
 
 // Starts analytics and the marketing content, and follows the application's activity.
 class GameDataStoreAnalytics : public GameDataStore {
@@ -79,11 +80,20 @@ private:
   Database* m_database;
 };
 
+// Holds the news system from initialise to shutdown.
 class GameDataStoreQuorvelNews : public GameDataStore {
   KT_DECLARE_TYPE()
 
 public:
   using GameDataStore::GameDataStore;
+  ~GameDataStoreQuorvelNews() override;
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+  QuorvelNewsSystem* getNews() const { return m_news; }
+
+private:
+  QuorvelNewsSystem* m_news = nullptr;
+  KtIAllocPool* m_newsPool = nullptr;
 };
 
 // Owns the message bus: it exists from this store's construction to its destruction.

@@ -138,6 +138,7 @@ public:
   GameDataStoreAppRater* getGameDataStoreAppRater() const { return m_storeAppRater; }
   GameDataStoreDatabases* getGameDataStoreDatabases() const { return m_storeDatabases; }
   GameDataStoreLocalPublishers* getGameDataStoreLocalPublishers() const { return m_storeLocalPublishers; }
+  GameDataStoreQuorvelNews* getGameDataStoreQuorvelNews() const { return m_storeNews; }
   // The factory of "KXML" assets, from initialise to shutdown.
   KtXmlAssetFactory* getXmlAssetFactory() const { return m_xmlAssetFactory; }
 

@@ -28,7 +28,7 @@
   X(GameSubsystem, AudioGameSystem) \
   X(GameSubsystem, TrackSpaceSystem) \
   X(GameSubsystem, KartSpawnSystem) \
-  X(GameVyrnetSystem, GameVyrnetSystem) \
+  X(VyrnetSystem, GameVyrnetSystem) \
   X(NetRateLimitManager, NetRateLimitManager) \
   X(FileGroupSystem, FileGroupSystem) \
   X(UnlockSystemBase, UnlockSystem) \

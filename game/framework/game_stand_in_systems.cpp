@@ -26,9 +26,6 @@ KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
     &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
     &GameSubsystem::s_typeInfo);
-KtObjectTypeInfo GameVyrnetSystem::s_typeInfo;
-static KtObjectTypeInfo* const kt_typeReg_GameVyrnetSystem = KtObjectTypeInfo::registerType(
-    &GameVyrnetSystem::s_typeInfo, "VyrnetSystem", "VyrnetSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
 

@@ -21,6 +21,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
 #include "player.h"
+#include "online/vyrnet_system.h"
 #include "save/save_system_implementation.h"
 #include "players_system.h"
 
@@ -93,14 +94,6 @@ namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
-
-// Registered under the full name "VyrnetSystem".
-class GameVyrnetSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  GameVyrnetSystem() { runWhenPaused = 1; }
-};
 
 // GameModule ticks it itself; its own update is the base's.
 class NetRateLimitManager : public GameSubsystem {

@@ -60,6 +60,9 @@ target_sources(game_framework PRIVATE
   framework/network/network_time_request.cpp
   framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
+  framework/online/quorvel_news_system.cpp
+  framework/online/vyrnet_requests.cpp
+  framework/online/vyrnet_system.cpp
   framework/player.cpp
   framework/player_race_result.cpp
   framework/players_system.cpp

@@ -48,3 +48,31 @@ struct KtVyrnetSink {
 inline const KtVyrnetValueType& ktVyrnetKind(const char (&id)[5]) {
   return *KtVyrnetValueType::findById(ktVyrnetTypeId(id));
 }
+
+// An answer of the online service as the project's own writer makes it: the byte-order word 1,
+// then a "valdict" of the entries (each value is taken by the dictionary).
+#include "online/kt_vyrnet_serialiser_handle.h"
+#include "online/kt_vyrnet_value_dict.h"
+#include "online/kt_vyrnet_value_kinds.h"
+
+#include <utility>
+
+inline std::vector<uint8_t> ktVyrnetAnswer(KtIAllocPool* pool,
+                                           const std::vector<std::pair<const char*, KtVyrnetValue*>>& entries) {
+  KtVyrnetValue* dict = KtVyrnetKind::Dict::type().createValue(pool);
+  auto& payload = *static_cast<KtVyrnetValueDict*>(dict->getData());
+  for (const auto& entry : entries) (void)payload.insert(KtShortName(entry.first), entry.second);
+  KtVyrnetSink sink(65536);
+  (void)KtVyrnetSerialiserHandle::writeU32(1, sink.stream, 1);
+  (void)KtVyrnetSerialiserHandle::writeValue(1, sink.stream, *dict);
+  ktVyrnetFree(pool, dict);
+  return sink.bytes();
+}
+
+// A value of a scalar kind holding v.
+template <class Kind>
+KtVyrnetValue* ktVyrnetScalar(KtIAllocPool* pool, typename Kind::Payload v) {
+  KtVyrnetValue* value = Kind::type().createValue(pool);
+  *static_cast<typename Kind::Payload*>(value->getData()) = v;
+  return value;
+}

@@ -11,6 +11,7 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/locale/test_locale_module.cpp
   world/net/test_achievements_task.cpp
   world/net/test_net_component.cpp
+  world/net/test_vyrnet_coordinator.cpp
   world/spatial/test_bounds_tree.cpp
   world/loading/test_asset_group_directory.cpp
   world/loading/test_bundle_set.cpp

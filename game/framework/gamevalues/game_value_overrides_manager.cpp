@@ -4,56 +4,14 @@
 #include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value_database.h"
 
-#include <curl/curl.h>
+#include "platform/host/kt_curl_library.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <utility>
 
 namespace {
-// The libcurl calls a download makes, found when the first one starts: loading libcurl and the
-// forty-odd libraries it pulls in with the program would cost every start-up for a download
-// that most runs never make.
-struct CurlCalls {
-  CURLcode (*globalInit)(long) = nullptr;
-  CURL* (*easyInit)() = nullptr;
-  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*easyPerform)(CURL*) = nullptr;
-  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-  void (*easyCleanup)(CURL*) = nullptr;
-  const char* (*easyStrerror)(CURLcode) = nullptr;
-};
-
-template <typename F>
-bool find(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
-
-// libcurl loaded and set up once, before the first handle; null (logged once) when it cannot be.
-const CurlCalls* curlCalls() {
-  static CurlCalls calls;
-  static bool loaded = false;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    loaded = library != nullptr && find(library, "curl_global_init", calls.globalInit) &&
-             find(library, "curl_easy_init", calls.easyInit) && find(library, "curl_easy_setopt", calls.easySetopt) &&
-             find(library, "curl_easy_perform", calls.easyPerform) && find(library, "curl_easy_getinfo", calls.easyGetinfo) &&
-             find(library, "curl_easy_cleanup", calls.easyCleanup) && find(library, "curl_easy_strerror", calls.easyStrerror);
-    if (!loaded) {
-      KtLog::outputArgs("GAME", "GameValueOverrides: libcurl cannot be loaded (%s); no download\n",
-                        library == nullptr ? dlerror() : "a call is missing");
-      return;
-    }
-    (void)calls.globalInit(CURL_GLOBAL_DEFAULT);
-  });
-  return loaded ? &calls : nullptr;
-}
-
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::vector<uint8_t>*>(user);
   body->insert(body->end(), data, data + size * count);
@@ -130,7 +88,7 @@ int32_t GameValueOverridesManager::download() {
     KtLog::outputArgs("GAME", "GameValueOverrides: no content host or anchor configured, no download\n");
     return kFailed;
   }
-  const CurlCalls* api = curlCalls();
+  const KtCurlCalls* api = ktCurlCalls();
   CURL* curl = api != nullptr ? api->easyInit() : nullptr;
   if (curl == nullptr) return kFailed;
   const std::string url = urlFor(m_settings.host, m_settings.version);

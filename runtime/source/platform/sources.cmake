@@ -3,6 +3,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_achievement_service.cpp
   source/platform/host/kt_anim_kit.cpp
   source/platform/host/kt_anim_kit_network.cpp
+  source/platform/host/kt_curl_library.cpp
   source/platform/host/kt_device.cpp
   source/platform/host/kt_egl_gl_host.cpp
   source/platform/host/kt_frame_clock.cpp
@@ -11,6 +12,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_gl_host.cpp
   source/platform/host/kt_host_event.cpp
   source/platform/host/kt_host_services.cpp
+  source/platform/host/kt_http_post.cpp
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_network_time_source.cpp

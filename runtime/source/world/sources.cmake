@@ -59,6 +59,8 @@ target_sources(kt_world PRIVATE
   source/world/net/kt_net_orientation.cpp
   source/world/net/kt_presence_watcher.cpp
   source/world/net/kt_vyrnet_coordinator.cpp
+  source/world/net/kt_vyrnet_http_exchange.cpp
+  source/world/net/kt_vyrnet_sign_in.cpp
   source/world/spatial/kt_bounds_tree.cpp
   source/world/ui/kt_ui_assets.cpp
   source/world/ui/kt_ui_module.cpp

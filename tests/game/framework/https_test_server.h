@@ -6,11 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/kt_loopback_listener.h"
 
 #include <atomic>
 #include <csignal>
@@ -40,24 +36,16 @@ public:
         SSL_CTX_load_verify_locations(m_context, clientAnchor.c_str(), nullptr) != 1)
       return false;
     SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return false;
-    m_port = ntohs(address.sin_port);
+    if (!m_listener.open()) return false;
     m_thread = std::thread([this] { serve(); });
     return true;
   }
 
   ~HttpsTestServer() {
     m_stop = true;
-    if (m_listener >= 0) ::shutdown(m_listener, SHUT_RDWR);
+    if (m_listener.fd >= 0) ::shutdown(m_listener.fd, SHUT_RDWR);
     if (m_thread.joinable()) m_thread.join();
-    if (m_listener >= 0) close(m_listener);
+    m_listener.close();
     if (m_context != nullptr) SSL_CTX_free(m_context);
   }
 
@@ -65,7 +53,7 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     m_response = response;
   }
-  std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(m_listener.port); }
   // The request lines received ("GET /path HTTP/1.1"), in order.
   std::vector<std::string> requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,21 +62,12 @@ public:
   int handshakesRefused() const { return m_refused; }
 
 private:
-  // Waits for fd to be readable, waking regularly to see whether the server is stopping.
-  bool readable(int fd) {
-    while (!m_stop) {
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, 20);
-      if (ready > 0) return true;
-      if (ready < 0) return false;
-    }
-    return false;
-  }
+  bool readable(int fd) { return KtLoopbackListener::readable(fd, m_stop); }
 
   void serve() {
     while (!m_stop) {
-      if (!readable(m_listener)) return;
-      const int client = accept(m_listener, nullptr, nullptr);
+      if (!readable(m_listener.fd)) return;
+      const int client = accept(m_listener.fd, nullptr, nullptr);
       if (client < 0) return;
       handle(client);
       close(client);
@@ -138,8 +117,7 @@ private:
   }
 
   SSL_CTX* m_context = nullptr;
-  int m_listener = -1;
-  uint16_t m_port = 0;
+  KtLoopbackListener m_listener;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_refused{0};

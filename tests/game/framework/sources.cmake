@@ -6,12 +6,12 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_database.cpp
-  game/framework/test_entrants_system.cpp
-  game/framework/test_force_feedback.cpp
-  game/framework/test_game_data_stores.cpp
   game/framework/test_developer_systems.cpp
   game/framework/test_device_game_system.cpp
+  game/framework/test_entrants_system.cpp
   game/framework/test_file_groups.cpp
+  game/framework/test_force_feedback.cpp
+  game/framework/test_game_data_stores.cpp
   game/framework/test_game_module.cpp
   game/framework/test_game_pads.cpp
   game/framework/test_game_profiler.cpp
@@ -42,5 +42,6 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_tilt_input.cpp
   game/framework/test_touch_analogue_stick.cpp
   game/framework/test_touch_controls.cpp
+  game/framework/test_vyrnet_system.cpp
   game/framework/test_xml_asset_factory.cpp
 )

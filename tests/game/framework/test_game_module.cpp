@@ -141,6 +141,8 @@ TEST(GameModuleStartUp, TypeRecordsNameTheSystems) {
   ASSERT_EQ(world.boot(), 0);
   GameModule* game = world.game;
   EXPECT_STREQ(game->getGameVyrnetSystem()->getType()->fullName, "VyrnetSystem");
+  // The sample data configures no online service: no client is made, nothing is contacted.
+  EXPECT_EQ(game->getGameVyrnetSystem()->coordinator, nullptr);
   EXPECT_STREQ(game->getNetworkSystem()->getType()->fullName, "network::NetworkSystem");
   EXPECT_TRUE(KtObjectTypeInfo::isA(game->getRaceManagerSystem()->getType(), &RaceGameSubsystem::s_typeInfo));
   // Systems without a record of their own answer with the base's and are not told apart from it.

@@ -43,6 +43,8 @@ public:
   [[nodiscard]] virtual KtErrorCode writeAsync(const void* data, uint32_t length);
   [[nodiscard]] virtual KtErrorCode copyFromAsync(KtStream& source, uint32_t length);
   [[nodiscard]] virtual KtErrorCode completeAsync();
+  // Abandons the operation in progress: its result, or 0 when nothing is pending (the base).
+  [[nodiscard]] virtual KtErrorCode cancelAsync();
 
   virtual uint64_t getSize();
   virtual uint64_t tell();

@@ -1,25 +1,29 @@
 // The online-service layer's coordinator of remote calls, each a task named by a method
 // ("Service.Function"), and the operations through which callers drive tasks: take, submit,
-// cancel, release, ask for the session, stop an operation. None of them takes a lock: they run
-// on the thread of the coordinator's own processing. This platform has no online service, so
-// the coordinator only keeps its idle tasks; what runs and completes them is the service's.
+// cancel, release, ask for the session, stop an operation. None of them takes a lock: they and
+// the coordinator's update run on one thread, and only the HTTP exchanges run on threads of
+// their own. Without a service address every submitted task completes with 57.
 #pragma once
 
-#include "base/containers/kt_pooled_list.h"
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/core/kt_object_type_info.h"
 #include "base/core/kt_string_ref.h"
+#include "online/kt_vyrnet_rpc_handle.h"
 
 #include <cstdint>
 
 class KtIAllocPool;
+class KtVyrnetHttpExchange;
 
-// The online-service session: state 2 is established.
+// The online-service session: state 1 signing in, 2 established, 3 closed; id is what the
+// service named it.
 class KtVyrnetSession {
 public:
   virtual ~KtVyrnetSession() = default;
   virtual uint32_t getState() const { return state; }
   uint32_t state = 0;
+  KtFixedString<68> id;
 };
 
 // An online-service exchange in flight; its inner exchange can be aborted.
@@ -43,24 +47,34 @@ public:
   // The online service's own answers to a call that needs a session.
   static constexpr KtErrorCode kNoSession = 80;         // none, or one being closed (state 3)
   static constexpr KtErrorCode kSessionNotReady = 81;   // one in any other state but established
-  class Task {
-    KT_DECLARE_ROOT_TYPE()
+  // The path of the service's call endpoint under its address.
+  static constexpr const char* kCallPath = "/call";
+
+  class Task : public KtVyrnetRpcHandle {
+    KT_DECLARE_TYPE()
 
   public:
-    enum State : uint32_t { kIdle = 0, kQueued = 1, kRunning = 2, kCancelled = 3, kCompleted = 4 };
-    Task() = default;
-    virtual ~Task() = default;
+    explicit Task(KtIAllocPool* allocator = nullptr) : KtVyrnetRpcHandle(allocator) {}
+    ~Task() override;
     virtual void setMethodName(const char* name) { methodName = name != nullptr ? name : ""; }
 
-    uint32_t state = kIdle;
     uint32_t argument = 0;
     uint8_t release = 0;
     uint8_t sessionRequired = 0;
+    uint8_t inUse = 0;
     KtFixedString<64> methodName;
+    // The coordinator's side of a call in progress; the task lets go of it when destroyed.
+    KtVyrnetHttpExchange* exchange = nullptr;
+    KtIAllocPool* exchangePool = nullptr;
+    double elapsedSeconds = 0.0;
   };
 
   explicit KtVyrnetCoordinator(KtIAllocPool* pool);
-  virtual ~KtVyrnetCoordinator() = default;
+  // Destroys its own tasks, abandoning their exchanges (waiting for their threads); tasks added
+  // from outside stay their owner's and let go of their exchanges when destroyed.
+  virtual ~KtVyrnetCoordinator();
+  KtVyrnetCoordinator(const KtVyrnetCoordinator&) = delete;
+  KtVyrnetCoordinator& operator=(const KtVyrnetCoordinator&) = delete;
 
   // The current session, or null.
   virtual KtVyrnetSession* getSession() { return m_session; }
@@ -69,6 +83,9 @@ public:
     (void)argument;
     return 1;
   }
+  // Runs the calls: a submitted task goes out as one POST, a finished exchange completes its
+  // task, a task past its time-out completes with 60, a released task goes back to the pool.
+  virtual void update(const double& dt);
 
   // Takes the first idle task for method: 22 for a null name or out, 80/81 when a session is
   // required (sessionRequired 1) and not established, 16 without an idle task; out untouched
@@ -87,12 +104,30 @@ public:
   // when idle, waiting or ended (each back to idle). The auxiliary word is always cleared.
   static KtErrorCode stopOperation(KtVyrnetOperation& operation);
 
+  // count tasks of its own from the pool: 12 when one cannot be made (those made before stay).
+  [[nodiscard]] KtErrorCode createTasks(uint32_t count);
   // The service's side: tasks to hand out and the session.
   [[nodiscard]] KtErrorCode addIdleTask(Task* task);
   void setSession(KtVyrnetSession* session) { m_session = session; }
-  uint32_t getIdleCount() const { return m_idle.count(); }
+  // "http://host:port" with no path; empty: no service.
+  void setServiceAddress(const char* address) { m_address = address != nullptr ? address : ""; }
+  uint32_t getIdleCount() const;
+  // True when no exchange is still running after at most timeoutMs.
+  bool waitForExchanges(uint32_t timeoutMs);
+
+protected:
+  // Sends a submitted task (state 1) on its way, or completes it with the reason it cannot go.
+  virtual void start(Task& task);
 
 private:
-  KtPooledList<Task*> m_idle;
+  void finish(Task& task);
+  void complete(Task& task, KtErrorCode code);
+  void recycle(Task& task);
+  void dropExchange(Task& task);
+
+  KtIAllocPool* m_pool;
+  KtVector<Task*> m_tasks;
+  KtVector<Task*> m_owned;  // made by createTasks, destroyed with the coordinator
   KtVyrnetSession* m_session = nullptr;
+  KtFixedString<256> m_address;
 };

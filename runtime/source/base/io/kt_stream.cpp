@@ -43,6 +43,7 @@ KtErrorCode KtStream::readAsync(void* buffer, uint32_t length, uint32_t& request
 KtErrorCode KtStream::writeAsync(const void* data, uint32_t length) { return write(data, length); }
 KtErrorCode KtStream::copyFromAsync(KtStream& source, uint32_t length) { return copyFrom(source, length); }
 KtErrorCode KtStream::completeAsync() { return KtErr::kOk; }
+KtErrorCode KtStream::cancelAsync() { return KtErr::kOk; }
 
 uint64_t KtStream::getSize() { return 0; }
 uint64_t KtStream::tell() { return 0; }
