@@ -65,6 +65,7 @@ kt_add_fuzz_target(net_quaternion fuzz_net_quaternion.cpp AREAS kt_world kt_plat
 kt_add_fuzz_target(particle_pack fuzz_particle_pack.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(peer_session_frame fuzz_peer_session_frame.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(physics_convex_hull_block fuzz_physics_convex_hull_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
+kt_add_fuzz_target(perk_data fuzz_perk_data.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(physics_materials fuzz_physics_materials.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(physics_mesh_block fuzz_physics_mesh_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(physics_terrain_block fuzz_physics_terrain_block.cpp AREAS kt_physics kt_render kt_storage kt_base)

@@ -95,9 +95,9 @@ void UiAutomation::log(const char* fmt, ...) {
 
 uint64_t UiTutorialFlags::s_due = 0;
 uint64_t UiTutorialFlags::s_done = 0;
-std::vector<PerkDatabase::Description> PerkDatabase::s_descriptions;
+std::vector<PerkSortTable::Description> PerkSortTable::s_descriptions;
 
-const PerkDatabase::Description* PerkDatabase::findDescription(int32_t id) {
+const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
   for (const Description& description : s_descriptions)
     if (description.id == id) return &description;
   return nullptr;

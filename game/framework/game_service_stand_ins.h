@@ -167,8 +167,8 @@ public:
   int32_t viewport0Entrant = -1;
 };
 
-// The perks' descriptions while the perk database is a stand-in: tests fill the table.
-class PerkDatabase {
+// The perks' sort values of the popups while the menus do not read the perk catalogue: tests fill the table.
+class PerkSortTable {
 public:
   struct Description {
     int32_t id = 0;

@@ -339,7 +339,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   if (entrant != nullptr) {
     entrant->powerupDisplay.slipstream = 0;
     if (slipstreaming != 0) {
-      entrant->readablePerkFlags &= ~(uint64_t(1) << 39);
+      entrant->setReadablePerkFlag(39, false);
       entrant->perkMachine.handleEvent(PerkEvent{166, entrant, nullptr});
     }
   }

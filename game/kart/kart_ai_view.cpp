@@ -47,7 +47,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.hasPowerupHolder = true;
   out.heldPowerup = kart->powerupModule.heldKind;
   out.powerupReady = kart->powerupModule.state == KartPowerupModule::kReady && kart->powerupModule.heldKind != KartPowerupModule::kNone;
-  out.perkFlags = kart->entrant != nullptr ? kart->entrant->writablePerkFlags : 0;
+  out.perkFlags = kart->entrant != nullptr ? kart->entrant->perkMachine.flags.writable.mask() : 0;
   out.trapped = kart->heldBy != nullptr;
   out.damageRatio = kart->damage.getDamageRatio();
   out.lap = kart->progress.lap;

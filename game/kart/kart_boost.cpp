@@ -146,7 +146,7 @@ void Kart::startQueuedBoost() {
 void Kart::setBoostDuration(uint32_t type) {
   float d = timing(type, KartBoostField::Duration) * KartHandling::perkValue("locomotion.multiplier_boost_time");
   if (entrant != nullptr) {
-    const uint64_t w = entrant->writablePerkFlags;
+    const uint64_t w = entrant->perkMachine.flags.writable.mask();
     bool f = flag(w, 0);
     if (type & kPowerupSource) f = f || flag(w, 3);
     if (type & kPadSource) f = f || flag(w, 1);
@@ -169,8 +169,7 @@ int32_t Kart::getActiveBoost(float* fullElapsed, float* timeLeft) const {
 void Kart::setPowerupEffectActive(bool active) {
   powerupEffectActive = active;
   if (entrant == nullptr) return;
-  const uint64_t bit = uint64_t{1} << 31;
-  entrant->readablePerkFlags = active ? entrant->readablePerkFlags & ~bit : entrant->readablePerkFlags | bit;
+  entrant->setReadablePerkFlag(31, !active);
 }
 
 // The running boost's ramp in place of the other modifiers; it ends on time or on a hit.

@@ -373,7 +373,7 @@ void KartHandling::onStartLightsGo() {
 void KartHandling::applyStartOutcome(int32_t outcome) {
   lastStartOutcome = outcome;
   const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
-  const bool assisted = entrant != nullptr && (entrant->playModifierData.getFlag(1) || (entrant->readablePerkFlags >> 5 & 1u) != 0);
+  const bool assisted = entrant != nullptr && (entrant->playModifierData.getFlag(1) || entrant->readablePerkFlag(5));
   uint32_t word = 0;  // the start's boost, if it earns one
   switch (outcome) {
   case 0:

@@ -170,8 +170,7 @@ void Kart::setSlipstreaming(bool on) {
   if (entrant != nullptr) {
     entrant->powerupDisplay.slipstream = on ? 1 : 0;
     if (on != (slipstreaming != 0)) {
-      const uint64_t bit = uint64_t{1} << 39;
-      entrant->readablePerkFlags = on ? entrant->readablePerkFlags | bit : entrant->readablePerkFlags & ~bit;
+      entrant->setReadablePerkFlag(39, on);
       perk(entrant, on ? 165 : 166, nullptr);
     }
   }

@@ -193,7 +193,7 @@ void KartInput::finish(Frame& f) {
   kart->fireMode = f.forwardFire ? 2 : f.altFire ? 1 : (f.backwardFire || f.changeCamera) ? 3 : 0;
   Entrant* e = kart->entrant;
   if (e != nullptr && e->player != nullptr && !kart->finished &&
-      ((e->writablePerkFlags >> 19 & 1u) != 0 || (e->writablePerkFlags >> 11 & 1u) != 0)) {
+      (e->writablePerkFlag(19) || e->writablePerkFlag(11))) {
     if (f.useHeld) {
       f.use = false;
       if (!kart->powerupHold) {

@@ -135,7 +135,7 @@ void KartTailwindEffect::start(const WeaponLaunchRecord& start) {
   kart->cues.effect("startTailwind");
   if (entrant != nullptr) entrant->score.tailwind = 1;
   screenEffect(*kart, kTailwind);
-  if (entrant != nullptr) entrant->readablePerkFlags |= uint64_t{1} << 35;
+  if (entrant != nullptr) entrant->setReadablePerkFlag(35, true);
   postPerkEvent(entrant, 173);
 }
 
@@ -162,7 +162,7 @@ void KartTailwindEffect::stop() {
   timeLeft = 0.0f;
   hitCount = 0;
   active = false;
-  if (entrant != nullptr) entrant->readablePerkFlags &= ~(uint64_t{1} << 35);
+  if (entrant != nullptr) entrant->setReadablePerkFlag(35, false);
   postPerkEvent(entrant, 174);
 }
 

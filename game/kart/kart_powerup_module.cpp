@@ -159,7 +159,7 @@ void KartPowerupModule::useHeldPowerup() {
   AnalyticsEvents::addSessionCounter(playerOf(kart), 1, 1);
   gameSound(13);
   const WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, heldKind, static_cast<float>(GameClock::getRealTime()));
-  const uint64_t flags = entrant != nullptr ? entrant->writablePerkFlags : 0;
+  const uint64_t flags = entrant != nullptr ? entrant->perkMachine.flags.writable.mask() : 0;
   int32_t shots = 1;
   const bool ricochet = heldKind == kRicochetProjectile || heldKind == kTripleRicochetProjectile;
   const bool bubble = heldKind == kBubbleTrap || heldKind == kTripleBubbleTrap;

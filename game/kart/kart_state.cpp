@@ -68,8 +68,7 @@ void KartState::onEnd() {}
 
 void KartState::announce(bool begin, int32_t soundA, int32_t soundB, int32_t soundC) {
   if (Entrant* e = entrant()) {
-    const uint64_t bit = uint64_t{1} << m_cue.readableFlag;
-    e->readablePerkFlags = begin ? e->readablePerkFlags | bit : e->readablePerkFlags & ~bit;
+    e->setReadablePerkFlag(m_cue.readableFlag, begin);
     e->perkMachine.handleEvent(PerkEvent{begin ? m_cue.beginEvent : m_cue.endEvent, e, nullptr});
   }
   if (kart == nullptr) return;
@@ -153,13 +152,13 @@ void KartStateDazed::loadValues() {
 void KartStateDazed::onBegin() {
   announce(true, 318, 320);
   const Entrant* e = entrant();
-  if (kart != nullptr && (e == nullptr || !flagSet(e->writablePerkFlags, 20))) kart->steeringReversed = true;
+  if (kart != nullptr && (e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20))) kart->steeringReversed = true;
 }
 
 void KartStateDazed::update(float) {
   if (kart == nullptr) return;
   const Entrant* e = entrant();
-  kart->steeringReversed = e == nullptr || !flagSet(e->writablePerkFlags, 20);
+  kart->steeringReversed = e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20);
   if (e == nullptr || e->player == nullptr) kartApplySpeedFloor(kart->handling.multipliers, multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
   if (now() - startTime >= KartParameterTable::readNumber(m_maxDuration)) setRequested(false);
 }
@@ -227,7 +226,7 @@ KtErrorCode KartStateSet::create(KtIAllocPool* from, Kart* owner) {
 void KartStateSet::update(float dt) {
   if (states[0] == nullptr) return;
   const Entrant* e = kart != nullptr ? kart->entrant : nullptr;
-  const uint64_t flags = e != nullptr ? e->writablePerkFlags : 0;
+  const uint64_t flags = e != nullptr ? e->perkMachine.flags.writable.mask() : 0;
   states[KartState::kBadFuel]->setRequested(flagSet(flags, 10));
   states[KartState::kDazed]->setRequested(flagSet(flags, 9));
   states[KartState::kGhosted]->setRequested(flagSet(flags, 8));

@@ -239,9 +239,9 @@ void Kart::stepBubbleAudioAndModules(float dt) {
 
 void Kart::stepHeldUse(float dt) {
   note(KartTraceStep::HeldUse);
-  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished) {
+  if (useHeld && entrant != nullptr && entrant->writablePerkFlag(19) && entrant->player != nullptr && !finished) {
     useHoldTime += dt;
-  } else if (useHeld && aimAssist != nullptr && entrant != nullptr && (entrant->writablePerkFlags >> 11 & 1u) != 0 &&
+  } else if (useHeld && aimAssist != nullptr && entrant != nullptr && entrant->writablePerkFlag(11) &&
              entrant->player != nullptr && entrant->player->remote == 0) {
     // Holding use on a ricochet projectile aims it: the guide shows.
     useHoldTime += dt;
@@ -460,10 +460,10 @@ void Kart::roughGround() {
     if (now) {
       const TrackSpaceVolume* volume = progress.getCurrentVolume();
       if (volume == nullptr || volume->getRouteType() != 2) requestGesture(17, 0, 10.0f);  // "goOffroad", not on a shortcut
-      if (entrant != nullptr) entrant->readablePerkFlags = (entrant->readablePerkFlags | (uint64_t{1} << 37)) & ~(uint64_t{1} << 26);
+      if (entrant != nullptr) entrant->setReadablePerkFlag(37, true), entrant->setReadablePerkFlag(26, false);
       perkEvent(entrant, 151);
     } else {
-      if (entrant != nullptr) entrant->readablePerkFlags &= ~(uint64_t{1} << 37);
+      if (entrant != nullptr) entrant->setReadablePerkFlag(37, false);
       perkEvent(entrant, 152);
     }
   }

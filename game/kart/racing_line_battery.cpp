@@ -115,8 +115,8 @@ void RacingLineBatteryPoint::reset() {
   straightAngle = 0.0f;
   onStraight = false;
   Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
-  if (entrant != nullptr && (entrant->readablePerkFlags >> 38 & 1u) != 0) {
-    entrant->readablePerkFlags &= ~(uint64_t{1} << 38);
+  if (entrant != nullptr && entrant->readablePerkFlag(38)) {
+    entrant->setReadablePerkFlag(38, false);
     postPerkEvent(entrant, 168);
   }
 }
@@ -194,9 +194,9 @@ void RacingLineBatteryPoint::update(float dt) {
   Entrant* entrant = k.entrant;
   if (entrant != nullptr) {
     const bool raise = source == 1 && !boostActive;
-    const bool was = (entrant->readablePerkFlags >> 38 & 1u) != 0;
+    const bool was = entrant->readablePerkFlag(38);
     if (raise != was) {
-      entrant->readablePerkFlags ^= uint64_t{1} << 38;
+      entrant->setReadablePerkFlag(38, raise);
       postPerkEvent(entrant, raise ? 167 : 168);
     }
   }

@@ -16,6 +16,13 @@ target_sources(game_progression PRIVATE
   progression/tables/nemesis_system.cpp
   progression/tables/play_assist_table.cpp
   progression/tables/player_level_table.cpp
+  progression/perks/perk_catalogues.cpp
+  progression/perks/perk_codes.cpp
+  progression/perks/perk_instants.cpp
+  progression/perks/perk_nodes.cpp
+  progression/perks/perk_nodes_database.cpp
+  progression/perks/perk_process_machine.cpp
+  progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_entry.cpp

@@ -71,8 +71,10 @@ bool Entrant::getNetworkAddress(uint32_t& peer) const {
 bool Entrant::isRemote() const { return player != nullptr && player->remote != 0; }
 
 float Entrant::getPerkValue(const char* name) const {
-  for (uint32_t i = 0; i < perkValueCount; ++i)
-    if (std::strcmp(perkValues[i].name, name) == 0) return perkValues[i].value;
+  const uint32_t index = PerkPropertiesWritableValues::indexFromName(name);
+  const PerkPropertyValueSlot* slot = perkMachine.values.writable.getSlot(index);
+  if (slot != nullptr && ((slot->base != nullptr && slot->base->value != nullptr) || slot->delivered)) return slot->getValue();
+  // the game values may have come after the entrant was made
   char key[96];
   std::snprintf(key, sizeof(key), "perks_property_base.%s", name);
   const GameValueEntry* entry = GameValueDatabase::findValue(key);
@@ -82,12 +84,9 @@ float Entrant::getPerkValue(const char* name) const {
 }
 
 bool Entrant::setPerkValue(const char* name, float value) {
-  for (uint32_t i = 0; i < perkValueCount; ++i)
-    if (std::strcmp(perkValues[i].name, name) == 0) return perkValues[i].value = value, true;
-  if (perkValueCount == kPerkValues) return false;
-  EntrantPerkValue& slot = perkValues[perkValueCount++];
-  std::snprintf(slot.name, sizeof(slot.name), "%s", name);
-  slot.value = value;
+  PerkPropertyValueSlot* slot = perkMachine.values.writable.getSlot(PerkPropertiesWritableValues::indexFromName(name));
+  if (slot == nullptr) return false;
+  slot->deliver(value);
   return true;
 }
 

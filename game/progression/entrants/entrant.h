@@ -81,12 +81,6 @@ struct EntrantPowerupStatus {
   uint8_t balloon = 0;  // a balloon hit's confetti shows
 };
 
-// One perk property value the entrant's perks set (by name without "perks_property_base.").
-struct EntrantPerkValue {
-  char name[64];
-  float value;
-};
-
 // The race record an entrant links in the race modes that keep one: flags the weapons set.
 struct EntrantRaceRecord {
   uint8_t safetyCar = 0;
@@ -107,12 +101,12 @@ class KartLiveryDatabaseEntry;
 
 class Entrant : public RaceEntrantSlot {
 public:
-  static constexpr uint32_t kPerkValues = 16;
   // Controlled here until a session says otherwise (peer 0 is this device).
   Entrant() {
     shortcutPass.entrant = this;
     currencies.setOwner(this);
     currencies.setLocalOwner(true);
+    perkMachine.attachEntrant(this);
   }
   Entrant(const Entrant&) = delete;
   // Assigning keeps the currencies and the play modifiers bound to this entrant.
@@ -126,10 +120,11 @@ public:
   void onRaceUninitialise() override;
   // Whether this device controls the entrant; the currencies follow.
   void setLocallyControlled(bool local) { currencies.setLocalOwner(local); }
-  // perk(name): a value the perks set, else the game value "perks_property_base." + name, else
-  // the neutral value: 0 for chances, 1 for multipliers.
+  // A perk value by its game value's name without "perks_property_base.": the value slot of that
+  // name once its game value was found or a change reached it; else the game value itself, else
+  // the neutral value (0 for chances, 1 for multipliers).
   float getPerkValue(const char* name) const;
-  // Sets (or replaces) a perk value; false when kPerkValues are set already.
+  // The slot's value as a change of it arriving here would set it; false for a name that is no slot.
   bool setPerkValue(const char* name, float value);
 
   // The entrants system's link: kart null tells the entrant it has no kart.
@@ -186,19 +181,12 @@ public:
   uint32_t peerId = 0;           // the session peer that simulates the entrant's kart; 0 this device
   float fuelDisplay = 0.0f;  // the fuel gauge's level, 0 to 1
   PerkProcessMachine perkMachine;
-  uint64_t readablePerkFlags = 0;
-  uint64_t readablePerkFlagsHigh = 0;  // readable flags 64 to 127
-  uint64_t writablePerkFlags = 0;
-  // Readable perk flag index (0-127) raised or lowered; an index past them changes nothing.
-  void setReadablePerkFlag(uint32_t index, bool on) {
-    if (index >= 128) return;
-    uint64_t& word = index < 64 ? readablePerkFlags : readablePerkFlagsHigh;
-    const uint64_t bit = uint64_t{1} << (index % 64);
-    word = on ? word | bit : word & ~bit;
-  }
-  bool readablePerkFlag(uint32_t index) const {
-    return index < 128 && (((index < 64 ? readablePerkFlags : readablePerkFlagsHigh) >> (index % 64)) & 1u) != 0;
-  }
+  // The perk machine's readable flag n (0-95), which the game writes for the perks' filters;
+  // an index past them reads clear and changes nothing.
+  bool readablePerkFlag(uint32_t n) const { return perkMachine.flags.readable.getFlag(n); }
+  void setReadablePerkFlag(uint32_t n, bool on) { perkMachine.flags.readable.setFlag(n, on); }
+  // The perk machine's counted flag n (0-31), which the entrant's perks raise.
+  bool writablePerkFlag(uint32_t n) const { return perkMachine.flags.writable.isSet(n); }
   Kart* kart = nullptr;
   // 0 when shown in viewport 0, else -1 (the audio routes positional sounds by it).
   int32_t getPrimaryViewport() const { return (viewportMask & 1u) != 0 ? 0 : -1; }
@@ -216,9 +204,6 @@ public:
   char vanitySuffix[16] = {};      // appended to boost effect names ("" for none)
   uint8_t rainSelection = 0;       // set: plain rain kick-up even in heavy wet weather
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
-  EntrantPerkValue perkValues[kPerkValues] = {};
-  uint32_t perkValueCount = 0;
-  float readablePerkValues[4] = {};  // what the perks read; 1 holds the stars
   RaceCurrencies currencies;
   // The star collection sound's chain: collections within the reset time count up.
   uint32_t starChainCount = 0;

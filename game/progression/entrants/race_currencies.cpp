@@ -254,7 +254,7 @@ uint32_t RaceCurrencies::kartIndex() const {
 }
 
 void RaceCurrencies::setReadableStars(const RaceCurrencyWallet& wallet) {
-  if (owner != nullptr) owner->readablePerkValues[1] = static_cast<float>(wallet.get(RaceCurrencyWallet::kStars));
+  if (owner != nullptr) owner->perkMachine.values.readable.setValue(1, static_cast<float>(wallet.get(RaceCurrencyWallet::kStars)));
 }
 
 void RaceCurrencies::sendValue(uint32_t index) {

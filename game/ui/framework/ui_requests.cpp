@@ -121,8 +121,8 @@ void UiPopupRequest::sortPerks(int32_t count) {
   for (bool swapped = true; swapped;) {
     swapped = false;
     for (int32_t i = 0; i < pairs; ++i) {
-      const PerkDatabase::Description* first = PerkDatabase::findDescription(perkIds[i]);
-      const PerkDatabase::Description* second = PerkDatabase::findDescription(perkIds[i + 1]);
+      const PerkSortTable::Description* first = PerkSortTable::findDescription(perkIds[i]);
+      const PerkSortTable::Description* second = PerkSortTable::findDescription(perkIds[i + 1]);
       if (first == nullptr || second == nullptr || second->sortValue <= first->sortValue) continue;
       std::swap(perkIds[i], perkIds[i + 1]);
       swapped = true;

@@ -26,7 +26,7 @@ constexpr BoostBit kBoostBits[PowerupKinds::kCount] = {
     {0, 0x02}, {0, 0x01}, {0, 0x04}, {1, 0x01}, {0, 0x10}, {0, 0x08}, {0, 0x80}, {0, 0x02}, {0, 0x01}, {0, 0x08},
     {0, 0x10}, {0, 0x20}, {0, 0x40}, {1, 0x04}, {1, 0x08}, {1, 0x20}, {1, 0x10}, {1, 0x02}, {1, 0x40}};
 
-bool perkFlag(const Entrant* entrant, uint32_t index) { return entrant != nullptr && (entrant->writablePerkFlags >> index & 1u) != 0; }
+bool perkFlag(const Entrant* entrant, uint32_t index) { return entrant != nullptr && entrant->writablePerkFlag(index); }
 
 bool enabled(const RaceRules* rules, int32_t kind) { return rules == nullptr || rules->enabledPowerups[kind] != 0; }
 

@@ -98,7 +98,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   shockwaves[0] = shockwaves[1] = nullptr;
   pulseCount = 0;
   tracking = 0;
-  if (entrant != nullptr && (entrant->writablePerkFlags >> kTrackingPerkFlag & 1u) != 0 && launch.ownerMode != 1 && launch.ownerMode != 2) {
+  if (entrant != nullptr && entrant->writablePerkFlag(kTrackingPerkFlag) && launch.ownerMode != 1 && launch.ownerMode != 2) {
     tracking = 1;
     if (system != nullptr) system->cleanup.setPassiveLifetime(this, EnergyProjectileTuning::get().trackingLifetime);
   }

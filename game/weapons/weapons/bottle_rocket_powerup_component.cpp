@@ -127,7 +127,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   owner->clearBoostTimers();
   carry(*owner);
   if (Entrant* e = owner->entrant) {
-    e->writablePerkFlags |= uint64_t{1} << kRidePerkFlag;
+    e->setReadablePerkFlag(kRidePerkFlag, true);
     postPerkEvent(e, 171);
   }
   KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d starts (%.2f s)\n", kartIndexOf(owner), static_cast<double>(rideTimeLeft));
@@ -285,7 +285,7 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     kart.setPowerupEffectActive(false);
     kart.powerupUseLockTime = 2.0f;
     if (Entrant* e = kart.entrant) {
-      e->writablePerkFlags &= ~(uint64_t{1} << kRidePerkFlag);
+      e->setReadablePerkFlag(kRidePerkFlag, false);
       postPerkEvent(e, 172);
     }
   }

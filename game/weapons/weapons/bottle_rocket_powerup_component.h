@@ -29,7 +29,7 @@ class BottleRocketPowerupComponent : public WeaponPowerupComponent {
 public:
   static constexpr uint32_t kMaxHitKarts = 12;
   static constexpr const char* kRideTimePerk = "weapon.multiplier_bottle_rocket_time";
-  static constexpr uint32_t kRidePerkFlag = 36;
+  static constexpr uint32_t kRidePerkFlag = 36;  // the readable perk flag of a kart the rocket carries
   static constexpr float kMaxStep = 0.15f;
   static constexpr float kHalfExtent = 1.8f;  // of the rocket's box, which movers feel
 

@@ -69,7 +69,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   maxSpeed = t.maxSpeed;
   lockState = 0, lockTime = 0.0f, homingTarget = nullptr;
   const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
-  firedBackwards = (launch.ownerMode == 1 || launch.ownerMode == 3) && entrant != nullptr && (entrant->writablePerkFlags >> kRearPerk & 1u) != 0;
+  firedBackwards = (launch.ownerMode == 1 || launch.ownerMode == 3) && entrant != nullptr && entrant->writablePerkFlag(kRearPerk);
   ownerProtection = t.startCooldown;
   const KtMatrix4 m = launchFrame({0.0f, t.offsetY, firedBackwards != 0 ? t.offsetZRear : t.offsetZFront, 0.0f});
   speed = t.speedStarting;
@@ -273,7 +273,7 @@ int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
   const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
-  const bool passThrough = entrant != nullptr && (entrant->writablePerkFlags >> kPassThroughPerk & 1u) != 0;
+  const bool passThrough = entrant != nullptr && entrant->writablePerkFlag(kPassThroughPerk);
   if (passThrough && kart.racePosition.position != 0 && hitCount < kMaxPassed) {
     hitKarts[hitCount++] = &kart;
     homingTarget = nullptr;

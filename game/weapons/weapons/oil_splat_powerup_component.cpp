@@ -158,7 +158,7 @@ void OilSplatPowerupComponent::launchWeapon() {
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, ownerAt.col[3]);
   float vertical = 0.0f, forward = 0.0f;
   const bool lob = (launch.ownerMode == 1 || launch.ownerMode == 2) && entrant != nullptr &&
-                   (entrant->writablePerkFlags >> kLobPerkFlag & 1u) != 0 && chooseLob(vertical, forward);
+                   entrant->writablePerkFlag(kLobPerkFlag) && chooseLob(vertical, forward);
   thrownForwards = lob ? 1 : 0;
   attached = lob ? 0 : 1;
   attachTimeLeft = lob ? 0.0f : t.attachTime;

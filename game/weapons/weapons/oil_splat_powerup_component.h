@@ -53,7 +53,7 @@ public:
   static constexpr float kKartRadius = 1.0f;  // what a kart adds to the bubble's reach
   // The trap size's play-modifier kind and perk value; the lobbing perk's writable flag.
   static constexpr int32_t kTrapSizeModifier = 8;
-  static constexpr const char* kTrapSizePerk = "weapon.multiplier_trap_size";
+  static constexpr const char* kTrapSizePerk = "weapon.multiplier_bubble_trap_size";
   static constexpr uint32_t kLobPerkFlag = 15;
   // The particle effects, then the two ribbon trails, as the game values name them.
   enum Effect : uint32_t { kBurst, kTrail, kTransition, kEffects, kRibbon = kEffects, kRibbon2 };

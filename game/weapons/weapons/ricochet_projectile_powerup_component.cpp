@@ -71,7 +71,7 @@ RicochetProjectilePowerupComponent::RicochetProjectilePowerupComponent(RaceSyste
 
 bool RicochetProjectilePowerupComponent::ownerPerk(uint32_t flag) const {
   const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
-  return entrant != nullptr && (entrant->writablePerkFlags >> flag & 1u) != 0;
+  return entrant != nullptr && entrant->writablePerkFlag(flag);
 }
 
 void RicochetProjectilePowerupComponent::launchWeapon() {

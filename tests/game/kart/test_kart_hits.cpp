@@ -1,6 +1,7 @@
 // Weapon and hazard hits, the bubble shield, slipstreams, the horn, overtakes and finishes: the
 // per-kind hit table with its perk events, evasion and damage, the hits that only travel as a
 // network message, and a hit without an attacker.
+#include "game/perk_test_flags.h"
 #include "kart_test_world.h"
 
 #include "race/race_system_damage.h"
@@ -111,7 +112,7 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
     victim->hitReaction = 0;
     victim->states.reset();
     if (c.invulnerable) victim->states.get(KartState::kInvulnerability)->requested = true;
-    entrants[0].perkValueCount = 0;
+    entrants[0].perkMachine.values.writable.build();  // the slots back to their game values
     for (const auto& [name, value] : c.perks) ASSERT_TRUE(entrants[0].setPerkValue(name, value));
     clock.gameTime += 10.0f;
     const float before = victim->damage.amount;
@@ -222,7 +223,7 @@ TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
   victim->setSlipstreaming(true);
   EXPECT_EQ(victim->slipstreamTime, 0.0f);
   EXPECT_EQ(events(entrants[0], from), (std::vector<int32_t>{165}));
-  EXPECT_NE(entrants[0].readablePerkFlags >> 39 & 1u, 0u);
+  EXPECT_TRUE(entrants[0].readablePerkFlag(39));
   victim->setSlipstreaming(false);
   EXPECT_EQ(events(entrants[0], from), (std::vector<int32_t>{165, 166}));
 }
@@ -261,7 +262,7 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
   BlueBubbleAimAssist& guide = *victim->aimAssist;
   PowerupManager manager;
   ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 0), 1);
-  entrants[0].writablePerkFlags |= uint64_t{1} << 11;
+  setWritablePerkFlag(entrants[0], 11, true);
   victim->useHeld = true;
   frame(0.05f);
   EXPECT_EQ(guide.active, 1) << "holding use on a ricochet projectile shows the guide";

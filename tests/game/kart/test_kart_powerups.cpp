@@ -1,6 +1,7 @@
 // The kart's power-up holder (roulette, ready, shots, cool-down, queue, display and perk events),
 // its incoming-weapon warning, and the effects on the user's kart: the bottle rocket's launch,
 // Tailwind's time, multipliers and hits, and the position advance's phases.
+#include "game/perk_test_flags.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -144,7 +145,7 @@ TEST_F(KartPowerupTest, ShotsFollowTheCountTheCoolDownAndThePerkFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kart->powerupModule.reset();
-    entrants[0].writablePerkFlags = c.bit >= 0 ? uint64_t{1} << c.bit : 0;
+    setWritablePerkFlags(entrants[0], c.bit >= 0 ? uint64_t{1} << c.bit : 0);
     manager.useCount = 0;
     ASSERT_EQ(manager.givePowerup(*kart, c.kind, 1, 0), 1);
     EXPECT_EQ(kart->powerupModule.count, 3);
@@ -222,7 +223,7 @@ TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
     kart->tailwindEffect.stop();
     kart->positionAdvanceEffect.stop();
     kart->bottleRocketEffect.stop();
-    entrants[0].writablePerkFlags = 0;
+    setWritablePerkFlags(entrants[0], 0);
     const uint32_t from = entrants[0].perkMachine.eventCount;
     ASSERT_EQ(manager.givePowerup(*kart, r.kind, 1, 0), 1);
     std::vector<int32_t> expected = {10};
@@ -343,7 +344,7 @@ TEST_F(KartPowerupTest, TwoTailwindStartsRestartTheTimeAndClearTheHits) {
   kart->tailwindEffect.update(4.1f);  // the end of its time
   EXPECT_FALSE(kart->tailwindEffect.active);
   EXPECT_EQ(entrants[0].score.tailwind, 0);
-  EXPECT_EQ(entrants[0].readablePerkFlags >> 35 & 1u, 0u);
+  EXPECT_FALSE(entrants[0].readablePerkFlag(35));
 }
 
 TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammate) {

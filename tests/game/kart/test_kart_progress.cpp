@@ -348,7 +348,7 @@ TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
 // A reset ends the slipstream: the perks hear event 166 once and flag 39 drops; a reset while
 // not slipstreaming tells them nothing.
 TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
-  entrants[0].readablePerkFlags = uint64_t(1) << 39 | 1u;
+  entrants[0].setReadablePerkFlag(39, true), entrants[0].setReadablePerkFlag(0, true);
   entrants[0].powerupDisplay.slipstream = 1;
   kart->slipstreaming = 1;
   kart->slipstreamTime = 2.5f;
@@ -359,7 +359,8 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   EXPECT_EQ(event->id, 166);
   EXPECT_EQ(event->entrant, &entrants[0]);
   EXPECT_EQ(event->argument, nullptr);
-  EXPECT_EQ(entrants[0].readablePerkFlags, 1u);
+  EXPECT_FALSE(entrants[0].readablePerkFlag(39));
+  EXPECT_TRUE(entrants[0].readablePerkFlag(0));
   EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);
   EXPECT_EQ(kart->slipstreaming, 0);
   EXPECT_EQ(kart->slipstreamTime, 0.0f);

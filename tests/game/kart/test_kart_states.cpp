@@ -1,6 +1,7 @@
 // The kart states: each begins and ends with its perk flag (readable flag, perk events, sounds),
 // times out on the real-time clock and begins again while its flag stays raised, ends on a
 // reset, and bad fuel's coughs and their speed floor.
+#include "game/perk_test_flags.h"
 #include "kart_test_world.h"
 
 #include "framework/network_synchronized_clock.h"
@@ -58,8 +59,7 @@ protected:
     return out;
   }
   void raise(Entrant& e, int bit, bool on) {
-    const uint64_t mask = uint64_t{1} << bit;
-    e.writablePerkFlags = on ? e.writablePerkFlags | mask : e.writablePerkFlags & ~mask;
+    setWritablePerkFlag(e, static_cast<uint32_t>(bit), on);
   }
 };
 
@@ -83,14 +83,14 @@ TEST_F(KartStates, EachStateBeginsAndEndsWithItsFlag) {
     raise(e, c.writable, true);
     frame(kDt);
     EXPECT_TRUE(kart->states.isActive(c.kind)) << c.kind;
-    EXPECT_NE(e.readablePerkFlags >> c.readable & 1u, 0u) << c.kind;
+    EXPECT_TRUE(e.readablePerkFlag(c.readable)) << c.kind;
     EXPECT_EQ(eventsSince(e, events), c.beginEvents) << c.kind;
     EXPECT_EQ(soundsSince(*kart, sounds), c.beginSounds) << c.kind;
     sounds = kart->cues.soundCount, events = e.perkMachine.eventCount;
     raise(e, c.writable, false);
     frame(kDt);
     EXPECT_FALSE(kart->states.isActive(c.kind)) << c.kind << ": a lowered flag ends the state in the same frame";
-    EXPECT_EQ(e.readablePerkFlags >> c.readable & 1u, 0u) << c.kind;
+    EXPECT_FALSE(e.readablePerkFlag(c.readable)) << c.kind;
     EXPECT_EQ(eventsSince(e, events), c.endEvents) << c.kind;
     EXPECT_EQ(soundsSince(*kart, sounds), c.endSounds) << c.kind;
   }
@@ -142,7 +142,7 @@ TEST_F(KartStates, AResetEndsARequestedStateWithItsEnd) {
   kart->reset(kart->worldTransform, true);
   EXPECT_FALSE(kart->cues.invulnerableEffect);
   EXPECT_EQ(eventsSince(entrants[0], events), std::vector<int32_t>{160});
-  EXPECT_EQ(entrants[0].readablePerkFlags >> 30 & 1u, 0u);
+  EXPECT_FALSE(entrants[0].readablePerkFlag(30));
   EXPECT_FALSE(kart->states.get(KartState::kInvulnerability)->requested);
 }
 

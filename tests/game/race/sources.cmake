@@ -11,6 +11,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_ai_driving.cpp
   game/race/test_race_balloon_rocket_determinism.cpp
   game/race/test_race_bubble_determinism.cpp
+  game/race/test_perks.cpp
   game/race/test_pickups.cpp
   game/race/test_race_currencies.cpp
   game/race/test_projectile_bodies.cpp

@@ -66,7 +66,7 @@ TEST_F(RaceCurrenciesTest, AwardsGoToTheProfileForAHumanAndToTheWalletForAComput
 
   entrant.currencies.requestAward(kStars, 20);
   EXPECT_EQ(entrant.currencies.owned.amounts[kStars], 20u) << "a computer driver's stars are the race's";
-  EXPECT_EQ(entrant.readablePerkValues[1], 20.0f);
+  EXPECT_EQ(entrant.perkMachine.values.readable.getValue(1), 20.0f);
 
   entrant.player = &player;
   entrant.currencies.requestAward(kStars, 30);
@@ -147,7 +147,7 @@ TEST_F(RaceCurrenciesTest, OtherPeersMirrorTheOwnerAndANewOwnerStartsFromTheMirr
   value.value = 77;
   RaceCurrencies::onMessage(message(RaceCurrencies::kValue, value, 2));
   EXPECT_EQ(entrant.currencies.getRecord(kStars), 77u);
-  EXPECT_EQ(entrant.readablePerkValues[1], 77.0f);
+  EXPECT_EQ(entrant.perkMachine.values.readable.getValue(1), 77.0f);
   entrant.currencies.requestAward(kStars, 5);
   EXPECT_EQ(entrant.currencies.getRecord(kStars), 77u) << "only the owner applies awards";
 

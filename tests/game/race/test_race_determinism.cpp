@@ -5,6 +5,7 @@
 // kart (its damage and stars), and the track's moving objects (the slabs the karts drive over, the
 // one its clip slides across the road, and the walkway that carries them), with no physics
 // workers and with three.
+#include "game/perk_test_flags.h"
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
@@ -265,7 +266,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   Utils::seedRandom(20261213u);  // the pick-ups' rolls
   spawnTrackMovers();
   spawnRace(20261213u);
-  raceEntrants[3].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(raceEntrants[3], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   fillPool();
   spawnPit();
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");

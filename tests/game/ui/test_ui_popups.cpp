@@ -354,11 +354,11 @@ TEST_F(UiStorePopups, MissedDayNumbersBodyAndLabel) {
 }
 
 TEST_F(UiStorePopups, PerkSummarySortsTheCollectedOnes) {
-  PerkDatabase::s_descriptions = {{7, 1}, {9, 5}};
+  PerkSortTable::s_descriptions = {{7, 1}, {9, 5}};
   common.collectedPerks[0] = 7, common.collectedPerks[1] = 9;
   requester.requestPerkSummary();
   EXPECT_EQ(std::vector<int32_t>(shown().perkIds, shown().perkIds + 6), (std::vector<int32_t>{9, 7, 0, 0, 0, 0}));
-  PerkDatabase::s_descriptions.clear();
+  PerkSortTable::s_descriptions.clear();
 }
 
 } // namespace

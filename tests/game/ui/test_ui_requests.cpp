@@ -31,7 +31,7 @@ protected:
   }
   ~UiRequests() override {
     uiSetLanguageTables(nullptr);
-    PerkDatabase::s_descriptions.clear();
+    PerkSortTable::s_descriptions.clear();
     KtSharedString::setAllocator(nullptr);
     EXPECT_TRUE(ktPoolIsEmpty(heap));
   }
@@ -194,7 +194,7 @@ TEST_F(UiRequests, FadeColoursComeFromThePaletteAndTheAlpha) {
 }
 
 TEST_F(UiRequests, PerksSortByDescendingValueWithinTheFirstSix) {
-  for (int32_t id = 1; id <= 8; ++id) PerkDatabase::s_descriptions.push_back({id, id * 10});
+  for (int32_t id = 1; id <= 8; ++id) PerkSortTable::s_descriptions.push_back({id, id * 10});
   struct Case {
     int32_t count;
     int32_t before[6];

@@ -4,6 +4,7 @@
 // game values. The karts have bodies but no physics step runs.
 #pragma once
 
+#include "game/perk_test_flags.h"
 #include "powerup_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -73,7 +74,7 @@ public:
     kart->worldTransform = m;
     kart->physics.setTransform(m);
   }
-  static void perk(Kart* kart, uint32_t flag) { kart->entrant->writablePerkFlags |= uint64_t{1} << flag; }
+  static void perk(Kart* kart, uint32_t flag) { setWritablePerkFlag(*kart->entrant, flag, true); }
   template <typename Bubble>
   std::unique_ptr<Bubble> make() {
     auto bubble = std::make_unique<Bubble>(weapons.get(), nullptr);

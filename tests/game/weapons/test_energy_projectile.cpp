@@ -1,5 +1,6 @@
 // The bubbles' shared flight (probes, fall, terrain contacts, platforms, contacts with karts and
 // weapons) on the energy bubble, and the energy bubble's own pulses, lock, range and detonation.
+#include "game/perk_test_flags.h"
 #include "projectile_test_world.h"
 
 #include "framework/network/network_messaging.h"
@@ -370,7 +371,7 @@ TEST_F(EnergyPulses, RemotePeersNeverPulse) {
 TEST_F(EnergyPulses, ATrackingBubbleWithoutALifetimeEndsAtTheNextCleanUpPass) {
   buildPools();
   ghostKarts();
-  entrants[0].writablePerkFlags |= 1ull << EnergyProjectilePowerupComponent::kTrackingPerkFlag;
+  setWritablePerkFlag(entrants[0], EnergyProjectilePowerupComponent::kTrackingPerkFlag, true);
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->tracking, 1);

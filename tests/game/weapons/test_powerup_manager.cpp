@@ -1,5 +1,6 @@
 // The power-up manager: giving by the perks' triple rule, busy holders, each kind's use, the use
 // on the owner's peer and its announcement to the others, cooldowns, reset and purchases.
+#include "game/perk_test_flags.h"
 #include "powerup_test_world.h"
 
 #include "base/core/kt_error.h"
@@ -34,8 +35,8 @@ TEST_F(PowerupManagerTest, GivingFollowsThePerkFlagsTripleRule) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     emptyHolders();
-    entrants[0].writablePerkFlags = 0;
-    for (int flag : c.flags) entrants[0].writablePerkFlags |= uint64_t{1} << flag;
+    setWritablePerkFlags(entrants[0], 0);
+    for (int flag : c.flags) setWritablePerkFlag(entrants[0], static_cast<uint32_t>(flag), true);
     ASSERT_EQ(manager->givePowerup(*karts[0], c.kind, 1, 0), 1);
     EXPECT_EQ(karts[0]->powerupModule.heldKind, c.held);
     EXPECT_EQ(karts[0]->powerupModule.count, c.count);

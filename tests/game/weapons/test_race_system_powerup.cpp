@@ -1,5 +1,6 @@
 // The power-up race system: the manager's life, the start-of-race power-ups of the play
 // modifiers, restarts and a system whose manager is missing.
+#include "game/perk_test_flags.h"
 #include "powerup_test_world.h"
 
 #include "race/race_system_powerup.h"
@@ -33,7 +34,7 @@ TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart
   entrants[1].playModifierData.setFlag(19, true);
   entrants[2].playModifierData.setFlag(18, true);
   entrants[3].playModifierData.setFlag(17, true);
-  entrants[3].writablePerkFlags = uint64_t{1} << 26;
+  setWritablePerkFlags(entrants[3], uint64_t{1} << 26);
   post("RACE_FLOW_START");
   const struct {
     int32_t held, count;

@@ -1,6 +1,7 @@
 // The ricochet projectile: launch speed and direction, volleys, the wall bounce and the ground
 // contact as tables, the generator that runs on across uses, the perk that ends it at a wall,
 // clashes with every other weapon type, the hit event and a remote copy's contacts.
+#include "game/perk_test_flags.h"
 #include "bubble_test_world.h"
 
 #include "framework/network/net_race_coordinator.h"
@@ -90,7 +91,7 @@ TEST_F(RicochetTest, TheLaunchSpeedIsTheOwnersTopSpeedAndItsOwnSpeedUnlessFiredB
       {"at rest while boosting", 0.0f, 0, false, true, 1.1f * boosted, false},
   };
   for (const Case& c : cases) {
-    owner->entrant->writablePerkFlags = c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0;
+    setWritablePerkFlags(*owner->entrant, c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0);
     owner->handling.velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
     owner->boostType = c.boost ? 1u : 0u;
     auto bubble = fire<RicochetProjectilePowerupComponent>(owner, 0, c.mode);

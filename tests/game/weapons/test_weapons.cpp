@@ -1,6 +1,7 @@
 // The weapons: the pooled base's life cycle, the weapons race system (spawning, lists, clean-up,
 // console) and the trap bubble (riding, release, surface probe, hits), over the power-up fixture's
 // four grid karts with spawn pools of recorded objects.
+#include "game/perk_test_flags.h"
 #include "powerup_test_world.h"
 
 #include "base/debug/kt_debug_console.h"
@@ -478,7 +479,7 @@ TEST_F(WeaponsTest, ALobNeedsAnAngleStrictlyBetweenFlatAndUpright) {
   tune("weapon.oilsplat.onSpawn.launchRange", "20.0");
   tune("weapon.oilsplat.onSpawn.gravityScale", "1.0");
   tune("weapon.oilsplat.onSpawn.forwardsspeed", "4.0");
-  entrants[1].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(entrants[1], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   const struct {
     const char* angle;
     bool lobbed;
@@ -513,7 +514,7 @@ TEST_F(WeaponsTest, OnlyTheVictimsDeviceTakesADroppedBubblesHitAndALobbedOneIsLe
   ASSERT_EQ(hits.posts.size(), 1u) << "message 22 came back here and the bubble posted once";
   EXPECT_EQ(hits.posts[0].victim, karts[2]);
 
-  entrants[1].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(entrants[1], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   OilSplatPowerupComponent* lobbed = drop(karts[1], 0, 2);
   ASSERT_NE(lobbed, nullptr);
   ASSERT_EQ(lobbed->thrownForwards, 1);
@@ -625,7 +626,7 @@ TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
   EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueDrop});
   EXPECT_EQ(dropped->trailing, 0) << "a dropped bubble leaves no trail";
 
-  entrants[2].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(entrants[2], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   calls = audio.player.getCallCount();
   OilSplatPowerupComponent* lobbed = drop(karts[2], 0, 1);
   ASSERT_NE(lobbed, nullptr);
@@ -662,7 +663,7 @@ TEST_F(WeaponsTest, TheScaleInFollowsTheDroppedOrTheLobbedCurve) {
   bubblePool(3);
   ghostKarts();
   OilSplatPowerupComponent* dropped = drop(karts[1]);
-  entrants[2].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(entrants[2], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   OilSplatPowerupComponent* lobbed = drop(karts[2], 0, 1);
   ASSERT_NE(dropped, nullptr);
   ASSERT_NE(lobbed, nullptr);
@@ -696,7 +697,7 @@ TEST_F(WeaponsTest, AMovingBubbleSendsOnItsTicketTenTimesASecondAndItsRestOnce) 
   } recorder{&received};
   for (uint32_t id : {20u, 21u}) ASSERT_EQ(peer.router().registerHandler(id, NetworkMessageRouter::Handler::fromMember(&recorder, &Recorder::on)), 0);
   NetworkMessaging::install(&owner);
-  entrants[1].writablePerkFlags = 1ull << OilSplatPowerupComponent::kLobPerkFlag;
+  setWritablePerkFlags(entrants[1], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
   OilSplatPowerupComponent* bubble = drop(karts[1], 0, 1);
   ASSERT_NE(bubble, nullptr);
   bubble->ownerPeerId = 1;

@@ -1,0 +1,134 @@
+// The property blocks of an entrant's perk machine, where perks meet the kart, weapon and race
+// code: counted flags and value slots the perks write, bit flags and values the game writes
+// for the perks' filters to read.
+#pragma once
+
+#include "base/core/kt_object_type_info.h"
+#include "progression/perks/perk_nodes.h"
+
+#include <cstdint>
+
+class Entrant;
+struct GameValueEntry;
+
+// The 32 counted flags: raised and lowered by flag properties, set while any raise stands.
+class PerkPropertiesWritableFlags {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  static constexpr uint32_t kCount = 32;
+  virtual ~PerkPropertiesWritableFlags() = default;
+  bool isSet(uint32_t index) const { return index < kCount && counters[index] != 0; }
+  // Bit n for each set flag n, for readers that test several at once.
+  uint32_t mask() const {
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < kCount; ++i) bits |= counters[i] != 0 ? 1u << i : 0u;
+    return bits;
+  }
+  void raise(uint32_t index);
+  // A lower with nothing raised stays at 0 (logged): the counter would wrap to a raise.
+  void lower(uint32_t index);
+  // 0-31, 32 for a code not in the table.
+  static uint32_t indexFromCode(uint32_t code);
+  uint8_t counters[kCount] = {};
+  Entrant* owner = nullptr;
+};
+
+// Flags 0-95 that the game writes about the entrant (race mode, country, held power-up, damage).
+class PerkPropertiesReadableFlags {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  static constexpr uint32_t kCount = 96;
+  virtual ~PerkPropertiesReadableFlags() = default;
+  bool getFlag(uint32_t n) const { return n < kCount && (bits[n / 8] >> (n % 8) & 1u) != 0; }
+  // Only for an entrant simulated here; the change is delivered at once on this device.
+  void setFlag(uint32_t n, bool value);
+  uint8_t bits[kCount / 8] = {};
+  Entrant* owner = nullptr;
+};
+
+// Five values the game writes: damage headroom, Stars, speed, position + 1, assists.
+class PerkPropertiesReadableValues {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  static constexpr uint32_t kCount = 5;
+  virtual ~PerkPropertiesReadableValues() = default;
+  float getValue(uint32_t i) const { return i < kCount ? values[i] : 0.0f; }
+  // Only for an entrant simulated here and a value that differs.
+  void setValue(uint32_t i, float x);
+  float values[kCount] = {};
+  Entrant* owner = nullptr;
+};
+
+// One tunable value: its base game value and the value properties applied to it.
+class PerkPropertyValueSlot {
+public:
+  using Instance = PerkPropertyValue::Instance;
+  // The five lists by Op, each headed by its newest instance.
+  enum List : uint32_t { kOverrides, kAdditive, kPercent, kMultiplicative, kClamps, kLists };
+  float getValue() const { return current; }
+  // The base, the newest override, sums and products of the applied instances, then the clamps.
+  // store: the value is kept at once; otherwise it goes the way a change of a simulated
+  // entrant goes (delivered on this device at once).
+  void recompute(bool store);
+  // Lists the instance by its node's Op (at the head) and recomputes.
+  void add(Instance* instance);
+  void remove(Instance* instance);
+  static List listOf(const PerkPropertyValue& node);
+  // A value that travelled as a change of the entrant's slot, kept as the slot's value.
+  void deliver(float value) {
+    current = value;
+    delivered = true;
+  }
+
+  const GameValueEntry* base = nullptr;
+  int32_t index = -1;
+  float current = 0.0f;
+  bool delivered = false;  // current came from a change rather than from building the block
+  Instance* lists[kLists] = {};
+  uint32_t counts[kLists] = {};
+  Entrant* owner = nullptr;
+};
+
+class PerkPropertiesWritableValues {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  static constexpr uint32_t kCount = 97;
+  PerkPropertiesWritableValues();
+  virtual ~PerkPropertiesWritableValues() = default;
+  PerkPropertiesWritableValues(const PerkPropertiesWritableValues&) = delete;
+  // Copies the slots' bases and values; the instances stay with the block they were made for.
+  PerkPropertiesWritableValues& operator=(const PerkPropertiesWritableValues& other);
+  // Null past the 97 slots.
+  PerkPropertyValueSlot* getSlot(uint32_t i) { return i < kCount ? slotTable[i] : nullptr; }
+  const PerkPropertyValueSlot* getSlot(uint32_t i) const { return i < kCount ? slotTable[i] : nullptr; }
+  // Every slot's base found by its game value's name, and its value back to that base.
+  void build();
+  // 0-96, 97 for a code not in the table.
+  static uint32_t indexFromCode(uint32_t code);
+  // The slot of a game-value name with or without "perks_property_base."; kCount when none.
+  static uint32_t indexFromName(const char* name);
+  PerkPropertyValueSlot slots[kCount];
+  PerkPropertyValueSlot* slotTable[kCount];
+};
+
+class PerkPropertiesFlags {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  virtual ~PerkPropertiesFlags() = default;
+  PerkPropertiesWritableFlags writable;
+  PerkPropertiesReadableFlags readable;
+};
+
+class PerkPropertiesValues {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  virtual ~PerkPropertiesValues() = default;
+  PerkPropertiesWritableValues writable;
+  PerkPropertiesReadableValues readable;
+};
