@@ -13,12 +13,15 @@
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
 #include "framework/game_module.h"
+#include "framework/game_module_systems.h"
 #include "framework/game_render_module.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/kt_engine_module_stand_ins.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -124,3 +127,13 @@ public:
   GameModule* game = nullptr;
   KtFrameTime time;
 };
+
+// A system's place in the game module's list, by its name; ~0 when it is not listed.
+inline uint32_t gameSystemPosition(const char* name) {
+#define KT_SYSTEM_NAME(type, systemName) #systemName,
+  const char* const names[] = {GAME_MODULE_SYSTEMS(KT_SYSTEM_NAME)};
+#undef KT_SYSTEM_NAME
+  for (uint32_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
+    if (std::strcmp(names[i], name) == 0) return i;
+  return ~0u;
+}

@@ -20,20 +20,11 @@ struct InstalledMakers {
   ~InstalledMakers() { GameAreaSystems::install(nullptr, 0); }
 };
 
-uint32_t positionOf(const char* name) {
-#define KT_SYSTEM_NAME(type, systemName) #systemName,
-  const char* const names[] = {GAME_MODULE_SYSTEMS(KT_SYSTEM_NAME)};
-#undef KT_SYSTEM_NAME
-  for (uint32_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
-    if (std::strcmp(names[i], name) == 0) return i;
-  return ~0u;
-}
-
 TEST(UtilsSystem, IsTheSixtySecondSystemAndTakesTheUtilsPool) {
   InstalledMakers makers;
   GameTestWorld world;
   ASSERT_EQ(world.boot(), 0);
-  const uint32_t index = positionOf("UtilsSystem");
+  const uint32_t index = gameSystemPosition("UtilsSystem");
   EXPECT_EQ(index + 1, 62u);
   auto* utils = dynamic_cast<UtilsSystem*>(world.game->getSystem(index));
   ASSERT_NE(utils, nullptr);
@@ -56,7 +47,7 @@ TEST(UtilsSystem, WithoutTheUtilsPoolInitialisationFailsWith12) {
   ASSERT_EQ(world.boot(), 0) << "the game module reports a system's failure and goes on";
   EXPECT_TRUE(log.contains("no UTILS pool"));
   EXPECT_TRUE(log.contains("system 62 UtilsSystem initialised with a failure"));
-  auto* utils = dynamic_cast<UtilsSystem*>(world.game->getSystem(positionOf("UtilsSystem")));
+  auto* utils = dynamic_cast<UtilsSystem*>(world.game->getSystem(gameSystemPosition("UtilsSystem")));
   ASSERT_NE(utils, nullptr);
   EXPECT_EQ(utils->getAllocator(), nullptr);
   (void)world.game->shutdown();

@@ -81,22 +81,13 @@ KtEventGraphBuilder oneNode(const char* className, std::vector<std::string> inpu
   return b;
 }
 
-uint32_t positionOf(const char* name) {
-#define KT_SYSTEM_NAME(type, systemName) #systemName,
-  const char* const names[] = {GAME_MODULE_SYSTEMS(KT_SYSTEM_NAME)};
-#undef KT_SYSTEM_NAME
-  for (uint32_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
-    if (std::strcmp(names[i], name) == 0) return i;
-  return ~0u;
-}
-
 TEST(VisualScriptingSystem, IsTheSixtySeventhSystemAndRegistersTheFourteenNodeClasses) {
   const GameAreaSystemMaker makers[] = {{"VisualScriptingSystem", &VisualScriptingSystem::make}};
   GameAreaSystems::install(makers, 1);
   {
     GameTestWorld world;
     ASSERT_EQ(world.boot(), 0);
-    const uint32_t index = positionOf("VisualScriptingSystem");
+    const uint32_t index = gameSystemPosition("VisualScriptingSystem");
     EXPECT_EQ(index + 1, 67u);
     auto* system = dynamic_cast<VisualScriptingSystem*>(world.game->getSystem(index));
     ASSERT_NE(system, nullptr);
