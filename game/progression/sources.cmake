@@ -25,8 +25,13 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp
+  progression/unlocks/unlock_combat_monitors.cpp
+  progression/unlocks/unlock_driving_monitors.cpp
   progression/unlocks/unlock_entry.cpp
   progression/unlocks/unlock_monitor.cpp
+  progression/unlocks/unlock_monitor_catalogue.cpp
+  progression/unlocks/unlock_position_monitors.cpp
+  progression/unlocks/unlock_profile_monitors.cpp
   progression/unlocks/unlock_requirement.cpp
   progression/unlocks/unlock_system.cpp
   progression/unlocks/unlock_system_race.cpp

@@ -23,6 +23,12 @@ UnlockMonitor::UnlockMonitor(UnlockEntry* owner, UnlockSystem* unlocks, uint32_t
   m_placed = true;
 }
 
+bool UnlockMonitor::reserveOwn(uint32_t n, CounterSlotRef& out) {
+  // the reservation logs a run that does not fit its goal row
+  if (m_placed) m_placed = UnlockCounterSlots::reserve(latchSlot.row, n, out) == 0;
+  return m_placed;
+}
+
 EntrantUnlockCounters* UnlockMonitor::countersOf(const Entrant* entrant) {
   return entrant != nullptr ? entrant->unlockCounters : nullptr;
 }

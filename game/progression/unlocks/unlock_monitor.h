@@ -64,6 +64,11 @@ protected:
   static EntrantUnlockCounters* countersOf(const Entrant* entrant);
   bool qualifies(const EntrantUnlockCounters& c, uint32_t i) const;
   void removeAt(EntrantUnlockCounters& c, uint32_t i) const;
+  // A run of a monitor's own words after the shared ones; when it does not fit the monitor is
+  // no longer placed (its entry drops it).
+  bool reserveOwn(uint32_t n, CounterSlotRef& out);
+  // Data the monitor cannot count with: it is not placed, so its entry lives without it.
+  void refuse() { m_placed = false; }
 
 private:
   bool m_placed = false;

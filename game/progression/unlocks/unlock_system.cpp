@@ -15,6 +15,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_monitor.h"
+#include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -73,6 +74,7 @@ UnlockSystem::UnlockSystem() {
   if (g_instance == nullptr) g_instance = this;
   goalTable.system = this;
   goalTable.plugInto(*this);
+  registerUnlockMonitors(*this);
   experienceAwards.levels = &playerLevels;
   experienceAwards.bonus = &globalBonus;
   for (uint32_t i = 0; i < 10; ++i) {

@@ -49,7 +49,7 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
   static UnlockSystem* instance();
 
-  // Registers the monitors and hears the race.
+  // Hears the race (the catalogue's monitors are registered as the system is made).
   [[nodiscard]] KtErrorCode initialise() override;
   // Counts the tables' rows; the entry loader runs from the next update.
   void activate() override;

@@ -24,7 +24,7 @@ struct PickupPostRecord : MessageRecord {
   int32_t kind = 0;
   uint8_t flag = 0;
   Kart* kart = nullptr;
-  int32_t zero = 0;
+  Kart* giver = nullptr;  // the kart that handed it on; null when nobody did
   PickupComponentBase* pickup = nullptr;
 };
 
