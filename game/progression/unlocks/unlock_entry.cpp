@@ -8,6 +8,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_monitor.h"
 #include "progression/unlocks/unlock_requirement.h"
+#include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_settings.h"
 
 #include <algorithm>
@@ -105,6 +106,7 @@ UnlockEventMonitor* UnlockEntry::attachMonitor(UnlockMonitorFactory factory, con
   UnlockEventMonitor* made = factory != nullptr ? factory(system, this, row) : nullptr;
   if (made == nullptr) return nullptr;
   std::unique_ptr<UnlockEventMonitor> monitor(made);
+  if (system != nullptr) monitor->name = system->findMonitorName(factory);
   monitor->parseParameters(values[0], values[1], values[2]);
   monitor->timer = timer < 0.0f ? -1.0f : timer;
   monitor->minTime = minTimer;
@@ -117,7 +119,8 @@ bool UnlockEntry::adoptMonitor(std::unique_ptr<UnlockEventMonitor> monitor) {
   if (monitor == nullptr) return false;
   if (!monitor->isPlaced()) {
     // its words would lie past the row: the entry lives without it
-    KtLog::warning("GAME", "UnlockEntry: entry %u of row %u goes without a monitor that has no room\n", id, row);
+    KtLog::warning("GAME", "UnlockEntry: entry %u of row %u goes without its \"%s\" monitor (no room, or data it refuses)\n", id,
+                   row, monitor->name);
     return false;
   }
   monitors.push_back(std::move(monitor));
@@ -135,6 +138,8 @@ bool UnlockEntry::isActive(const Entrant* entrant) const {
   return entrant != nullptr && entrant->unlockCounters != nullptr &&
          entrant->unlockCounters->testBit(activeSlot.row, activeSlot.column, 0);
 }
+
+const char* UnlockEntry::monitorName() const { return monitors.empty() ? "no monitor" : monitors.front()->name; }
 
 int32_t UnlockEntry::evaluate(Entrant* entrant) {
   if (!isActive(entrant)) return kNothing;

@@ -49,6 +49,8 @@ struct UnlockEntry {
   // The requirement of kind 0-7 in this entry's row; another kind adds nothing.
   UnlockRequirement* addRequirement(uint32_t kind, uint32_t value);
 
+  // The name of the first monitor, for the log: what counted for the entry.
+  const char* monitorName() const;
   // 0 achieved, 1 nothing happened, 2 reset, 3 progressed.
   int32_t evaluate(Entrant* entrant);
   virtual void update(float dt);

@@ -54,6 +54,7 @@ public:
   int32_t keyAt(const Entrant* entrant, uint32_t i) const;
 
   UnlockSystem* system = nullptr;
+  const char* name = "";  // the registered name it was made by (a static text)
   float timer = -1.0f;   // seconds an occurrence stays after it was last reported; -1 forever
   float minTime = 0.0f;  // seconds an occurrence is held before it qualifies
   uint8_t latchOnReset = 0;

@@ -127,6 +127,14 @@ UnlockMonitorFactory UnlockSystem::findMonitor(const char* name) const {
   return nullptr;
 }
 
+const char* UnlockSystem::findMonitorName(UnlockMonitorFactory factory) const {
+  // the catalogue's texts are static; a name registered elsewhere may not live as long as a monitor
+  const UnlockMonitorCatalogueRow* catalogue = unlockMonitorCatalogue();
+  for (uint32_t i = 0; i < kUnlockMonitorCount; ++i)
+    if (catalogue[i].make == factory) return catalogue[i].name;
+  return "";
+}
+
 void UnlockSystem::activate() {
   GameValueDatabase* values = GameValueDatabase::instance();
   if (values != nullptr) {
@@ -299,8 +307,8 @@ void UnlockSystem::evaluatePositiveAction(UnlockEntry& entry) {
     if (player != nullptr && player->isLocal() && player->profile != nullptr) {
       (void)player->profile->unlocks.addItem(kUnlockPositiveAction, static_cast<int32_t>(entry.id), 1);
       entrant->unlockCounters->addAward(kUnlockPositiveAction, entry.id, 1);
-      KtLog::outputArgs("GAME", "UnlockSystem: positive action %u counted for local player %u\n", entry.id,
-                        player->localIndex);
+      KtLog::outputArgs("GAME", "UnlockSystem: positive action %u counted for local player %u by \"%s\"\n", entry.id,
+                        player->localIndex, entry.monitorName());
     }
     entry.reset(entrant, false, 0, true, nullptr);
   }
@@ -314,9 +322,13 @@ void UnlockSystem::evaluateAchievement(UnlockEntry& entry) {
     if (entrant == nullptr || entrant->unlockCounters == nullptr) continue;
     const int32_t result = entry.evaluate(entrant);
     if (result == UnlockEntry::kProgressed) {
+      KtLog::outputArgs("GAME", "UnlockSystem: achievement %u progressed for local player %u by \"%s\"\n", entry.id, p,
+                        entry.monitorName());
       reportAchievementProgress(player, entry.id, entry.logic, entry.target, entry.allMask);
     } else if (result == UnlockEntry::kAchieved) {
       if (player->profile != nullptr && !player->profile->unlocks.isItemUnlocked(kUnlockAchievement, static_cast<int32_t>(entry.id))) {
+        KtLog::outputArgs("GAME", "UnlockSystem: achievement %u achieved by local player %u, counted by \"%s\"\n", entry.id,
+                          p, entry.monitorName());
         reportComplete(entry.id, 1);
         (void)player->profile->unlocks.unlockItem(kUnlockAchievement, static_cast<int32_t>(entry.id));
         entrant->unlockCounters->addAward(kUnlockAchievement, entry.id, 1);
@@ -599,8 +611,14 @@ void UnlockSystem::evaluateGoal(UnlockEntry& entry) {
     if (s >= ProfileUnlocks::kGoalSlots) continue;
     const int32_t result = entry.evaluate(entrant);
     if (result == UnlockEntry::kProgressed || result == UnlockEntry::kReset) {
+      if (result == UnlockEntry::kProgressed)
+        KtLog::outputArgs("GAME", "UnlockSystem: goal %u progressed to %u in slot %u by \"%s\"\n",
+                          player->profile->unlocks.getGoalId(s), player->profile->unlocks.goalSlots[s].counter, s,
+                          entry.monitorName());
       goalProgress(entrant, s, result == UnlockEntry::kReset);
     } else if (result == UnlockEntry::kAchieved) {
+      KtLog::outputArgs("GAME", "UnlockSystem: goal %u completed in slot %u, counted by \"%s\"\n",
+                        player->profile->unlocks.getGoalId(s), s, entry.monitorName());
       goalAward(entrant, s);
       entry.reset(entrant, false, 1, true, nullptr);
     }

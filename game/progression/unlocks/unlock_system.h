@@ -59,6 +59,8 @@ public:
   // Monitors by name; a later registration of a name is found after the first.
   void registerMonitor(const char* name, UnlockMonitorFactory factory);
   UnlockMonitorFactory findMonitor(const char* name) const;
+  // The catalogue's name of factory; "" for a monitor from elsewhere.
+  const char* findMonitorName(UnlockMonitorFactory factory) const;
 
   void awardAchievement(Player* player, uint32_t id);
   void reportAchievementProgress(Player* player, uint32_t id, UnlockLogic logic, uint32_t target, uint64_t mask);
