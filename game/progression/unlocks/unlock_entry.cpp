@@ -119,8 +119,8 @@ bool UnlockEntry::adoptMonitor(std::unique_ptr<UnlockEventMonitor> monitor) {
   if (monitor == nullptr) return false;
   if (!monitor->isPlaced()) {
     // its words would lie past the row: the entry lives without it
-    KtLog::warning("GAME", "UnlockEntry: entry %u of row %u goes without its \"%s\" monitor (no room, or data it refuses)\n", id,
-                   row, monitor->name);
+    KtLog::warning("GAME", "UnlockEntry: entry %u of row %u goes without a monitor that has no room or refuses its data (\"%s\")\n",
+                   id, row, monitor->name);
     return false;
   }
   monitors.push_back(std::move(monitor));
