@@ -34,6 +34,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_progression_goals.cpp
   game/race/test_progression_levels.cpp
   game/race/test_unlock_monitor_catalogue.cpp
+  game/race/test_unlock_monitor_race.cpp
   game/race/test_unlock_monitors.cpp
   game/race/test_unlock_race_hooks.cpp
   game/race/test_unlock_system.cpp
