@@ -252,6 +252,13 @@ void UnlockEntry::activateForRace() {
   for (const std::unique_ptr<UnlockRequirement>& requirement : requirements) requirement->refresh();
 }
 
+void UnlockEntry::activateFor(Entrant* entrant) {
+  const int32_t mode = currentRaceMode();
+  if (entrant == nullptr || entrant->unlockCounters == nullptr || mode < 0 || mode >= 32 || (raceModeMask >> mode & 1u) == 0)
+    return;
+  reset(entrant, true, 1, true, nullptr);
+}
+
 void UnlockEntry::deactivate(Entrant* entrant) {
   if (entrant != nullptr && entrant->unlockCounters != nullptr)
     entrant->unlockCounters->setBit(activeSlot.row, activeSlot.column, false, 0);

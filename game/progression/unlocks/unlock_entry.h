@@ -59,6 +59,8 @@ struct UnlockEntry {
   // counters when the current mode is in the mask, monitors reset and entered, requirements
   // refreshed; else inactive for all.
   void activateForRace();
+  // One entrant given counters after the race was entered: active when the mode is in the mask.
+  void activateFor(Entrant* entrant);
   void deactivate(Entrant* entrant);
   void deactivateAll();
   bool isActive(const Entrant* entrant) const;

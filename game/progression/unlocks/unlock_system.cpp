@@ -255,6 +255,9 @@ void UnlockSystem::finishLoading() {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) prepareEntrant(it.get());
   evaluateAchievements = 1;
   for (std::unique_ptr<UnlockEntry>& entry : achievements) entry->activateForRace();
+  // loaded after the race was entered: the positive actions missed their activation
+  if (evaluatePositiveActions != 0)
+    for (std::unique_ptr<UnlockEntry>& entry : positiveActions) entry->activateForRace();
   KtLog::outputArgs("GAME", "UnlockSystem: %zu positive actions and %zu achievements built, %u a frame in turn\n",
                     positiveActions.size(), achievements.size(), batchSize);
 }
@@ -405,6 +408,8 @@ void UnlockSystem::prepareEntrant(Entrant* entrant) {
   } else {
     m_counters.emplace_back(entrant, std::make_unique<EntrantUnlockCounters>());
     entrant->unlockCounters = m_counters.back().second.get();
+    // listed after the race was entered (a race whose entrants come late): its entries start now
+    if (evaluatePositiveActions != 0) forEachEntry([&](UnlockEntry& entry) { entry.activateFor(entrant); });
   }
   requestUnlockScan();
   refreshGoals(entrant->player, false, false);

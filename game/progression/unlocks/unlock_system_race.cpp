@@ -83,6 +83,9 @@ void UnlockSystem::onRaceInitialise(MessageRecord*) {
   });
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
     if (it.get()->unlockCounters != nullptr) it.get()->unlockCounters->clearAwards();
+  // a race entered before its entrants were listed (the sample race) missed them as it activated
+  if (evaluatePositiveActions != 0)
+    forLocalEntrants([&](Entrant& entrant) { forEachEntry([&](UnlockEntry& entry) { entry.activateFor(&entrant); }); });
 }
 
 void UnlockSystem::onRaceEnter(MessageRecord*) {
