@@ -147,3 +147,6 @@ kt_add_bench(bench_network_message_wire SOURCES bench_network_message_wire.cpp
 kt_add_bench(bench_network_transport SOURCES bench_network_transport.cpp
   AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_ENET)
+# The 72 unlock monitors fed a 12-kart race's records through the bus, beside libsigc++ signals
+# calling the same monitors.
+kt_add_bench(bench_unlock_monitors SOURCES bench_unlock_monitors.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
