@@ -506,6 +506,59 @@ TEST_F(UnlockMonitorCatalogueTest, ProfileAndPlayerMonitors) {
          f.second->profile->driver.outfit = ProfileDriver::kDefaultOutfit, f.second->profile->driver.kart = ProfileDriver::kDefaultKart;
        },
        {V{}, V{-1}}},
+      // a selected livery without a row in the tables is no match
+      {"Liveries",
+       {"-1", "-1", "1"},
+       [](auto& f) {
+         f.second->profile->driver.outfit = 1, f.second->profile->driver.kart = 2;
+         f.post("RACE_FLOW_FINISHED");
+         f.second->profile->driver.outfit = ProfileDriver::kDefaultOutfit, f.second->profile->driver.kart = ProfileDriver::kDefaultKart;
+       },
+       {V{}, V{}}},
+      // a boss whose driver has no row of the set matches no pair
+      {"BossBattle",
+       {"1", "0", "0"},
+       [](auto& f) {
+         LastEventRecord& last = RaceEventState::current().lastEvent;
+         last.boss = 1, last.success = 1, last.bossDriver = 40;
+         f.lead->profile->unlocks.setCurrentCup(3);
+         for (int32_t cup = 0; cup < 3; ++cup) f.lead->profile->unlocks.setCupBossBeaten(cup, true);
+         f.post("RESULTCOMPUTED");
+         last = LastEventRecord{};
+       },
+       {V{}, V{}}},
+      {"BossBattle",
+       {"0", "0", "0"},
+       [](auto& f) {
+         LastEventRecord& last = RaceEventState::current().lastEvent;
+         last.boss = 1, last.success = 1, last.bossDriver = 5;
+         f.post("RESULTCOMPUTED");
+         last = LastEventRecord{};
+       },
+       {V{5}, V{}}},
+      // the player monitors complete the lead player's achievement at once
+      {"Item Bought",
+       {"-1", "6", "1"},
+       [](auto& f) {
+         ProfileUnlocks& unlocks = f.lead->profile->unlocks;
+         f.send("ITEMBOUGHT", ItemBought{{}, f.lead, kUnlockDrivers, 6});
+         EXPECT_FALSE(unlocks.isItemUnlocked(kUnlockAchievement, 0)) << "item 7 is not had yet";
+         f.send("ITEMBOUGHT", ItemBought{{}, f.second, kUnlockDrivers, 6});  // not the lead player
+         (void)unlocks.unlockItem(kUnlockDrivers, 7);
+         f.send("ITEMBOUGHT", ItemBought{{}, f.lead, kUnlockDrivers, 6});
+         EXPECT_TRUE(unlocks.isItemUnlocked(kUnlockAchievement, 0));
+       },
+       {V{}, V{}}},
+      {"License",
+       {">1", "0", "0"},
+       [](auto& f) {
+         f.send("LICENSECHANGED", LicenceChanged{{}, f.lead, 1});
+         EXPECT_EQ(f.lead->profile->unlocks.getAchievementCounter(0), 0u);
+         f.send("LICENSECHANGED", LicenceChanged{{}, f.lead, 3});
+         f.send("LICENSECHANGED", LicenceChanged{{}, f.lead, 2});
+         EXPECT_EQ(f.lead->profile->unlocks.getAchievementCounter(0), 3u) << "the highest licence seen";
+       },
+       {V{}, V{}}},
   });
 }
 
