@@ -722,8 +722,10 @@ void KartSampleRace::spawnGrid(KartSystem& system, int32_t karts) {
   }
   auto* manager = dynamic_cast<RaceManager*>(system.raceManager);
   if (manager == nullptr || manager->kartSpawner == nullptr) return;
-  // A race the UI launched initialised before its entrants were listed: the grid is theirs now.
-  if (manager->kartSpawner->getSpawnedCount() == 0) manager->settings.gridSet = 0;
+  // The sample's grid is in kart order, kart 0 (the view) on pole, as its cases are written: the
+  // race takes it as set instead of ranking the field by grid perks.
+  for (int32_t i = 0; i < karts; ++i) m_entrants[i]->score.gridPosition = i;
+  manager->settings.gridSet = 1;
   // Before the race initialises (below, with the track's other race objects): the karts are set up first.
   manager->spawnGrid();
   if (system.getKartCount() < karts)
