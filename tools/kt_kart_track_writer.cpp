@@ -13,6 +13,7 @@
 // placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
+#include "kt_kart_track_grid.h"
 #include "kt_kart_track_placement.h"
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
@@ -34,7 +35,7 @@
 
 namespace {
 constexpr float kGroundDepth = 0.05f;  // the package's ground lies just under the circuit
-constexpr float kKartHeight = 0.5f;
+constexpr float kKartHeight = KtKartTrackGrid::kKartHeight;
 constexpr uint64_t kGateBarrierGuid = 0x4B54A0;  // the shortcut gate barrier's model ("PYRB")
 constexpr float kShortcutSide = 11.0f;  // the shortcut gate's lane, right of the centre line on the grass
 
@@ -84,7 +85,7 @@ const char* const kMaterials =
     "  </MATERIAL>\n"
     "</MATERIALS>\n";
 
-const char* const kTemplates =
+const std::string kTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's kart: a world object carrying a kart component named \"kart\" and the\n"
     "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels, and its\n"
@@ -104,30 +105,7 @@ const char* const kTemplates =
     "<component name=\"exist\" type=\"Exist\"/><component name=\"model\" type=\"Model\"/>"
     "<component name=\"skin\" type=\"KartSkinTest\"/><component name=\"events\" type=\"KartEvents\"/></component>\n"
     "    </components>\n"
-    "    <defaults>\n"
-    "      <values name=\"root\">\n"
-    "        <value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
-    "      </values>\n"
-    "      <values name=\"model\">\n"
-    "        <value name=\"uri\" type=\"assetguid\" value=\"4936753\"/>\n"
-    "      </values>\n"
-    "      <values name=\"rig\">\n"
-    "        <value name=\"network\" type=\"assetguid\" value=\"238017\"/>\n"
-    "      </values>\n"
-    "      <values name=\"points\">\n"
-    "        <value name=\"pointCount\" type=\"int32\" value=\"5\"/>\n"
-    "        <value name=\"point0_name\" type=\"shortname\" value=\"exhaust\"/>\n"
-    "        <value name=\"point0_offset\" type=\"vector3\" value=\"0,0.3,-1.1\"/>\n"
-    "        <value name=\"point1_name\" type=\"shortname\" value=\"exhaust_left\"/>\n"
-    "        <value name=\"point1_offset\" type=\"vector3\" value=\"-0.3,0.3,-1.1\"/>\n"
-    "        <value name=\"point2_name\" type=\"shortname\" value=\"exhaust_right\"/>\n"
-    "        <value name=\"point2_offset\" type=\"vector3\" value=\"0.3,0.3,-1.1\"/>\n"
-    "        <value name=\"point3_name\" type=\"shortname\" value=\"roof\"/>\n"
-    "        <value name=\"point3_offset\" type=\"vector3\" value=\"0,1.2,0\"/>\n"
-    "        <value name=\"point4_name\" type=\"shortname\" value=\"battery_point\"/>\n"
-    "        <value name=\"point4_offset\" type=\"vector3\" value=\"0,1,-0.5\"/>\n"
-    "      </values>\n"
-    "    </defaults>\n"
+    + KtKartTrackGrid::kartDefaults("root", "model", 4936753) +
     "  </template>\n"
     "  <template name=\"KartRacerDriver\">\n"
     "    <components size=\"6\">\n"
@@ -271,28 +249,16 @@ std::string partTemplate(const char* name, uint64_t uri) {
   return text;
 }
 
-// Kart k's place on the grid: two abreast behind the start line (angle 0), 8 m between the rows.
-void gridPlace(int k, KtKartCircuit::Frame& f, float& x, float& z) {
-  const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
-  const float side = k % 2 == 0 ? -3.0f : 3.0f;
-  f = KtKartCircuit::centre(-back);
-  x = f.x + side * f.rx;
-  z = f.z + side * f.rz;
-}
-
-// The grid's places: a race takes the first N of them (the program's "--karts N").
-constexpr int kGridPlaces = 12;
-
 // The karts of the grid, one a place.
 std::string instances() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<!-- The test track's twelve karts on the start grid, two abreast behind the start line. -->\n"
-      "<instances count=\"" + std::to_string(kGridPlaces) + "\">\n";
-  for (int k = 0; k < kGridPlaces; ++k) {
+      "<instances count=\"" + std::to_string(KtKartTrackGrid::kPlaces) + "\">\n";
+  for (int k = 0; k < KtKartTrackGrid::kPlaces; ++k) {
     KtKartCircuit::Frame f;
     float x = 0.0f, z = 0.0f;
-    gridPlace(k, f, x, z);
+    KtKartTrackGrid::place(k, f, x, z);
     char line[768];
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"KartRacer_%d\" template=\"KartRacer\" uniqueid=\"000000000000000000000000000001%02d\">\n"
@@ -347,7 +313,7 @@ std::string raceObjects() {
   for (int k = 0; k < kSpawnPoints; ++k) {
     KtKartCircuit::Frame f;
     float x = 0.0f, z = 0.0f;
-    gridPlace(k, f, x, z);
+    KtKartTrackGrid::place(k, f, x, z);
     char name[32];
     std::snprintf(name, sizeof(name), "KartSpawn_%d", k + 1);
     place(name, "KartSpawn", k + 1, f, x, z, k);
@@ -382,14 +348,14 @@ std::string drivers() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<!-- The drivers of the test track's twelve karts, their helmets and the helmets' attachments. -->\n"
-      "<instances count=\"" + std::to_string(3 * kGridPlaces) + "\">\n";
+      "<instances count=\"" + std::to_string(3 * KtKartTrackGrid::kPlaces) + "\">\n";
   static const struct {
     const char* name;
     const char* templateName;
     int idBlock;
   } kParts[] = {{"KartDriver", "KartRacerDriver", 3}, {"KartHelmet", "KartRacerHelmet", 5}, {"KartHelmetAtt", "KartRacerHelmetAtt", 6}};
   for (const auto& part : kParts)
-    for (int k = 0; k < kGridPlaces; ++k) {
+    for (int k = 0; k < KtKartTrackGrid::kPlaces; ++k) {
       char line[320];
       std::snprintf(line, sizeof(line),
                     "  <instance name=\"%s_%d\" template=\"%s\" uniqueid=\"0000000000000000000000000000%02d%02d\">\n"
@@ -432,7 +398,7 @@ void centrePoints(float px[kCentrePoints], float py[kCentrePoints], float pz[kCe
   }
   KtKartCircuit::Frame grid;
   float gx = 0.0f, gz = 0.0f;
-  gridPlace(0, grid, gx, gz);
+  KtKartTrackGrid::place(0, grid, gx, gz);
   int start = 0;
   float best = 1e30f;
   for (int k = 0; k < kPoints; ++k) {
@@ -1652,6 +1618,8 @@ int main(int argc, char** argv) {
   const std::string placedMovers = movers();
   const std::string rail = railPath();
   const std::string seated = drivers();
+  const std::string gridKinds = KtKartTrackGrid::spawnTemplates(kKartModel, kDriverModel, kHelmetModel);
+  const std::string grid = KtKartTrackGrid::spawnPoints();
   const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const std::string space = trackSpace();
@@ -1675,6 +1643,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
                   writeFile(dir + "rail_path.xml", rail.data(), rail.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
+                  writeFile(dir + "grid_templates.xml", gridKinds.data(), gridKinds.size()) &&
+                  writeFile(dir + "grid.xml", grid.data(), grid.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&

@@ -41,6 +41,7 @@
 #include "platform/host/kt_touch_replay.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -650,8 +651,8 @@ void KartSampleRace::releaseRoster() {
 }
 
 void KartSampleRace::placeOnGrid(KartSystem& system) {
-  // Out of the simulation and back in kart order: the bodies' order no longer follows the order
-  // their objects happened to load in.
+  // Out of the simulation and back in kart order: the bodies' order follows the karts', whatever
+  // the world did with them while the race was set up.
   for (int32_t i = 0; i < g_karts; ++i)
     if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
   for (int32_t i = 0; i < g_karts; ++i)
@@ -669,6 +670,11 @@ KtDSTBundleLoader* bundleLoaderOf(GameModule* game) {
 }
 } // namespace
 
+int32_t KartSampleRace::gridPlaces(GameModule* game) {
+  const auto* spawner = game != nullptr ? dynamic_cast<const KartSpawnSystem*>(game->getKartSpawnSystem()) : nullptr;
+  return spawner != nullptr ? static_cast<int32_t>(spawner->getSpawnPointCount()) : 0;
+}
+
 bool KartSampleRace::trackBundleLoaded(GameModule* game) {
   KtDSTBundleLoader* loader = bundleLoaderOf(game);
   return loader != nullptr && loader->isBundleLoaded(kTrackBundle) != 0;
@@ -685,11 +691,11 @@ bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
     const KtWorldObjectControlModule* control = system.worldObjectControl;
     code = control != nullptr ? control->getLastCreateFailure().code : 0;
     if (code != 0) {
-      std::snprintf(what, sizeof(what), "the race cannot start: no kart was made from bundles/%s/ (the object %s was refused)",
+      std::snprintf(what, sizeof(what), "the race cannot start: no kart spawn point was made from bundles/%s/ (the object %s was refused)",
                     kTrackBundle, control->getLastCreateFailure().name.c_str());
     } else {
       code = KtErr::kNotFound;
-      std::snprintf(what, sizeof(what), "the race cannot start: bundles/%s/ made no kart", kTrackBundle);
+      std::snprintf(what, sizeof(what), "the race cannot start: bundles/%s/ placed no kart spawn point", kTrackBundle);
     }
   } else if ((code = loader != nullptr ? loader->loadFailure(kTrackBundle) : 0) != 0) {
     std::snprintf(what, sizeof(what), "the race cannot start: the karts' bundle bundles/%s/ does not load", kTrackBundle);
@@ -705,16 +711,41 @@ bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
   return false;
 }
 
-void KartSampleRace::start(KartSystem& system) {
-  if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
+void KartSampleRace::spawnGrid(KartSystem& system, int32_t karts) {
+  // The race's entrants, listed in kart order: the spawner makes their karts in that order, so
+  // kart i is entrant i's.
+  for (int32_t i = 0; i < karts; ++i) {
+    Entrant& e = *m_entrants[i];
+    e.setPlayer(m_drivers[i], true, true);
+    e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
+    EntrantIterator::add(&e);
+  }
+  auto* manager = dynamic_cast<RaceManager*>(system.raceManager);
+  if (manager == nullptr || manager->kartSpawner == nullptr) return;
+  // The sample's grid is in kart order, kart 0 (the view) on pole, as its cases are written: the
+  // race takes it as set instead of ranking the field by grid perks.
+  for (int32_t i = 0; i < karts; ++i) m_entrants[i]->score.gridPosition = i;
+  manager->settings.gridSet = 1;
+  // Before the race initialises (below, with the track's other race objects): the karts are set up first.
+  manager->spawnGrid();
+  if (system.getKartCount() < karts)
+    KtLog::warning("GAME", "Kart sample race: %d of %d karts spawned\n", system.getKartCount(), karts);
+  else
+    KtLog::outputArgs("GAME", "Kart sample race: %d karts spawned on the grid's %u spawn points\n", karts,
+                      manager->kartSpawner->getSpawnPointCount());
+}
+
+void KartSampleRace::start(KartSystem& system, int32_t places) {
+  const bool spaces = loadTrackSpaces();
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   // Without a recorded drive the UI automation races the player's kart: the AI drives it too.
   const bool automation = KtTouchReplay::active() == nullptr;
-  buildRoster(system.getKartCount() < g_karts ? system.getKartCount() : g_karts, automation);
+  const int32_t karts = places < g_karts ? places : g_karts;
+  buildRoster(karts, automation);
   UiAutomation::s_running = automation;
   restartClocks();
-  launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
+  launchEvent(karts);
   // After the clocks, which time the states: the race flow enters the race and goes to the grid,
   // where the start sequence counts the lights down while the grid camera sweeps about kart 0,
   // and gives the green light.
@@ -728,6 +759,8 @@ void KartSampleRace::start(KartSystem& system) {
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
   }
+  spawnGrid(system, karts);
+  if (!spaces && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   startSound(system);
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
@@ -745,9 +778,6 @@ void KartSampleRace::start(KartSystem& system) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
     Entrant& e = *m_entrants[i];
-    e.setPlayer(m_drivers[i], true, true);
-    e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
-    EntrantIterator::add(&e);
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     // Its sound objects again, named after the entrant it now has.
@@ -838,20 +868,20 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (groups != nullptr && !groups->isLoaded(0) && !groups->hasFailed(0)) {
       // A track bundle that failed or that nobody asked for ends the run now, not after the wait
       // (a loaded one is judged once its karts may have come).
-      if (!m_failed && system.getKartCount() == 0 && !trackBundleLoaded(game)) m_failed = !gridCanCome(system, game);
+      if (!m_failed && gridPlaces(game) == 0 && !trackBundleLoaded(game)) m_failed = !gridCanCome(system, game);
       if (m_failed) return;
       if (++m_groupWait < kGroupFrames) return;
       if (m_groupWait == kGroupFrames)
         KtLog::warning("GAME", "Kart sample race: the boot's first file groups are not in after %d frames; the race goes on\n",
                        kGroupFrames);
     }
-    const int32_t count = system.getKartCount();
+    const int32_t count = gridPlaces(game);
     if (count == 0) {
       if (!m_failed) m_failed = !gridCanCome(system, game);
       return;
     }
-    // The grid's karts spawn over several frames (later ones under load): the race waits for all
-    // of them, or for a grid that stopped growing for a second's worth of frames.
+    // The grid's spawn points are made over several frames (later ones under load): the race
+    // waits for one a kart, or for a grid that stopped growing for a second's worth of frames.
     if (count < g_karts) {
       m_gridWait = count == m_gridSeen ? m_gridWait + 1 : 0;
       m_gridSeen = count;
@@ -862,7 +892,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     const NetworkSessionView session = NetworkMessaging::get().session();
     if (session.active && session.hostPeer == 0) return;
     m_started = true;
-    start(system);
+    start(system, count);
     runRaceSystems(game, true);
     runPowerups(system, game, true, dt);
   } else {

@@ -94,25 +94,31 @@ public:
   void shutdown(KartSystem& system);
 
 private:
-  // Frames the track's bundle may stand loaded with no kart before the race gives up: its objects
-  // are made a few a frame.
+  // Frames the track's bundle may stand loaded with no kart spawn point before the race gives
+  // up: its objects are made a few a frame.
   static constexpr int32_t kGridFrames = 120;
   // Frames by which the boot script has run (the modules activate in the first one).
   static constexpr int32_t kBootFrames = 10;
   // Frames the race waits for the boot's first file groups before it goes on without them.
   static constexpr int32_t kGroupFrames = 600;
-  // Before the start, with no kart yet: false once the grid can never come (the track's bundle
-  // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
+  // Before the start, with no spawn point yet: false once the grid can never come (the track's
+  // bundle failed or was never asked for, or it loaded and placed no spawn point), the run failed
+  // naming why.
   bool gridCanCome(KartSystem& system, GameModule* game);
   static bool trackBundleLoaded(GameModule* game);
-  void start(KartSystem& system);
+  // The spawn points the track's grid listed with the kart spawner.
+  static int32_t gridPlaces(GameModule* game);
+  // The race on a grid of places spawn points: at most that many karts.
+  void start(KartSystem& system, int32_t places);
+  // Lists the first karts entrants in kart order and has the race manager spawn their karts.
+  void spawnGrid(KartSystem& system, int32_t karts);
   // The race settings as the UI's launch would fill them: the test track, the mode, the laps.
   static void launchEvent(int32_t karts);
   // The race counts from its own start, not the program's (whose loading takes any time): the
   // game's clocks, its random sequence, the karts' probe rota and a recorded drive start over.
   static void restartClocks();
-  // The karts were made over several frames and fell or stood for as long as loading took:
-  // each goes back to its grid place at rest, with no contacts remembered from before.
+  // The karts spawned as the race was set up: each goes back to its grid place at rest, with no
+  // contacts remembered from before.
   static void placeOnGrid(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);

@@ -46,8 +46,11 @@ uint32_t KartSpawnObjectMaker::make(const KartSpawnSystem::ObjectSpec& request) 
   {
     KtValueList root(&arena);
     KtErrorCode code = addValue(addComponent(root, "WorldObject"), "transform", "matrix4", request.transform);
-    const uint64_t model = request.model != nullptr && request.model[0] != '\0' ? Utils::md5NameHash(request.model) : 0;
-    if (code == 0) code = addValue(addComponent(root, "Model"), "uri", "uint64", &model);
+    // A livery that names no model leaves the template's own.
+    if (request.model != nullptr && request.model[0] != '\0') {
+      const uint64_t model = Utils::md5NameHash(request.model);
+      if (code == 0) code = addValue(addComponent(root, "Model"), "uri", "uint64", &model);
+    }
     if (code == 0 && request.racer != nullptr) {
       KtIValueContainer* skin = addComponent(root, "KartSkinTest", 8);
       const struct {

@@ -12,10 +12,10 @@ public:
 
   // control may be null: nothing is made then.
   explicit KartSpawnObjectMaker(RaceObjectControl* control) : m_control(control) {}
-  // "WorldObject" "transform", "Model" "uri" (the asset id of the model's name, none for ""), and
-  // for the kart "KartSkinTest" naming the body, helmet and add-on made for it with the asset ids
-  // of its livery's materials, and "Kart" "racerPointer". 0 when nothing was made (logged) or
-  // every id is taken.
+  // "WorldObject" "transform", "Model" "uri" (the asset id of the model's name; none for "", which
+  // keeps the template's model), and for the kart "KartSkinTest" naming the body, helmet and
+  // add-on made for it with the asset ids of its livery's materials, and "Kart" "racerPointer".
+  // 0 when nothing was made (logged) or every id is taken.
   uint32_t make(const KartSpawnSystem::ObjectSpec& request) override;
   void destroy(uint32_t id) override;
   // The object an id names, null when none.

@@ -168,9 +168,7 @@ void RaceManager::onWorldLoadBegin(MessageRecord*) {
 void RaceManager::onRaceInitialise(MessageRecord*) {
   for (SystemId id : {kPlayModifier, kVfxSpawner, kAudioObjects, kWorldObjectSpawn})
     if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
-  if (settings.gridSet == 0) settings.assignGrid(settings.rules.gridOrder, false);
-  settings.applyPoleModifier();
-  spawnKarts();
+  spawnGrid();
   if (skidMarks != nullptr) skidMarks->clearAll();
   if (scripts != nullptr) scripts->onRaceInitialise();
   activateRaceSystems();
@@ -181,9 +179,17 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
   raceEnded = 0;
 }
 
+void RaceManager::spawnGrid() {
+  if (settings.gridSet == 0) settings.assignGrid(settings.rules.gridOrder, false);
+  settings.applyPoleModifier();
+  spawnKarts();
+}
+
 void RaceManager::spawnKarts() {
-  // A track without spawn points brings its karts placed (the sample track's grid).
-  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0) return;
+  // A track without spawn points brings its karts placed; a grid spawned already stays.
+  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0 ||
+      kartSpawner->getSpawnedCount() != 0)
+    return;
   KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
   uint32_t count = 0;
   const auto row = [](uint32_t entrantRow) {

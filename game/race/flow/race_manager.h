@@ -63,6 +63,10 @@ public:
   // The race initialises: the listed systems on in order; the race ends: off in reverse.
   void activateRaceSystems() override;
   void deactivateRaceSystems() override;
+  // The grid assigned (if it is not yet) with the pole modifier, and every listed entrant's kart
+  // spawned at its slot, once: the race initialising does this, and a race that needs its karts
+  // earlier may ask first. Nothing is spawned on a track without spawn points.
+  void spawnGrid();
   // Sends the entrant's result (message 86) to every peer; nothing without a kart.
   void finishEntrant(const Entrant& entrant);
   // Every unfinished entrant gets a result, estimated in lap races from its completed fraction.

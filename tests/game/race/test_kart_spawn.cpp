@@ -16,9 +16,11 @@
 #include "progression/entrants/entrant.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
+#include "world/kt_component_init_context.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,13 +220,14 @@ TEST_F(KartSpawnTest, EachLiveryGroupOfTheRaceIsLoadedOnce) {
 class PropertyRecorder : public RaceObjectRecorder {
 public:
   struct Seen {
+    bool hasModel = false;  // a "Model" value given at all
     uint64_t model = 0;
     uint64_t racer = 0;
     std::vector<std::string> links;  // "DriverBody=2" ...
   };
   KtWorldObjectHandle make(const char* templateName, KtIValueContainer* overrides) override {
     Seen s;
-    if (const void* uri = valueOf(overrides, "Model", "uri")) std::memcpy(&s.model, uri, 8);
+    if (const void* uri = valueOf(overrides, "Model", "uri")) std::memcpy(&s.model, uri, 8), s.hasModel = true;
     if (const void* racer = valueOf(overrides, "Kart", "racerPointer")) std::memcpy(&s.racer, racer, 8);
     for (const char* link : {"DriverBody", "DriverHelmet", "DriverHelmetAtt"})
       if (const auto* id = static_cast<const uint8_t*>(valueOf(overrides, "KartSkinTest", link)))
@@ -280,6 +283,27 @@ TEST_F(KartSpawnTest, TheObjectControlMakesEachRacerFromItsTemplates) {
                                                      "DriverHead", "DriverHead"}));
   EXPECT_EQ(control.liveCount(), 0u);
   EXPECT_EQ(objects.handleOf(1), nullptr) << "ids are given back";
+}
+
+// A livery or shared asset that names no model gives no "Model" value: the template's model stays.
+TEST_F(KartSpawnTest, APartWithoutAModelNameKeepsItsTemplatesModel) {
+  PropertyRecorder control;
+  KartSpawnObjectMaker objects(&control);
+  system.setObjectMaker(&objects);
+  KartSpawnSystem::CommonAssets none;
+  none.maleDriver = "male";
+  system.setCommonAssets(none);
+  listPoints(1);
+  makeRacers({0});
+  racers[0].kartAssetUri = "";
+  ASSERT_EQ(system.spawnKarts(racers, 1, false), 0);
+  ASSERT_EQ(control.seen.size(), 3u) << "helmet, body, kart";
+  EXPECT_FALSE(control.seen[0].hasModel) << "no helmet model named";
+  EXPECT_TRUE(control.seen[1].hasModel);
+  EXPECT_EQ(control.seen[1].model, Utils::md5NameHash("male"));
+  EXPECT_FALSE(control.seen[2].hasModel) << "no kart model named";
+  EXPECT_EQ(control.seen[2].racer, reinterpret_cast<uintptr_t>(&entrants[0])) << "the kart's other values all the same";
+  system.despawnKarts();
 }
 
 TEST_F(KartSpawnTest, AnObjectTheControlRefusesLeavesItsIdUnused) {
@@ -383,7 +407,9 @@ protected:
   }
   // The document's objects made and activated.
   void place(const std::string& body, uint32_t count) {
-    const std::string text = "<instances count=\"" + std::to_string(count) + "\">" + body + "</instances>";
+    placeDocument("<instances count=\"" + std::to_string(count) + "\">" + body + "</instances>");
+  }
+  void placeDocument(const std::string& text) {
     KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
     KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
     ASSERT_EQ(reader.begin(), 0);
@@ -467,5 +493,27 @@ TEST_F(KartSpawnPoints, APointDroppedFromAFullListLeavesQuietly) {
   EXPECT_EQ(scope.code, 0) << "no \"not listed\" for a point that never was";
   EXPECT_EQ(spawner.getSpawnPointCount(), 12u);
   EXPECT_FALSE(log.contains("not listed"));
+}
+// The sample race's grid (grid.xml): a spawn point on each of the twelve places, listed by grid
+// slot, each where the placed kart of that place stood (instances.xml), at kart height.
+TEST_F(KartSpawnPoints, TheSampleGridStandsWhereThePlacedKartsStood) {
+  spawner.setDefinitions(&defs);
+  ASSERT_EQ(spawner.initialise(), 0);
+  ASSERT_EQ(spawner.postInitialise(), 0);
+  placeDocument(trackFile("grid.xml"));
+  ASSERT_EQ(spawner.getSpawnPointCount(), KartSpawnSystem::kGridSlots);
+  ASSERT_EQ(grid.getCount(), KartSpawnSystem::kGridSlots);
+  for (uint32_t i = 0; i < KartSpawnSystem::kGridSlots; ++i) {
+    SCOPED_TRACE("slot " + std::to_string(i));
+    const KartSpawnSystem::SpawnPoint& point = *spawner.getSpawnPoint(i);
+    EXPECT_EQ(point.gridIndex, i);
+    const KtComponentInitContext& kart = *grid.getDefinition(i);
+    KtIValueContainer* root = kart.instanceOverrides != nullptr ? kart.instanceOverrides->findContainer(KtShortName("root")) : nullptr;
+    KtValue* transform = root != nullptr ? root->findValue(KtShortName("transform")) : nullptr;
+    ASSERT_NE(transform, nullptr) << kart.name;
+    float placed[16];
+    std::memcpy(placed, transform->getConstData(), sizeof(placed));
+    for (int j = 0; j < 16; ++j) EXPECT_NEAR(point.transform[j], placed[j], 1e-4f) << j;
+  }
 }
 } // namespace

@@ -185,4 +185,36 @@ TEST_F(RaceSystemsInTheGame, TheRaceManagerSpawnsThroughTheGamesKartSpawner) {
   EXPECT_EQ(spawner->removeSpawnPoint(&slot0), 0);
   EntrantIterator::remove(&entrant);
 }
+
+// A race that needs its karts before it initialises (the program's sample race) asks for its grid
+// first: the grid is assigned and spawned then, and the race initialising spawns nothing more.
+TEST_F(RaceSystemsInTheGame, AGridSpawnedBeforeTheRaceInitialisesIsSpawnedOnce) {
+  auto* spawner = dynamic_cast<KartSpawnSystem*>(world->game->getKartSpawnSystem());
+  auto* manager = dynamic_cast<RaceManager*>(world->game->getRaceManagerSystem());
+  ASSERT_NE(spawner, nullptr);
+  ASSERT_NE(manager, nullptr);
+  Entrant entrants[2];
+  KartSpawnSystem::SpawnPoint slots[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    entrants[i].score.gridPosition = -1;
+    EntrantIterator::add(&entrants[i]);
+    slots[i].gridIndex = i;
+    ASSERT_EQ(spawner->addSpawnPoint(&slots[i]), 0);
+  }
+  KtCaptureLog log;
+  manager->spawnGrid();
+  EXPECT_EQ(manager->settings.gridSet, 1);
+  EXPECT_EQ(entrants[0].score.gridPosition + entrants[1].score.gridPosition, 1) << "slots 0 and 1";
+  EXPECT_EQ(spawner->getSpawnedCount(), 2u);
+  MessageRecord record;
+  MessageSystem* bus = world->game->getMessageSystem();
+  bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
+  EXPECT_EQ(spawner->getSpawnedCount(), 2u) << "no second grid";
+  bus->post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
+  EXPECT_EQ(spawner->getSpawnedCount(), 0u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(spawner->removeSpawnPoint(&slots[i]), 0);
+    EntrantIterator::remove(&entrants[i]);
+  }
+}
 } // namespace
