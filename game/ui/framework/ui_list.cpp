@@ -46,8 +46,11 @@ UiList::UiList(KtIAllocPool* allocator, const UiListOptions& options)
 UiList::~UiList() {
   // the rows and markers outlive the list only while their package does: leave no pointer back
   if (m_listControl != nullptr) m_listControl->setList(nullptr);
-  for (UiControlButtonNode* node : m_onNodes)
-    if (node != nullptr) node->setList(nullptr);
+  for (const KtVector<UiControlButtonNode*>* markers : {&m_onNodes, &m_topNodes, &m_bottomNodes})
+    for (UiControlButtonNode* node : *markers)
+      if (node != nullptr && node->getList() == this) node->setList(nullptr);
+  for (UiControlButtonNode* node : {m_scrollerTop, m_scrollerBottom})
+    if (node != nullptr && node->getList() == this) node->setList(nullptr);
 }
 
 float UiList::setting(Setting which) const {

@@ -415,3 +415,61 @@ TEST_F(UiListTest, MissingDurationsAndAZeroSpacingAreLoggedNotDividedBy) {
   EXPECT_TRUE(log.contains("spacing is 0"));
   EXPECT_TRUE(std::isfinite(list->getOffset()));
 }
+
+namespace {
+// Keeps the fade colour the list hands it.
+class FadingButton : public UiButton {
+public:
+  using UiButton::UiButton;
+  void setFadeColour(uint32_t colour) override { fade = colour; }
+  uint32_t fade = 0;
+};
+} // namespace
+
+TEST_F(UiListTest, AtRestTheLastRowIsHiddenAndTheRowsFadeTowardsTheFarEnd) {
+  settings({{"blueFade.desaturationAtFarRight", "1"}, {"blueFade.luminosityIncreaseAtFarRight", "0.5"},
+            {"blueFade.blueOverlayAtFarRight", "0"}});
+  set("ui.list.non_main_alpha", "0.5", GameValueCode::kFloat);
+  UiList::loadTweakables();
+  UiListOptions options = momentumList(false);
+  options.blueFade = true;
+  options.nonMainAlpha = true;
+  build(options, 0);
+  std::vector<std::unique_ptr<FadingButton>> own;
+  for (int32_t r = 0; r <= kOnMarkers; ++r)
+    own.push_back(std::make_unique<FadingButton>(r)), own.back()->setControl(&rows[size_t(r)]);
+  list->activate(1, "test");
+  list->animate(kDt);
+  const float alphas[] = {1.0f, 0.5f, 0.5f, 0.0f};  // main row, the others, the off-screen row
+  for (int32_t r = 0; r <= kOnMarkers; ++r) EXPECT_EQ(rows[size_t(r)].getAlpha(), alphas[r]) << r;
+  EXPECT_EQ(own[0]->fade, 0xFF000000u) << "row 0 untinted";
+  for (int32_t r = 1; r <= kOnMarkers; ++r) {
+    const float e = std::pow(float(r) / float(kOnMarkers + 1), 0.4f);
+    const uint32_t expected = uint32_t(e * 255.0f) | uint32_t(e * 0.5f * 255.0f) << 8 | 0xFF000000u;
+    EXPECT_EQ(own[size_t(r)]->fade, expected) << r;
+  }
+  values.reset();
+  UiList::loadTweakables();  // the shared tweakables forget this test's database
+}
+
+TEST_F(UiListTest, TheScrollBarShowsOnlyWhenTheItemsOutnumberTheRows) {
+  struct Case {
+    bool wrap;
+    int32_t items;
+    uint8_t shown;
+  } cases[] = {{true, 10, 0}, {false, 3, 0}, {false, 10, 1}};
+  for (const Case& c : cases) {
+    rows.clear(), markers.clear(), buttons.clear(), itemTable.clear();
+    build(momentumList(c.wrap), c.items);
+    UiControlScroll bar(&services);
+    bar.setShown(c.shown == 0 ? 1 : 0);
+    list->addControl(&bar, nullptr);
+    list->activate(1, nullptr);
+    list->animate(kDt);
+    EXPECT_EQ(bar.getShown(), c.shown) << c.wrap << " " << c.items;
+    if (!c.wrap && c.items <= kOnMarkers) {
+      EXPECT_EQ(bar.getNubStretch(), 0.0f) << "no nub when every item shows";
+    }
+    list.reset();
+  }
+}
