@@ -105,6 +105,8 @@ class UiAutomation {
 public:
   static bool isRunning() { return s_running; }
   static inline bool s_running = false;
+  // Whether the run claims a list step on the page: never until the automation lands.
+  static int32_t isPressedNoButton(const char*) { return 0; }
   static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   static std::vector<std::string> s_lines;
 };

@@ -5,12 +5,17 @@ target_sources(game_ui PRIVATE
   ui/common/ui_common_queries.cpp
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
+  ui/controls/ui_button.cpp
   ui/framework/ui_control.cpp
+  ui/framework/ui_control_registry.cpp
+  ui/framework/ui_list.cpp
+  ui/framework/ui_list_motion.cpp
   ui/framework/ui_page.cpp
   ui/framework/ui_popup_post.cpp
   ui/framework/ui_popup_requester.cpp
   ui/framework/ui_popup_steps.cpp
   ui/framework/ui_requests.cpp
+  ui/framework/ui_scene_nodes.cpp
   ui/framework/ui_service_bridges.cpp
   ui/scripting/kart_id_event_nodes.cpp
   ui/scripting/mover_animation_sync.cpp
@@ -21,6 +26,7 @@ target_sources(game_ui PRIVATE
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
   ui/system/ui_popup_queue.cpp
+  ui/system/ui_scene_camera.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/utils/async_file_logger.cpp

@@ -119,17 +119,3 @@ private:
   uint8_t m_shown = 0;
   uint8_t m_drawLayerKey = 254;
 };
-
-// A page's scene camera and its target, named "camera" and "target" in the page's screen: the
-// page activates both when it opens. What they do comes with the camera controls.
-class UiControlCamera : public UiControl {
-public:
-  using UiControl::UiControl;
-  virtual void activate() {}
-};
-
-class UiControlTarget : public UiControl {
-public:
-  using UiControl::UiControl;
-  virtual void activate() {}
-};

@@ -4,6 +4,8 @@
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "ui/framework/ui_control.h"
+#include "ui/framework/ui_list.h"
+#include "ui/framework/ui_scene_nodes.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"

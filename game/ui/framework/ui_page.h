@@ -17,17 +17,8 @@ class UiControl;
 class UiControlCamera;
 class UiControlTarget;
 class UiInput;
+class UiList;
 class UiPage;
-
-// What a page's list offers its page: the list's own control, its item controls and its
-// animation step (the lists themselves come with the list controls).
-class UiList {
-public:
-  virtual ~UiList() = default;
-  virtual void setListControl(UiControl* control) = 0;
-  virtual void addControl(UiControl* control, UiPage* page) = 0;
-  virtual void animate(float dt) = 0;
-};
 
 // A page's name as its manager keeps it.
 struct UiPageName {

@@ -10,7 +10,6 @@
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "camera_audio/cameras/camera_system.h"
-#include "camera_audio/cameras/ui_scene_camera.h"
 #include "framework/game_module.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_stand_in_systems.h"
@@ -21,8 +20,9 @@
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
 #include "ui/framework/ui_control.h"
+#include "ui/framework/ui_control_registry.h"
+#include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
-#include "ui/kt_component_pool.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_popup_queue.h"
 #include "ui/system/ui_stand_in_pages.h"
@@ -97,8 +97,6 @@ KtErrorCode UiSystem::makeManagers() {
   m_pages = ktPoolNew<UiStandInPages>(allocator, allocator);
   if (m_pages == nullptr || !m_pages->make(MenuPageManager::kPageNames, m_overlays->pageNames))
     return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pages");
-  m_sceneCamera = ktPoolNew<UiSceneCamera>(allocator);
-  if (m_sceneCamera == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the scene camera");
   return 0;
 }
 
@@ -108,45 +106,16 @@ void UiSystem::onMenuPageChange(void* user, int32_t fromPage, int32_t toPage, in
   if (system->m_pages != nullptr) system->m_pages->onMenuPageChange(fromPage, toPage);
 }
 
-namespace {
-template <class T>
-KtErrorCode registerGameNodeType(KtUIModule& module, KtUISystem& ui) {
-  if (ui.getNodeFactories()->findFactory(T::kTypeCode) != nullptr) return 0;  // an earlier system's
-  KtIUIServices* services = ui.getServices();
-  KtUINodeFactory* factory = ktPoolNew<KtComponentPool<T>>(services->getUIPool(), services, T::kTypeCode, 0u);
-  if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for a node factory");
-  // the registry owns what it took; a refused factory is ours
-  if (KtErrorCode code = module.registerComponentPool(factory)) {
-    ui.getNodeFactories()->destroy(factory);
-    return code;
-  }
-  return 0;
-}
-} // namespace
-
-KtErrorCode UiSystem::registerNodeTypes() {
+void UiSystem::registerControlTypes() {
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
-  if (ui == nullptr || ui->getNodeFactories() == nullptr) return 0;  // no engine UI: nothing to load
-  if (KtErrorCode code = registerGameNodeType<UiScreen>(*m_uiModule, *ui)) return code;
-  return registerGameNodeType<UiControl>(*m_uiModule, *ui);
+  if (ui == nullptr || ui->getNodeFactories() == nullptr) return;  // no engine UI: nothing to load
+  // A second system over the same engine UI finds its types taken (37): the first pools stay.
+  UiControlRegistry::registerControlTypes(*m_uiModule);
+  m_sceneCamera.registerTypes();
 }
 
 UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
   return m_pages != nullptr ? m_pages->find(binding) : nullptr;
-}
-
-void UiSystem::assignSceneCamera() {
-  CameraSystem* cameras = CameraSystem::get();
-  if (cameras == nullptr || m_sceneCamera == nullptr) return;
-  if (!cameras->isCameraActive(m_sceneCamera)) (void)cameras->setCameraActive(m_sceneCamera, true);
-  (void)cameras->setViewportCamera(m_sceneCamera, 0);
-  (void)cameras->setViewportCamera(m_sceneCamera, 1);
-}
-
-void UiSystem::releaseSceneCamera() {
-  if (CameraSystem* cameras = CameraSystem::get(); cameras != nullptr && m_sceneCamera != nullptr) {
-    (void)cameras->removeCamera(m_sceneCamera);  // its viewport entries and active entry too
-  }
 }
 
 void UiSystem::destroyManagers() {
@@ -154,9 +123,6 @@ void UiSystem::destroyManagers() {
   MenuPageManager::setCurrent(nullptr);
   OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
-  // the camera system forgets it before it goes
-  releaseSceneCamera();
-  destroy(allocator, m_sceneCamera);
   destroy(allocator, m_pages);
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
@@ -177,14 +143,11 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
-  if (KtErrorCode code = registerNodeTypes()) {
-    destroyManagers();
-    return code;
-  }
   m_overlays->init();
   m_menuPages->init();
   m_hudPages->init();
   initialiseMembers();
+  registerControlTypes();
   m_menuPages->onUiInit();
   m_overlays->onUiInit();
   m_hudPages->onUiInit();
@@ -213,7 +176,7 @@ void UiSystem::initialiseMembers() {
   m_input.initialise(input);
   DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
   m_input.setGamePad(devices != nullptr ? devices->getGamePad() : nullptr);
-  assignSceneCamera();
+  m_sceneCamera.initialise(m_uiModule, CameraSystem::get(), allocator);
   m_textureLoader.initialise();
   m_audioCues.initialise();
   KtLocaleModule* locale = owner != nullptr ? owner->getKtLocaleModule() : nullptr;
@@ -251,6 +214,7 @@ void UiSystem::activate() {
   }
   m_common.loadTweakables();
   m_facebookFlow.activate("activate");
+  UiList::loadTweakables();
 }
 
 KtErrorCode UiSystem::update(float dt) {
@@ -295,7 +259,7 @@ KtErrorCode UiSystem::shutdown() {
   UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_common.shutdown();
   m_textureLoader.shutdown();
-  releaseSceneCamera();
+  m_sceneCamera.shutdown();
   m_input.shutdown();
   m_videoQueue.shutdown();
   if (m_hudPages != nullptr) m_hudPages->shutdown();
@@ -356,15 +320,15 @@ UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const 
 }
 
 void UiSystem::setMainStage(uint32_t stageId, void* stage) {
-  if (stageId == KtHash::djb2("main")) m_mainStage = stage;
+  if (stageId == UiControlRegistry::kMainStage.hash) m_mainStage = stage;
 }
 
 void UiSystem::setMainScene(uint32_t sceneId, void* scene) {
-  if (sceneId == KtHash::djb2("main")) m_sceneTable[0] = scene;
+  if (sceneId == UiControlRegistry::kMainScene.hash) m_sceneTable[0] = scene;
 }
 
 void UiSystem::setHudScene(uint32_t sceneId, int32_t instance, void* scene) {
-  if (instance == 0 && sceneId == KtHash::djb2("hud")) m_sceneTable[1] = scene;
+  if (instance == 0 && sceneId == UiControlRegistry::kHudScene.hash) m_sceneTable[1] = scene;
 }
 
 void UiSystem::startBoot() {

@@ -10,6 +10,7 @@
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
+#include "ui/system/ui_scene_camera.h"
 
 #include <atomic>
 #include <cstdint>
@@ -24,7 +25,6 @@ class UiAudioCues;
 class UiFlowManager;
 class UiPage;
 class UiPopupQueue;
-class UiSceneCamera;
 class UiStandInPages;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
@@ -77,8 +77,9 @@ public:
   UiPageBinding findPlayerPage(uint32_t pageId, int32_t instance, const void* screen);
   // The page object of a binding, null while its manager has none.
   UiPage* getBoundPage(const UiPageBinding& binding) const;
-  // The game's node types ("SNBS" screens, "CTBS" controls) join the engine UI's factories.
-  [[nodiscard]] KtErrorCode registerNodeTypes();
+  // The game's common node types and the scene camera's two join the engine UI's factories;
+  // a type that cannot register stays without a factory (nothing to do without an engine UI).
+  void registerControlTypes();
   // Kept when the id is the hash of "main" (the stage, the main scene) or "hud" with instance 0.
   void setMainStage(uint32_t stageId, void* stage);
   void setMainScene(uint32_t sceneId, void* scene);
@@ -104,7 +105,8 @@ public:
   const UiMemberStandIn* findMemberStandIn(const char* name) const;
   UiCommon& getCommon() { return m_common; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
-  UiSceneCamera* getSceneCamera() const { return m_sceneCamera; }
+  UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
+  UiAudioCues* getAudioCues() const { return m_cues; }
   void* getMainStage() const { return m_mainStage; }
   void* getScene(uint32_t index) const { return index < 2 ? m_sceneTable[index] : nullptr; }
   uint32_t getQuitRequests() const { return m_quitRequests; }
@@ -119,13 +121,9 @@ private:
   // The menu manager's page changes: the cues of the pair, and the stand-in pages close and open.
   static void onMenuPageChange(void* system, int32_t fromPage, int32_t toPage, int32_t variant);
   void initialiseMembers();
-  // Activates the scene camera and puts it on viewports 0 and 1 (the device and the external screen).
-  void assignSceneCamera();
   void registerListeners();
   void registerLifecycleListener();
   void onBootComplete() { m_common.onBootComplete(); }
-  // The camera system forgets the scene camera (its viewports too); it is freed with the managers.
-  void releaseSceneCamera();
   // Every page gets the flag: HUD pages, then overlays, then menu pages.
   void setControlsDrawEnabled(bool enabled);
   // The engine event map's handlers of the name, called with argument; the number called.
@@ -140,7 +138,7 @@ private:
   OsdPageManager* m_hudPages = nullptr;
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
   UiStandInPages* m_pages = nullptr;  // the menu and overlay pages while their managers are stand-ins
-  UiSceneCamera* m_sceneCamera = nullptr;  // the menus' 3D scene camera, on viewports 0 and 1
+  UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
   UiMemberStandIn m_videoQueue{"video"};
   UiInput m_input;

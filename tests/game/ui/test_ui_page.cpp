@@ -3,8 +3,10 @@
 // controls to the child table or the list, and the control's registration, layer keys, alpha,
 // animation hold and text.
 #include "ui/framework/ui_control.h"
+#include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_requests.h"
+#include "ui/framework/ui_scene_nodes.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"

@@ -93,6 +93,11 @@ public:
   KtErrorCode unloadAssetGroup(const char* name, KtAsyncRequestList* requests);
   // The UI system takes the factory (built in "VYR_UI" memory) or refuses it; see KtUISystem.
   [[nodiscard]] KtErrorCode registerComponentPool(KtUINodeFactory* factory);
+  // T's pooled factory (kt_ui_component_type.h) with count objects reserved, built in "VYR_UI"
+  // memory and registered under T::kTypeCode: 12 without that memory; on a refusal (37 for a
+  // code already taken) the new pool is ended, its memory given back and the code answered.
+  template <class T>
+  [[nodiscard]] KtErrorCode registerComponentType(uint32_t count);
   KtUISystem* getRenderInterface() { return m_uiSystem; }
   // The UI's bridge to the renderer (null without room for its frames) and its render side
   // (null until a renderer exists).

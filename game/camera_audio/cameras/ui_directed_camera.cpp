@@ -1,5 +1,5 @@
 // The menus' scene camera: committing shots as moves, easing through the queue, the view records.
-#include "camera_audio/cameras/ui_scene_camera.h"
+#include "camera_audio/cameras/ui_directed_camera.h"
 
 #include "base/core/kt_log.h"
 #include "ui/kt_ui_resolution.h"
@@ -12,12 +12,12 @@ constexpr float kFarPlane = 2500.0f;
 
 float smootherstep(float u) { return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f); }
 
-bool sameShot(const UiSceneCamera::Shot& a, const UiSceneCamera::Shot& b) {
+bool sameShot(const UiDirectedCamera::Shot& a, const UiDirectedCamera::Shot& b) {
   return a.position.x == b.position.x && a.position.y == b.position.y && a.position.z == b.position.z &&
          std::memcmp(&a.rotation, &b.rotation, sizeof(a.rotation)) == 0 && a.fieldOfView == b.fieldOfView;
 }
 
-void moveToward(UiSceneCamera::Shot& running, const UiSceneCamera::Shot& to, float e) {
+void moveToward(UiDirectedCamera::Shot& running, const UiDirectedCamera::Shot& to, float e) {
   KtQuaternion::slerp(running.rotation, e, running.rotation, to.rotation);
   running.position = {running.position.x + (to.position.x - running.position.x) * e,
                       running.position.y + (to.position.y - running.position.y) * e,
@@ -26,7 +26,7 @@ void moveToward(UiSceneCamera::Shot& running, const UiSceneCamera::Shot& to, flo
 }
 } // namespace
 
-UiSceneCamera::UiSceneCamera() {
+UiDirectedCamera::UiDirectedCamera() {
   for (KtCameraState& view : m_views) {
     view.lens.nearClip = kNearPlane;
     view.lens.farClip = kFarPlane;
@@ -34,7 +34,7 @@ UiSceneCamera::UiSceneCamera() {
   }
 }
 
-float UiSceneCamera::ease(int32_t kind, float u) {
+float UiDirectedCamera::ease(int32_t kind, float u) {
   switch (kind) {
   case 1: return smootherstep(u);
   case 2: return 2.0f * (smootherstep(0.5f + 0.5f * u) - 0.5f);
@@ -43,15 +43,15 @@ float UiSceneCamera::ease(int32_t kind, float u) {
   }
 }
 
-void UiSceneCamera::setFieldOfView(uint32_t screenClass, float radians) {
+void UiDirectedCamera::setFieldOfView(uint32_t screenClass, float radians) {
   if (screenClass < kClasses) m_target[screenClass].fieldOfView = radians;
 }
 
-void UiSceneCamera::setPosition(uint32_t screenClass, const KtVector4& position) {
+void UiDirectedCamera::setPosition(uint32_t screenClass, const KtVector4& position) {
   if (screenClass < kClasses) m_target[screenClass].position = {position.x, position.y, position.z, 1.0f};
 }
 
-void UiSceneCamera::setLookAt(uint32_t screenClass, const KtVector4& eye, const KtVector4& target) {
+void UiDirectedCamera::setLookAt(uint32_t screenClass, const KtVector4& eye, const KtVector4& target) {
   if (screenClass >= kClasses) return;
   KtCameraState look;
   look.position = eye;
@@ -60,17 +60,17 @@ void UiSceneCamera::setLookAt(uint32_t screenClass, const KtVector4& eye, const 
   m_targetLookAt[screenClass] = target;
 }
 
-void UiSceneCamera::tell(int32_t id) const {
+void UiDirectedCamera::tell(int32_t id) const {
   if (m_listener != nullptr) m_listener->onCameraMove(id);
 }
 
-bool UiSceneCamera::commitTargets() {
+bool UiDirectedCamera::commitTargets() {
   bool changed = false;
   for (uint32_t c = 0; c < kClasses; ++c) changed = changed || !sameShot(m_target[c], m_committed[c]);
   if (!changed) return false;
   // A full queue keeps its moves; the shot waits and is committed once there is room.
   if (m_moveCount == kMaxMoves) {
-    if (!m_fullLogged) KtLog::warning("GAME", "UiSceneCamera: %u moves are queued; move %d waits\n", kMaxMoves, m_next.id);
+    if (!m_fullLogged) KtLog::warning("GAME", "UiDirectedCamera: %u moves are queued; move %d waits\n", kMaxMoves, m_next.id);
     m_fullLogged = true;
     return false;
   }
@@ -87,7 +87,7 @@ bool UiSceneCamera::commitTargets() {
   return m_moveCount++ == 0;
 }
 
-void UiSceneCamera::blend(float dt, Shot out[kClasses]) {
+void UiDirectedCamera::blend(float dt, Shot out[kClasses]) {
   for (uint32_t c = 0; c < kClasses; ++c) out[c] = m_moves[0].shots[c];
   for (uint32_t i = 1; i < m_moveCount; ++i) {
     Move& move = m_moves[i];
@@ -98,14 +98,14 @@ void UiSceneCamera::blend(float dt, Shot out[kClasses]) {
   }
 }
 
-void UiSceneCamera::dropBefore(uint32_t index) {
+void UiDirectedCamera::dropBefore(uint32_t index) {
   const uint32_t kept = m_moveCount - index;
   for (uint32_t i = 0; i < kept; ++i) m_moves[i] = m_moves[i + index];
   for (uint32_t i = kept; i < m_moveCount; ++i) m_moves[i] = Move{};
   m_moveCount = kept;
 }
 
-KtErrorCode UiSceneCamera::update(double dt) {
+KtErrorCode UiDirectedCamera::update(double dt) {
   if (commitTargets()) tell(m_moves[0].id);
   Shot shots[kClasses];
   blend(static_cast<float>(dt), shots);
@@ -121,10 +121,31 @@ KtErrorCode UiSceneCamera::update(double dt) {
     m_views[c].rotation = shots[c].rotation;
     m_views[c].lens.setFieldOfView(shots[c].fieldOfView);
   }
+  // A blend whose shot did not change queues no move: the blend time alone ends it.
+  if (m_blendNode != nullptr) {
+    m_blendLeft -= static_cast<float>(dt);
+    if (m_blendLeft <= 0.0f) {
+      KtUINodeBase* node = m_blendNode;
+      m_blendNode = nullptr;
+      if (m_director != nullptr) m_director->onBlendComplete(node);
+    }
+  }
   return 0;
 }
 
-KtCameraState* UiSceneCamera::getState(uint32_t display) {
+void UiDirectedCamera::setBlendType(uint32_t type) {
+  // ease in is the first half of the smootherstep, ease out its second
+  static constexpr int32_t kEasing[4] = {0, 1, 3, 2};
+  setEasing(type < 4 ? kEasing[type] : 0);
+}
+
+void UiDirectedCamera::startBlend(KtUINodeBase* node) {
+  setNextMoveId(++m_blendCount);
+  m_blendNode = node;
+  m_blendLeft = m_next.duration;
+}
+
+KtCameraState* UiDirectedCamera::getState(uint32_t display) {
   const int32_t screenClass = KtUIResolution::getResolutionClass(static_cast<int32_t>(display));
   return &m_views[screenClass >= 0 && screenClass < static_cast<int32_t>(kClasses) ? screenClass : 2];
 }

@@ -1,8 +1,10 @@
 // The menus' scene camera: per screen class (4:3, 3:2, wide) a shot the UI pages set, and a queue
-// of timed, eased moves between shots; each move is reported as it starts.
+// of timed, eased moves between shots; each move is reported as it starts. The UI camera
+// director drives it through its listener part and hears when each blend has ended.
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "ui/kt_ui_camera_director.h"
 #include "world/camera/kt_camera_component.h"
 
 #include <cstdint>
@@ -31,7 +33,8 @@ public:
   virtual void setScaledValue(float value) = 0;  // kept x 0.05
 };
 
-class UiSceneCamera : public KtICamera, public UiCameraController {
+// The UI system builds it in memory of its own (16-byte aligned) and owns it.
+class alignas(16) UiDirectedCamera : public KtICamera, public UiCameraController, public KtIUICameraListener {
 public:
   static constexpr uint32_t kClasses = 3;
   static constexpr uint32_t kMaxMoves = 64;
@@ -53,7 +56,7 @@ public:
     int32_t id = 0;
   };
 
-  UiSceneCamera();
+  UiDirectedCamera();
   // Commits a changed shot as a new move, blends the queue and drops finished moves.
   [[nodiscard]] KtErrorCode update(double dt) override;
   // The view record of the display's screen class (no display: the wide one).
@@ -64,8 +67,28 @@ public:
   const KtCameraState& view(uint32_t screenClass) const { return m_views[screenClass < kClasses ? screenClass : 2]; }
 
   void setFieldOfView(uint32_t screenClass, float radians) override;
+  // The controller's and the director's: a slot is a screen class.
   void setPosition(uint32_t screenClass, const KtVector4& position) override;
   void setLookAt(uint32_t screenClass, const KtVector4& eye, const KtVector4& target) override;
+
+  // The director's calls become the next move: blend time its duration, blend type its easing
+  // (0 linear, 1 in and out, 2 in, 3 out), wobble and tweak its further values, thumb axes its
+  // vector and zoom its scaled value.
+  void setFov(uint32_t slot, float fov) override { setFieldOfView(slot, fov); }
+  void attachDirector(KtUICameraDirector* director) override { m_director = director; }
+  // Comes after startBlend: it times the blend just started as well.
+  void setBlendTime(float seconds) override {
+    setDuration(seconds);
+    m_blendLeft = seconds;
+  }
+  void setBlendType(uint32_t type) override;
+  void setWobbleFactor(float factor) override { setFurtherValue1(factor); }
+  void setTweakFactor(float factor) override { setFurtherValue2(factor); }
+  // The node hears "complete" through the director once the blend's time has run.
+  void startBlend(KtUINodeBase* node) override;
+  void setThumbAxes(const KtVector4& axes) override { setVector(axes); }
+  void setZoom(float zoom) override { setScaledValue(zoom); }
+  const KtUINodeBase* getBlendingNode() const { return m_blendNode; }
   void setListener(Listener* listener) override { m_listener = listener; }
   void setDuration(float seconds) override { m_next.duration = seconds; }
   void setEasing(int32_t kind) override { m_next.easing = kind; }
@@ -91,6 +114,10 @@ private:
   Shot m_target[kClasses];
   KtVector4 m_targetLookAt[kClasses] = {};
   Listener* m_listener = nullptr;
+  KtUICameraDirector* m_director = nullptr;
+  KtUINodeBase* m_blendNode = nullptr;  // the node whose blend runs, null when none
+  float m_blendLeft = 0.0f;
+  int32_t m_blendCount = 0;  // ids of the director's moves
   Move m_next;
   KtVector4 m_nextVector{};
   float m_nextScaled = 0.0f;

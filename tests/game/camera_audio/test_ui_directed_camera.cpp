@@ -1,7 +1,7 @@
 // The menus' scene camera: its easings, moves queued and eased between shots and reported as they
 // start, the view record per screen class, and a full queue.
 #include "camera_audio/cameras/camera_system.h"
-#include "camera_audio/cameras/ui_scene_camera.h"
+#include "camera_audio/cameras/ui_directed_camera.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
 #include "ui/kt_ui_resolution.h"
@@ -18,15 +18,15 @@ public:
 };
 
 // Every class's shot at x, queued as move id.
-void shotAt(UiSceneCamera& camera, float x, int32_t id, float duration, int32_t easing) {
-  for (uint32_t c = 0; c < UiSceneCamera::kClasses; ++c) camera.setPosition(c, {x, 1.0f, 0.0f, 1.0f});
+void shotAt(UiDirectedCamera& camera, float x, int32_t id, float duration, int32_t easing) {
+  for (uint32_t c = 0; c < UiDirectedCamera::kClasses; ++c) camera.setPosition(c, {x, 1.0f, 0.0f, 1.0f});
   camera.setNextMoveId(id);
   camera.setDuration(duration);
   camera.setEasing(easing);
 }
 } // namespace
 
-TEST(UiSceneCamera, EasesBySmootherstepAndItsHalves) {
+TEST(UiDirectedCamera, EasesBySmootherstepAndItsHalves) {
   const struct Case {
     int32_t kind;
     float u, e;
@@ -36,12 +36,12 @@ TEST(UiSceneCamera, EasesBySmootherstepAndItsHalves) {
       {3, 0.0f, 0.0f}, {3, 1.0f, 1.0f}, {3, 0.5f, 2.0f * 0.103515625f},            // the first half: slow, then fast
       {0, 0.3f, 0.3f}, {7, 0.3f, 0.3f},
   };
-  for (const Case& c : kCases) EXPECT_FLOAT_EQ(UiSceneCamera::ease(c.kind, c.u), c.e) << c.kind << " at " << c.u;
-  EXPECT_EQ(UiSceneCamera::ease(1, 0.5f), 0.5f) << "exactly halfway";
+  for (const Case& c : kCases) EXPECT_FLOAT_EQ(UiDirectedCamera::ease(c.kind, c.u), c.e) << c.kind << " at " << c.u;
+  EXPECT_EQ(UiDirectedCamera::ease(1, 0.5f), 0.5f) << "exactly halfway";
 }
 
-TEST(UiSceneCamera, MovesAreQueuedEasedAndReportedAsTheyStart) {
-  UiSceneCamera camera;
+TEST(UiDirectedCamera, MovesAreQueuedEasedAndReportedAsTheyStart) {
+  UiDirectedCamera camera;
   MoveLog log;
   camera.setListener(&log);
   ASSERT_EQ(camera.update(0.1), 0);
@@ -71,9 +71,9 @@ TEST(UiSceneCamera, MovesAreQueuedEasedAndReportedAsTheyStart) {
   EXPECT_NEAR(camera.view(0).rotation.y, 1.0f, 1e-5f) << "turned to look along +Z";
 }
 
-TEST(UiSceneCamera, TheViewFollowsTheDisplaysScreenClass) {
+TEST(UiDirectedCamera, TheViewFollowsTheDisplaysScreenClass) {
   KtUIResolution::reset();
-  UiSceneCamera camera;
+  UiDirectedCamera camera;
   EXPECT_EQ(camera.getState(0), &camera.view(2)) << "no display: the wide record";
   EXPECT_EQ(KtUIResolution::classOfAspect(16.0f / 9.0f), 2);
   EXPECT_EQ(KtUIResolution::classOfAspect(4.0f / 3.0f), 0);
@@ -81,8 +81,8 @@ TEST(UiSceneCamera, TheViewFollowsTheDisplaysScreenClass) {
 }
 
 // A move committed while 64 are queued would be written past the queue: it waits, logged once.
-TEST(UiSceneCamera, AFullQueueKeepsItsMovesAndTheNewShotWaits) {
-  UiSceneCamera camera;
+TEST(UiDirectedCamera, AFullQueueKeepsItsMovesAndTheNewShotWaits) {
+  UiDirectedCamera camera;
   for (int32_t i = 0; i < 64; ++i) {
     shotAt(camera, static_cast<float>(i), i, 100.0f, 0);
     ASSERT_EQ(camera.update(0.0), 0);
@@ -98,10 +98,10 @@ TEST(UiSceneCamera, AFullQueueKeepsItsMovesAndTheNewShotWaits) {
   EXPECT_EQ(log.lines().size(), 1u) << "logged once while it waits";
 }
 
-TEST(UiSceneCamera, TheCameraSystemStepsItOnViewportsZeroAndOne) {
+TEST(UiDirectedCamera, TheCameraSystemStepsItOnViewportsZeroAndOne) {
   CameraSystem system;
   ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
-  UiSceneCamera camera;
+  UiDirectedCamera camera;
   ASSERT_EQ(system.setCameraActive(&camera, true), 0);
   ASSERT_EQ(system.setViewportCamera(&camera, 0), 0);
   ASSERT_EQ(system.setViewportCamera(&camera, 1), 0);

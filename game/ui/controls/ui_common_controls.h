@@ -1,0 +1,66 @@
+// The common control classes every menu page, overlay and HUD page may name: each answers its
+// class name and the four-character code it is registered under, on the base its family
+// derives from. What each shows comes with the control issues that replace these.
+#pragma once
+
+#include "ui/controls/ui_button.h"
+
+// One control class: its code, its name and a constructor that passes its code down, so a
+// node answers the code of the factory that made it.
+#define UI_COMMON_CONTROL(Class, Base, Code)                                                                         \
+  class Class : public Base {                                                                                        \
+  public:                                                                                                            \
+    static constexpr uint32_t kTypeCode = ktUITypeCode(Code);                                                        \
+    explicit Class(KtIUIServices* provider, uint32_t typeCode = kTypeCode) : Base(provider, typeCode) {}            \
+    const char* getClassName() const override { return #Class; }                                                     \
+    uint32_t getTypeCode() const override { return kTypeCode; }                                                      \
+  }
+
+UI_COMMON_CONTROL(UiControlString, UiControl, "CSTB");
+UI_COMMON_CONTROL(UiControlStringAnim, UiControlString, "CSTA");
+UI_COMMON_CONTROL(UiControlStringMatrix, UiControlMatrix, "CSTM");
+UI_COMMON_CONTROL(UiControlAnim, UiControl, "CANB");
+UI_COMMON_CONTROL(UiControlAnimPointer, UiControl, "CANP");
+UI_COMMON_CONTROL(UiControlAnimMatrix, UiControlMatrix, "CANM");
+UI_COMMON_CONTROL(UiControlHandle, UiControl, "CHDB");
+UI_COMMON_CONTROL(UiControlHandleAnim, UiControlHandle, "CHDA");
+UI_COMMON_CONTROL(UiControlColour, UiControl, "CCLB");
+UI_COMMON_CONTROL(UiControlColourMatrix, UiControl, "CCLM");
+UI_COMMON_CONTROL(UiControlMatrixPointer, UiControl, "CMTP");
+UI_COMMON_CONTROL(UiControlTexture, UiControlHandle, "CTXB");
+UI_COMMON_CONTROL(UiControlTextureAnim, UiControlTexture, "CTXA");
+UI_COMMON_CONTROL(UiControlPerk, UiControl, "CPKB");
+UI_COMMON_CONTROL(UiControlSegments, UiControl, "CSGB");
+UI_COMMON_CONTROL(UiControlChampionshipBadge, UiControl, "CCBB");
+UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
+UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");
+UI_COMMON_CONTROL(UiControlPlaylistBadge, UiControl, "CPBB");
+UI_COMMON_CONTROL(UiControlButtonDefault, UiControlButton, "CBTD");
+UI_COMMON_CONTROL(UiControlButtonText, UiControlButton, "CBTX");
+UI_COMMON_CONTROL(UiControlButtonPlain, UiControlButton, "CBTP");
+UI_COMMON_CONTROL(UiControlButtonSmall, UiControlButton, "CBTZ");
+UI_COMMON_CONTROL(UiControlButtonStandard, UiControlButton, "CBTS");
+UI_COMMON_CONTROL(UiControlButtonToggle, UiControlButton, "CBTT");
+UI_COMMON_CONTROL(UiControlButtonOverride, UiControlButton, "CBTO");
+UI_COMMON_CONTROL(UiControlButtonTexture, UiControlButton, "CBTU");
+UI_COMMON_CONTROL(UiControlButtonTextureAnim, UiControlButtonTexture, "CBTA");
+UI_COMMON_CONTROL(UiControlButtonPerk, UiControlButton, "CBPK");
+UI_COMMON_CONTROL(UiControlButtonControls, UiControlButton, "CBTC");
+UI_COMMON_CONTROL(UiControlButtonMultiIcon, UiControlButton, "CBMI");
+UI_COMMON_CONTROL(UiControlButtonSlider, UiControlButton, "CBTL");
+UI_COMMON_CONTROL(UiControlButtonSliderToggle, UiControlButton, "CBTG");
+UI_COMMON_CONTROL(UiProgressBar, UiControl, "CSPB");
+UI_COMMON_CONTROL(UiControlButtonDriver, UiControlButton, "CDSB");
+UI_COMMON_CONTROL(UiControlButtonKart, UiControlButton, "CKSB");
+UI_COMMON_CONTROL(UiControlButtonDriverName, UiControlButton, "CDSN");
+UI_COMMON_CONTROL(UiControlButtonDriverSummary, UiControlButton, "CBDS");
+UI_COMMON_CONTROL(UiControlDriverEnergyBar, UiControl, "CDEB");
+UI_COMMON_CONTROL(UiControlGoalPill, UiControl, "CGLP");
+UI_COMMON_CONTROL(UiControlGemBadge, UiControl, "CGBB");
+UI_COMMON_CONTROL(UiControlVfxStarRadial, UiControl, "CVSR");
+UI_COMMON_CONTROL(UiControlVfxStarBurst, UiControl, "CVSB");
+UI_COMMON_CONTROL(UiControlVfxRaysSparkles, UiControl, "CVRS");
+UI_COMMON_CONTROL(UiControlStarIcon, UiControl, "CSIC");
+UI_COMMON_CONTROL(UiControlPlayerLevel, UiControl, "CPLC");
+
+#undef UI_COMMON_CONTROL
