@@ -1,6 +1,8 @@
 // The data stores' type records and behaviour: analytics, the rate prompt, the databases, the bus.
 #include "game_data_stores.h"
 
+#include "analytics/ab_testing_bridge.h"
+#include "analytics/kova_promo.h"
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
@@ -13,6 +15,9 @@
 #include "framework/online/quorvel_news_system.h"
 #include "game_module.h"
 #include "message_system.h"
+#include "platform/host/kt_main_queue.h"
+#include "platform/host/kt_service_bridge.h"
+#include "platform/ios/analytics_interface.h"
 #include "user_preferences.h"
 
 #include <atomic>
@@ -42,8 +47,9 @@ GameDataStoreAnalytics::~GameDataStoreAnalytics() {
 
 KtErrorCode GameDataStoreAnalytics::postInitialise() {
   AnalyticsBridge::createManager();
-  if (UserPreferences::getBool(UserPreferences::kMarketingContent, true)) MarketingContent::start();
-  AnalyticsEvents::sendStartup();
+  KovaPromoBridge::create();
+  AnalyticsEvents::logAppStart();
+  installAbTesting();
   g_analyticsStore = this;
   static bool registered = false;
   if (!registered && KtApplication::get() != nullptr) {
@@ -56,14 +62,27 @@ KtErrorCode GameDataStoreAnalytics::postInitialise() {
 void GameDataStoreAnalytics::onLifecycle(int32_t code) {
   if (code == 1) {
     AnalyticsBridge::onAppPause();
-    MarketingContent::pause();
-    AnalyticsEvents::sendPause();
+    KovaPromoBridge::disableCommands();
+    AnalyticsEvents::logAppPause();
   } else if (code == 0) {
     AnalyticsBridge::onAppResume();
-    MarketingContent::resume();
-    AnalyticsBridge::setEnabled(UserPreferences::getBool(UserPreferences::kSendAnalytics, true));
-    AnalyticsEvents::sendResume();
+    KovaPromoBridge::onAppResume();
+    AnalyticsEvents::logAppResume();
+    AnalyticsEvents::logAppConfig();
   }
+}
+
+void GameDataStoreAnalytics::installAbTesting() {
+  KtServiceBridge* bridge = KtServiceBridge::standard();
+  if (bridge == nullptr) return;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  ABTestingBridge::install(*bridge, application != nullptr ? application->getConfigStore() : nullptr);
+  // the client hands its resources over once it runs, on the main thread
+  if (ktAnalyticsGetClient() == nullptr) return;
+  if (KtMainQueue* main = KtMainQueue::standard())
+    main->async([] {
+      if (KtServiceBridge* services = KtServiceBridge::standard()) (void)services->deliverABResources();
+    });
 }
 
 GameDataStoreAppRater::~GameDataStoreAppRater() {

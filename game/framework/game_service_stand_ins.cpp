@@ -1,6 +1,8 @@
 // The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
 
+#include "analytics_events.h"
+
 #include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
@@ -208,13 +210,24 @@ void MenuPageManager::pushPage(int32_t page) {
   KtLog::outputArgs("GAME", "Menu: page %d\n", page);
   // the stand-in has no history-dependent variant: 1 forward
   if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 1);
+  reportPageChange(from, page);
+}
+
+void MenuPageManager::reportPageChange(int32_t from, int32_t to) {
+  if (suppressReport) {
+    suppressReport = false;
+    return;
+  }
+  AnalyticsEvents::logPageChange(from, to);
 }
 
 void MenuPageManager::popPage() {
   if (pages.empty()) return;
   const int32_t from = pages.back();
   pages.pop_back();
-  if (transitionHook != nullptr && !pages.empty()) transitionHook(transitionUser, from, pages.back(), 0);
+  if (pages.empty()) return;
+  if (transitionHook != nullptr) transitionHook(transitionUser, from, pages.back(), 0);
+  reportPageChange(from, pages.back());
 }
 
 void MenuPageManager::goBackTo(int32_t page) {
@@ -224,7 +237,9 @@ void MenuPageManager::goBackTo(int32_t page) {
     pushPage(page);
     return;
   }
-  if (transitionHook != nullptr && from != page) transitionHook(transitionUser, from, page, 0);
+  if (from == page) return;
+  if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 0);
+  reportPageChange(from, page);
 }
 
 void MenuPageManager::reset() {

@@ -1,6 +1,8 @@
 // The game's UI system: building, stepping and tearing down the UI services.
 #include "ui/system/ui_system.h"
 
+#include "ui/framework/ui_service_bridges.h"
+
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
@@ -22,6 +24,7 @@
 #include "ui/kt_ui_system.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_page.h"
+#include "ui/framework/ui_service_bridges.h"
 #include "ui/kt_component_pool.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_popup_queue.h"
@@ -198,6 +201,7 @@ KtErrorCode UiSystem::initialise() {
   const KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
   setControlsDrawEnabled(viewports != nullptr && viewports->getLayout() == 1);
   registerLifecycleListener();
+  UiPromoPlacements::installShopHooks(true);
   return 0;
 }
 
@@ -274,6 +278,7 @@ KtErrorCode UiSystem::update(float dt) {
 }
 
 KtErrorCode UiSystem::shutdown() {
+  UiPromoPlacements::installShopHooks(false);
   m_debugOptions.shutdown();
   if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
