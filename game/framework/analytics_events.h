@@ -138,6 +138,10 @@ public:
   // The held reasons' counters of the main local player, reported in reason order once a race's
   // results are processed; the counters keep their totals.
   static void flushHeldCoins(Player* player);
+  // A store pack's name and its "category" (a text, or a number naming a store category); "" for
+  // none. Valid until the next call on this thread.
+  static const char* storeItemName(int32_t row);
+  static const char* storeItemCategory(int32_t row);
   // The text of a coin reason; "" out of range.
   static const char* coinReasonText(uint32_t reason);
   // The name of a front-end page (-1: the page the current one was reached from); "Unknown" for

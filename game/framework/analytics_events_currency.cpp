@@ -5,6 +5,10 @@
 #include "analytics/analytics_field_event.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "game_service_stand_ins.h"
 #include "player.h"
 #include "players_system.h"
@@ -57,19 +61,44 @@ PlayerFigures figuresOf(const Player& player) {
 }
 
 // A spend: the pair of the currency's two parts, sharing one SubEventID.
-void sendSpend(uint32_t currency, float amount, uint32_t reason, const PlayerFigures& v) {
-  // the catalogue names no store items yet: a store purchase goes out without its name
+void sendSpend(uint32_t currency, float amount, int32_t storeItem, uint32_t reason, const PlayerFigures& v) {
+  // a store purchase names its pack and the pack's category ("Pack" without one); nothing without a pack
   const bool storePurchase = reason == kStoreItemPurchase;
+  const char* category = AnalyticsEvents::storeItemCategory(storeItem);
+  const char* package = storePurchase ? AnalyticsEvents::storeItemName(storeItem) : AnalyticsEvents::coinReasonText(reason);
+  if (storePurchase) category = storeItem < 0 ? "" : category[0] != 0 ? category : "Pack";
   const AnalyticsFieldEvent first(currency == 0 ? "MONE_Spend_Coins1" : "MONE_Spend_Gems1",
-                         {textField("PackageID", storePurchase ? "" : AnalyticsEvents::coinReasonText(reason)),
-                          floatField("CurrencyValue", std::fabs(amount)), textField("Category", storePurchase ? "" : "others")});
+                                  {textField("PackageID", package), floatField("CurrencyValue", std::fabs(amount)),
+                                   textField("Category", storePurchase ? category : "others")});
   const AnalyticsFieldEvent second(currency == 0 ? "MONE_Spend_Coins2" : "MONE_Spend_Gems2",
-                          {intField("CoinsBeforePurchase", v.coins), intField("GemsBeforePurchase", v.gems),
-                           intField("PlayerLevel", v.level), intField("TotalTimePlayed", v.timePlayed),
-                           textField("Prompt", AnalyticsEvents::pageName())});
+                                   {intField("CoinsBeforePurchase", v.coins), intField("GemsBeforePurchase", v.gems),
+                                    intField("PlayerLevel", v.level), intField("TotalTimePlayed", v.timePlayed),
+                                    textField("Prompt", AnalyticsEvents::pageName())});
   AnalyticsEvents::sendPair(first, second);
 }
 } // namespace
+
+const char* AnalyticsEvents::storeItemName(int32_t row) {
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr || row < 0) return "";
+  static thread_local char name[GameValueCollection::kTextSize];
+  KtString::copyBounded(name, GameValueCollection(values, "store.list", "Pack").getInstance(row).getDisplayName(), sizeof(name));
+  return name;
+}
+
+const char* AnalyticsEvents::storeItemCategory(int32_t row) {
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr || row < 0) return "";
+  const GameValue* field = GameValueCollection(values, "store.list", "Pack").getInstance(row).getField("category")->value;
+  const char* text = GameValueString::read(field);
+  if (text[0] != 0) return text;
+  const int32_t index = GameValueInt::read(field, -1);
+  if (index < 0) return "";
+  static thread_local char name[GameValueCollection::kTextSize];
+  KtString::copyBounded(name, GameValueCollection(values, "store.__categories", "Category").getInstance(index).getDisplayName(),
+                        sizeof(name));
+  return name;
+}
 
 const char* AnalyticsEvents::coinReasonText(uint32_t reason) {
   return reason < Player::kCoinReasons ? kCoinReasonTexts[reason] : "";
@@ -94,7 +123,7 @@ void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float
   if (amount == 0.0f) return;
   const PlayerFigures v = figuresOf(*player);
   if (amount < 0.0f) {
-    sendSpend(currency, amount, reason, v);
+    sendSpend(currency, amount, storeItem, reason, v);
   } else if (currency == 0) {
     send(AnalyticsFieldEvent("MONE_CoinsGained", {floatField("Quantity", amount), textField("Source", coinReasonText(reason)),
                                          intField("PlayerLevel", v.level), intField("TotalPlayTime", v.timePlayed),

@@ -6,7 +6,9 @@
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
+#include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/database.h"
@@ -30,6 +32,8 @@ KT_DEFINE_TYPE(GameDataStoreQuorvelNews, "GameDataStoreQuorvelNews", &GameDataSt
 KT_DEFINE_TYPE(GameDataStoreLocalPublishers, "GameDataStoreLocalPublishers", &GameDataStore::s_typeInfo);
 
 namespace {
+constexpr const char* kContentAnswerKey = "Services.MarketingContent.answer";
+
 // The application lists listeners for its lifetime: one trampoline reaches whichever analytics
 // store exists, so none is called after its destruction.
 std::atomic<GameDataStoreAnalytics*> g_analyticsStore{nullptr};
@@ -56,6 +60,9 @@ KtErrorCode GameDataStoreAnalytics::postInitialise() {
     registered = KtApplication::get()->addLifecycleListener(
                      KtApplication::LifecycleListener::fromFunction(&lifecycleTrampoline)) == 0;
   }
+  // The application became active before the game could listen: its first activation is
+  // reported here, so every run has its session and configuration.
+  onLifecycle(0);
   return 0;
 }
 
@@ -76,7 +83,12 @@ void GameDataStoreAnalytics::installAbTesting() {
   KtServiceBridge* bridge = KtServiceBridge::standard();
   if (bridge == nullptr) return;
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
-  ABTestingBridge::install(*bridge, application != nullptr ? application->getConfigStore() : nullptr);
+  KtConfigStore* config = application != nullptr ? application->getConfigStore() : nullptr;
+  ABTestingBridge::install(*bridge, config);
+  // the host's marketing-content client answers shown content as the configuration scripts it
+  char answer[128] = {};
+  KtStringRef answerRef(answer, sizeof(answer));
+  if (config != nullptr && config->getString(kContentAnswerKey, answerRef, "") == 0) bridge->contentAnswer = answer;
   // the client hands its resources over once it runs, on the main thread
   if (ktAnalyticsGetClient() == nullptr) return;
   if (KtMainQueue* main = KtMainQueue::standard())

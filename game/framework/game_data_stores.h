@@ -29,7 +29,8 @@ public:
   void onLifecycle(int32_t code);
 
 private:
-  // Hands the A/B client's resources to the game values once the client runs.
+  // Hands the A/B client's resources to the game values once the client runs, and gives the
+  // marketing-content client its scripted answer.
   void installAbTesting();
 };
 

@@ -1,6 +1,7 @@
 // The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
 
+#include "analytics/kova_promo.h"
 #include "analytics_events.h"
 
 #include "race_mode_state.h"
@@ -375,6 +376,14 @@ int pageCommand(const KtConsoleArgs& args, const char*) {
   return 0;
 }
 
+int promoCommand(const KtConsoleArgs& args, const char*) {
+  if (args.count() != 1) return KtErr::kInvalid;
+  const int32_t placement = KtConsoleSignature::intArg(args[0]);
+  if (KovaPromoContent::placementName(placement) == nullptr) return KtErr::kInvalid;
+  KovaPromoBridge::showPlacementNow(placement);
+  return 0;
+}
+
 int launchRaceCommand(const KtConsoleArgs& args, const char*) {
   const char* mode = args.count() == 1 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
   UiScript::queue((std::string("launchrace ") + (mode != nullptr && mode[0] != 0 ? mode : "Race")).c_str());
@@ -421,6 +430,8 @@ void UiScript::registerConsoleCommands() {
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
   (void)console.registerFunctionCommand("page", "Go to a front-end menu page by index (-1: one page back)",
                                         "%d<page index>", &pageCommand);
+  (void)console.registerFunctionCommand("promo", "Show a marketing content placement (0-54) as the page choosing it would",
+                                        "%d<placement>", &promoCommand);
   (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
                                         "%^s<race mode>=Race", &launchRaceCommand);
 }

@@ -52,21 +52,8 @@ const char* conversionCategory(const char* category) {
   return category;
 }
 
-// The pack's "category": its text, or for a number the name of that store category.
-const char* packCategoryText(int32_t row) {
-  GameValueDatabase* values = GameValueDatabase::instance();
-  if (values == nullptr || row < 0) return "";
-  GameValueCollection pack = GameValueCollection(values, "store.list", "Pack").getInstance(row);
-  const GameValue* field = pack.getField("category")->value;
-  const char* text = GameValueString::read(field);
-  if (text[0] != 0) return text;
-  const int32_t index = GameValueInt::read(field, -1);
-  if (index < 0) return "";
-  static thread_local char name[GameValueCollection::kTextSize];
-  KtString::copyBounded(name, GameValueCollection(values, "store.__categories", "Category").getInstance(index).getDisplayName(),
-                        sizeof(name));
-  return name;
-}
+// The pack's "category" text (a number names a store category).
+const char* packCategoryText(int32_t row) { return AnalyticsEvents::storeItemCategory(row); }
 
 // A whole number of gems above 0 and at most the pack's gem price: a discount never makes a pack
 // free or dearer, and a text that is no whole number never reaches the store.
@@ -314,6 +301,14 @@ void KovaPromoBridge::showPlacement(int32_t index) {
   const Player* player = mainPlayer();
   // the progress phase: the profile's funnel step, past the first sessions' steps
   if (player == nullptr || player->profile == nullptr || player->profile->analytics.currentState <= 3) return;
+  queue([name] {
+    if (g_content != nullptr && isSwitchOn()) g_content->showContent(name);
+  });
+}
+
+void KovaPromoBridge::showPlacementNow(int32_t index) {
+  const char* name = KovaPromoContent::placementName(index);
+  if (name == nullptr) return;
   queue([name] {
     if (g_content != nullptr && isSwitchOn()) g_content->showContent(name);
   });

@@ -101,6 +101,8 @@ public:
   // Nothing while a second display is connected or unless the main player's progress phase is
   // above 3.
   static void showPlacement(int32_t index);
+  // The same without the player's and the display's checks (the console's "promo").
+  static void showPlacementNow(int32_t index);
   static void cancelAll();
   static void finishConversion(const char* item);
   static const char* appToken();

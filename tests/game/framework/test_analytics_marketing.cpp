@@ -430,4 +430,14 @@ TEST_F(Marketing, NotificationAndLevelSkipReports) {
   (void)drain();
 }
 
+TEST_F(Marketing, AStorePurchaseNamesItsPackAndCategory) {
+  AnalyticsEvents::logCurrencyChange(player, 1, -60.0f, 4, 11, false);
+  AnalyticsEvents::logCurrencyChange(player, 0, -5.0f, -1, 11, false);
+  const std::vector<std::string> spends = reports(log, "MONE_Spend_");
+  ASSERT_EQ(spends.size(), 4u);
+  EXPECT_EQ(spends[0], "MONE_Spend_Gems1 PackageID^Gems60^CurrencyValue^60.000000^Category^Gems^");
+  EXPECT_EQ(spends[2], "MONE_Spend_Coins1 PackageID^^CurrencyValue^5.000000^Category^^") << "a purchase without its pack";
+  (void)drain();
+}
+
 } // namespace
