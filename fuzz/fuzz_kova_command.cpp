@@ -22,7 +22,7 @@ public:
 };
 
 void set(GameValueDatabase& values, const char* name, uint8_t code, const char* text) {
-  (void)values.setValue(GameValueDatabase::hashName(name), code, text, GameValueDatabase::kMain);
+  (void)values.setValue(GameValueDatabase::hashName(name), code, text, GameValueDatabase::kDynamic);
 }
 } // namespace
 

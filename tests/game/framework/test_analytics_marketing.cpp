@@ -88,7 +88,7 @@ protected:
     AnalyticsHost::TearDown();
   }
   void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kMain), 0) << name;
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
   }
   void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
     set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
