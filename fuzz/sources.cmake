@@ -1,4 +1,5 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
+kt_add_fuzz_target(ab_resources fuzz_ab_resources.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(action_map fuzz_action_map.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(aes_decrypt fuzz_aes_decrypt.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(anim_clip fuzz_anim_clip.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
@@ -35,6 +36,7 @@ kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(input_state fuzz_input_state.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(jpeg_decode fuzz_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(kart_net_messages fuzz_kart_net_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(kova_command fuzz_kova_command.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(lan_match_search fuzz_lan_match_search.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(network_packet fuzz_network_packet.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(network_message_wire fuzz_network_message_wire.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)

@@ -1,6 +1,7 @@
 // The analytics events: formatted on the calling (game) thread, delivered on the main queue.
 #include "analytics_events.h"
 
+#include "analytics/kova_promo.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "platform/host/kt_main_queue.h"
@@ -122,9 +123,6 @@ void AnalyticsEvents::send(const char* name, const AnalyticsParameter* parameter
   send(AnalyticsTextEvent(name, parameters, count));
 }
 
-void AnalyticsEvents::sendStartup() { send("APP_Startup", nullptr, 0); }
-void AnalyticsEvents::sendPause() { send("APP_Pause", nullptr, 0); }
-void AnalyticsEvents::sendResume() { send("APP_Resume", nullptr, 0); }
 
 void AnalyticsEvents::addSessionCounter(Player* player, uint32_t counter, int32_t amount) {
   if (player != nullptr && player->isLocal() && counter < Player::kSessionCounters)
@@ -165,6 +163,7 @@ void AnalyticsBridge::logEventName(const char* name) {
 }
 
 void AnalyticsBridge::logVirtualCurrencyPurchase(const char* item, int quantity, int cost, int currency) {
+  KovaPromoBridge::finishConversion(item);  // a purchase ends the marketing content's conversion
   queue([item = std::string(item != nullptr ? item : ""), quantity, cost, currency] {
     if (AnalyticsManager* manager = AnalyticsManager::get())
       manager->logPurchaseWithVirtualCurrency(item.c_str(), quantity, cost, currency);
@@ -194,16 +193,6 @@ bool AnalyticsBridge::hasUpdatedSinceLastLaunch() {
 }
 
 bool AnalyticsBridge::isDevDevice() { return ktAnalyticsIsDevDevice(); }
-
-void MarketingContent::start() {
-  if (KtServiceBridge* services = bridge()) services->marketingContent("start");
-}
-void MarketingContent::pause() {
-  if (KtServiceBridge* services = bridge()) services->marketingContent("pause");
-}
-void MarketingContent::resume() {
-  if (KtServiceBridge* services = bridge()) services->marketingContent("resume");
-}
 
 void RatePrompt::configure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
                            int daysBeforeReminding, bool debug) {

@@ -67,10 +67,65 @@ public:
 
   // An event of text pairs.
   static void send(const char* name, const AnalyticsParameter* parameters, uint32_t count);
-  // The application start-up events, and the pause and resume of the session.
-  static void sendStartup();
-  static void sendPause();
-  static void sendResume();
+  // The application's reports: at start "APP_Memory", "APP_StartEvent" and the start-up user
+  // properties; the pause; the resume (sending switched by "send_analytics_preference" first)
+  // followed by "APP_Config"; the front end's debug load.
+  static void logAppStart();
+  static void logAppPause();
+  static void logAppResume();
+  static void logAppConfig();
+  static void logDebugLoad(int32_t frontEndState);
+  // What the platform tells "APP_Config", apart so that any platform's answers can be reported.
+  struct AppConfig {
+    bool audioOff = false;
+    bool userMusic = false;
+    bool reachable = false;
+    uint32_t freeRamKb = 0;
+    const char* audioRoute = nullptr;  // null: the platform reports no output
+  };
+  static void logAppConfig(const AppConfig& config);
+  // The device id's model text; the machine name for ids past the table.
+  static const char* deviceModelText(int32_t id, const char* machineName);
+  // "Headphones" or "Speaker" for those route names in any case, else "Unknown".
+  static const char* audioRouteGroup(const char* route);
+  // The shared content of a share kind; "Unknown" for kinds without one (1 among them).
+  static const char* sharedContentText(int32_t kind);
+  // The exit of the page left and the enter of the page entered; nothing when either index is
+  // outside the menu's 25 pages.
+  static void logPageChange(int32_t pageLeft, int32_t pageEntered);
+  static void logFacebookLinked(const Player* player);
+  static void logGameCenterAccessed();
+  static void logShare(const Player* player, const char* status, int32_t kind, const char* network);
+  // Whether the main local player owns the coin (experience) multiplier play assist.
+  static bool isCoinMultiplierOwned();
+  static bool isXpMultiplierOwned();
+  // The marketing placements of the multiplier prompts (750 Stars or more: the experience one),
+  // the unlimited energy and the locked goals.
+  static void promptMultiplier(const Player* player);
+  static void promptUnlimitedEnergy();
+  static void promptLockedGoals();
+  // Which multiplier placement the player's Stars consider: 8 (experience) or 7 (coins).
+  static int32_t multiplierPlacement(uint32_t stars) { return stars >= 750 ? 8 : 7; }
+
+  // The player's answer to a pop-up of kind 0-3 ("MONE_Notification" and the kind's text).
+  static void logNotificationResponse(const Player* player, uint32_t kind, const char* response);
+  static void logOutOfSessionsHit(const Player* player, int32_t secondsToRecharge, const char* response);
+  // A level skip bought on the experience results: the two required XP figures come from the
+  // level table of the old and the next level.
+  struct LevelSkip {
+    uint32_t oldLevel = 0;  // 0-based
+    int32_t costInGems = 0;
+    uint32_t xp = 0;
+    uint32_t levelXp = 0;
+    uint32_t nextLevelXp = 0;
+    int32_t eventDifficulty = 0;
+    bool alreadyLevelled = false;
+    uint32_t goodPerformances = 0;
+    uint32_t failedPerformances = 0;
+  };
+  static void logPlayerLevelSkipped(const Player* player, const LevelSkip& skip);
+  // (xp - L) * 100 / (N - L) in unsigned arithmetic; 0 when L equals N.
+  static uint32_t percentageThroughLevel(uint32_t xp, uint32_t levelXp, uint32_t nextLevelXp);
   // Adds to or sets one of the player's session counters; nothing without a player, for a remote
   // player or a counter out of range.
   static void addSessionCounter(Player* player, uint32_t counter, int32_t amount);
@@ -83,6 +138,10 @@ public:
   // The held reasons' counters of the main local player, reported in reason order once a race's
   // results are processed; the counters keep their totals.
   static void flushHeldCoins(Player* player);
+  // A store pack's name and its "category" (a text, or a number naming a store category); "" for
+  // none. Valid until the next call on this thread.
+  static const char* storeItemName(int32_t row);
+  static const char* storeItemCategory(int32_t row);
   // The text of a coin reason; "" out of range.
   static const char* coinReasonText(uint32_t reason);
   // The name of a front-end page (-1: the page the current one was reached from); "Unknown" for
@@ -108,17 +167,6 @@ public:
   static const char* gameStateDescription(char* out, uint32_t size);
   static bool hasUpdatedSinceLastLaunch();
   static bool isDevDevice();
-};
-
-// The marketing-content package.
-class MarketingContent {
-public:
-  static void start();
-  static void pause();
-  static void resume();
-  // Content the service was about to show; a launch cancels it.
-  static void cancelPending() { ++s_cancels; }
-  static inline uint32_t s_cancels = 0;
 };
 
 // The rate-this-app prompt package.

@@ -2,14 +2,20 @@
 // reason and sent as "MONE_" events; the race's coin reasons are held until its results.
 #include "analytics_events.h"
 
+#include "analytics/analytics_field_event.h"
+
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "game_service_stand_ins.h"
 #include "player.h"
 #include "players_system.h"
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
+#include <cstdio>
 
 namespace {
 // A whole amount for the counters and the bridge: amounts come from game data, so one past the
@@ -37,44 +43,6 @@ const char* const kCoinReasonTexts[Player::kCoinReasons] = {
 constexpr uint32_t kHeldReasons[] = {1, 5, 6, 7, 8, 9, 10};
 constexpr uint32_t kStoreItemPurchase = 11;
 
-// One typed parameter: 'i' int, 'f' float, 't' text.
-struct Field {
-  const char* key;
-  char kind;
-  int32_t i = 0;
-  float f = 0.0f;
-  const char* t = nullptr;
-};
-Field intField(const char* key, int32_t v) { return {key, 'i', v, 0.0f, nullptr}; }
-Field floatField(const char* key, float v) { return {key, 'f', 0, v, nullptr}; }
-Field textField(const char* key, const char* v) { return {key, 't', 0, 0.0f, v}; }
-
-// An event of typed parameters built on the caller's stack.
-class FieldEvent final : public AnalyticsEvent {
-public:
-  FieldEvent(const char* name, std::initializer_list<Field> fields) : m_name(name) {
-    for (const Field& f : fields)
-      if (m_count < kMaxFields) m_fields[m_count++] = f;
-  }
-  const char* name() const override { return m_name; }
-  bool appendParams(char* dst, char* end, const char* subEventId) const override {
-    if (subEventId != nullptr) dst = AnalyticsEvents::appendString("SubEventID", subEventId, dst, end);
-    for (uint32_t n = 0; n < m_count; ++n) {
-      const Field& f = m_fields[n];
-      if (f.kind == 'i') dst = AnalyticsEvents::appendInt(f.key, f.i, dst, end);
-      else if (f.kind == 'f') dst = AnalyticsEvents::appendFloat(f.key, f.f, dst, end);
-      else dst = AnalyticsEvents::appendString(f.key, f.t, dst, end);
-    }
-    return dst != nullptr;
-  }
-
-private:
-  static constexpr uint32_t kMaxFields = 6;
-  const char* m_name;
-  Field m_fields[kMaxFields] = {};
-  uint32_t m_count = 0;
-};
-
 // The shared values of the player's profile; 0 without one.
 struct PlayerFigures {
   int32_t coins = 0, gems = 0, xp = 0, level = 0, timePlayed = 0;
@@ -93,19 +61,44 @@ PlayerFigures figuresOf(const Player& player) {
 }
 
 // A spend: the pair of the currency's two parts, sharing one SubEventID.
-void sendSpend(uint32_t currency, float amount, uint32_t reason, const PlayerFigures& v) {
-  // the catalogue names no store items yet: a store purchase goes out without its name
+void sendSpend(uint32_t currency, float amount, int32_t storeItem, uint32_t reason, const PlayerFigures& v) {
+  // a store purchase names its pack and the pack's category ("Pack" without one); nothing without a pack
   const bool storePurchase = reason == kStoreItemPurchase;
-  const FieldEvent first(currency == 0 ? "MONE_Spend_Coins1" : "MONE_Spend_Gems1",
-                         {textField("PackageID", storePurchase ? "" : AnalyticsEvents::coinReasonText(reason)),
-                          floatField("CurrencyValue", std::fabs(amount)), textField("Category", storePurchase ? "" : "others")});
-  const FieldEvent second(currency == 0 ? "MONE_Spend_Coins2" : "MONE_Spend_Gems2",
-                          {intField("CoinsBeforePurchase", v.coins), intField("GemsBeforePurchase", v.gems),
-                           intField("PlayerLevel", v.level), intField("TotalTimePlayed", v.timePlayed),
-                           textField("Prompt", AnalyticsEvents::pageName())});
+  const char* category = AnalyticsEvents::storeItemCategory(storeItem);
+  const char* package = storePurchase ? AnalyticsEvents::storeItemName(storeItem) : AnalyticsEvents::coinReasonText(reason);
+  if (storePurchase) category = storeItem < 0 ? "" : category[0] != 0 ? category : "Pack";
+  const AnalyticsFieldEvent first(currency == 0 ? "MONE_Spend_Coins1" : "MONE_Spend_Gems1",
+                                  {textField("PackageID", package), floatField("CurrencyValue", std::fabs(amount)),
+                                   textField("Category", storePurchase ? category : "others")});
+  const AnalyticsFieldEvent second(currency == 0 ? "MONE_Spend_Coins2" : "MONE_Spend_Gems2",
+                                   {intField("CoinsBeforePurchase", v.coins), intField("GemsBeforePurchase", v.gems),
+                                    intField("PlayerLevel", v.level), intField("TotalTimePlayed", v.timePlayed),
+                                    textField("Prompt", AnalyticsEvents::pageName())});
   AnalyticsEvents::sendPair(first, second);
 }
 } // namespace
+
+const char* AnalyticsEvents::storeItemName(int32_t row) {
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr || row < 0) return "";
+  static thread_local char name[GameValueCollection::kTextSize];
+  KtString::copyBounded(name, GameValueCollection(values, "store.list", "Pack").getInstance(row).getDisplayName(), sizeof(name));
+  return name;
+}
+
+const char* AnalyticsEvents::storeItemCategory(int32_t row) {
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr || row < 0) return "";
+  const GameValue* field = GameValueCollection(values, "store.list", "Pack").getInstance(row).getField("category")->value;
+  const char* text = GameValueString::read(field);
+  if (text[0] != 0) return text;
+  const int32_t index = GameValueInt::read(field, -1);
+  if (index < 0) return "";
+  static thread_local char name[GameValueCollection::kTextSize];
+  KtString::copyBounded(name, GameValueCollection(values, "store.__categories", "Category").getInstance(index).getDisplayName(),
+                        sizeof(name));
+  return name;
+}
 
 const char* AnalyticsEvents::coinReasonText(uint32_t reason) {
   return reason < Player::kCoinReasons ? kCoinReasonTexts[reason] : "";
@@ -130,13 +123,13 @@ void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float
   if (amount == 0.0f) return;
   const PlayerFigures v = figuresOf(*player);
   if (amount < 0.0f) {
-    sendSpend(currency, amount, reason, v);
+    sendSpend(currency, amount, storeItem, reason, v);
   } else if (currency == 0) {
-    send(FieldEvent("MONE_CoinsGained", {floatField("Quantity", amount), textField("Source", coinReasonText(reason)),
+    send(AnalyticsFieldEvent("MONE_CoinsGained", {floatField("Quantity", amount), textField("Source", coinReasonText(reason)),
                                          intField("PlayerLevel", v.level), intField("TotalPlayTime", v.timePlayed),
                                          intField("TotalCoinAmount", v.coins)}));
   } else {
-    send(FieldEvent("MONE_GemsAwarded", {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),
+    send(AnalyticsFieldEvent("MONE_GemsAwarded", {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),
                                          floatField("AmountOfGemsReceived", amount),
                                          textField("ActionReceivedFrom", coinReasonText(reason)), intField("GemsAvailable", v.gems)}));
     AnalyticsBridge::logGiftedCurrency(2, wholeAmount(amount));  // 2: "GEMS"
@@ -148,4 +141,45 @@ void AnalyticsEvents::flushHeldCoins(Player* player) {
   // logCurrencyChange answers only for the main local player; flushing leaves the counters alone
   for (uint32_t reason : kHeldReasons)
     logCurrencyChange(player, 0, static_cast<float>(player->coinReasonCounters[reason]), -1, reason, true);
+}
+
+void AnalyticsEvents::logNotificationResponse(const Player* player, uint32_t kind, const char* response) {
+  static const char* const kKinds[] = {"NotEnoughGems", "NotEnoughCoins", "RateApp", "DriverExpired"};
+  if (player == nullptr || !player->isLocal() || kind >= sizeof(kKinds) / sizeof(kKinds[0])) return;
+  char name[32];
+  std::snprintf(name, sizeof(name), "MONE_Notification%s", kKinds[kind]);
+  const PlayerFigures v = figuresOf(*player);
+  send(AnalyticsFieldEvent(name, {textField("Response", response), intField("AvailableGems", v.gems),
+                                  intField("Availablestars", v.coins), intField("AvailableXP", v.xp),
+                                  intField("TotalTimePlayed", v.timePlayed)}));
+}
+
+void AnalyticsEvents::logOutOfSessionsHit(const Player* player, int32_t secondsToRecharge, const char* response) {
+  if (player == nullptr || !player->isLocal()) return;
+  const PlayerFigures v = figuresOf(*player);
+  send(AnalyticsFieldEvent("MONE_OutOfSessionsHit", {intField("TotalXP", v.xp), intField("TotalTimePlayed", v.timePlayed),
+                                                     intField("TimeToSessionRecharge", secondsToRecharge),
+                                                     textField("Response", response)}));
+}
+
+uint32_t AnalyticsEvents::percentageThroughLevel(uint32_t xp, uint32_t levelXp, uint32_t nextLevelXp) {
+  // unsigned as the report has always been; equal requirements would divide by zero
+  return levelXp == nextLevelXp ? 0u : (xp - levelXp) * 100u / (nextLevelXp - levelXp);
+}
+
+void AnalyticsEvents::logPlayerLevelSkipped(const Player* player, const LevelSkip& skip) {
+  if (player == nullptr || !player->isLocal()) return;
+  const PlayerFigures v = figuresOf(*player);
+  const AnalyticsFieldEvent first(
+      "MONE_PlayerLevelSkipped",
+      {intField("OldLevel", static_cast<int32_t>(skip.oldLevel) + 1), intField("TotalXP", v.xp),
+       intField("TotalPlayTime", v.timePlayed), intField("CostInGems", skip.costInGems), intField("GemsRemaining", v.gems),
+       intField("CurrentEventDifferential", skip.eventDifficulty - static_cast<int32_t>(skip.oldLevel))});
+  const AnalyticsFieldEvent second(
+      "MONE_PlayerLevelSkipped2",
+      {intField("PercentageThroughLevel", static_cast<int32_t>(percentageThroughLevel(skip.xp, skip.levelXp, skip.nextLevelXp))),
+       intField("RemainingXPToLevel", static_cast<int32_t>(skip.nextLevelXp - skip.xp)), boolField("AlreadyLevelled", skip.alreadyLevelled),
+       intField("ConsecutiveGoodPerformances", static_cast<int32_t>(skip.goodPerformances)),
+       intField("ConsecutiveFailedPerformances", static_cast<int32_t>(skip.failedPerformances))});
+  sendPair(first, second);
 }

@@ -1,10 +1,14 @@
 // The data stores' type records and behaviour: analytics, the rate prompt, the databases, the bus.
 #include "game_data_stores.h"
 
+#include "analytics/ab_testing_bridge.h"
+#include "analytics/kova_promo.h"
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
+#include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/database/database.h"
@@ -13,6 +17,9 @@
 #include "framework/online/quorvel_news_system.h"
 #include "game_module.h"
 #include "message_system.h"
+#include "platform/host/kt_main_queue.h"
+#include "platform/host/kt_service_bridge.h"
+#include "platform/ios/analytics_interface.h"
 #include "user_preferences.h"
 
 #include <atomic>
@@ -25,6 +32,8 @@ KT_DEFINE_TYPE(GameDataStoreQuorvelNews, "GameDataStoreQuorvelNews", &GameDataSt
 KT_DEFINE_TYPE(GameDataStoreLocalPublishers, "GameDataStoreLocalPublishers", &GameDataStore::s_typeInfo);
 
 namespace {
+constexpr const char* kContentAnswerKey = "Services.MarketingContent.answer";
+
 // The application lists listeners for its lifetime: one trampoline reaches whichever analytics
 // store exists, so none is called after its destruction.
 std::atomic<GameDataStoreAnalytics*> g_analyticsStore{nullptr};
@@ -42,28 +51,50 @@ GameDataStoreAnalytics::~GameDataStoreAnalytics() {
 
 KtErrorCode GameDataStoreAnalytics::postInitialise() {
   AnalyticsBridge::createManager();
-  if (UserPreferences::getBool(UserPreferences::kMarketingContent, true)) MarketingContent::start();
-  AnalyticsEvents::sendStartup();
+  KovaPromoBridge::create();
+  AnalyticsEvents::logAppStart();
+  installAbTesting();
   g_analyticsStore = this;
   static bool registered = false;
   if (!registered && KtApplication::get() != nullptr) {
     registered = KtApplication::get()->addLifecycleListener(
                      KtApplication::LifecycleListener::fromFunction(&lifecycleTrampoline)) == 0;
   }
+  // The application became active before the game could listen: its first activation is
+  // reported here, so every run has its session and configuration.
+  onLifecycle(0);
   return 0;
 }
 
 void GameDataStoreAnalytics::onLifecycle(int32_t code) {
   if (code == 1) {
     AnalyticsBridge::onAppPause();
-    MarketingContent::pause();
-    AnalyticsEvents::sendPause();
+    KovaPromoBridge::disableCommands();
+    AnalyticsEvents::logAppPause();
   } else if (code == 0) {
     AnalyticsBridge::onAppResume();
-    MarketingContent::resume();
-    AnalyticsBridge::setEnabled(UserPreferences::getBool(UserPreferences::kSendAnalytics, true));
-    AnalyticsEvents::sendResume();
+    KovaPromoBridge::onAppResume();
+    AnalyticsEvents::logAppResume();
+    AnalyticsEvents::logAppConfig();
   }
+}
+
+void GameDataStoreAnalytics::installAbTesting() {
+  KtServiceBridge* bridge = KtServiceBridge::standard();
+  if (bridge == nullptr) return;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtConfigStore* config = application != nullptr ? application->getConfigStore() : nullptr;
+  ABTestingBridge::install(*bridge, config);
+  // the host's marketing-content client answers shown content as the configuration scripts it
+  char answer[128] = {};
+  KtStringRef answerRef(answer, sizeof(answer));
+  if (config != nullptr && config->getString(kContentAnswerKey, answerRef, "") == 0) bridge->contentAnswer = answer;
+  // the client hands its resources over once it runs, on the main thread
+  if (ktAnalyticsGetClient() == nullptr) return;
+  if (KtMainQueue* main = KtMainQueue::standard())
+    main->async([] {
+      if (KtServiceBridge* services = KtServiceBridge::standard()) (void)services->deliverABResources();
+    });
 }
 
 GameDataStoreAppRater::~GameDataStoreAppRater() {

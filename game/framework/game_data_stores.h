@@ -21,12 +21,17 @@ public:
   using GameDataStore::GameDataStore;
   ~GameDataStoreAnalytics() override;
 
-  // Starts the analytics manager, the marketing content when its preference is on, sends the
-  // start-up events and listens to the application's lifecycle.
+  // Starts the analytics manager and the marketing content (when its switch is on), sends the
+  // start-up reports, installs the A/B client's resources and listens to the lifecycle.
   [[nodiscard]] KtErrorCode postInitialise() override;
   // The listener: 1 (will resign active) pauses and sends the pause event, 0 (did become
   // active) resumes and sends the resume events; other codes change nothing.
   void onLifecycle(int32_t code);
+
+private:
+  // Hands the A/B client's resources to the game values once the client runs, and gives the
+  // marketing-content client its scripted answer.
+  void installAbTesting();
 };
 
 // The local-notification store has no type record of its own.

@@ -1,6 +1,9 @@
 // The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
 
+#include "analytics/kova_promo.h"
+#include "analytics_events.h"
+
 #include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
@@ -208,13 +211,24 @@ void MenuPageManager::pushPage(int32_t page) {
   KtLog::outputArgs("GAME", "Menu: page %d\n", page);
   // the stand-in has no history-dependent variant: 1 forward
   if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 1);
+  reportPageChange(from, page);
+}
+
+void MenuPageManager::reportPageChange(int32_t from, int32_t to) {
+  if (suppressReport) {
+    suppressReport = false;
+    return;
+  }
+  AnalyticsEvents::logPageChange(from, to);
 }
 
 void MenuPageManager::popPage() {
   if (pages.empty()) return;
   const int32_t from = pages.back();
   pages.pop_back();
-  if (transitionHook != nullptr && !pages.empty()) transitionHook(transitionUser, from, pages.back(), 0);
+  if (pages.empty()) return;
+  if (transitionHook != nullptr) transitionHook(transitionUser, from, pages.back(), 0);
+  reportPageChange(from, pages.back());
 }
 
 void MenuPageManager::goBackTo(int32_t page) {
@@ -224,7 +238,9 @@ void MenuPageManager::goBackTo(int32_t page) {
     pushPage(page);
     return;
   }
-  if (transitionHook != nullptr && from != page) transitionHook(transitionUser, from, page, 0);
+  if (from == page) return;
+  if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 0);
+  reportPageChange(from, page);
 }
 
 void MenuPageManager::reset() {
@@ -360,6 +376,14 @@ int pageCommand(const KtConsoleArgs& args, const char*) {
   return 0;
 }
 
+int promoCommand(const KtConsoleArgs& args, const char*) {
+  if (args.count() != 1) return KtErr::kInvalid;
+  const int32_t placement = KtConsoleSignature::intArg(args[0]);
+  if (KovaPromoContent::placementName(placement) == nullptr) return KtErr::kInvalid;
+  KovaPromoBridge::showPlacementNow(placement);
+  return 0;
+}
+
 int launchRaceCommand(const KtConsoleArgs& args, const char*) {
   const char* mode = args.count() == 1 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
   UiScript::queue((std::string("launchrace ") + (mode != nullptr && mode[0] != 0 ? mode : "Race")).c_str());
@@ -406,6 +430,8 @@ void UiScript::registerConsoleCommands() {
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
   (void)console.registerFunctionCommand("page", "Go to a front-end menu page by index (-1: one page back)",
                                         "%d<page index>", &pageCommand);
+  (void)console.registerFunctionCommand("promo", "Show a marketing content placement (0-54) as the page choosing it would",
+                                        "%d<placement>", &promoCommand);
   (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
                                         "%^s<race mode>=Race", &launchRaceCommand);
 }

@@ -224,6 +224,8 @@ public:
     pages.assign(stack, stack + count);
     UiCallLog::record("menu", "setPendingStack");
   }
+  // The next page change sends no page exit or enter report.
+  void suppressNextPageReport() { suppressReport = true; }
   bool isPageChangePending() const { return queuedPage >= 0; }
   // A push waiting for the current transition (-1 none); dropping it forgets the page.
   void queuePush(int32_t page) { queuedPage = page; }
@@ -257,6 +259,11 @@ public:
   int32_t queuedPage = -1;
   int32_t bootBatch = -1;  // -1 until the boot page is first shown, 3 when all three are done
   bool bootBatchRequested = false;
+  bool suppressReport = false;
+
+private:
+  // The analytics' page exit and enter of a change, unless suppressed.
+  void reportPageChange(int32_t from, int32_t to);
 };
 
 // The overlays: the screen fade and the loading page.

@@ -46,6 +46,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
+  base/text/test_json_reader.cpp
   base/text/test_utf8.cpp
   base/thread/test_thread.cpp
   base/time/test_random.cpp

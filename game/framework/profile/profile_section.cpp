@@ -89,6 +89,7 @@ void ProfileAnalytics::resetDefaults() {
   realMoneyPurchaseCount = successiveDefeatsCount = nbInterimRaces = 0;
   std::snprintf(startedFrom, sizeof(startedFrom), "Unknown");
   raceLaunched = 0;
+  doublerPrompt = 1;
 }
 
 void ProfileAnalytics::writeBlock(SaveTreeWriter& writer) const {

@@ -83,4 +83,7 @@ public:
   // The last shortfall a purchase met (not saved): 1 Stars, 2 gems, and what was being bought.
   int32_t lastShortfallKind = 0;
   char lastShortfallItem[32] = {};
+  // Whether the doubler and multiplier prompts of the marketing content may be shown (not
+  // saved; set again when the section is made or reset).
+  uint8_t doublerPrompt = 1;
 };

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -28,6 +29,7 @@ KT_DEFINE_TYPE(StarPickupNetwork, "StarNetwork", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(StarPickupManager, "StarPickupManager", nullptr);
 
 namespace {
+constexpr uint32_t kPickupsReason = 10;  // the currency report's "Pickups"
 StarPickupManager* g_manager = nullptr;
 
 const GameValue* valueOf(const char* key) {
@@ -196,6 +198,8 @@ void StarPickupControl::collect(Kart& kart) {
     const uint32_t a = static_cast<uint32_t>(manager != nullptr ? manager->values.award : 0) * m / 100u;
     const uint32_t award = a;  // no global bonus runs: its coins multiplier is 1
     entrant->currencies.requestAward(RaceCurrencyWallet::kStars, award);
+    // held by the currency report until the race's results (the main local player's only)
+    AnalyticsEvents::logCurrencyChange(entrant->player, 0, static_cast<float>(award), -1, kPickupsReason, false);
     PlayersSystem* players = PlayersSystem::get();
     if (entrant->player != nullptr && entrant->player->profile != nullptr && players != nullptr && players->getLeadPlayer() == entrant->player)
       entrant->player->profile->analytics.raceStarPickups += award;

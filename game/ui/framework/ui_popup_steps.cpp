@@ -301,14 +301,14 @@ void UiPopupRequester::packBuyStep(UiPopupButtonAnswer* answer) {
 void UiPopupRequester::practiseStep(UiPopupButtonAnswer* answer) {
   const PlayerProfile* profile = leadProfile();
   UiAnalytics::logOutOfSessionsHit(profile != nullptr ? profile->driver.getRechargeTimeLeft(-1) : 0.0f, "Practise");
-  KovaPromoContent::showPlacement(9);
+  UiPromoPlacements::promptUnlimitedEnergy();
   close(answer);
 }
 
 void UiPopupRequester::waitStep(UiPopupButtonAnswer* answer) {
   const PlayerProfile* profile = leadProfile();
   UiAnalytics::logOutOfSessionsHit(profile != nullptr ? profile->driver.getRechargeTimeLeft(-1) : 0.0f, "Close");
-  KovaPromoContent::showPlacement(9);
+  UiPromoPlacements::promptUnlimitedEnergy();
   closeWithFlagStep(answer);
 }
 

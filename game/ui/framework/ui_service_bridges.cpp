@@ -3,12 +3,24 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "framework/analytics/kova_promo.h"
+#include "framework/analytics_events.h"
+#include "framework/message_system.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/players_system.h"
+#include "ui/framework/ui_popup_requester.h"
+#include "ui/framework/ui_requests.h"
+#include "ui/system/ui_system.h"
 
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
+const Player* leadPlayer() {
+  const PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getLocalPlayer(0) : nullptr;
+}
+
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void record(const char* format, ...) {
   char line[160];
@@ -22,7 +34,33 @@ void record(const char* format, ...) {
 } // namespace
 
 void RateAppPrompt::triggerAction(int32_t action) { record("rate %d", action); }
-void KovaPromoContent::showPlacement(int32_t placement) { record("placement %d", placement); }
+namespace {
+class UiPromoShopHooks final : public KovaShopHooks {
+public:
+  void openShop(int32_t shopCategory, int32_t item, bool showItem) override {
+    record("shop %d %d %d", shopCategory, item, showItem ? 1 : 0);
+    UiShopRequest request(shopCategory, item, 0, showItem ? 1 : 0, 0);
+    if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, request);
+  }
+  void requestPackPurchase(int32_t category, int32_t pack) override {
+    record("pack purchase %d %d", category, pack);
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestPackPurchase(category, pack);
+  }
+  void facebookLike() override { record("facebook like"); }
+  bool isSecondDisplayConnected() const override {
+    const UiSystem* ui = UiSystem::instance();
+    return ui != nullptr && ui->isSecondDisplayConnected();
+  }
+};
+UiPromoShopHooks g_shopHooks;
+} // namespace
+
+void UiPromoPlacements::installShopHooks(bool installed) { KovaPromoBridge::setShopHooks(installed ? &g_shopHooks : nullptr); }
+
+void UiPromoPlacements::promptUnlimitedEnergy() {
+  record("placement %d", 9);
+  AnalyticsEvents::promptUnlimitedEnergy();
+}
 void SignInGameCentre::signIn() { record("game center sign in"); }
 void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
 void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
@@ -31,9 +69,13 @@ void UiAnalytics::reportPurchase(const Player*, int32_t category, int32_t pack, 
   record("purchase %d %d %d %.0f", category, pack, currency, static_cast<double>(price));
 }
 void UiAnalytics::reportWelcomeOfferPurchase(const Player*, uint32_t balance) { record("welcome purchase %u", balance); }
-void UiAnalytics::logNotificationResponse(int32_t kind, const char* response) { record("response %d %s", kind, response); }
+void UiAnalytics::logNotificationResponse(int32_t kind, const char* response) {
+  record("response %d %s", kind, response);
+  if (kind >= 0) AnalyticsEvents::logNotificationResponse(leadPlayer(), static_cast<uint32_t>(kind), response);
+}
 void UiAnalytics::logOutOfSessionsHit(float rechargeTimeLeft, const char* response) {
   record("out of sessions %.0f %s", static_cast<double>(rechargeTimeLeft), response);
+  AnalyticsEvents::logOutOfSessionsHit(leadPlayer(), static_cast<int32_t>(rechargeTimeLeft), response);
 }
 void UiAnalytics::reportVipOfferViewed(const char* choice) { record("vip offer %s", choice); }
 void UiAnalytics::reportWelcomeOfferViewed(const char* choice) { record("welcome offer %s", choice); }

@@ -14,9 +14,13 @@ public:
   static void triggerAction(int32_t action);
 };
 
-class KovaPromoContent {
+// The marketing placements the pop-ups ask for, recorded and passed to the analytics' prompts.
+class UiPromoPlacements {
 public:
-  static void showPlacement(int32_t placement);
+  static void promptUnlimitedEnergy();
+  // The marketing commands' ways into the UI (shop page, pack purchase, like, second display),
+  // installed while the UI system runs.
+  static void installShopHooks(bool installed);
 };
 
 class SignInGameCentre {
@@ -35,7 +39,8 @@ class UiAnalytics {
 public:
   static void reportPurchase(const Player* player, int32_t category, int32_t pack, int32_t currency, float price);
   static void reportWelcomeOfferPurchase(const Player* player, uint32_t balance);
-  // kind 2: the rating prompt.
+  // kind 2: the rating prompt. This and the out-of-sessions answer reach the lead player's
+  // "MONE_" reports too.
   static void logNotificationResponse(int32_t kind, const char* response);
   static void logOutOfSessionsHit(float rechargeTimeLeft, const char* response);
   static void reportVipOfferViewed(const char* choice);

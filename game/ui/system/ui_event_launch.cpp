@@ -12,6 +12,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
@@ -368,6 +369,6 @@ void UiFlowManager::launchTail() {
                       entrant->player != nullptr ? (entrant->player->remote != 0 ? "remote player" : "player") : "computer",
                       indexOf(entrant->driverRow), indexOf(entrant->driverLiveryRow), indexOf(entrant->kartLiveryRow), entrant->setupValue);
   if (Player* lead = leadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
-  MarketingContent::cancelPending();
+  KovaPromoBridge::cancelAll();
   setFlowMode(kLoadRace);
 }

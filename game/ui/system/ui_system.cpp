@@ -1,6 +1,8 @@
 // The game's UI system: building, stepping and tearing down the UI services.
 #include "ui/system/ui_system.h"
 
+#include "ui/framework/ui_service_bridges.h"
+
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
@@ -23,6 +25,7 @@
 #include "ui/framework/ui_control_registry.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
+#include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_popup_queue.h"
 #include "ui/system/ui_stand_in_pages.h"
@@ -161,6 +164,7 @@ KtErrorCode UiSystem::initialise() {
   const KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
   setControlsDrawEnabled(viewports != nullptr && viewports->getLayout() == 1);
   registerLifecycleListener();
+  UiPromoPlacements::installShopHooks(true);
   return 0;
 }
 
@@ -238,6 +242,7 @@ KtErrorCode UiSystem::update(float dt) {
 }
 
 KtErrorCode UiSystem::shutdown() {
+  UiPromoPlacements::installShopHooks(false);
   m_debugOptions.shutdown();
   if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;

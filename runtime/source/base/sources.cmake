@@ -102,6 +102,7 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_waitable.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
+  source/base/text/kt_json_reader.cpp
   source/base/text/kt_md5.cpp
   source/base/text/kt_utf8.cpp
   source/base/text/kt_utf8_char.cpp

@@ -104,14 +104,19 @@ TEST(GameDataStores, AnalyticsStartsAndFollowsTheApplicationsActivity) {
   KtCaptureLog log;
   GameTestWorld world;
   ASSERT_EQ(world.boot(), 0);
-  EXPECT_TRUE(log.contains("Analytics: APP_Startup")) << log.text();
+  EXPECT_TRUE(log.contains("Analytics: APP_Memory MbFree^")) << log.text();
+  EXPECT_TRUE(log.contains("Analytics: APP_StartEvent Locale^")) << log.text();
   world.game->getGameDataStoreAnalytics()->onLifecycle(1);
   world.game->getGameDataStoreAnalytics()->onLifecycle(2);
   world.game->getGameDataStoreAnalytics()->onLifecycle(0);
   EXPECT_EQ(host.bridge->analyticsEvents, 0) << "delivered on the main queue";
   host.mainQueue.drain();
   EXPECT_NE(AnalyticsManager::get(), nullptr) << "made by the first queued block";
-  EXPECT_EQ(host.bridge->analyticsEvents, 3) << "start-up, pause, resume; code 2 changes nothing";
+  EXPECT_EQ(host.bridge->analyticsEvents, 7)
+      << "memory, start, the first activation's resume and configuration, then pause, resume and configuration (the "
+         "start's user properties go to the A/B client only); code 2 changes nothing";
+  EXPECT_TRUE(log.contains("Analytics: APP_PauseEvent GameStatus^"));
+  EXPECT_TRUE(log.contains("Analytics: APP_Config AudioOff^"));
 }
 
 TEST(UserPreferencesTest, AbsentKeysGiveTheCallersDefault) {

@@ -1,6 +1,7 @@
 // The outside service clients the shell calls (A/B testing with its in-app message controller,
 // the marketing push provider, the push registration, and the analytics, A/B-testing, ad,
-// attribution and offer-wall clients' calls): "log" writes each call to the log and does nothing
+// attribution and offer-wall clients' calls, the marketing-content client and the A/B client's
+// resources): "log" writes each call to the log and does nothing
 // else; "null" only counts. Neither contacts anything. The clients' calls are JSON lines: "log"
 // writes them to the run's analytics log, "null" keeps them in memory.
 #pragma once
@@ -41,8 +42,26 @@ public:
   void pushHandleRemoteNotification(const char* payload);
   // The platform's registration for remote notifications (type mask: badge 1, sound 2, alert 4).
   void registerForRemoteNotifications(int typeMask);
-  // Marketing-content package: "start", "pause", "resume".
-  void marketingContent(const char* what);
+  // A/B-testing client's resources: the text of the JSON file named here (from the
+  // configuration) handed to the listener, as the client does when its resources arrive.
+  using ResourcesListener = void (*)(void* user, const char* text);
+  void setABResourcesListener(ResourcesListener listener, void* user);
+  void setABResourcesFile(const char* path);
+  const std::string& abResourcesFile() const { return m_abResourcesFile; }
+  // False, logged, without a listener or a file, or when the file cannot be read whole (files
+  // above kMaxResourcesBytes are refused unread).
+  bool deliverABResources();
+  static constexpr size_t kMaxResourcesBytes = 1u << 20;
+  // Marketing-content client: a session opened per resume, content requests by placement that
+  // are preloaded, sent (shown) and cancelled. Each call is logged.
+  void contentOpen(const char* appToken, const char* appSecret);
+  KtServiceHandle contentRequest(const char* placement);
+  void contentPreload(KtServiceHandle request);
+  void contentSend(KtServiceHandle request);
+  void contentCancel(KtServiceHandle request);
+  // How the client answers a sent request, by script ("Services.MarketingContent.answer" or a
+  // test): "dismissed", "reward NAME", "purchase PRODUCT" or "failure"; empty: it never answers.
+  std::string contentAnswer;
   // Rate-this-app prompt: configuration with a launch, and a foreground entry.
   void ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
                            int daysBeforeReminding, bool debug);
@@ -69,6 +88,9 @@ public:
   int pushNotifications = 0;
   int analyticsEvents = 0;  // the analytics client's logEvent calls
   int ratePromptForegrounds = 0;
+  int contentOpens = 0;
+  int contentPreloads = 0;
+  int contentSends = 0;
 
 protected:
   explicit KtServiceBridge(bool log) : m_log(log) {}
@@ -80,4 +102,7 @@ private:
   std::string m_logPath;
   FILE* m_logFile = nullptr;
   bool m_logFailed = false;
+  ResourcesListener m_resourcesListener = nullptr;
+  void* m_resourcesUser = nullptr;
+  std::string m_abResourcesFile;
 };

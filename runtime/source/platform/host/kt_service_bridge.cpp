@@ -86,7 +86,57 @@ void KtServiceBridge::registerForRemoteNotifications(int typeMask) {
   note("push: register for remote notifications, types %d\n", typeMask);
 }
 
-void KtServiceBridge::marketingContent(const char* what) { note("marketing: %s\n", orNull(what)); }
+void KtServiceBridge::setABResourcesListener(ResourcesListener listener, void* user) {
+  m_resourcesListener = listener;
+  m_resourcesUser = user;
+}
+
+void KtServiceBridge::setABResourcesFile(const char* path) { m_abResourcesFile = path != nullptr ? path : ""; }
+
+bool KtServiceBridge::deliverABResources() {
+  if (m_resourcesListener == nullptr || m_abResourcesFile.empty()) return false;
+  note("ab: resources from %s\n", m_abResourcesFile.c_str());
+  FILE* file = std::fopen(m_abResourcesFile.c_str(), "rb");
+  if (file == nullptr) {
+    KtLog::warning("SERVICES", "ab: cannot open the resources file %s\n", m_abResourcesFile.c_str());
+    return false;
+  }
+  std::string text;
+  char block[4096];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof(block), file)) > 0 && text.size() <= kMaxResourcesBytes) text.append(block, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || text.size() > kMaxResourcesBytes) {
+    KtLog::warning("SERVICES", "ab: resources file %s unreadable or above %zu bytes\n", m_abResourcesFile.c_str(),
+                   kMaxResourcesBytes);
+    return false;
+  }
+  m_resourcesListener(m_resourcesUser, text.c_str());
+  return true;
+}
+
+void KtServiceBridge::contentOpen(const char* appToken, const char* appSecret) {
+  ++contentOpens;
+  note("content: open, token %s, secret of %zu characters\n", orNull(appToken), KtString::length(appSecret));
+}
+
+KtServiceHandle KtServiceBridge::contentRequest(const char* placement) {
+  note("content: request for %s\n", orNull(placement));
+  return reinterpret_cast<KtServiceHandle>(m_nextHandle++ << 4);
+}
+
+void KtServiceBridge::contentPreload(KtServiceHandle request) {
+  ++contentPreloads;
+  note("content: preload %p\n", request);
+}
+
+void KtServiceBridge::contentSend(KtServiceHandle request) {
+  ++contentSends;
+  note("content: send %p\n", request);
+}
+
+void KtServiceBridge::contentCancel(KtServiceHandle request) { note("content: cancel %p\n", request); }
 
 void KtServiceBridge::ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt,
                                           int significantEvents, int daysBeforeReminding, bool debug) {
