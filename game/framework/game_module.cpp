@@ -23,6 +23,7 @@
 #include "game_profiler.h"
 #include "game_profiler_system.h"
 #include "game_service_stand_ins.h"
+#include "network/network_time_request.h"
 #include "network_synchronized_clock.h"
 
 #include <type_traits>
@@ -104,6 +105,7 @@ KtErrorCode GameModule::initialise() {
   keepFirst(first, registerXmlAssets());
   keepFirst(first, createStores(maps));
   keepFirst(first, createSystems());
+  NetworkTimeRequest::configure(application != nullptr ? application->getConfigStore() : nullptr);
   keepFirst(first, addExitHandler());
   keepFirst(first, registerStates());
   keepFirst(first, subscribeRaceFlow());

@@ -14,8 +14,6 @@ KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystemBase, "UnlockSystemBase", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(

@@ -23,6 +23,8 @@
 #include "player.h"
 #include "online/vyrnet_system.h"
 #include "save/save_system_implementation.h"
+#include "social/facebook_implementation_ios.h"
+#include "social/image_downloader_implementation_ios.h"
 #include "players_system.h"
 
 #include <cstdint>
@@ -61,8 +63,6 @@ namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
 GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;

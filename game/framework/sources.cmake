@@ -87,6 +87,9 @@ target_sources(game_framework PRIVATE
   framework/save/save_system.cpp
   framework/save/save_system_implementation.cpp
   framework/save/save_tree_parser.cpp
+  framework/social/facebook_implementation_ios.cpp
+  framework/social/image_downloader_cache.cpp
+  framework/social/image_downloader_implementation_ios.cpp
   framework/state_loading.cpp
   framework/state_race.cpp
   framework/state_suspend_controller.cpp

@@ -12,6 +12,7 @@ list(APPEND KT_GFX_TEST_SOURCES
   gfx/test_gfx_system.cpp
   gfx/test_gfx_types.cpp
   gfx/test_gl_calls.cpp
+  gfx/test_image_decoder.cpp
   gfx/test_jpeg_oracle.cpp
   gfx/test_jpeg_reader.cpp
   gfx/test_jpeg_transform.cpp

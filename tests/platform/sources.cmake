@@ -7,6 +7,8 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_frame_clock.cpp
   platform/host/test_gl_context.cpp
   platform/host/test_host_event.cpp
+  platform/host/test_json_flat_reader.cpp
+  platform/host/test_network_time.cpp
   platform/host/test_stderr_filter.cpp
   platform/host/test_touch_replay.cpp
   platform/host/test_user_defaults.cpp

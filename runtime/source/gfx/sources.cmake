@@ -1,5 +1,6 @@
 # Sources of kt_gfx, one a line, sorted.
 target_sources(kt_gfx PRIVATE
+  source/gfx/image/kt_image_decoder.cpp
   source/gfx/image/kt_jpeg_reader.cpp
   source/gfx/image/kt_jpeg_transform.cpp
   source/gfx/image/kt_texture_container.cpp

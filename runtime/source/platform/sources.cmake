@@ -1,5 +1,6 @@
 # Sources of kt_platform, one a line, sorted.
 target_sources(kt_platform PRIVATE
+  source/platform/host/facebook_api_wrapper.cpp
   source/platform/host/kt_achievement_service.cpp
   source/platform/host/kt_anim_kit.cpp
   source/platform/host/kt_anim_kit_network.cpp
@@ -12,7 +13,9 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_gl_host.cpp
   source/platform/host/kt_host_event.cpp
   source/platform/host/kt_host_services.cpp
+  source/platform/host/kt_http_get.cpp
   source/platform/host/kt_http_post.cpp
+  source/platform/host/kt_json_flat_reader.cpp
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_network_time_source.cpp
@@ -25,6 +28,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_udp_socket.cpp
   source/platform/host/kt_user_defaults.cpp
   source/platform/host/kt_user_service.cpp
+  source/platform/host/network_time_ios.cpp
   source/platform/ios/analytics_interface.cpp
   source/platform/ios/analytics_manager.cpp
   source/platform/ios/kt_engine_main.cpp

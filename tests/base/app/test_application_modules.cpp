@@ -50,7 +50,8 @@ TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScrip
   EXPECT_EQ(module->getDnetConnection(), nullptr);
   ASSERT_NE(app.workerMap(), nullptr);
   EXPECT_NE(app.workerMap()->findWorkerSet("generic_workers"), nullptr);
-  EXPECT_EQ(app.workerMap()->getWorkerThreadCount(), 2u);
+  // the two general workers and the image downloader's own
+  EXPECT_EQ(app.workerMap()->getWorkerThreadCount(), 3u);
 
   auto* boot = static_cast<KtBootScriptModule*>(app.moduleSystem()->findModule("BootScript"));
   ASSERT_NE(boot, nullptr);

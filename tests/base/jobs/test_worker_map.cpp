@@ -159,5 +159,8 @@ TEST(WorkerMap, SampleMapBuildsTheSetsAndChainsTheEngineFinds) {
   EXPECT_EQ(map.getBuildResult(), 0);
   ASSERT_NE(map.findWorkerSet("generic_workers"), nullptr);
   EXPECT_GE(map.findWorkerSet("generic_workers")->getWorkerCount(), 1u);
+  // a picture's download blocks its worker: the image downloader's set has a thread of its own
+  ASSERT_NE(map.findWorkerSet("image_downloader"), nullptr);
+  EXPECT_EQ(map.findWorkerSet("image_downloader")->getWorkerCount(), 1u);
   for (const char* chain : {"rendering", "particles", "Animation"}) EXPECT_NE(map.findJobChain(chain), nullptr) << chain;
 }

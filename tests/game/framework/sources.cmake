@@ -14,6 +14,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_developer_systems.cpp
   game/framework/test_device_game_system.cpp
   game/framework/test_entrants_system.cpp
+  game/framework/test_facebook.cpp
   game/framework/test_file_groups.cpp
   game/framework/test_force_feedback.cpp
   game/framework/test_game_data_stores.cpp
@@ -31,9 +32,11 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_database.cpp
   game/framework/test_game_value_overrides.cpp
   game/framework/test_game_value_readiness.cpp
+  game/framework/test_image_downloader.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
   game/framework/test_multiplayer_manager.cpp
+  game/framework/test_network_time_request.cpp
   game/framework/test_players.cpp
   game/framework/test_profile_blocks.cpp
   game/framework/test_profile_progress.cpp

@@ -1,5 +1,6 @@
-// The time service a network-time request asks: "device" answers the device's calendar clock,
-// "test" a time that tests set, "null" never answers (as when the device is offline).
+// The time service a network-time request asks: "server" (the default) the configured network
+// time server through NetworkTimeIOS, "device" the device's calendar clock, "test" a time that
+// tests set, "null" never answers (as when the device is offline).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ public:
   static const char* selected();
   // The time the "test" source answers.
   static void setTestTime(int32_t seconds);
-  // True with seconds set when the source answers.
+  static bool isServer();
+  // True with seconds set when the source answers; the server answers through its delegate.
   static bool query(int32_t& seconds);
 };

@@ -1,4 +1,4 @@
-// The network-time sources: the device clock, a test time, or none.
+// The network-time sources: the time server, the device clock, a test time, or none.
 #include "platform/host/kt_network_time_source.h"
 
 #include "base/time/kt_time.h"
@@ -7,14 +7,14 @@
 #include <cstring>
 
 namespace {
-enum Source : int32_t { kDevice, kTest, kNull };
-const char* const kSourceNames[] = {"device", "test", "null"};
-std::atomic<int32_t> g_source{kDevice};
+enum Source : int32_t { kServer, kDevice, kTest, kNull, kSourceCount };
+const char* const kSourceNames[] = {"server", "device", "test", "null"};
+std::atomic<int32_t> g_source{kServer};
 std::atomic<int32_t> g_testTime{0};
 } // namespace
 
 bool KtNetworkTimeSource::select(const char* name) {
-  for (int32_t i = 0; name != nullptr && i < 3; ++i)
+  for (int32_t i = 0; name != nullptr && i < kSourceCount; ++i)
     if (std::strcmp(name, kSourceNames[i]) == 0) {
       g_source.store(i, std::memory_order_relaxed);
       return true;
@@ -25,6 +25,8 @@ bool KtNetworkTimeSource::select(const char* name) {
 const char* KtNetworkTimeSource::selected() { return kSourceNames[g_source.load(std::memory_order_relaxed)]; }
 
 void KtNetworkTimeSource::setTestTime(int32_t seconds) { g_testTime.store(seconds, std::memory_order_relaxed); }
+
+bool KtNetworkTimeSource::isServer() { return g_source.load(std::memory_order_relaxed) == kServer; }
 
 bool KtNetworkTimeSource::query(int32_t& seconds) {
   switch (g_source.load(std::memory_order_relaxed)) {
