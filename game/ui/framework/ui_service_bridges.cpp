@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/online/sign_in_game_centre.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,7 +24,10 @@ void record(const char* format, ...) {
 
 void RateAppPrompt::triggerAction(int32_t action) { record("rate %d", action); }
 void KovaPromoContent::showPlacement(int32_t placement) { record("placement %d", placement); }
-void SignInGameCentre::signIn() { record("game center sign in"); }
+void UiGameCenter::open() {
+  record("game center open");
+  if (SignInGameCentre* service = SignInGameCentre::get()) service->openGameCenter();
+}
 void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
 void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
 

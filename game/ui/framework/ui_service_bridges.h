@@ -19,9 +19,10 @@ public:
   static void showPlacement(int32_t placement);
 };
 
-class SignInGameCentre {
+// The pop-up's way to Game Center: the service opens the platform's Game Center.
+class UiGameCenter {
 public:
-  static void signIn();
+  static void open();
 };
 
 // The network system's start (0 LAN over UDP, 1 GameKit) and stop, as the UI asks for them.
