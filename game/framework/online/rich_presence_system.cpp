@@ -60,8 +60,10 @@ int32_t RichPresenceSystem::getPresence() const { return m_stack != nullptr ? m_
 
 int RichPresenceSystem::onSetCommand(const KtVector<KtValue*>& args, const char*) {
   if (args.count() != 1 || args[0] == nullptr) return KtError::setLast(KtErr::kFailed);
+  const int32_t value = KtConsoleSignature::intArg(args[0]);
   // a negative value reads as one far above 11: ignored
-  setPresence(static_cast<uint32_t>(KtConsoleSignature::intArg(args[0])));
+  setPresence(static_cast<uint32_t>(value));
+  KtLog::outputArgs("GAME", "rpset: %d asked, the presence is %d\n", value, getPresence());
   return 0;
 }
 
