@@ -38,6 +38,7 @@ public:
   }
 
   KtPlatformUser* getActiveUser() const { return m_activeUser; }
+  KtIAllocPool* getAllocator() const { return m_allocator; }
   // 1 when already observing, 12 when the list cannot grow.
   [[nodiscard]] KtErrorCode addObserver(KtPlatformPlayerListObserver* observer);
   void removeObserver(KtPlatformPlayerListObserver* observer);

@@ -210,6 +210,18 @@ TEST_F(SignIn, TheStepsRunInTheRenderModulesFrameCallback) {
   (void)render->shutdown();
 }
 
+TEST_F(SignIn, WithoutAPlatformAnAttemptFailsInsteadOfWaitingForEver) {
+  ASSERT_EQ(KtAchievementService::standard(), nullptr);
+  SignInGameCentreImplementation alone;
+  alone.owner = world.game;
+  ASSERT_EQ(alone.initialise(), 0);
+  alone.requestSignIn();
+  for (int i = 0; i < 4; ++i) alone.onFrame(0.016f);
+  ASSERT_EQ(alone.update(0.016f), 0);
+  EXPECT_EQ(events.take(), (std::vector<std::string>{"started", "ended 0 1"}));
+  EXPECT_EQ(SignInGameCentreImplementation::kIdle, alone.getState());
+}
+
 TEST_F(SignIn, WithoutAnApplicationModuleInitialiseAnswers88AndOpeningIsLogged) {
   SignInGameCentreImplementation alone;
   EXPECT_EQ(alone.initialise(), KtErr::kFailed);

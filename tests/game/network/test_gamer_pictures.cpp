@@ -3,6 +3,8 @@
 #include "network/gamer_pic_texture_interface.h"
 
 #include "framework/player.h"
+#include "network/network_bit_reader.h"
+#include "network/network_bit_writer.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "online/kt_platform_user_manager.h"
@@ -193,6 +195,21 @@ TEST(GamerPictureTextures, TheThirteenProxiesAreCreatedAndReleasedThroughTheChan
   EXPECT_EQ(13u, channel.kinds.size());
   for (const auto& [proxy, kinds] : channel.kinds) EXPECT_EQ((std::vector<uint32_t>{0, 1}), kinds);
   EXPECT_EQ(nullptr, services.findFactory(&GamerPicTextureInterface::s_typeInfo));
+}
+
+TEST(GamerPictureIdentities, AnEmptyIdentityAddsNoBitsToANetworkMessage) {
+  uint8_t bytes[8] = {};
+  NetworkBitWriter writer;
+  writer.init(bytes, sizeof(bytes));
+  ASSERT_TRUE(writer.writeRanged(5, 8));
+  const uint32_t before = writer.getPosition();
+  EXPECT_EQ(1u, KtPlatformIdentity().writeBits(writer));
+  EXPECT_EQ(before, writer.getPosition());
+  NetworkBitReader reader;
+  reader.init(bytes, sizeof(bytes));
+  KtPlatformIdentity read;
+  EXPECT_EQ(0u, read.readBits(reader));
+  EXPECT_EQ(0u, reader.getPosition());
 }
 
 } // namespace
