@@ -8,6 +8,7 @@
 #include "game_stand_in_systems.h"
 #include "network/net_race_coordinator.h"
 #include "network/network_messaging.h"
+#include "online/sign_in_game_centre.h"
 #include "platform/ios/vyr_view_controller.h"
 
 KtErrorCode GameFlowState::resolveModules(KtModuleSystem* system) {
@@ -30,6 +31,14 @@ RaceStartBarrier* GameFlowState::barrier() const {
   return coordinator != nullptr ? coordinator->getBarrier() : nullptr;
 }
 
+StateBoot::StateBoot()
+    : GameFlowState("StateBoot"), m_saveLoaded(MessageDelegate::Callback::fromMember(this, &StateBoot::onSaveLoaded)) {}
+
+void StateBoot::onSaveLoaded(MessageRecord*) {
+  if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_saveLoaded.hash, &m_saveLoaded);
+  if (SignInGameCentre* signIn = SignInGameCentre::get()) signIn->requestSignIn();
+}
+
 int32_t StateBoot::enter(double) {
   // The boot goes on once the player has dismissed the warning, instead of stopping for good.
   if (LowSpecWarning::check() == 0) return 0;
@@ -39,7 +48,12 @@ int32_t StateBoot::enter(double) {
   PlayersSystem* players = m_game != nullptr ? m_game->getPlayersSystem() : nullptr;
   if (players != nullptr && players->getLeadPlayer() == nullptr && players->createLeadPlayer() != nullptr) {
     // its saved profile comes back as the boot goes on (the setup state waits for the load)
-    if (SaveSystem* saves = SaveSystem::get()) saves->load();
+    if (SaveSystem* saves = SaveSystem::get()) {
+      MessageSystem* bus = MessageSystem::get();
+      if (bus != nullptr && m_saveLoaded.hash == 0 && bus->subscribe("SaveLoadingFinished", &m_saveLoaded) != 0)
+        KtLog::outputArgs("GAME", "StateBoot: cannot hear SaveLoadingFinished; no Game Center sign-in at boot\n");
+      saves->load();
+    }
   }
   if (!m_handlerAdded) {
     UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/containers/kt_delegate.h"
+#include "message_system.h"
 #include "logic/flow/kt_flow_state.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ private:
 class StateBoot : public GameFlowState {
 public:
   enum Progress : int32_t { kIdle = 0, kLoadingUi = 1, kBootPageShown = 2, kBootComplete = 3 };
-  StateBoot() : GameFlowState("StateBoot") {}
+  StateBoot();
   ~StateBoot() override { (void)exit(0.0); }
   // Shows the performance warning of a device below the minimum and waits (1 only once it is
   // dismissed); then the boot phase, the "BootComplete" handler, the UI group "ui_functional"
@@ -57,8 +58,11 @@ private:
   void onBootComplete() { m_progress = kBootComplete; }
   void onUiGroupLoaded(KtErrorCode code, const char* group);
   void showBootPage();
+  // The boot page's first Game Center sign-in, once the save it loads has loaded.
+  void onSaveLoaded(MessageRecord* record);
   int32_t m_progress = kIdle;
   bool m_handlerAdded = false;
+  MessageDelegate m_saveLoaded;
 };
 
 class StateSetup : public GameFlowState {

@@ -18,6 +18,7 @@
 #include "gfx/kt_gfx_system.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_system.h"
+#include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
@@ -224,7 +225,8 @@ int main(int argc, char** argv) {
                                                  {"AttachmentHelperSystem", &AttachmentHelperSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
                                                  {"VisualScriptingSystem", &game::VisualScriptingSystem::make},
-                                                 {"UiSystem", &UiSystem::make}};
+                                                 {"UiSystem", &UiSystem::make},
+                                                 {"GamerPicTextureInterface", &GamerPicTextureInterface::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);

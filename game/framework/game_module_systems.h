@@ -34,7 +34,7 @@
   X(UnlockSystemBase, UnlockSystem) \
   X(game::RichPresenceSystem, RichPresenceSystem) \
   X(GameSubsystem, CrowdSystem) \
-  X(GamerPicTextureInterface, GamerPicTextureInterface) \
+  X(GameSubsystem, GamerPicTextureInterface) \
   X(GameSubsystem, WorldObjectPlacementSystem) \
   X(GameSubsystem, WorldObjectSpawnSystem) \
   X(GameSubsystem, KickUpSubSystem) \

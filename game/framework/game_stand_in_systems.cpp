@@ -13,12 +13,7 @@ KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInf
 KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystemBase, "UnlockSystemBase", &GameSubsystem::s_typeInfo);
-KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
-static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
-    &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
-    &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);

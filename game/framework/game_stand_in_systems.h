@@ -21,6 +21,8 @@
 #include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
 #include "player.h"
+#include "online/rich_presence_system.h"
+#include "online/sign_in_game_centre.h"
 #include "online/vyrnet_system.h"
 #include "save/save_system_implementation.h"
 #include "social/facebook_implementation_ios.h"
@@ -62,7 +64,6 @@ public:
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
-GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
 class Entrant;
 class Kart;
 class AchievementsSystem;
@@ -77,10 +78,6 @@ public:
   // player (or one without a profile).
   virtual void resyncAchievements(Player* player);
 };
-namespace game {
-GAME_STAND_IN_SYSTEM(RichPresenceSystem, GameSubsystem, 0);
-} // namespace game
-GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 // The base of the two start sequences, which decide when the race leaves the grid.
 class RaceStartSequenceGameSubsystem : public RaceGameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()

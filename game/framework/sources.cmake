@@ -64,6 +64,8 @@ target_sources(game_framework PRIVATE
   framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
   framework/online/quorvel_news_system.cpp
+  framework/online/rich_presence_system.cpp
+  framework/online/sign_in_game_centre.cpp
   framework/online/vyrnet_requests.cpp
   framework/online/vyrnet_system.cpp
   framework/player.cpp

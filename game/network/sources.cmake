@@ -1,5 +1,6 @@
 # Sources of game_network, one a line, sorted.
 target_sources(game_network PRIVATE
+  network/gamer_pic_texture_interface.cpp
   network/net_field_schema.cpp
   network/net_kinematic_smoothing.cpp
   network/net_message_send_policy.cpp

@@ -450,7 +450,7 @@ void UiPopupRequester::equipPerksStep(UiPopupButtonAnswer* answer) {
 
 void UiPopupRequester::gameCenterStep(UiPopupButtonAnswer* answer) {
   UserPreferences::setBool("game_center_preference", true);
-  SignInGameCentre::signIn();
+  UiGameCenter::open();
   close(answer);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/analytics_events.h"
 #include "framework/message_system.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/online/sign_in_game_centre.h"
 #include "framework/players_system.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
@@ -61,7 +62,10 @@ void UiPromoPlacements::promptUnlimitedEnergy() {
   record("placement %d", 9);
   AnalyticsEvents::promptUnlimitedEnergy();
 }
-void SignInGameCentre::signIn() { record("game center sign in"); }
+void UiGameCenter::open() {
+  record("game center open");
+  if (SignInGameCentre* service = SignInGameCentre::get()) service->openGameCenter();
+}
 void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
 void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
 

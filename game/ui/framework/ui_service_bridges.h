@@ -23,9 +23,10 @@ public:
   static void installShopHooks(bool installed);
 };
 
-class SignInGameCentre {
+// The pop-up's way to Game Center: the service opens the platform's Game Center.
+class UiGameCenter {
 public:
-  static void signIn();
+  static void open();
 };
 
 // The network system's start (0 LAN over UDP, 1 GameKit) and stop, as the UI asks for them.

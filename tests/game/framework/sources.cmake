@@ -46,6 +46,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_save_file.cpp
   game/framework/test_save_system.cpp
   game/framework/test_save_text.cpp
+  game/framework/test_sign_in_game_centre.cpp
   game/framework/test_state_suspend_controller.cpp
   game/framework/test_tilt_input.cpp
   game/framework/test_touch_analogue_stick.cpp

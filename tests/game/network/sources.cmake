@@ -1,5 +1,6 @@
 # Test sources of game_network_tests, one a line, sorted.
 list(APPEND GAME_NETWORK_TEST_SOURCES
+  game/network/test_gamer_pictures.cpp
   game/network/test_net_message_categories.cpp
   game/network/test_network_clock.cpp
   game/network/test_network_device_udp.cpp

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,3 +112,102 @@ TEST(AchievementServiceNull, IsNeverSignedInAndRefusesEveryRequest) {
 }
 
 } // namespace
+
+namespace {
+// What the game's authentication handler was handed: "view" or "answer N".
+struct Handed {
+  void handler(KtSignInView* view, KtErrorCode error) {
+    if (view != nullptr) {
+      lastView = view;
+      calls.push_back("view");
+    } else {
+      calls.push_back("answer " + std::to_string(error));
+    }
+  }
+  KtAchievementService::AuthenticateHandler delegate() {
+    return KtAchievementService::AuthenticateHandler::fromMember(this, &Handed::handler);
+  }
+  std::vector<std::string> calls;
+  KtSignInView* lastView = nullptr;
+};
+} // namespace
+
+TEST_F(AchievementServiceFile, TheScriptedSignInAnswersAndKeepsTheOneSignedInState) {
+  struct Case {
+    const char* name;
+    KtErrorCode error;
+    bool view;
+    std::vector<std::string> calls;
+    bool signedIn;
+    const char* alias;
+  };
+  const Case cases[] = {
+      {"alias", 0, false, {"answer 0"}, true, "Ace"},
+      {"cancel", 2, false, {"answer 2"}, false, ""},
+      {"error", 9, false, {"answer 9"}, false, ""},
+      {"view then alias", 0, true, {"view", "answer 0"}, true, "Ace"},
+      {"view then cancel", 2, true, {"view", "answer 2"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KtAchievementService* service = KtAchievementService::create("file");
+    KtAchievementService::SignInScript script;
+    script.alias = "Ace";
+    script.error = c.error;
+    script.handsOverView = c.view;
+    service->setSignInScript(script);
+    Handed handed;
+    KtCaptureLog log;
+    service->authenticate(handed.delegate());
+    if (c.view) {
+      ASSERT_NE(handed.lastView, nullptr);
+      service->presentSignInView(handed.lastView);
+      EXPECT_TRUE(log.contains("presenting the sign-in view"));
+    }
+    EXPECT_EQ(handed.calls, c.calls);
+    EXPECT_EQ(service->isSignedIn(), c.signedIn);
+    char alias[16] = "x";
+    service->getAlias(alias, sizeof(alias));
+    EXPECT_STREQ(alias, c.alias);
+    delete service;
+    KtAchievementService* again = KtAchievementService::create("file");
+    EXPECT_EQ(again->isSignedIn(), c.signedIn) << "kept in the file";
+    delete again;
+  }
+}
+
+TEST_F(AchievementServiceFile, ASignOutFromTheConsoleAndTheOpenedUrlAreLogged) {
+  KtAchievementService* service = KtAchievementService::create("file");
+  EXPECT_TRUE(service->isSignedIn());
+  KtCaptureLog log;
+  service->openUrl("gamecenter:");
+  service->injectSignOut();
+  EXPECT_FALSE(service->isSignedIn());
+  EXPECT_TRUE(log.contains("opening \"gamecenter:\""));
+  EXPECT_TRUE(log.contains("signed out"));
+  // a handler that went away hears nothing more
+  Handed handed;
+  service->authenticate(handed.delegate());
+  service->clearAuthenticateHandler();
+  service->presentSignInView(handed.lastView);  // no view was handed over: nothing
+  EXPECT_EQ(handed.calls, std::vector<std::string>{"answer 0"});
+  delete service;
+}
+
+TEST_F(AchievementServiceFile, StayingSignedInWritesNoFile) {
+  KtAchievementService* service = KtAchievementService::create("file");
+  ASSERT_EQ(service->setSignedIn(true), 0);
+  Handed handed;
+  service->authenticate(handed.delegate());
+  EXPECT_FALSE(std::filesystem::exists(root / KtAchievementService::kFileName));
+  delete service;
+}
+
+TEST(AchievementServiceNull, NeverSignsInWhateverTheScriptSays) {
+  KtAchievementService* service = KtAchievementService::create("null");
+  Handed handed;
+  service->authenticate(handed.delegate());
+  EXPECT_EQ(handed.calls, std::vector<std::string>{"answer 1"});
+  EXPECT_FALSE(service->isSignedIn());
+  delete service;
+}

@@ -6,6 +6,8 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/time/kt_timer.h"
+#include "online/kt_platform_user.h"
+#include "online/kt_platform_user_manager.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 #include "world/debug/kt_debug_console_module.h"
@@ -179,6 +181,11 @@ TEST_F(DebugModules, PresenceSystemEventsAndAchievementsRunTheirFrames) {
   watcher->setServiceState(2);
   EXPECT_EQ(presence->update(frame), 0);
   EXPECT_EQ(watcher->getState(), 2u);
+  // the platform's users live beside the watcher: the one local user, signed in
+  KtPlatformUserManager* users = presence->getUserManager();
+  ASSERT_NE(users, nullptr);
+  ASSERT_NE(users->getUser(0), nullptr);
+  EXPECT_EQ(users->getUser(0)->getState(), 4u);
   KtAchievementsLive* task = achievements->getTask();
   ASSERT_NE(task, nullptr) << "pool ACHIEVEMENTS and \"generic_workers\" are there";
   task->requestLoad();

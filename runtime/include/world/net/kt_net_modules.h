@@ -10,6 +10,7 @@ class KtApplicationModule;
 class KtDebugOSDModule;
 class KtIAllocPool;
 class KtInputModuleBase;
+class KtPlatformUserManager;
 class KtPresenceWatcher;
 
 class KtPresenceModule : public KtModule {
@@ -20,13 +21,16 @@ public:
   ~KtPresenceModule() override;
   // "Application" and "InputSystem" required (22), "DebugOSD" kept when there is one.
   [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem* system) override;
-  // Takes "VYR_NETWORK_MISC" of "UPDATE" (14) and makes the watcher there (12).
+  // Takes "VYR_NETWORK_MISC" of "UPDATE" (14) and makes the watcher and the platform user
+  // manager there (12).
   [[nodiscard]] KtErrorCode initialise() override;
-  // Polls the watcher once a frame.
+  // Polls the watcher and steps the user manager once a frame.
   [[nodiscard]] KtErrorCode update(const KtFrameTime& time) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtPresenceWatcher* getWatcher() const { return m_presence; }
+  // The platform's users, for the modules and systems that ask; null before initialise.
+  KtPlatformUserManager* getUserManager() const { return m_users; }
 
 private:
   KtIAllocPool* m_heap = nullptr;
@@ -34,6 +38,7 @@ private:
   KtInputModuleBase* m_input = nullptr;
   KtDebugOSDModule* m_debugOsd = nullptr;
   KtPresenceWatcher* m_presence = nullptr;
+  KtPlatformUserManager* m_users = nullptr;
 };
 
 class KtSystemEventsModule : public KtModule {

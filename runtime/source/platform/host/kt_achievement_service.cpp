@@ -32,7 +32,12 @@ KtAchievementService* KtAchievementService::create(const char* name) {
 }
 
 KtAchievementService::KtAchievementService(KtUserDefaults* store, bool nullVariant)
-    : m_store(store), m_null(nullVariant), m_pending(new Pending[kMaxPending]) {}
+    : m_store(store), m_null(nullVariant), m_pending(new Pending[kMaxPending]) {
+  bool present = false;
+  const bool value = m_store->getBool("signedIn", present);
+  m_signedIn = !m_null && (present ? value : true);
+  m_script.alias = "Player";
+}
 
 KtAchievementService::~KtAchievementService() {
   if (standard() == this) setStandard(nullptr);
@@ -40,17 +45,80 @@ KtAchievementService::~KtAchievementService() {
   delete m_store;
 }
 
-bool KtAchievementService::isSignedIn() const {
-  if (m_null) return false;
-  bool present = false;
-  const bool value = m_store->getBool("signedIn", present);
-  return present ? value : true;
-}
-
 KtErrorCode KtAchievementService::setSignedIn(bool signedIn) {
   if (m_null) return KtError::setLast(KtErr::kNotSupported);
+  std::lock_guard<std::mutex> hold(m_lock);
+  const bool was = m_signedIn.exchange(signedIn);
+  bool present = false;
+  (void)m_store->getBool("signedIn", present);
+  // an absent key already means signed in: a run that stays signed in writes nothing
+  if (was == signedIn && (present || signedIn)) return 0;
   if (KtErrorCode code = m_store->setBool("signedIn", signedIn)) return code;
   return m_store->save();
+}
+
+void KtAchievementService::setSignInScript(const SignInScript& script) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_script = script;
+}
+
+void KtAchievementService::authenticate(const AuthenticateHandler& handler) {
+  bool handOver = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_handler = handler;
+    handOver = !m_null && m_script.handsOverView;
+  }
+  KtLog::outputArgs("PLATFORM", "Game Center: authenticating the local player\n");
+  if (handOver) {
+    if (!handler.isEmpty()) handler(&m_view, 0);
+    return;
+  }
+  answer(m_null ? KtErr::kNotAllowed : m_script.error);
+}
+
+void KtAchievementService::clearAuthenticateHandler() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_handler = AuthenticateHandler();
+}
+
+void KtAchievementService::presentSignInView(KtSignInView* view) {
+  if (view == nullptr) return;
+  ++view->presentations;
+  KtLog::outputArgs("PLATFORM", "Game Center: presenting the sign-in view\n");
+  answer(m_null ? KtErr::kNotAllowed : m_script.error);
+}
+
+void KtAchievementService::answer(KtErrorCode error) {
+  AuthenticateHandler handler;
+  KtFixedString<64> alias;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    handler = m_handler;
+    alias = m_script.alias;
+  }
+  const KtErrorCode stored = m_null ? 0 : setSignedIn(error == 0);
+  if (stored != 0) KtLog::outputArgs("PLATFORM", "Game Center: the signed-in state was not stored (%s)\n", KtError::name(stored));
+  if (error == 0)
+    KtLog::outputArgs("PLATFORM", "Game Center: signed in as \"%s\"\n", alias.c_str());
+  else
+    KtLog::outputArgs("PLATFORM", "Game Center: authentication ended with code %d\n", error);
+  if (!handler.isEmpty()) handler(nullptr, error);
+}
+
+void KtAchievementService::getAlias(char* buffer, uint32_t capacity) const {
+  if (buffer == nullptr || capacity == 0) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  (void)KtString::copyBounded(buffer, isSignedIn() ? m_script.alias.c_str() : "", capacity);
+}
+
+void KtAchievementService::injectSignOut() {
+  KtLog::outputArgs("PLATFORM", "Game Center: the local player signed out\n");
+  (void)setSignedIn(false);  // the null variant is never signed in
+}
+
+void KtAchievementService::openUrl(const char* url) {
+  KtLog::outputArgs("PLATFORM", "Game Center: opening \"%s\"\n", url != nullptr ? url : "");
 }
 
 KtAchievementService::Pending* KtAchievementService::takeSlot() {
@@ -74,6 +142,7 @@ KtErrorCode KtAchievementService::loadAchievements(const LoadDone& done) {
   if (KtErrorCode code = beginRequest(slot)) return code;
   slot->load = done;
   if (slot->code != 0) return 0;
+  std::lock_guard<std::mutex> hold(m_lock);
   for (int i = 0; i < m_store->count() && slot->entryCount < kMaxEntries; ++i) {
     const char* key = m_store->keyAt(i);
     if (KtString::compareN(key, kPrefix, kPrefixLength) != 0) continue;
@@ -89,6 +158,7 @@ KtErrorCode KtAchievementService::reportAchievements(const KtAchievementEntry* e
   if (KtErrorCode code = beginRequest(slot)) return code;
   slot->done = done;
   if (slot->code != 0) return 0;
+  std::lock_guard<std::mutex> hold(m_lock);
   for (uint32_t i = 0; i < count && slot->code == 0; ++i) {
     char key[KtUserDefaults::kMaxKey];
     char value[32];
@@ -107,6 +177,7 @@ KtErrorCode KtAchievementService::resetAchievements(const Done& done) {
   if (KtErrorCode code = beginRequest(slot)) return code;
   slot->done = done;
   if (slot->code != 0) return 0;
+  std::lock_guard<std::mutex> hold(m_lock);
   for (int i = m_store->count() - 1; i >= 0; --i) {
     char key[KtUserDefaults::kMaxKey];
     (void)KtString::copyBounded(key, m_store->keyAt(i), sizeof(key));
@@ -133,6 +204,7 @@ uint32_t KtAchievementService::deliverCompletions() {
 float KtAchievementService::storedPercent(const char* identifier) const {
   char key[KtUserDefaults::kMaxKey];
   if (KtString::format(key, sizeof(key), "%s%s", kPrefix, identifier) <= 0) return -1.0f;
+  std::lock_guard<std::mutex> hold(m_lock);
   const char* value = m_store->getString(key);
   return value != nullptr ? std::strtof(value, nullptr) : -1.0f;
 }

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
+#include "online/kt_platform_user_manager.h"
 #include "world/debug/kt_debug_osd_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/net/kt_presence_watcher.h"
@@ -48,17 +49,22 @@ KtErrorCode KtPresenceModule::initialise() {
   KT_FAIL_IF(m_heap == nullptr, KtErr::kMissingObject, "PresenceModule: no pool VYR_NETWORK_MISC in map UPDATE");
   m_presence = ktPoolNew<KtPresenceWatcher>(m_heap, m_heap);
   KT_FAIL_IF(m_presence == nullptr, KtErr::kNoMemory, "PresenceModule: no room for the presence watcher");
+  m_users = ktPoolNew<KtPlatformUserManager>(m_heap, m_heap);
+  KT_FAIL_IF(m_users == nullptr, KtErr::kNoMemory, "PresenceModule: no room for the platform user manager");
   return 0;
 }
 
 KtErrorCode KtPresenceModule::update(const KtFrameTime& time) {
   if (KtErrorCode code = updateStep(time)) return code;
   if (m_presence != nullptr) m_presence->update();
+  if (m_users != nullptr) m_users->update();
   return 0;
 }
 
 KtErrorCode KtPresenceModule::shutdown() {
+  if (m_users != nullptr) ktPoolDelete(m_heap, m_users);
   if (m_presence != nullptr) ktPoolDelete(m_heap, m_presence);
+  m_users = nullptr;
   m_presence = nullptr;
   return 0;
 }
