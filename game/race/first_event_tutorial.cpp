@@ -62,6 +62,12 @@ FirstEventTutorial::Frame FirstEventTutorial::gather(const RaceManagerSystem* ra
   const PlayersSystem* players = PlayersSystem::get();
   frame.leadPlayer = players != nullptr ? players->getLeadPlayer() : nullptr;
   frame.leadKart = kartOf(frame.leadPlayer);
+  // a race whose karts another player object drives for the lead (the sample race's own touch
+  // player) has the lead's kart on the first view
+  for (EntrantIterator it = EntrantIterator::begin(); frame.leadPlayer != nullptr && frame.leadKart == nullptr && it.get() != nullptr; it.next()) {
+    const Entrant* entrant = it.get();
+    if ((entrant->viewportMask & 1u) != 0 && entrant->player != nullptr && entrant->player->isLocal()) frame.leadKart = entrant->kart;
+  }
   frame.raceFlowState = race != nullptr ? race->getRaceFlowState() : 0;
   frame.networkSession = NetworkMessaging::get().isSessionActive();
   return frame;
@@ -70,6 +76,9 @@ FirstEventTutorial::Frame FirstEventTutorial::gather(const RaceManagerSystem* ra
 Kart* FirstEventTutorial::kartOf(const Player* player) {
   for (KartIterator it = KartIterator::first(); player != nullptr && it.current != nullptr; it.next())
     if (it.current->entrant != nullptr && it.current->entrant->player == player) return it.current;
+  // karts kept outside the kart system are reached through their entrants
+  for (EntrantIterator it = EntrantIterator::begin(); player != nullptr && it.get() != nullptr; it.next())
+    if (it.get()->player == player && it.get()->kart != nullptr) return it.get()->kart;
   return nullptr;
 }
 
@@ -144,16 +153,17 @@ void FirstEventTutorial::nextStage(uint32_t at) {
 void FirstEventTutorial::update(float dt, const Frame& frame) {
   if (frame.leadPlayer == nullptr) return;
   updateDamagePrompt(dt, frame);
-  if (active == 0 || frame.leadKart == nullptr) return;
-  step(frame, *frame.leadKart);
-  lastLap = frame.leadKart->progress.lap;
+  if (active == 0) return;
+  step(frame, frame.leadKart);
+  if (frame.leadKart != nullptr) lastLap = frame.leadKart->progress.lap;
 }
 
-void FirstEventTutorial::step(const Frame& frame, Kart& kart) {
-  const int32_t lap = kart.progress.lap;
-  const float progress = kart.progress.lapDistance;
-  const bool released = kart.entrant != nullptr && kart.entrant->score.racingLineBoostUsed != 0;
-  const bool lesson = lap >= 1 && !released;
+// Without a lead kart the pages of the start still show; the lessons wait for one.
+void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
+  const int32_t lap = kart != nullptr ? kart->progress.lap : 0;
+  const float progress = kart != nullptr ? kart->progress.lapDistance : 0.0f;
+  const bool released = kart != nullptr && kart->entrant != nullptr && kart->entrant->score.racingLineBoostUsed != 0;
+  const bool lesson = kart != nullptr && lap >= 1 && !released;
   // A prompt's page seen in the middle of a stage hands the stage back as it was.
   if (active == 2 && shownPage > kUseBoostPage) {
     nextStage(stage);
@@ -169,7 +179,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart& kart) {
     break;
   case 2:
     if (frame.raceFlowState != kRaceRunning) break;
-    kart.damage.setEnabled(false);  // the lesson is not about damage
+    if (kart != nullptr) kart->damage.setEnabled(false);  // the lesson is not about damage
     nextStage(3);
     break;
   case 3: nextStage(4); break;
@@ -182,14 +192,15 @@ void FirstEventTutorial::step(const Frame& frame, Kart& kart) {
     if (lesson) {
       if (shownPage == kUseBoostPage) nextStage(6);
       else if (shownPage == kChargeBoostPage) nextStage(5);  // the reminder was seen: wait for the charge again
-      else if (progress > value(kUseBoostDelta) && kart.batteryPoint.battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
+      else if (progress > value(kUseBoostDelta) && kart->batteryPoint.battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
       else if (lap != lastLap) showStagePage(kChargeBoostPage, frame.networkSession);
     }
     if (frame.raceFlowState == kRaceFinished) start(false, 0);
     break;
   case 6:
     // the kart's stored boost goes off at its level (none at level 0) and the entrant is marked
-    kart.batteryPoint.discharge();
+    if (kart == nullptr) break;
+    kart->batteryPoint.discharge();
     start(true, 7);
     break;
   case 7:

@@ -104,5 +104,5 @@ private:
   void showPrompt(uint32_t page, bool networkSession);
   void nextStage(uint32_t at);
   void updateDamagePrompt(float dt, const Frame& frame);
-  void step(const Frame& frame, Kart& kart);
+  void step(const Frame& frame, Kart* kart);
 };

@@ -270,3 +270,28 @@ TEST_F(FirstEvent, TheDamagePromptWaitsItsDelayAndNeedsAWreck) {
   tutorial().values[Tutorial::kDamageDelay] = nullptr;
 }
 } // namespace
+
+namespace {
+TEST_F(FirstEvent, TheRestartFadeLastsTheRestartFadeTime) {
+  struct Heard {
+    float time = -1.0f;
+    void on(MessageRecord* record) {
+      struct Fade {
+        MessageRecord header;
+        int32_t kind;
+        float time;
+      };
+      time = reinterpret_cast<Fade*>(record)->time;
+    }
+  } heard;
+  MessageDelegate fade(MessageDelegate::Callback::fromMember(&heard, &Heard::on));
+  ASSERT_EQ(bus->subscribe("UiMessageTriggerFade", &fade), 0);
+  GameValueFloat seconds(0.75f);
+  GameValueEntry entry{0, 0, &seconds};
+  tutorial().values[Tutorial::kRestartFadeTime] = &entry;
+  tutorial().fadeForRestart();
+  EXPECT_EQ(heard.time, 0.75f);
+  tutorial().values[Tutorial::kRestartFadeTime] = nullptr;
+  bus->unsubscribe(fade.hash, &fade);
+}
+} // namespace
