@@ -368,6 +368,12 @@ KtErrorCode FileGroupSystem::initialise() {
   KtIAllocPool* heap = owner != nullptr ? owner->getHeap() : nullptr;
   if (m_pool == nullptr) m_pool = heap;
   if (m_requestPool == nullptr) m_requestPool = heap;
+  return initialiseWith(m_pool);
+}
+
+KtErrorCode FileGroupSystem::initialiseWith(KtIAllocPool* pool) {
+  m_pool = pool;
+  if (m_requestPool == nullptr) m_requestPool = pool;
   KT_FAIL_IF(m_pool == nullptr, KtErr::kMissingObject, "File groups: no pool");
   if (KtErrorCode code = build()) return code;
   for (int32_t id = 0; id < kBatchCount; ++id) m_lastState[id] = getBatchState(id);  // only changes are logged

@@ -158,6 +158,8 @@ public:
   ~FileGroupSystem() override;
   // Builds the twelve batches from the pool "UI" of "UPDATE" (the game's heap without it).
   [[nodiscard]] KtErrorCode initialise() override;
+  // The same over pool, for a host without an application (its elements load through the owner).
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool);
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 

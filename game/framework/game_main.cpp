@@ -37,6 +37,7 @@
 #include "race/modes/race_system_pole_position.h"
 #include "race/modes/race_system_timetrial.h"
 #include "race/objects/gameplay_object_system.h"
+#include "race/objects/trio_asset_system.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
@@ -226,7 +227,8 @@ int main(int argc, char** argv) {
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},
                                                  {"VisualScriptingSystem", &game::VisualScriptingSystem::make},
                                                  {"UiSystem", &UiSystem::make},
-                                                 {"GamerPicTextureInterface", &GamerPicTextureInterface::make}};
+                                                 {"GamerPicTextureInterface", &GamerPicTextureInterface::make},
+                                                 {"TrioAssetSystem", &TrioAssetSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);

@@ -74,5 +74,5 @@
   X(GameSubsystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \
   X(GameSubsystem, UiSystem) \
-  X(TrioAssetSystem, TrioAssetSystem) \
+  X(GameSubsystem, TrioAssetSystem) \
   X(AnalyticsSystem, AnalyticsSystem)

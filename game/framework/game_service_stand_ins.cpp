@@ -222,6 +222,14 @@ void MenuPageManager::reportPageChange(int32_t from, int32_t to) {
   AnalyticsEvents::logPageChange(from, to);
 }
 
+void MenuPageManager::showInGameTutorial(int32_t number) {
+  const bool up = getCurrentPageIndex() == kInGameTutorial;
+  if (up && inGameTutorial == number) return;
+  inGameTutorial = number;
+  KtLog::outputArgs("GAME", "Menu: in-game tutorial %d\n", number);
+  if (!up) pushPage(kInGameTutorial);
+}
+
 void MenuPageManager::popPage() {
   if (pages.empty()) return;
   const int32_t from = pages.back();
@@ -356,7 +364,8 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action.rfind("launchrace", 0) == 0 || action.rfind("page ", 0) == 0) return UiFlow::instance().phase == UiFlow::kFrontEnd;
+  if (action.rfind("launchrace", 0) == 0 || action == "launchfirstevent" || action.rfind("page ", 0) == 0)
+    return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
@@ -384,6 +393,11 @@ int promoCommand(const KtConsoleArgs& args, const char*) {
   return 0;
 }
 
+int firstEventCommand(const KtConsoleArgs&, const char*) {
+  UiScript::queue("launchfirstevent");
+  return 0;
+}
+
 int launchRaceCommand(const KtConsoleArgs& args, const char*) {
   const char* mode = args.count() == 1 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
   UiScript::queue((std::string("launchrace ") + (mode != nullptr && mode[0] != 0 ? mode : "Race")).c_str());
@@ -401,6 +415,12 @@ void UiScript::pump() {
   if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
     UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
+    MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+    return;
+  }
+  if (action == "launchfirstevent") {
+    KtLog::outputArgs("GAME", "UI: first event launched\n");
+    UiFlow::instance().launchFirstEvent();
     MenuPageManager::get().pushPage(MenuPageManager::kLoading);
     return;
   }
@@ -434,6 +454,7 @@ void UiScript::registerConsoleCommands() {
                                         "%d<placement>", &promoCommand);
   (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
                                         "%^s<race mode>=Race", &launchRaceCommand);
+  (void)console.registerFunctionCommand("firstevent", "Launch the guided first event on the current track", "", &firstEventCommand);
 }
 
 bool currentRaceMirrored() { return CurrentRaceSettings::getCurrent().mirrored; }

@@ -85,6 +85,8 @@ public:
   virtual void launchEvent() { setFlowMode(kLoadRace); }
   // The console's stand-in for the front end: a quick race of the mode on the current track.
   virtual void launchQuickRace(const char* raceModeName) { (void)raceModeName, launchEvent(); }
+  // The console's stand-in for the first launch of a new profile: the guided first event.
+  virtual void launchFirstEvent() { launchEvent(); }
   // The fields back to their defaults (tests).
   void reset();
 
@@ -227,6 +229,10 @@ public:
   // The next page change sends no page exit or enter report.
   void suppressNextPageReport() { suppressReport = true; }
   bool isPageChangePending() const { return queuedPage >= 0; }
+  // "mp_ingame_tutorial" with tutorial number, unless that tutorial is on screen already; a page
+  // already up switches to the number.
+  void showInGameTutorial(int32_t number);
+  int32_t inGameTutorial = -1;  // the tutorial the page shows (-1 none yet)
   // A push waiting for the current transition (-1 none); dropping it forgets the page.
   void queuePush(int32_t page) { queuedPage = page; }
   int32_t getQueuedPage() const { return queuedPage; }

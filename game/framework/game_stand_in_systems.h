@@ -87,7 +87,6 @@ public:
   static constexpr uint32_t kRolling = 1;
   uint32_t startType = kStanding;  // set by the sequence's constructor
 };
-GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 
 // GameModule ticks it itself; its own update is the base's.
 class NetRateLimitManager : public GameSubsystem {

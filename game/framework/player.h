@@ -68,6 +68,26 @@ struct PlayerProfile {
   PlayerAchievementProgress achievements[kMaxAchievements];
 };
 
+// The player's vanity record as far as the trios need it, until the vanity catalogues land: the
+// trio indices the player may show of each kind (1 boost, 2 skid marks, 3 horn).
+struct PlayerVanity {
+  enum TrioKind : uint32_t { kBoostTrio = 1, kSkidMarkTrio = 2, kHornTrio = 3 };
+  static constexpr uint32_t kMaxCandidates = 8;
+  // The candidate at hash modulo the kind's candidate count; 0 without candidates (or kind).
+  uint32_t pickTrio(uint32_t kind, uint32_t hash) const {
+    if (kind < kBoostTrio || kind > kHornTrio || candidateCount[kind - 1] == 0) return 0;
+    return candidates[kind - 1][hash % candidateCount[kind - 1]];
+  }
+  // false when the kind is unknown or its list is full.
+  bool addCandidate(uint32_t kind, uint32_t trio) {
+    if (kind < kBoostTrio || kind > kHornTrio || candidateCount[kind - 1] == kMaxCandidates) return false;
+    candidates[kind - 1][candidateCount[kind - 1]++] = trio;
+    return true;
+  }
+  uint32_t candidates[3][kMaxCandidates] = {};
+  uint32_t candidateCount[3] = {};
+};
+
 class Player {
 public:
   static constexpr uint32_t kNoNetworkId = 0x10000;
@@ -114,6 +134,9 @@ public:
   // Every coin change of the analytics' currency report, by its reason, since the player was made.
   static constexpr uint32_t kCoinReasons = 30;
   int32_t coinReasonCounters[kCoinReasons] = {};
+  PlayerVanity vanity;
+  // The trios the player shows in this race (indices of the trio table), picked as it loads.
+  uint32_t boostTrio = 0, hornTrio = 0, skidMarkTrio = 0;
   // The three play-assist slots (-1 empty) of a player without a profile.
   int32_t playAssists[3] = {-1, -1, -1};
 };

@@ -10,6 +10,7 @@
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
 #include "livery_load_steps.h"
+#include "trio_load_steps.h"
 #include "placement_load_steps.h"
 
 namespace {
@@ -112,11 +113,20 @@ void StateLoading::stepLoad() {
         groups->loadBatch(7);
         GameAudioEvents::setMode("race");
       } else if (groups->isLoaded(7)) {
+        TrioLoadSteps* trios = trioLoadStepsOf(m_game->getTrioAssetSystem());
+        if (trios != nullptr && groups->isEmpty(TrioLoadSteps::kBatch) && trios->loadTrioAssets() != 0 && !groups->isEmpty(TrioLoadSteps::kBatch))
+          groups->loadBatch(TrioLoadSteps::kBatch);
         setStep(6);
       }
       break;
-    case 6:
-      if (groups->isEmpty(8) || groups->isLoaded(8)) setStep(7);
+    case 6:  // the players' trio groups, asked for once as the world came in
+      if (groups->isEmpty(TrioLoadSteps::kBatch) || groups->isLoaded(TrioLoadSteps::kBatch)) {
+        setStep(7);
+      } else if (groups->isUnloaded(TrioLoadSteps::kBatch) && groups->hasFailed(TrioLoadSteps::kBatch)) {
+        // the karts show their shared assets instead
+        KtLog::outputArgs("GAME", "StateLoading: the trio groups failed to load\n");
+        setStep(7);
+      }
       break;
     case 7:
       if (groups->isUnloaded(5)) groups->loadBatch(5);
@@ -169,8 +179,11 @@ void StateLoading::stepUnload() {
       if (groups->isEmpty(9) || groups->isUnloaded(9)) setStep(14);
       break;
     case 14:
-      if (groups->isLoaded(8) && !groups->isEmpty(8)) groups->unloadBatch(8);
-      if (groups->isEmpty(8) || groups->isUnloaded(8)) setStep(15);
+      if (groups->isLoaded(TrioLoadSteps::kBatch) && !groups->isEmpty(TrioLoadSteps::kBatch)) groups->unloadBatch(TrioLoadSteps::kBatch);
+      if (groups->isEmpty(TrioLoadSteps::kBatch) || groups->isUnloaded(TrioLoadSteps::kBatch)) {
+        if (TrioLoadSteps* trios = trioLoadStepsOf(m_game->getTrioAssetSystem())) trios->releaseTrioAssets();
+        setStep(15);
+      }
       break;
     case 15:
       if (groups->isLoaded(7)) groups->unloadBatch(7);

@@ -1,6 +1,8 @@
-// The first event's guided race, as far as the karts need it until its pages and prompts land:
-// once the boost lesson is through (stage 6) the lead kart's stored racing-line boost is released,
-// then the tutorial waits for the race to finish (stage 7) and stops.
+// The first event's guided race and the one-time prompts: the first event a new player launches
+// walks through the controls, charging and using the boost, and the end of the race by stages,
+// showing in-game tutorial pages offline, with the lead kart's damage off and the race held open
+// for the player's own finish. Outside it, the first pick-up, purchase gate, damage and race-mode
+// prompts show their page once per profile.
 #pragma once
 
 #include <cstdint>
@@ -8,41 +10,99 @@
 class Entrant;
 class Kart;
 class Player;
+class RaceManagerSystem;
+struct GameValueEntry;
+struct RaceSettings;
 
 class FirstEventTutorial {
 public:
+  static constexpr int32_t kRaceRunning = 4;   // the race flow's state while the race runs
   static constexpr int32_t kRaceFinished = 5;  // the race flow's state once the race is over
 
   static constexpr uint32_t kNoPage = 13;
-  static constexpr uint32_t kFirstPickupPage = 4;
+  enum Page : uint32_t {
+    kControlsPage = 1, kChargeBoostPage = 2, kUseBoostPage = 3, kFirstPickupPage = 4, kPurchaseGatePage = 6,
+    kDamagePage = 7, kGatesPage = 9, kEliminationPage = 10, kRefuelPage = 11, kPolePositionPage = 12
+  };
+  // The game values by their last part under "tutorials.firstEventTutorial".
+  enum Value : uint32_t {
+    kDistanceToPurchaseGate, kDistanceToPitLane, kBoostChargeDelta, kUseBoostDelta, kStage1FinishDuration,
+    kRestartFadeTime, kLapsInRace, kDamageDelay, kSkipControls, kDamageForRepair, kValueCount
+  };
 
-  void reset() { active = 0, stage = 0, shownPage = kNoPage, lastLap = 0; }
-  // on: running at the stage; off: stopped.
-  void start(bool on, uint32_t at);
-  uint8_t isActive() const { return active != 0 ? 1 : 0; }
-  uint32_t getStage() const { return active != 0 ? stage : 0; }
+  // What one frame reads of the race.
+  struct Frame {
+    Player* leadPlayer = nullptr;
+    Kart* leadKart = nullptr;  // the kart the lead player drives
+    int32_t raceFlowState = 0;
+    bool networkSession = false;
+  };
+
+  // The race's state now: its lead player and kart, the race manager's flow state (0 without
+  // one) and whether a session is open.
+  static Frame gather(const RaceManagerSystem* race);
   // The kart the player drives; null without a player or a kart.
   static Kart* kartOf(const Player* player);
-  // One frame with the lead player's kart (null: nothing happens) and the race flow's state.
-  void update(Kart* leadKart, int32_t raceFlowState);
-  // The race was entered (or restarted): the message timer off, a running tutorial not yet past
-  // its race (stage 7) back to its first stage.
-  void onRaceEnter() {
-    messageTimer = -1.0f;
-    if (active != 0 && stage <= 7) stage = 0;
-  }
+  // The first event: "mea_x" (the current track when the table lacks it), "Race", 2 laps, grid
+  // order 0, valid.
+  static void setUpEvent(RaceSettings& settings);
 
+  void initialise() {
+    reset();
+    enabled = 0;
+  }
+  // The game values, at the race manager's activate.
+  void loadValues();
+  void shutdown() { start(false, 0); }
+  void reset() { active = 0, stage = 0, shownPage = kNoPage, lastLap = 0, damageTimer = -1.0f; }
+  // The UI's launch of the first event.
+  void enable() { enabled = 1; }
+  // on: running at the stage; off: stopped (and no longer enabled).
+  void start(bool on, uint32_t at);
+  // When enabled: from the start, at stage 2 when the player needs no controls page, else 1.
+  void beginAfterControls(const Player* leadPlayer);
+  // The race was entered (or restarted): the damage timer off; an enabled event not yet past its
+  // race (stage 7) starts again at stage 1.
+  void onRaceEnter(Player* leadPlayer);
+  // "RACE_FLOW_QUIT".
+  void onRaceQuit() { start(false, 0); }
+  uint8_t isActive() const { return active != 0 ? 1 : 0; }
+  uint32_t getStage() const { return active != 0 ? stage : 0; }
   // 1 when not running or past the first lap.
   uint8_t pickupsAllowed() const { return active == 0 || lastLap > 1 ? 1 : 0; }
-  // While the race runs (state 4), for a local player's entrant whose profile has not seen its
-  // first pick-up: the flag set (once per profile), page 4 shown outside a session; 1 then.
-  uint8_t checkFirstPickup(const Entrant* entrant, int32_t raceFlowState, bool networkSession);
-  // The purchase-gate hint at a gate's track distance: nothing until the tutorial's hints land.
-  static void checkPurchaseGate(float trackDistance) { (void)trackDistance; }
 
+  // One frame: the damage prompt, then the stage's step.
+  void update(float dt, const Frame& frame);
+
+  // While the race runs, for a local player's entrant whose profile has not seen its first
+  // pick-up: the flag set, page 4 shown outside a session; 1 then.
+  uint8_t checkFirstPickup(const Entrant* entrant, int32_t raceFlowState, bool networkSession);
+  // While the race runs, with the lead kart within "distanceToPurchaseGate" before a gate at
+  // gateDistance: the purchase-gate prompt, once per profile.
+  void checkPurchaseGate(float gateDistance);
+  uint8_t checkPurchaseGate(float gateDistance, const Frame& frame);
+  // In "Gates", "Elimination", "Refuel" and "Pole Position": the mode's intro once per profile,
+  // offline only; 1 when it fired.
+  uint8_t checkRaceModeIntro(const Player* leadPlayer, bool networkSession);
+  // A screen fade of "eventRestartFadeTime" seconds.
+  void fadeForRestart() const;
+
+  const RaceManagerSystem* race = nullptr;  // whose flow state the gates' check reads
   uint32_t active = 0;  // 0 off, 1 running, 2 a page is shown
   uint32_t stage = 0;
-  float messageTimer = -1.0f;
-  uint32_t shownPage = kNoPage;  // the last page shown (the pages themselves are the UI's)
+  uint32_t shownPage = kNoPage;  // the last page shown
   int32_t lastLap = 0;
+  uint8_t enabled = 0;
+  float damageTimer = -1.0f;
+  const GameValueEntry* values[kValueCount] = {};
+
+private:
+  float value(Value v) const;
+  // A stage's page: only while running with no page up.
+  void showStagePage(uint32_t page, bool networkSession);
+  // A prompt's page: shown whether or not the event runs.
+  void showPrompt(uint32_t page, bool networkSession);
+  void nextStage(uint32_t at);
+  void updateDamagePrompt(float dt, const Frame& frame);
+  void step(const Frame& frame, Kart* kart);
 };

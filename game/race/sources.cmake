@@ -36,6 +36,7 @@ target_sources(game_race PRIVATE
   race/objects/gate_presentation.cpp
   race/objects/gate_support.cpp
   race/objects/kart_overlap_triggers.cpp
+  race/objects/perk_net_messages.cpp
   race/objects/powerup_gravity_boxes.cpp
   race/objects/purchase_gates.cpp
   race/objects/shortcut_gates.cpp
@@ -49,6 +50,7 @@ target_sources(game_race PRIVATE
   race/objects/star_pickup_presentation.cpp
   race/objects/star_pickups.cpp
   race/objects/teleport_exits.cpp
+  race/objects/trio_asset_system.cpp
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
   race/placement/wops_layer_systems.cpp

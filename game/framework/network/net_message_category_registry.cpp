@@ -26,6 +26,7 @@ constexpr CategoryGroupEntry kCategoryGroups[] = {
     {8, "PointsGateNetMessages", {52, 53, 54, 55, 56}, 5},
     {12, "WorldObjectSpawnNetMessages", {76, 77, 78, 79, 80}, 5},
     {13, "ContactRuleNetMessages", {82, 83, 84, 85, 88}, 5},
+    {16, "PerkNetMessages", {91, 92, 93, 94, 95, 97, 96}, 7},
     {17, "MoverNetMessages", {98, 99, 100, 101, 102, 103}, 6},
     {19, "VisualScriptNetMessages", {106, 107, 108, 109}, 4},
     {20, "KartStateNetMessages", {1, 3, 9, 10, 11}, 5},

@@ -77,6 +77,7 @@ void ProfileTutorials::resetDefaults() {
   for (uint32_t f = kHasSeenDriverSessionsTutorial; f <= kFirstWeaponPickedUp; ++f) flags[f] = s;
   flags[kHasSetPlayerName] = flags[kHasSeenWelcomeOffer] = flags[kCompletedCoinUpsell] = s;
   completeNoofEvents = s != 0 ? 100 : 0;
+  purchaseGatePrompt = 1;
   numPerkFreeSpins = 0;
   for (SocialPost& post : posts) post = SocialPost();
   lastVipOfferDisplay = 0;

@@ -49,6 +49,8 @@ public:
   static uint32_t findSocialPostKind(const char* name);
 
   uint8_t flags[kFlagCount] = {};
+  // Whether the purchase-gate prompt may show at all; the options keep it, the save does not.
+  uint8_t purchaseGatePrompt = 1;
   uint32_t completeNoofEvents = 0;
   uint32_t numPerkFreeSpins = 0;
   SocialPost posts[kPostKinds];

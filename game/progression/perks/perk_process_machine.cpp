@@ -18,6 +18,8 @@ PerkProcessMachine& PerkProcessMachine::operator=(const PerkProcessMachine& othe
   values = other.values;
   for (uint32_t i = 0; i < kKept; ++i) events[i] = other.events[i];
   eventCount = other.eventCount;
+  for (uint32_t i = 0; i < kKept; ++i) remoteCalls[i] = other.remoteCalls[i];
+  remoteCallCount = other.remoteCallCount;
   damageNotices = other.damageNotices;
   heldPowerup = other.heldPowerup;
   usedPowerup = other.usedPowerup;

@@ -16,6 +16,19 @@ struct PerkEvent {
   Entrant* argument = nullptr;  // the other entrant, when the event has one
 };
 
+class PerkBase;
+
+// A perk operation another device asked of this entrant's machine (messages 95 to 97).
+struct PerkRemoteCall {
+  enum Kind : uint32_t { kApplyFrom, kTimed, kTarget };
+  uint32_t kind = kApplyFrom;
+  const PerkBase* perk = nullptr;  // null: none (a timed event without a perk)
+  Entrant* other = nullptr;
+  uint32_t value = 0;
+  float time = 0.0f;
+  bool flag = false;
+};
+
 class PerkProcessMachine {
 public:
   static constexpr uint32_t kKept = 16;
@@ -28,6 +41,16 @@ public:
   // Gives every block and slot its owner, and every slot its index.
   void attachEntrant(Entrant* entrant);
   void handleEvent(const PerkEvent& event) { events[eventCount++ % kKept] = event; }
+  // The perk, applied to this entrant by the other one with a value.
+  void applyPerkFrom(const PerkBase* perk, Entrant* other, uint32_t value) { keep({PerkRemoteCall::kApplyFrom, perk, other, value, 0.0f, false}); }
+  // A timed perk event (perk null: none) with its time and flag.
+  void runTimedPerk(const PerkBase* perk, float time, bool flag) { keep({PerkRemoteCall::kTimed, perk, nullptr, 0, time, flag}); }
+  // The perk, run by this entrant against the other one.
+  void runPerkAgainst(const PerkBase* perk, Entrant* other) { keep({PerkRemoteCall::kTarget, perk, other, 0, 0.0f, false}); }
+  // The i-th remote call handed over (0 the first), while it is still kept.
+  const PerkRemoteCall* getRemoteCall(uint32_t i) const {
+    return i < remoteCallCount && remoteCallCount - i <= kKept ? &remoteCalls[i % kKept] : nullptr;
+  }
   // The kart's damage changed (the perks that react to damage read it here).
   void onDamageChanged() { ++damageNotices; }
   void setHeldPowerup(int32_t kind) {
@@ -37,6 +60,7 @@ public:
   // The race is over: the events it kept and the power-up kinds are forgotten.
   void clear() {
     eventCount = 0;
+    remoteCallCount = 0;
     damageNotices = 0;
     heldPowerup = usedPowerup = kNoPowerup;
   }
@@ -87,11 +111,14 @@ public:
   PerkEffect::Instance* effects = nullptr;  // the newest effect instance
   PerkEvent events[kKept];
   uint32_t eventCount = 0;
+  PerkRemoteCall remoteCalls[kKept];
+  uint32_t remoteCallCount = 0;
   uint32_t damageNotices = 0;
   int32_t heldPowerup = kNoPowerup;
   int32_t usedPowerup = kNoPowerup;
 
 private:
+  void keep(const PerkRemoteCall& call) { remoteCalls[remoteCallCount++ % kKept] = call; }
   void setPowerupFlags(uint32_t first, int32_t kind);
   Entrant* owner = nullptr;
 };

@@ -26,6 +26,11 @@ public:
     return bits;
   }
   void raise(uint32_t index);
+  // A change that travelled from the device that simulates the entrant: the flag as it stands
+  // there (a counter of 1 or 0); nothing past the block.
+  void deliver(uint32_t index, bool on) {
+    if (index < kCount) counters[index] = on ? 1 : 0;
+  }
   // A lower with nothing raised stays at 0 (logged): the counter would wrap to a raise.
   void lower(uint32_t index);
   // 0-31, 32 for a code not in the table.
@@ -44,6 +49,12 @@ public:
   bool getFlag(uint32_t n) const { return n < kCount && (bits[n / 8] >> (n % 8) & 1u) != 0; }
   // Only for an entrant simulated here; the change is delivered at once on this device.
   void setFlag(uint32_t n, bool value);
+  // A change that travelled from the device that simulates the entrant; nothing past the block.
+  void deliver(uint32_t n, bool value) {
+    if (n >= kCount) return;
+    const uint8_t bit = static_cast<uint8_t>(1u << (n % 8));
+    bits[n / 8] = value ? static_cast<uint8_t>(bits[n / 8] | bit) : static_cast<uint8_t>(bits[n / 8] & ~bit);
+  }
   uint8_t bits[kCount / 8] = {};
   Entrant* owner = nullptr;
 };
@@ -58,6 +69,10 @@ public:
   float getValue(uint32_t i) const { return i < kCount ? values[i] : 0.0f; }
   // Only for an entrant simulated here and a value that differs.
   void setValue(uint32_t i, float x);
+  // Values that travelled from the device that simulates the entrant.
+  void deliver(const float (&x)[kCount]) {
+    for (uint32_t i = 0; i < kCount; ++i) values[i] = x[i];
+  }
   float values[kCount] = {};
   Entrant* owner = nullptr;
 };

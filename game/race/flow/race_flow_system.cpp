@@ -12,6 +12,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
+#include "framework/players_system.h"
 #include "framework/race_flow_messages.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
@@ -49,12 +50,6 @@ RaceFlowSystem::~RaceFlowSystem() {
 }
 
 GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceFlowSystem>(heap); }
-
-void RaceFlowSystem::setupTutorialRace(RaceSettings& settings) {
-  const int32_t race = RaceModeTable::findIndex("Race");
-  settings = RaceSettings::forLaunch("mea_x", race == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(race), 2);
-  settings.career = 1;
-}
 
 RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
 
@@ -265,7 +260,10 @@ void RaceFlowSystem::enterRace(bool restart) {
   const RaceSettingsStore* store = RaceSettingsStore::get();
   const uint8_t raceState = store != nullptr && store->isMode(6) ? 2 : 1;  // 6: the "Time Trial" slot
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->raceState = raceState;
-  if (auto* manager = dynamic_cast<RaceManager*>(raceManager)) manager->firstEventTutorial.onRaceEnter();
+  if (auto* manager = dynamic_cast<RaceManager*>(raceManager)) {
+    const PlayersSystem* players = PlayersSystem::get();
+    manager->firstEventTutorial.onRaceEnter(players != nullptr ? players->getLeadPlayer() : nullptr);
+  }
   OverlayPageManager::get().showOverlay(OverlayPageManager::kGrid);
 }
 

@@ -73,11 +73,6 @@ public:
   NetworkMessaging* network = nullptr;
   uint8_t idlePauseEnabled = 1;
 
-  // The first tutorial race: "mea_x", "Race", 2 laps, a career race.
-  static void setupTutorialRace(RaceSettings& settings);
-  // The launched race is the tutorial race (set by the launch, read by the race code).
-  void setTutorialActive() { tutorialActive = 1; }
-  uint8_t tutorialActive = 0;
 
 private:
   void onRequest(const NetworkMessage& message);

@@ -13,6 +13,7 @@
 #include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
+#include "framework/players_system.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_spawn_system.h"
@@ -21,6 +22,7 @@
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/objects/perk_net_messages.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_powerup.h"
 #include "weapons/powerups/powerup_manager.h"
@@ -48,6 +50,7 @@ RaceManager::RaceManager() {
   m_events[2].priority = 1;  // the restart and the finish before the other listeners
   m_events[3].priority = 1;
   outOfTime.raceTime = &raceTime;
+  firstEventTutorial.race = this;
 }
 
 RaceManager::~RaceManager() {
@@ -95,10 +98,19 @@ KtErrorCode RaceManager::initialise() {
       return KT_FAIL(code, "RaceManagerSystem: cannot register message 86");
     m_handlerRegistered = true;
   }
+  // The perk messages keep the entrants' perk blocks in step; a race goes on without them.
+  if (!m_perkHandlersRegistered) {
+    if (PerkNetMessages::registerHandlers(network->router()) == 0) m_perkHandlersRegistered = true;
+    else KtLog::warning("GAME", "RaceManagerSystem: the perk messages have handlers already\n");
+  }
+  firstEventTutorial.initialise();
   return 0;
 }
 
-void RaceManager::activate() { settings.loadTeamValues(); }
+void RaceManager::activate() {
+  settings.loadTeamValues();
+  firstEventTutorial.loadValues();
+}
 
 // The race systems after this one in the game's order are gone already: each ended its own race
 // as it shut down, so the list is only forgotten.
@@ -112,6 +124,9 @@ KtErrorCode RaceManager::shutdown() {
   }
   if (m_handlerRegistered) network->router().unregisterHandler(RaceDriverFinishedMessage::kId);
   m_handlerRegistered = false;
+  if (m_perkHandlersRegistered) PerkNetMessages::unregisterHandlers(network->router());
+  m_perkHandlersRegistered = false;
+  firstEventTutorial.shutdown();
   outOfTime.onRaceUninitialise();
   return RaceManagerSystem::shutdown();
 }
@@ -281,6 +296,9 @@ void RaceManager::resetPowerupsAndPickups() {
 
 void RaceManager::onRaceBegin(MessageRecord*) {
   if (multiplayer != nullptr) multiplayer->applyViewportLayout(false);
+  // the race mode's one-time intro, outside the first event's own lessons
+  const PlayersSystem* players = PlayersSystem::get();
+  if (firstEventTutorial.isActive() == 0 && players != nullptr) (void)firstEventTutorial.checkRaceModeIntro(players->getLeadPlayer(), isNetworked());
 }
 
 void RaceManager::onRaceFinished(MessageRecord*) {
@@ -299,7 +317,7 @@ void RaceManager::onRaceQuit(MessageRecord*) {
   raceTime = 0.0f;
   resetEntrants();
   settings.gridSet = 0;
-  firstEventTutorial.reset();
+  firstEventTutorial.onRaceQuit();
   raceEnded = 1;
 }
 

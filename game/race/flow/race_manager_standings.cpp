@@ -57,8 +57,7 @@ KtErrorCode RaceManager::update(float dt) {
     }
     results.updateLive();
   }
-  const PlayersSystem* players = PlayersSystem::get();
-  firstEventTutorial.update(FirstEventTutorial::kartOf(players != nullptr ? players->getLeadPlayer() : nullptr), getRaceFlowState());
+  firstEventTutorial.update(dt, FirstEventTutorial::gather(this));
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "race/first_event_tutorial.h"
+#include "race/flow/race_manager.h"
 #include "race/objects/gate_messages.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/objects/teleport_exits.h"
@@ -348,9 +349,10 @@ void PurchaseGateManager::update(float dt) {
     if (tally.state == GateTallyState::kAdvancing) GateSupport::advanceTallies(tally, trackOrdered, &purchaseTallyOf);
   }
   if (GateSupport::isAuthority()) {
-    controls.forEach([dt](PurchaseGateControl* control) {
+    RaceManager* race = RaceManager::get();
+    controls.forEach([dt, race](PurchaseGateControl* control) {
       control->update(dt);
-      FirstEventTutorial::checkPurchaseGate(control->trackObject.getTrackDistance());
+      if (race != nullptr) race->firstEventTutorial.checkPurchaseGate(control->trackObject.getTrackDistance());
     });
   }
   visuals.forEach([](PurchaseGateVisual* visual) { visual->update(); });

@@ -18,7 +18,9 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
+#include "race/first_event_tutorial.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 
 #include <cstdio>
@@ -262,8 +264,9 @@ void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
   Player* lead = leadPlayer();
   PlayerProfile* profile = lead != nullptr ? lead->profile : nullptr;
   if (UiTutorialFlags::shouldShow(0)) {
-    RaceFlowSystem::setupTutorialRace(settings);
-    if (RaceFlowSystem* flow = RaceFlowSystem::get()) flow->setTutorialActive();
+    std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", trackName);  // kept without the event's own track
+    FirstEventTutorial::setUpEvent(settings);
+    if (RaceManager* race = RaceManager::get()) race->firstEventTutorial.enable();
     cupIndex = eventInCup = 0;
     trackIndex = trackRowOf(settings.trackName);
     eventRaceMode = static_cast<int32_t>(settings.raceMode);

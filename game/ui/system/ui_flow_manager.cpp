@@ -42,6 +42,19 @@ void UiFlowManager::launchQuickRace(const char* name) {
   launchEvent();
 }
 
+void UiFlowManager::launchFirstEvent() {
+  eventKind = kCareer;
+  const char* track = CurrentRaceSettings::getCurrent().trackName;
+  std::snprintf(trackName, sizeof(trackName), "%s", track);
+  std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", track);
+  resolveTrackName();
+  // the launch reads prompt 0 as "this is the first event"; it stays as the profile had it
+  const uint64_t due = UiTutorialFlags::s_due;
+  UiTutorialFlags::s_due |= 1u;
+  launchEvent();
+  UiTutorialFlags::s_due = due;
+}
+
 void UiFlowManager::loadSettings() {
   GameModule* game = GameModule::getInstance();
   KtApplicationModule* application = game != nullptr ? game->getKtApplicationModule() : nullptr;

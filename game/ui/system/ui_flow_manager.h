@@ -53,6 +53,8 @@ public:
   void launchEvent() override;
   // The console's launch: a quick race of the mode on the framework's current track.
   void launchQuickRace(const char* raceModeName) override;
+  // The console's launch of the first event (the guided race) on the current track.
+  void launchFirstEvent() override;
   void clearRaceResult() { raceResult = UiRaceResult(); }
   // The cup of cupIndex in the cup or fantasy-cup table; null when there is none.
   const CupDatabaseEntry* currentCup() const;

@@ -247,7 +247,8 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
     const float charge = battery().charge;
     FirstEventTutorial tutorial;
     tutorial.start(c.running, c.stage);
-    tutorial.update(c.withKart ? kart : nullptr, c.raceFlow);
+    Player lead;
+    tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
     EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
     EXPECT_EQ(kart->entrant->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;

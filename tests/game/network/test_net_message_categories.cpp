@@ -28,7 +28,7 @@ NetworkMessage messageOf(uint32_t id) {
 }
 } // namespace
 
-TEST(NetMessageCategoryRegistry, CreatesTheElevenGroupsAndHoldsTheirIdsOnce) {
+TEST(NetMessageCategoryRegistry, CreatesTheTwelveGroupsAndHoldsTheirIdsOnce) {
   NetworkMessaging messaging;
   std::set<uint32_t> ids;
   {
@@ -42,12 +42,13 @@ TEST(NetMessageCategoryRegistry, CreatesTheElevenGroupsAndHoldsTheirIdsOnce) {
                   {5, "StarPickupNetMessages", 35, 7},    {6, "PurchaseGateNetMessages", 42, 5},
                   {7, "ShortcutGateNetMessages", 47, 3},  {8, "PointsGateNetMessages", 52, 5},
                   {12, "WorldObjectSpawnNetMessages", 76, 5}, {13, "ContactRuleNetMessages", 82, 5},
+                  {16, "PerkNetMessages", 91, 7},
                   {17, "MoverNetMessages", 98, 6},        {19, "VisualScriptNetMessages", 106, 4},
                   {20, "KartStateNetMessages", 1, 5}};
     uint32_t withGroup = 0;
     for (uint32_t category = 0; category < NetMessageCategoryRegistry::kCategories; ++category)
       withGroup += registry.group(category) != nullptr ? 1 : 0;
-    EXPECT_EQ(withGroup, 11u);
+    EXPECT_EQ(withGroup, 12u);
     EXPECT_EQ(registry.group(NetMessageCategoryRegistry::kCategories), nullptr);
     for (const auto& row : groups) {
       SCOPED_TRACE(row.name);
@@ -71,7 +72,7 @@ TEST(NetMessageCategoryRegistry, CreatesTheElevenGroupsAndHoldsTheirIdsOnce) {
     }
     registry.update(0.016f);
   }
-  EXPECT_EQ(ids.size(), 64u);
+  EXPECT_EQ(ids.size(), 71u);
   for (uint32_t id : ids) EXPECT_FALSE(messaging.router().hasHandler(id)) << id;
   EXPECT_EQ(NetMessageCategoryRegistry::of(messaging.router()), nullptr);
 }

@@ -4,6 +4,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/race_test_world.cpp
   game/race/test_entrant_records.cpp
   game/race/test_entrant_roster.cpp
+  game/race/test_first_event_tutorial.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
   game/race/test_kart_spawn.cpp
@@ -11,6 +12,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_ai_driving.cpp
   game/race/test_race_balloon_rocket_determinism.cpp
   game/race/test_race_bubble_determinism.cpp
+  game/race/test_perk_net_messages.cpp
   game/race/test_perks.cpp
   game/race/test_pickups.cpp
   game/race/test_race_currencies.cpp
@@ -30,6 +32,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp
+  game/race/test_trio_assets.cpp
   game/race/test_progression_events.cpp
   game/race/test_progression_goals.cpp
   game/race/test_progression_levels.cpp
