@@ -19,6 +19,7 @@ class CupDatabaseEntry;
 class DriverInfoDatabaseEntry;
 class DriverLiveryDatabaseEntry;
 class Player;
+struct PlayerProfile;
 class EnvironmentSystem;
 class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
@@ -100,6 +101,8 @@ public:
 
   // The local lead player, null before one exists.
   static Player* getLeadPlayer();
+  // Its profile, null without one.
+  static PlayerProfile* getLeadProfile();
   // The flow manager's fantasy-cup mode and its event-launched flag (false without it).
   static bool isFantasyMode();
   static bool isEventLaunched();
@@ -169,6 +172,8 @@ public:
   void setLocaliser(const KtLanguageTableSet* tables) { localiser = tables; }
   // The localised text, or the key itself when the localiser has none.
   const char* localise(const char* key) const;
+  // The same through the UI's common state; the key itself before it exists.
+  static const char* localised(const char* key);
   // The localised text, or null.
   const char* findLocalisation(const char* key) const;
   const char* getMinutesSeparator() const { return minutesSeparator; }

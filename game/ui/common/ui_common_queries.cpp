@@ -36,17 +36,14 @@ constexpr FlagIcon kFlagIcons[] = {
     {0x0080, 6},  {0x0100, 3},  {0x0200, 17}, {0x0400, 13}, {0x0800, 14}, {0x1000, 16}, {0x2000, 15},
 };
 
-PlayerProfile* leadProfile() {
-  Player* lead = UiCommon::getLeadPlayer();
-  return lead != nullptr ? lead->profile : nullptr;
-}
-
-const char* textOf(const GameValueEntry* entry) {
+// The text of a value; null for an entry without text or with an empty one.
+const char* nonEmptyTextOf(const GameValueEntry* entry) {
   const char* text = entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : nullptr;
   return text != nullptr && text[0] != '\0' ? text : nullptr;
 }
 
-float floatOf(const GameValueEntry* entry) {
+// A number value, int or float; 0 without one.
+float numberOf(const GameValueEntry* entry) {
   return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
 }
 
@@ -72,7 +69,7 @@ int32_t liveryRowOf(uint32_t nameHash, int32_t (Database::*findIndex)(const char
 }
 
 bool itemLocked(int32_t category, int32_t row) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   return profile == nullptr || !profile->unlocks.isItemUnlocked(category, row);
 }
 
@@ -101,18 +98,23 @@ Player* UiCommon::getLeadPlayer() {
   return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
 
+PlayerProfile* UiCommon::getLeadProfile() {
+  Player* lead = getLeadPlayer();
+  return lead != nullptr ? lead->profile : nullptr;
+}
+
 int32_t UiCommon::getDefaultDriverIndex() {
   const Database* database = Database::instance();
   return database != nullptr ? database->findDriverInfoIndex("Default") : -1;
 }
 
 void UiCommon::resetSelectedDriver() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   selectedDriver = profile != nullptr && profile->driver.driver >= 0 ? profile->driver.driver : getDefaultDriverIndex();
 }
 
 void UiCommon::validateProfileDriver() {
-  PlayerProfile* profile = leadProfile();
+  PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr) return;
   if (profile->driver.driver == -1 || !profile->unlocks.isItemUnlocked(kUnlockDrivers, profile->driver.driver))
     profile->driver.driver = getDefaultDriverIndex();
@@ -121,17 +123,17 @@ void UiCommon::validateProfileDriver() {
 const char* UiCommon::getDriverDisplayName(const DriverInfoDatabaseEntry* driver, int32_t useLivery, int32_t female) const {
   if (driver == nullptr) return nullptr;
   if (driver->Type == DriverInfoDatabaseEntry::kTypeOwnName) {
-    const char* key = textOf(driver->LocalisationName);
+    const char* key = nonEmptyTextOf(driver->LocalisationName);
     return key != nullptr ? localise(key) : nullptr;
   }
   const Database* database = Database::instance();
-  const char* liveryName = textOf(driver->DriverLivery);
+  const char* liveryName = nonEmptyTextOf(driver->DriverLivery);
   const DriverLiveryDatabaseEntry* livery = database != nullptr && liveryName != nullptr ? database->findDriverLivery(liveryName) : nullptr;
   // a driver whose livery is missing has no name to show
   if (livery == nullptr) return nullptr;
   const char* key = useLivery != 1 ? livery->getLocalisationTitle()
-                    : female == 1  ? textOf(livery->LocalisationNameFemale)
-                                   : textOf(livery->LocalisationTitle);
+                    : female == 1  ? nonEmptyTextOf(livery->LocalisationNameFemale)
+                                   : nonEmptyTextOf(livery->LocalisationTitle);
   return key != nullptr ? localise(key) : nullptr;
 }
 
@@ -142,7 +144,7 @@ const char* UiCommon::getDriverDisplayNameByIndex(uint32_t row, int32_t useLiver
 const char* UiCommon::getDriverDescription(const DriverInfoDatabaseEntry* driver) const {
   if (driver == nullptr) return nullptr;
   const Database* database = Database::instance();
-  const char* liveryName = textOf(driver->DriverLivery);
+  const char* liveryName = nonEmptyTextOf(driver->DriverLivery);
   const DriverLiveryDatabaseEntry* livery = database != nullptr && liveryName != nullptr ? database->findDriverLivery(liveryName) : nullptr;
   return livery != nullptr ? localise(livery->getLocalisationDesc()) : nullptr;
 }
@@ -164,7 +166,7 @@ const CupDatabaseEntry* UiCommon::getCup(uint32_t index) {
 }
 
 bool UiCommon::isFantasyLevelPending() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || profile->driver.hasFantasyCup != 0) return false;
   const GameValueEntry* requirement = GameValueDatabase::findValue("events.FantasyCups.levelRequirement");
   const KtVector<int32_t>* list = requirement != nullptr ? GameValueIntList::getList(requirement->value) : nullptr;
@@ -173,15 +175,15 @@ bool UiCommon::isFantasyLevelPending() {
 }
 
 float UiCommon::getDailyChallengeTarget() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr) return 0.0f;
   const uint32_t day = profile->stats.currentDay;
   const int32_t trackRow = day < ProfileStats::kDailyDays ? static_cast<int32_t>(profile->stats.dailyTracks[day]) : -1;
   const TrackDatabaseEntry* track = databaseRow<TrackDatabaseEntry>(trackRow);
   const BaseDatabaseEntry* base = track != nullptr ? track->base : nullptr;
   const float t = static_cast<float>(playerLevelOf(*profile)) / 30.0f;
-  const float low = base != nullptr ? floatOf(base->lowTargetTime) : 0.0f;
-  const float high = base != nullptr ? floatOf(base->highTargetTime) : 0.0f;
+  const float low = base != nullptr ? numberOf(base->lowTargetTime) : 0.0f;
+  const float high = base != nullptr ? numberOf(base->highTargetTime) : 0.0f;
   const float factor = floatListEntry(KtApplication::performanceTier() == 0 ? "unlocks.dailyprize.parMultiplierLow"
                                                                             : "unlocks.dailyprize.parMultiplier", day);
   return (low * (1.0f - t) + high * t) * factor;
@@ -192,7 +194,7 @@ int32_t UiCommon::isDailyChallengeUnavailable() const {
   const UiFlowManager* flow = UiFlowManager::instance();
   if (flow != nullptr && flow->raceMode != UiFlowManager::kNoRaceMode) return 0;
   if (serverTimeValid || UiAutomation::isRunning()) {
-    const PlayerProfile* profile = leadProfile();
+    const PlayerProfile* profile = getLeadProfile();
     return profile != nullptr && profile->stats.canCollectDailyPrize() ? 0 : 1;
   }
   return 1;
@@ -211,12 +213,12 @@ bool UiCommon::isFirstTutorialDone() {
 }
 
 bool UiCommon::isVip() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   return profile != nullptr && profile->unlocks.isVip != 0;
 }
 
 bool UiCommon::isVipTutorialDue() const {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || profile->unlocks.isVip != 0) return false;
   if (static_cast<int64_t>(profile->stats.totalSinglePlayerEvents) < intOfValue("tutorials.eventsTillVipTutorial")) return false;
   if (static_cast<int64_t>(profile->tutorials.shownVipOfferCount) >= intOfValue("tutorials.numVipTutorials")) return false;
@@ -228,27 +230,27 @@ bool UiCommon::isVipTutorialDue() const {
 }
 
 bool UiCommon::isPostEventPromptDue() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   return !UiAutomation::isRunning() && !NetworkMessaging::get().isSessionActive() &&
          UiTutorialFlags::checkDriverUnlocked() == 1 && profile != nullptr && profile->driver.postEventResult != 0;
 }
 
 bool UiCommon::isGoalAchieved(int32_t slot) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return false;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 && goal.achieved != 0;
 }
 
 int32_t UiCommon::getGoalPreviousCounter(int32_t slot) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.previousCounter) : 0;
 }
 
 int32_t UiCommon::getGoalCounter(int32_t slot) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.counter) : 0;
@@ -290,20 +292,20 @@ void UiCommon::mergeFlagIcons(uint16_t flags, int32_t* list, uint32_t& listCount
 }
 
 int32_t UiCommon::checkTooManyPerks() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return 0;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerksWarning();
   return 1;
 }
 
 void UiCommon::warnTooManyPerks(const UiPopupButtonCallback* closeCallback) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerks(closeCallback);
 }
 
 bool UiCommon::hasPendingPerkUnlocks() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = getLeadProfile();
   if (profile == nullptr || NetworkMessaging::get().isSessionActive()) return false;
   return profile->unlocks.perkSlotId != 0;
 }

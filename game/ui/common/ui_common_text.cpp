@@ -87,6 +87,11 @@ const char* UiCommon::localise(const char* key) const {
   return text != nullptr ? text : key;
 }
 
+const char* UiCommon::localised(const char* key) {
+  const UiCommon* common = instance();
+  return common != nullptr ? common->localise(key) : key;
+}
+
 const char* UiCommon::getGemsAwardedText(int32_t count) const {
   return localise(count == 1 ? "lng_gem_awarded" : "lng_gems_awarded");
 }

@@ -28,16 +28,6 @@ constexpr const char* kBodyIcon = "{s:pop_up_body_icon}A{s:pop_up_body_text}";
 constexpr uint32_t kRewardIconTag = 0x7EA552F9u;
 constexpr uint32_t kPerkLevelTag = 0x7E00E3C3u;
 
-PlayerProfile* leadProfile() {
-  Player* lead = UiCommon::getLeadPlayer();
-  return lead != nullptr ? lead->profile : nullptr;
-}
-
-const char* localised(const char* key) {
-  const UiCommon* common = UiCommon::instance();
-  return common != nullptr ? common->localise(key) : key;
-}
-
 // The gem price of extending the daily streak on day; 0 without the daily-prize table.
 uint32_t streakExtensionPrice(uint32_t day) {
   const DailyPrizeTable* table = DailyPrizeTable::get();
@@ -78,11 +68,11 @@ void UiPopupRequester::requestDailyChallengeTimeFail() {
 
 void UiPopupRequester::requestDailyChallengeMissed(KtSharedString& labelHolder, const UiPopupButtonCallback* extend,
                                                    const UiPopupButtonCallback* reset) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   const uint32_t day = profile != nullptr ? profile->stats.currentDay : 0;
   char number[16];
   (void)KtString::format(number, sizeof(number), "%u", day + 1);
-  (void)UiCommon::substituteBracketsShared(localised("lng_extend"), number, labelHolder);
+  (void)UiCommon::substituteBracketsShared(UiCommon::localised("lng_extend"), number, labelHolder);
   UiPopupPost popup(7, "lng_daily_challenge_missed", nullptr, 1, 0, 0);
   popup.markup().placeholder("x", number);
   popup.button(0, 6, "lng_reset", reset);
@@ -134,7 +124,7 @@ void UiPopupRequester::requestPackPurchase(int32_t category, int32_t packRow) {
   StoreCatalogue store;
   if (store.isPackOwned(UiCommon::getLeadPlayer(), packRow)) {
     UiPopupPost popup(5, "lng_already_owned_pack", nullptr, 0, 0, 0);
-    popup.placeholder("pack", localised(store.getNameKey(packRow))).markup();
+    popup.placeholder("pack", UiCommon::localised(store.getNameKey(packRow))).markup();
     popup.button(0, 5, "lng_acknowledge", step(this, &UiPopupRequester::closeStep), true);
     return;
   }
@@ -148,7 +138,7 @@ void UiPopupRequester::requestPackPurchase(int32_t category, int32_t packRow) {
   char name[255];
   char amount[16];
   const int32_t display = store.getItemDisplayKind(packRow, -1);
-  (void)KtString::copyBounded(name, localised(store.getNameKey(packRow)), sizeof(name));
+  (void)KtString::copyBounded(name, UiCommon::localised(store.getNameKey(packRow)), sizeof(name));
   if (display == StoreCatalogue::kShowStarPack || display == StoreCatalogue::kShowGemPack) {
     const bool stars = display == StoreCatalogue::kShowStarPack;
     (void)KtString::format(amount, sizeof(amount), "%d", stars ? store.getPackStarAmount(packRow) : store.getPackGemAmount(packRow));
@@ -227,7 +217,7 @@ void UiPopupRequester::requestOutOfEnergy(const UiPopupButtonCallback* getSessio
 }
 
 void UiPopupRequester::requestEnergyRefill() {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (UiTutorialFlags::checkDriverUnlocked() == 0) {
     UiPopupPost popup(5, "lng_fe_tutorial_update_sessions_later", nullptr, 1, 0, 0);
     popup.button(0, 5, "lng_continue", step(this, &UiPopupRequester::closeStep));
@@ -266,7 +256,7 @@ void UiPopupRequester::requestOutOfEnergyInRace(const UiPopupUpdateCallback* upd
 
 void UiPopupRequester::requestSkipLevel() {
   if (UiFlow::instance().phase != UiFlow::kFrontEnd) return;
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return;
   const ProfileDriver::LevelRecord& record = UiCommon::isFantasyMode() ? profile->driver.fantasyLevel : profile->driver.level;
   if (record.level >= 29) {
@@ -495,7 +485,7 @@ void UiPopupRequester::requestGameCenterError() {
 
 void UiPopupRequester::requestSelectConnection() {
   UiPopupPost popup(0, nullptr, nullptr, 6, 0, 1);
-  popup.request.text.format("%s\n%s", localised("lng_select_connection"), localised("lng_select_connection_subtext"));
+  popup.request.text.format("%s\n%s", UiCommon::localised("lng_select_connection"), UiCommon::localised("lng_select_connection_subtext"));
   popup.choice(0, "lng_select_wifi", "lng_select_wifi_players", "lng_select_wifi_recommended", "ConnectionIcons.Wifi",
                step(this, &UiPopupRequester::wifiStep));
   popup.choice(1, "lng_select_bluetooth", "lng_select_bluetooth_players", nullptr, "ConnectionIcons.Bluetooth",

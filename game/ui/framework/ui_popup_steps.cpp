@@ -38,21 +38,11 @@ enum Page : int32_t { kBootPage = 2, kPausePage = 5, kMainMenu = 7, kCupSelect =
 
 Player* lead() { return UiCommon::getLeadPlayer(); }
 
-PlayerProfile* leadProfile() {
-  Player* player = lead();
-  return player != nullptr ? player->profile : nullptr;
-}
-
 void save() {
   if (SaveSystem* saves = SaveSystem::get()) saves->save();
 }
 
 UiAudioCues* cues() { return UiAudioCues::get(); }
-
-const char* localised(const char* key) {
-  const UiCommon* common = UiCommon::instance();
-  return common != nullptr ? common->localise(key) : key;
-}
 
 void close(UiPopupButtonAnswer* answer) {
   if (answer == nullptr) return;
@@ -74,7 +64,7 @@ void postEntrantsChanged() {
 
 // The lead player's current, and UiCommon's selected and committed, driver.
 void setDriver(int32_t row) {
-  if (PlayerProfile* profile = leadProfile()) profile->driver.driver = row;
+  if (PlayerProfile* profile = UiCommon::getLeadProfile()) profile->driver.driver = row;
   if (UiCommon* common = UiCommon::instance()) common->selectedDriver = row, common->committedDriver = row;
 }
 
@@ -120,18 +110,18 @@ const char* itemName(const StoreCatalogue& store, int32_t pack, int32_t item) {
   }
   case StoreCatalogue::kShowDriverLivery: {
     const DriverLiveryDatabaseEntry* livery = databaseRow<DriverLiveryDatabaseEntry>(row);
-    return livery != nullptr ? localised(livery->getLocalisationTitle()) : "";
+    return livery != nullptr ? UiCommon::localised(livery->getLocalisationTitle()) : "";
   }
   case StoreCatalogue::kShowKartLivery: {
     const KartLiveryDatabaseEntry* livery = databaseRow<KartLiveryDatabaseEntry>(row);
-    return livery != nullptr ? localised(livery->getLocalisationName()) : "";
+    return livery != nullptr ? UiCommon::localised(livery->getLocalisationName()) : "";
   }
   default: return "";
   }
 }
 
 void setLiveryHash(int32_t kind, const StoreCatalogue& store, int32_t pack, int32_t item) {
-  PlayerProfile* profile = leadProfile();
+  PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return;
   if (kind == StoreCatalogue::kShowDriverLivery) profile->driver.outfit = store.getItemHash(pack, item);
   if (kind == StoreCatalogue::kShowKartLivery) profile->driver.kart = store.getItemHash(pack, item);
@@ -187,7 +177,7 @@ void UiPopupRequester::syncResult(UiPopupButtonAnswer*) {
 
 bool UiPopupRequester::writeDailyText() {
   const UiCommon* common = UiCommon::instance();
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   const float left = profile != nullptr ? profile->stats.getDailyPrizeExpiryTime() : 0.0f;
   if (common == nullptr || !common->hasServerTime() || left <= 0.0f) return false;
   char time[64];
@@ -234,7 +224,7 @@ void UiPopupRequester::rateNoStep(UiPopupButtonAnswer* answer) {
 // ----- offers and purchases -----
 
 void UiPopupRequester::coinUpsellDeclinedStep(UiPopupButtonAnswer* answer) {
-  if (PlayerProfile* profile = leadProfile()) profile->tutorials.set(ProfileTutorials::kCompletedCoinUpsell, true);
+  if (PlayerProfile* profile = UiCommon::getLeadProfile()) profile->tutorials.set(ProfileTutorials::kCompletedCoinUpsell, true);
   AnalyticsEvents::setSessionCounter(lead(), 12, 0);
   close(answer);
 }
@@ -299,14 +289,14 @@ void UiPopupRequester::packBuyStep(UiPopupButtonAnswer* answer) {
 // ----- energy -----
 
 void UiPopupRequester::practiseStep(UiPopupButtonAnswer* answer) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   UiAnalytics::logOutOfSessionsHit(profile != nullptr ? profile->driver.getRechargeTimeLeft(-1) : 0.0f, "Practise");
   UiPromoPlacements::promptUnlimitedEnergy();
   close(answer);
 }
 
 void UiPopupRequester::waitStep(UiPopupButtonAnswer* answer) {
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   UiAnalytics::logOutOfSessionsHit(profile != nullptr ? profile->driver.getRechargeTimeLeft(-1) : 0.0f, "Close");
   UiPromoPlacements::promptUnlimitedEnergy();
   closeWithFlagStep(answer);
@@ -348,7 +338,7 @@ void UiPopupRequester::startEnergyText() {
   const UiCommon* common = UiCommon::instance();
   char time[64];
   (void)KtString::format(time, sizeof(time), "00%s00", common != nullptr ? common->localise("lng_time_separator_mintosec") : "");
-  (void)UiCommon::substituteBracketsShared(localised("lng_fe_outofenergy_nextsession"), time, energyText);
+  (void)UiCommon::substituteBracketsShared(UiCommon::localised("lng_fe_outofenergy_nextsession"), time, energyText);
 }
 
 void UiPopupRequester::formatEnergyText(float secondsLeft) {
@@ -357,19 +347,19 @@ void UiPopupRequester::formatEnergyText(float secondsLeft) {
     if (cues() != nullptr) cues()->playCue387();
     g_lastCountdownSecond = s % 60;
   }
-  const char* minutes = localised("lng_time_separator_mintosec");
+  const char* minutes = UiCommon::localised("lng_time_separator_mintosec");
   char time[64];
   if (s < 3600)
     (void)KtString::format(time, sizeof(time), "%02d%s%02d", s / 60, minutes, s % 60);
   else
-    (void)KtString::format(time, sizeof(time), "%02d%s%02d%s%02d", s / 3600, localised("lng_time_separator_hourtosec"), s / 60 % 60,
+    (void)KtString::format(time, sizeof(time), "%02d%s%02d%s%02d", s / 3600, UiCommon::localised("lng_time_separator_hourtosec"), s / 60 % 60,
                            minutes, s % 60);
-  (void)UiCommon::substituteBracketsShared(localised("lng_fe_outofenergy_nextsession"), time, energyText);
+  (void)UiCommon::substituteBracketsShared(UiCommon::localised("lng_fe_outofenergy_nextsession"), time, energyText);
 }
 
 void UiPopupRequester::updateEnergyCountdown(float, UiPopupUpdateAnswer* answer) {
   if (answer == nullptr || answer->active == 0) return;
-  const PlayerProfile* profile = leadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return;
   formatEnergyText(profile->driver.getRechargeTimeLeft(-1));
   answer->secondText = &energyText;
@@ -400,7 +390,7 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
   UiEffectRequest effect;
   effect.position[0] = 640.0f, effect.position[1] = 360.0f;
   effect.values[0] = static_cast<int32_t>(before.level), effect.values[1] = static_cast<int32_t>(next);
-  const char* text = localised("lng_player_level_up");
+  const char* text = UiCommon::localised("lng_player_level_up");
   effect.words[0] = 64, effect.words[1] = 1, effect.words[2] = 2, effect.words[3] = 24;
   effect.words[5] = reinterpret_cast<uintptr_t>(text);
   if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, effect);
@@ -416,7 +406,7 @@ void UiPopupRequester::skipTimerUpdate(float, UiPopupUpdateAnswer* answer) {
 }
 
 void UiPopupRequester::difficultyStep(UiPopupButtonAnswer* answer) {
-  PlayerProfile* profile = leadProfile();
+  PlayerProfile* profile = UiCommon::getLeadProfile();
   const int32_t difficulty = answer != nullptr ? answer->itemData0() : 0;
   if (profile != nullptr && static_cast<uint32_t>(difficulty) != profile->difficulty.globalDifficulty) {
     AnalyticsEvents::addSessionCounter(lead(), 3, 1);
@@ -508,12 +498,12 @@ void UiPopupRequester::requestEquipUpsell(uint32_t packRow, int32_t stay) {
   if (items == 1 && first >= StoreCatalogue::kShowDriver && first <= StoreCatalogue::kShowKartLivery) {
     if (first != StoreCatalogue::kShowDriver || stay != 0) {
       UiPopupPost popup(5, "lng_equip_purchase_body", nullptr, 1, 0, 0);
-      popup.placeholder("NAME", localised(store.getNameKey(pack))).markup();
+      popup.placeholder("NAME", UiCommon::localised(store.getNameKey(pack))).markup();
       buttons(popup, first == StoreCatalogue::kShowDriver ? "lng_use_driver" : "lng_fe_equip");
       return;
     }
     // a driver bought from its own page is taken at once
-    PlayerProfile* profile = leadProfile();
+    PlayerProfile* profile = UiCommon::getLeadProfile();
     const UiCommon* common = UiCommon::instance();
     if (profile == nullptr || common == nullptr) return;
     const int32_t previous = profile->driver.driver;

@@ -18,6 +18,7 @@ class KtUINodeBase;
 class KtUIElementParams;
 struct KtUIElementDescription;
 struct KtUINodeRecord;
+struct KtValuePackageSection;
 struct KtUIResolutionRecord;
 struct KtUITextBatch;
 template <class T>
@@ -235,6 +236,11 @@ public:
   static void makeCanvasMatrix(KtMatrix4& out, float aspect);
 
 protected:
+  // What a malformed item of a package (geometry, animation) fails its load with.
+  static constexpr KtErrorCode kBadItem = KtErr::kIoError;
+  // The item list under key, its length checked against the byte count; an absent list is empty.
+  static KtErrorCode openItems(const KtUINodeRecord& description, const char* key, KtValuePackageSection& list,
+                               uint32_t& count);
   // Draws the children with this element's draw matrices.
   void drawChildren(const KtUIDrawContext& context);
   void submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask);

@@ -31,6 +31,20 @@ struct KtUIMenuCursor {
   uint8_t eventFlags = 0;  // cleared by every update
 };
 
+// Indices of the actions in the table (kActionNames) that the engine's controls read.
+enum KtUIMenuActionIndex : uint32_t {
+  kMenuLeft = 0,
+  kMenuRight = 1,
+  kMenuUp = 2,
+  kMenuDown = 3,
+  kMenuSelect = 4,
+  kMenuBack = 6,
+  kMenuPageLeft = 11,
+  kMenuPageRight = 12,
+  kMenuScrollUp = 13,
+  kMenuScrollDown = 14,
+};
+
 class KtUIMenuActionSet {
 public:
   static constexpr uint32_t kActionCount = 16;

@@ -29,7 +29,6 @@ struct KtUIElementAnimationSlot {
 };
 
 namespace {
-constexpr KtErrorCode kBadItem = KtErr::kIoError;
 
 KtUIAnimationManager* managerOf(KtIUIServices* services) {
   KtUISystem* system = services != nullptr ? services->getUISystem() : nullptr;
@@ -91,14 +90,7 @@ void freeSlotStorage(KtUIElementAnimationSlot& slot, KtIAllocPool* pool) {
 KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
   KtValuePackageSection list;
   uint32_t count = 0;
-  const KtErrorCode opened = description.openList("anims", list);
-  if (opened == KtErr::kNoSuchEntry) return 0;
-  if (opened != 0) return kBadItem;
-  count = KtUINodeRecord::countOf(list);
-  if (count > 255) {
-    KtLog::warning("UI", "UI: element \"anims\" list of %u items, more than 255", count);
-    return kBadItem;
-  }
+  if (KtErrorCode code = openItems(description, "anims", list, count)) return code;
   if (count == 0) return 0;
   releaseAnimations();
   KtIAllocPool* pool = m_services->getUIPool();

@@ -19,23 +19,7 @@
 #include <new>
 
 namespace {
-constexpr KtErrorCode kBadItem = KtErr::kIoError;
 constexpr uint32_t kMaxItems = 255;  // the counts are bytes
-
-// The list under key, its length checked against the byte count; an absent list is empty.
-KtErrorCode openItems(const KtUINodeRecord& description, const char* key, KtValuePackageSection& list,
-                      uint32_t& count) {
-  count = 0;
-  const KtErrorCode code = description.openList(key, list);
-  if (code == KtErr::kNoSuchEntry) return 0;
-  if (code != 0) return kBadItem;
-  count = KtUINodeRecord::countOf(list);
-  if (count > kMaxItems) {
-    KtLog::warning("UI", "UI: element \"%s\" list of %u items, more than %u", key, count, kMaxItems);
-    return kBadItem;
-  }
-  return 0;
-}
 
 // (min.x, min.y, -max.z) to (max.x, max.y, -min.z): the package's z points the other way.
 KtBox itemBox(const KtUINodeRecord& item) {
@@ -51,6 +35,20 @@ bool sameLowerCase(const char* text, const char* lower) {
   return *text == 0 && *lower == 0;
 }
 } // namespace
+
+KtErrorCode KtUIElementBase::openItems(const KtUINodeRecord& description, const char* key,
+                                       KtValuePackageSection& list, uint32_t& count) {
+  count = 0;
+  const KtErrorCode code = description.openList(key, list);
+  if (code == KtErr::kNoSuchEntry) return 0;
+  if (code != 0) return kBadItem;
+  count = KtUINodeRecord::countOf(list);
+  if (count > kMaxItems) {
+    KtLog::warning("UI", "UI: element \"%s\" list of %u items, more than %u", key, count, kMaxItems);
+    return kBadItem;
+  }
+  return 0;
+}
 
 KtErrorCode KtUIElementBase::load(const KtUIElementDescription& element) {
   const KtUINodeRecord& description = element.object;

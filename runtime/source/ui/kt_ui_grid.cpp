@@ -12,8 +12,6 @@
 
 
 namespace {
-// Indices in the menu action table.
-constexpr uint32_t kMenuLeft = 0, kMenuRight = 1, kMenuUp = 2, kMenuDown = 3, kMenuSelect = 4, kMenuBack = 6;
 // The attribute of "disable_node" that names the cell.
 constexpr uint32_t kCellAttribute = 0x0ADF05D6u;
 

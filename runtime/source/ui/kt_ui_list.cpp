@@ -13,9 +13,6 @@
 #include "ui/kt_ui_signal_router.h"
 
 namespace {
-// Indices in the menu action table.
-constexpr uint32_t kMenuUp = 2, kMenuDown = 3, kMenuSelect = 4, kMenuBack = 6, kMenuScrollUp = 13,
-                   kMenuScrollDown = 14;
 
 struct ListNames {
   uint32_t activate = KtHash::djb2("activate");

@@ -9,10 +9,6 @@
 #include "ui/kt_ui_services.h"
 
 namespace {
-// Indices in the menu action table.
-constexpr uint32_t kMenuLeft = 0, kMenuRight = 1, kMenuUp = 2, kMenuDown = 3, kMenuSelect = 4;
-constexpr uint32_t kMenuPageLeft = 11, kMenuPageRight = 12;
-
 struct StepNames {
   uint32_t pressed = KtHash::djb2("pressed");
   uint32_t valueChanged = KtHash::djb2("value_changed");
