@@ -29,13 +29,8 @@ struct PlatformText {
   char* text;
 };
 
-const Player* mainPlayer() {
-  const PlayersSystem* players = PlayersSystem::get();
-  return players != nullptr ? players->getLocalPlayer(0) : nullptr;
-}
-
 bool ownsPlayAssist(const char* name) {
-  const Player* player = mainPlayer();
+  const Player* player = PlayersSystem::findLocalPlayer(0);
   GameValueDatabase* values = GameValueDatabase::instance();
   if (player == nullptr || player->profile == nullptr || values == nullptr) return false;
   const int32_t index = GameValueCollection(values, "unlocks.playassists", "PlayAssist").indexOfInstance(name);
@@ -188,7 +183,7 @@ void AnalyticsEvents::promptUnlimitedEnergy() { KovaPromoBridge::showPlacement(9
 
 void AnalyticsEvents::promptLockedGoals() {
   // every slot's licence requirement is 0 in this game, so no licence is ever below it
-  const Player* player = mainPlayer();
+  const Player* player = PlayersSystem::findLocalPlayer(0);
   if (player == nullptr || player->profile == nullptr) return;
   const uint32_t licence = player->profile->experience.getResource(kLicense);
   for (int32_t slot = 0; slot < 3; ++slot)

@@ -19,6 +19,11 @@ public:
   ~PlayersSystem() override;
   // The process's players system, null when none exists.
   static PlayersSystem* get();
+  // Local player n of the running system; null without the system or that player.
+  static Player* findLocalPlayer(uint32_t n) {
+    const PlayersSystem* players = get();
+    return players != nullptr ? players->getLocalPlayer(n) : nullptr;
+  }
 
   // Reads the profile's tables from the game values and becomes a save section.
   [[nodiscard]] KtErrorCode initialise() override;

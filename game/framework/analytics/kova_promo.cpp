@@ -36,7 +36,7 @@ constexpr int32_t kChainedPlacements[] = {2, 3, 4, 0};
 
 KtServiceBridge* services() { return KtServiceBridge::standard(); }
 
-void queue(KtMainQueue::Block block) {
+void onMainThread(KtMainQueue::Block block) {
   if (KtMainQueue* main = KtMainQueue::standard()) main->async(std::move(block));
 }
 
@@ -76,10 +76,6 @@ void urlListener(const char* url) {
   if (g_content != nullptr) g_content->commands().process(url);
 }
 
-const Player* mainPlayer() {
-  const PlayersSystem* players = PlayersSystem::get();
-  return players != nullptr ? players->getLocalPlayer(0) : nullptr;
-}
 } // namespace
 
 const char* KovaPromoContent::placementName(int32_t index) {
@@ -145,7 +141,7 @@ void KovaPromoContent::showContent(const char* placement) {
 void KovaPromoContent::answerByScript(KtServiceHandle request) {
   const KtServiceBridge* bridge = services();
   if (bridge == nullptr || bridge->contentAnswer.empty()) return;
-  queue([request, answer = bridge->contentAnswer] {
+  onMainThread([request, answer = bridge->contentAnswer] {
     KovaPromoContent* content = KovaPromoContent::get();
     if (content == nullptr) return;
     if (answer == "dismissed") content->onContentDismissed(request);
@@ -188,7 +184,7 @@ void KovaPromoContent::processNextPreload(const char* placement) {
   bool chained = false;
   for (int32_t index : kChainedPlacements) chained = chained || KtString::compare(placement, placementName(index)) == 0;
   if (!chained) return;
-  const Player* player = mainPlayer();
+  const Player* player = PlayersSystem::findLocalPlayer(0);
   if (player == nullptr || player->profile == nullptr) {
     KovaPromoBridge::preloadPlacement(1);
     return;
@@ -268,7 +264,7 @@ void KovaCommandProcessor::process(const char* url) {
 
 void KovaPromoBridge::create() {
   if (!isSwitchOn() || g_content != nullptr) return;
-  queue([] {
+  onMainThread([] {
     if (g_content == nullptr) new KovaPromoContent();
   });
 }
@@ -278,7 +274,7 @@ void KovaPromoBridge::destroy() { delete g_content; }
 bool KovaPromoBridge::isSwitchOn() { return UserPreferences::getBool(UserPreferences::kMarketingContent, true); }
 
 void KovaPromoBridge::onAppResume() {
-  queue([] {
+  onMainThread([] {
     if (g_content != nullptr) g_content->onAppResume();
   });
 }
@@ -290,7 +286,7 @@ void KovaPromoBridge::disableCommands() {
 void KovaPromoBridge::preloadPlacement(int32_t index) {
   const char* name = KovaPromoContent::placementName(index);
   if (name == nullptr) return;
-  queue([name] {
+  onMainThread([name] {
     if (g_content != nullptr && isSwitchOn()) g_content->preloadContent(name);
   });
 }
@@ -298,10 +294,10 @@ void KovaPromoBridge::preloadPlacement(int32_t index) {
 void KovaPromoBridge::showPlacement(int32_t index) {
   const char* name = KovaPromoContent::placementName(index);
   if (name == nullptr || (g_hooks != nullptr && g_hooks->isSecondDisplayConnected())) return;
-  const Player* player = mainPlayer();
+  const Player* player = PlayersSystem::findLocalPlayer(0);
   // the progress phase: the profile's funnel step, past the first sessions' steps
   if (player == nullptr || player->profile == nullptr || player->profile->analytics.currentState <= 3) return;
-  queue([name] {
+  onMainThread([name] {
     if (g_content != nullptr && isSwitchOn()) g_content->showContent(name);
   });
 }
@@ -309,13 +305,13 @@ void KovaPromoBridge::showPlacement(int32_t index) {
 void KovaPromoBridge::showPlacementNow(int32_t index) {
   const char* name = KovaPromoContent::placementName(index);
   if (name == nullptr) return;
-  queue([name] {
+  onMainThread([name] {
     if (g_content != nullptr && isSwitchOn()) g_content->showContent(name);
   });
 }
 
 void KovaPromoBridge::cancelAll() {
-  queue([] {
+  onMainThread([] {
     if (g_content != nullptr) g_content->cancelAll();
   });
 }

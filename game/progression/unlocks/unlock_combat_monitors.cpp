@@ -15,8 +15,6 @@ using namespace unlock_monitors;
 using unlock_records::WeaponHit;
 
 namespace {
-constexpr uint32_t kSlots = 12;
-
 // The attacker's and victim's racers of a hit with an attacker; false for a record to ignore.
 bool hitRacers(const MessageRecord* record, const WeaponHit*& hit, Entrant*& a, Entrant*& v) {
   hit = recordAs<WeaponHit>(record);
@@ -25,9 +23,6 @@ bool hitRacers(const MessageRecord* record, const WeaponHit*& hit, Entrant*& a, 
   v = racerOf(hit->victim);
   return a != nullptr && v != nullptr;
 }
-
-// The whole part of a running total, negative totals giving 0.
-int32_t wholePart(float total) { return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0; }
 
 // Counts a racer's collisions with an opponent (or anyone) within a window.
 class KartcollisionMonitor : public UnlockCatalogueMonitor {

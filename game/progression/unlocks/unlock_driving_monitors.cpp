@@ -15,10 +15,6 @@
 using namespace unlock_monitors;
 
 namespace {
-constexpr uint32_t kSlots = 12;
-
-int32_t wholePart(float total) { return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0; }
-
 // The one-kart records: the racer of the kart, when it has counters.
 template <class R = unlock_records::KartOnly>
 Entrant* countingRacer(const MessageRecord* record, const R** out = nullptr) {

@@ -13,6 +13,9 @@
 #include "race/flow/race_settings.h"
 #include "weapons/powerups/powerup_kind.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 #define UNLOCK_MONITOR_ROW(Name, Class) {Name, &make##Class, #Class},
 const UnlockMonitorCatalogueRow kCatalogue[] = {UNLOCK_MONITOR_CATALOGUE(UNLOCK_MONITOR_ROW)};
@@ -67,6 +70,10 @@ namespace unlock_monitors {
 bool hasCounters(const Entrant* racer) { return racer != nullptr && racer->unlockCounters != nullptr; }
 
 Entrant* racerOf(const Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
+
+int32_t wholePart(float total) {
+  return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0;
+}
 
 int32_t idOf(const Entrant* racer) { return racer != nullptr ? static_cast<int32_t>(racer->id) : -1; }
 

@@ -140,6 +140,10 @@ private:
 
 // What the monitors read of the race and the players.
 namespace unlock_monitors {
+// Per-racer words a monitor keeps: one for each of the twelve roster slots.
+constexpr uint32_t kSlots = 12;
+// The whole part of a running total, negative totals giving 0.
+int32_t wholePart(float total);
 // A record of the size of R, else null (a short record is not read).
 template <class R>
 const R* recordAs(const MessageRecord* record) {

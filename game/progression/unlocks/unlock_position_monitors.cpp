@@ -21,8 +21,6 @@
 using namespace unlock_monitors;
 
 namespace {
-constexpr uint32_t kSlots = 12;
-
 Entrant* countingRacerOfKart(const Kart* kart) {
   Entrant* racer = racerOf(kart);
   return hasCounters(racer) ? racer : nullptr;

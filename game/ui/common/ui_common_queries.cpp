@@ -69,7 +69,7 @@ int32_t liveryRowOf(uint32_t nameHash, int32_t (Database::*findIndex)(const char
 }
 
 bool itemLocked(int32_t category, int32_t row) {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   return profile == nullptr || !profile->unlocks.isItemUnlocked(category, row);
 }
 
@@ -109,12 +109,12 @@ int32_t UiCommon::getDefaultDriverIndex() {
 }
 
 void UiCommon::resetSelectedDriver() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   selectedDriver = profile != nullptr && profile->driver.driver >= 0 ? profile->driver.driver : getDefaultDriverIndex();
 }
 
 void UiCommon::validateProfileDriver() {
-  PlayerProfile* profile = getLeadProfile();
+  PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return;
   if (profile->driver.driver == -1 || !profile->unlocks.isItemUnlocked(kUnlockDrivers, profile->driver.driver))
     profile->driver.driver = getDefaultDriverIndex();
@@ -166,7 +166,7 @@ const CupDatabaseEntry* UiCommon::getCup(uint32_t index) {
 }
 
 bool UiCommon::isFantasyLevelPending() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || profile->driver.hasFantasyCup != 0) return false;
   const GameValueEntry* requirement = GameValueDatabase::findValue("events.FantasyCups.levelRequirement");
   const KtVector<int32_t>* list = requirement != nullptr ? GameValueIntList::getList(requirement->value) : nullptr;
@@ -175,7 +175,7 @@ bool UiCommon::isFantasyLevelPending() {
 }
 
 float UiCommon::getDailyChallengeTarget() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return 0.0f;
   const uint32_t day = profile->stats.currentDay;
   const int32_t trackRow = day < ProfileStats::kDailyDays ? static_cast<int32_t>(profile->stats.dailyTracks[day]) : -1;
@@ -194,7 +194,7 @@ int32_t UiCommon::isDailyChallengeUnavailable() const {
   const UiFlowManager* flow = UiFlowManager::instance();
   if (flow != nullptr && flow->raceMode != UiFlowManager::kNoRaceMode) return 0;
   if (serverTimeValid || UiAutomation::isRunning()) {
-    const PlayerProfile* profile = getLeadProfile();
+    const PlayerProfile* profile = UiCommon::getLeadProfile();
     return profile != nullptr && profile->stats.canCollectDailyPrize() ? 0 : 1;
   }
   return 1;
@@ -213,12 +213,12 @@ bool UiCommon::isFirstTutorialDone() {
 }
 
 bool UiCommon::isVip() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   return profile != nullptr && profile->unlocks.isVip != 0;
 }
 
 bool UiCommon::isVipTutorialDue() const {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || profile->unlocks.isVip != 0) return false;
   if (static_cast<int64_t>(profile->stats.totalSinglePlayerEvents) < intOfValue("tutorials.eventsTillVipTutorial")) return false;
   if (static_cast<int64_t>(profile->tutorials.shownVipOfferCount) >= intOfValue("tutorials.numVipTutorials")) return false;
@@ -230,27 +230,27 @@ bool UiCommon::isVipTutorialDue() const {
 }
 
 bool UiCommon::isPostEventPromptDue() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   return !UiAutomation::isRunning() && !NetworkMessaging::get().isSessionActive() &&
          UiTutorialFlags::checkDriverUnlocked() == 1 && profile != nullptr && profile->driver.postEventResult != 0;
 }
 
 bool UiCommon::isGoalAchieved(int32_t slot) {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return false;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 && goal.achieved != 0;
 }
 
 int32_t UiCommon::getGoalPreviousCounter(int32_t slot) {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.previousCounter) : 0;
 }
 
 int32_t UiCommon::getGoalCounter(int32_t slot) {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || slot < 0 || slot >= static_cast<int32_t>(ProfileUnlocks::kGoalSlots)) return 0;
   const UnlockGoalSlot& goal = profile->unlocks.goalSlots[slot];
   return (goal.bits[0] & 1u) != 0 ? static_cast<int32_t>(goal.counter) : 0;
@@ -292,20 +292,20 @@ void UiCommon::mergeFlagIcons(uint16_t flags, int32_t* list, uint32_t& listCount
 }
 
 int32_t UiCommon::checkTooManyPerks() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return 0;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerksWarning();
   return 1;
 }
 
 void UiCommon::warnTooManyPerks(const UiPopupButtonCallback* closeCallback) {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || profile->unlocks.getTotalCount(kUnlockPerks) < static_cast<uint32_t>(kTooManyPerks)) return;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestTooManyPerks(closeCallback);
 }
 
 bool UiCommon::hasPendingPerkUnlocks() {
-  const PlayerProfile* profile = getLeadProfile();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || NetworkMessaging::get().isSessionActive()) return false;
   return profile->unlocks.perkSlotId != 0;
 }

@@ -17,11 +17,6 @@
 #include <cstdio>
 
 namespace {
-const Player* leadPlayer() {
-  const PlayersSystem* players = PlayersSystem::get();
-  return players != nullptr ? players->getLocalPlayer(0) : nullptr;
-}
-
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void record(const char* format, ...) {
   char line[160];
@@ -75,11 +70,11 @@ void UiAnalytics::reportPurchase(const Player*, int32_t category, int32_t pack, 
 void UiAnalytics::reportWelcomeOfferPurchase(const Player*, uint32_t balance) { record("welcome purchase %u", balance); }
 void UiAnalytics::logNotificationResponse(int32_t kind, const char* response) {
   record("response %d %s", kind, response);
-  if (kind >= 0) AnalyticsEvents::logNotificationResponse(leadPlayer(), static_cast<uint32_t>(kind), response);
+  if (kind >= 0) AnalyticsEvents::logNotificationResponse(PlayersSystem::findLocalPlayer(0), static_cast<uint32_t>(kind), response);
 }
 void UiAnalytics::logOutOfSessionsHit(float rechargeTimeLeft, const char* response) {
   record("out of sessions %.0f %s", static_cast<double>(rechargeTimeLeft), response);
-  AnalyticsEvents::logOutOfSessionsHit(leadPlayer(), static_cast<int32_t>(rechargeTimeLeft), response);
+  AnalyticsEvents::logOutOfSessionsHit(PlayersSystem::findLocalPlayer(0), static_cast<int32_t>(rechargeTimeLeft), response);
 }
 void UiAnalytics::reportVipOfferViewed(const char* choice) { record("vip offer %s", choice); }
 void UiAnalytics::reportWelcomeOfferViewed(const char* choice) { record("welcome offer %s", choice); }

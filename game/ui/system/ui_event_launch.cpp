@@ -22,6 +22,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "ui/common/ui_common.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,11 +117,6 @@ const CupDatabaseEntry* UiFlowManager::currentCup() const { return findCup(cupIn
 namespace {
 void excludeGates() {
   for (const char* type : kGateTypes) WorldObjectPlacement::excludeType(type);
-}
-
-Player* leadPlayer() {
-  PlayersSystem* players = PlayersSystem::get();
-  return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
 } // namespace
 
@@ -261,7 +257,7 @@ void UiFlowManager::launchNetworkCareer(RaceSettings& settings) {
 }
 
 void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
-  Player* lead = leadPlayer();
+  Player* lead = UiCommon::getLeadPlayer();
   PlayerProfile* profile = lead != nullptr ? lead->profile : nullptr;
   if (UiTutorialFlags::shouldShow(0)) {
     std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", trackName);  // kept without the event's own track
@@ -371,7 +367,7 @@ void UiFlowManager::launchTail() {
     KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant->slotIndex,
                       entrant->player != nullptr ? (entrant->player->remote != 0 ? "remote player" : "player") : "computer",
                       indexOf(entrant->driverRow), indexOf(entrant->driverLiveryRow), indexOf(entrant->kartLiveryRow), entrant->setupValue);
-  if (Player* lead = leadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
   KovaPromoBridge::cancelAll();
   setFlowMode(kLoadRace);
 }
