@@ -25,15 +25,16 @@ function(kt_setup_config)
   # Unity builds: each target compiles its sources in batches, so the headers they share are
   # parsed once a batch. File-local names must be distinct within a batch: the sources that
   # repeat another's are listed in cmake/KtUnityExclusions.cmake and compiled on their own.
-  # Off until a whole check, release and fuzz build and the full test run have passed with it.
-  option(KOVA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+  # Both are on for cold builds (CI). Work trees that share one compiler cache build faster with
+  # both off: batches name their sources by absolute path, and ccache skips precompiled headers.
+  option(KOVA_UNITY_BUILD "Compile each target's sources in batches" ON)
   set(CMAKE_UNITY_BUILD ${KOVA_UNITY_BUILD} PARENT_SCOPE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 PARENT_SCOPE)
   if(KOVA_UNITY_BUILD)
     # A class of a batch's source reads as declared in a header there.
     add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>")
   endif()
-  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" OFF)
+  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" ON)
 endfunction()
 
 # Compiles the given sources of a target on their own in a unity build (they define a file-local

@@ -81,7 +81,11 @@ kt_unity_exclude(game_race
 )
 kt_unity_exclude(game_race_tests
   ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_bubble_determinism.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_currencies.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_determinism.cpp
+)
+kt_unity_exclude(game_ui_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/ui/test_ui_scene_nodes.cpp
 )
 kt_unity_exclude(game_track
   ${PROJECT_SOURCE_DIR}/game/track/effects/kick_up.cpp
