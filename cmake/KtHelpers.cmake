@@ -65,10 +65,30 @@ function(kt_precompile_headers target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# A target that only compiles the given headers into a precompiled header, for others to reuse
+# (kt_reuse_precompiled_headers): one copy per kind of target instead of one per target, which cost
+# as much as a batch of sources each.
+function(kt_add_precompiled_headers_target name)
+  set(anchor ${PROJECT_BINARY_DIR}/${name}_anchor.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Compiles the precompiled header of ${name} and nothing else.\n")
+  add_library(${name} STATIC ${anchor})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  kt_precompile_headers(${name} ${ARGN})
+endfunction()
+
+# Points a target at another's precompiled header. The compiler takes it only where the target's
+# flags agree (optimisation level, sanitizers) and otherwise reads the headers themselves.
+function(kt_reuse_precompiled_headers target from)
+  if(KOVA_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
 # Gives every static library of the engine and game areas the precompiled standard headers
 # (called once, after the areas are declared). Third-party C code is built as it is shipped:
 # one file at a time.
 function(kt_precompile_area_headers)
+  kt_add_precompiled_headers_target(kt_area_headers)
   foreach(dir runtime game)
     get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
@@ -79,7 +99,7 @@ function(kt_precompile_area_headers)
       get_target_property(sources ${t} SOURCES)
       list(FILTER sources INCLUDE REGEX "\\.cpp$")
       if(sources)
-        kt_precompile_headers(${t})
+        kt_reuse_precompiled_headers(${t} kt_area_headers)
       else()
         set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
       endif()
@@ -154,20 +174,29 @@ function(kt_link_areas_reached target)
   target_link_libraries(${target} PRIVATE -Wl,--start-group ${ARGN} ${libs} -Wl,--end-group)
 endfunction()
 
+# Test sources are most of the compile time, and at -O0 they compile in about half of it; a
+# test's run time goes into the library code it calls, which keeps the configuration's level.
+# The release build compiles the tests only to show they build and link, so -O0 there too.
+# Test code shares one precompiled header of the standard and GoogleTest headers.
+function(kt_compile_as_test target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(NOT TARGET kt_test_headers)
+    kt_add_precompiled_headers_target(kt_test_headers <gtest/gtest.h> <gmock/gmock.h>)
+    target_link_libraries(kt_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(kt_test_headers PRIVATE -O0)
+  endif()
+  kt_reuse_precompiled_headers(${target} kt_test_headers)
+endfunction()
+
 # One GoogleTest binary per area: kt_add_test_binary(kt_base_tests SOURCES ... AREAS kt_base LIBS ...)
 function(kt_add_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;AREAS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kt_link_areas(${name} ${ARG_AREAS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS} Threads::Threads)
-  kt_precompile_headers(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  kt_compile_as_test(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Test sources are most of the check build's compile time, and at -O0 they compile in about half
-  # of it; a test's run time goes into the library code it calls, which keeps -O1.
-  if(NOT KOVA_FUZZ AND KOVA_CONFIG STREQUAL "check")
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
   kt_add_test_shards(${name} ${ARG_SOURCES})
 endfunction()
 
