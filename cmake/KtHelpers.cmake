@@ -101,11 +101,13 @@ function(kt_precompile_area_headers)
       list(FILTER sources INCLUDE REGEX "\\.cpp$")
       list(FILTER c_sources INCLUDE REGEX "\\.c$")
       if(sources)
-        # The shared header is C++ only: a library's C sources go without.
+        # The shared header is C++ only, and CMake cannot reuse it for a target that also
+        # compiles C (the generated protocol code): such a library keeps its own.
         if(c_sources)
-          set_source_files_properties(${c_sources} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+          kt_precompile_headers(${t})
+        else()
+          kt_reuse_precompiled_headers(${t} kt_area_headers)
         endif()
-        kt_reuse_precompiled_headers(${t} kt_area_headers)
       else()
         set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
       endif()
