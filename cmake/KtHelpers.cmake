@@ -10,6 +10,13 @@ function(kt_setup_config)
   # Position-dependent programs: a PIE test binary spends most of its start (about 0.4 s of CPU
   # under the sanitizers) applying relocations to its pointers, and CTest starts one per test.
   add_link_options(-no-pie)
+  # LLD links a test binary in about a fifth of the CPU time of the default linker, and the tree
+  # links some two hundred programs a configuration.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KOVA_HAVE_LLD)
+  if(KOVA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
   if(KOVA_FUZZ)
     add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
