@@ -55,8 +55,9 @@ function(kt_unity_exclude target)
 endfunction()
 
 # The standard headers most sources include, precompiled once per target.
-set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
-  <functional> <map> <memory> <mutex> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cfloat> <chrono> <cmath> <cstdint> <cstdio>
+  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <new>
+  <random> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
 
 # Precompiles the heavy headers (the standard ones, and any given) for a target's C++ sources.
 function(kt_precompile_headers target)
