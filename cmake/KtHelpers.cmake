@@ -10,6 +10,13 @@ function(kt_setup_config)
   # Position-dependent programs: a PIE test binary spends most of its start (about 0.4 s of CPU
   # under the sanitizers) applying relocations to its pointers, and CTest starts one per test.
   add_link_options(-no-pie)
+  # LLD links a test binary in about a fifth of the CPU time of the default linker, and the tree
+  # links some two hundred programs a configuration.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KOVA_HAVE_LLD)
+  if(KOVA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
   if(KOVA_FUZZ)
     add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
@@ -48,8 +55,9 @@ function(kt_unity_exclude target)
 endfunction()
 
 # The standard headers most sources include, precompiled once per target.
-set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
-  <functional> <map> <memory> <mutex> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cfloat> <chrono> <cmath> <cstdint> <cstdio>
+  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <new>
+  <random> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
 
 # Precompiles the heavy headers (the standard ones, and any given) for a target's C++ sources.
 function(kt_precompile_headers target)
@@ -65,10 +73,30 @@ function(kt_precompile_headers target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# A target that only compiles the given headers into a precompiled header, for others to reuse
+# (kt_reuse_precompiled_headers): one copy per kind of target instead of one per target, which cost
+# as much as a batch of sources each.
+function(kt_add_precompiled_headers_target name)
+  set(anchor ${PROJECT_BINARY_DIR}/${name}_anchor.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// Compiles the precompiled header of ${name} and nothing else.\n")
+  add_library(${name} STATIC ${anchor})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  kt_precompile_headers(${name} ${ARGN})
+endfunction()
+
+# Points a target at another's precompiled header. The compiler takes it only where the target's
+# flags agree (optimisation level, sanitizers) and otherwise reads the headers themselves.
+function(kt_reuse_precompiled_headers target from)
+  if(KOVA_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
 # Gives every static library of the engine and game areas the precompiled standard headers
 # (called once, after the areas are declared). Third-party C code is built as it is shipped:
 # one file at a time.
 function(kt_precompile_area_headers)
+  kt_add_precompiled_headers_target(kt_area_headers)
   foreach(dir runtime game)
     get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
@@ -77,9 +105,17 @@ function(kt_precompile_area_headers)
         continue()
       endif()
       get_target_property(sources ${t} SOURCES)
+      set(c_sources ${sources})
       list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      list(FILTER c_sources INCLUDE REGEX "\\.c$")
       if(sources)
-        kt_precompile_headers(${t})
+        # The shared header is C++ only, and CMake cannot reuse it for a target that also
+        # compiles C (the generated protocol code): such a library keeps its own.
+        if(c_sources)
+          kt_precompile_headers(${t})
+        else()
+          kt_reuse_precompiled_headers(${t} kt_area_headers)
+        endif()
       else()
         set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
       endif()
@@ -154,20 +190,29 @@ function(kt_link_areas_reached target)
   target_link_libraries(${target} PRIVATE -Wl,--start-group ${ARGN} ${libs} -Wl,--end-group)
 endfunction()
 
+# Test sources are most of the compile time, and at -O0 they compile in about half of it; a
+# test's run time goes into the library code it calls, which keeps the configuration's level.
+# The release build compiles the tests only to show they build and link, so -O0 there too.
+# Test code shares one precompiled header of the standard and GoogleTest headers.
+function(kt_compile_as_test target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(NOT TARGET kt_test_headers)
+    kt_add_precompiled_headers_target(kt_test_headers <gtest/gtest.h> <gmock/gmock.h>)
+    target_link_libraries(kt_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_options(kt_test_headers PRIVATE -O0)
+  endif()
+  kt_reuse_precompiled_headers(${target} kt_test_headers)
+endfunction()
+
 # One GoogleTest binary per area: kt_add_test_binary(kt_base_tests SOURCES ... AREAS kt_base LIBS ...)
 function(kt_add_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;AREAS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   kt_link_areas(${name} ${ARG_AREAS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS} Threads::Threads)
-  kt_precompile_headers(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  kt_compile_as_test(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # Test sources are most of the check build's compile time, and at -O0 they compile in about half
-  # of it; a test's run time goes into the library code it calls, which keeps -O1.
-  if(NOT KOVA_FUZZ AND KOVA_CONFIG STREQUAL "check")
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
   kt_add_test_shards(${name} ${ARG_SOURCES})
 endfunction()
 
