@@ -109,5 +109,6 @@ private:
   int32_t requestEntrants(uint32_t mode);
 
   KtRandom m_random;
+  bool m_firstEventForced = false;  // launchFirstEvent: the launch takes the first-event path
   char m_consoleMode[32] = {};
 };

@@ -50,8 +50,8 @@ protected:
 TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
   ASSERT_EQ(ui.initialise(), 0);
-  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "video initialise", "textures initialise", "cues initialise",
-                           "social initialise", "popup initialise", "results initialise", "tutorial initialise",
+  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "cues initialise",
+                           "social initialise", "popup initialise", "results initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_FALSE(MenuPageManager::get().controlsDrawEnabled) << "no viewport layout 1: no external display of its own";
@@ -59,11 +59,11 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
   EXPECT_EQ(ui.getCommon().spinnerAngle, 0.0f) << "without ui.base.spinnerSpeed the spinner rests";
-  EXPECT_EQ(take(), (Calls{"social update", "tutorial update", "results update", "hud update", "overlay update",
+  EXPECT_EQ(take(), (Calls{"social update", "results update", "hud update", "overlay update",
                            "menu update", "automation update"}));
   ASSERT_EQ(ui.shutdown(), 0);
-  EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "tutorial shutdown", "results shutdown",
-                           "popup shutdown", "social shutdown", "textures shutdown", "video shutdown",
+  EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "results shutdown",
+                           "popup shutdown", "social shutdown",
                            "hud shutdown", "menu shutdown", "overlay shutdown"}));
   EXPECT_EQ(UiFlowManager::instance(), nullptr);
 }
@@ -93,11 +93,11 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
   EXPECT_FALSE(ui.isInactive());
   EXPECT_EQ(input.getTouch(0).phase, 0) << "the touch state starts fresh";
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 7u);
+  EXPECT_EQ(take().size(), 6u);
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
-  const char* const members[] = {"social", "tutorial", "results", "automation"};
+  const char* const members[] = {"social", "results", "automation"};
   ASSERT_EQ(ui.initialise(), 0);
   UiInput& input = ui.getInput();
   input.attach(nullptr, &inputSystem);
@@ -196,7 +196,7 @@ TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
             (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_TRUE(MenuPageManager::get().controlsDrawEnabled);
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 7u) << "once per change";
+  EXPECT_EQ(take().size(), 6u) << "once per change";
   ui.onScreenChange(0);
   EXPECT_FALSE(ui.isSecondDisplayConnected());
 }
