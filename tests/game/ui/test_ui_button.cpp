@@ -2,25 +2,17 @@
 // button, automation steps, and the binding of a button to its control.
 #include "ui/controls/ui_button.h"
 
-#include "base/core/memory/kt_memory_system.h"
-#include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_service_stand_ins.h"
-#include "framework/gamevalues/game_value.h"
-#include "framework/gamevalues/game_value_database.h"
-#include "logic/input/kt_input_system.h"
-#include "platform/ios/kt_touch_event_buffer.h"
-#include "support/kt_failing_pool.h"
 #include "ui/framework/ui_page.h"
-#include "ui/system/ui_input.h"
+#include "ui_test_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 constexpr uint8_t kId = 42;
+constexpr int32_t kDeniedCue = 266;
 
 // A button control whose element is the left half of the screen; it records what it is handed.
 class HalfScreenButton : public UiControlButton {
@@ -36,30 +28,9 @@ public:
 
 class UiButtonTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    db = std::make_unique<GameValueDatabase>(&pool, nullptr);
-    setValue("ui.input.trans_to_held", "0.45");
-    setValue("ui.input.trans_to_pan", "0.1");
-    setValue("ui.input.wait_to_double_tap", "0.25");
-    KtTouchEventBuffer::instance().reset();
-    KtTouchEventBuffer::instance().setEnabled(true);
-    input.attach(nullptr, &system);
-    input.loadTweakables();
-    cues.attach(&player);
-  }
   void TearDown() override {
-    KtTouchEventBuffer::instance().reset();
     UiAutomation::s_running = false;
     UiAutomation::s_scriptedButton = -1;
-    db.reset();
-  }
-  void setValue(const char* name, const char* text) {
-    ASSERT_EQ(db->setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, text, GameValueDatabase::kDynamic), 0);
-  }
-  void touch(uint32_t phase, float x) {
-    KtTouchEvent event;
-    event.x = x, event.y = 0.5f, event.phase = phase, event.identity = 1;
-    ASSERT_TRUE(KtTouchEventBuffer::instance().append(event));
   }
   // A frame a character: b down on the button (x 0.25), o down off it (0.75), m moves off it,
   // n moves onto it, e lifts, '.' nothing. Each frame's answer: '#' the id, 's' -1 with the
@@ -67,30 +38,17 @@ protected:
   std::string play(UiButton& button, const char* script, bool held = false) {
     std::string out;
     for (const char* c = script; *c != 0; ++c) {
-      if (*c == 'b' || *c == 'o') touch(KtTouchEvent::kBegan, *c == 'b' ? 0.25f : 0.75f);
-      if (*c == 'm' || *c == 'n') touch(KtTouchEvent::kMoved, *c == 'm' ? 0.75f : 0.25f);
-      if (*c == 'e') touch(KtTouchEvent::kEnded, 0.25f);
-      KtTouchEventBuffer::instance().swapFrame();
-      input.update(0.1f);
-      const int32_t result = held ? button.updateHeld(input) : button.update(input);
+      if (*c == 'b' || *c == 'o') screen.down(*c == 'b' ? 0.25f : 0.75f, 0.5f);
+      if (*c == 'm' || *c == 'n') screen.move(*c == 'm' ? 0.75f : 0.25f, 0.5f);
+      if (*c == 'e') screen.up();
+      screen.frame();
+      const int32_t result = held ? button.updateHeld() : button.update();
       out += result == kId ? '#' : (result != -1 ? '?' : (control.isSelected() ? 's' : '.'));
     }
     return out;
   }
-  uint32_t deniedCues() const {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < player.getCallCount(); ++i)
-      if (player.getCall(i)->call == AudioEventPlayer::Call::Post && player.getCall(i)->events[0] == 266) ++count;
-    return count;
-  }
 
-  KtFailingPool pool{KtMemorySystem::getDefault()};
-  std::unique_ptr<GameValueDatabase> db;
-  KtFailingPool inputPool{KtMemorySystem::getDefault()};
-  KtInputSystem system{&inputPool};
-  UiInput input;
-  AudioEventPlayer player;
-  UiAudioCues cues;
+  UiTestScreen screen;
   HalfScreenButton control;
 };
 } // namespace
@@ -117,13 +75,11 @@ TEST_F(UiButtonTest, TouchScriptsFireOnlyOnAReleaseThatBeganOverTheButton) {
     UiButton button(nullptr, kId);
     button.setControl(&control);
     button.setEnabled(c.enabled);
-    input.resetTouches();
-    const uint32_t deniedBefore = deniedCues();
     EXPECT_EQ(play(button, c.script, c.held), c.answers) << c.name;
     EXPECT_FALSE(control.isSelected()) << c.name << ": the control ends unselected";
-    EXPECT_EQ(deniedCues() - deniedBefore, c.denied) << c.name;
+    EXPECT_EQ(screen.cuesPlayed(kDeniedCue), c.denied) << c.name;
     button.setControl(nullptr);
-    for (int i = 0; i < 4; ++i) KtTouchEventBuffer::instance().swapFrame(), input.update(0.5f);  // no double tap carries over
+    screen.settle();
   }
 }
 
@@ -134,9 +90,9 @@ TEST_F(UiButtonTest, AHiddenOrUnboundButtonNeverFiresNorPlaysACue) {
   hidden.setControl(&control);
   hidden.setShown(false);
   hidden.setEnabled(false);
-  input.resetTouches();
+  screen.settle();
   EXPECT_EQ(play(hidden, "b.e"), "...");
-  EXPECT_EQ(deniedCues(), 0u);
+  EXPECT_EQ(screen.cuesPlayed(kDeniedCue), 0u);
   hidden.setControl(nullptr);
 }
 
@@ -148,11 +104,11 @@ TEST_F(UiButtonTest, AnAutomationStepFiresUpdateWithoutATouchButNotUpdateHeld) {
   UiAutomation::s_running = true;
   UiAutomation::s_scriptedPage = "mp_test";
   UiAutomation::s_scriptedButton = kId;
-  EXPECT_EQ(button.updateHeld(input), -1) << "held buttons ignore automation";
-  EXPECT_EQ(button.update(input), kId);
-  EXPECT_EQ(button.update(input), -1) << "the step is used once";
+  EXPECT_EQ(button.updateHeld(), -1) << "held buttons ignore automation";
+  EXPECT_EQ(button.update(), kId);
+  EXPECT_EQ(button.update(), -1) << "the step is used once";
   UiAutomation::s_scriptedButton = kId + 1;
-  EXPECT_EQ(button.update(input), -1) << "another button's step";
+  EXPECT_EQ(button.update(), -1) << "another button's step";
   button.setControl(nullptr);
 }
 
