@@ -196,6 +196,15 @@ void UiSystem::initialiseMembers() {
   m_tutorialFlags.initialise();
 }
 
+void UiSystem::watchPhase() {
+  const uint32_t phase = getUiPhase();
+  if (phase == m_watchedPhase) return;
+  m_watchedPhase = phase;
+  // the application states move the phase; the first race lasts from its load to the front end's
+  if (phase == kLoading && UiFlow::instance().flowMode == UiFlow::kLoadRace) m_tutorialFlags.onRaceLoad();
+  if (phase == kFrontEnd) m_tutorialFlags.onFrontEndLoad();
+}
+
 void UiSystem::registerListeners() {
   KtApplication* application = KtApplication::get();
   if (application == nullptr) return;
@@ -228,6 +237,7 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_inactive != 0) return 0;
   // The listener only set the flag; the pages hear of the change here, on the game thread.
   if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
+  watchPhase();
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update(step);
   m_resultsSequencer.update(step);

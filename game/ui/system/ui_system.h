@@ -129,6 +129,8 @@ private:
   void initialiseMembers();
   void registerListeners();
   void registerLifecycleListener();
+  // The tutorial flags hear a race begin loading and the front end come back.
+  void watchPhase();
   void onBootComplete() { m_common.onBootComplete(); }
   // Every page gets the flag: HUD pages, then overlays, then menu pages.
   void setControlsDrawEnabled(bool enabled);
@@ -168,5 +170,6 @@ private:
   void* m_mainStage = nullptr;
   void* m_sceneTable[2] = {};
   uint32_t m_quitRequests = 0;
+  uint32_t m_watchedPhase = kBoot;
   int32_t m_eventArgument = 0;  // of the event being fired through the framework's listeners
 };

@@ -3,12 +3,12 @@
 
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
-#include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "ui/common/ui_common.h"
+#include "ui/system/ui_flow_manager.h"
 
 namespace {
 UiTutorialFlags* g_flags = nullptr;
@@ -53,7 +53,10 @@ UiTutorialFlags::~UiTutorialFlags() {
 
 void UiTutorialFlags::initialise() { m_firstRace = m_perksPending = m_driverPending = m_unequipPending = m_pending29 = 0; }
 
-bool UiTutorialFlags::off() const { return UiFlow::instance().flowMode == 2; }
+bool UiTutorialFlags::off() const {
+  const UiFlowManager* flow = UiFlowManager::instance();
+  return flow != nullptr && flow->fantasyCups == UiFlowManager::kTutorialsOff;
+}
 
 PlayerProfile* UiTutorialFlags::profile() { return UiCommon::getLeadProfile(); }
 

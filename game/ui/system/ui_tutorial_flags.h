@@ -1,6 +1,6 @@
 // Whether tutorial, hint or offer number N (0-34) is due and whether it is done: read from and
 // written to the lead player's tutorial section, plus five flags that live only while the game
-// runs. With the flow manager's tutorials off (mode 2) everything is done and nothing is due.
+// runs. With the flow manager's mode word at 2 (tutorials off) everything is done and nothing is due.
 #pragma once
 
 #include <cstdint>

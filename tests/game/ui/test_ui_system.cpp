@@ -5,6 +5,8 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
@@ -123,6 +125,28 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
+}
+
+TEST_F(UiSystemTest, TheFirstRaceLastsFromItsLoadToTheFrontEnd) {
+  PlayersSystem players;
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  players.setLeadPlayer(&lead);
+  ASSERT_EQ(ui.initialise(), 0);
+  UiFlow& flow = UiFlow::instance();
+  flow.flowMode = UiFlow::kLoadRace;
+  flow.setPhase(UiFlow::kLoading);
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_TRUE(ui.getTutorialFlags().isFirstRace()) << "a player without a completed event";
+  flow.setPhase(UiFlow::kRace);
+  profile.tutorials.completeNoofEvents = 1;
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_FALSE(ui.getTutorialFlags().isDone(0)) << "still the first race";
+  flow.setPhase(UiFlow::kFrontEnd);
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_TRUE(ui.getTutorialFlags().isDone(0));
+  flow.reset();
 }
 
 TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {

@@ -31,12 +31,19 @@ protected:
 } // namespace
 
 TEST_F(UiTutorials, WithTutorialsOffEverythingIsDoneAndNothingDue) {
-  UiFlow::instance().flowMode = 2;
+  flow->fantasyCups = UiFlowManager::kTutorialsOff;
   const std::string t = table();
   for (int32_t id = 0; id <= 34; ++id) EXPECT_EQ(at(t, id), "0d") << id;
   EXPECT_TRUE(tutorials.isDone(99));
   tutorials.onRaceLoad();
   EXPECT_FALSE(tutorials.isFirstRace());
+}
+
+TEST_F(UiTutorials, ARaceLoadingIsNotTheTutorialsOffMode) {
+  UiFlow::instance().flowMode = UiFlow::kLoadRace;  // the application's flow mode, also 2
+  EXPECT_EQ(tutorials.shouldShow(0), 1);
+  flow->fantasyCups = 1;
+  EXPECT_EQ(tutorials.shouldShow(0), 1) << "the fantasy cups keep the tutorials";
 }
 
 TEST_F(UiTutorials, ANewPlayersTable) {
