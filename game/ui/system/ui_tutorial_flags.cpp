@@ -29,13 +29,12 @@ constexpr int32_t kFlagOf[UiTutorialFlags::kLastDone + 1] = {
     ProfileTutorials::kCompletedUpdateRemoveEnergy, ProfileTutorials::kCompletedCc, kNoFlag, ProfileTutorials::kCompletedPipIntro,
     ProfileTutorials::kCompletedPipExplain, ProfileTutorials::kCompletedFantasyIntro, kNoFlag};
 
-constexpr int32_t kExtendedWelcomeLength = 259200;  // three days
 constexpr int32_t kSecondsPerDay = 86400;
 
 bool flagOf(const PlayerProfile& p, int32_t id) { return kFlagOf[id] != kNoFlag && p.tutorials.get(Flag(kFlagOf[id])); }
 
 // An int value, or the first of an int list; 0 when missing.
-int32_t intValue(const char* name) {
+int32_t tutorialGameValue(const char* name) {
   const GameValueEntry* entry = GameValueDatabase::findValue(name);
   if (entry == nullptr || entry->value == nullptr) return 0;
   if (const KtVector<int32_t>* list = GameValueIntList::getList(entry->value)) return list->count() > 0 ? (*list)[0] : 0;
@@ -76,7 +75,7 @@ bool UiTutorialFlags::welcomeExtensionDue(const PlayerProfile& p) const {
   const UiCommon* common = UiCommon::instance();
   if (common == nullptr) return false;
   const int64_t now = common->getCurrentTime();
-  const int64_t length = p.unlocks.welcomeOfferExtendedVersion != 0 ? kExtendedWelcomeLength : store.getOfferLength(pack);
+  const int64_t length = p.unlocks.welcomeOfferExtendedVersion != 0 ? UiCommon::kExtendedWelcomeLength : store.getOfferLength(pack);
   return now >= int64_t(p.unlocks.offerCreated) + length + int64_t(kSecondsPerDay) * store.getSecondOfferDelay(pack);
 }
 
@@ -95,7 +94,7 @@ int32_t UiTutorialFlags::showFor(int32_t id, const PlayerProfile& p) {
   case 2: return events > 0 && !done ? 1 : 0;
   case 3: return m_unequipPending != 0 ? 1 : 0;
   case 5: return events < 2 ? 0 : (!done ? 1 : (m_perksPending != 0 ? 2 : 0));
-  case 10: return !done && int64_t(p.tutorials.numPerkFreeSpins) >= intValue("tutorials.numFreeSpinsBeforeGemsOffer") ? 1 : 0;
+  case 10: return !done && int64_t(p.tutorials.numPerkFreeSpins) >= tutorialGameValue("tutorials.numFreeSpinsBeforeGemsOffer") ? 1 : 0;
   case 12: return !driverDue(p) ? 0 : (!done ? 1 : (m_driverPending != 0 ? 2 : 0));
   case 16: return hasStar(1, 0) && !done ? 1 : 0;
   case 17: return hasStar(1, 1) && !done ? 1 : 0;
@@ -107,7 +106,7 @@ int32_t UiTutorialFlags::showFor(int32_t id, const PlayerProfile& p) {
   case 29: return m_pending29 != 0 && !done ? 1 : 0;
   case 30: return events > 1 ? 1 : 0;
   case 32: return p.tutorials.get(ProfileTutorials::kCompletedPipIntro) && !done ? 1 : 0;
-  case 33: return !done && int64_t(p.driver.level.level) >= intValue("events.FantasyCups.levelRequirement") ? 1 : 0;
+  case 33: return !done && int64_t(p.driver.level.level) >= tutorialGameValue("events.FantasyCups.levelRequirement") ? 1 : 0;
   case 4: case 13: case 14: case 15: case 31: return !done ? 1 : 0;
   default: return 0;  // 6-9, 11, 18, 21-24, 26: never prompted from here
   }

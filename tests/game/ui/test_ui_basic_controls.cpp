@@ -15,9 +15,9 @@
 
 namespace {
 // A package child: it keeps the override name and frame it is handed.
-class Child : public UiControlMatrix {
+class PackageChild : public UiControlMatrix {
 public:
-  Child() : UiControlMatrix(nullptr) {}
+  PackageChild() : UiControlMatrix(nullptr) {}
   void setAnimationFrame(float value) override { frame = value; }
   float getAnimationFrame() const override { return frame; }
   float frame = -1.0f;
@@ -25,20 +25,20 @@ public:
 
 // The control with a child for each name, except the one named missing.
 template <class Control>
-struct Composite {
-  Composite(const char* const* names, int32_t count, const char* missing = nullptr) : control(nullptr) {
+struct CompositeWithChildren {
+  CompositeWithChildren(const char* const* names, int32_t count, const char* missing = nullptr) : control(nullptr) {
     for (int32_t i = 0; i < count; ++i) {
-      children.push_back(std::make_unique<Child>());
+      children.push_back(std::make_unique<PackageChild>());
       if (missing == nullptr || std::string(names[i]) != missing) control.registerChild(KtHash::djb2(names[i]), children.back().get());
     }
     control.setShown(1);
   }
-  Child& operator[](int32_t slot) { return *children[size_t(slot)]; }
+  PackageChild& operator[](int32_t slot) { return *children[size_t(slot)]; }
   Control control;
-  std::vector<std::unique_ptr<Child>> children;
+  std::vector<std::unique_ptr<PackageChild>> children;
 };
 
-int32_t slotOf(const char* name) {
+int32_t segmentSlotOf(const char* name) {
   for (int32_t i = 0; i < UiControlSegments::kChildren; ++i)
     if (std::string(UiControlSegments::kChildNames[i]) == name) return i;
   return -1;
@@ -46,16 +46,16 @@ int32_t slotOf(const char* name) {
 
 // The groups shown (4, 6, 8, r for the ramp) and each segment of the first group shown: W white,
 // R red, '.' hidden.
-std::string describe(Composite<UiControlSegments>& s, int32_t count) {
+std::string describeSegments(CompositeWithChildren<UiControlSegments>& s, int32_t count) {
   std::string out;
   const char* groups[] = {"four_segments", "six_segments", "eight_segments", "ramp"};
   const char marks[] = {'4', '6', '8', 'r'};
   for (int i = 0; i < 4; ++i)
-    if (s[slotOf(groups[i])].getShown() == 1) out += marks[i];
+    if (s[segmentSlotOf(groups[i])].getShown() == 1) out += marks[i];
   out += ':';
-  const int32_t first = count == 4 ? slotOf("four_01") : count == 6 ? slotOf("six_01") : slotOf("eight_01");
+  const int32_t first = count == 4 ? segmentSlotOf("four_01") : count == 6 ? segmentSlotOf("six_01") : segmentSlotOf("eight_01");
   for (int32_t i = 0; i < count && (count == 4 || count == 6 || count == 8); ++i) {
-    Child& segment = s[first + i];
+    PackageChild& segment = s[first + i];
     const char* name = segment.getOverrideName();
     out += segment.getShown() != 1 ? '.' : (name != nullptr && std::string(name) == "SessionsBars.Red" ? 'R' : 'W');
   }
@@ -97,12 +97,12 @@ TEST(UiBasicControls, SegmentsShowTheirGroupOrTheRamp) {
       {0, 0, true, false, "r:", 0.0f},
   };
   for (const Case& c : cases) {
-    Composite<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren);
+    CompositeWithChildren<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren);
     s.control.setSegments(c.count, c.filled, c.background, c.markLast);
     const std::string name = std::to_string(c.count) + "/" + std::to_string(c.filled);
-    EXPECT_EQ(describe(s, int32_t(c.count)), c.shown) << name;
+    EXPECT_EQ(describeSegments(s, int32_t(c.count)), c.shown) << name;
     EXPECT_EQ(s[0].getShown(), c.background ? 1 : 0) << name << ": the background";
-    EXPECT_FLOAT_EQ(s[slotOf("ramp_anim")].frame, c.rampFrame) << name;
+    EXPECT_FLOAT_EQ(s[segmentSlotOf("ramp_anim")].frame, c.rampFrame) << name;
     EXPECT_EQ(s.control.getSegmentCount(), c.count);
     EXPECT_EQ(s.control.getFilledCount(), c.filled);
     EXPECT_EQ(s.control.getShown(), 1) << name;
@@ -111,11 +111,11 @@ TEST(UiBasicControls, SegmentsShowTheirGroupOrTheRamp) {
 
 TEST(UiBasicControls, ATrimmedPackageLeavesTheSegmentsHiddenAndSaysSoOnce) {
   KtCaptureLog log;
-  Composite<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren, "eight_05");
+  CompositeWithChildren<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren, "eight_05");
   s.control.setSegments(8, 8, true, false);
   s.control.setSegments(8, 3, true, false);
   EXPECT_EQ(s.control.getShown(), 0);
-  EXPECT_EQ(s[slotOf("eight_01")].getShown(), 0) << "nothing half drawn";
+  EXPECT_EQ(s[segmentSlotOf("eight_01")].getShown(), 0) << "nothing half drawn";
   size_t lines = 0;
   for (const KtLogLine& line : log.lines()) lines += line.text.find("UiControlSegments") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lines, 1u);
@@ -124,8 +124,8 @@ TEST(UiBasicControls, ATrimmedPackageLeavesTheSegmentsHiddenAndSaysSoOnce) {
 
 TEST(UiBasicControls, APerkShowsItsRarityAndIconAndNoPerkTheEmptySlot) {
   static const char* const kNames[] = {"background", "icon", "lock", "title"};
-  Composite<UiControlPerk> p(kNames, 0);
-  auto background = std::make_unique<Child>();
+  CompositeWithChildren<UiControlPerk> p(kNames, 0);
+  auto background = std::make_unique<PackageChild>();
   UiControlTexture icon(nullptr);
   auto title = std::make_unique<UiControlString>(nullptr);
   p.control.registerChild(KtHash::djb2("background"), background.get());
@@ -162,7 +162,7 @@ TEST(UiBasicControls, APerkShowsItsRarityAndIconAndNoPerkTheEmptySlot) {
 TEST(UiBasicControls, APerkSlotWithoutItsTitleStaysHidden) {
   static const char* const kNames[] = {"background", "icon", "lock", "title"};
   KtCaptureLog log;
-  Composite<UiControlPerk> p(kNames, 4, "title");
+  CompositeWithChildren<UiControlPerk> p(kNames, 4, "title");
   p.control.setPerk(nullptr, true);
   p.control.setPerk(nullptr, false);
   EXPECT_EQ(p.control.getShown(), 0);

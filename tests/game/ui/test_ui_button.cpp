@@ -11,7 +11,7 @@
 #include <string>
 
 namespace {
-constexpr uint8_t kId = 42;
+constexpr uint8_t kButtonId = 42;
 constexpr int32_t kDeniedCue = 266;
 
 // A button control whose element is the left half of the screen; it records what it is handed.
@@ -43,7 +43,7 @@ protected:
       if (*c == 'e') screen.up();
       screen.frame();
       const int32_t result = held ? button.updateHeld() : button.update();
-      out += result == kId ? '#' : (result != -1 ? '?' : (control.isSelected() ? 's' : '.'));
+      out += result == kButtonId ? '#' : (result != -1 ? '?' : (control.isSelected() ? 's' : '.'));
     }
     return out;
   }
@@ -72,7 +72,7 @@ TEST_F(UiButtonTest, TouchScriptsFireOnlyOnAReleaseThatBeganOverTheButton) {
       {"held, then panned off", "b.m.e", true, true, ".#...", 0},
   };
   for (const Case& c : cases) {
-    UiButton button(nullptr, kId);
+    UiButton button(nullptr, kButtonId);
     button.setControl(&control);
     button.setEnabled(c.enabled);
     EXPECT_EQ(play(button, c.script, c.held), c.answers) << c.name;
@@ -84,9 +84,9 @@ TEST_F(UiButtonTest, TouchScriptsFireOnlyOnAReleaseThatBeganOverTheButton) {
 }
 
 TEST_F(UiButtonTest, AHiddenOrUnboundButtonNeverFiresNorPlaysACue) {
-  UiButton unbound(nullptr, kId);
+  UiButton unbound(nullptr, kButtonId);
   EXPECT_EQ(play(unbound, "b.e"), "...");
-  UiButton hidden(nullptr, kId);
+  UiButton hidden(nullptr, kButtonId);
   hidden.setControl(&control);
   hidden.setShown(false);
   hidden.setEnabled(false);
@@ -99,21 +99,21 @@ TEST_F(UiButtonTest, AHiddenOrUnboundButtonNeverFiresNorPlaysACue) {
 TEST_F(UiButtonTest, AnAutomationStepFiresUpdateWithoutATouchButNotUpdateHeld) {
   static const UiPageName name{"mp_test", 0};
   UiPage page(nullptr, nullptr, &name);
-  UiButton button(&page, kId);
+  UiButton button(&page, kButtonId);
   button.setControl(&control);
   UiAutomation::s_running = true;
   UiAutomation::s_scriptedPage = "mp_test";
-  UiAutomation::s_scriptedButton = kId;
+  UiAutomation::s_scriptedButton = kButtonId;
   EXPECT_EQ(button.updateHeld(), -1) << "held buttons ignore automation";
-  EXPECT_EQ(button.update(), kId);
+  EXPECT_EQ(button.update(), kButtonId);
   EXPECT_EQ(button.update(), -1) << "the step is used once";
-  UiAutomation::s_scriptedButton = kId + 1;
+  UiAutomation::s_scriptedButton = kButtonId + 1;
   EXPECT_EQ(button.update(), -1) << "another button's step";
   button.setControl(nullptr);
 }
 
 TEST_F(UiButtonTest, BindingHandsTheStoredPropertiesToTheControl) {
-  UiButton button(nullptr, kId, "lng_ok", true);
+  UiButton button(nullptr, kButtonId, "lng_ok", true);
   button.setShown(false);
   button.setControl(&control);
   EXPECT_EQ(control.getButton(), &button);
@@ -146,10 +146,10 @@ TEST_F(UiButtonTest, RebindingAUsedControlLeavesTheNewBindingIntact) {
 }
 
 TEST_F(UiButtonTest, TheTypeRecordAndTheHooksAnswerTheirDefaults) {
-  UiButton button(nullptr, kId);
+  UiButton button(nullptr, kButtonId);
   EXPECT_STREQ(button.getType()->shortName, "UiButton");
   EXPECT_EQ(button.getTextureFrame(), -1.0f);
   EXPECT_EQ(button.getDrawLayer(), UiButton::kKeepLayer);
   EXPECT_EQ(button.getCurrentOption(), nullptr);
-  EXPECT_EQ(button.onPressed(), kId);
+  EXPECT_EQ(button.onPressed(), kButtonId);
 }

@@ -1,6 +1,7 @@
 // The UI texture loader over files held in memory and the null graphics device: the ".vyr" name,
 // each slot's walk from request to texture (decoding inline and on a worker), the idle timers,
-// failures and their retry, eviction of the 65th request, the background event and shutdown.
+// failures and their retry, eviction of the 65th request, the background event, shutdown, and a
+// picture control's placeholder until its picture is there.
 #include "ui/controls/ui_texture_loader.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -15,6 +16,7 @@
 #include "storage/manager/kt_storage_manager.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "ui/controls/ui_basic_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +262,18 @@ TEST_F(UiTextureLoading, ShutdownReleasesTheTexturesAndAnswersNothing) {
   EXPECT_EQ(loader.getSlot(0).texture, nullptr);
   loader.onFrame(0.0f);  // without its services a frame does nothing
   EXPECT_EQ(loader.getTexture("ui//", "pic1.vyr"), nullptr);
+}
+
+TEST_F(UiTextureLoading, APictureControlShowsItsPlaceholderUntilTheLoaderHasThePicture) {
+  UiControlTexture control(nullptr);
+  control.setTextureParams("Silhouette.Perk", "ui//perks//", "pic3.tga");
+  EXPECT_EQ(control.requestTexture(), nullptr) << "asked: the placeholder meanwhile";
+  EXPECT_STREQ(control.getPlaceholderName(), "Silhouette.Perk");
+  const void* texture = nullptr;
+  for (int frame = 0; frame < 10 && texture == nullptr; ++frame) {
+    loader.onFrame(0.1f);
+    texture = control.requestTexture();  // asking every frame keeps the request alive
+  }
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture, loader.getTexture("ui//perks//", "pic3.vyr"));
 }

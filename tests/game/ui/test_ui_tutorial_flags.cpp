@@ -5,7 +5,7 @@
 #include "ui_test_world.h"
 
 namespace {
-class UiTutorials : public UiTestWorld {
+class TutorialFlagsTest : public UiTestWorld {
 protected:
   void SetUp() override {
     UiTestWorld::SetUp();
@@ -30,7 +30,7 @@ protected:
 };
 } // namespace
 
-TEST_F(UiTutorials, WithTutorialsOffEverythingIsDoneAndNothingDue) {
+TEST_F(TutorialFlagsTest, WithTutorialsOffEverythingIsDoneAndNothingDue) {
   flow->fantasyCups = UiFlowManager::kTutorialsOff;
   const std::string t = table();
   for (int32_t id = 0; id <= 34; ++id) EXPECT_EQ(at(t, id), "0d") << id;
@@ -39,14 +39,14 @@ TEST_F(UiTutorials, WithTutorialsOffEverythingIsDoneAndNothingDue) {
   EXPECT_FALSE(tutorials.isFirstRace());
 }
 
-TEST_F(UiTutorials, ARaceLoadingIsNotTheTutorialsOffMode) {
+TEST_F(TutorialFlagsTest, ARaceLoadingIsNotTheTutorialsOffMode) {
   UiFlow::instance().flowMode = UiFlow::kLoadRace;  // the application's flow mode, also 2
   EXPECT_EQ(tutorials.shouldShow(0), 1);
   flow->fantasyCups = 1;
   EXPECT_EQ(tutorials.shouldShow(0), 1) << "the fantasy cups keep the tutorials";
 }
 
-TEST_F(UiTutorials, ANewPlayersTable) {
+TEST_F(TutorialFlagsTest, ANewPlayersTable) {
   const std::string t = table();
   const struct {
     int32_t id;
@@ -58,7 +58,7 @@ TEST_F(UiTutorials, ANewPlayersTable) {
   EXPECT_TRUE(tutorials.isDone(35));
 }
 
-TEST_F(UiTutorials, TheFirstRaceHoldsPromptZeroUntilTheFrontEndLoads) {
+TEST_F(TutorialFlagsTest, TheFirstRaceHoldsPromptZeroUntilTheFrontEndLoads) {
   tutorials.onRaceLoad();
   EXPECT_TRUE(tutorials.isFirstRace());
   profile.tutorials.completeNoofEvents = 1;  // the race is over
@@ -73,7 +73,7 @@ TEST_F(UiTutorials, TheFirstRaceHoldsPromptZeroUntilTheFrontEndLoads) {
   EXPECT_FALSE(tutorials.isFirstRace()) << "only a player without a completed event";
 }
 
-TEST_F(UiTutorials, PerksDueAgainWhilePendingUntilCleared) {
+TEST_F(TutorialFlagsTest, PerksDueAgainWhilePendingUntilCleared) {
   EXPECT_EQ(tutorials.shouldShow(5), 0) << "not before two events";
   profile.tutorials.completeNoofEvents = 2;
   EXPECT_EQ(tutorials.shouldShow(5), 1);
@@ -92,7 +92,7 @@ TEST_F(UiTutorials, PerksDueAgainWhilePendingUntilCleared) {
   EXPECT_EQ(tutorials.shouldShow(5), 0);
 }
 
-TEST_F(UiTutorials, PendingFlagsOfTheUnequipAndTwentyNine) {
+TEST_F(TutorialFlagsTest, PendingFlagsOfTheUnequipAndTwentyNine) {
   tutorials.markDone(3);
   EXPECT_TRUE(tutorials.isDone(3));
   tutorials.setPending(3);
@@ -107,7 +107,7 @@ TEST_F(UiTutorials, PendingFlagsOfTheUnequipAndTwentyNine) {
   EXPECT_EQ(tutorials.shouldShow(29), 0) << "run-time flags start afresh";
 }
 
-TEST_F(UiTutorials, MarkDoneOfIdsWithoutAFlagChangesNothing) {
+TEST_F(TutorialFlagsTest, MarkDoneOfIdsWithoutAFlagChangesNothing) {
   const std::string before = table();
   uint8_t saved[sizeof(profile.tutorials.flags)];
   std::memcpy(saved, profile.tutorials.flags, sizeof(saved));
@@ -118,7 +118,7 @@ TEST_F(UiTutorials, MarkDoneOfIdsWithoutAFlagChangesNothing) {
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kHasSeenWelcomeOffer));
 }
 
-TEST_F(UiTutorials, TheWelcomeExtensionIsDueExactlyThreeDaysAndTheDelayAfterTheOffer) {
+TEST_F(TutorialFlagsTest, TheWelcomeExtensionIsDueExactlyThreeDaysAndTheDelayAfterTheOffer) {
   profile.unlocks.hasExpiredWelcomeOffer = 1;
   profile.unlocks.welcomeOfferExtendedVersion = 1;
   const int32_t due = 259200 + 2 * 86400;
@@ -133,7 +133,7 @@ TEST_F(UiTutorials, TheWelcomeExtensionIsDueExactlyThreeDaysAndTheDelayAfterTheO
   EXPECT_EQ(tutorials.shouldShow(20), 0) << "the first offer has not expired";
 }
 
-TEST_F(UiTutorials, TheDriverCheckAnswersTheFlagAsItWasThenSetsIt) {
+TEST_F(TutorialFlagsTest, TheDriverCheckAnswersTheFlagAsItWasThenSetsIt) {
   EXPECT_FALSE(tutorials.checkDriverUnlocked()) << "only Default so far";
   EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kCompletedDriver));
   profile.unlocks.unlockItem(kUnlockDrivers, 1);
@@ -145,7 +145,7 @@ TEST_F(UiTutorials, TheDriverCheckAnswersTheFlagAsItWasThenSetsIt) {
   EXPECT_TRUE(tutorials.driverTutorialDone());
 }
 
-TEST_F(UiTutorials, WithoutALeadPlayerNothingIsDueOrDone) {
+TEST_F(TutorialFlagsTest, WithoutALeadPlayerNothingIsDueOrDone) {
   players.setLeadPlayer(nullptr);
   EXPECT_EQ(tutorials.shouldShow(0), 0);
   EXPECT_FALSE(tutorials.isDone(4));
