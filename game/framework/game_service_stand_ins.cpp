@@ -96,8 +96,6 @@ void UiAutomation::log(const char* fmt, ...) {
   KtLog::outputArgs("GAME", "UiAutomation: %s\n", line);
 }
 
-uint64_t UiTutorialFlags::s_due = 0;
-uint64_t UiTutorialFlags::s_done = 0;
 std::vector<PerkSortTable::Description> PerkSortTable::s_descriptions;
 
 const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {

@@ -109,25 +109,17 @@ public:
   static inline bool s_running = false;
   // Whether the run claims a list step on the page: never until the automation lands.
   static int32_t isPressedNoButton(const char*) { return 0; }
+  // Whether the running script presses button id of the named page now; the step is used once.
+  static bool isPressed(const char* pageName, int32_t buttonId) {
+    if (!s_running || pageName == nullptr || buttonId != s_scriptedButton || s_scriptedPage != pageName) return false;
+    s_scriptedButton = -1;
+    return true;
+  }
+  // The one pending step of a script (tests and the console stand in for the run).
+  static inline std::string s_scriptedPage;
+  static inline int32_t s_scriptedButton = -1;
   static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   static std::vector<std::string> s_lines;
-};
-
-// Whether tutorial prompt N is due: bit N of s_due; the save's tutorial and feature flags 0-34
-// done: bit N of s_done (flags out of range count as done).
-class UiTutorialFlags {
-public:
-  static constexpr int32_t kFlags = 35;
-  static constexpr int32_t kDriverUnlocked = 12;
-  static bool shouldShow(int32_t query) { return query >= 0 && query < 64 && (s_due >> query & 1u) != 0; }
-  static bool isDone(int32_t flag) { return flag < 0 || flag >= kFlags || (s_done >> flag & 1u) != 0; }
-  static void markDone(int32_t flag) {
-    if (flag >= 0 && flag < kFlags) s_done |= uint64_t{1} << flag;
-  }
-  // Whether flag 12 (a driver other than "Default" unlocked) was already set.
-  static int32_t checkDriverUnlocked() { return isDone(kDriverUnlocked) ? 1 : 0; }
-  static uint64_t s_due;
-  static uint64_t s_done;
 };
 
 // The post-race results sequence: it ends at once unless a test holds it.

@@ -268,6 +268,11 @@ bool StoreCatalogue::hasSecondOffer(int32_t row) const {
   return rowView(row, pack) && GameValueBool::read(pack.getField("hasSecondOffer")->value, false);
 }
 
+int32_t StoreCatalogue::getSecondOfferDelay(int32_t row) const {
+  GameValueCollection pack = GameValueCollection::initInvalid(values());
+  return rowView(row, pack) ? GameValueInt::read(pack.getField("secondOfferDelayInDays")->value, 0) : 0;
+}
+
 int32_t StoreCatalogue::getSecondOfferLength(int32_t row) const {
   GameValueCollection pack = GameValueCollection::initInvalid(values());
   return rowView(row, pack) ? GameValueInt::read(pack.getField("secondOfferLengthInSeconds")->value, 0) : 0;

@@ -87,6 +87,8 @@ public:
   static int32_t timeBaseOf(const char* text);
   int32_t getOfferLength(int32_t row) const;
   bool hasSecondOffer(int32_t row) const;
+  // Days after the first offer ends before the second one opens.
+  int32_t getSecondOfferDelay(int32_t row) const;
   int32_t getSecondOfferLength(int32_t row) const;
 
 private:

@@ -5,7 +5,9 @@ target_sources(game_ui PRIVATE
   ui/common/ui_common_queries.cpp
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
+  ui/controls/ui_basic_controls.cpp
   ui/controls/ui_button.cpp
+  ui/controls/ui_texture_loader.cpp
   ui/framework/ui_control.cpp
   ui/framework/ui_control_registry.cpp
   ui/framework/ui_list.cpp
@@ -29,6 +31,7 @@ target_sources(game_ui PRIVATE
   ui/system/ui_scene_camera.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
+  ui/system/ui_tutorial_flags.cpp
   ui/utils/async_file_logger.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp

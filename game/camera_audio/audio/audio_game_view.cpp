@@ -12,6 +12,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "progression/entrants/entrant.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <cstring>
 
@@ -79,7 +80,7 @@ uint32_t AudioGameView::playerCount() const {
 
 bool AudioGameView::keepsFrontEndMusic() const {
   const int32_t page = MenuPageManager::get().getCurrentPageIndex();
-  return !UiTutorialFlags::shouldShow(0) && (page == 2 || page == 3);
+  return !UiTutorials::shouldShow(0) && (page == 2 || page == 3);
 }
 
 int32_t AudioGameView::localMusicOption(const Entrant* entrant) const {

@@ -18,6 +18,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "ui/system/ui_system.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
 
@@ -131,7 +132,7 @@ void RaceFlowSystem::requestRestart() {
   m_stateEnterTime[eRaceLoaded] = -1.0f;
   const RaceSettingsStore* store = RaceSettingsStore::get();
   const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
-  requestState(UiTutorialFlags::shouldShow(30) && !challenge ? eRaceEnter : eRaceLoaded);
+  requestState(UiTutorials::shouldShow(30) && !challenge ? eRaceEnter : eRaceLoaded);
 }
 
 void RaceFlowSystem::requestRestartAsHost() {

@@ -21,6 +21,7 @@
 #include "progression/tables/player_level_table.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <algorithm>
 #include <ctime>
@@ -209,7 +210,7 @@ void UiCommon::generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32
 bool UiCommon::isFirstTutorialDone() {
   const UiFlowManager* flow = UiFlowManager::instance();
   if (flow != nullptr && flow->tutorialsSkipped != 0) return true;
-  return UiTutorialFlags::isDone(0);
+  return UiTutorials::isDone(0);
 }
 
 bool UiCommon::isVip() {
@@ -232,7 +233,7 @@ bool UiCommon::isVipTutorialDue() const {
 bool UiCommon::isPostEventPromptDue() {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
   return !UiAutomation::isRunning() && !NetworkMessaging::get().isSessionActive() &&
-         UiTutorialFlags::checkDriverUnlocked() == 1 && profile != nullptr && profile->driver.postEventResult != 0;
+         UiTutorials::checkDriverUnlocked() && profile != nullptr && profile->driver.postEventResult != 0;
 }
 
 bool UiCommon::isGoalAchieved(int32_t slot) {

@@ -15,6 +15,7 @@
 #include "framework/store_catalogue.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_service_bridges.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,7 @@ bool UiCommon::isOfferActive(int32_t pack) const {
   if (w.base == 0) return w.now <= unlocks.saveCreated + w.length;
   if (w.base != 1) return false;
   bool open = w.now <= unlocks.offerCreated + w.length;
-  if (w.welcome && UiTutorialFlags::isDone(kWelcomeTutorial)) {
+  if (w.welcome && UiTutorials::isDone(kWelcomeTutorial)) {
     if (unlocks.hasExpiredWelcomeOffer != 0) open = false;
     else if (!open) expire(unlocks.hasExpiredWelcomeOffer);
   }
@@ -98,7 +99,7 @@ bool UiCommon::isOfferActive(int32_t pack) const {
   if (!w.second) return false;
   const bool started = unlocks.hasStartedWelcomeOfferEx != 0;
   bool open2 = started && w.now <= unlocks.offerExCreated + w.secondLength;
-  if (UiTutorialFlags::isDone(kWelcomeExTutorial)) {
+  if (UiTutorials::isDone(kWelcomeExTutorial)) {
     if (unlocks.hasExpiredWelcomeOfferEx != 0) open2 = false;
     else if (started && !open2) expire(unlocks.hasExpiredWelcomeOfferEx);
   }
@@ -114,13 +115,13 @@ float UiCommon::getOfferTimeLeft(int32_t pack) const {
   if (w.base == 0) left = unlocks.saveCreated + w.length - w.now;
   if (w.base == 1) {
     left = unlocks.offerCreated + w.length - w.now;
-    if (w.welcome && UiTutorialFlags::isDone(kWelcomeTutorial)) {
+    if (w.welcome && UiTutorials::isDone(kWelcomeTutorial)) {
       if (unlocks.hasExpiredWelcomeOffer != 0) left = 0;
       else if (left <= 0) expire(unlocks.hasExpiredWelcomeOffer);
     }
     if (w.second && unlocks.hasStartedWelcomeOfferEx != 0) {
       left = unlocks.offerExCreated + w.secondLength - w.now;
-      if (w.welcome && UiTutorialFlags::isDone(kWelcomeExTutorial)) {
+      if (w.welcome && UiTutorials::isDone(kWelcomeExTutorial)) {
         if (unlocks.hasExpiredWelcomeOfferEx != 0) left = 0;
         else if (left <= 0) expire(unlocks.hasExpiredWelcomeOfferEx);
       }

@@ -1,8 +1,9 @@
-// The least of the button logic and of the controls a list runs: the button control its rows
-// are, the marker nodes its rows rest on and the scroll bar. The button and control families
-// that come later take their place.
+// The button logic pages own (UiButton) and the button control a package places (UiControlButton),
+// with the list's marker nodes and scroll bar. The button turns the UI input's touch into presses
+// and hands its shown state, layer and text to the control it is bound to.
 #pragma once
 
+#include "base/core/kt_object_type_info.h"
 #include "base/math/kt_vector4.h"
 #include "ui/controls/ui_control_matrix.h"
 
@@ -11,42 +12,95 @@
 class UiControlButton;
 class UiInput;
 class UiList;
+class UiPage;
 
-// The logic of one button, bound to at most one button control at a time.
+// The logic of one button, bound to at most one button control at a time. Made and owned by
+// page code; polled once a frame on the UI thread.
 class UiButton {
+  KT_DECLARE_ROOT_TYPE()
+
 public:
-  explicit UiButton(int32_t buttonId = -1) : m_buttonId(buttonId) {}
+  static constexpr uint8_t kKeepLayer = 255;
+
+  UiButton(UiPage* ownerPage, uint8_t id, const char* textKey = nullptr, bool localise = false);
+  // A button without an owner page (lists' own rows, tests): automation never scripts it.
+  explicit UiButton(int32_t id = -1) : UiButton(nullptr, static_cast<uint8_t>(id)) {}
+  // Unbinds, so a control never keeps a freed button.
   virtual ~UiButton();
   UiButton(const UiButton&) = delete;
   UiButton& operator=(const UiButton&) = delete;
 
-  // The button id when a tap ended on the shown, enabled button this frame, else -1.
-  virtual int32_t poll(const UiInput& input);
-  virtual void previousOption() {}
-  virtual void nextOption() {}
-  // Detaches from the control it had, then binds to control (null: none).
-  void setControl(UiControlButton* control);
+  virtual void stepBack() {}
+  virtual void stepForward() {}
+  // The id when the button fires this frame (a release over it, or an automation step), else -1.
+  // Without arguments the UI system's input is read.
+  virtual int32_t update(const UiInput& input);
+  int32_t update();
+  // The id on every frame the button is held down over it, else -1; no automation here.
+  virtual int32_t updateHeld(const UiInput& input);
+  int32_t updateHeld();
+  UiPage* getOwnerPage() const { return m_ownerPage; }
+  // Releases the control it had (when that control still names this button), then binds control.
+  virtual void setControl(UiControlButton* control);
   UiControlButton* getControl() const { return m_control; }
-  int32_t getButtonId() const { return m_buttonId; }
+  // What a release reports.
+  virtual int32_t onPressed() { return m_id; }
+  virtual void setStyle(int32_t) {}
+  virtual int32_t getStyle() const { return 0; }
+  // Stored, then forwarded to the bound control.
+  virtual void setShown(bool shown);
+  bool getShown() const { return m_shown; }
   bool isShown() const { return m_shown; }
-  void setShown(bool shown) { m_shown = shown; }
+  // A disabled button plays the denied cue instead of reporting its id.
+  virtual void setEnabled(bool enabled) { m_enabled = enabled; }
   bool isEnabled() const { return m_enabled; }
-  void setEnabled(bool enabled) { m_enabled = enabled; }
-  // The label key handed to the control the button is bound to.
-  void setLabel(const char* key, bool localise) { m_label = key, m_localiseLabel = localise; }
-  const char* getLabel() const { return m_label; }
+  virtual void setExtra(int32_t) {}
+  virtual int32_t getExtra() const { return 0; }
+  // 255 leaves the control's package layer alone.
+  virtual void setDrawLayer(uint8_t layer);
+  uint8_t getDrawLayer() const { return m_drawLayer; }
+  // The key is not copied: it outlives the button.
+  virtual void setText(const char* key, bool localise);
+  const char* getTextKey() const { return m_textKey; }
+  bool isTextLocalised() const { return m_localise; }
+  virtual void setOverrideName(const char*) {}
+  virtual const char* getOverrideName() const { return nullptr; }
+  virtual void setColour(const uint32_t*) {}
+  virtual const uint32_t* getColour() const { return nullptr; }
+  virtual void setTextureFrame(float) {}
+  virtual float getTextureFrame() const { return -1.0f; }
+  // The control hit tests use instead of the bound one; null: the bound control.
+  virtual void setHitControl(UiControl* control) { m_hitControl = control; }
+  virtual UiControl* getHitControl() const { return m_hitControl; }
+  virtual void setOption(int32_t) {}
+  virtual const char* getCurrentOption() const { return nullptr; }
+  virtual void setUserValue(int32_t) {}
+  virtual int32_t getUserValue() const { return 0; }
+  virtual void setAnimationFrame(float) {}
+  // Forwarded only: the base keeps no alpha.
+  virtual void setAlpha(float alpha);
   // Packed desaturation, luminosity, blue overlay and 255; item buttons apply it to their images.
   virtual void setFadeColour(uint32_t) {}
-  // The control that hit tests stand for; null: the bound control.
-  virtual UiControl* getHitControl() const { return nullptr; }
+
+  int32_t getButtonId() const { return m_id; }
+  bool isPressed() const { return m_pressed; }
 
 private:
+  // The touch this frame over the hit node: 0 none or missed, else its phase; moved: a pan whose
+  // moved point left the node.
+  int32_t touchOver(const UiInput& input, bool& movedOff) const;
+  void select(bool selected);
+
+  UiPage* m_ownerPage;
   UiControlButton* m_control = nullptr;
-  const char* m_label = nullptr;
-  int32_t m_buttonId;
+  UiControl* m_hitControl = nullptr;
+  uint8_t m_id;
   bool m_shown = true;
   bool m_enabled = true;
-  bool m_localiseLabel = false;
+  bool m_pressed = false;
+  uint8_t m_drawLayer = kKeepLayer;
+  const char* m_textKey;
+  bool m_localise;
 };
 
 class UiControlButton : public UiControlMatrix {
@@ -56,19 +110,24 @@ public:
   ~UiControlButton() override;
   const char* getClassName() const override { return "UiControlButton"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
-  // The control's record, then "buttonId" (a list's row index).
+  // The control's record, then "buttonId" and "listId" where the record has them.
   [[nodiscard]] KtErrorCode loadProperties(const KtUINodeRecord& record) override;
+  uint32_t getListId() const override { return m_listId; }
   int32_t getButtonId() const { return m_buttonId; }
   void setButtonId(int32_t id) { m_buttonId = id; }
-  // Binds the logic (null: none) and takes its shown state: a row without a button is hidden.
-  void setButton(UiButton* button);
+  void setListId(uint32_t id) { m_listId = id; }
+  // Called by UiButton::setControl only: keeps the button and takes its shown state, layer and
+  // text. Variants copy their own properties after these.
+  virtual void setButton(UiButton* button);
   UiButton* getButton() const { return m_button; }
-  void setSelected(bool selected) { m_selected = selected; }
+  // The pressed look; variants draw it, the base only remembers it (lists read it).
+  virtual void setSelected(bool selected) { m_selected = selected; }
   bool isSelected() const { return m_selected; }
 
 private:
-  UiButton* m_button = nullptr;
   int32_t m_buttonId = 0;
+  uint32_t m_listId = 0;
+  UiButton* m_button = nullptr;
   bool m_selected = false;
 };
 

@@ -3,6 +3,7 @@
 // derives from. What each shows comes with the control issues that replace these.
 #pragma once
 
+#include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
 
 // One control class: its code, its name and a constructor that passes its code down, so a
@@ -16,21 +17,6 @@
     uint32_t getTypeCode() const override { return kTypeCode; }                                                      \
   }
 
-UI_COMMON_CONTROL(UiControlString, UiControl, "CSTB");
-UI_COMMON_CONTROL(UiControlStringAnim, UiControlString, "CSTA");
-UI_COMMON_CONTROL(UiControlStringMatrix, UiControlMatrix, "CSTM");
-UI_COMMON_CONTROL(UiControlAnim, UiControl, "CANB");
-UI_COMMON_CONTROL(UiControlAnimPointer, UiControl, "CANP");
-UI_COMMON_CONTROL(UiControlAnimMatrix, UiControlMatrix, "CANM");
-UI_COMMON_CONTROL(UiControlHandle, UiControl, "CHDB");
-UI_COMMON_CONTROL(UiControlHandleAnim, UiControlHandle, "CHDA");
-UI_COMMON_CONTROL(UiControlColour, UiControl, "CCLB");
-UI_COMMON_CONTROL(UiControlColourMatrix, UiControl, "CCLM");
-UI_COMMON_CONTROL(UiControlMatrixPointer, UiControl, "CMTP");
-UI_COMMON_CONTROL(UiControlTexture, UiControlHandle, "CTXB");
-UI_COMMON_CONTROL(UiControlTextureAnim, UiControlTexture, "CTXA");
-UI_COMMON_CONTROL(UiControlPerk, UiControl, "CPKB");
-UI_COMMON_CONTROL(UiControlSegments, UiControl, "CSGB");
 UI_COMMON_CONTROL(UiControlChampionshipBadge, UiControl, "CCBB");
 UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
 UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");

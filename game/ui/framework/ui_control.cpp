@@ -27,8 +27,9 @@ KtErrorCode UiControl::onLoaded() {
     KtUINodeBase* parent = getParent();
     if (parent != nullptr && parent->getTypeCode() == UiScreen::kTypeCode) {
       if (UiPage* page = static_cast<UiScreen*>(parent)->getPage()) page->registerControl(m_controlId, this);
-    } else if (parent != nullptr && parent->getTypeCode() == kTypeCode) {
-      static_cast<UiControl*>(parent)->registerChild(m_controlId, this);
+    } else if (auto* control = dynamic_cast<UiControl*>(parent)) {
+      // any game control may be a composite that binds its children by name
+      control->registerChild(m_controlId, this);
     }
   }
   return KtUIControl::onLoaded();
@@ -155,10 +156,9 @@ bool UiControl::getOverrideId(uint32_t& id) const {
   const KtUIElementOverride* found = system != nullptr ? system->getOverrides().findOverride(id) : nullptr;
   if (found == nullptr) return true;
   KtUIElementOverride record = *found;
-  if (const uint32_t* colour = getColour()) {
+  if (const KtColourRgba* colour = getColour()) {
     record.flags |= KtUIElementOverride::kTint;
-    const uint32_t c = *colour;
-    record.tint[0] = uint8_t(c >> 16), record.tint[1] = uint8_t(c >> 8), record.tint[2] = uint8_t(c), record.tint[3] = uint8_t(c >> 24);
+    record.tint[0] = colour->r, record.tint[1] = colour->g, record.tint[2] = colour->b, record.tint[3] = colour->a;
   }
   if (const KtMatrix4* matrix = getMatrix()) record.flags |= KtUIElementOverride::kTransform, record.transform = *matrix;
   if (const KtMatrix4* second = getOverrideMatrix()) {
@@ -170,13 +170,13 @@ bool UiControl::getOverrideId(uint32_t& id) const {
     if (const void* texture = requestTexture()) {
       record.flags |= KtUIElementOverride::kGameTexture, record.gameTexture = texture;
     } else {
-      // the category's placeholder draws until the texture is there
+      // the placeholder's override draws until the texture is there
       record.flags &= uint16_t(~KtUIElementOverride::kGameTexture);
-      const char* category = getTextureCategory();
-      id = KtHash::djb2(category != nullptr ? category : "");
+      const char* placeholder = getPlaceholderName();
+      id = KtHash::djb2(placeholder != nullptr ? placeholder : "");
     }
   }
-  if (const void* handle = getHandle()) record.flags |= KtUIElementOverride::kHandle, record.handle = handle;
+  if (const uint32_t* handle = getHandle()) record.flags |= KtUIElementOverride::kHandle, record.handle = handle;
   (void)system->getOverrides().setOverride(name, record);
   return true;
 }

@@ -4,13 +4,16 @@
 // the engine shows.
 #pragma once
 
+#include "base/math/kt_colour_rgba.h"
 #include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector4.h"
 #include "ui/kt_ui_control.h"
 
 #include <cstdint>
 
 class KtSharedString;
 class KtUIElementBase;
+class PerkDescription;
 class UiPage;
 
 class UiControl : public KtUIControl {
@@ -48,7 +51,7 @@ public:
   virtual bool hasBoundProperty() const;
   virtual uint32_t getListId() const { return 0; }
   virtual void setAnimationFrame(float) {}
-  virtual void setAnimationFrameSource(const void*) {}
+  virtual void setAnimationFrameSource(const float*) {}
   virtual float getAnimationFrame() const { return -1.0f; }
   // Plays every display's element animation from from to to.
   virtual void playAnimation(float from, float to);
@@ -68,27 +71,32 @@ public:
   virtual bool isTextLocalised() const { return false; }
   virtual void setOverrideName(const char*) {}
   virtual const char* getOverrideName() const { return nullptr; }
-  virtual void setTextureParams(const void*) {}
-  virtual void setTexture(const void*) {}
+  // The image from the UI texture loader (folder and file) or from the image downloader
+  // (address and its two parameters); the placeholder override shows until it is there.
+  virtual void setTextureParams(const char*, const char*, const char*) {}
+  virtual void setTexture(const char*, const char*, int32_t, int32_t) {}
   virtual bool hasTexture() const { return false; }
+  // The texture once loaded (asking keeps it alive), null before.
   virtual const void* requestTexture() const { return nullptr; }
-  virtual const char* getTextureCategory() const { return nullptr; }
-  virtual void setHandle(const void*) {}
-  virtual const void* getHandle() const { return nullptr; }
-  // 0xAARRGGBB.
-  virtual void setColour(uint32_t) {}
-  virtual const uint32_t* getColour() const { return nullptr; }
+  virtual const char* getPlaceholderName() const { return nullptr; }
+  virtual void setHandle(uint32_t) {}
+  virtual const uint32_t* getHandle() const { return nullptr; }
+  virtual void setColour(const KtColourRgba&) {}
+  virtual const KtColourRgba* getColour() const { return nullptr; }
+  // The matrix classes copy; the pointer classes keep the caller's matrix (null: none).
   virtual void setMatrix(const KtMatrix4&) {}
+  virtual void setMatrixSource(const KtMatrix4*) {}
   virtual const KtMatrix4* getMatrix() const { return nullptr; }
   virtual void clearOverrideMatrix() {}
   virtual void setOverrideMatrix(const KtMatrix4&) {}
+  virtual void setOverrideMatrixSource(const KtMatrix4*) {}
   virtual const KtMatrix4* getOverrideMatrix() const { return nullptr; }
-  virtual int32_t resetNodeMatrix() { return 0; }
-  virtual int32_t resetNodeMatrixAlt() { return 0; }
-  virtual int32_t getNodeScreenPosition() { return 0; }
-  virtual void setPerkById(int32_t) {}
-  virtual void setPerk(const void*) {}
-  virtual const void* getPerk() const { return nullptr; }
+  virtual const KtMatrix4* getNodeWorldMatrix(int32_t) { return nullptr; }
+  virtual const KtMatrix4* getNodeLayoutMatrix(int32_t) { return nullptr; }
+  virtual const KtVector4* getNodeScreenPosition(int32_t, bool) { return nullptr; }
+  virtual void setPerkById(uint32_t, bool) {}
+  virtual void setPerk(const PerkDescription*, bool) {}
+  virtual const PerkDescription* getPerk() const { return nullptr; }
 
   // Placement: the override matrix that moves the control from where its package put it to the
   // target's position (identity without the display's element or a target).

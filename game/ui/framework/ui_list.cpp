@@ -393,7 +393,7 @@ int32_t UiList::update() {
 bool UiList::pollRows(int32_t& result) {
   if (m_options.mainRowMode) {
     UiButton* main = rowButton(m_options.mainRow);
-    result = main != nullptr ? main->poll(*input) : -1;
+    result = main != nullptr ? main->update(*input) : -1;
     if (result != -1) return true;
     (void)measureAxis(false);
     UiTouch tap;
@@ -416,7 +416,7 @@ bool UiList::pollRows(int32_t& result) {
     UiControlButton* row = m_rows[static_cast<uint32_t>(r)];
     UiButton* button = row != nullptr ? row->getButton() : nullptr;
     if (button == nullptr) continue;
-    const int32_t id = button->poll(*input);
+    const int32_t id = button->update(*input);
     if (claimed) {
       row->setSelected(false);
     } else if (touched) {
@@ -521,9 +521,9 @@ void UiList::padNavigation(int32_t& result) {
   } else if (input->isActionTriggered(UiInput::kDown, -1)) {
     select(selectNext());
   } else if (input->isActionTriggered(UiInput::kLeft, -1)) {
-    if (selected != nullptr) selected->previousOption();
+    if (selected != nullptr) selected->stepBack();
   } else if (input->isActionTriggered(UiInput::kRight, -1)) {
-    if (selected != nullptr) selected->nextOption();
+    if (selected != nullptr) selected->stepForward();
   } else if (input->isActionTriggered(UiInput::kSelect, -1)) {
     const bool itemInRange = m_currentItem >= 0 && m_currentItem < m_itemCount;
     const UiButton* pressed = !m_hasItems ? selected : (itemInRange ? m_items[m_currentItem] : nullptr);

@@ -18,6 +18,7 @@
 #include "progression/tables/event_generation_table.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_post.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <cstring>
 
@@ -218,7 +219,7 @@ void UiPopupRequester::requestOutOfEnergy(const UiPopupButtonCallback* getSessio
 
 void UiPopupRequester::requestEnergyRefill() {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
-  if (UiTutorialFlags::checkDriverUnlocked() == 0) {
+  if (!UiTutorials::checkDriverUnlocked()) {
     UiPopupPost popup(5, "lng_fe_tutorial_update_sessions_later", nullptr, 1, 0, 0);
     popup.button(0, 5, "lng_continue", step(this, &UiPopupRequester::closeStep));
     return;
@@ -322,7 +323,7 @@ void UiPopupRequester::requestRetryWithGems(uint32_t price, int32_t altText, con
 }
 
 void UiPopupRequester::requestRestartRace(const UiPopupUpdateCallback* update, const UiPopupButtonCallback* confirm, int32_t showCounters) {
-  const bool shortText = UiTutorialFlags::checkDriverUnlocked() == 1 && UiCommon::isEventLaunched();
+  const bool shortText = UiTutorials::checkDriverUnlocked() && UiCommon::isEventLaunched();
   UiPopupPost popup(10, shortText ? "lng_pausemenu_restart_popup_short" : "lng_pausemenu_restart_popup", update, 1, 0, 0);
   if (showCounters == 1) popup.flags(0x10000);
   popup.button(0, 6, "lng_cancel", step(this, &UiPopupRequester::closeStep));

@@ -26,6 +26,7 @@
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_system.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,7 +271,7 @@ void UiPopupRequester::welcomeBuyStep(UiPopupButtonAnswer* answer) {
 }
 
 void UiPopupRequester::onWelcomePackClosed(UiPopupButtonAnswer*) {
-  UiTutorialFlags::markDone(19);
+  UiTutorials::markDone(19);
   save();
 }
 
@@ -395,7 +396,7 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
   effect.words[5] = reinterpret_cast<uintptr_t>(text);
   if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, effect);
   UiCallLog::record("menu", "refreshEventSelect");
-  UiTutorialFlags::markDone(24);
+  UiTutorials::markDone(24);
   close(answer);
 }
 

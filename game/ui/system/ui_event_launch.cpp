@@ -23,6 +23,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "ui/common/ui_common.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <cstdio>
 #include <cstring>
@@ -259,7 +260,7 @@ void UiFlowManager::launchNetworkCareer(RaceSettings& settings) {
 void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
   Player* lead = UiCommon::getLeadPlayer();
   PlayerProfile* profile = lead != nullptr ? lead->profile : nullptr;
-  if (UiTutorialFlags::shouldShow(0)) {
+  if (m_firstEventForced || UiTutorials::shouldShow(0)) {
     std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", trackName);  // kept without the event's own track
     FirstEventTutorial::setUpEvent(settings);
     if (RaceManager* race = RaceManager::get()) race->firstEventTutorial.enable();

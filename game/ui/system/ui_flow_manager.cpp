@@ -48,11 +48,10 @@ void UiFlowManager::launchFirstEvent() {
   std::snprintf(trackName, sizeof(trackName), "%s", track);
   std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", track);
   resolveTrackName();
-  // the launch reads prompt 0 as "this is the first event"; it stays as the profile had it
-  const uint64_t due = UiTutorialFlags::s_due;
-  UiTutorialFlags::s_due |= 1u;
+  // the launch takes this as the first event whatever prompt 0 says; the profile is not touched
+  m_firstEventForced = true;
   launchEvent();
-  UiTutorialFlags::s_due = due;
+  m_firstEventForced = false;
 }
 
 void UiFlowManager::loadSettings() {

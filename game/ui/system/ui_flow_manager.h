@@ -72,6 +72,8 @@ public:
   uint8_t tutorialsSkipped = 0;
   int32_t eventKind = kNoEvent;
   int32_t connection = -1;  // 1 Wi-Fi, 0 Bluetooth
+  // The mode word: 0 the normal game, 1 the fantasy cups, kTutorialsOff every tutorial done.
+  static constexpr int32_t kTutorialsOff = 2;
   int32_t fantasyCups = 0;
   int32_t driverChoice[kMaxEntrants];  // -1: the slot's own index
   char requestedTrack[64] = "default";
@@ -109,5 +111,6 @@ private:
   int32_t requestEntrants(uint32_t mode);
 
   KtRandom m_random;
+  bool m_firstEventForced = false;  // launchFirstEvent: the launch takes the first-event path
   char m_consoleMode[32] = {};
 };

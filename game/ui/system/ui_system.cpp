@@ -175,13 +175,14 @@ void UiSystem::setControlsDrawEnabled(bool enabled) {
 }
 
 void UiSystem::initialiseMembers() {
-  m_videoQueue.initialise();
+  m_videoModule = owner != nullptr ? owner->getKtVideoModule() : nullptr;
   KtInputSystemModule* input = owner != nullptr ? owner->getKtInputSystemModule() : nullptr;
   m_input.initialise(input);
   DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
   m_input.setGamePad(devices != nullptr ? devices->getGamePad() : nullptr);
   m_sceneCamera.initialise(m_uiModule, CameraSystem::get(), allocator);
-  m_textureLoader.initialise();
+  // without the application's services (tests, tools) the loader stays quiet and answers nothing
+  if (m_applicationModule != nullptr) (void)m_textureLoader.initialise(allocator, m_applicationModule);
   m_audioCues.initialise();
   KtLocaleModule* locale = owner != nullptr ? owner->getKtLocaleModule() : nullptr;
   m_common.setLocaliser(locale != nullptr ? locale->getTables() : nullptr);
@@ -193,6 +194,15 @@ void UiSystem::initialiseMembers() {
   m_popupRequester.initialise();
   m_resultsSequencer.initialise();
   m_tutorialFlags.initialise();
+}
+
+void UiSystem::watchPhase() {
+  const uint32_t phase = getUiPhase();
+  if (phase == m_watchedPhase) return;
+  m_watchedPhase = phase;
+  // the application states move the phase; the first race lasts from its load to the front end's
+  if (phase == kLoading && UiFlow::instance().flowMode == UiFlow::kLoadRace) m_tutorialFlags.onRaceLoad();
+  if (phase == kFrontEnd) m_tutorialFlags.onFrontEndLoad();
 }
 
 void UiSystem::registerListeners() {
@@ -227,9 +237,9 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_inactive != 0) return 0;
   // The listener only set the flag; the pages hear of the change here, on the game thread.
   if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
+  watchPhase();
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update(step);
-  m_tutorialFlags.update(step);
   m_resultsSequencer.update(step);
   if (m_hudPages != nullptr) m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step);
@@ -257,7 +267,6 @@ KtErrorCode UiSystem::shutdown() {
     m_overlays->onUiShutdown();
     m_menuPages->onUiShutdown();
   }
-  m_tutorialFlags.shutdown();
   m_resultsSequencer.shutdown();
   m_popupRequester.shutdown();
   m_facebookFlow.shutdown();
@@ -266,7 +275,6 @@ KtErrorCode UiSystem::shutdown() {
   m_textureLoader.shutdown();
   m_sceneCamera.shutdown();
   m_input.shutdown();
-  m_videoQueue.shutdown();
   if (m_hudPages != nullptr) m_hudPages->shutdown();
   if (m_menuPages != nullptr) m_menuPages->shutdown();
   if (m_overlays != nullptr) m_overlays->shutdown();
@@ -363,8 +371,8 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_automation,
-                                        &m_facebookFlow, &m_resultsSequencer, &m_tutorialFlags})
+  for (const UiMemberStandIn* member : {&m_audioCues, &m_automation,
+                                        &m_facebookFlow, &m_resultsSequencer})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;
 }

@@ -7,10 +7,12 @@
 #include "framework/game_subsystem.h"
 #include "framework/ui_event_forward.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_texture_loader.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_scene_camera.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +20,7 @@
 class KtApplicationModule;
 class KtIAllocPool;
 class KtUIModule;
+class KtVideoModule;
 class MenuPageManager;
 class OsdPageManager;
 class OverlayPageManager;
@@ -104,6 +107,9 @@ public:
   // The stand-in member of that name ("common", "results"...), null for another name (tests).
   const UiMemberStandIn* findMemberStandIn(const char* name) const;
   UiCommon& getCommon() { return m_common; }
+  UiTextureLoader& getTextureLoader() { return m_textureLoader; }
+  UiTutorialFlags& getTutorialFlags() { return m_tutorialFlags; }
+  KtVideoModule* getVideoModule() const { return m_videoModule; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
   UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
   UiAudioCues* getAudioCues() const { return m_cues; }
@@ -123,6 +129,8 @@ private:
   void initialiseMembers();
   void registerListeners();
   void registerLifecycleListener();
+  // The tutorial flags hear a race begin loading and the front end come back.
+  void watchPhase();
   void onBootComplete() { m_common.onBootComplete(); }
   // Every page gets the flag: HUD pages, then overlays, then menu pages.
   void setControlsDrawEnabled(bool enabled);
@@ -140,18 +148,20 @@ private:
   UiStandInPages* m_pages = nullptr;  // the menu and overlay pages while their managers are stand-ins
   UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
-  UiMemberStandIn m_videoQueue{"video"};
+  // The video module the game module resolved, and a word kept beside it.
+  KtVideoModule* m_videoModule = nullptr;
+  void* m_videoWord = nullptr;
   UiInput m_input;
   UiPopupRequester m_popupRequester;
   UiPopupQueue* m_popupQueue = nullptr;  // op_popup's queue while the overlays are stand-ins
   UiCommon m_common;
-  UiMemberStandIn m_textureLoader{"textures"};
+  UiTextureLoader m_textureLoader;  // made with the system, so the controls find it at once
   UiMemberStandIn m_audioCues{"cues"};
   UiMemberStandIn m_automation{"automation"};
   UiMemberStandIn m_facebookFlow{"social"};
   UiDebugOptions m_debugOptions;
   UiMemberStandIn m_resultsSequencer{"results"};
-  UiMemberStandIn m_tutorialFlags{"tutorial"};
+  UiTutorialFlags m_tutorialFlags;
   uint8_t m_inactive = 0;
   std::atomic<bool> m_secondDisplay{false};
   std::atomic<bool> m_screenChangePending{false};
@@ -160,5 +170,6 @@ private:
   void* m_mainStage = nullptr;
   void* m_sceneTable[2] = {};
   uint32_t m_quitRequests = 0;
+  uint32_t m_watchedPhase = kBoot;
   int32_t m_eventArgument = 0;  // of the event being fired through the framework's listeners
 };

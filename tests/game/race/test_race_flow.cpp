@@ -7,6 +7,9 @@
 #include "framework/game_clock.h"
 #include "framework/analytics/analytics_tree.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "ui/system/ui_tutorial_flags.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "support/kt_capture_log.h"
@@ -35,9 +38,14 @@ private:
 
 class RaceFlow : public RaceTestWorld {
 protected:
+  // Tutorial query 30 is due once the lead player has completed two events.
+  void makeQueryThirtyDue(bool due) {
+    players.setLeadPlayer(&lead);
+    profile.tutorials.completeNoofEvents = due ? 2 : 0;
+  }
   void SetUp() override {
     RaceTestWorld::SetUp();
-    UiTutorialFlags::s_due = 0;
+    lead.profile = &profile;
     UiEvents::reset();
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
@@ -49,7 +57,7 @@ protected:
     UiAutomation::s_lines.clear();
   }
   void TearDown() override {
-    UiTutorialFlags::s_due = 0;  // later tests' restarts would ask for the grid first
+    players.setLeadPlayer(nullptr);  // later tests' restarts would ask for the grid first
     UiEvents::reset();
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
@@ -58,6 +66,11 @@ protected:
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
+
+  PlayersSystem players;
+  PlayerProfile profile;
+  Player lead;
+  UiTutorialFlags tutorials;
   std::vector<int32_t> posted;
   AnalyticsTriggerDispatcher triggers{&KtMemorySystem::getDefault()};
 };
@@ -135,7 +148,7 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   OverlayPageManager::get().holdGrid = true;
   OsdPageManager::get().holdIntro = true;
   UiResultsSequencer::instance().holdResults = true;
-  UiTutorialFlags::s_due = 1ull << 30;
+  makeQueryThirtyDue(true);
   flow.requestRestartAsHost();
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "query 30 is due: the grid first";
   steps(5);
@@ -175,7 +188,7 @@ TEST_F(RaceFlow, ARestartAsksForTheGridOnlyWhenQueryThirtyIsDueOutsideChallenge)
                 {false, "Challenge", eRaceLoaded}, {true, "Gates", eRaceEnter}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
-    UiTutorialFlags::s_due = c.due ? 1ull << 30 : 0;
+    makeQueryThirtyDue(c.due);
     settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(c.mode));
     for (uint32_t state : {2u, 3u, 4u}) flow.requestState(state);
     takeLog();

@@ -3,6 +3,8 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
   game/ui/test_spline_path.cpp
+  game/ui/test_ui_basic_controls.cpp
+  game/ui/test_ui_button.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_control_registry.cpp
   game/ui/test_ui_event_launch.cpp
@@ -15,6 +17,8 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_scene_nodes.cpp
   game/ui/test_ui_store.cpp
   game/ui/test_ui_system.cpp
+  game/ui/test_ui_texture_loader.cpp
+  game/ui/test_ui_tutorial_flags.cpp
   game/ui/test_utils.cpp
   game/ui/test_utils_models.cpp
   game/ui/test_utils_system.cpp

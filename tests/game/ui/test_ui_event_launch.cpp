@@ -16,6 +16,7 @@
 #include "race/flow/race_settings.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include "ui_test_values.h"
 
@@ -62,7 +63,6 @@ protected:
     RaceEntrants::get().reset();
     NetworkRaceSetup::get().reset();
     WorldObjectPlacement::reset();
-    UiTutorialFlags::s_due = 0;
     NetworkMessaging::install(nullptr);
     RaceModeTable::reset();
     database.reset();
@@ -170,7 +170,7 @@ TEST_F(LaunchTest, OfflineCareerRacesFollowTheSelectedEvent) {
 TEST_F(LaunchTest, TheFirstCareerLaunchWithTheTutorialDueRacesTheTutorial) {
   Player* lead = players.createLeadPlayer();
   lead->profile->driver.energy[0] = 5;  // the Default driver's: none is chosen
-  UiTutorialFlags::s_due = 1;
+  UiTutorialFlags tutorials;  // no event completed yet: prompt 0 is due
   flow->eventKind = UiFlowManager::kCareer;
   flow->trackIndex = 0;
   flow->cupIndex = 3;

@@ -384,15 +384,16 @@ class DrawnControl : public UiControl {
 public:
   using UiControl::UiControl;
   const char* getOverrideName() const override { return name; }
-  const uint32_t* getColour() const override { return &colour; }
+  const KtColourRgba* getColour() const override { return &colour; }
   const KtMatrix4* getMatrix() const override { return &matrix; }
   const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
   bool hasTexture() const override { return true; }
   const void* requestTexture() const override { return texture; }
-  const char* getTextureCategory() const override { return "icons"; }
-  const void* getHandle() const override { return &colour; }
+  const char* getPlaceholderName() const override { return "icons"; }
+  const uint32_t* getHandle() const override { return &handle; }
   const char* name = "Badge";
-  uint32_t colour = 0x80FF2010u;
+  KtColourRgba colour{0xFF, 0x20, 0x10, 0x80};
+  uint32_t handle = 7;
   KtMatrix4 matrix, secondMatrix;
   bool second = true;
   const void* texture = nullptr;
@@ -426,7 +427,7 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   EXPECT_EQ(record->tint[2], 0x10);
   EXPECT_EQ(record->tint[3], 0x80);
   EXPECT_EQ(record->transform.col[3].x, 12.0f);
-  EXPECT_EQ(record->handle, &control.colour);
+  EXPECT_EQ(record->handle, &control.handle);
 
   int texture = 0;
   control.texture = &texture;

@@ -50,7 +50,7 @@ protected:
     set("unlocks.parameters.costSpecialEventTimerSkip", "8", GameValueCode::kInt);
     set("tutorials.gemsToAwardOnRate", "5", GameValueCode::kInt);
     build();
-    UiTutorialFlags::markDone(UiTutorialFlags::kDriverUnlocked);
+    tutorials.markDone(12);  // a driver besides Default was unlocked
   }
   // The one request the operation posted.
   std::string posted(const std::function<void()>& operation) {
@@ -211,7 +211,7 @@ TEST_F(UiPopups, ButtonsChangeTheProfile) {
   // The welcome offer's close marks tutorial 19.
   requester.requestWelcomePackOffer(nullptr);
   ASSERT_TRUE(popups.press(0));
-  EXPECT_TRUE(UiTutorialFlags::isDone(19));
+  EXPECT_TRUE(tutorials.isDone(19));
 }
 
 TEST_F(UiPopups, RefillNeedsTheGemsAndAPrice) {
@@ -421,7 +421,7 @@ TEST_F(UiPopups, SkippingALevelSpendsGemsAndRaisesTheLevel) {
   EXPECT_EQ(profile.experience.getResource(kGems), 2u);
   EXPECT_EQ(profile.driver.level.level, 2u);
   EXPECT_EQ(profile.driver.level.experience, 250u);
-  EXPECT_TRUE(UiTutorialFlags::isDone(24));
+  EXPECT_TRUE(tutorials.isDone(24));
   EXPECT_EQ(cuesPlayed(396), 1);
   EXPECT_EQ(popups.shown(), nullptr);
 }

@@ -235,7 +235,7 @@ TEST_F(UiDriverQueries, PostEventPromptNeedsAResultAndAnotherDriver) {
   EXPECT_FALSE(UiCommon::isPostEventPromptDue());
   profile.driver.postEventResult = 1;
   EXPECT_FALSE(UiCommon::isPostEventPromptDue()) << "only Default unlocked so far";
-  UiTutorialFlags::markDone(UiTutorialFlags::kDriverUnlocked);
+  tutorials.markDone(12);
   EXPECT_TRUE(UiCommon::isPostEventPromptDue());
   UiAutomation::s_running = true;
   EXPECT_FALSE(UiCommon::isPostEventPromptDue());

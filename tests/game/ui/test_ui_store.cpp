@@ -60,7 +60,7 @@ TEST_F(UiStore, AClockSetBackRestartsTheWindow) {
 }
 
 TEST_F(UiStore, AnExpiredWelcomeOfferStaysExpired) {
-  UiTutorialFlags::markDone(19);
+  tutorials.markDone(19);
   profile.unlocks.offerCreated = kNow - 3601;
   EXPECT_FALSE(common.isOfferActive(0));
   EXPECT_EQ(profile.unlocks.hasExpiredWelcomeOffer, 1);

@@ -5,6 +5,8 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
@@ -50,8 +52,8 @@ protected:
 TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
   ASSERT_EQ(ui.initialise(), 0);
-  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "video initialise", "textures initialise", "cues initialise",
-                           "social initialise", "popup initialise", "results initialise", "tutorial initialise",
+  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "cues initialise",
+                           "social initialise", "popup initialise", "results initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_FALSE(MenuPageManager::get().controlsDrawEnabled) << "no viewport layout 1: no external display of its own";
@@ -59,11 +61,11 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
   EXPECT_EQ(ui.getCommon().spinnerAngle, 0.0f) << "without ui.base.spinnerSpeed the spinner rests";
-  EXPECT_EQ(take(), (Calls{"social update", "tutorial update", "results update", "hud update", "overlay update",
+  EXPECT_EQ(take(), (Calls{"social update", "results update", "hud update", "overlay update",
                            "menu update", "automation update"}));
   ASSERT_EQ(ui.shutdown(), 0);
-  EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "tutorial shutdown", "results shutdown",
-                           "popup shutdown", "social shutdown", "textures shutdown", "video shutdown",
+  EXPECT_EQ(take(), (Calls{"hud onUiShutdown", "overlay onUiShutdown", "menu onUiShutdown", "results shutdown",
+                           "popup shutdown", "social shutdown",
                            "hud shutdown", "menu shutdown", "overlay shutdown"}));
   EXPECT_EQ(UiFlowManager::instance(), nullptr);
 }
@@ -93,11 +95,11 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
   EXPECT_FALSE(ui.isInactive());
   EXPECT_EQ(input.getTouch(0).phase, 0) << "the touch state starts fresh";
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 7u);
+  EXPECT_EQ(take().size(), 6u);
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
-  const char* const members[] = {"social", "tutorial", "results", "automation"};
+  const char* const members[] = {"social", "results", "automation"};
   ASSERT_EQ(ui.initialise(), 0);
   UiInput& input = ui.getInput();
   input.attach(nullptr, &inputSystem);
@@ -123,6 +125,28 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
+}
+
+TEST_F(UiSystemTest, TheFirstRaceLastsFromItsLoadToTheFrontEnd) {
+  PlayersSystem players;
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  players.setLeadPlayer(&lead);
+  ASSERT_EQ(ui.initialise(), 0);
+  UiFlow& flow = UiFlow::instance();
+  flow.flowMode = UiFlow::kLoadRace;
+  flow.setPhase(UiFlow::kLoading);
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_TRUE(ui.getTutorialFlags().isFirstRace()) << "a player without a completed event";
+  flow.setPhase(UiFlow::kRace);
+  profile.tutorials.completeNoofEvents = 1;
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_FALSE(ui.getTutorialFlags().isDone(0)) << "still the first race";
+  flow.setPhase(UiFlow::kFrontEnd);
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_TRUE(ui.getTutorialFlags().isDone(0));
+  flow.reset();
 }
 
 TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
@@ -196,7 +220,7 @@ TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
             (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
   EXPECT_TRUE(MenuPageManager::get().controlsDrawEnabled);
   ASSERT_EQ(ui.update(0.1f), 0);
-  EXPECT_EQ(take().size(), 7u) << "once per change";
+  EXPECT_EQ(take().size(), 6u) << "once per change";
   ui.onScreenChange(0);
   EXPECT_FALSE(ui.isSecondDisplayConnected());
 }

@@ -1,6 +1,6 @@
 // A small world for the UI's player queries, store purchases and pop-ups: game values with the
 // collections a test adds, the database built from them, a lead player with a profile, the flow
-// manager, UiCommon on a clock that stands still, the pop-up requester and op_popup's queue, and
+// manager, the tutorial flags, UiCommon on a clock that stands still, the pop-up requester and op_popup's queue, and
 // a sound-cue player whose calls a test can count.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_popup_queue.h"
+#include "ui/system/ui_tutorial_flags.h"
 #include "world/locale/kt_language_table.h"
 
 #include "ui_test_values.h"
@@ -79,7 +80,6 @@ protected:
     flow.reset();
     database.reset();
     values.reset();
-    UiTutorialFlags::s_done = 0;
     UiFlow::instance().reset();
     MenuPageManager::get().reset();
     UiCallLog::s_recording = false;
@@ -133,6 +133,7 @@ protected:
   }();
   PlayerProfile profile{&profileTables};
   Player lead;
+  UiTutorialFlags tutorials;  // over the lead's profile
 
 private:
   uint32_t m_cueMark = 0;

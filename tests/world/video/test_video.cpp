@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -261,6 +262,45 @@ TEST_F(VideoModuleTest, WithoutItsPoolsThereIsNoQueueAndRequestsAnswer14) {
   EXPECT_EQ(module.getQueue(), nullptr);
   EXPECT_EQ(module.stopVideo(), KtErr::kMissingObject);
   EXPECT_EQ(postPlay(), KtErr::kMissingObject);
+}
+
+// Play requests straight onto a task: kept in order, and refused whole by a task that is stopped.
+class PlayRequestTask : public KtMessageTask {
+public:
+  using KtMessageTask::KtMessageTask;
+  void stopAccepting() { m_accepting = 0; }
+  int32_t onPlay(KtMessage* message) {
+    const auto* request = static_cast<const KtPlayVideoMessage*>(message);
+    paths.push_back(std::string(request->path.c_str()) + (request->loop == 0 && request->stream == 1 && request->mode == 2 ? "" : "?"));
+    return 0;
+  }
+  std::vector<std::string> paths;
+};
+
+TEST(VideoPlayRequests, TwoRequestsQueueInOrderAndAStoppedTaskRefusesWith88) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  {
+    PlayRequestTask task(&pool, &pool, "VideoModuleQueueTest");
+    ASSERT_EQ(task.setHandler("playVideo", &task, &PlayRequestTask::onPlay), 0);
+    KtPlayVideoMessage first, second;
+    first.path = "intro.vid";
+    second.path = "credits.vid";
+    EXPECT_EQ(KtVideoModule::postPlayVideo(&task, first), 0);
+    EXPECT_EQ(KtVideoModule::postPlayVideo(&task, second), 0);
+    task.processMessages();
+    EXPECT_EQ(task.paths, (std::vector<std::string>{"intro.vid", "credits.vid"})) << "the first posted is the head";
+
+    KtCaptureLog log;
+    task.stopAccepting();
+    KtErrorScope scope;
+    EXPECT_EQ(KtVideoModule::postPlayVideo(&task, first), KtErr::kFailed);
+    EXPECT_EQ(scope.code, KtErr::kFailed) << "the thread's last error";
+    task.processMessages();
+    EXPECT_EQ(task.paths.size(), 2u) << "nothing queued";
+    EXPECT_TRUE(log.contains("refuses \"playVideo\""));
+    EXPECT_EQ(KtVideoModule::postPlayVideo(nullptr, first), KtErr::kMissingObject);
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u);
 }
 
 } // namespace

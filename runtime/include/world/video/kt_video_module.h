@@ -3,6 +3,8 @@
 // drawn by the video surface from the renderer's frame.
 #pragma once
 
+#include "base/core/kt_string_ref.h"
+#include "base/messaging/kt_message.h"
 #include "base/module/kt_module.h"
 #include "base/sync/kt_signal.h"
 #include "base/debug/kt_debug_console.h"
@@ -16,6 +18,16 @@ class KtStorageManager;
 class KtVideoPlayer;
 class KtVideoSurface;
 class KtVideoTextureDevice;
+
+// A play request as the queue carries it: the file, not looped, streamed, and the playback
+// mode word the handler is given (2).
+struct KtPlayVideoMessage : KtMessage {
+  const char* getName() const override { return "playVideo"; }
+  KtFixedString<1024> path;
+  uint8_t loop = 0;
+  uint8_t stream = 1;
+  int32_t mode = 2;
+};
 
 class KtVideoModule : public KtModule {
   KT_DECLARE_TYPE()
@@ -36,6 +48,11 @@ public:
   // when it refuses messages, 12 without room.
   [[nodiscard]] KtErrorCode playVideo(const KtConsoleArgs& args);
   [[nodiscard]] KtErrorCode stopVideo();
+  // Appends a copy of the request to the task's queue (the path cut to 1023 characters): 14
+  // without a task, 88 while the task is not active, 12 without room; the queue is unchanged then.
+  [[nodiscard]] static KtErrorCode postPlayVideo(KtMessageTask* task, const KtPlayVideoMessage& message);
+  // A play request for the file onto this module's queue.
+  [[nodiscard]] KtErrorCode requestPlay(const char* path);
   bool isPlaying() const;
   // Draws the current frame while a video plays; else 0.
   [[nodiscard]] KtErrorCode renderDirect();

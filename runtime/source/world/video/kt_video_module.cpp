@@ -24,13 +24,6 @@ KT_DEFINE_MODULE_FACTORY(KtVideoModule);
 namespace {
 constexpr uint32_t kReadAlignment = 4096;
 
-struct PlayVideoMessage : KtMessage {
-  const char* getName() const override { return "playVideo"; }
-  KtFixedString<1024> path;
-  uint8_t loop = 0;
-  uint8_t stream = 0;
-};
-
 struct StopVideoMessage : KtMessage {
   const char* getName() const override { return "stopVideo"; }
 };
@@ -109,14 +102,22 @@ int KtVideoModule::commandStop(const KtConsoleArgs&, const char*) {
 }
 
 KtErrorCode KtVideoModule::playVideo(const KtConsoleArgs& args) {
-  PlayVideoMessage message;
   const char* path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
+  KtDebugConsole::instance().print("Starting playback of %s\n", path != nullptr ? path : "");
+  return requestPlay(path);
+}
+
+KtErrorCode KtVideoModule::requestPlay(const char* path) {
+  KtPlayVideoMessage message;
   message.path = path != nullptr ? path : "";
-  message.loop = 0;
-  message.stream = 1;
-  KtDebugConsole::instance().print("Starting playback of %s\n", message.path.c_str());
-  KT_FAIL_IF(m_queue == nullptr, KtErr::kMissingObject, "VideoModule: no queue for \"playVideo\"");
-  return m_queue->post(message);
+  return postPlayVideo(m_queue, message);
+}
+
+KtErrorCode KtVideoModule::postPlayVideo(KtMessageTask* task, const KtPlayVideoMessage& message) {
+  KT_FAIL_IF(task == nullptr, KtErr::kMissingObject, "VideoModule: no queue for \"playVideo\"");
+  KT_FAIL_IF(!task->isAccepting(), KtErr::kFailed, "VideoModule: \"%s\" refuses \"playVideo\"", task->getName());
+  if (KtErrorCode code = task->post(message)) return KT_FAIL(code, "VideoModule: no room to queue %s", message.path.c_str());
+  return 0;
 }
 
 KtErrorCode KtVideoModule::stopVideo() {
@@ -126,7 +127,7 @@ KtErrorCode KtVideoModule::stopVideo() {
 }
 
 int32_t KtVideoModule::onPlayVideo(KtMessage* message) {
-  const auto* request = static_cast<const PlayVideoMessage*>(message);
+  const auto* request = static_cast<const KtPlayVideoMessage*>(message);
   if (KtErrorCode code = play(request->path.c_str(), request->loop != 0, request->stream != 0))
     (void)KT_FAIL(code, "VideoModule: %s did not play", request->path.c_str());
   return 0;

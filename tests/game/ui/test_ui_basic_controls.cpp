@@ -1,0 +1,216 @@
+// The basic data-bound controls: the matrix control's override matrix, the segment display, the
+// perk slot, the picture's two sources, the node's screen position and the children a trimmed
+// package leaves out.
+#include "ui/controls/ui_basic_controls.h"
+
+#include "base/text/kt_hash.h"
+#include "progression/perks/perk_catalogues.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// A package child: it keeps the override name and frame it is handed.
+class PackageChild : public UiControlMatrix {
+public:
+  PackageChild() : UiControlMatrix(nullptr) {}
+  void setAnimationFrame(float value) override { frame = value; }
+  float getAnimationFrame() const override { return frame; }
+  float frame = -1.0f;
+};
+
+// The control with a child for each name, except the one named missing.
+template <class Control>
+struct CompositeWithChildren {
+  CompositeWithChildren(const char* const* names, int32_t count, const char* missing = nullptr) : control(nullptr) {
+    for (int32_t i = 0; i < count; ++i) {
+      children.push_back(std::make_unique<PackageChild>());
+      if (missing == nullptr || std::string(names[i]) != missing) control.registerChild(KtHash::djb2(names[i]), children.back().get());
+    }
+    control.setShown(1);
+  }
+  PackageChild& operator[](int32_t slot) { return *children[size_t(slot)]; }
+  Control control;
+  std::vector<std::unique_ptr<PackageChild>> children;
+};
+
+int32_t segmentSlotOf(const char* name) {
+  for (int32_t i = 0; i < UiControlSegments::kChildren; ++i)
+    if (std::string(UiControlSegments::kChildNames[i]) == name) return i;
+  return -1;
+}
+
+// The groups shown (4, 6, 8, r for the ramp) and each segment of the first group shown: W white,
+// R red, '.' hidden.
+std::string describeSegments(CompositeWithChildren<UiControlSegments>& s, int32_t count) {
+  std::string out;
+  const char* groups[] = {"four_segments", "six_segments", "eight_segments", "ramp"};
+  const char marks[] = {'4', '6', '8', 'r'};
+  for (int i = 0; i < 4; ++i)
+    if (s[segmentSlotOf(groups[i])].getShown() == 1) out += marks[i];
+  out += ':';
+  const int32_t first = count == 4 ? segmentSlotOf("four_01") : count == 6 ? segmentSlotOf("six_01") : segmentSlotOf("eight_01");
+  for (int32_t i = 0; i < count && (count == 4 || count == 6 || count == 8); ++i) {
+    PackageChild& segment = s[first + i];
+    const char* name = segment.getOverrideName();
+    out += segment.getShown() != 1 ? '.' : (name != nullptr && std::string(name) == "SessionsBars.Red" ? 'R' : 'W');
+  }
+  return out;
+}
+} // namespace
+
+TEST(UiBasicControls, TheMatrixControlKeepsItsMatrixWhileTheOverrideMatrixComesAndGoes) {
+  UiControlMatrix control(nullptr);
+  EXPECT_EQ(control.getOverrideMatrix(), nullptr);
+  ASSERT_NE(control.getMatrix(), nullptr) << "a named override always gets the transform";
+  EXPECT_EQ(control.getMatrix()->col[3].x, 0.0f);
+  KtMatrix4 placed, second;
+  placed.col[3].x = 5.0f;
+  second.col[3].y = 7.0f;
+  control.setMatrix(placed);
+  control.setOverrideMatrix(second);
+  ASSERT_NE(control.getOverrideMatrix(), nullptr);
+  EXPECT_EQ(control.getOverrideMatrix()->col[3].y, 7.0f);
+  control.clearOverrideMatrix();
+  EXPECT_EQ(control.getOverrideMatrix(), nullptr);
+  EXPECT_EQ(control.getMatrix()->col[3].x, 5.0f) << "the last matrix set stays";
+}
+
+TEST(UiBasicControls, SegmentsShowTheirGroupOrTheRamp) {
+  const struct Case {
+    uint32_t count, filled;
+    bool background, markLast;
+    const char* shown;
+    float rampFrame;  // -1: the ramp is not posed
+  } cases[] = {
+      {4, 2, true, true, "4:WR..", -1.0f},
+      {4, 2, true, false, "4:WW..", -1.0f},
+      {6, 6, true, true, "6:WWWWWR", -1.0f},
+      {8, 0, false, true, "8:........", -1.0f},
+      {5, 2, true, false, "r:", 0.6f},
+      {5, 5, true, false, "r:", 0.0f},
+      {5, 7, true, false, "r:", 0.0f},
+      {0, 0, true, false, "r:", 0.0f},
+  };
+  for (const Case& c : cases) {
+    CompositeWithChildren<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren);
+    s.control.setSegments(c.count, c.filled, c.background, c.markLast);
+    const std::string name = std::to_string(c.count) + "/" + std::to_string(c.filled);
+    EXPECT_EQ(describeSegments(s, int32_t(c.count)), c.shown) << name;
+    EXPECT_EQ(s[0].getShown(), c.background ? 1 : 0) << name << ": the background";
+    EXPECT_FLOAT_EQ(s[segmentSlotOf("ramp_anim")].frame, c.rampFrame) << name;
+    EXPECT_EQ(s.control.getSegmentCount(), c.count);
+    EXPECT_EQ(s.control.getFilledCount(), c.filled);
+    EXPECT_EQ(s.control.getShown(), 1) << name;
+  }
+}
+
+TEST(UiBasicControls, ATrimmedPackageLeavesTheSegmentsHiddenAndSaysSoOnce) {
+  KtCaptureLog log;
+  CompositeWithChildren<UiControlSegments> s(UiControlSegments::kChildNames, UiControlSegments::kChildren, "eight_05");
+  s.control.setSegments(8, 8, true, false);
+  s.control.setSegments(8, 3, true, false);
+  EXPECT_EQ(s.control.getShown(), 0);
+  EXPECT_EQ(s[segmentSlotOf("eight_01")].getShown(), 0) << "nothing half drawn";
+  size_t lines = 0;
+  for (const KtLogLine& line : log.lines()) lines += line.text.find("UiControlSegments") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(log.contains("eight_05"));
+}
+
+TEST(UiBasicControls, APerkShowsItsRarityAndIconAndNoPerkTheEmptySlot) {
+  static const char* const kNames[] = {"background", "icon", "lock", "title"};
+  CompositeWithChildren<UiControlPerk> p(kNames, 0);
+  auto background = std::make_unique<PackageChild>();
+  UiControlTexture icon(nullptr);
+  auto title = std::make_unique<UiControlString>(nullptr);
+  p.control.registerChild(KtHash::djb2("background"), background.get());
+  p.control.registerChild(KtHash::djb2("icon"), &icon);
+  p.control.registerChild(KtHash::djb2("title"), title.get());
+
+  PerkClass perkClass;
+  perkClass.IconTga = "perk_boost.tga";
+  PerkDescription perk;
+  perk.parent = &perkClass;
+  perk.Rarity = PerkDescription::kSuperRare;
+  p.control.setPerk(&perk, true);
+  EXPECT_EQ(p.control.getPerk(), &perk);
+  EXPECT_STREQ(background->getOverrideName(), "PerkBase.SuperRare");
+  EXPECT_EQ(icon.getShown(), 1);
+  EXPECT_STREQ(icon.getOverrideName(), "DefaultDummy");
+  EXPECT_TRUE(icon.hasTexture());
+  EXPECT_STREQ(icon.getPlaceholderName(), "Silhouette.Perk");
+  EXPECT_EQ(icon.requestTexture(), nullptr) << "no picture yet: the placeholder shows";
+  EXPECT_EQ(title->getShown(), 0);
+
+  p.control.setPerk(nullptr, true);
+  EXPECT_STREQ(background->getOverrideName(), "PerkBase.Empty");
+  EXPECT_EQ(icon.getShown(), 0);
+  EXPECT_EQ(title->getShown(), 1);
+  EXPECT_STREQ(title->getTextKey(), "lng_driver_perk_slot_empty");
+  EXPECT_TRUE(title->isTextLocalised());
+  p.control.setPerkById(0xDEADu, false);
+  EXPECT_EQ(p.control.getPerk(), nullptr) << "an unknown id is the empty slot";
+  EXPECT_EQ(title->getShown(), 0);
+  EXPECT_EQ(p.control.getTextureState(), 0) << "no lock child";
+}
+
+TEST(UiBasicControls, APerkSlotWithoutItsTitleStaysHidden) {
+  static const char* const kNames[] = {"background", "icon", "lock", "title"};
+  KtCaptureLog log;
+  CompositeWithChildren<UiControlPerk> p(kNames, 4, "title");
+  p.control.setPerk(nullptr, true);
+  p.control.setPerk(nullptr, false);
+  EXPECT_EQ(p.control.getShown(), 0);
+  EXPECT_EQ(p[0].getShown(), 0) << "the background is left alone";
+  size_t lines = 0;
+  for (const KtLogLine& line : log.lines()) lines += line.text.find("UiControlPerk") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1u);
+}
+
+TEST(UiBasicControls, APictureComesFromTheLastSourceGiven) {
+  UiControlTexture control(nullptr);
+  EXPECT_FALSE(control.hasTexture());
+  control.setTextureParams("Silhouette.Track", "ui//track//", "track_default.tga");
+  control.setTexture("Silhouette.Player", "http://example.invalid/p.png", 64, 64);
+  EXPECT_TRUE(control.hasTexture());
+  EXPECT_STREQ(control.getPlaceholderName(), "Silhouette.Player");
+  control.setTexture("Silhouette.Player", nullptr, 0, 0);
+  EXPECT_FALSE(control.hasTexture()) << "the folder and file went with the address";
+  control.setTextureParams("Silhouette.Track", "ui//track//", "track_default.tga");
+  EXPECT_TRUE(control.hasTexture());
+  EXPECT_EQ(control.requestTexture(), nullptr) << "no loader, no picture";
+}
+
+TEST(UiBasicControls, ValueControlsAnswerWhatTheyWereGiven) {
+  UiControlAnimPointer pointer(nullptr);
+  EXPECT_EQ(pointer.getAnimationFrame(), -1.0f) << "no source: no pose";
+  float frame = 0.25f;
+  pointer.setAnimationFrameSource(&frame);
+  frame = 0.5f;
+  EXPECT_EQ(pointer.getAnimationFrame(), 0.5f) << "read at each update";
+  UiControlTextureAnim tinted(nullptr);
+  EXPECT_EQ(tinted.getColour()->a, 255) << "opaque white at first";
+  UiControlMatrixPointer follower(nullptr);
+  KtMatrix4 second;
+  follower.setOverrideMatrixSource(&second);
+  follower.clearOverrideMatrix();
+  EXPECT_EQ(follower.getOverrideMatrix(), &second) << "only a null source drops it";
+  UiControlString text(nullptr);
+  EXPECT_TRUE(text.isTextLocalised());
+}
+
+TEST(UiBasicControls, AScreenSpaceNodeAtTheLayoutsMiddleIsAtTheScreensMiddle) {
+  const KtVector4 middle = UiControlNode::layoutToScreen(640.0f, 360.0f);
+  EXPECT_EQ(middle.x, 0.5f);
+  EXPECT_EQ(middle.y, 0.5f);
+  const KtVector4 corner = UiControlNode::layoutToScreen(0.0f, 720.0f);
+  EXPECT_EQ(corner.y, 0.0f);
+  UiControlNode node(nullptr);
+  EXPECT_EQ(node.getNodeScreenPosition(0, true)->x, 0.0f) << "no element: the stored position stays";
+  EXPECT_EQ(node.getNodeWorldMatrix(1)->col[0].x, 1.0f) << "no element: identity";
+}
