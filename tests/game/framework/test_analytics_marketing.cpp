@@ -67,8 +67,11 @@ protected:
     const char* prices[] = {"5", "40", "30", "20", "60"};
     for (int i = 0; i < 5; ++i) {
       set("store.list.Pack_" + std::to_string(i) + ".category", categories[i]);
-      set("store.list.Pack_" + std::to_string(i) + ".price", prices[i], GameValueCode::kFloat);
-      set("store.list.Pack_" + std::to_string(i) + ".currency", "1", GameValueCode::kInt);
+      collection("store.list.Pack_" + std::to_string(i), "Price", {"Price"});
+      // the main layer's price: a discount writes the dynamic layer over it
+      ASSERT_EQ(values->setValue(GameValueDatabase::hashName(("store.list.Pack_" + std::to_string(i) + ".Price_0.gem").c_str()),
+                                 GameValueCode::kInt, prices[i], GameValueDatabase::kMain),
+                0);
     }
     player = players.createPlayer(Player::kLocal, 0);
     ASSERT_NE(player, nullptr);
