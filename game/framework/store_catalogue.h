@@ -164,3 +164,17 @@ private:
   mutable int32_t m_itemCount = 0;
   mutable bool m_hasTimed = false, m_hasDated = false;
 };
+
+// The star packs ("store.stars") and gem packs ("store.gems") that store items of those types name.
+class CurrencyPackTable {
+public:
+  void load();
+  int32_t getStarPackCount() const { return m_starPacks; }
+  int32_t getGemPackCount() const { return m_gemPacks; }
+  // The row's amount, 0 for a row that does not exist.
+  uint32_t getStars(int32_t row) const;
+  uint32_t getGems(int32_t row) const;
+
+private:
+  int32_t m_starPacks = 0, m_gemPacks = 0;
+};

@@ -14,7 +14,7 @@
 #include "framework/store_catalogue_reads.h"
 #include "framework/store_services.h"
 
-#include <strings.h>
+#include <algorithm>
 
 namespace {
 constexpr uint32_t kCoins = 0, kGemsCurrency = 1;
@@ -453,4 +453,20 @@ void StoreCatalogue::markCategorySeen(Player* player, int32_t category) const {
 void StoreCatalogue::markAllPacksSeen(ProfileUnlocks& unlocks) const {
   for (int32_t row = 0; row < m_packCount; ++row)
     if (selectPack(row) && store_reads::boolOf(m_pack, "newByDefault")) unlocks.addOldShopPack(KtHash::djb2(m_pack.getDisplayName()));
+}
+
+void CurrencyPackTable::load() {
+  const GameValueDatabase* values = GameValueDatabase::instance();
+  m_starPacks = values != nullptr ? std::max(GameValueCollection(values, "store.stars", "StarPacks").getCount(), 0) : 0;
+  m_gemPacks = values != nullptr ? std::max(GameValueCollection(values, "store.gems", "GemPacks").getCount(), 0) : 0;
+}
+
+uint32_t CurrencyPackTable::getStars(int32_t row) const {
+  if (row < 0 || row >= m_starPacks) return 0;
+  return store_reads::amountOf(collectionView(GameValueDatabase::instance(), kStoreStarPack, row), "stars");
+}
+
+uint32_t CurrencyPackTable::getGems(int32_t row) const {
+  if (row < 0 || row >= m_gemPacks) return 0;
+  return store_reads::amountOf(collectionView(GameValueDatabase::instance(), kStoreGemPack, row), "gems");
 }

@@ -15,15 +15,15 @@
 #include <cstdlib>
 
 namespace {
-constexpr const char* kPath = "unlocks.playassists";
-constexpr const char* kType = "PlayAssist";
+constexpr const char* kAssistPath = "unlocks.playassists";
+constexpr const char* kAssistType = "PlayAssist";
 constexpr uint32_t kPayBonusesReason = 27;
 
 ProfileDriver::Assist* slotsOf(const Player* player) {
   return player != nullptr && player->profile != nullptr ? player->profile->driver.equipedPlayAssists : nullptr;
 }
 
-const Player* leadPlayer() {
+const Player* assistOwner() {
   const PlayersSystem* players = PlayersSystem::get();
   return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
@@ -46,7 +46,7 @@ void PlayAssistTable::load() {
 
 int32_t PlayAssistTable::getRowCount() {
   GameValueDatabase* values = GameValueDatabase::instance();
-  return values != nullptr ? GameValueCollection(values, kPath, kType).getCount() : 0;
+  return values != nullptr ? GameValueCollection(values, kAssistPath, kAssistType).getCount() : 0;
 }
 
 const GameValueCollection& PlayAssistTable::getRow(int32_t row) {
@@ -57,7 +57,7 @@ const GameValueCollection& PlayAssistTable::getRow(int32_t row) {
     m_row = m_condition = GameValueCollection::initInvalid(values);
     return m_row;
   }
-  m_row = GameValueCollection(values, kPath, kType).getInstance(row);
+  m_row = GameValueCollection(values, kAssistPath, kAssistType).getInstance(row);
   m_condition = GameValueCollection::initChild(m_row, "UnlockCondition").getInstance(0);
   return m_row;
 }
@@ -118,7 +118,7 @@ bool PlayAssistTable::isChallenge() {
 bool PlayAssistTable::greyApplies(int32_t row) { return isChallenge() && game_value_reads::rowBool(getRow(row), "hasGreyVersion"); }
 
 bool PlayAssistTable::goldApplies(int32_t row) {
-  const Player* lead = leadPlayer();
+  const Player* lead = assistOwner();
   const bool owned = lead != nullptr && lead->profile != nullptr && lead->profile->unlocks.isItemUnlocked(kUnlockPlayAssists, row);
   return owned && game_value_reads::rowBool(getRow(row), "hasGoldVersion");
 }

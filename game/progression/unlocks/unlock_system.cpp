@@ -161,6 +161,7 @@ void UnlockSystem::activate() {
   perkRarity.load(&random);
   playAssists.load();
   store.load();
+  currencyPacks.load();
   const PlayersSystem* players = PlayersSystem::get();
   store.logPacks(players != nullptr ? players->getLeadPlayer() : nullptr);
   enabled = 1;

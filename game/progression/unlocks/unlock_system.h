@@ -116,6 +116,7 @@ public:
   PerkRarityTable perkRarity;
   PlayAssistTable playAssists;
   StoreCatalogue store;
+  CurrencyPackTable currencyPacks;
   // The store services while this is the process's unlock system.
   GameStoreServices storeServices;
 

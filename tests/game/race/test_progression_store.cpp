@@ -275,6 +275,10 @@ TEST_F(StoreTest, RequireAllOwnsThePackWithOneItemOthersWithEvery) {
   EXPECT_TRUE(store().isPackOwned(lead, kEvery));
   EXPECT_EQ(store().getPackStarAmount(kTwoStars), 350u) << "both star packs";
   EXPECT_EQ(store().getPackGemAmount(kTwoStars), 50u);
+  EXPECT_EQ(unlocks->currencyPacks.getStarPackCount(), 2);
+  EXPECT_EQ(unlocks->currencyPacks.getStars(1), 250u);
+  EXPECT_EQ(unlocks->currencyPacks.getGems(0), 50u);
+  EXPECT_EQ(unlocks->currencyPacks.getStars(2), 0u);
 }
 
 TEST_F(StoreTest, PurchaseGrantsSpendsWholeAndRefusesAnOwnedPack) {
