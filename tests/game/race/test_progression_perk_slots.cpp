@@ -65,6 +65,19 @@ TEST_F(PerkSlotsTest, SlotsOpenByTheFirstSlotCountAndNeverForARemotePlayer) {
   EXPECT_EQ(unlocks->perkSlots.getSellPrice(77), 0u) << "a perk without a description";
 }
 
+TEST_F(PerkSlotsTest, SlotCountsAndSellPricesWithoutAListReadZeroWithALogLine) {
+  // texts where the lists belong: no entry to read
+  value("unlocks.experience.driverlevels.numberofperkslots", "none");
+  value("unlocks.perks.sellprices.PerkSellPrice_2.sellprice", "none");
+  KtCaptureLog log;
+  begin();
+  EXPECT_FALSE(unlocks->perkSlots.isSlotUnlocked(lead, 0, 0));
+  EXPECT_EQ(unlocks->perkSlots.getSellPrice(5), 0u);
+  EXPECT_EQ(unlocks->perkSlots.getSellPrice(1), 10u) << "the other rarities keep theirs";
+  EXPECT_TRUE(log.contains("no perk slot counts")) << log.text();
+  EXPECT_TRUE(log.contains("rarity 2 has no sell prices")) << log.text();
+}
+
 TEST_F(PerkSlotsTest, SellingTheOnlyEquippedCopyClearsItsSlotPaysAndRemovesThePerk) {
   begin();
   ASSERT_TRUE(record().addItem(kUnlockPerks, 5, 1));

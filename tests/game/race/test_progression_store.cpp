@@ -29,6 +29,11 @@ public:
   int32_t getServerTime() const override { return now; }
   void playPurchaseCue() override { ++cues; }
   void openBooster(Player*, int32_t row) override { boosters.push_back(row); }
+  const char* getImageFolder(int32_t category) const override {
+    folder = "folder" + std::to_string(category);
+    return folder.c_str();
+  }
+  mutable std::string folder;
   std::set<int32_t> offers;
   bool serverTime = false;
   int32_t now = 1700000000;  // November 2023
@@ -56,6 +61,9 @@ protected:
     named("store.stars", "StarPacks", {"S100", "S250"});
     value("store.stars.StarPacks_0.stars", "100");
     value("store.stars.StarPacks_1.stars", "250");
+    value("store.stars.StarPacks_0.loctag", "lng_s100");
+    value("store.stars.StarPacks_0.desctag", "lng_s100_desc");
+    value("store.stars.StarPacks_0.icon", "stars_icon");
     named("store.gems", "GemPacks", {"G50"});
     value("store.gems.GemPacks_0.gems", "50");
     named("unlocks.playassists", "PlayAssist", {"Boost"});
@@ -102,6 +110,13 @@ protected:
     pack(kNewOne, 0, 10, {{"KartLivery", "kartB"}});
     shown(kNewOne, "Cars", "");
     value(row(kNewOne) + ".newByDefault", "true");
+    value(row(kNewOne) + ".hasFemaleVersion", "true");
+    value(row(kNewOne) + ".loctag", "lng_new");
+    value(row(kNewOne) + ".locTagFemale", "lng_new_f");
+    value(row(kNewOne) + ".iconFemale", "new_icon_f");
+    value("kart_liveries.KartLivery_0.LocalisationName", "lng_kart_a");
+    value("unlocks.playassists.PlayAssist_0.icon", "boost_icon");
+    value("unlocks.playassists.PlayAssist_0.nameloctag", "lng_boost");
     pack(kIapA, 0, 0, {{"StarPack", "S250"}});
     pack(kIapB, 0, 0, {{"StarPack", "S100"}});
     pack(kBooster, 0, 10, {{"PerkBooster", "Basic"}});
@@ -373,6 +388,46 @@ TEST_F(StoreTest, NewPacksUntilSeen) {
   for (int32_t pack = 0; pack < kPacks; ++pack) EXPECT_FALSE(store().isPackNew(lead, pack)) << pack;
   profile().unlocks.resetDefaults();
   EXPECT_FALSE(store().isPackNew(lead, kNewOne)) << "a profile reset knows today's packs";
+}
+
+TEST_F(StoreTest, TextsIconsAndRowsOfItems) {
+  EXPECT_STREQ(store().getPackLocTag(kStarOnly, -1), "lng_kart_a") << "no tag of its own: its first item's";
+  EXPECT_STREQ(store().getPackLocTag(kNewOne, -1), "lng_new");
+  profile().driver.female = 1;
+  EXPECT_STREQ(store().getPackLocTag(kNewOne, -1), "lng_new_f");
+  EXPECT_STREQ(store().getPackLocTag(kStarOnly, -1), "lng_kart_a") << "no female version";
+  const char* silhouette = "unset";
+  const char* folder = "unset";
+  const char* icon = "unset";
+  store().getPackIcon(kNewOne, -1, &silhouette, &folder, &icon);
+  EXPECT_STREQ(folder, "folder23");
+  EXPECT_STREQ(icon, "new_icon_f");
+  store().getPackIcon(kTwoStars, -1, &silhouette, &folder, &icon);
+  EXPECT_STREQ(folder, "folder18") << "a star pack's image";
+  EXPECT_STREQ(icon, "stars_icon");
+  store().getItemIcon("PlayAssist", "Boost", &silhouette, &folder, &icon);
+  EXPECT_STREQ(folder, "folder20");
+  EXPECT_STREQ(icon, "boost_icon");
+  struct Case {
+    const char* type;
+    const char* name;
+    const char* locTag;
+    const char* descTag;
+    int32_t row;
+  } const cases[] = {
+      {"StarPack", "s100", "lng_s100", "lng_s100_desc", 0}, {"PlayAssist", "Boost", "lng_boost", "", 0},
+      {"Feature", "InfiniteEnergy", "undefined", "undefined", 0}, {"Feature", "FantasyUnlock", "undefined", "undefined", 1},
+      {"KartLivery", "kartA", "lng_kart_a", "", 0}, {"RaceMode", "Refuel", "", "", -1}, {"Bananas", "kartA", "", "", -1},
+      {"GemPack", "G999", "", "", -1}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(store().getItemLocTag(c.type, c.name), c.locTag) << c.type << " " << c.name;
+    EXPECT_STREQ(store().getItemDescTag(c.type, c.name), c.descTag) << c.type << " " << c.name;
+    EXPECT_EQ(store().getItemRowIndexByName(c.type, c.name), c.row) << c.type << " " << c.name;
+  }
+  EXPECT_STREQ(store().getSingleItemType(kStarOnly), "KartLivery");
+  EXPECT_STREQ(store().getSingleItemType(kTwoStars), "");
+  EXPECT_EQ(store().getItemRowIndex(kEvery, 1), 1);
+  EXPECT_EQ(store().getItemRowIndex(kEvery, -1), -1);
 }
 
 } // namespace
