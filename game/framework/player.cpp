@@ -35,8 +35,7 @@ void Player::getName(char* buffer, uint32_t size, bool preferSessionName) const 
 }
 
 bool Player::hasPlayAssist(int32_t id) const {
-  if (profile != nullptr && remote == 0) return profile->driver.isAssistEquipped(static_cast<uint32_t>(id));
-  return playAssists[0] == id || playAssists[1] == id || playAssists[2] == id;
+  return profile != nullptr && remote == 0 && id >= 0 && profile->driver.isAssistEquipped(static_cast<uint32_t>(id));
 }
 
 void Player::save(SaveTreeWriter& writer) const {

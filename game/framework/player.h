@@ -109,6 +109,7 @@ public:
   // cup stars, boss and cup progress; leaves the flow manager's last-event record.
   void recordRaceResult(bool completed, uint32_t raceSeconds, int32_t position, const RaceResultContext& context);
   void load(SaveTreeReader& reader);
+  // The assist is in one of the profile's three slots; false without a profile or for a remote player.
   bool hasPlayAssist(int32_t id) const;
   bool isLocal() const { return remote == 0; }
 
@@ -137,6 +138,4 @@ public:
   PlayerVanity vanity;
   // The trios the player shows in this race (indices of the trio table), picked as it loads.
   uint32_t boostTrio = 0, hornTrio = 0, skidMarkTrio = 0;
-  // The three play-assist slots (-1 empty) of a player without a profile.
-  int32_t playAssists[3] = {-1, -1, -1};
 };

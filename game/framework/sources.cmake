@@ -96,5 +96,7 @@ target_sources(game_framework PRIVATE
   framework/state_race.cpp
   framework/state_suspend_controller.cpp
   framework/store_catalogue.cpp
+  framework/store_catalogue_items.cpp
+  framework/store_services.cpp
   framework/user_preferences.cpp
 )

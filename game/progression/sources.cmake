@@ -9,11 +9,14 @@ target_sources(game_progression PRIVATE
   progression/tables/daily_prize_table.cpp
   progression/tables/event_generation_table.cpp
   progression/tables/experience_award_table.cpp
+  progression/tables/game_store_services.cpp
   progression/tables/game_value_reads.cpp
   progression/tables/global_bonus_table.cpp
   progression/tables/goal_descriptor.cpp
   progression/tables/goal_table.cpp
   progression/tables/nemesis_system.cpp
+  progression/tables/perk_rarity_table.cpp
+  progression/tables/perk_slot_table.cpp
   progression/tables/play_assist_table.cpp
   progression/tables/player_level_table.cpp
   progression/perks/perk_catalogues.cpp

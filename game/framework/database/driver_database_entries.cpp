@@ -86,7 +86,7 @@ int32_t DriverInfoDatabaseEntry::getShopPackRow() const {
 
 int32_t DriverInfoDatabaseEntry::getShopPackCurrencyKind() const {
   if (!hasShopPack()) return kNoPackCurrency;
-  return StoreCatalogue().makeItemInfoByName(leadPlayer(), textOf(ShopPack)).currencyKind;
+  return StoreCatalogue().makeItemInfoByName(leadPlayer(), textOf(ShopPack)).currency;
 }
 
 float DriverInfoDatabaseEntry::getShopPackPrice() const {

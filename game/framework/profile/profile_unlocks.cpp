@@ -4,6 +4,7 @@
 #include "profile_tables.h"
 
 #include "base/core/kt_log.h"
+#include "framework/store_catalogue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,8 @@ void ProfileUnlocks::resetDefaults() {
   welcomeOfferLegacy = welcomeOfferExtendedVersion = hasExpiredWelcomeOffer = 0;
   hasStartedWelcomeOfferEx = hasExpiredWelcomeOfferEx = 0;
   isVip = isVipFromSave = 0;
+  // a new profile knows every pack of today's store: only packs added later show as new
+  StoreCatalogue().markAllPacksSeen(*this);
   dirty = 0;
 }
 

@@ -71,7 +71,11 @@ bool sameDescriptor(const uint32_t a[4], const uint32_t b[4]) { return std::memc
 using unlock_system_detail::g_instance;
 
 UnlockSystem::UnlockSystem() {
-  if (g_instance == nullptr) g_instance = this;
+  if (g_instance == nullptr) {
+    g_instance = this;
+    storeServices.perks = &perkRarity;
+    StoreServices::install(&storeServices);
+  }
   goalTable.system = this;
   goalTable.plugInto(*this);
   registerUnlockMonitors(*this);
@@ -85,7 +89,10 @@ UnlockSystem::UnlockSystem() {
 
 UnlockSystem::~UnlockSystem() {
   (void)shutdown();
-  if (g_instance == this) g_instance = nullptr;
+  if (g_instance == this) {
+    g_instance = nullptr;
+    if (&StoreServices::get() == &storeServices) StoreServices::install(nullptr);
+  }
 }
 
 GameSubsystem* UnlockSystem::make(KtIAllocPool* heap) { return ktPoolNew<UnlockSystem>(heap); }
@@ -150,6 +157,13 @@ void UnlockSystem::activate() {
   dailySpinner.load(&random);
   driverRota.load();
   eventGeneration.load(&random);
+  perkSlots.load();
+  perkRarity.load(&random);
+  playAssists.load();
+  store.load();
+  currencyPacks.load();
+  const PlayersSystem* players = PlayersSystem::get();
+  store.logPacks(players != nullptr ? players->getLeadPlayer() : nullptr);
   enabled = 1;
   loaderCursor = 0;
 }

@@ -9,12 +9,17 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/message_system.h"
 #include "framework/profile/profile_unlocks.h"
+#include "framework/store_catalogue.h"
 #include "base/time/kt_random.h"
 #include "progression/tables/daily_prize_table.h"
 #include "progression/tables/event_generation_table.h"
 #include "progression/tables/experience_award_table.h"
 #include "progression/tables/global_bonus_table.h"
+#include "progression/tables/game_store_services.h"
 #include "progression/tables/goal_table.h"
+#include "progression/tables/perk_rarity_table.h"
+#include "progression/tables/perk_slot_table.h"
+#include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"
 #include "progression/unlocks/unlock_entry.h"
 
@@ -107,6 +112,13 @@ public:
   DailySpinnerTable dailySpinner;
   DriverRota driverRota;
   EventGenerationTable eventGeneration;
+  PerkSlotTable perkSlots;
+  PerkRarityTable perkRarity;
+  PlayAssistTable playAssists;
+  StoreCatalogue store;
+  CurrencyPackTable currencyPacks;
+  // The store services while this is the process's unlock system.
+  GameStoreServices storeServices;
 
 private:
   struct Handler {

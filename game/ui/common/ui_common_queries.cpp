@@ -316,8 +316,8 @@ void UiCommon::payForPlayAssists() {
   Player* lead = getLeadPlayer();
   if (lead == nullptr || lead->profile == nullptr || lead->profile->driver.assistsPaid != 0) return;
   PlayAssistTable& assists = PlayAssistTable::get();
-  if (assists.canAffordEquipped(*lead)) {
-    (void)assists.payForEquipped(*lead, false);
+  if (assists.canAffordEquipped(lead)) {
+    (void)assists.payForEquipped(lead, false);
     if (SaveSystem* saves = SaveSystem::get()) saves->save();
     return;
   }

@@ -42,7 +42,7 @@ struct OfferWindow {
 OfferWindow readWindow(const UiCommon& common, ProfileUnlocks& unlocks, int32_t pack) {
   StoreCatalogue store;
   OfferWindow w;
-  w.base = store.getOfferTimeBase(pack);
+  w.base = store.getOfferTimeBasis(pack);
   w.length = store.getOfferLength(pack);
   w.second = store.hasSecondOffer(pack);
   w.secondLength = store.getSecondOfferLength(pack);
@@ -62,7 +62,9 @@ void expire(uint8_t& flag) {
 }
 
 // The pack's view for a single-item pack of the item.
-StoreItemInfo singleItemPack(uint32_t itemHash, int32_t type) { return StoreCatalogue().findPackForItem(itemHash, true, type); }
+StoreItemInfo singleItemPack(uint32_t itemHash, int32_t type) {
+  return StoreCatalogue().findPackForItem(UiCommon::getLeadPlayer(), itemHash, true, type);
+}
 
 uint32_t trackHash(int32_t trackRow) {
   const TrackDatabaseEntry* track = databaseRow<TrackDatabaseEntry>(trackRow);
@@ -150,14 +152,14 @@ void UiCommon::getDriverShopPrice(uint32_t driverRow, float& price, int32_t& cur
 float UiCommon::getKartPackPrice(uint32_t itemHash) { return singleItemPack(itemHash, kStoreKartLivery).price; }
 float UiCommon::getOutfitPackPrice(uint32_t itemHash) { return singleItemPack(itemHash, kStoreOutfit).price; }
 float UiCommon::getTrackPackPrice(int32_t trackRow) { return singleItemPack(trackHash(trackRow), kStoreTrack).price; }
-int32_t UiCommon::getKartPackRow(uint32_t itemHash) { return singleItemPack(itemHash, kStoreKartLivery).row; }
-int32_t UiCommon::getOutfitPackRow(uint32_t itemHash) { return singleItemPack(itemHash, kStoreOutfit).row; }
-int32_t UiCommon::getTrackPackRow(int32_t trackRow) { return singleItemPack(trackHash(trackRow), kStoreTrack).row; }
+int32_t UiCommon::getKartPackRow(uint32_t itemHash) { return singleItemPack(itemHash, kStoreKartLivery).pack; }
+int32_t UiCommon::getOutfitPackRow(uint32_t itemHash) { return singleItemPack(itemHash, kStoreOutfit).pack; }
+int32_t UiCommon::getTrackPackRow(int32_t trackRow) { return singleItemPack(trackHash(trackRow), kStoreTrack).pack; }
 
 float UiCommon::getCheapestCategoryPrice() {
   constexpr int32_t kMaxPacks = 64;
   StoreItemInfo packs[kMaxPacks];
-  const int32_t count = StoreCatalogue().collectCategoryPacks(kLicenceCategory, packs, kMaxPacks);
+  const int32_t count = StoreCatalogue().collectCategoryPacks(getLeadPlayer(), kLicenceCategory, packs, kMaxPacks);
   // no licence pack has no price to show
   if (count == 0) return 0.0f;
   combSort(packs, static_cast<uint32_t>(count), [](const StoreItemInfo& a, const StoreItemInfo& b) { return a.price > b.price; });
@@ -180,7 +182,7 @@ bool UiCommon::buyPack(int32_t category, int32_t row) {
   const float price = store.getPrice(row);
   if (price <= static_cast<float>(have)) {
     UiAnalytics::reportPurchase(lead, category, row, currency, price);
-    const bool granted = store.grantPack(lead, row);
+    const bool granted = store.purchasePack(lead, row) != 0;
     if (granted && row == getWelcomePackOfferId()) UiAnalytics::reportWelcomeOfferPurchase(lead, have);
     if (granted) save();
     finishPerkCollection();
@@ -204,12 +206,12 @@ bool UiCommon::buyPack(int32_t category, int32_t row) {
 bool UiCommon::buyWithUpsell(int32_t category, int32_t row, int32_t upsellCategory) {
   if (category != 0 && category != 4 && category != 6) return buyPack(category, row);
   StoreCatalogue store;
-  const StoreItemInfo upsell = store.getUpsellPack(row);
-  if (upsell.row == StoreCatalogue::kNoPack) return buyPack(category, row);
+  const StoreItemInfo upsell = store.getUpsellPack(getLeadPlayer(), row);
+  if (upsell.pack == StoreCatalogue::kNoPack) return buyPack(category, row);
   const Player* lead = getLeadPlayer();
-  for (int32_t i = 0; i < store.getPackItemCount(upsell.row); ++i)
-    if (store.isPackItemOwned(lead, upsell.row, i)) return buyPack(category, row);
-  UiShopRequest request(upsellCategory, upsell.row, 0, 1, 1);
+  for (int32_t i = 0; i < store.getPackItemCount(upsell.pack); ++i)
+    if (store.isPackItemOwned(lead, upsell.pack, i)) return buyPack(category, row);
+  UiShopRequest request(upsellCategory, upsell.pack, 0, 1, 1);
   if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, request);
   return false;
 }

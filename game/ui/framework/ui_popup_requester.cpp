@@ -125,7 +125,7 @@ void UiPopupRequester::requestPackPurchase(int32_t category, int32_t packRow) {
   StoreCatalogue store;
   if (store.isPackOwned(UiCommon::getLeadPlayer(), packRow)) {
     UiPopupPost popup(5, "lng_already_owned_pack", nullptr, 0, 0, 0);
-    popup.placeholder("pack", UiCommon::localised(store.getNameKey(packRow))).markup();
+    popup.placeholder("pack", UiCommon::localised(store.getPackLocTag(packRow, -1))).markup();
     popup.button(0, 5, "lng_acknowledge", step(this, &UiPopupRequester::closeStep), true);
     return;
   }
@@ -139,7 +139,7 @@ void UiPopupRequester::requestPackPurchase(int32_t category, int32_t packRow) {
   char name[255];
   char amount[16];
   const int32_t display = store.getItemDisplayKind(packRow, -1);
-  (void)KtString::copyBounded(name, UiCommon::localised(store.getNameKey(packRow)), sizeof(name));
+  (void)KtString::copyBounded(name, UiCommon::localised(store.getPackLocTag(packRow, -1)), sizeof(name));
   if (display == StoreCatalogue::kShowStarPack || display == StoreCatalogue::kShowGemPack) {
     const bool stars = display == StoreCatalogue::kShowStarPack;
     (void)KtString::format(amount, sizeof(amount), "%d", stars ? store.getPackStarAmount(packRow) : store.getPackGemAmount(packRow));
@@ -160,13 +160,13 @@ void UiPopupRequester::requestDoubleCoinsOffer(const UiPopupButtonCallback* clos
   const char* licence = nullptr;
   const GameValueEntry* name = GameValueDatabase::findValue("unlocks.parameters.doubleCoinsLicence");
   if (name != nullptr && name->value != nullptr) licence = GameValueString::read(name->value);
-  const StoreItemInfo pack = store.findPackForItem(licence != nullptr ? KtHash::djb2(licence) : 0, true, kStoreLicence);
-  if (pack.row < 0 || store.isPackOwned(UiCommon::getLeadPlayer(), pack.row)) return;
+  const StoreItemInfo pack = store.findPackForItem(UiCommon::getLeadPlayer(), licence != nullptr ? KtHash::djb2(licence) : 0, true, kStoreLicence);
+  if (pack.pack < 0 || store.isPackOwned(UiCommon::getLeadPlayer(), pack.pack)) return;
   UiPopupPost popup(10, "lng_fe_tutorial_buy_double_coins", nullptr, 7, 0, 0);
   popup.markup().closeCallback(close);
-  popup.offer(1, 3, "lng_buy", step(this, &UiPopupRequester::doubleCoinsBuyStep), 3, pack.row, 9, pack.price, pack.currencyKind);
+  popup.offer(1, 3, "lng_buy", step(this, &UiPopupRequester::doubleCoinsBuyStep), 3, pack.pack, 9, pack.price, pack.currency);
   popup.button(0, 6, "lng_cancel", step(this, &UiPopupRequester::coinUpsellDeclinedStep));
-  popup.button(1, 3, "lng_buy", step(this, &UiPopupRequester::doubleCoinsBuyStep)).data(1, 3, pack.row);
+  popup.button(1, 3, "lng_buy", step(this, &UiPopupRequester::doubleCoinsBuyStep)).data(1, 3, pack.pack);
 }
 
 void UiPopupRequester::requestVipDetails() {
@@ -191,12 +191,12 @@ void UiPopupRequester::requestDlcOffer() {
 
 void UiPopupRequester::requestWelcomePackOffer(const UiPopupButtonCallback* close) {
   const int32_t pack = UiCommon::getWelcomePackOfferId();
-  const StoreItemInfo info = StoreCatalogue().makeItemInfo(pack);
+  const StoreItemInfo info = StoreCatalogue().makeItemInfo(UiCommon::getLeadPlayer(), pack);
   UiPopupPost popup(10, "lng_welcome_pack_upsell", nullptr, 0, 0, 0);
   popup.kind(9).closeCallback(close != nullptr ? *close : step(this, &UiPopupRequester::onWelcomePackClosed));
   popup.button(0, 6, "lng_offer_decline", step(this, &UiPopupRequester::welcomeCancelStep));
   popup.button(1, 12, "lng_buy", step(this, &UiPopupRequester::welcomeBuyStep)).data(1, 1, pack);
-  popup.offer(1, 12, "lng_buy", step(this, &UiPopupRequester::welcomeBuyStep), 1, pack, 7, info.price, info.currencyKind);
+  popup.offer(1, 12, "lng_buy", step(this, &UiPopupRequester::welcomeBuyStep), 1, pack, 7, info.price, info.currency);
 }
 
 void UiPopupRequester::requestRemoveEnergyOffer() {

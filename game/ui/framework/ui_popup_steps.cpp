@@ -499,7 +499,7 @@ void UiPopupRequester::requestEquipUpsell(uint32_t packRow, int32_t stay) {
   if (items == 1 && first >= StoreCatalogue::kShowDriver && first <= StoreCatalogue::kShowKartLivery) {
     if (first != StoreCatalogue::kShowDriver || stay != 0) {
       UiPopupPost popup(5, "lng_equip_purchase_body", nullptr, 1, 0, 0);
-      popup.placeholder("NAME", UiCommon::localised(store.getNameKey(pack))).markup();
+      popup.placeholder("NAME", UiCommon::localised(store.getPackLocTag(pack, -1))).markup();
       buttons(popup, first == StoreCatalogue::kShowDriver ? "lng_use_driver" : "lng_fe_equip");
       return;
     }
@@ -572,7 +572,7 @@ void UiPopupRequester::requestDriverExtension(const UiPopupButtonCallback* exten
   const float price = static_cast<float>(intValue("unlocks.parameters.driverrotaextensionprice"));
   popup.offer(0, 1, "lng_buy_driver", extend, -1, -1, -1, price, StoreCatalogue::kGems).offerNote(0, "lng_driver_extension_option_1");
   const StoreItemInfo pack =
-      StoreCatalogue().findPackForItem(driver != nullptr ? KtHash::djb2(driver->getName()) : 0, true, kStoreDriver);
-  popup.offer(1, 3, "lng_buy_driver", buy, 4, pack.row, 6, pack.price, pack.currencyKind).offerNote(1, "lng_driver_extension_option_2");
+      StoreCatalogue().findPackForItem(UiCommon::getLeadPlayer(), driver != nullptr ? KtHash::djb2(driver->getName()) : 0, true, kStoreDriver);
+  popup.offer(1, 3, "lng_buy_driver", buy, 4, pack.pack, 6, pack.price, pack.currency).offerNote(1, "lng_driver_extension_option_2");
   popup.offer(2, 6, "lng_driver_continue", next).offerNote(2, "lng_driver_extension_option_3");
 }

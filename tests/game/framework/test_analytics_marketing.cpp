@@ -18,6 +18,7 @@
 #include "support/kt_failing_pool.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,11 +66,14 @@ protected:
     collection("store.list", "Pack", {"Coins100", "KartA", "KartB", "Outfit1", "Gems60"});
     const char* categories[] = {"Coins", "EquipmentKart", "EquipmentKart", "EquipmentOutfit", "Gems"};
     const char* prices[] = {"5", "40", "30", "20", "60"};
+    std::map<uint32_t, const char*> mainPrices;  // a layer is searched by hash: written in ascending order
     for (int i = 0; i < 5; ++i) {
       set("store.list.Pack_" + std::to_string(i) + ".category", categories[i]);
-      set("store.list.Pack_" + std::to_string(i) + ".price", prices[i], GameValueCode::kFloat);
-      set("store.list.Pack_" + std::to_string(i) + ".currency", "1", GameValueCode::kInt);
+      collection("store.list.Pack_" + std::to_string(i), "Price", {"Price"});
+      mainPrices[GameValueDatabase::hashName(("store.list.Pack_" + std::to_string(i) + ".Price_0.gem").c_str())] = prices[i];
     }
+    // the main layer's prices: a discount writes the dynamic layer over them
+    for (const auto& [hash, price] : mainPrices) ASSERT_EQ(values->setValue(hash, GameValueCode::kInt, price, GameValueDatabase::kMain), 0);
     player = players.createPlayer(Player::kLocal, 0);
     ASSERT_NE(player, nullptr);
     player->profile->experience.resources[kStars] = 120;

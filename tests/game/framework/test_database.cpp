@@ -204,9 +204,9 @@ public:
     value(kart + ".RequiresFemaleLocalisation", GameValueCode::kBool, "true");
     collection("store.list", "Pack", {"other", "ZOE_PACK"});
     const std::string pack = instance("store.list", "Pack", 1);
-    value(pack + ".priceTier", GameValueCode::kInt, "4");
-    value(pack + ".price", GameValueCode::kFloat, "1.5");
-    value(pack + ".currency", GameValueCode::kInt, "1");
+    collection(pack, "Price", {"Price"});
+    value(pack + ".Price_0.priceTier", GameValueCode::kInt, "4");
+    value(pack + ".Price_0.gem", GameValueCode::kInt, "2");
     build();
   }
 };
@@ -253,7 +253,7 @@ TEST_F(DriverEntryTest, NameKeysAndStorePacks) {
   EXPECT_STREQ(star->getNameKey(1), "lng_star");
   EXPECT_EQ(zoe->getShopPackRow(), 1) << "pack names ignore case";
   EXPECT_EQ(zoe->getShopPackPriceTier(), 4);
-  EXPECT_FLOAT_EQ(zoe->getShopPackPrice(), 1.5f);
+  EXPECT_FLOAT_EQ(zoe->getShopPackPrice(), 2.0f);
   EXPECT_EQ(zoe->getShopPackCurrencyKind(), 1);
   const DriverInfoDatabaseEntry* packless = database->findDriverInfo("Packless");
   EXPECT_EQ(packless->getShopPackRow(), 0);

@@ -285,11 +285,13 @@ TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistO
   };
   const Case cases[] = {{1, 7, 0, "battery_boost.mdl"}, {0, 7, 0, "battery_std.mdl"}, {1, 3, 0, "battery_std.mdl"},
                         {1, 7, 1, "battery_std.mdl"}};
+  PlayerProfile profile;
+  player.profile = &profile;
   entrant.player = &player;
   kart.entrant = &entrant;
   for (const Case& c : cases) {
     g_tier = c.tier;
-    player.playAssists[0] = c.assist;
+    profile.driver.equipedPlayAssists[0].id = static_cast<uint32_t>(c.assist);
     player.remote = c.remote;
     kart.batteryPoint.initialise(kart);
     ASSERT_TRUE(kart.batteryPoint.battery.object.exists());
@@ -299,6 +301,7 @@ TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistO
     kart.batteryPoint.shutdown();
   }
   kart.entrant = nullptr;
+  player.profile = nullptr;
 }
 
 TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWhileShown) {

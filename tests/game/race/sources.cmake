@@ -36,6 +36,8 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_progression_events.cpp
   game/race/test_progression_goals.cpp
   game/race/test_progression_levels.cpp
+  game/race/test_progression_perk_slots.cpp
+  game/race/test_progression_store.cpp
   game/race/test_unlock_monitor_catalogue.cpp
   game/race/test_unlock_monitor_race.cpp
   game/race/test_unlock_monitors.cpp

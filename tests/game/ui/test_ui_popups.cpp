@@ -269,17 +269,21 @@ protected:
     set(instance("driver_liveries", "DriverLivery", 0) + ".LocalisationTitle", "lng_suit_a");
     collection("kart_liveries", "KartLivery", {"kartA"});
     set(instance("kart_liveries", "KartLivery", 0) + ".LocalisationName", "lng_kart_a");
+    storeTypes();
+    collection("store.gems", "GemPacks", {"Gems100"});
+    set(instance("store.gems", "GemPacks", 0) + ".gems", "100", GameValueCode::kInt);
     collection("store.list", "Pack", {"WelcomePack", "Gems100", "ZedPack", "Mixed", "InfiniteEnergy"});
-    const auto hash = [](const char* name) { return std::to_string(static_cast<int32_t>(KtHash::djb2(name))); };
-    pack(0, {{"price", "5", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "1,0", GameValueCode::kIntList},
-             {"itemHashes", hash("suitA") + "," + hash("kartA"), GameValueCode::kIntList}});
-    pack(1, {{"price", "3", GameValueCode::kFloat}, {"currency", "0", GameValueCode::kInt}, {"LocalisationName", "lng_gem_pack", GameValueCode::kString},
-             {"itemTypes", "7", GameValueCode::kIntList}, {"itemAmounts", "100", GameValueCode::kIntList}});
-    pack(2, {{"price", "0", GameValueCode::kFloat}, {"itemTypes", "4", GameValueCode::kIntList}, {"itemHashes", hash("Zed"), GameValueCode::kIntList}});
-    pack(3, {{"price", "9", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "1,4", GameValueCode::kIntList},
-             {"itemHashes", hash("suitA") + "," + hash("Zed"), GameValueCode::kIntList}});
-    pack(4, {{"price", "9", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}, {"itemTypes", "4", GameValueCode::kIntList},
-             {"itemHashes", hash("Default"), GameValueCode::kIntList}});
+    packPrice(0, 5, 0);
+    packItems(0, {{"DriverLivery", "suitA"}, {"KartLivery", "kartA"}});
+    packPrice(1, 0, 3);
+    pack(1, {{"loctag", "lng_gem_pack", GameValueCode::kString}});
+    packItems(1, {{"GemPack", "Gems100"}});
+    packPrice(2, 0, 0);
+    packItems(2, {{"Driver", "Zed"}});
+    packPrice(3, 9, 0);
+    packItems(3, {{"DriverLivery", "suitA"}, {"Driver", "Zed"}});
+    packPrice(4, 9, 0);
+    packItems(4, {{"Driver", "Default"}});
     build();
     texts.texts = {{"lng_equip_purchase_body_upsell", "[NAME1]+[NAME2]"}, {"lng_equip_purchase_body", "[NAME]"},
                    {"lng_suit_a", "Suit"}, {"lng_kart_a", "Kart"}, {"lng_confirm_pack_purchase", "buy [pack]?"},

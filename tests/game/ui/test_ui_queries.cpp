@@ -167,8 +167,15 @@ TEST_F(UiQueries, TooManyPerksRaiseTheirNotices) {
 }
 
 TEST_F(UiQueries, PlayAssistsArePaidOrCancelled) {
+  collection("unlocks.playassists", "PlayAssist", {"Free", "Thirty", "Fifty"});
+  const char* const stars[] = {"0", "30", "50"};
+  for (int row = 0; row < 3; ++row) {
+    const std::string assist = instance("unlocks.playassists", "PlayAssist", row);
+    collection(assist, "UnlockCondition", {"Condition"});
+    set(assist + ".UnlockCondition_0.star", stars[row], GameValueCode::kInt);
+  }
   PlayAssistTable& assists = PlayAssistTable::get();
-  assists.costs = {0, 30, 50};
+  assists.load();
   profile.driver.equipedPlayAssists[0].id = 1;
   profile.driver.equipedPlayAssists[1].id = 2;
   profile.experience.resources[kStars] = 100;
@@ -184,7 +191,6 @@ TEST_F(UiQueries, PlayAssistsArePaidOrCancelled) {
   profile.driver.assistsPaid = 1;
   UiCommon::payForPlayAssists();
   EXPECT_EQ(profile.driver.assistsCancelled, 0) << "paid already on the event page";
-  assists.costs.clear();
 }
 
 } // namespace

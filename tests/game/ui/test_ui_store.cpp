@@ -4,34 +4,53 @@
 
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
+#include "progression/tables/perk_rarity_table.h"
 
 namespace {
 
 constexpr const char* kSinceOffer = "sinceOfferTicbbp";  // its djb2 names the "OfferCreated" base
 constexpr const char* kSinceSave = "sinceFirstPlay";     // and this the "SaveCreated" base
 
+// A booster that gives perks 11 to 17.
+class SevenPerkBooster : public GameStoreServices {
+public:
+  void openBooster(Player* player, int32_t) override {
+    PerkRarityTable perks;
+    for (uint32_t id = 11; id <= 17; ++id) (void)perks.givePerk(player, id);
+  }
+};
+
 class UiStore : public UiTestWorld {
 protected:
   void SetUp() override {
     UiTestWorld::SetUp();
+    storeServices = &booster;
+    storeTypes();
     collection("kart_liveries", "KartLivery", {"kartA", "kartB"});
+    collection("unlocks.perks.boosters", "PerkBooster", {"Seven"});
+    collection("store.__categories", "Category", {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "Licences"});
     collection("store.list", "Pack", {"WelcomePack", "Gems500", "Perks7", "KartA", "KartAUpsold", "LicenceA", "LicenceB", "Hidden"});
-    pack(0, {{"timeBasedOn", kSinceOffer, GameValueCode::kString}, {"offerLengthInSeconds", "3600", GameValueCode::kInt},
-             {"price", "10", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt}});
-    pack(1, {{"price", "500", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt},
-             {"itemTypes", "0", GameValueCode::kIntList}, {"itemHashes", std::to_string(static_cast<int32_t>(KtHash::djb2("kartB"))), GameValueCode::kIntList}});
-    pack(2, {{"price", "10", GameValueCode::kFloat}, {"currency", "1", GameValueCode::kInt},
-             {"itemTypes", "5,5,5,5,5,5,5", GameValueCode::kIntList}, {"itemHashes", "11,12,13,14,15,16,17", GameValueCode::kIntList}});
-    const std::string kartA = std::to_string(static_cast<int32_t>(KtHash::djb2("kartA")));
-    pack(3, {{"price", "20", GameValueCode::kFloat}, {"currency", "0", GameValueCode::kInt}, {"upsell", "KartAUpsold", GameValueCode::kString},
-             {"itemTypes", "0", GameValueCode::kIntList}, {"itemHashes", kartA, GameValueCode::kIntList}});
-    pack(4, {{"price", "30", GameValueCode::kFloat}, {"itemTypes", "0", GameValueCode::kIntList},
-             {"itemHashes", std::to_string(static_cast<int32_t>(KtHash::djb2("kartB"))), GameValueCode::kIntList}});
-    pack(5, {{"price", "25", GameValueCode::kFloat}, {"category", "7", GameValueCode::kInt}});
-    pack(6, {{"price", "15", GameValueCode::kFloat}, {"category", "7", GameValueCode::kInt}});
-    pack(7, {{"price", "5", GameValueCode::kFloat}, {"category", "7", GameValueCode::kInt}, {"hidden", "true", GameValueCode::kBool}});
+    const std::string welcome = instance("store.list", "Pack", 0);
+    collection(welcome, "TimedSpecialOffer", {"Offer"});
+    set(welcome + ".TimedSpecialOffer_0.timeBasedOn", kSinceOffer);
+    set(welcome + ".TimedSpecialOffer_0.offerLengthInSeconds", "3600", GameValueCode::kInt);
+    packPrice(0, 10, 0);
+    packPrice(1, 500, 0);
+    packItems(1, {{"KartLivery", "kartB"}});
+    packPrice(2, 10, 0);
+    packItems(2, {{"PerkBooster", "Seven"}});
+    packPrice(3, 0, 20);
+    packItems(3, {{"KartLivery", "kartA"}});
+    pack(3, {{"upsell", "KartAUpsold", GameValueCode::kString}});
+    packPrice(4, 0, 30);
+    packItems(4, {{"KartLivery", "kartB"}});
+    for (int slot : {5, 6, 7}) pack(slot, {{"category", "Licences", GameValueCode::kString}, {"visible", slot != 7 ? "true" : "false", GameValueCode::kBool}});
+    packPrice(5, 0, 25);
+    packPrice(6, 0, 15);
+    packPrice(7, 0, 5);
     build();
   }
+  SevenPerkBooster booster;
 };
 
 TEST_F(UiStore, ExtendedWelcomeOfferLastsThreeDays) {
@@ -149,8 +168,8 @@ TEST_F(UiStore, AnUnownedUpsellOpensTheShop) {
   profile.unlocks.unlockItem(kUnlockLiveries, 1);  // the upsell's item is owned: buy as asked
   EXPECT_TRUE(common.buyWithUpsell(4, 3, 9));
   EXPECT_EQ(profile.experience.getResource(kStars), 80u);
-  EXPECT_TRUE(common.buyWithUpsell(2, 3, 9)) << "other categories buy without the upsell";
-  EXPECT_EQ(profile.experience.getResource(kStars), 60u);
+  EXPECT_FALSE(common.buyWithUpsell(2, 3, 9)) << "an owned pack is not sold twice";
+  EXPECT_EQ(profile.experience.getResource(kStars), 80u);
   EXPECT_EQ(shop.calls, 1);
   bus.unsubscribe(delegate.hash, &delegate);
 }

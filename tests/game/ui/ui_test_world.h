@@ -15,6 +15,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
+#include "progression/tables/game_store_services.h"
 #include "support/kt_failing_pool.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Answers the keys a test gives it.
@@ -68,8 +70,10 @@ protected:
     common.setLocaliser(&texts);
     uiSetLanguageTables(&texts);
     cues.attach(&sound);
+    StoreServices::install(storeServices);
   }
   void TearDown() override {
+    StoreServices::install(nullptr);
     uiSetLanguageTables(nullptr);
     common.shutdown();
     UiCommon::setClock(nullptr);
@@ -95,6 +99,29 @@ protected:
   };
   void pack(int slot, const std::vector<PackField>& fields) {
     for (const PackField& f : fields) set(instance("store.list", "Pack", slot) + "." + f.field, f.value, f.code);
+  }
+  // The store's eleven item types in their row order.
+  void storeTypes() {
+    collection("store.__types", "Type",
+               {"KartLivery", "DriverLivery", "Track", "RaceMode", "Driver", "PerkBooster", "License", "StarPack", "GemPack",
+                "PlayAssist", "Feature"});
+  }
+  // A pack's price row (a gem price of 0 makes it a Stars pack) and its items as {type, name}.
+  void packPrice(int slot, int gems, int stars) {
+    const std::string pack = instance("store.list", "Pack", slot);
+    collection(pack, "Price", {"Price"});
+    set(pack + ".Price_0.gem", std::to_string(gems), GameValueCode::kInt);
+    set(pack + ".Price_0.star", std::to_string(stars), GameValueCode::kInt);
+  }
+  void packItems(int slot, const std::vector<std::pair<std::string, std::string>>& items) {
+    const std::string pack = instance("store.list", "Pack", slot);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < items.size(); ++i) names.push_back("Item" + std::to_string(i));
+    collection(pack, "Item", names);
+    for (size_t i = 0; i < items.size(); ++i) {
+      set(pack + ".Item_" + std::to_string(i) + ".type", items[i].first);
+      set(pack + ".Item_" + std::to_string(i) + ".name", items[i].second);
+    }
   }
   // Cue posts of that number since the last call.
   int cuesPlayed(int32_t cue) {
@@ -134,6 +161,9 @@ protected:
   PlayerProfile profile{&profileTables};
   Player lead;
   UiTutorialFlags tutorials;  // over the lead's profile
+  // The store's services while the world is built (a test may point it at its own).
+  GameStoreServices gameStoreServices;
+  StoreServices* storeServices = &gameStoreServices;
 
 private:
   uint32_t m_cueMark = 0;

@@ -1,0 +1,23 @@
+// The store services of the running game: offer timing, server time, texts and images from the
+// UI common services, the purchase cue, and boosters opened by the unlock system's perk draws.
+#pragma once
+
+#include "framework/store_services.h"
+
+class PerkRarityTable;
+
+class GameStoreServices : public StoreServices {
+public:
+  bool isOfferActive(int32_t pack) const override;
+  bool hasServerTime() const override;
+  int32_t getServerTime() const override;
+  const char* localise(const char* key) const override;
+  const char* getDriverName(const DriverInfoDatabaseEntry* driver) const override;
+  const char* getDriverDescription(const DriverInfoDatabaseEntry* driver) const override;
+  const char* getImageFolder(int32_t category) const override;
+  const char* getSilhouetteName(int32_t category) const override;
+  void playPurchaseCue() override;
+  void openBooster(Player* player, int32_t boosterRow) override;
+
+  PerkRarityTable* perks = nullptr;
+};
