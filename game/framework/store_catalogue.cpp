@@ -266,11 +266,6 @@ int32_t StoreCatalogue::getSecondOfferDelay(int32_t row) const {
   return selectPack(row) && m_hasTimed ? store_reads::intOf(m_timed, "secondOfferDelayInDays") : 0;
 }
 
-int32_t StoreCatalogue::getSecondOfferDelay(int32_t row) const {
-  GameValueCollection pack = GameValueCollection::initInvalid(values());
-  return rowView(row, pack) ? GameValueInt::read(pack.getField("secondOfferDelayInDays")->value, 0) : 0;
-}
-
 int32_t StoreCatalogue::getSecondOfferLength(int32_t row) const {
   return selectPack(row) && m_hasTimed ? store_reads::intOf(m_timed, "secondOfferLengthInSeconds") : 0;
 }
