@@ -180,6 +180,7 @@ bool UiCommon::buyPack(int32_t category, int32_t row) {
   if (price <= static_cast<float>(have)) {
     UiAnalytics::reportPurchase(lead, category, row, currency, price);
     const bool granted = store.grantPack(lead, row);
+    if (granted) UiAnalytics::reportPackDelivered(lead, row);
     if (granted && row == getWelcomePackOfferId()) UiAnalytics::reportWelcomeOfferPurchase(lead, have);
     if (granted) save();
     finishPerkCollection();
