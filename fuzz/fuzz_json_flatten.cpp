@@ -1,7 +1,7 @@
 // Graph answers of the social network: arbitrary bytes through the bounded JSON flattening into
 // the fixed result tables, and every lookup after it.
 #include "platform/host/facebook_api_wrapper.h"
-#include "platform/host/kt_json_flat_reader.h"
+#include "base/text/kt_json_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;  // the wrapper keeps no larger answer
   static FacebookOperationResultValues values;
   values.clear();
-  (void)KtJsonFlatReader::read(reinterpret_cast<const char*>(data), size, values);
+  (void)KtJsonReader::readFlat(reinterpret_cast<const char*>(data), size, values);
   const char* text = nullptr;
   int32_t number = 0;
   (void)values.getString("data.url", text);

@@ -148,6 +148,57 @@ public:
   // none or an index past the table.
   static const char* pageName(int32_t page = -1);
   static bool isHeldCoinReason(uint32_t reason) { return reason <= 10 && ((0x7e2u >> reason) & 1u) != 0; }
+
+  // The shop's reports; page -1 is the page the current one was reached from. Each of these
+  // reports a local player only.
+  // A shop category's text ("Liveries" ... "PlayAssists"), other for any other index.
+  static const char* storeCategoryText(int32_t category, const char* other);
+  // 0 "Exit", 1 "Tap", 2 "Scroll", 3 "Buy", else "Unknown".
+  static const char* shopResponseText(int32_t response);
+  static void logStoreAccessed(const Player* player, int32_t category, int32_t response, int32_t page = -1);
+  static void logShopFirstResponse(const Player* player, int32_t category);
+  static void logCurrencyPlateTapped(const Player* player, int32_t page = -1);
+  // The confirmation pair of a pack bought in the game's currencies, then the purchase to the
+  // analytics manager (currency 1 for a Stars price, 2 for gems).
+  static void logPurchaseConfirmed(const Player* player, int32_t category, int32_t row, int32_t currency, float cost);
+  // A delivered store pack: "MONE_PackPurchase", then the coin-pack, driver and perk-booster
+  // reports its items and category call for.
+  static void logPackDelivered(const Player* player, int32_t row, int32_t page = -1);
+  // Nothing when the player is VIP already.
+  static void logVipOfferViewed(const Player* player, const char* response, bool alreadyVip);
+  // The VIP flag went from clear to set (fromSave: by a loaded save).
+  static void logVipAcquired(const Player* player, bool fromSave, const char* licence);
+  static void logWelcomeOfferViewed(const Player* player, const char* response);
+  static void logWelcomeOfferPurchased(const Player* player, float offerSecondsLeft, int32_t pricePaid);
+  static void logManualSessionRefill(const Player* player, int32_t previousSessionCount);
+  // The retry pop-up after a race, answered with or without the driver's energy.
+  struct RetryAnswer {
+    bool hasEnergy = true;
+    int32_t position = 0;  // 0-based
+    const char* response = "";
+    int32_t costInCoins = 0;
+    const char* raceType = "";
+    int32_t bonusesOffered = 0;
+  };
+  static void logRetryAnswered(const Player* player, const RetryAnswer& retry);
+  // The equipped assists' names (null or "" for an empty slot), at every race start.
+  static void logPlayAssistsPurchased(const Player* player, const char* const assists[3], const char* nextRaceType);
+  // A results reel spin: counts the save's lifetime spins, and the first coin or gem spin of a
+  // save is reported once.
+  enum ReelKind : int32_t { kFreeReel = 0, kCoinReel = 1, kGemReel = 2 };
+  static void logReelSpin(const Player* player, int32_t reel, const char* reelText, int32_t spinsAvailable);
+  static void logRaceCoinsBreakdown(const Player* player, int32_t totalEarned, int32_t fromPickups, const char* track,
+                                    const char* raceMode);
+  struct DailyChallenge {
+    int32_t day = 0;  // the player's daily-challenge day
+    int32_t socialBonus = 0;  // 0 when the bonus does not apply
+    bool linkTapped = false;
+    int32_t bonusSpend = 0, normalBonusSpend = 0;
+  };
+  // The completed challenge's report, then its day's.
+  static void logDailyChallengeCompleted(const Player* player, const DailyChallenge& daily);
+  static void logDailyChallengeDay(const Player* player, const DailyChallenge& daily);
+  static void logDailyChallengeExpired(const Player* player, const DailyChallenge& daily, const char* response);
 };
 
 // Game code's way to the main thread's analytics manager. The queued ones run on the main queue

@@ -3,6 +3,7 @@
 #include "analytics_events.h"
 
 #include "analytics/analytics_field_event.h"
+#include "analytics/analytics_player_figures.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -43,25 +44,9 @@ const char* const kCoinReasonTexts[Player::kCoinReasons] = {
 constexpr uint32_t kHeldReasons[] = {1, 5, 6, 7, 8, 9, 10};
 constexpr uint32_t kStoreItemPurchase = 11;
 
-// The shared values of the player's profile; 0 without one.
-struct PlayerFigures {
-  int32_t coins = 0, gems = 0, xp = 0, level = 0, timePlayed = 0;
-};
-
-PlayerFigures figuresOf(const Player& player) {
-  PlayerFigures out;
-  if (const PlayerProfile* profile = player.profile) {
-    out.coins = static_cast<int32_t>(profile->experience.getResource(kStars));
-    out.gems = static_cast<int32_t>(profile->experience.getResource(kGems));
-    out.xp = static_cast<int32_t>(profile->driver.level.experience);
-    out.level = static_cast<int32_t>(profile->driver.level.level);
-    out.timePlayed = static_cast<int32_t>(profile->stats.playTime);
-  }
-  return out;
-}
 
 // A spend: the pair of the currency's two parts, sharing one SubEventID.
-void sendSpend(uint32_t currency, float amount, int32_t storeItem, uint32_t reason, const PlayerFigures& v) {
+void sendSpend(uint32_t currency, float amount, int32_t storeItem, uint32_t reason, const AnalyticsPlayerFigures& v) {
   // a store purchase names its pack and the pack's category ("Pack" without one); nothing without a pack
   const bool storePurchase = reason == kStoreItemPurchase;
   const char* category = AnalyticsEvents::storeItemCategory(storeItem);
@@ -121,7 +106,7 @@ void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float
   KtLog::outputArgs("GAME", "Analytics: currency %u change %.0f (item %d) reason %u\n", currency, static_cast<double>(amount), storeItem,
                     reason);
   if (amount == 0.0f) return;
-  const PlayerFigures v = figuresOf(*player);
+  const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   if (amount < 0.0f) {
     sendSpend(currency, amount, storeItem, reason, v);
   } else if (currency == 0) {
@@ -148,7 +133,7 @@ void AnalyticsEvents::logNotificationResponse(const Player* player, uint32_t kin
   if (player == nullptr || !player->isLocal() || kind >= sizeof(kKinds) / sizeof(kKinds[0])) return;
   char name[32];
   std::snprintf(name, sizeof(name), "MONE_Notification%s", kKinds[kind]);
-  const PlayerFigures v = figuresOf(*player);
+  const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   send(AnalyticsFieldEvent(name, {textField("Response", response), intField("AvailableGems", v.gems),
                                   intField("Availablestars", v.coins), intField("AvailableXP", v.xp),
                                   intField("TotalTimePlayed", v.timePlayed)}));
@@ -156,7 +141,7 @@ void AnalyticsEvents::logNotificationResponse(const Player* player, uint32_t kin
 
 void AnalyticsEvents::logOutOfSessionsHit(const Player* player, int32_t secondsToRecharge, const char* response) {
   if (player == nullptr || !player->isLocal()) return;
-  const PlayerFigures v = figuresOf(*player);
+  const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   send(AnalyticsFieldEvent("MONE_OutOfSessionsHit", {intField("TotalXP", v.xp), intField("TotalTimePlayed", v.timePlayed),
                                                      intField("TimeToSessionRecharge", secondsToRecharge),
                                                      textField("Response", response)}));
@@ -169,7 +154,7 @@ uint32_t AnalyticsEvents::percentageThroughLevel(uint32_t xp, uint32_t levelXp, 
 
 void AnalyticsEvents::logPlayerLevelSkipped(const Player* player, const LevelSkip& skip) {
   if (player == nullptr || !player->isLocal()) return;
-  const PlayerFigures v = figuresOf(*player);
+  const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   const AnalyticsFieldEvent first(
       "MONE_PlayerLevelSkipped",
       {intField("OldLevel", static_cast<int32_t>(skip.oldLevel) + 1), intField("TotalXP", v.xp),

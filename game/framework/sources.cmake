@@ -9,6 +9,7 @@ target_sources(game_framework PRIVATE
   framework/analytics_events.cpp
   framework/analytics_events_app.cpp
   framework/analytics_events_currency.cpp
+  framework/analytics_events_store.cpp
   framework/database/database.cpp
   framework/database/driver_database_entries.cpp
   framework/database/event_database_entries.cpp

@@ -132,6 +132,13 @@ void UnlockSystem::afterRaceForPlayers() {
     if (player == nullptr) continue;
     if (player == players->getLeadPlayer()) AnalyticsSystem::postTrigger(session ? 46 : 19);
     AnalyticsEvents::flushHeldCoins(player);  // the race's coins, held since it started
+    if (player == players->getLeadPlayer() && player->profile != nullptr && store != nullptr) {
+      ProfileAnalytics& counters = player->profile->analytics;
+      AnalyticsEvents::logRaceCoinsBreakdown(player, static_cast<int32_t>(counters.raceCurrencyAwards),
+                                             static_cast<int32_t>(counters.raceStarPickups), store->getCurrent().trackName,
+                                             RaceModeTable::getName(static_cast<int32_t>(store->getCurrent().raceMode)));
+      counters.raceCurrencyAwards = counters.raceStarPickups = 0;  // the next race counts its own
+    }
     if (session || player->profile == nullptr) continue;
     if (store != nullptr)
       player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),

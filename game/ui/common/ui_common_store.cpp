@@ -183,6 +183,7 @@ bool UiCommon::buyPack(int32_t category, int32_t row) {
   if (price <= static_cast<float>(have)) {
     UiAnalytics::reportPurchase(lead, category, row, currency, price);
     const bool granted = store.purchasePack(lead, row) != 0;
+    if (granted) UiAnalytics::reportPackDelivered(lead, row);
     if (granted && row == getWelcomePackOfferId()) UiAnalytics::reportWelcomeOfferPurchase(lead, have);
     if (granted) save();
     finishPerkCollection();

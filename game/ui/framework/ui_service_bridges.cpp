@@ -9,6 +9,8 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/online/sign_in_game_centre.h"
 #include "framework/players_system.h"
+#include "framework/store_catalogue.h"
+#include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/system/ui_system.h"
@@ -64,10 +66,21 @@ void UiGameCenter::open() {
 void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
 void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
 
-void UiAnalytics::reportPurchase(const Player*, int32_t category, int32_t pack, int32_t currency, float price) {
+void UiAnalytics::reportPurchase(const Player* player, int32_t category, int32_t pack, int32_t currency, float price) {
   record("purchase %d %d %d %.0f", category, pack, currency, static_cast<double>(price));
+  AnalyticsEvents::logPurchaseConfirmed(player, category, pack, currency, price);
 }
-void UiAnalytics::reportWelcomeOfferPurchase(const Player*, uint32_t balance) { record("welcome purchase %u", balance); }
+void UiAnalytics::reportPackDelivered(const Player* player, int32_t pack) {
+  record("delivered %d", pack);
+  AnalyticsEvents::logPackDelivered(player, pack);
+}
+void UiAnalytics::reportWelcomeOfferPurchase(const Player* player, uint32_t balance) {
+  record("welcome purchase %u", balance);
+  const int32_t pack = UiCommon::getWelcomePackOfferId();
+  const UiCommon* common = UiCommon::instance();
+  AnalyticsEvents::logWelcomeOfferPurchased(player, common != nullptr ? common->getOfferTimeLeft(pack) : 0.0f,
+                                            static_cast<int32_t>(StoreCatalogue().getPrice(pack)));
+}
 void UiAnalytics::logNotificationResponse(int32_t kind, const char* response) {
   record("response %d %s", kind, response);
   if (kind >= 0) AnalyticsEvents::logNotificationResponse(PlayersSystem::findLocalPlayer(0), static_cast<uint32_t>(kind), response);
@@ -76,7 +89,16 @@ void UiAnalytics::logOutOfSessionsHit(float rechargeTimeLeft, const char* respon
   record("out of sessions %.0f %s", static_cast<double>(rechargeTimeLeft), response);
   AnalyticsEvents::logOutOfSessionsHit(PlayersSystem::findLocalPlayer(0), static_cast<int32_t>(rechargeTimeLeft), response);
 }
-void UiAnalytics::reportVipOfferViewed(const char* choice) { record("vip offer %s", choice); }
-void UiAnalytics::reportWelcomeOfferViewed(const char* choice) { record("welcome offer %s", choice); }
-void UiAnalytics::reportManualSessionRefill(int32_t energy) { record("session refill %d", energy); }
+void UiAnalytics::reportVipOfferViewed(const char* choice) {
+  record("vip offer %s", choice);
+  AnalyticsEvents::logVipOfferViewed(PlayersSystem::findLocalPlayer(0), choice, UiCommon::isVip());
+}
+void UiAnalytics::reportWelcomeOfferViewed(const char* choice) {
+  record("welcome offer %s", choice);
+  AnalyticsEvents::logWelcomeOfferViewed(PlayersSystem::findLocalPlayer(0), choice);
+}
+void UiAnalytics::reportManualSessionRefill(int32_t energy) {
+  record("session refill %d", energy);
+  AnalyticsEvents::logManualSessionRefill(PlayersSystem::findLocalPlayer(0), energy);
+}
 void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) { record("driver change %d %d", previousDriver, driver); }

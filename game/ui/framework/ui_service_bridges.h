@@ -38,7 +38,9 @@ public:
 
 class UiAnalytics {
 public:
+  // The purchase as confirmed (before the pack is granted), then the pack once delivered.
   static void reportPurchase(const Player* player, int32_t category, int32_t pack, int32_t currency, float price);
+  static void reportPackDelivered(const Player* player, int32_t pack);
   static void reportWelcomeOfferPurchase(const Player* player, uint32_t balance);
   // kind 2: the rating prompt. This and the out-of-sessions answer reach the lead player's
   // "MONE_" reports too.

@@ -15,7 +15,6 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_host_services.cpp
   source/platform/host/kt_http_get.cpp
   source/platform/host/kt_http_post.cpp
-  source/platform/host/kt_json_flat_reader.cpp
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_network_time_source.cpp

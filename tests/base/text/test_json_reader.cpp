@@ -68,13 +68,13 @@ TEST(JsonReader, RefusedTextsLeaveNoRoot) {
     const char* text;
     KtErrorCode code;
   } kCases[] = {
-      {"", KtErr::kInvalid},          {"[", KtErr::kInvalid},        {"[1,]", KtErr::kInvalid},
-      {"{\"a\" 1}", KtErr::kInvalid}, {"{a:1}", KtErr::kInvalid},    {"[01]", KtErr::kInvalid},
-      {"[1.]", KtErr::kInvalid},      {"[-]", KtErr::kInvalid},      {"[1e]", KtErr::kInvalid},
-      {"[tru]", KtErr::kInvalid},     {"\"open", KtErr::kInvalid},   {"\"a\nb\"", KtErr::kInvalid},
-      {"\"\\x\"", KtErr::kInvalid},   {"\"\\u12\"", KtErr::kInvalid}, {"\"\\ud800\"", KtErr::kInvalid},
-      {"\"\\udc00\"", KtErr::kInvalid}, {"\"\\u0000\"", KtErr::kInvalid}, {"[] []", KtErr::kInvalid},
-      {"[1] x", KtErr::kInvalid},
+      {"", KtErr::kMalformed},          {"[", KtErr::kMalformed},        {"[1,]", KtErr::kMalformed},
+      {"{\"a\" 1}", KtErr::kMalformed}, {"{a:1}", KtErr::kMalformed},    {"[01]", KtErr::kMalformed},
+      {"[1.]", KtErr::kMalformed},      {"[-]", KtErr::kMalformed},      {"[1e]", KtErr::kMalformed},
+      {"[tru]", KtErr::kMalformed},     {"\"open", KtErr::kMalformed},   {"\"a\nb\"", KtErr::kMalformed},
+      {"\"\\x\"", KtErr::kMalformed},   {"\"\\u12\"", KtErr::kMalformed}, {"\"\\ud800\"", KtErr::kMalformed},
+      {"\"\\udc00\"", KtErr::kMalformed}, {"\"\\u0000\"", KtErr::kMalformed}, {"[] []", KtErr::kMalformed},
+      {"[1] x", KtErr::kMalformed},
   };
   KtCaptureLog log;
   for (const auto& c : kCases) {
@@ -86,22 +86,48 @@ TEST(JsonReader, RefusedTextsLeaveNoRoot) {
   KtJsonReader json;
   EXPECT_EQ(json.parse(nullptr, 0), KtErr::kInvalid);
   const char withNul[] = "[\"a\0b\"]";
-  EXPECT_EQ(json.parse(withNul, sizeof(withNul) - 1), KtErr::kInvalid) << "a raw NUL inside a string";
+  EXPECT_EQ(json.parse(withNul, sizeof(withNul) - 1), KtErr::kMalformed) << "a raw NUL inside a string";
 }
 
 TEST(JsonReader, DepthAndSizeAreBounded) {
-  std::string deep(KtJsonReader::kMaxDepth + 1, '[');
-  deep += std::string(KtJsonReader::kMaxDepth + 1, ']');
+  std::string deep(KtJsonReader::kMaxDepth, '[');
+  deep += std::string(KtJsonReader::kMaxDepth, ']');
   KtJsonReader json;
   EXPECT_EQ(json.parse(deep.data(), deep.size()), 0) << "the deepest allowed";
   deep = "[" + deep + "]";
+  KtCaptureLog log;
   EXPECT_EQ(json.parse(deep.data(), deep.size()), KtErr::kOutOfRange);
+  EXPECT_TRUE(log.contains("JSON: nested deeper than 32 levels"));
   std::string many = "[";
   for (uint32_t i = 0; i < KtJsonReader::kMaxValues; ++i) many += "0,";
   many += "0]";
   EXPECT_EQ(json.parse(many.data(), many.size()), KtErr::kOverflow);
   std::string large(KtJsonReader::kMaxLength + 1, ' ');
   EXPECT_EQ(json.parse(large.data(), large.size()), KtErr::kOverflow);
+}
+
+// Records what reaches it, one "path=value" line each.
+struct FlatLines final : KtJsonFlatSink {
+  std::string lines;
+  void onString(const char* path, const char* value) override { lines += std::string(path) + "=" + value + "\n"; }
+  void onNumber(const char* path, double value) override {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    lines += std::string(path) + "=" + text + "\n";
+  }
+};
+
+TEST(JsonReader, TheFlatWalkNamesObjectScalarsByPathAndOnlyAfterAWholeParse) {
+  FlatLines sink;
+  const char good[] = R"({"a":{"b":"x","c":[1,{"d":2}],"e":true,"n":null},"f":-1.5})";
+  ASSERT_EQ(KtJsonReader::readFlat(good, sizeof(good) - 1, sink), 0);
+  EXPECT_EQ(sink.lines, "a.b=x\na.e=1\nf=-1.5\n");
+  // the old reader handed over what preceded a fault: a refused answer must leave the sink alone
+  KtCaptureLog log;
+  FlatLines refused;
+  const char cut[] = R"({"error":{"code":190},"message":)";
+  EXPECT_EQ(KtJsonReader::readFlat(cut, sizeof(cut) - 1, refused), KtErr::kMalformed);
+  EXPECT_EQ(refused.lines, "");
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
 #include "progression/tables/perk_rarity_table.h"
+#include "support/kt_capture_log.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,29 @@ TEST_F(UiStore, AGrantedPackChangesTheProfileOnce) {
   EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockLiveries, 1));
   EXPECT_TRUE(StoreCatalogue().isPackOwned(&lead, 1));
   EXPECT_TRUE(popups.received.empty()) << "no perks, no summary";
+}
+
+// The confirmation is reported as the purchase is paid, the pack once it is delivered; a purchase
+// the player cannot pay reports neither.
+TEST_F(UiStore, APurchaseReportsItsConfirmationThenItsDelivery) {
+  KtCaptureLog log;
+  auto reports = [&log] {
+    std::vector<std::string> names;
+    for (const KtLogLine& line : log.lines())
+      if (line.text.rfind("Analytics: MONE_", 0) == 0) names.push_back(line.text.substr(11, line.text.find(' ', 11) - 11));
+    log.clear();
+    return names;
+  };
+  profile.experience.resources[kGems] = 300;
+  EXPECT_FALSE(common.buyPack(2, 1));
+  EXPECT_EQ(reports(), std::vector<std::string>{});
+  profile.experience.resources[kGems] = 600;
+  EXPECT_TRUE(common.buyPack(2, 1));
+  const std::vector<std::string> sent = reports();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "MONE_ConfirmPurchase1");
+  EXPECT_EQ(sent[1], "MONE_ConfirmPurchase2");
+  EXPECT_EQ(sent.back(), "MONE_PackPurchase");
 }
 
 TEST_F(UiStore, ASummaryKeepsTheFirstSixPerks) {

@@ -1,6 +1,6 @@
 // The flattening of graph answers: dotted paths, skipped arrays, full tables, depth and faults.
 #include "platform/host/facebook_api_wrapper.h"
-#include "platform/host/kt_json_flat_reader.h"
+#include "base/text/kt_json_reader.h"
 
 #include "support/kt_capture_log.h"
 
@@ -39,7 +39,7 @@ TEST(JsonFlatReader, ObjectsFlattenToDottedPathsAndArraysAreSkipped) {
   };
   for (const Case& c : cases) {
     FacebookOperationResultValues values;
-    EXPECT_EQ(KtJsonFlatReader::read(c.json, std::strlen(c.json), values), 0) << c.json;
+    EXPECT_EQ(KtJsonReader::readFlat(c.json, std::strlen(c.json), values), 0) << c.json;
     EXPECT_EQ(walk(values), c.walk) << c.json;
   }
 }
@@ -50,7 +50,7 @@ TEST(JsonFlatReader, TablesKeepTheirFirst32AndLongTextsAreCut) {
   const std::string longKey(80, 'k'), longValue(2000, 'v');
   json += "\"" + longKey + "\": 1}";
   FacebookOperationResultValues values;
-  ASSERT_EQ(KtJsonFlatReader::read(json.data(), json.size(), values), 0);
+  ASSERT_EQ(KtJsonReader::readFlat(json.data(), json.size(), values), 0);
   EXPECT_EQ(values.m_stringValueCount, 32u);
   EXPECT_EQ(values.m_intValueCount, 32u);
   const char* text = nullptr;
@@ -63,7 +63,7 @@ TEST(JsonFlatReader, TablesKeepTheirFirst32AndLongTextsAreCut) {
 
   FacebookOperationResultValues cut;
   const std::string nested = "{\"" + longKey + "\": {\"b\": \"" + longValue + "\"}}";
-  ASSERT_EQ(KtJsonFlatReader::read(nested.data(), nested.size(), cut), 0);
+  ASSERT_EQ(KtJsonReader::readFlat(nested.data(), nested.size(), cut), 0);
   ASSERT_EQ(cut.m_stringValueCount, 1u);
   EXPECT_EQ(std::string(cut.m_stringValue[0].key.c_str()), longKey.substr(0, 63));
   EXPECT_EQ(std::string(cut.m_stringValue[0].value.c_str()), longValue.substr(0, 1023));
@@ -102,7 +102,7 @@ TEST(JsonFlatReader, FaultsAreRefusedWithACode) {
   KtCaptureLog log;
   for (const Case& c : cases) {
     FacebookOperationResultValues values;
-    EXPECT_EQ(KtJsonFlatReader::read(c.json.data(), c.json.size(), values), c.code) << c.json;
+    EXPECT_EQ(KtJsonReader::readFlat(c.json.data(), c.json.size(), values), c.code) << c.json;
   }
   EXPECT_TRUE(log.contains("JSON: nested deeper than 32 levels"));
 }

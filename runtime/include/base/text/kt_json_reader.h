@@ -1,5 +1,6 @@
-// A bounded JSON reader for texts that come from outside (service resources): it parses a whole
-// text into a flat list of values, refusing anything malformed, too deep or too large.
+// The bounded JSON reader for texts that come from outside (service resources, graph answers):
+// it parses a whole text into a flat list of values, refusing anything malformed, too deep or too
+// large, and can hand the scalars of nested objects to a sink under their dotted paths.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -20,15 +21,32 @@ struct KtJsonValue {
   int32_t text = -1;        // strings: offset of the decoded text
 };
 
+// Receives the strings, numbers and booleans of nested objects under their dotted paths
+// ("data.url"); array contents and nulls never arrive.
+class KtJsonFlatSink {
+public:
+  virtual ~KtJsonFlatSink() = default;
+  // path is cut to 63 characters, value to 1,023 bytes.
+  virtual void onString(const char* path, const char* value) = 0;
+  // Booleans arrive as 1 and 0.
+  virtual void onNumber(const char* path, double value) = 0;
+};
+
 class KtJsonReader {
 public:
-  static constexpr uint32_t kMaxDepth = 32;
+  static constexpr uint32_t kMaxDepth = 32;  // arrays and objects nested in one another
   static constexpr uint32_t kMaxValues = 16384;
   static constexpr size_t kMaxLength = 1u << 20;
+  static constexpr uint32_t kPathCapacity = 64;
+  static constexpr uint32_t kStringCapacity = 1024;
 
-  // 22 (logged with the offset) for malformed text, 84 past kMaxLength or kMaxValues, 34 past
-  // kMaxDepth. A failed parse leaves no root.
+  // 22 without text, 86 (logged with the offset) for malformed text, 84 past kMaxLength or
+  // kMaxValues, 34 nested deeper than kMaxDepth. A failed parse leaves no root.
   [[nodiscard]] KtErrorCode parse(const char* text, size_t length);
+  // Parses the text and hands its object scalars to the sink; on failure nothing reaches the sink.
+  [[nodiscard]] static KtErrorCode readFlat(const char* text, size_t length, KtJsonFlatSink& sink);
+  // The parsed root's object scalars to the sink (nothing before a successful parse).
+  void flatten(KtJsonFlatSink& sink) const;
 
   // The root value, null before a successful parse.
   const KtJsonValue* root() const { return m_values.empty() ? nullptr : &m_values[0]; }
@@ -42,6 +60,7 @@ public:
   size_t valueCount() const { return m_values.size(); }
 
 private:
+  void flattenValue(const KtJsonValue& value, char* path, size_t used, KtJsonFlatSink& sink) const;
   const KtJsonValue* at(int32_t index) const { return index >= 0 ? &m_values[static_cast<size_t>(index)] : nullptr; }
   const char* textAt(int32_t offset) const { return offset >= 0 ? m_strings.c_str() + offset : ""; }
 

@@ -6,7 +6,7 @@
 
 #include "base/core/kt_string_ref.h"
 #include "base/sync/kt_mutex.h"
-#include "platform/host/kt_json_flat_reader.h"
+#include "base/text/kt_json_reader.h"
 
 #include <cstdint>
 #include <string>

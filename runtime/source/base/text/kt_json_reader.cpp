@@ -1,5 +1,5 @@
 // The bounded JSON reader: recursive descent over the text with a depth limit, strings decoded
-// (escapes and \u surrogate pairs into UTF-8) into one buffer.
+// (escapes and \u surrogate pairs into UTF-8) into one buffer; the flat walk over the result.
 #include "base/text/kt_json_reader.h"
 
 #include "base/core/kt_string.h"
@@ -30,7 +30,7 @@ struct Cursor {
   }
   bool literal(const char* word) {
     const size_t length = std::strlen(word);
-    if (static_cast<size_t>(end - at) < length || std::memcmp(at, word, length) != 0) return fail(KtErr::kInvalid);
+    if (static_cast<size_t>(end - at) < length || std::memcmp(at, word, length) != 0) return fail(KtErr::kMalformed);
     at += length;
     return true;
   }
@@ -44,11 +44,11 @@ int hexDigit(char c) {
 }
 
 bool readHex4(Cursor& in, uint32_t& out) {
-  if (in.end - in.at < 4) return in.fail(KtErr::kInvalid);
+  if (in.end - in.at < 4) return in.fail(KtErr::kMalformed);
   out = 0;
   for (int i = 0; i < 4; ++i) {
     const int digit = hexDigit(in.at[i]);
-    if (digit < 0) return in.fail(KtErr::kInvalid);
+    if (digit < 0) return in.fail(KtErr::kMalformed);
     out = out * 16 + static_cast<uint32_t>(digit);
   }
   in.at += 4;
@@ -76,7 +76,7 @@ void appendUtf8(std::string& out, uint32_t code) {
 // A quoted string (the cursor on its opening quote) decoded onto strings; its offset in offset.
 // A NUL (raw or escaped) would cut the text short, so it is refused.
 bool readString(Cursor& in, std::string& strings, int32_t& offset) {
-  if (!in.take('"')) return in.fail(KtErr::kInvalid);
+  if (!in.take('"')) return in.fail(KtErr::kMalformed);
   offset = static_cast<int32_t>(strings.size());
   while (in.at < in.end) {
     const unsigned char c = static_cast<unsigned char>(*in.at++);
@@ -84,7 +84,7 @@ bool readString(Cursor& in, std::string& strings, int32_t& offset) {
       strings += '\0';
       return true;
     }
-    if (c < 0x20) return in.fail(KtErr::kInvalid);
+    if (c < 0x20) return in.fail(KtErr::kMalformed);
     if (c != '\\') {
       strings += static_cast<char>(c);
       continue;
@@ -105,20 +105,20 @@ bool readString(Cursor& in, std::string& strings, int32_t& offset) {
         if (!readHex4(in, code)) return false;
         if (code >= 0xD800 && code <= 0xDBFF) {
           uint32_t low = 0;
-          if (in.end - in.at < 2 || in.at[0] != '\\' || in.at[1] != 'u') return in.fail(KtErr::kInvalid);
+          if (in.end - in.at < 2 || in.at[0] != '\\' || in.at[1] != 'u') return in.fail(KtErr::kMalformed);
           in.at += 2;
           if (!readHex4(in, low)) return false;
-          if (low < 0xDC00 || low > 0xDFFF) return in.fail(KtErr::kInvalid);
+          if (low < 0xDC00 || low > 0xDFFF) return in.fail(KtErr::kMalformed);
           code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         } else if ((code >= 0xDC00 && code <= 0xDFFF) || code == 0) {
-          return in.fail(KtErr::kInvalid);
+          return in.fail(KtErr::kMalformed);
         }
         appendUtf8(strings, code);
         break;
-      default: return in.fail(KtErr::kInvalid);
+      default: return in.fail(KtErr::kMalformed);
     }
   }
-  return in.fail(KtErr::kInvalid);  // no closing quote
+  return in.fail(KtErr::kMalformed);  // no closing quote
 }
 
 bool readNumber(Cursor& in, double& out) {
@@ -126,23 +126,23 @@ bool readNumber(Cursor& in, double& out) {
   if (in.at < in.end && *in.at == '-') ++in.at;
   const char* digits = in.at;
   while (in.at < in.end && *in.at >= '0' && *in.at <= '9') ++in.at;
-  if (in.at == digits || (*digits == '0' && in.at - digits > 1)) return in.fail(KtErr::kInvalid);
+  if (in.at == digits || (*digits == '0' && in.at - digits > 1)) return in.fail(KtErr::kMalformed);
   if (in.at < in.end && *in.at == '.') {
     const char* fraction = ++in.at;
     while (in.at < in.end && *in.at >= '0' && *in.at <= '9') ++in.at;
-    if (in.at == fraction) return in.fail(KtErr::kInvalid);
+    if (in.at == fraction) return in.fail(KtErr::kMalformed);
   }
   if (in.at < in.end && (*in.at == 'e' || *in.at == 'E')) {
     ++in.at;
     if (in.at < in.end && (*in.at == '+' || *in.at == '-')) ++in.at;
     const char* exponent = in.at;
     while (in.at < in.end && *in.at >= '0' && *in.at <= '9') ++in.at;
-    if (in.at == exponent) return in.fail(KtErr::kInvalid);
+    if (in.at == exponent) return in.fail(KtErr::kMalformed);
   }
   // strtod needs a terminated copy; a number longer than this is no number a service sends
   char copy[64];
   const size_t length = static_cast<size_t>(in.at - start);
-  if (length >= sizeof(copy)) return in.fail(KtErr::kInvalid);
+  if (length >= sizeof(copy)) return in.fail(KtErr::kMalformed);
   std::memcpy(copy, start, length);
   copy[length] = 0;
   out = std::strtod(copy, nullptr);
@@ -155,10 +155,9 @@ public:
 
   // Appends one value (and its children) and answers its index, -1 on failure.
   int32_t value(uint32_t depth) {
-    if (depth > KtJsonReader::kMaxDepth) return m_in.fail(KtErr::kOutOfRange), -1;
     if (m_values.size() >= KtJsonReader::kMaxValues) return m_in.fail(KtErr::kOverflow), -1;
     m_in.skipBlanks();
-    if (m_in.at >= m_in.end) return m_in.fail(KtErr::kInvalid), -1;
+    if (m_in.at >= m_in.end) return m_in.fail(KtErr::kMalformed), -1;
     const int32_t index = static_cast<int32_t>(m_values.size());
     m_values.emplace_back();
     KtJsonValue v;
@@ -179,7 +178,9 @@ public:
   }
 
 private:
+  // depth counts the containers around this one
   bool container(int32_t index, uint32_t depth, bool object) {
+    if (depth >= KtJsonReader::kMaxDepth) return m_in.fail(KtErr::kOutOfRange);
     ++m_in.at;  // '{' or '['
     m_values[static_cast<size_t>(index)].kind = object ? KtJsonValue::kObject : KtJsonValue::kArray;
     const char close = object ? '}' : ']';
@@ -190,7 +191,7 @@ private:
       if (object) {
         m_in.skipBlanks();
         if (!readString(m_in, m_strings, key)) return false;
-        if (!m_in.take(':')) return m_in.fail(KtErr::kInvalid);
+        if (!m_in.take(':')) return m_in.fail(KtErr::kMalformed);
       }
       const int32_t child = value(depth + 1);
       if (child < 0) return false;
@@ -200,7 +201,7 @@ private:
       last = child;
       if (m_in.take(',')) continue;
       if (m_in.take(close)) return true;
-      return m_in.fail(KtErr::kInvalid);
+      return m_in.fail(KtErr::kMalformed);
     }
   }
 
@@ -220,13 +221,53 @@ KtErrorCode KtJsonReader::parse(const char* text, size_t length) {
   Parser parser(in, m_values, m_strings);
   const int32_t root = parser.value(0);
   in.skipBlanks();
-  if (root >= 0 && in.at != in.end) in.fail(KtErr::kInvalid);  // text after the value
+  if (root >= 0 && in.at != in.end) in.fail(KtErr::kMalformed);  // text after the value
   if (in.error != 0) {
     m_values.clear();
     m_strings.clear();
+    if (in.error == KtErr::kOutOfRange)
+      return KT_FAIL(in.error, "JSON: nested deeper than %u levels at byte %zu", kMaxDepth, in.errorAt);
     return KT_FAIL(in.error, "JSON: refused at byte %zu", in.errorAt);
   }
   return 0;
+}
+
+KtErrorCode KtJsonReader::readFlat(const char* text, size_t length, KtJsonFlatSink& sink) {
+  KtJsonReader json;
+  const KtErrorCode code = json.parse(text, length);
+  if (code != 0) return code;
+  json.flatten(sink);
+  return 0;
+}
+
+void KtJsonReader::flatten(KtJsonFlatSink& sink) const {
+  char path[kPathCapacity] = {};
+  if (const KtJsonValue* top = root()) flattenValue(*top, path, 0, sink);
+}
+
+// path holds used characters; members append ".key" (the key alone at the top), cut to 63.
+void KtJsonReader::flattenValue(const KtJsonValue& value, char* path, size_t used, KtJsonFlatSink& sink) const {
+  switch (value.kind) {
+    case KtJsonValue::kNull:
+    case KtJsonValue::kArray: return;
+    case KtJsonValue::kBool: sink.onNumber(path, value.boolean ? 1.0 : 0.0); return;
+    case KtJsonValue::kNumber: sink.onNumber(path, value.number); return;
+    case KtJsonValue::kString: {
+      char cut[kStringCapacity];
+      KtString::copyBounded(cut, text(value), sizeof(cut));
+      sink.onString(path, cut);
+      return;
+    }
+    case KtJsonValue::kObject: break;
+  }
+  for (const KtJsonValue* m = firstChild(value); m != nullptr; m = next(*m)) {
+    size_t end = used;
+    if (end > 0 && end + 1 < kPathCapacity) path[end++] = '.';
+    for (const char* c = key(*m); *c != 0 && end + 1 < kPathCapacity; ++c) path[end++] = *c;
+    path[end] = 0;
+    flattenValue(*m, path, end, sink);
+    path[used] = 0;
+  }
 }
 
 const KtJsonValue* KtJsonReader::member(const KtJsonValue& object, const char* name) const {

@@ -159,7 +159,7 @@ void FacebookAPIWrapper::perform(std::string url, std::string body, int method) 
 
 void FacebookAPIWrapper::storeOperationResults(const std::string& answer) {
   m_scratch.clear();
-  if (!answer.empty() && KtJsonFlatReader::read(answer.data(), answer.size(), m_scratch) != 0) m_scratch.clear();
+  if (!answer.empty() && KtJsonReader::readFlat(answer.data(), answer.size(), m_scratch) != 0) m_scratch.clear();
   KtMutexLock lock(m_mutex);
   m_resultValues = m_scratch;
 }
