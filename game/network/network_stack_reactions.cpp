@@ -14,6 +14,7 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
 #include "framework/players_system.h"
+#include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 
 #include <cstdio>
@@ -249,7 +250,10 @@ void NetworkStackSystem::onRaceSetupProgressed(MessageRecord* record) {
   uint32_t exitAfterLaunch = 0;
   if (quickStart && m_config != nullptr && m_config->getUnsigned("Network.ExitAfterLaunch", exitAfterLaunch, 0) == 0 &&
       exitAfterLaunch != 0) {
-    if (KtApplication* application = KtApplication::get()) application->requestExit();
+    // The host's last messages still have to reach the others: end a little later, and leave
+    // the peers that end first alone.
+    m_inMultiplayerGame = false;
+    m_exitAt = KtClock::milliseconds() + kExitAfterLaunchMs;
     return;
   }
   UiFlow::instance().launchEvent();
@@ -312,6 +316,13 @@ void NetworkStackSystem::publishLocalInfo() {
   if (lead != nullptr) {
     lead->getName(info.name, sizeof(info.name), false);
     if (lead->profile != nullptr) {
+      // How far the player has come decides which events the host may draw.
+      const ProfileUnlocks& unlocks = lead->profile->unlocks;
+      const int32_t cup = unlocks.getCurrentCup();
+      const int32_t event = cup >= 0 ? unlocks.getNextEventInCup(cup) : 0;
+      info.cup = cup > 0 ? static_cast<uint32_t>(cup) : 0;
+      info.event = event > 0 ? static_cast<uint32_t>(event) : 0;
+      info.fantasyUnlocked = UiCommon::isFantasyLevelPending() ? 0 : 1;
       info.female = lead->profile->driver.female;
       const int32_t driver = lead->profile->driver.resolveDriver(-1);
       info.driver = driver >= 0 ? static_cast<uint32_t>(driver) : 0;
@@ -336,6 +347,10 @@ void NetworkStackSystem::beginSkipFrontEnd() {
 }
 
 void NetworkStackSystem::quickStartStep() {
+  if (m_exitAt != 0 && static_cast<int32_t>(KtClock::milliseconds() - m_exitAt) >= 0) {
+    m_exitAt = 0;
+    if (KtApplication* application = KtApplication::get()) application->requestExit();
+  }
   if (!m_skipFrontEnd || m_session.getPeerCount() < m_skipFrontEndPlayers) return;
   const uint32_t now = KtClock::milliseconds();
   if (m_lastAutoStep != 0xffffffffu && now - m_lastAutoStep < kAutoStepMs) return;

@@ -169,7 +169,8 @@ bool NetworkStackSystem::startNetworking(uint8_t mode) {
   m_matchmaking.start();
   m_messaging.setLink(&m_link);
   m_networking = true;
-  if (!m_skipFrontEnd) pushFrontEndPage(kLobbyPage);
+  // The sample race's boot-time session has no front end to show.
+  if (!m_skipFrontEnd && !m_startAtBoot) pushFrontEndPage(kLobbyPage);
   m_lobby.start();
   return true;
 }

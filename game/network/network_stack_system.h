@@ -164,6 +164,8 @@ private:
   bool m_skipFrontEnd = false;
   uint32_t m_skipFrontEndPlayers = 2;
   uint32_t m_lastAutoStep = 0xffffffffu;
+  static constexpr uint32_t kExitAfterLaunchMs = 3000;
+  uint32_t m_exitAt = 0;  // a quick-start run that ends after its launch: when (0: never)
   int32_t m_debugPage = kNoDebugPage;
   float m_fixedSendRate = 0.0f;
   KtConfigStore* m_config = nullptr;

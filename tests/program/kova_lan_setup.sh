@@ -31,7 +31,7 @@ XML
 done
 run() {  # NAME
   "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --gfx null --gl null --sound null --fps 60 \
-    --frames 6000 > "$dir/$1/log.txt" 2>&1
+    --frames 4800 > "$dir/$1/log.txt" 2>&1
   echo "$1 exit $?" > "$dir/$1/exit.txt"
 }
 run a & run b & run c & wait

@@ -14,12 +14,11 @@
 #include <cstring>
 #include <string>
 
-using namespace network_test;
 
 namespace {
 // Two stacks in one session: the first hosts after the election, the second joins.
-struct TwoStacks : StackNet {
-  TwoStacks() : StackNet(2) {
+struct TwoStacks : network_test::StackNet {
+  TwoStacks() : network_test::StackNet(2) {
     EXPECT_TRUE(stacks[0]->startNetworking(network::NetworkStackSystem::kModeLan));
     run(8200);
     EXPECT_TRUE(stacks[1]->startNetworking(network::NetworkStackSystem::kModeLan));
