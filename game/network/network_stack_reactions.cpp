@@ -10,6 +10,9 @@
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
 #include "framework/analytics/analytics_system.h"
+#include "framework/database/database_rows.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/entrants_system.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
@@ -17,6 +20,7 @@
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,7 @@ namespace network {
 
 namespace {
 NetworkStackSystem* g_threadSystem = nullptr;
+constexpr int32_t kTrackUnlockCategory = 3;
 
 // The console's commands reach whichever network system is live: the console outlives them.
 struct NetworkConsoleCommands {
@@ -301,12 +306,26 @@ void NetworkStackSystem::onPeerDisconnect(MessageRecord* record) {
 }
 
 void NetworkStackSystem::onEntrantsChanged(MessageRecord*) {
-  // The local players' choices go to the host: their driver, in each local human entrant.
+  // The local player's choices go to the host (each request only when it changes something):
+  // driver, equipped perks, unlocked tracks, and the race modes it may play.
   PlayersSystem* players = PlayersSystem::get();
   Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
   if (lead == nullptr || lead->profile == nullptr) return;
-  const int32_t driver = lead->profile->driver.resolveDriver(-1);
-  if (driver >= 0) m_raceSetup.selectDriver(static_cast<uint32_t>(driver));
+  const PlayerProfile& profile = *lead->profile;
+  const int32_t driver = profile.driver.resolveDriver(-1);
+  if (driver < 0) return;
+  m_raceSetup.selectDriver(static_cast<uint32_t>(driver));
+  const uint32_t perks[3] = {profile.driver.getEquippedPerk(driver, 0), profile.driver.getEquippedPerk(driver, 1),
+                             profile.driver.getEquippedPerk(driver, 2)};
+  m_raceSetup.selectPerks(perks);
+  uint8_t tracks[NetworkRaceSetupEntrant::kMaxTrackFlags] = {};
+  const uint32_t trackCount = std::min<uint32_t>(databaseRowCount<TrackDatabaseEntry>(), NetworkRaceSetupEntrant::kMaxTrackFlags);
+  for (uint32_t i = 0; i < trackCount; ++i) tracks[i] = profile.unlocks.isItemUnlocked(kTrackUnlockCategory, static_cast<int32_t>(i)) ? 1 : 0;
+  m_raceSetup.setTrackFlags(tracks, trackCount);
+  uint8_t modes[NetworkRaceSetupEntrant::kMaxRaceModeFlags] = {};
+  const int32_t elimination = RaceModeTable::findIndex("Elimination");
+  if (elimination >= 0 && elimination < static_cast<int32_t>(NetworkRaceSetupEntrant::kMaxRaceModeFlags)) modes[elimination] = 1;
+  m_raceSetup.setRaceModeFlags(modes, static_cast<uint32_t>(RaceModeTable::kMaxModes));
 }
 
 void NetworkStackSystem::publishLocalInfo() {
