@@ -1,11 +1,13 @@
 // A small grammar of session messages 113-120 from four fake senders (one of them this device's
 // own address), with clock steps, locks and lost peers between them, and the clock's and the
-// lobby's messages 121-125 with their updates: whatever arrives, the session neither crashes nor
-// lists more than four peers or neighbours, a host lists itself, and the lobby never shows more
-// than four rows.
+// lobby's messages 121-125 and the race set-up's 126-138 with their updates: whatever arrives, the
+// session neither crashes nor lists more than four peers or neighbours, a host lists itself, the
+// lobby never shows more than four rows and the race set-up never more than twelve entrants.
 #include "framework/network/network_messaging.h"
 #include "network/network_lobby.h"
 #include "network/network_message_wire.h"
+#include "network/network_race_setup.h"
+#include "network/network_race_setup_messages.h"
 #include "network/network_session.h"
 #include "network/network_session_clock.h"
 #include "network/network_session_link.h"
@@ -110,6 +112,66 @@ std::vector<uint8_t> fuzzMatchMessage(uint32_t id, FuzzBytes& in) {
   NetworkLobby::AllReadyMessage m;
   return NetFieldSchema::toBytes(&m, NetworkLobby::schemaOf(id));
 }
+
+// A well-formed race set-up message of the id (126-138), or raw bytes.
+std::vector<uint8_t> fuzzSetupMessage(uint32_t id, FuzzBytes& in) {
+  namespace rs = network_race_setup;
+  const uint8_t shape = in.next();
+  if (shape & 0x80) {
+    std::vector<uint8_t> raw(shape & 0x3f);
+    for (auto& b : raw) b = in.next();
+    return raw;
+  }
+  const uint32_t slot = in.next() % 13;
+  switch (id) {
+  case NetworkRaceSetup::kDriver: {
+    rs::Driver m;
+    m.slot = slot, m.driver = in.next();
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kPerks: {
+    rs::Perks m;
+    m.slot = slot, m.perks[0] = in.next(), m.perks[2] = in.next();
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kVote: {
+    rs::Vote m;
+    m.slot = slot, m.vote = in.next() % 4;
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kTrackFlags:
+  case NetworkRaceSetup::kRaceModeFlags: {
+    rs::Flags m;
+    m.id = id, m.slot = slot, m.count = in.next() % (id == NetworkRaceSetup::kTrackFlags ? 97 : 17);
+    for (uint32_t i = 0; i < m.count && i < 16; ++i) m.flags[i] = in.next() & 1;
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kEntrants: {
+    static rs::Entrants m;
+    m.list.count = static_cast<uint16_t>(shape % 13);
+    for (uint32_t i = 0; i < m.list.count; ++i) {
+      m.storage[i].networkId = in.next() % 5, m.storage[i].slot = in.next() % 13, m.storage[i].ai = in.next() & 1;
+      m.storage[i].driver = in.next() % 65, m.storage[i].trackFlagCount = in.next() % 97;
+    }
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kEvent: {
+    rs::Event m;
+    m.track = in.next() * 2u, m.raceMode = in.next() % 9, m.difficulty = in.next() % 4, m.value = in.next();
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  case NetworkRaceSetup::kStage: {
+    rs::Stage m;
+    m.stage = in.next() % 4, m.deadline = in.next() * 1000u;
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  default: {
+    rs::SlotStage m;
+    m.id = id, m.slot = slot, m.stage = in.next() % 3;
+    return NetFieldSchema::toBytes(&m, rs::schemaOf(id));
+  }
+  }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -130,6 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetworkLobby lobby(&session, &messaging);
   lobby.setClock(fuzzSessionClock, nullptr);
   lobby.start();
+  NetworkRaceSetupSessionPeers setupPeers(&session);
+  NetworkRaceSetup setup(&setupPeers, &messaging);
+  setup.setClock(fuzzSessionClock, nullptr);
+  setup.setStageTimes(3000, 2000);
   // Records: control (id, sender, clock step, lock, lost peer), then the message's bytes.
   FuzzBytes in{data, size};
   while (in.at < in.size) {
@@ -139,13 +205,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (control & 0x20) g_fuzzNow += 500u * (in.next() % 24), session.update();
     if (control & 0x40) (in.next() & 1) ? session.lock() : session.unlock();
     if (control & 0x80) session.onTransportPeerDisconnect(sender);
-    // 120 with a second byte other than 0 picks the clock's and the lobby's messages and steps.
-    const uint8_t extra = id == M::kLast ? in.next() % 8 : 0;
+    // 120 with a second byte other than 0 picks the clock's, the lobby's and the race set-up's
+    // messages and steps.
+    const uint8_t extra = id == M::kLast ? in.next() % 10 : 0;
     if (extra == 0) session.receive(id, fuzzMessage(id, in, senders), sender);
     else if (extra <= 2) clock.receive(120 + extra, fuzzMatchMessage(120 + extra, in), sender);
     else if (extra <= 5) lobby.receive(120 + extra, fuzzMatchMessage(120 + extra, in), in.next() % 6);
     else if (extra == 6) clock.followHost(sender), clock.update(0.25 * (in.next() % 9));
-    else lobby.setLocalReadiness(in.next() / 255.0f), lobby.onSessionChanged(), lobby.update();
+    else if (extra == 7) lobby.setLocalReadiness(in.next() / 255.0f), lobby.onSessionChanged(), lobby.update();
+    else if (extra == 8) {
+      const uint32_t setupId = NetworkRaceSetup::kFirstMessage + in.next() % 13;
+      NetworkMessage message;
+      message.id = setupId, message.sender = in.next() % 6, message.payload = fuzzSetupMessage(setupId, in);
+      setup.receive(message);
+    } else {
+      const uint8_t step = in.next();
+      if (step & 1) setup.enter();
+      if (step & 2) setup.onSessionChanged();
+      if (step & 4) setup.setReady(setup.getStage()), setup.veto(), setup.voteDifficulty(step % 3);
+      if (step & 8) setup.regenerateEvent();
+      setup.update();
+    }
+    if (setup.getEntrantCount() > NetworkRaceSetup::kMaxEntrants || setup.getStage() > 2) __builtin_trap();
     if (session.getPeerCount() > 4 || session.neighbourCount() > 4) __builtin_trap();
     if (lobby.getEntryCount() > NetworkLobby::kMaxEntries) __builtin_trap();
     if (session.role() == kNetworkSessionHost && !session.isLocked() && session.peerTable().find(g_fuzzLocal) < 0)
@@ -153,5 +234,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   messaging.setLink(nullptr);
   session.close(true);
+  setup.onSessionChanged();
   return 0;
 }

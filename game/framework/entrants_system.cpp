@@ -100,7 +100,7 @@ void EntrantsSystem::createEntrants() {
   removeAllEntrants();
   PlayersSystem* players = PlayersSystem::get();
   if (NetworkMessaging::get().isSessionActive()) {
-    for (const NetworkRaceSetup::Entrant& entry : NetworkRaceSetup::get().entrants) {
+    for (const NetworkRaceField::Entrant& entry : NetworkRaceField::get().entrants) {
       Player* player = !entry.ai && players != nullptr ? players->findPlayerByNetworkId(entry.peer) : nullptr;
       if (addEntrant(player, entry.slot, 1) == nullptr) break;
     }

@@ -3,7 +3,7 @@
 // told, so tests and the log can follow a launch. Their subsystems replace them.
 #pragma once
 
-#include "network_race_setup.h"
+#include "network_race_field.h"
 
 #include <cstdint>
 #include <string>

@@ -576,13 +576,13 @@ void KartSampleRace::restartClocks() {
 // computer drivers for the rest, so a lone host races the same field as offline.
 void KartSampleRace::formSessionField(int32_t karts) {
   const NetworkSessionView session = NetworkMessaging::get().session();
-  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  NetworkRaceField& setup = NetworkRaceField::get();
   if (!session.active || !setup.entrants.empty()) return;
   PlayersSystem* players = PlayersSystem::get();
   Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
   if (lead != nullptr) lead->networkId = session.localPeer;
   for (int32_t slot = 0; slot < karts; ++slot) {
-    NetworkRaceSetup::Entrant entry;
+    NetworkRaceField::Entrant entry;
     entry.slot = slot;
     entry.driverIndex = slot;
     entry.ai = static_cast<size_t>(slot) >= session.peers.size();
@@ -646,7 +646,7 @@ void KartSampleRace::releaseRoster() {
   }
   if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
   for (Entrant*& entrant : m_entrants) entrant = nullptr;
-  if (m_formedField) NetworkRaceSetup::get().reset();
+  if (m_formedField) NetworkRaceField::get().reset();
   m_formedField = false;
 }
 

@@ -2,6 +2,7 @@
 #include "network/net_message_send_policy.h"
 
 #include "framework/network/network_messaging.h"
+#include "network/network_stack_system.h"
 
 const NetMessageSendPolicy NetMessageSendPolicy::kReliableAll{0, kAllPeers};
 const NetMessageSendPolicy NetMessageSendPolicy::kUnreliableAll{1, kAllPeers};
@@ -30,6 +31,10 @@ int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMes
 }
 
 int32_t netGameRole() {
+  // The network system's session decides while it runs; devices of a loopback hub ask their
+  // messaging.
+  if (const network::NetworkStackSystem* system = network::NetworkStackSystem::get())
+    if (system->isNetworking()) return system->gameRole();
   const NetworkMessaging& messaging = NetworkMessaging::get();
   if (!messaging.isSessionActive()) return 2;
   return messaging.isGameHost() ? 0 : 1;

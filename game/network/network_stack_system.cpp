@@ -3,6 +3,10 @@
 #include "network/network_stack_system.h"
 
 #include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "framework/game_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -10,6 +14,7 @@
 #include "network/net_message_send_policy.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstring>
 
 KtObjectTypeInfo network::NetworkStackSystem::s_typeInfo;
@@ -17,6 +22,7 @@ static KtObjectTypeInfo* const kt_typeReg_NetworkStackSystem = KtObjectTypeInfo:
     &network::NetworkStackSystem::s_typeInfo, "NetSysMod", "network::NetworkStackSystem", &network::NetworkSystem::s_typeInfo);
 
 namespace {
+network::NetworkStackSystem* g_liveSystem = nullptr;
 bool g_startAtBoot = false;
 char g_bootInterface[sizeof(NetworkDeviceUDP::Settings::interfaceName)] = {};
 } // namespace
@@ -28,7 +34,10 @@ NetworkStackSystem::NetworkStackSystem(NetworkMessaging* messaging, const Networ
     : m_messaging(messaging != nullptr ? *messaging : NetworkMessaging::get()), m_device(settings),
       m_transport(&m_device, nullptr), m_wire(&m_transport, &m_messaging.router()),
       m_session(&m_transport, &m_wire, &m_messaging.router()), m_link(&m_session, &m_wire),
-      m_clock(&m_wire, &m_messaging.router()), m_lobby(&m_session, &m_messaging), m_matchmaking(discovery, config) {
+      m_clock(&m_wire, &m_messaging.router()), m_lobby(&m_session, &m_messaging), m_matchmaking(discovery, config),
+      m_setupPeers(&m_session), m_raceSetup(&m_setupPeers, &m_messaging), m_config(config) {
+  runWhenPaused = 1;
+  subscribeEvents();
   if (MessageSystem* bus = MessageSystem::get()) {
     m_matchFound.callback = MessageDelegate::Callback::fromMember(this, &NetworkStackSystem::onMatchFound);
     if (bus->subscribe(NetworkMatchmaking::kMatchFoundEvent, &m_matchFound) != 0)
@@ -36,7 +45,27 @@ NetworkStackSystem::NetworkStackSystem(NetworkMessaging* messaging, const Networ
   }
 }
 
-NetworkStackSystem::~NetworkStackSystem() { stopNetworking(false); }
+NetworkStackSystem::~NetworkStackSystem() {
+  (void)stopThread(0xffffffffu);
+  stopNetworking(false);
+  if (g_liveSystem == this) g_liveSystem = nullptr;
+}
+
+NetworkStackSystem* NetworkStackSystem::get() { return g_liveSystem; }
+
+const char* const NetworkStackSystem::kPoolNames[kPoolCount] = {
+    "NETWORK_TRANSPORT_MISC",         "NETWORK_TRANSPORT_BUFFER_SEND", "NETWORK_TRANSPORT_BUFFER_RECV",
+    "NETWORK_TRANSPORT_HISTORY_SEND", "NETWORK_TRANSPORT_MESSAGE_DATA", "NETWORK_TRANSPORT_DEBUG",
+    "NETWORK_MISC"};
+
+KtErrorCode NetworkStackSystem::checkPools(PoolLookupFn lookup, void* context) {
+  for (const char* name : kPoolNames)
+    KT_FAIL_IF(lookup(context, "APPLICATION", name) == nullptr, KtErr::kMissingObject,
+               "NetworkSystem: no pool %s in memory map APPLICATION", name);
+  KT_FAIL_IF(lookup(context, "APPLICATION", "VYR_NETWORK") == nullptr || lookup(context, "APPLICATION", "VYR_NETWORK_GAME") == nullptr,
+             KtErr::kFailed, "NetworkSystem: no pool VYR_NETWORK or VYR_NETWORK_GAME in memory map APPLICATION");
+  return 0;
+}
 
 GameSubsystem* NetworkStackSystem::make(KtIAllocPool* heap) {
   KtApplication* application = KtApplication::get();
@@ -59,25 +88,47 @@ void NetworkStackSystem::startAtBoot(const char* interfaceName) {
   (void)KtString::copyBounded(g_bootInterface, interfaceName != nullptr ? interfaceName : "", sizeof(g_bootInterface));
 }
 
+namespace {
+KtIAllocPool* findApplicationPool(void* maps, const char* map, const char* pool) {
+  return static_cast<KtMemoryMapManager*>(maps)->findPool(map, pool);
+}
+} // namespace
+
 KtErrorCode NetworkStackSystem::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  if (KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr)
+    if (KtErrorCode code = checkPools(&findApplicationPool, maps)) return code;
+  g_liveSystem = this;
+  // A peer that vanishes mid-send must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  registerCommands();
   enabled = 1;
   // The game's real time is this clock from now on; GameModule steps it every frame.
   NetworkSynchronizedClock::install(&m_clock);
+  if (KtErrorCode code = startThread()) return code;
   if (m_startAtBoot && !startNetworking(kModeLan))
     return KT_FAIL(KtErr::kIoError, "NetworkSystem: networking asked for from the start cannot begin");
+  // The developer quick-start, asked for by configuration (the boot page's switch).
+  uint32_t players = 0;
+  if (!m_startAtBoot && m_config != nullptr && m_config->getUnsigned(kSkipFrontEndPlayersKey, players, 0) == 0 && players != 0)
+    beginSkipFrontEnd();
   return GameSubsystem::initialise();
 }
 
+void NetworkStackSystem::activate() { m_raceSetup.loadSettings(); }
+
 KtErrorCode NetworkStackSystem::update(float dt) {
   if (m_networking) {
-    // No thread of its own here: the transport reads, resends and writes in the game's frame.
-    m_transport.update();
+    // Without the network thread (tests stepping time by hand) the frame runs the transport.
+    if (!m_threadRunning) m_transport.update();
     m_transport.checkPeers();
     m_wire.receive();
     m_session.update();
     followSession();
     m_matchmaking.update();
     m_lobby.update();
+    m_raceSetup.update();
+    quickStartStep();
     if (m_session.role() != m_loggedRole) {
       static const char* const kRoles[] = {"searches for a host", "joined a host", "hosts the session"};
       m_loggedRole = m_session.role();
@@ -89,34 +140,49 @@ KtErrorCode NetworkStackSystem::update(float dt) {
 
 KtErrorCode NetworkStackSystem::shutdown() {
   stopNetworking(true);
+  // Shutdown waits for the thread without limit: it never blocks longer than one cycle.
+  (void)stopThread(0xffffffffu);
+  if (g_liveSystem == this) g_liveSystem = nullptr;
   return 0;
 }
 
 bool NetworkStackSystem::startNetworking(uint8_t mode) {
   if (m_networking) stopNetworking(true);
+  m_inMultiplayerGame = m_connectionLostPending = false;
+  m_recordedPeerCount = 0;
+  m_mode = mode;
   if (mode != kModeLan) {
     KtLog::outputArgs("NETWORK", "NetworkSystem: mode %u has no device here\n", static_cast<unsigned>(mode));
+    showConnectionIssues();
     return false;
   }
   if (!m_transport.open(NetworkTransport::kModeUdp)) {
     KtLog::outputArgs("NETWORK", "NetworkSystem: the transport does not open (lng_network_connection_issues2)\n");
+    showConnectionIssues();
     return false;
   }
+  publishLocalInfo();
   m_session.open(nullptr, 0);
   m_loggedRole = m_session.role();
   NetworkMatchmaking::install(&m_matchmaking, nullptr);
   NetworkMatchmaking::setMode(mode);
   m_matchmaking.start();
-  m_lobby.start();
   m_messaging.setLink(&m_link);
   m_networking = true;
+  // The sample race's boot-time session has no front end to show.
+  if (!m_skipFrontEnd && !m_startAtBoot) pushFrontEndPage(kLobbyPage);
+  m_lobby.start();
   return true;
 }
 
 void NetworkStackSystem::stopNetworking(bool graceful) {
+  m_inMultiplayerGame = m_connectionLostPending = false;
+  m_recordedPeerCount = 0;
+  m_mode = kModeLan;
   if (!m_networking) return;
   m_messaging.setLink(nullptr);
   m_lobby.stop();
+  m_raceSetup.stop();
   m_matchmaking.stopSearching();
   m_matchmaking.stopAdvertising();
   m_matchmaking.stop();
@@ -128,7 +194,12 @@ void NetworkStackSystem::stopNetworking(bool graceful) {
   m_networking = false;
 }
 
-int32_t NetworkStackSystem::getGameRole() { return netGameRole(); }
+int32_t NetworkStackSystem::getGameRole() { return g_liveSystem != nullptr ? g_liveSystem->gameRole() : 2; }
+
+int32_t NetworkStackSystem::gameRole() const {
+  if (!m_networking || !m_messaging.isSessionActive()) return 2;
+  return m_session.isLocalPeerGameHost() ? 0 : 1;
+}
 
 void NetworkStackSystem::setClock(ClockFn clock, void* context) {
   m_transport.setClock(clock, context);

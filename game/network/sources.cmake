@@ -16,11 +16,15 @@ target_sources(game_network PRIVATE
   network/network_message_serialiser.cpp
   network/network_message_wire.cpp
   network/network_peer_address.cpp
+  network/network_race_setup.cpp
+  network/network_race_setup_catalogue.cpp
+  network/network_race_setup_host.cpp
   network/network_session.cpp
   network/network_session_clock.cpp
   network/network_session_link.cpp
   network/network_session_messages.cpp
   network/network_session_peers.cpp
+  network/network_stack_reactions.cpp
   network/network_stack_system.cpp
   network/network_transport.cpp
   network/network_transport_debug.cpp

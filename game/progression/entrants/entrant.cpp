@@ -57,13 +57,13 @@ const DriverInfoDatabaseEntry* Entrant::getDriverInfo() const { return rowOf<Dri
 const DriverLiveryDatabaseEntry* Entrant::getDriverLivery() const { return rowOf<DriverLiveryDatabaseEntry>(driverLiveryRow); }
 const KartLiveryDatabaseEntry* Entrant::getKartLivery() const { return rowOf<KartLiveryDatabaseEntry>(kartLiveryRow); }
 
-const NetworkRaceSetup::Entrant* Entrant::getNetworkSetupEntrant() const {
+const NetworkRaceField::Entrant* Entrant::getNetworkSetupEntrant() const {
   if (!NetworkMessaging::get().isSessionActive()) return nullptr;
-  return NetworkRaceSetup::get().findEntrantBySlot(static_cast<int32_t>(id));
+  return NetworkRaceField::get().findEntrantBySlot(static_cast<int32_t>(id));
 }
 
 bool Entrant::getNetworkAddress(uint32_t& peer) const {
-  const NetworkRaceSetup::Entrant* entry = getNetworkSetupEntrant();
+  const NetworkRaceField::Entrant* entry = getNetworkSetupEntrant();
   peer = entry != nullptr ? entry->peer : 0;
   return entry != nullptr;
 }

@@ -2,7 +2,7 @@
 // frame (score, play modifiers, perks, currencies, sounds, rows), and its links to kart and player.
 #pragma once
 
-#include "framework/network_race_setup.h"
+#include "framework/network_race_field.h"
 #include "framework/race_entrant_slot.h"
 
 #include "progression/entrants/entrant_score.h"
@@ -157,7 +157,7 @@ public:
   const DriverLiveryDatabaseEntry* getDriverLivery() const;
   const KartLiveryDatabaseEntry* getKartLivery() const;
   // In a network session the race set-up entry whose slot is this entrant's id; null outside one.
-  const NetworkRaceSetup::Entrant* getNetworkSetupEntrant() const;
+  const NetworkRaceField::Entrant* getNetworkSetupEntrant() const;
   // The peer the set-up entry races on; false (and peer 0) without one.
   bool getNetworkAddress(uint32_t& peer) const;
   // The race-mode score (when one is kept) back to its start, the power-up record to its made

@@ -123,7 +123,7 @@ void UiCommon::getSetupEntrantHeadImage(int32_t driverRow, const char* pictureNa
 void UiCommon::getDriverHeadImage(const RaceEntrantSlot& entrant, UiImageRef& out, const char** picture) {
   if (entrant.player != nullptr && picture != nullptr && NetworkMessaging::get().isSessionActive()) {
     // a session's entries are numbered by their set-up slot, which is the entrant's id
-    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(static_cast<int32_t>(entrant.id));
+    const NetworkRaceField::Entrant* entry = NetworkRaceField::get().findEntrantBySlot(static_cast<int32_t>(entrant.id));
     if (entry != nullptr && entry->pictureName[0] != '\0') {
       *picture = entry->pictureName;
       out.silhouette = kCategories[kHelmet].silhouette;

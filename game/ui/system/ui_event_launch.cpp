@@ -61,7 +61,7 @@ void giveDriver(RaceEntrantSlot& entrant, int32_t driverRow) {
 }
 
 // A remote human's owned tracks and race modes join its player's unlocks.
-void addRemoteUnlocks(RaceEntrantSlot& entrant, const NetworkRaceSetup::Entrant& entry) {
+void addRemoteUnlocks(RaceEntrantSlot& entrant, const NetworkRaceField::Entrant& entry) {
   if (entry.local || entry.ai || entrant.player == nullptr || entrant.player->profile == nullptr) return;
   ProfileUnlocks& unlocks = entrant.player->profile->unlocks;
   for (uint32_t i = 0; i < entry.trackFlags.size(); ++i)
@@ -181,7 +181,7 @@ int32_t UiFlowManager::requestEntrants(uint32_t mode) {
   else if (isMode(index, kTimeTrialSlot) || isMode(index, kChallengeSlot))
     count = 1;
   else if (NetworkMessaging::get().isSessionActive())
-    count = NetworkRaceSetup::get().getEntrantCount();
+    count = NetworkRaceField::get().getEntrantCount();
   else if (entrants != nullptr)
     count = entrants->getEntrantCountSetting();
   if (entrants != nullptr) {
@@ -223,7 +223,7 @@ void UiFlowManager::launchQuickRace() {
       giveDriver(entrant, choice == -1 ? entrant.slotIndex : choice);
       continue;
     }
-    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slotIndex);
+    const NetworkRaceField::Entrant* entry = NetworkRaceField::get().findEntrantBySlot(entrant.slotIndex);
     if (entry == nullptr) continue;
     giveDriver(entrant, entry->driverIndex);
     addRemoteUnlocks(entrant, *entry);
@@ -243,7 +243,7 @@ void UiFlowManager::launchQuickRace() {
 }
 
 void UiFlowManager::launchNetworkCareer(RaceSettings& settings) {
-  const NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  const NetworkRaceField& setup = NetworkRaceField::get();
   cupIndex = eventInCup = 0;
   trackIndex = setup.event.track;
   eventRaceMode = setup.event.raceMode;
@@ -294,7 +294,7 @@ void UiFlowManager::launchCareerEntrants() {
   if (NetworkMessaging::get().isSessionActive()) {
     for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
       RaceEntrantSlot& entrant = *record;
-      const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slotIndex);
+      const NetworkRaceField::Entrant* entry = NetworkRaceField::get().findEntrantBySlot(entrant.slotIndex);
       if (entry == nullptr) continue;
       giveDriver(entrant, entry->driverIndex);
       const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(entry->driverIndex);

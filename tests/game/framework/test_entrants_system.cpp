@@ -80,7 +80,7 @@ TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
   Player* lead = players.createLeadPlayer();
   lead->networkId = 4;
   Player* remote = players.createPlayer(Player::kRemote, 9);
-  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  NetworkRaceField& setup = NetworkRaceField::get();
   setup.reset();
   setup.entrants = {{2, 0, 9, false, false, 0, {}, {}}, {0, 0, 4, true, false, 0, {}, {}}, {1, 0, 4, true, true, 0, {}, {}}};
   LoopbackNetworkHub hub(4);

@@ -10,9 +10,11 @@ list(APPEND GAME_NETWORK_TEST_SOURCES
   game/network/test_network_message_serialiser.cpp
   game/network/test_network_message_wire.cpp
   game/network/test_network_peer_address.cpp
+  game/network/test_network_race_setup.cpp
   game/network/test_network_session.cpp
   game/network/test_network_session_peers.cpp
   game/network/test_network_stack_system.cpp
+  game/network/test_network_system.cpp
   game/network/test_network_transport.cpp
   game/network/test_network_transport_packet.cpp
 )

@@ -107,7 +107,7 @@ TEST_F(EntrantRosterTest, TheRacesEndClearsEveryEntrantsPerkMachine) {
 // The set-up entry of a network race is the one whose slot is the entrant's id, and only in a
 // session.
 TEST_F(EntrantRosterTest, TheNetworkSetUpEntryIsTheOneOfTheEntrantsIdInASession) {
-  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  NetworkRaceField& setup = NetworkRaceField::get();
   setup.reset();
   setup.entrants.resize(2);
   setup.entrants[0].slot = 0, setup.entrants[0].peer = 4;

@@ -471,7 +471,7 @@ TEST_F(UiImagesTest, AnEntrantsHeadIsItsNetworkPictureOrItsDriversPortrait) {
   entrant.id = 3;
   entrant.driverRow = 0;
   entrant.player = &player;
-  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  NetworkRaceField& setup = NetworkRaceField::get();
   setup.reset();
   setup.entrants.resize(2);
   setup.entrants[0].slot = 3;

@@ -61,7 +61,7 @@ protected:
   void TearDown() override {
     flow.reset();
     RaceEntrants::get().reset();
-    NetworkRaceSetup::get().reset();
+    NetworkRaceField::get().reset();
     WorldObjectPlacement::reset();
     NetworkMessaging::install(nullptr);
     RaceModeTable::reset();
@@ -221,7 +221,7 @@ TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
   LoopbackNetworkHub hub(1);
   NetworkMessaging local(&hub, 1), second(&hub, 2), third(&hub, 3);
   NetworkMessaging::install(&local);
-  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  NetworkRaceField& setup = NetworkRaceField::get();
   setup.event = {1, mode("Race"), 99};
   setup.entrants = {{0, 3, 1, true, false, 7, {}, {}}, {1, 2, 2, false, false, 5, {1, 0, 1}, {0, 1}}, {2, 4, 3, false, true, 6, {}, {}}};
   for (bool allOn : {true, false}) {

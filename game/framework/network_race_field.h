@@ -1,12 +1,12 @@
-// The race set-up a network session agreed on (until the network race set-up lands): the event
-// and one entry per entrant slot.
+// The field and event a network race set-up agreed on, as the race launch, the entrants and the
+// pictures read them: the network area's race set-up publishes it whenever either changes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// The race a network session agreed on: the event and one entry per entrant slot.
-class NetworkRaceSetup {
+// The agreed race: the event and one entry per entrant.
+class NetworkRaceField {
 public:
   struct Entrant {
     int32_t slot = 0;
@@ -24,8 +24,8 @@ public:
     int32_t raceMode = 0;
     uint64_t seed = 0;
   };
-  static NetworkRaceSetup& get() {
-    static NetworkRaceSetup setup;
+  static NetworkRaceField& get() {
+    static NetworkRaceField setup;
     return setup;
   }
   int32_t getEntrantCount() const { return static_cast<int32_t>(entrants.size()); }
@@ -40,7 +40,7 @@ public:
       if (off == peer) return false;
     return true;
   }
-  void reset() { *this = NetworkRaceSetup(); }
+  void reset() { *this = NetworkRaceField(); }
 
   Event event;
   std::vector<Entrant> entrants;
