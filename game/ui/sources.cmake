@@ -5,6 +5,7 @@ target_sources(game_ui PRIVATE
   ui/common/ui_common_queries.cpp
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
+  ui/common/ui_sortable.cpp
   ui/controls/ui_button.cpp
   ui/framework/ui_control.cpp
   ui/framework/ui_control_registry.cpp
