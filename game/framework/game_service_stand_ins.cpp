@@ -106,11 +106,6 @@ const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
   return nullptr;
 }
 
-UiResultsSequencer& UiResultsSequencer::instance() {
-  static UiResultsSequencer sequencer;
-  return sequencer;
-}
-
 namespace {
 MenuPageManager* g_menuPages = nullptr;
 OverlayPageManager* g_overlays = nullptr;
@@ -296,6 +291,19 @@ void OverlayPageManager::startFade() {
 }
 
 void OverlayPageManager::reset() { *this = OverlayPageManager(); }
+
+void OverlayPageManager::showOverlay(int32_t index) {
+  lastOverlay = index, ++overlaysShown;
+  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
+  transitions.push_back(std::string("on ") + pageNames[index]);
+  KtLog::outputArgs("GAME", "OverlayPageManager: on %s\n", pageNames[index]);
+}
+
+void OverlayPageManager::hideOverlay(int32_t index) {
+  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
+  transitions.push_back(std::string("off ") + pageNames[index]);
+  KtLog::outputArgs("GAME", "OverlayPageManager: off %s\n", pageNames[index]);
+}
 
 OnlineServiceConnection& OnlineServiceConnection::instance() {
   static OnlineServiceConnection connection;

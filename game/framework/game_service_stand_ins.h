@@ -130,16 +130,6 @@ public:
   static uint64_t s_done;
 };
 
-// The post-race results sequence: it ends at once unless a test holds it.
-class UiResultsSequencer {
-public:
-  static UiResultsSequencer& instance();
-  void start() { running = holdResults ? 1 : 0, ++starts; }
-  uint8_t running = 0;
-  bool holdResults = false;
-  uint32_t starts = 0;
-};
-
 // The HUD pages: the intro-pending flag (the intro plays at once unless a test holds it) and
 // the main page that a screen binds to.
 class OsdPageManager {
@@ -283,13 +273,26 @@ public:
   float getScreenFadeProgress() const { return fadeProgress; }
   // The fade the race state asks for completes at once unless a test holds it.
   void startFade();
-  // Transitions overlay index (0-30) on; the grid overlay (30) leaves at once unless held.
-  void showOverlay(int32_t index) { lastOverlay = index, ++overlaysShown; }
+  // Transitions overlay index (0-30) on; an overlay leaves the screen at once unless a test holds
+  // it (holdGrid, heldOverlays). Named overlays are logged and kept in transitions ("on op_results").
+  void showOverlay(int32_t index);
+  void hideOverlay(int32_t index);
+  // "op_backing_fade" on at the draw layer.
+  void showBackingFade(int32_t layer) { (void)layer, showOverlay(kBackingFade); }
   // Transitions off, recorded by name: the backing fade, the help hint and the image tutorial.
-  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"); }
+  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"), hideOverlay(kBackingFade); }
   void hideHelp() { UiCallLog::record("overlay", "hideHelp"); }
   void hideImageTutorial() { UiCallLog::record("overlay", "hideImageTutorial"); }
-  bool isOverlayOnScreen(int32_t index) const { return index == kGrid && holdGrid; }
+  bool isOverlayOnScreen(int32_t index) const {
+    if (index == kPopup && popupShownHook != nullptr && popupShownHook(popupCancelUser)) return true;
+    return (index == kGrid && holdGrid) || (index >= 0 && index < kPages && (heldOverlays >> index & 1u) != 0);
+  }
+  // op_popup answers whether it shows a request (with the cancel hook's user).
+  using PopupShownHook = bool (*)(void* user);
+  void setPopupShownHook(PopupShownHook hook) { popupShownHook = hook; }
+  PopupShownHook popupShownHook = nullptr;
+  uint32_t heldOverlays = 0;  // bit n: overlay n stays on screen
+  std::vector<std::string> transitions;
   // Drops op_popup's queued requests of that content kind; op_popup hooks itself in.
   void cancelQueuedPopups(int32_t kind) {
     UiCallLog::record("overlay", "cancelQueuedPopups");
@@ -300,6 +303,8 @@ public:
   PopupCancelHook popupCancelHook = nullptr;
   void* popupCancelUser = nullptr;
   static constexpr int32_t kGrid = 30;
+  static constexpr int32_t kPopup = 1;
+  static constexpr int32_t kBackingFade = 24;
   int32_t lastOverlay = -1;
   uint32_t overlaysShown = 0;
   bool holdGrid = false;

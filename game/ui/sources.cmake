@@ -27,6 +27,7 @@ target_sources(game_ui PRIVATE
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
   ui/system/ui_popup_queue.cpp
+  ui/system/ui_results_sequencer.cpp
   ui/system/ui_scene_camera.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp

@@ -38,3 +38,15 @@ bool PlayAssistTable::payForEquipped(Player& player, bool checkOnly) const {
   KtLog::outputArgs("GAME", "PlayAssistTable: %u Stars paid for the equipped assists\n", cost);
   return true;
 }
+
+void PlayAssistTable::equipSlot(Player& player, uint32_t slot, uint32_t assistId) const {
+  if (player.profile == nullptr || slot >= 3) return;
+  for (const ProfileDriver::Assist& assist : player.profile->driver.equipedPlayAssists)
+    if (assist.id == assistId) return;
+  player.profile->driver.equipedPlayAssists[slot].id = assistId;
+}
+
+void PlayAssistTable::unequipSlot(Player& player, uint32_t slot) const {
+  if (player.profile == nullptr || slot >= 3) return;
+  player.profile->driver.equipedPlayAssists[slot] = ProfileDriver::Assist();
+}

@@ -21,5 +21,10 @@ public:
   // Spends the equipped assists' cost (nothing when checkOnly); false when the Stars fall short.
   bool payForEquipped(Player& player, bool checkOnly) const;
 
+  // The assist in slot 0-2 of the player's current driver; equipping keeps an assist that is
+  // already in some slot where it is.
+  void equipSlot(Player& player, uint32_t slot, uint32_t assistId) const;
+  void unequipSlot(Player& player, uint32_t slot) const;
+
   std::vector<uint32_t> costs;
 };

@@ -17,6 +17,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_system.h"
 
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
@@ -234,7 +235,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   }
   case eRaceToNext:
     fireUiEvent("RaceToNext");
-    UiResultsSequencer::instance().start();
+    if (UiResultsSequencer* results = UiResultsSequencer::instance()) results->start();
     break;
   default: break;
   }
@@ -287,7 +288,9 @@ KtErrorCode RaceFlowSystem::update(float dt) {
     if (authority) updateFinished();
     break;
   case eRaceToNext:
-    if (UiResultsSequencer::instance().running == 0) requestState(eRacePostRace);
+    // without the UI there are no results to wait for
+    if (const UiResultsSequencer* results = UiResultsSequencer::instance(); results == nullptr || !results->isRunning())
+      requestState(eRacePostRace);
     break;
   case eRacePostRace:
     if (authority) requestState(eRaceIdle);

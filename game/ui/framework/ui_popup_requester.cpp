@@ -18,6 +18,7 @@
 #include "progression/tables/event_generation_table.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_post.h"
+#include "ui/system/ui_results_sequencer.h"
 
 #include <cstring>
 
@@ -178,7 +179,7 @@ void UiPopupRequester::requestVipDetails() {
   popup.button(0, 6, "lng_offer_decline", step(this, &UiPopupRequester::vipCancelStep));
   popup.button(1, 5, "lng_vip_accept", step(this, &UiPopupRequester::vipAcceptStep), true);
   // no shop from inside a race or its results
-  if (UiFlow::instance().phase == UiFlow::kRace || UiResultsSequencer::instance().running != 0) popup.request.buttons[1].flagA = 0;
+  if (UiFlow::instance().phase == UiFlow::kRace || (UiResultsSequencer::instance() != nullptr && UiResultsSequencer::instance()->isRunning())) popup.request.buttons[1].flagA = 0;
 }
 
 void UiPopupRequester::requestDlcOffer() {

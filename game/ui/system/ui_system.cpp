@@ -230,7 +230,7 @@ KtErrorCode UiSystem::update(float dt) {
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update(step);
   m_tutorialFlags.update(step);
-  m_resultsSequencer.update(step);
+  m_resultsSequencer.update();
   if (m_hudPages != nullptr) m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step);
   if (m_popupQueue != nullptr) m_popupQueue->update(step);
@@ -364,7 +364,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
   for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_automation,
-                                        &m_facebookFlow, &m_resultsSequencer, &m_tutorialFlags})
+                                        &m_facebookFlow, &m_tutorialFlags})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_input.h"
+#include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_scene_camera.h"
 
 #include <atomic>
@@ -105,6 +106,7 @@ public:
   const UiMemberStandIn* findMemberStandIn(const char* name) const;
   UiCommon& getCommon() { return m_common; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
+  UiResultsSequencer& getResultsSequencer() { return m_resultsSequencer; }
   UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
   UiAudioCues* getAudioCues() const { return m_cues; }
   void* getMainStage() const { return m_mainStage; }
@@ -150,7 +152,7 @@ private:
   UiMemberStandIn m_automation{"automation"};
   UiMemberStandIn m_facebookFlow{"social"};
   UiDebugOptions m_debugOptions;
-  UiMemberStandIn m_resultsSequencer{"results"};
+  UiResultsSequencer m_resultsSequencer;
   UiMemberStandIn m_tutorialFlags{"tutorial"};
   uint8_t m_inactive = 0;
   std::atomic<bool> m_secondDisplay{false};

@@ -12,6 +12,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_popups.cpp
   game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
+  game/ui/test_ui_results_sequencer.cpp
   game/ui/test_ui_scene_nodes.cpp
   game/ui/test_ui_sortable.cpp
   game/ui/test_ui_store.cpp
