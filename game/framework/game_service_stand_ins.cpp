@@ -84,18 +84,6 @@ void UiFlow::reset() {
   raceFinishing = 0;
 }
 
-std::vector<std::string> UiAutomation::s_lines;
-
-void UiAutomation::log(const char* fmt, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(line, sizeof(line), fmt, args);
-  va_end(args);
-  s_lines.emplace_back(line);
-  KtLog::outputArgs("GAME", "UiAutomation: %s\n", line);
-}
-
 uint64_t UiTutorialFlags::s_due = 0;
 uint64_t UiTutorialFlags::s_done = 0;
 std::vector<PerkSortTable::Description> PerkSortTable::s_descriptions;

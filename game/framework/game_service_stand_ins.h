@@ -102,17 +102,6 @@ protected:
   void makeCurrent();
 };
 
-// The UI automation log: printf-style lines, kept in order, while a run is on.
-class UiAutomation {
-public:
-  static bool isRunning() { return s_running; }
-  static inline bool s_running = false;
-  // Whether the run claims a list step on the page: never until the automation lands.
-  static int32_t isPressedNoButton(const char*) { return 0; }
-  static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-  static std::vector<std::string> s_lines;
-};
-
 // Whether tutorial prompt N is due: bit N of s_due; the save's tutorial and feature flags 0-34
 // done: bit N of s_done (flags out of range count as done).
 class UiTutorialFlags {

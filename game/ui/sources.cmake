@@ -23,6 +23,7 @@ target_sources(game_ui PRIVATE
   ui/scripting/script_flow_nodes.cpp
   ui/scripting/visual_scripting_net_handler.cpp
   ui/scripting/visual_scripting_system.cpp
+  ui/system/ui_automation.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp

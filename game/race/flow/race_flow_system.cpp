@@ -17,6 +17,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_system.h"
 

@@ -4,6 +4,8 @@
 #include "base/text/kt_hash.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/framework/ui_page.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 
 UiButton::~UiButton() { setControl(nullptr); }
@@ -12,8 +14,10 @@ int32_t UiButton::poll(const UiInput& input) {
   if (!m_shown || !m_enabled) return -1;
   const UiControl* hit = getHitControl() != nullptr ? getHitControl() : m_control;
   UiTouch tap;
-  if (hit == nullptr || !input.findTouch(UiInput::kTap, tap, true)) return -1;
-  return hit->hitTest(tap.position.x, tap.position.y) ? m_buttonId : -1;
+  if (hit != nullptr && input.findTouch(UiInput::kTap, tap, true) && hit->hitTest(tap.position.x, tap.position.y)) return m_buttonId;
+  // the soak-test walk may press it instead of a finger
+  const UiPage* page = m_control != nullptr ? m_control->getOwnerPage() : nullptr;
+  return page != nullptr && UiAutomation::isPressed(page->getPageName(), m_buttonId) == 1 ? m_buttonId : -1;
 }
 
 void UiButton::setControl(UiControlButton* control) {

@@ -363,8 +363,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_automation,
-                                        &m_facebookFlow, &m_tutorialFlags})
+  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_facebookFlow, &m_tutorialFlags})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;
 }

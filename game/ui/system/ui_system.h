@@ -9,6 +9,7 @@
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_scene_camera.h"
@@ -107,6 +108,7 @@ public:
   UiCommon& getCommon() { return m_common; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
   UiResultsSequencer& getResultsSequencer() { return m_resultsSequencer; }
+  UiAutomation& getAutomation() { return m_automation; }
   UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
   UiAudioCues* getAudioCues() const { return m_cues; }
   void* getMainStage() const { return m_mainStage; }
@@ -149,7 +151,7 @@ private:
   UiCommon m_common;
   UiMemberStandIn m_textureLoader{"textures"};
   UiMemberStandIn m_audioCues{"cues"};
-  UiMemberStandIn m_automation{"automation"};
+  UiAutomation m_automation;
   UiMemberStandIn m_facebookFlow{"social"};
   UiDebugOptions m_debugOptions;
   UiResultsSequencer m_resultsSequencer;

@@ -46,7 +46,6 @@ protected:
     posted.clear();
     auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
     ASSERT_EQ(triggers.addRoot(recorder), 0);
-    UiAutomation::s_lines.clear();
   }
   void TearDown() override {
     UiTutorialFlags::s_due = 0;  // later tests' restarts would ask for the grid first
@@ -153,7 +152,6 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   EXPECT_NEAR(GameClock::getRaceTime(), now() - flow.getEnterTime(eRaceEnter), 1e-4f) << "the game's counts from the grid";
   EXPECT_GT(GameClock::getRaceTime(), 1.5f);
   flow.requestFinish();
-  EXPECT_EQ(UiAutomation::s_lines, (std::vector<std::string>{"Race Finished"}));
   EXPECT_TRUE(runUntil(eRaceToNext, 2)) << "no results delay";
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceToNext)) << "the results still run";

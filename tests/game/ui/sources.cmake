@@ -3,6 +3,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
   game/ui/test_spline_path.cpp
+  game/ui/test_ui_automation.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_control_registry.cpp
   game/ui/test_ui_event_launch.cpp
