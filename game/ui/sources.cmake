@@ -25,11 +25,13 @@ target_sources(game_ui PRIVATE
   ui/scripting/visual_scripting_system.cpp
   ui/system/ui_automation.cpp
   ui/system/ui_event_launch.cpp
+  ui/system/ui_facebook_flow.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
   ui/system/ui_popup_queue.cpp
   ui/system/ui_results_sequencer.cpp
   ui/system/ui_scene_camera.cpp
+  ui/system/ui_social_stand_ins.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/utils/async_file_logger.cpp

@@ -189,7 +189,7 @@ void UiSystem::initialiseMembers() {
   m_common.init(0x12345678u);
   m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
   UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
-  m_facebookFlow.initialise();
+  m_facebookFlow.initialise(MessageSystem::get());
   m_popupRequester.initialise();
   m_resultsSequencer.initialise();
   m_tutorialFlags.initialise();
@@ -217,7 +217,7 @@ void UiSystem::activate() {
     m_hudPages->loadTweakables();
   }
   m_common.loadTweakables();
-  m_facebookFlow.activate("activate");
+  m_facebookFlow.loadGameValues();
   UiList::loadTweakables();
 }
 
@@ -228,7 +228,7 @@ KtErrorCode UiSystem::update(float dt) {
   // The listener only set the flag; the pages hear of the change here, on the game thread.
   if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
   m_common.update(step, getUiPhase() == kFrontEnd);
-  m_facebookFlow.update(step);
+  m_facebookFlow.update();
   m_tutorialFlags.update(step);
   m_resultsSequencer.update();
   if (m_hudPages != nullptr) m_hudPages->update(step);
@@ -363,7 +363,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_facebookFlow, &m_tutorialFlags})
+  for (const UiMemberStandIn* member : {&m_videoQueue, &m_textureLoader, &m_audioCues, &m_tutorialFlags})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_automation.h"
+#include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_scene_camera.h"
@@ -109,6 +110,7 @@ public:
   UiFlowManager* getFlowManager() const { return m_flowManager; }
   UiResultsSequencer& getResultsSequencer() { return m_resultsSequencer; }
   UiAutomation& getAutomation() { return m_automation; }
+  UiFacebookFlow& getFacebookFlow() { return m_facebookFlow; }
   UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
   UiAudioCues* getAudioCues() const { return m_cues; }
   void* getMainStage() const { return m_mainStage; }
@@ -152,7 +154,7 @@ private:
   UiMemberStandIn m_textureLoader{"textures"};
   UiMemberStandIn m_audioCues{"cues"};
   UiAutomation m_automation;
-  UiMemberStandIn m_facebookFlow{"social"};
+  UiFacebookFlow m_facebookFlow;
   UiDebugOptions m_debugOptions;
   UiResultsSequencer m_resultsSequencer;
   UiMemberStandIn m_tutorialFlags{"tutorial"};
