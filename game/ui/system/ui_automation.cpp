@@ -147,6 +147,7 @@ int32_t UiAutomation::query(const char* pageName, int32_t buttonId) {
 }
 
 void UiAutomation::update(float dt) {
+  UiCallLog::record("automation", "update");
   timer += dt;
   if (timer > kDrawInterval) {
     timer = 0.0f;

@@ -5,6 +5,7 @@
 #include "base/time/kt_time.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -46,9 +47,6 @@ void saveProfile() {
   if (SaveSystem* saves = SaveSystem::get()) saves->save();
 }
 
-int32_t linkCounter(Player* player) { return player != nullptr ? player->sessionCounters[UiFacebookFlow::kLinkCounter] : 0; }
-
-void setLinkCounter(Player* player, int32_t value) { AnalyticsEvents::setSessionCounter(player, UiFacebookFlow::kLinkCounter, value); }
 
 int32_t now() {
   const UiCommon* common = UiCommon::instance();
@@ -83,11 +81,12 @@ UiFacebookFlow::UiFacebookFlow() {
 }
 
 UiFacebookFlow::~UiFacebookFlow() {
-  shutdown();
+  unsubscribe();
   if (g_flow == this) g_flow = nullptr;
 }
 
 void UiFacebookFlow::initialise(MessageSystem* bus) {
+  UiCallLog::record("social", "initialise");
   m_bus = bus;
   if (bus == nullptr) return;
   if (bus->subscribe("FacebookSignInFinished", &signInHandler) != 0 || bus->subscribe("FacebookPostFinished", &postHandler) != 0)
@@ -95,6 +94,11 @@ void UiFacebookFlow::initialise(MessageSystem* bus) {
 }
 
 void UiFacebookFlow::shutdown() {
+  UiCallLog::record("social", "shutdown");
+  unsubscribe();
+}
+
+void UiFacebookFlow::unsubscribe() {
   if (m_bus == nullptr) return;
   for (MessageDelegate* handler : {&signInHandler, &postHandler})
     if (handler->hash != 0) m_bus->unsubscribe(handler->hash, handler);
@@ -102,6 +106,7 @@ void UiFacebookFlow::shutdown() {
 }
 
 void UiFacebookFlow::loadGameValues() {
+  UiCallLog::record("social", "activate");
   m_linkGems = GameValueDatabase::findValue("tutorials.gemsToAwardOnFBLink");
   m_likeGems = GameValueDatabase::findValue("tutorials.gemsToAwardOnFBLike");
   GameValueCollection posts(GameValueDatabase::instance(), "tutorials.Facebook Posts", "FacebookPost");
@@ -196,6 +201,7 @@ bool UiFacebookFlow::isPlayerNameSettled() const {
 }
 
 void UiFacebookFlow::update() {
+  UiCallLog::record("social", "update");
   switch (state) {
   case 1: updateSignIn(); break;
   case 3: updateLinked(); break;
@@ -236,7 +242,7 @@ void UiFacebookFlow::updateSignIn() {
     return;
   }
   state = 2;
-  setLinkCounter(player, 0);
+  setLinkOutcome(player, 0);
   if ((flags & kShowLinkPrompt) != 0) {
     showLinkPrompt();
   } else {
@@ -266,7 +272,7 @@ void UiFacebookFlow::updateLinked() {
     nameStep();
     return;
   }
-  setLinkCounter(player, 3);
+  setLinkOutcome(player, 3);
   payReward(m_linkGems, 14);
 }
 
@@ -291,8 +297,8 @@ void UiFacebookFlow::updateNameEntered() {
     char serviceName[17];
     serviceUserName(serviceName);
     const PlayerProfile* profile = profileOf(player);
-    if (linkCounter(player) == 3 && profile != nullptr && std::strcmp(profile->driver.playerName, serviceName) != 0)
-      setLinkCounter(player, 4);
+    if (linkOutcome == 3 && profile != nullptr && std::strcmp(profile->driver.playerName, serviceName) != 0)
+      setLinkOutcome(player, 4);
     reportLink();
     KtLog::outputArgs("GAME", "UiFacebookFlow: analytics trigger 12\n");
   }
@@ -361,11 +367,17 @@ void UiFacebookFlow::nameStep() {
   state = 4;
 }
 
+void UiFacebookFlow::setLinkOutcome(Player* player, int32_t outcome) {
+  // the player's session counters stop short of the link's: the flow keeps the outcome itself
+  linkOutcome = outcome;
+  AnalyticsEvents::setSessionCounter(player, kLinkCounter, outcome);
+}
+
 void UiFacebookFlow::reportLink() {
   // the outcome goes to analytics once per player
   if (m_linkReported) return;
   m_linkReported = true;
-  KtLog::outputArgs("GAME", "UiFacebookFlow: link outcome %d\n", linkCounter(leadPlayer()));
+  KtLog::outputArgs("GAME", "UiFacebookFlow: link outcome %d\n", linkOutcome);
 }
 
 void UiFacebookFlow::pleaseWait() {
@@ -423,7 +435,7 @@ void UiFacebookFlow::continueStep(UiPopupButtonAnswer* answer) {
   if (answer != nullptr) answer->close = 1;
   switch (mode) {
   case kSignIn:
-    setLinkCounter(leadPlayer(), 2);
+    setLinkOutcome(leadPlayer(), 2);
     result = kSignInFailed;
     nameStep();
     break;
@@ -443,7 +455,7 @@ void UiFacebookFlow::signInStep(UiPopupButtonAnswer* answer) {
 
 void UiFacebookFlow::declineStep(UiPopupButtonAnswer* answer) {
   Player* player = leadPlayer();
-  setLinkCounter(player, 1);
+  setLinkOutcome(player, 1);
   if (PlayerProfile* profile = profileOf(player)) profile->gameOptions.facebookPosting = 0;
   result = kLinkDeclined;
   nameStep();

@@ -71,6 +71,7 @@ public:
   Replacement replacements[kReplacements];
   int32_t replacementCount = 0;
   int32_t postExtra = 0;
+  int32_t linkOutcome = 0;  // 0 started, 1 declined, 2 failed and continued, 3 linked, 4 linked and renamed
 
   // ----- pop-up and event steps -----
   void onSignInFinished(MessageRecord* record);
@@ -93,6 +94,8 @@ private:
     const GameValueEntry* cooldown = nullptr;
   };
 
+  void unsubscribe();
+  void setLinkOutcome(Player* player, int32_t outcome);
   void updateSignIn();
   void updateLinked();
   void updateNameEntered();

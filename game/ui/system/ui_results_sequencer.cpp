@@ -65,6 +65,10 @@ void UiResultsSequencer::show(int32_t overlay) { OverlayPageManager::get().showO
 
 bool UiResultsSequencer::onScreen(int32_t overlay) const { return OverlayPageManager::get().isOverlayOnScreen(overlay); }
 
+void UiResultsSequencer::initialise() { UiCallLog::record("results", "initialise"); }
+
+void UiResultsSequencer::shutdown() { UiCallLog::record("results", "shutdown"); }
+
 void UiResultsSequencer::start() {
   const UiFlowManager* flow = UiFlowManager::instance();
   const bool challenge = flow != nullptr && flow->raceResult.challengeRace != 0;
@@ -77,6 +81,7 @@ void UiResultsSequencer::start() {
 }
 
 void UiResultsSequencer::update() {
+  UiCallLog::record("results", "update");
   const UiFlowManager* flow = UiFlowManager::instance();
   switch (state) {
   case 1:

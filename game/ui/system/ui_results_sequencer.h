@@ -25,8 +25,8 @@ public:
   ~UiResultsSequencer();
   UiResultsSequencer(const UiResultsSequencer&) = delete;
   UiResultsSequencer& operator=(const UiResultsSequencer&) = delete;
-  void initialise() {}
-  void shutdown() {}
+  void initialise();
+  void shutdown();
 
   // Begins the chain from its first overlay, also while one runs.
   void start();

@@ -18,17 +18,22 @@ protected:
     UiTestWorld::SetUp();
     set("unlocks.playassists.retryGemCost", "5", GameValueCode::kInt);
     build();
-    OverlayPageManager::get().reset();
+    clearOverlays();
     UiTutorialFlags::s_due = 0;
     PlayAssistTable::get().costs = {0, 3, 4, 2, 6};
   }
   void TearDown() override {
     NetworkMessaging::install(nullptr);
     PlayAssistTable::get().costs.clear();
-    OverlayPageManager::get().reset();
+    clearOverlays();
     UiTutorialFlags::s_due = 0;
     players.setLeadPlayer(nullptr);
     UiTestWorld::TearDown();
+  }
+  // Not a reset: op_popup's queue keeps its hooks into the manager.
+  static void clearOverlays() {
+    OverlayPageManager::get().transitions.clear();
+    OverlayPageManager::get().heldOverlays = 0;
   }
   // The overlays turned on and off since the last call.
   std::vector<std::string> transitions() {
@@ -146,7 +151,7 @@ TEST_F(UiResults, ShortOfStarsTheNoticeComesOnTopAndThePromptStays) {
   EXPECT_EQ(results.retryChoice, UiResultsSequencer::kWaiting);
   EXPECT_EQ(profile.experience.getResource(3), 1u);
   ASSERT_EQ(popups.received.size(), 2u);
-  EXPECT_EQ(popups.received.back()->payloadIndex, 2) << "2 Stars short";
+  EXPECT_EQ(popups.received.back()->payload[0], 2) << "2 Stars short";
 }
 
 TEST_F(UiResults, ARetryWaitsUntilOpPopupIsEmpty) {

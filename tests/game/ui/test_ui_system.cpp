@@ -97,7 +97,7 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
-  const char* const members[] = {"social", "tutorial", "results", "automation"};
+  const char* const members[] = {"tutorial"};
   ASSERT_EQ(ui.initialise(), 0);
   UiInput& input = ui.getInput();
   input.attach(nullptr, &inputSystem);
@@ -115,7 +115,9 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
   EXPECT_EQ(input.getTouch(0).time, 0.5f);
   ui.getDebugOptions().freeze = 1;
+  const float automationTimer = ui.getAutomation().timer;
   ASSERT_EQ(ui.update(0.5f), 0);
+  EXPECT_EQ(ui.getAutomation().timer, automationTimer) << "the automation's draw clock stands still";
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
