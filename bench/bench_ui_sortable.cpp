@@ -72,7 +72,7 @@ void Ref_SortStoreItemsByText(benchmark::State& state) {
   }
 }
 
-BENCHMARK(Kova_SortStoreItemsByText)->Name("Kova/SortStoreItemsByText");
-BENCHMARK(Ref_SortStoreItemsByText)->Name("Ref/SortStoreItemsByText");
+BENCHMARK(Kova_SortStoreItemsByText)->Name("Kova/sort_store_items_text_200");
+BENCHMARK(Ref_SortStoreItemsByText)->Name("Ref/sort_store_items_text_200");
 
 } // namespace

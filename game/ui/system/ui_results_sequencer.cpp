@@ -7,7 +7,6 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -128,10 +127,7 @@ void UiResultsSequencer::afterResults() {
   }
   if (const FirstEventTutorial* tutorial = firstEventTutorial(); tutorial != nullptr && tutorial->isActive()) {
     // the tutorial closes the results with its own fade to white once it reaches its last stage
-    if (tutorial->getStage() == 8 && !OverlayPageManager::get().isScreenFadeActive()) {
-      UiFadeRequest fade(1.0f, 1, 255, -1, 0, 0.0f);
-      if (MessageSystem* bus = MessageSystem::get()) bus->post(&fade, UiFadeRequest::kMessage, sizeof(fade));
-    }
+    if (tutorial->getStage() == 8 && !OverlayPageManager::get().isScreenFadeActive()) tutorial->fadeForRestart();
     return;
   }
   const UiFlowManager* flow = UiFlowManager::instance();
