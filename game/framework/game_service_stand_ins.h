@@ -87,6 +87,8 @@ public:
   virtual void launchQuickRace(const char* raceModeName) { (void)raceModeName, launchEvent(); }
   // The console's stand-in for the first launch of a new profile: the guided first event.
   virtual void launchFirstEvent() { launchEvent(); }
+  // The race state leaves the race: results still showing end (nothing without the UI area).
+  virtual void endResults() {}
   // The fields back to their defaults (tests).
   void reset();
 

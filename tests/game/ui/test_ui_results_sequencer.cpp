@@ -118,6 +118,17 @@ TEST_F(UiResults, EachOverlayIsWaitedForWhileOnScreen) {
   EXPECT_EQ(results.state, 3);
 }
 
+TEST_F(UiResults, LeavingTheRaceEndsTheResults) {
+  OverlayPageManager::get().heldOverlays = 1u << UiResultsSequencer::kResultsLevel;
+  results.start();
+  transitions();
+  flow->endResults();
+  EXPECT_EQ(results.state, 0);
+  EXPECT_EQ(transitions(), (std::vector<std::string>{"off op_currency", "off op_backing_fade"}));
+  flow->endResults();
+  EXPECT_TRUE(transitions().empty()) << "nothing to end";
+}
+
 TEST_F(UiResults, AssistsCosting7StarsOfferARetryFor3) {
   promptDue(2);
   equip({1, 2});  // 3 + 4 Stars
