@@ -131,7 +131,7 @@ struct SortScope {
 
 // The comb sort both item kinds share: key(i) reads an element's key, swap exchanges contents.
 template <class T, class KeyOf, class Swap>
-void combSort(T* items, uint32_t itemCount, KeyOf keyOf, Swap swapItems) {
+void sortByCombing(T* items, uint32_t itemCount, KeyOf keyOf, Swap swapItems) {
   // 0.80171186 as the single-precision factor the gaps have always shrunk by.
   constexpr float kShrink = std::bit_cast<float>(0x3F4D3CFDu);
   uint32_t gap = itemCount;
@@ -177,7 +177,7 @@ int32_t UiSortable::isBefore(const UiSortable& a, const UiSortable& b) {
 int32_t UiSortable::sort(UiSortable* items, uint32_t itemCount, const int32_t* codes, uint32_t count) {
   setKeys(codes, count);
   SortScope scope;
-  combSort(items, itemCount, [](const UiSortable& item) -> const UiSortable& { return item; },
+  sortByCombing(items, itemCount, [](const UiSortable& item) -> const UiSortable& { return item; },
            [](UiSortable& a, UiSortable& b) { std::swap(a, b); });
   return 0;
 }
@@ -185,7 +185,7 @@ int32_t UiSortable::sort(UiSortable* items, uint32_t itemCount, const int32_t* c
 int32_t UiSortablePair::sort(UiSortablePair* items, uint32_t itemCount, const int32_t* codes, uint32_t count) {
   setKeys(codes, count);
   SortScope scope;
-  combSort(items, itemCount, [](const UiSortablePair& item) -> const UiSortable& { return item.key; },
+  sortByCombing(items, itemCount, [](const UiSortablePair& item) -> const UiSortable& { return item.key; },
            [](UiSortablePair& a, UiSortablePair& b) {
              std::swap(a.key, b.key);
              std::swap(a.payload, b.payload);

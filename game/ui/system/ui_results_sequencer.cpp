@@ -38,7 +38,7 @@ bool hasEnergy(Player* player) {
   return driver == nullptr || driver->getEnergy(-1) != 0;
 }
 
-void save() {
+void saveAfterRetry() {
   if (SaveSystem* saves = SaveSystem::get()) saves->save();
 }
 
@@ -170,7 +170,7 @@ void UiResultsSequencer::updateRetry() {
     if (onScreen(kPopup)) break;
     if (ProfileDriver* driver = currentDriver(leadPlayer())) driver->consumeEnergy(-1);
     if (RaceFlowSystem* race = RaceFlowSystem::get()) race->requestRestart();
-    save();
+    saveAfterRetry();
     finish();
     break;
   }
