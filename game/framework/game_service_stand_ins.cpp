@@ -84,29 +84,12 @@ void UiFlow::reset() {
   raceFinishing = 0;
 }
 
-std::vector<std::string> UiAutomation::s_lines;
-
-void UiAutomation::log(const char* fmt, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(line, sizeof(line), fmt, args);
-  va_end(args);
-  s_lines.emplace_back(line);
-  KtLog::outputArgs("GAME", "UiAutomation: %s\n", line);
-}
-
 std::vector<PerkSortTable::Description> PerkSortTable::s_descriptions;
 
 const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
   for (const Description& description : s_descriptions)
     if (description.id == id) return &description;
   return nullptr;
-}
-
-UiResultsSequencer& UiResultsSequencer::instance() {
-  static UiResultsSequencer sequencer;
-  return sequencer;
 }
 
 namespace {
@@ -294,6 +277,19 @@ void OverlayPageManager::startFade() {
 }
 
 void OverlayPageManager::reset() { *this = OverlayPageManager(); }
+
+void OverlayPageManager::showOverlay(int32_t index) {
+  lastOverlay = index, ++overlaysShown;
+  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
+  transitions.push_back(std::string("on ") + pageNames[index]);
+  KtLog::outputArgs("GAME", "OverlayPageManager: on %s\n", pageNames[index]);
+}
+
+void OverlayPageManager::hideOverlay(int32_t index) {
+  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
+  transitions.push_back(std::string("off ") + pageNames[index]);
+  KtLog::outputArgs("GAME", "OverlayPageManager: off %s\n", pageNames[index]);
+}
 
 OnlineServiceConnection& OnlineServiceConnection::instance() {
   static OnlineServiceConnection connection;

@@ -87,6 +87,8 @@ public:
   virtual void launchQuickRace(const char* raceModeName) { (void)raceModeName, launchEvent(); }
   // The console's stand-in for the first launch of a new profile: the guided first event.
   virtual void launchFirstEvent() { launchEvent(); }
+  // The race state leaves the race: results still showing end (nothing without the UI area).
+  virtual void endResults() {}
   // The fields back to their defaults (tests).
   void reset();
 
@@ -102,34 +104,6 @@ protected:
   void makeCurrent();
 };
 
-// The UI automation log: printf-style lines, kept in order, while a run is on.
-class UiAutomation {
-public:
-  static bool isRunning() { return s_running; }
-  static inline bool s_running = false;
-  // Whether the run claims a list step on the page: never until the automation lands.
-  static int32_t isPressedNoButton(const char*) { return 0; }
-  // Whether the running script presses button id of the named page now; the step is used once.
-  static bool isPressed(const char* pageName, int32_t buttonId) {
-    if (!s_running || pageName == nullptr || buttonId != s_scriptedButton || s_scriptedPage != pageName) return false;
-    s_scriptedButton = -1;
-    return true;
-  }
-  // The one pending step of a script (tests and the console stand in for the run).
-  static inline std::string s_scriptedPage;
-  static inline int32_t s_scriptedButton = -1;
-  static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-  static std::vector<std::string> s_lines;
-};
-
-// The post-race results sequence: it ends at once unless a test holds it.
-class UiResultsSequencer {
-public:
-  static UiResultsSequencer& instance();
-  void start() { running = holdResults ? 1 : 0, ++starts; }
-  uint8_t running = 0;
-  bool holdResults = false;
-  uint32_t starts = 0;
 };
 
 // The HUD pages: the intro-pending flag (the intro plays at once unless a test holds it) and
@@ -275,13 +249,26 @@ public:
   float getScreenFadeProgress() const { return fadeProgress; }
   // The fade the race state asks for completes at once unless a test holds it.
   void startFade();
-  // Transitions overlay index (0-30) on; the grid overlay (30) leaves at once unless held.
-  void showOverlay(int32_t index) { lastOverlay = index, ++overlaysShown; }
+  // Transitions overlay index (0-30) on; an overlay leaves the screen at once unless a test holds
+  // it (holdGrid, heldOverlays). Named overlays are logged and kept in transitions ("on op_results").
+  void showOverlay(int32_t index);
+  void hideOverlay(int32_t index);
+  // "op_backing_fade" on at the draw layer.
+  void showBackingFade(int32_t layer) { (void)layer, showOverlay(kBackingFade); }
   // Transitions off, recorded by name: the backing fade, the help hint and the image tutorial.
-  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"); }
+  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"), hideOverlay(kBackingFade); }
   void hideHelp() { UiCallLog::record("overlay", "hideHelp"); }
   void hideImageTutorial() { UiCallLog::record("overlay", "hideImageTutorial"); }
-  bool isOverlayOnScreen(int32_t index) const { return index == kGrid && holdGrid; }
+  bool isOverlayOnScreen(int32_t index) const {
+    if (index == kPopup && popupShownHook != nullptr && popupShownHook(popupCancelUser)) return true;
+    return (index == kGrid && holdGrid) || (index >= 0 && index < kPages && (heldOverlays >> index & 1u) != 0);
+  }
+  // op_popup answers whether it shows a request (with the cancel hook's user).
+  using PopupShownHook = bool (*)(void* user);
+  void setPopupShownHook(PopupShownHook hook) { popupShownHook = hook; }
+  PopupShownHook popupShownHook = nullptr;
+  uint32_t heldOverlays = 0;  // bit n: overlay n stays on screen
+  std::vector<std::string> transitions;
   // Drops op_popup's queued requests of that content kind; op_popup hooks itself in.
   void cancelQueuedPopups(int32_t kind) {
     UiCallLog::record("overlay", "cancelQueuedPopups");
@@ -292,6 +279,8 @@ public:
   PopupCancelHook popupCancelHook = nullptr;
   void* popupCancelUser = nullptr;
   static constexpr int32_t kGrid = 30;
+  static constexpr int32_t kPopup = 1;
+  static constexpr int32_t kBackingFade = 24;
   int32_t lastOverlay = -1;
   uint32_t overlaysShown = 0;
   bool holdGrid = false;

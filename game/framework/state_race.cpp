@@ -32,6 +32,7 @@ int32_t StateRace::enter(double) {
 }
 
 int32_t StateRace::exit(double) {
+  UiFlow::instance().endResults();
   if (m_handlersAdded) {
     UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
     UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &StateRace::onRaceUnpause));

@@ -12,6 +12,7 @@
 #include "physics/kt_physics_ray_query.h"
 #include "progression/entrants/entrant.h"
 #include "framework/network/network_messaging.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "race/flow/race_settings.h"
 #include "track/track_space.h"

@@ -52,6 +52,7 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"

@@ -6,6 +6,7 @@ target_sources(game_ui PRIVATE
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
   ui/controls/ui_basic_controls.cpp
+  ui/common/ui_sortable.cpp
   ui/controls/ui_button.cpp
   ui/controls/ui_texture_loader.cpp
   ui/framework/ui_control.cpp
@@ -24,11 +25,15 @@ target_sources(game_ui PRIVATE
   ui/scripting/script_flow_nodes.cpp
   ui/scripting/visual_scripting_net_handler.cpp
   ui/scripting/visual_scripting_system.cpp
+  ui/system/ui_automation.cpp
   ui/system/ui_event_launch.cpp
+  ui/system/ui_facebook_flow.cpp
   ui/system/ui_flow_manager.cpp
   ui/system/ui_input.cpp
   ui/system/ui_popup_queue.cpp
+  ui/system/ui_results_sequencer.cpp
   ui/system/ui_scene_camera.cpp
+  ui/system/ui_social_stand_ins.cpp
   ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/system/ui_tutorial_flags.cpp

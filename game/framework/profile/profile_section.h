@@ -83,6 +83,9 @@ public:
   // The last shortfall a purchase met (not saved): 1 Stars, 2 gems, and what was being bought.
   int32_t lastShortfallKind = 0;
   char lastShortfallItem[32] = {};
+  // What the last retry offer after a race asked (not saved): its price and the equipped assists' Stars.
+  int32_t retryPrice = 0;
+  int32_t retryAssistCost = 0;
   // Whether the doubler and multiplier prompts of the marketing content may be shown (not
   // saved; set again when the section is made or reset).
   uint8_t doublerPrompt = 1;

@@ -17,6 +17,8 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "ui/system/ui_automation.h"
+#include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -235,7 +237,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   }
   case eRaceToNext:
     fireUiEvent("RaceToNext");
-    UiResultsSequencer::instance().start();
+    if (UiResultsSequencer* results = UiResultsSequencer::instance()) results->start();
     break;
   default: break;
   }
@@ -288,7 +290,9 @@ KtErrorCode RaceFlowSystem::update(float dt) {
     if (authority) updateFinished();
     break;
   case eRaceToNext:
-    if (UiResultsSequencer::instance().running == 0) requestState(eRacePostRace);
+    // without the UI there are no results to wait for
+    if (const UiResultsSequencer* results = UiResultsSequencer::instance(); results == nullptr || !results->isRunning())
+      requestState(eRacePostRace);
     break;
   case eRacePostRace:
     if (authority) requestState(eRaceIdle);

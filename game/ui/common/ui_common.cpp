@@ -14,6 +14,7 @@
 #include "framework/players_system.h"
 #include "track/environment/environment_system.h"
 #include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_system.h"
 
 #include <algorithm>

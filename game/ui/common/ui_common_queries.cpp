@@ -20,6 +20,7 @@
 #include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"
 #include "ui/framework/ui_popup_requester.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 

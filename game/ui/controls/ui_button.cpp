@@ -7,6 +7,8 @@
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/framework/ui_page.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 

@@ -12,6 +12,7 @@
 #include "ui/controls/ui_button.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 

@@ -19,6 +19,7 @@
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_post.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "ui/system/ui_results_sequencer.h"
 
 #include <cstring>
 
@@ -179,7 +180,7 @@ void UiPopupRequester::requestVipDetails() {
   popup.button(0, 6, "lng_offer_decline", step(this, &UiPopupRequester::vipCancelStep));
   popup.button(1, 5, "lng_vip_accept", step(this, &UiPopupRequester::vipAcceptStep), true);
   // no shop from inside a race or its results
-  if (UiFlow::instance().phase == UiFlow::kRace || UiResultsSequencer::instance().running != 0) popup.request.buttons[1].flagA = 0;
+  if (UiFlow::instance().phase == UiFlow::kRace || (UiResultsSequencer::instance() != nullptr && UiResultsSequencer::instance()->isRunning())) popup.request.buttons[1].flagA = 0;
 }
 
 void UiPopupRequester::requestDlcOffer() {

@@ -24,6 +24,7 @@
 #include "race/flow/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "ui/system/ui_automation.h"
 
 #include <cstdio>
 #include <cstring>

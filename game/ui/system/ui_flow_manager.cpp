@@ -5,6 +5,7 @@
 #include "base/config/kt_config_store.h"
 #include "framework/game_module.h"
 #include "framework/user_preferences.h"
+#include "ui/system/ui_results_sequencer.h"
 
 #include <cstdio>
 
@@ -65,4 +66,8 @@ void UiFlowManager::loadSettings() {
   // The demo switches only ever turn services off.
   UserPreferences::setBool(UserPreferences::kAppRaterEnabled, !configFlag(config, "Demo.DisableAppRater"));
   UserPreferences::setBool(UserPreferences::kMarketingContent, !configFlag(config, "Demo.DisableMarketingContent"));
+}
+
+void UiFlowManager::endResults() {
+  if (UiResultsSequencer* results = UiResultsSequencer::instance(); results != nullptr && results->isRunning()) results->finish();
 }

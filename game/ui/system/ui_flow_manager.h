@@ -55,6 +55,7 @@ public:
   void launchQuickRace(const char* raceModeName) override;
   // The console's launch of the first event (the guided race) on the current track.
   void launchFirstEvent() override;
+  void endResults() override;
   void clearRaceResult() { raceResult = UiRaceResult(); }
   // The cup of cupIndex in the cup or fantasy-cup table; null when there is none.
   const CupDatabaseEntry* currentCup() const;

@@ -11,11 +11,12 @@ UiPopupQueue::UiPopupQueue(MessageSystem& bus)
   if (m_bus.subscribe(UiPopupRequest::kMessage, &m_delegate) != 0)
     KtLog::outputArgs("GAME", "UiPopupQueue: cannot subscribe to %s\n", UiPopupRequest::kMessage);
   OverlayPageManager::get().setPopupCancelHook(&UiPopupQueue::onCancel, this);
+  OverlayPageManager::get().setPopupShownHook([](void* user) { return static_cast<UiPopupQueue*>(user)->shown() != nullptr; });
 }
 
 UiPopupQueue::~UiPopupQueue() {
   OverlayPageManager& overlays = OverlayPageManager::get();
-  if (overlays.popupCancelUser == this) overlays.setPopupCancelHook(nullptr, nullptr);
+  if (overlays.popupCancelUser == this) overlays.setPopupCancelHook(nullptr, nullptr), overlays.setPopupShownHook(nullptr);
   if (m_delegate.hash != 0) m_bus.unsubscribe(m_delegate.hash, &m_delegate);
 }
 

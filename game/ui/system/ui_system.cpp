@@ -190,7 +190,7 @@ void UiSystem::initialiseMembers() {
   m_common.init(0x12345678u);
   m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
   UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
-  m_facebookFlow.initialise();
+  m_facebookFlow.initialise(MessageSystem::get());
   m_popupRequester.initialise();
   m_resultsSequencer.initialise();
   m_tutorialFlags.initialise();
@@ -227,7 +227,7 @@ void UiSystem::activate() {
     m_hudPages->loadTweakables();
   }
   m_common.loadTweakables();
-  m_facebookFlow.activate("activate");
+  m_facebookFlow.loadGameValues();
   UiList::loadTweakables();
 }
 
@@ -239,8 +239,8 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
   watchPhase();
   m_common.update(step, getUiPhase() == kFrontEnd);
-  m_facebookFlow.update(step);
-  m_resultsSequencer.update(step);
+  m_facebookFlow.update();
+  m_resultsSequencer.update();
   if (m_hudPages != nullptr) m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step);
   if (m_popupQueue != nullptr) m_popupQueue->update(step);
@@ -371,8 +371,7 @@ void UiSystem::onScreenChange(int32_t secondDisplay) {
 }
 
 const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_audioCues, &m_automation,
-                                        &m_facebookFlow, &m_resultsSequencer})
+  for (const UiMemberStandIn* member : {&m_audioCues})
     if (std::strcmp(member->name(), name) == 0) return member;
   return nullptr;
 }

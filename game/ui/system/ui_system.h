@@ -10,7 +10,10 @@
 #include "ui/controls/ui_texture_loader.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_debug_options.h"
+#include "ui/system/ui_automation.h"
+#include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_input.h"
+#include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_scene_camera.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -111,6 +114,9 @@ public:
   UiTutorialFlags& getTutorialFlags() { return m_tutorialFlags; }
   KtVideoModule* getVideoModule() const { return m_videoModule; }
   UiFlowManager* getFlowManager() const { return m_flowManager; }
+  UiResultsSequencer& getResultsSequencer() { return m_resultsSequencer; }
+  UiAutomation& getAutomation() { return m_automation; }
+  UiFacebookFlow& getFacebookFlow() { return m_facebookFlow; }
   UiSceneCamera* getSceneCamera() { return &m_sceneCamera; }
   UiAudioCues* getAudioCues() const { return m_cues; }
   void* getMainStage() const { return m_mainStage; }
@@ -157,10 +163,10 @@ private:
   UiCommon m_common;
   UiTextureLoader m_textureLoader;  // made with the system, so the controls find it at once
   UiMemberStandIn m_audioCues{"cues"};
-  UiMemberStandIn m_automation{"automation"};
-  UiMemberStandIn m_facebookFlow{"social"};
+  UiAutomation m_automation;
+  UiFacebookFlow m_facebookFlow;
   UiDebugOptions m_debugOptions;
-  UiMemberStandIn m_resultsSequencer{"results"};
+  UiResultsSequencer m_resultsSequencer;
   UiTutorialFlags m_tutorialFlags;
   uint8_t m_inactive = 0;
   std::atomic<bool> m_secondDisplay{false};

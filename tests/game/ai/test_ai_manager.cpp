@@ -6,6 +6,7 @@
 #include "script/kt_script_context.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "ui/system/ui_automation.h"
 
 #include <lua.hpp>
 

@@ -13,6 +13,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_results_sequencer.h"
 
 #include <string>
 #include <vector>
@@ -50,11 +51,9 @@ protected:
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
     OsdPageManager::get() = OsdPageManager();
-    UiResultsSequencer::instance() = UiResultsSequencer();
     posted.clear();
     auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
     ASSERT_EQ(triggers.addRoot(recorder), 0);
-    UiAutomation::s_lines.clear();
   }
   void TearDown() override {
     players.setLeadPlayer(nullptr);  // later tests' restarts would ask for the grid first
@@ -62,7 +61,6 @@ protected:
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
     OsdPageManager::get() = OsdPageManager();
-    UiResultsSequencer::instance() = UiResultsSequencer();
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
@@ -101,16 +99,16 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
       {eRaceRunning, {"state 4", "RACE_FLOW_START"}},
       {eRaceLoaded, {"state 2", "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}},  // a restart
   };
-  UiResultsSequencer::instance().holdResults = true;
+  UiResultsSequencer results;  // nothing steps it: the results stay on
   for (const Step& step : kRoad) {
     SCOPED_TRACE(step.state);
     flow.requestState(step.state);
     EXPECT_EQ(takeLog(), step.log);
   }
   EXPECT_EQ(posted, (std::vector<int32_t>{33, 33})) << "trigger 33 each time the race runs";
-  EXPECT_EQ(OverlayPageManager::get().overlaysShown, 3u) << "the grid overlay at each entry";
+  EXPECT_EQ(OverlayPageManager::get().overlaysShown, 5u) << "the grid overlay at each entry, the results' first with its backing";
   EXPECT_EQ(OverlayPageManager::get().lastOverlay, 30);
-  EXPECT_EQ(UiResultsSequencer::instance().starts, 1u);
+  EXPECT_TRUE(results.isRunning());
   for (const Entrant& entrant : raceEntrants) EXPECT_EQ(entrant.raceState, 1) << "racing";
 }
 
@@ -147,7 +145,7 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
 TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   OverlayPageManager::get().holdGrid = true;
   OsdPageManager::get().holdIntro = true;
-  UiResultsSequencer::instance().holdResults = true;
+  UiResultsSequencer results;  // nothing steps it: the results stay on
   makeQueryThirtyDue(true);
   flow.requestRestartAsHost();
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "query 30 is due: the grid first";
@@ -167,11 +165,10 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   EXPECT_NEAR(GameClock::getRaceTime(), now() - flow.getEnterTime(eRaceEnter), 1e-4f) << "the game's counts from the grid";
   EXPECT_GT(GameClock::getRaceTime(), 1.5f);
   flow.requestFinish();
-  EXPECT_EQ(UiAutomation::s_lines, (std::vector<std::string>{"Race Finished"}));
   EXPECT_TRUE(runUntil(eRaceToNext, 2)) << "no results delay";
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceToNext)) << "the results still run";
-  UiResultsSequencer::instance().running = 0;
+  results.finish();
   EXPECT_TRUE(runUntil(eRacePostRace, 2));
   EXPECT_TRUE(runUntil(eRaceIdle, 2));
 }
@@ -251,7 +248,7 @@ TEST_F(RaceFlow, ConsoleCommandsRefuseOutsideTheirStates) {
        {"Error : Cant force restart race now.", "\tCurrent state : 1",
         "\tMust be in state 4(eRaceRunning) or 3(eRaceStarting) to force restart a race."}},
   };
-  UiResultsSequencer::instance().holdResults = true;
+  UiResultsSequencer results;
   const KtConsoleArgs args(&KtMemorySystem::getDefault());
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.state));

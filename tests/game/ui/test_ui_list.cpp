@@ -4,14 +4,18 @@
 #include "ui/framework/ui_list.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/game_service_stand_ins.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/controls/ui_button.h"
+#include "ui/framework/ui_page.h"
 #include "ui/kt_test_ui_services.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 
 #include "ui_test_values.h"
@@ -472,4 +476,29 @@ TEST_F(UiListTest, TheScrollBarShowsOnlyWhenTheItemsOutnumberTheRows) {
     }
     list.reset();
   }
+}
+
+namespace {
+const UiPageName kDriverSelectName = {"mp_fe_driver_select", KtHash::djb2("mp_fe_driver_select")};
+} // namespace
+
+TEST_F(UiListTest, TheAutomationPicksAnItemButNeverTheLastDriver) {
+  build(UiListOptions{}, 5);
+  UiPage page(nullptr, nullptr, &kDriverSelectName);
+  listControl.setOwnerPage(&page);
+  list->activate(1, nullptr);
+  UiAutomation automation(false);
+  automation.running = true;  // on without a log file
+  automation.state = 1;
+  MenuPageManager::get().pages = {14};
+  EXPECT_EQ(frame(), -1) << "the poll only offers the list's step";
+  automation.update(2.5f);
+  ASSERT_TRUE(automation.pending);
+  const int32_t picked = frame();
+  EXPECT_GE(picked, 100);
+  EXPECT_LE(picked, 103) << "item 4, the last driver, is never picked";
+  EXPECT_EQ(automation.state, 9);
+  EXPECT_EQ(frame(), -1) << "taken once";
+  MenuPageManager::get().reset();
+  listControl.setOwnerPage(nullptr);
 }

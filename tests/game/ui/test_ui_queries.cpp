@@ -9,6 +9,7 @@
 #include "framework/network/network_messaging.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/system/ui_automation.h"
 
 #include <array>
 #include <cmath>

@@ -99,7 +99,6 @@ TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
 }
 
 TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
-  const char* const members[] = {"social", "results", "automation"};
   ASSERT_EQ(ui.initialise(), 0);
   UiInput& input = ui.getInput();
   input.attach(nullptr, &inputSystem);
@@ -117,11 +116,12 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
   EXPECT_EQ(input.getTouch(0).time, 0.5f);
   ui.getDebugOptions().freeze = 1;
+  const float automationTimer = ui.getAutomation().timer;
   ASSERT_EQ(ui.update(0.5f), 0);
+  EXPECT_EQ(ui.getAutomation().timer, automationTimer) << "the automation's draw clock stands still";
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
-  for (const char* name : members) EXPECT_EQ(ui.findMemberStandIn(name)->lastStep, 0.0f) << name;
   EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
