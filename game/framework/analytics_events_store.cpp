@@ -52,7 +52,7 @@ const char* AnalyticsEvents::shopResponseText(int32_t response) {
 void AnalyticsEvents::logStoreAccessed(const Player* player, int32_t category, int32_t response, int32_t page) {
   if (!reporting(player)) return;
   StoreItemInfo packs[64];
-  const int32_t count = StoreCatalogue().collectCategoryPacks(category, packs, 64);
+  const int32_t count = StoreCatalogue().collectCategoryPacks(player, category, packs, 64);
   float cheapest = count > 0 ? packs[0].price : 0.0f;
   for (int32_t i = 1; i < count; ++i) cheapest = packs[i].price < cheapest ? packs[i].price : cheapest;
   const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
@@ -115,7 +115,7 @@ void AnalyticsEvents::logPackDelivered(const Player* player, int32_t row, int32_
   const int32_t cost = static_cast<int32_t>(store.getPrice(row));
   const char* prompt = pageName(page);
   char tag[64];
-  KtString::copyBounded(tag, store.getNameKey(row), sizeof(tag));
+  KtString::copyBounded(tag, store.getPackLocTag(row, -1), sizeof(tag));
   send(AnalyticsFieldEvent("MONE_PackPurchase", {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),
                                                  intField("Cost", cost), intField("AvailableGems", v.gems),
                                                  textField("PackId", tag), textField("PromptUsedToAccessStore", prompt)}));
@@ -135,7 +135,7 @@ void AnalyticsEvents::logPackDelivered(const Player* player, int32_t row, int32_
                               intField("CostOfDriverWhenBought", cost), textField("PromptUsedToAccessStore", prompt),
                               intField("NumberOfDriversBoughtInThePast", static_cast<int32_t>(drivers))}));
   }
-  if (store.getShopCategory(row) == kPerkPacksCategory) {
+  if (store.inCategory(row, kPerkPacksCategory)) {
     const uint32_t boosters = profile != nullptr ? profile->unlocks.getTotalCount(kUnlockPerksPack) : 0u;
     send(AnalyticsFieldEvent("MONE_PerkBoosterPackPurchase",
                              {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),

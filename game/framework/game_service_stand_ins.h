@@ -104,8 +104,6 @@ protected:
   void makeCurrent();
 };
 
-};
-
 // The HUD pages: the intro-pending flag (the intro plays at once unless a test holds it) and
 // the main page that a screen binds to.
 class OsdPageManager {

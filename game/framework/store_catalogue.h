@@ -104,6 +104,8 @@ public:
   bool isPackAvailable(const Player* player, int32_t row) const;
   bool packHasItem(int32_t row, uint32_t nameHash, int32_t type) const;
   int32_t getItemDisplayKind(int32_t row, int32_t item) const;
+  // Whether the pack is listed in the category (its first or second category).
+  bool inCategory(int32_t row, int32_t category) const;
   // The layout kind a category list shows the pack with.
   int32_t getLayout(int32_t row, int32_t category) const;
   // One log line per shown pack of every category, with its current price, currency and offer.
@@ -148,7 +150,6 @@ private:
   bool selectPack(int32_t row) const;
   GameValueCollection itemView(int32_t item) const;
   bool isShown(int32_t row) const;
-  bool inCategory(int32_t row, int32_t category) const;
   int32_t categoryRow(const char* name) const;
   uint32_t currentPrice(int32_t row, const char* field) const;
   uint32_t bundlePrice(int32_t row, bool gems) const;
