@@ -20,8 +20,11 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_codes.cpp
   progression/perks/perk_instants.cpp
   progression/perks/perk_nodes.cpp
+  progression/perks/perk_network_sync.cpp
   progression/perks/perk_nodes_database.cpp
   progression/perks/perk_process_machine.cpp
+  progression/perks/perk_process_machine_registry.cpp
+  progression/perks/perk_process_runtime.cpp
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp

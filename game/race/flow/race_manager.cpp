@@ -22,7 +22,6 @@
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/objects/perk_net_messages.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_powerup.h"
 #include "weapons/powerups/powerup_manager.h"
@@ -98,11 +97,6 @@ KtErrorCode RaceManager::initialise() {
       return KT_FAIL(code, "RaceManagerSystem: cannot register message 86");
     m_handlerRegistered = true;
   }
-  // The perk messages keep the entrants' perk blocks in step; a race goes on without them.
-  if (!m_perkHandlersRegistered) {
-    if (PerkNetMessages::registerHandlers(network->router()) == 0) m_perkHandlersRegistered = true;
-    else KtLog::warning("GAME", "RaceManagerSystem: the perk messages have handlers already\n");
-  }
   firstEventTutorial.initialise();
   return 0;
 }
@@ -124,8 +118,6 @@ KtErrorCode RaceManager::shutdown() {
   }
   if (m_handlerRegistered) network->router().unregisterHandler(RaceDriverFinishedMessage::kId);
   m_handlerRegistered = false;
-  if (m_perkHandlersRegistered) PerkNetMessages::unregisterHandlers(network->router());
-  m_perkHandlersRegistered = false;
   firstEventTutorial.shutdown();
   outOfTime.onRaceUninitialise();
   return RaceManagerSystem::shutdown();
