@@ -16,6 +16,7 @@
 #include "framework/players_system.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "progression/modifiers/play_modifier_system.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "progression/unlocks/unlock_system.h"
@@ -175,6 +176,9 @@ void RaceManager::onWorldLoadBegin(MessageRecord*) {
 void RaceManager::onRaceInitialise(MessageRecord*) {
   for (SystemId id : {kPlayModifier, kVfxSpawner, kAudioObjects, kWorldObjectSpawn})
     if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
+  // the entrants' play modifiers change their karts before any race system starts
+  if (RaceGameSubsystem* modifiers = systems[kPlayModifier]; modifiers != nullptr && modifiers->getType() == &PlayModifierSystem::s_typeInfo)
+    static_cast<PlayModifierSystem*>(modifiers)->applyToAllEntrants();
   spawnGrid();
   if (skidMarks != nullptr) skidMarks->clearAll();
   if (scripts != nullptr) scripts->onRaceInitialise();
