@@ -19,7 +19,7 @@
 namespace {
 using Rule = PlayModifierRule;
 constexpr int8_t kNo = -1;
-const Rule::Spec kRules[] = {
+const Rule::Row kRules[] = {
     {"TopSpeedInc", 0, kNo, 0, Rule::kAdd, "positive.top_speed_increase.kart_speed_multiplier", 0.0f, kNo},
     {"StartlineBoost", 0, 1, kNo, Rule::kNone, nullptr, 0.0f, kNo},
     {"ArmouredKart", 1, kNo, 2, Rule::kMultiply, "positive.armoured_kart.damage_multiplier", 0.0f, kNo},
@@ -72,18 +72,18 @@ float distanceSquared(const KtVector4& a, const KtVector4& b) {
 
 float PlayModifiers::readValue(const GameValueEntry* entry) { return entry != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f; }
 
-void PlayModifierRule::loadValues() { m_value = m_spec.value != nullptr ? modifierValue(m_spec.value) : nullptr; }
+void PlayModifierRule::loadValues() { m_value = m_row.value != nullptr ? modifierValue(m_row.value) : nullptr; }
 
 void PlayModifierRule::apply(PlayModifierData& data) {
-  if (m_spec.flag >= 0) data.setFlag(m_spec.flag, true);
-  if (m_spec.kind >= 0 && m_spec.op != kNone)
-    data.modify(m_spec.kind, m_spec.value != nullptr ? PlayModifiers::readValue(m_value) : m_spec.constant);
+  if (m_row.flag >= 0) data.setFlag(m_row.flag, true);
+  if (m_row.kind >= 0 && m_row.op != kNone)
+    data.modify(m_row.kind, m_row.value != nullptr ? PlayModifiers::readValue(m_value) : m_row.constant);
 }
 
 void PlayModifierRule::remove(PlayModifierData& data) {
-  if (m_spec.flag >= 0) data.resetKind(m_spec.flag);
-  if (m_spec.kind >= 0) data.resetKind(m_spec.kind);
-  if (m_spec.resetOnly >= 0) data.resetKind(m_spec.resetOnly);
+  if (m_row.flag >= 0) data.resetKind(m_row.flag);
+  if (m_row.kind >= 0) data.resetKind(m_row.kind);
+  if (m_row.resetOnly >= 0) data.resetKind(m_row.resetOnly);
 }
 
 void ClowningAround::loadValues() {

@@ -16,7 +16,7 @@ struct GameValueControlCurve;
 class PlayModifierRule : public PlayModifier {
 public:
   enum Op : uint8_t { kNone, kAdd, kMultiply };
-  struct Spec {
+  struct Row {
     const char* name;
     uint32_t category;
     int8_t flag;        // set on apply, reset on remove; -1 none
@@ -26,13 +26,13 @@ public:
     float constant;
     int8_t resetOnly;   // reset on remove with nothing applied; -1 none
   };
-  explicit PlayModifierRule(const Spec& spec) : m_spec(spec) { setName(spec.name), category = spec.category; }
+  explicit PlayModifierRule(const Row& row) : m_row(row) { setName(row.name), category = row.category; }
   void loadValues() override;
   void apply(PlayModifierData& data) override;
   void remove(PlayModifierData& data) override;
 
 private:
-  Spec m_spec;
+  Row m_row;
   const GameValueEntry* m_value = nullptr;
 };
 

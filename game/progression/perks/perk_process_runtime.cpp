@@ -164,6 +164,7 @@ void PerkProcessMachine::handleEvent(const PerkEvent& event) {
       if (count < kMaxHandlersPerEvent) collected[count++] = h;
       else ++dropped;
     }
+  if (count != 0) KtLog::outputArgs("GAME", "Perks: entrant %u hears event %d (%u handlers)\n", entrantNumber(owner), event.id, count + dropped);
   if (dropped != 0)
     KtLog::warning("GAME", "Perks: %u handlers of event %d on entrant %u past the %u a dispatch runs, dropped\n", dropped, event.id,
                    entrantNumber(owner), kMaxHandlersPerEvent);

@@ -265,6 +265,20 @@ KtErrorCode PerksSystem::shutdown() {
   return 0;
 }
 
+uint32_t PerksSystem::addSamplePerks(Entrant& entrant) {
+  PerkProcessMachine& machine = entrant.perkMachine;
+  if (machine.getDescriptionCount(PerkProcessMachine::kPerks) != 0 || !machine.isSimulatedHere()) return 0;
+  static const uint32_t kSamplePerks[3] = {1001, 1002, 1003};
+  uint32_t added = 0;
+  for (uint32_t slot = 0; slot < 3; ++slot)
+    if (const PerkDescription* perk = PerkDatabase::findDescription(kSamplePerks[slot])) {
+      machine.addPerk(perk, static_cast<int32_t>(slot));
+      ++added;
+    }
+  KtLog::outputArgs("GAME", "Perks: entrant %u races %u sample perks\n", entrant.id, added);
+  return added;
+}
+
 void PerksSystem::logCatalogues() {
   static const char* const kRarities[4] = {"Common", "Uncommon", "Rare", "SuperRare"};
   PerkDatabase* perks = PerkDatabase::get();

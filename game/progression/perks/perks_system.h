@@ -35,6 +35,9 @@ public:
   PerkNetworkSync* getNetworkSync() const { return m_sync; }
   // One log line per rarity with its perks, then the assists, jumpsuits and liveries.
   static void logCatalogues();
+  // The sample data's perks (1001, 1002, 1003) in slots 0-2 of an entrant that races none, for
+  // the program's sample race; the number added.
+  static uint32_t addSamplePerks(Entrant& entrant);
 
   PerkProcessMachineRegistry registry;
 
