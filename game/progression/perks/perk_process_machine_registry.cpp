@@ -48,6 +48,8 @@ void PerkProcessMachineRegistry::unlink(PerkProcessMachine& machine) {
 void PerkProcessMachineRegistry::prepare() {
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
     PerkProcessMachine& machine = entrant->perkMachine;
+    // a second initialise rebuilds the trees rather than adding a second copy of each
+    if (machine.linked) machine.clear();
     link(machine);
     machine.setPool(pool);
     const Player* player = entrant->player;

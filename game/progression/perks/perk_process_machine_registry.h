@@ -20,8 +20,9 @@ public:
   PerkProcessMachineRegistry& operator=(const PerkProcessMachineRegistry&) = delete;
   static PerkProcessMachineRegistry* get();
 
-  // Every entrant's machine linked; a local player's entrant gets its start flags and its
-  // outfit, livery, equipped perks and assists (AI and remote entrants get none here).
+  // Every entrant's machine linked (one linked already is cleared first); a local player's
+  // entrant gets its start flags and its outfit, livery, equipped perks and assists (AI and
+  // remote entrants get none here).
   void prepare();
   void update(float dt);
   // Flag 0 cleared, every machine cleared and unlinked.

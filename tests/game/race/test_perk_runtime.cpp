@@ -150,6 +150,9 @@ TEST_F(PerkRuntimeTest, PreparingGivesOnlyTheLocalPlayersEntrantItsPerksAndAssis
   EXPECT_TRUE(entrants[0].readablePerkFlag(1)) << "the race-start flags: no session";
   EXPECT_EQ(machine(0).handlerCount, 2u);
   EXPECT_TRUE(consistent(machine(0)));
+  registry.prepare();
+  EXPECT_EQ(machine(0).handlerCount, 2u) << "a second initialise rebuilds, it does not add";
+  EXPECT_EQ(registry.count, 3u);
   for (uint32_t i : {1u, 2u}) {
     EXPECT_EQ(machine(i).handlerCount + machine(i).effectCount + machine(i).getDescriptionCount(PerkProcessMachine::kPerks), 0u) << i;
     EXPECT_FALSE(entrants[i].readablePerkFlag(1)) << "AI and remote entrants get no start flags here";
