@@ -6,6 +6,7 @@
 #include "framework/game_service_stand_ins.h"
 #include "kart/kart.h"
 #include "kart/kart_parameter_table.h"
+#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
 
@@ -71,10 +72,12 @@ void EcmEffect::stop() {
     affected[i] = nullptr;
   }
   affectedCount = 0;
-  for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
-    playSound(entrant, 37);
-    playSound(entrant, 34);
-  }
+  // every racer's jamming sounds end
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (Entrant* entrant = it.current->entrant) {
+      playSound(entrant, 37);
+      playSound(entrant, 34);
+    }
   active = 0;
   remaining = 0.0f;
   source = nullptr;

@@ -443,7 +443,8 @@ TEST_F(PerkRuntimeTest, QuantisedFieldsClampToTheirRanges) {
   PerkNetMessage read93(93), read96(96);
   ASSERT_EQ(NetFieldSchema::fromBytes(NetFieldSchema::toBytes(&values, PerkNetMessage::schema(93)), &read93, PerkNetMessage::schema(93), "t"), 0);
   ASSERT_EQ(NetFieldSchema::fromBytes(NetFieldSchema::toBytes(&icon, PerkNetMessage::schema(96)), &read96, PerkNetMessage::schema(96), "t"), 0);
-  const float expected[5] = {100.0f, 1e9f, 100.0f, 13.0f, 3.0f};
+  // each arrives at its range's top step: value 0's steps of 12 stop at 96
+  const float expected[5] = {96.0f, 1e9f, 100.0f, 13.0f, 3.0f};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(read93.values[i], expected[i], expected[i] * 1e-6f) << i;
   EXPECT_NEAR(read96.value, 3600.0f, 0.01f);
 }

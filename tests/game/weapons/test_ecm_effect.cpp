@@ -11,9 +11,14 @@
 namespace {
 class EcmTest : public PowerupTestWorld {
 protected:
-  // Karts 4-11 spawned without entrants: twelve in all.
+  // Karts 4-11 spawned without entrants beside the grid's four: twelve in all.
   void spawnTwelve() {
     for (int i = 4; i < 12; ++i) extra.push_back(spawn(i, nullptr));
+  }
+  static Kart* kartWithIndex(int32_t index) {
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+      if (it.current->kartIndex == index) return it.current;
+    return nullptr;
   }
   std::vector<int32_t> posted(uint32_t from) const {
     std::vector<int32_t> out;
@@ -27,18 +32,19 @@ protected:
 };
 
 TEST_F(EcmTest, TheListHoldsTheOtherKartsInOrderAndTakesTargetsOff) {
-  spawnGrid();
   spawnTwelve();
+  Kart* three = kartWithIndex(3);
+  ASSERT_NE(three, nullptr);
   OpponentKartList list;
-  list.build(karts[3]);
+  list.build(three);
   ASSERT_EQ(list.count, 11u);
-  EXPECT_EQ(list.current, karts[3]);
+  EXPECT_EQ(list.current, three);
   std::vector<int32_t> order;
   for (uint32_t i = 0; i < list.count; ++i) order.push_back(list.karts[i]->kartIndex);
   EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
-  list.remove(karts[3]);
+  list.remove(three);
   EXPECT_EQ(list.count, 11u) << "the origin is never taken off";
-  EXPECT_EQ(list.current, karts[3]);
+  EXPECT_EQ(list.current, three);
   Kart* five = list.karts[4];
   list.remove(five);
   EXPECT_EQ(list.count, 10u);
@@ -51,7 +57,6 @@ TEST_F(EcmTest, TheListHoldsTheOtherKartsInOrderAndTakesTargetsOff) {
 }
 
 TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
-  spawnGrid();
   setValue("powerups.ecm.duration", "0.5");
   publishValues();
   entrants[1].addViewport(0);
@@ -61,24 +66,24 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   EXPECT_EQ(ecm.active, 1);
   EXPECT_FLOAT_EQ(ecm.remaining, 1.0f) << "0.5 s times 1.0, raised to a second";
   EXPECT_EQ(ecm.affectedCount, 3u);
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[1], 1) << "kart 1's entrant is shown in viewport 0";
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[2], 0);
+  const uint32_t shown = static_cast<uint32_t>(karts[1]->kartIndex);
+  EXPECT_EQ(OsdPageManager::get().ecmFlags[shown], 1) << "kart 1's entrant is shown in viewport 0";
+  EXPECT_EQ(OsdPageManager::get().ecmFlags[static_cast<uint32_t>(karts[2]->kartIndex)], 0);
   EXPECT_TRUE(karts[2]->powerupEffectActive);
-  // the source's jam and its loop, then each opponent's (a computer kart's 32) and its loop
-  EXPECT_EQ(posted(mark), (std::vector<int32_t>{31, 36, 32, 36, 32, 36, 32, 36}));
+  // the source's jam and its loop, then each opponent's (karts simulated here: 33) and its loop
+  EXPECT_EQ(posted(mark), (std::vector<int32_t>{31, 36, 33, 36, 33, 36, 33, 36}));
   ecm.update(0.99f);
   EXPECT_EQ(ecm.active, 1);
   const uint32_t stopMark = audio.player.getCallCount();
   ecm.update(0.02f);
   EXPECT_EQ(ecm.active, 0);
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[1], 0);
+  EXPECT_EQ(OsdPageManager::get().ecmFlags[shown], 0);
   EXPECT_FALSE(karts[2]->powerupEffectActive);
   EXPECT_EQ(posted(stopMark).size(), 8u) << "37 and 34 for each of the four entrants";
   entrants[1].removeViewport(0);
 }
 
 TEST_F(EcmTest, TeammatesAndShieldedEntrantsAreSpared) {
-  spawnGrid();
   EntrantGroup team;
   entrants[0].setGroup(&team, true, true);
   entrants[1].setGroup(&team, true, true);

@@ -108,7 +108,6 @@ TEST_F(PlayModifierTest, ClowningAroundDropsABalloonEveryTimeLimitAtItsChance) {
 }
 
 TEST_F(PlayModifierTest, ScaredyCatHearsHornsOnceAndIgnoresThemInItsCooldown) {
-  spawnGrid();
   auto& cat = get<ScaredyCat>("ScaredyCat");
   cat.minimumDistance = 1000.0f, cat.cooldownTime = 2.0f;
   const uint32_t hash = MessageSystem::hashName("HONKHORN");
@@ -146,6 +145,7 @@ TEST_F(PlayModifierTest, TheRaceStopMarksTheFirstPlayerAndDropsTheDefaultEntries
   RaceManager manager;
   Player player;
   entrants[1].player = &player;
+  for (Entrant& e : entrants) EntrantIterator::add(&e);
   PlayModifier* iron = modifiers.find("IronKart");
   ASSERT_EQ(entrants[1].playModifiers.add(0, iron, 0), 0);
   ASSERT_EQ(entrants[1].playModifiers.add(1, iron, 2), 0);
@@ -164,5 +164,6 @@ TEST_F(PlayModifierTest, TheRaceStopMarksTheFirstPlayerAndDropsTheDefaultEntries
   EXPECT_EQ(entrants[1].playModifiers.count(1), 1u);
   entrants[1].playModifiers.removeByKey(2);
   entrants[1].player = nullptr;
+  for (Entrant& e : entrants) EntrantIterator::remove(&e);
 }
 } // namespace
