@@ -363,6 +363,19 @@ TEST_F(PerkRuntimeTest, ARestartRaisesEvent4OnTheRebuiltInstances) {
     bus.post(&record, "RACE_FLOW_RESTART", sizeof(record));
     EXPECT_EQ(machine(0).handlerCount, 1u);
     EXPECT_EQ(machine(0).effectCount, 1u) << "one handler, on the fresh tree, heard event 4";
+    // payloads naming no kart of the race, or too short to name one, are ignored
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      int32_t previous, current;
+    } stranger{{}, reinterpret_cast<Kart*>(&record), 0, 4};
+    const uint32_t events = machine(0).eventCount;
+    for (const char* name : {"TRACKPOSITIONCHANGED", "RACE_EVENT_LAP_COUNT_CHANGED", "BOOSTAPPLIED"}) {
+      bus.post(&stranger.header, name, sizeof(stranger));
+      bus.post(&record, name, sizeof(record));
+    }
+    EXPECT_EQ(machine(0).eventCount, events);
+    EXPECT_EQ(machine(0).values.readable.getValue(3), 0.0f);
     bus.post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
     EXPECT_EQ(machine(0).effectCount, 0u);
     system.stopRuntime();
