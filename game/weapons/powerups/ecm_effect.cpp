@@ -15,14 +15,14 @@
 namespace {
 constexpr int32_t kNoSound = AudioEventPlayer::kNone;
 
-void playSound(Entrant* entrant, int32_t play, int32_t stop = kNoSound) {
+void postEcmSound(Entrant* entrant, int32_t play, int32_t stop = kNoSound) {
   if (AudioEventPlayer* player = AudioEventPlayer::get())
     (void)player->postEvent(play, stop, kNoSound, kNoSound, 0, 0, 0, entrant, nullptr, 0, nullptr);
 }
 
 // Whether the source's entrant spares the kart: a teammate, or an entrant its play modifiers
 // shield from the ECM.
-bool spared(const Entrant* source, const Kart& kart) {
+bool sparedByEcm(const Entrant* source, const Kart& kart) {
   const Entrant* entrant = kart.entrant;
   if (source == nullptr || entrant == nullptr) return false;
   if (source->group != nullptr && entrant->group == source->group) return true;
@@ -42,20 +42,20 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
   affectedCount = 0;
   for (uint32_t i = 0; i < record.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i) {
     Kart* kart = record.opponents[i];
-    if (kart == nullptr || !kart->isHittable() || spared(sourceEntrant, *kart) || affectedCount == kMaxAffected) continue;
+    if (kart == nullptr || !kart->isHittable() || sparedByEcm(sourceEntrant, *kart) || affectedCount == kMaxAffected) continue;
     affected[affectedCount++] = kart;
     kart->setPowerupEffectActive(true);
     kart->vfx.startECM();
     if (kart->entrant != nullptr && kart->entrant->getPrimaryViewport() == 0) OsdPageManager::get().raiseEcmFlag(static_cast<uint32_t>(kart->kartIndex));
   }
   if (source != nullptr) {
-    playSound(source->entrant, 31);
-    playSound(source->entrant, 36, 37);
+    postEcmSound(source->entrant, 31);
+    postEcmSound(source->entrant, 36, 37);
   }
   for (uint32_t i = 0; i < record.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i)
     if (Kart* kart = record.opponents[i]) {
-      playSound(kart->entrant, kart->isLocal ? 33 : 32);
-      playSound(kart->entrant, 36, 37);
+      postEcmSound(kart->entrant, kart->isLocal ? 33 : 32);
+      postEcmSound(kart->entrant, 36, 37);
     }
   if (m_manager != nullptr && source != nullptr) m_manager->playScreenEffect(source->entrant, record.kind);
   KtLog::outputArgs("GAME", "ECM: kart %d jams %u karts for %.2f s\n", source != nullptr ? source->kartIndex : -1, affectedCount,
@@ -75,8 +75,8 @@ void EcmEffect::stop() {
   // every racer's jamming sounds end
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
     if (Entrant* entrant = it.current->entrant) {
-      playSound(entrant, 37);
-      playSound(entrant, 34);
+      postEcmSound(entrant, 37);
+      postEcmSound(entrant, 34);
     }
   active = 0;
   remaining = 0.0f;
