@@ -23,6 +23,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "progression/entrants/entrant.h"
+#include "progression/modifiers/play_modifier_system.h"
 #include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/kart_spawn_system.h"

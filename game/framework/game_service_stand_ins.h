@@ -133,6 +133,16 @@ public:
     UiCallLog::record("hud", "setViewportEntrant");
   }
   int32_t viewport0Entrant = -1;
+  // The ECM flags the HUD's jamming overlay reads, one per kart index (0-11).
+  void raiseEcmFlag(uint32_t kart) {
+    if (kart < 12) ecmFlags[kart] = 1;
+    UiCallLog::record("hud", "raiseEcmFlag");
+  }
+  void clearEcmFlags() {
+    for (uint8_t& flag : ecmFlags) flag = 0;
+    UiCallLog::record("hud", "clearEcmFlags");
+  }
+  uint8_t ecmFlags[12] = {};
 };
 
 // The perks' sort values of the popups while the menus do not read the perk catalogue: tests fill the table.

@@ -21,6 +21,7 @@
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/players_system.h"
+#include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
@@ -832,6 +833,9 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     MessageRecord record;
     bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
   }
+  // The lead player's kart races the sample perks when its profile equips none.
+  if (m_entrants[0] != nullptr && m_entrants[0]->perkMachine.linked && m_entrants[0]->player != nullptr && m_entrants[0]->player->isLocal())
+    (void)PerksSystem::addSamplePerks(*m_entrants[0]);
   // Without the lights the flow reached the green light before the karts had entrants: the
   // computer drivers start now (on the lights, at the green).
   if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();

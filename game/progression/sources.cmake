@@ -6,6 +6,8 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
   progression/entrants/sound_event_list.cpp
+  progression/modifiers/play_modifier_system.cpp
+  progression/modifiers/play_modifiers.cpp
   progression/tables/daily_prize_table.cpp
   progression/tables/event_generation_table.cpp
   progression/tables/experience_award_table.cpp
@@ -23,8 +25,11 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_codes.cpp
   progression/perks/perk_instants.cpp
   progression/perks/perk_nodes.cpp
+  progression/perks/perk_network_sync.cpp
   progression/perks/perk_nodes_database.cpp
   progression/perks/perk_process_machine.cpp
+  progression/perks/perk_process_machine_registry.cpp
+  progression/perks/perk_process_runtime.cpp
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
   progression/unlocks/entrant_unlock_counters.cpp

@@ -3,7 +3,4 @@
 
 #include "base/core/memory/kt_pool_new.h"
 
-KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
-
-GameSubsystem* PlayModifierSystem::make(KtIAllocPool* heap) { return ktPoolNew<PlayModifierSystem>(heap); }

@@ -7,16 +7,6 @@
 
 class KtIAllocPool;
 
-// The play modifiers' race system.
-class PlayModifierSystem : public RaceGameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  PlayModifierSystem() { runWhenPaused = 0; }
-  // The maker the program installs for GameModule's "PlayModifierSystem"; null without memory.
-  static GameSubsystem* make(KtIAllocPool* heap);
-};
-
 // The ghost kart's race system: a registered type of which no instance is made. Its two
 // operations keep an owner's list of objects (the driver animation registers with its owner).
 class RaceSystemGhost : public RaceGameSubsystem {

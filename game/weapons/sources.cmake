@@ -1,12 +1,13 @@
 # Sources of game_weapons, one a line, sorted.
 target_sources(game_weapons PRIVATE
+  weapons/powerups/ecm_effect.cpp
+  weapons/powerups/opponent_kart_list.cpp
   weapons/powerups/powerup_kind.cpp
   weapons/powerups/powerup_manager.cpp
   weapons/powerups/powerup_message_handlers.cpp
   weapons/powerups/powerup_use_handlers.cpp
   weapons/powerups/powerup_weighting_table.cpp
   weapons/powerups/repair_powerup_component.cpp
-  weapons/powerups/static_effect_controller.cpp
   weapons/powerups/weapon_launch_record.cpp
   weapons/powerups/weapon_spawner.cpp
   weapons/powerups/wet_weather_controller.cpp

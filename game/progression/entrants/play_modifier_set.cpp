@@ -8,6 +8,12 @@ constexpr uint32_t kPmsApplyOrder[3] = {1, 0, 2};
 constexpr uint32_t kPmsUpdateOrder[3] = {1, 2, 0};
 } // namespace
 
+void PlayModifier::setName(const char* text) {
+  uint32_t i = 0;
+  for (; text != nullptr && i + 1 < kNameSize && text[i] != '\0'; ++i) name[i] = text[i];
+  name[i] = '\0';
+}
+
 int32_t PlayModifierSet::add(uint32_t list, PlayModifier* modifier, int32_t key) {
   if (list >= kLists || lists[list].count == kCapacity) {
     KtLog::warning("GAME", "PlayModifierSet: list %u is full or absent, the modifier is not added\n", list);

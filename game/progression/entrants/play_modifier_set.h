@@ -8,13 +8,29 @@
 
 class Entrant;
 
+struct GameValueEntry;
+class PlayModifierSystem;
+
 // A named rule that changes an entrant's race; the base changes nothing.
 class PlayModifier {
 public:
+  static constexpr uint32_t kNameSize = 16;
+  enum Property : uint32_t { kLocalisationName, kLocalisationDescription, kWeighting, kEnabled, kIconOverride, kProperties };
   virtual ~PlayModifier() = default;
+  // Looks up and keeps the handles of its game values.
+  virtual void loadValues() {}
   virtual void updateEntrant(Entrant& /*entrant*/, float /*dt*/) {}
+  virtual void update(float /*dt*/) {}
+  const char* getName() const { return name; }
   virtual void apply(PlayModifierData& /*data*/) {}
   virtual void remove(PlayModifierData& /*data*/) {}
+  // The first 15 characters are kept.
+  void setName(const char* text);
+
+  PlayModifierSystem* system = nullptr;
+  char name[kNameSize] = {};
+  uint32_t category = 0;  // 0 positive, 1 negative, 2 balanced
+  const GameValueEntry* properties[kProperties] = {};  // null without a "ModifierProperties" instance
 };
 
 class PlayModifierSet {

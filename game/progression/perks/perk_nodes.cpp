@@ -186,11 +186,48 @@ void PerkEffect::load(const KtIXmlTreeNode& element, uint32_t nodeId, PerkNodesD
     KtLog::warning("GAME", "Perks: effect %u has %u contexts, the ones past %u are ignored\n", id, pieces, kMaxContexts);
 }
 
+namespace {
+// The machine's list of one instance kind: newest at the head, walked toward older ones.
+template <class T>
+void linkIntoMachine(T* instance, T*& head, uint32_t& count) {
+  instance->machinePrev = head;
+  if (head != nullptr) head->machineNext = instance;
+  head = instance;
+  ++count;
+}
+
+template <class T>
+void unlinkFromMachine(T* instance, T*& head, uint32_t& count) {
+  if (instance->machineNext != nullptr) instance->machineNext->machinePrev = instance->machinePrev;
+  else if (head == instance) head = instance->machinePrev;
+  else return;
+  if (instance->machinePrev != nullptr) instance->machinePrev->machineNext = instance->machineNext;
+  instance->machinePrev = instance->machineNext = nullptr;
+  --count;
+}
+} // namespace
+
+PerkHandler::Instance::Instance(const PerkHandler* n, PerkProcessMachine* m, Entrant* o, int32_t v)
+    : node(n), machine(m), owner(o), value(v) {
+  if (machine != nullptr) linkIntoMachine(this, machine->handlers, machine->handlerCount);
+}
+
+PerkHandler::Instance::~Instance() {
+  if (machine != nullptr) unlinkFromMachine(this, machine->handlers, machine->handlerCount);
+}
+
+PerkRepeater::Instance::Instance(const PerkRepeater* n, PerkProcessMachine* m, Entrant* o, int32_t v)
+    : node(n), machine(m), owner(o), value(v) {
+  arm();
+  if (machine != nullptr) linkIntoMachine(this, machine->repeaters, machine->repeaterCount);
+}
+
+PerkRepeater::Instance::~Instance() {
+  if (machine != nullptr) unlinkFromMachine(this, machine->repeaters, machine->repeaterCount);
+}
+
 PerkEffect::Instance::Instance(const PerkEffect* n, PerkProcessMachine* m) : node(n), machine(m) {
-  if (machine == nullptr) return;
-  machinePrev = machine->effects;
-  if (machine->effects != nullptr) machine->effects->machineNext = this;
-  machine->effects = this;
+  if (machine != nullptr) linkIntoMachine(this, machine->effects, machine->effectCount);
 }
 
 PerkEffect::Instance::~Instance() {
@@ -200,10 +237,7 @@ PerkEffect::Instance::~Instance() {
     detach(child);
     ktPoolDelete(pool, child);
   }
-  if (machine == nullptr) return;
-  if (machineNext != nullptr) machineNext->machinePrev = machinePrev;
-  else if (machine->effects == this) machine->effects = machinePrev;
-  if (machinePrev != nullptr) machinePrev->machineNext = machineNext;
+  if (machine != nullptr) unlinkFromMachine(this, machine->effects, machine->effectCount);
 }
 
 bool PerkEffect::Instance::update(float dt) {

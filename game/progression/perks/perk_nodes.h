@@ -80,10 +80,17 @@ class PerkHandler : public PerkNode {
   KT_DECLARE_TYPE()
 
 public:
+  // Listed in the machine's handlers (newest first) from creation until destroyed.
   struct Instance : PerkNode::Instance {
-    explicit Instance(const PerkHandler* n) : node(n) {}
+    explicit Instance(const PerkHandler* n, PerkProcessMachine* m = nullptr, Entrant* o = nullptr, int32_t v = 0);
+    ~Instance() override;
     PerkInstanceKind kind() const override { return PerkInstanceKind::kHandler; }
     const PerkHandler* node;
+    PerkProcessMachine* machine;
+    Instance* machinePrev = nullptr;  // toward older handlers
+    Instance* machineNext = nullptr;
+    Entrant* owner;
+    int32_t value;
   };
   static constexpr int32_t kNeverFires = 177;
   void load(const KtIXmlTreeNode& element, uint32_t id, PerkNodesDatabase& database) override;
@@ -106,6 +113,8 @@ public:
     bool update(float dt);
     const PerkEffect* node;
     PerkProcessMachine* machine;
+    Entrant* owner = nullptr;  // the entrant whose perk started it
+    int32_t value = 0;         // the instantiation value it was started with
     Instance* machinePrev = nullptr;  // the machine's effect list
     Instance* machineNext = nullptr;
     float age = 0.0f;
@@ -127,14 +136,20 @@ class PerkRepeater : public PerkNode {
 
 public:
   struct Instance : PerkNode::Instance {
-    // Armed and active.
-    explicit Instance(const PerkRepeater* n) : node(n) { arm(); }
+    // Armed and active; listed in the machine's repeaters (newest first) until destroyed.
+    explicit Instance(const PerkRepeater* n, PerkProcessMachine* m = nullptr, Entrant* o = nullptr, int32_t v = 0);
+    ~Instance() override;
     PerkInstanceKind kind() const override { return PerkInstanceKind::kRepeater; }
     // The first update fires at once unless the initial tick is disabled.
     void arm();
     // Whether the repeater fires in this update (at most once); away players' repeaters wait.
     bool tick(float dt, bool ownerAway);
     const PerkRepeater* node;
+    PerkProcessMachine* machine;
+    Instance* machinePrev = nullptr;
+    Instance* machineNext = nullptr;
+    Entrant* owner;
+    int32_t value;
     float timer = 0.0f;
     bool active = true;
   };

@@ -1,6 +1,8 @@
 // The perk machine's blocks: their owner, the readable flag setters and the boost hooks.
 #include "progression/perks/perk_process_machine.h"
 
+#include "base/core/kt_log.h"
+
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
@@ -18,8 +20,6 @@ PerkProcessMachine& PerkProcessMachine::operator=(const PerkProcessMachine& othe
   values = other.values;
   for (uint32_t i = 0; i < kKept; ++i) events[i] = other.events[i];
   eventCount = other.eventCount;
-  for (uint32_t i = 0; i < kKept; ++i) remoteCalls[i] = other.remoteCalls[i];
-  remoteCallCount = other.remoteCallCount;
   damageNotices = other.damageNotices;
   heldPowerup = other.heldPowerup;
   usedPowerup = other.usedPowerup;
@@ -44,6 +44,18 @@ bool PerkProcessMachine::isSimulatedHere() const { return owner == nullptr || !o
 bool PerkProcessMachine::hasEffect(const PerkEffect::Instance* effect) const {
   for (const PerkEffect::Instance* e = effects; e != nullptr; e = e->machinePrev)
     if (e == effect) return true;
+  return false;
+}
+
+bool PerkProcessMachine::hasHandler(const PerkHandler::Instance* handler) const {
+  for (const PerkHandler::Instance* h = handlers; h != nullptr; h = h->machinePrev)
+    if (h == handler) return true;
+  return false;
+}
+
+bool PerkProcessMachine::hasRepeater(const PerkRepeater::Instance* repeater) const {
+  for (const PerkRepeater::Instance* r = repeaters; r != nullptr; r = r->machinePrev)
+    if (r == repeater) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_codes.h"
+#include "progression/perks/perk_network_sync.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,12 @@ void PerkPropertiesWritableFlags::raise(uint32_t index) {
     KtLog::warning("GAME", "Perks: counted flag %u raised 255 times, the raise is dropped\n", index);
     return;
   }
-  ++counters[index];
+  if (++counters[index] == 1) tellOthers(index, true);
+}
+
+void PerkPropertiesWritableFlags::tellOthers(uint32_t index, bool raised) const {
+  PerkNetworkSync* sync = PerkNetworkSync::get();
+  if (sync != nullptr && owner != nullptr && simulatedHere(owner)) sync->sendCountedFlag(*owner, index, raised);
 }
 
 void PerkPropertiesWritableFlags::lower(uint32_t index) {
@@ -38,19 +44,22 @@ void PerkPropertiesWritableFlags::lower(uint32_t index) {
     KtLog::warning("GAME", "Perks: counted flag %u lowered while not raised, it stays clear\n", index);
     return;
   }
-  --counters[index];
+  if (--counters[index] == 0) tellOthers(index, false);
 }
 
 uint32_t PerkPropertiesWritableFlags::indexFromCode(uint32_t code) { return PerkCodes::flagIndex(code); }
 
 void PerkPropertiesReadableFlags::setFlag(uint32_t n, bool value) {
   if (n >= kCount || !simulatedHere(owner) || getFlag(n) == value) return;
+  // the change takes effect here when its message is delivered here
+  if (PerkNetworkSync* sync = PerkNetworkSync::get(); sync != nullptr && owner != nullptr) return sync->sendFlag(*owner, n, value);
   const uint8_t bit = static_cast<uint8_t>(1u << (n % 8));
   bits[n / 8] = value ? static_cast<uint8_t>(bits[n / 8] | bit) : static_cast<uint8_t>(bits[n / 8] & ~bit);
 }
 
 void PerkPropertiesReadableValues::setValue(uint32_t i, float x) {
   if (i >= kCount || !simulatedHere(owner) || values[i] == x) return;
+  if (PerkNetworkSync* sync = PerkNetworkSync::get(); sync != nullptr && owner != nullptr) return sync->storeReadableValue(*owner, i, x);
   values[i] = x;
 }
 
@@ -105,7 +114,10 @@ void PerkPropertyValueSlot::recompute(bool store) {
     if (i->applied) v = i->node->IsMinimum ? std::min(v, i->contribution()) : std::max(v, i->contribution());
   // a change that is not stored travels to the other devices and is delivered here at once
   if (store) current = v;
-  else if (simulatedHere(owner)) deliver(v);
+  else if (PerkNetworkSync* sync = PerkNetworkSync::get(); sync != nullptr && owner != nullptr && simulatedHere(owner)) {
+    if (index >= 0) sync->sendValue(*owner, static_cast<uint32_t>(index), v);
+    else deliver(v);
+  } else if (simulatedHere(owner)) deliver(v);
 }
 
 PerkPropertiesWritableValues::PerkPropertiesWritableValues() {

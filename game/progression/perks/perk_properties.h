@@ -37,6 +37,10 @@ public:
   static uint32_t indexFromCode(uint32_t code);
   uint8_t counters[kCount] = {};
   Entrant* owner = nullptr;
+
+private:
+  // A 0 to 1 or 1 to 0 change travels to the other devices (message 92).
+  void tellOthers(uint32_t index, bool raised) const;
 };
 
 // Flags 0-95 that the game writes about the entrant (race mode, country, held power-up, damage).

@@ -1,4 +1,4 @@
-// The perks' game system: the perk data's load from the start and its report.
+// The perks' game system: the perk data's load, its report, and the race's perk events.
 #include "progression/perks/perks_system.h"
 
 #include "base/app/kt_application_module.h"
@@ -7,6 +7,16 @@
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
 #include "framework/players_system.h"
+#include "framework/game_stand_in_systems.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
+#include "progression/perks/perk_network_sync.h"
+#include "race/flow/race_end_conditions.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_manager.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/config/kt_config_store.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_nodes_database.h"
 #include "storage/asset/kt_asset_guid.h"
@@ -37,13 +47,94 @@ void logCatalogue(const char* name, PerkCatalogue<T>* catalogue) {
 }
 } // namespace
 
+namespace {
+constexpr const char* kPerkEvents[PerksSystem::kEvents] = {
+    "RACE_FLOW_INITIALISE",        "RACE_FLOW_BEGIN",  "RACE_FLOW_START",     "RACE_FLOW_FINISHED",   "KARTELIMINATED",
+    "RACE_FLOW_RESTART",           "RACE_FLOW_UNINITIALISE", "TRACKPOSITIONCHANGED", "RACE_EVENT_LAP_COUNT_CHANGED",
+    "RACE_EVENT_DRIVER_FINISHED",  "BOOSTAPPLIED",     "WETWEATHERSTART",     "WETWEATHEREND"};
+constexpr uint16_t kFinishedPriority = 19;  // before the subscribers of the default priority
+
+template <class T>
+const T* perkPayload(const MessageRecord* record) {
+  return record != nullptr && record->size >= sizeof(T) ? static_cast<const T*>(static_cast<const void*>(record)) : nullptr;
+}
+
+struct KartPayload {
+  MessageRecord header;
+  Kart* kart;
+};
+struct PositionPayload {
+  MessageRecord header;
+  Kart* kart;
+  int32_t previous;
+  int32_t current;
+};
+struct LapPayload {
+  MessageRecord header;
+  Kart* kart;
+  int32_t lap;
+};
+struct BoostPayload {
+  MessageRecord header;
+  uint32_t type;
+  Kart* kart;
+  uint8_t started;
+};
+
+// The race's kart of that address, with its entrant; null for anything else.
+Entrant* entrantOfKart(const Kart* kart) {
+  if (kart == nullptr) return nullptr;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (it.current == kart) return kart->entrant;
+  return nullptr;
+}
+} // namespace
+
+PerksSystem::PerksSystem() {
+  using C = MessageDelegate::Callback;
+  void (PerksSystem::*handlers[kEvents])(MessageRecord*) = {
+      &PerksSystem::onInitialise,      &PerksSystem::onBegin,          &PerksSystem::onStart,        &PerksSystem::onFinished,
+      &PerksSystem::onEliminated,      &PerksSystem::onRestart,        &PerksSystem::onUninitialise, &PerksSystem::onPositionChanged,
+      &PerksSystem::onLapChanged,      &PerksSystem::onDriverFinished, &PerksSystem::onBoost,        &PerksSystem::onWetStart,
+      &PerksSystem::onWetEnd};
+  for (uint32_t i = 0; i < kEvents; ++i) m_delegates[i].callback = C::fromMember(this, handlers[i]);
+  m_delegates[3].priority = kFinishedPriority;
+}
+
 GameSubsystem* PerksSystem::make(KtIAllocPool* heap) {
   PerksSystem* system = ktPoolNew<PerksSystem>(heap);
   if (system != nullptr) system->m_heap = heap;
   return system;
 }
 
-PerksSystem::~PerksSystem() { ktPoolDelete(m_heap, m_database); }
+PerksSystem::~PerksSystem() {
+  stopRuntime();
+  ktPoolDelete(m_heap, m_database);
+}
+
+KtErrorCode PerksSystem::startRuntime(KtIAllocPool* runtimePool, NetworkMessaging* messaging) {
+  KT_FAIL_IF(runtimePool == nullptr, KtErr::kInvalid, "Perks: no pool for the perk runtime");
+  m_runtimePool = runtimePool;
+  registry.pool = runtimePool;
+  if (m_sync == nullptr) m_sync = ktPoolNew<PerkNetworkSync>(runtimePool, messaging);
+  KT_FAIL_IF(m_sync == nullptr, KtErr::kNoMemory, "Perks: no memory for the perk messages' sync");
+  MessageSystem* bus = MessageSystem::get();
+  for (uint32_t i = 0; bus != nullptr && i < kEvents; ++i)
+    if (m_delegates[i].hash == 0 && bus->subscribe(kPerkEvents[i], &m_delegates[i]) != 0)
+      KtLog::warning("GAME", "Perks: cannot hear %s\n", kPerkEvents[i]);
+  return 0;
+}
+
+void PerksSystem::stopRuntime() {
+  registry.clear();
+  MessageSystem* bus = MessageSystem::get();
+  for (MessageDelegate& delegate : m_delegates) {
+    if (bus != nullptr && delegate.hash != 0) bus->unsubscribe(delegate.hash, &delegate);
+    delegate.hash = 0;
+  }
+  if (m_sync != nullptr) ktPoolDelete(m_runtimePool, m_sync);
+  m_sync = nullptr;
+}
 
 KtErrorCode PerksSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
@@ -52,12 +143,101 @@ KtErrorCode PerksSystem::initialise() {
   KT_FAIL_IF(m_database == nullptr, KtErr::kNoMemory, "Perks: no memory for the perk database");
   auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
   if (storage != nullptr && storage->getAssetManager() != nullptr) m_database->setAssetFinder(&findInManager, storage->getAssetManager());
+  KtIAllocPool* runtimePool = maps != nullptr ? maps->findPool("UPDATE", "PERKS_RUNTIME") : nullptr;
+  if (KtErrorCode code = startRuntime(runtimePool != nullptr ? runtimePool : m_heap)) return code;
   enabled = 1;
   runWhenPaused = 1;
   return 0;
 }
 
-KtErrorCode PerksSystem::update(float) {
+void PerksSystem::onInitialise(MessageRecord*) {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  bool disabled = false;
+  if (application != nullptr && application->getConfigStore() != nullptr)
+    (void)application->getConfigStore()->getBool("Demo.DisablePerkConfigurator", disabled, false);  // absent: off
+  if (application != nullptr) registry.disablePerkConfigurator = disabled;
+  registry.prepare();
+  resetSync();
+}
+
+void PerksSystem::onRestart(MessageRecord*) {
+  registry.clear();
+  registry.prepare();
+  resetSync();
+  raiseOnAll(4, nullptr);
+}
+
+void PerksSystem::resetSync() {
+  if (m_sync != nullptr) m_sync->reset();
+}
+
+void PerksSystem::raiseOnAll(int32_t id, Entrant* other) {
+  for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next())
+    entrant->perkMachine.handleEvent(PerkEvent{id, entrant, other});
+}
+
+Entrant* PerksSystem::entrantOfPayload(const MessageRecord* record) {
+  const KartPayload* payload = perkPayload<KartPayload>(record);
+  return payload != nullptr ? entrantOfKart(payload->kart) : nullptr;
+}
+
+void PerksSystem::onFinished(MessageRecord*) {
+  raiseOnAll(2, nullptr);
+  const RaceManager* manager = RaceManager::get();
+  const RaceResult* first = manager != nullptr ? manager->results.finalAt(0) : nullptr;
+  if (first == nullptr || first->entrant == nullptr) return;
+  // a challenge's first record carries its mark when the win does not count
+  if (manager->raceMode != nullptr && std::strcmp(manager->raceMode, "Challenge") == 0 && first->flagA != 0) return;
+  first->entrant->perkMachine.handleEvent(PerkEvent{9, first->entrant, nullptr});
+}
+
+void PerksSystem::onPositionChanged(MessageRecord* record) {
+  const PositionPayload* payload = perkPayload<PositionPayload>(record);
+  Entrant* entrant = payload != nullptr ? entrantOfKart(payload->kart) : nullptr;
+  if (entrant == nullptr) return;
+  entrant->perkMachine.values.readable.setValue(3, static_cast<float>(payload->current + 1));
+  entrant->perkMachine.handleEvent(PerkEvent{5, entrant, nullptr});
+}
+
+void PerksSystem::onLapChanged(MessageRecord* record) {
+  const LapPayload* payload = perkPayload<LapPayload>(record);
+  Entrant* entrant = payload != nullptr ? entrantOfKart(payload->kart) : nullptr;
+  if (entrant == nullptr) return;
+  PerkProcessMachine& machine = entrant->perkMachine;
+  if (payload->lap > 1) machine.handleEvent(PerkEvent{7, entrant, nullptr});
+  PerkPropertiesReadableFlags& flags = machine.flags.readable;
+  flags.setFlag(28, flags.getFlag(26));
+  flags.setFlag(29, flags.getFlag(27));
+  flags.setFlag(26, true);
+  flags.setFlag(27, true);
+  machine.handleEvent(PerkEvent{6, entrant, nullptr});
+}
+
+void PerksSystem::onDriverFinished(MessageRecord* record) {
+  const RaceDriverFinishedEvent* payload = perkPayload<RaceDriverFinishedEvent>(record);
+  if (payload == nullptr || payload->entrant == nullptr) return;
+  payload->entrant->perkMachine.handleEvent(PerkEvent{8, payload->entrant, nullptr});
+}
+
+void PerksSystem::onBoost(MessageRecord* record) {
+  const BoostPayload* payload = perkPayload<BoostPayload>(record);
+  Entrant* entrant = payload != nullptr ? entrantOfKart(payload->kart) : nullptr;
+  if (entrant == nullptr) return;
+  entrant->perkMachine.flags.readable.setFlag(40, payload->started != 0);
+  entrant->perkMachine.handleEvent(PerkEvent{payload->started != 0 ? 169 : 170, entrant, nullptr});
+}
+
+KtErrorCode PerksSystem::update(float dt) {
+  // without a race flow (a scripted race) the machines run while they are linked
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  if (flow != nullptr ? flow->getRaceFlowState() != eRaceIdle : registry.count != 0) {
+    registry.update(dt);
+    if (m_sync != nullptr) m_sync->sendReadableValues(dt);
+  }
+  return updateLoad();
+}
+
+KtErrorCode PerksSystem::updateLoad() {
   if (m_loaded || m_database == nullptr) return 0;
   // The front end loads the perks once the boot has brought the profile in: until the boot page
   // drives this step, the lead player's arrival marks the boot's end (and keeps the perk data's
@@ -79,9 +259,24 @@ KtErrorCode PerksSystem::update(float) {
 }
 
 KtErrorCode PerksSystem::shutdown() {
+  stopRuntime();
   ktPoolDelete(m_heap, m_database);
   m_database = nullptr;
   return 0;
+}
+
+uint32_t PerksSystem::addSamplePerks(Entrant& entrant) {
+  PerkProcessMachine& machine = entrant.perkMachine;
+  if (machine.getDescriptionCount(PerkProcessMachine::kPerks) != 0 || !machine.isSimulatedHere()) return 0;
+  static const uint32_t kSamplePerks[3] = {1001, 1002, 1003};
+  uint32_t added = 0;
+  for (uint32_t slot = 0; slot < 3; ++slot)
+    if (const PerkDescription* perk = PerkDatabase::findDescription(kSamplePerks[slot])) {
+      machine.addPerk(perk, static_cast<int32_t>(slot));
+      ++added;
+    }
+  KtLog::outputArgs("GAME", "Perks: entrant %u races %u sample perks\n", entrant.id, added);
+  return added;
 }
 
 void PerksSystem::logCatalogues() {

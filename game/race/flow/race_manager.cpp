@@ -16,13 +16,13 @@
 #include "framework/players_system.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "progression/modifiers/play_modifier_system.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/objects/perk_net_messages.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_powerup.h"
 #include "weapons/powerups/powerup_manager.h"
@@ -98,11 +98,6 @@ KtErrorCode RaceManager::initialise() {
       return KT_FAIL(code, "RaceManagerSystem: cannot register message 86");
     m_handlerRegistered = true;
   }
-  // The perk messages keep the entrants' perk blocks in step; a race goes on without them.
-  if (!m_perkHandlersRegistered) {
-    if (PerkNetMessages::registerHandlers(network->router()) == 0) m_perkHandlersRegistered = true;
-    else KtLog::warning("GAME", "RaceManagerSystem: the perk messages have handlers already\n");
-  }
   firstEventTutorial.initialise();
   return 0;
 }
@@ -124,8 +119,6 @@ KtErrorCode RaceManager::shutdown() {
   }
   if (m_handlerRegistered) network->router().unregisterHandler(RaceDriverFinishedMessage::kId);
   m_handlerRegistered = false;
-  if (m_perkHandlersRegistered) PerkNetMessages::unregisterHandlers(network->router());
-  m_perkHandlersRegistered = false;
   firstEventTutorial.shutdown();
   outOfTime.onRaceUninitialise();
   return RaceManagerSystem::shutdown();
@@ -183,6 +176,9 @@ void RaceManager::onWorldLoadBegin(MessageRecord*) {
 void RaceManager::onRaceInitialise(MessageRecord*) {
   for (SystemId id : {kPlayModifier, kVfxSpawner, kAudioObjects, kWorldObjectSpawn})
     if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
+  // the entrants' play modifiers change their karts before any race system starts
+  if (RaceGameSubsystem* modifiers = systems[kPlayModifier]; modifiers != nullptr && modifiers->getType() == &PlayModifierSystem::s_typeInfo)
+    static_cast<PlayModifierSystem*>(modifiers)->applyToAllEntrants();
   spawnGrid();
   if (skidMarks != nullptr) skidMarks->clearAll();
   if (scripts != nullptr) scripts->onRaceInitialise();

@@ -148,7 +148,6 @@ private:
   uint32_t m_playerEndCount = 0;
   bool m_active = false;
   bool m_handlerRegistered = false;
-  bool m_perkHandlersRegistered = false;
   using Callback = MessageDelegate::Callback;
   MessageDelegate m_events[8] = {MessageDelegate(Callback::fromMember(this, &RaceManager::onWorldLoadBegin)),
                                  MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceInitialise)),

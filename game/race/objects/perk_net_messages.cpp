@@ -5,6 +5,7 @@
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"
+#include "progression/perks/perk_nodes.h"
 #include "progression/perks/perk_nodes_database.h"
 
 #include <cstddef>
@@ -72,13 +73,15 @@ uint32_t blockSize(uint32_t id) {
   }
 }
 
-// Null when the message names a perk this device does not know (96: none is no perk, and fine).
-bool findPerk(uint32_t id, bool noneAllowed, const PerkBase*& perk) {
-  perk = nullptr;
-  if (noneAllowed && id == PerkNetMessage::kNoPerk) return true;
+// The node of a running id when it is of the class the message needs; false (logged) otherwise.
+bool findNodeOf(uint32_t id, const KtObjectTypeInfo& type, uint32_t messageId, const PerkBase*& node) {
   PerkNodesDatabase* database = PerkNodesDatabase::get();
-  perk = database != nullptr ? database->findNode(id) : nullptr;
-  return perk != nullptr;
+  node = database != nullptr ? database->findNode(id) : nullptr;
+  if (node != nullptr && KtObjectTypeInfo::isA(node->getType(), &type) != 0) return true;
+  KtLog::outputArgs("GAME", "PerkNetMessages: message %u names node %u, %s; dropped\n", messageId, id,
+                    node == nullptr ? "not known here" : "of another class");
+  node = nullptr;
+  return false;
 }
 } // namespace
 
@@ -115,7 +118,10 @@ void PerkNetMessages::onMessage(const NetworkMessage& message) {
   const NetField* schema = PerkNetMessage::schema(message.id);
   if (schema == nullptr || NetFieldSchema::fromBytes(message.payload, &read, schema, "PerkNetMessages") != 0) return;
   Entrant* entrant = entrantById(read.entrant);
-  if (entrant == nullptr) return;  // no such racer here
+  if (entrant == nullptr) {
+    KtLog::outputArgs("GAME", "PerkNetMessages: message %u names entrant %u, not in the race; dropped\n", message.id, read.entrant);
+    return;
+  }
   const NetworkMessaging& messaging = NetworkMessaging::get();
   const NetworkSessionView session = messaging.session();
   const bool change = message.id != kApplyFrom && message.id != kTarget;
@@ -142,19 +148,29 @@ void PerkNetMessages::onMessage(const NetworkMessage& message) {
   case kRemoteFlag:
     if (!ownedHere(*entrant, session)) machine.flags.writable.deliver(read.index, read.flag != 0);
     break;
-  case kReadableValues: machine.values.readable.deliver(read.values); break;
+  case kReadableValues:
+    // the simulating device keeps its exact values: the quantised copy is for the others
+    if (!ownedHere(*entrant, session)) machine.values.readable.deliver(read.values);
+    break;
   case kPropertyValue: machine.values.writable.getSlot(read.index)->deliver(read.value); break;
+  case kTimed: {
+    const PerkBase* node = nullptr;
+    if (read.perk != PerkNetMessage::kNoPerk && !findNodeOf(read.perk, PerkEffect::s_typeInfo, message.id, node)) return;
+    machine.setIcon(static_cast<const PerkEffect*>(node), read.value, read.flag != 0);
+    break;
+  }
   default: {
-    const PerkBase* perk = nullptr;
-    if (!findPerk(read.perk, message.id == kTimed, perk)) return;  // a perk this device does not know
-    if (message.id == kTimed) {
-      machine.runTimedPerk(perk, read.value, read.flag != 0);
+    const bool start = message.id == kApplyFrom;
+    const PerkBase* node = nullptr;
+    if (!findNodeOf(read.perk, start ? PerkEffect::s_typeInfo : PerkInstant::s_typeInfo, message.id, node)) return;
+    Entrant* other = entrantById(read.other);
+    if (other == nullptr) {
+      KtLog::outputArgs("GAME", "PerkNetMessages: message %u names entrant %u as its %s, not in the race; dropped\n", message.id,
+                        read.other, start ? "owner" : "source");
       return;
     }
-    Entrant* other = entrantById(read.other);
-    if (other == nullptr) return;
-    if (message.id == kApplyFrom) machine.applyPerkFrom(perk, other, read.amount);
-    else machine.runPerkAgainst(perk, other);
+    if (start) machine.startEffect(static_cast<const PerkEffect*>(node), other, static_cast<int32_t>(read.amount));
+    else machine.executeInstant(static_cast<const PerkInstant*>(node), other);
     break;
   }
   }

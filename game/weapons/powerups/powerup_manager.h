@@ -6,7 +6,7 @@
 
 #include "weapons/powerups/powerup_kind.h"
 #include "weapons/powerups/powerup_weighting_table.h"
-#include "weapons/powerups/static_effect_controller.h"
+#include "weapons/powerups/ecm_effect.h"
 #include "weapons/powerups/weapon_launch_record.h"
 #include "weapons/powerups/weapon_spawner.h"
 #include "weapons/powerups/wet_weather_controller.h"
@@ -79,7 +79,7 @@ public:
   float cooldownTimer[PowerupKinds::kCount] = {};
   const GameValueEntry* bossPositionDistance = nullptr;
   const GameValueEntry* cooldowns[PowerupKinds::kCount] = {};
-  StaticEffectController staticEffect;
+  EcmEffect staticEffect;  // the ECM (Static) power-up's effect
   WetWeatherController wetWeather;
   WeaponPowerupComponent* activeSafetyCar = nullptr;
   static constexpr uint32_t kRecentUses = 8;

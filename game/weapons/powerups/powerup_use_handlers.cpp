@@ -70,7 +70,7 @@ public:
     Kart* owner = record.owner;
     switch (m_kind) {
     case kWetWeather: m_manager.wetWeather.start(record); break;
-    case kStatic: m_manager.staticEffect.activate(record); break;
+    case kStatic: m_manager.staticEffect.start(record); break;
     case kTailwind:
       if (owner != nullptr) owner->tailwindEffect.start(record);
       break;

@@ -358,7 +358,7 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   const PerkEvent* event = entrants[0].perkMachine.getEvent(before);
   EXPECT_EQ(event->id, 166);
   EXPECT_EQ(event->entrant, &entrants[0]);
-  EXPECT_EQ(event->argument, nullptr);
+  EXPECT_EQ(event->other, nullptr);
   EXPECT_FALSE(entrants[0].readablePerkFlag(39));
   EXPECT_TRUE(entrants[0].readablePerkFlag(0));
   EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);

@@ -13,6 +13,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_balloon_rocket_determinism.cpp
   game/race/test_race_bubble_determinism.cpp
   game/race/test_perk_net_messages.cpp
+  game/race/test_perk_runtime.cpp
   game/race/test_perks.cpp
   game/race/test_pickups.cpp
   game/race/test_race_currencies.cpp

@@ -17,9 +17,20 @@
 
 namespace {
 namespace Msg = PerkNetMessages;
-constexpr uint32_t kPerk = 40;
+constexpr uint32_t kPerk = 40;     // an effect
+constexpr uint32_t kInstant = 42;  // an instant
+constexpr uint32_t kHandler = 43;  // a node of another class
 
-// Entrant 3 (owned by peer 1) and entrant 5 (this device's) listed; perk 40 known.
+// An instant that counts its runs and keeps its last target and source.
+struct CountingInstant : PerkInstant {
+  void execute(Entrant* target, Entrant* source) const override { ++runs, lastTarget = target, lastSource = source; }
+  mutable uint32_t runs = 0;
+  mutable Entrant* lastTarget = nullptr;
+  mutable Entrant* lastSource = nullptr;
+};
+
+// Entrant 3 (owned by peer 1) and entrant 5 (this device's) listed; effect 40, instant 42 and
+// handler 43 known.
 class PerkMessages : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -27,10 +38,18 @@ protected:
     other.id = 5, other.slotIndex = 1;
     EntrantIterator::add(&owned);
     EntrantIterator::add(&other);
-    perk.id = kPerk;
+    perk.id = kPerk, perk.Lifetime = 100.0f, perk.Duplication = 2;
+    instant.id = kInstant;
+    handler.id = kHandler;
     ASSERT_EQ(database.registerNode(&perk), 0);
+    ASSERT_EQ(database.registerNode(&instant), 0);
+    ASSERT_EQ(database.registerNode(&handler), 0);
   }
   void TearDown() override {
+    owned.perkMachine.clear();
+    other.perkMachine.clear();
+    database.unregisterNode(&handler);
+    database.unregisterNode(&instant);
     database.unregisterNode(&perk);
     EntrantIterator::remove(&other);
     EntrantIterator::remove(&owned);
@@ -46,7 +65,9 @@ protected:
   PerkProcessMachine& machine() { return owned.perkMachine; }
 
   Entrant owned, other;
-  PerkBase perk;
+  PerkEffect perk;
+  CountingInstant instant;
+  PerkHandler handler;
   PerkNodesDatabase database{&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), 1};
 };
 
@@ -88,21 +109,14 @@ TEST_F(PerkMessages, EachChangeReachesTheEntrantsBlocksOnTheOtherPeers) {
   EXPECT_TRUE(owned.readablePerkFlag(77));
   EXPECT_TRUE(owned.writablePerkFlag(31));
   EXPECT_EQ(machine().values.writable.getSlot(96)->getValue(), 2.5f);
-  const PerkRemoteCall* timed = machine().getRemoteCall(0);
-  ASSERT_NE(timed, nullptr);
-  EXPECT_EQ(timed->kind, uint32_t(PerkRemoteCall::kTimed));
-  EXPECT_EQ(timed->perk, &perk);
-  EXPECT_NEAR(timed->time, 12.3f, 0.15f) << "quantised in 0.3 s steps";
-  EXPECT_TRUE(timed->flag);
-  // peers 2 and 3 each ran both; 65536 is an event without a perk
-  uint32_t withPerk = 0, withoutPerk = 0;
-  for (uint32_t i = 0; i < 4; ++i) {
-    const PerkRemoteCall* call = machine().getRemoteCall(i);
-    ASSERT_NE(call, nullptr);
-    (call->perk == &perk ? withPerk : withoutPerk) += 1;
-  }
-  EXPECT_EQ(withPerk, 2u);
-  EXPECT_EQ(withoutPerk, 2u);
+  // the last to arrive names no effect: the icon is cleared
+  EXPECT_EQ(machine().iconEffect, nullptr);
+  EXPECT_EQ(machine().iconReports, 4u) << "peers 2 and 3 share the entrant here: each took both";
+  Msg::sendTimed(owned, kPerk, 12.3f, true, &sender);
+  hub.pump();
+  EXPECT_EQ(machine().iconEffect, &perk);
+  EXPECT_NEAR(machine().iconAge, 12.3f, 0.15f) << "quantised in 0.3 s steps";
+  EXPECT_EQ(machine().iconPaused, 1);
 
   // the readable values as the owner's block holds them, quantised by their steps
   Entrant mirror;  // the sender's own copy
@@ -130,17 +144,17 @@ TEST_F(PerkMessages, OperationsReachTheOwnersMachine) {
   Msg::sendApplyFrom(owned, kPerk, other, 8, &asker);
   Msg::sendTarget(owned, other, kPerk, &asker);
   hub.pump();
-  const PerkRemoteCall* apply = machine().getRemoteCall(0);
-  const PerkRemoteCall* target = machine().getRemoteCall(1);
-  ASSERT_NE(apply, nullptr);
-  ASSERT_NE(target, nullptr);
-  EXPECT_EQ(machine().getRemoteCall(2), nullptr) << "only the owner ran them";
-  EXPECT_EQ(apply->kind, uint32_t(PerkRemoteCall::kApplyFrom));
-  EXPECT_EQ(apply->other, &other);
-  EXPECT_EQ(apply->value, 8u);
-  EXPECT_EQ(target->kind, uint32_t(PerkRemoteCall::kTarget));
-  EXPECT_EQ(target->perk, &perk);
-  EXPECT_EQ(target->other, &other);
+  ASSERT_NE(machine().effects, nullptr);
+  EXPECT_EQ(machine().effectCount, 1u) << "only the owner ran the start";
+  EXPECT_EQ(machine().effects->node, &perk);
+  EXPECT_EQ(machine().effects->owner, &other);
+  EXPECT_EQ(machine().effects->value, 8);
+  EXPECT_EQ(instant.runs, 0u) << "message 97 named the effect, not an instant";
+  Msg::sendTarget(owned, other, kInstant, &asker);
+  hub.pump();
+  EXPECT_EQ(instant.runs, 1u);
+  EXPECT_EQ(instant.lastTarget, &owned);
+  EXPECT_EQ(instant.lastSource, &other);
   Msg::unregisterHandlers(owner.router());
   Msg::unregisterHandlers(asker.router());
 }
@@ -162,20 +176,28 @@ TEST_F(PerkMessages, UnknownNamesOutOfBlockIndicesAndOtherSendersAreDropped) {
   PerkNetMessage unknownPerk = make(Msg::kApplyFrom, 5);
   unknownPerk.perk = 41;
   PerkNetMessage unknownOther = make(Msg::kTarget, 5);
-  unknownOther.other = 9;
+  unknownOther.other = 9, unknownOther.perk = kInstant;
+  PerkNetMessage startOfHandler = make(Msg::kApplyFrom, 5);
+  startOfHandler.perk = kHandler;
+  PerkNetMessage instantOfEffect = make(Msg::kTarget, 5);
+  PerkNetMessage iconOfInstant = make(Msg::kTimed, 3);
+  iconOfInstant.perk = kInstant;
   const struct Case {
     const char* what;
     PerkNetMessage fields;
     uint32_t sender;
     const char* logged;  // null: dropped quietly
   } kCases[] = {
-      {"an entrant nobody races", make(Msg::kFlag, 9), 1, nullptr},
+      {"an entrant nobody races", make(Msg::kFlag, 9), 1, "not in the race"},
       {"a flag from a peer that does not own the entrant", make(Msg::kFlag, 3), 2, "not its owner"},
       {"values from a peer that does not own the entrant", make(Msg::kReadableValues, 3), 2, "not its owner"},
       {"second-block index 32 of 32", remoteFlag32, 1, "block of 32"},
       {"property slot 97 of 97", slot97, 1, "block of 97"},
-      {"a perk this device does not know", unknownPerk, 1, nullptr},
-      {"another entrant nobody races", unknownOther, 1, nullptr},
+      {"a perk this device does not know", unknownPerk, 1, "not known here"},
+      {"another entrant nobody races", unknownOther, 1, "not in the race"},
+      {"an effect start naming a handler", startOfHandler, 1, "of another class"},
+      {"an instant naming an effect", instantOfEffect, 1, "of another class"},
+      {"an icon naming an instant", iconOfInstant, 1, "of another class"},
       {"an operation for an entrant this device does not own", make(Msg::kApplyFrom, 3), 1, "does not own it"},
       {"a timed event from a peer that does not own the entrant", make(Msg::kTimed, 5), 1, "not its owner"},
   };
@@ -186,8 +208,10 @@ TEST_F(PerkMessages, UnknownNamesOutOfBlockIndicesAndOtherSendersAreDropped) {
     Msg::onMessage(message(c.fields, c.sender));
     EXPECT_EQ(owned.perkMachine.flags.readable.getFlag(0), false);
     EXPECT_EQ(owned.perkMachine.values.readable.getValue(0), 5.0f);
-    EXPECT_EQ(machine().getRemoteCall(0), nullptr);
-    EXPECT_EQ(other.perkMachine.getRemoteCall(0), nullptr);
+    EXPECT_EQ(machine().effects, nullptr);
+    EXPECT_EQ(other.perkMachine.effects, nullptr);
+    EXPECT_EQ(machine().iconReports, 0u);
+    EXPECT_EQ(instant.runs, 0u);
     if (c.logged != nullptr) {
       EXPECT_TRUE(log.contains(c.logged)) << log.text();
     }

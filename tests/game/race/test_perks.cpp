@@ -652,7 +652,7 @@ TEST_F(PerkInstancesTest, InstantsPostTheirFeedbackAndReportStarChanges) {
     // the wallet posts its own events; the damage's is 132 with the source as its argument
     uint32_t damageEvents = 0;
     for (uint32_t i = events; i < entrant.perkMachine.eventCount; ++i)
-      if (entrant.perkMachine.getEvent(i)->id == 132 && entrant.perkMachine.getEvent(i)->argument == &source) ++damageEvents;
+      if (entrant.perkMachine.getEvent(i)->id == 132 && entrant.perkMachine.getEvent(i)->other == &source) ++damageEvents;
     EXPECT_EQ(damageEvents, c.damageEvent ? 1u : 0u);
   }
 }

@@ -5,8 +5,10 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_balloon.cpp
   game/weapons/test_blue_bubble_aim_assist.cpp
   game/weapons/test_bottle_rocket.cpp
+  game/weapons/test_ecm_effect.cpp
   game/weapons/test_energy_projectile.cpp
   game/weapons/test_homing_projectile.cpp
+  game/weapons/test_play_modifiers.cpp
   game/weapons/test_powerup_manager.cpp
   game/weapons/test_powerup_messages.cpp
   game/weapons/test_powerup_roll.cpp
