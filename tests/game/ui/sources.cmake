@@ -5,6 +5,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_spline_path.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_control_registry.cpp
+  game/ui/test_ui_dialogs.cpp
   game/ui/test_ui_event_launch.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
