@@ -144,7 +144,12 @@ void LocalNotificationsDataStore::onEnterFrontendOnBoot(void*) {
 
 void LocalNotificationsDataStore::onLifecycle(int32_t code) {
   if (code == 2) LocalNotifications::cancelAll();
-  if (code == 3) (void)LocalNotifications::scheduleAll();
+  if (code == 3) {
+    // termination right after the background gives code 3 twice: the second set replaces the
+    // first instead of doubling every reminder
+    LocalNotifications::cancelAll();
+    (void)LocalNotifications::scheduleAll();
+  }
 }
 
 GameDataStoreAppRater::~GameDataStoreAppRater() {

@@ -47,7 +47,7 @@ public:
   // The UI event: the lifecycle listener is registered (once for the process).
   void onEnterFrontendOnBoot(void* argument);
   // 2 (will enter the foreground) cancels every reminder; 3 (background or terminating)
-  // schedules them.
+  // schedules them afresh, in place of any still pending.
   void onLifecycle(int32_t code);
 
 private:

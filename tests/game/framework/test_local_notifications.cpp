@@ -180,6 +180,8 @@ TEST_F(Reminders, TheStoreSchedulesOnLeavingAndCancelsEveryReminderOnComingBack)
   s_packLeft = 10800.0f;
   store.onLifecycle(3);
   EXPECT_EQ(scheduler.scheduled().size(), 2u);
+  store.onLifecycle(3);  // terminating right after
+  EXPECT_EQ(scheduler.scheduled().size(), 2u) << "the reminders are not doubled";
   store.onLifecycle(0);
   store.onLifecycle(1);
   EXPECT_EQ(scheduler.scheduled().size(), 2u) << "only the foreground and background matter";
