@@ -12,6 +12,8 @@
 #include "platform/host/kt_main_queue.h"
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <sys/stat.h>
 #include <thread>
@@ -233,6 +235,10 @@ void CloudSave::resolveConflictsWithUI() {
   }
   // no readable version: the conflict waits for the next scan
   if (rows == 0) return;
+  showConflictScreen(std::move(screen));
+}
+
+void CloudSave::showConflictScreen(std::unique_ptr<CloudSaveConflictUIViewController> screen) {
   CloudSaveConflictUIViewController* raw = screen.release();
   runOnMainQueue([raw] {
     CloudSave* cloud = current();
@@ -262,7 +268,8 @@ void CloudSave::presentConflictScreen() {
 }
 
 void CloudSave::onConflictingSaveSelected(const char* fileVersion, const char* conflictingUrl) {
-  if (fileVersion == nullptr || conflictingUrl == nullptr || m_container == nullptr) return;
+  // the debug screen's rows have no version behind them
+  if (fileVersion == nullptr || fileVersion[0] == '\0' || conflictingUrl == nullptr || m_container == nullptr) return;
   const std::string version = fileVersion, url = conflictingUrl;
   KtLog::outputArgs("GAME", "Cloud: keeping \"%s\"\n", version.c_str());
   if (version != url) {
@@ -300,4 +307,27 @@ void CloudSave::deleteSandboxFiles() { (void)unlink(m_saveGameFileURL.c_str()); 
 void CloudSave::deleteCloudFiles() {
   if (m_container == nullptr) return;
   for (const KtCloudItem& item : m_container->query(m_saveGameFileName.c_str())) (void)unlink(item.path.c_str());
+}
+
+void CloudSave::uploadDummyFile() {
+  char device[64] = {};
+  if (gethostname(device, sizeof(device) - 1) != 0) device[0] = '\0';
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char date[64] = {};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(date, sizeof(date), "%x %X %Z", &local);
+  std::string bytes("VKRQZH", 7);
+  bytes.append(device, std::strlen(device) + 1);
+  bytes += date;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  const SaveGameFile target(m_saveFolder.c_str());
+  if (target.write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())) == 0)
+    (void)copyFileToCloud();
+}
+
+void CloudSave::debugConflictUI() {
+  auto screen = std::make_unique<CloudSaveConflictUIViewController>(this, cloudFileUrl().c_str());
+  screen->addConflictingSave("", "Debug Device 1", 1000, 10000);
+  screen->addConflictingSave("", "Debug Device 2", 2000, 20000);
+  showConflictScreen(std::move(screen));
 }

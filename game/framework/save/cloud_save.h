@@ -70,6 +70,11 @@ public:
   std::string getLocalSaveDescription();
   void deleteSandboxFiles();
   void deleteCloudFiles();
+  // Debug: a made-up save (its header tag, the device, the date, 256 fixed bytes) over the local
+  // one, copied up.
+  void uploadDummyFile();
+  // Debug: the conflict screen with two made-up rows (no version behind them).
+  void debugConflictUI();
 
   // The cloud copy's path ("<container>/SaveGame.dat"); empty without a container.
   std::string cloudFileUrl() const;
@@ -85,7 +90,9 @@ public:
 private:
   // Waits while a scan result is processed (step shows the wait).
   void waitForProcessing(int32_t step);
-  // Runs the scripted choice of the platform's screen.
+  // Hands the screen to the main thread, which shows it.
+  void showConflictScreen(std::unique_ptr<CloudSaveConflictUIViewController> screen);
+  // Logs the screen and runs the platform's scripted choice.
   void presentConflictScreen();
 
   std::atomic<int32_t> m_debugValue{0};

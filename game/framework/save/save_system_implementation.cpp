@@ -109,7 +109,14 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
 }
 
 KtErrorCode SaveSystemImplementation::shutdown() {
-  if (m_pool == nullptr) return 0;
+  if (m_listening)
+    (void)KtApplication::unregisterLifecycleListener(
+        KtApplication::LifecycleListener::fromMember(this, &SaveSystemImplementation::onLifecycle));
+  m_listening = false;
+  if (m_pool == nullptr) {
+    delete m_ownCloudContainer, m_ownCloudContainer = nullptr;  // made before a failed initialisation
+    return 0;
+  }
   waitForIdle();
   m_loadEnabled = m_saveEnabled = 0;
   releaseBuffers();
@@ -121,10 +128,7 @@ KtErrorCode SaveSystemImplementation::shutdown() {
   ktPoolDelete(m_pool, m_cloud), m_cloud = nullptr;
   m_pool = nullptr;
   enabled = 0;
-  if (m_listening)
-    (void)KtApplication::unregisterLifecycleListener(
-        KtApplication::LifecycleListener::fromMember(this, &SaveSystemImplementation::onLifecycle));
-  m_listening = false;
+  // the cloud copy is gone, so nothing queued for the main thread reaches the container
   delete m_ownCloudContainer, m_ownCloudContainer = nullptr;
   return 0;
 }

@@ -213,6 +213,24 @@ TEST_F(CloudConflict, TheScreenListsEachReadableVersionWithItsGemsAndPlayTime) {
   EXPECT_EQ(screen->warningText().substr(screen->boldStart(), screen->boldLength()), "simultaneously");
 }
 
+TEST_F(CloudConflict, TheDebugScreenShowsTwoMadeUpRowsThatChangeNothing) {
+  put(local(), saveFile(13));
+  put(cloudFile(), saveFile(13));
+  container->conflictChoice = 0;
+  CloudSave cloud(local().c_str(), container.get());
+  ASSERT_EQ(scan(cloud), CloudSave::kNothingToDo);
+  s_codes.clear();
+  cloud.debugConflictUI();
+  ASSERT_NE(cloud.conflictScreen(), nullptr);
+  EXPECT_EQ(cloud.conflictScreen()->rowTitle(1), "Debug Device 2");
+  EXPECT_EQ(cloud.conflictScreen()->rowDetail(0), "1000 gems - 2h46m playtime");
+  EXPECT_TRUE(s_codes.empty());
+  EXPECT_EQ(bytesOf(cloudFile()), saveFile(13));
+  cloud.uploadDummyFile();
+  EXPECT_EQ(bytesOf(local()).substr(0, 7), std::string("VKRQZH", 7));
+  EXPECT_EQ(bytesOf(cloudFile()), bytesOf(local()));
+}
+
 TEST_F(CloudConflict, ChoosingTheCurrentVersionReplacesNothingRemovesTheOthersAndReloads) {
   put(local(), saveFile(12));
   put(cloudFile(), saveFile(13, 40, 3725, "iPad"));
