@@ -1,7 +1,9 @@
 // Save files through the layers: the input as a whole file (tags, lengths, version, digest), or,
 // when its first byte is odd, as the compressed bytes of a record whose digest and cipher are
 // made right, so inflating meets any stream. A file is taken or refused with a code; a taken one
-// gives at most the text room.
+// gives at most the text room. Every file's header is also read alone, as the cloud copy reads
+// the files it compares.
+#include "framework/save/cloud_save.h"
 #include "framework/save/save_file_layers.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> work(kWork), text(kText);
   if (size == 0 || size > kWork) return 0;
   std::vector<uint8_t> file = (data[0] & 1) != 0 ? wrap(layers, data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
+  SaveHeaderInfo cloudHeader{};
+  if (CloudSave::readHeader(std::string(file.begin(), file.end()), cloudHeader)) {
+    check(file.size() >= SaveHeaderLayer::kHeaderSize);
+    check(cloudHeader.deviceName[63] == '\0');
+  }
   SaveHeaderInfo header{};
   uint32_t length = kText;
   const KtErrorCode code =

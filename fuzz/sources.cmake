@@ -32,6 +32,7 @@ kt_add_fuzz_target(gmdh_asset fuzz_gmdh_asset.cpp AREAS kt_world kt_storage kt_b
 kt_add_fuzz_target(handling_damage_model fuzz_handling_damage_model.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(handling_parameters fuzz_handling_parameters.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
+kt_add_fuzz_target(host_state_files fuzz_host_state_files.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(image_decode fuzz_image_decode.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(input_state fuzz_input_state.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)

@@ -5,7 +5,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "platform/host/kt_main_queue.h"
-#include "platform/host/kt_service_bridge.h"
 #include "platform/ios/analytics_interface.h"
 #include "platform/ios/analytics_manager.h"
 #include "player.h"
@@ -17,8 +16,6 @@
 #include <utility>
 
 namespace {
-KtServiceBridge* bridge() { return KtServiceBridge::standard(); }
-
 bool escaped(char c) { return c == '^' || c == '\\'; }
 
 // Writes key^value^ and a NUL; the value's "^" and "\" get a "\" before them.
@@ -194,14 +191,3 @@ bool AnalyticsBridge::hasUpdatedSinceLastLaunch() {
 
 bool AnalyticsBridge::isDevDevice() { return ktAnalyticsIsDevDevice(); }
 
-void RatePrompt::configure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
-                           int daysBeforeReminding, bool debug) {
-  KtLog::outputArgs("GAME", "RatePrompt: configured for app %s\n", appId ? appId : "(null)");
-  if (KtServiceBridge* services = bridge())
-    services->ratePromptConfigure(appId, daysUntilPrompt, usesUntilPrompt, significantEvents, daysBeforeReminding, debug);
-}
-
-void RatePrompt::onEnterForeground() {
-  KtLog::outputArgs("GAME", "RatePrompt: entered foreground\n");
-  if (KtServiceBridge* services = bridge()) services->ratePromptEnterForeground();
-}

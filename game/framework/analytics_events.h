@@ -1,6 +1,6 @@
 // The game's analytics events: the record game code builds, its "key^value^" parameter text, the
 // send operations that hand events from the game's thread to the main thread's analytics manager,
-// and the bridges from game code to that manager. Also the marketing-content and rate-prompt calls.
+// and the bridges from game code to that manager. Also the marketing-content calls.
 #pragma once
 
 #include <cstdint>
@@ -218,13 +218,4 @@ public:
   static const char* gameStateDescription(char* out, uint32_t size);
   static bool hasUpdatedSinceLastLaunch();
   static bool isDevDevice();
-};
-
-// The rate-this-app prompt package.
-class RatePrompt {
-public:
-  // Configures the package and reports a launch.
-  static void configure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
-                        int daysBeforeReminding, bool debug);
-  static void onEnterForeground();
 };

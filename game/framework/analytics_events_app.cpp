@@ -13,6 +13,7 @@
 #include "platform/host/kt_platform.h"
 #include "player.h"
 #include "players_system.h"
+#include "save/cloud_save.h"
 #include "user_preferences.h"
 
 #include <cstdio>
@@ -132,8 +133,9 @@ void AnalyticsEvents::logAppConfig(const AppConfig& config) {
 }
 
 void AnalyticsEvents::logDebugLoad(int32_t frontEndState) {
-  // the cloud copy's step: 0 while no cloud save runs on this platform
-  sendUserProperty(AnalyticsFieldEvent("APP_DebugLoad", {intField("FEState", frontEndState), intField("CloudState", 0)}));
+  const CloudSave* cloud = CloudSave::current();
+  const int32_t cloudState = cloud != nullptr ? cloud->getDebugValue() : 0;
+  sendUserProperty(AnalyticsFieldEvent("APP_DebugLoad", {intField("FEState", frontEndState), intField("CloudState", cloudState)}));
 }
 
 void AnalyticsEvents::logPageChange(int32_t pageLeft, int32_t pageEntered) {

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/module/kt_module_system.h"
+#include "dialogs/low_spec_warning.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "game_stand_in_systems.h"
@@ -40,8 +41,8 @@ void StateBoot::onSaveLoaded(MessageRecord*) {
 }
 
 int32_t StateBoot::enter(double) {
-  // The boot goes on once the player has dismissed the warning, instead of stopping for good.
-  if (LowSpecWarning::check() == 0) return 0;
+  // A device below the minimum stays here: the warning has no button (it is raised once).
+  if (!LowSpecWarning::check()) return 0;
   UiFlow::instance().setPhase(UiFlow::kBoot);
   ktApplicationClearSplashScreen();  // the game draws from here on
   // The profile needs its owner before anything reads or saves it (until the boot page makes it).

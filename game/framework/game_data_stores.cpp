@@ -11,15 +11,19 @@
 #include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "dialogs/rate_app.h"
 #include "framework/database/database.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/online/quorvel_news_system.h"
 #include "game_module.h"
+#include "local_notifications.h"
 #include "message_system.h"
 #include "platform/host/kt_main_queue.h"
 #include "platform/host/kt_service_bridge.h"
 #include "platform/ios/analytics_interface.h"
+#include "ui/kt_ui_system.h"
+#include "world/ui/kt_ui_module.h"
 #include "user_preferences.h"
 
 #include <atomic>
@@ -38,6 +42,7 @@ constexpr const char* kContentAnswerKey = "Services.MarketingContent.answer";
 // store exists, so none is called after its destruction.
 std::atomic<GameDataStoreAnalytics*> g_analyticsStore{nullptr};
 std::atomic<GameDataStoreAppRater*> g_appRater{nullptr};
+std::atomic<LocalNotificationsDataStore*> g_notificationsStore{nullptr};
 
 void lifecycleTrampoline(int32_t code) {
   if (GameDataStoreAnalytics* store = g_analyticsStore) store->onLifecycle(code);
@@ -97,13 +102,63 @@ void GameDataStoreAnalytics::installAbTesting() {
     });
 }
 
+LocalNotificationsDataStore::~LocalNotificationsDataStore() {
+  LocalNotificationsDataStore* self = this;
+  g_notificationsStore.compare_exchange_strong(self, nullptr);
+}
+
+namespace {
+KtUISystem* engineUiSystem(GameModule* game) {
+  KtUIModule* module = game != nullptr ? game->getKtUIModule() : nullptr;
+  return module != nullptr ? module->getUISystem() : nullptr;
+}
+} // namespace
+
+KtErrorCode LocalNotificationsDataStore::activate() {
+  KtUISystem* ui = engineUiSystem(owner);
+  if (ui == nullptr || m_uiHandlerAdded) return 0;
+  m_uiHandlerAdded = ui->addEventHandler("OnEnterFrontendOnBoot", KtUISystem::EventHandler::fromMember(
+                                                                     this, &LocalNotificationsDataStore::onEnterFrontendOnBoot)) == 0;
+  return 0;
+}
+
+KtErrorCode LocalNotificationsDataStore::shutdown() {
+  KtUISystem* ui = engineUiSystem(owner);
+  if (ui != nullptr && m_uiHandlerAdded)
+    (void)ui->removeEventHandler("OnEnterFrontendOnBoot", KtUISystem::EventHandler::fromMember(
+                                                              this, &LocalNotificationsDataStore::onEnterFrontendOnBoot));
+  m_uiHandlerAdded = false;
+  return 0;
+}
+
+void LocalNotificationsDataStore::onEnterFrontendOnBoot(void*) {
+  g_notificationsStore = this;
+  KtLog::outputArgs("GAME", "LocalNotifications: reminders follow the application from here on\n");
+  // the listener stays for the process: it reaches whichever store is current
+  static bool registered = false;
+  if (!registered && KtApplication::get() != nullptr)
+    registered = KtApplication::get()->addLifecycleListener(KtApplication::LifecycleListener::fromFunction([](int32_t code) {
+      if (LocalNotificationsDataStore* store = g_notificationsStore) store->onLifecycle(code);
+    })) == 0;
+}
+
+void LocalNotificationsDataStore::onLifecycle(int32_t code) {
+  if (code == 2) LocalNotifications::cancelAll();
+  if (code == 3) {
+    // termination right after the background gives code 3 twice: the second set replaces the
+    // first instead of doubling every reminder
+    LocalNotifications::cancelAll();
+    (void)LocalNotifications::scheduleAll();
+  }
+}
+
 GameDataStoreAppRater::~GameDataStoreAppRater() {
   GameDataStoreAppRater* self = this;
   g_appRater.compare_exchange_strong(self, nullptr);
 }
 
 KtErrorCode GameDataStoreAppRater::activate() {
-  RatePrompt::configure(kAppStoreId, 2, 5, -1, 2, false);
+  RateApp::configure(kAppStoreId, RateApp::Settings{2, 5, -1, 2});
   g_appRater = this;
   m_subscribed = true;
   return 0;
@@ -111,7 +166,7 @@ KtErrorCode GameDataStoreAppRater::activate() {
 
 void GameDataStoreAppRater::onEnterFrontendOnBoot() {
   if (!m_subscribed) return;
-  if (UserPreferences::getBool(UserPreferences::kAppRaterEnabled, false)) RatePrompt::onEnterForeground();
+  if (UserPreferences::getBool(UserPreferences::kAppRaterEnabled, false)) RateApp::onFrontEnd();
 }
 
 void GameDataStoreAppRater::sendEnterFrontendOnBoot() {

@@ -34,10 +34,24 @@ private:
   void installAbTesting();
 };
 
-// The local-notification store has no type record of its own.
-class LocalNotificationsStore : public GameDataStore {
+// Reminds the player while the game is in the background: from the first arrival in the front
+// end on, leaving for the background schedules the reminders and coming back cancels them all.
+// It has no type record of its own.
+class LocalNotificationsDataStore : public GameDataStore {
 public:
   using GameDataStore::GameDataStore;
+  ~LocalNotificationsDataStore() override;
+  // Listens for the UI event "OnEnterFrontendOnBoot".
+  [[nodiscard]] KtErrorCode activate() override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+  // The UI event: the lifecycle listener is registered (once for the process).
+  void onEnterFrontendOnBoot(void* argument);
+  // 2 (will enter the foreground) cancels every reminder; 3 (background or terminating)
+  // schedules them afresh, in place of any still pending.
+  void onLifecycle(int32_t code);
+
+private:
+  bool m_uiHandlerAdded = false;
 };
 
 // Configures the rate-this-app prompt and tells it of entries to the front end at boot.

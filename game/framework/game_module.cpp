@@ -148,7 +148,7 @@ KtErrorCode GameModule::createStores(KtMemoryMapManager* maps) {
   m_storeGvdb = ktPoolNew<GameDataStoreGVDB>(m_heap, this, &m_dataStores, maps, application->getWorkerMap(),
                                              application->getConfigStore());
   m_storeAnalytics = ktPoolNew<GameDataStoreAnalytics>(m_heap, this, &m_dataStores);
-  m_storeLocalNotifications = ktPoolNew<LocalNotificationsStore>(m_heap, this, &m_dataStores);
+  m_storeLocalNotifications = ktPoolNew<LocalNotificationsDataStore>(m_heap, this, &m_dataStores);
   m_storeAppRater = ktPoolNew<GameDataStoreAppRater>(m_heap, this, &m_dataStores);
   m_storePerks = ktPoolNew<GameDataStorePerksDatabase>(m_heap, this, &m_dataStores);
   m_storeDatabases = ktPoolNew<GameDataStoreDatabases>(m_heap, this, &m_dataStores, maps);

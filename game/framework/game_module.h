@@ -26,7 +26,7 @@ class KtXmlAssetFactory;
 class GameProfilerSystem;
 class GameDataStoreGVDB;
 class GameDataStoreAnalytics;
-class LocalNotificationsStore;
+class LocalNotificationsDataStore;
 class GameDataStoreAppRater;
 class GameDataStorePerksDatabase;
 class GameDataStoreDatabases;
@@ -139,6 +139,7 @@ public:
   GameDataStoreDatabases* getGameDataStoreDatabases() const { return m_storeDatabases; }
   GameDataStoreLocalPublishers* getGameDataStoreLocalPublishers() const { return m_storeLocalPublishers; }
   GameDataStoreQuorvelNews* getGameDataStoreQuorvelNews() const { return m_storeNews; }
+  LocalNotificationsDataStore* getLocalNotificationsDataStore() const { return m_storeLocalNotifications; }
   // The factory of "KXML" assets, from initialise to shutdown.
   KtXmlAssetFactory* getXmlAssetFactory() const { return m_xmlAssetFactory; }
 
@@ -190,7 +191,7 @@ private:
   GameDataStoreRegistry m_dataStores;
   GameDataStoreGVDB* m_storeGvdb = nullptr;
   GameDataStoreAnalytics* m_storeAnalytics = nullptr;
-  LocalNotificationsStore* m_storeLocalNotifications = nullptr;
+  LocalNotificationsDataStore* m_storeLocalNotifications = nullptr;
   GameDataStoreAppRater* m_storeAppRater = nullptr;
   GameDataStorePerksDatabase* m_storePerks = nullptr;
   GameDataStoreDatabases* m_storeDatabases = nullptr;

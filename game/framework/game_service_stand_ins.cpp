@@ -24,8 +24,6 @@
 #include <map>
 
 std::vector<std::string> GameAudioEvents::s_played;
-bool LowSpecWarning::s_belowMinimum = false;
-bool LowSpecWarning::s_dismissed = false;
 bool RendererPrewarm::s_pending = false;
 
 namespace {
@@ -43,12 +41,6 @@ void GameAudioEvents::play(const char* event) {
 void GameAudioEvents::setMode(const char* mode) {
   s_played.emplace_back(std::string("mode ") + mode);
   KtLog::outputArgs("GAME", "Audio: %s mode\n", mode);
-}
-
-int LowSpecWarning::check() {
-  if (!s_belowMinimum || s_dismissed) return 1;
-  KtLog::outputArgs("GAME", "LowSpecWarning: shown\n");
-  return 0;
 }
 
 CurrentRaceSettings::Settings& CurrentRaceSettings::getCurrent() {

@@ -37,16 +37,6 @@ public:
   static std::vector<std::string> s_played;
 };
 
-// The performance warning of devices below the minimum.
-class LowSpecWarning {
-public:
-  // 1 when the game may go on; 0 while the warning is shown (a device below the minimum whose
-  // user has not turned it off and has not dismissed it yet).
-  static int check();
-  static bool s_belowMinimum;
-  static bool s_dismissed;
-};
-
 // What the framework reads of the current event's settings: the front end's choice of track
 // (the sample's first track until one is chosen), mirroring, the place in a championship and
 // the team mode. The race area's settings store writes them as an event is launched.

@@ -15,6 +15,8 @@ target_sources(game_framework PRIVATE
   framework/database/event_database_entries.cpp
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
+  framework/dialogs/low_spec_warning.cpp
+  framework/dialogs/rate_app.cpp
   framework/entrants_system.cpp
   framework/file_groups.cpp
   framework/developer_systems.cpp
@@ -55,6 +57,7 @@ target_sources(game_framework PRIVATE
   framework/input/touch_buttons.cpp
   framework/input/touch_control.cpp
   framework/input/touch_controls_handler.cpp
+  framework/local_notifications.cpp
   framework/message_subscriptions.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp
@@ -85,6 +88,8 @@ target_sources(game_framework PRIVATE
   framework/profile/save_tree.cpp
   framework/race_data_system.cpp
   framework/race_entrant_slot.cpp
+  framework/save/cloud_save.cpp
+  framework/save/cloud_save_conflict_ui_view_controller.cpp
   framework/save/save_file_layers.cpp
   framework/save/save_game_file.cpp
   framework/save/save_system.cpp

@@ -11,6 +11,7 @@ public:
   static constexpr const char* kAppRaterEnabled = "app_rater_enabled";
   static constexpr const char* kMarketingContent = "marketing_content_enabled";
   static constexpr const char* kLanguage = "language_preference";
+  static constexpr const char* kMinSpecWarning = "min_spec_warning_preference";
 
   // The stored reading of key when the defaults hold it (a value that is no boolean reads
   // false), else fallback; fallback too without a standard store.

@@ -9,6 +9,9 @@ target_sources(game_ui PRIVATE
   ui/common/ui_sortable.cpp
   ui/controls/ui_button.cpp
   ui/controls/ui_texture_loader.cpp
+  ui/dialogs/email_composer_ui.cpp
+  ui/dialogs/enter_name_alert.cpp
+  ui/dialogs/game_center_achievements.cpp
   ui/framework/ui_control.cpp
   ui/framework/ui_control_registry.cpp
   ui/framework/ui_list.cpp

@@ -7,6 +7,7 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_frame_clock.cpp
   platform/host/test_gl_context.cpp
   platform/host/test_host_event.cpp
+  platform/host/test_host_state_files.cpp
   platform/host/test_json_flat_reader.cpp
   platform/host/test_network_time.cpp
   platform/host/test_stderr_filter.cpp

@@ -108,6 +108,12 @@ float ProfileDriver::getFullRechargeTime(int32_t row) const {
   return static_cast<float>(static_cast<int64_t>(rechargeStart[row]) + missing * rechargePeriod() - tables().currentTime());
 }
 
+float ProfileDriver::getLongestRechargeTime() const {
+  float longest = 0.0f;
+  for (uint32_t row = 0; row < kMaxDrivers; ++row) longest = std::max(longest, getFullRechargeTime(static_cast<int32_t>(row)));
+  return longest;
+}
+
 void ProfileDriver::updateEnergyRecharge() {
   if (tables().otherDriverUnlocked == 0) return;
   const int64_t now = tables().currentTime();

@@ -37,6 +37,9 @@ public:
   void rechargeEnergy(int32_t driver);
   float getRechargeTimeLeft(int32_t driver) const;
   float getFullRechargeTime(int32_t driver) const;
+  // Seconds until every driver's energy has recharged (the longest of them); 0 when energy is
+  // unlimited or nothing recharges.
+  float getLongestRechargeTime() const;
   // Each recharging driver gains one unit per whole period elapsed, up to its capacity.
   void updateEnergyRecharge();
   void setLevelXp(uint32_t xp, int32_t mode);

@@ -6,16 +6,22 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/save_tree.h"
+#include "cloud_save.h"
 #include "save_game_file.h"
 #include "save_tree_parser.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_string_ref.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/jobs/kt_worker_set.h"
+#include "platform/host/kt_cloud_container.h"
+#include "platform/host/kt_main_queue.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +30,7 @@
 
 KT_DEFINE_TYPE(SaveSystemImplementation, "SaveSystemImplementation", &GameSubsystem::s_typeInfo);
 
-bool SaveSystemImplementation::s_reloadPending = false;
+std::atomic<bool> SaveSystemImplementation::s_reloadPending{false};
 
 SaveSystemImplementation::SaveSystemImplementation() { runWhenPaused = 1; }
 
@@ -40,10 +46,48 @@ KtErrorCode SaveSystemImplementation::initialise() {
   KT_FAIL_IF(workers == nullptr, KtErr::kFailed, "Save: no worker set \"save\"");
   char folder[1024];
   std::snprintf(folder, sizeof(folder), "%s/Library/Save", KtPath::getDocumentsFolder());
-  return initialiseWith(pool, workers, folder);
+  KtConfigStore* config = application->getConfigStore();
+  char cloudFolder[512] = {}, identity[128] = {};
+  int32_t choice = KtCloudContainer::kChoiceNone;
+  if (config != nullptr) {
+    KtStringRef folderRef(cloudFolder, sizeof(cloudFolder)), identityRef(identity, sizeof(identity));
+    (void)config->getString("Cloud.folder", folderRef, "");
+    (void)config->getString("Cloud.identity", identityRef, "kova");
+    (void)config->getInt("Cloud.conflictChoice", choice, KtCloudContainer::kChoiceNone);
+  }
+  if (m_ownCloudContainer == nullptr)
+    m_ownCloudContainer = KtCloudContainer::create(cloudFolder[0] != '\0' ? "folder" : "null", cloudFolder, identity);
+  if (m_ownCloudContainer != nullptr) m_ownCloudContainer->conflictChoice = choice;
+  const KtErrorCode code = initialiseWith(pool, workers, folder, m_ownCloudContainer);
+  if (code == 0 && !m_listening && KtApplication::get() != nullptr)
+    m_listening = KtApplication::registerLifecycleListener(
+                      KtApplication::LifecycleListener::fromMember(this, &SaveSystemImplementation::onLifecycle)) == 0;
+  return code;
 }
 
-KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers, const char* folder) {
+void SaveSystemImplementation::onCloudProcessed(int32_t code) {
+  if (code == CloudSave::kMustReload) setReloadPending(true);
+}
+
+void SaveSystemImplementation::startCloud() {
+  auto scan = [] {
+    if (CloudSave* cloud = CloudSave::current()) {
+      cloud->setProcessingCallback(&SaveSystemImplementation::onCloudProcessed);
+      cloud->startContainerURLScan();
+    }
+  };
+  if (KtMainQueue* queue = KtMainQueue::standard()) queue->async(scan);
+  else scan();
+}
+
+void SaveSystemImplementation::onLifecycle(int32_t code) {
+  KtMutexLock lock(m_mutex);
+  if (code == 0) m_becameActive = 1;
+  if (code == 1) m_willResignActive = 1;
+}
+
+KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers, const char* folder,
+                                                     KtCloudContainer* cloud) {
   KT_FAIL_IF(pool == nullptr || workers == nullptr, KtErr::kFailed, "Save: no pool or no worker set");
   KT_FAIL_IF(m_pool != nullptr, KtErr::kAlreadyStarted, "Save: initialised twice");
   m_pool = pool;
@@ -56,14 +100,23 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
     return KT_FAIL(KtErr::kNoMemory, "Save: no room for the save service");
   }
   m_loadEnabled = m_saveEnabled = 1;
+  m_cloud = ktPoolNew<CloudSave>(pool, m_file->path(), cloud);
   s_reloadPending = false;
   KtLog::outputArgs("GAME", "Save: the save file is \"%s\"\n", m_file->path());
+  if (m_cloud != nullptr) startCloud();
   enabled = 1;
   return 0;
 }
 
 KtErrorCode SaveSystemImplementation::shutdown() {
-  if (m_pool == nullptr) return 0;
+  if (m_listening)
+    (void)KtApplication::unregisterLifecycleListener(
+        KtApplication::LifecycleListener::fromMember(this, &SaveSystemImplementation::onLifecycle));
+  m_listening = false;
+  if (m_pool == nullptr) {
+    delete m_ownCloudContainer, m_ownCloudContainer = nullptr;  // made before a failed initialisation
+    return 0;
+  }
   waitForIdle();
   m_loadEnabled = m_saveEnabled = 0;
   releaseBuffers();
@@ -72,8 +125,11 @@ KtErrorCode SaveSystemImplementation::shutdown() {
   ktPoolDelete(m_pool, m_layers), m_layers = nullptr;
   ktPoolDelete(m_pool, m_file), m_file = nullptr;
   ktPoolDelete(m_pool, m_parser), m_parser = nullptr;
+  ktPoolDelete(m_pool, m_cloud), m_cloud = nullptr;
   m_pool = nullptr;
   enabled = 0;
+  // the cloud copy is gone, so nothing queued for the main thread reaches the container
+  delete m_ownCloudContainer, m_ownCloudContainer = nullptr;
   return 0;
 }
 
@@ -234,6 +290,8 @@ void SaveSystemImplementation::execute(KtWorkerThreadTask*) {
 }
 
 void SaveSystemImplementation::workLoad() {
+  // a newer cloud save comes down first (or the player picks among versions in conflict)
+  if (m_cloud != nullptr) m_cloud->updateSandboxFileAndResolveConflicts();
   s_reloadPending = false;
   uint32_t fileLength = kWorkBufferSize;
   KtErrorCode code = m_file->read(m_work[0], fileLength);
@@ -253,6 +311,7 @@ void SaveSystemImplementation::workSave() {
   uint32_t fileLength = kWorkBufferSize;
   KtErrorCode code = m_layers->encodeFile(m_text, m_textLength, m_header, m_work[1], kWorkBufferSize, m_work[0], fileLength);
   if (code == 0) code = m_file->write(m_work[0], fileLength);
+  if (code == 0 && m_cloud != nullptr) (void)m_cloud->copyFileToCloud();
   KtMutexLock lock(m_mutex);
   m_savePending = 0;
   m_saveDone = 1;
@@ -283,6 +342,15 @@ void SaveSystemImplementation::reportSave() {
 
 KtErrorCode SaveSystemImplementation::update(float) {
   KtMutexLock lock(m_mutex);
+  if (m_becameActive != 0) startCloud();
+  else if (m_willResignActive != 0 && m_cloud != nullptr) {
+    auto stop = [] {
+      if (CloudSave* cloud = CloudSave::current()) cloud->onEnterBackground();
+    };
+    if (KtMainQueue* queue = KtMainQueue::standard()) queue->async(stop);
+    else stop();
+  }
+  m_becameActive = m_willResignActive = 0;
   if (m_loadDone != 0) reportLoad();
   if (m_saveDone != 0) reportSave();
   return 0;

@@ -10,8 +10,11 @@
 #include "base/jobs/kt_worker_job.h"
 #include "base/sync/kt_mutex.h"
 
+#include <atomic>
 #include <cstdint>
 
+class CloudSave;
+class KtCloudContainer;
 class KtIAllocPool;
 class KtWorkerSet;
 class SaveGameFile;
@@ -29,10 +32,14 @@ public:
   ~SaveSystemImplementation() override;
 
   // Finds the pool "SAVE" of the memory map "UPDATE" and the worker set "save" (88 when either
-  // is missing); the file lives in "Library/Save" under the documents folder.
+  // is missing); the file lives in "Library/Save" under the documents folder. The cloud copy
+  // uses the folder of "Cloud.folder" with the account "Cloud.identity" (none: no cloud), and
+  // the conflict screen answers "Cloud.conflictChoice" (a row, or -1 to cancel).
   [[nodiscard]] KtErrorCode initialise() override;
-  // What initialise finds, given directly (tests, tools).
-  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers, const char* folder);
+  // What initialise finds, given directly (tests, tools); cloud: the cloud container (not
+  // owned; null: none).
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers, const char* folder,
+                                           KtCloudContainer* cloud = nullptr);
   // Reports finished requests: the sections read a loaded tree, and the events are posted.
   [[nodiscard]] KtErrorCode update(float dt) override;
   // Waits for the request in flight, reports it, then lets everything go.
@@ -53,6 +60,10 @@ public:
   void execute(KtWorkerThreadTask* worker) override;
 
   const SaveGameFile* getFile() const { return m_file; }
+  CloudSave* getCloudSave() const { return m_cloud; }
+  // The lifecycle listener (main thread): the next update starts a cloud scan (0, became
+  // active) or stops it (1, will resign active).
+  void onLifecycle(int32_t code);
   bool hasParserStorage() const;
   bool hasWorkBuffers() const { return m_work[0] != nullptr; }
   // Set by the console's reload and the cloud copy; cleared when a load reaches the worker.
@@ -72,7 +83,10 @@ private:
   void reportLoad();
   void reportSave();
 
-  static bool s_reloadPending;
+  static std::atomic<bool> s_reloadPending;  // also set by the cloud copy on the main thread
+  // The cloud copy's scan result: 2 blocks saving until the next load.
+  static void onCloudProcessed(int32_t code);
+  void startCloud();
 
   mutable KtMutex m_mutex;
   KtIAllocPool* m_pool = nullptr;
@@ -92,4 +106,8 @@ private:
   SaveFileLayers* m_layers = nullptr;
   SaveGameFile* m_file = nullptr;
   SaveTreeParser* m_parser = nullptr;
+  CloudSave* m_cloud = nullptr;
+  KtCloudContainer* m_ownCloudContainer = nullptr;  // made from the configuration
+  uint8_t m_becameActive = 0, m_willResignActive = 0;  // under m_mutex
+  bool m_listening = false;
 };

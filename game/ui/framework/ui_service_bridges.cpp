@@ -5,6 +5,8 @@
 #include "base/core/kt_string.h"
 #include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
+#include "framework/dialogs/rate_app.h"
+#include "framework/local_notifications.h"
 #include "framework/message_system.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/online/sign_in_game_centre.h"
@@ -17,6 +19,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -31,7 +34,27 @@ void record(const char* format, ...) {
 }
 } // namespace
 
-void RateAppPrompt::triggerAction(int32_t action) { record("rate %d", action); }
+void RateAppPrompt::triggerAction(int32_t action) {
+  record("rate %d", action);
+  RateApp::answerPopup(action);
+}
+
+void UiNotificationSources::install(bool installed) {
+  LocalNotifications::Sources sources;
+  if (installed) {
+    sources.localise = &UiCommon::localised;
+    sources.now = [] {
+      const UiCommon* common = UiCommon::instance();
+      return static_cast<int64_t>(common != nullptr ? common->getCurrentTime() : static_cast<int32_t>(std::time(nullptr)));
+    };
+    sources.welcomePackTimeLeft = [] {
+      const UiCommon* common = UiCommon::instance();
+      const int32_t pack = UiCommon::getWelcomePackOfferId();
+      return common != nullptr && common->isOfferActive(pack) ? common->getOfferTimeLeft(pack) : -1.0f;
+    };
+  }
+  LocalNotifications::setSources(sources);
+}
 namespace {
 class UiPromoShopHooks final : public KovaShopHooks {
 public:

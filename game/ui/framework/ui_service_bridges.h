@@ -10,8 +10,15 @@ class Player;
 
 class RateAppPrompt {
 public:
-  // 0 decline, 1 to the store page, 2 later.
+  // 0 decline, 1 to the store page, 2 later: reported and passed to the rate prompt.
   static void triggerAction(int32_t action);
+};
+
+// What the reminders read of the UI (texts, the UI's clock, the welcome pack's time left),
+// installed while the UI system runs.
+class UiNotificationSources {
+public:
+  static void install(bool installed);
 };
 
 // The marketing placements the pop-ups ask for, recorded and passed to the analytics' prompts.

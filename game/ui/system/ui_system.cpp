@@ -165,6 +165,7 @@ KtErrorCode UiSystem::initialise() {
   setControlsDrawEnabled(viewports != nullptr && viewports->getLayout() == 1);
   registerLifecycleListener();
   UiPromoPlacements::installShopHooks(true);
+  UiNotificationSources::install(true);
   return 0;
 }
 
@@ -253,6 +254,7 @@ KtErrorCode UiSystem::update(float dt) {
 
 KtErrorCode UiSystem::shutdown() {
   UiPromoPlacements::installShopHooks(false);
+  UiNotificationSources::install(false);
   m_debugOptions.shutdown();
   if (UiEventForward::installed() == this) UiEventForward::install(nullptr);
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;

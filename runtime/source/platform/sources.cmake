@@ -4,6 +4,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_achievement_service.cpp
   source/platform/host/kt_anim_kit.cpp
   source/platform/host/kt_anim_kit_network.cpp
+  source/platform/host/kt_cloud_container.cpp
   source/platform/host/kt_curl_library.cpp
   source/platform/host/kt_device.cpp
   source/platform/host/kt_egl_gl_host.cpp
@@ -11,13 +12,16 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_game_controller_host.cpp
   source/platform/host/kt_gl_context.cpp
   source/platform/host/kt_gl_host.cpp
+  source/platform/host/kt_host_dialogs.cpp
   source/platform/host/kt_host_event.cpp
+  source/platform/host/kt_host_file.cpp
   source/platform/host/kt_host_services.cpp
   source/platform/host/kt_http_get.cpp
   source/platform/host/kt_http_post.cpp
   source/platform/host/kt_main_queue.cpp
   source/platform/host/kt_motion_manager.cpp
   source/platform/host/kt_network_time_source.cpp
+  source/platform/host/kt_notification_scheduler.cpp
   source/platform/host/kt_peer_session.cpp
   source/platform/host/kt_platform.cpp
   source/platform/host/kt_service_bridge.cpp

@@ -7,6 +7,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_analytics_system.cpp
   game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
+  game/framework/test_cloud_save.cpp
   game/framework/test_database.cpp
   game/framework/test_debug_dashboard.cpp
   game/framework/test_entrants_system.cpp
@@ -34,10 +35,12 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_overrides.cpp
   game/framework/test_game_value_readiness.cpp
   game/framework/test_image_downloader.cpp
+  game/framework/test_local_notifications.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
   game/framework/test_multiplayer_manager.cpp
   game/framework/test_network_time_request.cpp
+  game/framework/test_own_dialogs.cpp
   game/framework/test_players.cpp
   game/framework/test_profile_blocks.cpp
   game/framework/test_profile_progress.cpp

@@ -5,12 +5,14 @@
 #include "game_test_world.h"
 #include "recording_save_system.h"
 
+#include "framework/dialogs/low_spec_warning.h"
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
 #include "framework/game_service_stand_ins.h"
 #include "base/module/kt_find_module.h"
 #include "logic/flow/kt_flow_module.h"
 #include "logic/flow/kt_flow_state_machine.h"
+#include "platform/host/kt_device.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network/race_start_barrier.h"
 #include "framework/race_flow_queries.h"
@@ -35,7 +37,8 @@ void resetStandIns() {
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
   GameAudioEvents::s_played.clear();
-  LowSpecWarning::s_belowMinimum = LowSpecWarning::s_dismissed = false;
+  LowSpecWarning::reset();
+  KtDevice::setMachineNameOverride(nullptr);
 }
 
 // The content the flow runs over: one element a batch, done at once (batches 6, 8 and 9 stay
@@ -313,17 +316,21 @@ TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {
   EXPECT_TRUE(world.game->isRaceFlowInitialised());
 }
 
-TEST_F(FlowRun, TheBootWaitsForTheLowSpecWarningAndGoesOnOnceDismissed) {
+// The warning has no button: a device below the minimum never leaves the boot.
+TEST_F(FlowRun, ALowSpecDeviceStaysAtTheBootWithItsWarning) {
   boot();
-  LowSpecWarning::s_belowMinimum = true;
+  KtDevice::setMachineNameOverride("iPhone2,1");  // tier 0, not the supported id 3
+  KtCaptureLog log;
   frame();
   frame();
   EXPECT_EQ(state<StateBoot>("StateBoot")->getProgress(), StateBoot::kIdle);
   UiScript::queue("BootComplete");
-  frame();
-  EXPECT_EQ(UiScript::pending(), 1u) << "nobody handles BootComplete yet";
-  LowSpecWarning::s_dismissed = true;
-  ASSERT_TRUE(reach("StateSetup"));
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(UiScript::pending(), 1u) << "nobody handles BootComplete";
+  EXPECT_EQ(active(), "StateBoot");
+  ASSERT_TRUE(log.contains("LowSpecWarning: shown"));
+  EXPECT_EQ(log.text().find("LowSpecWarning: shown"), log.text().rfind("LowSpecWarning: shown")) << "raised once";
+  KtDevice::setMachineNameOverride(nullptr);
 }
 
 // While the UI system is installed as the forward, every event sent also reaches the engine UI

@@ -11,6 +11,8 @@
 class KtAchievementService;
 class KtFrameClock;
 class KtGlHost;
+class KtHostDialogs;
+class KtNotificationScheduler;
 class KtServiceBridge;
 class KtUserDefaults;
 class KtUserService;
@@ -25,8 +27,12 @@ struct KtHostConfig {
   const char* achievements = "file";  // the achievement service: "file" | "null" (never signed in)
   const char* users = "host";      // the user service: "host" | "null" (no users)
   const char* peers = "udp";       // peer sessions: "udp" (loopback ports) | "null" (never connects)
+  const char* dialogs = "host";    // the own dialogs: "host" (log lines, mail to a folder) | "null"
+  const char* notifications = "file";  // local notifications: "file" (a JSON schedule) | "null"
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null", "null", "null"}; }
+  static KtHostConfig nullVariants() {
+    return {"null", "null", "null", "null", 0, "null", "null", "null", "null", "null", "null"};
+  }
 };
 
 class KtHostServices {
@@ -45,6 +51,8 @@ public:
   KtServiceBridge* services = nullptr;
   KtAchievementService* achievements = nullptr;
   KtUserService* users = nullptr;
+  KtHostDialogs* dialogs = nullptr;
+  KtNotificationScheduler* notifications = nullptr;
   KtHostEventQueue events;
   KtMainQueue mainQueue;  // blocks queued for the main thread, run with the events
   KtHostScreens screens;

@@ -66,6 +66,9 @@ public:
   void ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
                            int daysBeforeReminding, bool debug);
   void ratePromptEnterForeground();
+  // The store page opened now, and the answer of the game's own rate pop-up (0 decline, 1 rate, 2 later).
+  void ratePromptRateNow();
+  void ratePromptAnswer(int answer);
   // One call of an outside client as the line {"client":..,"call":..,"name":..,"parameters":{..}}
   // (texts escaped; a null name or value is JSON null).
   void clientCall(const char* client, const char* call, const char* name, const KtServicePair* pairs, int count);
@@ -88,6 +91,8 @@ public:
   int pushNotifications = 0;
   int analyticsEvents = 0;  // the analytics client's logEvent calls
   int ratePromptForegrounds = 0;
+  int ratePromptRatings = 0;  // store pages opened
+  int ratePromptLastAnswer = -1;
   int contentOpens = 0;
   int contentPreloads = 0;
   int contentSends = 0;

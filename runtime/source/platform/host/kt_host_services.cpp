@@ -6,6 +6,8 @@
 #include "platform/host/kt_achievement_service.h"
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_host.h"
+#include "platform/host/kt_host_dialogs.h"
+#include "platform/host/kt_notification_scheduler.h"
 #include "platform/host/kt_main_queue.h"
 #include "platform/host/kt_peer_session.h"
 #include "platform/host/kt_service_bridge.h"
@@ -21,6 +23,8 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   services->services = KtServiceBridge::create(config.services);
   services->achievements = KtAchievementService::create(config.achievements);
   services->users = KtUserService::create(config.users);
+  services->dialogs = KtHostDialogs::create(config.dialogs);
+  services->notifications = KtNotificationScheduler::create(config.notifications);
   KtFrameClock* probe = KtFrameClock::create(config.clock);
   const bool clockKnown = probe != nullptr;
   delete probe;
@@ -31,12 +35,13 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   const bool peersKnown = peerProbe != nullptr;
   delete peerProbe;
   if (!services->gl || !services->defaults || !services->services || !services->achievements || !services->users ||
-      !clockKnown ||
+      !services->dialogs || !services->notifications || !clockKnown ||
       !soundKnown || !peersKnown) {
-    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s, users %s, peers %s)\n",
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s, users %s, peers %s, dialogs %s, notifications %s)\n",
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
                       config.defaults ? config.defaults : "-", config.services ? config.services : "-",
-                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-", config.users ? config.users : "-", config.peers ? config.peers : "-");
+                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-", config.users ? config.users : "-", config.peers ? config.peers : "-",
+                      config.dialogs ? config.dialogs : "-", config.notifications ? config.notifications : "-");
     delete services;
     return KtError::setLast(KtErr::kInvalid);
   }
@@ -47,12 +52,15 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   // Peer sessions too: the network system makes its session device of this variant.
   KtPeerSession::setDefaultVariant(config.peers);
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
+  (void)services->notifications->load();  // likewise: a damaged schedule starts empty
   // The game reads its preferences and reaches the service bridges through these.
   KtUserDefaults::setStandard(services->defaults);
   KtServiceBridge::setStandard(services->services);
   KtAchievementService::setStandard(services->achievements);
   KtMainQueue::setStandard(&services->mainQueue);
   KtUserService::setStandard(services->users);
+  KtHostDialogs::setStandard(services->dialogs);
+  KtNotificationScheduler::setStandard(services->notifications);
   out = services;
   return 0;
 }
@@ -66,6 +74,8 @@ KtHostServices::~KtHostServices() {
   delete services;
   delete users;  // leaves the standard place when it held it
   delete achievements;  // leaves the standard place when it held it
+  delete dialogs;  // likewise
+  delete notifications;
 }
 
 KtFrameClock* KtHostServices::createFrameClock() const {

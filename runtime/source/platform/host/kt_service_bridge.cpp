@@ -149,6 +149,16 @@ void KtServiceBridge::ratePromptEnterForeground() {
   note("rate prompt: entered foreground\n");
 }
 
+void KtServiceBridge::ratePromptRateNow() {
+  ++ratePromptRatings;
+  note("rate prompt: store page opened\n");
+}
+
+void KtServiceBridge::ratePromptAnswer(int answer) {
+  ratePromptLastAnswer = answer;
+  note("rate prompt: pop-up answer %d\n", answer);
+}
+
 KtServiceBridge::~KtServiceBridge() {
   if (m_logFile != nullptr) std::fclose(m_logFile);
 }
