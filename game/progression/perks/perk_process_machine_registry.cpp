@@ -7,6 +7,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_process_machine.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 KT_DEFINE_TYPE(PerkProcessMachineRegistry, "PerkProcessMachineRegistry", &KtOtiNullClass);
 
@@ -69,7 +70,7 @@ void PerkProcessMachineRegistry::prepareLocal(PerkProcessMachine& machine) {
   if (const KartLiveryDatabaseEntry* kart = entrant.getKartLivery())
     if (const LiveryDescription* livery = LiveryDatabase::findLivery(kart->EffectKey)) machine.addLivery(livery);
   // the first race's tutorial runs without equipped perks and assists
-  if (UiTutorialFlags::shouldShow(0) || profile == nullptr) return;
+  if (UiTutorials::shouldShow(0) != 0 || profile == nullptr) return;
   for (uint32_t slot = 0; slot < 3; ++slot) {
     const uint32_t id = profile->driver.getEquippedPerk(static_cast<int32_t>(entrant.driverRow), slot);
     if (id == 0) continue;

@@ -8,6 +8,7 @@
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
+#include "framework/players_system.h"
 #include "network/net_field_schema.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
@@ -19,11 +20,13 @@
 #include "race/objects/perk_net_messages.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +66,6 @@ protected:
     for (Entrant& e : entrants) e.perkMachine.clear(), e.player = nullptr;
     EXPECT_EQ(pool.liveBlocks(), 0u) << "every instance is back in the pool";
     for (Entrant& e : entrants) EntrantIterator::remove(&e);
-    UiTutorialFlags::s_due = 0;
     database.reset();
   }
   // Parses a perk data file into the catalogues.
@@ -170,14 +172,22 @@ TEST_F(PerkRuntimeTest, TheConfiguratorSwitchAndTheFirstTutorialLimitWhatIsInsta
   const struct Case {
     const char* what;
     bool disabled;
-    uint64_t due;
+    bool due;
     uint32_t perks;
     float value4;  // 7: not written
   } kCases[] = {{"everything", false, 0, 1, 1.0f}, {"configurator off", true, 0, 0, 7.0f}, {"first race's tutorial due", false, 1, 0, 7.0f}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     registry.disablePerkConfigurator = c.disabled;
-    UiTutorialFlags::s_due = c.due;
+    // A new lead player with the UI's flags: the first race's prompt is due.
+    std::optional<PlayersSystem> players;
+    std::optional<UiTutorialFlags> flags;
+    if (c.due) {
+      players.emplace();
+      players->setLeadPlayer(&local);
+      flags.emplace();
+    }
+    profile.tutorials.completeNoofEvents = c.due ? 0 : 3;
     machine(0).values.readable.values[4] = 7.0f;
     machine(0).flags.readable.deliver(0, true);
     registry.prepare();

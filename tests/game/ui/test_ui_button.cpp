@@ -4,6 +4,7 @@
 
 #include "framework/game_service_stand_ins.h"
 #include "ui/framework/ui_page.h"
+#include "ui/system/ui_automation.h"
 #include "ui_test_screen.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,7 @@ public:
 
 class UiButtonTest : public ::testing::Test {
 protected:
-  void TearDown() override {
-    UiAutomation::s_running = false;
-    UiAutomation::s_scriptedButton = -1;
-  }
+  void TearDown() override { MenuPageManager::get().reset(); }
   // A frame a character: b down on the button (x 0.25), o down off it (0.75), m moves off it,
   // n moves onto it, e lifts, '.' nothing. Each frame's answer: '#' the id, 's' -1 with the
   // control selected, '.' -1 unselected.
@@ -101,13 +99,17 @@ TEST_F(UiButtonTest, AnAutomationStepFiresUpdateWithoutATouchButNotUpdateHeld) {
   UiPage page(nullptr, nullptr, &name);
   UiButton button(&page, kButtonId);
   button.setControl(&control);
-  UiAutomation::s_running = true;
-  UiAutomation::s_scriptedPage = "mp_test";
-  UiAutomation::s_scriptedButton = kButtonId;
+  // The walk has drawn the step that presses this button on menu page 3, which is up.
+  MenuPageManager::get().pages = {3};
+  UiAutomation automation;  // off: no log is opened
+  automation.running = true;
+  UiAutomationStep step;
+  step.menuPage = 3, step.pageName = "mp_test", step.buttonId = kButtonId;
+  automation.chosen = &step, automation.pending = true;
   EXPECT_EQ(button.updateHeld(), -1) << "held buttons ignore automation";
   EXPECT_EQ(button.update(), kButtonId);
   EXPECT_EQ(button.update(), -1) << "the step is used once";
-  UiAutomation::s_scriptedButton = kButtonId + 1;
+  step.buttonId = kButtonId + 1, automation.pending = true;
   EXPECT_EQ(button.update(), -1) << "another button's step";
   button.setControl(nullptr);
 }

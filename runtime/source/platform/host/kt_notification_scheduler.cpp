@@ -2,7 +2,7 @@
 #include "platform/host/kt_notification_scheduler.h"
 
 #include "platform/host/kt_host_file.h"
-#include "platform/host/kt_json_flat_reader.h"
+#include "base/text/kt_json_reader.h"
 #include "platform/host/kt_service_bridge.h"
 
 #include "base/core/kt_log.h"
@@ -114,7 +114,7 @@ std::string KtNotificationScheduler::format(const std::vector<KtLocalNotificatio
 KtErrorCode KtNotificationScheduler::parse(const char* text, size_t length, std::vector<KtLocalNotification>& out) {
   out.clear();
   ScheduleSink sink;
-  KtErrorCode code = KtJsonFlatReader::read(text, length, sink);
+  KtErrorCode code = KtJsonReader::readFlat(text, length, sink);
   if (code == 0) code = sink.code;
   for (const ScheduleSink::Entry& entry : sink.entries)
     if (code == 0 && (!entry.hasDate || !entry.hasBody)) code = KtErr::kMalformed;  // a gap or a half entry
