@@ -119,7 +119,7 @@ void AnalyticsEvents::logPackDelivered(const Player* player, int32_t row, int32_
   send(AnalyticsFieldEvent("MONE_PackPurchase", {intField("TotalTimePlayed", v.timePlayed), intField("TotalXP", v.xp),
                                                  intField("Cost", cost), intField("AvailableGems", v.gems),
                                                  textField("PackId", tag), textField("PromptUsedToAccessStore", prompt)}));
-  if (firstItemOfType(store, row, kStoreStars) >= 0) {
+  if (firstItemOfType(store, row, kStoreStarPack) >= 0) {
     send(AnalyticsFieldEvent("MONE_CoinsBought",
                              {intField("Quantity", store.getPackStarAmount(row)), floatField("Cost", store.getPrice(row)),
                               textField("CurrencyType", store.getCurrencyKind(row) == StoreCatalogue::kGems ? "Gems" : "Stars"),

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,22 +31,39 @@ protected:
     AnalyticsManager::create(nullptr, nullptr, "1.0");
     values = std::make_unique<GameValueDatabase>(&KtMemorySystem::getDefault(), nullptr);
     // 0 a kart in category 0, 1 a bundle in 0, 2 a coin pack for gems, 3 a driver, 4 a perk pack
+    collection("store.__types", "Type",
+               {"KartLivery", "DriverLivery", "Track", "RaceMode", "Driver", "PerkBooster", "License", "StarPack", "GemPack",
+                "PlayAssist", "Feature"});
+    collection("store.__categories", "Category", {"Liveries", "SpecialOffers", "GemsPacks", "StarsPacks", "Tracks", "PerkPacks", "Drivers"});
+    collection("store.stars", "StarPacks", {"S500"});
+    set("store.stars.StarPacks_0.stars", "500", GameValueCode::kInt);
     collection("store.list", "Pack", {"KartA", "Bundle", "Coins500", "DriverX", "Perks"});
-    struct Pack {
-      const char* price;
-      const char* currency;
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    const struct Pack {
+      const char* name;
+      int gems, stars;
       const char* category;
-      const char* types;
-      const char* amounts;
-    } packs[] = {{"40", "0", "0", "0", "1"},  {"90", "1", "0", "0,1", "1,1"}, {"12", "1", "3", "6", "500"},
-                 {"25", "1", "6", "4", "1"}, {"300", "0", "5", "5,5", "1,1"}};
+      Items items;
+    } packs[] = {{"KartA", 0, 40, "Liveries", {{"KartLivery", "kartA"}}},
+                 {"Bundle", 90, 0, "Liveries", {{"KartLivery", "kartB"}, {"DriverLivery", "suitB"}}},
+                 {"Coins500", 12, 0, "StarsPacks", {{"StarPack", "S500"}}},
+                 {"DriverX", 25, 0, "Drivers", {{"Driver", "X"}}},
+                 {"Perks", 0, 300, "PerkPacks", {{"PerkBooster", "Basic"}, {"PerkBooster", "Gold"}}}};
     for (int i = 0; i < 5; ++i) {
-      const std::string row = "store.list.Pack_" + std::to_string(i) + ".";
-      set(row + "price", packs[i].price, GameValueCode::kFloat);
-      set(row + "currency", packs[i].currency, GameValueCode::kInt);
-      set(row + "category", packs[i].category, GameValueCode::kInt);
-      set(row + "itemTypes", packs[i].types, GameValueCode::kIntList);
-      set(row + "itemAmounts", packs[i].amounts, GameValueCode::kIntList);
+      const std::string row = "store.list.Pack_" + std::to_string(i);
+      set(row + ".loctag", packs[i].name);
+      set(row + ".category", packs[i].category);
+      set(row + ".visible", "true", GameValueCode::kBool);
+      collection(row, "Price", {"Price"});
+      set(row + ".Price_0.gem", std::to_string(packs[i].gems), GameValueCode::kInt);
+      set(row + ".Price_0.star", std::to_string(packs[i].stars), GameValueCode::kInt);
+      std::vector<std::string> items;
+      for (size_t n = 0; n < packs[i].items.size(); ++n) items.push_back("Item" + std::to_string(n));
+      collection(row, "Item", items);
+      for (size_t n = 0; n < packs[i].items.size(); ++n) {
+        set(row + ".Item_" + std::to_string(n) + ".type", packs[i].items[n].first);
+        set(row + ".Item_" + std::to_string(n) + ".name", packs[i].items[n].second);
+      }
     }
     player = players.createPlayer(Player::kLocal, 0);
     ASSERT_NE(player, nullptr);

@@ -11,10 +11,17 @@ protected:
     UiTestWorld::SetUp();
     collection("driver_info", "DriverInfo", {"Default", "Star"});
     collection("store.list", "Pack", {"WelcomePack"});
+    // The welcome pack's timed offer: an hour, and a second one two days after it ends.
     const std::string welcome = instance("store.list", "Pack", 0);
-    set(welcome + ".offerLengthInSeconds", "3600", GameValueCode::kInt);
-    set(welcome + ".hasSecondOffer", "true", GameValueCode::kBool);
-    set(welcome + ".secondOfferDelayInDays", "2", GameValueCode::kInt);
+    collection(welcome, "TimedSpecialOffer", {"Offer"});
+    const std::string offer = welcome + ".TimedSpecialOffer_0";
+    set(offer + ".offerLengthInSeconds", "3600", GameValueCode::kInt);
+    set(offer + ".hasSecondOffer", "true", GameValueCode::kBool);
+    set(offer + ".secondOfferDelayInDays", "2", GameValueCode::kInt);
+    // a pack the player does not own yet
+    storeTypes();
+    collection("kart_liveries", "KartLivery", {"kartA"});
+    packItems(0, {{"KartLivery", "kartA"}});
     build();
   }
   // Each id's answers, 0 to 34: shouldShow as a digit and isDone as d (done) or '-'.
