@@ -112,21 +112,6 @@ kt_unity_exclude(game_weapons_tests
   ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_safety_car.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_shockwave.cpp
 )
-kt_unity_exclude(kt_base
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/config/kt_config_store_load.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_alloc_only.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_cyclic.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_heap.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_physical_alloc.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_redirect.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_relocatable_region.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/jobs/kt_worker_map.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/module/kt_module_system.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/module/kt_module_system_parse.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/text/kt_interned_name.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/value/kt_value_bucket_container.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/base/value/kt_value_type.cpp
-)
 kt_unity_exclude(kt_base_tests
   ${PROJECT_SOURCE_DIR}/tests/base/app/test_application_modules.cpp
   ${PROJECT_SOURCE_DIR}/tests/base/core/memory/test_memory_alloc_only.cpp
