@@ -147,34 +147,6 @@ kt_unity_exclude(kt_logic_tests
   ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_assets.cpp
   ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_network.cpp
 )
-kt_unity_exclude(kt_physics
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_box_pair_contacts.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_collision_workspace.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_convex_solver.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_indexed_triangle_contacts.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_narrow_phase.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_physics_collision_pass.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_physics_material_table.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_triangle_source_contacts.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_contact_constraint.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_joint.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_joint_rows.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/debug/kt_physics_debug_draw_buffer.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/kt_physics_material_library.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_capsule.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_cone.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_convex_hull.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_cylinder.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_mesh.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_terrain.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_island_solver.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_sim_body.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_sim_body_lists.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_car_chassis.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_handling_damage_state.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_handling_entries.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_surface_mechanics.cpp
-)
 kt_unity_exclude(kt_physics_components
   ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_animated_collision_module.cpp
   ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_simple_physics_component.cpp
