@@ -227,20 +227,6 @@ kt_unity_exclude(kt_ui_tests
   ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_factories.cpp
   ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_system.cpp
 )
-kt_unity_exclude(kt_world
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/attachments/kt_attachment_hierarchy.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/audio/kt_audio_module.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/camera/kt_camera_component.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/devtools/kt_live_edit_manager.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/devtools/kt_pfx_live_edit_manager.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/kt_game_object_packages.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/kt_world_object_store.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/loading/kt_bundle_set.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/loading/kt_world_object_control_module.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/locale/kt_locale_module.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/render/kt_hierarchical_model_asset.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/world/render/kt_light_component.cpp
-)
 kt_unity_exclude(kt_world_tests
   ${PROJECT_SOURCE_DIR}/tests/world/loading/test_asset_group_directory.cpp
   ${PROJECT_SOURCE_DIR}/tests/world/loading/test_world_control.cpp
