@@ -2,9 +2,6 @@
 # namespace, or static) that another source of its target defines too, and in one batch they
 # would clash. Renaming such a helper lets its file join the batches again.
 
-kt_unity_exclude(bench_kart_net_messages
-  ${PROJECT_SOURCE_DIR}/bench/bench_network_messages.cpp
-)
 kt_unity_exclude(game_camera_audio
   ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_easing.cpp
   ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_trigger_component.cpp
@@ -58,13 +55,6 @@ kt_unity_exclude(game_kart_tests
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_spline_jump.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_states.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_steering_assist.cpp
-)
-kt_unity_exclude(game_network
-  ${PROJECT_SOURCE_DIR}/game/network/net_field_schema.cpp
-  ${PROJECT_SOURCE_DIR}/game/network/net_physics_smoothing.cpp
-)
-kt_unity_exclude(game_progression
-  ${PROJECT_SOURCE_DIR}/game/progression/tables/event_generation_table.cpp
 )
 kt_unity_exclude(game_race
   ${PROJECT_SOURCE_DIR}/game/race/flow/race_settings.cpp
@@ -130,10 +120,6 @@ kt_unity_exclude(kt_base_tests
   ${PROJECT_SOURCE_DIR}/tests/base/value/test_value_type.cpp
   ${PROJECT_SOURCE_DIR}/tests/base/xml/test_xml_binary_reader.cpp
 )
-kt_unity_exclude(kt_gfx
-  ${PROJECT_SOURCE_DIR}/runtime/source/gfx/image/kt_jpeg_reader.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/gfx/image/kt_texture_container.cpp
-)
 kt_unity_exclude(kt_gfx_tests
   ${PROJECT_SOURCE_DIR}/tests/gfx/test_jpeg_reader.cpp
 )
@@ -146,10 +132,6 @@ kt_unity_exclude(kt_logic
 kt_unity_exclude(kt_logic_tests
   ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_assets.cpp
   ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_network.cpp
-)
-kt_unity_exclude(kt_physics_components
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_animated_collision_module.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_simple_physics_component.cpp
 )
 kt_unity_exclude(kt_physics_components_tests
   ${PROJECT_SOURCE_DIR}/tests/physics/components/test_bone_bound_models.cpp
@@ -179,9 +161,6 @@ kt_unity_exclude(kt_physics_tests
   ${PROJECT_SOURCE_DIR}/tests/physics/test_triangle_sets.cpp
   ${PROJECT_SOURCE_DIR}/tests/physics/vehicle/test_car_chassis.cpp
 )
-kt_unity_exclude(kt_platform
-  ${PROJECT_SOURCE_DIR}/runtime/source/platform/ios/analytics_interface.cpp
-)
 kt_unity_exclude(kt_platform_tests
   ${PROJECT_SOURCE_DIR}/tests/platform/host/test_anim_kit.cpp
 )
@@ -200,11 +179,6 @@ kt_unity_exclude(kt_render_tests
   ${PROJECT_SOURCE_DIR}/tests/render/test_renderer_frame.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/test_rn_post_process.cpp
 )
-kt_unity_exclude(kt_storage
-  ${PROJECT_SOURCE_DIR}/runtime/source/storage/device/kt_storage_device_file_stream.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/storage/manager/kt_storage_manager.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/storage/volume/kt_volume_toc_layers.cpp
-)
 kt_unity_exclude(kt_storage_tests
   ${PROJECT_SOURCE_DIR}/tests/storage/archive/test_archive.cpp
   ${PROJECT_SOURCE_DIR}/tests/storage/asset/test_asset_registry.cpp
@@ -217,9 +191,6 @@ kt_unity_exclude(kt_storage_tests
   ${PROJECT_SOURCE_DIR}/tests/storage/stream/test_file_stream.cpp
   ${PROJECT_SOURCE_DIR}/tests/storage/volume/test_part_files.cpp
   ${PROJECT_SOURCE_DIR}/tests/storage/volume/test_volume_toc.cpp
-)
-kt_unity_exclude(kt_ui
-  ${PROJECT_SOURCE_DIR}/runtime/source/ui/kt_ui_attribute_block.cpp
 )
 kt_unity_exclude(kt_ui_tests
   ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_attribute_block.cpp
