@@ -22,18 +22,6 @@ kt_unity_exclude(game_framework_tests
   ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_asset_factory.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_writer.cpp
 )
-kt_unity_exclude(game_kart
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_audio.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_collision.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_damage.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_handling.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_handling_math.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_parameter_table.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/kart_physics.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/presentation/ghost_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/presentation/kart_driver_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/kart/vfx/kart_vfx.cpp
-)
 kt_unity_exclude(game_kart_tests
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_chase_camera.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_battery.cpp
@@ -55,19 +43,6 @@ kt_unity_exclude(game_kart_tests
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_spline_jump.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_states.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_steering_assist.cpp
-)
-kt_unity_exclude(game_race
-  ${PROJECT_SOURCE_DIR}/game/race/flow/race_settings.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_elimination.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_elimination_classic.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_points_gate.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/modes/race_system_pole_position.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/objects/powerup_gravity_boxes.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickup_messages.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/objects/star_pickups.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/objects/teleport_exits.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/pickups/pickup_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/race/pickups/pickup_kinds.cpp
 )
 kt_unity_exclude(game_race_tests
   ${PROJECT_SOURCE_DIR}/tests/game/race/test_race_bubble_determinism.cpp

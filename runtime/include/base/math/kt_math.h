@@ -17,6 +17,8 @@ inline constexpr float kPi = 3.14159265358979f;
 
 // v limited to [0, 1]; a NaN stays NaN.
 inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// x limited to [lo, hi]; a NaN stays NaN.
+inline float clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // 1 for x >= 0 (-0 included), else -1.
 float sign(float x);
