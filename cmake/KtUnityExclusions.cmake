@@ -2,22 +2,6 @@
 # namespace, or static) that another source of its target defines too, and in one batch they
 # would clash. Renaming such a helper lets its file join the batches again.
 
-kt_unity_exclude(game_camera_audio
-  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_easing.cpp
-  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/camera_trigger_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/chase_camera_layer.cpp
-  ${PROJECT_SOURCE_DIR}/game/camera_audio/cameras/chase_camera_params.cpp
-  ${PROJECT_SOURCE_DIR}/game/camera_audio/world_animation/mover_base_class.cpp
-)
-kt_unity_exclude(game_framework
-  ${PROJECT_SOURCE_DIR}/game/framework/database/driver_database_entries.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/database/event_database_entries.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/game_data_stores.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/game_module.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/input/game_pad_manager.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/input/tilt_input_handler.cpp
-  ${PROJECT_SOURCE_DIR}/game/framework/race_data_system.cpp
-)
 kt_unity_exclude(game_framework_tests
   ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_asset_factory.cpp
   ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_writer.cpp
@@ -52,24 +36,8 @@ kt_unity_exclude(game_race_tests
 kt_unity_exclude(game_ui_tests
   ${PROJECT_SOURCE_DIR}/tests/game/ui/test_ui_scene_nodes.cpp
 )
-kt_unity_exclude(game_track
-  ${PROJECT_SOURCE_DIR}/game/track/effects/kick_up.cpp
-  ${PROJECT_SOURCE_DIR}/game/track/effects/ribbon_instance.cpp
-  ${PROJECT_SOURCE_DIR}/game/track/environment/environment_screen_effects.cpp
-  ${PROJECT_SOURCE_DIR}/game/track/environment/rendering_parameter_set.cpp
-  ${PROJECT_SOURCE_DIR}/game/track/track_space.cpp
-  ${PROJECT_SOURCE_DIR}/game/track/track_space_spline_set.cpp
-)
 kt_unity_exclude(game_track_tests
   ${PROJECT_SOURCE_DIR}/tests/game/track/test_track_space_file.cpp
-)
-kt_unity_exclude(game_weapons
-  ${PROJECT_SOURCE_DIR}/game/weapons/projectiles/shockwave_powerup_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/weapons/steering/projectile_steering.cpp
-  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/balloon_powerup_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/bottle_rocket_powerup_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/oil_splat_powerup_component.cpp
-  ${PROJECT_SOURCE_DIR}/game/weapons/weapons/projectile_weapon_component.cpp
 )
 kt_unity_exclude(game_weapons_tests
   ${PROJECT_SOURCE_DIR}/tests/game/weapons/test_homing_projectile.cpp
@@ -97,12 +65,6 @@ kt_unity_exclude(kt_base_tests
 )
 kt_unity_exclude(kt_gfx_tests
   ${PROJECT_SOURCE_DIR}/tests/gfx/test_jpeg_reader.cpp
-)
-kt_unity_exclude(kt_logic
-  ${PROJECT_SOURCE_DIR}/runtime/source/logic/animation/kt_anim_components.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/logic/events/kt_event_module.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/logic/events/kt_trigger_component.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/logic/script/kt_bundle_control_component.cpp
 )
 kt_unity_exclude(kt_logic_tests
   ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_assets.cpp
@@ -138,16 +100,6 @@ kt_unity_exclude(kt_physics_tests
 )
 kt_unity_exclude(kt_platform_tests
   ${PROJECT_SOURCE_DIR}/tests/platform/host/test_anim_kit.cpp
-)
-kt_unity_exclude(kt_render
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_render_command_player.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_lod_group_manager.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_new_model.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_post_process_description.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_post_process_run.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_material_resource.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_mesh_group_resource.cpp
-  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_model_resource_load.cpp
 )
 kt_unity_exclude(kt_render_tests
   ${PROJECT_SOURCE_DIR}/tests/render/particles/test_rn_particle_stages.cpp

@@ -14,6 +14,7 @@ inline constexpr KtVector3 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr KtVector3 kUnset{-FLT_MAX, -FLT_MAX, -FLT_MAX, 0.0f};
 
 inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kRadiansPerDegree = kPi / 180.0f;
 
 // v limited to [0, 1]; a NaN stays NaN.
 inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
