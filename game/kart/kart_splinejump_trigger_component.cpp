@@ -16,9 +16,6 @@
 
 KT_DEFINE_TYPE(KartSplinejumpTriggerComponent, "SplineJmpTrigr", &KtGameComponent::s_typeInfo);
 
-namespace {
-} // namespace
-
 KtErrorCode KartSplinejumpTriggerComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   trigger = nullptr;

@@ -14,9 +14,6 @@
 
 #include <cmath>
 
-namespace {
-} // namespace
-
 TrackSpaceVolumeList::TrackSpaceVolumeList(TrackSpace* space, KtIAllocPool* pool)
     : trackSpace(space), volumes(pool), properties(pool), m_pool(pool) {
   TrackSpaceReading::prepare(volumes);

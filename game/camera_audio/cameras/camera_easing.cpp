@@ -3,7 +3,6 @@
 
 #include "base/math/kt_math.h"
 
-
 #include <cmath>
 
 namespace {

@@ -8,9 +8,6 @@
 
 #include <cmath>
 
-namespace {
-} // namespace
-
 void TouchRegionParams::load(const GameValueDatabase* database, const char* type, const char* instance) {
   GameValueCollection params = GameValueCollection(database, "touch_input", type).findInstanceByName(instance);
   entries[0] = params.getField("region_width");

@@ -33,7 +33,6 @@ constexpr uint64_t kBubbleGoldenHash = 0xb15e74d56a823f27ull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 
-
 class RaceBubbles : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
   RaceBubbles() : workers(GetParam()) {

@@ -270,7 +270,6 @@ namespace {
 // flow or the race manager moved.
 constexpr uint64_t kScriptedRaceHash = 0x9dac334fd4f6dc50ull;
 
-
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
   ScriptedRace() : workers(GetParam()) {

@@ -18,7 +18,6 @@ using namespace KtVolumeTest;
 
 namespace {
 
-
 // Records what it is asked to read and completes only once released.
 class GatedSource final : public KtIAsyncFile {
 public:

@@ -17,7 +17,6 @@ using namespace KtVolumeTest;
 
 namespace {
 
-
 class PatchManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -17,7 +17,6 @@ using namespace KtVolumeTest;
 
 namespace {
 
-
 constexpr const char* kOtherKey = "ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 KtVolumeDesc sample() {
