@@ -19,7 +19,7 @@
 #include <cstdint>
 
 namespace {
-constexpr int kKarts = 12;
+constexpr int kMessageKarts = 12;
 
 struct KartStateMessage {
   NetMessageHeader header{0, 40, 0, 0};
@@ -65,8 +65,8 @@ void kartPose(int i, float position[3], float rotation[4], float& speed, int32_t
 void KovaKartState(benchmark::State& state) {
   uint8_t buffer[64];
   const NetworkMessageSerialiser serialiser;
-  KartStateMessage messages[kKarts];
-  for (int i = 0; i < kKarts; ++i) {
+  KartStateMessage messages[kMessageKarts];
+  for (int i = 0; i < kMessageKarts; ++i) {
     messages[i].kartIndex = static_cast<uint32_t>(i);
     kartPose(i, messages[i].position, messages[i].rotation, messages[i].speed, messages[i].steer);
     messages[i].accelerate = 1;
@@ -93,8 +93,8 @@ void RefKartState(benchmark::State& state) {
   uint8_t buffer[128];
   KtBenchProtobufArena arena;
   ProtobufCAllocator allocator = arena.allocator();
-  KartState messages[kKarts];
-  for (int i = 0; i < kKarts; ++i) {
+  KartState messages[kMessageKarts];
+  for (int i = 0; i < kMessageKarts; ++i) {
     KartState& m = messages[i];
     kart_state__init(&m);
     float position[3], rotation[4];

@@ -13,7 +13,7 @@
 KT_DEFINE_TYPE(GameRenderModule, "GameRenderModule", &KtModule::s_typeInfo);
 
 namespace {
-std::atomic<GameRenderModule*> g_instance{nullptr};
+std::atomic<GameRenderModule*> g_renderInstance{nullptr};
 
 template <class T>
 [[nodiscard]] KtErrorCode resolve(KtModuleSystem* system, const char* name, T*& out) {
@@ -24,15 +24,15 @@ template <class T>
 }
 } // namespace
 
-GameRenderModule::GameRenderModule() { g_instance = this; }
+GameRenderModule::GameRenderModule() { g_renderInstance = this; }
 
 GameRenderModule::~GameRenderModule() {
   (void)shutdown();
   GameRenderModule* self = this;
-  g_instance.compare_exchange_strong(self, nullptr);
+  g_renderInstance.compare_exchange_strong(self, nullptr);
 }
 
-GameRenderModule* GameRenderModule::getInstance() { return g_instance; }
+GameRenderModule* GameRenderModule::getInstance() { return g_renderInstance; }
 
 KtErrorCode GameRenderModule::resolveModules(KtModuleSystem* system) {
   if (KtErrorCode code = KtModule::resolveModules(system)) return code;

@@ -56,6 +56,8 @@ class Kart : public KtGameComponent, public KtITransformListener {
 public:
   static constexpr int32_t kRemovedIndex = 15;
   static constexpr uint32_t kOvertakeSlots = 12;
+  // The kart's index for log lines; -1 without a kart.
+  static int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
 
   // module may be null (fixtures): then there is no physics world and no kart system but the
   // process's.

@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int32_t N = KartAudio::kNone;
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kHalfPiDouble = 1.5707963267948966;
 
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
 bool hasEntrant(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr; }
@@ -362,12 +362,12 @@ void KartAudioEngine::update(float dt) {
   double out = rpm;
   if (freeRevActive) {
     phase = std::fmin(1.0, std::fmax(0.0, phase + (targetRpm == 0.0f ? 0.5 : 2.0) * dt));
-    out = rpm + std::sin(phase * kHalfPi) * (targetRpm - rpm);
+    out = rpm + std::sin(phase * kHalfPiDouble) * (targetRpm - rpm);
   }
   if (spikeActive) {
     phase += dt;
     const double g = phase < spikeMidPoint ? phase / spikeMidPoint : 1.0 - (phase - spikeMidPoint) / (spikeLength - spikeMidPoint);
-    out = rpm + std::sin(g * kHalfPi) * (targetRpm - rpm);
+    out = rpm + std::sin(g * kHalfPiDouble) * (targetRpm - rpm);
     if (phase > spikeLength) spikeActive = false;
   }
   outputRpm = static_cast<float>(out);

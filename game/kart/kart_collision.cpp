@@ -3,6 +3,7 @@
 // contacts drive the impact effect and the driver's hit animation.
 #include "kart/kart_handling.h"
 
+#include "base/math/kt_math.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
@@ -19,8 +20,6 @@
 
 namespace {
 using namespace KartParam;
-
-float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 int32_t raceRules() {
   const KartSystem* system = KartSystem::get();
@@ -160,7 +159,7 @@ void KartHandling::collideWithKart(Kart& other) {
   const KtVector4 va = self.isLocal ? velocity : self.physics.getLinearVelocity();
   const KtVector4 vb = other.isLocal ? other.handling.velocity : other.physics.getLinearVelocity();
   const KtVector4 toOther = Utils::normalise(Utils::sub(b.col[3], a.col[3]));
-  const float approach = std::acos(clampf(Utils::dot(a.col[2], toOther), -1.0f, 1.0f));
+  const float approach = std::acos(KtMath::clamp(Utils::dot(a.col[2], toOther), -1.0f, 1.0f));
   // Damage from either kart's speed; the other kart's Tailwind hits harder.
   const float tailwind = other.tailwindEffect.active ? classParams->getFloat(collision_KG_toKartTailwindDamageMultiplier) : 1.0f;
   self.damage.onKartContact(Utils::length(va), Utils::length(vb), tailwind);
@@ -175,10 +174,10 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   const float vA = forwardSpeed(self), vB = forwardSpeed(other);
   const float relativeRange = std::fmax(1e-4f, p.getFloat(collision_KCol_kartToKartMaximumSpeedForRelativeGraph));
   const float currentRange = std::fmax(1e-4f, p.getFloat(collision_KCol_kartToKartMaxSpeedForCurrentSpeedCollisionModifier));
-  const float tRelative = vB < vA ? 0.0f : clampf((vB - vA) / relativeRange, 0.0f, 1.0f);
+  const float tRelative = vB < vA ? 0.0f : KtMath::clamp((vB - vA) / relativeRange, 0.0f, 1.0f);
   const float k = HandlingMath::sampleCurve(p, collision_KCol_kartToKartRelativeSpeedCollisionModifier, tRelative) *
                   HandlingMath::sampleCurve(p, collision_KCol_kartToKartCurrentSpeedCollisionModifier,
-                                            clampf(vB / currentRange, 0.0f, 1.0f));
+                                            KtMath::clamp(vB / currentRange, 0.0f, 1.0f));
   const KtMatrix4 bodyA = self.physics.getTransform(), bodyB = other.physics.getTransform();
   const KtVector4 d = Utils::normalise(Utils::sub(bodyB.col[3], bodyA.col[3]));
   const KtVector4 right = bodyB.col[0];
@@ -197,13 +196,13 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   // A standing other kart turns nobody; a reversing one turns the other way.
   const float yaw = boostSpeed != 0.0f ? side * yawScale * k * vB / boostSpeed : 0.0f;
   const float slowCurve = HandlingMath::sampleCurve(p, collision_KCol_kartToKartAttackerSlowDownGraph,
-                                                    clampf(self.getSpeedRatio(), 0.0f, 1.0f));
+                                                    KtMath::clamp(self.getSpeedRatio(), 0.0f, 1.0f));
   float result = 0.0f;
   if (self.isLocal) {
     kartToKartResponseVelocity = Utils::add(kartToKartResponseVelocity, Utils::scale(push, -size * (1.0f - wS)));
     result = Utils::length(kartToKartResponseVelocity);
     kartToKartResponseVelocity = capLength(kartToKartResponseVelocity, speedMax);
-    collisionYawRateNext = clampf(collisionYawRateNext + yaw * (1.0f - wY), -yawMax, yawMax);
+    collisionYawRateNext = KtMath::clamp(collisionYawRateNext + yaw * (1.0f - wY), -yawMax, yawMax);
     self.cues.forceFeedback = "collision";
     self.cues.forceFeedbackStrength = result;
     if (!self.splineJumpActive)
@@ -214,7 +213,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   if (other.isLocal && !chromed) {
     KartHandling& h = other.handling;
     h.kartToKartResponseVelocity = capLength(Utils::add(h.kartToKartResponseVelocity, Utils::scale(push, size * wS)), speedMax);
-    h.collisionYawRateNext = clampf(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);
+    h.collisionYawRateNext = KtMath::clamp(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);
     other.cues.forceFeedback = "collision";
     other.cues.forceFeedbackStrength = Utils::length(h.kartToKartResponseVelocity);
     if (!self.splineJumpActive)
@@ -251,7 +250,7 @@ void KartHandling::applyMoverHit(const KtVector4& contact) {
   kartToKartResponseVelocity = capLength(
       Utils::add(kartToKartResponseVelocity, Utils::scale(push, KartParameterTable::getResponse(KartResponseField::ResponseSpeed))),
       KartParameterTable::getResponse(KartResponseField::ResponseSpeedMax));
-  collisionYawRateNext = clampf(collisionYawRateNext + side * KartParameterTable::getResponse(KartResponseField::ResponseYaw) * kDegrees,
+  collisionYawRateNext = KtMath::clamp(collisionYawRateNext + side * KartParameterTable::getResponse(KartResponseField::ResponseYaw) * kDegrees,
                                 -yawMax, yawMax);
   kart->cues.forceFeedback = "collision";
 }

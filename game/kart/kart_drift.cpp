@@ -1,13 +1,13 @@
 // The handling module's state machine and the drift's lock decision, turn mapping and grip.
 #include "kart/kart_drift.h"
 
+#include "base/math/kt_math.h"
 #include "kart/kart_parameter_table.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.1415927f;
 constexpr float kEpsilon = 1.1920929e-07f;
 
 // The leave and enter bits of each state.
@@ -70,7 +70,7 @@ void KartDriftModule::update(float dt) {
   inputDirectionCopy = input.direction;
   KartHandlingModule::update(dt);
   const float extra = classParams != nullptr ? classParams->getFloat(KartParam::drift_KD_driftLockExtraGfxRotation) : 0.0f;
-  extraGfxRotation = extraGfxRotation * (1.0f - 2.0f * dt) + 2.0f * dt * (input.steer * extra * -kPi / 180.0f);
+  extraGfxRotation = extraGfxRotation * (1.0f - 2.0f * dt) + 2.0f * dt * (input.steer * extra * -KtMath::kPi / 180.0f);
 }
 
 int32_t KartDriftModule::computeState() {

@@ -1,6 +1,7 @@
 // The kart's drive direction, gears and revs.
 #include "kart/kart_drive_state.h"
 
+#include "base/math/kt_math.h"
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_parameter_table.h"
 
@@ -8,8 +9,6 @@
 
 namespace {
 constexpr float kDefaultTopRevs = 11000.0f;
-
-float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 template <typename T>
 const T* listOf(const KtVector<T>* list, uint32_t& count) {
@@ -52,7 +51,7 @@ int32_t KartDriveState::reportedGear(const KartDriveParameters& params) const {
 
 void KartDriveState::update(const KartPedals& pedals, const KartDriveParameters& params, float dt) {
   const bool wasRamped = pedalRamp > 0.0f;
-  pedalRamp = pedals.throttle > 0.0f ? clampf(pedalRamp + dt, 0.0f, 1.0f) : clampf(pedalRamp - dt, -1.0f, 0.0f);
+  pedalRamp = pedals.throttle > 0.0f ? KtMath::clamp(pedalRamp + dt, 0.0f, 1.0f) : KtMath::clamp(pedalRamp - dt, -1.0f, 0.0f);
   throttleJustReleased = wasRamped && pedals.throttle <= 0.0f;
   const float p = pedals.throttle - pedals.brake;
   const float s = pedals.signedSpeed;
@@ -122,7 +121,7 @@ void KartDriveState::updateRevs(const KartPedals& pedals, float speed, const Kar
   const float top = topRevs(params);
   if (driveDirection != kNone) {
     const float span = gearSpeedHigh - gearSpeedLow;
-    const float e = span > 0.0f ? clampf((speed - gearSpeedLow) / span, 0.0f, 1.0f) : 0.0f;
+    const float e = span > 0.0f ? KtMath::clamp((speed - gearSpeedLow) / span, 0.0f, 1.0f) : 0.0f;
     const uint32_t g = static_cast<uint32_t>(reportedGear(params) - 1);
     if (g < params.minRevCount && g < params.maxRevCount) {
       const float lo = static_cast<float>(params.minRevs[g]);
@@ -135,14 +134,14 @@ void KartDriveState::updateRevs(const KartPedals& pedals, float speed, const Kar
   } else {
     // On the start line a rev speed integrates the pedal.
     const float rate = pedals.throttle > 0.0f ? 2.0f * params.revAcceleration : params.revDeceleration;
-    revSpeed = clampf(revSpeed + dt * rate, -params.maxRevSpeed, params.maxRevSpeed);
-    rpm = clampf(rpm + revSpeed * dt + 0.5f * rate * dt * dt, idle, params.maxRpm > idle ? params.maxRpm : idle);
+    revSpeed = KtMath::clamp(revSpeed + dt * rate, -params.maxRevSpeed, params.maxRevSpeed);
+    rpm = KtMath::clamp(rpm + revSpeed * dt + 0.5f * rate * dt * dt, idle, params.maxRpm > idle ? params.maxRpm : idle);
   }
   const int32_t last = static_cast<int32_t>(params.changeUpCount) + 1;
   if (!throttleJustReleased && reportedGear(params) == last && rpm >= top - 500.0f) {
-    revBoost = clampf(revBoost + dt, 0.0f, 30.0f);
+    revBoost = KtMath::clamp(revBoost + dt, 0.0f, 30.0f);
     revBoostStep = revBoost / 60.0f;
   } else {
-    revBoost = clampf(revBoost - revBoostStep, 0.0f, 30.0f);
+    revBoost = KtMath::clamp(revBoost - revBoostStep, 0.0f, 30.0f);
   }
 }

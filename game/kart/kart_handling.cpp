@@ -3,6 +3,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
@@ -23,13 +24,11 @@
 
 namespace {
 using namespace KartParam;
-constexpr float kPi = 3.14159265358979f;
 constexpr float kSinOne = 0.84147096f;  // a yaw rate of 1 turns the body at sin 1 rad/s
 constexpr const char* kStartLightsEvent = "STARTLIGHTSCHANGED";
 constexpr uint32_t kBoostStartSmall = 0x40000004u;
 constexpr uint32_t kBoostStartFull = 0x40000020u;
 
-float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
 KtVector4 zero3(KtVector4 v) { return {v.x, v.y, v.z, 0.0f}; }
 // Shortens v by amount along its own direction; a zero vector stays zero.
 KtVector4 shorten(const KtVector4& v, float amount) {
@@ -403,9 +402,9 @@ void KartHandling::steer(float dt) {
   }
   const Entrant* entrant = kart->entrant;
   const float graphSpeed = classParams->getFloat(global_GLOBAL_maxspeedForGraphs);
-  const float ratio = graphSpeed > 0.0f ? clampf(std::fabs(localVelocity.z) / graphSpeed, 0.0f, 1.0f) : 0.0f;
+  const float ratio = graphSpeed > 0.0f ? KtMath::clamp(std::fabs(localVelocity.z) / graphSpeed, 0.0f, 1.0f) : 0.0f;
   float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
-                 classParams->getTurnSpeed(entrant) / 180.0f * kPi;
+                 classParams->getTurnSpeed(entrant) / 180.0f * KtMath::kPi;
   if (driveState.driveDirection == KartDriveState::kReverse) maxYaw = -maxYaw;
   float steering = steerInput;
   steeringAssist.apply(maxYaw, steering, dt);
@@ -413,10 +412,10 @@ void KartHandling::steer(float dt) {
   const float target = steering * maxYaw;
   const float d = yawRate;
   // In reverse the maximum is negative, so the lerp reads its curve at 0.
-  const float f = maxYaw > 1e-4f ? clampf(std::fabs(target - d) / maxYaw, 0.0f, 1.0f) : 0.0f;
+  const float f = maxYaw > 1e-4f ? KtMath::clamp(std::fabs(target - d) / maxYaw, 0.0f, 1.0f) : 0.0f;
   const float lerp = classParams->getTurnSpeedLerp(entrant, std::fabs(d) >= std::fabs(target)) *
                      HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedLerpGraph, f) * multipliers[5];
-  const float h = 1.0f - std::pow(1.0f - clampf(lerp, 0.0f, 1.0f), dt * 60.0f);
+  const float h = 1.0f - std::pow(1.0f - KtMath::clamp(lerp, 0.0f, 1.0f), dt * 60.0f);
   yawRate = target * h + d * (1.0f - h);
 }
 
@@ -426,7 +425,7 @@ void KartHandling::airStep(float dt, bool firstInAir) {
   const float falling = groundProbe.fallTime;
   if (falling > 0.0f) {
     const float u = 2.0f * falling;
-    const float angle = u > 1.0f ? kPi : u * kPi;
+    const float angle = u > 1.0f ? KtMath::kPi : u * KtMath::kPi;
     const float c = 1.0f - (std::cos(angle) + 1.0f) * 0.5f;
     const float time = classParams->getFloat(air_KG_inAirFallingAngleOrientationTime);
     airPitchAngularVelocity = time > 0.0f ? Utils::scale(orientationState.fallDelta, c / time) : KtVector4{};
@@ -472,7 +471,7 @@ float KartHandling::pedalAcceleration(float p) const {
 }
 
 float KartHandling::lateralGrip(float lx, float lz, float maxSpeed) const {
-  const float a = maxSpeed > 0.0f ? clampf(std::sqrt(lx * lx + lz * lz) / (maxSpeed * 0.25f), 0.0f, 1.0f) : 0.0f;
+  const float a = maxSpeed > 0.0f ? KtMath::clamp(std::sqrt(lx * lx + lz * lz) / (maxSpeed * 0.25f), 0.0f, 1.0f) : 0.0f;
   const float cancel = (0.0f - lx) / 0.016666668f;
   const float grip = classParams->getFloat(handling_KCSV_stdMaxGrip) * 0.01f * slipTween +
                      classParams->getFloat(handling_KCSV_stdMinGrip) * 0.01f * (1.0f - slipTween);
@@ -485,10 +484,10 @@ float KartHandling::slip() const {
   if (square <= 0.01f || std::sqrt(square) <= 0.01f) return 0.0f;
   KtVector4 axis = kartBasis.col[2];
   if (driveState.driveDirection != KartDriveState::kForward) axis = Utils::scale(axis, -1.0f);
-  const float cosine = clampf(Utils::dot(Utils::normalise(v), Utils::normalise(axis)), -1.0f, 1.0f);
+  const float cosine = KtMath::clamp(Utils::dot(Utils::normalise(v), Utils::normalise(axis)), -1.0f, 1.0f);
   const float stdSlip = classParams->getFloat(handling_KCSV_stdSlipAngle);
-  const float degrees = std::acos(cosine) * 180.0f / kPi;
-  return stdSlip > 0.0f ? clampf(degrees / stdSlip, 0.0f, 1.0f) : 1.0f;
+  const float degrees = std::acos(cosine) * 180.0f / KtMath::kPi;
+  return stdSlip > 0.0f ? KtMath::clamp(degrees / stdSlip, 0.0f, 1.0f) : 1.0f;
 }
 
 void KartHandling::groundStep(float dt) {
@@ -514,7 +513,7 @@ void KartHandling::groundStep(float dt) {
   const float graphSpeed = classParams->getFloat(global_GLOBAL_maxspeedForGraphs);
   const float c = classParams->getFloat(handling_KCSV_decelerationEngine) *
                   HandlingMath::sampleCurve(*classParams, handling_KCSV_decelerationEngineGraph,
-                                            graphSpeed > 0.0f ? clampf(std::fabs(lz) / graphSpeed, 0.0f, 1.0f) : 0.0f);
+                                            graphSpeed > 0.0f ? KtMath::clamp(std::fabs(lz) / graphSpeed, 0.0f, 1.0f) : 0.0f);
   const int32_t direction = driveState.driveDirection;
   if (direction != KartDriveState::kNone && (p == 0.0f || std::fabs(lz) > std::fabs(pedalTarget))) {
     if (direction == KartDriveState::kForward && lz > 0.1f) a = std::fmin(a, -c * multipliers[6]);
@@ -523,7 +522,7 @@ void KartHandling::groundStep(float dt) {
   if (direction != KartDriveState::kNone) {
     float pitch = 0.0f, yaw = 0.0f, roll = 0.0f;
     HandlingMath::matrixToEuler(kartBasis, yaw, pitch, roll);
-    pitch = std::fmin(pitch, kPi * 0.5f);
+    pitch = std::fmin(pitch, KtMath::kPi * 0.5f);
     const float climb = p * std::sin(pitch) * classParams->getFloat(handling_KCSV_verticalAcceleration);
     a += direction == KartDriveState::kForward ? climb : -climb;
   }
@@ -580,7 +579,7 @@ void KartHandling::airEvents(bool grounded, bool local) {
 
 void KartHandling::landingAnimation() {
   const KtVector4 flightUp = Utils::normalise(Utils::cross(groundProbe.airVelocity, kart->worldTransform.col[0]));
-  const float angle = std::fabs(std::acos(clampf(Utils::dot(flightUp, kart->physics.groundNormal), -1.0f, 1.0f)));
+  const float angle = std::fabs(std::acos(KtMath::clamp(Utils::dot(flightUp, kart->physics.groundNormal), -1.0f, 1.0f)));
   // Under 10 degrees is a soft landing; an angle that is 10 degrees but for the rounding of
   // acos is not (0.17453294 alone would take exactly 10 degrees for soft).
   if (angle < 0.17453294f - 2e-6f) {

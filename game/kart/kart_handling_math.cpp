@@ -1,6 +1,7 @@
 // Tuning curves and rotation conversions of the kart handling.
 #include "kart/kart_handling_math.h"
 
+#include "base/math/kt_math.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_xy_curve.h"
 #include "ui/utils/utils.h"
@@ -8,12 +9,9 @@
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 float component(const KtVector4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 float at(const KtMatrix4& m, int row, int col) { return component(m.col[row], col); }
-
-float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // One class's curve at c; absent or empty reads 0.
 float sampleOne(const GameValue* value, float c) {
@@ -35,7 +33,7 @@ void evaluateXYCurve(const GameValueXYCurveData& curve, float x, float& out) {
 }
 
 float sampleCurve(const KartClassParameters& params, KartParam::Slot slot, float x) {
-  const float c = clamp01(x);
+  const float c = KtMath::clamp01(x);
   const float first = sampleOne(KartClassParameters::getValue(slot, 0), c);
   if (KartParameterTable::getHandle(slot, 1) == nullptr) return first;
   return first + params.classBlend * (sampleOne(KartClassParameters::getValue(slot, 1), c) - first);
@@ -76,11 +74,11 @@ KtVector4 matrixToQuaternion(const KtMatrix4& m) {
 void quaternionToEuler(const KtVector4& q, float& out1, float& out2, float& out3) {
   const float t = q.x * q.y + q.z * q.w;
   if (t > 0.49999988f) {
-    out1 = kPi * 0.5f;
+    out1 = KtMath::kPi * 0.5f;
     out2 = 0.0f;
     out3 = 2.0f * std::atan2(q.x, q.w);
   } else if (t < -0.49999988f) {
-    out1 = -kPi * 0.5f;
+    out1 = -KtMath::kPi * 0.5f;
     out2 = 0.0f;
     out3 = -2.0f * std::atan2(q.x, q.w);
   } else {
@@ -177,6 +175,6 @@ KtMatrix4 invertRows(const KtMatrix4& rows) {
   return out;
 }
 
-float frameRate(float rate, float dt) { return 1.0f - std::pow(1.0f - clamp01(rate), 60.0f * dt); }
+float frameRate(float rate, float dt) { return 1.0f - std::pow(1.0f - KtMath::clamp01(rate), 60.0f * dt); }
 
 } // namespace HandlingMath

@@ -2,6 +2,7 @@
 #include "kart/kart_physics.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_parameter_table.h"
@@ -29,7 +30,6 @@
 uint32_t KartPhysics::s_frame = 0;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kExpiry = 1.0f;          // seconds an unconfirmed ground record lives
 constexpr float kDriftSquared = 4.0f;    // a ground record farther than 2 from its place is stale
 constexpr float kSteepDot = 0.3f;        // hits steeper than this keep an earlier contact only
@@ -80,7 +80,7 @@ void KartPhysics::getCollisionBox(const KartClassParameters& params, KtVector4& 
   using namespace KartParam;
   half = {params.getFloat(physics_KG_physicsGeometryHalfWidth), params.getFloat(physics_KG_physicsGeometryHalfHeight),
           params.getFloat(physics_KG_physicsGeometryHalfLength), 0.0f};
-  const float toRadians = kPi / 180.0f;
+  const float toRadians = KtMath::kPi / 180.0f;
   const KtVector4 angles{params.getFloat(physics_KG_physicsGeoRotationX) * toRadians,
                          params.getFloat(physics_KG_physicsGeoRotationY) * toRadians,
                          params.getFloat(physics_KG_physicsGeoRotationZ) * toRadians, 0.0f};
@@ -95,7 +95,7 @@ KtErrorCode KartPhysics::create() {
   using namespace KartParam;
   KtMatrix4 local;
   getCollisionBox(*parameters, halfExtents, local);
-  const float toRadians = kPi / 180.0f;
+  const float toRadians = KtMath::kPi / 180.0f;
   rotation = {parameters->getFloat(physics_KG_physicsGeoRotationX) * toRadians,
               parameters->getFloat(physics_KG_physicsGeoRotationY) * toRadians,
               parameters->getFloat(physics_KG_physicsGeoRotationZ) * toRadians, 0.0f};

@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
+#include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "physics/components/kt_static_physics_component.h"
@@ -14,12 +15,6 @@
 #include "world/render/kt_render_property_reader.h"
 
 KT_DEFINE_TYPE(KartSplinejumpTriggerComponent, "SplineJmpTrigr", &KtGameComponent::s_typeInfo);
-
-namespace {
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;  // half the scratch: room for the pool's own words
-} // namespace
 
 KtErrorCode KartSplinejumpTriggerComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
@@ -43,11 +38,11 @@ KtErrorCode KartSplinejumpTriggerComponent::initialise(KtComponentInitContext& c
 void KartSplinejumpTriggerComponent::update(float) {
   if (trigger == nullptr) return;
   // The list lives in a scratch block on the stack: a trigger's frame allocates nothing.
-  alignas(16) uint8_t storage[kScratchBytes];
-  KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("SPLINE_JUMP_SCRATCH"));
+  alignas(16) uint8_t storage[OverlapScratch::kBytes];
+  KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("SPLINE_JUMP_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0) return;
-  if (trigger->getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return;  // logged; no jump this frame
+  if (overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) != 0) return;
+  if (trigger->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) != 0) return;  // logged; no jump this frame
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
     if (object == nullptr) continue;

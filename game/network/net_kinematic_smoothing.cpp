@@ -23,8 +23,6 @@ void readValue(const char* prefix, const char* name, float& value) {
 
 KtVector4 mix(const KtVector4& a, const KtVector4& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, 0.0f}; }
 bool finite(const KtVector4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-// Earlier time first; at equal times a snap state after the one it does not continue.
-bool before(const NetKinematicState& a, const NetKinematicState& b) { return a.time < b.time || (a.time == b.time && !a.flag && b.flag); }
 } // namespace
 
 KtErrorCode NetKinematicSmoothing::initialise() {
@@ -45,7 +43,7 @@ KtErrorCode NetKinematicSmoothing::addState(const NetKinematicState& state) {
              "NetKinematicSmoothing: a non-finite state is refused");
   // stable insertion: a late state lands in time order, after those of its time
   uint32_t at = m_count;
-  while (at > 0 && before(state, m_states[at - 1])) {
+  while (at > 0 && NetKinematicState::before(state, m_states[at - 1])) {
     m_states[at] = m_states[at - 1];
     --at;
   }

@@ -16,7 +16,7 @@
 namespace {
 constexpr float kMinTime = 0.0001f;
 constexpr float kDegrees = 0.0174532924f;
-const char* const kPrefixes[NetPhysicsSmoothing::kKinds] = {"network.smoothing.kart_physics", "network.smoothing.tyre_physics",
+const char* const kPhysicsPrefixes[NetPhysicsSmoothing::kKinds] = {"network.smoothing.kart_physics", "network.smoothing.tyre_physics",
                                                              "network.smoothing.safety_car_physics", "network.smoothing.bottle",
                                                              "network.smoothing.cork"};
 const char* const kSuffixes[NetPhysicsSmoothing::kSettings] = {
@@ -40,12 +40,12 @@ bool loaded() {
 
 float readFloat(const GameValueEntry* entry) { return GameValueFloat::readNumber(entry != nullptr ? entry->value : nullptr); }
 
-void load() {
+void loadSmoothingValues() {
   s_settings.maxPrediction = GameValueDatabase::findValue("network.smoothing.max_prediction_time");
   for (uint32_t k = 0; k < NetPhysicsSmoothing::kKinds; ++k)
     for (uint32_t s = 0; s < NetPhysicsSmoothing::kSettings; ++s) {
       char name[512];
-      std::snprintf(name, sizeof(name), "%s%s", kPrefixes[k], kSuffixes[s]);
+      std::snprintf(name, sizeof(name), "%s%s", kPhysicsPrefixes[k], kSuffixes[s]);
       s_settings.values[k][s] = GameValueDatabase::findValue(name);
     }
   const GameValueDatabase* database = GameValueDatabase::instance();
@@ -57,8 +57,6 @@ KtVector4 scaled(const KtVector4& a, float s) { return {a.x * s, a.y * s, a.z * 
 KtVector4 plus(const KtVector4& a, const KtVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 float dot3(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// Earlier time first; at equal times an unflagged state before a snap-flagged one.
-bool before(const NetKinematicState& a, const NetKinematicState& b) { return a.time < b.time || (a.time == b.time && !a.flag && b.flag); }
 } // namespace
 
 NetPhysicsSmoothing::NetPhysicsSmoothing(Kind kind, bool deriveVelocity, KtIAllocPool* allocator)
@@ -71,7 +69,7 @@ NetPhysicsSmoothing::NetPhysicsSmoothing(Kind kind, bool deriveVelocity, KtIAllo
 
 KtErrorCode NetPhysicsSmoothing::initialise() {
   // looked up again every time: the same handles from the same database, fresh ones from a new one
-  if (GameValueDatabase::instance() != nullptr) load();
+  if (GameValueDatabase::instance() != nullptr) loadSmoothingValues();
   reset();
   return 0;
 }
@@ -104,7 +102,7 @@ KtErrorCode NetPhysicsSmoothing::addState(const NetKinematicState& state) {
              state.resetCounter);
   // stable: after every entry that does not come after it
   KtPooledList<NetKinematicState>::Node* at = m_history.first();
-  while (at != nullptr && !before(state, at->element())) at = m_history.nextOf(at);
+  while (at != nullptr && !NetKinematicState::before(state, at->element())) at = m_history.nextOf(at);
   KtErrorCode code = 0;
   if (at != nullptr) code = m_history.insert(at, state);
   else code = m_history.append(state);

@@ -18,6 +18,11 @@ struct NetKinematicState {
   KtVector4 velocity;  // linear, units a second, w 0
   bool flag = false;   // snap: the state does not continue the motion before it
   uint32_t resetCounter = 0;  // the sender's reset count, 0 to 3
+
+  // Earlier time first; at equal times an unflagged state before a snap-flagged one.
+  static bool before(const NetKinematicState& a, const NetKinematicState& b) {
+    return a.time < b.time || (a.time == b.time && !a.flag && b.flag);
+  }
 };
 
 class NetPhysicsSmoothing {

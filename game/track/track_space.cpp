@@ -6,6 +6,7 @@
 #include "race/race_track_object.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"
+#include "track/track_space_reading.h"
 #include "track/track_space_spline_set.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -13,17 +14,10 @@
 
 #include <cmath>
 
-namespace {
-template <class T>
-void prepare(KtVector<T>& vector) {
-  (void)vector.setCapacity(0, KtVector<T>::kUnbounded);
-}
-} // namespace
-
 TrackSpaceVolumeList::TrackSpaceVolumeList(TrackSpace* space, KtIAllocPool* pool)
     : trackSpace(space), volumes(pool), properties(pool), m_pool(pool) {
-  prepare(volumes);
-  prepare(properties);
+  TrackSpaceReading::prepare(volumes);
+  TrackSpaceReading::prepare(properties);
 }
 
 TrackSpaceVolumeList::~TrackSpaceVolumeList() {
@@ -38,9 +32,9 @@ void TrackSpaceVolumeList::setPropertyFlag(uint32_t kind, uint8_t v) {
 
 TrackSpace::TrackSpace(KtIAllocPool* pool, TrackSpaceSystem* owner, uint32_t spaceIndex)
     : allocator(pool), system(owner), index(spaceIndex), globalProperties(pool), routes(pool), objectLists(pool) {
-  prepare(globalProperties);
-  prepare(routes);
-  prepare(objectLists);
+  TrackSpaceReading::prepare(globalProperties);
+  TrackSpaceReading::prepare(routes);
+  TrackSpaceReading::prepare(objectLists);
 }
 
 TrackSpace::~TrackSpace() {

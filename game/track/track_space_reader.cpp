@@ -8,6 +8,7 @@
 #include "gamevalues/game_value_collection.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"
+#include "track/track_space_reading.h"
 #include "track/track_space_spline_set.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -33,21 +34,6 @@ float absurdExtent(const float w[2], const float tw[2], const float h[2]) {
   return kUnread;
 }
 constexpr int32_t kNoId = INT32_MIN;
-
-// Visits each child element of the open element, leaving it afterwards; 0 at the end of the
-// children, else the reader's code (a broken or cut-short document).
-template <class Visit>
-KtErrorCode eachChild(KtIXmlReader& reader, KtErrorCode& failure, const Visit& visit) {
-  KtXmlReaderNode node;
-  KtErrorCode code;
-  while (failure == 0 && (code = reader.findNodeOfType(node, KtXmlReaderNode::kElement)) == 0) {
-    visit(node.text);
-    if (failure != 0) return failure;
-    if ((code = reader.leaveNode()) != 0) return failure = code;
-  }
-  if (failure == 0 && code != KtErr::kNoItemLeft) failure = code;
-  return failure;
-}
 
 bool is(const char* name, const char* expected) { return name != nullptr && KtString::compare(name, expected) == 0; }
 
@@ -75,7 +61,7 @@ KtErrorCode TrackSpace::load(KtIXmlReader& reader) {
     return KT_FAIL(begun, "TrackSpace %u: the document cannot be read", index);
   }
   KtErrorCode failure = 0;
-  (void)eachChild(reader, failure, [&](const char* name) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* name) {
     if (name != nullptr && KtString::compareNoCase(name, "Trackspace") == 0) readTrackspace(reader, failure);
   });
   // The reader is ended either way, so the next read of the asset begins afresh.
@@ -87,11 +73,11 @@ KtErrorCode TrackSpace::load(KtIXmlReader& reader) {
 }
 
 void TrackSpace::readTrackspace(KtIXmlReader& reader, KtErrorCode& failure) {
-  (void)eachChild(reader, failure, [&](const char* name) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* name) {
     if (is(name, "VolumeList")) readVolumeList(reader, failure);
     else if (is(name, "ObjectList")) readObjectList(reader, failure);
     else if (is(name, "GlobalProperties"))
-      (void)eachChild(reader, failure, [&](const char* child) {
+      (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
         if (is(child, "Property")) readGlobalProperty(reader, failure);
       });
   });
@@ -124,7 +110,7 @@ void TrackSpace::readVolumeList(KtIXmlReader& reader, KtErrorCode& failure) {
   route->startVolume = startVolume;
   route->endVolume = endVolume;
   m_readingRoute = route;
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (is(child, "Volume")) readVolume(reader, route, failure);
     else if (is(child, "SplineProperties")) readSplineProperties(reader, route, failure);
   });
@@ -189,7 +175,7 @@ void TrackSpace::readVolume(KtIXmlReader& reader, TrackSpaceVolumeList* route, K
     volume->setHeight(i, h[i]);
   }
   volume->computeCorners();
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (is(child, "Property")) readVolumeProperty(reader, volume, failure);
   });
   if (route->volumes.append(volume) != 0) {
@@ -209,7 +195,7 @@ void TrackSpace::readSplineProperties(KtIXmlReader& reader, TrackSpaceVolumeList
                 {"boost2", &TrackSpaceVolumeList::boost2},
                 {"ai_recovery", &TrackSpaceVolumeList::aiRecovery},
                 {"exclude_from_requirements", &TrackSpaceVolumeList::excludeFromRequirements}};
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (is(child, "Property")) {
       readRouteProperty(reader, route, failure);
     } else if (is(child, "SplineProperty")) {
@@ -256,7 +242,7 @@ TrackSpaceProperty* TrackSpace::readProperty(KtIXmlReader& reader, int32_t kind,
     return nullptr;
   }
   const char* element = kind == TrackSpaceProperty::kEndPoint ? "Property_EndPoint" : property->dataElement();
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (!is(child, element)) return;
     if (kind == TrackSpaceProperty::kEndPoint) readEndPoint(reader, route, *static_cast<Property_EndPoint*>(property));
     else property->readData(reader, *this);
@@ -358,7 +344,7 @@ void TrackSpace::readObjectList(KtIXmlReader& reader, KtErrorCode& failure) {
   binding.entries[0] = {Entry::kUInt32, "numObjects", &list->numObjects, 0, 0};
   binding.count = 1;
   (void)binding.read(reader, nullptr);
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (is(child, "Object")) readObject(reader, list, failure);
   });
   if (objectLists.append(list) != 0) ktPoolDelete(allocator, list);

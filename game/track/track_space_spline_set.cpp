@@ -7,6 +7,7 @@
 #include "base/core/kt_string.h"
 #include "base/xml/kt_i_xml_reader.h"
 #include "base/xml/kt_xml_attribute_binding.h"
+#include "track/track_space_reading.h"
 #include "track/track_space_system.h"
 #include "ui/utils/spline_path.h"
 #include "ui/utils/utils.h"
@@ -16,25 +17,6 @@
 
 namespace {
 using Entry = KtXmlAttributeBindingEntry;
-
-template <class T>
-void prepare(KtVector<T>& vector) {
-  (void)vector.setCapacity(0, KtVector<T>::kUnbounded);
-}
-
-// As in the track-space reader: each child element, left afterwards; the reader's code on a break.
-template <class Visit>
-KtErrorCode eachChild(KtIXmlReader& reader, KtErrorCode& failure, const Visit& visit) {
-  KtXmlReaderNode node;
-  KtErrorCode code;
-  while (failure == 0 && (code = reader.findNodeOfType(node, KtXmlReaderNode::kElement)) == 0) {
-    visit(node.text);
-    if (failure != 0) return failure;
-    if ((code = reader.leaveNode()) != 0) return failure = code;
-  }
-  if (failure == 0 && code != KtErr::kNoItemLeft) failure = code;
-  return failure;
-}
 
 bool isNoCase(const char* name, const char* expected) {
   return name != nullptr && KtString::compareNoCase(name, expected) == 0;
@@ -49,10 +31,10 @@ uint32_t numberOf(const char* text) {
 TrackSpaceSplineSet::TrackSpaceSplineSet(KtIAllocPool* pool, TrackSpaceSystem* owner)
     : allocator(pool), system(owner), trackSpaceSplines(pool), powerupSplines(pool), powerupSplineRoutes(pool),
       aiSplines(pool) {
-  prepare(trackSpaceSplines);
-  prepare(powerupSplines);
-  prepare(powerupSplineRoutes);
-  prepare(aiSplines);
+  TrackSpaceReading::prepare(trackSpaceSplines);
+  TrackSpaceReading::prepare(powerupSplines);
+  TrackSpaceReading::prepare(powerupSplineRoutes);
+  TrackSpaceReading::prepare(aiSplines);
 }
 
 TrackSpaceSplineSet::~TrackSpaceSplineSet() { clear(); }
@@ -108,11 +90,11 @@ KtErrorCode TrackSpaceSplineSet::load(KtIXmlReader& reader) {
   const KtErrorCode begun = reader.begin();
   if (begun != 0 && begun != KtErr::kAlreadyStarted) return KT_FAIL(begun, "TrackSpaceSplineSet: the document cannot be read");
   KtErrorCode failure = 0;
-  (void)eachChild(reader, failure, [&](const char* name) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* name) {
     if (isNoCase(name, "TrackSpaceSpline")) {
       failure = readSpline(reader, kTrackSpaceSpline);
     } else if (isNoCase(name, "rootnode")) {
-      (void)eachChild(reader, failure, [&](const char* child) {
+      (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
         if (isNoCase(child, "TrackSpaceSpline")) failure = readSpline(reader, kTrackSpaceSpline);
         else if (isNoCase(child, "PowerupSpline")) failure = readSpline(reader, kPowerupSpline);
         else if (isNoCase(child, "AiSpline")) failure = readSpline(reader, kAiSpline);
@@ -151,7 +133,7 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
   record->path = path;
 
   KtErrorCode failure = 0;
-  (void)eachChild(reader, failure, [&](const char* child) {
+  (void)TrackSpaceReading::eachChild(reader, failure, [&](const char* child) {
     if (child == nullptr || KtString::compare(child, "Knot") != 0) return;
     float xyz[3] = {};
     char position[128] = {}, up[128] = {};

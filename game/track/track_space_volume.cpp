@@ -5,6 +5,7 @@
 #include "track/track_space.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"
+#include "track/track_space_reading.h"
 #include "ui/utils/utils.h"
 
 #include <cmath>
@@ -14,11 +15,6 @@ using Utils::scale;
 using Utils::sub;
 
 namespace {
-template <class T>
-void prepare(KtVector<T>& vector) {
-  (void)vector.setCapacity(0, KtVector<T>::kUnbounded);
-}
-
 KtVector4 midpoint(const KtVector4& a, const KtVector4& b) { return scale(add(a, b), 0.5f); }
 
 // The plane through a, b and c turned so that inside lies on its inner side.
@@ -33,16 +29,16 @@ TrackSpaceVolume::TrackSpaceVolume(KtIAllocPool* allocator, TrackSpaceVolumeList
     : list(owner), branchEnds(allocator), branchStarts(allocator), properties(allocator), pickups(allocator),
       trackSpaceObjects(allocator), trophies(allocator), pointsGates(allocator), starPickups(allocator),
       sphereObjects(allocator), staticObjects(allocator), m_allocator(allocator) {
-  prepare(branchEnds);
-  prepare(branchStarts);
-  prepare(properties);
-  prepare(pickups);
-  prepare(trackSpaceObjects);
-  prepare(trophies);
-  prepare(pointsGates);
-  prepare(starPickups);
-  prepare(sphereObjects);
-  prepare(staticObjects);
+  TrackSpaceReading::prepare(branchEnds);
+  TrackSpaceReading::prepare(branchStarts);
+  TrackSpaceReading::prepare(properties);
+  TrackSpaceReading::prepare(pickups);
+  TrackSpaceReading::prepare(trackSpaceObjects);
+  TrackSpaceReading::prepare(trophies);
+  TrackSpaceReading::prepare(pointsGates);
+  TrackSpaceReading::prepare(starPickups);
+  TrackSpaceReading::prepare(sphereObjects);
+  TrackSpaceReading::prepare(staticObjects);
 }
 
 TrackSpaceVolume::~TrackSpaceVolume() {

@@ -23,6 +23,11 @@ KtMatrix4 ktTranslation(float x, float y, float z);
 
 // A worker set served by n started worker threads (the physics workers of a test world);
 // more can be added later, started or idle.
+namespace kt_test {
+// Half extents of the unit box the scenarios drop and stack.
+inline const KtVector4 kHalfBox = {0.5f, 0.5f, 0.5f, 0.0f};
+} // namespace kt_test
+
 class KtTestWorkers {
 public:
   explicit KtTestWorkers(int count);

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace {
-const KtVector4 kHalf = {0.5f, 0.5f, 0.5f, 0.0f};
+using kt_test::kHalfBox;
 } // namespace
 
 class Broadphase : public KtTestWorld {
@@ -30,10 +30,10 @@ protected:
 };
 
 TEST_F(Broadphase, TwoStaticGeometriesNeverPair) {
-  KtPhysicsFixedObject* a = ktMakeFixedBox(*world, kHalf, ktPose(0, 0, 0));
-  KtPhysicsFixedObject* b = ktMakeFixedBox(*world, kHalf, ktPose(0.5f, 0, 0));
+  KtPhysicsFixedObject* a = ktMakeFixedBox(*world, kHalfBox, ktPose(0, 0, 0));
+  KtPhysicsFixedObject* b = ktMakeFixedBox(*world, kHalfBox, ktPose(0.5f, 0, 0));
   EXPECT_EQ(collision().getActivePairCount(), 0u);
-  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalf, ktPose(0.2f, 0.5f, 0));
+  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalfBox, ktPose(0.2f, 0.5f, 0));
   EXPECT_EQ(collision().getActivePairCount(), 2u) << "the body pairs with both";
   world->destroyObject(c);
   EXPECT_EQ(collision().getActivePairCount(), 0u);
@@ -55,9 +55,9 @@ protected:
 
 TEST_F(SmallPairPool, FullPoolMakesNoPairUntilOneIsFreedAndLogsOncePerStep) {
   KtCaptureLog log;
-  KtPhysicsRigidBody* a = ktMakeBox(*world, kHalf, ktPose(0, 0, 0));
-  KtPhysicsRigidBody* b = ktMakeBox(*world, kHalf, ktPose(0.8f, 0, 0));
-  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalf, ktPose(-0.8f, 0, 0));
+  KtPhysicsRigidBody* a = ktMakeBox(*world, kHalfBox, ktPose(0, 0, 0));
+  KtPhysicsRigidBody* b = ktMakeBox(*world, kHalfBox, ktPose(0.8f, 0, 0));
+  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalfBox, ktPose(-0.8f, 0, 0));
   EXPECT_EQ(collision().getActivePairCount(), 1u);
   // c enters in a's place first: its pairs with a's partner b and with a are both refused.
   EXPECT_EQ(collision().getRefusedPairs(), 2u);
@@ -103,7 +103,7 @@ TEST_F(Broadphase, SweepAndPruneMatchesBruteForceOverARandomMotionScript) {
   std::uniform_real_distribution<float> step(-0.6f, 0.6f);
   std::vector<KtPhysicsRigidBody*> bodies;
   // One grid cell: every box after the first enters beside a neighbour.
-  for (int i = 0; i < 40; ++i) bodies.push_back(ktMakeBox(*world, kHalf, ktPose(pos(rng), pos(rng), pos(rng))));
+  for (int i = 0; i < 40; ++i) bodies.push_back(ktMakeBox(*world, kHalfBox, ktPose(pos(rng), pos(rng), pos(rng))));
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, -4, 0));
   std::vector<KtCollisionGeometry*> all;
   for (KtPhysicsRigidBody* b : bodies) all.push_back(b->getFirstGeometry()->getRecord());
@@ -147,9 +147,9 @@ TEST_F(Broadphase, InsertionFindsItsNeighbourInTheCellThenInRingsAround) {
     const int32_t here = collision().cellOf(mid + c.dx, mid + c.dz) - 1;
     const int32_t origin = collision().cellOf(mid, mid) - 1;
     ASSERT_EQ(std::max(std::abs(here % columns - origin % columns), std::abs(here / columns - origin / columns)), c.ring);
-    KtPhysicsObject* there = c.staticThere ? static_cast<KtPhysicsObject*>(ktMakeFixedBox(*world, kHalf, ktPose(mid, 0, mid)))
-                                           : static_cast<KtPhysicsObject*>(ktMakeBox(*world, kHalf, ktPose(mid, 0, mid)));
-    KtPhysicsRigidBody* added = ktMakeBox(*world, kHalf, ktPose(mid + c.dx, 0, mid + c.dz));
+    KtPhysicsObject* there = c.staticThere ? static_cast<KtPhysicsObject*>(ktMakeFixedBox(*world, kHalfBox, ktPose(mid, 0, mid)))
+                                           : static_cast<KtPhysicsObject*>(ktMakeBox(*world, kHalfBox, ktPose(mid, 0, mid)));
+    KtPhysicsRigidBody* added = ktMakeBox(*world, kHalfBox, ktPose(mid + c.dx, 0, mid + c.dz));
     const KtCollisionGeometry* g = added->getFirstGeometry()->getRecord();
     const KtCollisionGeometry* w = collision().findNeighbour(g, collision().cellOf(mid + c.dx, mid + c.dz));
     const KtCollisionGeometry* thereRecord =
@@ -168,8 +168,8 @@ TEST_F(Broadphase, InsertionFindsItsNeighbourInTheCellThenInRingsAround) {
 
 TEST_F(Broadphase, OnlyBodiesMovingFartherThanThreeQuartersOfTheirExtentTakeTheSweptPass) {
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, 0, 0));
-  KtPhysicsRigidBody* slow = ktMakeBox(*world, kHalf, ktPose(-2, 0.9f, 0));
-  KtPhysicsRigidBody* fast = ktMakeBox(*world, kHalf, ktPose(2, 0.9f, 0));
+  KtPhysicsRigidBody* slow = ktMakeBox(*world, kHalfBox, ktPose(-2, 0.9f, 0));
+  KtPhysicsRigidBody* fast = ktMakeBox(*world, kHalfBox, ktPose(2, 0.9f, 0));
   // Slow moved 0.3 (below 0.75 x 0.5), fast moved 0.4 (above).
   slow->getRecord()->previousReferenceFrame = ktPose(-2, 1.2f, 0);
   fast->getRecord()->previousReferenceFrame = ktPose(2, 1.3f, 0);

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-const KtVector4 kHalf = {0.5f, 0.5f, 0.5f, 0.0f};
+using kt_test::kHalfBox;
 
 // Stages 2 to 4 of a step without integration.
 void runPass(KtPhysicsCollisionSystem& c) {
@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(CollisionPass, GeometriesOfOneBodyAndStaticPairsMakeNoContacts) {
-  KtTestBox a(ktPose(0, 0, 0), 0.02f, kHalf);
-  KtTestBox b(ktPose(0.5f, 0, 0), 0.02f, kHalf);
+  KtTestBox a(ktPose(0, 0, 0), 0.02f, kHalfBox);
+  KtTestBox b(ktPose(0.5f, 0, 0), 0.02f, kHalfBox);
   a->setFlag(KtCollisionGeometryFlags::rayQueryable, true);
   b->setFlag(KtCollisionGeometryFlags::rayQueryable, true);
   KtPhysicsBroadphasePair pair;
@@ -51,7 +51,7 @@ TEST_F(CollisionPass, GeometriesOfOneBodyAndStaticPairsMakeNoContacts) {
   pair.second = b.get();
   KtCollisionWorkspace* w = collision().getWorkspace(0);
   EXPECT_EQ(w->generatePairContacts(&pair, collision()), 0) << "two static geometries";
-  KtPhysicsRigidBody* body = ktMakeBox(*world, kHalf, ktPose(0, 0, 0));
+  KtPhysicsRigidBody* body = ktMakeBox(*world, kHalfBox, ktPose(0, 0, 0));
   a->body = body->getRecord();
   b->body = body->getRecord();
   EXPECT_EQ(KtCollisionWorkspace::isPairExcluded(a.get(), b.get()), 1);
@@ -62,7 +62,7 @@ TEST_F(CollisionPass, GeometriesOfOneBodyAndStaticPairsMakeNoContacts) {
 }
 
 TEST_F(CollisionPass, SensorsMakeNoContactsButAreGathered) {
-  KtPhysicsRigidBody* box = ktMakeBox(*world, kHalf, ktPose(0, 0, 0));
+  KtPhysicsRigidBody* box = ktMakeBox(*world, kHalfBox, ktPose(0, 0, 0));
   KtPhysicsGeometryDesc g;
   g.typeParams.f[0] = 0.5f;
   g.sensor = 1;
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(SmallContactStore, FullStoreGivesLaterPairsZeroCount) {
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, 0, 0));
-  KtPhysicsRigidBody* a = ktMakeBox(*world, kHalf, ktPose(-2, 0.99f, 0));
-  KtPhysicsRigidBody* b = ktMakeBox(*world, kHalf, ktPose(2, 0.99f, 0));
+  KtPhysicsRigidBody* a = ktMakeBox(*world, kHalfBox, ktPose(-2, 0.99f, 0));
+  KtPhysicsRigidBody* b = ktMakeBox(*world, kHalfBox, ktPose(2, 0.99f, 0));
   runPass(collision());
   std::vector<uint16_t> counts;
   for (const KtPhysicsBroadphasePair* p = collision().getCollectedPairs(); p != nullptr; p = p->collectedNext)
@@ -111,7 +111,7 @@ int32_t vetoAll(const KtPhysicsBroadphasePair*, uintptr_t user) { return user ==
 
 TEST_F(CollisionPass, MaterialVetoDropsSweptContactsOnly) {
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, 0, 0));
-  KtPhysicsRigidBody* box = ktMakeBox(*world, kHalf, ktPose(0, 0.99f, 0));
+  KtPhysicsRigidBody* box = ktMakeBox(*world, kHalfBox, ktPose(0, 0.99f, 0));
   box->getRecord()->previousReferenceFrame = ktPose(0, 2.5f, 0);  // a fast fall into the floor
   KtPhysicsMaterial material;
   material.sweptVeto = vetoAll;
@@ -174,7 +174,7 @@ std::vector<ContactRecord> pileContacts(KtWorkerSet* workers) {
     const float x = static_cast<float>(i % 5) * 0.95f - 2.0f;
     const float z = static_cast<float>((i / 5) % 4) * 0.95f - 1.5f;
     const float y = 0.97f + static_cast<float>(i / 20) * 0.96f;
-    bodies.push_back(ktMakeBox(world, kHalf, ktPose(x, y, z, 0, 1, 0, 0.05f * static_cast<float>(i % 3))));
+    bodies.push_back(ktMakeBox(world, kHalfBox, ktPose(x, y, z, 0, 1, 0, 0.05f * static_cast<float>(i % 3))));
   }
   KtPhysicsCollisionSystem& c = *world.getSimulation()->getCollisionSystem();
   runPass(c);

@@ -21,7 +21,7 @@ using KtPhysicsMath::direction;
 using KtPhysicsMath::point;
 namespace Flag = KtCollisionGeometryFlags;
 
-KtCollisionGeometryDesc shell(float r) {
+KtCollisionGeometryDesc shellDesc(float r) {
   KtCollisionGeometryDesc d;
   d.shellRadius = r;
   return d;
@@ -44,7 +44,7 @@ std::vector<KtVector4> sampleDirections(int n, uint32_t seed) {
 }
 
 TEST(BoxGeometryTest, MassInertiaAndTheSmallBit) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   const KtCollisionBox unit(&d, {0.5f, 0.5f, 0.5f, 0});
   EXPECT_NEAR(unit.computeMass(1.0f), 1.124864f, 1e-6f);
   KtMatrix4 inertia;
@@ -59,7 +59,7 @@ TEST(BoxGeometryTest, MassInertiaAndTheSmallBit) {
 }
 
 TEST(BoxGeometryTest, BoundsVerticesAndDebugMeshes) {
-  const KtCollisionGeometryDesc d = shell(0.1f);
+  const KtCollisionGeometryDesc d = shellDesc(0.1f);
   const KtCollisionBox box(&d, {1, 2, 3, 0});
   KtCollisionBounds local;
   KtCollisionBox::computeBoundsOf(&box, nullptr, local);
@@ -94,7 +94,7 @@ TEST(BoxGeometryTest, BoundsVerticesAndDebugMeshes) {
 }
 
 TEST(BoxGeometryTest, LineClipAnswersNoIntervalOutsideAParallelSlab) {
-  const KtCollisionGeometryDesc d = shell(0);
+  const KtCollisionGeometryDesc d = shellDesc(0);
   const KtCollisionBox box(&d, {1, 1, 1, 0});
   float t[2] = {-7, -7};
   EXPECT_EQ(box.clipLine(point(5, 0, 0), direction(0, 0, 1), t, 2), 0);
@@ -107,7 +107,7 @@ TEST(BoxGeometryTest, LineClipAnswersNoIntervalOutsideAParallelSlab) {
 }
 
 TEST(BoxGeometryTest, RaysHitTheEnteredFaceOrPushOutFromInside) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   KtCollisionBox box(&d, {1, 1, 1, 0});
   box.worldTransform = ktTranslation(0, 10, 0);
   KtVector4 normal;
@@ -129,7 +129,7 @@ TEST(BoxGeometryTest, RaysHitTheEnteredFaceOrPushOutFromInside) {
 }
 
 TEST(BoxGeometryTest, SupportsAgreeWithTheCornersAndKeepTheirEdgeCases) {
-  const KtCollisionGeometryDesc d = shell(0.05f);
+  const KtCollisionGeometryDesc d = shellDesc(0.05f);
   KtCollisionBox box(&d, {1, 2, 0.5f, 0});
   box.worldTransform = rotatedAbout(0.7f, 1, 2, 3);
   const KtMatrix4& m = box.worldTransform;
@@ -172,7 +172,7 @@ TEST(BoxGeometryTest, SupportsAgreeWithTheCornersAndKeepTheirEdgeCases) {
 }
 
 TEST(BoxGeometryTest, TheSupportFeatureIsTheFaceMostAlongTheDirection) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   KtCollisionBox box(&d, {1, 2, 3, 0});
   KtContactFeature f;
   EXPECT_EQ(kPhysicsSupportFeature[kPhysicsGeometryBox](&box, direction(0, -1, 0), f, nullptr), 1);
@@ -194,7 +194,7 @@ TEST(BoxGeometryTest, TheSupportFeatureIsTheFaceMostAlongTheDirection) {
 }
 
 TEST(CapsuleGeometryTest, VolumeInertiaAndTheSmallBit) {
-  const KtCollisionGeometryDesc d = shell(0);
+  const KtCollisionGeometryDesc d = shellDesc(0);
   const KtCollisionCapsule unit(&d, 1, 1);
   EXPECT_NEAR(unit.volume, 10.471976f, 1e-5f);
   EXPECT_NEAR(unit.computeMass(1.0f), 10.471976f, 1e-5f);
@@ -211,7 +211,7 @@ TEST(CapsuleGeometryTest, VolumeInertiaAndTheSmallBit) {
 }
 
 TEST(CapsuleGeometryTest, BoundsVerticesAndDebugMesh) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   const KtCollisionCapsule capsule(&d, 1, 2);
   KtCollisionBounds b;
   KtCollisionCapsule::computeBoundsOf(&capsule, nullptr, b);
@@ -237,7 +237,7 @@ TEST(CapsuleGeometryTest, BoundsVerticesAndDebugMesh) {
 }
 
 TEST(CapsuleGeometryTest, RaysReportTheSurfaceNormalAndTheDepthFromInside) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   KtCollisionCapsule capsule(&d, 1, 2);
   KtVector4 n;
   float fraction = -1;
@@ -265,7 +265,7 @@ TEST(CapsuleGeometryTest, RaysReportTheSurfaceNormalAndTheDepthFromInside) {
 }
 
 TEST(CapsuleGeometryTest, SupportsAgreeWithSampledSurfacePoints) {
-  const KtCollisionGeometryDesc d = shell(0.03f);
+  const KtCollisionGeometryDesc d = shellDesc(0.03f);
   KtCollisionCapsule capsule(&d, 0.5f, 1.5f);
   capsule.worldTransform = rotatedAbout(1.1f, -2, 0, 4);
   const KtMatrix4& m = capsule.worldTransform;
@@ -301,7 +301,7 @@ TEST(CapsuleGeometryTest, SupportsAgreeWithSampledSurfacePoints) {
 }
 
 TEST(CapsuleGeometryTest, TheSupportFeatureIsTheEndsOrTheSide) {
-  const KtCollisionGeometryDesc d = shell(0.02f);
+  const KtCollisionGeometryDesc d = shellDesc(0.02f);
   KtCollisionCapsule capsule(&d, 1, 2);
   KtContactFeature f;
   EXPECT_EQ(kPhysicsSupportFeature[kPhysicsGeometryCapsule](&capsule, direction(0, 1, 0), f, nullptr), 1);
@@ -322,7 +322,7 @@ TEST(CapsuleGeometryTest, TheSupportFeatureIsTheEndsOrTheSide) {
 }
 
 TEST(SphereGeometryTest, MassInertiaAndTheSmallBit) {
-  const KtCollisionGeometryDesc d = shell(0);
+  const KtCollisionGeometryDesc d = shellDesc(0);
   const KtCollisionSphere unit(&d, 1);
   EXPECT_NEAR(unit.computeMass(1.0f), 4.1887903f, 1e-6f);
   KtMatrix4 inertia;
@@ -334,7 +334,7 @@ TEST(SphereGeometryTest, MassInertiaAndTheSmallBit) {
 }
 
 TEST(SphereGeometryTest, SegmentsRaysAndSupports) {
-  const KtCollisionGeometryDesc d = shell(0.1f);
+  const KtCollisionGeometryDesc d = shellDesc(0.1f);
   KtCollisionSphere sphere(&d, 1);
   float t[2];
   EXPECT_EQ(sphere.clipLine(point(-2, 3, 0), direction(4, 0, 0), t, 2), 0) << "misses";

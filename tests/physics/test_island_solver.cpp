@@ -9,6 +9,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 // What the hooks answer and what they saw; jobs call them from several threads.
 struct HookLog {

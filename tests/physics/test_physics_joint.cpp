@@ -11,6 +11,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 namespace LS = KtPhysicsJointLimitState;
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 uint32_t islandCount(const KtPhysicsSimulation& sim) {
   uint32_t n = 0;

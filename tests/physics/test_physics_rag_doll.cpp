@@ -14,6 +14,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@
 #include <string>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);

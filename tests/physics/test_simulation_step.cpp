@@ -10,6 +10,7 @@
 #include "physics/kt_test_world.h"
 #include "physics/solver/kt_physics_island_solver.h"
 #include "physics/solver/kt_physics_sim_body.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
-const KtVector4 kHalf = {0.5f, 0.5f, 0.5f, 0.0f};
+using kt_test::kDt;
+using kt_test::kHalfBox;
 
 uint32_t islandCount(const KtPhysicsSimulation& sim) {
   uint32_t n = 0;
@@ -286,7 +287,7 @@ TEST_F(StackWorld, StackOfTenBoxesComesToRestAndSleeps) {
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {5, 0.5f, 5, 0}, ktPose(0, 0, 0));
   std::vector<KtPhysicsRigidBody*> boxes;
   for (int i = 0; i < 10; ++i) {
-    KtPhysicsRigidBody* b = ktMakeBox(*world, kHalf, ktPose(0, 1.02f + 1.04f * i, 0));
+    KtPhysicsRigidBody* b = ktMakeBox(*world, kHalfBox, ktPose(0, 1.02f + 1.04f * i, 0));
     b->getRecord()->timeToSleep = 0.5f;
     for (float& t : b->getRecord()->sleepThresholds) t = 0.1f * 0.1f;
     boxes.push_back(b);
@@ -307,11 +308,6 @@ TEST_F(StackWorld, StackOfTenBoxesComesToRestAndSleeps) {
 
 
 namespace {
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
 
 // boxes dropped into a pile on a floor, steps of 1/60 s; the hash of every body's final
 // pose and velocities, bit for bit.
@@ -337,16 +333,16 @@ uint64_t pileHash(KtWorkerSet* workers, int boxes, int steps) {
     const float x = static_cast<float>(i % 10) * 1.1f - 5.0f + 0.01f * static_cast<float>(i % 7);
     const float z = static_cast<float>((i / 10) % 10) * 1.1f - 5.0f;
     const float y = 1.2f + 1.2f * static_cast<float>(i / 100);
-    bodies.push_back(ktMakeBox(world, kHalf, ktPose(x, y, z, 0, 1, 0, 0.1f * static_cast<float>(i % 5))));
+    bodies.push_back(ktMakeBox(world, kHalfBox, ktPose(x, y, z, 0, 1, 0, 0.1f * static_cast<float>(i % 5))));
   }
   KtPhysicsSimulation& sim = *world.getSimulation();
   for (int s = 0; s < steps; ++s) (void)sim.runStep(kDt);
   uint64_t h = 1469598103934665603ull;
   for (KtPhysicsRigidBody* b : bodies) {
     const KtPhysicsSimBody* r = b->getRecord();
-    h = fnv(h, &r->comFrame, sizeof(KtMatrix4));
-    h = fnv(h, &r->linearVelocity, sizeof(KtVector4));
-    h = fnv(h, &r->angularVelocity, sizeof(KtVector4));
+    h = kt_test::fnv(h, &r->comFrame, sizeof(KtMatrix4));
+    h = kt_test::fnv(h, &r->linearVelocity, sizeof(KtVector4));
+    h = kt_test::fnv(h, &r->angularVelocity, sizeof(KtVector4));
   }
   for (KtPhysicsRigidBody* b : bodies) world.destroyObject(b);
   world.destroyObject(floor);

@@ -39,7 +39,7 @@ struct Submission {
 };
 
 // Stands in for the UI renderer's mesh queue.
-struct Recorder final : KtIUIGeometrySink {
+struct ElementRecorder final : KtIUIGeometrySink {
   void submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
                       uint8_t passLayer, uint8_t displays) override {
     submissions.push_back({&item, matrix, colours.tint.w, passLayer, displays});
@@ -67,7 +67,7 @@ protected:
   KtFailingPool pool{KtMemorySystem::getDefault()};
   KtTestUIServices services{&pool};
   std::vector<std::unique_ptr<KtUIElementBase>> elements;
-  Recorder recorder;
+  ElementRecorder recorder;
   KtUIGeometryItem square{{}, KtBox{{0, 0, 0, 1}, {10, 10, 0, 1}}};
   const KtUIGeometryItem* squareList[1] = {&square};
 };

@@ -25,8 +25,8 @@ struct TestNode : KtUINode {
 };
 static_assert(sizeof(TestNode) == 64);
 
-struct alignas(16) TestElement : KtUIElementBase {
-  explicit TestElement(KtIUIServices*) {}
+struct alignas(16) FactoryTestElement : KtUIElementBase {
+  explicit FactoryTestElement(KtIUIServices*) {}
   float matrix[16] = {};
 };
 
@@ -119,8 +119,8 @@ TEST_F(Factories, ADestroyedFactoryReturnsItsAreaWithObjectsStillOut) {
 }
 
 TEST_F(Factories, ElementFactoriesAnswerTheElementSizeAndKeepTheAlignment) {
-  KtComponentPool<TestElement, KtUIElementFactory> factory(&services, 0x0F4F70A5u, 2);
-  EXPECT_EQ(factory.getElementSize(), sizeof(TestElement));
+  KtComponentPool<FactoryTestElement, KtUIElementFactory> factory(&services, 0x0F4F70A5u, 2);
+  EXPECT_EQ(factory.getElementSize(), sizeof(FactoryTestElement));
   KtUIElementBase* first = factory.create();
   KtUIElementBase* second = factory.create();
   for (KtUIElementBase* e : {first, second}) {

@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace {
-const char* const kKart = R"(<templates count="1">
+const char* const kStoreKart = R"(<templates count="1">
   <template name="Kart">
     <components size="3">
       <component name="root" type="WorldObject">
@@ -29,7 +29,7 @@ const char* const kKart = R"(<templates count="1">
 class WorldStore : public KtWorldTest {
 protected:
   void SetUp() override {
-    ASSERT_EQ(readTemplates(kKart), 0);
+    ASSERT_EQ(readTemplates(kStoreKart), 0);
     ASSERT_EQ(properties.initialiseWith(&pool(), KtPropertiesModule::kDefaultQueueSize), 0);
     store = new KtWorldObjectStore(&pool(), &defs, properties.getPropertyStore());
   }

@@ -3,6 +3,7 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -17,7 +18,6 @@
 KT_DEFINE_TYPE(CameraChaseComponent, "CameraChase", &KtCameraBehaviourComponent::s_typeInfo);
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 const char* const kSplitKeys[3] = {"camera.SplitScreen.fov_2h", "camera.SplitScreen.fov_2v", "camera.SplitScreen.fov_4"};
 } // namespace
 
@@ -111,7 +111,7 @@ void CameraChaseComponent::step(float dt, uint32_t layout) {
   float fov = 0.0f;
   for (uint32_t i = 0; i < kSlots && m_slots[i].logic != nullptr;) {
     Slot& slot = m_slots[i];
-    const float b = (1.0f - std::cos(kPi * slot.weight)) / 2.0f;
+    const float b = (1.0f - std::cos(KtMath::kPi * slot.weight)) / 2.0f;
     if (!slot.logic->update(dt)) slot.targetWeight = 0.0f;
     const KtMatrix4& t = slot.logic->transform;
     const KtQuaternion own = KtCameraMath::quaternionOf(t);
@@ -148,7 +148,7 @@ KtErrorCode CameraChaseComponent::update(double dt, KtCameraState& state) {
   step(static_cast<float>(dt), viewports != nullptr ? viewports->getLayout() : 0);
   state.position = m_cameraTransform.col[3];
   state.rotation = KtCameraMath::quaternionOf(m_cameraTransform);
-  state.lens.setFieldOfView(m_fieldOfView * kPi / 180.0f);
+  state.lens.setFieldOfView(m_fieldOfView * KtMath::kPi / 180.0f);
   return 0;
 }
 

@@ -1,10 +1,11 @@
 // The easing curves and their two tables.
 #include "camera_audio/cameras/camera_easing.h"
 
+#include "base/math/kt_math.h"
+
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 float linear(float t) { return t; }
 float quadratic(float t) {
@@ -23,7 +24,7 @@ float quintic(float t) {
   const float s = 2.0f * t, r = s - 2.0f;
   return s < 1.0f ? s * s * s * s * s / 2.0f : (r * r * r * r * r + 2.0f) / 2.0f;
 }
-float sine(float t) { return -(std::cos(kPi * t) - 1.0f) / 2.0f; }
+float sine(float t) { return -(std::cos(KtMath::kPi * t) - 1.0f) / 2.0f; }
 // Never exactly 0 or 1 at the ends: 2^-10 / 2 short of each.
 float exponential(float t) {
   const float s = 2.0f * t;

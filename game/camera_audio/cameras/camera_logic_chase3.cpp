@@ -24,7 +24,6 @@ const char* const kDampingKeys[6] = {"camera.chase3.damping.forwardsCam.lengthIn
                                      "camera.chase3.damping.forwardsCam.kartSpeedPercentEffect",
                                      "camera.chase3.damping.backwardsCam.kartSpeedPercentEffect"};
 
-float number(const GameValueEntry* e) { return e != nullptr ? GameValueFloat::readNumber(e->value) : 0.0f; }
 float curveAt(const GameValueEntry* e, float t) {
   const GameValueControlCurve* c = e != nullptr ? GameValueCurve::getControlPoints(e->value) : nullptr;
   return c != nullptr ? GameValueCurve::sample(*c, t) : 0.0f;
@@ -205,10 +204,10 @@ void CameraLogicChase3::obstruct(float dt, const ChaseKartState& kart, bool prob
   float m = 1.0f;
   for (uint32_t i = 0; i < kProbes; ++i)
     if (fractions[i] < m) m = fractions[i], blockingProbe = i;
-  float rate = number(m_damping[k]);
+  float rate = GameValueFloat::readEntryNumber(m_damping[k]);
   if (!(m >= m_lastBlocking || m >= pull)) {
     const float speed = std::clamp(kart.speedRatioB, 0.0f, 1.0f);
-    rate = number(m_damping[2 + k]) * std::clamp(curveAt(m_damping[4 + k], speed), 0.0f, 1.0f);
+    rate = GameValueFloat::readEntryNumber(m_damping[2 + k]) * std::clamp(curveAt(m_damping[4 + k], speed), 0.0f, 1.0f);
   }
   if (m <= m_lastBlocking && m < 1.0f) retest = 1;
   m_lastBlocking = m;

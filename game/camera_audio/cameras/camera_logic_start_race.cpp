@@ -1,6 +1,7 @@
 // The grid camera's sweep.
 #include "camera_audio/cameras/camera_logic_start_race.h"
 
+#include "base/math/kt_math.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -12,7 +13,6 @@
 KT_DEFINE_TYPE(CameraLogicStartRace, "CameraLogicStartRace", &CameraLogicBase::s_typeInfo);
 
 namespace {
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 float lerp(float a, float b, float u) { return a * (1.0f - u) + b * u; }
 } // namespace
@@ -39,7 +39,7 @@ void CameraLogicStartRace::computePose(float t, const KtMatrix4& kart) {
   const float maxTime = value(kMaxTime);
   const float u = maxTime > 0.0f ? t / maxTime : 1.0f;
   // positive angles turn the kart's forward axis toward its side axis (+X), about its up axis
-  const float a = lerp(value(kStartRotation), value(kEndRotation), u) * kDegrees;
+  const float a = lerp(value(kStartRotation), value(kEndRotation), u) * KtMath::kRadiansPerDegree;
   const float h = lerp(value(kHeight), value(kFinalHeight), u);
   const float change = value(kDistanceChangeStartTime);
   float d = value(kDistance);

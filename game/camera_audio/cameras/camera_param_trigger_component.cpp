@@ -9,6 +9,7 @@
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
@@ -20,9 +21,6 @@
 KT_DEFINE_TYPE(CameraParamTriggerComponent, "CamParamTrigger", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;
 
 // 87 missing, 0 empty (both stop the read), -1 read.
 int32_t readName(const KtComponentPropertySources& sources, const char* name, char* out, uint32_t capacity) {
@@ -64,13 +62,13 @@ KtErrorCode CameraParamTriggerComponent::readSets(const KtComponentPropertySourc
 
 void CameraParamTriggerComponent::update() {
   if (!active || zone == nullptr) return;
-  alignas(16) uint8_t storage[kScratchBytes];
-  KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("CAMERA_PARAM_SCRATCH"));
+  alignas(16) uint8_t storage[OverlapScratch::kBytes];
+  KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("CAMERA_PARAM_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0 || zone->getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return;
-  Kart* karts[kMaxOverlaps];
+  if (overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) != 0 || zone->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) != 0) return;
+  Kart* karts[OverlapScratch::kMaxOverlaps];
   uint32_t count = 0;
-  for (uint32_t i = 0; i < overlaps.count() && count < kMaxOverlaps; ++i) {
+  for (uint32_t i = 0; i < overlaps.count() && count < OverlapScratch::kMaxOverlaps; ++i) {
     auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
     auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
     if (kart != nullptr) karts[count++] = kart;

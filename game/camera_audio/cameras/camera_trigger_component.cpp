@@ -9,6 +9,7 @@
 #include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "events/kt_event_node.h"
+#include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
@@ -27,9 +28,6 @@ KT_DEFINE_TYPE(CameraLogicAnimated, "CamLogicAnim", &CameraLogicBase::s_typeInfo
 KT_DEFINE_TYPE(CameraTriggerComponent, "CameraTrigger", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;
 const KtVector4 kWorldUp{0.0f, 1.0f, 0.0f, 0.0f};
 const KtVector4 kWorldSide{1.0f, 0.0f, 0.0f, 0.0f};
 
@@ -235,14 +233,14 @@ void CameraTriggerComponent::startForViewport(uint32_t viewport, const float* bl
 void CameraTriggerComponent::update() {
   if (!active) return;
   // The karts in the zone, in a scratch block on the stack: a zone's frame allocates nothing.
-  alignas(16) uint8_t storage[kScratchBytes];
-  KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("CAMERA_TRIGGER_SCRATCH"));
+  alignas(16) uint8_t storage[OverlapScratch::kBytes];
+  KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("CAMERA_TRIGGER_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  Kart* karts[kMaxOverlaps];
+  Kart* karts[OverlapScratch::kMaxOverlaps];
   uint32_t count = 0;
-  if (zone != nullptr && overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) == 0 &&
-      zone->getOverlappingGeometries(overlaps, kOverlapFlags) == 0) {
-    for (uint32_t i = 0; i < overlaps.count() && count < kMaxOverlaps; ++i) {
+  if (zone != nullptr && overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) == 0 &&
+      zone->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) == 0) {
+    for (uint32_t i = 0; i < overlaps.count() && count < OverlapScratch::kMaxOverlaps; ++i) {
       auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
       auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
       if (kart != nullptr) karts[count++] = kart;

@@ -1,6 +1,7 @@
 // The chase camera layers: damped heading, tilt limits, offset placement, blends over the output.
 #include "camera_audio/cameras/chase_camera_layer.h"
 
+#include "base/math/kt_math.h"
 #include "camera_audio/cameras/camera_logic_chase3.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 KtVector4 normalised(const KtVector4& v) {
   const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -30,8 +30,8 @@ KtMatrix4 ChaseCameraLayer::limitTilt(const KtMatrix4& frame, float minDegrees, 
   KtMatrix4 out = frame;
   const KtVector4 forward = normalised(frame.col[2]);
   const float v = forward.y;
-  const float pitch = v >= 1.0f ? -kDegrees * 90.0f : v <= -1.0f ? kDegrees * 90.0f : std::asin(-v);
-  const float limited = std::clamp(pitch, minDegrees * kDegrees, maxDegrees * kDegrees);
+  const float pitch = v >= 1.0f ? -KtMath::kRadiansPerDegree * 90.0f : v <= -1.0f ? KtMath::kRadiansPerDegree * 90.0f : std::asin(-v);
+  const float limited = std::clamp(pitch, minDegrees * KtMath::kRadiansPerDegree, maxDegrees * KtMath::kRadiansPerDegree);
   if (limited == pitch) return out;
   // A frame looking straight up or down has no heading to keep: its side axis gives one.
   KtVector4 heading = normalised({forward.x, 0.0f, forward.z, 0.0f});
@@ -58,7 +58,7 @@ void ChaseCameraLayer::computeCamera(const KtMatrix4& kartFrame, float dt, bool 
   const KtMatrix4 placed = KtCameraMath::matrixOf(m_rotation, frame.col[3]);
   m_camera.position = pointIn(placed, m_settings.positionOffset);
   m_camera.lookAt(pointIn(placed, m_settings.lookAtOffset));
-  m_camera.lens.setFieldOfView(m_settings.fov * kDegrees);
+  m_camera.lens.setFieldOfView(m_settings.fov * KtMath::kRadiansPerDegree);
 }
 
 ChaseCameraSettings ChaseCameraSettings::from(const ChaseCameraParams& p) {
@@ -76,14 +76,14 @@ ChaseCameraSettings ChaseCameraSettings::from(const ChaseCameraParams& p) {
 void ChaseCameraLayer::setParams(const ChaseCameraParams* params, const GameValueDatabase* database) {
   m_params = params;
   m_shake.load(database, params != nullptr ? params->getShakeName() : nullptr);
-  m_camera.lens.setFieldOfView(60.0f * kDegrees);
+  m_camera.lens.setFieldOfView(60.0f * KtMath::kRadiansPerDegree);
 }
 
 void ChaseCameraLayer::restart(const GameValueDatabase* database) {
   m_rotation = KtQuaternion{};
   m_camera.position = {};
   m_camera.rotation = KtQuaternion{};
-  m_camera.lens.setFieldOfView(60.0f * kDegrees);
+  m_camera.lens.setFieldOfView(60.0f * KtMath::kRadiansPerDegree);
   m_weight = 0.0f;
   m_shake.load(database, m_params != nullptr ? m_params->getShakeName() : nullptr);
   m_shake.start();
@@ -110,7 +110,7 @@ void ChaseCameraLayer::applyTo(CameraLogicChase3& chase, float dt, float weight)
                            from.z + (to.z - from.z) * weight, 1.0f};
   chase.transform = KtCameraMath::matrixOf(rotation, position);
   chase.transform.col[3] = position;
-  chase.fieldOfView += (m_camera.lens.fieldOfView() / kDegrees - chase.fieldOfView) * weight;
+  chase.fieldOfView += (m_camera.lens.fieldOfView() / KtMath::kRadiansPerDegree - chase.fieldOfView) * weight;
   chase.listLayer(this, weight);
   m_shake.apply(chase.transform, dt, weight);
 }

@@ -13,7 +13,6 @@
 namespace {
 constexpr float kTwoPi = 6.28318530717959f;
 
-float number(const GameValueEntry* entry) { return entry != nullptr ? GameValueFloat::readNumber(entry->value) : 0.0f; }
 bool hasValue(const GameValueEntry* entry) { return entry != nullptr && entry->value != nullptr; }
 const char* text(const GameValueEntry* entry) {
   const char* t = entry != nullptr ? GameValueString::read(entry->value) : nullptr;
@@ -50,23 +49,23 @@ void ChaseCameraParams::load(const GameValueDatabase* database, int32_t tier, co
 }
 
 float ChaseCameraParams::get(uint32_t index) const {
-  if (index == kBlendInDuration) return number(m_blendInDuration);
-  if (index == kBlendOutDuration) return number(m_blendOutDuration);
+  if (index == kBlendInDuration) return GameValueFloat::readEntryNumber(m_blendInDuration);
+  if (index == kBlendOutDuration) return GameValueFloat::readEntryNumber(m_blendOutDuration);
   if (index >= kFieldCount || !hasValue(m_fields[index])) return 0.0f;
   if (index == kUseBlendOut || index == kAllowBottleRocketOverride) return GameValueBool::read(m_fields[index]->value) ? 1.0f : 0.0f;
-  return number(m_fields[index]);
+  return GameValueFloat::readEntryNumber(m_fields[index]);
 }
 
 const char* ChaseCameraParams::getShakeName() const { return text(m_fields[kShake]); }
 
 float ChaseCameraParams::blendInWeight(float t) const {
-  const float duration = number(m_blendInDuration);
+  const float duration = GameValueFloat::readEntryNumber(m_blendInDuration);
   if (!hasValue(m_blendInDuration) || duration == 0.0f || duration < t) return 1.0f;
   return sample(m_blendInCurve, t / duration);
 }
 
 float ChaseCameraParams::blendOutWeight(float t) const {
-  const float duration = number(m_blendOutDuration);
+  const float duration = GameValueFloat::readEntryNumber(m_blendOutDuration);
   if (!hasValue(m_blendOutDuration) || duration == 0.0f || duration < t) return 1.0f;
   return 1.0f - sample(m_blendOutCurve, t / duration);
 }
@@ -99,9 +98,9 @@ void CameraShake::stop(bool immediate) {
 }
 
 void CameraShake::advance(float dt, float weight, KtVector4& offset) {
-  m_phaseA = std::fmod(m_phaseA + dt * m_random.rangeFloat(0.0f, number(m_speed)) * 60.0f, kTwoPi);
-  m_phaseB = std::fmod(m_phaseB + dt * m_random.rangeFloat(0.0f, number(m_speed)) * 60.0f, kTwoPi);
-  const float magnitude = weight * number(m_magnitude);
+  m_phaseA = std::fmod(m_phaseA + dt * m_random.rangeFloat(0.0f, GameValueFloat::readEntryNumber(m_speed)) * 60.0f, kTwoPi);
+  m_phaseB = std::fmod(m_phaseB + dt * m_random.rangeFloat(0.0f, GameValueFloat::readEntryNumber(m_speed)) * 60.0f, kTwoPi);
+  const float magnitude = weight * GameValueFloat::readEntryNumber(m_magnitude);
   offset = {magnitude * std::sin(m_phaseA), magnitude * std::cos(m_phaseB), 0.0f, 0.0f};
   m_elapsed += dt;
 }
@@ -110,7 +109,7 @@ void CameraShake::step(float dt, KtVector4& offset) {
   offset = {};
   switch (m_state) {
   case kBlendingIn: {
-    const float duration = number(m_blendInDuration);
+    const float duration = GameValueFloat::readEntryNumber(m_blendInDuration);
     const float f = duration != 0.0f ? m_timer / duration : 1.0f;
     if (duration != 0.0f) m_timer += dt;
     if (f >= 1.0f) m_state = kRunning;
@@ -120,13 +119,13 @@ void CameraShake::step(float dt, KtVector4& offset) {
   case kRunning:
     m_timer = 0.0f;
     advance(dt, 1.0f, offset);
-    if (!(hasValue(m_loop) && GameValueBool::read(m_loop->value)) && m_elapsed > number(m_duration) - number(m_blendOutDuration)) {
+    if (!(hasValue(m_loop) && GameValueBool::read(m_loop->value)) && m_elapsed > GameValueFloat::readEntryNumber(m_duration) - GameValueFloat::readEntryNumber(m_blendOutDuration)) {
       m_state = hasValue(m_magnitude) ? kBlendingOut : kIdle;
       m_timer = 0.0f;
     }
     break;
   case kBlendingOut: {
-    const float duration = number(m_blendOutDuration);
+    const float duration = GameValueFloat::readEntryNumber(m_blendOutDuration);
     float f = duration != 0.0f ? m_timer / duration : 1.0f;
     m_timer += dt;
     if (f >= 1.0f) f = 1.0f, m_state = kIdle;

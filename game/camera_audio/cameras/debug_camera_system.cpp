@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/debug/kt_input_actions.h"
+#include "base/math/kt_math.h"
 #include "camera_audio/cameras/debug_camera_world.h"
 #include "framework/game_module.h"
 #include "ui/utils/utils.h"
@@ -25,7 +26,6 @@ const char* const DebugCameraSystem::kModeNames[kModeCount] = {"Off", "Flying", 
 namespace {
 DebugCameraSystem* g_debugCameras = nullptr;
 constexpr float kInCarPitch = -0.0872665f;  // 5 degrees down
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFovRate = 10.0f;  // degrees per second
 
 struct Command {
@@ -180,7 +180,7 @@ void DebugCameraSystem::nextMode(uint32_t i) {
     Utils::orthonormalise(c.free.transform);
   }
   if (c.mode == kInCar) {
-    c.inCarOffset = times(rotationY(-kPi), rotationX(kInCarPitch));
+    c.inCarOffset = times(rotationY(-KtMath::kPi), rotationX(kInCarPitch));
     c.inCarOffset.col[3] = {0.0f, 0.8f, -0.5f, 1.0f};
   }
   m_world->setDriverActive(static_cast<int32_t>(i), false);
@@ -213,7 +213,7 @@ KtErrorCode DebugCameraSystem::update(float dt) {
   for (uint32_t i = 0; i < kCameras; ++i) {
     if (cameras[i].mode == kOff) continue;
     updateCamera(i, dt);
-    m_world->applyToViewport(i, cameras[i].free.transform, cameras[i].fieldOfView * kPi / 180.0f);
+    m_world->applyToViewport(i, cameras[i].free.transform, cameras[i].fieldOfView * KtMath::kPi / 180.0f);
     if (textReadout != 0) describe(i);
   }
   return 0;

@@ -1,6 +1,7 @@
 // Basic and spinner movers: position along the node path into a world transform.
 #include "camera_audio/world_animation/node_movers.h"
 
+#include "base/math/kt_math.h"
 #include "base/math/kt_quaternion.h"
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_node_component.h"
@@ -13,7 +14,6 @@ KT_DEFINE_TYPE(BasicMoverComponent, "MoverBasic", &MoverBaseClass::s_typeInfo);
 KT_DEFINE_TYPE(SpinnerMoverComponent, "MoverSpinner", &MoverBaseClass::s_typeInfo);
 
 namespace {
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 // Segment index and fraction of a position inside the path.
 void split(float position, uint32_t& index, float& fraction) {
@@ -58,14 +58,14 @@ KtErrorCode SpinnerMoverComponent::initialise(KtComponentInitContext& ctx, KtCom
 float SpinnerMoverComponent::currentAngle() const {
   const uint32_t count = nodes.count();
   if (segmentCount <= 0.0f || count == 0) return 0.0f;
-  if (position >= segmentCount) return nodes[count - 1]->Angle * kDegrees;
+  if (position >= segmentCount) return nodes[count - 1]->Angle * KtMath::kRadiansPerDegree;
   uint32_t i = 0;
   float f = 0.0f;
   split(position, i, f);
   if (i >= count) i = count - 1;
   const float a = i == 0 ? 0.0f : nodes[i - 1]->Angle;
   const float b = nodes[i]->Angle;
-  return (a + (b - a) * nodes[i]->ease(f).y) * kDegrees;
+  return (a + (b - a) * nodes[i]->ease(f).y) * KtMath::kRadiansPerDegree;
 }
 
 void SpinnerMoverComponent::transformAt(KtMatrix4& out, float angle) const {

@@ -21,16 +21,15 @@ KT_DEFINE_TYPE(SkidmarksDatabaseEntry, "SkidmarksDataba", &DatabaseEntry::s_type
 KT_DEFINE_TYPE(PPDefinitionDatabaseEntry, "PPDefinitionDat", &DatabaseEntry::s_typeInfo);
 
 namespace {
-const char* textOf(const GameValueEntry* entry) { return GameValueString::read(entry->value); }
 
 // strtoul in any C base ("0x20" and "32" are both 32); 0 for an empty text.
 uint32_t effectKeyOf(const GameValueEntry* entry) {
-  return static_cast<uint32_t>(std::strtoul(textOf(entry), nullptr, 0));
+  return static_cast<uint32_t>(std::strtoul(GameValueString::readEntry(entry), nullptr, 0));
 }
 
 void assignWild(KtDynamicString& out, const GameValueEntry* entry) {
   char key[160];
-  std::snprintf(key, sizeof(key), "%s_wild", textOf(entry));
+  std::snprintf(key, sizeof(key), "%s_wild", GameValueString::readEntry(entry));
   (void)out.assign(key);  // cut when the pool cannot hold it
 }
 
@@ -46,15 +45,15 @@ bool leadDriverIsFemale() {
 
 // The female text when the entry asks for it and the lead driver is female.
 const char* gendered(const GameValueEntry* asksFemale, const GameValueEntry* normal, const GameValueEntry* female) {
-  if (leadDriverIsFemale() && GameValueBool::read(asksFemale->value, false)) return textOf(female);
-  return textOf(normal);
+  if (leadDriverIsFemale() && GameValueBool::read(asksFemale->value, false)) return GameValueString::readEntry(female);
+  return GameValueString::readEntry(normal);
 }
 } // namespace
 
 DriverInfoDatabaseEntry::DriverInfoDatabaseEntry(KtIAllocPool* pool, const GameValueCollection& view)
     : DatabaseEntry(pool, view), LocalisationName(view.getField("LocalisationName")),
       LocalisationDesc(view.getField("LocalisationDesc")), Team(view.getField("Team")),
-      Type(typeOf(textOf(view.getField("Type")))), DriverLivery(view.getField("DriverLivery")),
+      Type(typeOf(GameValueString::readEntry(view.getField("Type")))), DriverLivery(view.getField("DriverLivery")),
       KartLivery(view.getField("KartLivery")), EnergySlots(view.getField("EnergySlots")),
       Country(view.getField("Country")), ShopPack(view.getField("ShopPack")),
       hiddenFromShop(view.getField("hiddenFromShop")), facebookPicUrl(view.getField("facebookPicUrl")) {}
@@ -71,27 +70,27 @@ int32_t DriverInfoDatabaseEntry::typeOf(const char* text) {
 }
 
 const char* DriverInfoDatabaseEntry::getNameKey(int32_t variant) const {
-  if (Type == kTypeOwnName) return textOf(LocalisationName);
+  if (Type == kTypeOwnName) return GameValueString::readEntry(LocalisationName);
   Database* db = Database::instance();
-  DriverLiveryDatabaseEntry* livery = db != nullptr ? db->findDriverLivery(textOf(DriverLivery)) : nullptr;
+  DriverLiveryDatabaseEntry* livery = db != nullptr ? db->findDriverLivery(GameValueString::readEntry(DriverLivery)) : nullptr;
   if (livery == nullptr) return "";
   return variant == 1 ? livery->wildFemaleKey.c_str() : livery->wildKey.c_str();
 }
 
-bool DriverInfoDatabaseEntry::hasShopPack() const { return textOf(ShopPack)[0] != '\0'; }
+bool DriverInfoDatabaseEntry::hasShopPack() const { return GameValueString::readEntry(ShopPack)[0] != '\0'; }
 
 int32_t DriverInfoDatabaseEntry::getShopPackRow() const {
-  return hasShopPack() ? StoreCatalogue().findPack(textOf(ShopPack)) : 0;
+  return hasShopPack() ? StoreCatalogue().findPack(GameValueString::readEntry(ShopPack)) : 0;
 }
 
 int32_t DriverInfoDatabaseEntry::getShopPackCurrencyKind() const {
   if (!hasShopPack()) return kNoPackCurrency;
-  return StoreCatalogue().makeItemInfoByName(leadPlayer(), textOf(ShopPack)).currency;
+  return StoreCatalogue().makeItemInfoByName(leadPlayer(), GameValueString::readEntry(ShopPack)).currency;
 }
 
 float DriverInfoDatabaseEntry::getShopPackPrice() const {
   if (!hasShopPack()) return 0.0f;
-  return StoreCatalogue().makeItemInfoByName(leadPlayer(), textOf(ShopPack)).price;
+  return StoreCatalogue().makeItemInfoByName(leadPlayer(), GameValueString::readEntry(ShopPack)).price;
 }
 
 int32_t DriverInfoDatabaseEntry::getShopPackPriceTier() const { return StoreCatalogue().getPriceTier(getShopPackRow()); }

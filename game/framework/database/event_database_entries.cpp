@@ -17,7 +17,6 @@ KT_DEFINE_TYPE(FantasyCupDatabaseEntry, "FantasyCupDatab", &CupDatabaseEntry::s_
 KT_DEFINE_TYPE(NotificationDatabaseEntry, "NotificationDat", &DatabaseEntry::s_typeInfo);
 
 namespace {
-const char* textOf(const GameValueEntry* entry) { return GameValueString::read(entry->value); }
 
 Database* database() { return Database::instance(); }
 } // namespace
@@ -29,9 +28,9 @@ CountryDatabaseEntry::CountryDatabaseEntry(KtIAllocPool* pool, const GameValueCo
     : DatabaseEntry(pool, view), continent(nullptr), loc_tag(view.getField("loc_tag")),
       override_id(view.getField("override_id")), ui_texture(view.getField("ui_texture")),
       continentName(view.getField("continent")), flagKey(pool) {
-  if (Database* db = database()) continent = db->findContinent(textOf(continentName));
+  if (Database* db = database()) continent = db->findContinent(GameValueString::readEntry(continentName));
   char key[160];
-  std::snprintf(key, sizeof(key), "LocationFlag.%s", textOf(override_id));
+  std::snprintf(key, sizeof(key), "LocationFlag.%s", GameValueString::readEntry(override_id));
   (void)flagKey.assign(key);  // a key the pool cannot hold is cut
 }
 
@@ -42,14 +41,14 @@ BaseDatabaseEntry::BaseDatabaseEntry(KtIAllocPool* pool, const GameValueCollecti
       default_lap_count(view.getField("default_lap_count")), validForTimeTrial(view.getField("validForTimeTrial")),
       lowTargetTime(view.getField("lowTargetTime")), highTargetTime(view.getField("highTargetTime")),
       validForHint(view.getField("validForHint")) {
-  if (Database* db = database()) country = db->findCountry(textOf(countryName));
+  if (Database* db = database()) country = db->findCountry(GameValueString::readEntry(countryName));
 }
 
 TrackDatabaseEntry::TrackDatabaseEntry(KtIAllocPool* pool, const GameValueCollection& view)
     : DatabaseEntry(pool, view), base(nullptr), baseName(view.getField("base")), valid(view.getField("valid")),
       validfordemo(view.getField("validfordemo")), mirror(view.getField("mirror")), reverse(view.getField("reverse")),
       license(0), unconditional(1) {
-  if (Database* db = database()) base = db->findBase(textOf(baseName));
+  if (Database* db = database()) base = db->findBase(GameValueString::readEntry(baseName));
   if (view.hasChildCollection("UnlockCondition")) {
     GameValueCollection conditions = GameValueCollection::initChild(view, "UnlockCondition");
     license = GameValueInt::read(conditions.getInstance(0).getField("license")->value, 0);

@@ -15,7 +15,6 @@ struct Table {
 };
 Table g_table;
 
-const char* textOf(const GameValueEntry* entry) { return GameValueString::read(entry->value); }
 } // namespace
 
 void RaceModeTable::reset() { g_table = Table(); }
@@ -31,13 +30,13 @@ void RaceModeTable::load(const GameValueDatabase* values) {
     Mode& mode = g_table.modes[i];
     // The display name's text lives in the game value, which outlives the table's use.
     const GameValueEntry* nameEntry = view.getField("_metadata_");
-    mode.name = KtHashedName(textOf(nameEntry));
+    mode.name = KtHashedName(GameValueString::readEntry(nameEntry));
     mode.name.hash = GameValueDatabase::hashName(mode.name.text);
     mode.isValid = GameValueBool::read(view.getField("isValid")->value, false) ? 1 : 0;
-    mode.loctag = textOf(view.getField("loctag"));
-    mode.message = textOf(view.getField("message"));
-    mode.UiTexture = textOf(view.getField("UiTexture"));
-    mode.TutorialTexture = textOf(view.getField("TutorialTexture"));
+    mode.loctag = GameValueString::readEntry(view.getField("loctag"));
+    mode.message = GameValueString::readEntry(view.getField("message"));
+    mode.UiTexture = GameValueString::readEntry(view.getField("UiTexture"));
+    mode.TutorialTexture = GameValueString::readEntry(view.getField("TutorialTexture"));
   }
   g_table.count = count;
   for (uint32_t slot = 0; slot < kCachedCount; ++slot) {

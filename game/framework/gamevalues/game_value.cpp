@@ -3,6 +3,7 @@
 
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/gamevalues/game_value_curve.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/gamevalues/game_value_text.h"
 #include "framework/gamevalues/game_value_xy_curve.h"
 
@@ -76,6 +77,12 @@ float GameValueFloat::read(const GameValue* value, float fallback) {
                                                             : fallback;
 }
 
+float GameValueFloat::readEntry(const GameValueEntry* entry) { return entry != nullptr ? read(entry->value, 0.0f) : 0.0f; }
+
+float GameValueFloat::readEntryNumber(const GameValueEntry* entry) {
+  return entry != nullptr ? readNumber(entry->value) : 0.0f;
+}
+
 float GameValueFloat::readNumber(const GameValue* value, float fallback) {
   if (value == nullptr) return fallback;
   // One type query: the handling reads many values a frame.
@@ -88,6 +95,8 @@ int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {
   return value && value->getType() == GameValueType::kInt ? static_cast<const GameValueInt*>(value)->value
                                                           : fallback;
 }
+
+const char* GameValueString::readEntry(const GameValueEntry* entry) { return read(entry->value); }
 
 const char* GameValueString::read(const GameValue* value) {
   if (!value || value->getType() != GameValueType::kString) return "";

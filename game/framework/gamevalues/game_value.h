@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct GameValueEntry;
+
 class KtIAllocPool;
 
 // The kind of a built value; not the same numbers as the data file's type codes.
@@ -63,6 +65,9 @@ public:
   static float read(const GameValue* value, float fallback = 0.0f);
   // The same, taking an int value as its float too (tuning written either way).
   static float readNumber(const GameValue* value, float fallback = 0.0f);
+  // read and readNumber of a kept entry's value; 0 without an entry.
+  static float readEntry(const GameValueEntry* entry);
+  static float readEntryNumber(const GameValueEntry* entry);
   float value;
 };
 
@@ -81,6 +86,8 @@ public:
   GameValueType getType() const override { return GameValueType::kString; }
   // The characters of a String value; "" when missing or of another kind (never read as text).
   static const char* read(const GameValue* value);
+  // read of a kept entry's value; the entry must exist.
+  static const char* readEntry(const GameValueEntry* entry);
   KtDynamicString text;
 };
 

@@ -14,8 +14,6 @@ namespace {
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-float valueOf(const GameValueEntry* entry) { return entry != nullptr ? GameValueFloat::read(entry->value, 0.0f) : 0.0f; }
-
 } // namespace
 
 TiltInputHandler::~TiltInputHandler() {
@@ -58,9 +56,9 @@ void TiltInputHandler::storeAttitude(float roll, float pitch, float yaw) {
 }
 
 float TiltInputHandler::getSteering() const {
-  const float deadZone = valueOf(m_deadZone);
-  float angle = valueOf(m_maxTiltAngle);
-  const float minSensitivityAngle = valueOf(m_maxTiltAngleMinSensitivity);
+  const float deadZone = GameValueFloat::readEntry(m_deadZone);
+  float angle = GameValueFloat::readEntry(m_maxTiltAngle);
+  const float minSensitivityAngle = GameValueFloat::readEntry(m_maxTiltAngleMinSensitivity);
   if (const DeviceInputContext::LeadPlayer* lead = m_context != nullptr ? m_context->getLeadPlayer() : nullptr) {
     const float k = lead->tiltSensitivity;
     angle = angle * k + minSensitivityAngle * (1.0f - k);

@@ -8,10 +8,6 @@
 
 #include <cmath>
 
-namespace {
-float valueOf(const GameValueEntry* entry) { return entry != nullptr ? GameValueFloat::read(entry->value, 0.0f) : 0.0f; }
-} // namespace
-
 void TouchRegionParams::load(const GameValueDatabase* database, const char* type, const char* instance) {
   GameValueCollection params = GameValueCollection(database, "touch_input", type).findInstanceByName(instance);
   entries[0] = params.getField("region_width");
@@ -20,10 +16,10 @@ void TouchRegionParams::load(const GameValueDatabase* database, const char* type
   entries[3] = params.getField("region_posY");
 }
 
-float TouchRegionParams::width() const { return valueOf(entries[0]); }
-float TouchRegionParams::height() const { return valueOf(entries[1]); }
-float TouchRegionParams::posX() const { return valueOf(entries[2]); }
-float TouchRegionParams::posY() const { return valueOf(entries[3]); }
+float TouchRegionParams::width() const { return GameValueFloat::readEntry(entries[0]); }
+float TouchRegionParams::height() const { return GameValueFloat::readEntry(entries[1]); }
+float TouchRegionParams::posX() const { return GameValueFloat::readEntry(entries[2]); }
+float TouchRegionParams::posY() const { return GameValueFloat::readEntry(entries[3]); }
 
 TouchControl::~TouchControl() { unregisterDraw(); }
 

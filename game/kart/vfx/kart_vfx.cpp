@@ -27,7 +27,6 @@ namespace Defs = KartVFXDefinitions;
 
 namespace {
 constexpr float kSpeedJump = 500.0f;  // a larger change is a teleport, not acceleration
-const char* const kWheelPoints[4] = {"front_wheel_left", "front_wheel_right", "rear_wheel_right", "rear_wheel_left"};
 
 struct BoostAppliedRecord {
   MessageRecord header;

@@ -16,7 +16,7 @@
 using namespace game_value_reads;
 
 namespace {
-DailyPrizeTable* g_table = nullptr;
+DailyPrizeTable* g_dailyPrizeTable = nullptr;
 
 // The index of text among names by djb2 hash, fallback when none matches.
 int32_t indexOfName(const char* text, const char* const* names, int32_t count, int32_t fallback) {
@@ -35,15 +35,15 @@ const char* DailyPrize::getName(int32_t kind) {
 }
 
 DailyPrizeTable::DailyPrizeTable() {
-  if (g_table == nullptr) g_table = this;
+  if (g_dailyPrizeTable == nullptr) g_dailyPrizeTable = this;
 }
 
 DailyPrizeTable::~DailyPrizeTable() {
   clear();
-  if (g_table == this) g_table = nullptr;
+  if (g_dailyPrizeTable == this) g_dailyPrizeTable = nullptr;
 }
 
-DailyPrizeTable* DailyPrizeTable::get() { return g_table; }
+DailyPrizeTable* DailyPrizeTable::get() { return g_dailyPrizeTable; }
 
 void DailyPrizeTable::clear() { rows.clear(); }
 

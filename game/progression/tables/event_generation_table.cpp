@@ -18,7 +18,7 @@
 using namespace game_value_reads;
 
 namespace {
-EventGenerationTable* g_table = nullptr;
+EventGenerationTable* g_eventTable = nullptr;
 
 GameValueCollection tracks() { return GameValueCollection(GameValueDatabase::instance(), "tracks.Tracks", "Track"); }
 
@@ -27,14 +27,14 @@ uint32_t scoreOf(uint32_t result) { return result == 1 ? 3 : result == 2 ? 2 : r
 } // namespace
 
 EventGenerationTable::EventGenerationTable() {
-  if (g_table == nullptr) g_table = this;
+  if (g_eventTable == nullptr) g_eventTable = this;
 }
 
 EventGenerationTable::~EventGenerationTable() {
-  if (g_table == this) g_table = nullptr;
+  if (g_eventTable == this) g_eventTable = nullptr;
 }
 
-EventGenerationTable* EventGenerationTable::get() { return g_table; }
+EventGenerationTable* EventGenerationTable::get() { return g_eventTable; }
 
 void EventGenerationTable::load(KtRandom* generator) {
   random = generator;

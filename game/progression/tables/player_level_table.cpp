@@ -8,20 +8,20 @@
 #include <algorithm>
 
 namespace {
-PlayerLevelTable* g_table = nullptr;
+PlayerLevelTable* g_levelTable = nullptr;
 } // namespace
 
 using namespace game_value_reads;
 
 PlayerLevelTable::PlayerLevelTable() {
-  if (g_table == nullptr) g_table = this;
+  if (g_levelTable == nullptr) g_levelTable = this;
 }
 
 PlayerLevelTable::~PlayerLevelTable() {
-  if (g_table == this) g_table = nullptr;
+  if (g_levelTable == this) g_levelTable = nullptr;
 }
 
-PlayerLevelTable* PlayerLevelTable::get() { return g_table; }
+PlayerLevelTable* PlayerLevelTable::get() { return g_levelTable; }
 
 void PlayerLevelTable::load() {
   displayCc = handle("player.displayCc");

@@ -10,6 +10,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/race_mode_state.h"
+#include "weapons/powerups/powerup_kind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,6 @@ const char* const kPowerupNames[RaceRules::kPowerupKinds] = {
     "RicochetProjectile", "HomingProjectile", "EnergyProjectile", "SafetyCar", "BubbleTrap", "Overdrive", "WetWeather",
     "TripleRicochetProjectile", "TripleHomingProjectile", "TripleOverdrive", "TripleBubbleTrap", "Balloon", "Bounce",
     "Tailwind", "Static", "Teleport", "RainCloud", "BottleRocket", "Repair"};
-constexpr uint32_t kWetWeather = 6;
 
 uint32_t raceModeIndex() {
   const int32_t index = RaceModeTable::getCachedIndex(kRace);

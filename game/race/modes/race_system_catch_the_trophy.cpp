@@ -30,7 +30,7 @@
 KT_DEFINE_TYPE(RaceSystemCatchTheTrophy, "RaceSystemCatchTheTrophy", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
-const char* const kEvents[4] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "ACTUALWEAPONHIT", "ACTUALCOLLISIONHIT"};
+const char* const kTrophyEvents[4] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "ACTUALWEAPONHIT", "ACTUALCOLLISIONHIT"};
 constexpr float kPi = 3.14159265358979f;
 constexpr float kReach = 2.5f;  // how near a trophy a kart drives into it, until trophies carry a trigger
 
@@ -107,7 +107,7 @@ void RaceSystemCatchTheTrophy::requestSpawnables() {
 }
 
 void RaceSystemCatchTheTrophy::onRaceActivate() {
-  RaceModeSupport::subscribe(m_events, kEvents, 4, "RaceSystemCatchTheTrophy");
+  RaceModeSupport::subscribe(m_events, kTrophyEvents, 4, "RaceSystemCatchTheTrophy");
   if (RaceManager* manager = RaceManager::get()) scoreLimit = manager->settings.rules.scoreLimit;
   WorldObjectPlacementSystem* placement = WorldObjectPlacementSystem::get();
   const KtVector<KtMatrix4>* points = placement != nullptr ? placement->getDataPoints().getTrophySpawns() : nullptr;

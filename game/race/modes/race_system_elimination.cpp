@@ -25,7 +25,7 @@
 KT_DEFINE_TYPE(RaceSystemElimination, "EliminateSystem", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
-const char* const kEvents[5] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT", "POWERUPUSED"};
+const char* const kEliminationEvents[5] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT", "POWERUPUSED"};
 constexpr const char* kRules = "elimination_rules.elimination";
 constexpr int32_t kBounceKind = 12;
 
@@ -85,7 +85,7 @@ void RaceSystemElimination::activate() {
 }
 
 void RaceSystemElimination::onRaceActivate() {
-  RaceModeSupport::subscribe(m_events, kEvents, 5, "RaceSystemElimination");
+  RaceModeSupport::subscribe(m_events, kEliminationEvents, 5, "RaceSystemElimination");
   if (manager == nullptr) manager = RaceManager::get();
   m_rules.rounds = RaceModeSupport::rulesField(kRules, "EliminationProperties", "round_elimination_time");
   m_rules.warningTime = ruleFloat("warning_time");

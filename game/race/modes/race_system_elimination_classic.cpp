@@ -18,7 +18,7 @@
 KT_DEFINE_TYPE(RaceSystemEliminationClassic, "EliminateClassicSystem", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
-const char* const kEvents[4] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT"};
+const char* const kClassicEvents[4] = {"RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT"};
 
 float rule(const char* field) {
   char name[128];
@@ -60,7 +60,7 @@ void RaceSystemEliminationClassic::activate() {
 }
 
 void RaceSystemEliminationClassic::onRaceActivate() {
-  RaceModeSupport::subscribe(m_events, kEvents, 4, "RaceSystemEliminationClassic");
+  RaceModeSupport::subscribe(m_events, kClassicEvents, 4, "RaceSystemEliminationClassic");
   if (manager == nullptr) manager = RaceManager::get();
 }
 

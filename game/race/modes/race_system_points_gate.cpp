@@ -29,7 +29,7 @@
 KT_DEFINE_TYPE(RaceSystemPointsGate, "PointsGates", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
-const char* const kEvents[3] = {"RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT"};
+const char* const kGateEvents[3] = {"RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT"};
 
 bool validKart(const Kart* kart) { return kart != nullptr && kart->kartIndex >= 0 && kart->kartIndex < 12; }
 
@@ -240,7 +240,7 @@ void RaceSystemPointsGate::reset() {
 
 void RaceSystemPointsGate::onRaceActivate() {
   reset();
-  RaceModeSupport::subscribe(m_events, kEvents, 3, "RaceSystemPointsGate");
+  RaceModeSupport::subscribe(m_events, kGateEvents, 3, "RaceSystemPointsGate");
   setVfxKinds(true);
   if (TrackSpace* space = mainSpace())
     for (PointsGate* gate : gates) gate->trackDistance = space->getTrackDistance(gate->transform, nullptr);

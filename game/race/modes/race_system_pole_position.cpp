@@ -15,15 +15,15 @@
 KT_DEFINE_TYPE(RaceSystemPolePosition, "PolePositionSystem", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
-const char* const kEvents[3] = {"RACE_FLOW_START", "ACTUALWEAPONHIT", "POWERUPUSED"};
+const char* const kPoleEvents[3] = {"RACE_FLOW_START", "ACTUALWEAPONHIT", "POWERUPUSED"};
 const char* const kEventValues[8] = {"ricochet_projectile_points", "homing_projectile_points", "energy_projectile_points",
                                      "oil_slick_points",           "shockwave_points",         "smokescreen_points",
                                      "safetycar_points",           "wet_weather_points"};
-constexpr const char* kRules = "pole_position_rules.pole_position_rule";
+constexpr const char* kPoleRules = "pole_position_rules.pole_position_rule";
 
-float ruleFloat(const char* field) {
+float poleRuleFloat(const char* field) {
   char name[128];
-  std::snprintf(name, sizeof(name), "%s.%s", kRules, field);
+  std::snprintf(name, sizeof(name), "%s.%s", kPoleRules, field);
   return RaceModeSupport::readFloat(name);
 }
 
@@ -38,20 +38,20 @@ GameSubsystem* RaceSystemPolePosition::make(KtIAllocPool* heap) { return ktPoolN
 
 void RaceSystemPolePosition::activate() {
   if (m_network == nullptr) m_network = &NetworkMessaging::get();
-  m_increase = ruleFloat("score_increase");
-  m_startDelayValue = ruleFloat("race_start_delay");
+  m_increase = poleRuleFloat("score_increase");
+  m_startDelayValue = poleRuleFloat("race_start_delay");
   char name[128];
-  std::snprintf(name, sizeof(name), "%s.multiplier_multiplier_per_lap", kRules);
+  std::snprintf(name, sizeof(name), "%s.multiplier_multiplier_per_lap", kPoleRules);
   m_perLap = GameValueDatabase::findValue(name);
-  m_remainingLaps = static_cast<int32_t>(ruleFloat("multiplier_multiplier_remaining_laps"));
-  for (uint32_t i = 0; i < 8; ++i) m_eventPoints[i] = static_cast<int32_t>(ruleFloat(kEventValues[i]));
+  m_remainingLaps = static_cast<int32_t>(poleRuleFloat("multiplier_multiplier_remaining_laps"));
+  for (uint32_t i = 0; i < 8; ++i) m_eventPoints[i] = static_cast<int32_t>(poleRuleFloat(kEventValues[i]));
 }
 
 void RaceSystemPolePosition::onRaceActivate() {
   if (m_network == nullptr) activate();
-  RaceModeSupport::subscribe(m_events, kEvents, 3, "RaceSystemPolePosition");
-  m_rates = RaceModeSupport::rulesField(kRules, "PolePositionProperties", "score_increase_rate_array");
-  m_multipliers = RaceModeSupport::rulesField(kRules, "PolePositionProperties", "score_multiplier");
+  RaceModeSupport::subscribe(m_events, kPoleEvents, 3, "RaceSystemPolePosition");
+  m_rates = RaceModeSupport::rulesField(kPoleRules, "PolePositionProperties", "score_increase_rate_array");
+  m_multipliers = RaceModeSupport::rulesField(kPoleRules, "PolePositionProperties", "score_multiplier");
   active = 1;
   for (float& timer : scoreTimer) timer = 0.0f;
 }

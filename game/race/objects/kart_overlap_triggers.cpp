@@ -4,6 +4,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
+#include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
@@ -26,9 +27,6 @@ KT_DEFINE_TYPE(StaticVsKartCollisionManager, "StaticVsKartCollisionManager", nul
 namespace {
 SphereVsKartCollisionManager* g_sphereManager = nullptr;
 StaticVsKartCollisionManager* g_staticManager = nullptr;
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;  // half the scratch: room for the pool's own words
 
 } // namespace
 
@@ -170,11 +168,11 @@ bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
 }
 
 bool gatherOverlappingKarts(KtStaticPhysicsComponent& shape, KartOverlapSet& out) {
-  alignas(16) uint8_t storage[kScratchBytes];
-  KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("STATIC_VS_KART_SCRATCH"));
+  alignas(16) uint8_t storage[OverlapScratch::kBytes];
+  KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("STATIC_VS_KART_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0) return false;
-  if (shape.getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return false;  // logged there
+  if (overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) != 0) return false;
+  if (shape.getOverlappingGeometries(overlaps, OverlapScratch::kFlags) != 0) return false;  // logged there
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     Kart* kart = overlaps[i] != nullptr ? kartOfGeometryOwner(overlaps[i]->getUserData()) : nullptr;
     if (kart != nullptr) out.add(kart);

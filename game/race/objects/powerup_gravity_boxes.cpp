@@ -4,6 +4,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
+#include "framework/overlap_scratch.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "weapons/weapons/weapon_powerup_component.h"
@@ -14,10 +15,7 @@ KT_DEFINE_TYPE(PowerupGravityTriggerBoxComponent, "GravityTriggerB", &KtGameComp
 KT_DEFINE_TYPE(PowerupGravityTriggerBoxManager, "PowerupGravityTriggerBoxManager", nullptr);
 
 namespace {
-PowerupGravityTriggerBoxManager* g_manager = nullptr;
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;
+PowerupGravityTriggerBoxManager* g_gravityBoxManager = nullptr;
 
 bool holds(WeaponPowerupComponent* const* set, uint32_t count, const WeaponPowerupComponent* weapon) {
   for (uint32_t i = 0; i < count; ++i)
@@ -48,10 +46,10 @@ void PowerupGravityTriggerBoxComponent::update() {
   WeaponPowerupComponent* now[kMaxWeapons] = {};
   uint32_t count = 0;
   if (overlapSource != nullptr) {
-    alignas(16) uint8_t storage[kScratchBytes];
-    KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("GRAVITY_BOX_SCRATCH"));
+    alignas(16) uint8_t storage[OverlapScratch::kBytes];
+    KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("GRAVITY_BOX_SCRATCH"));
     KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-    if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) == 0 && overlapSource->getOverlappingGeometries(overlaps, kOverlapFlags) == 0) {
+    if (overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) == 0 && overlapSource->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) == 0) {
       for (uint32_t i = 0; i < overlaps.count() && count < kMaxWeapons; ++i) {
         auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
         auto* weapon = object != nullptr ? static_cast<WeaponPowerupComponent*>(
@@ -76,11 +74,11 @@ void PowerupGravityTriggerBoxComponent::applyInside(WeaponPowerupComponent* cons
 
 PowerupGravityTriggerBoxManager::PowerupGravityTriggerBoxManager() {
   factory.manager = this;
-  g_manager = this;
+  g_gravityBoxManager = this;
 }
 
 PowerupGravityTriggerBoxManager::~PowerupGravityTriggerBoxManager() {
-  if (g_manager == this) g_manager = nullptr;
+  if (g_gravityBoxManager == this) g_gravityBoxManager = nullptr;
 }
 
-PowerupGravityTriggerBoxManager* PowerupGravityTriggerBoxManager::get() { return g_manager; }
+PowerupGravityTriggerBoxManager* PowerupGravityTriggerBoxManager::get() { return g_gravityBoxManager; }

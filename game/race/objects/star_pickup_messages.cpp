@@ -11,11 +11,11 @@
 #include <cstddef>
 
 namespace {
-using M = StarPickupNetMessage;
-NetField idField() { return netFieldUInt(offsetof(M, header.id), 255); }
-const NetField kTouchSchema[] = {idField(), netFieldUInt(offsetof(M, kart), 12), netFieldUInt(offsetof(M, star), 65535), netFieldEnd()};
-const NetField kAvailableSchema[] = {idField(), netFieldUInt(offsetof(M, star), 65535), netFieldUInt(offsetof(M, kart), 13), netFieldEnd()};
-const NetField kCollectedSchema[] = {idField(), netFieldUInt(offsetof(M, star), 65535), netFieldUInt(offsetof(M, kart), 12), netFieldEnd()};
+using StarMessage = StarPickupNetMessage;
+NetField starIdField() { return netFieldUInt(offsetof(StarMessage, header.id), 255); }
+const NetField kTouchSchema[] = {starIdField(), netFieldUInt(offsetof(StarMessage, kart), 12), netFieldUInt(offsetof(StarMessage, star), 65535), netFieldEnd()};
+const NetField kAvailableSchema[] = {starIdField(), netFieldUInt(offsetof(StarMessage, star), 65535), netFieldUInt(offsetof(StarMessage, kart), 13), netFieldEnd()};
+const NetField kCollectedSchema[] = {starIdField(), netFieldUInt(offsetof(StarMessage, star), 65535), netFieldUInt(offsetof(StarMessage, kart), 12), netFieldEnd()};
 
 std::vector<uint8_t> payloadOf(uint32_t id, uint32_t star, uint32_t kart) {
   StarPickupNetMessage message(id);

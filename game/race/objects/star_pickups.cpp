@@ -30,7 +30,7 @@ KT_DEFINE_TYPE(StarPickupManager, "StarPickupManager", nullptr);
 
 namespace {
 constexpr uint32_t kPickupsReason = 10;  // the currency report's "Pickups"
-StarPickupManager* g_manager = nullptr;
+StarPickupManager* g_starManager = nullptr;
 
 const GameValue* valueOf(const char* key) {
   const GameValueEntry* entry = GameValueDatabase::findValue(key);
@@ -275,14 +275,14 @@ void StarPickupNetwork::reset() {
 
 StarPickupManager::StarPickupManager() {
   controlFactory.manager = networkFactory.manager = visualFactory.manager = audibleFactory.manager = this;
-  g_manager = this;
+  g_starManager = this;
 }
 
 StarPickupManager::~StarPickupManager() {
-  if (g_manager == this) g_manager = nullptr;
+  if (g_starManager == this) g_starManager = nullptr;
 }
 
-StarPickupManager* StarPickupManager::get() { return g_manager; }
+StarPickupManager* StarPickupManager::get() { return g_starManager; }
 
 StarPickupNetwork* StarPickupManager::findNetwork(uint32_t objectIndex) const {
   for (StarPickupNetwork* network = networks.head(); network != nullptr; network = networks.next(network))

@@ -13,7 +13,7 @@ KT_DEFINE_TYPE(TeleportExitLink, "TeleExitLink", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(TeleportComponentManager, "TeleportComponentManager", nullptr);
 
 namespace {
-TeleportComponentManager* g_manager = nullptr;
+TeleportComponentManager* g_teleportManager = nullptr;
 
 // The 16 bytes of "linkId" (text, zero-padded); false when absent.
 bool readLinkId(const KtComponentInitContext& ctx, char (&out)[16]) {
@@ -73,14 +73,14 @@ TeleportExitControl* TeleportExitLink::getExit() {
 
 TeleportComponentManager::TeleportComponentManager() {
   linkFactory.manager = exitFactory.manager = this;
-  g_manager = this;
+  g_teleportManager = this;
 }
 
 TeleportComponentManager::~TeleportComponentManager() {
-  if (g_manager == this) g_manager = nullptr;
+  if (g_teleportManager == this) g_teleportManager = nullptr;
 }
 
-TeleportComponentManager* TeleportComponentManager::get() { return g_manager; }
+TeleportComponentManager* TeleportComponentManager::get() { return g_teleportManager; }
 
 TeleportExitControl* TeleportComponentManager::findExit(uint32_t objectIndex) const {
   for (TeleportExitControl* at = exits.head(); at != nullptr; at = exits.next(at))

@@ -6,9 +6,11 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
+#include "base/math/kt_math.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_short_name.h"
 #include "framework/network/network_messaging.h"
+#include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "physics/components/kt_static_physics_component.h"
@@ -29,13 +31,9 @@
 KT_DEFINE_TYPE(PickupComponentBase, "PickupComp", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr uint32_t kOverlapFlags = 7;
-constexpr uint32_t kScratchBytes = 1024;
-constexpr uint32_t kMaxOverlaps = 64;  // half the scratch: room for the pool's own words
 constexpr uint32_t kGhostFlagNoPickups = 4;
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-float ratio(float t, float time) { return time > 0.0f ? clamp01(t / time) : 1.0f; }
+float ratio(float t, float time) { return time > 0.0f ? KtMath::clamp01(t / time) : 1.0f; }
 
 // The id the placement gives; a test or a hand-placed object may carry it among its own values.
 TrackSpace* trackSpace() {
@@ -205,11 +203,11 @@ bool PickupComponentBase::simulatedHere(const Kart& kart) const { return kart.is
 void PickupComponentBase::kartTest() {
   if (!tutorialAllowsPickups() || overlapSource == nullptr) return;
   // The list lives in a scratch block on the stack: a pick-up's frame allocates nothing.
-  alignas(16) uint8_t storage[kScratchBytes];
-  KtMemoryAllocOnly scratch(storage, kScratchBytes, KtPoolParams("PICKUP_SCRATCH"));
+  alignas(16) uint8_t storage[OverlapScratch::kBytes];
+  KtMemoryAllocOnly scratch(storage, OverlapScratch::kBytes, KtPoolParams("PICKUP_SCRATCH"));
   KtVector<KtPhysicsGeometry*> overlaps(&scratch);
-  if (overlaps.setCapacity(kMaxOverlaps, kMaxOverlaps) != 0) return;
-  if (overlapSource->getOverlappingGeometries(overlaps, kOverlapFlags) != 0) return;  // logged
+  if (overlaps.setCapacity(OverlapScratch::kMaxOverlaps, OverlapScratch::kMaxOverlaps) != 0) return;
+  if (overlapSource->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) != 0) return;  // logged
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
     auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;

@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/math/kt_math.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
@@ -39,7 +40,6 @@ constexpr int32_t kPerkPowerupPickup[2] = {57, 58};
 constexpr int32_t kPerkFuelPickup = 59;
 constexpr uint32_t kGestureGetPickup = 8;
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float guarded(float time) { return time > 0.0f ? time : 0.001f; }
 
 KtWorldObjectComponent* worldObject(KtGameComponentHierarchy* parent) {
@@ -132,7 +132,7 @@ void FloatingPowerupPickup::updateAvailable(float dt) {
   const PickupTuning& t = PickupTuning::get();
   const float spawn = guarded(t.floatSpawn);
   spawnTimer = std::min(spawn, spawnTimer + dt);
-  scale = clamp01(spawnTimer / spawn);
+  scale = KtMath::clamp01(spawnTimer / spawn);
   kartTest();
   if (state != kAvailable) return;
   bobTimer += dt;
@@ -189,7 +189,7 @@ bool FuelPickup::release(Kart& kart) {
 void FuelPickup::updateAvailable(float dt) {
   const float spawn = PickupTuning::get().fuelSpawn;
   pressTimer = std::min(spawn, pressTimer + dt);
-  setParam(kExtraAmount, {spawn > 0.0f ? clamp01(pressTimer / spawn) : 1.0f, 1.0f, 0.0f, 0.0f});
+  setParam(kExtraAmount, {spawn > 0.0f ? KtMath::clamp01(pressTimer / spawn) : 1.0f, 1.0f, 0.0f, 0.0f});
   kartTest();
 }
 
@@ -199,7 +199,7 @@ void FuelPickup::afterCollected() {
   if (kart == nullptr) return;
   if (t.fuelTankCapacity > 0.0f) RaceSystemFuel::pickUp(kart, t.refuelAmount / t.fuelTankCapacity);
   // the fade-out starts as far along as the fade-in had not got
-  pressTimer = t.fuelSpawn > 0.0f ? (1.0f - clamp01(fadeAtCollection / t.fuelSpawn)) * t.fuelDespawn : 0.0f;
+  pressTimer = t.fuelSpawn > 0.0f ? (1.0f - KtMath::clamp01(fadeAtCollection / t.fuelSpawn)) * t.fuelDespawn : 0.0f;
   state = kCollected;
   refuelling = 1;
   respawnTimer = t.fuelRespawn;
@@ -238,7 +238,7 @@ void FuelPickup::updateCollected(float dt) {
   }
   pressTimer = std::min(t.fuelDespawn, pressTimer + dt);
   const bool faded = !(t.fuelDespawn > 0.0f) || pressTimer >= t.fuelDespawn;
-  setParam(kExtraAmount, {t.fuelDespawn > 0.0f ? 1.0f - clamp01(pressTimer / t.fuelDespawn) : 0.0f, 1.0f, 0.0f, 0.0f});
+  setParam(kExtraAmount, {t.fuelDespawn > 0.0f ? 1.0f - KtMath::clamp01(pressTimer / t.fuelDespawn) : 0.0f, 1.0f, 0.0f, 0.0f});
   if (!faded || (refuelling != 0 && respawnTimer >= t.fuelRespawn)) return;
   respawnTimer = std::max(0.0f, respawnTimer - dt);
   if (respawnTimer > 0.0f) return;

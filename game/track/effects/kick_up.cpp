@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/math/kt_math.h"
 #include "game_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_collection.h"
@@ -47,7 +48,6 @@ using EffectValues::takeSwitch;
 const char* textOf(const GameValueEntry* entry) { return EffectValues::text(entry); }
 bool flagOf(const GameValueEntry* entry) { return EffectValues::flag(entry); }
 float numberOf(const GameValueEntry* entry) { return EffectValues::number(entry); }
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 } // namespace
 
 void KickUpParamRemap::read(GameValueCollection& instance) {
@@ -75,10 +75,10 @@ KtParticleParameter KickUpParamRemap::evaluate(float speed, float skid, bool dis
     return out;
   }
   const float in = input == kSpeed ? speed : (input == kSkid ? skid : 0.0f);
-  const float x = clamp01(in * numberOf(inputScale) + numberOf(inputBias));
+  const float x = KtMath::clamp01(in * numberOf(inputScale) + numberOf(inputBias));
   // a curve without a value passes its input through
   const GameValueControlCurve* curve = GameValueCurve::getControlPoints(outputCurve != nullptr ? outputCurve->value : nullptr);
-  out.setValue(clamp01(curve != nullptr ? GameValueCurve::sample(*curve, x) : x));
+  out.setValue(KtMath::clamp01(curve != nullptr ? GameValueCurve::sample(*curve, x) : x));
   return out;
 }
 

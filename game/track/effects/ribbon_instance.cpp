@@ -2,6 +2,7 @@
 #include "track/effects/ribbon_instance.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "track/effects/ribbon_template.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float dot3(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 KtVector4 cross3(const KtVector4& a, const KtVector4& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
@@ -38,7 +38,7 @@ KtErrorCode RibbonInstance::buildStrip(const RibbonTemplate& t, uint32_t n, uint
       const float tt = static_cast<float>(i) / static_cast<float>(n) + static_cast<float>(j) / static_cast<float>(n * d);
       const float w = scale * t.widthAt(tt);
       const float coord = static_cast<float>(n - 1 - i) + static_cast<float>(j) / static_cast<float>(d);
-      const float a = clamp01(t.alphaAt(tt));
+      const float a = KtMath::clamp01(t.alphaAt(tt));
       (void)out.append(vertex(1.0f, coord, offset + w, tt * uScale, 0.0f, a));
       (void)out.append(vertex(1.0f, coord, offset - w, tt * uScale, vScale, a));
     }
@@ -61,9 +61,9 @@ KtErrorCode RibbonInstance::buildTube(const RibbonTemplate& t, uint32_t n, uint3
       const float angle = static_cast<float>(ci) * 2.0f * kPi / fc;
       const float u = static_cast<float>(k) * rot + static_cast<float>(k + ci) * rot / fc;
       (void)out.append(vertex(angle, fn - 1.0f - static_cast<float>(k), offset + scale * t.widthAt(tNear), u, tNear,
-                              clamp01(t.alphaAt(tNear))));
+                              KtMath::clamp01(t.alphaAt(tNear))));
       (void)out.append(vertex(angle, fn - 2.0f - static_cast<float>(k), offset + scale * t.widthAt(tFar), u + rot / fc,
-                              tNear + 1.0f / fn, clamp01(t.alphaAt(tFar))));
+                              tNear + 1.0f / fn, KtMath::clamp01(t.alphaAt(tFar))));
     }
   }
   return 0;
@@ -167,9 +167,9 @@ void RibbonInstance::update(float dt) {
   if (t.flag(t.alphaModEn)) {
     const float limit = t.number(t.alphaMod);  // absent counts as 0
     // 0 / 0 (at rest with no limit) would be NaN: the ribbon shows fully
-    factor = limit > 0.0f ? clamp01(speed / limit) : 1.0f;
+    factor = limit > 0.0f ? KtMath::clamp01(speed / limit) : 1.0f;
   } else if (t.flag(t.lenAlpha)) {
-    factor = n == 0 ? 1.0f : clamp01(static_cast<float>(m_history.capacity()) / static_cast<float>(n));
+    factor = n == 0 ? 1.0f : KtMath::clamp01(static_cast<float>(m_history.capacity()) / static_cast<float>(n));
   }
   m_uvScroll[2] = n > 0 ? static_cast<float>(n - 1) : 0.0f;
   m_uvScroll[3] = factor;

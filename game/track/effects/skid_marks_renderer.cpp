@@ -1,6 +1,7 @@
 // Skid-mark strips and blob slots: ageing, opening, point laying and the per-camera choice.
 #include "track/effects/skid_marks_renderer.h"
 
+#include "base/math/kt_math.h"
 #include "ui/utils/utils.h"
 
 #include <cmath>
@@ -16,8 +17,6 @@ constexpr float kStripFadeRange = 50.0f;
 constexpr float kBlobFadeStart = 100.0f;
 constexpr float kBlobFadeRange = 25.0f;
 constexpr float kMinStripFade = 0.0001f;
-
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 float distance(const KtVector4& a, const KtVector4& b) { return Utils::length(Utils::sub(a, b)); }
 
@@ -57,10 +56,10 @@ void updateAlpha(SkidMarkStrip& strip) {
   float along[SkidMarkStrip::kMaxPoints] = {};
   for (uint32_t i = 1; i < n; ++i) along[i] = along[i - 1] + distance(strip.points[i][0], strip.points[i - 1][0]);
   strip.points[0][1].w = 0.0f;
-  for (uint32_t i = 1; i < n; ++i) strip.points[i][1].w = clamp01(along[i] / kEndFade);
+  for (uint32_t i = 1; i < n; ++i) strip.points[i][1].w = KtMath::clamp01(along[i] / kEndFade);
   strip.points[n - 1][1].w = 0.0f;
   for (uint32_t i = n - 1; i-- > 0;)
-    strip.points[i][1].w = std::fmin(strip.points[i][1].w, clamp01((along[n - 1] - along[i]) / kEndFade));
+    strip.points[i][1].w = std::fmin(strip.points[i][1].w, KtMath::clamp01((along[n - 1] - along[i]) / kEndFade));
 }
 } // namespace
 
@@ -175,7 +174,7 @@ void SkidMarksRenderer::jobRange(uint32_t count, uint32_t job, uint32_t& first, 
 bool SkidMarksRenderer::prepareStrip(uint32_t index, const SkidMarkCamera& camera) {
   SkidMarkStrip& strip = snapshot[index];
   if (!sphereInside(camera, strip.bounds)) return false;
-  const float f = 1.0f - clamp01((beyond(camera, strip.bounds) - kStripFadeStart) / kStripFadeRange);
+  const float f = 1.0f - KtMath::clamp01((beyond(camera, strip.bounds) - kStripFadeStart) / kStripFadeRange);
   if (f < kMinStripFade) return false;
   strip.alphaFade.x *= f;
   return true;
@@ -188,6 +187,6 @@ uint64_t SkidMarksRenderer::prepareBlob(uint32_t slot, const SkidMarkCamera& cam
   const float d = beyond(camera, blob.bounds);
   if (d >= kBlobFadeStart + kBlobFadeRange) return 0;
   // The faded value stays in the slot until its owner posts again.
-  blob.mapping.w *= 1.0f - clamp01((d - kBlobFadeStart) / kBlobFadeRange);
+  blob.mapping.w *= 1.0f - KtMath::clamp01((d - kBlobFadeStart) / kBlobFadeRange);
   return m_blobMaterials[blob.materialSelector == 1 ? 1 : 0];
 }

@@ -21,7 +21,6 @@ float lerp(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 KtVector4 lerp(const KtVector4& a, const KtVector4& b, float t) {
   return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)};
 }
-KtVector4 lanes(float v) { return {v, v, v, v}; }
 
 // Reads the field when it exists: a field without a value reads 0, an absent one keeps out.
 void readIfPresent(const GameValueCollection& level, const char* field, float& out) {
@@ -47,9 +46,9 @@ void applyDefinition(const PPDefinitionDatabaseEntry& d, RenderingValues& values
   if (enabled(d, "Tone mapping.Enabled")) {
     values.luminanceParams = {value(d, "Tone mapping.Luminance Start"), value(d, "Tone mapping.Luminance End"),
                               value(d, "Tone mapping.Middle Grey Min"), value(d, "Tone mapping.Middle Grey Max")};
-    values.eyeAdaption = lanes(value(d, "Tone mapping.Eye Adaption"));
-    values.retinaRecovery = lanes(value(d, "Tone mapping.Retina Recovery"));
-    values.bloomThreshold = lanes(value(d, "Tone mapping.Bloom Threshold"));
+    values.eyeAdaption = ktVector4Splat(value(d, "Tone mapping.Eye Adaption"));
+    values.retinaRecovery = ktVector4Splat(value(d, "Tone mapping.Retina Recovery"));
+    values.bloomThreshold = ktVector4Splat(value(d, "Tone mapping.Bloom Threshold"));
     values.blurScales = {value(d, "Tone mapping.Narrow Bloom Scale"), value(d, "Tone mapping.Broad Bloom Scale"), 1.0f, 1.0f};
   }
   if (enabled(d, "Vignette.Enabled")) {
@@ -79,9 +78,9 @@ void applyDefinition(const PPDefinitionDatabaseEntry& d, RenderingValues& values
         ranged(d, "RadialBlur.Blur End Fade Max", "RadialBlur.Blur End Fade Min", "RadialBlur.Blur End Fade timeline", t),
         0.0f, 0.0f};
     values.radialAperture = lerp(values.radialAperture, aperture, w);
-    values.radialRadiusScale = lerp(values.radialRadiusScale, lanes(step), w);
-    values.radialRadiusScale2 = lerp(values.radialRadiusScale2, lanes(step), w);
-    values.radialIntensity = lerp(values.radialIntensity, lanes(curve(d, "RadialBlur.Blur Intensity timeline", t)), w);
+    values.radialRadiusScale = lerp(values.radialRadiusScale, ktVector4Splat(step), w);
+    values.radialRadiusScale2 = lerp(values.radialRadiusScale2, ktVector4Splat(step), w);
+    values.radialIntensity = lerp(values.radialIntensity, ktVector4Splat(curve(d, "RadialBlur.Blur Intensity timeline", t)), w);
   }
 }
 
@@ -112,9 +111,9 @@ void SpeedEffectLevel::applyTo(RenderingValues& values) const {
   values.vignetteAperture = {vignetteFades[0], vignetteFades[1], 0.0f, 0.0f};
   values.vignetteColour = {0.0f, 0.0f, 0.0f, vignetteIntensity};
   values.radialAperture = {blurFades[0], blurFades[1], 0.0f, 0.0f};
-  values.radialRadiusScale = lanes(blurStep);
-  values.radialRadiusScale2 = lanes(secondBlurStep);
-  values.radialIntensity = lanes(blurIntensity);
+  values.radialRadiusScale = ktVector4Splat(blurStep);
+  values.radialRadiusScale2 = ktVector4Splat(secondBlurStep);
+  values.radialIntensity = ktVector4Splat(blurIntensity);
 }
 
 SpeedEffectTable::SpeedEffectTable() {

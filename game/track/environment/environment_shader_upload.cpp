@@ -60,7 +60,6 @@ struct Handles {
   }
 };
 
-KtVector4 lanes(float v) { return {v, v, v, v}; }
 KtVector4 rgbWith(const KtVector4& c, float w) { return {c.x, c.y, c.z, w}; }
 
 } // namespace
@@ -123,17 +122,17 @@ void EnvironmentSystem::applyBlur(RenderingValues& values, float dt, KtVector4& 
   if (!frontendBlur.active) return;
   if (isFrontendState()) {
     frontendBlur.step(dt);
-    values.radialRadiusScale = values.radialRadiusScale2 = lanes(2.0f);
-    values.radialIntensity = lanes(frontendBlur.amount);
+    values.radialRadiusScale = values.radialRadiusScale2 = ktVector4Splat(2.0f);
+    values.radialIntensity = ktVector4Splat(frontendBlur.amount);
     hdr.y = 1.0f;
     return;
   }
   auto pause = [&](uint32_t i) { return EnvironmentValue::number(m_pauseBlur[i]); };
   colourControl = {pause(0), pause(1), pause(2), colourControl.w};
   values.radialAperture = {pause(3), pause(4), 0.0f, 0.0f};
-  values.radialRadiusScale = lanes(pause(5));
-  values.radialRadiusScale2 = lanes(pause(6));
-  values.radialIntensity = lanes(pause(7));
+  values.radialRadiusScale = ktVector4Splat(pause(5));
+  values.radialRadiusScale2 = ktVector4Splat(pause(6));
+  values.radialIntensity = ktVector4Splat(pause(7));
 }
 
 void EnvironmentSystem::uploadShaderParameters(const RenderingValues& in, float wetWeather, float wetTrack, float dt,
@@ -165,7 +164,7 @@ void EnvironmentSystem::uploadShaderParameters(const RenderingValues& in, float 
   }
   const bool globe = applicationState() == 2;
   if (h.bound(kLuminanceParams)) {
-    h.set(kMirrorMode, lanes(mirrorMode ? 1.0f : 0.0f));
+    h.set(kMirrorMode, ktVector4Splat(mirrorMode ? 1.0f : 0.0f));
     h.set(kLuminanceParams, v.luminanceParams);
     h.set(kVignAperture, v.vignetteAperture);
     h.set(kVignColour, v.vignetteColour);
@@ -174,11 +173,11 @@ void EnvironmentSystem::uploadShaderParameters(const RenderingValues& in, float 
     h.set(kRippleEffect, v.rippleEffect);
     h.set(kRippleEffect2, v.rippleEffect2);
     h.set(kBlurScales, {v.blurScales.x, v.blurScales.y + m_extraBloom.current.bloomScale, 0.0f, 0.0f});
-    h.set(kGlareThresholds, lanes(std::sqrt(std::max(0.0f, v.bloomThreshold.x) / 4.0f)));
+    h.set(kGlareThresholds, ktVector4Splat(std::sqrt(std::max(0.0f, v.bloomThreshold.x) / 4.0f)));
     h.set(kThresholdRamp, {v.broadBloom.x + m_extraBloom.current.thresholdChange, v.broadBloom.y, v.broadBloom.z, v.broadBloom.w});
     const bool immediate = firstFrame || globe;
-    h.set(kAvgBlendSpeed, lanes(immediate ? 1.0f : std::clamp(v.eyeAdaption.x * dt, 0.0f, 1.0f)));
-    h.set(kBloomBlendSpeed, lanes(immediate ? 1.0f : std::clamp(v.retinaRecovery.x * dt, 0.0f, 1.0f)));
+    h.set(kAvgBlendSpeed, ktVector4Splat(immediate ? 1.0f : std::clamp(v.eyeAdaption.x * dt, 0.0f, 1.0f)));
+    h.set(kBloomBlendSpeed, ktVector4Splat(immediate ? 1.0f : std::clamp(v.retinaRecovery.x * dt, 0.0f, 1.0f)));
     h.set(kRadialAperture, v.radialAperture);
     h.set(kRadialScale, v.radialRadiusScale);
     h.set(kRadialScale2, v.radialRadiusScale2);
@@ -187,7 +186,7 @@ void EnvironmentSystem::uploadShaderParameters(const RenderingValues& in, float 
     if (h.bound(kColourTex)) h.scope->setTexture(h.handles[kColourTex], colourGrading);
     const bool neutral = globe || colourGrading == nullptr;
     h.set(kStripsControl, neutral ? KtVector4{} : KtVector4{v.gradingWetness, v.colourStripeIndex, 0.0f, 0.0f});
-    h.set(kForceNeutral, neutral ? lanes(1.0f) : KtVector4{0.0f, v.gradingNeutral, 0.0f, 0.0f});
+    h.set(kForceNeutral, neutral ? ktVector4Splat(1.0f) : KtVector4{0.0f, v.gradingNeutral, 0.0f, 0.0f});
   }
   h.set(kColourFree, {0.5f, 0.5f, 0.5f, 1.0f});
   h.set(kColourOwned, {0.0f, 1.0f, 0.0f, 1.0f});

@@ -29,7 +29,6 @@ WeaponComponentFactory<EnergyProjectilePowerupComponent>& factory() {
   return made;
 }
 
-int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
 } // namespace
 
 EnergyProjectileTuning& EnergyProjectileTuning::get() {
@@ -204,7 +203,7 @@ void EnergyProjectilePowerupComponent::onTerrainContact(const KtVector4& normal,
   KartSystem* karts = KartSystem::get();
   if (karts == nullptr || karts->getKartCount() == 0) return;
   const bool triple = triplePulse();
-  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d meets a wall\n", kartIndexOf(launch.owner));
+  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d meets a wall\n", Kart::indexOf(launch.owner));
   pulse(false);
   if (triple && isLive()) despawn();
 }
@@ -302,7 +301,7 @@ int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
 
 void EnergyProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position, (void)victimState;
-  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", kartIndexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
 }
 
 void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
@@ -322,7 +321,7 @@ void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
   if (withVelocity) launch.spawnVector[0] = v.x, launch.spawnVector[1] = v.y, launch.spawnVector[2] = v.z;
   launch.hasSpawnTransform = 1;
   launch.spawnTransform = at;
-  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d pulses (%u) at (%.2f, %.2f, %.2f)\n", kartIndexOf(launch.owner), pulseCount + 1,
+  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d pulses (%u) at (%.2f, %.2f, %.2f)\n", Kart::indexOf(launch.owner), pulseCount + 1,
                     static_cast<double>(at.col[3].x), static_cast<double>(at.col[3].y), static_cast<double>(at.col[3].z));
   // a failed spawn (its pool empty) stores null and the pulse still counts
   WeaponPowerupComponent* wave = system != nullptr ? system->spawnWeapon(kWeaponShockwave, record) : nullptr;

@@ -27,7 +27,7 @@ using namespace ProjectileMath;
 namespace {
 constexpr float kAhead = 0.785398163f;  // 45 degrees: a kart this near the forward axis is pushed sideways
 
-WeaponComponentFactory<ShockwavePowerupComponent>& factory() {
+WeaponComponentFactory<ShockwavePowerupComponent>& shockwaveFactory() {
   static WeaponComponentFactory<ShockwavePowerupComponent> made;
   return made;
 }
@@ -76,11 +76,11 @@ void ShockwavePowerupComponent::loadGameValues() {
 
 KtErrorCode ShockwavePowerupComponent::registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world,
                                                      KtIAllocPool* heap) {
-  return factory().registerWith(definitions, system, world, heap);
+  return shockwaveFactory().registerWith(definitions, system, world, heap);
 }
 
 void ShockwavePowerupComponent::unregisterFactory(KtGameObjectDefinitions& definitions) {
-  (void)definitions.unregisterComponentFactory(&factory());
+  (void)definitions.unregisterComponentFactory(&shockwaveFactory());
 }
 
 ShockwavePowerupComponent::ShockwavePowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world) : WeaponPowerupComponent(weapons, world) {

@@ -11,6 +11,7 @@
 #include "track/track_space_system.h"
 #include "ui/utils/utils.h"
 #include "weapons/steering/projectile_steering.h"
+#include "weapons/steering/steering_vectors.h"
 
 #include <cmath>
 
@@ -24,9 +25,6 @@ constexpr const char* kValueNames[7] = {
 constexpr uint32_t kValueParameter[7] = {0, 1, 2, 3, 4, 0xFFFFFFFFu, 7};
 constexpr uint32_t kSamplePointOffset = 5;
 
-KtVector4 point3(const KtVector3& v) { return KtVector4{v.x, v.y, v.z, 1.0f}; }
-KtVector4 direction3(const KtVector3& v) { return KtVector4{v.x, v.y, v.z, 0.0f}; }
-KtVector4 asPoint(const KtVector4& v) { return KtVector4{v.x, v.y, v.z, 1.0f}; }
 KtVector4 withoutAlong(const KtVector4& v, const KtVector4& axis) { return Utils::sub(v, Utils::scale(axis, Utils::dot(v, axis))); }
 } // namespace
 
@@ -69,7 +67,7 @@ void AiSplineTracker::toMainRoute() {
 }
 
 void AiSplineTracker::join(const KtMatrix4& at) {
-  const KtVector4 position = asPoint(at.col[3]);
+  const KtVector4 position = SteeringVectors::asPoint(at.col[3]);
   TrackSpace* space = findTrackSpace();
   volume = space != nullptr ? space->findVolumeAt(position, volume, 0) : nullptr;
   spline = volume != nullptr ? steeringRouteLine(volume->list) : nullptr;
@@ -97,9 +95,9 @@ void AiSplineTracker::join(const KtMatrix4& at) {
   onSpline = following = forcedMainRoute = 0;
   SplinePoint sample;
   if (!spline->sampleAtDistance(e, sample)) return;
-  targetPoint = point3(sample.point);
+  targetPoint = SteeringVectors::point3(sample.point);
   targetDistance = e;
-  targetNormal = direction3(sample.horizontalNormal);
+  targetNormal = SteeringVectors::direction3(sample.horizontalNormal);
   sideAxis = targetNormal;  // the approach measures its follow offset across the line at the join point
   checkLineOfSight(at);
 }
@@ -109,7 +107,7 @@ void AiSplineTracker::checkLineOfSight(const KtMatrix4& at) {
   float offset[3] = {0.0f, 0.0f, 0.0f};
   const KtVector<float>* list = values[kSamplePointOffset] != nullptr ? GameValueFloatList::getList(values[kSamplePointOffset]->value) : nullptr;
   for (uint32_t i = 0; list != nullptr && i < 3 && i < list->count(); ++i) offset[i] = (*list)[i];  // a short list: the rest 0
-  const KtVector4 eye = asPoint(Utils::add(at.col[3], Utils::add(Utils::scale(at.col[0], offset[0]),
+  const KtVector4 eye = SteeringVectors::asPoint(Utils::add(at.col[3], Utils::add(Utils::scale(at.col[0], offset[0]),
                                                                    Utils::add(Utils::scale(at.col[1], offset[1]), Utils::scale(at.col[2], offset[2])))));
   KtPhysicsRayQuery query;
   query.setWorld(physicsWorld);
@@ -120,8 +118,8 @@ void AiSplineTracker::checkLineOfSight(const KtMatrix4& at) {
     if (targetDistance < 0.0f) targetDistance += spline->getLength();
     SplinePoint sample;
     if (spline->sampleAtDistance(targetDistance, sample)) {
-      targetPoint = point3(sample.point);
-      targetNormal = direction3(sample.horizontalNormal);
+      targetPoint = SteeringVectors::point3(sample.point);
+      targetNormal = SteeringVectors::direction3(sample.horizontalNormal);
     }
   }
 }
@@ -135,8 +133,8 @@ void AiSplineTracker::follow(const KtMatrix4& at, float edgeDistance, float blen
 }
 
 void AiSplineTracker::measureSide(const KtVector4& position, const SplinePoint& n) {
-  const KtVector4 away = Utils::sub(position, point3(n.point));
-  sideNormal = direction3(n.horizontalNormal);
+  const KtVector4 away = Utils::sub(position, SteeringVectors::point3(n.point));
+  sideNormal = SteeringVectors::direction3(n.horizontalNormal);
   if (Utils::dot(away, sideNormal) < 0.0f) sideNormal = Utils::scale(sideNormal, -1.0f);
   const float across = Utils::dot(away, sideNormal);
   lateralDistanceSquared = across * across;
@@ -146,7 +144,7 @@ void AiSplineTracker::step(const KtMatrix4& at, float stepSpeed) {
   if (joined == 0) return;
   transform = at;
   speed = stepSpeed;
-  const KtVector4 position = asPoint(at.col[3]);
+  const KtVector4 position = SteeringVectors::asPoint(at.col[3]);
   if (trackSpace != nullptr) {
     TrackSpaceVolume* found = trackSpace->findVolumeAt(position, volume, 0);
     if (found != nullptr && found != volume) volume = found;
@@ -158,7 +156,7 @@ void AiSplineTracker::step(const KtMatrix4& at, float stepSpeed) {
     if (nearest(position, p) && p.distance >= jumpExitDistance) jumpSpline = nullptr;  // this step still jumps
     SplinePoint ahead;
     const KtVector4 d = spline->sampleAtDistance(p.distance + parameters[kVelocityLookahead], ahead)
-                            ? Utils::normalise(Utils::sub(point3(ahead.point), position))
+                            ? Utils::normalise(Utils::sub(SteeringVectors::point3(ahead.point), position))
                             : at.col[2];
     jumpVelocity = Utils::scale(d, jumpDuration > 0.0f ? path->getTotalLength() / jumpDuration : 0.0f);
   }
@@ -174,7 +172,7 @@ void AiSplineTracker::step(const KtMatrix4& at, float stepSpeed) {
   const KtVector4 d = withoutAlong(Utils::sub(Utils::add(targetPoint, followOffset), position), Utils::normalise(at.col[1]));
   SplinePoint n;
   if (!nearest(position, n)) return;
-  const KtVector4 gap = Utils::sub(targetPoint, point3(n.point));
+  const KtVector4 gap = Utils::sub(targetPoint, SteeringVectors::point3(n.point));
   if (Utils::dot(gap, gap) < parameters[kOnSplineThreshold] * parameters[kOnSplineThreshold]) onSpline = 1;
   velocity = Utils::scale(Utils::normalise(d), speed);
   measureSide(position, n);
@@ -190,7 +188,7 @@ void AiSplineTracker::keepInside(const TrackSpaceVolume* in, KtVector4& p, float
     const KtVector4 unit = Utils::scale(plane, 1.0f / norm);
     const float distance = (Utils::dot(plane, p) - plane.w) / norm;
     if (distance > -margin) {
-      p = asPoint(Utils::add(p, Utils::scale(unit, -margin - distance)));
+      p = SteeringVectors::asPoint(Utils::add(p, Utils::scale(unit, -margin - distance)));
       return;
     }
   }
@@ -211,14 +209,14 @@ void AiSplineTracker::stepOnLine(const KtVector4& position) {
   if (a > spline->getLength()) a -= spline->getLength();
   SplinePoint sample;
   if (!spline->sampleAtDistance(a, sample)) return;
-  sideAxis = direction3(sample.horizontalNormal);
+  sideAxis = SteeringVectors::direction3(sample.horizontalNormal);
   followOffset = KtVector4{};
   if (following != 0) {
-    KtVector4 followed = asPoint(followTransform.col[3]);
+    KtVector4 followed = SteeringVectors::asPoint(followTransform.col[3]);
     keepInside(volume, followed, minimumEdgeDistance);
     followTransform.col[3] = followed;
     SplinePoint m;
-    const KtVector4 base = nearest(followed, m) ? point3(m.point) : point3(sample.point);
+    const KtVector4 base = nearest(followed, m) ? SteeringVectors::point3(m.point) : SteeringVectors::point3(sample.point);
     const KtVector4 from = Utils::sub(followed, base);
     if (Utils::dot(from, sideAxis) < 0.0f) sideAxis = Utils::scale(sideAxis, -1.0f);
     const KtVector4 unit = Utils::normalise(sideAxis);
@@ -227,7 +225,7 @@ void AiSplineTracker::stepOnLine(const KtVector4& position) {
     else smoothedFollowOffset = wanted;
     followOffset = smoothedFollowOffset;
   }
-  aimPoint = asPoint(Utils::add(point3(sample.point), followOffset));
+  aimPoint = SteeringVectors::asPoint(Utils::add(SteeringVectors::point3(sample.point), followOffset));
   velocity = Utils::sub(aimPoint, position);
   const KtVector4 aim = jumpSpline != nullptr ? velocity : Utils::sub(getGroundTarget(), position);
   velocity = Utils::scale(Utils::normalise(aim), speed);
@@ -235,20 +233,20 @@ void AiSplineTracker::stepOnLine(const KtVector4& position) {
 
 KtVector4 AiSplineTracker::getGroundTarget() {
   const KtVector4 up = Utils::normalise(transform.col[1]);
-  const KtVector4 position = asPoint(transform.col[3]);
+  const KtVector4 position = SteeringVectors::asPoint(transform.col[3]);
   const KtVector4 ahead = Utils::normalise(withoutAlong(velocity, up));
-  const KtVector4 p = asPoint(Utils::add(position, Utils::scale(ahead, parameters[kVelocityLookahead])));
+  const KtVector4 p = SteeringVectors::asPoint(Utils::add(position, Utils::scale(ahead, parameters[kVelocityLookahead])));
   const float reach = 3.0f * parameters[kFeelerDepth];
   KtPhysicsRayQuery query;
   query.setWorld(physicsWorld);
   KtPhysicsRayResult hit;
-  bool found = physicsWorld != nullptr && query.castRay(p, asPoint(Utils::sub(p, Utils::scale(up, reach))), hit, 15) != 0;
-  if (!found && physicsWorld != nullptr) found = query.castRay(p, asPoint(Utils::add(p, Utils::scale(up, reach))), hit, 15) != 0;
+  bool found = physicsWorld != nullptr && query.castRay(p, SteeringVectors::asPoint(Utils::sub(p, Utils::scale(up, reach))), hit, 15) != 0;
+  if (!found && physicsWorld != nullptr) found = query.castRay(p, SteeringVectors::asPoint(Utils::add(p, Utils::scale(up, reach))), hit, 15) != 0;
   if (found) {
-    groundPoint = asPoint(hit.hitPosition);
-    groundTarget = asPoint(Utils::add(hit.hitPosition, Utils::scale(hit.hitNormal, 0.8f * parameters[kTargetAboveGroundDist])));
+    groundPoint = SteeringVectors::asPoint(hit.hitPosition);
+    groundTarget = SteeringVectors::asPoint(Utils::add(hit.hitPosition, Utils::scale(hit.hitNormal, 0.8f * parameters[kTargetAboveGroundDist])));
   } else {
-    groundTarget = asPoint(Utils::add(position, transform.col[2]));  // two misses: one unit ahead
+    groundTarget = SteeringVectors::asPoint(Utils::add(position, transform.col[2]));  // two misses: one unit ahead
   }
   return groundTarget;
 }
@@ -261,7 +259,7 @@ void AiSplineTracker::setJumpSpline(SplineAnimationComponent* path, float durati
   if (!path->evaluate(1.0f, end)) return;
   if (spline == nullptr) {
     TrackSpace* space = trackSpace != nullptr ? trackSpace : findTrackSpace();
-    TrackSpaceVolume* at = space != nullptr ? space->findVolumeAt(asPoint(transform.col[3]), volume, 0) : nullptr;
+    TrackSpaceVolume* at = space != nullptr ? space->findVolumeAt(SteeringVectors::asPoint(transform.col[3]), volume, 0) : nullptr;
     if (at != nullptr) spline = steeringRouteLine(at->list);
     else toMainRoute();
   }
@@ -286,11 +284,11 @@ void AiSplineTracker::getTransformAtDistance(KtMatrix4& out, float distance) {
   if (distance > spline->getLength()) distance -= spline->getLength();
   SplinePoint sample;
   if (!spline->sampleAtDistance(distance, sample)) return;
-  const KtVector4 point = point3(sample.point);
+  const KtVector4 point = SteeringVectors::point3(sample.point);
   out.col[3] = point;
   TrackSpaceVolume* at = trackSpace != nullptr ? trackSpace->findVolumeAt(point, volume, 0) : nullptr;
   if (at == nullptr) return;
-  KtVector4 forward = direction3(sample.tangent);
+  KtVector4 forward = SteeringVectors::direction3(sample.tangent);
   const KtVector4 onward = Utils::sub(at->getEndTransform().col[3], at->getStartTransform().col[3]);
   if (Utils::dot(forward, onward) < 0.0f) forward = Utils::scale(forward, -1.0f);
   const KtVector4 up = at->getStartTransform().col[1];
@@ -301,13 +299,13 @@ void AiSplineTracker::getTransformAtDistance(KtMatrix4& out, float distance) {
 
 void AiSplineTracker::getLateralOffset(KtVector4& out, const KtMatrix4& at, TrackSpaceVolume* in) const {
   out = KtVector4{};
-  KtVector4 p = asPoint(at.col[3]);
+  KtVector4 p = SteeringVectors::asPoint(at.col[3]);
   keepInside(in, p, 3.0f);  // the follow rule's sides, with a margin of 3
   SplinePoint m;
   if (spline == nullptr || !steeringNearest(spline, p, in, m, true)) return;
   const KtVector4 up = in != nullptr ? in->getStartTransform().col[1] : KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
-  KtVector4 side = Utils::cross(direction3(m.horizontalTangent), up);
-  const KtVector4 from = Utils::sub(p, point3(m.point));
+  KtVector4 side = Utils::cross(SteeringVectors::direction3(m.horizontalTangent), up);
+  const KtVector4 from = Utils::sub(p, SteeringVectors::point3(m.point));
   if (Utils::dot(from, side) < 0.0f) side = Utils::scale(side, -1.0f);
   const KtVector4 unit = Utils::normalise(side);
   out = Utils::scale(unit, Utils::dot(from, unit));

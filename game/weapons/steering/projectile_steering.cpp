@@ -13,6 +13,7 @@
 #include "track/surface_material_properties.h"
 #include "track/track_space.h"
 #include "ui/utils/utils.h"
+#include "weapons/steering/steering_vectors.h"
 #include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cfloat>
@@ -39,10 +40,6 @@ void loadLaw(SteeringLawValues& law, const GameValueDatabase* database, const ch
   GameValueCollection view = collection.findInstanceByName(instance, &found);
   law.load(view, instance);
 }
-
-KtVector4 point3(const KtVector3& v) { return KtVector4{v.x, v.y, v.z, 1.0f}; }
-KtVector4 direction3(const KtVector3& v) { return KtVector4{v.x, v.y, v.z, 0.0f}; }
-KtVector4 asPoint(const KtVector4& v) { return KtVector4{v.x, v.y, v.z, 1.0f}; }
 
 bool hasNaN(const KtVector4& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
@@ -116,7 +113,7 @@ void ThrustSteering::update(float, float, const KtVector4& position, const KtQua
   if (contact != nullptr && contact->hasContact != 0) {
     const KtVector4& side = axes.col[0];
     const KtVector4 lifted = Utils::add(contact->point, Utils::scale(axes.col[1], values.read(ProjectileSteeringValues::kStickyTargetHeight)));
-    targetPoint = asPoint(Utils::add(position, Utils::scale(Utils::normalise(Utils::sub(lifted, position)), front)));
+    targetPoint = SteeringVectors::asPoint(Utils::add(position, Utils::scale(Utils::normalise(Utils::sub(lifted, position)), front)));
     // the surface normal with its side component gone; across it from the side, the way along the surface
     const KtVector4 planeNormal = Utils::normalise(Utils::sub(contact->normal, Utils::scale(side, Utils::dot(side, contact->normal))));
     const KtVector4 wanted = Utils::scale(Utils::normalise(Utils::cross(side, planeNormal)), speed);
@@ -125,7 +122,7 @@ void ThrustSteering::update(float, float, const KtVector4& position, const KtQua
     return;
   }
   const KtVector4 direction = mode == 1 ? Utils::normalise(axes.col[2]) : Utils::normalise(currentVelocity);
-  targetPoint = asPoint(Utils::add(position, Utils::scale(direction, front)));
+  targetPoint = SteeringVectors::asPoint(Utils::add(position, Utils::scale(direction, front)));
   SteeringVelocity::solve(position, currentVelocity, targetPoint, currentVelocity, 0.1f, 100.0f, 20.0f, 1.0f, velocity);
 }
 
@@ -140,7 +137,7 @@ void SplineSteering::reset() {
 }
 
 void SplineSteering::findVolume(const KtVector4& position) {
-  const KtVector4 at = asPoint(position);
+  const KtVector4 at = SteeringVectors::asPoint(position);
   volume = trackSpace->findVolumeAt(at, volume, onMainRoute);
   if (volume != nullptr && volume->list != nullptr && volume->list->vip != 0 && triedMainRoute == 0) {
     // a vip route is for karts that earned it: back onto the main route where it overlaps
@@ -194,7 +191,7 @@ bool SplineSteering::nearestOnRoute(Spline*& line, const KtVector4& position, Sp
   const TrackSpaceVolumeList* main = trackSpace->findVolumeList(TrackSpaceVolumeList::kMain, 0);
   line = steeringRouteLine(main);
   if (line == nullptr) return false;
-  if (TrackSpaceVolume* onMain = trackSpace->findVolumeAt(asPoint(position), nullptr, 1)) volume = onMain;
+  if (TrackSpaceVolume* onMain = trackSpace->findVolumeAt(SteeringVectors::asPoint(position), nullptr, 1)) volume = onMain;
   return steeringNearest(line, position, volume, nearest);
 }
 
@@ -216,29 +213,29 @@ void SplineSteering::update(float dt, const KtVector4& position, const KtQuatern
   else if (ahead / length <= 0.0f) ahead += length;
   SplinePoint sample = nearest;
   if (!line->sampleAtDistance(ahead, sample)) sample = nearest;
-  const KtVector4 s = point3(sample.point);
-  const KtVector4 tangent = direction3(sample.tangent);
+  const KtVector4 s = SteeringVectors::point3(sample.point);
+  const KtVector4 tangent = SteeringVectors::direction3(sample.tangent);
   KtVector4 wanted;
   splinePoint = s;
   const KtVector4 dir = Utils::normalise(Utils::scale(tangent, sign));
   if (probeGround == 0) {
     onGround = 0;
-    const KtVector4 up = Utils::normalise(Utils::cross(tangent, direction3(sample.horizontalNormal)));
-    targetPoint = asPoint(Utils::sub(s, Utils::scale(up, Utils::dot(Utils::sub(s, position), up))));
+    const KtVector4 up = Utils::normalise(Utils::cross(tangent, SteeringVectors::direction3(sample.horizontalNormal)));
+    targetPoint = SteeringVectors::asPoint(Utils::sub(s, Utils::scale(up, Utils::dot(Utils::sub(s, position), up))));
     wanted = Utils::normalise(Utils::add(dir, Utils::scale(up, Utils::dot(up, dir))));
   } else {
     const KtVector4 up = volume->getStartTransform().col[1];
-    probeEnd = asPoint(Utils::sub(s, Utils::scale(up, values.read(ProjectileSteeringValues::kContactSplineDepth))));
+    probeEnd = SteeringVectors::asPoint(Utils::sub(s, Utils::scale(up, values.read(ProjectileSteeringValues::kContactSplineDepth))));
     WeaponRayHit hit;
     if (weaponCastRay(world, s, probeEnd, 15, hit) && hit.driveable()) {
       onGround = 1;
-      groundPoint = asPoint(hit.position);
+      groundPoint = SteeringVectors::asPoint(hit.position);
       const KtVector4 n = hit.normal;
-      targetPoint = asPoint(Utils::add(hit.position, Utils::scale(n, values.read(ProjectileSteeringValues::kStickyTargetHeight))));
+      targetPoint = SteeringVectors::asPoint(Utils::add(hit.position, Utils::scale(n, values.read(ProjectileSteeringValues::kStickyTargetHeight))));
       wanted = Utils::normalise(Utils::add(dir, Utils::scale(n, Utils::dot(n, dir))));
     } else {
       onGround = 0;
-      targetPoint = asPoint(Utils::add(position, Utils::scale(currentVelocity, dt)));
+      targetPoint = SteeringVectors::asPoint(Utils::add(position, Utils::scale(currentVelocity, dt)));
       wanted = currentVelocity;
     }
   }
@@ -250,13 +247,13 @@ void SplineSteering::update(float dt, const KtVector4& position, const KtQuatern
 
 int32_t SplineSteering::updateDirection(const KtVector4& position, const KtQuaternion& orientation) {
   if (trackSpace == nullptr) return 0;
-  volume = trackSpace->findVolumeAt(asPoint(position), volume, onMainRoute);
+  volume = trackSpace->findVolumeAt(SteeringVectors::asPoint(position), volume, onMainRoute);
   Spline* line = lineOf(volume);
   if (volume == nullptr) return 0;
   SplinePoint nearest;
   // the line's direction where the projectile is; without a line, the volume's own axis
   KtVector4 forward = volume->getStartTransform().col[2];
-  if (line != nullptr && steeringNearest(line, position, volume, nearest)) forward = direction3(nearest.tangent);
+  if (line != nullptr && steeringNearest(line, position, volume, nearest)) forward = SteeringVectors::direction3(nearest.tangent);
   reversed = Utils::dot(forward, axesOf(orientation).col[2]) < 0.0f ? 1 : 0;
   return 1;
 }
@@ -270,7 +267,7 @@ float SplineSteering::getCornerFactor(const KtVector4& position, float currentSp
   const float lookahead = referenceSpeed > 0.0f ? currentSpeed / referenceSpeed * values.read(ProjectileSteeringValues::kMaximumLookahead) : 0.0f;
   if (point.distance + lookahead >= line->getLength()) return 1.0f;
   const KtVector4 heading = Utils::normalise(velocity);
-  const float cosine = std::fmax(-1.0f, std::fmin(1.0f, Utils::dot(heading, direction3(point.tangent))));
+  const float cosine = std::fmax(-1.0f, std::fmin(1.0f, Utils::dot(heading, SteeringVectors::direction3(point.tangent))));
   if (std::acos(cosine) <= values.read(ProjectileSteeringValues::kSubdivideTriggerAngle) * 3.14159265f / 180.0f) return 1.0f;
   const int32_t sections = static_cast<int32_t>(values.read(ProjectileSteeringValues::kSubdivideSections));
   const float along = point.distance;
@@ -280,7 +277,7 @@ float SplineSteering::getCornerFactor(const KtVector4& position, float currentSp
     (void)line->sampleAtDistance(along + static_cast<float>(i) * step, point);
     KtVector3 direction;
     line->getSegmentDirection(direction, point.segmentIndex, point.t);  // t as the nearest-point query left it
-    const float c = std::fmax(-1.0f, std::fmin(1.0f, Utils::dot(direction3(direction), heading)));
+    const float c = std::fmax(-1.0f, std::fmin(1.0f, Utils::dot(SteeringVectors::direction3(direction), heading)));
     largest = std::fmax(largest, std::acos(c) / 3.14159265f);
   }
   const float modifier = values.read(ProjectileSteeringValues::kMaximumSpeedModifier);
@@ -293,7 +290,7 @@ void TargetSteering::update(float dt, const KtVector4& position, const KtQuatern
   const SteeringLawValues& law = values.target;
   KtVector4 wanted = currentVelocity;
   if (target == nullptr) {
-    targetPoint = asPoint(Utils::add(position, Utils::scale(currentVelocity, dt)));
+    targetPoint = SteeringVectors::asPoint(Utils::add(position, Utils::scale(currentVelocity, dt)));
   } else {
     const KtMatrix4 body = target->physics.getTransform();
     const KtVector4& at = body.col[3];

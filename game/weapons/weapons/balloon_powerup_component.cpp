@@ -16,6 +16,7 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_state_sends.h"
 
 #include <cmath>
 
@@ -23,9 +24,6 @@ KT_DEFINE_TYPE(BalloonPowerupComponent, "Balloon", &WeaponPowerupComponent::s_ty
 
 namespace {
 constexpr float kTwoPi = 6.28318530717959f;
-constexpr float kSendInterval = 0.1f;
-
-int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
 
 KtQuaternion multiply(const KtQuaternion& a, const KtQuaternion& b) {
   return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
@@ -334,7 +332,7 @@ void BalloonPowerupComponent::updateState(float dt) {
   }
   present();
   if (finalSent == 0 && (m_sendTimer -= dt) <= 0.0f) {
-    m_sendTimer = kSendInterval;
+    m_sendTimer = WeaponStateSends::kInterval;
     WeaponNetState state;
     state.transform = lastTransform;
     state.time = GameClock::getRaceTime();
@@ -425,7 +423,7 @@ int32_t BalloonPowerupComponent::hitKart(Kart& kart) {
 
 void BalloonPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
-  KtLog::outputArgs("GAME", "Weapons: balloon of kart %d hits kart %d\n", kartIndexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: balloon of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
   postWeaponHit(record, kart, victimState);
   if (BalloonHitState* state = balloonHitState()) state->applyHit(kart);
 }

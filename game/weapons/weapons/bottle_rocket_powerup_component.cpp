@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/math/kt_math.h"
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/game_clock.h"
@@ -16,6 +17,7 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/weapon_state_sends.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,8 +26,6 @@ KT_DEFINE_TYPE(BottleRocketPowerupComponent, "BottleRocket", &WeaponPowerupCompo
 KT_DEFINE_TYPE(CorkPowerupComponent, "Cork", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-constexpr float kSendInterval = 0.1f;
 
 KtMatrix4 parked() {
   KtMatrix4 m;
@@ -33,7 +33,6 @@ KtMatrix4 parked() {
   return m;
 }
 
-int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
 } // namespace
 
 void postWeaponHit(const WeaponLaunchRecord& record, Kart& victim, uint32_t victimState, uint32_t altFire) {
@@ -104,7 +103,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   const uint8_t keepRoute = entrant != nullptr && entrant->player == nullptr ? 1 : 0;
   TrackSplineSample first;
   if (!splineFollower.start(at, keepRoute) || !splineFollower.advance(0.0f, first)) {
-    KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d finds no spline; the kart is let go\n", kartIndexOf(rider));
+    KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d finds no spline; the kart is let go\n", Kart::indexOf(rider));
     despawn();
     return;
   }
@@ -130,7 +129,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     e->setReadablePerkFlag(kRidePerkFlag, true);
     postPerkEvent(e, 171);
   }
-  KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d starts (%.2f s)\n", kartIndexOf(owner), static_cast<double>(rideTimeLeft));
+  KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d starts (%.2f s)\n", Kart::indexOf(owner), static_cast<double>(rideTimeLeft));
 }
 
 void BottleRocketPowerupComponent::updateState(float dt) {
@@ -140,7 +139,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
   if (local) {
     TrackSplineSample next;
     if (!splineFollower.advance(step * BottleRocketTuning::get().topSpeed, next)) {
-      KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d loses its spline\n", kartIndexOf(owner));
+      KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d loses its spline\n", Kart::indexOf(owner));
       despawn();
       return;
     }
@@ -156,7 +155,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
   present();
   ghostMovers();
   if (local && (m_sendTimer -= dt) <= 0.0f) {
-    m_sendTimer = kSendInterval;
+    m_sendTimer = WeaponStateSends::kInterval;
     sendState();
   }
 }
@@ -183,7 +182,7 @@ void BottleRocketPowerupComponent::applyRemoteSmoothing() {
 void BottleRocketPowerupComponent::updateBoostStream() {
   const BottleRocketTuning& t = BottleRocketTuning::get();
   const float reach2 = t.boostStreamRadius * t.boostStreamRadius;
-  const float halfCone = t.boostStreamMaxAngle * 0.5f * kPi / 180.0f;
+  const float halfCone = t.boostStreamMaxAngle * 0.5f * KtMath::kPi / 180.0f;
   const KtVector4 back = Utils::scale(pose.axisZ, -1.0f);
   for (uint32_t i = 0; i < launch.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i) {
     Kart* kart = launch.opponents[i];
@@ -266,7 +265,7 @@ void BottleRocketPowerupComponent::onKartsCollide(Kart& a, Kart& b) {
 void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                   uint32_t victimState) {
   (void)position;
-  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", kartIndexOf(owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.kartIndex);
   postWeaponHit(record, kart, victimState);
 }
 
@@ -299,7 +298,7 @@ void BottleRocketPowerupComponent::clearState() {
     KartSystem* karts = KartSystem::get();
     if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->kartIndex);
     releaseKart(true);
-    KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d ends (%u karts hit)\n", kartIndexOf(owner), hitKartCount);
+    KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d ends (%u karts hit)\n", Kart::indexOf(owner), hitKartCount);
   }
   owner = nullptr;
   lastTransform = parked();

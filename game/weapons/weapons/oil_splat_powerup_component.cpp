@@ -2,6 +2,7 @@
 #include "weapons/weapons/oil_splat_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -25,7 +26,6 @@
 KT_DEFINE_TYPE(OilSplatPowerupComponent, "OilSplat", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 const char* const kOilSplatEffectKeys[5] = {"Burst", "Trail", "Transition", "Ribbon", "Ribbon2"};
 
 KtVector4 add(const KtVector4& a, const KtVector4& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w}; }
@@ -116,7 +116,7 @@ bool OilSplatPowerupComponent::probe(const KtVector4& from, const KtVector4& to,
 bool OilSplatPowerupComponent::chooseLob(float& verticalSpeed, float& forwardSpeed) const {
   const OilSplatTuning& t = OilSplatTuning::get();
   const float g = 9.81f * t.gravityScale;
-  const float theta = t.launchAngle * kPi / 180.0f;
+  const float theta = t.launchAngle * KtMath::kPi / 180.0f;
   const float sin2 = std::sin(2.0f * theta);
   const float v = sin2 > 1e-6f ? std::sqrt(g * t.launchRange / sin2) : -1.0f;
   if (!(v >= 0.0f) || !std::isfinite(v)) {

@@ -16,6 +16,7 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_ray_cast.h"
+#include "weapons/weapons/weapon_state_sends.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,7 +24,6 @@
 KT_DEFINE_TYPE(ProjectileWeaponComponent, "ProjectileWeap", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-constexpr float kSendInterval = 0.1f;  // seconds between state sends
 
 KtVector4 point(const KtVector4& p) { return {p.x, p.y, p.z, 1.0f}; }
 KtVector4 moved(const KtVector4& p, const KtVector4& d, float s) { return {p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, p.w}; }
@@ -252,7 +252,7 @@ void ProjectileWeaponComponent::remoteStep(float dt) {
 
 void ProjectileWeaponComponent::sendState(float dt) {
   if ((m_sendTimer -= dt) > 0.0f) return;
-  m_sendTimer = kSendInterval;
+  m_sendTimer = WeaponStateSends::kInterval;
   WeaponNetState state;
   state.transform = frame();
   state.time = GameClock::getRaceTime();

@@ -3,6 +3,7 @@
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
@@ -22,7 +23,6 @@
 KT_DEFINE_TYPE(RicochetProjectilePowerupComponent, "RicochetProj", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 void readOffsetList(const char* key, float out[3]) {
   const GameValueEntry* entry = GameValueDatabase::findValue(key);
@@ -126,7 +126,7 @@ void RicochetProjectilePowerupComponent::launchVolleyBubble() {
   case 5: angle = -t.threeSpreadAngle, offset = t.leftOffset; break;
   default: break;  // position 6 or more: straight on from the right
   }
-  const float a = angle * kPi / 180.0f;
+  const float a = angle * KtMath::kPi / 180.0f;
   const float z = offset[2];
   KtVector4 d{-std::sin(a) * z, 0.0f, std::cos(a) * z, 0.0f};
   KtVector4 o{offset[0], offset[1], offset[2], 0.0f};
@@ -190,7 +190,7 @@ void RicochetProjectilePowerupComponent::bounceOffWall(const KtPhysicsContact& c
   const float vr = Utils::dot(v, r);
   if (vr < kHeadOn) {
     // the turn about k = v x r, not normalised: its length is the sine of the angle between them
-    const float theta = random.rangeFloat(-1.0f, 1.0f) * (kPi / 12.0f) * (1.0f + std::fabs(vr));
+    const float theta = random.rangeFloat(-1.0f, 1.0f) * (KtMath::kPi / 12.0f) * (1.0f + std::fabs(vr));
     const KtVector4 k = Utils::cross(v, r);
     const float c = std::cos(theta), s = std::sin(theta);
     r = Utils::add(Utils::add(Utils::scale(r, c), Utils::scale(Utils::cross(k, r), s)), Utils::scale(k, (1.0f - c) * Utils::dot(k, r)));

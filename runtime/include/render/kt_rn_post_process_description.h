@@ -15,6 +15,11 @@ struct KtRnPostProcessSampler;
 // count zero-filled records of size bytes; null for a count of 0, a size past 32 bits or when
 // the allocator refuses.
 void* ktRnPostProcessZeroed(KtIAllocPool* allocator, uint32_t count, uint32_t size, uint32_t alignment);
+// The same for count records of type T.
+template <class T>
+T* ktRnPostProcessZeroedArray(KtIAllocPool* allocator, uint32_t count) {
+  return static_cast<T*>(ktRnPostProcessZeroed(allocator, count, uint32_t(sizeof(T)), uint32_t(alignof(T))));
+}
 
 // Format codes of the description's format names; 0 takes the reference target's format.
 enum : uint32_t {

@@ -27,6 +27,8 @@ public:
   // The store as the UI's data bindings reach it; null: bindings stay unbound.
   virtual KtIUIPropertyStore* getPropertyAccess() = 0;
   virtual KtUISystem* getUISystem() = 0;
+  // The UI system of services, or null without services.
+  static KtUISystem* systemOf(KtIUIServices* services) { return services != nullptr ? services->getUISystem() : nullptr; }
   virtual KtUITextStyleManager* getTextStyleManager() = 0;
   virtual KtModuleSystem* getModuleSystem() = 0;
   virtual KtLanguageTableSet* getStringTable() = 0;

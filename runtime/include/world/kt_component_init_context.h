@@ -14,6 +14,7 @@ class KtIValueContainer;
 class KtValue;
 class KtValueType;
 struct KtGameObjectTemplate;
+struct KtMatrix4;
 struct KtShortName;
 
 // A 16-byte world-object id ("worldobjectid"); all zero is no id.
@@ -33,6 +34,8 @@ struct KtComponentPropertySources {
   KtValue* findProperty(const KtShortName& name) const;
   // The text form into out; 87 (out unchanged) when no set holds it.
   [[nodiscard]] KtErrorCode readProperty(const KtShortName& name, char* out, uint32_t capacity) const;
+  // A "matrix4" property into out; false (out unchanged) when none is held or it has another type.
+  bool readMatrix(const char* name, KtMatrix4& out) const;
 };
 
 // One game object to build: an instance definition from an instances document, or made by a spawner.

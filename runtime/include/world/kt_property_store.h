@@ -78,6 +78,8 @@ class KtPropertyStore {
 public:
   static constexpr uint32_t kMaxEntries = 65535;
   static constexpr uint32_t kMaxThreads = 256;
+  // The thread queue that components publish their values on.
+  static constexpr const char* kUpdateThread = "update-thread";
   // Slots live in fixed blocks that never move, so handles index them without the lock while
   // other threads publish.
   static constexpr uint32_t kBlockShift = 6;

@@ -57,7 +57,7 @@ const KtPhysicsMaterialExtension* KtPhysicsMaterialLibrary::getExtension(int32_t
 }
 
 namespace {
-void readFloat(const KtIXmlTreeNode* e, const char* name, float& out) {
+void readMaterialFloat(const KtIXmlTreeNode* e, const char* name, float& out) {
   float value;
   if (e->getAttributeFloat(name, value) == KtErr::kOk) out = value;
 }
@@ -80,18 +80,18 @@ uint32_t countMaterials(const KtIXmlTreeNode* root) {
 void KtPhysicsMaterialLibrary::readMaterial(void* entry, const KtIXmlTreeNode* e) const {
   KtPhysicsMaterial& m = *new (entry) KtPhysicsMaterial();
   if (const char* name = e->getAttributeValue("name")) m.name = KtPhysics::makeTag(name);
-  readFloat(e, "restitution", m.restitution);
-  readFloat(e, "friction", m.friction);
-  readFloat(e, "cfm", m.cfm);
-  readFloat(e, "correctionVel", m.correctionVel);
-  readFloat(e, "minBounceVel", m.minBounceVel);
-  readFloat(e, "minSoftK", m.minSoftK);
-  readFloat(e, "minSoftS", m.minSoftS);
-  readFloat(e, "maxSoftK", m.maxSoftK);
-  readFloat(e, "maxSoftS", m.maxSoftS);
-  readFloat(e, "speedForMaxSoftness", m.speedForMaxSoftness);
-  readFloat(e, "dynamicScale", m.dynamicScale);
-  readFloat(e, "dynamicThreshold", m.dynamicThreshold);
+  readMaterialFloat(e, "restitution", m.restitution);
+  readMaterialFloat(e, "friction", m.friction);
+  readMaterialFloat(e, "cfm", m.cfm);
+  readMaterialFloat(e, "correctionVel", m.correctionVel);
+  readMaterialFloat(e, "minBounceVel", m.minBounceVel);
+  readMaterialFloat(e, "minSoftK", m.minSoftK);
+  readMaterialFloat(e, "minSoftS", m.minSoftS);
+  readMaterialFloat(e, "maxSoftK", m.maxSoftK);
+  readMaterialFloat(e, "maxSoftS", m.maxSoftS);
+  readMaterialFloat(e, "speedForMaxSoftness", m.speedForMaxSoftness);
+  readMaterialFloat(e, "dynamicScale", m.dynamicScale);
+  readMaterialFloat(e, "dynamicThreshold", m.dynamicThreshold);
   bool sheet;
   if (e->getAttributeBool("sheet", sheet) == KtErr::kOk) m.sheet = sheet ? 1 : 0;
   const uint32_t red = readChannel(e, "red", 255);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = sizeof(KtRnCommandHeader);
+constexpr uint32_t kCommandHeaderSize = sizeof(KtRnCommandHeader);
 constexpr uint32_t kBoneBytes = 48;
 constexpr float kProbeKeep = 0.93f;
 constexpr float kProbeTake = 0.07f;
@@ -66,7 +66,7 @@ KtRnDeferredCommand KtRnNewModel::record(uint32_t kind, uint32_t size, const voi
 
 void KtRnNewModel::run(const KtRnDeferredCommand& command) {
   const auto* p = static_cast<const uint8_t*>(command.payload);
-  const uint32_t payloadSize = command.size > kHeaderSize ? command.size - kHeaderSize : 0;
+  const uint32_t payloadSize = command.size > kCommandHeaderSize ? command.size - kCommandHeaderSize : 0;
   uint32_t words[2] = {0, 0};
   if (payloadSize >= 8) std::memcpy(words, p, 8);
   switch (command.kind) {

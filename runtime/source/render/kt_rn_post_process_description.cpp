@@ -19,7 +19,7 @@ KT_DEFINE_TYPE(KtRnPostProcessDescriptionResource, "RnPPDRes", &KtRnResource::s_
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 48;
+constexpr uint32_t kDescriptionHeaderSize = 48;
 constexpr uint32_t kTargetSize = 112;
 constexpr uint32_t kPassSize = 100;
 constexpr uint32_t kConstantSize = 48;
@@ -66,9 +66,9 @@ bool indexFits(int32_t index, uint32_t targetCount) { return index == -1 || (ind
 // Every count and index of the blob against its bytes and its target count, before anything
 // is sized from them.
 KtErrorCode checkBlob(const uint8_t* data, uint32_t size) {
-  KT_FAIL_IF(data == nullptr || size < kHeaderSize, KtErr::kFailed, "post-process: description of %u bytes", size);
+  KT_FAIL_IF(data == nullptr || size < kDescriptionHeaderSize, KtErr::kFailed, "post-process: description of %u bytes", size);
   const uint32_t targets = u32(data + 40), passes = u32(data + 44);
-  uint64_t at = kHeaderSize + uint64_t(targets) * kTargetSize;
+  uint64_t at = kDescriptionHeaderSize + uint64_t(targets) * kTargetSize;
   KT_FAIL_IF(at > size, KtErr::kFailed, "post-process: %u targets run past %u bytes", targets, size);
   KT_FAIL_IF(passes > (size - at) / kPassSize, KtErr::kFailed, "post-process: %u passes run past %u bytes", passes,
              size);
@@ -89,11 +89,6 @@ KtErrorCode checkBlob(const uint8_t* data, uint32_t size) {
     at += kPassSize + tables;
   }
   return 0;
-}
-
-template <class T>
-T* allocateZeroed(KtIAllocPool* allocator, uint32_t count) {
-  return static_cast<T*>(ktRnPostProcessZeroed(allocator, count, uint32_t(sizeof(T)), uint32_t(alignof(T))));
 }
 
 void freeBlock(KtIAllocPool* allocator, void* block) {
@@ -152,9 +147,9 @@ KtErrorCode KtRnPostProcessDescriptionResource::setupPass(KtRnPostProcessPassDes
   auto* shader = static_cast<KtRnShaderResource*>(found);
   std::memset(&pass, 0, sizeof(pass));
   (void)KtString::copyBounded(pass.name, passName, sizeof(pass.name));
-  pass.constants = allocateZeroed<KtRnPostProcessConstantBinding>(m_allocator, a);
-  pass.textures = allocateZeroed<KtRnPostProcessTextureBinding>(m_allocator, b);
-  pass.inputs = allocateZeroed<KtRnPostProcessInputBinding>(m_allocator, c);
+  pass.constants = ktRnPostProcessZeroedArray<KtRnPostProcessConstantBinding>(m_allocator, a);
+  pass.textures = ktRnPostProcessZeroedArray<KtRnPostProcessTextureBinding>(m_allocator, b);
+  pass.inputs = ktRnPostProcessZeroedArray<KtRnPostProcessInputBinding>(m_allocator, c);
   KT_FAIL_IF((a != 0 && pass.constants == nullptr) || (b != 0 && pass.textures == nullptr) ||
                  (c != 0 && pass.inputs == nullptr),
              KtErr::kNoMemory, "post-process: no memory for pass '%s'", passName);
@@ -256,14 +251,14 @@ KtErrorCode KtRnPostProcessDescriptionResource::build(const uint8_t* data, uint3
   if (KtErrorCode code = checkBlob(data, size)) return code;
   fieldText(m_name, data + 8, 32);
   const uint32_t targets = u32(data + 40), passes = u32(data + 44);
-  m_targets = allocateZeroed<KtRnPostProcessTargetDesc>(m_allocator, targets);
-  m_passes = allocateZeroed<KtRnPostProcessPassDesc>(m_allocator, passes);
+  m_targets = ktRnPostProcessZeroedArray<KtRnPostProcessTargetDesc>(m_allocator, targets);
+  m_passes = ktRnPostProcessZeroedArray<KtRnPostProcessPassDesc>(m_allocator, passes);
   KT_FAIL_IF((targets != 0 && m_targets == nullptr) || (passes != 0 && m_passes == nullptr), KtErr::kNoMemory,
              "post-process: no memory for description '%s'", m_name);
   m_targetCount = targets;
   m_passCount = passes;
   for (uint32_t i = 0; i < targets; ++i) {
-    const uint8_t* entry = data + kHeaderSize + i * kTargetSize;
+    const uint8_t* entry = data + kDescriptionHeaderSize + i * kTargetSize;
     KtRnPostProcessTargetDesc& t = m_targets[i];
     t.width = f32(entry + 64);
     t.height = f32(entry + 68);
@@ -273,7 +268,7 @@ KtErrorCode KtRnPostProcessDescriptionResource::build(const uint8_t* data, uint3
     fieldText(t.reference, entry + 32, 31);
     t.index = i;
   }
-  const uint8_t* entry = data + kHeaderSize + targets * kTargetSize;
+  const uint8_t* entry = data + kDescriptionHeaderSize + targets * kTargetSize;
   for (uint32_t p = 0; p < passes; ++p) {
     char passName[16], shaderName[33];
     fieldText(passName, entry, 15);

@@ -16,11 +16,6 @@
 
 namespace {
 
-template <class T>
-T* allocateZeroed(KtIAllocPool* allocator, uint32_t count) {
-  return static_cast<T*>(ktRnPostProcessZeroed(allocator, count, uint32_t(sizeof(T)), uint32_t(alignof(T))));
-}
-
 constexpr float kMaxTargetSize = 8192.0f;
 constexpr float kMaxTargetDepth = 256.0f;
 
@@ -90,7 +85,7 @@ KtRnPostProcessInstance* KtRnPostProcessManager::createInstance(const char* name
     for (uint32_t i = 0; i < m_declaredCount && code == 0; ++i) {
       const Declared& d = m_declared[i];
       if (std::strcmp(d.name, instance->description) != 0) continue;
-      instance->passes = allocateZeroed<KtRnPostProcessPass>(m_allocator, d.passCount);
+      instance->passes = ktRnPostProcessZeroedArray<KtRnPostProcessPass>(m_allocator, d.passCount);
       if (d.passCount != 0 && instance->passes == nullptr) code = KtErr::kNoMemory;
       for (uint32_t p = 0; code == 0 && p < d.passCount; ++p) {
         KtRnPostProcessPass& pass = instance->passes[p];
@@ -116,8 +111,8 @@ KtRnPostProcessInstance* KtRnPostProcessManager::createInstance(const char* name
 KtErrorCode KtRnPostProcessManager::fillFromDescription(KtRnPostProcessInstance* instance,
                                                         const KtRnPostProcessDescriptionResource* description) {
   const uint32_t targets = description->targetCount(), passes = description->passCount();
-  instance->targets = allocateZeroed<KtRnPostProcessTarget*>(m_allocator, targets);
-  instance->passes = allocateZeroed<KtRnPostProcessPass>(m_allocator, passes);
+  instance->targets = ktRnPostProcessZeroedArray<KtRnPostProcessTarget*>(m_allocator, targets);
+  instance->passes = ktRnPostProcessZeroedArray<KtRnPostProcessPass>(m_allocator, passes);
   KT_FAIL_IF((targets != 0 && instance->targets == nullptr) || (passes != 0 && instance->passes == nullptr),
              KtErr::kNoMemory, "post-process: no memory for instance '%s'", instance->name);
   instance->targetCount = targets;
@@ -128,7 +123,7 @@ KtErrorCode KtRnPostProcessManager::fillFromDescription(KtRnPostProcessInstance*
     pass.description = &desc;
     std::memcpy(pass.name, desc.name, sizeof(desc.name));
     pass.enabled = (desc.flags & kRnPostPassEnabled) != 0 ? 1 : 0;
-    pass.inputs = allocateZeroed<KtRnPostProcessInputSource>(m_allocator, desc.inputCount);
+    pass.inputs = ktRnPostProcessZeroedArray<KtRnPostProcessInputSource>(m_allocator, desc.inputCount);
     KT_FAIL_IF(desc.inputCount != 0 && pass.inputs == nullptr, KtErr::kNoMemory, "post-process: no memory for pass '%s'",
                desc.name);
     const KtErrorCode code = instance->passNames.insert(pass.name, uint16_t(p));
@@ -185,7 +180,7 @@ KtRnPostProcessTarget* KtRnPostProcessManager::acquireTarget(const KtRnPostProce
       target->uses = (target->useCount() + 1) | KtRnPostProcessTarget::kHeld;
       return target;
     }
-  auto* target = allocateZeroed<KtRnPostProcessTarget>(m_allocator, 1);
+  auto* target = ktRnPostProcessZeroedArray<KtRnPostProcessTarget>(m_allocator, 1);
   if (target == nullptr || m_targets.append(target) != 0) {
     if (target != nullptr) ktPoolFree(m_allocator, target);
     (void)KT_FAIL(KtErr::kNoMemory, "post-process: no room for another intermediate target");
@@ -217,7 +212,7 @@ void KtRnPostProcessManager::createTargetObjects(KtRnPostProcessTarget* target) 
     return;
   }
   if (target->setups != nullptr) return;
-  target->setups = allocateZeroed<KtGfxRenderTargetSetup*>(m_allocator, slices);
+  target->setups = ktRnPostProcessZeroedArray<KtGfxRenderTargetSetup*>(m_allocator, slices);
   for (uint32_t s = 0; target->setups != nullptr && s < slices; ++s) {
     KtGfxRenderTargetSetupDesc desc;
     desc.colour[0] = target->target;

@@ -3,6 +3,7 @@
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "ui/kt_ui_services.h"
+#include "ui/kt_ui_control.h"
 
 #include <cstring>
 
@@ -10,21 +11,16 @@ namespace KtUIAttributeBlock {
 namespace {
 constexpr uint32_t kEntryHeader = 8;
 
-constexpr uint32_t fourCC(const char (&c)[5]) {
-  return uint32_t(uint8_t(c[0])) | uint32_t(uint8_t(c[1])) << 8 | uint32_t(uint8_t(c[2])) << 16 |
-         uint32_t(uint8_t(c[3])) << 24;
-}
-
 struct KindRow {
   uint32_t code;
   uint32_t size;
 };
 // Indexed by kind.
 constexpr KindRow kKinds[kOtherKind] = {
-    {fourCC("si08"), 1}, {fourCC("ui08"), 1}, {fourCC("si16"), 2},  {fourCC("ui16"), 2}, {fourCC("si32"), 4},
-    {fourCC("ui32"), 4}, {fourCC("si64"), 8}, {fourCC("ui64"), 8},  {fourCC("bool"), 1}, {fourCC("fp32"), 4},
-    {fourCC("fp64"), 8}, {fourCC("rgba"), 4}, {fourCC("vec3"), 16}, {fourCC("vec4"), 16}, {fourCC("mat4"), 64},
-    {fourCC("quat"), 16}, {fourCC("shnm"), 16}};
+    {ktUITypeCode("si08"), 1}, {ktUITypeCode("ui08"), 1}, {ktUITypeCode("si16"), 2},  {ktUITypeCode("ui16"), 2}, {ktUITypeCode("si32"), 4},
+    {ktUITypeCode("ui32"), 4}, {ktUITypeCode("si64"), 8}, {ktUITypeCode("ui64"), 8},  {ktUITypeCode("bool"), 1}, {ktUITypeCode("fp32"), 4},
+    {ktUITypeCode("fp64"), 8}, {ktUITypeCode("rgba"), 4}, {ktUITypeCode("vec3"), 16}, {ktUITypeCode("vec4"), 16}, {ktUITypeCode("mat4"), 64},
+    {ktUITypeCode("quat"), 16}, {ktUITypeCode("shnm"), 16}};
 
 uint32_t load32(const uint8_t* at) {
   uint32_t value;
@@ -91,7 +87,7 @@ void read(const uint8_t* entry, void* destination) {
 }
 
 KtErrorCode readU32(uint8_t* block, uint32_t key, uint32_t& out) {
-  static const uint32_t kU32 = kindOf(fourCC("ui32"));
+  static const uint32_t kU32 = kindOf(ktUITypeCode("ui32"));
   const uint8_t* entry = find(block, key);
   if (entry == nullptr || kindOfEntry(entry) != kU32) return KtError::setLast(KtErr::kInvalid);
   read(entry, &out);

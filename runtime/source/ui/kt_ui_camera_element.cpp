@@ -10,12 +10,8 @@
 
 #include <climits>
 
-namespace {
-KtUISystem* systemOf(KtIUIServices* services) { return services != nullptr ? services->getUISystem() : nullptr; }
-} // namespace
-
 KtUICameraElement::~KtUICameraElement() {
-  if (KtUISystem* system = systemOf(m_services)) system->destroyCamera(m_cameraHandle);
+  if (KtUISystem* system = KtIUIServices::systemOf(m_services)) system->destroyCamera(m_cameraHandle);
 }
 
 KtErrorCode KtUICameraElement::load(const KtUIElementDescription& description) {
@@ -35,7 +31,7 @@ KtErrorCode KtUICameraElement::load(const KtUIElementDescription& description) {
   // One camera context per parent: a second camera under it shares the first's.
   const KtUIElementBase* parent = description.parent;
   if (parent != nullptr && parent->findChildCameraHandle() != nullptr) return 0;
-  if (KtUISystem* system = systemOf(m_services)) m_cameraHandle = system->createCamera(this, m_isOrtho != 0);
+  if (KtUISystem* system = KtIUIServices::systemOf(m_services)) m_cameraHandle = system->createCamera(this, m_isOrtho != 0);
   return 0;
 }
 

@@ -36,7 +36,6 @@ KtUIScene* sceneAbove(KtUINodeBase* from) {
   return nullptr;
 }
 
-KtUISystem* systemOf(KtIUIServices* services) { return services != nullptr ? services->getUISystem() : nullptr; }
 } // namespace
 
 // ---- screen ----
@@ -106,10 +105,10 @@ bool KtUIScreen::handleInput(const KtUIFrameRecord& frame) {
 
 KtUIScene::KtUIScene(KtIUIServices* provider)
     : KtUINodeBase(provider, kTypeCode),
-      m_actions(provider->getUIPool(), systemOf(provider) != nullptr ? systemOf(provider)->getMenuInput() : nullptr),
+      m_actions(provider->getUIPool(), KtIUIServices::systemOf(provider) != nullptr ? KtIUIServices::systemOf(provider)->getMenuInput() : nullptr),
       m_screens(provider->getUIPool()) {
   (void)m_screens.setCapacity(0, KtVector<KtUIScreen*>::kUnbounded);  // grows by half from the first
-  if (KtUISystem* system = systemOf(provider))
+  if (KtUISystem* system = KtIUIServices::systemOf(provider))
     m_listening = system->addScreenListener(KtUISystem::ScreenListener::fromMember(this, &KtUIScene::onScreenReleased)) == 0;
 }
 
@@ -117,7 +116,7 @@ KtUIScene::~KtUIScene() {
   // Screens outlive their scene when it leaves first: they must not point at it.
   for (KtUIScreen* screen : m_screens)
     if (screen->getParent() == this) screen->setParentLink(nullptr);
-  if (KtUISystem* system = systemOf(getServices()); system != nullptr && m_listening)
+  if (KtUISystem* system = KtIUIServices::systemOf(getServices()); system != nullptr && m_listening)
     (void)system->removeScreenListener(KtUISystem::ScreenListener::fromMember(this, &KtUIScene::onScreenReleased));
 }
 
@@ -170,7 +169,7 @@ KtUINodeBase* KtUIScene::focusTargetOf(KtUIElementBase* hit) {
 }
 
 void KtUIScene::selectByTouch(KtUIScreen& screen) {
-  KtUISystem* system = systemOf(getServices());
+  KtUISystem* system = KtIUIServices::systemOf(getServices());
   KtUICamera* camera = system != nullptr ? system->findCamera("camera0") : nullptr;
   KtUIElementBase* element = screen.getElement(0);
   if (camera == nullptr || element == nullptr) return;
@@ -185,7 +184,7 @@ void KtUIScene::selectByTouch(KtUIScreen& screen) {
 bool KtUIScene::process(const KtUIFrameRecord& in, uint32_t suppress) {
   KtUIFrameRecord frame = in;
   frame.actions = &m_actions;
-  KtUISystem* system = systemOf(getServices());
+  KtUISystem* system = KtIUIServices::systemOf(getServices());
   KtUICameraDirector* director = system != nullptr ? system->getCameraDirector() : nullptr;
   // Three camera sets or more in flight: the menus wait for the camera.
   const uint32_t blending = director != nullptr ? director->getActiveCount() : 0;

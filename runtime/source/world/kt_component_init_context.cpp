@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/math/kt_matrix4.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
@@ -32,6 +33,13 @@ KtErrorCode KtComponentPropertySources::readProperty(const KtShortName& name, ch
   const KtValue* value = findProperty(name);
   if (value == nullptr) return KtError::setLast(KtErr::kBadNumber);
   return value->toText(out, capacity);
+}
+
+bool KtComponentPropertySources::readMatrix(const char* name, KtMatrix4& out) const {
+  const KtValue* value = findProperty(KtShortName(name));
+  if (value == nullptr || std::strcmp(value->getType()->name.text, "matrix4") != 0) return false;
+  std::memcpy(static_cast<void*>(&out), value->getConstData(), sizeof(out));
+  return true;
 }
 
 KtComponentInitContext::~KtComponentInitContext() {

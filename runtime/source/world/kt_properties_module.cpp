@@ -18,7 +18,6 @@ KT_DEFINE_TYPE(KtPropertiesModule, "Properties", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtPropertiesModule);
 
 namespace {
-constexpr const char* kUpdateThread = "update-thread";
 
 void destroyValue(KtIAllocPool* pool, KtValue* value) {
   if (value == nullptr) return;
@@ -67,7 +66,7 @@ KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queu
     ktPoolDelete(pool, queue);
     return KT_FAIL(KtErr::kNoMemory, "Properties: no room for a queue of %u bytes", queueSize);
   }
-  const KtErrorCode added = m_store->addThread(queue, kUpdateThread);
+  const KtErrorCode added = m_store->addThread(queue, KtPropertyStore::kUpdateThread);
   if (added == 0) m_queue = queue;
   KtDebugConsole& console = KtDebugConsole::instance();
   if (console.isInitialised()) {

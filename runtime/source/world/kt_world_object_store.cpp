@@ -24,32 +24,26 @@ constexpr uint32_t kWoin = ktArchiveTag("woin");
 // Archived state past the usual buffer is kept whole in a larger one, up to this bound.
 constexpr uint32_t kLargestArchive = 1u << 20;
 
-const KtValueType& typeNamed(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
-
 KtErrorCode writeU32(KtArchiveWriter& out, uint32_t value) {
-  KtValueRef ref(typeNamed("uint32"), &value);
+  KtValueRef ref(KtValueType::named("uint32"), &value);
   return out.writeValue(ref);
 }
 
 KtErrorCode readU32(KtArchiveReader& in, uint32_t& value) {
-  KtValueRef ref(typeNamed("uint32"), &value);
+  KtValueRef ref(KtValueType::named("uint32"), &value);
   return in.readValue(ref);
 }
 
 KtErrorCode writeId(KtArchiveWriter& out, KtWorldObjectId id) {
-  KtValueRef ref(typeNamed("worldobjectid"), id.bytes);
+  KtValueRef ref(KtValueType::named("worldobjectid"), id.bytes);
   return out.writeValue(ref);
 }
 
 KtErrorCode readId(KtArchiveReader& in, KtWorldObjectId& id) {
-  KtValueRef ref(typeNamed("worldobjectid"), id.bytes);
+  KtValueRef ref(KtValueType::named("worldobjectid"), id.bytes);
   return in.readValue(ref);
 }
 
-// The later failure replaces the earlier one.
-void keep(KtErrorCode& result, KtErrorCode code) {
-  if (code != 0) result = code;
-}
 } // namespace
 
 KtErrorCode KtWorldObjectRecord::publishProperties(KtPropertyStore& store, KtPropertyPath path, uint32_t) {
@@ -116,7 +110,7 @@ KtErrorCode KtWorldObjectStore::activateRecord(KtWorldObjectRecord* record) {
 
 KtErrorCode KtWorldObjectStore::deactivateRecord(KtWorldObjectRecord* record) {
   KtErrorCode result = record->root->deactivate();
-  if (m_propertyStore != nullptr) keep(result, m_propertyStore->unregisterObject(record->getName()));
+  if (m_propertyStore != nullptr) KtError::keepFailure(result, m_propertyStore->unregisterObject(record->getName()));
   record->flags &= ~KtWorldObjectRecord::kActive;
   return result;
 }
@@ -154,13 +148,13 @@ KtErrorCode KtWorldObjectStore::create(const KtWorldObjectId& id, KtComponentIni
 KtErrorCode KtWorldObjectStore::destroy(KtWorldObjectRecord* record) {
   KtErrorCode result = 0;
   if ((record->flags & KtWorldObjectRecord::kArchived) != 0) {
-    keep(result, removeFrom(m_archived, record));
+    KtError::keepFailure(result, removeFrom(m_archived, record));
   } else {
     if ((record->flags & KtWorldObjectRecord::kActive) != 0) {
-      keep(result, deactivateRecord(record));
-      keep(result, removeFrom(m_active, record));
+      KtError::keepFailure(result, deactivateRecord(record));
+      KtError::keepFailure(result, removeFrom(m_active, record));
     } else {
-      keep(result, removeFrom(m_pending, record));
+      KtError::keepFailure(result, removeFrom(m_pending, record));
     }
     if (m_definitions->destroyInstance(record->root) != 0) result = KtError::setLast(KtErr::kMissingObject);
   }
@@ -170,12 +164,12 @@ KtErrorCode KtWorldObjectStore::destroy(KtWorldObjectRecord* record) {
 
 KtErrorCode KtWorldObjectStore::writeState(KtWorldObjectRecord* record, KtArchiveWriter& out) {
   KtErrorCode result = out.beginChunk(kWobj);
-  keep(result, writeU32(out, record->flags));
+  KtError::keepFailure(result, writeU32(out, record->flags));
   if ((record->flags & KtWorldObjectRecord::kArchived) != 0)
-    keep(result, out.writeBlob(KtMemoryBlock{record->blob, record->blobSize}));
+    KtError::keepFailure(result, out.writeBlob(KtMemoryBlock{record->blob, record->blobSize}));
   else
-    keep(result, record->root->store(out));
-  keep(result, out.endChunk(kWobj));
+    KtError::keepFailure(result, record->root->store(out));
+  KtError::keepFailure(result, out.endChunk(kWobj));
   return result;
 }
 
@@ -214,10 +208,10 @@ KtErrorCode KtWorldObjectStore::archive(KtWorldObjectRecord* record) {
   KtErrorCode early = 0;
   const bool wasActive = (record->flags & KtWorldObjectRecord::kActive) != 0;
   if (wasActive) {
-    keep(early, deactivateRecord(record));
-    keep(early, removeFrom(m_active, record));
+    KtError::keepFailure(early, deactivateRecord(record));
+    KtError::keepFailure(early, removeFrom(m_active, record));
   } else {
-    keep(early, removeFrom(m_pending, record));
+    KtError::keepFailure(early, removeFrom(m_pending, record));
   }
   uint8_t* blob = nullptr;
   uint32_t size = 0;
@@ -237,7 +231,7 @@ KtErrorCode KtWorldObjectStore::archive(KtWorldObjectRecord* record) {
   record->root = nullptr;
   record->blob = blob;
   record->blobSize = size;
-  keep(early, append(m_archived, record));
+  KtError::keepFailure(early, append(m_archived, record));
   return early;
 }
 
@@ -282,18 +276,18 @@ KtErrorCode KtWorldObjectStore::revive(KtWorldObjectRecord* record, KtComponentI
   {
     KtMemoryReadStream stream(blob, blobSize);
     KtArchiveReader reader(&stream);
-    keep(result, readState(record, reader));
+    KtError::keepFailure(result, readState(record, reader));
   }
   if (record->blob != nullptr) (void)m_allocator->deallocate(record->blob);  // a blob inside the blob
   record->blob = nullptr;
   record->blobSize = 0;
   // tear-down: the memory goes back and nothing is left to report to
   if (blob != nullptr) (void)m_allocator->deallocate(blob);
-  keep(result, removeFrom(m_archived, record));
+  KtError::keepFailure(result, removeFrom(m_archived, record));
   record->flags &= ~(KtWorldObjectRecord::kArchived | KtWorldObjectRecord::kActive);
   record->definition = &def;
-  if (deferred == 1) keep(result, append(m_pending, record));
-  else keep(result, activateRecord(record));
+  if (deferred == 1) KtError::keepFailure(result, append(m_pending, record));
+  else KtError::keepFailure(result, activateRecord(record));
   return result;
 }
 
@@ -361,17 +355,17 @@ KtErrorCode KtWorldObjectStore::writeList(KtArchiveWriter& out, const List& list
 
 KtErrorCode KtWorldObjectStore::save(KtArchiveWriter& out) {
   KtErrorCode result = out.beginChunk(kWobs);
-  keep(result, out.beginChunk(kArch));
-  keep(result, writeU32(out, m_archived.count()));
-  keep(result, writeList(out, m_archived));
-  keep(result, out.endChunk(kArch));
-  keep(result, out.beginChunk(kWoin));
-  keep(result, writeU32(out, m_active.count() + m_pending.count()));
+  KtError::keepFailure(result, out.beginChunk(kArch));
+  KtError::keepFailure(result, writeU32(out, m_archived.count()));
+  KtError::keepFailure(result, writeList(out, m_archived));
+  KtError::keepFailure(result, out.endChunk(kArch));
+  KtError::keepFailure(result, out.beginChunk(kWoin));
+  KtError::keepFailure(result, writeU32(out, m_active.count() + m_pending.count()));
   KtErrorCode live = writeList(out, m_active);
   if (live == 0) live = writeList(out, m_pending);
-  keep(result, live);
-  keep(result, out.endChunk(kWoin));
-  keep(result, out.endChunk(kWobs));
+  KtError::keepFailure(result, live);
+  KtError::keepFailure(result, out.endChunk(kWoin));
+  KtError::keepFailure(result, out.endChunk(kWobs));
   return result;
 }
 
@@ -471,15 +465,15 @@ KtErrorCode KtWorldObjectStore::destroyAll() {
   while (!m_active.isEmpty()) {
     KtWorldObjectRecord* record = m_active[m_active.count() - 1];
     m_active.remove(m_active.count() - 1);
-    keep(result, deactivateRecord(record));
+    KtError::keepFailure(result, deactivateRecord(record));
     if (append(m_pending, record) != 0) {
       // no room to move it: destroy it here
       if (m_definitions->destroyInstance(record->root) != 0) result = KtErr::kMissingObject;
       freeRecord(record);
     }
   }
-  while (!m_pending.isEmpty()) keep(result, destroy(m_pending[m_pending.count() - 1]));
-  while (!m_archived.isEmpty()) keep(result, destroy(m_archived[m_archived.count() - 1]));
+  while (!m_pending.isEmpty()) KtError::keepFailure(result, destroy(m_pending[m_pending.count() - 1]));
+  while (!m_archived.isEmpty()) KtError::keepFailure(result, destroy(m_archived[m_archived.count() - 1]));
   return result;
 }
 

@@ -40,11 +40,11 @@ const BufferCase kBufferCases[] = {
 };
 
 // Appends its header word 0 to a shared log under a lock-free index.
-struct Recorder {
+struct JobRecorder {
   std::atomic<uint32_t> count{0};
   uint32_t order[64] = {};
 };
-Recorder* g_recorder = nullptr;
+JobRecorder* g_recorder = nullptr;
 std::atomic<int> g_running{0};
 KtSemaphore* g_done = nullptr;  // counts: frames that finish close together are not merged
 
@@ -65,7 +65,7 @@ void slowRecord(KtJob* job, void* workspace) {
 void setDone(KtJob*, void*) { (void)g_done->signal(1); }
 
 struct JobsTest : ::testing::Test {
-  Recorder recorder;
+  JobRecorder recorder;
   KtSemaphore done{0};
   KtJob doneJob;
   void SetUp() override {

@@ -1,6 +1,7 @@
 // Matrix product, inverse, decomposition, Euler rotation and quaternion slerp.
 #include "base/math/kt_matrix4.h"
 #include "base/core/kt_error.h"
+#include "base/math/kt_math.h"
 #include "base/math/kt_quaternion.h"
 #include "base/math/kt_transform_trs.h"
 
@@ -9,7 +10,6 @@
 #include <cmath>
 
 namespace {
-const float kPi = 3.14159265358979f;
 
 KtMatrix4 rotationZ(float a, float sx = 1, float sy = 1, float sz = 1, KtVector4 t = {0, 0, 0, 1}) {
   KtMatrix4 m;
@@ -82,7 +82,7 @@ TEST(Matrix4, MultiplyMatchesScalarProductAndAllowsAliasing) {
 }
 
 TEST(Matrix4, TransformVector4UsesAllLanesAndAllowsAliasing) {
-  KtMatrix4 m = rotationZ(kPi / 2, 1, 1, 1, {1, 2, 3, 1});
+  KtMatrix4 m = rotationZ(KtMath::kPi / 2, 1, 1, 1, {1, 2, 3, 1});
   KtVector4 v = {1, 0, 0, 2};
   KtMatrix4::transformVector4(v, m, v);
   EXPECT_NEAR(v.x, 2, 1e-6f);
@@ -92,7 +92,7 @@ TEST(Matrix4, TransformVector4UsesAllLanesAndAllowsAliasing) {
 }
 
 TEST(Matrix4, InverseTimesMatrixIsIdentity) {
-  KtMatrix4 m = rotationZ(kPi / 6, 2, 2, 2, {1, 2, 3, 1});
+  KtMatrix4 m = rotationZ(KtMath::kPi / 6, 2, 2, 2, {1, 2, 3, 1});
   KtMatrix4 inv, product;
   ASSERT_EQ(KtMatrix4::invert(inv, m), 0);
   KtMatrix4::multiply(product, inv, m);
@@ -114,8 +114,8 @@ TEST(Matrix4, InverseOfRigidTransformIsItsTransposedForm) {
     KtMatrix4 m;
   };
   const Case cases[] = {{"identity", KtMatrix4{}},
-                        {"turn and shift", rotationZ(kPi / 5, 1, 1, 1, {4, -2, 7, 1})},
-                        {"half turn", rotationZ(kPi, 1, 1, 1, {0, 3, 0, 1})}};
+                        {"turn and shift", rotationZ(KtMath::kPi / 5, 1, 1, 1, {4, -2, 7, 1})},
+                        {"half turn", rotationZ(KtMath::kPi, 1, 1, 1, {0, 3, 0, 1})}};
   for (const Case& c : cases) {
     // R^T and -R^T t, written out.
     KtMatrix4 expected;
@@ -149,13 +149,13 @@ TEST(Matrix4, DecomposeExamples) {
     KtQuaternion q;
     KtVector3 s;
   };
-  const float s15 = std::sin(kPi / 12), c15 = std::cos(kPi / 12);
+  const float s15 = std::sin(KtMath::kPi / 12), c15 = std::cos(KtMath::kPi / 12);
   const Case cases[] = {
       {"translation", rotationZ(0, 1, 1, 1, {5, 6, 7, 1}), {5, 6, 7, 0}, {0, 0, 0, 1}, {1, 1, 1, 0}},
-      {"rot30 scaled", rotationZ(kPi / 6, 2, 3, 4), {}, {0, 0, s15, c15}, {2, 3, 4, 0}},
+      {"rot30 scaled", rotationZ(KtMath::kPi / 6, 2, 3, 4), {}, {0, 0, s15, c15}, {2, 3, 4, 0}},
       {"mirror x", diag(-1, 1, 1), {}, {0, 1, 0, 0}, {1, 1, -1, 0}},
       {"diag -2 -3 4", diag(-2, -3, 4), {}, {0, 0, 1, 0}, {2, 3, 4, 0}},
-      {"rot180 z", rotationZ(kPi), {}, {0, 0, 1, 0}, {1, 1, 1, 0}},
+      {"rot180 z", rotationZ(KtMath::kPi), {}, {0, 0, 1, 0}, {1, 1, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +204,7 @@ TEST(Matrix4, EulerRotationIsRxRyRzAndReducesLargeAngles) {
 
 TEST(Quaternion, SlerpTakesTheShorterArcFromA) {
   auto about = [](float deg, float ax, float ay, float az) {
-    const float h = deg * kPi / 360;
+    const float h = deg * KtMath::kPi / 360;
     return KtQuaternion{ax * std::sin(h), ay * std::sin(h), az * std::sin(h), std::cos(h)};
   };
   auto negated = [](const KtQuaternion& q) { return KtQuaternion{-q.x, -q.y, -q.z, -q.w}; };
@@ -235,7 +235,7 @@ TEST(Quaternion, SlerpTakesTheShorterArcFromA) {
 }
 
 TEST(Quaternion, SlerpOfCloseRotationsBlendsLinearly) {
-  KtQuaternion a = {0, 0, 0, 1}, b = {0, 0, std::sin(0.25f * kPi / 180), std::cos(0.25f * kPi / 180)}, out;
+  KtQuaternion a = {0, 0, 0, 1}, b = {0, 0, std::sin(0.25f * KtMath::kPi / 180), std::cos(0.25f * KtMath::kPi / 180)}, out;
   KtQuaternion::slerp(out, 0.5f, a, b);
   EXPECT_FLOAT_EQ(out.z, 0.5f * b.z);
   float len = std::sqrt(out.z * out.z + out.w * out.w);

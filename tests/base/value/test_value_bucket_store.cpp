@@ -17,7 +17,6 @@
 
 namespace {
 constexpr uint32_t P = KtValuePackage::kPresent;
-const KtValueType& kind(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
 
 std::string text(const KtValue* v) {
   if (v == nullptr) return "(none)";
@@ -33,7 +32,7 @@ const char* const kKinds[11] = {"int32", "uint32", "float", "bool", "vector3", "
 KtErrorCode fillStandard(KtValueBucketStore& store) {
   KtErrorCode err = store.addStringBucket();
   for (uint32_t i = 0; i < 11 && err == KtErr::kOk; ++i)
-    err = store.addBucket(kind(kKinds[i]), KtValueBucketStore::kBucketCapacities[i]);
+    err = store.addBucket(KtValueType::named(kKinds[i]), KtValueBucketStore::kBucketCapacities[i]);
   return err;
 }
 
@@ -111,14 +110,14 @@ TEST(ValueBucketStore, AddsPacksAndSharesValuesByKind) {
     KtValueBucketStore store(&pool);
     ASSERT_EQ(fillStandard(store), KtErr::kOk);
     EXPECT_STREQ(store.getType()->shortName, "ValBucketStore");
-    EXPECT_EQ(store.findBucket(kind("sstring")), 0);
-    EXPECT_EQ(store.findBucket(kind("dstring")), 0);
-    EXPECT_EQ(store.findBucket(kind("int32")), 1);
-    EXPECT_EQ(store.findBucket(kind("int8")), -1);
+    EXPECT_EQ(store.findBucket(KtValueType::named("sstring")), 0);
+    EXPECT_EQ(store.findBucket(KtValueType::named("dstring")), 0);
+    EXPECT_EQ(store.findBucket(KtValueType::named("int32")), 1);
+    EXPECT_EQ(store.findBucket(KtValueType::named("int8")), -1);
 
     uint32_t a = 0, b = 0, s = 0, d = 0, again = 0;
-    ASSERT_EQ(store.addValueFromText(kind("int32"), a, "41"), KtErr::kOk);
-    ASSERT_EQ(store.addValueFromText(kind("int32"), b, "42"), KtErr::kOk);
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("int32"), a, "41"), KtErr::kOk);
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("int32"), b, "42"), KtErr::kOk);
     EXPECT_EQ(a, 1u << 24 | 0);
     EXPECT_EQ(b, 1u << 24 | 1);
     KtValue* first = store.getValue(a);
@@ -127,38 +126,38 @@ TEST(ValueBucketStore, AddsPacksAndSharesValuesByKind) {
     EXPECT_EQ(text(second), "42");
 
     // Texts are stored once; the index is the item's byte offset.
-    ASSERT_EQ(store.addValueFromText(kind("sstring"), s, "kart"), KtErr::kOk);
-    KtOwnedValue dynamic(kind("dstring"));
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("sstring"), s, "kart"), KtErr::kOk);
+    KtOwnedValue dynamic(KtValueType::named("dstring"));
     ASSERT_EQ(dynamic.fromText("wheel"), KtErr::kOk);
     ASSERT_EQ(store.addValue(dynamic, d), KtErr::kOk);  // a "dstring" lands in the "sstring" bucket
-    ASSERT_EQ(store.addValueFromText(kind("sstring"), again, "kart"), KtErr::kOk);
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("sstring"), again, "kart"), KtErr::kOk);
     EXPECT_EQ(s, 0u);
     EXPECT_EQ(d, 6u);
     EXPECT_EQ(again, s);
     EXPECT_EQ(store.getBucket(0)->getCount(), 13u);
     EXPECT_EQ(text(store.getValue(d)), "wheel");
     EXPECT_EQ(store.getValue(3), nullptr);  // inside an item, not its start
-    KtOwnedValue copied(kind("dstring"));
+    KtOwnedValue copied(KtValueType::named("dstring"));
     ASSERT_EQ(store.getBucket(0)->copyElement(6, copied), KtErr::kOk);
     EXPECT_EQ(text(&copied), "wheel");
 
     // Equal names share one element.
     uint32_t n1 = 0, n2 = 0;
-    ASSERT_EQ(store.addValueFromText(kind("shortname"), n1, "wheel"), KtErr::kOk);
-    ASSERT_EQ(store.addValueFromText(kind("shortname"), n2, "wheel"), KtErr::kOk);
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("shortname"), n1, "wheel"), KtErr::kOk);
+    ASSERT_EQ(store.addValueFromText(KtValueType::named("shortname"), n2, "wheel"), KtErr::kOk);
     EXPECT_EQ(n1, n2);
 
     KtCaptureLog log;
     uint32_t h = 0xDEAD;
-    EXPECT_EQ(store.addValueFromText(kind("int8"), h, "1"), KtErr::kNotFound);
-    EXPECT_EQ(store.addValueFromText(kind("int32"), h, "x"), KtErr::kInvalid);  // the kind's code
-    EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(256, 'a').c_str()), KtErr::kOverflow);
+    EXPECT_EQ(store.addValueFromText(KtValueType::named("int8"), h, "1"), KtErr::kNotFound);
+    EXPECT_EQ(store.addValueFromText(KtValueType::named("int32"), h, "x"), KtErr::kInvalid);  // the kind's code
+    EXPECT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, std::string(256, 'a').c_str()), KtErr::kOverflow);
     EXPECT_EQ(h, 0xDEADu);
     EXPECT_EQ(store.getValue(12u << 24), nullptr);
     EXPECT_EQ(store.getValue(1u << 24 | 2), nullptr);
-    KtOwnedValue f(kind("float"));
+    KtOwnedValue f(KtValueType::named("float"));
     EXPECT_EQ(store.getBucket(1)->copyElement(0, f), KtErr::kInvalid);
-    KtOwnedValue i(kind("int32"));
+    KtOwnedValue i(KtValueType::named("int32"));
     EXPECT_EQ(store.getBucket(1)->copyElement(2, i), KtErr::kOutOfRange);
     ASSERT_EQ(store.getBucket(1)->copyElement(0, i), KtErr::kOk);
     EXPECT_EQ(text(&i), "41");
@@ -182,37 +181,37 @@ TEST(ValueBucketStore, EqualValuesShareOneElementByTheirKindsEquality) {
   };
   for (const auto& c : cases) {
     uint32_t a = 0, b = 0;
-    ASSERT_EQ(store.addValueFromText(kind(c.kind), a, c.first), KtErr::kOk) << c.kind;
-    ASSERT_EQ(store.addValueFromText(kind(c.kind), b, c.second), KtErr::kOk) << c.kind;
+    ASSERT_EQ(store.addValueFromText(KtValueType::named(c.kind), a, c.first), KtErr::kOk) << c.kind;
+    ASSERT_EQ(store.addValueFromText(KtValueType::named(c.kind), b, c.second), KtErr::kOk) << c.kind;
     EXPECT_EQ(a == b, c.shared) << c.kind << " " << c.first << " " << c.second;
   }
   uint32_t h = 0;
-  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(127, 'a').c_str()), KtErr::kOk);
-  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(128, 'a').c_str()), KtErr::kOverflow)
+  EXPECT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, std::string(127, 'a').c_str()), KtErr::kOk);
+  EXPECT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, std::string(128, 'a').c_str()), KtErr::kOverflow)
       << "a length byte is signed: longer texts are refused, not cut";
 }
 
 TEST(ValueBucketStore, BucketsHaveFixedCapacities) {
   KtValueBucketStore store(&KtMemorySystem::getDefault());
   KtCaptureLog log;
-  EXPECT_EQ(store.addBucket(kind("int32"), 4), KtErr::kInvalid);  // the string bucket comes first
+  EXPECT_EQ(store.addBucket(KtValueType::named("int32"), 4), KtErr::kInvalid);  // the string bucket comes first
   ASSERT_EQ(store.addStringBucket(8), KtErr::kOk);
   EXPECT_EQ(store.addStringBucket(8), KtErr::kInvalid);
-  EXPECT_EQ(store.addBucket(kind("dstring"), 4), KtErr::kInvalid);
-  EXPECT_EQ(store.addBucket(kind("int32"), 0x1000001), KtErr::kInvalid);
-  ASSERT_EQ(store.addBucket(kind("int32"), 2), KtErr::kOk);
-  EXPECT_EQ(store.addBucket(kind("int32"), 2), KtErr::kAlreadyExists);
+  EXPECT_EQ(store.addBucket(KtValueType::named("dstring"), 4), KtErr::kInvalid);
+  EXPECT_EQ(store.addBucket(KtValueType::named("int32"), 0x1000001), KtErr::kInvalid);
+  ASSERT_EQ(store.addBucket(KtValueType::named("int32"), 2), KtErr::kOk);
+  EXPECT_EQ(store.addBucket(KtValueType::named("int32"), 2), KtErr::kAlreadyExists);
 
   uint32_t h = 0;
-  ASSERT_EQ(store.addValueFromText(kind("int32"), h, "1"), KtErr::kOk);
+  ASSERT_EQ(store.addValueFromText(KtValueType::named("int32"), h, "1"), KtErr::kOk);
   KtValue* element = store.getValue(h);
   void* address = element->getData();
-  ASSERT_EQ(store.addValueFromText(kind("int32"), h, "2"), KtErr::kOk);
-  EXPECT_EQ(store.addValueFromText(kind("int32"), h, "3"), KtErr::kNoMemory);
+  ASSERT_EQ(store.addValueFromText(KtValueType::named("int32"), h, "2"), KtErr::kOk);
+  EXPECT_EQ(store.addValueFromText(KtValueType::named("int32"), h, "3"), KtErr::kNoMemory);
   EXPECT_EQ(store.getValue(1u << 24)->getData(), address);  // elements never move
-  ASSERT_EQ(store.addValueFromText(kind("sstring"), h, "abcd"), KtErr::kOk);  // 6 of 8 bytes
-  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, "x"), KtErr::kNoMemory);
-  ASSERT_EQ(store.addValueFromText(kind("sstring"), h, "abcd"), KtErr::kOk);  // already held
+  ASSERT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, "abcd"), KtErr::kOk);  // 6 of 8 bytes
+  EXPECT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, "x"), KtErr::kNoMemory);
+  ASSERT_EQ(store.addValueFromText(KtValueType::named("sstring"), h, "abcd"), KtErr::kOk);  // already held
 }
 
 TEST(ValueBucketContainer, HoldsNamedValuesAndChildrenInTheStore) {
@@ -222,8 +221,8 @@ TEST(ValueBucketContainer, HoldsNamedValuesAndChildrenInTheStore) {
     ASSERT_EQ(fillStandard(store), KtErr::kOk);
     KtValueBucketContainer* root = nullptr;
     ASSERT_EQ(KtValueBucketContainer::create(&pool, &store, 2, 1, root), KtErr::kOk);
-    ASSERT_EQ(root->addValueFromText(KtShortName("averyveryverylongname"), kind("float"), "1.5"), KtErr::kOk);
-    KtOwnedValue label(kind("sstring"));
+    ASSERT_EQ(root->addValueFromText(KtShortName("averyveryverylongname"), KtValueType::named("float"), "1.5"), KtErr::kOk);
+    KtOwnedValue label(KtValueType::named("sstring"));
     char buffer[16] = "kart";
     KtStringRef ref(buffer, sizeof(buffer));
     label.set(&ref);
@@ -234,12 +233,12 @@ TEST(ValueBucketContainer, HoldsNamedValuesAndChildrenInTheStore) {
 
     uint32_t before = store.getBucket(1)->getCount() + store.getBucket(3)->getCount();
     KtCaptureLog log;
-    EXPECT_EQ(root->addValueFromText(KtShortName("x"), kind("int32"), "1"), KtErr::kNoMemory);  // full
+    EXPECT_EQ(root->addValueFromText(KtShortName("x"), KtValueType::named("int32"), "1"), KtErr::kNoMemory);  // full
     EXPECT_EQ(store.getBucket(1)->getCount() + store.getBucket(3)->getCount(), before);  // nothing stored
 
     KtIValueContainer* child = nullptr;
     ASSERT_EQ(root->createContainer(1, 0, child), KtErr::kOk);
-    ASSERT_EQ(child->addValueFromText(KtShortName("c"), kind("bool"), "1"), KtErr::kOk);
+    ASSERT_EQ(child->addValueFromText(KtShortName("c"), KtValueType::named("bool"), "1"), KtErr::kOk);
     ASSERT_EQ(root->addContainer(KtShortName("b"), child), KtErr::kOk);  // a temporary name is kept
     KtIValueContainer* other = nullptr;
     ASSERT_EQ(root->createContainer(0, 0, other), KtErr::kOk);
@@ -308,7 +307,7 @@ TEST(ValueBucketStore, RefusedAttachLeavesTheStoreEmpty) {
       {"bucket already holds values", true, [](Package&) {},
        [](KtValueBucketStore& s) {
          uint32_t h;
-         ASSERT_EQ(s.addValueFromText(kind("vector3"), h, "0,0,0"), KtErr::kOk);
+         ASSERT_EQ(s.addValueFromText(KtValueType::named("vector3"), h, "0,0,0"), KtErr::kOk);
        },
        KtErr::kAlreadyExists},
   };
@@ -335,9 +334,9 @@ TEST(ValueBucketStore, RefusedAttachLeavesTheStoreEmpty) {
   ASSERT_EQ(image.bind(pkg), KtErr::kOk);
   KtValueBucketStore store(&KtMemorySystem::getDefault());
   ASSERT_EQ(store.addStringBucket(), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(kind("int32"), 2), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(kind("vector3"), 2), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(kind("shortname"), 2), KtErr::kOk);
+  ASSERT_EQ(store.addBucket(KtValueType::named("int32"), 2), KtErr::kOk);
+  ASSERT_EQ(store.addBucket(KtValueType::named("vector3"), 2), KtErr::kOk);
+  ASSERT_EQ(store.addBucket(KtValueType::named("shortname"), 2), KtErr::kOk);
   KtCaptureLog log;
   EXPECT_EQ(store.attachPackage(pkg), KtErr::kNoMemory);
   EXPECT_EQ(store.getBucket(0)->getCount(), 0u);
@@ -392,7 +391,7 @@ TEST(ValueBucketContainer, MalformedPackageLoadsAnswerTheirCode) {
   ASSERT_EQ(store.attachPackage(pkg), KtErr::kOk);
   KtValueBucketContainer* root = nullptr;
   ASSERT_EQ(KtValueBucketContainer::create(&KtMemorySystem::getDefault(), &store, 1, 0, root), KtErr::kOk);
-  ASSERT_EQ(root->addValueFromText(KtShortName("a"), kind("int32"), "1"), KtErr::kOk);
+  ASSERT_EQ(root->addValueFromText(KtShortName("a"), KtValueType::named("int32"), "1"), KtErr::kOk);
   KtCaptureLog log;
   EXPECT_EQ(root->loadFromPackage(pkg.root()), KtErr::kInvalid);
   root->destroy();

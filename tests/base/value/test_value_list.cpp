@@ -15,9 +15,8 @@
 #include <string>
 
 namespace {
-const KtValueType& kind(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
 
-std::string text(const KtValue* v) {
+std::string listText(const KtValue* v) {
   if (v == nullptr) return "(none)";
   char buf[128];
   EXPECT_EQ(v->toText(buf, sizeof(buf)), KtErr::kOk);
@@ -39,14 +38,14 @@ TEST(ValueList, SameNameTwiceKeepsBothAndFindsTheNewest) {
   {
     KtValueList list(&pool);
     KtShortName speed("speed");
-    ASSERT_EQ(list.addValueFromText(speed, kind("int32"), "1"), KtErr::kOk);
-    KtOwnedValue two(kind("int32"));
+    ASSERT_EQ(list.addValueFromText(speed, KtValueType::named("int32"), "1"), KtErr::kOk);
+    KtOwnedValue two(KtValueType::named("int32"));
     ASSERT_EQ(two.fromText("2"), KtErr::kOk);
     ASSERT_EQ(list.addValueCopy(speed, two), KtErr::kOk);
-    EXPECT_EQ(text(list.findValue(speed)), "2");
+    EXPECT_EQ(listText(list.findValue(speed)), "2");
     EXPECT_EQ(list.findValue(KtShortName("absent")), nullptr);
     KtCaptureLog log;
-    EXPECT_EQ(list.addValueFromText(KtShortName("x"), kind("int8"), "300"), KtErr::kOverflow);
+    EXPECT_EQ(list.addValueFromText(KtShortName("x"), KtValueType::named("int8"), "300"), KtErr::kOverflow);
     EXPECT_EQ(list.findValue(KtShortName("x")), nullptr);  // the failed value was given back
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
@@ -59,7 +58,7 @@ TEST(ValueList, EveryRefusedAllocationLeavesTheListUnchanged) {
       [&](KtIAllocPool& pool) -> KtErrorCode {
         KtValueList list(&pool);
         probe = &list;
-        KtErrorCode err = list.addValueFromText(KtShortName("a"), kind("int32"), "5");
+        KtErrorCode err = list.addValueFromText(KtShortName("a"), KtValueType::named("int32"), "5");
         if (err == KtErr::kOk) {
           KtIValueContainer* child = nullptr;
           err = list.createContainer(0, 0, child);
@@ -81,14 +80,14 @@ TEST(ValueList, ReadsXmlValueLists) {
                        "<value name='v' type='vector3'>1,2,3</value>"
                        "<value name='averyveryverylongname' type='int32' value='7'/></defaults>"),
               KtErr::kOk);
-    EXPECT_EQ(text(list.findValue(KtShortName("a"))), "1.5");
+    EXPECT_EQ(listText(list.findValue(KtShortName("a"))), "1.5");
     KtIValueContainer* b = list.findContainer(KtShortName("b"));
     ASSERT_NE(b, nullptr);
     KtValue* c = b->findValue(KtShortName("c"));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(*static_cast<uint8_t*>(c->getData()), 1);
-    EXPECT_EQ(text(list.findValue(KtShortName("v"))), "1,2,3");
-    EXPECT_EQ(text(list.findValue(KtShortName("averyveryverylo"))), "7");
+    EXPECT_EQ(listText(list.findValue(KtShortName("v"))), "1,2,3");
+    EXPECT_EQ(listText(list.findValue(KtShortName("averyveryverylo"))), "7");
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
 }

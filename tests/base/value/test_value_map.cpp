@@ -12,7 +12,6 @@
 #include <string>
 
 namespace {
-const KtValueType& kind(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
 
 int32_t intOf(KtValue* v) { return v ? *static_cast<int32_t*>(v->getData()) : -1; }
 } // namespace
@@ -22,8 +21,8 @@ TEST(ValueMap, SameNameTwiceIsRefusedAndKeepsTheFirst) {
   {
     KtValueMap map(&pool);
     KtShortName speed("speed");
-    ASSERT_EQ(map.addValueFromText(speed, kind("int32"), "1"), KtErr::kOk);
-    KtOwnedValue two(kind("int32"));
+    ASSERT_EQ(map.addValueFromText(speed, KtValueType::named("int32"), "1"), KtErr::kOk);
+    KtOwnedValue two(KtValueType::named("int32"));
     ASSERT_EQ(two.fromText("2"), KtErr::kOk);
     EXPECT_EQ(map.addValueCopy(speed, two), KtErr::kAlreadyExists);
     EXPECT_EQ(intOf(map.findValue(speed)), 1);
@@ -32,7 +31,7 @@ TEST(ValueMap, SameNameTwiceIsRefusedAndKeepsTheFirst) {
     KtIValueContainer* child = nullptr;
     ASSERT_EQ(map.createContainer(0, 0, child), KtErr::kOk);
     ASSERT_EQ(map.addContainer(KtShortName("kart"), child), KtErr::kOk);
-    ASSERT_EQ(child->addValueFromText(KtShortName("n"), kind("int32"), "9"), KtErr::kOk);
+    ASSERT_EQ(child->addValueFromText(KtShortName("n"), KtValueType::named("int32"), "9"), KtErr::kOk);
     EXPECT_EQ(intOf(map.findContainer(KtShortName("kart"))->findValue(KtShortName("n"))), 9);
     KtIValueContainer* again = nullptr;
     ASSERT_EQ(map.createContainer(0, 0, again), KtErr::kOk);
@@ -48,7 +47,7 @@ TEST(ValueMap, ManyNamesAcrossRehashes) {
     KtValueMap map(&pool);
     for (int i = 0; i < 300; ++i) {
       std::string n = "value" + std::to_string(i);
-      ASSERT_EQ(map.addValueFromText(KtShortName(n.c_str()), kind("int32"), std::to_string(i).c_str()), KtErr::kOk);
+      ASSERT_EQ(map.addValueFromText(KtShortName(n.c_str()), KtValueType::named("int32"), std::to_string(i).c_str()), KtErr::kOk);
     }
     for (int i = 0; i < 300; ++i) {
       std::string n = "value" + std::to_string(i);
@@ -65,7 +64,7 @@ TEST(ValueMap, RefusedValueOrNodeAnswers12AndLeavesTheMapUnchanged) {
     KtFailingPool pool(KtMemorySystem::getDefault(), failAt);
     {
       KtValueMap map(&pool);
-      EXPECT_EQ(map.addValueFromText(KtShortName("a"), kind("int32"), "5"), KtErr::kNoMemory);
+      EXPECT_EQ(map.addValueFromText(KtShortName("a"), KtValueType::named("int32"), "5"), KtErr::kNoMemory);
       EXPECT_EQ(map.findValue(KtShortName("a")), nullptr);
       EXPECT_EQ(map.values.count(), 0u);
     }

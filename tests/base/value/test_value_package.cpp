@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace {
-constexpr uint32_t P = KtValuePackage::kPresent;
+constexpr uint32_t kPackageWord = KtValuePackage::kPresent;
 
 // Lays out: header, bucket array {strings, int32 bucket, vector3 bucket}, root dictionary
 // {"Speed" -> int32[1], "tint" -> vector3[0], "Items" -> list, "speed" -> int32[0]}, list {int32[0], "kart"}.
@@ -79,13 +79,13 @@ struct Image {
     put(4);
     put(sSpeed), put((1u << 24) | 1);
     put(sTint), put((2u << 24) | 0);
-    put(sItems), put(P | list);
+    put(sItems), put(kPackageWord | list);
     put(sLower), put((1u << 24) | 0);
-    set(rootWord, P | root);
-    set(bucketWord, P | vca);
-    set(b0, P | strings);
-    set(b1, P | intBucket);
-    set(b2, P | vecBucket);
+    set(rootWord, kPackageWord | root);
+    set(bucketWord, kPackageWord | vca);
+    set(b0, kPackageWord | strings);
+    set(b1, kPackageWord | intBucket);
+    set(b2, kPackageWord | vecBucket);
   }
 };
 
@@ -170,7 +170,7 @@ TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
       {"too short for a header", [](Image&) {}, 12, KtErr::kIoError},
       {"bucket array tag", [](Image& i) { i.set(i.vca, 0); }, 0, KtErr::kIoError},
       {"no bucket array", [](Image& i) { i.set(12, i.vca); }, 0, KtErr::kMissingObject},
-      {"bucket array outside", [](Image& i) { i.set(12, P | 0x7FFFF0); }, 0, KtErr::kMissingObject},
+      {"bucket array outside", [](Image& i) { i.set(12, kPackageWord | 0x7FFFF0); }, 0, KtErr::kMissingObject},
       {"bucket count beyond image", [](Image& i) { i.set(i.vca + 4, 100000); }, 0, KtErr::kMissingObject},
       {"string bucket tag", [](Image& i) { i.set(i.strings, 0); }, 0, KtErr::kMissingObject},
       {"unknown kind", [](Image& i) { i.set(i.intBucket + 4, 0x12345678); }, 0, KtErr::kMissingObject},
@@ -182,9 +182,9 @@ TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
       {"string offset", [](Image& i) { i.set(i.root + 8, 90000); }, 0, KtErr::kMissingObject},
       {"string length", [](Image& i) { i.bytes[i.strings + 8 + i.sSpeed] = 200; }, 0, KtErr::kMissingObject},
       {"list count", [](Image& i) { i.set(i.list + 4, 0x40000000); }, 0, KtErr::kMissingObject},
-      {"section loop", [](Image& i) { i.set(i.root + 28, P | i.root); }, 0, KtErr::kMissingObject},
-      {"list holding its own dictionary", [](Image& i) { i.set(i.list + 8, P | i.root); }, 0, KtErr::kMissingObject},
-      {"list item section outside", [](Image& i) { i.set(i.list + 8, P | 0x7FFFF0); }, 0, KtErr::kMissingObject},
+      {"section loop", [](Image& i) { i.set(i.root + 28, kPackageWord | i.root); }, 0, KtErr::kMissingObject},
+      {"list holding its own dictionary", [](Image& i) { i.set(i.list + 8, kPackageWord | i.root); }, 0, KtErr::kMissingObject},
+      {"list item section outside", [](Image& i) { i.set(i.list + 8, kPackageWord | 0x7FFFF0); }, 0, KtErr::kMissingObject},
       {"cut image", [](Image& i) { (void)i; }, 1, KtErr::kMissingObject},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace {
-const KtValueType& kind(const char* name) {
+const KtValueType& checkedKind(const char* name) {
   const KtValueType* t = KtValueType::findByName(KtShortName(name));
   EXPECT_NE(t, nullptr) << name;
   return *t;
@@ -37,7 +37,7 @@ TEST(ValueType, RegistryFindsKindsByNameAndCode) {
                          "matrix4", "quat", "shortname", "assetguid", "worldobjectid", "sstring", "dstring"};
   const KtValueType* expectedNext = nullptr;  // the list runs from the last registered back to int8
   for (const char* n : names) {
-    const KtValueType& t = kind(n);
+    const KtValueType& t = checkedKind(n);
     EXPECT_EQ(t.getSize(), t.getStorageSize()) << n;
     EXPECT_EQ(KtValueType::findByCode(t.getTypeCode()), &t) << n;
     EXPECT_EQ(t.next, expectedNext) << n;
@@ -45,18 +45,18 @@ TEST(ValueType, RegistryFindsKindsByNameAndCode) {
   }
   EXPECT_EQ(KtValueType::head(), expectedNext);
   EXPECT_EQ(KtValueType::head(), KtValueType::findByCode(0x72747364));  // "dstring" registered last
-  EXPECT_EQ(KtValueType::findByCode(0x72747373), &kind("sstring"));
-  EXPECT_EQ(kind("int8").getTypeCode(), 0x38306973u);
-  EXPECT_EQ(kind("vector3").getTypeCode(), 0x33636576u);
-  EXPECT_EQ(kind("matrix4").getSize(), 64u);
-  EXPECT_EQ(kind("matrix4").getAlignment(), 16u);
-  EXPECT_EQ(kind("shortname").getAlignment(), 4u);
+  EXPECT_EQ(KtValueType::findByCode(0x72747373), &checkedKind("sstring"));
+  EXPECT_EQ(checkedKind("int8").getTypeCode(), 0x38306973u);
+  EXPECT_EQ(checkedKind("vector3").getTypeCode(), 0x33636576u);
+  EXPECT_EQ(checkedKind("matrix4").getSize(), 64u);
+  EXPECT_EQ(checkedKind("matrix4").getAlignment(), 16u);
+  EXPECT_EQ(checkedKind("shortname").getAlignment(), 4u);
   EXPECT_EQ(KtValueType::findByName(KtShortName("worldObjectid")), nullptr);
   EXPECT_EQ(KtValueType::findByCode(0x12345678), nullptr);
 }
 
 TEST(ValueType, NewValuesStartWithTheirInitialPayload) {
-  KtOwnedValue rgba(kind("rgba")), name(kind("shortname")), guid(kind("assetguid"));
+  KtOwnedValue rgba(checkedKind("rgba")), name(checkedKind("shortname")), guid(checkedKind("assetguid"));
   EXPECT_EQ(text(rgba), "255,255,255,255");
   EXPECT_EQ(text(name), "");
   EXPECT_EQ(text(guid), "0x0000000000000000");
@@ -114,7 +114,7 @@ TEST(ValueType, TextParseAndFormatPerKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " <- " + c.in);
-    KtOwnedValue v(kind(c.kind));
+    KtOwnedValue v(checkedKind(c.kind));
     KtCaptureLog log;
     EXPECT_EQ(v.fromText(c.in), c.code);
     EXPECT_EQ(text(v), c.out);
@@ -125,22 +125,22 @@ TEST(ValueType, TextParseAndFormatPerKind) {
 }
 
 TEST(ValueType, FormatIsBoundedByCapacity) {
-  KtOwnedValue m(kind("matrix4"));
+  KtOwnedValue m(checkedKind("matrix4"));
   ASSERT_EQ(m.fromText("1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1"), KtErr::kOk);
   char small[10];
   EXPECT_EQ(m.toText(small, sizeof(small)), KtErr::kOverflow);
   EXPECT_STREQ(small, "1,0,0,0,0");
-  KtOwnedValue id(kind("worldobjectid"));
+  KtOwnedValue id(checkedKind("worldobjectid"));
   char buf[32];
   std::memset(buf, 'Q', sizeof(buf));
   EXPECT_EQ(id.toText(buf, sizeof(buf)), KtErr::kOk);
   EXPECT_EQ(buf[0], 'Q');  // too small: untouched
-  KtOwnedValue name(kind("shortname"));
+  KtOwnedValue name(checkedKind("shortname"));
   ASSERT_EQ(name.fromText("abcdef"), KtErr::kOk);
   char four[4];
   EXPECT_EQ(name.toText(four, sizeof(four)), KtErr::kOverflow);
   EXPECT_STREQ(four, "abc");
-  KtOwnedValue i(kind("int32"));
+  KtOwnedValue i(checkedKind("int32"));
   ASSERT_EQ(i.fromText("123456"), KtErr::kOk);
   EXPECT_EQ(i.toText(four, sizeof(four)), KtErr::kOk);  // integers cut quietly
   EXPECT_STREQ(four, "123");
@@ -157,20 +157,20 @@ TEST(ValueType, ElementAccessorViewsPackedArrayInPlace) {
     void* seen = nullptr;
   } visitor;
   KtVector3 array[5] = {};
-  visitor.type = &kind("vector3");
-  kind("vector3").elementAccessor(visitor, array, 3);
+  visitor.type = &checkedKind("vector3");
+  checkedKind("vector3").elementAccessor(visitor, array, 3);
   EXPECT_EQ(visitor.seen, &array[3]);
   EXPECT_EQ(array[3].y, 8.0f);
   EXPECT_EQ(array[2].y, 0.0f);
 }
 
 TEST(ValueType, CopyFromAndCopyOut) {
-  KtOwnedValue a(kind("quat")), b(kind("quat"));
+  KtOwnedValue a(checkedKind("quat")), b(checkedKind("quat"));
   ASSERT_EQ(a.fromText("1,2,3,4"), KtErr::kOk);
   b.copyFrom(a);
   EXPECT_EQ(text(b), "1,2,3,4");
   float out[4];
-  kind("quat").copyOut(out, a);
+  checkedKind("quat").copyOut(out, a);
   EXPECT_EQ(out[3], 4.0f);
 }
 
@@ -180,7 +180,7 @@ TEST(ValueType, RawStreamRoundTripAndShortRead) {
                             {"shortname", "kart"}, {"assetguid", "77"}, {"worldobjectid", "0123456789abcdef0123456789abcdef"}};
   for (auto& k : kinds) {
     SCOPED_TRACE(k[0]);
-    const KtValueType& t = kind(k[0]);
+    const KtValueType& t = checkedKind(k[0]);
     KtOwnedValue v(t), back(t);
     ASSERT_EQ(v.fromText(k[1]), KtErr::kOk);
     unsigned char bytes[64] = {};
@@ -196,8 +196,8 @@ TEST(ValueType, RawStreamRoundTripAndShortRead) {
   }
   uint8_t seven = 7;
   KtMemoryReadStream raw(&seven, 1);
-  KtOwnedValue b(kind("bool"));
-  ASSERT_EQ(kind("bool").read(b, raw), KtErr::kOk);
+  KtOwnedValue b(checkedKind("bool"));
+  ASSERT_EQ(checkedKind("bool").read(b, raw), KtErr::kOk);
   EXPECT_EQ(*static_cast<uint8_t*>(b.getData()), 7);  // raw form keeps the byte
 }
 
@@ -218,7 +218,7 @@ TEST(ValueType, OrderedBinaryInBothByteOrders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    const KtValueType& t = kind(c.kind);
+    const KtValueType& t = checkedKind(c.kind);
     KtOwnedValue v(t), back(t);
     ASSERT_EQ(v.fromText(c.value), KtErr::kOk);
     unsigned char bytes[80] = {};
@@ -238,8 +238,8 @@ TEST(ValueType, OrderedBinaryInBothByteOrders) {
   uint8_t seven = 7;
   KtMemoryReadStream in(&seven, 1);
   KtBinaryReader r(&in, 1);
-  KtOwnedValue b(kind("bool"));
-  ASSERT_EQ(kind("bool").readBinary(b, r), KtErr::kOk);
+  KtOwnedValue b(checkedKind("bool"));
+  ASSERT_EQ(checkedKind("bool").readBinary(b, r), KtErr::kOk);
   EXPECT_EQ(*static_cast<uint8_t*>(b.getData()), 0);  // ordered form: anything but 1 is false
 }
 
@@ -259,7 +259,7 @@ TEST(ValueType, CreateValueFromPoolAndGiveItBack) {
     KtValue* v = t->createValue(&pool);
     ASSERT_NE(v, nullptr) << t->name.text;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(v->getData()) % t->getAlignment(), 0u);
-    if (t == &kind("dstring")) {
+    if (t == &checkedKind("dstring")) {
       ASSERT_EQ(v->fromText("a longer text that needs storage"), KtErr::kOk);
     }
     v->~KtValue();
@@ -267,11 +267,11 @@ TEST(ValueType, CreateValueFromPoolAndGiveItBack) {
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
   pool.failAt(0);
-  EXPECT_EQ(kind("int8").createValue(&pool), nullptr);
+  EXPECT_EQ(checkedKind("int8").createValue(&pool), nullptr);
 }
 
 TEST(ValueType, StaticStringNeedsABoundBuffer) {
-  KtOwnedValue v(kind("sstring"));
+  KtOwnedValue v(checkedKind("sstring"));
   KtCaptureLog log;
   EXPECT_EQ(v.fromText("x"), KtErr::kOverflow);
   char buffer[4];
@@ -280,7 +280,7 @@ TEST(ValueType, StaticStringNeedsABoundBuffer) {
   EXPECT_EQ(v.fromText("abcd"), KtErr::kOverflow);
   EXPECT_STREQ(buffer, "abc");
   EXPECT_EQ(text(v), "abc");
-  KtOwnedValue other(kind("sstring"));
+  KtOwnedValue other(checkedKind("sstring"));
   other.copyFrom(v);  // views the same buffer
   EXPECT_EQ(stringOf(other).c_str(), buffer);
 }
@@ -288,7 +288,7 @@ TEST(ValueType, StaticStringNeedsABoundBuffer) {
 TEST(ValueType, DynamicStringCopiesAndSurvivesRefusedStorage) {
   KtFailingPool pool(KtMemorySystem::getDefault(), 2);  // the third allocation is refused
   {
-    KtOwnedValue a(kind("dstring"), &pool), b(kind("dstring"), &pool);
+    KtOwnedValue a(checkedKind("dstring"), &pool), b(checkedKind("dstring"), &pool);
     ASSERT_EQ(a.fromText("harbour"), KtErr::kOk);
     b.copyFrom(a);
     EXPECT_EQ(text(b), "harbour");
@@ -305,13 +305,13 @@ TEST(ValueType, StringStreamForms) {
   // Raw "sstring": stored length 10 into capacity 5 reads 4 characters, reports 5, returns 0.
   unsigned char raw[] = {10, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
   KtMemoryReadStream in(raw, sizeof(raw));
-  KtOwnedValue s(kind("sstring"));
+  KtOwnedValue s(checkedKind("sstring"));
   char buffer[5];
   bind(s, buffer, sizeof(buffer));
   {
     KtErrorScope scope;
     KtCaptureLog log;
-    EXPECT_EQ(kind("sstring").read(s, in), KtErr::kOk);
+    EXPECT_EQ(checkedKind("sstring").read(s, in), KtErr::kOk);
     EXPECT_EQ(scope.code, KtErr::kIoError);
   }
   EXPECT_STREQ(buffer, "abcd");
@@ -319,36 +319,36 @@ TEST(ValueType, StringStreamForms) {
 
   KtFailingPool pool(KtMemorySystem::getDefault());
   {
-    KtOwnedValue d(kind("dstring"), &pool), back(kind("dstring"), &pool);
+    KtOwnedValue d(checkedKind("dstring"), &pool), back(checkedKind("dstring"), &pool);
     ASSERT_EQ(d.fromText("kart"), KtErr::kOk);
     unsigned char bytes[32] = {};
     KtMemoryWriteStream out(bytes, sizeof(bytes));
-    ASSERT_EQ(kind("dstring").write(d, out), KtErr::kOk);
+    ASSERT_EQ(checkedKind("dstring").write(d, out), KtErr::kOk);
     EXPECT_EQ(out.tell(), 8u);
     KtMemoryReadStream rin(bytes, 8);
-    ASSERT_EQ(kind("dstring").read(back, rin), KtErr::kOk);
+    ASSERT_EQ(checkedKind("dstring").read(back, rin), KtErr::kOk);
     EXPECT_EQ(text(back), "kart");
 
     KtMemoryWriteStream bout(bytes, sizeof(bytes));
     KtBinaryWriter w(&bout, 0);
-    ASSERT_EQ(kind("dstring").writeBinary(d, w), KtErr::kOk);
+    ASSERT_EQ(checkedKind("dstring").writeBinary(d, w), KtErr::kOk);
     EXPECT_EQ(bytes[3], 4);  // byte-swapped length
     KtMemoryReadStream bin(bytes, 8);
     KtBinaryReader r(&bin, 0);
-    ASSERT_EQ(kind("dstring").readBinary(back, r), KtErr::kOk);
+    ASSERT_EQ(checkedKind("dstring").readBinary(back, r), KtErr::kOk);
     EXPECT_EQ(text(back), "kart");
 
     // A length beyond the stream is refused before any storage is reserved.
     unsigned char huge[] = {0xff, 0xff, 0xff, 0x7f, 'x'};
     KtMemoryReadStream hin(huge, sizeof(huge));
     KtCaptureLog log;
-    EXPECT_EQ(kind("dstring").read(back, hin), KtErr::kIoError);
+    EXPECT_EQ(checkedKind("dstring").read(back, hin), KtErr::kIoError);
 
     KtMemoryReadStream sbin(bytes, 8);
     KtBinaryReader sr(&sbin, 0);
     char three[3];
     bind(s, three, sizeof(three));
-    EXPECT_EQ(kind("sstring").readBinary(s, sr), KtErr::kOutOfRange);  // "kart" needs 5
+    EXPECT_EQ(checkedKind("sstring").readBinary(s, sr), KtErr::kOutOfRange);  // "kart" needs 5
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string walk(const std::string& text, bool skipComments = true, uint32_t workSize = 4096) {
+std::string textWalk(const std::string& text, bool skipComments = true, uint32_t workSize = 4096) {
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), workSize);
   reader.setSkipComments(skipComments);
@@ -47,11 +47,11 @@ TEST(XmlTextReaderTest, Documents) {
       {"processing instruction inside", "<a><?pi x='1'?></a>", "a[?pi{x=1}] |0"},
       {"names with punctuation", "<_a:b-c.d e.f='1'/>", "_a:b-c.d{e.f=1} |0"},
   };
-  for (const WalkCase& c : cases) EXPECT_EQ(walk(c.text), c.expected) << c.name;
+  for (const WalkCase& c : cases) EXPECT_EQ(textWalk(c.text), c.expected) << c.name;
 }
 
 TEST(XmlTextReaderTest, CommentsDeliveredOnRequest) {
-  EXPECT_EQ(walk("<a><!-- x &lt; y --><b/></a>", false), "a[!-- x < y  b] |0");
+  EXPECT_EQ(textWalk("<a><!-- x &lt; y --><b/></a>", false), "a[!-- x < y  b] |0");
 }
 
 TEST(XmlTextReaderTest, Faults) {
@@ -75,16 +75,16 @@ TEST(XmlTextReaderTest, Faults) {
       {"comment never closed", "<a/><!-- x", "a !5"},
       {"partial cdata start", "<a><![CDAT x]]></a>", "a !86"},
   };
-  for (const WalkCase& c : cases) EXPECT_EQ(walk(c.text), c.expected) << c.name;
-  EXPECT_EQ(walk(std::string("<a>t\0u</a>", 10)), "a !5") << "a zero byte inside a node";
+  for (const WalkCase& c : cases) EXPECT_EQ(textWalk(c.text), c.expected) << c.name;
+  EXPECT_EQ(textWalk(std::string("<a>t\0u</a>", 10)), "a !5") << "a zero byte inside a node";
 }
 
 TEST(XmlTextReaderTest, NodeTooLargeForWorkBuffer) {
   std::string big = "<a>" + std::string(400, 'x') + "</a>";
   KtErrorScope scope;
-  EXPECT_EQ(walk(big, true, 300), "a !5");
+  EXPECT_EQ(textWalk(big, true, 300), "a !5");
   std::string huge = "<a>" + std::string(70000, 'x') + "</a>";
-  EXPECT_EQ(walk(huge, true, 200000), "a !5") << "a record length is 16 bits";
+  EXPECT_EQ(textWalk(huge, true, 200000), "a !5") << "a record length is 16 bits";
 }
 
 // Nesting past what the reader holds (its work buffer or the open elements it allows) is no
@@ -95,7 +95,7 @@ TEST(XmlTextReaderTest, NestingPastTheWorkBufferAnswers5) {
   for (int i = 0; i < 1000; ++i) deep += "</a>";
   for (const uint32_t workSize : {768u, 16384u}) {
     KtCaptureLog log;
-    const std::string walked = walk(deep, true, workSize);
+    const std::string walked = textWalk(deep, true, workSize);
     ASSERT_GE(walked.size(), 3u);
     EXPECT_EQ(walked.substr(walked.size() - 3), " !5") << workSize;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 0.05f;
+constexpr float kBatteryDt = 0.05f;
 
 struct Charged {
   void onPost(MessageRecord* record) {
@@ -61,12 +61,12 @@ protected:
   }
   // Steps the battery for seconds, in or out of a slipstream; a drop request on the last step.
   void run(float seconds, bool slipstream, bool drop = false) {
-    const int steps = static_cast<int>(seconds / kDt + 0.5f);
+    const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
     for (int i = 0; i < steps; ++i) {
       kart->physics.inAir = 0;
       kart->slipstreaming = slipstream ? 1 : 0;
       kart->handling.drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
-      battery().update(kDt);
+      battery().update(kBatteryDt);
     }
     kart->handling.drift.events = 0;
   }
@@ -99,7 +99,7 @@ TEST_F(KartBatteryTest, ADropAtLevelZeroKeepsTheChargeAtLevelTwoItBoostsAndEmpti
     run(0.2f + c.chargeSeconds, true);
     ASSERT_EQ(battery().battery.level, c.level);
     const float before = battery().charge;
-    run(kDt, true, true);
+    run(kBatteryDt, true, true);
     EXPECT_EQ(kart->lastBoostRequest, c.boost);
     if (c.boost == 0) {
       EXPECT_GE(battery().charge, before);
@@ -166,7 +166,7 @@ TEST_F(KartBatteryTest, ABubbleEmptiesTheBatteryWithoutABoost) {
   run(1.5f, true);
   ASSERT_EQ(battery().battery.level, 1);
   kart->bubbleActive = true;
-  run(kDt, true);
+  run(kBatteryDt, true);
   EXPECT_EQ(battery().charge, 0.0f);
   EXPECT_EQ(kart->lastBoostRequest, 0u);
   EXPECT_FALSE(battery().battery.shown);
@@ -206,11 +206,11 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   EXPECT_NEAR(model.position.y, at.y + 1.0f, 1e-3f);  // the point through the kart's (upright) transform
   int held = 0;
   kart->heldBy = &held;
-  run(kDt, true);
+  run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
   kart->heldBy = nullptr;
   kart->dematerialised = true;
-  run(kDt, true);
+  run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
   kart->dematerialised = false;
 }

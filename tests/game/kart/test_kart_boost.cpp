@@ -4,12 +4,13 @@
 #include "kart_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
+#include "support/kt_test_step.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr uint32_t kPad = 0x8000002;       // speed pad: medium
 constexpr uint32_t kLongPad = 0x8000004;   // long, from a pad
 constexpr uint32_t kStartLine = 0x40000020;

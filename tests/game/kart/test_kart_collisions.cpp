@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
+#include "support/kt_test_step.h"
 
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_handling.h"
@@ -15,7 +16,7 @@
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 KtMatrix4 placedAt(float x, float y, float z) {
   KtMatrix4 m;

@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "platform/host/kt_sound_kit.h"
 #include "progression/vanity/cosmetic_table.h"
+#include "support/kt_test_step.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
@@ -14,7 +15,7 @@
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 TEST(KartCosmetics, ChoicesResolveThroughTheTableAndItsDefaultEntry) {
   SkidMarksRenderer skids;

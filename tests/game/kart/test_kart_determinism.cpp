@@ -10,6 +10,7 @@
 #include "kart_action_maps.h"
 #include "kt_kart_circuit.h"
 #include "physics/kt_test_world.h"
+#include "support/kt_test_step.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -23,7 +24,7 @@
 #include <string>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr int kSteps = 3600;
 // The circuit's centre line lies 80 m from the spine from (0, -125) to (0, 125).
 constexpr float kRadius = 80.0f;

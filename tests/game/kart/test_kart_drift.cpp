@@ -3,6 +3,7 @@
 // the test track's banked bend.
 #include "base/core/kt_log.h"
 #include "kart_test_world.h"
+#include "support/kt_test_step.h"
 
 #include "framework/network_synchronized_clock.h"
 #include "race/flow/race_flow_system.h"
@@ -19,7 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr uint32_t kEnter0 = KartHandlingModule::kEnter0, kLeave0 = KartHandlingModule::kLeave0;
 constexpr uint32_t kEnter1 = KartHandlingModule::kEnter1, kLeave1 = KartHandlingModule::kLeave1;
 constexpr uint32_t kEnter2 = KartHandlingModule::kEnter2, kLeave2 = KartHandlingModule::kLeave2;

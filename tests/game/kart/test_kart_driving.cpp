@@ -8,12 +8,13 @@
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 #include "track/surface_material_properties.h"
 
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 float flatSpeed(const KtVector4& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 

@@ -4,13 +4,14 @@
 #include "kart_test_world.h"
 
 #include "framework/network_synchronized_clock.h"
+#include "support/kt_test_step.h"
 #include "track/surface_material_properties.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 // The trace in short names, one space apart.
 std::string read(const KartFrameTrace& trace) {

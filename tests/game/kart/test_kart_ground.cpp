@@ -6,6 +6,7 @@
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
+#include "support/kt_test_step.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 
@@ -13,7 +14,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr float kDegree = 0.017453292f;
 
 class KartGround : public KartTestWorld {

@@ -6,9 +6,10 @@
 #include "ai/ai_race_view.h"
 #include "kart_action_maps.h"
 #include "race_mode_state.h"
+#include "support/kt_test_step.h"
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 void scriptedDriver(void*, const Kart&, AIManagerSystem::Outputs& out) {
   out.throttle = 0.3f;

@@ -15,11 +15,12 @@
 #include "framework/network/network_messaging.h"
 #include "network/net_message_send_policy.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 class KartPlatforms : public KartTestWorld {
 protected:

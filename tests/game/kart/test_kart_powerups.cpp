@@ -3,6 +3,7 @@
 // Tailwind's time, multipliers and hits, and the position advance's phases.
 #include "game/perk_test_flags.h"
 #include "kart_test_world.h"
+#include "support/kt_test_step.h"
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
@@ -19,7 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 class KartPowerupTest : public KartTestWorld {
 protected:

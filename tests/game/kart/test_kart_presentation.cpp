@@ -8,6 +8,7 @@
 #include "kart/presentation/kart_events.h"
 #include "render/skinning/kt_skeleton_instance.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_test_step.h"
 #include "ui/utils/smoothed_value.h"
 #include "ui/utils/utils_material.h"
 #include "ui/utils/utils_text.h"
@@ -16,7 +17,7 @@
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr float kPi = 3.14159265f;
 
 void expectQuat(const KtQuaternion& q, float x, float y, float z, float w, float tolerance = 1e-5f) {

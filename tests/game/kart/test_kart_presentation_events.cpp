@@ -7,6 +7,7 @@
 #include "camera_audio/cameras/camera_system.h"
 #include "kart/presentation/kart_events.h"
 #include "kart/vfx/kart_vfx_effects.h"
+#include "support/kt_test_step.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
@@ -15,7 +16,7 @@
 namespace {
 using Op = KartVFXRecorder::Op;
 using namespace KartVFXHandle;
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 KtMorphemeEvent eventOf(uint32_t id) { return KtMorphemeEvent{nullptr, 0, 0, id, 1.0f, 0, 1}; }
 

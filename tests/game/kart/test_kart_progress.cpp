@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kProgressDt = 1.0f / 30.0f;
 constexpr uint32_t kVolumes = 8;
 constexpr float kLap = 500.0f;
 
@@ -91,13 +91,13 @@ TEST_F(KartProgressTest, DrivingRoundTheRingCountsALapAndItsDistances) {
   for (uint32_t lap = 0; lap < 2; ++lap)
     for (uint32_t i = 0; i < kVolumes; ++i) {
       place(i, 0.5f);
-      kart->update(kDt);
+      kart->update(kProgressDt);
       EXPECT_EQ(kart->progress.currentVolume, volume(i));
       EXPECT_NEAR(kart->progress.lapDistance, volume(i)->startDistance + 0.5f * volume(i)->length, 0.5f);
       EXPECT_NEAR(kart->progress.raceDistance, kLap * static_cast<float>(lap) + kart->progress.lapDistance, 0.5f);
     }
   place(0, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   EXPECT_EQ(kart->progress.getLap(), 2);
   EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
 }
@@ -109,7 +109,7 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   KartEventCount screen(*bus, "OSDONSCREENMESSAGE", 1);
   KartEventCount wrongWay(*bus, "WRONGWAY");
   place(3, 0.8f, true);
-  for (int i = 0; i < 20; ++i) kart->update(kDt);  // standing still, facing back
+  for (int i = 0; i < 20; ++i) kart->update(kProgressDt);  // standing still, facing back
   EXPECT_EQ(kart->progress.wrongWayShown, 1);
   EXPECT_EQ(screen.count, 1);
   EXPECT_EQ(screen.flag, 1u);
@@ -119,9 +119,9 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   // Driving backwards at 5 m/s: reported, then reset once the bad state outlasts its time.
   kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
   for (int i = 0; i < 30 && kart->progress.resetPhase == KartProgress::kNone; ++i) {
-    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kDt));
+    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
     kart->worldTransform.col[3].w = 1.0f;
-    kart->update(kDt);
+    kart->update(kProgressDt);
   }
   EXPECT_EQ(wrongWay.count, 1);
   EXPECT_EQ(wrongWay.flag, 1u);
@@ -130,7 +130,7 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   // Turned round: the message goes.
   kart->progress.reset();
   place(3, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   EXPECT_EQ(kart->progress.wrongWayShown, 0);
 }
 
@@ -139,12 +139,12 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
 TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
   KtCaptureLog log;
   place(3, 0.8f, true);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
   for (int i = 0; i < 30; ++i) {
-    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kDt));
+    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
     kart->worldTransform.col[3].w = 1.0f;
-    kart->update(kDt);
+    kart->update(kProgressDt);
   }
   EXPECT_TRUE(log.contains("Kart 0: wrong way")) << log.text();
   kart->reset(volume(2)->getStartTransform(), false);
@@ -158,7 +158,7 @@ TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
 // Without a bad-state time in the tuning, facing back never resets the kart.
 TEST_F(KartProgressTest, AnUntunedBadStateNeverResets) {
   place(3, 0.8f, true);
-  for (int i = 0; i < 60; ++i) kart->update(kDt);
+  for (int i = 0; i < 60; ++i) kart->update(kProgressDt);
   EXPECT_EQ(kart->progress.wrongWayShown, 1);
   EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
 }
@@ -190,7 +190,7 @@ TEST_F(KartProgressTest, StuckKartsAreReset) {
     for (int i = 0; i < 45; ++i) {  // 1.5 s: more than eight samples
       kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], c.stepPerFrame));
       kart->worldTransform.col[3].w = 1.0f;
-      kart->update(kDt);
+      kart->update(kProgressDt);
     }
     EXPECT_EQ(kart->progress.resetPhase == KartProgress::kGhosted, c.reset);
   }
@@ -200,9 +200,9 @@ TEST_F(KartProgressTest, StuckKartsAreReset) {
 TEST_F(KartProgressTest, LeavingTheTrackResetsAtTheLastVolume) {
   kart->progress.tuning.resetWidthOffset = 2.0f;
   place(5, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   kart->worldTransform.col[3].y += 100.0f;
-  kart->update(kDt);
+  kart->update(kProgressDt);
   EXPECT_EQ(kart->progress.currentVolume, nullptr);
   ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
   // Outside every volume the lap distance reads 0, so the kart stands at the volume's start, on
@@ -227,7 +227,7 @@ TEST_F(KartProgressTest, RepeatedResetsMoveOnOneResettableVolume) {
     volume(4)->setFlag(0, c.noResetOnNext ? 1 : 0);
     kart->progress.reset();
     place(3, 0.5f);
-    kart->update(kDt);
+    kart->update(kProgressDt);
     for (int i = 1; i <= 4; ++i) {
       kart->progress.requestReset(nullptr, 0);
       const uint32_t expected = i < 4 ? 3u : c.landing;
@@ -243,13 +243,13 @@ TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
   KartEventCount resets(*bus, "KARTRESETTRIGGERED");
   KartEventCount fades(*bus, "SCREENFADE");
   place(6, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   const int32_t counter = kart->getResetCounter();
   kart->progress.requestReset(volume(2), 0);
   const KtVector4 target = kart->progress.resetTransform.col[3];
   std::vector<int32_t> phases;
   for (int i = 0; i < 30; ++i) {
-    kart->update(kDt);
+    kart->update(kProgressDt);
     if (phases.empty() || phases.back() != kart->progress.resetPhase) phases.push_back(kart->progress.resetPhase);
   }
   EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 0}));
@@ -285,7 +285,7 @@ TEST_F(KartProgressTest, ResetAheadSkipsVolumesThatForbidResets) {
   volume(1)->setFlag(0, 1);  // volume 0 forbids resets
   volume(0)->setFlag(0, 1);
   place(6, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   kart->progress.resetAhead();
   ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
   const KtMatrix4& start = volume(2)->getStartTransform();
@@ -318,7 +318,7 @@ TEST_F(KartProgressTest, RacingLineRunsGiveTheShareDriven) {
     for (uint32_t i = 0; i < kVolumes; ++i) volume(i)->setFlag(3, i >= c.firstFlagged && i <= c.lastFlagged ? 1 : 0);
     kart->progress.reset();
     place(c.at, c.f);
-    kart->update(kDt);
+    kart->update(kProgressDt);
     EXPECT_EQ(kart->progress.onRacingLineRun, c.on);
     EXPECT_NEAR(kart->progress.racingLineRunValue, c.value, 0.01f);
   }
@@ -374,7 +374,7 @@ TEST_F(KartProgressTest, TheDebugResetPlacesTheKartAtOnce) {
   kart->progress.tuning.useDebugReset = true;
   volume(3)->setFlag(0, 1);  // no resets in volume 3
   place(1, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   kart->progress.requestReset(volume(2), 0);
   EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
   KtMatrix4 half;
@@ -411,7 +411,7 @@ TEST_F(KartProgressTest, ShortcutChainsAreFollowedToTheirLastVolume) {
       const TrackSpaceVolume* v = shortcut->volumes[static_cast<uint32_t>(st.on)];
       Utils::interpolateTransform(kart->worldTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
     }
-    kart->update(kDt);
+    kart->update(kProgressDt);
     EXPECT_EQ(kart->progress.shortcutVolume, st.shortcutVolume < 0 ? nullptr : shortcut->volumes[static_cast<uint32_t>(st.shortcutVolume)]);
     EXPECT_EQ(chains.count, st.chains);
   }
@@ -450,11 +450,11 @@ TEST_F(KartProgressTest, SwitchingRoutesPostsBothRoutes) {
   MessageDelegate delegate{MessageDelegate::Callback::fromMember(&listener, &Listener::onPost)};
   ASSERT_EQ(bus->subscribe("KARTSWITCHEDROUTE", &delegate), 0);
   place(1, 0.5f);
-  kart->update(kDt);
+  kart->update(kProgressDt);
   KtMatrix4 onBridge;
   Utils::interpolateTransform(onBridge, bridge->volumes[1]->getStartTransform(), bridge->volumes[1]->getEndTransform(), 0.5f);
   kart->worldTransform = onBridge;
-  kart->update(kDt);
+  kart->update(kProgressDt);
   (void)bus->unsubscribe(delegate.hash, &delegate);
   ASSERT_EQ(posts, 1);
   EXPECT_EQ(seen.kart, kart);
@@ -520,7 +520,7 @@ TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
     KartEventCount visible(*bus, "FORCEKARTVIS");
     KartEventCount resets(*bus, "KARTRESETTRIGGERED");
     place(4, 0.5f);
-    kart->update(kDt);
+    kart->update(kProgressDt);
     const KtMatrix4 standing = kart->worldTransform;
     kart->restartForRace();
     const KtVector4 expected = c.stays ? standing.col[3] : kart->resetTransform.col[3];

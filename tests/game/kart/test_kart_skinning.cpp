@@ -3,6 +3,7 @@
 #include "kart_test_world.h"
 
 #include "kart/presentation/kart_wheel_hubs.h"
+#include "support/kt_test_step.h"
 #include "world/render/kt_pose_component.h"
 #include "render/skinning/kt_skeleton_pose.h"
 #include "render/skinning/kt_skeleton_instance.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   useDrivingTuning();

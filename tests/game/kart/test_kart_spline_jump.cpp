@@ -10,6 +10,7 @@
 #include "kt_kart_circuit.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
+#include "support/kt_test_step.h"
 #include "world/kt_game_object_instances.h"
 #include "network/net_message_send_policy.h"
 #include "ui/utils/utils.h"
@@ -18,7 +19,7 @@
 #include <cstring>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 // A straight path 20 m long along +z from the origin, in three knots.
 struct StraightPath {

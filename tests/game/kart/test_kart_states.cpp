@@ -3,6 +3,7 @@
 // reset, and bad fuel's coughs and their speed floor.
 #include "game/perk_test_flags.h"
 #include "kart_test_world.h"
+#include "support/kt_test_step.h"
 
 #include "framework/network_synchronized_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 class KartStates : public KartTestWorld {
 protected:

@@ -7,13 +7,14 @@
 #include "ai/spline.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
+#include "support/kt_test_step.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/spline_path.h"
 
 #include <cmath>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr float kLineX = 77.0f;  // the racing line runs along +z through grid kart 0
 
 class KartSteeringAssistTest : public KartTestWorld {

@@ -6,6 +6,7 @@
 #include "kart/vfx/kart_vfx_effects.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "support/kt_test_step.h"
 #include "track/effects/particle_effect_list.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
@@ -18,7 +19,7 @@
 namespace {
 using Op = KartVFXRecorder::Op;
 using namespace KartVFXHandle;
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 class KartVFXTest : public ::testing::Test {
 public:

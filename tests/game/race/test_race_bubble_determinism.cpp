@@ -7,6 +7,7 @@
 
 #include "camera_audio/world_animation/weapon_spawner_component.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr uint64_t kBubbleGoldenHash = 0xb15e74d56a823f27ull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
-
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
 
 class RaceBubbles : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
@@ -196,26 +191,26 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   for (const Kart* kart : raceKarts) {
     const KtMatrix4 body = kart->physics.getTransform();
     const KtVector4 v = kart->physics.getLinearVelocity();
-    hash = fnv(hash, &body, sizeof(body));
-    hash = fnv(hash, &v, sizeof(v));
+    hash = kt_test::fnv(hash, &body, sizeof(body));
+    hash = kt_test::fnv(hash, &v, sizeof(v));
   }
   for (const auto& bubble : bubbles) {
     const KtVector4 at = bubble->getPosition();
     const uint8_t flags[] = {static_cast<uint8_t>(bubble->isLive()), bubble->flight.onGround};
-    hash = fnv(hash, &at, sizeof(at));
-    hash = fnv(hash, flags, sizeof(flags));
+    hash = kt_test::fnv(hash, &at, sizeof(at));
+    hash = kt_test::fnv(hash, flags, sizeof(flags));
   }
   for (const auto& wave : waves) {
     const KtVector4 at = wave->getPosition();
-    hash = fnv(hash, &at, sizeof(at));
-    hash = fnv(hash, &wave->hitCount, sizeof(wave->hitCount));
+    hash = kt_test::fnv(hash, &at, sizeof(at));
+    hash = kt_test::fnv(hash, &wave->hitCount, sizeof(wave->hitCount));
   }
   const KtVector4 carAt = car->getPosition();
   const float carWords[] = {car->cumulativeDistance, car->currentSpeed, static_cast<float>(car->currentState)};
-  hash = fnv(hash, &carAt, sizeof(carAt));
-  hash = fnv(hash, carWords, sizeof(carWords));
+  hash = kt_test::fnv(hash, &carAt, sizeof(carAt));
+  hash = kt_test::fnv(hash, carWords, sizeof(carWords));
   const size_t events = hits.posts.size();
-  hash = fnv(hash, &events, sizeof(events));
+  hash = kt_test::fnv(hash, &events, sizeof(events));
   EXPECT_GE(fired, 8);
   EXPECT_EQ(spawner->spawned, 4u) << "the spawner's four shots";
   ASSERT_TRUE(carOut);

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-constexpr uint32_t kStars = RaceCurrencyWallet::kStars;
+constexpr uint32_t kCurrencyStars = RaceCurrencyWallet::kStars;
 
 // One entrant in slot 3, listed, with a bus that records "RESOURCEPICKEDUP".
 class RaceCurrenciesTest : public ::testing::Test {
@@ -59,21 +59,21 @@ protected:
 
 TEST_F(RaceCurrenciesTest, AwardsGoToTheProfileForAHumanAndToTheWalletForAComputerDriver) {
   ProfileTables tables;
-  tables.caps[kStars] = 50;
+  tables.caps[kCurrencyStars] = 50;
   PlayerProfile profile(&tables);
   Player player;
   player.profile = &profile;
 
-  entrant.currencies.requestAward(kStars, 20);
-  EXPECT_EQ(entrant.currencies.owned.amounts[kStars], 20u) << "a computer driver's stars are the race's";
+  entrant.currencies.requestAward(kCurrencyStars, 20);
+  EXPECT_EQ(entrant.currencies.owned.amounts[kCurrencyStars], 20u) << "a computer driver's stars are the race's";
   EXPECT_EQ(entrant.perkMachine.values.readable.getValue(1), 20.0f);
 
   entrant.player = &player;
-  entrant.currencies.requestAward(kStars, 30);
-  entrant.currencies.requestAward(kStars, 40);
-  EXPECT_EQ(profile.experience.getResource(kStars), 50u) << "the profile caps the human's stars";
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 50u);
-  EXPECT_EQ(entrant.currencies.owned.amounts[kStars], 20u) << "the race's amount is not touched";
+  entrant.currencies.requestAward(kCurrencyStars, 30);
+  entrant.currencies.requestAward(kCurrencyStars, 40);
+  EXPECT_EQ(profile.experience.getResource(kCurrencyStars), 50u) << "the profile caps the human's stars";
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 50u);
+  EXPECT_EQ(entrant.currencies.owned.amounts[kCurrencyStars], 20u) << "the race's amount is not touched";
   EXPECT_EQ(pickedAmounts, (std::vector<uint32_t>{20, 30, 40})) << "the event carries the requested amount past the cap";
   const PerkEvent* last = entrant.perkMachine.getEvent(entrant.perkMachine.eventCount - 1);
   ASSERT_NE(last, nullptr);
@@ -82,7 +82,7 @@ TEST_F(RaceCurrenciesTest, AwardsGoToTheProfileForAHumanAndToTheWalletForAComput
 }
 
 TEST_F(RaceCurrenciesTest, SpendsAnswerOnceDecidedAndNeverGoBelowZero) {
-  entrant.currencies.setValue(kStars, 10);
+  entrant.currencies.setValue(kCurrencyStars, 10);
   const struct Case {
     const char* what;
     uint32_t amount;
@@ -95,9 +95,9 @@ TEST_F(RaceCurrenciesTest, SpendsAnswerOnceDecidedAndNeverGoBelowZero) {
   };
   for (const Case& c : kCases) {
     results.clear();
-    entrant.currencies.requestSpend(kStars, c.amount, callback(), c.requireAfford);
+    entrant.currencies.requestSpend(kCurrencyStars, c.amount, callback(), c.requireAfford);
     EXPECT_EQ(results, std::vector<uint32_t>{c.result}) << c.what;
-    EXPECT_EQ(entrant.currencies.getRecord(kStars), c.left) << c.what;
+    EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), c.left) << c.what;
     EXPECT_EQ(entrant.currencies.pendingCount, 0u) << c.what;
   }
   const PerkEvent* last = entrant.perkMachine.getEvent(entrant.perkMachine.eventCount - 1);
@@ -108,11 +108,11 @@ TEST_F(RaceCurrenciesTest, SpendsAnswerOnceDecidedAndNeverGoBelowZero) {
 TEST_F(RaceCurrenciesTest, TheNinthOpenSpendIsRefusedAtOnceAndIdsWrap) {
   entrant.setLocallyControlled(false);  // nobody here answers: requests stay open
   entrant.currencies.nextRequestId = 65534;
-  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kStars, 1, callback(), true);
+  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), true);
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(entrant.currencies.pending[1].requestId, 65535u);
   EXPECT_EQ(entrant.currencies.pending[2].requestId, 0u) << "ids wrap from 65535 to 0";
-  entrant.currencies.requestSpend(kStars, 1, callback(), true);
+  entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), true);
   EXPECT_EQ(results, std::vector<uint32_t>{0});
   EXPECT_EQ(entrant.currencies.pendingCount, 8u);
 
@@ -124,17 +124,17 @@ TEST_F(RaceCurrenciesTest, TheNinthOpenSpendIsRefusedAtOnceAndIdsWrap) {
 
 TEST_F(RaceCurrenciesTest, UnansweredSpendsTimeOutAndANewRaceForgetsThem) {
   entrant.setLocallyControlled(false);
-  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kStars, 1, callback(), true);
+  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), true);
   entrant.currencies.update(RaceCurrencies::kPendingTimeout - 0.5f);
   EXPECT_TRUE(results.empty());
   entrant.currencies.update(0.5f);
   EXPECT_EQ(results, std::vector<uint32_t>(8, 0u)) << "every request refused once it timed out";
   EXPECT_EQ(entrant.currencies.pendingCount, 0u);
 
-  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kStars, 1, callback(), true);
+  for (int i = 0; i < 8; ++i) entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), true);
   entrant.currencies.clearPending();
   results.clear();
-  entrant.currencies.requestSpend(kStars, 1, callback(), true);
+  entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), true);
   EXPECT_TRUE(results.empty()) << "a new race takes spends again";
   EXPECT_EQ(entrant.currencies.pendingCount, 1u);
 }
@@ -143,28 +143,28 @@ TEST_F(RaceCurrenciesTest, OtherPeersMirrorTheOwnerAndANewOwnerStartsFromTheMirr
   entrant.setLocallyControlled(false);
   RaceCurrencyNetMessage value(RaceCurrencies::kValue);
   value.kart = 3;
-  value.index = kStars;
+  value.index = kCurrencyStars;
   value.value = 77;
   RaceCurrencies::onMessage(message(RaceCurrencies::kValue, value, 2));
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 77u);
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 77u);
   EXPECT_EQ(entrant.perkMachine.values.readable.getValue(1), 77.0f);
-  entrant.currencies.requestAward(kStars, 5);
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 77u) << "only the owner applies awards";
+  entrant.currencies.requestAward(kCurrencyStars, 5);
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 77u) << "only the owner applies awards";
 
   entrant.setLocallyControlled(true);
-  EXPECT_EQ(entrant.currencies.owned.amounts[kStars], 77u);
-  entrant.currencies.requestAward(kStars, 5);
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 82u);
+  EXPECT_EQ(entrant.currencies.owned.amounts[kCurrencyStars], 77u);
+  entrant.currencies.requestAward(kCurrencyStars, 5);
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 82u);
 }
 
 TEST_F(RaceCurrenciesTest, AFinishedEntrantIsAwardedOnlyWhileTheFinishIsPosted) {
   entrant.score.finished = 1;
   UiFlow::instance().raceFinishing = 1;
-  entrant.currencies.requestAward(kStars, 3);
+  entrant.currencies.requestAward(kCurrencyStars, 3);
   UiFlow::instance().raceFinishing = 0;
-  entrant.currencies.requestAward(kStars, 3);
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 3u);
-  entrant.currencies.requestSpend(kStars, 1, callback(), false);
+  entrant.currencies.requestAward(kCurrencyStars, 3);
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 3u);
+  entrant.currencies.requestSpend(kCurrencyStars, 1, callback(), false);
   EXPECT_TRUE(results.empty()) << "a finished entrant's spend is dropped, its callback never called";
 }
 
@@ -176,29 +176,29 @@ TEST_F(RaceCurrenciesTest, OnlyTheHostOrTheOwnerMayAwardOrSpend) {
   entrant.peerId = 2;
   RaceCurrencyNetMessage award(RaceCurrencies::kAward);
   award.kart = 3;
-  award.index = kStars;
+  award.index = kCurrencyStars;
   award.amount = 10;
   const struct Case {
     const char* what;
     uint32_t sender, index, stars;
   } kCases[] = {
-      {"another client is refused", 3, kStars, 0},
-      {"the host is heard", 1, kStars, 10},
-      {"the owner itself is heard", 2, kStars, 20},
+      {"another client is refused", 3, kCurrencyStars, 0},
+      {"the host is heard", 1, kCurrencyStars, 10},
+      {"the owner itself is heard", 2, kCurrencyStars, 20},
       {"index 6 passes the schema but names no currency", 1, 6, 20},
   };
   for (const Case& c : kCases) {
     award.index = c.index;
     RaceCurrencies::onMessage(message(RaceCurrencies::kAward, award, c.sender));
-    EXPECT_EQ(entrant.currencies.getRecord(kStars), c.stars) << c.what;
+    EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), c.stars) << c.what;
   }
   RaceCurrencyNetMessage spend(RaceCurrencies::kSpend);
   spend.kart = 3;
-  spend.index = kStars;
+  spend.index = kCurrencyStars;
   spend.amount = 20;
   spend.requestId = RaceCurrencies::kNoAnswer;
   RaceCurrencies::onMessage(message(RaceCurrencies::kSpend, spend, 3));
-  EXPECT_EQ(entrant.currencies.getRecord(kStars), 20u) << "a spend from another client is refused too";
+  EXPECT_EQ(entrant.currencies.getRecord(kCurrencyStars), 20u) << "a spend from another client is refused too";
 }
 
 // A spend without callback carries id 65536 to the owner, which sends no answer.
@@ -215,7 +215,7 @@ TEST_F(RaceCurrenciesTest, ASpendWithoutCallbackGetsNoAnswer) {
   } ownerSide{&atOwner}, hostSide{&atHost};
   ASSERT_EQ(owner.router().registerHandler(40, NetworkMessageRouter::Handler::fromMember(&ownerSide, &Recorder::on)), 0);
   ASSERT_EQ(host.router().registerHandler(41, NetworkMessageRouter::Handler::fromMember(&hostSide, &Recorder::on)), 0);
-  entrant.currencies.requestSpend(kStars, 2, RaceCurrencies::Callback(), false);
+  entrant.currencies.requestSpend(kCurrencyStars, 2, RaceCurrencies::Callback(), false);
   hub.pump();
   ASSERT_EQ(atOwner.size(), 1u);
   RaceCurrencyNetMessage read(40);

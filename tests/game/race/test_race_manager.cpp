@@ -12,6 +12,7 @@
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_powerup.h"
+#include "support/kt_test_step.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "support/kt_capture_log.h"
 
@@ -269,12 +270,6 @@ namespace {
 // flow or the race manager moved.
 constexpr uint64_t kScriptedRaceHash = 0x9dac334fd4f6dc50ull;
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
   ScriptedRace() : workers(GetParam()) {
@@ -345,9 +340,9 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
     estimatedSeen = estimatedSeen || r.estimated != 0;
     playerFinished = playerFinished || (r.entrant == &raceEntrants[0] && r.estimated == 0);
     const int32_t slot = r.entrant->slotIndex;
-    hash = fnv(hash, &slot, sizeof(slot));
-    hash = fnv(hash, &r.finishTime, sizeof(r.finishTime));
-    hash = fnv(hash, &r.estimated, sizeof(r.estimated));
+    hash = kt_test::fnv(hash, &slot, sizeof(slot));
+    hash = kt_test::fnv(hash, &r.finishTime, sizeof(r.finishTime));
+    hash = kt_test::fnv(hash, &r.estimated, sizeof(r.estimated));
   }
   EXPECT_TRUE(playerFinished);
   // its fastest finished lap is the one the player's result carries
@@ -361,7 +356,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   raceEntrants[0].raceScore = nullptr;
   for (const Kart* kart : raceKarts) {
     const KtMatrix4 body = kart->physics.getTransform();
-    hash = fnv(hash, &body, sizeof(body));
+    hash = kt_test::fnv(hash, &body, sizeof(body));
   }
   EXPECT_EQ(hash, kScriptedRaceHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ", frames " << std::dec << frames << ")";
   // the results, their end and back to idle, the karts still standing until the race is left

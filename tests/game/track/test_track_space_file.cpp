@@ -243,7 +243,7 @@ TEST_F(TrackSpaceFile, TheNameTableIgnoresCaseAndLivesFromLoadToUnload) {
 
 namespace {
 
-std::string readSource(const char* path) {
+std::string readSourceText(const char* path) {
   std::string text;
   if (FILE* in = std::fopen((std::string(KOVA_SOURCE_DIR) + "/" + path).c_str(), "rb")) {
     char buffer[4096];
@@ -255,9 +255,9 @@ std::string readSource(const char* path) {
 }
 
 TEST_F(TrackSpaceFile, TheTestTrackReadsTheSameFromTextAndBinaryXml) {
-  ASSERT_EQ(readSplines(readSource("tools/track/test_track_splines.xml")), 0);
-  const std::string text = readSource("tools/track/test_track_trackspace.xml");
-  const std::string binary = readSource("tools/track/test_track_trackspace.bxml");
+  ASSERT_EQ(readSplines(readSourceText("tools/track/test_track_splines.xml")), 0);
+  const std::string text = readSourceText("tools/track/test_track_trackspace.xml");
+  const std::string binary = readSourceText("tools/track/test_track_trackspace.bxml");
   ASSERT_FALSE(text.empty());
   ASSERT_FALSE(binary.empty());
   ASSERT_EQ(loadDocument(system, 0, text), 0);

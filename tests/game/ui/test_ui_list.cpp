@@ -12,6 +12,7 @@
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_test_step.h"
 #include "ui/controls/ui_button.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_test_ui_services.h"
@@ -29,7 +30,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 constexpr float kSpacing = 0.2f;  // between the markers, in screen units
 constexpr int32_t kOnMarkers = 3;
 

@@ -16,11 +16,11 @@
 #include "ui/system/ui_system.h"
 
 namespace {
-const UiPageName kPageName = {"mp_test", KtHash::djb2("mp_test")};
+const UiPageName kScenePageName = {"mp_test", KtHash::djb2("mp_test")};
 
-class TestPage : public UiPage {
+class SceneTestPage : public UiPage {
 public:
-  TestPage() : UiPage(nullptr, nullptr, &kPageName) {}
+  SceneTestPage() : UiPage(nullptr, nullptr, &kScenePageName) {}
 };
 
 class UiSceneNodesTest : public KtTestUISystem {
@@ -75,7 +75,7 @@ protected:
   }
 
   UiSystem system;
-  TestPage page;
+  SceneTestPage page;
   UiScreen* m_screen = nullptr;
 };
 } // namespace

@@ -2,6 +2,7 @@
 // weapons) on the energy bubble, and the energy bubble's own pulses, lock, range and detonation.
 #include "game/perk_test_flags.h"
 #include "projectile_test_world.h"
+#include "support/kt_test_step.h"
 
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
@@ -14,7 +15,7 @@
 namespace {
 using namespace ProjectileMath;
 
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 const KtVector4 kUp{0.0f, 1.0f, 0.0f, 0.0f};
 const KtVector4 kFar{500.0f, 60.0f, 500.0f, 1.0f};  // away from every kart
 

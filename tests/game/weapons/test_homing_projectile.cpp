@@ -3,6 +3,7 @@
 // boxes' floor and the weapons that end it.
 #include "bubble_test_world.h"
 
+#include "base/math/kt_math.h"
 #include "kart/kart_damage.h"
 #include "physics/kt_physics_contact.h"
 #include "support/kt_capture_log.h"
@@ -14,8 +15,7 @@
 #include <string>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegree = kPi / 180.0f;
+constexpr float kDegree = KtMath::kPi / 180.0f;
 
 // The terrain share reached directly, with a surface of a test's making.
 class OpenHoming : public HomingProjectilePowerupComponent {

@@ -8,6 +8,7 @@
 #include "support/kt_capture_log.h"
 #include "framework/gamevalues/game_value.h"
 #include "game/track/track_space_fixture.h"
+#include "support/kt_test_step.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "ui/utils/utils.h"
@@ -26,7 +27,7 @@ using track_test::tangent;
 
 namespace {
 constexpr float kPi = 3.14159265f;
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 KtVector4 at(float x, float y, float z) { return KtVector4{x, y, z, 1.0f}; }
 KtVector4 dir(float x, float y, float z) { return KtVector4{x, y, z, 0.0f}; }

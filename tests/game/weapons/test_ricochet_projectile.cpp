@@ -2,6 +2,7 @@
 // contact as tables, the generator that runs on across uses, the perk that ends it at a wall,
 // clashes with every other weapon type, the hit event and a remote copy's contacts.
 #include "game/perk_test_flags.h"
+#include "base/math/kt_math.h"
 #include "bubble_test_world.h"
 
 #include "framework/network/net_race_coordinator.h"
@@ -17,8 +18,7 @@
 #include <vector>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegree = kPi / 180.0f;
+constexpr float kDegree = KtMath::kPi / 180.0f;
 
 // A weapon of another type standing at a point.
 class StandingWeapon : public WeaponPowerupComponent {
@@ -187,13 +187,13 @@ TEST_F(RicochetTest, AWallBounceTurnsSlowsAndCountsByItsAngle) {
     }
     // turned about k = v x r, whose length is the sine of the angle between v and r
     const float vr = -std::cos(2.0f * a);
-    const float theta = shadow.rangeFloat(-1.0f, 1.0f) * (kPi / 12.0f) * (1.0f + std::fabs(vr));
-    const float k = std::sin(kPi - 2.0f * a);
+    const float theta = shadow.rangeFloat(-1.0f, 1.0f) * (KtMath::kPi / 12.0f) * (1.0f + std::fabs(vr));
+    const float k = std::sin(KtMath::kPi - 2.0f * a);
     const float turned = std::acos(std::fmin(1.0f, dot(out, reflected)));
     EXPECT_NEAR(turned, std::atan(std::fabs(std::tan(theta)) * k), 2e-3f) << c.name;
     EXPECT_EQ(bubble->random.nextUInt32(), shadow.nextUInt32()) << c.name << ": one draw";
   }
-  EXPECT_NEAR(std::sin(58.0f * kDegree), std::sin(kPi - 58.0f * kDegree), 1e-6f);
+  EXPECT_NEAR(std::sin(58.0f * kDegree), std::sin(KtMath::kPi - 58.0f * kDegree), 1e-6f);
 }
 
 TEST_F(RicochetTest, TwoUsesOfOnePooledBubbleDrawDifferentTurns) {

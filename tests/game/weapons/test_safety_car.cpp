@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 30.0f;
+constexpr float kSafetyCarDt = 1.0f / 30.0f;
 
 class SafetyCarTest : public RaceWeaponsTest {
 public:
@@ -116,7 +116,7 @@ TEST_F(SafetyCarTest, AnOwnerInFirstPlaceGoesFromEscortStraightToPaceWithoutATel
   EXPECT_FLOAT_EQ(car.cumulativeDistance, 100.0f) << "the owner's race distance";
   std::vector<int32_t> states;
   for (int i = 0; i < 10; ++i) {
-    car.update(kDt);
+    car.update(kSafetyCarDt);
     if (states.empty() || states.back() != car.currentState) states.push_back(car.currentState);
   }
   EXPECT_EQ(states, (std::vector<int32_t>{kSafetyCarEscort, kSafetyCarPace})) << "no vanish, no teleport";
@@ -130,18 +130,18 @@ TEST_F(SafetyCarTest, BehindTheLeaderTheEscortVanishesAndTheAnimationEventsTelep
   distances(50.0f, 100.0f, 400.0f, 70.0f);
   launchCar();
   KtCaptureLog log;
-  for (int i = 0; i < 70 && car.currentState != kSafetyCarVanish; ++i) car.update(kDt);
+  for (int i = 0; i < 70 && car.currentState != kSafetyCarVanish; ++i) car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarVanish) << "after the two-second teleport timer";
   car.onAnimEvent(SafetyCarPowerupComponent::kVanishedEvent);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarTeleport);
-  car.update(kDt);  // relocated ahead of the leader, Reappear queued
+  car.update(kSafetyCarDt);  // relocated ahead of the leader, Reappear queued
   EXPECT_NEAR(car.getPosition().x, 20.0f, 1e-3f) << "beside the leader's x";
   EXPECT_NEAR(car.getPosition().z, 20.0f, 1e-3f) << "lead distance and ten metres ahead";
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarReappear);
   car.onAnimEvent(SafetyCarPowerupComponent::kReappearedEvent);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarPace);
   EXPECT_NE(log.text().find("SafetyCar of kart 1: Teleport at"), std::string::npos) << log.text();
   EXPECT_NE(log.text().find("reappears ahead of kart 2"), std::string::npos);
@@ -149,12 +149,12 @@ TEST_F(SafetyCarTest, BehindTheLeaderTheEscortVanishesAndTheAnimationEventsTelep
 
 TEST_F(SafetyCarTest, TwoStatesQueuedInOneFrameSwitchOneFrameApartAndAFullQueueDropsOne) {
   launchCar();
-  car.update(kDt);  // Escort
+  car.update(kSafetyCarDt);  // Escort
   ASSERT_EQ(car.queueState(kSafetyCarVanish), 0);
   ASSERT_EQ(car.queueState(kSafetyCarCatchUp), 0);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarVanish);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarCatchUp);
   // a queue that cannot grow: the state is dropped with a log line
   car.pending.clear();
@@ -220,17 +220,17 @@ TEST_F(SafetyCarTest, TheCapSlowsTheFieldByTheCurveButSparesTheOwnerAndItsTeamMa
 TEST_F(SafetyCarTest, InPaceCloseToTheLeaderTheTargetNeverDropsBelowFiftyAndACrawlStops) {
   distances(100.0f, 100.0f, 30.0f, 40.0f);  // the owner level with the leader: the car leads at once
   launchCar();
-  for (int i = 0; i < 5 && car.currentState != kSafetyCarPace; ++i) car.update(kDt);
+  for (int i = 0; i < 5 && car.currentState != kSafetyCarPace; ++i) car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarPace);
   car.cumulativeDistance = 105.0f;  // 5 ahead of the leader, inside the lead distance
   car.currentSpeed = 0.0f;
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_FLOAT_EQ(car.targetSpeed, 50.0f) << "the leader stands still, the car keeps its pace";
   // far ahead the target drops to 0.9 x the leader's speed (0 here): the crawl becomes a stop
   car.cumulativeDistance = 500.0f;
   car.currentSpeed = 0.4f;
   car.targetSpeed = 0.0f;
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_FLOAT_EQ(car.currentSpeed, 0.0f);
 }
 
@@ -295,7 +295,7 @@ TEST_F(SafetyCarTest, ItsEndClearsTheActiveCarStartsTheCooldownAndTellsTheEntran
   for (int i = 0; i < 4; ++i) entrants[i].linkedRecord = &records[i];
   launchCar();
   EXPECT_EQ(records[1].safetyCar, 1) << "the owner's entrant is flagged";
-  for (int i = 0; i < 5; ++i) car.update(kDt);
+  for (int i = 0; i < 5; ++i) car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarPace);
   car.clearState();
   EXPECT_EQ(PowerupManager::get()->activeSafetyCar, nullptr);
@@ -378,19 +378,19 @@ TEST_F(SafetyCarTest, ASpeedPadSetsTargetAndCurrentSpeedForHalfASecondRenewedWhi
   const float boosted = 1.5f * owner->getBoostSpeedModifier();
   for (int i = 0; i < 60; ++i) {  // two seconds on the pad
     car.targetSpeed = car.currentSpeed = 3.0f;
-    car.checkBoostSurface(kDt);
+    car.checkBoostSurface(kSafetyCarDt);
     ASSERT_FLOAT_EQ(car.currentSpeed, boosted) << i;
     ASSERT_FLOAT_EQ(car.targetSpeed, boosted);
-    ASSERT_NEAR(car.boostTimer, 0.5f - kDt, 1e-5f) << "renewed every frame";
+    ASSERT_NEAR(car.boostTimer, 0.5f - kSafetyCarDt, 1e-5f) << "renewed every frame";
   }
   ground.pad = false;
   int boostedFrames = 0;
   for (int i = 0; i < 30; ++i) {
     car.targetSpeed = car.currentSpeed = 3.0f;
-    car.checkBoostSurface(kDt);
+    car.checkBoostSurface(kSafetyCarDt);
     boostedFrames += car.currentSpeed != 3.0f ? 1 : 0;
   }
-  EXPECT_NEAR(boostedFrames * kDt, 0.5f - kDt, kDt) << "what was left of the half second";
+  EXPECT_NEAR(boostedFrames * kSafetyCarDt, 0.5f - kSafetyCarDt, kSafetyCarDt) << "what was left of the half second";
   EXPECT_EQ(car.boostTimer, 0.0f);
 }
 
@@ -406,11 +406,11 @@ TEST_F(SafetyCarTest, LeavingAJumpDropsTheVerticalVelocityAndWithoutALandingTheA
   int path = 0;
   car.splineJumpSpline = reinterpret_cast<SplineAnimationComponent*>(&path);
   car.tracker.jumpVelocity = {0.0f, 6.0f, 12.0f, 0.0f};
-  car.driveBody(kDt);
+  car.driveBody(kSafetyCarDt);
   EXPECT_FLOAT_EQ(car.velocity.y, 6.0f);
   EXPECT_EQ(car.wasJumping, 1);
   car.splineJumpSpline = nullptr;
-  car.driveBody(kDt);
+  car.driveBody(kSafetyCarDt);
   EXPECT_EQ(car.velocity.y, 0.0f) << "the frame after the jump";
   EXPECT_FLOAT_EQ(car.velocity.z, 12.0f);
   // nothing to land on within ten steps: the attitude is kept, and looked for again next frame
@@ -422,7 +422,7 @@ TEST_F(SafetyCarTest, LeavingAJumpDropsTheVerticalVelocityAndWithoutALandingTheA
   car.carTransform = turned;
   car.velocity = {0.0f, 0.0f, 1.0f, 0.0f};
   ground.rays = 0;
-  car.driveBody(kDt);
+  car.driveBody(kSafetyCarDt);
   EXPECT_EQ(ground.rays, 10u) << "ten steps of the landing";
   EXPECT_EQ(car.landingPredicted, 0);
   for (int axis = 0; axis < 3; ++axis) {
@@ -466,7 +466,7 @@ TEST_F(SafetyCarTest, ARemoteCopyFollowsTheOwnersMotionMessagesThroughTheSmoothi
   const uint32_t sent = car.motionSent;
   float fastest = 0.0f;
   for (int i = 0; i < 10; ++i) {
-    car.update(kDt);
+    car.update(kSafetyCarDt);
     fastest = car.velocity.x > fastest ? car.velocity.x : fastest;
   }
   NetworkMessaging::install(nullptr);
@@ -484,11 +484,11 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
   EXPECT_EQ(car.visibleParts, uint32_t{SafetyCarPowerupComponent::kAllParts});
   ASSERT_NE(car.soundObject, nullptr);
   EXPECT_TRUE(contains(postedSounds(audio.player), {66, 72, 68})) << "launch: use, voice, engine loop";
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kFire], 1u);
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kLights], 1u);
   ASSERT_EQ(car.queueState(kSafetyCarVanish), 0);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarVanish);
   EXPECT_EQ(car.requestsSent[3], 1u) << "the disappear clip";
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kTeleportEffect], 1u);
@@ -496,7 +496,7 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
   // the clip's events hide the parts one group after another, then ask for the teleport
   std::vector<uint32_t> seen;
   for (int i = 0; i < 50 && car.currentState == kSafetyCarVanish; ++i) {
-    car.update(kDt);
+    car.update(kSafetyCarDt);
     if (seen.empty() || seen.back() != car.visibleParts) seen.push_back(car.visibleParts);
   }
   using C = SafetyCarPowerupComponent;
@@ -504,11 +504,11 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
                                      C::kSteeringWheel | C::kDriver | C::kHelmet, C::kDriver | C::kHelmet, C::kHelmet, 0};
   EXPECT_EQ(seen, hiding);
   EXPECT_EQ(car.currentState, kSafetyCarTeleport);
-  for (int i = 0; i < 3 && car.currentState != kSafetyCarReappear; ++i) car.update(kDt);
+  for (int i = 0; i < 3 && car.currentState != kSafetyCarReappear; ++i) car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarReappear);
   EXPECT_EQ(postedSounds(audio.player).back(), 69);
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kReappearEffect], 1u);
-  for (int i = 0; i < 50 && car.currentState == kSafetyCarReappear; ++i) car.update(kDt);
+  for (int i = 0; i < 50 && car.currentState == kSafetyCarReappear; ++i) car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarPace) << "the reappear clip's last event";
   EXPECT_EQ(car.visibleParts, uint32_t{C::kAllParts});
   car.clearState();
@@ -528,13 +528,13 @@ TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) 
   // just past the line, coming from the end of the lap
   car.carTransform = track_test::frame(track_test::onCircle(kRingRadius, 0.05f, 0.5f), track_test::tangent(0.05f));
   car.lapDistance = length - 2.0f;
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   ASSERT_LT(car.lapDistance, 0.5f * length);
   EXPECT_EQ(car.lapCount, laps + 1);
   EXPECT_NEAR(car.cumulativeDistance, car.lapDistance + static_cast<float>(laps + 1) * length, 1e-2f);
   // a drop of less than half a lap is no new lap
   car.lapDistance += 0.4f * length;
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(car.lapCount, laps + 1);
 }
 } // namespace
@@ -549,7 +549,7 @@ TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtT
   distances(50.0f, 100.0f, 400.0f, 70.0f);
   launchCar();
   ASSERT_EQ(car.skidTrail, 0);
-  for (int i = 0; i < 20; ++i) car.update(kDt);
+  for (int i = 0; i < 20; ++i) car.update(kSafetyCarDt);
   const int32_t strip = marks.trailStrip(car.skidTrail);
   ASSERT_GE(strip, 0);
   const SkidMarkStrip& laid = marks.getRenderer()->strips[strip];
@@ -559,7 +559,7 @@ TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtT
   // off the ground the strip ends
   for (bool& on : ground.probeOn) on = false;
   ground.far = false;
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   EXPECT_EQ(marks.trailStrip(car.skidTrail), -1);
   car.clearState();
   EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
@@ -568,7 +568,7 @@ TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtT
   for (uint32_t i = 0; i < KartSkidMarksSystem::kTrails; ++i) (void)marks.allocateTrail();
   launchCar();
   EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   car.clearState();
 }
 
@@ -582,7 +582,7 @@ TEST_F(SafetyCarTest, TheEnginePitchFollowsTheCarOnItsOwnDeviceAndTheReceivedSpe
   EXPECT_TRUE(router.hasEmitter(car.soundObject)) << "heard through the router while out";
   const float top = owner->getMaxForwardSpeed();
   ASSERT_GT(top, 0.0f);
-  car.update(kDt);
+  car.update(kSafetyCarDt);
   ASSERT_GT(car.targetSpeed, 0.0f);
   EXPECT_FLOAT_EQ(car.engineValue, car.currentSpeed / top * 12500.0f + 4500.0f);
   // without a target the engine idles at 0
@@ -617,7 +617,7 @@ TEST_F(SafetyCarTest, TheDriverAndHelmetAreMadeOnceAndWithoutAnAnimatedCarItDriv
   EXPECT_EQ(objects.made[0].templateName, "SafetyCarHelmet") << "the helmet first, so the driver can name it";
   EXPECT_EQ(objects.made[1].templateName, "SafetyCarDriver");
   EXPECT_EQ(riding.carAnim, nullptr) << "a car object without its animation";
-  for (int i = 0; i < 5; ++i) riding.update(kDt);
+  for (int i = 0; i < 5; ++i) riding.update(kSafetyCarDt);
   EXPECT_NE(riding.currentState, kSafetyCarNone) << "it drives on";
   EXPECT_GT(riding.rolled, 0.0f);
   riding.clearState();

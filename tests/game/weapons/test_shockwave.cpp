@@ -7,6 +7,7 @@
 #include "kart/kart_hits.h"
 #include "network/net_field_schema.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace {
 using namespace ProjectileMath;
 
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 const KtVector4 kFar{500.0f, 60.0f, 500.0f, 1.0f};
 
 class ShockwaveTest : public ProjectileTest {

@@ -14,11 +14,11 @@ namespace {
 // A payload with its header at h, the given animations and network name, then a bundle of s
 // bytes at the 128-byte boundary the reader expects (or short by cut bytes). The buffer is
 // 128-byte aligned so offsets are addresses.
-struct Payload {
+struct NetworkPayload {
   alignas(128) uint8_t bytes[4096] = {};
   uint32_t size = 0;
   uint32_t bundleAt = 0;
-  Payload(uint32_t h, const std::vector<std::pair<uint64_t, std::string>>& animations, const std::string& name,
+  NetworkPayload(uint32_t h, const std::vector<std::pair<uint64_t, std::string>>& animations, const std::string& name,
           uint32_t s, uint32_t cut = 0) {
     auto put = [this](uint32_t at, uint32_t w) { std::memcpy(bytes + at, &w, 4); };
     put(0, h);
@@ -43,7 +43,7 @@ struct Payload {
 };
 
 TEST(MorphemeNetworkPayload, NamesRecordsAndTheBundleAtTheNext128Boundary) {
-  Payload p(8, {{0x1122334455667788ull, "idle"}, {7, "run"}}, "kart_driver", 40);
+  NetworkPayload p(8, {{0x1122334455667788ull, "idle"}, {7, "run"}}, "kart_driver", 40);
   KtMorphemeNetworkPayload out;
   ASSERT_EQ(out.read(p.bytes, p.size), 0);
   EXPECT_EQ(out.animationCount, 2u);
@@ -57,15 +57,15 @@ TEST(MorphemeNetworkPayload, NamesRecordsAndTheBundleAtTheNext128Boundary) {
 }
 
 TEST(MorphemeNetworkPayload, ALongNameKeeps127AndATerminatorJustBeforeABoundaryStartsTheBundleThere) {
-  Payload longName(0, {}, std::string(200, 'n'), 8);
+  NetworkPayload longName(0, {}, std::string(200, 'n'), 8);
   KtMorphemeNetworkPayload out;
   ASSERT_EQ(out.read(longName.bytes, longName.size), 0);
   EXPECT_EQ(std::strlen(out.networkName), 127u);
   // header 12 bytes, then a name whose terminator sits at 127
-  Payload edge(0, {}, std::string(127 - 12, 'e'), 8);
+  NetworkPayload edge(0, {}, std::string(127 - 12, 'e'), 8);
   ASSERT_EQ(out.read(edge.bytes, edge.size), 0);
   EXPECT_EQ(out.bundle, edge.bytes + 128);
-  Payload past(0, {}, std::string(128 - 12, 'e'), 8);
+  NetworkPayload past(0, {}, std::string(128 - 12, 'e'), 8);
   ASSERT_EQ(out.read(past.bytes, past.size), 0);
   EXPECT_EQ(out.bundle, past.bytes + 256) << "a terminator on the boundary moves the bundle to the next";
 }
@@ -73,18 +73,18 @@ TEST(MorphemeNetworkPayload, ALongNameKeeps127AndATerminatorJustBeforeABoundaryS
 TEST(MorphemeNetworkPayload, FaultsTable) {
   struct Case {
     const char* what;
-    Payload payload;
+    NetworkPayload payload;
     uint32_t size;  // 0: the payload's own
   };
-  Payload records(0, {{1, "a"}}, "n", 8);
+  NetworkPayload records(0, {{1, "a"}}, "n", 8);
   std::memset(records.bytes + 4, 0xff, 4);  // N far past the end
-  Payload names(0, {{1, "abc"}}, "n", 0);
+  NetworkPayload names(0, {{1, "abc"}}, "n", 0);
   const Case cases[] = {
-      {"too short for the offset word", Payload(0, {}, "n", 0), 3},
-      {"header past the end", Payload(4000, {}, "", 0), 64},
+      {"too short for the offset word", NetworkPayload(0, {}, "n", 0), 3},
+      {"header past the end", NetworkPayload(4000, {}, "", 0), 64},
       {"records past the end", records, 0},
       {"a name without its terminator", names, 12 + 8 + 2},
-      {"the bundle's S bytes past the end", Payload(0, {}, "n", 64, 1), 0},
+      {"the bundle's S bytes past the end", NetworkPayload(0, {}, "n", 64, 1), 0},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

@@ -30,17 +30,17 @@ namespace B = KtAnimKitBuilder;
 
 // Idle (full buffer, a key at its start) and Walk (2 units a second, bone 1 only, a duration
 // event); "walk" and "stop" switch between them; control "Speed" on node 2.
-std::vector<uint8_t> definition(const std::string& controlPath = "ControlParameters|Speed") {
+std::vector<uint8_t> moduleDefinition(const std::string& controlPath = "ControlParameters|Speed") {
   return B::definition({{"Root|Idle", 100}, {"Root|Walk", 101, 2.0f, 0x2u}, {controlPath, 0xFFFFFFFFu}},
                        {{"walk", 5}, {"stop", 6}}, {{"Speed", 2}}, {{0, 1, 5}, {1, 0, 6}},
                        {{"hips", -1, {0, 1, 0}, {0, 0, 0, 1}}, {"head", 0, {0, 0.5f, 0}, {0, 0, 0, 1}}},
                        {{0, 0.0f, 0.0f, 7, "step"}, {1, 0.1f, 0.4f, 9, "stride"}});
 }
 
-struct Payload {
+struct ModulePayload {
   alignas(128) uint8_t bytes[4096] = {};
   uint32_t size = 0;
-  Payload(const std::vector<B::Entry>& entries, const std::string& name = "walker") {
+  ModulePayload(const std::vector<B::Entry>& entries, const std::string& name = "walker") {
     const std::vector<uint8_t> p = B::payload(name, {}, B::bundle(entries));
     std::memcpy(bytes, p.data(), p.size());
     size = uint32_t(p.size());
@@ -59,7 +59,7 @@ protected:
     KtCaptureLog log;  // no "WorldMessages" here
     EXPECT_EQ(module.initialiseWith(setup), 0);
     root.children = nullptr;
-    network = load(definition(), 77);
+    network = load(moduleDefinition(), 77);
   }
   ~Morpheme() override {
     for (KtGameComponent* c : kids) (void)c->deactivate();
@@ -71,7 +71,7 @@ protected:
     EXPECT_EQ(module.shutdown(), 0);
   }
   KtDSTAsset* load(const std::vector<uint8_t>& def, uint64_t guid, uint32_t id = 1) {
-    payloads.push_back(std::make_unique<Payload>(std::vector<B::Entry>{{KtAnimKit::kTypeNetworkDefinition, id, def}}));
+    payloads.push_back(std::make_unique<ModulePayload>(std::vector<B::Entry>{{KtAnimKit::kTypeNetworkDefinition, id, def}}));
     KtDSTDataBuffer data{payloads.back()->bytes, payloads.back()->size};
     KtDSTAsset* asset = networks.createAsset(&data, nullptr, nullptr, nullptr);
     EXPECT_NE(asset, nullptr);
@@ -98,7 +98,7 @@ protected:
   KtDSTAssetManager assets;
   KtAnimMorphemeModule module;
   KtAnimMorphemeNetworkFactory networks;
-  std::vector<std::unique_ptr<Payload>> payloads;
+  std::vector<std::unique_ptr<ModulePayload>> payloads;
   std::vector<KtDSTAsset*> loaded;
   KtDSTAsset* network = nullptr;
   KtWorldObjectComponent root;
@@ -151,8 +151,8 @@ TEST_F(Morpheme, AfterExitNowNothingUpdatesButTheParityStillFlips) {
 
 TEST_F(Morpheme, AnObjectSharedByTwoNetworkAssetsLivesUntilBothUnload) {
   const uint32_t before = KtAnimKit::getObjectCount();
-  KtDSTAsset* second = load(definition(), 78, 900);
-  KtDSTAsset* third = load(definition(), 79, 900);
+  KtDSTAsset* second = load(moduleDefinition(), 78, 900);
+  KtDSTAsset* third = load(moduleDefinition(), 79, 900);
   EXPECT_EQ(KtAnimKit::getObjectCount(), before + 1);
   EXPECT_EQ(static_cast<KtAnimMorphemeNetworkAsset*>(second)->networkDefinition,
             static_cast<KtAnimMorphemeNetworkAsset*>(third)->networkDefinition);
@@ -177,7 +177,7 @@ TEST_F(Morpheme, ControlNamesTakeThePrefixAndAreCutAt127) {
   EXPECT_EQ(c->findControlParameter(nullptr), KtMorphemeComponent::kNoNode);
   // a node whose path is the prefix and 109 characters: any longer name with those finds it
   const std::string cut(109, 'x');
-  load(definition("ControlParameters|" + cut), 80, 2);
+  load(moduleDefinition("ControlParameters|" + cut), 80, 2);
   KtErrorCode code = 0;
   KtMorphemeComponent* d = component(code, ktValue("network", "assetguid", "80"));
   ASSERT_EQ(code, 0);
@@ -282,7 +282,7 @@ TEST_F(Morpheme, InitialisationCodes) {
     std::string values;
     KtErrorCode code;
   };
-  KtDSTAsset* other = load(definition(), 81, 3);
+  KtDSTAsset* other = load(moduleDefinition(), 81, 3);
   static_cast<KtAnimMorphemeNetworkAsset*>(other)->networkDefinition = nullptr;  // no definition: no instance
   const Case cases[] = {{"no \"network\" property", ktValue("other", "assetguid", "77"), KtErr::kBadNumber},
                         {"a guid without an asset", ktValue("network", "assetguid", "99"), KtErr::kFailed},
@@ -297,7 +297,7 @@ TEST_F(Morpheme, InitialisationCodes) {
 }
 
 TEST_F(Morpheme, WithNoInstanceEveryOperationIsTolerated) {
-  KtDSTAsset* empty = load(definition(), 82, 4);
+  KtDSTAsset* empty = load(moduleDefinition(), 82, 4);
   static_cast<KtAnimMorphemeNetworkAsset*>(empty)->networkDefinition = nullptr;
   KtCaptureLog log;
   KtErrorCode code = 0;

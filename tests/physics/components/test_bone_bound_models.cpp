@@ -58,7 +58,7 @@ public:
 };
 KT_DEFINE_TYPE(PoseHolder, "PoseHolder", &KtGameComponent::s_typeInfo);
 
-const char* const kTemplates = R"(<templates count="2">
+const char* const kBoneBoundTemplates = R"(<templates count="2">
   <template name="Animated">
     <components size="3">
       <component name="root" type="WorldObject">
@@ -113,7 +113,7 @@ protected:
     ASSERT_EQ(animation.initialiseWith(&heap, &world(), &defs), 0);
     loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="limb" massSource="d100"/></P>)");
     addModelAsset(31, bonesFile());
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kBoneBoundTemplates), 0);
   }
   void TearDown() override {
     for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);

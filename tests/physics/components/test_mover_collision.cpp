@@ -30,7 +30,7 @@ KtMatrix4 turnY(float angle, float x, float y, float z) {
   return m;
 }
 
-const std::string kTemplates = "<templates count=\"2\">\n" + ktPlatformAndBoxTemplates(91) + "</templates>";
+const std::string kMoverTemplates = "<templates count=\"2\">\n" + ktPlatformAndBoxTemplates(91) + "</templates>";
 
 } // namespace
 
@@ -66,7 +66,7 @@ protected:
     KtPhysicsModuleTest::SetUp();
     ASSERT_EQ(movers.initialiseWith(&heap, &world(), &defs), 0);
     addModelAsset(91, ktPlatformModelFile());
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kMoverTemplates), 0);
   }
   void TearDown() override {
     for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);

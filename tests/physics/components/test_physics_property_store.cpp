@@ -16,7 +16,7 @@
 #include <string>
 
 namespace {
-const char* const kTemplates = R"(<PROPERTIES>
+const char* const kPropertyTemplates = R"(<PROPERTIES>
   <TEMPLATESHAPEPROPS id="dense" massSource="d+inf" material="GRAS" collisionGroup="-1"/>
   <TEMPLATESHAPEPROPS id="heavy" massSource="12.5" material="ROCK" corematerial="ICE" collisionGroup="7"
     bodyOverride="#crate"/>
@@ -43,7 +43,7 @@ class PropertyTemplates : public ::testing::Test {
 protected:
   PropertyTemplates() : heap(KtMemorySystem::getDefault()) {}
   void SetUp() override {
-    doc = parse(kTemplates);
+    doc = parse(kPropertyTemplates);
     store = std::make_unique<KtPhysicsPropertyStore>(&heap);
     ASSERT_EQ(store->load(*doc->getRootElement()), 0);
   }
@@ -141,7 +141,7 @@ TEST_F(PropertyTemplates, ApplyWritesTheDescriptions) {
 }
 
 TEST(PropertyTemplateStore, AFailedAllocationAnswers12AndFreesEverything) {
-  const std::unique_ptr<KtXmlDocument> doc = parse(kTemplates);
+  const std::unique_ptr<KtXmlDocument> doc = parse(kPropertyTemplates);
   KtFailingPool heap(KtMemorySystem::getDefault());
   for (int64_t n = 0; n < 40; ++n) {
     heap.failAt(n);

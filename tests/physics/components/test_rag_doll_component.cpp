@@ -29,7 +29,7 @@
 #include <vector>
 
 namespace {
-const char* const kTemplates = R"(<templates count="1">
+const char* const kRagDollTemplates = R"(<templates count="1">
   <template name="Doll">
     <components size="2">
       <component name="root" type="WorldObject"><component name="doll" type="RagDoll"/></component>
@@ -57,7 +57,7 @@ protected:
     // the name's hash is the id's low word; its high word is 0
     ASSERT_EQ(assets.addAsset(&guid, ktFourCC("RGDX"), asset.get(), nullptr), 0);
     defs.setAssetManager(&assets);
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kRagDollTemplates), 0);
   }
   void TearDown() override {
     for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);

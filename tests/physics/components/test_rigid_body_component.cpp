@@ -39,7 +39,7 @@ public:
 };
 KT_DEFINE_TYPE(HearingComponent, "Hearing", &KtGameComponent::s_typeInfo);
 
-const char* const kTemplates = R"(<templates count="1">
+const char* const kRigidBodyTemplates = R"(<templates count="1">
   <template name="Crate">
     <components size="3">
       <component name="root" type="WorldObject">
@@ -81,7 +81,7 @@ protected:
     // the shape's density comes from its template
     loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="crateShape" massSource="d400"/></P>)");
     addModelAsset(77, crateFile());
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kRigidBodyTemplates), 0);
   }
   KtRigidBodyComponent* crate(KtGameComponentHierarchy*& root) {
     root = build("Crate");

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace {
-const char* const kTemplates = R"(<templates count="1">
+const char* const kSimpleTemplates = R"(<templates count="1">
   <template name="Prop">
     <components size="2">
       <component name="root" type="WorldObject">
@@ -55,7 +55,7 @@ class SimplePhysics : public KtPhysicsModuleTest {
 protected:
   void SetUp() override {
     KtPhysicsModuleTest::SetUp();
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kSimpleTemplates), 0);
   }
   KtSimplePhysicsComponent* prop(KtGameComponentHierarchy*& root, const std::string& values = "") {
     root = build("Prop", values.empty() ? "" : "<values name=\"phys\">" + values + "</values>");
@@ -108,7 +108,7 @@ TEST_F(SimplePhysics, ANewMassRebuildsTheBodyWhereTheObjectIs) {
 TEST_F(SimplePhysics, MissingPropertiesAndUnknownShapesGive14) {
   const char* const props[] = {"shape", "colour", "has_local_xform", "local_xform", "mass", "size", "radius", "length"};
   for (const char* missing : props) {
-    std::string templates = kTemplates;
+    std::string templates = kSimpleTemplates;
     const std::string needle = std::string("<value name=\"") + missing + "\"";
     const size_t at = templates.find(needle);
     ASSERT_NE(at, std::string::npos) << missing;

@@ -15,7 +15,7 @@
 #include <string>
 
 namespace {
-const char* const kTemplates = R"(<templates count="1">
+const char* const kStaticTemplates = R"(<templates count="1">
   <template name="Block">
     <components size="2">
       <component name="root" type="WorldObject">
@@ -46,7 +46,7 @@ class StaticPhysics : public KtPhysicsModuleTest {
 protected:
   void SetUp() override {
     KtPhysicsModuleTest::SetUp();
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kStaticTemplates), 0);
   }
   // An object with the component's overrides (value elements).
   KtGameComponentHierarchy* make(const std::string& values = "") {

@@ -57,7 +57,7 @@ public:
 };
 KT_DEFINE_TYPE(PoseComponent, "TestPose", &KtGameComponent::s_typeInfo);
 
-const char* const kTemplates = R"(<templates count="2">
+const char* const kVehicleTemplates = R"(<templates count="2">
   <template name="Car">
     <components size="3">
       <component name="root" type="WorldObject">
@@ -128,7 +128,7 @@ protected:
     ASSERT_EQ(assets.addAsset(&g41, ktFourCC("CTF~"), mechanicsAsset, nullptr), 0);
     ASSERT_EQ(assets.addAsset(&g42, ktFourCC("ND2~"), damageAsset, nullptr), 0);
     defs.setAssetManager(&assets);
-    ASSERT_EQ(readTemplates(kTemplates), 0);
+    ASSERT_EQ(readTemplates(kVehicleTemplates), 0);
   }
   void TearDown() override {
     for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);

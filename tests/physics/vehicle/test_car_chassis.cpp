@@ -2,13 +2,15 @@
 // engine's reaction, surface bumps and the anti-roll-over turn.
 #include "physics/vehicle/kt_car_chassis.h"
 
+#include "support/kt_test_step.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 TEST(CarChassis, SpinDampingOnlyBelow12MetresASecondAndAbove3RadiansASecond) {
   struct Case {

@@ -6,6 +6,7 @@
 #include "physics/vehicle/kt_car_ground_contact.h"
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
+#include "support/kt_test_step.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <memory>
 
 namespace {
-constexpr float kDt = 1.0f / 60.0f;
+using kt_test::kDt;
 
 std::unique_ptr<KtHandlingParameterSet> parameters() {
   auto p = std::make_unique<KtHandlingParameterSet>();

@@ -24,15 +24,15 @@ std::vector<uint32_t> sampleDefinition() {
   return words;
 }
 
-void* hookAlloc(uint64_t size) { return std::malloc(size); }
-void* hookAllocAligned(uint64_t size, uint32_t a) { return std::aligned_alloc(a, (size + a - 1) / a * a); }
-void hookFree(void* block) { std::free(block); }
-void* hookCopy(void* to, const void* from, uint64_t size) { return std::memcpy(to, from, size); }
-uint64_t hookUsable(void*) { return 0; }
+void* netHookAlloc(uint64_t size) { return std::malloc(size); }
+void* netHookAllocAligned(uint64_t size, uint32_t a) { return std::aligned_alloc(a, (size + a - 1) / a * a); }
+void netHookFree(void* block) { std::free(block); }
+void* netHookCopy(void* to, const void* from, uint64_t size) { return std::memcpy(to, from, size); }
+uint64_t netHookUsable(void*) { return 0; }
 
 struct AnimKitNetwork : testing::Test {
   void SetUp() override {
-    ASSERT_EQ(KtAnimKit::start({hookAlloc, hookAllocAligned, hookAlloc, hookFree, hookCopy, hookCopy, hookUsable}), 0);
+    ASSERT_EQ(KtAnimKit::start({netHookAlloc, netHookAllocAligned, netHookAlloc, netHookFree, netHookCopy, netHookCopy, netHookUsable}), 0);
     ASSERT_EQ(KtAnimKit::findPrepareFunction(KtAnimKit::kTypeNetworkDefinition)(def.data(), uint32_t(def.size() * 4)),
               0);
   }
@@ -218,7 +218,7 @@ TEST(AnimKitEvents, TimesPastTheRangeOfMillisecondsSaturate) {
   const std::vector<uint8_t> bytes = B::definition({{"Root|Idle", 100}}, {}, {}, {}, {}, {{0, 0.0f, 1e30f, 1, "long"}});
   std::vector<uint32_t> def(bytes.size() / 4);
   std::memcpy(def.data(), bytes.data(), bytes.size());
-  ASSERT_EQ(KtAnimKit::start({hookAlloc, hookAllocAligned, hookAlloc, hookFree, hookCopy, hookCopy, hookUsable}), 0);
+  ASSERT_EQ(KtAnimKit::start({netHookAlloc, netHookAllocAligned, netHookAlloc, netHookFree, netHookCopy, netHookCopy, netHookUsable}), 0);
   ASSERT_EQ(KtAnimKit::prepareNetworkDefinition(def.data(), uint32_t(bytes.size())), 0);
   KtAnimKit::Network* n = nullptr;
   ASSERT_EQ(KtAnimKit::Network::create(def.data(), &n), 0);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace kt_particle_pack;
 
-uint32_t bits(float v) {
+uint32_t floatBits(float v) {
   uint32_t b;
   std::memcpy(&b, &v, 4);
   return b;
@@ -229,7 +229,7 @@ TEST_P(RnParticleStages, ReachingTheFramesBirthLimitStopsTheLaterEmitters) {
   for (int i = 0; i < 3; ++i) {
     effects.push_back(started(50, "smoke"));
     ASSERT_NE(effects.back(), nullptr);
-    ASSERT_EQ(effects.back()->setParameter(0, 34, 2, bits(300.0f)), 0);  // 10 a frame at 1/30 s
+    ASSERT_EQ(effects.back()->setParameter(0, 34, 2, floatBits(300.0f)), 0);  // 10 a frame at 1/30 s
   }
   KtErrorScope scope;
   plugin->update(1.0f / 30.0f);
@@ -243,7 +243,7 @@ TEST_P(RnParticleStages, AKillAnswersTheLiveParticlesAndReturnsTheBlocks) {
   make();
   KtRnParticleEffectInstance* instance = started(50, "smoke");
   ASSERT_NE(instance, nullptr);
-  ASSERT_EQ(instance->setParameter(0, 34, 2, bits(3000.0f)), 0);  // 100 in one frame
+  ASSERT_EQ(instance->setParameter(0, 34, 2, floatBits(3000.0f)), 0);  // 100 in one frame
   plugin->update(1.0f / 30.0f);
   ASSERT_EQ(instance->liveParticles(), 100u);
   EXPECT_EQ(plugin->blockPool()->inUse(), 7u);

@@ -8,6 +8,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/storage_test_support.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -16,7 +17,7 @@
 #include <string>
 
 namespace {
-KtIAllocPool& heap() { return KtMemorySystem::getDefault(); }
+using storage_test::heap;
 constexpr KtAssetTypeCode kXml = ktFourCC("KXML");
 constexpr KtAssetTypeCode kLua = ktFourCC("LUA~");
 } // namespace

@@ -9,6 +9,7 @@
 #include "storage/bundle/kt_dst_bundle_dependency_table.h"
 #include "storage/bundle/kt_dst_bundle_name.h"
 #include "storage/bundle/kt_dst_bundle_toc.h"
+#include "storage/storage_test_support.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -19,7 +20,7 @@
 #include <string>
 
 namespace {
-KtIAllocPool& heap() { return KtMemorySystem::getDefault(); }
+using storage_test::heap;
 
 std::vector<uint8_t> fileOf(const KtBundleDesc& desc, const std::string& name) {
   for (auto& [file, bytes] : KtBundleBuilder::buildFiles(desc))

@@ -7,6 +7,7 @@
 #include "storage/content/kt_cached_async_file.h"
 #include "storage/content/kt_content_file.h"
 #include "storage/content/kt_content_manager.h"
+#include "storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kBound = 10000;
+using storage_test::kBound;
 
 // One manager per process may start: the suite uses the binary's shared one.
 class ContentTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "storage/device/kt_native_file_device.h"
 #include "storage/manager/kt_directory_listing.h"
+#include "storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kBound = 10000;
+using storage_test::kBound;
 
 class NativeFileDeviceTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "storage/manager/kt_directory_listing.h"
 #include "storage/manager/kt_storage_console_lister.h"
 #include "storage/manager/kt_storage_manager.h"
+#include "storage/storage_test_support.h"
 #include "storage/stream/kt_file_stream.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@
 
 namespace {
 
-constexpr uint32_t kBound = 10000;
+using storage_test::kBound;
 constexpr uint32_t kBlock = 65536;
 
-KtIAllocPool& heap() { return KtMemorySystem::getDefault(); }
+using storage_test::heap;
 
 // A request of the caller's own, for the operations the manager does not route.
 KtFileRequestRef newRequest(KtStorageDevice* device) {

@@ -4,6 +4,7 @@
 #include "storage/io/kt_async_file_reader.h"
 #include "storage/io/kt_async_file_writer.h"
 #include "storage/io/kt_async_io_thread.h"
+#include "storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kBound = 10000;  // every wait of these tests ends well within this
+using storage_test::kBound;  // every wait of these tests ends well within this
 
 TEST(AsyncFileReader, ReadsRangesAndCutsAtTheEnd) {
   KtTestTempFolder temp;

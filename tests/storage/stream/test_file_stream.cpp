@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "kt_fake_block_device.h"
 #include "storage/device/kt_native_file_device.h"
+#include "storage/storage_test_support.h"
 #include "storage/stream/kt_file_stream.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kBound = 10000;
+using storage_test::kBound;
 constexpr uint32_t kBlock = 65536;
 constexpr uint32_t kFileSize = 200000;
 

@@ -4,6 +4,7 @@
 #include "base/sync/kt_signal.h"
 #include "kt_volume_fixture.h"
 #include "storage/content/kt_content_manager.h"
+#include "storage/storage_test_support.h"
 #include "storage/volume/kt_multi_part_file.h"
 #include "storage/volume/kt_numbered_part_file.h"
 #include "support/kt_capture_log.h"
@@ -16,8 +17,6 @@
 using namespace KtVolumeTest;
 
 namespace {
-
-KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
 
 // Records what it is asked to read and completes only once released.
 class GatedSource final : public KtIAsyncFile {
@@ -72,7 +71,7 @@ public:
 };
 
 struct PartToc {
-  KtVolumeToc toc{heap(), &publicKey()};
+  KtVolumeToc toc{&storage_test::heap(), &publicKey()};
   explicit PartToc(const std::vector<std::string>& parts, uint16_t partFileUnits = 2) {
     KtVolumeDesc desc;
     desc.patch = true;
@@ -196,7 +195,7 @@ protected:
 TEST_F(MultiPartFileTest, OpensOneContentFilePerPartAndSelectsPartAndBlockByName) {
   KtCaptureLog log;
   PartToc t({"part0.dat", "part1.dat", "part2.dat"}, 0);
-  KtMultiPartFile file(heap(), &t.toc, "multi\\", manager, id, 0, 1000, 0, 99, 20);
+  KtMultiPartFile file(&storage_test::heap(), &t.toc, "multi\\", manager, id, 0, 1000, 0, 99, 20);
   ASSERT_EQ(file.getOpenResult(), 0);
   EXPECT_EQ(file.getCoveredParts(), 3u);
   struct Case {
@@ -230,13 +229,13 @@ TEST_F(MultiPartFileTest, OpensOneContentFilePerPartAndSelectsPartAndBlockByName
 TEST_F(MultiPartFileTest, CoversPartsFromTheFirstToTheEnd) {
   KtCaptureLog log;
   PartToc t({"part0.dat", "part1.dat", "part2.dat"}, 0);
-  KtMultiPartFile file(heap(), &t.toc, "multi/", manager, id, 0, 1000, 1, 2, 20);
+  KtMultiPartFile file(&storage_test::heap(), &t.toc, "multi/", manager, id, 0, 1000, 1, 2, 20);
   ASSERT_EQ(file.getOpenResult(), 0);
   EXPECT_EQ(file.getCoveredParts(), 1u);
   EXPECT_EQ(file.open("000.000", 0), 0);
   EXPECT_EQ(file.open("001.000", 0), KtErr::kNotFound);
   PartToc missing({"part0.dat", "absent.dat"}, 0);
-  KtMultiPartFile broken(heap(), &missing.toc, "multi/", manager, id, 0, 1000, 0, 99, 20);
+  KtMultiPartFile broken(&storage_test::heap(), &missing.toc, "multi/", manager, id, 0, 1000, 0, 99, 20);
   EXPECT_NE(broken.getOpenResult(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "kt_volume_fixture.h"
 #include "storage/content/kt_content_manager.h"
+#include "storage/storage_test_support.h"
 #include "storage/volume/kt_file_system_patch_manager.h"
 #include "storage/volume/kt_volume_file_device.h"
 #include "support/kt_capture_log.h"
@@ -15,8 +16,6 @@
 using namespace KtVolumeTest;
 
 namespace {
-
-KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
 
 class PatchManagerTest : public ::testing::Test {
 protected:
@@ -31,11 +30,11 @@ protected:
       patch.files = {file(std::string("dir/p") + name, bytes(name)), file("dir/shared", bytes(std::string("from ") + name))};
       ASSERT_TRUE(KtVolumeBuilder::write(root, KtVolumeBuilder::build(patch, std::string(name) + ".qvp"), nullptr));
     }
-    device = std::make_unique<KtVolumeFileDevice>(&publicKey(), heap(), heap(), 16, KtTestContent::manager());
+    device = std::make_unique<KtVolumeFileDevice>(&publicKey(), &storage_test::heap(), &storage_test::heap(), 16, KtTestContent::manager());
     KtContentId id;
     ASSERT_EQ(KtContentManager::makePackageId(id), 0);
     ASSERT_EQ(device->openVolume("pm.qvf", id, 0, 0, 0), 0);
-    manager = std::make_unique<KtFileSystemPatchManager>(heap(), KtTestContent::manager(), device.get());
+    manager = std::make_unique<KtFileSystemPatchManager>(&storage_test::heap(), KtTestContent::manager(), device.get());
   }
   void want(std::initializer_list<const char*> paths) {
     manager->desired().clear();
@@ -93,7 +92,7 @@ TEST_F(PatchManagerTest, EntriesWithoutAPathTouchNoDevice) {
   EXPECT_EQ(manager->getStatus(), 0);
   EXPECT_EQ(manager->applied().count(), 2u);
   EXPECT_EQ(device->getLayerCount(), 0u);
-  KtFileSystemPatchManager plain(heap(), KtTestContent::manager(), nullptr);
+  KtFileSystemPatchManager plain(&storage_test::heap(), KtTestContent::manager(), nullptr);
   KtPatchEntry entry;
   ASSERT_EQ(plain.desired().append(entry), 0);
   plain.run();

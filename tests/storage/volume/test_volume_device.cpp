@@ -5,6 +5,7 @@
 #include "kt_volume_fixture.h"
 #include "storage/content/kt_content_manager.h"
 #include "storage/manager/kt_directory_listing.h"
+#include "storage/storage_test_support.h"
 #include "storage/stream/kt_file_stream.h"
 #include "storage/volume/kt_volume_file_device.h"
 #include "support/kt_capture_log.h"
@@ -18,7 +19,7 @@ using namespace KtVolumeTest;
 
 namespace {
 
-constexpr uint32_t kBound = 10000;
+using storage_test::kBound;
 
 class VolumeDeviceTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "kt_volume_fixture.h"
+#include "storage/storage_test_support.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -15,8 +16,6 @@
 using namespace KtVolumeTest;
 
 namespace {
-
-KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
 
 constexpr const char* kOtherKey = "ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
@@ -36,7 +35,7 @@ std::vector<uint8_t> tocOf(const std::vector<uint8_t>& volume, const std::vector
 }
 
 struct Loaded {
-  KtVolumeToc toc{heap(), &publicKey()};
+  KtVolumeToc toc{&storage_test::heap(), &publicKey()};
   KtErrorCode code = 0;
   explicit Loaded(const KtVolumeDesc& desc) {
     const auto volume = sealed(desc);
@@ -100,20 +99,20 @@ TEST(VolumeTocTest, DigestCoversEveryByteAfterTheKeyBlockButNotTheZeroedPair) {
     std::vector<uint8_t> changed = plain;
     changed[at] ^= 0x5A;
     KtVolumeBuilder::sealBase(changed);
-    KtVolumeToc toc(heap(), &publicKey());
+    KtVolumeToc toc(&storage_test::heap(), &publicKey());
     EXPECT_EQ(toc.loadBase(changed.data(), uint32_t(changed.size())), KtErr::kDigestMismatch) << at;
   }
   std::vector<uint8_t> changed = plain;
   changed[126] ^= 0x5A;
   KtVolumeBuilder::sealBase(changed);
-  KtVolumeToc toc(heap(), &publicKey());
+  KtVolumeToc toc(&storage_test::heap(), &publicKey());
   EXPECT_EQ(toc.loadBase(changed.data(), uint32_t(changed.size())), 0);
 }
 
 TEST(VolumeTocTest, BadHeadersAndShortInputAreRefused) {
   KtCaptureLog log;
   const auto volume = sealed(sample());
-  KtVolumeToc toc(heap(), &publicKey());
+  KtVolumeToc toc(&storage_test::heap(), &publicKey());
   EXPECT_EQ(toc.loadBase(volume.data(), 255), KtErr::kInvalid);
   std::vector<uint8_t> plain = KtVolumeBuilder::plainToc(sample(), "v.qvf");
   EXPECT_EQ(toc.loadBase(tocOf(volume, plain).data(), uint32_t(plain.size()) - 16), KtErr::kInvalid);
@@ -128,7 +127,7 @@ TEST(VolumeTocTest, BadHeadersAndShortInputAreRefused) {
 
 TEST(VolumeTocTest, NoMemoryForTheTableIsCleanlyRefused) {
   KtCaptureLog log;
-  KtFailingPool failing(*heap(), 0);
+  KtFailingPool failing(*&storage_test::heap(), 0);
   const auto volume = sealed(sample());
   KtVolumeToc toc(&failing, &publicKey());
   EXPECT_EQ(toc.loadBase(volume.data(), uint32_t(volume.size())), KtErr::kNoMemory);
@@ -167,7 +166,7 @@ TEST(VolumeTocTest, PatchLayerReplacesAndAddsNamesAndDetachesCleanly) {
   patchDesc.parts = {"p.qvf"};
   patchDesc.files = {file("dir/B", bytes("b-from-the-patch")), file("dir/D", bytes("d"))};
   const auto plain = patchToc(patchDesc);
-  KtVolumeToc patch(heap(), &publicKey());
+  KtVolumeToc patch(&storage_test::heap(), &publicKey());
   ASSERT_EQ(patch.loadPatch(plain.data(), uint32_t(plain.size())), 0);
   ASSERT_EQ(base.toc.attachLayer(&patch), 0);
   EXPECT_EQ(walk(base.toc, "dir"), "B,D,A,C");
@@ -197,7 +196,7 @@ TEST(VolumeTocTest, TwoLayersStackAndTheTopOneGoesFirst) {
   KtVolumeDesc second;
   second.files = {file("dir/E", bytes("e")), file("dir/b", bytes("b2!"))};
   const auto one = patchToc(first), two = patchToc(second);
-  KtVolumeToc p1(heap(), &publicKey()), p2(heap(), &publicKey());
+  KtVolumeToc p1(&storage_test::heap(), &publicKey()), p2(&storage_test::heap(), &publicKey());
   ASSERT_EQ(p1.loadPatch(one.data(), uint32_t(one.size())), 0);
   ASSERT_EQ(p2.loadPatch(two.data(), uint32_t(two.size())), 0);
   ASSERT_EQ(base.toc.attachLayer(&p1), 0);
@@ -233,7 +232,7 @@ TEST(VolumeTocTest, IncompatiblePatchesAreRefusedAndLeaveTheChainAsItWas) {
     Loaded base(lowerAbc());
     ASSERT_EQ(base.code, 0);
     const auto plain = patchToc(c.desc);
-    KtVolumeToc patch(heap(), &publicKey());
+    KtVolumeToc patch(&storage_test::heap(), &publicKey());
     ASSERT_EQ(patch.loadPatch(plain.data(), uint32_t(plain.size())), 0) << c.name;
     EXPECT_EQ(base.toc.attachLayer(&patch), KtErr::kInvalid) << c.name;
     EXPECT_EQ(walk(base.toc, "dir"), "A,B,C") << c.name;
@@ -244,7 +243,7 @@ TEST(VolumeTocTest, IncompatiblePatchesAreRefusedAndLeaveTheChainAsItWas) {
   Loaded base(lowerAbc());
   ownKeyAes.keyText = KtVolumeDesc().keyText;
   const auto plain = patchToc(ownKeyAes);
-  KtVolumeToc patch(heap(), &publicKey());
+  KtVolumeToc patch(&storage_test::heap(), &publicKey());
   ASSERT_EQ(patch.loadPatch(plain.data(), uint32_t(plain.size())), 0);
   EXPECT_EQ(base.toc.attachLayer(&patch), 0);
 }
@@ -298,13 +297,13 @@ TEST(VolumeTocTest, CraftedPatchTablesAreRefusedBeforeUse) {
       setWord(bad, c.at, c.value);
     }
     KtVolumeBuilder::setDigest(bad, true);
-    KtVolumeToc toc(heap(), &publicKey());
+    KtVolumeToc toc(&storage_test::heap(), &publicKey());
     EXPECT_EQ(toc.loadPatch(bad.data(), uint32_t(bad.size())), KtErr::kInvalid) << c.name;
     EXPECT_FALSE(toc.isLoaded()) << c.name;
   }
   std::vector<uint8_t> bad = good;
   bad[200] ^= 1;
-  KtVolumeToc toc(heap(), &publicKey());
+  KtVolumeToc toc(&storage_test::heap(), &publicKey());
   EXPECT_EQ(toc.loadPatch(bad.data(), uint32_t(bad.size())), KtErr::kDigestMismatch);
   (void)links;
 }
@@ -324,7 +323,7 @@ TEST(VolumeTocTest, TheUnreadEighthTableOffsetMayHoldAnyValue) {
     std::vector<uint8_t> patch = patchToc(sample());
     setWord(patch, 164, value);
     KtVolumeBuilder::setDigest(patch, true);
-    KtVolumeToc base(heap(), &publicKey()), opened(heap(), &publicKey()), layer(heap(), &publicKey());
+    KtVolumeToc base(&storage_test::heap(), &publicKey()), opened(&storage_test::heap(), &publicKey()), layer(&storage_test::heap(), &publicKey());
     ASSERT_EQ(base.loadBase(sealedToc.data(), uint32_t(sealedToc.size())), 0);
     ASSERT_EQ(opened.loadDecryptedBase(decrypted.data(), uint32_t(decrypted.size())), 0);
     ASSERT_EQ(layer.loadPatch(patch.data(), uint32_t(patch.size())), 0);

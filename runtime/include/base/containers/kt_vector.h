@@ -127,6 +127,8 @@ public:
   bool isEmpty() const { return m_end == m_begin; }
   uint32_t capacity() const { return m_capacity; }
   uint32_t maxCapacity() const { return m_maxCapacity; }
+  // Lifts the maximum and keeps the buffer: cannot fail.
+  void removeMaximum() { (void)setCapacity(m_capacity, kUnbounded); }
   KtIAllocPool* allocator() const { return m_allocator; }
   T& operator[](uint32_t index) { return m_begin[index]; }
   const T& operator[](uint32_t index) const { return m_begin[index]; }

@@ -79,6 +79,10 @@ KtErrorCode failAt(const char* file, int line, KtErrorCode code, const char* fmt
     __attribute__((format(printf, 4, 5)));
 // Translates an OS threading result: 0 records nothing; 3, 12, 14, 22, 35 kept; others become 88.
 KtErrorCode setLastFromOs(int osResult);
+// Keeps a failure in result: a later failure replaces it, success leaves it.
+inline void keepFailure(KtErrorCode& result, KtErrorCode code) {
+  if (code != 0) result = code;
+}
 } // namespace KtError
 
 // Lives on the stack; collects the last code reported on its thread while open.

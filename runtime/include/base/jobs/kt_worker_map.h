@@ -33,6 +33,9 @@ public:
   uint32_t getWorkerThreadCount() const { return m_threadTasks.count(); }
   [[nodiscard]] KtErrorCode getBuildResult() const { return m_buildResult; }
 
+  // The thread priority names, by level: "idle" 0 ... "timeCritical" 6.
+  static constexpr const char* kPriorityNames[7] = {"idle",        "lowest",  "belowNormal", "normal",
+                                                    "aboveNormal", "highest", "timeCritical"};
   // "idle" 0 ... "timeCritical" 6 without regard to case; anything else (or null) gives 3.
   static int parsePriority(const char* text);
 

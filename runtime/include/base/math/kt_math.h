@@ -13,6 +13,14 @@ inline constexpr KtVector3 kZero{0.0f, 0.0f, 0.0f, 0.0f};
 // A position that was never set.
 inline constexpr KtVector3 kUnset{-FLT_MAX, -FLT_MAX, -FLT_MAX, 0.0f};
 
+inline constexpr float kPi = 3.14159265358979f;
+inline constexpr float kRadiansPerDegree = kPi / 180.0f;
+
+// v limited to [0, 1]; a NaN stays NaN.
+inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// x limited to [lo, hi]; a NaN stays NaN.
+inline float clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
 // 1 for x >= 0 (-0 included), else -1.
 float sign(float x);
 // Target within range of apex and inside the cone of full opening angle (radians) around the unit

@@ -9,6 +9,8 @@ struct KtTransformTRS;
 // Element (row i, column j) is column j's lane i; column 3 holds the translation.
 struct alignas(16) KtMatrix4 {
   KtVector4 col[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  // The identity, for references that need one to fall back on.
+  static const KtMatrix4 kIdentity;
 
   // out = a x b. out may be a or b.
   static void multiply(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b);
@@ -22,4 +24,5 @@ struct alignas(16) KtMatrix4 {
   // Writes columns 0-2 of Rx(x) Ry(y) Rz(z); column 3 is left untouched.
   static void makeRotationFromEuler(KtMatrix4& out, const KtVector4& angles);
 };
+inline const KtMatrix4 KtMatrix4::kIdentity{};
 static_assert(sizeof(KtMatrix4) == 64);

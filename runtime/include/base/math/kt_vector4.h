@@ -8,3 +8,6 @@ struct alignas(16) KtVector4 {
   float w = 0.0f;
 };
 static_assert(sizeof(KtVector4) == 16);
+
+// v in all four lanes.
+inline KtVector4 ktVector4Splat(float v) { return {v, v, v, v}; }

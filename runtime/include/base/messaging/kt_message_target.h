@@ -5,8 +5,13 @@
 #include "base/containers/kt_vector.h"
 #include "base/messaging/kt_message_queue.h"
 
+class KtObjectHandle;
+
 class KtMessageTarget : public KtMessageQueue {
 public:
+  // The target behind a directory handle: null for no handle, no object or another kind.
+  static KtMessageTarget* fromHandle(KtObjectHandle* handle);
+
   KtMessageTarget(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name);
   ~KtMessageTarget() override;
 

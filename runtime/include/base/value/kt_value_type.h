@@ -61,6 +61,8 @@ public:
 
   // Exact 16-byte comparison; null on a miss.
   static const KtValueType* findByName(const KtShortName& name);
+  // The registered type of that name, which must exist (the built-in kinds do).
+  static const KtValueType& named(const char* name) { return *findByName(KtShortName(name)); }
   static const KtValueType* findByCode(uint32_t code);
   static const KtValueType* head();
 

@@ -37,6 +37,12 @@ public:
   [[nodiscard]] virtual KtErrorCode getCurrentNode(KtXmlReaderNode& out) = 0;
   // Skips what remains of the current node's children and pops it.
   [[nodiscard]] virtual KtErrorCode leaveNode() = 0;
+  // Leaves every node opened below depth, so a level goes on from its own next element.
+  [[nodiscard]] KtErrorCode leaveTo(uint32_t depth) {
+    while (getDepth() > depth)
+      if (KtErrorCode code = leaveNode()) return code;
+    return 0;
+  }
   [[nodiscard]] virtual KtErrorCode rewindAttributes() = 0;
   [[nodiscard]] virtual KtErrorCode nextAttribute(KtXmlAttribute& out) = 0;
   [[nodiscard]] virtual KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) = 0;

@@ -151,6 +151,11 @@ public:
   static KtPhysicsTriangleCache* findTriangleCache(const KtCollisionGeometry* geometry, const KtCollisionGeometry* other);
   // Points the four row references at matrix (all null with a null matrix).
   static void bindOwnerTransform(KtCollisionGeometry* geometry, const KtMatrix4* matrix);
+  // The given matrix, else the one the geometry follows, else the identity.
+  static const KtMatrix4& currentTransform(const KtMatrix4* given, const KtCollisionGeometry* geometry) {
+    if (given != nullptr) return *given;
+    return geometry->transformRef != nullptr ? *geometry->transformRef : KtMatrix4::kIdentity;
+  }
   static void refreshMaterial(KtCollisionGeometry* geometry, uint32_t materialId);
   // The destructor's steps, for owners that rebuild a geometry in place.
   static void unhook(KtCollisionGeometry* geometry);

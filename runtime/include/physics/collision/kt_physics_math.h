@@ -27,6 +27,32 @@ inline float length3(const KtVector4& v) {
   const float l2 = dot3(v, v);
   return l2 > 0.0f ? l2 / std::sqrt(l2) : 0.0f;
 }
+// v scaled to length 1 by 1 / sqrt(|v|^2), w = 0; a zero v gives the zero direction.
+inline KtVector4 unitDirection(const KtVector4& v) {
+  const float l2 = dot3(v, v);
+  if (l2 <= 0.0f) return direction(0.0f, 0.0f, 0.0f);
+  KtVector4 out = scale(v, 1.0f / std::sqrt(l2));
+  out.w = 0.0f;
+  return out;
+}
+// v divided by length3(v), w = 0; a zero v gives the zero vector.
+inline KtVector4 normalisedDirection(const KtVector4& v) {
+  const float l = length3(v);
+  KtVector4 r = l > 0.0f ? scale(v, 1.0f / l) : KtVector4{};
+  r.w = 0.0f;
+  return r;
+}
+// d x (rho / |d|) with w = 0, or (rho, 0, 0, 0) for a direction no longer than 1e-6.
+inline KtVector4 radialOffset(const KtVector4& d, float rho) {
+  const float len = length3(d);
+  return len > 1e-6f ? direction(d.x * (rho / len), d.y * (rho / len), d.z * (rho / len)) : direction(rho, 0, 0);
+}
+// a x b.
+inline KtMatrix4 product(const KtMatrix4& a, const KtMatrix4& b) {
+  KtMatrix4 out;
+  KtMatrix4::multiply(out, a, b);
+  return out;
+}
 // m x (x, y, z, w) with the matrix's columns as the axes and the translation. The packed form
 // gives each lane the portable form's very operations, so the same bits.
 inline KtVector4 transform(const KtMatrix4& m, const KtVector4& v) {

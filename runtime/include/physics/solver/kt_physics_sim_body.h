@@ -118,6 +118,16 @@ public:
   // body must be the head of the list; pops it.
   static void resolveSweepHit(KtPhysicsSimBody* body, KtPhysicsSimBody** listHead);
   static const KtMatrix4& getReferenceFrame(const KtPhysicsSimBody* body) { return body->referenceFrame; }
+  // The body behind a constraint's or contact's untyped body pointer.
+  static KtPhysicsSimBody* fromHandle(void* body) { return static_cast<KtPhysicsSimBody*>(body); }
+  // The world centre of mass as a direction (w = 0).
+  static KtVector4 getCentreOfMass(const KtPhysicsSimBody* body) {
+    KtVector4 p = body->comFrame.col[3];
+    p.w = 0.0f;
+    return p;
+  }
+  // In one of the simulation's lists (not parked, not outside).
+  static bool isSimulated(const KtPhysicsSimBody* body) { return body != nullptr && body->listIndex >= 0; }
   // 22 (logged, nothing changed) for a mass that is not positive and finite or an inertia
   // without a finite inverse.
   [[nodiscard]] static KtErrorCode setMassProperties(KtPhysicsSimBody* body, float mass, const KtMatrix4& inertia);

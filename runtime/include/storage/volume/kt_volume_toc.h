@@ -17,6 +17,8 @@ public:
   static constexpr uint32_t kUnitBytes = 32768;
   static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 
+  // Fields of the entry and link records that the layers merge through.
+  static constexpr uint32_t kEntryOwn = 16, kLinkNext = 0, kLinkOverride = 4;
   // Record sizes and header fields of the stored format (little-endian).
   static constexpr uint32_t kNodeBytes = 20, kInfoBytes = 4, kEntryBytes = 20, kLinkBytes = 8, kBlockBytes = 8,
                             kPartBytes = 16;

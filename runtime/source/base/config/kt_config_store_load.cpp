@@ -31,12 +31,6 @@ KtErrorCode loadFailure(KtErrorCode code, const char* what, const char* key, KtI
   return KtError::setLast(code);
 }
 
-// Leaves every node opened below depth, so a level goes on from its own next element.
-[[nodiscard]] KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
-  while (reader.getDepth() > depth)
-    if (KtErrorCode code = reader.leaveNode()) return code;
-  return 0;
-}
 } // namespace
 
 KtErrorCode KtConfigStore::load(KtIXmlReader& reader) {
@@ -75,7 +69,7 @@ KtErrorCode KtConfigStore::readContent(KtIXmlReader& reader, KeyBuffer& key, KtE
     } else if (KtString::compareNoCase(node.text, "property") == 0) {
       if ((code = readEntry(reader, key, true, firstFailure))) return code;
     }
-    if ((code = leaveTo(reader, depth))) return loadFailure(code, "malformed document", key.text, reader);
+    if ((code = reader.leaveTo(depth))) return loadFailure(code, "malformed document", key.text, reader);
   }
   key.cut(base);
   return 0;

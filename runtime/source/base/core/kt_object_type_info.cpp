@@ -9,7 +9,7 @@
 KtObjectTypeInfo KtOtiNullClass;
 
 namespace {
-KtObjectTypeInfo* g_head = nullptr;
+KtObjectTypeInfo* g_firstTypeInfo = nullptr;
 KtObjectTypeInfo g_objectTypeInfoRecord;
 
 void fillNames(KtObjectTypeInfo* record, const char* shortName, const char* fullName) {
@@ -33,8 +33,8 @@ KtObjectTypeInfo* KtObjectTypeInfo::registerType(KtObjectTypeInfo* record, const
                                                  const char* fullName, const KtObjectTypeInfo* parent) {
   fillNames(record, shortName, fullName);
   record->parent = parent;
-  record->next = g_head;
-  g_head = record;
+  record->next = g_firstTypeInfo;
+  g_firstTypeInfo = record;
   return record;
 }
 
@@ -52,11 +52,11 @@ int KtObjectTypeInfo::isA(const KtObjectTypeInfo* type, const KtObjectTypeInfo* 
   return 0;
 }
 
-KtObjectTypeInfo* KtObjectTypeInfo::listHead() { return g_head; }
+KtObjectTypeInfo* KtObjectTypeInfo::listHead() { return g_firstTypeInfo; }
 
 const KtObjectTypeInfo* KtObjectTypeInfo::findByShortName(const char* shortName) {
   if (!shortName) return nullptr;
-  for (const KtObjectTypeInfo* t = g_head; t; t = t->next)
+  for (const KtObjectTypeInfo* t = g_firstTypeInfo; t; t = t->next)
     if (strcmp(t->shortName, shortName) == 0) return t;
   return nullptr;
 }

@@ -19,16 +19,14 @@
 
 namespace {
 
-const char* const kPriorityNames[] = {"idle", "lowest", "belowNormal", "normal", "aboveNormal", "highest",
-                                      "timeCritical"};
 constexpr int kNormal = 3;
 constexpr int kAboveNormal = 4;
 
-bool isElement(const KtIXmlTreeNode* node, const char* name) {
+bool isNamedElement(const KtIXmlTreeNode* node, const char* name) {
   return node->getNodeType() == KtIXmlTreeNode::kElement && node->getName() && std::strcmp(node->getName(), name) == 0;
 }
 
-KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
+KtErrorCode failWorkerMap(KtErrorCode code, const char* what, const char* name) {
   KtLog::warning("ENGINE", "worker map (system/worker_map.xml): %s '%s' (code %d: %s)\n", what, name ? name : "", code,
                  KtError::text(code));
   return KtError::setLast(code);
@@ -36,7 +34,7 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
 
 // A refused entry: logged and recorded, and the caller's error scope carries the code out, so
 // reading goes on with the next entry.
-void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+void skipWorker(KtErrorCode code, const char* what, const char* detail) { (void)failWorkerMap(code, what, detail); }
 
 // One refused value of an entry: the entry is skipped or the value replaced, as the caller says.
 void refuse(const KtIXmlTreeNode* element, const char* attribute, const char* why) {
@@ -84,7 +82,7 @@ int readCore(const KtIXmlTreeNode* element, const char* attribute) {
 int readPriority(const KtIXmlTreeNode* element, const char* attribute, int fallback) {
   const char* text = element->getAttributeValue(attribute);
   if (text == nullptr) return fallback;
-  for (const char* name : kPriorityNames)
+  for (const char* name : KtWorkerMap::kPriorityNames)
     if (KtString::compareNoCase(text, name) == 0) return KtWorkerMap::parsePriority(text);
   refuse(element, attribute, "not a thread priority (idle, lowest, belowNormal, normal, aboveNormal, highest, timeCritical)");
   return fallback;
@@ -102,20 +100,20 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
     : m_pool(pool), m_threadTasks(pool), m_threadsByName(pool), m_setsByName(pool), m_chainsByName(pool),
       m_inlineChains(inlineChains) {
   KtErrorScope scope;
-  if (root == nullptr || !isElement(root, "workerMap")) {
-    skip(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
+  if (root == nullptr || !isNamedElement(root, "workerMap")) {
+    skipWorker(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
   } else {
     const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
     for (int pass = 0; pass < 3; ++pass) {
       for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
-        if (!isElement(child, kinds[pass])) continue;
+        if (!isNamedElement(child, kinds[pass])) continue;
         if (pass == 0) readThread(child);
         else if (pass == 1) readSet(child);
         else readChain(child);
       }
     }
     for (auto& pair : m_threadTasks)
-      if (KtErrorCode code = pair.value->startOn(*pair.key)) skip(code, "cannot start worker thread", pair.value->getName());
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) skipWorker(code, "cannot start worker thread", pair.value->getName());
   }
   m_buildResult = scope.code;
 }
@@ -143,7 +141,7 @@ const char* KtWorkerMap::copyName(const char* text) {
   size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
   if (copy == nullptr) {
-    skip(KtErr::kNoMemory, "no memory for the name", text);
+    skipWorker(KtErr::kNoMemory, "no memory for the name", text);
     return nullptr;
   }
   std::memcpy(copy, text, length + 1);
@@ -168,7 +166,7 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
     if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
   }
   if (code == 0) return;
-  skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
+  skipWorker(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
   (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
@@ -181,13 +179,13 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
-    skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
+    skipWorker(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
     (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
     return;
   }
   for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
-    if (!isElement(child, "worker")) continue;
+    if (!isNamedElement(child, "worker")) continue;
     const char* threadName = child->getAttributeValue("thread");
     KtWorkerThreadTask** task = threadName ? m_threadsByName.find(threadName) : nullptr;
     if (task != nullptr) set->addWorker(*task);
@@ -198,7 +196,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
 void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   uint32_t workers = 0;
   for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling())
-    if (isElement(child, "thread")) ++workers;
+    if (isNamedElement(child, "thread")) ++workers;
   const char* given = element->getAttributeValue("name");
   if (workers == 0 || given == nullptr) return;
   const char* name = copyName(given);
@@ -219,7 +217,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
       (void)chain->getCommandThread()->setPriority(readPriority(element, "commandPriority", kAboveNormal));
       uint32_t k = 0;
       for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
-        if (!isElement(child, "thread")) continue;
+        if (!isNamedElement(child, "thread")) continue;
         KtThread* thread = chain->getWorkerThread(k++);
         // placement is a hint: the thread runs wherever the system puts it
         (void)thread->setCore(readCore(child, "core"));
@@ -230,7 +228,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   }
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
-  skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
+  skipWorker(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
   (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
 }

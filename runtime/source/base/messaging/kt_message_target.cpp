@@ -2,6 +2,12 @@
 #include "base/messaging/kt_message_target.h"
 
 #include "base/core/memory/kt_pool_new.h"
+#include "base/messaging/kt_directory_object.h"
+#include "base/messaging/kt_object_handle.h"
+KtMessageTarget* KtMessageTarget::fromHandle(KtObjectHandle* handle) {
+  return handle != nullptr ? dynamic_cast<KtMessageTarget*>(handle->get()) : nullptr;
+}
+
 KtMessageTarget::KtMessageTarget(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
     : KtMessageQueue(queuePool, handlerPool, name), m_handlers(handlerPool) {}
 

@@ -16,14 +16,14 @@
 
 namespace {
 
-KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+KtErrorCode failModule(KtErrorCode code, const char* what, const char* detail) {
   KtLog::warning("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
   return KtError::setLast(code);
 }
 
 // A refused entry: logged and recorded, and the caller's error scope carries the code out, so
 // reading goes on with the next entry.
-void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+void skipModule(KtErrorCode code, const char* what, const char* detail) { (void)failModule(code, what, detail); }
 
 // What a call on the executor carries through the thread entry's 32-bit argument.
 struct ExecutorCall {
@@ -121,18 +121,18 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
     }
     if (plan->factory == nullptr) continue;
     if (findModule(plan->name.c_str()) != nullptr) {
-      skip(KtErr::kInvalid, "module created twice:", plan->name.c_str());
+      skipModule(KtErr::kInvalid, "module created twice:", plan->name.c_str());
       continue;
     }
     KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      skip(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
+      skipModule(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
       continue;
     }
     plan->creatorThread = KtThread::getCurrentNativeId();
     if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
                   plan->maxUpdateCount, module) != 0)
-      skip(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
+      skipModule(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
     plan->module = module;
   }
 }
@@ -140,7 +140,7 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
 KtErrorCode KtModuleSystem::createListsAndSyncList() {
   for (KtModuleUpdateList*& list : m_lists) {
     if (list == nullptr) list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
-    if (list == nullptr) return fail(KtErr::kNoMemory, "no memory for the update lists", "");
+    if (list == nullptr) return failModule(KtErr::kNoMemory, "no memory for the update lists", "");
   }
   return 0;
 }
@@ -150,7 +150,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      skip(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+      skipModule(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
       continue;
     }
     createModules(plan->updates, list);
@@ -164,7 +164,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
                                                       plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) skip(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+    if (code != 0) skipModule(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -180,7 +180,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
           return 0;
         },
         nullptr);
-    if (code != 0) skip(code, "the update thread could not create its modules", "");
+    if (code != 0) skipModule(code, "the update thread could not create its modules", "");
   } else {
     createModules(m_listPlans[kUpdateThread], m_lists[kUpdateThread]);
   }
@@ -189,7 +189,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   for (ModulePlan* plan : m_syncPlans) {
     if (!plan->enabled) continue;
     SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
-    if (m_syncList.append(entry) != 0) skip(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
+    if (m_syncList.append(entry) != 0) skipModule(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
@@ -208,7 +208,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
-    if (plan.module == nullptr) skip(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
+    if (plan.module == nullptr) skipModule(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
     // the scope above gathers the first failure
     else (void)callOnCreator(plan, callPreInitialise);
   }
@@ -242,7 +242,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kMissingObject;
     m_failedModule = plan.name.c_str();
-    skip(result, "initialise failed for module", plan.name.c_str());
+    skipModule(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
   return result;

@@ -26,7 +26,7 @@ bool isElement(const KtIXmlTreeNode* node, const char* name = nullptr) {
 }
 
 // Faults of the map are warnings: the parse goes on and start-up runs what was read.
-KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+KtErrorCode failModuleMap(KtErrorCode code, const char* what, const char* detail) {
   KtLog::warning("ENGINE", "module map (system/modules.xml): %s '%s' (code %d: %s)\n", what, detail ? detail : "", code,
                  KtError::text(code));
   return KtError::setLast(code);
@@ -34,7 +34,7 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
 
 // A refused entry: logged and recorded, and the caller's error scope carries the code out, so
 // reading goes on with the next entry.
-void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+void skipModuleMapEntry(KtErrorCode code, const char* what, const char* detail) { (void)failModuleMap(code, what, detail); }
 
 // A whole decimal number that fits 32 bits; false for anything else (the attribute readers
 // saturate, which would turn 2^32 into 4294967295 without a word).
@@ -82,7 +82,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
       token[kept] = 0;
       KtModuleContextSet one;
       KtErrorCode code = length == kept ? findContext(token, one) : KtErr::kNotFound;
-      if (code != 0) return fail(code, "unknown context in mask", text);
+      if (code != 0) return failModuleMap(code, "unknown context in mask", text);
       if (KtErrorCode united = out.unite(one)) return united;
     }
     at += length;
@@ -94,7 +94,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
 KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "moduleSystem")) {
-    skip(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
+    skipModuleMapEntry(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
     return scope.code;
   }
   for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
@@ -114,29 +114,29 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
   for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, "context")) {
-      skip(KtErr::kInvalid, "not a context element:", child->getName());
+      skipModuleMapEntry(KtErr::kInvalid, "not a context element:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("name");
     if (name == nullptr) {
-      skip(KtErr::kInvalid, "context without name", "");
+      skipModuleMapEntry(KtErr::kInvalid, "context without name", "");
       continue;
     }
     KtModuleContextSet existing;
     if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
-      skip(KtErr::kAlreadyStarted, "context declared twice:", name);
+      skipModuleMapEntry(KtErr::kAlreadyStarted, "context declared twice:", name);
       continue;
     }
     size_t length = std::strlen(name);
     auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) {
-      skip(KtErr::kNoMemory, "no memory for context", name);
+      skipModuleMapEntry(KtErr::kNoMemory, "no memory for context", name);
       continue;
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
       (void)m_pool->deallocate(copy);  // a block of this pool: only a foreign pointer is refused
-      skip(KtErr::kNoMemory, "no memory for context", name);
+      skipModuleMapEntry(KtErr::kNoMemory, "no memory for context", name);
     }
   }
 }
@@ -144,7 +144,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
 void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
   for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
-    if (!isElement(child, "module")) skip(KtErr::kInvalid, "not a module element:", child->getName());
+    if (!isElement(child, "module")) skipModuleMapEntry(KtErr::kInvalid, "not a module element:", child->getName());
     else parseModule(child);
   }
 }
@@ -155,15 +155,15 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   const char* exclude = element->getAttributeValue("platformExclude");
   if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
-  if (name == nullptr) skip(KtErr::kInvalid, "module without name", "");
+  if (name == nullptr) skipModuleMapEntry(KtErr::kInvalid, "module without name", "");
   else plan.name = name;
   if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) skip(KtErr::kInvalid, "module without type:", plan.name.c_str());
-    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) skip(KtErr::kNotSupported, "unknown module type", type);
+    if (type == nullptr) skipModuleMapEntry(KtErr::kInvalid, "module without type:", plan.name.c_str());
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) skipModuleMapEntry(KtErr::kNotSupported, "unknown module type", type);
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) skip(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
+  if (mask == nullptr) skipModuleMapEntry(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
   // an unknown context is reported by the parse; the module keeps those read before it
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
@@ -176,7 +176,7 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
     // setLast answers the code it was given
     (void)KtError::setLast(KtErr::kInvalid);
   }
-  if (m_plans.append(plan) != 0) skip(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
+  if (m_plans.append(plan) != 0) skipModuleMapEntry(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }
 
 KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
@@ -204,17 +204,17 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Pla
   for (; child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, tag)) {
-      skip(KtErr::kInvalid, "unexpected element in a list:", child->getName());
+      skipModuleMapEntry(KtErr::kInvalid, "unexpected element in a list:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("module");
     ModulePlan* plan = name ? findPlan(name) : nullptr;
     if (plan == nullptr) {
-      skip(KtErr::kInvalid, "list element names no module:", name);
+      skipModuleMapEntry(KtErr::kInvalid, "list element names no module:", name);
       continue;
     }
     if (list.append(plan) != 0) {
-      skip(KtErr::kNoMemory, "no memory for list entry", name);
+      skipModuleMapEntry(KtErr::kNoMemory, "no memory for list entry", name);
       continue;
     }
     (sync ? plan->syncOrder : plan->updateOrder) = list.count();
@@ -232,10 +232,10 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     return;
   }
   bool complete = name != nullptr;
-  if (!complete) skip(KtErr::kInvalid, "module thread without name", "");
+  if (!complete) skipModuleMapEntry(KtErr::kInvalid, "module thread without name", "");
   auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
   if (plan == nullptr) {
-    skip(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    skipModuleMapEntry(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   plan->name = key;
@@ -244,7 +244,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
-    skip(KtErr::kInvalid, "module thread without threadPriority", name);
+    skipModuleMapEntry(KtErr::kInvalid, "module thread without threadPriority", name);
   }
   const char* numbers[2] = {"stackSize", "core"};
   uint32_t* fields[2] = {&plan->stackSize, &plan->core};
@@ -252,12 +252,12 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
-    skip(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
+    skipModuleMapEntry(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
     ktPoolDelete(m_pool, plan);
-    skip(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    skipModuleMapEntry(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   if (complete) parseRun(element, "update", plan->updates, false);

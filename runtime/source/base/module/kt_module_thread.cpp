@@ -2,6 +2,7 @@
 #include "base/module/kt_module_thread.h"
 
 #include "base/core/kt_log.h"
+#include "base/jobs/kt_worker_map.h"
 #include "base/module/kt_module_update_list.h"
 
 #include <algorithm>
@@ -9,14 +10,12 @@
 #include <cstring>
 
 namespace {
-const char* const kPriorityNames[] = {"idle", "lowest", "belowNormal", "normal", "aboveNormal", "highest",
-                                      "timeCritical"};
 constexpr double kMinimumHeartbeat = 0.001;
 } // namespace
 
 int KtModuleThread::parsePriority(const char* name) {
   for (int level = 0; level < 7; ++level) {
-    if (name != nullptr && std::strcmp(name, kPriorityNames[level]) == 0) return level;
+    if (name != nullptr && std::strcmp(name, KtWorkerMap::kPriorityNames[level]) == 0) return level;
   }
   KtLog::warning("ENGINE",
                  "module map (system/modules.xml): threadPriority=\"%s\" refused: not a thread priority; using normal\n",

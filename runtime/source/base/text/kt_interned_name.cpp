@@ -14,7 +14,7 @@ namespace {
 
 // 64-bit multiply-and-fold over 8-byte words: the name's length is known (strlen is far faster
 // than a byte-at-a-time hash), so whole words are read and nothing past the terminator.
-uint64_t hashText(const char* text, size_t length) {
+uint64_t hashInternedText(const char* text, size_t length) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
   uint64_t h = length * kMul;
   size_t i = 0;
@@ -72,7 +72,7 @@ public:
 
   const char* intern(const char* text) {
     const size_t length = strlen(text);
-    const uint64_t hash = hashText(text, length);
+    const uint64_t hash = hashInternedText(text, length);
     if (const char* found = find(m_table.load(std::memory_order_acquire), text, length, hash)) return found;
     // several threads intern (static handles, module names): additions are serialised
     KtMutexLock lock(m_mutex);

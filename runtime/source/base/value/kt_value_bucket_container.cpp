@@ -12,7 +12,7 @@
 #include <new>
 
 namespace {
-constexpr uint32_t kMaxDepth = 64;
+constexpr uint32_t kMaxDictionaryDepth = 64;
 
 const KtValueType& shortNameKind() { return *KtValueType::findByCode(ktValueTypeCode("shnm")); }
 
@@ -183,7 +183,7 @@ KtErrorCode KtValueBucketContainer::loadEntry(const KtValuePackageSection& dicti
 }
 
 KtErrorCode KtValueBucketContainer::load(const KtValuePackageSection& section, uint32_t depth, uint32_t& budget) {
-  if (depth > kMaxDepth || budget == 0) return badPackage("dictionaries nested too deep or in a loop", depth);
+  if (depth > kMaxDictionaryDepth || budget == 0) return badPackage("dictionaries nested too deep or in a loop", depth);
   --budget;
   if (m_valueCount != 0 || m_containerCount != 0) {
     KtLog::outputArgs("ValueBucketContainer", "a package is loaded into an empty container only");

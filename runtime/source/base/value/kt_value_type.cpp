@@ -14,7 +14,7 @@
 #include <cstring>
 
 namespace {
-const KtValueType* g_head = nullptr;
+const KtValueType* g_firstValueType = nullptr;
 } // namespace
 
 void KtShortName::set(const char* source) {
@@ -22,7 +22,7 @@ void KtShortName::set(const char* source) {
   if (source != nullptr) KtString::copyBounded(text, source, sizeof(text));
 }
 
-KtValueType::KtValueType(const char* kindName) : name(kindName), next(g_head) { g_head = this; }
+KtValueType::KtValueType(const char* kindName) : name(kindName), next(g_firstValueType) { g_firstValueType = this; }
 
 KtErrorCode KtValueType::write(const KtValue&, KtStream&) const { return KtError::setLast(KtErr::kNotSupported); }
 KtErrorCode KtValueType::read(KtValue&, KtStream&) const { return KtError::setLast(KtErr::kNotSupported); }
@@ -31,20 +31,20 @@ KtErrorCode KtValueType::writeBinary(const KtValue&, KtBinaryWriter&) const {
 }
 KtErrorCode KtValueType::readBinary(KtValue&, KtBinaryReader&) const { return KtError::setLast(KtErr::kNotSupported); }
 
-const KtValueType* KtValueType::head() { return g_head; }
+const KtValueType* KtValueType::head() { return g_firstValueType; }
 
 KtValue* KtValueType::createValue(KtIAllocPool* pool) const {
   return ktPoolNew<KtOwnedValue>(pool, *this, pool);
 }
 
 const KtValueType* KtValueType::findByName(const KtShortName& kindName) {
-  for (const KtValueType* t = g_head; t != nullptr; t = t->next)
+  for (const KtValueType* t = g_firstValueType; t != nullptr; t = t->next)
     if (t->name == kindName) return t;
   return nullptr;
 }
 
 const KtValueType* KtValueType::findByCode(uint32_t code) {
-  for (const KtValueType* t = g_head; t != nullptr; t = t->next)
+  for (const KtValueType* t = g_firstValueType; t != nullptr; t = t->next)
     if (t->getTypeCode() == code) return t;
   return nullptr;
 }
@@ -120,7 +120,7 @@ struct LastCode {
 };
 
 // Components go through memcpy: payloads may sit unaligned inside a package image.
-[[nodiscard]] KtErrorCode writeFloats(KtBinaryWriter& w, const void* p, int n) {
+[[nodiscard]] KtErrorCode writeValueFloats(KtBinaryWriter& w, const void* p, int n) {
   LastCode last;
   for (int i = 0; i < n; ++i) {
     float v;
@@ -130,7 +130,7 @@ struct LastCode {
   return last.code;
 }
 
-[[nodiscard]] KtErrorCode readFloats(KtBinaryReader& r, void* p, int n) {
+[[nodiscard]] KtErrorCode readValueFloats(KtBinaryReader& r, void* p, int n) {
   LastCode last;
   for (int i = 0; i < n; ++i) {
     float v = 0.0f;
@@ -161,12 +161,12 @@ KtErrorCode KtBuiltinValueType::writeBinary(const KtValue& value, KtBinaryWriter
     case kInt64: case kUInt64: case kDouble: case kAssetGuid:
       std::memcpy(b64, p, 8);
       return w.writeUInt64(b64[0]);
-    case kVector3: return writeFloats(w, p, 3);
-    case kVector4: case kQuat: return writeFloats(w, p, 4);
+    case kVector3: return writeValueFloats(w, p, 3);
+    case kVector4: case kQuat: return writeValueFloats(w, p, 4);
     case kMatrix4: {
       KtErrorCode last = KtErr::kOk;
       for (int c = 0; c < 4; ++c) {
-        KtErrorCode e = writeFloats(w, static_cast<const unsigned char*>(p) + 16 * c, 4);
+        KtErrorCode e = writeValueFloats(w, static_cast<const unsigned char*>(p) + 16 * c, 4);
         if (e != KtErr::kOk) last = e;
       }
       return last;
@@ -206,12 +206,12 @@ KtErrorCode KtBuiltinValueType::readBinary(KtValue& value, KtBinaryReader& r) co
       if ((err = r.readUInt64(v)) == KtErr::kOk) std::memcpy(p, &v, 8);
       return err;
     }
-    case kVector3: return readFloats(r, p, 3);
-    case kVector4: case kQuat: return readFloats(r, p, 4);
+    case kVector3: return readValueFloats(r, p, 3);
+    case kVector4: case kQuat: return readValueFloats(r, p, 4);
     case kMatrix4: {
       KtErrorCode last = KtErr::kOk;
       for (int c = 0; c < 4; ++c) {
-        KtErrorCode e = readFloats(r, static_cast<unsigned char*>(p) + 16 * c, 4);
+        KtErrorCode e = readValueFloats(r, static_cast<unsigned char*>(p) + 16 * c, 4);
         if (e != KtErr::kOk) last = e;
       }
       return last;

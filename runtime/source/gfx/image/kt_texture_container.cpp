@@ -6,12 +6,11 @@
 #include "base/io/kt_memory_read_stream.h"
 #include "gfx/image/kt_jpeg_reader.h"
 #include "gfx/kt_gfx.h"
+#include "gfx/kt_gfx_types.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kFormatBgra8 = 0x1001;
 
 uint8_t* decode(KtIAllocPool& pool, const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height,
                 const char* which) {
@@ -66,7 +65,7 @@ int32_t loadContainer(const KtMemoryBlock& block, KtIAllocPool& pool, KtGfxIniti
   desc.width = uint32_t(width);
   desc.height = uint32_t(height);
   desc.levelCount = 1;
-  desc.format = kFormatBgra8;
+  desc.format = kGfxFormatBGRA8;
   desc.word = 0;
   desc.filter = 7;
   desc.addressU = desc.addressV = 3;

@@ -26,9 +26,9 @@ const uint32_t kStop = KtHash::djb2("stop");
 const uint32_t kResume = KtHash::djb2("resume");
 
 template <class Component>
-class Factory final : public KtGameComponentFactory {
+class AnimComponentFactory final : public KtGameComponentFactory {
 public:
-  Factory(KtAnimModule& module, const char* name) : KtGameComponentFactory(Component::s_typeInfo), m_module(module) {
+  AnimComponentFactory(KtAnimModule& module, const char* name) : KtGameComponentFactory(Component::s_typeInfo), m_module(module) {
     (void)KtString::copyBounded(typeName, name, sizeof(typeName));
   }
   KtGameComponent* createComponent() override { return ktPoolNew<Component>(owner, m_module); }
@@ -37,8 +37,8 @@ private:
   KtAnimModule& m_module;
 };
 
-Factory<KtAnimComponent>* g_animFactory = nullptr;
-Factory<KtMultiAnimComponent>* g_multiFactory = nullptr;
+AnimComponentFactory<KtAnimComponent>* g_animFactory = nullptr;
+AnimComponentFactory<KtMultiAnimComponent>* g_multiFactory = nullptr;
 KtIAllocPool* g_factoryPool = nullptr;
 
 bool readWord(const KtComponentPropertySources& sources, const char* name, uint32_t& out) {
@@ -425,8 +425,8 @@ void KtMultiAnimComponent::onTime(double dt) {
 KtErrorCode KtAnimComponents::registerFactories(KtGameObjectDefinitions& defs, KtIAllocPool* pool, KtAnimModule& module) {
   unregisterFactories(defs);
   g_factoryPool = pool;
-  g_animFactory = ktPoolNew<Factory<KtAnimComponent>>(pool, module, "Anim");
-  g_multiFactory = ktPoolNew<Factory<KtMultiAnimComponent>>(pool, module, "MultiAnim");
+  g_animFactory = ktPoolNew<AnimComponentFactory<KtAnimComponent>>(pool, module, "Anim");
+  g_multiFactory = ktPoolNew<AnimComponentFactory<KtMultiAnimComponent>>(pool, module, "MultiAnim");
   KT_FAIL_IF(g_animFactory == nullptr || g_multiFactory == nullptr, KtErr::kNoMemory,
              "AnimModule: no room for the component factories");
   if (KtErrorCode code = defs.registerComponentFactory(g_animFactory, pool)) return code;

@@ -23,14 +23,14 @@ KtBundleControlComponent* checkControl(lua_State* state, const char** name) {
   return component;
 }
 
-int loadBundle(lua_State* state) {
+int componentLoadBundle(lua_State* state) {
   const char* name = nullptr;
   KtBundleControlComponent* component = checkControl(state, &name);
   (void)component->request(KtBundleControlComponent::kScriptSet, name);  // reported there
   return 0;
 }
 
-int unloadBundle(lua_State* state) {
+int componentUnloadBundle(lua_State* state) {
   const char* name = nullptr;
   KtBundleControlComponent* component = checkControl(state, &name);
   (void)component->release(KtBundleControlComponent::kScriptSet, name);  // reported there
@@ -51,10 +51,10 @@ KtGameComponent* KtBundleControlComponentFactory::createComponent() {
 void KtBundleControlComponent::registerScriptMethods(lua_State* state) {
   KtScriptBinding::open(state, kClassName);
   lua_pushstring(state, "loadBundle");
-  lua_pushcfunction(state, &loadBundle);
+  lua_pushcfunction(state, &componentLoadBundle);
   lua_rawset(state, -3);
   lua_pushstring(state, "unloadBundle");
-  lua_pushcfunction(state, &unloadBundle);
+  lua_pushcfunction(state, &componentUnloadBundle);
   lua_rawset(state, -3);
   lua_pop(state, 1);
 }

@@ -18,13 +18,6 @@
 using namespace KtPhysicsMath;
 
 namespace {
-KtVector4 unit(const KtVector4& v) {
-  const float l2 = dot3(v, v);
-  if (l2 <= 0.0f) return direction(0.0f, 0.0f, 0.0f);
-  KtVector4 out = scale(v, 1.0f / std::sqrt(l2));
-  out.w = 0.0f;
-  return out;
-}
 
 float clampTo(float v, float h) { return v < -h ? -h : (v > h ? h : v); }
 
@@ -328,7 +321,7 @@ int32_t KtPhysics::convexSweptContact(KtCollisionGeometry* first, KtCollisionGeo
       fraction <= 0.0f)
     return 0;
   out->point = p;
-  out->normal = scale(unit(normal), -1.0f);
+  out->normal = scale(unitDirection(normal), -1.0f);
   out->fraction = fraction;
   return 1;
 }
@@ -344,7 +337,7 @@ void KtPhysics::adjustTriangleEdgeNormal(uint32_t edgeFlags, const KtVector4& fa
   int32_t chosen = -1;
   float smallest = 0.025f;
   for (int32_t i = 0; i < 3; ++i) {
-    const KtVector4 inward = unit(cross(faceNormal, sub(t[(i + 1) % 3], t[i])));
+    const KtVector4 inward = unitDirection(cross(faceNormal, sub(t[(i + 1) % 3], t[i])));
     const float d = dot3(sub(p, t[i]), inward);
     if (d < smallest) {
       smallest = d;
@@ -356,11 +349,11 @@ void KtPhysics::adjustTriangleEdgeNormal(uint32_t edgeFlags, const KtVector4& fa
     return;
   }
   if ((edgeFlags & (1u << chosen)) != 0) {
-    normal = unit(normal);
+    normal = unitDirection(normal);
     if (dot3(normal, faceNormal) < 0.85f) steep = 1;
     return;
   }
-  const KtVector4 edge = unit(sub(t[(chosen + 1) % 3], t[chosen]));
+  const KtVector4 edge = unitDirection(sub(t[(chosen + 1) % 3], t[chosen]));
   KtVector4 w = sub(q, p);
   w = sub(w, scale(edge, dot3(w, edge)));
   w.w = 0.0f;
@@ -368,6 +361,6 @@ void KtPhysics::adjustTriangleEdgeNormal(uint32_t edgeFlags, const KtVector4& fa
     normal = faceNormal;
     return;
   }
-  normal = unit(w);
+  normal = unitDirection(w);
   if (dot3(normal, sub(q, t[chosen])) < 0.0f) normal = scale(normal, -1.0f);
 }

@@ -35,10 +35,8 @@ bool jointLinks(const KtPhysicsSimBody* body, const void* other) {
   return false;
 }
 
-bool simulated(const KtPhysicsSimBody* body) { return body != nullptr && body->listIndex >= 0; }
-
 KtVector4 motionOf(const KtCollisionGeometry* g) {
-  if (!simulated(g->body) || !g->body->hasKind(KtPhysicsBodyKindFlags::dynamic)) return KtVector4{};
+  if (!KtPhysicsSimBody::isSimulated(g->body) || !g->body->hasKind(KtPhysicsBodyKindFlags::dynamic)) return KtVector4{};
   KtVector4 m = sub(g->body->comFrame.col[3], g->body->previousComFrame.col[3]);
   m.w = 0.0f;
   return m;
@@ -47,7 +45,7 @@ KtVector4 motionOf(const KtCollisionGeometry* g) {
 // The step's start pose: the current matrix moved back by the body's motion.
 KtMatrix4 previousOf(const KtCollisionGeometry* g) {
   KtMatrix4 m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4();
-  if (simulated(g->body)) {
+  if (KtPhysicsSimBody::isSimulated(g->body)) {
     const KtVector4 back = sub(g->body->referenceFrame.col[3], g->body->previousReferenceFrame.col[3]);
     m.col[3] = sub(m.col[3], direction(back.x, back.y, back.z));
   }
@@ -288,7 +286,7 @@ void KtCollisionWorkspace::gatherOverlaps(const KtCollisionGeometry* g, const Kt
                                   t == kPhysicsGeometryTerrain))
         continue;
       if (needFixedOwner && partner->fixedObject == nullptr) continue;
-      if (needSimulatedBody && !simulated(partner->body)) continue;
+      if (needSimulatedBody && !KtPhysicsSimBody::isSimulated(partner->body)) continue;
       if (isPairExcluded(g, partner) != 0) continue;
       if (precise) {
         const KtNarrowPhaseEntry& entry = system.getEntry(g->type, partner->type);

@@ -45,17 +45,17 @@ const KtVector4 kDirections[kConvexSampleDirectionCount] = {
 
 inline float lengthSq(const KtVector4& v) { return dot3(v, v); }
 
-inline KtVector4 normalised(const KtVector4& v) {
+inline KtVector4 normalisedOrAxisX(const KtVector4& v) {
   const float l2 = lengthSq(v);
   if (l2 <= 0.0f) return direction(1.0f, 0.0f, 0.0f);
   return scale(v, 1.0f / std::sqrt(l2));
 }
 
-bool finite(const KtVector4& v) {
+bool allFinite(const KtVector4& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-bool finite(const KtMatrix4* m) {
+bool allFinite(const KtMatrix4* m) {
   if (m == nullptr) return true;
 #if defined(__SSE2__)
   // x - x is 0 for a finite x and NaN for an infinite or NaN one; the sum keeps any NaN.
@@ -66,12 +66,12 @@ bool finite(const KtMatrix4* m) {
   const __m128 t = _mm_add_ps(_mm_add_ps(spread(0), spread(1)), _mm_add_ps(spread(2), spread(3)));
   return _mm_movemask_ps(_mm_cmpord_ps(t, t)) == 15;
 #else
-  return finite(m->col[0]) && finite(m->col[1]) && finite(m->col[2]) && finite(m->col[3]);
+  return allFinite(m->col[0]) && allFinite(m->col[1]) && allFinite(m->col[2]) && allFinite(m->col[3]);
 #endif
 }
 
 bool refuseInput(const KtMatrix4* a, const KtMatrix4* b, const KtVector4* axis) {
-  if (finite(a) && finite(b) && (axis == nullptr || finite(*axis))) return false;
+  if (allFinite(a) && allFinite(b) && (axis == nullptr || allFinite(*axis))) return false;
   KtLog::outputArgs("ENGINE", "convex query refused: a pose or axis is not finite\n");
   return true;
 }
@@ -420,7 +420,7 @@ int32_t KtConvexSolver::closestWithMargins(const KtConvexPair& pair, KtVector4& 
   if (witnessA == nullptr || witnessB == nullptr) return (converged || within) ? 1 : 0;
   if (converged) {
     const KtConvexSimplex& s = simplex;
-    const KtVector4 n = normalised(s.cachedClosest);
+    const KtVector4 n = normalisedOrAxisX(s.cachedClosest);
     *witnessA = sub(s.cachedWitnessA, scale(n, pair.marginA));
     *witnessB = add(sub(s.cachedWitnessA, s.cachedClosest), scale(n, pair.marginB));
     witnessA->w = 1.0f;
@@ -435,15 +435,15 @@ int32_t KtConvexSolver::closestWithMargins(const KtConvexPair& pair, KtVector4& 
 int32_t KtConvexSolver::penetrationBySampling(const KtConvexPair& pair, KtVector4& axis, KtVector4& witnessA,
                                               KtVector4& witnessB) {
   int32_t n = 52;
-  directions[44] = normalised(axis);
+  directions[44] = normalisedOrAxisX(axis);
   directions[45] = scale(directions[44], -1.0f);
   for (int i = 0; i < 3; ++i) {
-    directions[46 + 2 * i] = normalised(pair.transformB.col[i]);
+    directions[46 + 2 * i] = normalisedOrAxisX(pair.transformB.col[i]);
     directions[47 + 2 * i] = scale(directions[46 + 2 * i], -1.0f);
   }
   if (pair.a->type == kPhysicsGeometryTriangle) {
     const auto* t = static_cast<const KtCollisionTriangle*>(pair.a);
-    directions[52] = normalised(cross(sub(t->vertices[1], t->vertices[0]), sub(t->vertices[2], t->vertices[0])));
+    directions[52] = normalisedOrAxisX(cross(sub(t->vertices[1], t->vertices[0]), sub(t->vertices[2], t->vertices[0])));
     directions[53] = scale(directions[52], -1.0f);
     n = 54;
   }
@@ -498,7 +498,7 @@ int32_t KtConvexSolver::penetrationBySampling(const KtConvexPair& pair, KtVector
     bool within = false;
     if (!runGjk(moved, 10000.0f, v, converged, within) || !converged) break;
     const KtConvexSimplex& s = simplex;
-    const KtVector4 nAxis = normalised(s.cachedClosest);
+    const KtVector4 nAxis = normalisedOrAxisX(s.cachedClosest);
     const float found = offset - length3(s.cachedClosest) + pair.marginA + pair.marginB;
     if (found >= bestDepth - 1e-6f) break;
     bestDepth = found;
@@ -542,7 +542,7 @@ int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const Kt
   const float shells = first->shellRadius + second->shellRadius;
   int32_t result = 0;
   // Apart along the previous axis: nothing more to do.
-  const KtVector4 unit = normalised(axis);
+  const KtVector4 unit = normalisedOrAxisX(axis);
   float value = 0.0f;
   groupFirst->minProjections(first, &unit, 1, &value);
   float minimum = FLT_MAX;
@@ -659,7 +659,7 @@ int32_t KtConvexSolver::castConvex(const KtCollisionGeometry* first, const KtCol
   outFraction = lambda;
   if (lengthSq(normal) <= 0.0f) normal = lengthSq(v) > 0.0f ? v : direction(1.0f, 0.0f, 0.0f);
   outNormal = transform(frame, direction(normal.x, normal.y, normal.z));
-  outNormal = normalised(outNormal);
+  outNormal = normalisedOrAxisX(outNormal);
   KtVector4 witness = s.cachedWitnessA;
   witness.w = 1.0f;
   outPoint = transform(frame, witness);

@@ -25,14 +25,6 @@ struct ScratchPoints {
   ScratchPoints() {}
 };
 
-[[gnu::always_inline]] inline KtVector4 unit(const KtVector4& v) {
-  const float l2 = dot3(v, v);
-  if (l2 <= 0.0f) return direction(0.0f, 0.0f, 0.0f);
-  KtVector4 out = scale(v, 1.0f / std::sqrt(l2));
-  out.w = 0.0f;
-  return out;
-}
-
 // Writes one contact unless it merges into a record of this pair; answers the new count.
 int32_t emit(KtCollisionGeometry* x, KtCollisionGeometry* y, const KtVector4& q, const KtVector4& n, float depth,
              KtPhysicsContactConstraint* out, int32_t written, KtPhysicsContactConstraint* pairFirst, uint8_t hard) {
@@ -182,7 +174,7 @@ void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
     const KtVector4& p0 = f.points[i];
     const KtVector4& p1 = f.points[i1];
     const KtVector4& p2 = f.points[i2];
-    KtVector4 s = unit(cross(f.normal, sub(p1, p0)));
+    KtVector4 s = unitDirection(cross(f.normal, sub(p1, p0)));
     if (dot3(s, sub(p1, p2)) > 0.0f) s = scale(s, -1.0f);
     f.points[4 + i] = s;
   };
@@ -202,7 +194,7 @@ void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
 
 void KtContactFeature::discToTriangle(KtContactFeature& f, const KtVector4& d) {
   const float nd = dot3(f.normal, d);
-  KtVector4 radial = (f.faceFlag != 0 || std::fabs(nd) > 0.9999f) ? f.lineAxis : unit(sub(d, scale(f.normal, nd)));
+  KtVector4 radial = (f.faceFlag != 0 || std::fabs(nd) > 0.9999f) ? f.lineAxis : unitDirection(sub(d, scale(f.normal, nd)));
   radial = scale(radial, f.lineRadius);
   radial.w = 0.0f;
   const KtVector4 centre = f.points[0];
@@ -335,7 +327,7 @@ int32_t KtPhysics::featureDiscPoints(KtCollisionGeometry* x, KtCollisionGeometry
                                      int32_t capacity, KtPhysicsContactConstraint* pairFirst, uint8_t hard) {
   if (fx.faceFlag != 0) {
     const KtVector4 u = fx.lineAxis;
-    const KtVector4 v = unit(cross(fx.normal, fx.lineAxis));
+    const KtVector4 v = unitDirection(cross(fx.normal, fx.lineAxis));
     KtVector4 inside[kPhysicsClipBufferSize];
     const int32_t count = fy.count < 8 ? fy.count : 8;
     const int32_t n = clipPolygonByCircle(fy.points, inside, count, fx.points[0], u, v, fx.lineRadius);
@@ -382,7 +374,7 @@ int32_t KtPhysics::featureDiscDisc(KtCollisionGeometry* x, KtCollisionGeometry* 
   }
   const float d = std::sqrt(l2);
   const KtVector4 u = scale(lat, 1.0f / d);
-  const KtVector4 w = unit(cross(u, m));
+  const KtVector4 w = unitDirection(cross(u, m));
   const float a = (rX * rX + l2 - rY * rY) / (2.0f * d);
   const KtVector4 mid = add(fx.points[0], scale(u, a));
   const float prod = (rX + rY + d) * (rX + rY - d) * (rY - d - rX) * (rX - d - rY);
@@ -419,7 +411,7 @@ int32_t KtPhysics::featureLinePoints(KtCollisionGeometry* x, KtCollisionGeometry
   KtPhysicsAxes axes;
   axes.row[0] = fx.normal;
   axes.row[1] = fx.lineAxis;
-  axes.row[2] = unit(cross(fx.normal, fx.lineAxis));
+  axes.row[2] = unitDirection(cross(fx.normal, fx.lineAxis));
   for (KtVector4& r : axes.row) r.w = 0.0f;
   const int32_t edges = fy.count >= 3 ? fy.count : 1;
   int32_t written = 0;

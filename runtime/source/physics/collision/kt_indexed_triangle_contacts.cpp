@@ -19,17 +19,11 @@
 using namespace KtPhysicsMath;
 
 namespace {
-const KtMatrix4 kIdentity;
 constexpr int32_t kClipRoom = 64;
 constexpr int32_t kTessellationVertices = 128;  // bounds the stack of the collision jobs
 constexpr int32_t kTessellationTriangles = 256;
 constexpr int32_t kSweptRoom = 32;
 constexpr float kSweptStep = 0.35f;
-
-const KtMatrix4& currentOf(const KtMatrix4* m, const KtCollisionGeometry* g) {
-  if (m != nullptr) return *m;
-  return g->transformRef != nullptr ? *g->transformRef : kIdentity;
-}
 
 const KtPhysicsTriangleList* asList(const KtCollisionGeometry* g) {
   return static_cast<const KtPhysicsTriangleList*>(g);
@@ -208,7 +202,7 @@ struct PairAt {
 };
 PairAt pairAt(const KtCollisionGeometry* first, const KtCollisionGeometry* second, const KtMatrix4* currentFirst,
               const KtMatrix4* currentSecond) {
-  return {currentOf(currentFirst, first), currentOf(currentSecond, second),
+  return {KtCollisionGeometry::currentTransform(currentFirst, first), KtCollisionGeometry::currentTransform(currentSecond, second),
           static_cast<uint8_t>(KtPhysics::isHard(first) && KtPhysics::isHard(second) ? 1 : 0)};
 }
 
@@ -352,10 +346,10 @@ int32_t KtPhysics::convexIndexedTriSweptContacts(KtCollisionGeometry* first, KtC
                                                  KtSweptContact* out, int32_t capacity, KtVector4*,
                                                  KtCollisionWorkspace* w) {
   if (capacity <= 0 || asList(second)->getFlag() != 1) return 0;
-  const KtMatrix4& pa = currentOf(previousFirst, first);
-  const KtMatrix4& ca = currentOf(currentFirst, first);
-  const KtMatrix4& pb = currentOf(previousSecond, second);
-  const KtMatrix4& cb = currentOf(currentSecond, second);
+  const KtMatrix4& pa = KtCollisionGeometry::currentTransform(previousFirst, first);
+  const KtMatrix4& ca = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtMatrix4& pb = KtCollisionGeometry::currentTransform(previousSecond, second);
+  const KtMatrix4& cb = KtCollisionGeometry::currentTransform(currentSecond, second);
   KtVector4 motion = sub(sub(ca.col[3], cb.col[3]), sub(pa.col[3], pb.col[3]));
   motion.w = 0.0f;
   const int32_t n = indexedTriSweptSteps(length3(motion));
@@ -431,8 +425,8 @@ int32_t KtPhysics::quadtreeIndexedTriContacts(KtCollisionGeometry* first, KtColl
   w->triangleSetsUsed = 0;
   if (capacity <= 0 || w->triangleSetCount == 0) return 0;
   const auto& tree = *static_cast<const KtCollisionTriangleTree*>(first);
-  const KtMatrix4& a = currentOf(currentFirst, first);
-  const KtMatrix4& b = currentOf(currentSecond, second);
+  const KtMatrix4& a = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtMatrix4& b = KtCollisionGeometry::currentTransform(currentSecond, second);
   KtMatrix4 relative;
   (void)tree.collectTriangles(second, &b, &relative, nullptr, w);  // the set tells
   const KtTriangleSet* set = w->findTriangleSet(first);

@@ -15,12 +15,6 @@
 using namespace KtPhysicsMath;
 
 namespace {
-const KtMatrix4 kIdentity;
-
-const KtMatrix4& currentOf(const KtMatrix4* m, const KtCollisionGeometry* g) {
-  if (m != nullptr) return *m;
-  return g->transformRef != nullptr ? *g->transformRef : kIdentity;
-}
 
 KtVector4 centreOf(const KtCollisionGeometry* g) {
   KtVector4 c = g->transformRef != nullptr ? g->transformRef->col[3] : KtVector4{};
@@ -62,8 +56,8 @@ int32_t KtPhysics::convexContacts(KtCollisionGeometry* first, KtCollisionGeometr
   KtConvexHullSupportCache::init(&cacheFirst, first);
   KtConvexHullSupportCache::init(&cacheSecond, second);
   const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
-  const KtMatrix4& b = currentOf(currentSecond, second);
+  const KtMatrix4& a = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtMatrix4& b = KtCollisionGeometry::currentTransform(currentSecond, second);
   KtVector4 wFirst;
   KtVector4 wSecond;
   if (workspace->solver.closestPoints(first, second, &cacheFirst, &cacheSecond, &a, &b, &kPhysicsConvexSupport[first->type],
@@ -90,7 +84,7 @@ int32_t KtPhysics::convexPlaneContacts(KtCollisionGeometry* first, KtCollisionGe
   plane->getWorldPlane(n, o);
   const uint8_t hard = isHard(first) ? 1 : 0;
   KtVector4 p;
-  kPhysicsMarginSupport[first->type](first, p, scale(n, -1.0f), currentOf(currentFirst, first));
+  kPhysicsMarginSupport[first->type](first, p, scale(n, -1.0f), KtCollisionGeometry::currentTransform(currentFirst, first));
   const float dist = dot3(sub(p, o), n);
   if (dist > second->shellRadius) return 0;
   return generateFeatureContacts(first, second, kPhysicsSupportFeature[first->type], KtCollisionPlane::getSupportFeature,
@@ -136,7 +130,7 @@ int32_t KtPhysics::sphereBoxOverlap(KtCollisionGeometry* sphere, KtCollisionGeom
 int32_t KtPhysics::boxBoxOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
                                  KtCollisionWorkspace*) {
   KtMatrix4 rel;
-  KtPhysics::toLocalFrame(rel, second->transformRef, currentOf(nullptr, first));
+  KtPhysics::toLocalFrame(rel, second->transformRef, KtCollisionGeometry::currentTransform(nullptr, first));
   float r[3][3];
   float ar[3][3];
   for (int i = 0; i < 3; ++i)

@@ -62,7 +62,7 @@ void KtPhysicsMaterialTable::setUserWordB(uint32_t tag, uintptr_t value) {
 
 namespace {
 // The common value when both agree, else the geometric mean: a zero makes the pair zero.
-float mix(float a, float b) { return a == b ? a : std::sqrt(a * b); }
+float mixCoefficients(float a, float b) { return a == b ? a : std::sqrt(a * b); }
 // The soft-contact values: a zero on one side takes the other side's value.
 float mixSoft(float a, float b) {
   if (a == b) return a;
@@ -79,11 +79,11 @@ const KtPhysicsMaterial* KtPhysicsMaterialPair::combine(const KtPhysicsMaterial*
   if ((pair.materialA == a && pair.materialB == b) || (pair.materialA == b && pair.materialB == a)) return &c;
   pair.materialA = a;
   pair.materialB = b;
-  c.restitution = mix(a->restitution, b->restitution);
-  c.friction = mix(a->friction, b->friction);
-  c.cfm = mix(a->cfm, b->cfm);
-  c.correctionVel = mix(a->correctionVel, b->correctionVel);
-  c.minBounceVel = mix(a->minBounceVel, b->minBounceVel);
+  c.restitution = mixCoefficients(a->restitution, b->restitution);
+  c.friction = mixCoefficients(a->friction, b->friction);
+  c.cfm = mixCoefficients(a->cfm, b->cfm);
+  c.correctionVel = mixCoefficients(a->correctionVel, b->correctionVel);
+  c.minBounceVel = mixCoefficients(a->minBounceVel, b->minBounceVel);
   if (a->minSoftK > 0.0f || b->minSoftK > 0.0f || a->minSoftS > 0.0f || b->minSoftS > 0.0f) {
     c.minSoftK = mixSoft(a->minSoftK, b->minSoftK);
     c.minSoftS = mixSoft(a->minSoftS, b->minSoftS);

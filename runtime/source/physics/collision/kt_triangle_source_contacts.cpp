@@ -20,7 +20,6 @@
 using namespace KtPhysicsMath;
 
 namespace {
-const KtMatrix4 kIdentity;
 
 // What differs between the sources in the per-triangle step.
 enum : uint32_t {
@@ -39,11 +38,6 @@ struct SourceCall {
   KtVector4* pairCache;
   KtCollisionWorkspace* w;
 };
-
-const KtMatrix4& currentOf(const KtMatrix4* m, const KtCollisionGeometry* g) {
-  if (m != nullptr) return *m;
-  return g->transformRef != nullptr ? *g->transformRef : kIdentity;
-}
 
 void placeTriangle(KtCollisionTriangle* t, const KtCollisionGeometry* source, const KtVector4* local) {
   for (int i = 0; i < 3; ++i) {
@@ -263,7 +257,7 @@ int32_t sweptOver(const Source& source, const SourceCall& call, const KtMatrix4&
 }
 
 // The motion of the step for the swept queries of a source.
-KtVector4 motionOf(const KtMatrix4& previous, const KtMatrix4& current) {
+KtVector4 motionBetween(const KtMatrix4& previous, const KtMatrix4& current) {
   KtVector4 motion = sub(current.col[3], previous.col[3]);
   motion.w = 0.0f;
   return motion;
@@ -294,7 +288,7 @@ int32_t KtPhysics::convexMeshContacts(KtCollisionGeometry* first, KtCollisionGeo
                                       const KtMatrix4*, KtCollisionWorkspace* w) {
   KtVector4 ownCache = {0.0f, 0.0f, 0.0f, 0.0f};
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
-  const KtMatrix4& a = currentOf(currentFirst, first);
+  const KtMatrix4& a = KtCollisionGeometry::currentTransform(currentFirst, first);
   KtMatrix4 relative;
   (void)asMesh(second).collectTriangles(first, &a, &relative, nullptr, w);  // always 0
   w->scratchTriangle.shellRadius = second->shellRadius;
@@ -317,9 +311,9 @@ int32_t KtPhysics::convexMeshSweptContacts(KtCollisionGeometry* first, KtCollisi
   KtVector4 ownCache = {0.0f, 0.0f, 0.0f, 0.0f};
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
   if (capacity <= 0 || !isHard(first)) return 0;
-  const KtMatrix4& previous = currentOf(previousFirst, first);
-  const KtMatrix4& current = currentOf(currentFirst, first);
-  const KtVector4 motion = motionOf(previous, current);
+  const KtMatrix4& previous = KtCollisionGeometry::currentTransform(previousFirst, first);
+  const KtMatrix4& current = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtVector4 motion = motionBetween(previous, current);
   KtMatrix4 relative;
   (void)asMesh(second).collectTriangles(first, &previous, &relative, &motion, w);  // always 0
   w->scratchTriangle.shellRadius = second->shellRadius;
@@ -335,7 +329,7 @@ int32_t KtPhysics::convexTerrainContacts(KtCollisionGeometry* first, KtCollision
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
+  const KtMatrix4& a = KtCollisionGeometry::currentTransform(currentFirst, first);
   KtMatrix4 relative;
   (void)asTerrain(second).gatherTriangles(first, &a, &relative, nullptr, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
@@ -360,9 +354,9 @@ int32_t KtPhysics::convexTerrainSweptContacts(KtCollisionGeometry* first, KtColl
   if (capacity <= 0 || !isHard(first)) return 0;
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtMatrix4& previous = currentOf(previousFirst, first);
-  const KtMatrix4& current = currentOf(currentFirst, first);
-  const KtVector4 motion = motionOf(previous, current);
+  const KtMatrix4& previous = KtCollisionGeometry::currentTransform(previousFirst, first);
+  const KtMatrix4& current = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtVector4 motion = motionBetween(previous, current);
   KtMatrix4 relative;
   (void)asTerrain(second).gatherTriangles(first, &previous, &relative, &motion, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
@@ -379,7 +373,7 @@ int32_t KtPhysics::convexQuadtreeContacts(KtCollisionGeometry* first, KtCollisio
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
+  const KtMatrix4& a = KtCollisionGeometry::currentTransform(currentFirst, first);
   KtMatrix4 relative;
   (void)asTree(second).collectTriangles(first, &a, &relative, nullptr, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
@@ -405,9 +399,9 @@ int32_t KtPhysics::convexQuadtreeSweptContacts(KtCollisionGeometry* first, KtCol
   if (capacity <= 0) return 0;
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtMatrix4& previous = currentOf(previousFirst, first);
-  const KtMatrix4& current = currentOf(currentFirst, first);
-  const KtVector4 motion = motionOf(previous, current);
+  const KtMatrix4& previous = KtCollisionGeometry::currentTransform(previousFirst, first);
+  const KtMatrix4& current = KtCollisionGeometry::currentTransform(currentFirst, first);
+  const KtVector4 motion = motionBetween(previous, current);
   KtMatrix4 relative;
   (void)asTree(second).collectTriangles(first, &previous, &relative, &motion, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);

@@ -17,7 +17,7 @@
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
 
 namespace {
-KtModuleFactoryOf<KtAnimatedCollisionModule> g_module("KtAnimatedCollisionModule");
+KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollisionFactory("KtAnimatedCollisionModule");
 } // namespace
 
 KtAnimatedCollisionModule::~KtAnimatedCollisionModule() { release(); }

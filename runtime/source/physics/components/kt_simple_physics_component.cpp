@@ -19,14 +19,6 @@
 KT_DEFINE_TYPE(KtSimplePhysicsComponent, "SimplePhysObj", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr const char* kUpdateThread = "update-thread";
-
-bool readMatrix(const KtComponentPropertySources& sources, const char* name, KtMatrix4& out) {
-  const KtValue* value = sources.findProperty(KtShortName(name));
-  if (value == nullptr || std::strcmp(value->getType()->name.text, "matrix4") != 0) return false;
-  std::memcpy(static_cast<void*>(&out), value->getConstData(), sizeof(out));
-  return true;
-}
 
 float axisLength(const KtVector4& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z); }
 } // namespace
@@ -53,7 +45,7 @@ KtErrorCode KtSimplePhysicsComponent::initialise(KtComponentInitContext& ctx, Kt
   if (!readText(s, "shape", shape, sizeof(shape))) missing = "shape";
   else if (!readColour(s, "colour", colour)) missing = "colour";
   else if (!readByte(s, "has_local_xform", hasLocalTransform)) missing = "has_local_xform";
-  else if (!readMatrix(s, "local_xform", localTransform)) missing = "local_xform";
+  else if (!s.readMatrix("local_xform", localTransform)) missing = "local_xform";
   else if (!readFloat(s, "mass", mass)) missing = "mass";
   else if (!readVector(s, "size", extents)) missing = "size";
   else if (!readFloat(s, "radius", radius)) missing = "radius";
@@ -167,7 +159,7 @@ void KtSimplePhysicsComponent::rebuild() {
 
 KtErrorCode KtSimplePhysicsComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
   const uint32_t callback = store.registerCallback(
-      path, "config", KtDelegate<void()>::fromMember(this, &KtSimplePhysicsComponent::rebuild), kUpdateThread);
+      path, "config", KtDelegate<void()>::fromMember(this, &KtSimplePhysicsComponent::rebuild), KtPropertyStore::kUpdateThread);
   struct Entry {
     const char* name;
     void* value;
@@ -178,7 +170,7 @@ KtErrorCode KtSimplePhysicsComponent::publishProperties(KtPropertyStore& store, 
                        {"has_local_xform", &hasLocalTransform, 1}, {"local_xform", &localTransform, 64}};
   KtErrorCode last = 0;
   for (const Entry& e : entries)
-    if (KtErrorCode code = store.publishValueWithCallback(path, e.name, e.value, e.size, callback, kUpdateThread))
+    if (KtErrorCode code = store.publishValueWithCallback(path, e.name, e.value, e.size, callback, KtPropertyStore::kUpdateThread))
       last = code;
   return last;
 }

@@ -18,20 +18,12 @@
 KT_DEFINE_TYPE(KtStaticPhysicsComponent, "StaticPhysics", &KtGameComponent::s_typeInfo);
 
 namespace {
-constexpr const char* kUpdateThread = "update-thread";
-
-bool readMatrix(const KtComponentPropertySources& sources, const char* name, KtMatrix4& out) {
-  const KtValue* value = sources.findProperty(KtShortName(name));
-  if (value == nullptr || std::strcmp(value->getType()->name.text, "matrix4") != 0) return false;
-  std::memcpy(static_cast<void*>(&out), value->getConstData(), sizeof(out));
-  return true;
-}
 
 template <class T>
 KtErrorCode publish(KtPropertyStore& store, KtPropertyPath& path, const char* name, T* value, uint32_t size,
                     uint32_t callback, KtErrorCode later) {
   // the first failure counted from the last property backwards
-  const KtErrorCode code = store.publishValueWithCallback(path, name, value, size, callback, kUpdateThread);
+  const KtErrorCode code = store.publishValueWithCallback(path, name, value, size, callback, KtPropertyStore::kUpdateThread);
   return later != 0 ? later : code;
 }
 } // namespace
@@ -87,7 +79,7 @@ KtErrorCode KtStaticPhysicsComponent::initialise(KtComponentInitContext& ctx, Kt
   std::memcpy(shape, shapeName, sizeof(shape));
   need(readColour(s, "colour", colour), "colour");
   need(readByte(s, "has_local_xform", hasLocalTransform), "has_local_xform");
-  need(readMatrix(s, "local_xform", localTransform), "local_xform");
+  need(s.readMatrix("local_xform", localTransform), "local_xform");
   float extents[4] = {size.x, size.y, size.z, size.w};
   need(readVector(s, "size", extents), "size");
   size = KtVector4{extents[0], extents[1], extents[2], extents[3]};
@@ -162,7 +154,7 @@ void KtStaticPhysicsComponent::rebuild() {
 
 KtErrorCode KtStaticPhysicsComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
   const uint32_t callback = store.registerCallback(
-      path, "config", KtDelegate<void()>::fromMember(this, &KtStaticPhysicsComponent::rebuild), kUpdateThread);
+      path, "config", KtDelegate<void()>::fromMember(this, &KtStaticPhysicsComponent::rebuild), KtPropertyStore::kUpdateThread);
   KtErrorCode code = publish(store, path, "isTriggerZone", &isTriggerZone, 1, callback, 0);
   code = publish(store, path, "local_xform", &localTransform, 64, callback, code);
   code = publish(store, path, "has_local_xform", &hasLocalTransform, 1, callback, code);

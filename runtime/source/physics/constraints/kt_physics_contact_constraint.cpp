@@ -36,14 +36,6 @@ KtCollisionGeometry* sourceOf(KtCollisionGeometry* g) {
   return std::fmin(limit, std::fmax(0.0f, other->slopeContactLimit * (1.0f - std::fabs(n.y))));
 }
 
-KtPhysicsSimBody* simBody(void* body) { return static_cast<KtPhysicsSimBody*>(body); }
-
-KtVector4 comOf(const KtPhysicsSimBody* body) {
-  KtVector4 p = body->comFrame.col[3];
-  p.w = 0.0f;
-  return p;
-}
-
 KtVector4 velocityAt(const KtPhysicsSimBody* body, const KtVector4& r) {
   return add(body->linearVelocity, cross(body->angularVelocity, r));
 }
@@ -165,8 +157,8 @@ void writeFrictionRows(KtPhysicsContactConstraint* c, const KtPhysicsSolverRow* 
   KtVector4 t1 = cross(n, seed);
   t1 = scale(t1, 1.0f / length3(t1));
   const KtVector4 t2 = cross(n, t1);
-  rb.rA = sub(p, comOf(rb.a));
-  if (rb.b != nullptr) rb.rB = sub(p, comOf(rb.b));
+  rb.rA = sub(p, KtPhysicsSimBody::getCentreOfMass(rb.a));
+  if (rb.b != nullptr) rb.rB = sub(p, KtPhysicsSimBody::getCentreOfMass(rb.b));
 
   KtPhysicsSolverRow* twist = cursor++;
   frictionRow(twist, KtVector4{}, n, scale(n, -1.0f), rb, c, run, runCount, mu);
@@ -201,13 +193,13 @@ void buildForm(KtPhysicsContactConstraint* c, KtPhysicsRowContext& ctx, bool two
   KtPhysicsSolverRow*& head = twoBody ? ctx.twoBodyGroupHead : ctx.oneBodyGroupHead;
   int32_t& groupRows = twoBody ? ctx.twoBodyGroupRows : ctx.oneBodyGroupRows;
   RowBodies rb{};
-  rb.a = simBody(c->bodyA);
-  rb.b = twoBody ? simBody(c->bodyB) : nullptr;
-  rb.rA = sub(c->point, comOf(rb.a));
+  rb.a = KtPhysicsSimBody::fromHandle(c->bodyA);
+  rb.b = twoBody ? KtPhysicsSimBody::fromHandle(c->bodyB) : nullptr;
+  rb.rA = sub(c->point, KtPhysicsSimBody::getCentreOfMass(rb.a));
   rb.rA.w = 0.0f;
   rb.scaleA = halvesAngular(rb.a, c->geometryB, c->normal) ? 0.5f : 1.0f;
   if (rb.b != nullptr) {
-    rb.rB = sub(c->point, comOf(rb.b));
+    rb.rB = sub(c->point, KtPhysicsSimBody::getCentreOfMass(rb.b));
     rb.rB.w = 0.0f;
     rb.scaleB = halvesAngular(rb.b, c->geometryA, c->normal) ? 0.5f : 1.0f;
   }
@@ -384,6 +376,6 @@ void KtPhysicsContactConstraint::applyResult(KtPhysicsContactConstraint* c, cons
                                              const KtPhysicsRowContext& ctx) {
   c->force = row->impulse * ctx.impulseScale / ctx.inverseStep;
   const KtVector4 f = scale(c->normal, c->force);
-  if (c->bodyA != nullptr) KtPhysicsSimBody::addContactForce(simBody(c->bodyA), f);
-  if (c->bodyB != nullptr && c->bStatic == 0) KtPhysicsSimBody::addContactForce(simBody(c->bodyB), scale(f, -1.0f));
+  if (c->bodyA != nullptr) KtPhysicsSimBody::addContactForce(KtPhysicsSimBody::fromHandle(c->bodyA), f);
+  if (c->bodyB != nullptr && c->bStatic == 0) KtPhysicsSimBody::addContactForce(KtPhysicsSimBody::fromHandle(c->bodyB), scale(f, -1.0f));
 }

@@ -19,8 +19,6 @@ namespace {
 namespace JF = KtPhysicsJointFlags;
 namespace LS = KtPhysicsJointLimitState;
 
-KtPhysicsSimBody* simBody(void* b) { return static_cast<KtPhysicsSimBody*>(b); }
-
 float lane(const KtVector4& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : (i == 2 ? v.z : v.w)); }
 
 // The inverse of a rigid matrix: transposed rotation, negated and rotated translation.
@@ -32,12 +30,6 @@ KtMatrix4 rigidInverse(const KtMatrix4& m) {
   return r;
 }
 
-KtMatrix4 product(const KtMatrix4& a, const KtMatrix4& b) {
-  KtMatrix4 out;
-  KtMatrix4::multiply(out, a, b);
-  return out;
-}
-
 void normaliseAxes(KtMatrix4& m) {
   for (int i = 0; i < 3; ++i) {
     const float l = length3(m.col[i]);
@@ -45,13 +37,6 @@ void normaliseAxes(KtMatrix4& m) {
     m.col[i].w = 0.0f;
   }
   m.col[3].w = 1.0f;
-}
-
-KtVector4 normalised(const KtVector4& v) {
-  const float l = length3(v);
-  KtVector4 r = l > 0.0f ? scale(v, 1.0f / l) : KtVector4{};
-  r.w = 0.0f;
-  return r;
 }
 
 float clampUnit(float c) { return std::fmax(-1.0f, std::fmin(1.0f, c)); }
@@ -94,7 +79,7 @@ void dropSprings(KtPhysicsJoint* j) {
   j->tangentDamping = 0.0f;
 }
 
-const KtMatrix4& comOf(const KtPhysicsSimBody* b) { return b->comFrame; }
+const KtMatrix4& comFrameOf(const KtPhysicsSimBody* b) { return b->comFrame; }
 } // namespace
 
 void KtPhysicsJointLimit::update(KtPhysicsJoint* joint, KtPhysicsJointLimit& l, float x) {
@@ -136,15 +121,15 @@ KtPhysicsJoint::KtPhysicsJoint(const KtPhysicsJointDesc& d)
     : KtPhysicsJointBase(KtPhysicsJointCreation{d.simulation, d.bodyA, d.bodyB, d.bStatic, d.debugDrawable}) {
   flags &= static_cast<uint8_t>(~kPhysicsConstraintContact);
   KtPhysicsSimBody* a = d.bodyA;
-  KtPhysicsSimBody* b = isTwoBody() ? simBody(bodyB) : nullptr;
+  KtPhysicsSimBody* b = isTwoBody() ? KtPhysicsSimBody::fromHandle(bodyB) : nullptr;
   if (d.distanceMode != 0) {
     jointFlags = JF::distance | JF::framesOnA;
     linearFrameLocal.col[3] = sub(d.linearLower, a->centreOfMass);
     linearFrameLocal.col[3].w = 1.0f;
     anchorLocal = b != nullptr ? sub(d.linearUpper, b->centreOfMass) : d.linearUpper;
     anchorLocal.w = 1.0f;
-    linearFrame.col[3] = transform(comOf(a), linearFrameLocal.col[3]);
-    anchor = b != nullptr ? transform(comOf(b), anchorLocal) : anchorLocal;
+    linearFrame.col[3] = transform(comFrameOf(a), linearFrameLocal.col[3]);
+    anchor = b != nullptr ? transform(comFrameOf(b), anchorLocal) : anchorLocal;
     restLength() = length3(sub(anchor, linearFrame.col[3]));
     perpendicularDamping() = d.perpendicularDamping;
     axialDamping() = d.axialDamping;
@@ -161,12 +146,12 @@ KtPhysicsJoint::KtPhysicsJoint(const KtPhysicsJointDesc& d)
   // The world call refuses a clear framesOnA without a second body.
   const KtPhysicsSimBody* frameBody = d.framesOnA != 0 ? a : b;
   const KtPhysicsSimBody* otherBody = d.framesOnA != 0 ? b : a;
-  linearFrameLocal = frameBody != nullptr ? product(rigidInverse(comOf(frameBody)), lf) : lf;
-  anchorLocal = otherBody != nullptr ? transform(rigidInverse(comOf(otherBody)), lf.col[3]) : lf.col[3];
+  linearFrameLocal = frameBody != nullptr ? product(rigidInverse(comFrameOf(frameBody)), lf) : lf;
+  anchorLocal = otherBody != nullptr ? transform(rigidInverse(comFrameOf(otherBody)), lf.col[3]) : lf.col[3];
   anchor = lf.col[3];  // a one-body joint's anchor stays this world point
-  childFrame = product(rigidInverse(comOf(a)), cf);
-  parentFrame = b != nullptr ? product(rigidInverse(comOf(b)), pf) : pf;
-  twistReference = b != nullptr ? product(rigidInverse(comOf(b)), cf) : cf;
+  childFrame = product(rigidInverse(comFrameOf(a)), cf);
+  parentFrame = b != nullptr ? product(rigidInverse(comFrameOf(b)), pf) : pf;
+  twistReference = b != nullptr ? product(rigidInverse(comFrameOf(b)), cf) : cf;
   for (KtMatrix4* m : {&linearFrameLocal, &childFrame, &parentFrame, &twistReference}) normaliseAxes(*m);
   frictionReference = parentFrame;
   for (int k = 0; k < 3; ++k)
@@ -219,13 +204,13 @@ void KtPhysicsJoint::moveBy(const KtMatrix4& delta) {
 
 void KtPhysicsJoint::getReport(KtPhysicsConstraintReport& out) const {
   if (isDistance()) return;
-  const KtPhysicsSimBody* a = simBody(bodyA);
+  const KtPhysicsSimBody* a = KtPhysicsSimBody::fromHandle(bodyA);
   out.handleA = a->handle;
   out.bStatic = bStatic;
   if (bStatic != 0)
     out.handleB = static_cast<KtPhysicsFixedObjectRecord*>(bodyB)->handle;
   else
-    out.handleB = bodyB != nullptr ? simBody(bodyB)->handle : nullptr;
+    out.handleB = bodyB != nullptr ? KtPhysicsSimBody::fromHandle(bodyB)->handle : nullptr;
   auto edge = [](const KtPhysicsJointLimit& l, uint8_t& up, uint8_t& low) {
     const bool active = (l.state & LS::limitRow) != 0;
     up = active && (l.state & LS::atUpper) != 0 ? 1 : 0;
@@ -278,8 +263,8 @@ Hinge hingeOf(const KtVector4& zc, const KtMatrix4& p) {
   const KtVector4& xp = p.col[0];
   Hinge h{};
   const KtVector4 t = cross(zc, xp);
-  h.tangent = length3(t) < 0.0001f ? p.col[1] : normalised(t);
-  h.swing = normalised(cross(h.tangent, zc));
+  h.tangent = length3(t) < 0.0001f ? p.col[1] : normalisedDirection(t);
+  h.swing = normalisedDirection(cross(h.tangent, zc));
   if (dot3(h.swing, xp) < 0.0f) {
     h.swing = scale(h.swing, -1.0f);
     h.tangent = scale(h.tangent, -1.0f);
@@ -314,8 +299,8 @@ void evaluateSwing(KtPhysicsJoint* j, const KtVector4& zc, const KtMatrix4& p, b
     const float cosine = clampUnit(dot3(zc, zp));
     const float theta = std::acos(cosine);
     const KtVector4 axis = cross(zp, zc);
-    j->swingAxis = (std::fabs(cosine) >= 0.999f && length3(axis) < 0.0001f) ? p.col[0] : normalised(axis);
-    j->tangentAxis = normalised(cross(zc, j->swingAxis));
+    j->swingAxis = (std::fabs(cosine) >= 0.999f && length3(axis) < 0.0001f) ? p.col[0] : normalisedDirection(axis);
+    j->tangentAxis = normalisedDirection(cross(zc, j->swingAxis));
     KtPhysicsJointLimit::update(j, j->swingLimit, -theta);
     const bool locked = j->swingLimit.upper - j->swingLimit.lower <= 0.0f;
     j->jointFlags = static_cast<uint8_t>(locked ? j->jointFlags | JF::swingLocked : j->jointFlags & ~JF::swingLocked);
@@ -333,14 +318,14 @@ void evaluateSwing(KtPhysicsJoint* j, const KtVector4& zc, const KtMatrix4& p, b
 } // namespace
 
 void KtPhysicsJoint::countRows(KtPhysicsJoint* j) {
-  const KtPhysicsSimBody* a = simBody(j->bodyA);
-  const KtPhysicsSimBody* b = j->isTwoBody() ? simBody(j->bodyB) : nullptr;
+  const KtPhysicsSimBody* a = KtPhysicsSimBody::fromHandle(j->bodyA);
+  const KtPhysicsSimBody* b = j->isTwoBody() ? KtPhysicsSimBody::fromHandle(j->bodyB) : nullptr;
   j->rowCount = 0;
   j->normalRowCount = 0;
   j->angularRows = 0;
   if (j->isDistance()) {
-    j->linearFrame.col[3] = transform(comOf(a), j->linearFrameLocal.col[3]);
-    j->anchor = b != nullptr ? transform(comOf(b), j->anchorLocal) : j->anchorLocal;
+    j->linearFrame.col[3] = transform(comFrameOf(a), j->linearFrameLocal.col[3]);
+    j->anchor = b != nullptr ? transform(comFrameOf(b), j->anchorLocal) : j->anchorLocal;
     j->distance() = length3(sub(j->anchor, j->linearFrame.col[3]));
     const int32_t rows = j->distance() >= 0.9f * j->restLength() ? 4 : 3;
     j->rowCount = j->normalRowCount = rows;
@@ -348,14 +333,14 @@ void KtPhysicsJoint::countRows(KtPhysicsJoint* j) {
   }
   const bool onA = (j->jointFlags & JF::framesOnA) != 0;
   const KtPhysicsSimBody* frameBody = onA ? a : b;
-  j->linearFrame = frameBody != nullptr ? product(comOf(frameBody), j->linearFrameLocal) : j->linearFrameLocal;
-  const KtMatrix4 c = product(comOf(a), j->childFrame);
+  j->linearFrame = frameBody != nullptr ? product(comFrameOf(frameBody), j->linearFrameLocal) : j->linearFrameLocal;
+  const KtMatrix4 c = product(comFrameOf(a), j->childFrame);
   KtMatrix4 p = j->parentFrame;
   KtMatrix4 t = j->twistReference;
   if (b != nullptr) {
-    j->anchor = transform(onA ? comOf(b) : comOf(a), j->anchorLocal);
-    p = product(comOf(b), j->parentFrame);
-    t = product(comOf(b), j->twistReference);
+    j->anchor = transform(onA ? comFrameOf(b) : comFrameOf(a), j->anchorLocal);
+    p = product(comFrameOf(b), j->parentFrame);
+    t = product(comFrameOf(b), j->twistReference);
   }
   if (j->frictionStrength > 0.0f) {
     const float arms = length3(j->linearFrameLocal.col[3]) + (b != nullptr ? length3(j->anchorLocal) : 0.0f);
@@ -426,15 +411,15 @@ void drawArc(KtIPhysicsDebugDrawer& drawer, const KtVector4& origin, const KtVec
 void KtPhysicsJoint::debugDraw(KtIPhysicsDebugDrawer& drawer, uint32_t colour, const KtVector4& viewPoint,
                                float maxDistance) const {
   if ((flags & kPhysicsConstraintDebugDraw) == 0) return;
-  const KtPhysicsSimBody* a = simBody(bodyA);
-  const KtPhysicsSimBody* b = isTwoBody() ? simBody(bodyB) : nullptr;
+  const KtPhysicsSimBody* a = KtPhysicsSimBody::fromHandle(bodyA);
+  const KtPhysicsSimBody* b = isTwoBody() ? KtPhysicsSimBody::fromHandle(bodyB) : nullptr;
   if (isDistance()) {
-    const KtVector4 from = transform(comOf(a), linearFrameLocal.col[3]);
-    drawer.drawLine(from, b != nullptr ? transform(comOf(b), anchorLocal) : anchorLocal, 0xff000000u);
+    const KtVector4 from = transform(comFrameOf(a), linearFrameLocal.col[3]);
+    drawer.drawLine(from, b != nullptr ? transform(comFrameOf(b), anchorLocal) : anchorLocal, 0xff000000u);
     return;
   }
   const KtPhysicsSimBody* frameBody = (jointFlags & JF::framesOnA) != 0 ? a : b;
-  const KtMatrix4 frame = frameBody != nullptr ? product(comOf(frameBody), linearFrameLocal) : linearFrameLocal;
+  const KtMatrix4 frame = frameBody != nullptr ? product(comFrameOf(frameBody), linearFrameLocal) : linearFrameLocal;
   const KtVector4 toView = sub(frame.col[3], viewPoint);
   if (dot3(toView, toView) > maxDistance * maxDistance) return;
   const uint32_t axisColours[3] = {0xff00ff00u, 0xffff0000u, 0xffffff00u};
@@ -449,9 +434,9 @@ void KtPhysicsJoint::debugDraw(KtIPhysicsDebugDrawer& drawer, uint32_t colour, c
   const uint32_t twistColour = idle ? 0x32000000u : ((~colour & 0x00ffffffu) | 0x32000000u);
   const uint32_t anchorColour = idle ? 0x64ffffffu : colour;
   drawer.drawPoint(frame.col[3], anchorColour);
-  if (b != nullptr) drawer.drawPoint(transform((jointFlags & JF::framesOnA) != 0 ? comOf(b) : comOf(a), anchorLocal), anchorColour);
-  const KtMatrix4 c = product(comOf(a), childFrame);
-  const KtMatrix4 p = b != nullptr ? product(comOf(b), parentFrame) : parentFrame;
+  if (b != nullptr) drawer.drawPoint(transform((jointFlags & JF::framesOnA) != 0 ? comFrameOf(b) : comFrameOf(a), anchorLocal), anchorColour);
+  const KtMatrix4 c = product(comFrameOf(a), childFrame);
+  const KtMatrix4 p = b != nullptr ? product(comFrameOf(b), parentFrame) : parentFrame;
   if (swingMode == 1) {
     // The hinge turns the child's z axis in the parent's y-z plane.
     drawArc(drawer, c.col[3], p.col[2], p.col[1], swingLimit.lower, swingLimit.upper, limitColour);

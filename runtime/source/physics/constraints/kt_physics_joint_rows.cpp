@@ -16,27 +16,6 @@ namespace {
 namespace JF = KtPhysicsJointFlags;
 namespace LS = KtPhysicsJointLimitState;
 
-KtPhysicsSimBody* simBody(void* b) { return static_cast<KtPhysicsSimBody*>(b); }
-
-KtVector4 comOf(const KtPhysicsSimBody* b) {
-  KtVector4 p = b->comFrame.col[3];
-  p.w = 0.0f;
-  return p;
-}
-
-KtVector4 normalised(const KtVector4& v) {
-  const float l = length3(v);
-  KtVector4 r = l > 0.0f ? scale(v, 1.0f / l) : KtVector4{};
-  r.w = 0.0f;
-  return r;
-}
-
-KtMatrix4 product(const KtMatrix4& a, const KtMatrix4& b) {
-  KtMatrix4 out;
-  KtMatrix4::multiply(out, a, b);
-  return out;
-}
-
 // Takes rows at the joint's cursor and fills their Jacobians.
 struct RowWriter {
   KtPhysicsJoint* joint;
@@ -102,8 +81,8 @@ void addLimitRows(RowWriter& w, const KtPhysicsJointLimit& l, const KtVector4& l
 }
 
 void ropeRows(KtPhysicsJoint* j, RowWriter& w) {
-  const KtPhysicsSimBody* a = simBody(j->bodyA);
-  const KtPhysicsSimBody* b = j->isTwoBody() ? simBody(j->bodyB) : nullptr;
+  const KtPhysicsSimBody* a = KtPhysicsSimBody::fromHandle(j->bodyA);
+  const KtPhysicsSimBody* b = j->isTwoBody() ? KtPhysicsSimBody::fromHandle(j->bodyB) : nullptr;
   const KtVector4 anchorA = j->linearFrame.col[3];
   KtVector4 along = sub(j->anchor, anchorA);
   along.w = 0.0f;
@@ -112,9 +91,9 @@ void ropeRows(KtPhysicsJoint* j, RowWriter& w) {
   const KtVector4 n = d >= 0.00001f ? scale(along, 1.0f / d) : direction(0.0f, 1.0f, 0.0f);
   if (j->rowCount == 4) {
     KtPhysicsSolverRow* row = w.next();
-    KtVector4 rA = sub(anchorA, comOf(a));
+    KtVector4 rA = sub(anchorA, KtPhysicsSimBody::getCentreOfMass(a));
     rA.w = 0.0f;
-    KtVector4 rB = b != nullptr ? sub(j->anchor, comOf(b)) : KtVector4{};
+    KtVector4 rB = b != nullptr ? sub(j->anchor, KtPhysicsSimBody::getCentreOfMass(b)) : KtVector4{};
     rB.w = 0.0f;
     w.set(row, n, cross(rA, n), scale(n, -1.0f), cross(n, rB));
     row->rhs = std::fmax(0.0f, (j->distance() - j->restLength()) * w.ctx.defaultErp * w.ctx.inverseStep);
@@ -122,8 +101,8 @@ void ropeRows(KtPhysicsJoint* j, RowWriter& w) {
     row->hi = FLT_MAX;
   }
   const KtVector4 g = n.x <= 0.707f ? direction(1.0f, 0.0f, 0.0f) : direction(0.0f, 1.0f, 0.0f);
-  const KtVector4 u = normalised(cross(n, g));
-  const KtVector4 v = normalised(cross(u, n));
+  const KtVector4 u = normalisedDirection(cross(n, g));
+  const KtVector4 v = normalisedDirection(cross(u, n));
   const KtVector4 axes[3] = {u, n, v};
   for (int k = 0; k < 3; ++k) {
     KtPhysicsSolverRow* row = w.angular(axes[k]);
@@ -133,7 +112,7 @@ void ropeRows(KtPhysicsJoint* j, RowWriter& w) {
 }
 
 void frictionRows(KtPhysicsJoint* j, RowWriter& w, const KtMatrix4& c) {
-  const KtPhysicsSimBody* b = j->isTwoBody() ? simBody(j->bodyB) : nullptr;
+  const KtPhysicsSimBody* b = j->isTwoBody() ? KtPhysicsSimBody::fromHandle(j->bodyB) : nullptr;
   const KtMatrix4 f = b != nullptr ? product(b->comFrame, j->frictionReference) : j->frictionReference;
   const float scaleRhs = w.ctx.defaultErp * w.ctx.inverseStep;
   const float limit = j->frictionLimit * w.ctx.stiffnessScale;
@@ -156,8 +135,8 @@ void frictionRows(KtPhysicsJoint* j, RowWriter& w, const KtMatrix4& c) {
   if (j->swingMode == 1) {
     // The hinge decomposition against F: the swing axis near F's x axis.
     KtVector4 t = cross(zc, f.col[0]);
-    t = length3(t) < 0.0001f ? f.col[1] : normalised(t);
-    KtVector4 s = normalised(cross(t, zc));
+    t = length3(t) < 0.0001f ? f.col[1] : normalisedDirection(t);
+    KtVector4 s = normalisedDirection(cross(t, zc));
     if (dot3(s, f.col[0]) < 0.0f) s = scale(s, -1.0f);
     const float lean = std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot3(s, f.col[0]))));
     const float cs = std::cos(lean);
@@ -171,18 +150,18 @@ void frictionRows(KtPhysicsJoint* j, RowWriter& w, const KtMatrix4& c) {
   KtVector4 axis = cross(zf, zc);
   if (std::fabs(dot3(zc, zf)) >= 0.999f) {
     axis = scale(axis, 10.0f);
-    axis = length3(axis) >= 0.001f ? normalised(axis) : f.col[0];
+    axis = length3(axis) >= 0.001f ? normalisedDirection(axis) : f.col[0];
   } else {
-    axis = normalised(axis);
+    axis = normalisedDirection(axis);
   }
   row(axis, -std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot3(zc, zf)))) * scaleRhs);
-  row(normalised(cross(zc, axis)), 0.0f);
+  row(normalisedDirection(cross(zc, axis)), 0.0f);
   row(zc, twist * scaleRhs);
 }
 
 void generalRows(KtPhysicsJoint* j, RowWriter& w) {
-  const KtPhysicsSimBody* a = simBody(j->bodyA);
-  const KtPhysicsSimBody* b = j->isTwoBody() ? simBody(j->bodyB) : nullptr;
+  const KtPhysicsSimBody* a = KtPhysicsSimBody::fromHandle(j->bodyA);
+  const KtPhysicsSimBody* b = j->isTwoBody() ? KtPhysicsSimBody::fromHandle(j->bodyB) : nullptr;
   const KtMatrix4 c = product(a->comFrame, j->childFrame);
   if (j->frictionStrength > 0.0f) frictionRows(j, w, c);
   const KtVector4 zero{};
@@ -209,8 +188,8 @@ void generalRows(KtPhysicsJoint* j, RowWriter& w) {
   anchor.w = 0.0f;
   KtVector4 offset = j->clampedOffset;
   offset.w = 0.0f;
-  const KtVector4 comA = comOf(a);
-  const KtVector4 comB = b != nullptr ? comOf(b) : KtVector4{};
+  const KtVector4 comA = KtPhysicsSimBody::getCentreOfMass(a);
+  const KtVector4 comB = b != nullptr ? KtPhysicsSimBody::getCentreOfMass(b) : KtVector4{};
   for (int k = 0; k < 3; ++k) {
     KtVector4 axis = j->linearFrame.col[k];
     axis.w = 0.0f;

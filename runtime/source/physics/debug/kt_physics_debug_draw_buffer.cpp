@@ -15,7 +15,7 @@ KtVector4 moved(const KtVector4& p, const KtVector4& d, float s) {
   return KtVector4{p.x + d.x * s, p.y + d.y * s, p.z + d.z * s, p.w};
 }
 
-KtVector4 apply(const KtMatrix4& m, const KtVector4& v) {
+KtVector4 transformed(const KtMatrix4& m, const KtVector4& v) {
   KtVector4 out;
   KtMatrix4::transformVector4(out, m, v);
   return out;
@@ -211,14 +211,14 @@ void KtPhysicsDebugDrawBuffer::drawCylinder(const KtMatrix4& transform, float ha
   m.col[0] = scaled(m.col[0], radius);
   m.col[1] = scaled(m.col[1], halfHeight);
   m.col[2] = scaled(m.col[2], radius);
-  const KtVector4 topCentre = apply(m, KtVector4{0.0f, 1.0f, 0.0f, 1.0f});
+  const KtVector4 topCentre = transformed(m, KtVector4{0.0f, 1.0f, 0.0f, 1.0f});
   const KtVector4 bottomCentre = moved(topCentre, m.col[1], -2.0f);
-  KtVector4 prevTop = apply(m, m_cylinderCircle[0]);
+  KtVector4 prevTop = transformed(m, m_cylinderCircle[0]);
   KtVector4 prevBottom = moved(prevTop, m.col[1], -2.0f);
   uint32_t prevColour = colour;
   for (uint32_t i = 1; i <= n; ++i) {
     const uint32_t k = i % n;
-    const KtVector4 top = apply(m, m_cylinderCircle[k]);
+    const KtVector4 top = transformed(m, m_cylinderCircle[k]);
     const KtVector4 bottom = moved(top, m.col[1], -2.0f);
     const uint32_t shaded = shadeColour(colour, m_cylinderShades[k]);
     if (mode == kModeLines) {
@@ -249,13 +249,13 @@ void KtPhysicsDebugDrawBuffer::drawCone(const KtMatrix4& transform, float top, f
   m.col[0] = scaled(m.col[0], radius);
   m.col[1] = scaled(m.col[1], c);
   m.col[2] = scaled(m.col[2], radius);
-  const KtVector4 apex = apply(m, KtVector4{0.0f, 1.0f, 0.0f, 1.0f});
-  const KtVector4 baseCentre = apply(m, KtVector4{0.0f, -1.0f, 0.0f, 1.0f});
-  KtVector4 prev = apply(m, m_coneCircle[0]);
+  const KtVector4 apex = transformed(m, KtVector4{0.0f, 1.0f, 0.0f, 1.0f});
+  const KtVector4 baseCentre = transformed(m, KtVector4{0.0f, -1.0f, 0.0f, 1.0f});
+  KtVector4 prev = transformed(m, m_coneCircle[0]);
   uint32_t prevColour = colour;
   for (uint32_t i = 1; i <= n; ++i) {
     const uint32_t k = i % n;
-    const KtVector4 cur = apply(m, m_coneCircle[k]);
+    const KtVector4 cur = transformed(m, m_coneCircle[k]);
     const uint32_t shaded = shadeColour(colour, m_coneShades[k]);
     if (mode == kModeLines) {
       appendLine(prev, cur, colour, colour);

@@ -28,7 +28,7 @@ float distanceSquared(const KtVector4& a, const KtVector4& b) {
   return x * x + y * y + z * z;
 }
 
-KtVector4 apply(const KtMatrix4& m, const KtVector4& v) {
+KtVector4 transformedPoint(const KtMatrix4& m, const KtVector4& v) {
   KtVector4 out;
   KtMatrix4::transformVector4(out, m, KtVector4{v.x, v.y, v.z, 1.0f});
   return out;
@@ -192,16 +192,16 @@ void KtPhysicsDebugView::drawGeometry(const KtPhysicsGeometry* g, const KtVector
       const float limit = settings.drawDistance * settings.drawDistance;
       for (uint32_t t = 0; t < list->triangleCount; ++t) {
         const uint32_t* idx = list->indices + 3u * t;
-        const KtVector4 a = apply(at, list->vertices[idx[0]]);
+        const KtVector4 a = transformedPoint(at, list->vertices[idx[0]]);
         if (distanceSquared(a, camera) > limit) continue;
-        debugDraw->drawTriangle(a, apply(at, list->vertices[idx[1]]), apply(at, list->vertices[idx[2]]), colour);
+        debugDraw->drawTriangle(a, transformedPoint(at, list->vertices[idx[1]]), transformedPoint(at, list->vertices[idx[2]]), colour);
       }
       return;
     }
     default: {
       const KtVector4* vertices = nullptr;
       const int32_t n = r->getVertexArray(&vertices);
-      for (int32_t i = 0; i < n && vertices != nullptr; ++i) debugDraw->drawPoint(apply(at, vertices[i]), colour);
+      for (int32_t i = 0; i < n && vertices != nullptr; ++i) debugDraw->drawPoint(transformedPoint(at, vertices[i]), colour);
       return;
     }
   }

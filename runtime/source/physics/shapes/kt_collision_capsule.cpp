@@ -16,12 +16,6 @@ using namespace KtPhysicsMath;
 namespace {
 const KtCollisionCapsule& asCapsule(const KtCollisionGeometry* g) { return *static_cast<const KtCollisionCapsule*>(g); }
 
-// d x (rho / |d|) with w = 0, or (rho, 0, 0, 0) for a direction no longer than 1e-6.
-KtVector4 radialOffset(const KtVector4& d, float rho) {
-  const float len = length3(d);
-  return len > 1e-6f ? direction(d.x * (rho / len), d.y * (rho / len), d.z * (rho / len)) : direction(rho, 0, 0);
-}
-
 // The end of the two (bottom a, top b) farther along d, plus the offset; a tie takes the top.
 KtVector4 endSupport(const KtVector4& a, const KtVector4& b, const KtVector4& d, float rho) {
   const KtVector4 off = radialOffset(d, rho);

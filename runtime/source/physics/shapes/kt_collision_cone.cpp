@@ -1,6 +1,7 @@
 // The cone: supports, bounds, rays, mass, vertices and the contact feature.
 #include "physics/shapes/kt_collision_cone.h"
 
+#include "base/math/kt_math.h"
 #include "physics/shapes/kt_heptagon_mesh.h"
 #include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
@@ -14,11 +15,9 @@
 using namespace KtPhysicsMath;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-using Shape = KtLocalSupportShape<KtCollisionCone::getLocalSupport>;
+using ConeShape = KtLocalSupportShape<KtCollisionCone::getLocalSupport>;
 
 const KtCollisionCone& asCone(const KtCollisionGeometry* g) { return *static_cast<const KtCollisionCone*>(g); }
-const KtMatrix4 kIdentity;
 } // namespace
 
 KtCollisionCone::KtCollisionCone(const KtCollisionGeometryDesc* desc, float coneRadius, float height)
@@ -39,7 +38,7 @@ uint32_t KtCollisionCone::getStorageSize(uint32_t alignment) {
 float KtCollisionCone::computeMass(float density) const {
   const float r = radius + shellRadius;
   const float h = (apexHeight + shellRadius) - (baseHeight - shellRadius);
-  return density * kPi * r * r * h / 3.0f;
+  return density * KtMath::kPi * r * r * h / 3.0f;
 }
 
 int32_t KtCollisionCone::computeInertia(float mass, KtMatrix4& out) const {
@@ -107,12 +106,12 @@ void KtCollisionCone::getLocalSupport(const KtCollisionGeometry* g, const KtVect
 
 void KtCollisionCone::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,
                                        const KtMatrix4& t) {
-  Shape::margin(g, out, d, t);
+  ConeShape::margin(g, out, d, t);
 }
 
 void KtCollisionCone::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* t, KtCollisionBounds& out) {
   const KtCollisionCone& c = asCone(g);
-  Shape::uprightBounds(g, t, c.radius, c.baseHeight, c.apexHeight, out);
+  ConeShape::uprightBounds(g, t, c.radius, c.baseHeight, c.apexHeight, out);
 }
 
 int32_t KtCollisionCone::castRay(const KtCollisionGeometry* g, const KtVector4& from, const KtVector4& to,
@@ -121,7 +120,7 @@ int32_t KtCollisionCone::castRay(const KtCollisionGeometry* g, const KtVector4& 
   const KtCollisionCone& c = asCone(g);
   if (outMaterial != nullptr) *outMaterial = g->material;
   outDepth = 0.0f;
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtPhysicsAxes axes = {{m.col[0], m.col[1], m.col[2]}};
   KtVector4 delta = sub(to, from);
   delta.w = 0.0f;
@@ -167,7 +166,7 @@ int32_t KtCollisionCone::castRay(const KtCollisionGeometry* g, const KtVector4& 
 int32_t KtCollisionCone::getSupportFeature(const KtCollisionGeometry* g, const KtVector4& a, KtContactFeature& out,
                                            void*) {
   const KtCollisionCone& co = asCone(g);
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtVector4& x = m.col[0];
   const KtVector4& y = m.col[1];
   const KtVector4& p = m.col[3];

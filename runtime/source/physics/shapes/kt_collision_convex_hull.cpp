@@ -17,7 +17,6 @@ using namespace KtPhysicsMath;
 
 namespace {
 constexpr uint32_t kOrientedMark = 0x4f52544eu;
-const KtMatrix4 kIdentity;
 
 uint32_t round16(uint64_t x) { return static_cast<uint32_t>((x + 15) & ~uint64_t{15}); }
 
@@ -46,7 +45,7 @@ const KtCollisionConvexHull& asHull(const KtCollisionGeometry* g) {
   return *static_cast<const KtCollisionConvexHull*>(g);
 }
 
-using Shape = KtLocalSupportShape<KtCollisionConvexHull::getLocalSupport>;
+using HullShape = KtLocalSupportShape<KtCollisionConvexHull::getLocalSupport>;
 } // namespace
 
 uint32_t KtConvexHullData::getBuildSize(uint32_t v, uint32_t f) { return layoutOf(v, f).end; }
@@ -286,12 +285,12 @@ void KtCollisionConvexHull::getLocalSupport(const KtCollisionGeometry* g, const 
 
 void KtCollisionConvexHull::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,
                                              const KtMatrix4& t) {
-  Shape::margin(g, out, d, t);
+  HullShape::margin(g, out, d, t);
 }
 
 void KtCollisionConvexHull::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* t, KtCollisionBounds& out) {
   const KtCollisionConvexHull& h = asHull(g);
-  const KtMatrix4& m = t != nullptr ? *t : kIdentity;
+  const KtMatrix4& m = t != nullptr ? *t : KtMatrix4::kIdentity;
   out.min = point(FLT_MAX, FLT_MAX, FLT_MAX);
   out.max = point(-FLT_MAX, -FLT_MAX, -FLT_MAX);
   for (uint32_t i = 0; i < h.header->vertexCount; ++i) {
@@ -342,7 +341,7 @@ int32_t KtCollisionConvexHull::castRay(const KtCollisionGeometry* g, const KtVec
                                        const KtPhysicsMaterial** outMaterial) {
   const KtCollisionConvexHull& h = asHull(g);
   if (outMaterial != nullptr) *outMaterial = g->material;
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtVector4 a = toLocalPoint(m, from);
   const KtVector4 b = toLocalPoint(m, to);
   bool inside = true;
@@ -385,7 +384,7 @@ int32_t KtCollisionConvexHull::castRay(const KtCollisionGeometry* g, const KtVec
 int32_t KtCollisionConvexHull::getSupportFeature(const KtCollisionGeometry* g, const KtVector4& a, KtContactFeature& out,
                                                  void* cache) {
   const KtCollisionConvexHull& h = asHull(g);
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtVector4 l = toLocalDirection(m, a);
   // Without a support cache the climb starts at vertex 0.
   KtConvexHullSupportCache* warm = KtConvexHullSupportCache::of(cache, g);

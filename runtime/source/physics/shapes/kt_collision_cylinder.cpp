@@ -1,6 +1,7 @@
 // The cylinder: supports, bounds, rays, mass, vertices and the contact feature.
 #include "physics/shapes/kt_collision_cylinder.h"
 
+#include "base/math/kt_math.h"
 #include "physics/shapes/kt_heptagon_mesh.h"
 #include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
@@ -15,13 +16,11 @@
 using namespace KtPhysicsMath;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
-using Shape = KtLocalSupportShape<KtCollisionCylinder::getLocalSupport>;
+using CylinderShape = KtLocalSupportShape<KtCollisionCylinder::getLocalSupport>;
 
 const KtCollisionCylinder& asCylinder(const KtCollisionGeometry* g) {
   return *static_cast<const KtCollisionCylinder*>(g);
 }
-const KtMatrix4 kIdentity;
 } // namespace
 
 KtCollisionCylinder::KtCollisionCylinder(const KtCollisionGeometryDesc* desc, float cylinderRadius,
@@ -36,7 +35,7 @@ uint32_t KtCollisionCylinder::getStorageSize(uint32_t alignment) {
 
 float KtCollisionCylinder::computeMass(float density) const {
   const float r = radius + shellRadius;
-  return density * kPi * r * r * 2.0f * (halfHeight + shellRadius);
+  return density * KtMath::kPi * r * r * 2.0f * (halfHeight + shellRadius);
 }
 
 int32_t KtCollisionCylinder::computeInertia(float mass, KtMatrix4& out) const {
@@ -80,12 +79,12 @@ void KtCollisionCylinder::getLocalSupport(const KtCollisionGeometry* g, const Kt
 
 void KtCollisionCylinder::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,
                                            const KtMatrix4& t) {
-  Shape::margin(g, out, d, t);
+  CylinderShape::margin(g, out, d, t);
 }
 
 void KtCollisionCylinder::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* t, KtCollisionBounds& out) {
   const KtCollisionCylinder& c = asCylinder(g);
-  Shape::uprightBounds(g, t, c.radius, -c.halfHeight, c.halfHeight, out);
+  CylinderShape::uprightBounds(g, t, c.radius, -c.halfHeight, c.halfHeight, out);
 }
 
 int32_t KtCollisionCylinder::castRay(const KtCollisionGeometry* g, const KtVector4& from, const KtVector4& to,
@@ -94,7 +93,7 @@ int32_t KtCollisionCylinder::castRay(const KtCollisionGeometry* g, const KtVecto
   const KtCollisionCylinder& c = asCylinder(g);
   if (outMaterial != nullptr) *outMaterial = g->material;
   outDepth = 0.0f;
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtPhysicsAxes axes = {{m.col[0], m.col[1], m.col[2]}};
   KtVector4 delta = sub(to, from);
   delta.w = 0.0f;
@@ -138,7 +137,7 @@ int32_t KtCollisionCylinder::castRay(const KtCollisionGeometry* g, const KtVecto
 int32_t KtCollisionCylinder::getSupportFeature(const KtCollisionGeometry* g, const KtVector4& a, KtContactFeature& out,
                                                void*) {
   const KtCollisionCylinder& cy = asCylinder(g);
-  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
+  const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : KtMatrix4::kIdentity;
   const KtVector4& x = m.col[0];
   const KtVector4& y = m.col[1];
   const KtVector4& p = m.col[3];

@@ -85,8 +85,6 @@ const uint32_t* leafListOf(const KtCookedMeshNode* node) {
 
 float axisOf(const KtVector4& v, uint32_t a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 
-const KtMatrix4 kIdentity;
-
 struct WalkEntry {
   uint32_t node;
   uint32_t depth;

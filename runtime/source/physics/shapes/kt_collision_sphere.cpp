@@ -13,11 +13,6 @@ using namespace KtPhysicsMath;
 namespace {
 float radiusOf(const KtCollisionGeometry* g) { return static_cast<const KtCollisionSphere*>(g)->radius; }
 
-// d x (rho / |d|), or (rho, 0, 0) for a direction no longer than 1e-6.
-KtVector4 radialOffset(const KtVector4& d, float rho) {
-  const float len = length3(d);
-  return len > 1e-6f ? direction(d.x * (rho / len), d.y * (rho / len), d.z * (rho / len)) : direction(rho, 0, 0);
-}
 } // namespace
 
 KtCollisionSphere::KtCollisionSphere(const KtCollisionGeometryDesc* desc, float sphereRadius)

@@ -24,7 +24,6 @@ using namespace KtPhysicsMath;
 
 namespace {
 constexpr uint16_t kEmptyLeaf = 0xffff;
-const KtMatrix4 kIdentity;
 
 using QuadEntry = KtCollisionTerrain::QuadEntry;
 

@@ -15,7 +15,6 @@
 using namespace KtPhysicsMath;
 
 namespace {
-const KtMatrix4 kIdentity;
 constexpr uint16_t kEmpty = 0xffff;
 constexpr size_t kBlockBytes = 36;
 

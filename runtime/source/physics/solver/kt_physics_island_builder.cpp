@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace {
-bool simulated(const KtPhysicsSimBody* b) { return b != nullptr && b->listIndex >= 0; }
 
 uint32_t heavyBodies(const KtPhysicsIsland* island) {
   uint32_t n = 0;
@@ -22,7 +21,7 @@ uint32_t heavyBodies(const KtPhysicsIsland* island) {
 }
 
 void wakeBody(KtPhysicsSimBody* b, uint32_t list) {
-  if (b != nullptr && !simulated(b)) KtPhysicsIsland::wake(KtPhysicsIsland::find(b), static_cast<int32_t>(list));
+  if (b != nullptr && !KtPhysicsSimBody::isSimulated(b)) KtPhysicsIsland::wake(KtPhysicsIsland::find(b), static_cast<int32_t>(list));
 }
 } // namespace
 
@@ -48,7 +47,7 @@ void KtPhysicsSimulation::buildIslands() {
         scratch = j;
       }
     for (KtPhysicsJointBase* j = b->jointsAsB; j != nullptr; j = j->nextInB)
-      if (j->broken == 0 && !simulated(static_cast<KtPhysicsSimBody*>(j->bodyA))) {
+      if (j->broken == 0 && !KtPhysicsSimBody::isSimulated(static_cast<KtPhysicsSimBody*>(j->bodyA))) {
         j->scratchNext = scratch;
         scratch = j;
       }

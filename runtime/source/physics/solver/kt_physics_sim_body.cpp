@@ -22,7 +22,7 @@ constexpr float kDragFloor = 0.01f;
 
 // v / |v| over x, y, z; a zero or infinite length passes v through unchanged.
 float safeLength(const KtVector4& v) { return std::sqrt(dot3(v, v)); }
-KtVector4 normalised(const KtVector4& v) {
+KtVector4 normalisedOrSelf(const KtVector4& v) {
   const float l = safeLength(v);
   if (!(l > 0.0f) || std::isinf(l)) return v;
   return scale(v, 1.0f / l);
@@ -119,9 +119,9 @@ void KtPhysicsSimBody::orthonormalise(KtPhysicsSimBody* body) {
   KtVector4& x = body->comFrame.col[0];
   KtVector4& y = body->comFrame.col[1];
   KtVector4& z = body->comFrame.col[2];
-  x = normalised(x);
-  y = normalised(sub(y, scale(x, dot3(x, y))));
-  KtVector4 zNew = normalised(cross(x, y));
+  x = normalisedOrSelf(x);
+  y = normalisedOrSelf(sub(y, scale(x, dot3(x, y))));
+  KtVector4 zNew = normalisedOrSelf(cross(x, y));
   if (dot3(zNew, z) < 0.0f) zNew = scale(zNew, -1.0f);  // keeps a mirrored matrix mirrored
   z = {zNew.x, zNew.y, zNew.z, 0.0f};
   x.w = 0.0f;

@@ -22,17 +22,16 @@ constexpr uint32_t kJobHookCalls = 1000;
 // Flipped by every batch pass of every solver, so soft bodies take turns going first.
 std::atomic<uint32_t> g_batchReversed{0};
 
-KtPhysicsSimBody* simBody(void* body) { return static_cast<KtPhysicsSimBody*>(body); }
 bool isSoft(const KtPhysicsSimBody* b) { return b != nullptr && b->softContactHook != nullptr; }
 
 // The second body of a pair contact; a world contact has none.
 KtPhysicsSimBody* otherBody(const KtPhysicsContactConstraint* c, const KtPhysicsSimBody* body, bool world) {
   if (world) return nullptr;
-  return simBody(c->bodyA) == body ? simBody(c->bodyB) : simBody(c->bodyA);
+  return KtPhysicsSimBody::fromHandle(c->bodyA) == body ? KtPhysicsSimBody::fromHandle(c->bodyB) : KtPhysicsSimBody::fromHandle(c->bodyA);
 }
 
 bool belongsTo(const KtPhysicsContactConstraint* c, const KtPhysicsSimBody* body, bool world) {
-  return simBody(c->bodyA) == body || (!world && simBody(c->bodyB) == body);
+  return KtPhysicsSimBody::fromHandle(c->bodyA) == body || (!world && KtPhysicsSimBody::fromHandle(c->bodyB) == body);
 }
 
 // Two initialise jobs may lower one contact between soft bodies at once: the smaller wins.
@@ -147,8 +146,8 @@ uint32_t KtPhysicsSoftBodyPass::gatherSoftBodies() {
   };
   const uint32_t total = m_pairCount + m_worldCount;
   for (uint32_t k = 0; k < total; ++k) {
-    add(simBody(m_contacts[k]->bodyA));
-    if (k < m_pairCount) add(simBody(m_contacts[k]->bodyB));
+    add(KtPhysicsSimBody::fromHandle(m_contacts[k]->bodyA));
+    if (k < m_pairCount) add(KtPhysicsSimBody::fromHandle(m_contacts[k]->bodyB));
   }
   if (dropped)
     KtLog::outputArgs("ENGINE", "island solver: more than %u soft bodies in an island, the rest run no hooks\n",

@@ -1,6 +1,7 @@
 // The chassis stages of the car step and the boost.
 #include "physics/vehicle/kt_car_chassis.h"
 
+#include "base/math/kt_math.h"
 #include "physics/collision/kt_physics_math.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 using namespace KtPhysicsMath;
 
 namespace {
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 }  // namespace
 
 void KtCarBoost::reset(bool on) {
@@ -63,9 +63,9 @@ float KtCarChassis::launchFactor(const float* spin, const float* radius, const f
 }
 
 void KtCarChassis::spinDamping(KtVector4& angular, float speed, float dt) {
-  const float k = clamp01((12.0f - speed) / 4.0f);
+  const float k = KtMath::clamp01((12.0f - speed) / 4.0f);
   if (k <= 0.0f) return;
-  const float t = clamp01((std::fabs(angular.y) - 3.0f) / 3.0f);
+  const float t = KtMath::clamp01((std::fabs(angular.y) - 3.0f) / 3.0f);
   angular = scale(angular, 1.0f - 2.0f * k * t * dt);
   angular.w = 0.0f;
 }
@@ -124,7 +124,7 @@ void KtCarChassis::engineReaction(KtVector4& angular, const KtMatrix4& chassis, 
   const int axis = inline_ ? 2 : 0;
   const float inertia = chassisInertia[axis];
   if (!(inertia > 0.0f)) return;
-  const float k = clamp01(speed / 25.0f);
+  const float k = KtMath::clamp01(speed / 25.0f);
   const float amount =
       engineSpeedDelta * engineInertia / inertia * (1.0f + (1.0f - k) * p.lowspeed_engine_momentum_boost);
   angular = add(angular, scale(chassis.col[axis], amount));
@@ -146,13 +146,13 @@ void KtCarChassis::antiRollOver(KtVector4& angular, const KtMatrix4& chassis, fl
   const KtVector4& forward = chassis.col[2];
   const float r = right.y;
   if (std::fabs(r) > 0.5f && r * dot3(forward, angular) < 0.0f) {
-    const float e = clamp01((std::fabs(r) - 0.5f) / 0.143f);
+    const float e = KtMath::clamp01((std::fabs(r) - 0.5f) / 0.143f);
     const KtVector4 turn = scale(forward, (r > 0.0f ? e : -e) * 10.0f * dt);
     angular = e < 1.0f ? add(turn, angular) : turn;
   }
   const float pitch = forward.y;
   if (std::fabs(pitch) > 0.5f && pitch * dot3(right, angular) > 0.0f) {
-    const float m = clamp01((std::fabs(pitch) - 0.5f) / 0.143f);
+    const float m = KtMath::clamp01((std::fabs(pitch) - 0.5f) / 0.143f);
     const KtVector4 turn = scale(right, (pitch < 0.0f ? m : -m) * 10.0f * dt);
     angular = m < 1.0f ? add(turn, angular) : turn;
   }

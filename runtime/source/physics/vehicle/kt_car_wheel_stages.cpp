@@ -1,6 +1,7 @@
 // The wheel stages of the car step around the tyre model, and the visual body motion.
 #include "physics/vehicle/kt_car_wheel_stages.h"
 
+#include "base/math/kt_math.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/vehicle/kt_car_body_damage.h"
 #include "physics/vehicle/kt_car_ground_contact.h"
@@ -16,9 +17,7 @@ namespace {
 constexpr float kPatchLimit = 0.02f;
 constexpr uint32_t kNoiseSize = 60;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-KtVector4 normalised(const KtVector4& v) {
+KtVector4 normalisedOrUp(const KtVector4& v) {
   const float l = length3(v);
   return l > 0.0f ? scale(v, 1.0f / l) : KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
 }
@@ -71,7 +70,7 @@ float KtCarWheelStages::startingWheelspin(KtCarTyreState& tyre, const KtCarLaunc
   }
   tyre.wheelspin = 1;
   const float span = none - p.speed_for_full_starting_wheelspin;
-  const float k = span != 0.0f ? clamp01((none - car.speed) / span) : 1.0f;
+  const float k = span != 0.0f ? KtMath::clamp01((none - car.speed) / span) : 1.0f;
   return 1.0f - k * std::fabs(p.stating_wheelspin_grip_loss);
 }
 
@@ -112,7 +111,7 @@ void KtCarWheelStages::surfaceDrag(float* decel, const KtSurfaceMechanics* const
     const KtSurfaceMechanics* s = surfaces[i];
     if (s == nullptr) continue;
     const float span = s->speedForMaximumSlowdown - s->minimumSpeedForSlowdown;
-    const float k = span > 0.0f ? clamp01((speed - s->minimumSpeedForSlowdown) / span)
+    const float k = span > 0.0f ? KtMath::clamp01((speed - s->minimumSpeedForSlowdown) / span)
                                 : (speed >= s->minimumSpeedForSlowdown ? 1.0f : 0.0f);
     decel[i] = k * s->getSlowdown() + damageDrag[i];
     sum += decel[i];
@@ -134,7 +133,7 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
   // the filtered acceleration, its vertical part dropped
   if (dt > 0.0f) {
     const KtVector4 a = scale(sub(in.linearVelocity, in.previousLinearVelocity), 1.0f / dt);
-    const float b = clamp01(p.visual_acc_new_rate * dt);
+    const float b = KtMath::clamp01(p.visual_acc_new_rate * dt);
     body.filtered = add(scale(a, b), scale(body.filtered, 1.0f - b));
   }
   const float capRoll = std::fabs(p.visual_acc_cap_roll), capPitch = std::fabs(p.visual_acc_cap_pitch);
@@ -147,7 +146,7 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
   KtVector4 u = {p.visual_acc_scale_roll * lat, 0.0f, p.visual_acc_scale_pitch * lon, 0.0f};
 
   const float vibSpan = p.visual_vib_top_speed - p.visual_vib_bottom_speed;
-  const float vibK = vibSpan != 0.0f ? clamp01((in.speed - p.visual_vib_bottom_speed) / vibSpan) : 0.0f;
+  const float vibK = vibSpan != 0.0f ? KtMath::clamp01((in.speed - p.visual_vib_bottom_speed) / vibSpan) : 0.0f;
   const float amount = p.visual_vib_bottom_amount + (p.visual_vib_top_amount - p.visual_vib_bottom_amount) * vibK;
   const float advance[2] = {20.0f * std::fabs(dt) * p.visual_vib_frequency, 20.0f * std::fabs(dt) * p.visual_vib_interval};
   for (int i = 0; i < 2; ++i) {
@@ -155,7 +154,7 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
     body.phase[i] = std::fmod(std::max(body.phase[i], 0.0f), 60.0f);
   }
   const float gateSpan = p.visual_vib_max_threshold - p.visual_vib_min_threshold;
-  const float gate = gateSpan != 0.0f ? clamp01((noiseAt(in.noise[0], body.phase[1]) - p.visual_vib_min_threshold) / gateSpan) : 0.0f;
+  const float gate = gateSpan != 0.0f ? KtMath::clamp01((noiseAt(in.noise[0], body.phase[1]) - p.visual_vib_min_threshold) / gateSpan) : 0.0f;
   const float vib[2] = {amount * gate * noiseAt(in.noise[0], body.phase[0]), amount * gate * noiseAt(in.noise[1], body.phase[0])};
 
   const KtVector4* w = in.wheelPosition;
@@ -164,7 +163,7 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
   // the file's amplifications are kept plus 1
   const float roll = track > 0.0f ? ((t[0] + t[2]) / 2.0f - (t[1] + t[3]) / 2.0f) / track * (p.visual_amplification_roll - 1.0f) : 0.0f;
   const float pitch = base > 0.0f ? ((t[2] + t[3]) / 2.0f - (t[0] + t[1]) / 2.0f) / base * (p.visual_amplification_pitch - 1.0f) : 0.0f;
-  u = normalised({u.x + vib[0] + roll, u.y + 1.0f, u.z + vib[1] + pitch, 0.0f});
+  u = normalisedOrUp({u.x + vib[0] + roll, u.y + 1.0f, u.z + vib[1] + pitch, 0.0f});
 
   // a wheel pushed up past its drawn height lifts the body
   const float excess[4] = {t[0] - p.visual_rear_max_height, t[1] - p.visual_rear_max_height,
@@ -189,10 +188,10 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
       applies = dot3(u, h) < k * u.y;
     }
     c += m;
-    if (applies) u = normalised(add(add(KtVector4{0.0f, u.y, 0.0f, 0.0f}, scale(s, dot3(u, s))), scale(h, k * u.y)));
+    if (applies) u = normalisedOrUp(add(add(KtVector4{0.0f, u.y, 0.0f, 0.0f}, scale(s, dot3(u, s))), scale(h, k * u.y)));
   }
 
-  KtVector4 r = normalised({u.y, -u.x, 0.0f, 0.0f});
+  KtVector4 r = normalisedOrUp({u.y, -u.x, 0.0f, 0.0f});
   KtVector4 f = cross(r, u);
   if (r.x < 0.0f) r = scale(r, -1.0f);
   r.w = f.w = u.w = 0.0f;

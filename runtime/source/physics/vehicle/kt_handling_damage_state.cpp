@@ -3,6 +3,7 @@
 #include "physics/vehicle/kt_handling_damage_state.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_math.h"
 #include "base/xml/kt_i_xml_tree_node.h"
 #include "physics/collision/kt_physics_math.h"
 
@@ -16,7 +17,7 @@ using namespace KtPhysicsMath;
 KtHandlingDamageState::KtHandlingDamageState() { reset(); }
 
 namespace {
-bool readFloat(const KtIXmlTreeNode* e, const char* name, float& out) { return e->getAttributeFloat(name, out) == 0; }
+bool readFloatFound(const KtIXmlTreeNode* e, const char* name, float& out) { return e->getAttributeFloat(name, out) == 0; }
 
 // A model name is one file below "cars/": no folders, so it cannot reach elsewhere.
 bool isPlainName(const char* name) {
@@ -36,9 +37,9 @@ void KtHandlingDamageState::loadModel(const KtHandlingDamageFileLoader& loader, 
       if (e == nullptr) continue;
       float c[3], s[3];
       // an element without all six values places nothing
-      const bool complete = readFloat(e, "m_centre_x", c[0]) && readFloat(e, "m_centre_y", c[1]) &&
-                            readFloat(e, "m_centre_z", c[2]) && readFloat(e, "m_size_x", s[0]) &&
-                            readFloat(e, "m_size_y", s[1]) && readFloat(e, "m_size_z", s[2]);
+      const bool complete = readFloatFound(e, "m_centre_x", c[0]) && readFloatFound(e, "m_centre_y", c[1]) &&
+                            readFloatFound(e, "m_centre_z", c[2]) && readFloatFound(e, "m_size_x", s[0]) &&
+                            readFloatFound(e, "m_size_y", s[1]) && readFloatFound(e, "m_size_z", s[2]);
       if (!complete) {
         KtLog::warning("PHYSICS", "HANDLINGDAMAGE <%s> lacks one of its six values: not placed\n", kNames[i]);
         continue;
@@ -69,13 +70,12 @@ void KtHandlingDamageState::loadModel(const KtHandlingDamageFileLoader& loader, 
 }
 
 namespace {
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 float ramp(float x, float start) {
   if (x < start) return 0.0f;
   if (start > 1.0f) return 1.0f;
   if (start == 1.0f) return 0.0f;
-  return clamp01((x - start) / (1.0f - start));
+  return KtMath::clamp01((x - start) / (1.0f - start));
 }
 } // namespace
 
@@ -86,7 +86,7 @@ float KtHandlingDamageState::wheelRamp(float x) const {
   if (x < start) return 0.0f;
   if (start > full) return 1.0f;
   if (full == start) return 0.0f;
-  return least + (1.0f - least) * clamp01((x - start) / (full - start));
+  return least + (1.0f - least) * KtMath::clamp01((x - start) / (full - start));
 }
 
 float KtHandlingDamageState::getWheelEffect(uint32_t wheel) const { return wheel < 4 ? wheelRamp(m_wheel[wheel]) : 0.0f; }
@@ -196,7 +196,7 @@ void KtHandlingDamageState::step(float dt) {
       KtVector4 shift = car.wheels[i].displacement;
       if (car.bodySecondState == 1) shift = sub(shift, scale(car.bodySecondStateOffset, car.bodySecondStateScale));
       const float b = length3(shift) / w.damageScaleFromVisualDisplacement;
-      m_wheel[i] = std::max(m_wheel[i], clamp01(std::max(a, b)));
+      m_wheel[i] = std::max(m_wheel[i], KtMath::clamp01(std::max(a, b)));
     }
   }
   const float k = m_multiplier[0] * m_multiplier[1] * m_multiplier[2];
@@ -241,7 +241,7 @@ void KtHandlingDamageState::setComponentDamage(uint32_t index, float value) {
   if (index >= kComponentCount) return;
   // a car without a turbo never damages one
   if (index == kTurbo && (m_car == nullptr || m_car->turboFitted == 0)) return;
-  m_component[index] = clamp01(value);
+  m_component[index] = KtMath::clamp01(value);
   recomputeOutputs();
 }
 
@@ -260,12 +260,12 @@ void KtHandlingDamageState::recomputeOutputs() {
   o.upsideDownCopy = m_upsideDown;
   o.engineCutoutScale = m.engine.maxEngineCutoutScale * ramp(m_component[kEngine], m.engine.damageToStartCuttingOut);
   o.steeringWobbleScale = std::min(2.0f, m.wheel.maxSteerWobbleScale * wheelRamp(std::max(m_wheel[2], m_wheel[3])));
-  o.temperatureFactor = clamp01(m.radiator.maxEngineTemperatureIncrease * ramp(m_component[kRadiator], m.radiator.damageToStartEffect));
+  o.temperatureFactor = KtMath::clamp01(m.radiator.maxEngineTemperatureIncrease * ramp(m_component[kRadiator], m.radiator.damageToStartEffect));
   o.gearboxEffect = m.gearbox.maxGearboxEffect * ramp(m_component[kGearbox], m.gearbox.damageToStartEffect);
-  o.powerFactor = 1.0f - clamp01(m.engine.maxEnginePowerLoss * ramp(m_component[kEngine], m.engine.damageToStartBaseEffect) +
+  o.powerFactor = 1.0f - KtMath::clamp01(m.engine.maxEnginePowerLoss * ramp(m_component[kEngine], m.engine.damageToStartBaseEffect) +
                                  m.exhaust.maxPowerLossPercent * ramp(m_component[kExhaust], m.exhaust.damageToStartEffect) +
                                  m.turbo.maxTurboLossPercent * ramp(m_component[kTurbo], m.turbo.damageToStartEffect));
-  o.driveShaftFactor = clamp01(1.0f - m.driveShaft.maxPowerLossPercent * ramp(m_component[kDriveShaft], m.driveShaft.damageToStartEffect));
+  o.driveShaftFactor = KtMath::clamp01(1.0f - m.driveShaft.maxPowerLossPercent * ramp(m_component[kDriveShaft], m.driveShaft.damageToStartEffect));
   for (uint32_t i = 0; i < 2; ++i)
     o.lockFactor[i] = (m_lockScale[i] - 1.0f) * ramp(m_suspension[2 + i], m.suspension.damageToStartEffect) + 1.0f;
   o.fixedFactor = 1.0f;
@@ -278,9 +278,9 @@ void KtHandlingDamageState::recomputeOutputs() {
       continue;
     }
     const float effect = wheelRamp(m_wheel[i]);
-    w.springFactor = clamp01(1.0f - m.suspension.maxDamageSpringLoss * ramp(m_suspension[i], m.suspension.damageToStartEffect));
-    w.brakeFactor = clamp01(1.0f - m.brake.maxBrakeLossPercent * ramp(m_brake[i], m.brake.damageToStartEffect));
-    w.rotationalResistance = clamp01(m.wheel.maxRotationalResistance * effect);
+    w.springFactor = KtMath::clamp01(1.0f - m.suspension.maxDamageSpringLoss * ramp(m_suspension[i], m.suspension.damageToStartEffect));
+    w.brakeFactor = KtMath::clamp01(1.0f - m.brake.maxBrakeLossPercent * ramp(m_brake[i], m.brake.damageToStartEffect));
+    w.rotationalResistance = KtMath::clamp01(m.wheel.maxRotationalResistance * effect);
     w.wobbleAngle = m.wheel.maxWobbleAngle * effect;
     w.misalignAngle = m_misalign[i] * effect;
     w.fullyDamaged = m_wheel[i] >= m.wheel.damageToHaveFullEffect ? 1 : 0;

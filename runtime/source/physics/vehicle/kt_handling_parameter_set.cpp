@@ -1,6 +1,7 @@
 // Reading the handling file: the bounded reader, the entry conversions and the derivations.
 #include "physics/vehicle/kt_handling_parameter_set.h"
 
+#include "base/math/kt_math.h"
 #include "physics/vehicle/kt_handling_entries.h"
 
 #include <cmath>
@@ -113,7 +114,6 @@ bool KtHandlingParameterReader::readArray(int32_t minVersion, KtHandlingParamete
 
 namespace {
 using Store = KtHandlingEntryStore;
-constexpr float kPi = 3.14159265358979f;
 // Strengths 0, 0.1, ..., 1.0.
 constexpr float kStrengthRemapTable[11] = {1000000.0f, 64.0f, 32.0f, 16.0f, 8.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f};
 
@@ -193,7 +193,7 @@ KtErrorCode storeEntry(KtHandlingParameterSet& set, const KtHandlingEntry& e, co
       for (uint32_t bit = 0; bit < 12; ++bit) (&fieldAt<uint8_t>(set, e.offset))[bit] = (raw.i >> bit) & 1;
       break;
     case Store::kInt: fieldAt<int32_t>(set, e.offset) = raw.i; break;
-    case Store::kRadians: *f = raw.f * kPi / 180.0f; break;
+    case Store::kRadians: *f = raw.f * KtMath::kPi / 180.0f; break;
     case Store::kDegreesToRadians: *f = raw.f * 0.017453292f; break;
     case Store::kIntToFloat: *f = static_cast<float>(raw.i); break;
     case Store::kIntPercent: *f = static_cast<float>(raw.i) * 0.01f; break;
@@ -206,7 +206,7 @@ KtErrorCode storeEntry(KtHandlingParameterSet& set, const KtHandlingEntry& e, co
     case Store::kPadLockTable:
       if (raw.array.values == nullptr) break;  // absent: the switch is off
       KT_FAIL_IF(raw.array.count < 25, KtErr::kIoError, "handling file: pad_lock_table has %d of 25 values", raw.array.count);
-      for (int32_t i = 0; i < 25; ++i) set.pad_lock_table[i] = raw.array.getFloat(i) * kPi / 180.0f;
+      for (int32_t i = 0; i < 25; ++i) set.pad_lock_table[i] = raw.array.getFloat(i) * KtMath::kPi / 180.0f;
       set.pad_lock_table_step = raw.array.getExtraFloat();
       break;
     case Store::kCurveTable:
@@ -214,7 +214,7 @@ KtErrorCode storeEntry(KtHandlingParameterSet& set, const KtHandlingEntry& e, co
       for (int32_t i = 0; i < 32; ++i) set.curve_table[i] = raw.array.getFloat(i);
       set.curve_table_step = raw.array.getExtraFloat();
       break;
-    case Store::kSine: *f = sinf(raw.f * kPi / 180.0f); break;
+    case Store::kSine: *f = sinf(raw.f * KtMath::kPi / 180.0f); break;
     case Store::kMph: *f = raw.f * 1609.344f / 3600.0f; break;
     case Store::kMagnitude:
       *f = raw.f < 0.0f ? -raw.f : raw.f;

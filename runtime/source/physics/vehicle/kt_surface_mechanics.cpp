@@ -11,7 +11,7 @@ const char* const kFfbNames[] = {"TARMAC", "RUMBLESTRIP", "CONCRETE", "ROCK", "G
                                  "SAND", "GRASS", "WATER", "COBBLESTONE", "METAL", "DEFAULT"};
 
 // A missing or unparsable attribute keeps the field as it is.
-void readFloat(const KtIXmlTreeNode* e, const char* name, float& out) {
+void readSurfaceFloat(const KtIXmlTreeNode* e, const char* name, float& out) {
   float value;
   if (e->getAttributeFloat(name, value) == 0) out = value;
 }
@@ -51,27 +51,27 @@ void KtSurfaceMechanics::read(void* block, const KtIXmlTreeNode* material) {
   const char* name = e->getAttributeValue("name");
   strncpy(s.name, name != nullptr ? name : "", sizeof(s.name) - 1);
   s.name[sizeof(s.name) - 1] = 0;
-  readFloat(e, "grip", s.grip);
-  readFloat(e, "hardness", s.hardness);
+  readSurfaceFloat(e, "grip", s.grip);
+  readSurfaceFloat(e, "hardness", s.hardness);
   readBool(e, "dirt_build_up", s.dirtBuildUp);
-  readFloat(e, "minimumSpeedForSlowdown", s.minimumSpeedForSlowdown);
-  readFloat(e, "speedForMaximumSlowdown", s.speedForMaximumSlowdown);
-  readFloat(e, "wear", s.wear);
-  readFloat(e, "heat", s.heat);
-  readFloat(e, "m_waterDepth", s.waterDepth);
-  readFloat(e, "slowdown", s.slowdown);
-  readFloat(e, "camera_factor", s.cameraFactor);
-  readFloat(e, "roughness", s.roughness);
+  readSurfaceFloat(e, "minimumSpeedForSlowdown", s.minimumSpeedForSlowdown);
+  readSurfaceFloat(e, "speedForMaximumSlowdown", s.speedForMaximumSlowdown);
+  readSurfaceFloat(e, "wear", s.wear);
+  readSurfaceFloat(e, "heat", s.heat);
+  readSurfaceFloat(e, "m_waterDepth", s.waterDepth);
+  readSurfaceFloat(e, "slowdown", s.slowdown);
+  readSurfaceFloat(e, "camera_factor", s.cameraFactor);
+  readSurfaceFloat(e, "roughness", s.roughness);
   readBool(e, "bumpstimebased", s.bumpsTimeBased);
-  readFloat(e, "bumpsmagnitude", s.bumpsMagnitude);
-  readFloat(e, "bumpswavelength", s.bumpsWavelength);
+  readSurfaceFloat(e, "bumpsmagnitude", s.bumpsMagnitude);
+  readSurfaceFloat(e, "bumpswavelength", s.bumpsWavelength);
   s.bumpsProportionCarDependent = 0.0f;
-  readFloat(e, "bumpsproportionCarDependent", s.bumpsProportionCarDependent);
+  readSurfaceFloat(e, "bumpsproportionCarDependent", s.bumpsProportionCarDependent);
   s.bumpsRealProportion = 0.0f;
-  readFloat(e, "bumpsrealproportion", s.bumpsRealProportion);
+  readSurfaceFloat(e, "bumpsrealproportion", s.bumpsRealProportion);
   s.bumpsRealProportion = s.bumpsRealProportion > 1.0f ? 1.0f : (s.bumpsRealProportion >= 0.0f ? s.bumpsRealProportion : 0.0f);
   s.depth = 0.0f;
-  readFloat(e, "depth", s.depth);
+  readSurfaceFloat(e, "depth", s.depth);
   s.ffbSurface = static_cast<uint32_t>(KtFfbSurface::kDefault);
   if (const char* ffb = e->getAttributeValue("ffb_surface")) {
     for (uint32_t i = 0; i < 12; ++i) {
@@ -82,12 +82,12 @@ void KtSurfaceMechanics::read(void* block, const KtIXmlTreeNode* material) {
     }
   }
   s.lsAmp = 0.0f;
-  readFloat(e, "ls_wavelen", s.lsWavelen);
-  readFloat(e, "ls_amp", s.lsAmp);
-  readFloat(e, "ls_ss_no", s.lsSsNo);
-  readFloat(e, "ls_ss_full", s.lsSsFull);
-  readFloat(e, "ls_cs_no", s.lsCsNo);
-  readFloat(e, "ls_cs_full", s.lsCsFull);
+  readSurfaceFloat(e, "ls_wavelen", s.lsWavelen);
+  readSurfaceFloat(e, "ls_amp", s.lsAmp);
+  readSurfaceFloat(e, "ls_ss_no", s.lsSsNo);
+  readSurfaceFloat(e, "ls_ss_full", s.lsSsFull);
+  readSurfaceFloat(e, "ls_cs_no", s.lsCsNo);
+  readSurfaceFloat(e, "ls_cs_full", s.lsCsFull);
   separate(s.lsSsFull, s.lsSsNo);
   if (s.lsWavelen == 0.0f) s.lsWavelen = 0.01f;
   separate(s.lsCsNo, s.lsCsFull);

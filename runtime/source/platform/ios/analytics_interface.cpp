@@ -25,7 +25,7 @@ struct Account {
 constexpr Account kDeveloperAccount = {10001, "KovaDevKey0000001A"};   // 18 characters
 constexpr Account kPlayerAccount = {10002, "KovaLiveKey0000001A"};     // 19 characters
 
-AnalyticsInterface* g_shared = nullptr;
+AnalyticsInterface* g_sharedAnalytics = nullptr;
 std::atomic<bool> g_registrationRequested{false};
 
 } // namespace
@@ -87,30 +87,30 @@ void AnalyticsInterface::init(const char* deviceName) {
 
 void ktAnalyticsCreate(KtUserDefaults& defaults, KtServiceBridge& bridge, KtHostEventQueue& mainQueue,
                        const char* deviceName) {
-  if (g_shared) return;
+  if (g_sharedAnalytics) return;
   char host[256] = {};
   if (!deviceName && gethostname(host, sizeof(host) - 1) == 0) deviceName = host;
-  g_shared = new AnalyticsInterface(defaults, bridge, mainQueue);
-  g_shared->init(deviceName);
+  g_sharedAnalytics = new AnalyticsInterface(defaults, bridge, mainQueue);
+  g_sharedAnalytics->init(deviceName);
 }
 
 void ktAnalyticsDestroy() {
-  delete g_shared;
-  g_shared = nullptr;
+  delete g_sharedAnalytics;
+  g_sharedAnalytics = nullptr;
   g_registrationRequested = false;
 }
 
-AnalyticsInterface* ktAnalyticsGetInstance() { return g_shared; }
-KtServiceHandle ktAnalyticsGetClient() { return g_shared ? g_shared->ABTesting : nullptr; }
-KtServiceHandle ktAnalyticsGetMessageController() { return g_shared ? g_shared->ABTestingMessages : nullptr; }
-const char* ktAnalyticsGetPlayerId() { return g_shared ? g_shared->PlayerUUID : nullptr; }
-bool ktAnalyticsIsEnabled() { return g_shared && g_shared->Enabled; }
-bool ktAnalyticsIsDevDevice() { return g_shared && g_shared->IsDevDevice; }
+AnalyticsInterface* ktAnalyticsGetInstance() { return g_sharedAnalytics; }
+KtServiceHandle ktAnalyticsGetClient() { return g_sharedAnalytics ? g_sharedAnalytics->ABTesting : nullptr; }
+KtServiceHandle ktAnalyticsGetMessageController() { return g_sharedAnalytics ? g_sharedAnalytics->ABTestingMessages : nullptr; }
+const char* ktAnalyticsGetPlayerId() { return g_sharedAnalytics ? g_sharedAnalytics->PlayerUUID : nullptr; }
+bool ktAnalyticsIsEnabled() { return g_sharedAnalytics && g_sharedAnalytics->Enabled; }
+bool ktAnalyticsIsDevDevice() { return g_sharedAnalytics && g_sharedAnalytics->IsDevDevice; }
 
 void ktAnalyticsRegisterForRemoteNotifications() {
-  if (!g_shared || g_registrationRequested.exchange(true)) return;
+  if (!g_sharedAnalytics || g_registrationRequested.exchange(true)) return;
   KtHostEvent request;
   request.kind = KtHostEvent::kRegisterRemoteNotifications;
   // analytics is best-effort; a dropped request is not worth a failure
-  (void)g_shared->mainQueue().push(request);
+  (void)g_sharedAnalytics->mainQueue().push(request);
 }

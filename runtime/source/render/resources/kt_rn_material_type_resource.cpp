@@ -24,7 +24,7 @@ constexpr uint32_t kRecordHead = 84;  // size, layer, technique, two flags, vsSi
 constexpr uint32_t kParameterEntry = 44;
 constexpr uint32_t kSamplerEntry = 64;
 
-void* allocateZeroed(KtIAllocPool* allocator, size_t bytes) {
+void* allocateZeroedBytes(KtIAllocPool* allocator, size_t bytes) {
   if (bytes == 0) return nullptr;
   void* p = allocator->allocateAligned(uint32_t(bytes), 16);
   if (p != nullptr) std::memset(p, 0, bytes);
@@ -88,10 +88,10 @@ void KtRnMaterialTypeResource::release(KtGfx* device) {
 }
 
 KtErrorCode KtRnMaterialTypeResource::allocateTechniques(uint32_t count) {
-  m_set.techniques = static_cast<KtRnMaterialTechnique*>(allocateZeroed(m_allocator, count * sizeof(KtRnMaterialTechnique)));
+  m_set.techniques = static_cast<KtRnMaterialTechnique*>(allocateZeroedBytes(m_allocator, count * sizeof(KtRnMaterialTechnique)));
   m_set.samplerTable =
-      static_cast<KtGfxSamplerState**>(allocateZeroed(m_allocator, count * kSamplerUnits * sizeof(KtGfxSamplerState*)));
-  m_set.blocks = static_cast<KtRnCommandBlock*>(allocateZeroed(m_allocator, count * sizeof(KtRnCommandBlock)));
+      static_cast<KtGfxSamplerState**>(allocateZeroedBytes(m_allocator, count * kSamplerUnits * sizeof(KtGfxSamplerState*)));
+  m_set.blocks = static_cast<KtRnCommandBlock*>(allocateZeroedBytes(m_allocator, count * sizeof(KtRnCommandBlock)));
   KT_FAIL_IF(count != 0 && (m_set.techniques == nullptr || m_set.samplerTable == nullptr || m_set.blocks == nullptr),
              KtErr::kNoMemory, "material type: no room for %u techniques", count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -198,7 +198,7 @@ KtErrorCode KtRnMaterialTypeResource::readTechnique(const uint8_t* record, uint3
     if (states.blend.blendEnable != 0 && layerFlag == 0 && !blendLOD) m_transparentLayerMask |= t.layerBit;
   }
   if (samplerCount != 0) {
-    t.samplers = static_cast<KtRnSamplerPair*>(allocateZeroed(m_allocator, samplerCount * sizeof(KtRnSamplerPair)));
+    t.samplers = static_cast<KtRnSamplerPair*>(allocateZeroedBytes(m_allocator, samplerCount * sizeof(KtRnSamplerPair)));
     KT_FAIL_IF(t.samplers == nullptr, KtErr::kNoMemory, "material type: no room for %u samplers", samplerCount);
   }
   for (uint32_t s = 0; s < samplerCount; ++s) {
@@ -265,8 +265,8 @@ KtErrorCode KtRnMaterialTypeResource::readParameters(const uint8_t* data, uint32
   const uint32_t p = params.count();
   for (uint32_t i = 0; i < m_set.count; ++i) {
     KtRnMaterialTechnique& t = m_set.techniques[i];
-    auto* vertexSlots = static_cast<int32_t*>(allocateZeroed(m_allocator, p * sizeof(int32_t)));
-    auto* pixelSlots = static_cast<int32_t*>(allocateZeroed(m_allocator, p * sizeof(int32_t)));
+    auto* vertexSlots = static_cast<int32_t*>(allocateZeroedBytes(m_allocator, p * sizeof(int32_t)));
+    auto* pixelSlots = static_cast<int32_t*>(allocateZeroedBytes(m_allocator, p * sizeof(int32_t)));
     t.vertexLocations = {p, vertexSlots};
     t.pixelLocations = {p, pixelSlots};
     KT_FAIL_IF(p != 0 && (vertexSlots == nullptr || pixelSlots == nullptr), KtErr::kNoMemory,
@@ -321,7 +321,7 @@ uint16_t KtRnMaterialTypeResource::getParameterRegisterCount(uint32_t index) con
 
 KtErrorCode KtRnMaterialTypeResource::setGlobals(KtRnGlobalBinding*& array, uint32_t& count,
                                                  const KtRnGlobalBinding* entries, uint32_t n) {
-  auto* copy = static_cast<KtRnGlobalBinding*>(allocateZeroed(m_allocator, n * sizeof(KtRnGlobalBinding)));
+  auto* copy = static_cast<KtRnGlobalBinding*>(allocateZeroedBytes(m_allocator, n * sizeof(KtRnGlobalBinding)));
   KT_FAIL_IF(n != 0 && copy == nullptr, KtErr::kNoMemory, "material type: no room for %u global bindings", n);
   if (n != 0) std::memcpy(copy, entries, n * sizeof(KtRnGlobalBinding));
   const bool replaced = array != nullptr;

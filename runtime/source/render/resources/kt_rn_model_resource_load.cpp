@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 44, kNameSize = 32, kMatrixSize = 64, kNoSlot = KtRnModelEntry::kNoSlot;
+constexpr uint32_t kModelHeaderSize = 44, kNameSize = 32, kMatrixSize = 64, kNoSlot = KtRnModelEntry::kNoSlot;
 
 // Whether count records of size bytes at offset lie within the asset.
 bool within(uint32_t size, uint32_t offset, uint64_t count, uint32_t recordSize) {
@@ -92,7 +92,7 @@ KtRnMeshGroupResource* KtRnModelResource::getMeshGroup(uint32_t level, uint32_t 
 }
 
 KtErrorCode KtRnModelResource::load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry) {
-  KT_FAIL_IF(data == nullptr || size < kHeaderSize, KtErr::kWrongType, "model: %u bytes hold no header", size);
+  KT_FAIL_IF(data == nullptr || size < kModelHeaderSize, KtErr::kWrongType, "model: %u bytes hold no header", size);
   KT_FAIL_IF(m_allocator == nullptr || m_block != nullptr, KtErr::kInvalid, "model: nowhere to load into");
   const uint32_t nodes = ktRnReadU32(data + 4), joints = ktRnReadU32(data + 8), levels = ktRnReadU32(data + 12);
   const struct {

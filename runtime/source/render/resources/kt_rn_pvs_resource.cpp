@@ -17,7 +17,7 @@ namespace {
 // The set loaded last, by asset id; 0 for none.
 std::atomic<uint64_t> g_currentId{0};
 
-constexpr uint32_t kHeaderSize = 16;     // 12 unread bytes and the object count
+constexpr uint32_t kPvsHeaderSize = 16;     // 12 unread bytes and the object count
 constexpr uint32_t kGridSize = 52;       // two corners, three counts, the grid vector, the cell count
 constexpr uint32_t kCellHeadSize = 24;   // index, cell vector, copy size, stored size
 constexpr uint32_t kMapLimit = 0xFFFF;
@@ -76,8 +76,8 @@ KtRnPVSResource* KtRnPVSResource::findCurrent(KtRnResourceRegistry& registry) {
 }
 
 KtErrorCode KtRnPVSResource::load(const uint8_t* data, uint32_t size) {
-  KT_FAIL_IF(data == nullptr || size < kHeaderSize, KtErr::kWrongType, "PVS: %u bytes hold no header", size);
-  uint32_t offset = kHeaderSize;
+  KT_FAIL_IF(data == nullptr || size < kPvsHeaderSize, KtErr::kWrongType, "PVS: %u bytes hold no header", size);
+  uint32_t offset = kPvsHeaderSize;
   if (KtErrorCode code = readObjects(data, size, &offset)) return code;
   KT_FAIL_IF(size - offset < kGridSize, KtErr::kWrongType, "PVS: the grid at %u lies past %u bytes", offset, size);
   const uint8_t* grid = data + offset;
@@ -95,7 +95,7 @@ KtErrorCode KtRnPVSResource::load(const uint8_t* data, uint32_t size) {
 KtErrorCode KtRnPVSResource::readObjects(const uint8_t* data, uint32_t size, uint32_t* offset) {
   const uint32_t count = readU32(data + 12);
   // every object takes at least 16 bytes: a count past that cannot be there
-  KT_FAIL_IF(count > (size - kHeaderSize) / 16, KtErr::kWrongType, "PVS: %u objects in %u bytes", count, size);
+  KT_FAIL_IF(count > (size - kPvsHeaderSize) / 16, KtErr::kWrongType, "PVS: %u objects in %u bytes", count, size);
   uint32_t at = *offset;
   for (uint32_t i = 0; i < count; ++i) {
     KT_FAIL_IF(size - at < 8, KtErr::kWrongType, "PVS: object %u past the data", i);

@@ -44,15 +44,15 @@ void destroySlotPool(KtIAllocPool* heap, KtMemorySlot* pool, uint32_t* indices) 
   ktPoolFree(heap, indices);
 }
 
-constexpr uint32_t kRequestSlot = (sizeof(KtFileRequest) + 15) & ~15u;
+constexpr uint32_t kFileRequestSlot = (sizeof(KtFileRequest) + 15) & ~15u;
 
 } // namespace
 
 KtStorageManager::KtStorageManager(KtIAllocPool* heap, bool requireAlignedBuffers)
     : m_heap(heap), m_workingDirectory("/"), m_requireAlignedBuffers(requireAlignedBuffers) {
   m_mountPool = makeSlotPool(heap, kMaxMounts, sizeof(KtMountPoint), m_mountIndices);
-  m_requestPool = makeSlotPool(heap, kMaxRequests, kRequestSlot, m_requestIndices);
-  m_probePool = makeSlotPool(heap, kMaxRequests, kRequestSlot, m_probeIndices);
+  m_requestPool = makeSlotPool(heap, kMaxRequests, kFileRequestSlot, m_requestIndices);
+  m_probePool = makeSlotPool(heap, kMaxRequests, kFileRequestSlot, m_probeIndices);
 }
 
 KtStorageManager::~KtStorageManager() {
@@ -74,7 +74,7 @@ uint32_t KtStorageManager::getLiveRequests() {
 }
 
 KtFileRequest* KtStorageManager::takeRequest(KtMemorySlot* pool, KtStorageDevice* device) {
-  void* block = pool ? pool->allocateAligned(kRequestSlot, 16) : nullptr;
+  void* block = pool ? pool->allocateAligned(kFileRequestSlot, 16) : nullptr;
   return block ? new (block) KtFileRequest(pool, device) : nullptr;
 }
 

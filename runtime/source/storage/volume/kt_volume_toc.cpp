@@ -29,8 +29,7 @@ void put16(uint8_t* p, uint16_t v) {
 
 // Field offsets inside the records.
 constexpr uint32_t kNodeData = 0, kNodeEntry = 8, kNodeFirstBlock = 12, kNodeNextCopy = 16;
-constexpr uint32_t kEntryChild = 4, kEntryName = 8, kEntrySize = 12, kEntryOwn = 16;
-constexpr uint32_t kLinkNext = 0, kLinkOverride = 4;
+constexpr uint32_t kEntryChild = 4, kEntryName = 8, kEntrySize = 12;
 constexpr uint32_t kPartEnd = 0, kPartName = 8, kPartBaseOffset = 12;
 // Deepest directory nesting accepted; a path of 1024 characters cannot go deeper.
 constexpr uint32_t kMaxDepth = 512;
@@ -230,10 +229,10 @@ KtErrorCode KtVolumeToc::checkRecords() {
     uint8_t* info = record(kInfos, n, kInfoBytes);
     put16(info + 2, uint16_t(get16(info + 2) & ~kOverridden));
     KT_FAIL_IF(get16(info) >= m_ownParts, KtErr::kInvalid, "volume: node %u in part %u of %u", n, get16(info), m_ownParts);
-    KT_FAIL_IF(entryWord(entry, kEntryChild) >= m_ownNodes || entryWord(entry, kEntryOwn) >= m_ownNodes ||
-                   linkWord(entry, kLinkNext) >= m_ownNodes || !componentOk(entryWord(entry, kEntryName)),
+    KT_FAIL_IF(entryWord(entry, kEntryChild) >= m_ownNodes || entryWord(entry, KtVolumeToc::kEntryOwn) >= m_ownNodes ||
+                   linkWord(entry, KtVolumeToc::kLinkNext) >= m_ownNodes || !componentOk(entryWord(entry, kEntryName)),
                KtErr::kInvalid, "volume: entry %u has a bad link or name", entry);
-    setLinkWord(entry, kLinkOverride, entryWord(entry, kEntryOwn));
+    setLinkWord(entry, KtVolumeToc::kLinkOverride, entryWord(entry, KtVolumeToc::kEntryOwn));
     if (get16(info + 2) & kDirectory) continue;
     const uint64_t count = (uint64_t(entryWord(entry, kEntrySize)) + blockSize - 1) / blockSize;
     const uint64_t first = get32(node + kNodeFirstBlock);
@@ -268,7 +267,7 @@ KtErrorCode KtVolumeToc::checkTree() {
                    "volume: node %u reached twice", node);
         toc.setNodeFlags(node, uint16_t(toc.nodeFlags(node) | kOverridden));
         const uint32_t entry = toc.nodeEntry(node);
-        KT_FAIL_IF(toc.entryWord(entry, kEntryOwn) != node, KtErr::kInvalid, "volume: node %u is not its entry's own", node);
+        KT_FAIL_IF(toc.entryWord(entry, KtVolumeToc::kEntryOwn) != node, KtErr::kInvalid, "volume: node %u is not its entry's own", node);
         if (toc.nodeFlags(node) & kDirectory) {
           const uint32_t child = toc.entryWord(entry, kEntryChild);
           if (child != node)
@@ -276,7 +275,7 @@ KtErrorCode KtVolumeToc::checkTree() {
         } else if (KtErrorCode code = checkCopies(node, entry)) {
           return code;
         }
-        const uint32_t next = toc.linkWord(entry, kLinkNext);
+        const uint32_t next = toc.linkWord(entry, KtVolumeToc::kLinkNext);
         if (next == node) return 0;
         node = next;
       }
@@ -327,7 +326,7 @@ KtVolumeToc* KtVolumeToc::layerOf(uint32_t global, uint32_t& local) {
 uint32_t KtVolumeToc::ownNodeOf(uint32_t global) const {
   uint32_t local = 0;
   const KtVolumeToc* layer = layerOf(global, local);
-  return layer ? layer->m_firstNode + layer->entryWord(layer->nodeEntry(local), kEntryOwn) : kNoNode;
+  return layer ? layer->m_firstNode + layer->entryWord(layer->nodeEntry(local), KtVolumeToc::kEntryOwn) : kNoNode;
 }
 
 uint32_t KtVolumeToc::resolve(uint32_t global) const {
@@ -336,7 +335,7 @@ uint32_t KtVolumeToc::resolve(uint32_t global) const {
     const KtVolumeToc* layer = layerOf(global, local);
     if (layer == nullptr) return kNoNode;
     if (!(layer->nodeFlags(local) & kOverridden)) return global;
-    const uint32_t replacement = layer->linkWord(layer->nodeEntry(local), kLinkOverride);
+    const uint32_t replacement = layer->linkWord(layer->nodeEntry(local), KtVolumeToc::kLinkOverride);
     // While a layer is attached its replacements may not exist yet: the node stands.
     uint32_t unused = 0;
     if (layerOf(replacement, unused) == nullptr) return global;
@@ -376,8 +375,8 @@ uint32_t KtVolumeToc::nextSibling(uint32_t node) const {
     const KtVolumeToc* layer = layerOf(node, local);
     if (layer == nullptr) return kNoNode;
     const uint32_t entry = layer->nodeEntry(local);
-    const uint32_t next = layer->linkWord(entry, kLinkNext);
-    if (next == layer->m_firstNode + layer->entryWord(entry, kEntryOwn)) return kNoNode;
+    const uint32_t next = layer->linkWord(entry, KtVolumeToc::kLinkNext);
+    if (next == layer->m_firstNode + layer->entryWord(entry, KtVolumeToc::kEntryOwn)) return kNoNode;
     if (!(getFlags(next) & kOverridden)) return layerOf(next, local) ? next : kNoNode;
     node = next;
   }

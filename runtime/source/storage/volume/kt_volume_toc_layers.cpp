@@ -6,7 +6,6 @@
 #include "base/core/kt_string.h"
 
 namespace {
-constexpr uint32_t kEntryOwn = 16, kLinkNext = 0, kLinkOverride = 4;
 constexpr uint32_t kMaxMergeDepth = 512;
 } // namespace
 
@@ -46,7 +45,7 @@ KtErrorCode KtVolumeToc::attachLayer(KtVolumeToc* patch) {
     info[0] = uint8_t(part);
     info[1] = uint8_t(part >> 8);
     const uint32_t entry = patch->nodeEntry(n);
-    if (patch->entryWord(entry, kEntryOwn) == n) patch->setLinkWord(entry, kLinkNext, patch->linkWord(entry, kLinkNext) + firstNode);
+    if (patch->entryWord(entry, KtVolumeToc::kEntryOwn) == n) patch->setLinkWord(entry, KtVolumeToc::kLinkNext, patch->linkWord(entry, KtVolumeToc::kLinkNext) + firstNode);
   }
   tail->m_next = patch;
   for (KtVolumeToc* layer = this; layer != nullptr; layer = layer->m_next) layer->m_busy = true;
@@ -93,19 +92,19 @@ KtErrorCode KtVolumeToc::mergeTree(KtVolumeToc& patch, uint32_t patchFirst, uint
       }
       uint32_t local = 0;
       KtVolumeToc* layer = layerOf(below, local);
-      layer->setLinkWord(layer->nodeEntry(local), kLinkOverride, node);
+      layer->setLinkWord(layer->nodeEntry(local), KtVolumeToc::kLinkOverride, node);
       layer->setNodeFlags(local, uint16_t(layer->nodeFlags(local) | kOverridden));
     }
     uint32_t local = node - patch.m_firstNode;
     const uint32_t entry = patch.nodeEntry(local);
-    const uint32_t next = patch.linkWord(entry, kLinkNext);
+    const uint32_t next = patch.linkWord(entry, KtVolumeToc::kLinkNext);
     if (next == node) break;
     node = next;
   }
   // The first lower name not replaced follows the patch's last; with none the directory ends there.
   uint32_t follow = lowerFirst;
   while (follow != kNoNode && (getFlags(follow) & kOverridden)) follow = nextSibling(follow);
-  patch.setLinkWord(patch.nodeEntry(last - patch.m_firstNode), kLinkNext, follow == kNoNode ? last : follow);
+  patch.setLinkWord(patch.nodeEntry(last - patch.m_firstNode), KtVolumeToc::kLinkNext, follow == kNoNode ? last : follow);
   return 0;
 }
 
@@ -114,8 +113,8 @@ void KtVolumeToc::resetOverridesFrom(uint32_t firstRemoved) {
     if (layer->m_firstNode >= firstRemoved) break;
     for (uint32_t n = 0; n < layer->m_ownNodes; ++n) {
       const uint32_t entry = layer->nodeEntry(n);
-      if (layer->entryWord(entry, kEntryOwn) != n || layer->linkWord(entry, kLinkOverride) < firstRemoved) continue;
-      layer->setLinkWord(entry, kLinkOverride, layer->m_firstNode + n);
+      if (layer->entryWord(entry, KtVolumeToc::kEntryOwn) != n || layer->linkWord(entry, KtVolumeToc::kLinkOverride) < firstRemoved) continue;
+      layer->setLinkWord(entry, KtVolumeToc::kLinkOverride, layer->m_firstNode + n);
       layer->setNodeFlags(n, uint16_t(layer->nodeFlags(n) & ~kOverridden));
     }
   }

@@ -31,7 +31,7 @@ KtWorldObjectComponent* rootOf(KtWorldObjectRecord* record) {
 }
 
 template <class T>
-KtErrorCode ensureRoom(KtVector<T>& v) {
+KtErrorCode reserveOneMore(KtVector<T>& v) {
   if (v.count() < v.capacity()) return 0;
   const uint32_t grown = v.capacity() < 8 ? 8 : v.capacity() + v.capacity() / 2;
   return v.setCapacity(grown, KtVector<T>::kUnbounded);
@@ -84,7 +84,7 @@ int32_t KtAttachmentPointRegistry::acquire(int32_t set) {
       m_sets[i]->useCount = 1;
       return static_cast<int32_t>(i);
     }
-  if (ensureRoom(m_sets) != 0) return -1;
+  if (reserveOneMore(m_sets) != 0) return -1;
   Set* fresh = ktPoolNew<Set>(m_pool, m_pool);
   if (fresh == nullptr) return -1;
   fresh->useCount = 1;
@@ -137,9 +137,9 @@ bool KtAttachmentHierarchy::hasChildren(uint32_t index) const {
 KtErrorCode KtAttachmentHierarchy::insertAt(uint32_t level, const KtAttachmentNode& node, int32_t& out) {
   out = -1;
   if (level > m_levelEnds.count()) level = m_levelEnds.count();
-  if (KtErrorCode code = ensureRoom(m_nodes)) return code;
+  if (KtErrorCode code = reserveOneMore(m_nodes)) return code;
   if (level == m_levelEnds.count())
-    if (KtErrorCode code = ensureRoom(m_levelEnds)) return code;
+    if (KtErrorCode code = reserveOneMore(m_levelEnds)) return code;
   const uint32_t at = level < m_levelEnds.count() ? m_levelEnds[level] + 1 : m_nodes.count();
   (void)m_nodes.insert(at, node);  // room was made above
   if (level == m_levelEnds.count())
@@ -204,13 +204,13 @@ KtErrorCode KtAttachmentHierarchy::moveSubtree(uint32_t root, KtWorldObjectCompo
   };
   KtVector<Staged> staged(m_pool);
   // the subtree in level order: each node's parent comes before it
-  if (KtErrorCode code = ensureRoom(staged)) return code;
+  if (KtErrorCode code = reserveOneMore(staged)) return code;
   (void)staged.append(Staged{m_nodes[root].object, newParent, point});
   for (uint32_t s = 0; s < staged.count(); ++s) {
     const int32_t at = findIndex(staged[s].object);
     for (uint32_t i = 0; i < m_nodes.count(); ++i)
       if (m_nodes[i].parent == at) {
-        if (KtErrorCode code = ensureRoom(staged)) return code;
+        if (KtErrorCode code = reserveOneMore(staged)) return code;
         (void)staged.append(Staged{m_nodes[i].object, staged[s].object, m_nodes[i].point});
       }
   }

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/math/kt_math.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
@@ -24,7 +25,6 @@ static KtObjectTypeInfo* const kt_typeReg_KtICamera =
     KtObjectTypeInfo::registerInterface(&KtICamera::s_typeInfo, "ICamera", "KtICamera");
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 constexpr uint32_t kCameraChunk = 'c' | 'a' << 8 | 'm' << 16 | static_cast<uint32_t>('c') << 24;
 
 KtCameraFactory<KtCameraComponent> g_cameraFactory;
@@ -32,14 +32,12 @@ KtCameraFactory<KtCameraEventComponent> g_eventFactory;
 
 float length3(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 
-const KtValueType& typeNamed(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
-
 // Writes or reads the "camc" items in order; the last failing step's code, 0 when none failed.
 template <class Archive, class Op>
 KtErrorCode eachItem(KtWorldObjectId& id, KtCameraState& working, KtCameraState& current, Op op) {
   KtErrorCode last = 0;
   auto step = [&](const char* type, void* data) {
-    KtValueRef value(typeNamed(type), data);
+    KtValueRef value(KtValueType::named(type), data);
     if (KtErrorCode code = op(value)) last = code;
   };
   step("worldobjectid", id.bytes);
@@ -153,7 +151,7 @@ KtErrorCode KtCameraComponent::initialise(KtComponentInitContext& ctx, KtCompone
   fov = kDefaultFov;
   m_worldObjectId = ctx.id;
   const bool found = KtRenderPropertyReader::readFloat(ctx.sources, "fov", fov);
-  m_working.lens.setFieldOfView(fov * kPi / 180.0f);
+  m_working.lens.setFieldOfView(fov * KtMath::kPi / 180.0f);
   m_working.lens.farClip = kFarClip;
   m_current = m_working;
   if (!found) return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("fov"), nullptr);
@@ -172,7 +170,7 @@ KtErrorCode KtCameraComponent::deactivate() {
 }
 
 KtErrorCode KtCameraComponent::update(double dt) {
-  m_working.lens.setFieldOfView(fov * kPi / 180.0f);
+  m_working.lens.setFieldOfView(fov * KtMath::kPi / 180.0f);
   m_current = m_working;
   if (parent == nullptr) return 0;
   for (uint32_t i = 0; i < parent->childCount; ++i) {

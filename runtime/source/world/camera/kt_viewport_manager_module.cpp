@@ -7,6 +7,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/math/kt_math.h"
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
@@ -24,7 +25,6 @@ KT_DEFINE_TYPE(KtViewportManagerModule, "ViewportManager", &KtModule::s_typeInfo
 KT_DEFINE_MODULE_FACTORY(KtViewportManagerModule);
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 
 struct LayoutViewport {
   const char* camera;
@@ -53,7 +53,7 @@ const Layout kLayouts[5] = {
 
 // Right-handed perspective with depth in [0, 1].
 KtMatrix4 perspective(float fov, float aspect, float nearClip, float farClip) {
-  const float c = std::tan(kPi / 2.0f - fov / 2.0f);
+  const float c = std::tan(KtMath::kPi / 2.0f - fov / 2.0f);
   KtMatrix4 p;
   p.col[0] = KtVector4{c / aspect, 0, 0, 0};
   p.col[1] = KtVector4{0, c, 0, 0};
@@ -172,7 +172,7 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
   for (const KtViewport& v : *m_viewports) {
     m_renderCamera->setPipelineCamera(v.camera);
     const float fov = 2.0f * std::atan(0.5f * v.lens.apertureWidth / (v.lens.focalLength - v.lens.focalOffset));
-    m_renderCamera->setPerspective(fov * 180.0f / kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
+    m_renderCamera->setPerspective(fov * 180.0f / KtMath::kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
     const KtMatrix4 world = KtCameraMath::matrixOf(v.rotation, v.position);
     m_renderCamera->setTransform(world);
     if (m_frameSync == nullptr && m_physicsView == nullptr) continue;

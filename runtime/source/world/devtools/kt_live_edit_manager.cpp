@@ -16,12 +16,12 @@
 namespace {
 
 const char* const kRequestNames[] = {"q.edit.changed", "q.edit.get"};
-enum Request : uint32_t { kChanged = 0, kGet = 1 };
+enum LiveEditRequest : uint32_t { kChanged = 0, kGet = 1 };
 
 using GetReply = Vosk__Proto__Live__Edit__GetPropertyReply;
 using Variant = Vosk__Proto__Variant__VariantValue;
 
-void destroyValue(KtIAllocPool* pool, KtValue* value) {
+void destroyEditValue(KtIAllocPool* pool, KtValue* value) {
   if (value == nullptr) return;
   value->~KtValue();
   ktPoolFree(pool, value);
@@ -106,7 +106,7 @@ KtErrorCode KtLiveEditManager::applyChange(const char* address, uint32_t typeCod
     result = type->readBinary(*value, reader);
     if (result == 0) result = m_store->setPropertyValue(handle, *value);
     else KtLog::outputArgs("LIVEEDIT", "KtLiveEditManager: %u value bytes do not read as %s (code %d)", size, type->name.text, result);
-    destroyValue(m_pool, value);
+    destroyEditValue(m_pool, value);
   } else {
     result = KtErr::kNoMemory;
   }
@@ -164,7 +164,7 @@ KtErrorCode readProperty(KtPropertyStore* store, KtIAllocPool* pool, const char*
       reply.variant = &variant;
     }
   }
-  destroyValue(pool, value);
+  destroyEditValue(pool, value);
   (void)store->releaseHandle(handle);  // the handle was valid
   return result;
 }

@@ -25,11 +25,11 @@ using Create = Vosk__Proto__Live__Edit__Particles__CreateEmitter;
 using Remove = Vosk__Proto__Live__Edit__Particles__RemoveEmitter;
 using Swap = Vosk__Proto__Live__Edit__Particles__SwapEmitterComplexity;
 using Enable = Vosk__Proto__Live__Edit__Particles__UpdateEmitterEnabled;
-using Query = Vosk__Proto__Live__Edit__Particles__QueryEffectStatus;
+using QueryMessage = Vosk__Proto__Live__Edit__Particles__QueryEffectStatus;
 using QueryReply = Vosk__Proto__Live__Edit__Particles__QueryEffectStatusReply;
 using EffectStatus = Vosk__Proto__Live__Edit__Particles__QueryEffectStatusReply__EffectStatus;
 
-enum Request : uint32_t { kPlay, kStop, kSyncEffect, kSyncEmitter, kSyncPrototype, kNewEmitter, kDelEmitter, kSwap, kEnable, kQuery };
+enum PfxRequest : uint32_t { kPlay, kStop, kSyncEffect, kSyncEmitter, kSyncPrototype, kNewEmitter, kDelEmitter, kSwap, kEnable, kQuery };
 
 constexpr int32_t kOk = 1;
 constexpr int32_t kError = 2;  // also MISSING_EFFECT and NO_EFFECT_PLAYED of their replies
@@ -318,7 +318,7 @@ int32_t KtPfxLiveEditManager::swapComplexity(const ProtobufCMessage* message) {
 }
 
 int32_t KtPfxLiveEditManager::queryStatus(const ProtobufCMessage* message, const char* peer) {
-  const Query* query = reinterpret_cast<const Query*>(message);
+  const QueryMessage* query = reinterpret_cast<const QueryMessage*>(message);
   const uint32_t n = static_cast<uint32_t>(query->n_effects);
   // n is bounded by the request's bytes, so these stay small.
   EffectStatus* records =

@@ -17,18 +17,11 @@
 namespace {
 constexpr uint32_t kBrmg = ktArchiveTag("brmg");
 
-const KtValueType& typeNamed(const char* name) { return *KtValueType::findByName(KtShortName(name)); }
-
 // The name as the set keys it: cut to 1023 characters.
 void cut(KtBundleSetName& out, const char* name) {
   KtString::copyBounded(out.text, name != nullptr ? name : "", KtBundleSetName::kCapacity);
 }
 
-// A vector that may grow without bound (a fresh one refuses every append).
-template <class T>
-void unbound(KtVector<T>& list) {
-  (void)list.setCapacity(list.capacity(), KtVector<T>::kUnbounded);  // keeps the buffer: cannot fail
-}
 } // namespace
 
 KtBundleSet::KtBundleSet(KtIAllocPool* pool, KtIBundleLoaderPort* loader)
@@ -146,7 +139,7 @@ KtErrorCode KtBundleSet::referenceAll(const char* const* names, uint32_t count, 
   }
   if (fresh.isEmpty()) return result;
   KtVector<KtAsyncRequest*> local(m_pool);
-  unbound(local);
+  local.removeMaximum();
   Requests& out = requests != nullptr ? requests->requests() : local;
   const uint32_t start = out.count();
   const KtErrorCode code = m_loader != nullptr ? m_loader->loadBundles(fresh.begin(), fresh.count(), out) : KtErr::kMissingObject;
@@ -184,7 +177,7 @@ KtErrorCode KtBundleSet::unloadBatch(const char* const* names, uint32_t count, K
   for (const KtBundleSetName& name : gone) (void)pointers.append(name.text);
   if (pointers.isEmpty()) return result;
   KtVector<KtAsyncRequest*> local(m_pool);
-  unbound(local);
+  local.removeMaximum();
   Requests& out = requests != nullptr ? requests->requests() : local;
   const uint32_t start = out.count();
   const KtErrorCode code =
@@ -233,13 +226,13 @@ void KtBundleSet::update() {
 KtErrorCode KtBundleSet::save(KtArchiveWriter& out) const {
   KtErrorCode begun = out.beginChunk(kBrmg);
   uint32_t count = m_references.count();
-  KtValueRef countValue(typeNamed("uint32"), &count);
+  KtValueRef countValue(KtValueType::named("uint32"), &count);
   KtErrorCode counted = begun == 0 ? out.writeValue(countValue) : begun;
   KtErrorCode named = 0;
   if (begun == 0 && counted == 0) {
     for (auto& pair : m_references) {
       KtStringRef text(pair.value->name.text, KtBundleSetName::kCapacity);
-      KtValueRef value(typeNamed("sstring"), &text);
+      KtValueRef value(KtValueType::named("sstring"), &text);
       if ((named = out.writeValue(value)) != 0) break;
     }
   }
@@ -254,7 +247,7 @@ KtErrorCode KtBundleSet::save(KtArchiveWriter& out) const {
 KtErrorCode KtBundleSet::readSavedName(KtArchiveReader& in, KtBundleSetName& out) {
   char buffer[KtBundleSetName::kCapacity + 1] = {};
   KtStringRef text(buffer, sizeof(buffer));
-  KtValueRef value(typeNamed("sstring"), &text);
+  KtValueRef value(KtValueType::named("sstring"), &text);
   if (KtErrorCode code = in.readValue(value)) return code;
   KT_FAIL_IF(KtString::length(buffer) >= KtBundleSetName::kCapacity, KtErr::kMalformed,
              "bundles: a saved name longer than %u characters", KtBundleSetName::kCapacity - 1);
@@ -265,7 +258,7 @@ KtErrorCode KtBundleSet::readSavedName(KtArchiveReader& in, KtBundleSetName& out
 KtErrorCode KtBundleSet::readSaved(KtArchiveReader& in, KtVector<KtBundleSetName>* out) {
   if (KtErrorCode code = in.beginChunk(kBrmg)) return KT_FAIL(code, "bundles: no \"brmg\" chunk");
   uint32_t count = 0;
-  KtValueRef countValue(typeNamed("uint32"), &count);
+  KtValueRef countValue(KtValueType::named("uint32"), &count);
   KtErrorCode result = in.readValue(countValue);
   // The count comes from outside: names are read one by one, never sized from it.
   for (uint32_t i = 0; result == 0 && i < count; ++i) {
@@ -280,7 +273,7 @@ KtErrorCode KtBundleSet::readSaved(KtArchiveReader& in, KtVector<KtBundleSetName
 
 KtErrorCode KtBundleSet::restore(KtArchiveReader& in, KtVector<KtBundleSetName>* names, KtAsyncRequestList* requests) {
   KtVector<KtBundleSetName> read(m_pool);
-  unbound(read);
+  read.removeMaximum();
   if (KtErrorCode code = readSaved(in, &read)) return code;
   if (names != nullptr) {
     const uint32_t before = names->count();

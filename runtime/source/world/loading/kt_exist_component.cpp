@@ -14,9 +14,6 @@ static KtObjectTypeInfo* const kt_typeReg_KtILinkable =
     KtObjectTypeInfo::registerInterface(&KtILinkable::s_typeInfo, "ILinkable", "KtILinkable");
 
 namespace {
-void keep(KtErrorCode& result, KtErrorCode code) {
-  if (code != 0) result = code;
-}
 
 template <class T>
 KtErrorCode grow(KtVector<T>& list) {
@@ -91,7 +88,7 @@ KtErrorCode KtExistLinkTable::resolvePending() {
       continue;
     }
     bool stop = false;
-    keep(result, resolveOne(i, owner, target, stop));  // the record left the list: i is the next one
+    KtError::keepFailure(result, resolveOne(i, owner, target, stop));  // the record left the list: i is the next one
     if (stop) return result;
   }
   return result;
@@ -107,14 +104,14 @@ KtErrorCode KtExistLinkTable::unregisterComponent(KtExistComponent* component) {
     }
     if (link.owner == component) {
       KtGameComponentHierarchy* targetInstance = link.target->getInstance();
-      if (targetInstance != nullptr) keep(result, link.owner->linkRemoved(targetInstance, link.name));
-      else keep(result, KT_FAIL(KtErr::kNotFound, "links: the target of %.16s has no object", link.name.text));
-      keep(result, link.target->incomingLinkRemoved(link.owner, link.name));
+      if (targetInstance != nullptr) KtError::keepFailure(result, link.owner->linkRemoved(targetInstance, link.name));
+      else KtError::keepFailure(result, KT_FAIL(KtErr::kNotFound, "links: the target of %.16s has no object", link.name.text));
+      KtError::keepFailure(result, link.target->incomingLinkRemoved(link.owner, link.name));
     }
     // Back to pending, so that the link resolves again when the object returns.
     m_resolved.remove(i);
     if (grow(m_pending) == 0) (void)m_pending.append(Pending{link.owner->getId(), link.target->getId(), link.name});
-    else keep(result, KT_FAIL(KtErr::kNoMemory, "links: %.16s lost: no room to keep it pending", link.name.text));
+    else KtError::keepFailure(result, KT_FAIL(KtErr::kNoMemory, "links: %.16s lost: no room to keep it pending", link.name.text));
   }
   for (uint32_t i = 0; i < m_registered.count(); ++i) {
     if (m_registered[i] == component) {
@@ -139,9 +136,9 @@ KtErrorCode KtExistLinkTable::removeLink(const KtWorldObjectId& owner, const KtW
       continue;
     }
     KtGameComponentHierarchy* targetInstance = link.target->getInstance();
-    if (targetInstance != nullptr) keep(result, link.owner->linkRemoved(targetInstance, link.name));
-    else keep(result, KT_FAIL(KtErr::kMissingObject, "links: the target of %.16s has no object", link.name.text));
-    keep(result, link.target->incomingLinkRemoved(link.owner, link.name));
+    if (targetInstance != nullptr) KtError::keepFailure(result, link.owner->linkRemoved(targetInstance, link.name));
+    else KtError::keepFailure(result, KT_FAIL(KtErr::kMissingObject, "links: the target of %.16s has no object", link.name.text));
+    KtError::keepFailure(result, link.target->incomingLinkRemoved(link.owner, link.name));
     m_resolved.remove(i);
   }
   return result;
@@ -179,9 +176,9 @@ KtErrorCode KtExistComponent::deactivate() {
   KT_FAIL_IF(instance == nullptr, KtErr::kMissingObject, "links: an exist component without an object");
   KtErrorCode last = 0;
   for (const Incoming& link : m_incoming) {
-    keep(last, link.source->linkRemoved(instance, link.name));
+    KtError::keepFailure(last, link.source->linkRemoved(instance, link.name));
     const Incoming copy = link;
-    keep(last, forward([&](KtILinkable* other) { return other->incomingLinkRemoved(copy.source, copy.name); }));
+    KtError::keepFailure(last, forward([&](KtILinkable* other) { return other->incomingLinkRemoved(copy.source, copy.name); }));
   }
   m_incoming.clear();
   return last != 0 ? last : result;
@@ -196,7 +193,7 @@ KtErrorCode KtExistComponent::forward(Op op) {
     KtGameComponent* child = instance->children[i];
     if (child == this) continue;
     if (auto* linkable = static_cast<KtILinkable*>(child->getInterface(&KtILinkable::s_typeInfo)))
-      keep(result, op(linkable));
+      KtError::keepFailure(result, op(linkable));
   }
   return result;
 }
@@ -224,7 +221,7 @@ KtErrorCode KtExistComponent::incomingLinkRemoved(KtILinkable* source, const KtS
     if (m_incoming[i - 1].source != source || !(m_incoming[i - 1].name == name)) continue;
     m_incoming.remove(i - 1);
     found = true;
-    keep(result, forward([&](KtILinkable* other) { return other->incomingLinkRemoved(source, name); }));
+    KtError::keepFailure(result, forward([&](KtILinkable* other) { return other->incomingLinkRemoved(source, name); }));
   }
   if (!found) return KtError::setLast(KtErr::kNotFound);
   return result;

@@ -12,20 +12,15 @@
 #include <cstring>
 
 namespace {
-template <class T>
-void unbound(KtVector<T>& list) {
-  (void)list.setCapacity(list.capacity(), KtVector<T>::kUnbounded);  // keeps the buffer: cannot fail
-}
-
 bool sameName(const char* a, const char* b) { return std::strncmp(a, b, KtBundleSetName::kCapacity - 1) == 0; }
 } // namespace
 
 KtBundleBounds::KtBundleBounds(KtIAllocPool* pool) : m_pool(pool), m_names(pool), m_boxes(pool), m_items(pool) {
   m_boxes.setAlignment(16);
   m_items.setAlignment(16);
-  if (m_names.setCapacity(kInitialCapacity, KtVector<char*>::kUnbounded) != 0) unbound(m_names);
-  if (m_boxes.setCapacity(kInitialCapacity, KtVector<KtAabbBox>::kUnbounded) != 0) unbound(m_boxes);
-  if (m_items.setCapacity(kInitialCapacity, KtVector<KtAabbTreeItem>::kUnbounded) != 0) unbound(m_items);
+  if (m_names.setCapacity(kInitialCapacity, KtVector<char*>::kUnbounded) != 0) m_names.removeMaximum();
+  if (m_boxes.setCapacity(kInitialCapacity, KtVector<KtAabbBox>::kUnbounded) != 0) m_boxes.removeMaximum();
+  if (m_items.setCapacity(kInitialCapacity, KtVector<KtAabbTreeItem>::kUnbounded) != 0) m_items.removeMaximum();
 }
 
 KtBundleBounds::~KtBundleBounds() { clear(); }
@@ -117,7 +112,7 @@ KtErrorCode KtBundleBounds::findInVolume(const KtAabbBox& volume, KtVector<const
 KtStreamingPlanner::KtStreamingPlanner(KtIAllocPool* pool, KtIBundleLoaderPort* loader)
     : m_pool(pool), m_streamingBundles(pool, loader), m_requests(pool) {
   m_requests.setAlignment(16);
-  unbound(m_requests);
+  m_requests.removeMaximum();
 }
 
 KtStreamingPlanner::~KtStreamingPlanner() {
@@ -163,7 +158,7 @@ KtErrorCode KtStreamingPlanner::removeAllBounds() {
 
 KtErrorCode KtStreamingPlanner::collectWanted(KtVector<KtBundleSetName>& wanted) {
   KtVector<const char*> found(m_pool);
-  unbound(found);
+  found.removeMaximum();
   for (uint32_t tier = 0; tier < 3; ++tier) {
     const uint32_t seenBefore = wanted.count();  // names of earlier tiers
     for (uint32_t b = 0; b < m_boundsCount; ++b) {
@@ -195,8 +190,8 @@ KtErrorCode KtStreamingPlanner::plan() {
     return 0;
   }
   KtVector<KtBundleSetName> current(m_pool), wanted(m_pool);
-  unbound(current);
-  unbound(wanted);
+  current.removeMaximum();
+  wanted.removeMaximum();
   KtErrorCode code = m_streamingBundles.listNames(current);
   if (code == 0) code = collectWanted(wanted);
   discardRequests();

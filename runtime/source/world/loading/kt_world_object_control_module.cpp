@@ -68,9 +68,6 @@ void spawnName(char (&out)[16], bool readClock) {
   out[15] = 0;
 }
 
-KtMessageTarget* targetOf(KtObjectHandle* handle) {
-  return handle != nullptr ? dynamic_cast<KtMessageTarget*>(handle->get()) : nullptr;
-}
 } // namespace
 
 // destructor: nobody is left to hear the code
@@ -110,7 +107,7 @@ KtErrorCode KtWorldObjectControlModule::initialiseWith(KtIAllocPool* pool, KtWor
   KtObjectDirectory::findByName(*m_worldMessages, "WorldMessages");
   m_budgetMs = kDefaultBudgetMs;
   if (config != nullptr) (void)config->getFloat(kBudgetKey, m_budgetMs, kDefaultBudgetMs);  // never fails
-  KtMessageTarget* target = targetOf(m_worldMessages);
+  KtMessageTarget* target = KtMessageTarget::fromHandle(m_worldMessages);
   if (target == nullptr || !target->isAccepting()) {
     (void)KT_FAIL(KtErr::kFailed, "WorldObjectControl: \"WorldMessages\" does not accept handlers");
   } else {
@@ -302,7 +299,7 @@ KtErrorCode KtWorldObjectControlModule::shutdown() {
   if (m_spawnMap != nullptr) ktPoolDelete(m_pool, m_spawnMap);  // definitions still in it stay with their objects
   m_spawnMap = nullptr;
   if (m_handlersAdded) {
-    if (KtMessageTarget* target = targetOf(m_worldMessages)) {
+    if (KtMessageTarget* target = KtMessageTarget::fromHandle(m_worldMessages)) {
       target->removeHandler("CreateInstance", KtMessageHandler::fromMember(this, &KtWorldObjectControlModule::onCreateInstance));
       target->removeHandler("DestroyInstance",
                             KtMessageHandler::fromMember(this, &KtWorldObjectControlModule::onDestroyInstance));

@@ -22,21 +22,21 @@ KT_DEFINE_TYPE(KtLocaleModule, "LocaleModule", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtLocaleModule);
 
 namespace {
-const char* const kCodes[] = {"eng", "eng", "fre", "ita", "ger", "spa", "jap", "rus", "pol", "bra", "chs", "cht", "kor"};
+const char* const kLanguageCodes[] = {"eng", "eng", "fre", "ita", "ger", "spa", "jap", "rus", "pol", "bra", "chs", "cht", "kor"};
 constexpr uint32_t kReadPriority = 2;
-constexpr uint32_t kReadAlignment = 16;
+constexpr uint32_t kLocaleReadAlignment = 16;
 constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 } // namespace
 
 KtLocaleModule::~KtLocaleModule() { (void)shutdown(); }
 
 const char* KtLocaleModule::codeOfIndex(int32_t index) {
-  return index >= 0 && index < static_cast<int32_t>(sizeof(kCodes) / sizeof(kCodes[0])) ? kCodes[index] : "";
+  return index >= 0 && index < static_cast<int32_t>(sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0])) ? kLanguageCodes[index] : "";
 }
 
 int32_t KtLocaleModule::indexOfCode(const char* code) {
-  for (int32_t i = 1; i < static_cast<int32_t>(sizeof(kCodes) / sizeof(kCodes[0])); ++i)
-    if (KtString::compareNoCase(code, kCodes[i]) == 0) return i == 1 ? 0 : i;
+  for (int32_t i = 1; i < static_cast<int32_t>(sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0])); ++i)
+    if (KtString::compareNoCase(code, kLanguageCodes[i]) == 0) return i == 1 ? 0 : i;
   return -1;
 }
 
@@ -83,7 +83,7 @@ KtErrorCode KtLocaleModule::initialiseWith(KtIAllocPool* heap, KtIAllocPool* fil
   m_tables = ktPoolNew<KtLanguageTableSet>(heap, heap);
   KT_FAIL_IF(m_tables == nullptr, KtErr::kNoMemory, "LocaleModule: no room for the table set");
   m_languageIndex = languageIndex;
-  const char* code = languageIndex >= 0 && languageIndex <= 12 ? kCodes[languageIndex] : "eng";
+  const char* code = languageIndex >= 0 && languageIndex <= 12 ? kLanguageCodes[languageIndex] : "eng";
   char path[1024];
   (void)KtString::format(path, sizeof(path), "localisation/language_%s.lng", code);
   if (KtErrorCode code2 = loadLanguageFile(path, true)) {
@@ -107,7 +107,7 @@ KtErrorCode KtLocaleModule::readWhole(const char* path, void*& data, uint32_t& s
   if (m_storage == nullptr) return KtError::setLast(KtErr::kMissingObject);
   KtFileRequestRef request;
   KtStorageBuffer buffer;
-  m_storage->readFile(request, path, m_fileHeap, &buffer, 0, 0, kReadPriority, 0, kReadAlignment);
+  m_storage->readFile(request, path, m_fileHeap, &buffer, 0, 0, kReadPriority, 0, kLocaleReadAlignment);
   KT_FAIL_IF(!request, KtErr::kNoMemory, "LocaleModule: no request to read %s", path);
   if (request->wait(kWaitForever) != 0 || request->getStatus() != 0 || request->getBytes() > 0xFFFFFFFFull) {
     if (buffer.data != nullptr) ktPoolFree(m_fileHeap, buffer.data);

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_unaligned.h"
 #include "render/kt_renderer.h"
 #include "render/skinning/kt_render_skeleton.h"
 
@@ -13,16 +14,11 @@
 KT_DEFINE_TYPE(KtHierarchicalModelAsset, "HierModelAsset", &KtDSTAsset::s_typeInfo);
 
 namespace {
-uint32_t readU32(const uint8_t* p) {
-  uint32_t v = 0;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // A table at offset: its count, and whether count entries of entrySize fit after it.
 bool tableFits(uint32_t offset, uint32_t size, uint32_t entrySize, uint32_t& count, const uint8_t* data) {
   if (offset > size || size - offset < 4) return false;
-  count = readU32(data + offset);
+  count = KtUnaligned::readU32(data + offset);
   return count <= (size - offset - 4) / entrySize;
 }
 
@@ -40,8 +36,8 @@ const char* KtHierarchicalModelAsset::matchName(const char* name) {
 KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
   const auto* data = static_cast<const uint8_t*>(bytes);
   KT_FAIL_IF(data == nullptr || size < 12, KtErr::kMalformed, "GMDH: %u bytes hold no header", size);
-  const uint32_t t0 = readU32(data + 4);
-  const uint32_t t1 = readU32(data + 8);
+  const uint32_t t0 = KtUnaligned::readU32(data + 4);
+  const uint32_t t1 = KtUnaligned::readU32(data + 8);
   uint32_t nodes = 0;
   uint32_t bones = 0;
   KT_FAIL_IF(!tableFits(t0, size, kNodeEntrySize, nodes, data), KtErr::kMalformed, "GMDH: node table outside the data");
@@ -73,8 +69,8 @@ KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
   // parents from the children ranges; a range outside the table is refused
   bone = data + t1 + 4;
   for (uint32_t i = 0; i < bones; ++i, bone += kBoneEntrySize) {
-    const uint32_t first = readU32(bone + 96);
-    const uint32_t count = readU32(bone + 100);
+    const uint32_t first = KtUnaligned::readU32(bone + 96);
+    const uint32_t count = KtUnaligned::readU32(bone + 100);
     if (first > bones || count > bones - first) {
       (void)m_skeleton.resize(0);  // shrinking cannot fail
       return KT_FAIL(KtErr::kMalformed, "GMDH: bone %u: children outside %u bones", i, bones);

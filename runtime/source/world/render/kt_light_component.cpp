@@ -24,15 +24,14 @@ KT_DEFINE_TYPE(KtSpotLightComponent, "SpotLight", &KtLightComponent::s_typeInfo)
 KT_DEFINE_TYPE(KtProjLightComponent, "ProjLight", &KtLightComponent::s_typeInfo);
 
 namespace {
-constexpr const char* kUpdateThread = "update-thread";
 
 struct Vec3 {
   float x, y, z;
 };
 
-Vec3 column(const KtMatrix4& m, int c) { return Vec3{m.col[c].x, m.col[c].y, m.col[c].z}; }
+Vec3 axisColumn(const KtMatrix4& m, int c) { return Vec3{m.col[c].x, m.col[c].y, m.col[c].z}; }
 float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-Vec3 sub(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 subtract(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // A zero (or non-finite) axis normalises to the zero vector.
 void normalised(float out[4], Vec3 v, float sign) {
@@ -60,8 +59,8 @@ void frame(const KtMatrix4& world, float position[4], float down[4], float acros
   position[1] = world.col[3].y;
   position[2] = world.col[3].z;
   position[3] = 1.0f;
-  normalised(down, column(world, 1), -1.0f);
-  normalised(across, column(world, 0), 1.0f);
+  normalised(down, axisColumn(world, 1), -1.0f);
+  normalised(across, axisColumn(world, 0), 1.0f);
 }
 
 float reciprocal(float v) { return v != 0.0f ? 1.0f / v : 0.0f; }
@@ -77,7 +76,7 @@ bool need(KtComponentInitContext& ctx, bool found, const char* name, bool& allFo
 template <class T>
 KtErrorCode publish(KtPropertyStore& store, KtPropertyPath& path, const char* name, T* value, uint32_t callback,
                     KtErrorCode previous) {
-  const KtErrorCode code = store.publishValueWithCallback(path, name, value, sizeof(T), callback, kUpdateThread);
+  const KtErrorCode code = store.publishValueWithCallback(path, name, value, sizeof(T), callback, KtPropertyStore::kUpdateThread);
   return code != 0 ? code : previous;
 }
 
@@ -147,7 +146,7 @@ void KtLightComponent::update() {
 
 KtErrorCode KtLightComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
   const uint32_t callback = store.registerCallback(
-      path, callbackName(), KtDelegate<void()>::fromMember(this, &KtLightComponent::update), kUpdateThread);
+      path, callbackName(), KtDelegate<void()>::fromMember(this, &KtLightComponent::update), KtPropertyStore::kUpdateThread);
   return publishValues(store, path, callback);
 }
 
@@ -181,7 +180,7 @@ bool KtKeyDirLightComponent::readProperties(KtComponentInitContext& ctx) {
 
 void KtKeyDirLightComponent::postParams(const KtMatrix4& world) {
   KtKeyDirLightParams p{};
-  normalised(p.direction, column(world, 1), -1.0f);
+  normalised(p.direction, axisColumn(world, 1), -1.0f);
   p.colour = colour;
   p.ambient = ambient;
   p.intensity = intensity;
@@ -220,7 +219,7 @@ void KtPointLightComponent::postParams(const KtMatrix4& world) {
   p.colour = colour;
   for (int i = 0; i < 3; ++i) p.attenuation[i] = attenuation[i] / 100.0f;
   p.intensity = intensity;
-  p.range = length(column(world, 1));
+  p.range = length(axisColumn(world, 1));
   p.enableLighting = enableLighting;
   p.enableMoving = enableMoving;
   m_light->setPoint(&p, sizeof(p));
@@ -255,9 +254,9 @@ void KtSpotLightComponent::postParams(const KtMatrix4& world) {
   frame(world, p.position, p.down, p.across);
   p.colour = colour;
   for (int i = 0; i < 3; ++i) p.attenuation[i] = attenuation[i] / 100.0f;
-  const Vec3 origin = column(world, 3);
-  const Vec3 a = sub(image(world, 0.0f, -1.0f, 0.0f), origin);
-  const Vec3 b = sub(image(world, 1.0f, -1.0f, 0.0f), origin);
+  const Vec3 origin = axisColumn(world, 3);
+  const Vec3 a = subtract(image(world, 0.0f, -1.0f, 0.0f), origin);
+  const Vec3 b = subtract(image(world, 1.0f, -1.0f, 0.0f), origin);
   const float la = length(a);
   const float lb = length(b);
   const float cosine = la > 0.0f && lb > 0.0f ? (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb) : 1.0f;
@@ -293,9 +292,9 @@ void KtProjLightComponent::postParams(const KtMatrix4& world) {
   KtProjLightParams p{};
   frame(world, p.position, p.down, p.across);
   const Vec3 centre = image(world, 0.0f, -1.0f, 0.0f);
-  const float across = length(sub(image(world, -1.0f, -1.0f, 0.0f), centre));
-  const float along = length(sub(image(world, 0.0f, -1.0f, -1.0f), centre));
-  p.depth = length(sub(centre, column(world, 3)));
+  const float across = length(subtract(image(world, -1.0f, -1.0f, 0.0f), centre));
+  const float along = length(subtract(image(world, 0.0f, -1.0f, -1.0f), centre));
+  p.depth = length(subtract(centre, axisColumn(world, 3)));
   p.reciprocalExtents[0] = reciprocal(across);
   p.reciprocalExtents[1] = reciprocal(p.depth);
   p.reciprocalExtents[2] = reciprocal(along);

@@ -2,16 +2,12 @@
 #include "world/render/kt_scene_settings_reader.h"
 
 #include "base/core/kt_log.h"
+#include "base/io/kt_unaligned.h"
 #include "render/kt_render_scene_settings.h"
 
 #include <cstring>
 
 namespace {
-uint32_t readU32(const uint8_t* p) {
-  uint32_t v = 0;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // True when [offset, offset + length) lies inside size.
 bool inside(uint32_t offset, uint32_t length, uint32_t size) {
@@ -35,13 +31,13 @@ KtErrorCode KtSceneSettingsReader::read(const void* bytes, uint32_t size, const 
   uint32_t entry = 0;
   bool found = false;
   for (uint32_t i = 0; i < count && !found; ++i) {
-    entry = readU32(data + 4 + i * 4);
+    entry = KtUnaligned::readU32(data + 4 + i * 4);
     found = entryNamed(data, size, entry, platform);
   }
   KT_FAIL_IF(!found, KtErr::kBadNumber, "scene settings: no entry for platform %s", platform);
-  const uint32_t a = readU32(data + entry + 16);
-  const uint32_t b = readU32(data + entry + 20);
-  const uint32_t c = readU32(data + entry + 24);
+  const uint32_t a = KtUnaligned::readU32(data + entry + 16);
+  const uint32_t b = KtUnaligned::readU32(data + entry + 20);
+  const uint32_t c = KtUnaligned::readU32(data + entry + 24);
   KT_FAIL_IF(!inside(a, 2, size) || !inside(b, 3, size) || !inside(c, 5, size), KtErr::kMalformed,
              "scene settings: offsets %u, %u, %u outside %u bytes", a, b, c, size);
   uint16_t lists = 0;

@@ -46,9 +46,6 @@ KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
 
 namespace {
-KtMessageTarget* targetOf(KtObjectHandle* handle) {
-  return handle != nullptr ? dynamic_cast<KtMessageTarget*>(handle->get()) : nullptr;
-}
 
 const uint32_t kCodes[] = {ktFourCC("UIDF"), ktFourCC("UIFD"), ktFourCC("UILD"),
                            ktFourCC("UIFM"), ktFourCC("UITS"), ktFourCC("UIXA")};
@@ -119,7 +116,7 @@ KtErrorCode KtUIModule::initialiseWith(const Pools& pools, const Partners& partn
   m_worldMessages = ktPoolNew<KtObjectHandle>(m_pools.ui);
   KT_FAIL_IF(m_worldMessages == nullptr, KtErr::kNoMemory, "UIModule: no room for a handle");
   KtObjectDirectory::findByName(*m_worldMessages, "WorldMessages");
-  KtMessageTarget* target = targetOf(m_worldMessages);
+  KtMessageTarget* target = KtMessageTarget::fromHandle(m_worldMessages);
   if (target == nullptr || !target->isAccepting()) {
     (void)KT_FAIL(KtErr::kFailed, "UIModule: \"WorldMessages\" does not accept handlers");
   } else if (KtErrorCode code = target->addHandler("exitNow", this, &KtUIModule::onExitNow)) {
@@ -434,7 +431,7 @@ KtErrorCode KtUIModule::shutdown() {
   }
   m_pending = m_loaded = m_failed = nullptr;
   if (m_exitHandlerAdded) {
-    if (KtMessageTarget* target = targetOf(m_worldMessages))
+    if (KtMessageTarget* target = KtMessageTarget::fromHandle(m_worldMessages))
       target->removeHandler("exitNow", KtMessageHandler::fromMember(this, &KtUIModule::onExitNow));
     else
       (void)KT_FAIL(KtErr::kFailed, "UIModule: \"WorldMessages\" no longer accepts");

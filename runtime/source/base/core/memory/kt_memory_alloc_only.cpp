@@ -1,14 +1,14 @@
 // Bump allocation over one buffer; reset gives everything back.
 #include "base/core/memory/kt_memory_alloc_only.h"
 
+#include "kt_memory_align.h"
 #include "base/core/kt_log.h"
 
 KT_DEFINE_TYPE(KtMemoryAllocOnly, "AllocOnlyPool", &KtIAllocPool::s_typeInfo);
 
 namespace {
-const char kFile[] = "runtime/source/base/core/memory/kt_memory_alloc_only";
+const char kAllocOnlyFile[] = "runtime/source/base/core/memory/kt_memory_alloc_only";
 
-uintptr_t roundUp(uintptr_t value, uint32_t alignment) { return (value + alignment - 1) & ~uintptr_t(alignment - 1); }
 } // namespace
 
 KtMemoryAllocOnly::KtMemoryAllocOnly(void* buffer, uint32_t size, const KtPoolParams& params)
@@ -18,11 +18,11 @@ void* KtMemoryAllocOnly::allocateAligned(uint32_t size, uint32_t alignment) {
   // reset answers 0
   if (!m_initialised) (void)reset();
   if (alignment == 0) alignment = 1;
-  const uintptr_t block = roundUp(reinterpret_cast<uintptr_t>(m_top), alignment);
+  const uintptr_t block = KtMemoryAlign::roundUp(reinterpret_cast<uintptr_t>(m_top), alignment);
   const uintptr_t end = reinterpret_cast<uintptr_t>(m_buffer) + m_size;
   // compared without forming the sum, so a huge size cannot wrap past the check
   if (block > end || size > end - block) {
-    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d byes (alignment %d)",
+    reportError(KtErr::kNoMemory, kAllocOnlyFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d byes (alignment %d)",
                 static_cast<int>(size), static_cast<int>(alignment));
     return nullptr;
   }
@@ -54,7 +54,7 @@ KtErrorCode KtMemoryAllocOnly::reset() {
 
 uint32_t KtMemoryAllocOnly::getLargestFreeBlock(uint32_t alignment) {
   if (alignment == 0) alignment = 1;
-  const uintptr_t block = roundUp(reinterpret_cast<uintptr_t>(m_top), alignment);
+  const uintptr_t block = KtMemoryAlign::roundUp(reinterpret_cast<uintptr_t>(m_top), alignment);
   const uintptr_t end = reinterpret_cast<uintptr_t>(m_buffer) + m_size;
   return block >= end ? 0 : static_cast<uint32_t>(end - block);
 }

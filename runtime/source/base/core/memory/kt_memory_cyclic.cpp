@@ -1,6 +1,7 @@
 // Ring allocation: a chain of block headers from the tail (oldest) to the head.
 #include "base/core/memory/kt_memory_cyclic.h"
 
+#include "kt_memory_align.h"
 #include "base/core/kt_log.h"
 
 KT_DEFINE_TYPE(KtMemoryCyclic, "CyclicPool", &KtIAllocPool::s_typeInfo);
@@ -12,11 +13,10 @@ struct KtMemoryCyclic::Header {
 static_assert(sizeof(uintptr_t) + sizeof(uint32_t) <= KtMemoryCyclic::kHeaderSize, "header fits");
 
 namespace {
-const char kFile[] = "runtime/source/base/core/memory/kt_memory_cyclic";
+const char kCyclicFile[] = "runtime/source/base/core/memory/kt_memory_cyclic";
 
-uintptr_t roundUp(uintptr_t value, uintptr_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 uintptr_t payloadAt(uintptr_t position, uint32_t alignment) {
-  return roundUp(position + KtMemoryCyclic::kHeaderSize, alignment ? alignment : 1);
+  return KtMemoryAlign::roundUp(position + KtMemoryCyclic::kHeaderSize, alignment ? alignment : 1);
 }
 // a - b as a signed distance, so "no room" comes out negative
 intptr_t distance(uintptr_t a, uintptr_t b) { return static_cast<intptr_t>(a) - static_cast<intptr_t>(b); }
@@ -32,7 +32,7 @@ KtErrorCode KtMemoryCyclic::reset() {
   if (m_initialised && !isEmpty()) (void)releaseAddressSpace(reinterpret_cast<void*>(m_tail), getUsedSize());
   const uintptr_t begin = reinterpret_cast<uintptr_t>(m_buffer);
   const uintptr_t end = begin + m_size;
-  m_ringStart = roundUp(begin, kHeaderAlign);
+  m_ringStart = KtMemoryAlign::roundUp(begin, kHeaderAlign);
   // whole header units only, so a rounded head never passes the end
   const uintptr_t span = end > m_ringStart ? end - m_ringStart : 0;
   m_ringSize = span >= kHeaderSize ? static_cast<uint32_t>(span & ~uintptr_t(kHeaderAlign - 1)) : 0;
@@ -72,11 +72,11 @@ void* KtMemoryCyclic::allocateAligned(uint32_t size, uint32_t alignment) {
   // room ends at the tail while the live region wraps (or the ring is full), else at the ring end
   const uintptr_t limit = (!empty && m_head <= m_tail) ? m_tail : ringEnd();
   if (m_ringSize == 0 || distance(limit, payload) < static_cast<intptr_t>(size)) {
-    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d bytes (alignment %d)",
+    reportError(KtErr::kNoMemory, kCyclicFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d bytes (alignment %d)",
                 static_cast<int>(size), static_cast<int>(alignment));
     return nullptr;
   }
-  const uintptr_t newHead = roundUp(payload + size, kHeaderAlign);
+  const uintptr_t newHead = KtMemoryAlign::roundUp(payload + size, kHeaderAlign);
   // without a binding this is 0; a bound commit failure was logged by commitBound
   (void)useAddressSpace(reinterpret_cast<void*>(m_head), static_cast<uint32_t>(newHead - m_head));
   header(m_head)->next = newHead;
@@ -99,7 +99,7 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
   if (!block) return 0;
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);
   if (address < m_ringStart || address > ringEnd())
-    return reportError(KtErr::kMissingObject, kFile, __LINE__, "deallocate", "Invalid address for this pool");
+    return reportError(KtErr::kMissingObject, kCyclicFile, __LINE__, "deallocate", "Invalid address for this pool");
 
   uintptr_t previous = 0;
   uintptr_t found = 0;
@@ -113,7 +113,7 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
       previous = at;
     }
   }
-  if (!found) return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate", "Memory not found in pool");
+  if (!found) return reportError(KtErr::kInvalid, kCyclicFile, __LINE__, "deallocate", "Memory not found in pool");
 
   if (previous) {
     header(previous)->next = header(found)->next;

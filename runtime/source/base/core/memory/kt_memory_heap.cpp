@@ -3,6 +3,7 @@
 // small freed blocks parked per size class in front of the tree.
 #include "base/core/memory/kt_memory_heap.h"
 
+#include "kt_memory_align.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 
@@ -14,7 +15,7 @@
 KT_DEFINE_TYPE(KtMemoryHeap, "MemoryHeap", &KtIAllocPool::s_typeInfo);
 
 namespace {
-constexpr const char* kFile = "runtime/source/base/core/memory/kt_memory_heap";
+constexpr const char* kHeapFile = "runtime/source/base/core/memory/kt_memory_heap";
 constexpr uint32_t kSizeMask = 0x0FFFFFFFu;
 constexpr uint32_t kMaxExponent = 20;
 constexpr int kRecordedPath = 32;
@@ -22,7 +23,6 @@ constexpr int kRecordedPath = 32;
 constexpr uint32_t kParkedMark = 0x0FFFFFFFu;
 
 inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-inline uint64_t roundUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 } // namespace
 
 // Free node: word 3 holds size units and the low exponent bits, word 4 the top exponent bit,
@@ -72,10 +72,10 @@ KtMemoryHeap::~KtMemoryHeap() = default;
 void KtMemoryHeap::construct(void* buffer, uint32_t size, uint32_t kindWord) {
   m_buffer = static_cast<uint8_t*>(buffer);
   m_rawSize = size;
-  m_start = reinterpret_cast<uint8_t*>(roundUp(addr(buffer), 16));
+  m_start = reinterpret_cast<uint8_t*>(KtMemoryAlign::roundUp(addr(buffer), 16));
   uint64_t end = addr(buffer) + size;
   m_usableSize = end > addr(m_start) ? static_cast<uint32_t>((end - addr(m_start)) & ~uint64_t(15)) : 0;
-  m_minimumFragment = static_cast<uint32_t>(roundUp(kindWord, 16));
+  m_minimumFragment = static_cast<uint32_t>(KtMemoryAlign::roundUp(kindWord, 16));
 }
 
 void KtMemoryHeap::ensureInitialised() {
@@ -409,7 +409,7 @@ uint8_t* KtMemoryHeap::findFit(FitRequest& request) const {
     for (;;) {
       uint8_t* at = fromLink(path[depth]);
       const Node* n = reinterpret_cast<const Node*>(at);
-      uint64_t p = roundUp(addr(at) + 16 + m_guardSize, request.alignment);
+      uint64_t p = KtMemoryAlign::roundUp(addr(at) + 16 + m_guardSize, request.alignment);
       if (p + request.rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
         request.payload = reinterpret_cast<uint8_t*>(p);
         request.depth = depth;
@@ -484,7 +484,7 @@ void* KtMemoryHeap::allocateAlignedTagged(const char*, uint32_t, uint32_t size, 
 
 void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   ensureInitialised();
-  uint64_t rounded = roundUp(size, 16);
+  uint64_t rounded = KtMemoryAlign::roundUp(size, 16);
   if (alignment <= 16 && rounded + 16 <= kParkedLimit && m_parkedHead[rounded >> 4]) {
     // A parked block of exactly this size: every payload is 16-aligned and no guard is kept.
     const uint32_t cls = static_cast<uint32_t>(rounded >> 4);
@@ -515,7 +515,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
     }
   }
   if (!at) {
-    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned",
+    reportError(KtErr::kNoMemory, kHeapFile, __LINE__, "allocateAligned",
                 "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
                 static_cast<int>(size), static_cast<int>(getFreeSize()), static_cast<int>(getLargestFreeBlock(1)),
                 static_cast<int>(getCapacity()), static_cast<int>(alignment));
@@ -590,7 +590,7 @@ KtMemoryHeap::Header* KtMemoryHeap::locate(const void* block) const {
     if (padding == 0 || target + padding != nominal) return nullptr;
     h = reinterpret_cast<Header*>(target);
   }
-  uint64_t expected = roundUp(h->asked(), 16) + 2ull * m_guardSize + 16 + padding;
+  uint64_t expected = KtMemoryAlign::roundUp(h->asked(), 16) + 2ull * m_guardSize + 16 + padding;
   uint64_t size = h->size();
   if (addr(h) + size > end) return nullptr;
   if (size != expected) {
@@ -622,16 +622,16 @@ KtErrorCode KtMemoryHeap::deallocate(void* block) {
   if (!block) return 0;
   uint8_t* payload = static_cast<uint8_t*>(block);
   if (payload < m_buffer || payload >= m_buffer + m_rawSize)
-    return reportError(KtErr::kMissingObject, kFile, __LINE__, "deallocate", "Invalid address %p for this heap", block);
+    return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "deallocate", "Invalid address %p for this heap", block);
   Header* h = locate(payload);
   if (!h)
-    return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate", "Failed to find the address in the allocated list");
+    return reportError(KtErr::kInvalid, kHeapFile, __LINE__, "deallocate", "Failed to find the address in the allocated list");
   uint32_t asked = h->asked();
   if (m_guardSize) {
     if (KtString::compareN(reinterpret_cast<char*>(payload - m_guardSize), kStartGuard, m_guardSize) != 0)
-      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "deallocate", "Start bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kHeapFile, __LINE__, "deallocate", "Start bounding check buffer corrupt");
     if (KtString::compareN(reinterpret_cast<char*>(payload + asked), kEndGuard, m_guardSize) != 0)
-      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "deallocate", "End bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kHeapFile, __LINE__, "deallocate", "End bounding check buffer corrupt");
   }
   uint32_t size = h->size();
   m_statistics.wastedBytes -= size - asked;
@@ -663,21 +663,21 @@ KtErrorCode KtMemoryHeap::reallocDown(void* block, uint32_t newSize) {
   if (!block) return 0;
   uint8_t* payload = static_cast<uint8_t*>(block);
   if (payload < m_buffer || payload >= m_buffer + m_rawSize)
-    return reportError(KtErr::kMissingObject, kFile, __LINE__, "reallocDown", "Invalid address for this heap");
+    return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "reallocDown", "Invalid address for this heap");
   Header* h = locate(payload);
   if (!h)
-    return reportError(KtErr::kInvalid, kFile, __LINE__, "reallocDown", "Failed to find the address in the allocated list");
+    return reportError(KtErr::kInvalid, kHeapFile, __LINE__, "reallocDown", "Failed to find the address in the allocated list");
   uint32_t oldAsked = h->asked();
-  uint64_t oldRounded = roundUp(oldAsked, 16);
-  uint64_t newRounded = roundUp(newSize, 16);
+  uint64_t oldRounded = KtMemoryAlign::roundUp(oldAsked, 16);
+  uint64_t newRounded = KtMemoryAlign::roundUp(newSize, 16);
   if (newRounded > oldRounded)
-    return reportError(KtErr::kWouldGrow, kFile, __LINE__, "reallocDown", "ReallocDown size too large");
+    return reportError(KtErr::kWouldGrow, kHeapFile, __LINE__, "reallocDown", "ReallocDown size too large");
   uint8_t* newEnd = payload + newRounded + m_guardSize;
   uint32_t freed = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(h) + h->size() - newEnd);
   bool split = freed != 0 && freed >= m_minimumFragment;
   if (m_guardSize) {
     if (KtString::compareN(reinterpret_cast<char*>(payload + oldAsked), kEndGuard, m_guardSize) != 0)
-      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "reallocDown", "End bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kHeapFile, __LINE__, "reallocDown", "End bounding check buffer corrupt");
     KtString::copyBounded(reinterpret_cast<char*>(payload + newSize), kEndGuard, m_guardSize);
   } else if (!split) {
     return 0;
@@ -750,7 +750,7 @@ uint32_t KtMemoryHeap::getLargestFreeBlock(uint32_t alignment) {
   uint64_t a = std::bit_ceil(std::max<uint32_t>(alignment, 1));
   uint64_t best = 0;
   forEachFree(m_freeRoot, [&](const Node* n) {
-    uint64_t p = roundUp(addr(n) + 16 + m_guardSize, a);
+    uint64_t p = KtMemoryAlign::roundUp(addr(n) + 16 + m_guardSize, a);
     uint64_t end = addr(n) + (static_cast<uint64_t>(n->units()) << 4);
     if (end > p + m_guardSize) best = std::max(best, end - p - m_guardSize);
   });
@@ -802,7 +802,7 @@ KtErrorCode KtMemoryHeap::checkUsedBlock(const Header* h) {
   uint64_t g = m_guardSize;
   uint64_t base = addr(h);
   uint64_t size = h->size();
-  uint64_t rounded = roundUp(h->asked(), 16);
+  uint64_t rounded = KtMemoryAlign::roundUp(h->asked(), 16);
   auto sound = [&](uint64_t padding) {
     uint64_t expected = rounded + 2 * g + 16 + padding;
     if (expected > size) return false;
@@ -822,7 +822,7 @@ KtErrorCode KtMemoryHeap::checkUsedBlock(const Header* h) {
         return 0;
     }
   }
-  return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "checkIntegrity",
+  return reportError(KtErr::kGuardCorrupt, kHeapFile, __LINE__, "checkIntegrity",
                      "Bounding check buffer and/or allocation tags appear to be corrupt");
 }
 
@@ -830,21 +830,21 @@ KtErrorCode KtMemoryHeap::checkIntegrity() {
   if (!m_initialised) return 0;
   unparkAll();
   if (m_freeRoot && !linkInRange(m_freeRoot))
-    return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
+    return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
   const uint8_t* lastEnd = nullptr;
   uint64_t freeBytes = 0;
   bool leftFault = true;
   if (checkSubtree(m_freeRoot, lastEnd, freeBytes, leftFault) < 0 || freeBytes != m_usableSize - m_usedBytes)
-    return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity",
+    return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "checkIntegrity",
                        leftFault ? "Invalid left point in a free memory node" : "Invalid right point in a free memory node");
   uint32_t previous = 0;
   uint32_t steps = 0;
   for (uint32_t l = m_usedHead; l; l = reinterpret_cast<const Header*>(fromLink(l))->next, ++steps) {
     if (!linkInRange(l) || steps > m_statistics.liveCount)
-      return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid next point in a used memory tag");
+      return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "checkIntegrity", "Invalid next point in a used memory tag");
     const Header* h = reinterpret_cast<const Header*>(fromLink(l));
     if (h->prev != previous)
-      return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid prev point in a used memory tag");
+      return reportError(KtErr::kMissingObject, kHeapFile, __LINE__, "checkIntegrity", "Invalid prev point in a used memory tag");
     previous = l;
   }
   if (!m_guardSize) return 0;

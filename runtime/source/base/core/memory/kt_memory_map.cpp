@@ -134,12 +134,6 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
   return code == KtErr::kNoItemLeft ? 0 : code;
 }
 
-[[nodiscard]] KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
-  while (reader.getDepth() > depth)
-    if (KtErrorCode code = reader.leaveNode()) return code;
-  return 0;
-}
-
 } // namespace
 
 struct KtMemoryMap::Loader {
@@ -182,7 +176,7 @@ KtErrorCode KtMemoryMap::Loader::buildLevel(KtIAllocPool* parent, const KtPoolSe
     bool stop = false;
     if (KtPoolFactory* factory = factoryFor(node.text))
       if ((code = buildPool(factory, parent, settings, stop))) return code;
-    if ((code = leaveTo(reader, depth))) return code;
+    if ((code = reader.leaveTo(depth))) return code;
     if (stop) return 0;  // the rest of this level is not built
   }
 }
@@ -247,7 +241,7 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
         if (stopChildren) break;
       }
     }
-    if ((code = leaveTo(reader, depth))) return code;
+    if ((code = reader.leaveTo(depth))) return code;
   }
   if (!pool && !(pool = createPool(factory, e, s, parent, refused))) stopLevel = true;
   return 0;

@@ -4,7 +4,7 @@
 KT_DEFINE_TYPE(KtMemoryPhysicalAlloc, "PhysicalAlloc", &KtIAllocPool::s_typeInfo);
 
 namespace {
-const char kFile[] = "runtime/source/base/core/memory/kt_memory_physical_alloc";
+const char kPhysicalAllocFile[] = "runtime/source/base/core/memory/kt_memory_physical_alloc";
 } // namespace
 
 KtMemoryPhysicalAlloc::KtMemoryPhysicalAlloc(const KtPoolParams& params)
@@ -21,7 +21,7 @@ void* KtMemoryPhysicalAlloc::allocateAlignedTagged(const char*, uint32_t, uint32
 }
 
 KtErrorCode KtMemoryPhysicalAlloc::reallocDown(void*, uint32_t) {
-  return reportError(KtErr::kNotSupported, kFile, __LINE__, "reallocDown", "Support not implemented");
+  return reportError(KtErr::kNotSupported, kPhysicalAllocFile, __LINE__, "reallocDown", "Support not implemented");
 }
 
 KtErrorCode KtMemoryPhysicalAlloc::deallocate(void*) { return KtError::setLast(KtErr::kNotSupported); }

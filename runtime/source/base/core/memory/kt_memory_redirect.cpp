@@ -6,7 +6,7 @@
 KT_DEFINE_TYPE(KtMemoryRedirect, "MemoryRedirect", &KtIAllocPool::s_typeInfo);
 
 namespace {
-const char kFile[] = "runtime/source/base/core/memory/kt_memory_redirect";
+const char kRedirectFile[] = "runtime/source/base/core/memory/kt_memory_redirect";
 } // namespace
 
 KtMemoryRedirect::KtMemoryRedirect(KtIAllocPool* parent, uint32_t limit, const KtPoolParams& params)
@@ -24,7 +24,7 @@ void KtMemoryRedirect::addAllocation(void* block) {
 void KtMemoryRedirect::removeAllocation(void* block) {
   const uint32_t measure = m_parent->getAllocationSize(block);
   if (measure > m_usedBytes) {
-    reportError(KtErr::kNoMemory, kFile, __LINE__, "removeAllocation",
+    reportError(KtErr::kNoMemory, kRedirectFile, __LINE__, "removeAllocation",
                 "Negative usage, things are being freed from a different pool to the allocation.");
     // clamped so the used count stays true instead of wrapping to nearly 4 GB
     m_usedBytes = 0;
@@ -37,13 +37,13 @@ void KtMemoryRedirect::removeAllocation(void* block) {
 
 bool KtMemoryRedirect::withinLimit(uint32_t size) {
   if (size <= m_limit && m_usedBytes <= m_limit - size) return true;
-  reportError(KtErr::kNoMemory, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
+  reportError(KtErr::kNoMemory, kRedirectFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
   return false;
 }
 
 void* KtMemoryRedirect::counted(void* block) {
   if (!block) {
-    reportError(KtErr::kNoMemory, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
+    reportError(KtErr::kNoMemory, kRedirectFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
     return nullptr;
   }
   addAllocation(block);
@@ -67,7 +67,7 @@ KtErrorCode KtMemoryRedirect::reallocDown(void* block, uint32_t newSize) {
   if (block) removeAllocation(block);
   const KtErrorCode result = m_parent->reallocDown(block, newSize);
   if (block) addAllocation(block);
-  else reportError(KtErr::kNoMemory, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
+  else reportError(KtErr::kNoMemory, kRedirectFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
   return result;
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kAlignmentMask = 0x0FFFFFFFu;
 constexpr uint32_t kMaxAlignment = 1u << 27;
 
-KtErrorCode fail(KtErrorCode code, const char* what) {
+KtErrorCode failRegion(KtErrorCode code, const char* what) {
   KtLog::outputArgs("memory", "Relocatable heap: %s\n", what);
   return KtError::setLast(code);
 }
@@ -40,7 +40,7 @@ uintptr_t alignDown(uintptr_t value, uint32_t alignment) { return value & ~stati
 int tilt(const KtRelocatableHoleNode* n) { return -n->balance(); }
 void setTilt(KtRelocatableHoleNode* n, int t) { n->setBalance(-t); }
 
-KtRelocatableHoleNode* rotateLeft(KtRelocatableHoleNode* x) {
+KtRelocatableHoleNode* rotateHoleLeft(KtRelocatableHoleNode* x) {
   KtRelocatableHoleNode* y = x->right;
   x->right = y->left;
   y->left = x;
@@ -50,7 +50,7 @@ KtRelocatableHoleNode* rotateLeft(KtRelocatableHoleNode* x) {
   return y;
 }
 
-KtRelocatableHoleNode* rotateRight(KtRelocatableHoleNode* x) {
+KtRelocatableHoleNode* rotateHoleRight(KtRelocatableHoleNode* x) {
   KtRelocatableHoleNode* y = x->left;
   x->left = y->right;
   y->right = x;
@@ -68,7 +68,7 @@ bool holeFits(const KtRelocatableHoleNode* n, uint32_t size, uint32_t alignment)
 
 KtErrorCode KtRelocatableBlock::setAlignment(uint32_t newAlignment) {
   uint32_t a = newAlignment < 17 ? 16 : newAlignment;
-  if (!isPowerOfTwo(a) || a > alignment) return fail(KtErr::kInvalid, "setAlignment: not a power of two at most the current alignment");
+  if (!isPowerOfTwo(a) || a > alignment) return failRegion(KtErr::kInvalid, "setAlignment: not a power of two at most the current alignment");
   alignment = a;
   return 0;
 }
@@ -82,19 +82,19 @@ uint32_t KtRelocatableRegion::getUsedRecordCount() const { return m_recordCount 
 uint32_t KtRelocatableRegion::getFreeRecordCount() const { return m_freeRecordCount; }
 
 KtErrorCode KtRelocatableRegion::init(KtIAllocPool* pool, uint32_t recordCount) {
-  if (!pool || recordCount == 0) return fail(KtErr::kInvalid, "init: no pool or no records");
+  if (!pool || recordCount == 0) return failRegion(KtErr::kInvalid, "init: no pool or no records");
   shutdown();
   uint64_t records = static_cast<uint64_t>(recordCount) * sizeof(KtRelocatableBlock);
   uint64_t nodes = static_cast<uint64_t>(recordCount) * sizeof(KtRelocatableHoleNode);
   uint64_t stack = static_cast<uint64_t>(recordCount) * sizeof(void*);
-  if (records > 0xFFFFFFFFu || nodes > 0xFFFFFFFFu) return fail(KtErr::kNoMemory, "init: record tables too large");
+  if (records > 0xFFFFFFFFu || nodes > 0xFFFFFFFFu) return failRegion(KtErr::kNoMemory, "init: record tables too large");
   void* tables[4] = {};
   const uint64_t sizes[4] = {records, stack, nodes, stack};
   for (int i = 0; i < 4; ++i) {
     tables[i] = pool->allocateAligned(static_cast<uint32_t>(sizes[i]), 128);
     if (!tables[i]) {
       for (int j = 0; j < i; ++j) ktPoolFree(pool, tables[j]);
-      return fail(KtErr::kNoMemory, "init: cannot allocate the record tables");
+      return failRegion(KtErr::kNoMemory, "init: cannot allocate the record tables");
     }
   }
   m_pool = pool;
@@ -157,7 +157,7 @@ void KtRelocatableRegion::giveNode(KtRelocatableHoleNode* node) { m_freeNodes[m_
 
 // Links block after `at` in the circular list; null `at` starts the list with it.
 KtErrorCode KtRelocatableRegion::linkAfter(KtRelocatableBlock* at, KtRelocatableBlock* block) {
-  if (block->prev || block->next) return fail(KtErr::kNotSetUp, "block record already linked");
+  if (block->prev || block->next) return failRegion(KtErr::kNotSetUp, "block record already linked");
   if (!at) {
     m_head = block;
     block->prev = block->next = block;
@@ -194,7 +194,7 @@ uintptr_t KtRelocatableRegion::getUsedLimit() const {
 // ---- holes ----
 
 KtErrorCode KtRelocatableRegion::makeHole(KtRelocatableBlock* block, uint32_t alignment) {
-  if (m_freeNodeCount == 0) return fail(KtErr::kNoMemory, "hole index full");
+  if (m_freeNodeCount == 0) return failRegion(KtErr::kNoMemory, "hole index full");
   KtRelocatableHoleNode* node = takeNode();
   node->block = block;
   node->address = block->address;
@@ -250,8 +250,8 @@ void KtRelocatableRegion::settleHole(KtRelocatableBlock* hole) {
 }
 
 KtErrorCode KtRelocatableRegion::free(KtRelocatableBlock* block) {
-  if (!block || block->isHole() || !block->next) return fail(KtErr::kInvalid, "free: not an allocated block");
-  if (m_freeNodeCount == 0) return fail(KtErr::kNoMemory, "free: hole index full");
+  if (!block || block->isHole() || !block->next) return failRegion(KtErr::kInvalid, "free: not an allocated block");
+  if (m_freeNodeCount == 0) return failRegion(KtErr::kNoMemory, "free: hole index full");
   block->owner = nullptr;
   settleHole(block);
   return 0;
@@ -337,9 +337,9 @@ KtRelocatableBlock* KtRelocatableRegion::takeFromMiddle(uintptr_t address, uint3
 
 KtRelocatableBlock* KtRelocatableRegion::allocate(uint32_t size, uint32_t alignment, uintptr_t address) {
   uint32_t a = normalAlignment(alignment);
-  if (!a) return fail(KtErr::kInvalid, "allocate: alignment not a power of two"), nullptr;
-  if (m_freeRecordCount < 2 || m_freeNodeCount < 2) return fail(KtErr::kNoMemory, "allocate: record tables exhausted"), nullptr;
-  if (size == 0 || size > 0xFFFFFFF0u) return fail(KtErr::kInvalid, "allocate: size 0 or too large"), nullptr;
+  if (!a) return failRegion(KtErr::kInvalid, "allocate: alignment not a power of two"), nullptr;
+  if (m_freeRecordCount < 2 || m_freeNodeCount < 2) return failRegion(KtErr::kNoMemory, "allocate: record tables exhausted"), nullptr;
+  if (size == 0 || size > 0xFFFFFFF0u) return failRegion(KtErr::kInvalid, "allocate: size 0 or too large"), nullptr;
   uint32_t rounded = (size + 15) & ~15u;
   uintptr_t bottom = getUsedLimit();
   if (!address) {
@@ -349,15 +349,15 @@ KtRelocatableBlock* KtRelocatableRegion::allocate(uint32_t size, uint32_t alignm
   }
   uintptr_t middle = bottom - *m_descriptor.freeCount;
   if (address >= m_descriptor.edge || address < middle || (address & (a - 1)) != 0)
-    return fail(KtErr::kInvalid, "allocate: address outside the region or unaligned"), nullptr;
+    return failRegion(KtErr::kInvalid, "allocate: address outside the region or unaligned"), nullptr;
   if (address >= bottom) {
     KtRelocatableBlock* hole = findHoleAt(address);
     if (!hole || address + rounded > hole->address + hole->size)
-      return fail(KtErr::kInvalid, "allocate: address not inside a hole"), nullptr;
+      return failRegion(KtErr::kInvalid, "allocate: address not inside a hole"), nullptr;
     return carve(hole, address, rounded, a);
   }
-  if (address + rounded > bottom) return fail(KtErr::kInvalid, "allocate: block crosses into the used area"), nullptr;
-  if (bottom - address > *m_descriptor.freeCount) return fail(KtErr::kNoMemory, "allocate: free middle too small"), nullptr;
+  if (address + rounded > bottom) return failRegion(KtErr::kInvalid, "allocate: block crosses into the used area"), nullptr;
+  if (bottom - address > *m_descriptor.freeCount) return failRegion(KtErr::kNoMemory, "allocate: free middle too small"), nullptr;
   return takeFromMiddle(address, rounded, a);
 }
 
@@ -365,15 +365,15 @@ KtRelocatableBlock* KtRelocatableRegion::reallocate(KtRelocatableBlock* block, u
                                                     uint32_t alignment) {
   uint32_t a = normalAlignment(alignment);
   if (!a || !block || block->isHole() || !block->next)
-    return fail(KtErr::kInvalid, "reallocate: bad alignment or not an allocated block"), nullptr;
+    return failRegion(KtErr::kInvalid, "reallocate: bad alignment or not an allocated block"), nullptr;
   uint64_t rounded = (static_cast<uint64_t>(size) + 15) & ~uint64_t(15);
   uint64_t start = static_cast<uint64_t>(block->address) + offset;
   uint64_t end = start + rounded;
   uint64_t blockEnd = static_cast<uint64_t>(block->address) + block->size;
   uint64_t tail = end <= blockEnd ? blockEnd - end : 0;
   if (rounded == 0 || (start & (a - 1)) != 0 || end > blockEnd || (tail != 0 && (tail < 16 || (end & (block->alignment - 1)) != 0)))
-    return fail(KtErr::kInvalid, "reallocate: range does not fit the block"), nullptr;
-  if (m_freeRecordCount < 2 || m_freeNodeCount < 1) return fail(KtErr::kNoMemory, "reallocate: record tables exhausted"), nullptr;
+    return failRegion(KtErr::kInvalid, "reallocate: range does not fit the block"), nullptr;
+  if (m_freeRecordCount < 2 || m_freeNodeCount < 1) return failRegion(KtErr::kNoMemory, "reallocate: record tables exhausted"), nullptr;
   if (offset) {
     KtRelocatableBlock* front = takeRecord();
     front->address = block->address;
@@ -422,19 +422,19 @@ void KtRelocatableRegion::rebalance(KtRelocatableHoleNode*& root, bool& heightCh
   if (tilt(n) > 0) {
     if (tilt(n->right) < 0) {
       KtRelocatableHoleNode* r = n->right;
-      n->right = rotateRight(r);
+      n->right = rotateHoleRight(r);
       refresh(r);
       refresh(n->right);
     }
-    top = rotateLeft(n);
+    top = rotateHoleLeft(n);
   } else {
     if (tilt(n->left) > 0) {
       KtRelocatableHoleNode* l = n->left;
-      n->left = rotateLeft(l);
+      n->left = rotateHoleLeft(l);
       refresh(l);
       refresh(n->left);
     }
-    top = rotateRight(n);
+    top = rotateHoleRight(n);
   }
   refresh(n);
   refresh(top);
@@ -448,7 +448,7 @@ KtErrorCode KtRelocatableRegion::indexInsert(KtRelocatableHoleNode*& root, KtRel
     grew = true;
     return 0;
   }
-  if (node->address == root->address) return fail(KtErr::kInvalid, "hole index: address already present");
+  if (node->address == root->address) return failRegion(KtErr::kInvalid, "hole index: address already present");
   bool lower = node->address < root->address;
   if (KtErrorCode code = indexInsert(lower ? root->left : root->right, node, grew)) return code;
   if (grew) {
