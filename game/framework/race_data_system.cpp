@@ -7,13 +7,13 @@
 KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
-constexpr uint32_t djb2(const char* text) {
+constexpr uint32_t raceDataNameHash(const char* text) {
   uint32_t hash = 5381;
   for (; *text != '\0'; ++text) hash = hash * 33u + static_cast<uint8_t>(*text);
   return hash;
 }
 
-#define RACE_DATA_NAME(text) RaceDataSystem::HashedName{text, djb2(text)}
+#define RACE_DATA_NAME(text) RaceDataSystem::HashedName{text, raceDataNameHash(text)}
 // Kinds 7, 8, 9 and 10 carry the names of kinds 0, 1, 5 and 4: they share those catalogue entries.
 constexpr RaceDataSystem::HashedName kRaceDataNames[RaceDataSystem::kNames] = {
     RACE_DATA_NAME("Normal"), RACE_DATA_NAME("No damage"), RACE_DATA_NAME("Double damage"), RACE_DATA_NAME("Fragile"),

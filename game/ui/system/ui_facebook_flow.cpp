@@ -10,6 +10,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
+#include "ui/dialogs/enter_name_alert.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
 #include "framework/social/facebook.h"
@@ -291,7 +292,7 @@ void UiFacebookFlow::payReward(const GameValueEntry* gems, uint32_t source) {
 }
 
 void UiFacebookFlow::updateNameEntered() {
-  if (EnterNameAlert::isOpen()) return;
+  if (EnterNameAlert::isShowing()) return;
   Player* player = leadPlayer();
   if ((flags & kSinglePlayer) != 0) {
     char serviceName[17];
@@ -363,7 +364,7 @@ void UiFacebookFlow::nameStep() {
     copyName(name, text != nullptr ? text : "Player");
   }
   copyName(profile->driver.playerName, name);
-  EnterNameAlert::open(profile->driver.playerName, sizeof(profile->driver.playerName));
+  EnterNameAlert::showNew();  // OK stores the typed name as the lead player's
   state = 4;
 }
 

@@ -7,8 +7,6 @@
 #include <cstring>
 
 namespace {
-char* g_alertBuffer = nullptr;
-uint32_t g_alertCapacity = 0;
 
 void postRecord(const char* event, const void* payload, uint32_t bytes) {
   struct {
@@ -66,17 +64,3 @@ void ScriptedFacebook::answer() {
   }
 }
 
-void EnterNameAlert::open(char* name, uint32_t capacity) {
-  g_alertBuffer = name, g_alertCapacity = capacity;
-  KtLog::outputArgs("GAME", "EnterNameAlert: open with \"%s\"\n", name != nullptr ? name : "");
-}
-
-bool EnterNameAlert::isOpen() { return g_alertBuffer != nullptr; }
-
-void EnterNameAlert::close(const char* typed) {
-  if (g_alertBuffer != nullptr && typed != nullptr && g_alertCapacity > 0) {
-    std::strncpy(g_alertBuffer, typed, g_alertCapacity - 1);
-    g_alertBuffer[g_alertCapacity - 1] = '\0';
-  }
-  g_alertBuffer = nullptr, g_alertCapacity = 0;
-}

@@ -44,11 +44,3 @@ private:
   bool signInQueued = false, likeQueued = false, postQueued = false;
 };
 
-// The platform alert in which the player types a name into the buffer it was opened with.
-class EnterNameAlert {
-public:
-  static void open(char* name, uint32_t capacity);
-  static bool isOpen();
-  // The player's answer: typed (null keeps the buffer) goes in bounded and terminated.
-  static void close(const char* typed);
-};

@@ -22,7 +22,7 @@ namespace {
 
 using GameValueDataFile = GameValueFixture;
 
-constexpr uint32_t kBound = 10000;  // every wait ends well within this
+constexpr uint32_t kWaitBound = 10000;  // every wait ends well within this
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -264,7 +264,7 @@ TEST_F(GameValueDataFile, ProcessesOnAWorkerThread) {
   KtCaptureLog log;
   GameValueDataAsset asset(bytes.data(), static_cast<uint32_t>(bytes.size()), db.get(), true);
   asset.submit(&set);
-  ASSERT_EQ(asset.waitProcessed(kBound), 0);
+  ASSERT_EQ(asset.waitProcessed(kWaitBound), 0);
   EXPECT_FALSE(asset.isPending());
   EXPECT_EQ(asset.getEntriesProcessed(), 2000u);
   EXPECT_EQ(GameValueFloat::read(valueOf("w.1999")), 0.25f);

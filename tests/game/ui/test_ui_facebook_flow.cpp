@@ -2,9 +2,9 @@
 // the rewards paid once, the error pop-up's retry and continue, and the service's user name.
 #include "ui/system/ui_facebook_flow.h"
 
+#include "ui/dialogs/enter_name_alert.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_social_stand_ins.h"
-
 #include "ui_test_world.h"
 
 #include <functional>
@@ -42,7 +42,7 @@ protected:
   }
   void TearDown() override {
     flow.shutdown();
-    EnterNameAlert::close(nullptr);
+    if (EnterNameAlert* alert = EnterNameAlert::current()) alert->alertViewDidDismissWithButtonIndex(EnterNameAlert::kCancelButton);
     UiTestWorld::TearDown();
   }
   void copyName(const char* name) { std::snprintf(profile.driver.playerName, sizeof(profile.driver.playerName), "%s", name); }
@@ -232,9 +232,17 @@ TEST_F(UiSocial, TheServicesUserNameIsCutToSixteenCharacters) {
   flow.startSignIn(UiFacebookFlow::kOfferName | UiFacebookFlow::kNoLinkReward);
   frames(3);
   ASSERT_EQ(flow.state, 4) << "the name-entry alert is open";
-  EXPECT_TRUE(EnterNameAlert::isOpen());
+  EXPECT_TRUE(EnterNameAlert::isShowing());
   EXPECT_STREQ(profile.driver.playerName, "Alexandria Montg");
-  EnterNameAlert::close("A much longer name than the profile takes");
+  // the player clears the field and types a longer name: the field stops at 16 characters
+  EnterNameAlert* alert = EnterNameAlert::current();
+  ASSERT_NE(alert, nullptr);
+  ASSERT_TRUE(alert->textFieldShouldChangeCharactersInRange(0, static_cast<uint32_t>(alert->fieldText().size()), ""));
+  for (const char* c = "A much longer name than the profile takes"; *c != 0; ++c) {
+    const char one[2] = {*c, 0};
+    (void)alert->textFieldShouldChangeCharactersInRange(static_cast<uint32_t>(alert->fieldText().size()), 0, one);
+  }
+  alert->alertViewDidDismissWithButtonIndex(EnterNameAlert::kOkButton);
   frame();
   EXPECT_EQ(flow.state, 0);
   EXPECT_STREQ(profile.driver.playerName, "A much longer na");

@@ -12,7 +12,7 @@
 
 namespace {
 // The ground as bands along z: each band's height, and whether it can be driven on; a gap is a miss.
-struct ScriptedGround {
+struct BandedGround {
   struct Band {
     float from, to, height;
     bool driveable;
@@ -20,7 +20,7 @@ struct ScriptedGround {
   std::vector<Band> bands;
   uint32_t casts = 0;
   static bool probe(void* context, const KtVector4& from, const KtVector4& to, BlueBubbleAimAssist::GroundHit& out) {
-    auto* self = static_cast<ScriptedGround*>(context);
+    auto* self = static_cast<BandedGround*>(context);
     ++self->casts;
     for (const Band& b : self->bands) {
       if (from.z < b.from || from.z >= b.to) continue;
@@ -58,13 +58,13 @@ public:
     kart->worldTransform = KtMatrix4();
     auto made = std::make_unique<BlueBubbleAimAssist>(nullptr, nullptr);
     made->initialise(kart);
-    made->setGroundProbe(&ScriptedGround::probe, &ground);
+    made->setGroundProbe(&BandedGround::probe, &ground);
     return made;
   }
   static bool hidden(const BlueBubbleAimAssist::Node& n) {
     return !n.visible && n.transform.col[3].x == BlueBubbleAimAssist::hiddenTransform().col[3].x;
   }
-  ScriptedGround ground;
+  BandedGround ground;
   Kart* kart = nullptr;
 };
 
