@@ -22,6 +22,8 @@
 #include "support/kt_failing_pool.h"
 #include "ui/system/ui_tutorial_flags.h"
 
+#include "perk_test_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,11 +33,7 @@
 #include <vector>
 
 namespace {
-std::string hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", code);
-  return text;
-}
+using perk_test::hex;
 
 std::vector<NetworkMessage> g_arrived;  // what the other device's test handlers received
 

@@ -15,6 +15,8 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
+#include "perk_test_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,11 +28,7 @@
 
 namespace {
 // The codes the tests write: the tables' first rows and a hash of a name.
-std::string hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", code);
-  return text;
-}
+using perk_test::hex;
 const std::string kEvent0 = hex(PerkCodes::eventCode(0));
 const std::string kFlag1 = hex(PerkCodes::flagCode(1));
 const std::string kSlotTopSpeed = hex(PerkCodes::slotCode(0));

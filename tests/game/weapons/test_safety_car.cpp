@@ -68,7 +68,7 @@ public:
 
 // A flat road at y 0 under the probes that are on it (by their corner), a speed pad under the
 // car's centre when asked; every other ray meets nothing.
-struct ScriptedGround {
+struct SafetyCarGround {
   bool probeOn[4] = {true, true, true, true};
   bool centre = true;  // the hover ray and the pad ray
   bool pad = false;
@@ -76,7 +76,7 @@ struct ScriptedGround {
   uint32_t rays = 0;
 
   static bool cast(void* context, const KtVector4& from, const KtVector4& to, SafetyCarRayHit& out) {
-    auto& g = *static_cast<ScriptedGround*>(context);
+    auto& g = *static_cast<SafetyCarGround*>(context);
     ++g.rays;
     if (!(from.y > 0.0f && to.y <= 0.0f)) return false;  // the ray does not cross the road
     out.position = {from.x, 0.0f, from.z, 1.0f};
@@ -341,8 +341,8 @@ TEST_F(SafetyCarTest, RightWheelsRollAgainstTheLeftOnlyTheFrontHubsSteerWithinTh
 }
 
 TEST_F(SafetyCarTest, ExactlyTwoProbesOnTheRoadHoldTheCarAtItsHoverHeightOneLetsItFly) {
-  ScriptedGround ground;
-  car.setRayProbe(&ScriptedGround::cast, &ground);
+  SafetyCarGround ground;
+  car.setRayProbe(&SafetyCarGround::cast, &ground);
   SafetyCarTuning::get().groundDistance = 0.5f;
   KtMatrix4 at;
   at.col[3] = {0.0f, 0.3f, 0.0f, 1.0f};
@@ -370,9 +370,9 @@ TEST_F(SafetyCarTest, ExactlyTwoProbesOnTheRoadHoldTheCarAtItsHoverHeightOneLets
 }
 
 TEST_F(SafetyCarTest, ASpeedPadSetsTargetAndCurrentSpeedForHalfASecondRenewedWhileOnIt) {
-  ScriptedGround ground;
+  SafetyCarGround ground;
   ground.pad = true;
-  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.setRayProbe(&SafetyCarGround::cast, &ground);
   car.ownerKart = owner;
   car.carTransform.col[3] = {0.0f, 0.5f, 0.0f, 1.0f};
   const float boosted = 1.5f * owner->getBoostSpeedModifier();
@@ -395,10 +395,10 @@ TEST_F(SafetyCarTest, ASpeedPadSetsTargetAndCurrentSpeedForHalfASecondRenewedWhi
 }
 
 TEST_F(SafetyCarTest, LeavingAJumpDropsTheVerticalVelocityAndWithoutALandingTheAttitudeHolds) {
-  ScriptedGround ground;
+  SafetyCarGround ground;
   for (bool& on : ground.probeOn) on = false;
   ground.centre = false;
-  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.setRayProbe(&SafetyCarGround::cast, &ground);
   car.carTransform.col[3] = {0.0f, 20.0f, 0.0f, 1.0f};
   car.probeGround();
   ASSERT_EQ(car.grounded, 0);
@@ -542,9 +542,9 @@ TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) 
 TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtTheEnd) {
   KartSkidMarksSystem marks;
   ASSERT_EQ(marks.initialiseOn(&KtMemorySystem::getDefault()), 0);
-  ScriptedGround ground;
+  SafetyCarGround ground;
   ground.far = true;  // every probe meets the road wherever the car is
-  car.setRayProbe(&ScriptedGround::cast, &ground);
+  car.setRayProbe(&SafetyCarGround::cast, &ground);
   car.skidMarks = &marks;
   distances(50.0f, 100.0f, 400.0f, 70.0f);
   launchCar();
