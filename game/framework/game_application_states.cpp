@@ -3,7 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/module/kt_module_system.h"
-#include "dialogs/low_spec_warning.h"
+#include "dialogs/low_end_device_warning.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "game_stand_in_systems.h"

@@ -15,7 +15,7 @@ target_sources(game_framework PRIVATE
   framework/database/event_database_entries.cpp
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
-  framework/dialogs/low_spec_warning.cpp
+  framework/dialogs/low_end_device_warning.cpp
   framework/dialogs/rate_app.cpp
   framework/entrants_system.cpp
   framework/file_groups.cpp

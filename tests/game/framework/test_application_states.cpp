@@ -5,7 +5,7 @@
 #include "game_test_world.h"
 #include "recording_save_system.h"
 
-#include "framework/dialogs/low_spec_warning.h"
+#include "framework/dialogs/low_end_device_warning.h"
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
 #include "framework/game_service_stand_ins.h"

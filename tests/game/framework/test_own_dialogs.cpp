@@ -1,8 +1,8 @@
-// The framework's own dialogs: the low-spec warning at boot (by device and preference) and the
+// The framework's own dialogs: the low-end device warning at boot (by device and preference) and the
 // rate prompt's reports, which reach the analytics before the prompt hears anything.
 #include "analytics_fixture.h"
 
-#include "framework/dialogs/low_spec_warning.h"
+#include "framework/dialogs/low_end_device_warning.h"
 #include "framework/dialogs/rate_app.h"
 #include "framework/user_preferences.h"
 

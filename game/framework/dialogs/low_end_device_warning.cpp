@@ -1,5 +1,5 @@
-// The low-spec warning over the device record and the platform's alert.
-#include "low_spec_warning.h"
+// The low-end device warning over the device record and the platform's alert.
+#include "low_end_device_warning.h"
 
 #include "framework/user_preferences.h"
 
