@@ -30,8 +30,9 @@ function(kt_setup_config)
   endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
   # Unity builds: each target compiles its sources in batches, so the headers they share are
-  # parsed once a batch. File-local names must be distinct within a batch: the sources that
-  # repeat another's are listed in cmake/KtUnityExclusions.cmake and compiled on their own.
+  # parsed once a batch. File-local names must be distinct within a target, not only within a
+  # batch: a source added to a target shifts which sources share a batch. A source that cannot be
+  # made so is listed in cmake/KtUnityExclusions.cmake and compiled on its own.
   # Both are on for cold builds (CI). Work trees that share one compiler cache build faster with
   # both off: batches name their sources by absolute path, and ccache skips precompiled headers.
   option(KOVA_UNITY_BUILD "Compile each target's sources in batches" ON)
@@ -41,7 +42,7 @@ function(kt_setup_config)
     # A class of a batch's source reads as declared in a header there.
     add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>")
   endif()
-  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" ON)
+  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers once, shared by the targets" ON)
 endfunction()
 
 # Compiles the given sources of a target on their own in a unity build (they define a file-local
@@ -54,7 +55,7 @@ function(kt_unity_exclude target)
   set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# The standard headers most sources include, precompiled once per target.
+# The standard headers most sources include, precompiled once for the libraries and once for the tests.
 set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cfloat> <chrono> <cmath> <cstdint> <cstdio>
   <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <new>
   <random> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
