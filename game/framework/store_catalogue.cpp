@@ -4,34 +4,16 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "base/time/kt_time.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue_reads.h"
 #include "framework/store_services.h"
 
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace {
 constexpr uint32_t kTimeBaseSaveCreated = 0x88EA92D5u;   // "sinceFirstPlay"
 constexpr uint32_t kTimeBaseOfferCreated = 0x1FB8FB1Du;  // "sinceOfferTicbbp"
-
-// 00:00:00 local time of a dated offer's date ("<prefix>.day" and so on); false when the C library
-// cannot convert it.
-bool offerMidnight(const GameValueCollection& row, const char* prefix, int32_t& out) {
-  char key[48];
-  tm date{};
-  std::snprintf(key, sizeof(key), "%s.day", prefix);
-  date.tm_mday = store_reads::intOf(row, key);
-  std::snprintf(key, sizeof(key), "%s.month", prefix);
-  date.tm_mon = store_reads::intOf(row, key) - 1;
-  std::snprintf(key, sizeof(key), "%s.year", prefix);
-  date.tm_year = store_reads::intOf(row, key) - 1900;
-  date.tm_isdst = 0;
-  return KtTime::fromLocalTime(date, out) != 0;
-}
 } // namespace
 
 StoreCatalogue::StoreCatalogue(const GameValueDatabase* database)
@@ -123,7 +105,7 @@ int32_t StoreCatalogue::getDateOfferPrice(int32_t row) const {
   for (int32_t i = 0; i < count; ++i) {
     const GameValueCollection offer = m_dated.getInstance(i);
     int32_t start = 0, end = 0;
-    if (!offerMidnight(offer, "starting_date", start) || !offerMidnight(offer, "ending_date", end)) continue;
+    if (!gameValueLocalMidnight(offer, "starting_date", start) || !gameValueLocalMidnight(offer, "ending_date", end)) continue;
     // the window closes at the first second of the ending date
     if (start <= now && now <= end) return store_reads::intOf(offer, "discount_price");
   }

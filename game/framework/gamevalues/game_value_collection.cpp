@@ -1,6 +1,7 @@
 // Collection views: counting instances from the slot masks, instance views and their fields.
 #include "framework/gamevalues/game_value_collection.h"
 
+#include "base/time/kt_time.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace {
@@ -127,4 +129,19 @@ const char* GameValueCollection::getDisplayName() const {
   Name name;
   formatCut(name, "%s.%s._metadata_", m_path, m_type);
   return GameValueString::read(m_database ? m_database->lookup(name)->value : nullptr);
+}
+
+bool gameValueLocalMidnight(const GameValueCollection& row, const char* prefix, int32_t& out) {
+  const auto field = [&](const char* part) {
+    Name key;
+    formatCut(key, "%s.%s", prefix, part);
+    const GameValueEntry* entry = row.getField(key);
+    return entry != nullptr ? GameValueInt::read(entry->value, 0) : 0;
+  };
+  tm date{};
+  date.tm_mday = field("day");
+  date.tm_mon = field("month") - 1;
+  date.tm_year = field("year") - 1900;
+  date.tm_isdst = 0;
+  return KtTime::fromLocalTime(date, out) != 0;
 }

@@ -56,3 +56,7 @@ private:
   int32_t m_count = -1;
   uint8_t m_valid;
 };
+
+// 00:00:00 local time of an instance's date fields "<prefix>.day", ".month" and ".year"; false when
+// the C library cannot convert it. Dated offers and bonuses open and close at local midnight.
+bool gameValueLocalMidnight(const GameValueCollection& row, const char* prefix, int32_t& out);

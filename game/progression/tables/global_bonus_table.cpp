@@ -1,31 +1,15 @@
 // The dated global bonuses.
 #include "progression/tables/global_bonus_table.h"
 
-#include "base/time/kt_time.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/tables/game_value_reads.h"
 #include "ui/common/ui_common.h"
 
-#include <ctime>
 
 namespace {
 constexpr const char* kPath = "globalbonuses";
 constexpr const char* kType = "GlobalBonus";
-
-// 00:00:00 local time of a row's date; false when the C library cannot convert it.
-bool midnightOf(const GameValueCollection& row, const char* prefix, int32_t& out) {
-  char key[48];
-  tm date{};
-  std::snprintf(key, sizeof(key), "%s.day", prefix);
-  date.tm_mday = game_value_reads::rowInt(row, key);
-  std::snprintf(key, sizeof(key), "%s.month", prefix);
-  date.tm_mon = game_value_reads::rowInt(row, key) - 1;
-  std::snprintf(key, sizeof(key), "%s.year", prefix);
-  date.tm_year = game_value_reads::rowInt(row, key) - 1900;
-  date.tm_isdst = 0;
-  return KtTime::fromLocalTime(date, out) != 0;
-}
 } // namespace
 
 void GlobalBonusTable::load() {
@@ -51,7 +35,7 @@ void GlobalBonusTable::refreshAt(bool hasTime, int32_t now) {
   for (int32_t r = 0; r < rowCount; ++r) {
     GameValueCollection row = table.getInstance(r);
     int32_t start = 0, end = 0;
-    if (!midnightOf(row, "starting_date", start) || !midnightOf(row, "ending_date", end)) continue;
+    if (!gameValueLocalMidnight(row, "starting_date", start) || !gameValueLocalMidnight(row, "ending_date", end)) continue;
     // the window closes at the first second of the ending date
     if (start <= now && now <= end) {
       activeRow = r;
