@@ -14,6 +14,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
   game/ui/test_ui_page.cpp
+  game/ui/test_ui_picture_frames.cpp
   game/ui/test_ui_popups.cpp
   game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
