@@ -5,6 +5,7 @@
 
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
+#include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_button_variants.h"
 #include "ui/controls/ui_slider_buttons.h"
 
@@ -23,7 +24,6 @@ UI_COMMON_CONTROL(UiControlChampionshipBadge, UiControl, "CCBB");
 UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
 UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");
 UI_COMMON_CONTROL(UiControlPlaylistBadge, UiControl, "CPBB");
-UI_COMMON_CONTROL(UiControlButtonDefault, UiControlButton, "CBTD");
 UI_COMMON_CONTROL(UiProgressBar, UiControl, "CSPB");
 UI_COMMON_CONTROL(UiControlButtonDriver, UiControlButton, "CDSB");
 UI_COMMON_CONTROL(UiControlButtonKart, UiControlButton, "CKSB");
