@@ -7,6 +7,7 @@
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_button_variants.h"
+#include "ui/controls/ui_driver_buttons.h"
 #include "ui/controls/ui_slider_buttons.h"
 
 // One control class: its code, its name and a constructor that passes its code down, so a
@@ -25,11 +26,6 @@ UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
 UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");
 UI_COMMON_CONTROL(UiControlPlaylistBadge, UiControl, "CPBB");
 UI_COMMON_CONTROL(UiProgressBar, UiControl, "CSPB");
-UI_COMMON_CONTROL(UiControlButtonDriver, UiControlButton, "CDSB");
-UI_COMMON_CONTROL(UiControlButtonKart, UiControlButton, "CKSB");
-UI_COMMON_CONTROL(UiControlButtonDriverName, UiControlButton, "CDSN");
-UI_COMMON_CONTROL(UiControlButtonDriverSummary, UiControlButton, "CBDS");
-UI_COMMON_CONTROL(UiControlDriverEnergyBar, UiControl, "CDEB");
 UI_COMMON_CONTROL(UiControlGoalPill, UiControl, "CGLP");
 UI_COMMON_CONTROL(UiControlGemBadge, UiControl, "CGBB");
 UI_COMMON_CONTROL(UiControlVfxStarRadial, UiControl, "CVSR");
