@@ -1,10 +1,14 @@
 // Pictures and buttons drawn on the real graphics device and read back: a picture control shows
 // its placeholder until the loader has its picture, then the picture, and again after the
 // background event released it; a picture that never loads keeps its placeholder; a tap through
-// the UI input fires the button whose drawn element it lands on.
+// the UI input fires the button whose drawn element it lands on, and a small button only inside
+// its hitbox.
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
+#include "ui/controls/ui_button_variants.h"
 #include "ui_gl_screen.h"
+
+#include "base/text/kt_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,32 @@ TEST_P(UiPictureFrames, ATapFiresTheButtonWhoseDrawnElementItLandsOn) {
     frame();
     EXPECT_EQ(button.update(), tap.fired) << tap.x << " to " << tap.toX;
   }
+}
+
+// A small button reacts only inside its "hitbox": its own element left, the hitbox's overlapping
+// it to the right.
+TEST_P(UiPictureFrames, ASmallButtonPressesOnlyInsideItsHitbox) {
+  loadElements(w.elementPackage(kUiGlGeneric, {quad(11, -320, 180), quad(12, 0, 180)}));
+  auto& small = control<UiControlButtonSmall>(11);
+  auto& hitbox = control<UiControl>(12);
+  small.registerChild(KtHash::djb2("hitbox"), &hitbox);
+  UiButton button(nullptr, 43);
+  button.setControl(&small);
+  EXPECT_EQ(button.getHitControl(), &hitbox);
+  const struct {
+    float x;
+    int32_t fired;
+  } taps[] = {{0.1f, -1}, {0.6f, 43}, {0.4f, 43}};
+  for (const auto& tap : taps) {
+    input.settle();
+    input.down(tap.x, 0.25f);
+    frame();
+    (void)button.update();
+    input.up();
+    frame();
+    EXPECT_EQ(button.update(), tap.fired) << tap.x;
+  }
+  button.setControl(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, UiPictureFrames, ::testing::Values(3), ktGfxEsName);
