@@ -8,6 +8,10 @@ target_sources(game_ui PRIVATE
   ui/controls/ui_basic_controls.cpp
   ui/common/ui_sortable.cpp
   ui/controls/ui_button.cpp
+  ui/controls/ui_button_default.cpp
+  ui/controls/ui_button_variants.cpp
+  ui/controls/ui_driver_buttons.cpp
+  ui/controls/ui_slider_buttons.cpp
   ui/controls/ui_texture_loader.cpp
   ui/dialogs/email_composer_ui.cpp
   ui/dialogs/enter_name_alert.cpp

@@ -5,6 +5,10 @@
 
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
+#include "ui/controls/ui_button_default.h"
+#include "ui/controls/ui_button_variants.h"
+#include "ui/controls/ui_driver_buttons.h"
+#include "ui/controls/ui_slider_buttons.h"
 
 // One control class: its code, its name and a constructor that passes its code down, so a
 // node answers the code of the factory that made it.
@@ -21,26 +25,7 @@ UI_COMMON_CONTROL(UiControlChampionshipBadge, UiControl, "CCBB");
 UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
 UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");
 UI_COMMON_CONTROL(UiControlPlaylistBadge, UiControl, "CPBB");
-UI_COMMON_CONTROL(UiControlButtonDefault, UiControlButton, "CBTD");
-UI_COMMON_CONTROL(UiControlButtonText, UiControlButton, "CBTX");
-UI_COMMON_CONTROL(UiControlButtonPlain, UiControlButton, "CBTP");
-UI_COMMON_CONTROL(UiControlButtonSmall, UiControlButton, "CBTZ");
-UI_COMMON_CONTROL(UiControlButtonStandard, UiControlButton, "CBTS");
-UI_COMMON_CONTROL(UiControlButtonToggle, UiControlButton, "CBTT");
-UI_COMMON_CONTROL(UiControlButtonOverride, UiControlButton, "CBTO");
-UI_COMMON_CONTROL(UiControlButtonTexture, UiControlButton, "CBTU");
-UI_COMMON_CONTROL(UiControlButtonTextureAnim, UiControlButtonTexture, "CBTA");
-UI_COMMON_CONTROL(UiControlButtonPerk, UiControlButton, "CBPK");
-UI_COMMON_CONTROL(UiControlButtonControls, UiControlButton, "CBTC");
-UI_COMMON_CONTROL(UiControlButtonMultiIcon, UiControlButton, "CBMI");
-UI_COMMON_CONTROL(UiControlButtonSlider, UiControlButton, "CBTL");
-UI_COMMON_CONTROL(UiControlButtonSliderToggle, UiControlButton, "CBTG");
 UI_COMMON_CONTROL(UiProgressBar, UiControl, "CSPB");
-UI_COMMON_CONTROL(UiControlButtonDriver, UiControlButton, "CDSB");
-UI_COMMON_CONTROL(UiControlButtonKart, UiControlButton, "CKSB");
-UI_COMMON_CONTROL(UiControlButtonDriverName, UiControlButton, "CDSN");
-UI_COMMON_CONTROL(UiControlButtonDriverSummary, UiControlButton, "CBDS");
-UI_COMMON_CONTROL(UiControlDriverEnergyBar, UiControl, "CDEB");
 UI_COMMON_CONTROL(UiControlGoalPill, UiControl, "CGLP");
 UI_COMMON_CONTROL(UiControlGemBadge, UiControl, "CGBB");
 UI_COMMON_CONTROL(UiControlVfxStarRadial, UiControl, "CVSR");

@@ -21,6 +21,8 @@
 #include "track/environment/environment_system.h"
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
+#include "ui/controls/ui_button_default.h"
+#include "ui/controls/ui_slider_buttons.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_control_registry.h"
 #include "ui/framework/ui_list.h"
@@ -230,6 +232,8 @@ void UiSystem::activate() {
   m_common.loadTweakables();
   m_facebookFlow.loadGameValues();
   UiList::loadTweakables();
+  UiButtonSliderToggle::loadTweakables();
+  UiButtonDefault::loadTweakables();
 }
 
 KtErrorCode UiSystem::update(float dt) {

@@ -27,6 +27,15 @@ struct KtRenderTextureEntry {
   KtGfxSamplerState* sampler = nullptr;
 };
 
+// A texture held in an instance parameter block: one 16-byte register, so it has no room for a
+// sampler (the material's stays). Kind 0 or no texture leaves the material's texture bound.
+struct KtRenderBlockTexture {
+  uint32_t kind = 0;
+  uint32_t reserved = 0;
+  void* texture = nullptr;
+};
+static_assert(sizeof(KtRenderBlockTexture) == 16);
+
 // A program's table of slots for the symbolic indices; an entry of -1 names no slot.
 struct KtRenderRemapTable {
   uint32_t count = 0;

@@ -57,6 +57,7 @@ struct KtUIColourSet {
   KtVector4 second{1, 1, 1, 1};
   KtVector4 additive{0, 0, 0, 0};
   KtVector4 loadFill{0, 0, 0, 0};
+  const void* texture = nullptr;  // a game texture the node's override draws over the mesh's own
 };
 
 // Where drawn geometry goes: the UI renderer's mesh queue, or a recorder in tests.
@@ -244,6 +245,8 @@ protected:
   // Draws the children with this element's draw matrices.
   void drawChildren(const KtUIDrawContext& context);
   void submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask);
+  // The game texture the node's draw override names, or null (the mesh keeps its own).
+  const void* overrideTexture() const;
   void setBounds(const KtBox& box, bool designSize);
   bool hasBoundsFlag() const { return m_hasBounds; }
   void setHasBounds(bool has) { m_hasBounds = has; }

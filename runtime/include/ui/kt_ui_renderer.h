@@ -45,7 +45,17 @@ struct KtUIMeshColours {
   KtVector4 tint{1, 1, 1, 1};
   KtVector4 modifier{1, 1, 1, 1};
   float fill = 0.0f;
+  const void* texture = nullptr;  // a game texture over the mesh's "s_dynamic_texture_0", or null
 };
+
+// A texture in a mesh's parameter block as the render side binds it: kind 2 (a 2D texture) and
+// the texture in one 16-byte register. An empty entry leaves the material's own texture bound.
+struct KtUIBlockTexture {
+  uint32_t kind = 2;
+  uint32_t reserved = 0;
+  const void* texture = nullptr;
+};
+static_assert(sizeof(KtUIBlockTexture) == 16);
 
 // Six of these per glyph quad: what the UI's glyph shader reads.
 struct KtUIGlyphVertex {
@@ -65,6 +75,7 @@ struct KtUIDrawRecord {
   const void* drawStates = nullptr;  // meshes: the item's render data as drawn, read by the render side
   uint8_t meshCount = 0;
   uint8_t* parameters = nullptr;  // in the frame's arena; null when the arena was full
+  const void* texture = nullptr;  // meshes: the game texture written into the parameters, or null
   uint32_t parameterSize = 0;
   uint8_t passLayer = 0;
   uint8_t clip[2] = {255, 255};  // region index per display, 255 none

@@ -353,8 +353,10 @@ void baseEntry(Play& p) {
   const int32_t samplerSlot = int32_t(p.at.word());
   const uint32_t offset = p.at.word();
   if (!p.at.ok || p.state.constantBase == nullptr || (!kVertex && !remap(p.state, slot))) return;
-  KtRenderTextureEntry entry;
-  std::memcpy(&entry, p.state.constantBase + offset, sizeof(entry));
+  // A register holds the kind and the texture; the full entry with its sampler would read past it.
+  KtRenderBlockTexture held;
+  std::memcpy(&held, p.state.constantBase + offset, sizeof(held));
+  const KtRenderTextureEntry entry{held.kind, held.texture, nullptr};
   bindEntry<kVertex>(p, slot, samplerSlot, &entry, true);
 }
 void defaultBlock(Play& p) {

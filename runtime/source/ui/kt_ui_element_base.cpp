@@ -300,10 +300,20 @@ void KtUIElementBase::draw(const KtUIDrawContext& context) {
   if (m_animationCount != 0) applyAnimations(context, colours);
   if (m_geometryCount > 0) {
     if (s_drawAlpha != 1.0f) colours.tint.w *= s_drawAlpha;
+    colours.texture = overrideTexture();
     submitGeometry(context, colours, mask);
   }
   drawChildren(context);
   s_drawAlpha = saved;
+}
+
+const void* KtUIElementBase::overrideTexture() const {
+  KtUINodeBase* node = getNode();
+  KtUISystem* system = KtIUIServices::systemOf(m_services);
+  uint32_t id = 0;
+  if (node == nullptr || system == nullptr || !node->getOverrideId(id)) return nullptr;
+  const KtUIElementOverride* record = system->getOverrides().findOverride(id);
+  return record != nullptr && (record->flags & KtUIElementOverride::kGameTexture) != 0 ? record->gameTexture : nullptr;
 }
 
 void KtUIElementBase::submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask) {

@@ -109,11 +109,19 @@ void KtUIRenderer::drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& d
   put(block, geometry.tintOffset, modified ? KtVector4{1, 1, 1, colours.tint.w} : colours.tint);
   put(block, geometry.loadFillOffset, KtVector4{colours.fill, colours.fill, colours.fill, colours.fill});
   put(block, geometry.staticControlOffset, KtVector4{});
+  // Only a mesh whose material has the dynamic sampler, with the register inside its block, shows it.
+  const int32_t at = geometry.dynamicTextureOffset;
+  if (colours.texture != nullptr && at >= 0 && uint32_t(at) + sizeof(KtUIBlockTexture) <= record.parameterSize) {
+    KtUIBlockTexture entry;
+    entry.texture = colours.texture;
+    std::memcpy(block + at, &entry, sizeof(entry));
+    record.texture = colours.texture;
+  }
 }
 
 void KtUIRenderer::submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
                                   uint8_t passLayer, uint8_t displays) {
-  drawMesh(item, matrix, KtUIMeshColours{colours.tint, colours.second, 0.0f}, passLayer, displays);
+  drawMesh(item, matrix, KtUIMeshColours{colours.tint, colours.second, 0.0f, colours.texture}, passLayer, displays);
 }
 
 void KtUIRenderer::writeTextParameters(const KtUIRenderFontEntry& entry, const KtUITextBatch& batch,

@@ -5,20 +5,25 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_spline_path.cpp
   game/ui/test_ui_basic_controls.cpp
   game/ui/test_ui_button.cpp
+  game/ui/test_ui_button_default.cpp
+  game/ui/test_ui_button_variants.cpp
   game/ui/test_ui_automation.cpp
   game/ui/test_ui_common.cpp
   game/ui/test_ui_control_registry.cpp
   game/ui/test_ui_dialogs.cpp
+  game/ui/test_ui_driver_buttons.cpp
   game/ui/test_ui_event_launch.cpp
   game/ui/test_ui_facebook_flow.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
   game/ui/test_ui_page.cpp
+  game/ui/test_ui_picture_frames.cpp
   game/ui/test_ui_popups.cpp
   game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
   game/ui/test_ui_results_sequencer.cpp
   game/ui/test_ui_scene_nodes.cpp
+  game/ui/test_ui_slider_buttons.cpp
   game/ui/test_ui_sortable.cpp
   game/ui/test_ui_store.cpp
   game/ui/test_ui_system.cpp

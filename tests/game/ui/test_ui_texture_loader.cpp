@@ -17,6 +17,7 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/controls/ui_basic_controls.h"
+#include "ui_test_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,71 +28,15 @@
 #include <vector>
 
 namespace {
-// A 2 x 2 native texture file.
-std::string nativeTexture() {
-  KtNativeTextureHeader header{};
-  header.format = kGfxFormatBGRA8;
-  header.width = header.height = 2;
-  header.levelCount = 1;
-  std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
-  bytes.append(16, '\x7f');
-  return bytes;
-}
-
-// Files by their name after the last '/'; a name starting "held" waits until released.
-class PictureDevice : public KtStorageDevice {
-public:
-  explicit PictureDevice(std::map<std::string, std::string>* files) : m_files(files) {}
-  void readFile(const char* path, KtIAllocPool* heap, uint32_t alignment, uint32_t, KtStorageBuffer* out, uint64_t,
-                uint64_t, int32_t, uint32_t, KtFileRequest* request) override {
-    std::string name = path;
-    name = name.substr(name.rfind('/') + 1);
-    reads.push_back(path);
-    if (name.rfind("held", 0) == 0) {
-      held.push_back(request);
-      return;
-    }
-    const auto it = m_files->find(name);
-    if (it == m_files->end()) return request->complete(KtErr::kNotFound, 0);
-    out->data = heap->allocateAligned(static_cast<uint32_t>(it->second.size()), alignment);
-    out->size = it->second.size();
-    std::memcpy(out->data, it->second.data(), it->second.size());
-    request->complete(0, it->second.size());
-  }
-  void releaseHeld() {
-    for (KtFileRequest* request : held) request->complete(KtErr::kNotFound, 0);
-    held.clear();
-  }
-  std::vector<std::string> reads;
-  std::vector<KtFileRequest*> held;
-
-private:
-  std::map<std::string, std::string>* m_files;
-};
-
-struct PictureDesc : KtStorageDeviceDesc {
-  explicit PictureDesc(std::map<std::string, std::string>* f) : KtStorageDeviceDesc(&KtMemorySystem::getDefault()), files(f) {}
-  const char* typeName() const override { return "TestUiPictures"; }
-  std::map<std::string, std::string>* files;
-};
-
-class PictureFactory : public KtStorageDeviceFactory {
-public:
-  PictureFactory() : KtStorageDeviceFactory("TestUiPictures", false) {}
-  KtStorageDevice* create(const KtStorageDeviceDesc& desc) override {
-    void* block = desc.heap->allocateAligned(sizeof(PictureDevice), alignof(PictureDevice));
-    return new (block) PictureDevice(static_cast<const PictureDesc&>(desc).files);
-  }
-};
-PictureFactory g_pictureFactory;
+using PictureDevice = UiTestPictureDevice;
 
 class UiTextureLoading : public ::testing::Test {
 protected:
   UiTextureLoading() : storage(&KtMemorySystem::getDefault(), false) {
-    for (int i = 0; i < 70; ++i) files["pic" + std::to_string(i) + ".vyr"] = nativeTexture();
-    files["track_default.vyr"] = nativeTexture();
+    for (int i = 0; i < 70; ++i) files["pic" + std::to_string(i) + ".vyr"] = uiTestNativeTexture();
+    files["track_default.vyr"] = uiTestNativeTexture();
     files["junk.vyr"] = "not a texture";
-    PictureDesc desc(&files);
+    UiTestPictureDesc desc(&files);
     EXPECT_EQ(storage.mount("/", desc, false, false, &mount), 0);
     device = KtGfxIOS::create(&KtMemorySystem::getDefault(), shell, KtGlCalls::null());
     loader.initialiseWith(&pool, &storage, device, nullptr);

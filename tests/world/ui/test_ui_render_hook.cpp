@@ -300,6 +300,84 @@ TEST_P(UIRenderHook, AnItemResolvesOnceItsModelExistsToItsFirstMeshGroup) {
   EXPECT_EQ(registry->destroyResource(kTwoGroups), 0);
 }
 
+// A picture mesh: the quad whose material samples "s_dynamic_texture_0", the fixture's texture
+// (its first texel white) by default. A game texture (green) given with the draw shows instead;
+// a mesh drawn after it without one shows its material's texture again, in either order.
+TEST_P(UIRenderHook, AGameTextureShowsOverThePictureMeshsOwnTexture) {
+  constexpr uint64_t kPictureType = 90, kPictureMaterial = 91, kPictureGroup = 92, kPictureModel = 93;
+  KtMaterialTypeSource picture = ktPlacedQuadType("", false);
+  picture.techniques = {uiTechnique(picture.techniques[0].vertex.c_str(),
+                                    "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_dynamic_texture_0;\n"
+                                    "void main() { gl_FragColor = texture2D(s_dynamic_texture_0, vec2(0.25)) + v_uv.xyxy * 0.0; }\n")};
+  picture.techniques[0].samplers = {{"s_dynamic_texture_0", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  picture.groups.push_back({"pixel_s", {{"s_dynamic_texture_0"}}});
+  ASSERT_EQ(load(picture, kPictureType), 0);
+  ASSERT_EQ(make({kPictureType, {texture("s_dynamic_texture_0", 2)}}, kPictureMaterial), 0);
+  KtMeshGroupSource quad = source({{kPictureMaterial, 0, 2, 0}});
+  quad.indexBuffer = kQuadIndices;
+  quad.vertexBuffer = kQuadVertices;
+  ASSERT_EQ(makeGroup(quad, kPictureGroup), 0);
+  KtModelSource model;
+  model.nodes = {{"root", -1}};
+  model.distances = {100.0f};
+  model.grid = {kPictureGroup};
+  const std::vector<uint8_t> bytes = model.bytes(), blob = KtModelSource::blob();
+  ASSERT_EQ(registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())},
+                                     kPictureModel, nullptr, true),
+            0);
+  KtGfxTexture2DDesc desc;
+  desc.width = desc.height = 1;
+  desc.levelCount = 1;
+  desc.format = kGfxFormatBGRA8;
+  const uint32_t green = 0xFF00FF00;
+  KtGfxInitialData data;
+  data.data = &green;
+  KtGfxTexture2D* game = device->createTexture2D(&desc, &data);
+  ASSERT_NE(game, nullptr);
+
+  KtUIGeometryCache cache(&pool, hook.get());
+  KtUIGeometryItem* item = cache.acquire(kPictureModel, KtMatrix4{}, KtBox{});
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(cache.resolve(item)->renderData, nullptr);
+  ASSERT_GE(item->dynamicTextureOffset, 0) << "the material's sampler has a register in the block";
+  // The quad covers the left half; a draw matrix one unit right moves it to the right half.
+  KtMatrix4 right;
+  right.col[3].x = 1.0f;
+  const auto draw = [&](const KtMatrix4& where, const void* texture, float z) {
+    KtMatrix4 at = where;
+    at.col[3].z = z;  // orders the two records, inside the depth range
+    ui->drawMesh(*item, at, KtUIMeshColours{{1, 1, 1, 1}, {1, 1, 1, 1}, 0.0f, texture}, KtUIElementBase::kPass2D, 1);
+  };
+  const KtGfxTestColour W{255, 255, 255, 255}, N{0, 255, 0, 255}, G{64, 64, 64, 255};
+
+  draw(KtMatrix4{}, nullptr, 0.0f);
+  ASSERT_EQ(ui->publishFrame(), 0);
+  EXPECT_EQ(drawScene(names.getLayerMask("ui_osd")), 1u);
+  const KtGfxTestColour own[1][4] = {{W, W, G, G}};
+  KtTestModelFrame::expectGolden(*this, &own[0][0], 1, 4, 16);
+
+  draw(KtMatrix4{}, game, 0.0f);
+  ASSERT_EQ(ui->publishFrame(), 0);
+  EXPECT_EQ(ui->getPublishedFrame().meshRecords[0].texture, game);
+  EXPECT_EQ(drawScene(names.getLayerMask("ui_osd")), 1u);
+  const KtGfxTestColour shown[1][4] = {{N, N, G, G}};
+  KtTestModelFrame::expectGolden(*this, &shown[0][0], 1, 4, 16);
+
+  const KtGfxTestColour both[1][4] = {{N, N, W, W}};
+  for (const float pictureFirst : {0.5f, -0.5f}) {
+    draw(KtMatrix4{}, game, pictureFirst);
+    draw(right, nullptr, -pictureFirst);
+    ASSERT_EQ(ui->publishFrame(), 0);
+    EXPECT_EQ(drawScene(names.getLayerMask("ui_osd")), 2u);
+    KtTestModelFrame::expectGolden(*this, &both[0][0], 1, 4, 16);
+  }
+  EXPECT_EQ(device->gl().errors(), 0u);
+  cache.release(item);
+  ASSERT_EQ(device->destroyTexture2D(game), 0);
+  for (uint64_t id : {kPictureModel, kPictureGroup, kPictureMaterial, kPictureType})
+    EXPECT_EQ(registry->destroyResource(id), 0) << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, UIRenderHook, ::testing::Values(3), ktGfxEsName);
 
 // Records draw in "ui_osd" (display 0) and "ui_osd_ext" (display 1) when 2D; in "ui_3dRefl"

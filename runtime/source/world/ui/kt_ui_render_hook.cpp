@@ -9,6 +9,7 @@
 #include "render/kt_render_name_tables.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_rn_model_resource.h"
+#include "render/kt_render_command_player.h"
 #include "render/kt_rn_render_commands.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_visibility_job.h"
@@ -18,6 +19,7 @@
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -29,6 +31,13 @@ const char* const kUiFontParameterNames[KtUIRenderFontEntry::kParameterCount] = 
     "g_instanceModel", "g_instanceModelRotation", "g_FontTintColor", "g_FontInsideColour", "g_FontOutlineColour",
     "g_lowLightTint",  "g_highLightTint",         "g_dropShadowColour", "g_dropOffset", "g_boldness",
     "g_outlineBoldness", "g_softness",           "g_outlineSoftness", "g_stringFadeInfoX", "g_staticControl"};
+// The UI renderer writes game textures in the form the command player reads from a block.
+static_assert(sizeof(KtUIBlockTexture) == sizeof(KtRenderBlockTexture) &&
+              offsetof(KtUIBlockTexture, kind) == offsetof(KtRenderBlockTexture, kind) &&
+              offsetof(KtUIBlockTexture, texture) == offsetof(KtRenderBlockTexture, texture));
+// Called once after a draw with a game texture, so the next item's material program (skipped
+// when it is the one called last) plays again and binds its own texture.
+alignas(16) const uint32_t kUiForgetProgram[1] = {KtRnRenderOp::kEnd};
 constexpr uint16_t kUiOpDrawArrays = 5;
 constexpr uint16_t kUiOpScissor = 14;
 
@@ -264,6 +273,8 @@ void KtUIRenderHook::drawMesh(const Scene& scene, const KtUIDrawRecord& record) 
            w.put(KtRnRenderOp::kCall, draw.stream, draw.streamSize);
       passes = true;
     }
+    if (ok && record.texture != nullptr)
+      ok = w.put(KtRnRenderOp::kCallOnce, kUiForgetProgram, uint32_t(sizeof(kUiForgetProgram)));
     if (!ok || !passes || w.used + 20 + KtRnRenderCommandWriter::kEndSize > kBlockBytes) continue;
     if (appendItem(scene, record, depth, block, endBlock(scene, record, block, w.used))) ++m_counts.meshItems;
   }
