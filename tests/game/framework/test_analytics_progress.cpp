@@ -1,17 +1,22 @@
 // The progress reports: the once-per-profile tutorial reports and the race-start and
 // return-to-front-end reports, the "GAME_" race reports with the career report's shared id, the
-// coin, streak and difficulty reports, and the player snapshots.
+// coin, streak and difficulty reports, the player snapshots, and the tutorial steps' reports.
 #include "analytics_fixture.h"
+#include "recording_save_system.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/analytics/analytics_game_view.h"
+#include "framework/analytics/analytics_save_data.h"
+#include "framework/analytics/analytics_step_events.h"
+#include "framework/analytics/analytics_system.h"
 #include "framework/analytics/analytics_tree.h"
 #include "framework/analytics_events.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -33,6 +38,9 @@ using Lines = std::vector<std::string>;
 class FakeGameView final : public AnalyticsGameView {
 public:
   bool isEventFlagSet() const override { return eventFlag; }
+  int32_t connectionMode() const override { return connection; }
+  int32_t selectedCup() const override { return cup; }
+  int32_t launchedRaceMode() const override { return launched; }
   const char* trackName() const override { return "Harbour Loop"; }
   int32_t raceMode() const override { return mode; }
   int32_t raceDifficulty() const override { return difficulty; }
@@ -44,6 +52,7 @@ public:
   const char* liveryName(bool kart, uint32_t) const override { return kart ? "Red Kart" : outfit; }
 
   bool eventFlag = false;
+  int32_t connection = -1, cup = 0, launched = kNoRaceMode;
   int32_t mode = 0;
   int32_t difficulty = 0;
   int32_t assists[3] = {-1, -1, -1};
@@ -349,6 +358,133 @@ TEST_F(AnalyticsProgress, SnapshotsReachOnlyTheABTestingClientAsAttributes) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("\"client\":\"abtesting\",\"call\":\"updateUserAttributes\""), 1u) << line;
   EXPECT_NE(lines[0].find("CurrentGems\\\" :\\\"12"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("Racing Suit"), std::string::npos) << lines[1];
+}
+
+// The tutorial steps over the analytics system's save data, with the fixture's player as the
+// first player.
+class AnalyticsSteps : public AnalyticsProgress {
+protected:
+  void SetUp() override {
+    AnalyticsProgress::SetUp();
+    AnalyticsSaveData::setClock(&fixedNow);
+    ASSERT_EQ(system.initialiseWithPool(&KtMemorySystem::getDefault()), 0);
+    data().sessionCounter = 4;
+    drain();
+    log.clear();
+  }
+  void TearDown() override {
+    AnalyticsSaveData::setClock(nullptr);
+    AnalyticsProgress::TearDown();
+  }
+  AnalyticsSaveData& data() { return *system.saveData(); }
+  Lines fire(int32_t trigger, uint32_t step, const void* payload = nullptr) {
+    AnalyticsTutorialStep node(trigger, step);
+    node.fire(payload);
+    EXPECT_EQ(node.done, 1);
+    EXPECT_TRUE(data().isStepDone(step));
+    return reports(true);
+  }
+
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  RecordingSaveSystem saves;
+  AnalyticsSystem system;
+};
+
+TEST_F(AnalyticsSteps, AReachedStepReportsItsValuesAfterIsSkipped) {
+  const int32_t lapOne[] = {1, 83};
+  const char* const common = "NbSessions^4^TimeSpentIngame^0^";
+  const struct Case {
+    uint32_t step;
+    int32_t trigger;
+    int32_t scheme;
+    const void* payload;
+    std::string report;
+  } kCases[] = {
+      {3, 3, 2, nullptr, "TUT_V4_03_ControlsSelected IsSkipped^N^ControlScheme^Touch ^"},
+      {19, 18, 1, nullptr, "TUT_V4_17_FirstRaceStarted IsSkipped^N^Bonus 1^None^Bonus 2^None^Bonus 3^None^" + std::string(common)},
+      {30, 18, 1, nullptr, "TUT_V4_25_SecondRaceStarted IsSkipped^N^Bonus 1^None^Bonus 2^None^Bonus 3^None^" + std::string(common)},
+      {6, 6, 1, nullptr, "TUT_V4_06_BoostTutorial IsSkipped^N^DidShowHint^Y^"},
+      {38, 42, 1, nullptr, "TUT_V4_04_MpNetworkModeSelected IsSkipped^N^ChosenMode^WiFi^"},
+      {48, 34, 1, lapOne, "TUT_V4_08_Lap1Complete IsSkipped^N^LapTime^83^" + std::string(common)},
+      {54, 19, 1, nullptr, "TUT_V4_11_TutorialRaceComplete IsSkipped^N^" + std::string(common) + "RaceTime^95^TotalXP^340^ControlMethodUsed^Tilt ^"},
+      {5, 5, 1, nullptr, "TUT_V4_05_OverdriveTutorialComplete IsSkipped^N^"},
+  };
+  view.connection = 1;
+  profile().stats.lastRaceTime = 95;
+  profile().driver.level.experience = 340;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.report);
+    profile().gameOptions.controlType = c.scheme;
+    EXPECT_EQ(fire(c.trigger, c.step, c.payload), (Lines{c.report}));
+  }
+}
+
+TEST_F(AnalyticsSteps, ADoneStepSendsNothingAndASkippedOneOnlyIsSkipped) {
+  data().setStepDone(13);
+  EXPECT_EQ(fire(13, 13), Lines{}) << "reported on an earlier run";
+  AnalyticsTutorialStep first(18, 19);
+  first.skip();
+  EXPECT_EQ(reports(), (Lines{"TUT_V4_17_FirstRaceStarted IsSkipped^Y^"}));
+  first.skip();
+  first.fire(nullptr);
+  EXPECT_EQ(reports(), Lines{}) << "once per run";
+  AnalyticsTutorialStep fullRace(19, 20);
+  fullRace.skip();
+  EXPECT_EQ(reports(), (Lines{"TUT_V4_19_FirstRaceComplete IsSkipped^Y^"})) << "without its companions";
+}
+
+TEST_F(AnalyticsSteps, TheFirstFullRaceSendsThreeEventsTheLastTwoSharingAnId) {
+  profile().analytics.purchaseGatesUsed = 2;
+  profile().analytics.fullyDamagedCount = 1;
+  profile().stats.lastRacePosition = 3;
+  profile().stats.lastRaceTime = 95;
+  player->raceStartCoins = 100;
+  profile().experience.resources[kStars] = 130;
+  const Lines lines = fire(19, 20);
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "TUT_V4_19_FirstRaceComplete IsSkipped^N^UsedPurchaseGate^2^NumberOfPitWhenDamaged^0^NumberOfFullyDamaged^1^"
+                      "FinishedFullyDamaged^N^EndPosition^4^NbSessions^4^TimeSpentIngame^0^");
+  const size_t id = lines[1].find("SubEventID^");
+  ASSERT_NE(id, std::string::npos);
+  const std::string shared = lines[1].substr(id, lines[1].find('^', id + 11) + 1 - id);
+  EXPECT_EQ(lines[1], "TUT_FirstRaceEnded2 " + shared + "RaceTime^95^Track^Harbour Loop^StarsAwarded^30^TotalXP^0^XPAwarded^0^BonusCount^0^");
+  EXPECT_EQ(lines[2], "TUT_FirstRaceEnded3 " + shared + "ControlMethodUsed^TouchStatic ^Total Coins^130^");
+}
+
+TEST_F(AnalyticsSteps, ConditionsOnTheTriggerHoldWithAndWithoutData) {
+  const int32_t lapOne[] = {1, 0}, lapTwo[] = {2, 0};
+  AnalyticsTutorialStep lap2(34, 58), bossEntered(18, 68), bossCompleted(19, 69), cup2(18, 70), plain(18, 19);
+  EXPECT_TRUE(lap2.accepts(lapOne));
+  EXPECT_FALSE(lap2.accepts(lapTwo));
+  EXPECT_TRUE(lap2.accepts(nullptr));
+  EXPECT_TRUE(plain.accepts(nullptr));
+  for (const AnalyticsTutorialStep* boss : {&bossEntered, &bossCompleted}) EXPECT_FALSE(boss->accepts(nullptr)) << "not a boss race";
+  EXPECT_FALSE(cup2.accepts(nullptr)) << "cup 0";
+  view.launched = RaceModeTable::findIndex("Boss");
+  view.cup = 2;
+  for (const AnalyticsTutorialStep* boss : {&bossEntered, &bossCompleted}) EXPECT_TRUE(boss->accepts(nullptr));
+  EXPECT_TRUE(cup2.accepts(nullptr));
+  view.eventFlag = true;
+  EXPECT_FALSE(bossEntered.accepts(nullptr)) << "a special event is no boss race";
+}
+
+TEST_F(AnalyticsSteps, AfterARestartEveryReportedStepStaysDone) {
+  MessageRecord noSave;
+  bus.post(&noSave, "SaveLoadingFinished", sizeof(noSave));  // a fresh install: the tree starts
+  for (int32_t trigger : {0, 4, 5, 34, 19, 29, 13}) AnalyticsSystem::postTrigger(trigger);
+  const Lines first = reports();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), "TUT_V4_13_FirstReturnToFE IsSkipped^N^NbSessions^5^TimeSpentIngame^0^") << "the load counted a session";
+  saves.save();
+  system.~AnalyticsSystem();  // the next run
+  new (&system) AnalyticsSystem;
+  ASSERT_EQ(system.initialiseWithPool(&KtMemorySystem::getDefault()), 0);
+  saves.load();
+  for (uint32_t step : {0u, 2u, 3u, 4u, 5u, 13u, 48u, 54u, 55u}) EXPECT_TRUE(data().isStepDone(step)) << step;
+  for (int32_t trigger : {0, 4, 5, 34, 19, 29, 13}) AnalyticsSystem::postTrigger(trigger);
+  EXPECT_EQ(reports(), Lines{});
+  AnalyticsSystem::postTrigger(47);
+  EXPECT_EQ(reports(), (Lines{"TUT_V4_14_EarnStarsToReachBossMessage IsSkipped^N^"})) << "the run goes on from there";
 }
 
 } // namespace
