@@ -250,6 +250,10 @@ public:
   static void logPerkEquipped(const Player* player, int32_t driver, uint32_t perk, bool replaced);
   static void logPerkSold(const Player* player, uint32_t perk);
   static void logStarAwarded(const Player* player, int32_t stars);
+  // A goal by its first descriptor word (bits 2-3 its duration: "Short", "Medium", "Long").
+  static void logGoalGenerated(const Player* player, uint32_t goal, int32_t goalTable);
+  static void logGoalCompleted(const Player* player, uint32_t goal, int32_t goalTable, bool skipped);
+  static const char* goalDurationText(uint32_t goal);
   static void logAchievement(int32_t achievement);
   static void logReturnFromNotification(const char* notificationType);
   static void logCupUnlocked(const Player* player);

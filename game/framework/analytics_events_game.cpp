@@ -328,6 +328,38 @@ void AnalyticsEvents::logStarAwarded(const Player* player, int32_t stars) {
                                                 intField("NumberOfStars", stars), intField("TotalDriverXP", f.driverXp)}));
 }
 
+const char* AnalyticsEvents::goalDurationText(uint32_t goal) {
+  static const char* const kTexts[] = {"Short", "Medium", "Long", "Unknown"};
+  return kTexts[goal >> 2 & 3u];
+}
+
+void AnalyticsEvents::logGoalGenerated(const Player* player, uint32_t goal, int32_t goalTable) {
+  (void)goalTable;
+  if (player == nullptr || !player->isLocal()) return;
+  char description[32];
+  AnalyticsGameView::get().goalDescription(goal, description, sizeof(description));
+  send(AnalyticsFieldEvent("GAME_GoalGenerated", {textField("GoalID", description), textField("Type", goalDurationText(goal))}));
+}
+
+void AnalyticsEvents::logGoalCompleted(const Player* player, uint32_t goal, int32_t goalTable, bool skipped) {
+  (void)goalTable;
+  if (player == nullptr || !player->isLocal() || player->profile == nullptr) return;
+  char description[32];
+  AnalyticsGameView::get().goalDescription(goal, description, sizeof(description));
+  // the experience a goal of this duration awards at the player's licence
+  int32_t xp = 0;
+  if (GameValueDatabase* values = GameValueDatabase::instance()) {
+    const int32_t licence = static_cast<int32_t>(player->profile->experience.getResource(kLicense));
+    const GameValue* list =
+        GameValueCollection(values, "unlocks.goals.Tiers", "TierDescription").getInstance(licence).getField("experienceawarded")->value;
+    const KtVector<int32_t>* awards = GameValueIntList::getList(list);
+    const uint32_t duration = goal >> 2 & 3u;
+    if (awards != nullptr && duration < awards->count()) xp = awards->begin()[duration];
+  }
+  send(AnalyticsFieldEvent("GAME_GoalCompleted", {textField("GoalID", description), boolField("GoalSkipped", skipped),
+                                                  intField("XpAwarded", xp), textField("Type", goalDurationText(goal))}));
+}
+
 void AnalyticsEvents::logAchievement(int32_t achievement) {
   const char* reference = "";
   if (GameValueDatabase* values = GameValueDatabase::instance()) {

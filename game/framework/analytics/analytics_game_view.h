@@ -52,4 +52,10 @@ public:
   virtual bool isTutorialDone(int32_t flag) const { (void)flag; return true; }
   // The race set-up's entrants that are not AI.
   virtual int32_t humanEntrants() const { return 0; }
+  // The description of a goal (its first descriptor word) into out; "" without one.
+  virtual const char* goalDescription(uint32_t goal, char* out, uint32_t size) const {
+    (void)goal;
+    if (size > 0) out[0] = 0;
+    return out;
+  }
 };

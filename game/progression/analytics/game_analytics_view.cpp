@@ -12,6 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/play_assist_table.h"
+#include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "ui/system/ui_flow_manager.h"
@@ -123,4 +124,10 @@ int32_t GameAnalyticsView::humanEntrants() const {
   int32_t count = 0;
   for (uint32_t i = 0; setup != nullptr && i < setup->getEntrantCount(); ++i) count += setup->getEntrant(i).isAI() ? 0 : 1;
   return count;
+}
+
+const char* GameAnalyticsView::goalDescription(uint32_t goal, char* out, uint32_t size) const {
+  if (size > 0) out[0] = 0;
+  if (const UnlockSystem* unlocks = UnlockSystem::instance()) unlocks->goalTable.getGoalName(goal, out, size);
+  return out;
 }

@@ -29,4 +29,5 @@ public:
   int32_t raceFlowState() const override;
   bool isTutorialDone(int32_t flag) const override;
   int32_t humanEntrants() const override;
+  const char* goalDescription(uint32_t goal, char* out, uint32_t size) const override;
 };

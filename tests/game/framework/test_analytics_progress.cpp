@@ -5,6 +5,7 @@
 #include "recording_save_system.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/analytics/analytics_game_view.h"
@@ -50,6 +51,10 @@ public:
   const char* perkName(uint32_t perk) const override { return perk == 7 ? "Nitro Start" : nullptr; }
   const char* driverName(int32_t) const override { return "Vantor"; }
   const char* liveryName(bool kart, uint32_t) const override { return kart ? "Red Kart" : outfit; }
+  const char* goalDescription(uint32_t goal, char* out, uint32_t size) const override {
+    (void)KtString::format(out, size, "Win %u races", goal >> 8 & 0xFFu);
+    return out;
+  }
 
   bool eventFlag = false;
   int32_t connection = -1, cup = 0, launched = kNoRaceMode;
@@ -358,6 +363,31 @@ TEST_F(AnalyticsProgress, SnapshotsReachOnlyTheABTestingClientAsAttributes) {
   for (const std::string& line : lines) EXPECT_EQ(line.find("\"client\":\"abtesting\",\"call\":\"updateUserAttributes\""), 1u) << line;
   EXPECT_NE(lines[0].find("CurrentGems\\\" :\\\"12"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("Racing Suit"), std::string::npos) << lines[1];
+}
+
+TEST_F(AnalyticsProgress, GoalsNameTheirDurationAndEnergyChangesTheirDriver) {
+  const uint32_t goal = 3u << 8 | 1u << 2 | 1u;  // goal 3, medium
+  AnalyticsEvents::logGoalGenerated(player, goal, 0);
+  AnalyticsEvents::logGoalCompleted(player, goal | 2u << 2, 0, true);
+  EXPECT_EQ(reports(), (Lines{"GAME_GoalGenerated GoalID^Win 3 races^Type^Medium^",
+                              "GAME_GoalCompleted GoalID^Win 3 races^GoalSkipped^Y^XpAwarded^0^Type^Unknown^"}));
+  const struct Case {
+    uint32_t goal;
+    const char* text;
+  } kDurations[] = {{0u, "Short"}, {1u << 2, "Medium"}, {2u << 2, "Long"}, {3u << 2, "Unknown"}};
+  for (const Case& c : kDurations) EXPECT_STREQ(AnalyticsEvents::goalDurationText(c.goal | 0xF3u), c.text);
+
+  players.tables().driverCount = 1;
+  players.tables().energyCapacity[0] = 5;
+  ProfileDriver& drivers = profile().driver;
+  ASSERT_TRUE(profile().unlocks.addItem(kUnlockDrivers, 0, 1));
+  drivers.setEnergy(0, 3);
+  ASSERT_EQ(drivers.consumeEnergy(0), 1);
+  const Lines lines = reports();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("GAME_EnergyChanges CauseOfChange^Enter Race^EnergyChange^-1^EnergyOnTheDriverAfterChange^2^", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("NumberOfOtherDriversOwned^0^TotalEnergyRemaining^2^"), std::string::npos) << lines[0];
 }
 
 // The tutorial steps over the analytics system's save data, with the fixture's player as the
