@@ -18,7 +18,7 @@
 #include <cstdint>
 
 namespace {
-constexpr int32_t kCoinDoublerAssist = 5;
+constexpr int32_t kCareerDoublerAssist = 5;
 constexpr int32_t kLowOnCoins = 249, kRichInCoins = 2501;
 constexpr uint32_t kRepeatedLoseFrom = 3;
 
@@ -80,7 +80,7 @@ struct GameFigures {
 
 bool isSession() { return NetworkMessaging::get().isSessionActive(); }
 
-int32_t sessionCount() {
+int32_t analyticsSessions() {
   const AnalyticsSaveData* saved = AnalyticsSaveData::get();
   return saved != nullptr ? static_cast<int32_t>(saved->sessionCounter) : 0;
 }
@@ -106,7 +106,7 @@ void reportCoinThresholds(const Player& player, const GameFigures& f) {
   AnalyticsEvents::send(AnalyticsFieldEvent(
       low ? "GAME_LowOnCoins" : "GAME_RichInCoins",
       {intField("TotalCoins", f.coins), intField(low ? "TimeSpentIngame" : "TotalRaceTime", f.timePlayed),
-       intField("TotalRacesPlayed", f.racesPlayed), intField("SessionsCount", sessionCount()), textField("CurrentLicense", licence)}));
+       intField("TotalRacesPlayed", f.racesPlayed), intField("SessionsCount", analyticsSessions()), textField("CurrentLicense", licence)}));
 }
 
 void reportEventDifferential(const Player& player, const GameFigures& f) {
@@ -179,7 +179,7 @@ void reportCareerResult(const Player& player, const GameFigures& f) {
   AnalyticsEvents::sendWithSubEventId(
       AnalyticsFieldEvent("GAME_CareerRaceCompleted5",
                           {intField("FromAbilities", c[kAbilitiesReason]), intField("FromPickups", c[kPickupsReason]),
-                           intField("HasCoinDoubler", p.driver.isAssistEquipped(kCoinDoublerAssist) ? 1 : 0),
+                           intField("HasCoinDoubler", p.driver.isAssistEquipped(kCareerDoublerAssist) ? 1 : 0),
                            intField("PowerupGateSpend", c[kPurchaseGateReason]), intField("ShortcutGateSpend", c[kShortcutGateReason]),
                            intField("OtherIncome", static_cast<int32_t>(other)), intField("TotalRacesPlayed", f.racesPlayed)}),
       id);
@@ -374,7 +374,7 @@ void AnalyticsEvents::logReturnFromNotification(const char* notificationType) {
   const Player* player = PlayersSystem::findLocalPlayer(0);
   const int32_t timePlayed = player != nullptr && player->profile != nullptr ? static_cast<int32_t>(player->profile->stats.playTime) : 0;
   send(AnalyticsFieldEvent("GAME_ReturnFromNotification",
-                           {intField("TotalRaceTime", timePlayed), intField("SessionsCount", sessionCount()),
+                           {intField("TotalRaceTime", timePlayed), intField("SessionsCount", analyticsSessions()),
                             textField("NotificationType", notificationType != nullptr ? notificationType : "")}));
 }
 

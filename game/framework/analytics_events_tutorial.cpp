@@ -27,8 +27,8 @@ const char* const AnalyticsEvents::kTutorialNameTable[kTutorialNames] = {
 
 namespace {
 constexpr uint32_t kNoWait = 32;
-constexpr int32_t kRaceRunning = 4;
-constexpr int32_t kCoinDoublerAssist = 5;
+constexpr int32_t kRaceFlowRunning = 4;
+constexpr int32_t kDoublerAssistRow = 5;
 constexpr int32_t kPlayAssistUnlocks = 6;
 
 // The report each bit sends and the bit it waits for (kNoWait none); bits without a report
@@ -76,7 +76,7 @@ const char* gameStateText(char* out, uint32_t size) {
   if (MenuPageManager::get().getCurrentPageIndex() != MenuPageManager::kGame)
     return AnalyticsBridge::gameStateDescription(out, size);
   const int32_t state = AnalyticsGameView::get().raceFlowState();
-  return state < kRaceRunning ? "InGame (Pre-Race)" : state == kRaceRunning ? "InGame (Racing)" : "InGame (Post-Race)";
+  return state < kRaceFlowRunning ? "InGame (Pre-Race)" : state == kRaceFlowRunning ? "InGame (Racing)" : "InGame (Post-Race)";
 }
 
 // The values of a report that has them, sent; the others send the bare name.
@@ -137,7 +137,7 @@ void sendReport(const Player* player, uint32_t report, const char* text, bool fl
   case AnalyticsEvents::kCoinDoubler:
     return AnalyticsEvents::send(AnalyticsFieldEvent(
         name, {boolField("DidTapBuyForever", a.buyForever == 1),
-               boolField("DidCompletePurchase", profile->unlocks.isItemUnlocked(kPlayAssistUnlocks, kCoinDoublerAssist)),
+               boolField("DidCompletePurchase", profile->unlocks.isItemUnlocked(kPlayAssistUnlocks, kDoublerAssistRow)),
                boolField("DidEquipOnePlayModifier", view.equippedAssist(*player, 0) != -1)}));
   case AnalyticsEvents::kFirstQuit: {
     char state[64];

@@ -14,7 +14,7 @@
 
 namespace {
 // The step numbers with values or conditions of their own.
-enum Step : uint32_t {
+enum StepNumber : uint32_t {
   kControlsTutorial = 2, kControlsSelected = 3, kOverdriveTutorial = 4, kBoostTutorial = 6, kBoostTutorialComplete = 7,
   kFirstReturnToFrontEnd = 13, kEquippedPerk = 14, kFirstRaceStarted = 19, kFirstRaceComplete = 20,
   kSecondRaceStarted = 30, kNetworkModeSelected = 38, kLookingForPlayers = 39, kLap1Complete = 48,
@@ -31,7 +31,7 @@ int32_t lapWord(const void* data, uint32_t index) {
 
 Player* firstPlayer() { return PlayersSystem::findLocalPlayer(0); }
 
-int32_t xpAwarded(const PlayerProfile& profile) {
+int32_t stepXpAwarded(const PlayerProfile& profile) {
   int32_t sum = 0;
   for (uint32_t i = 0; i < 6; ++i) sum += profile.experience.raceAwardSummary[i];
   return sum;
@@ -171,7 +171,7 @@ void AnalyticsStepEvent::fireFirstRaceComplete(Player* player) {
       AnalyticsFieldEvent("TUT_FirstRaceEnded2",
                           {intField("RaceTime", static_cast<int32_t>(profile->stats.lastRaceTime)),
                            textField("Track", view.trackName()), intField("StarsAwarded", coins - player->raceStartCoins),
-                           intField("TotalXP", totalXp), intField("XPAwarded", xpAwarded(*profile)),
+                           intField("TotalXP", totalXp), intField("XPAwarded", stepXpAwarded(*profile)),
                            intField("BonusCount", equippedCount(*player))}),
       AnalyticsFieldEvent("TUT_FirstRaceEnded3", {textField("ControlMethodUsed", m_text), intField("Total Coins", coins)}));
 }
