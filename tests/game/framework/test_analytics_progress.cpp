@@ -175,6 +175,18 @@ TEST_F(AnalyticsProgress, ATutorialReportFiresOncePerProfileAndNeverInANetworkSe
   EXPECT_EQ(reports(), (Lines{"TUT_01_StartApp "}));
 }
 
+TEST_F(AnalyticsProgress, TheSectionsTutorialStateSendsItsScreensReportsOnce) {
+  ProfileAnalytics& section = profile().analytics;
+  section.setState(1);
+  section.setState(3);
+  section.setState(2);  // below the state: no change
+  section.setState(9);
+  EXPECT_EQ(reports(), (Lines{"TUT_03_ControlsTutorial ", "TUT_07_BoostTutorial DidShowHint^Y^", "TUT_14_FirstReturnToFE "}));
+  section.currentState = 0;
+  section.setState(1);
+  EXPECT_EQ(reports(), Lines{}) << "each once per profile";
+}
+
 TEST_F(AnalyticsProgress, TheFacebookLoginWaitsForPhase2AndNamesTheLinkResult) {
   profile().analytics.linkResult = 4;
   AnalyticsEvents::reportTutorialStep(player, AnalyticsEvents::kFacebookLogin);
