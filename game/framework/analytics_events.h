@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Player;
+class ProfileAnalytics;
 
 // An event built on the caller's stack: its name and its pairs, written by appendParams.
 class AnalyticsEvent {
@@ -199,6 +200,69 @@ public:
   static void logDailyChallengeCompleted(const Player* player, const DailyChallenge& daily);
   static void logDailyChallengeDay(const Player* player, const DailyChallenge& daily);
   static void logDailyChallengeExpired(const Player* player, const DailyChallenge& daily, const char* response);
+
+  // The tutorial progress reports. Report n (its event named by entry n of the table) fires once
+  // per profile: only while bit n of the analytics section's "EventDone" is clear and the bit it
+  // waits for is set, never during a network session; the bit is set before the send.
+  enum TutorialReport : uint32_t {
+    kStartApp = 0, kMainMenuSelection = 1, kControlsTutorial = 2, kControlsSelected = 3, kOverdriveTutorial = 4,
+    kOverdriveTutorialComplete = 5, kBoostTutorial = 6, kBoostTutorialComplete = 7, kPhase1Complete = 8,
+    kPowerupTutorial = 9, kPowerupTutorialComplete = 10, kPhase2Complete = 11, kFacebookLogin = 12,
+    kFirstReturnToFrontEnd = 13, kEquippedPerk = 14, kReturnToEventSelect = 15, kBonusTutorial = 17,
+    kFirstRaceStarted = 19, kFirstRaceComplete = 20, kSecondReturnToFrontEnd = 21, kSpecialEventStarted = 24,
+    kSpecialEventComplete = 25, kSpecialEventReturnToFrontEnd = 26, kPurchasedEquipment = 27,
+    kReturnToEventSelectAgain = 28, kCoinDoubler = 29, kSecondRaceStarted = 30, kFirstQuit = 31
+  };
+  static constexpr uint32_t kTutorialNames = 35;
+  static const char* const kTutorialNameTable[kTutorialNames];
+  // text is the SelectedOption of report 1 and the OutfitName of report 27; flag the DidShowHint
+  // of reports 6 and 7. Nothing for an unknown report or a player without a profile.
+  static void reportTutorialStep(Player* player, uint32_t report, const char* text = nullptr, bool flag = false);
+  // A report without values, from the section's own tutorial state.
+  static void reportTutorialState(ProfileAnalytics& section, uint32_t report);
+  // A race starts: its reports, triggers and the equipment snapshot, in their order.
+  static void reportRaceStart(Player* player);
+  // The player is back in the front end; true when a losing streak's placement was shown.
+  static bool reportReturnToFrontEnd(Player* player);
+  // The control scheme as the reports name it ("Tilt flipped", "Touch ", "GamePadAnalogue"...),
+  // formatted into out (24 bytes are enough).
+  static const char* controlSchemeText(const Player& player, char* out, uint32_t size);
+  // The social-network link result 0-4 as reported; "Unknown Error" past them.
+  static const char* facebookLinkText(int32_t result);
+  // The player snapshots, sent as user properties.
+  static void logProgressSnapshot(const Player* player);
+  static void logEquipmentSnapshot(const Player* player);
+
+  // The game events of a local player ("GAME_"). A career race's start and completion share the
+  // SubEventID made at its start; nothing is sent for a remote player.
+  static void logCareerRaceStart(Player* player);
+  static void logRaceCompleted(Player* player);
+  static void logRaceRestarted(const Player* player);
+  // "GAME_EventDiff_<d>" for d from -4 to 6, the two open ends beyond.
+  static const char* eventDifferentialName(int32_t difference, char* out, uint32_t size);
+  // "Boss", "Daily" (the "Challenge" mode) or "Normal" in an event, else "Practise".
+  static const char* raceTypeText();
+  // The id the current career race's parts share ("" before the first start): 15 characters.
+  static const char* careerSubEventId();
+  static void setCareerGateFlag(bool flag);
+  static void logPlayerLevelUp(const Player* player);
+  static void logEnergyChange(int32_t change, const char* cause, int32_t driver);
+  static void logPerkEquipped(const Player* player, int32_t driver, uint32_t perk, bool replaced);
+  static void logPerkSold(const Player* player, uint32_t perk);
+  static void logStarAwarded(const Player* player, int32_t stars);
+  // A goal by its first descriptor word (bits 2-3 its duration: "Short", "Medium", "Long").
+  static void logGoalGenerated(const Player* player, uint32_t goal, int32_t goalTable);
+  static void logGoalCompleted(const Player* player, uint32_t goal, int32_t goalTable, bool skipped);
+  static const char* goalDurationText(uint32_t goal);
+  static void logAchievement(int32_t achievement);
+  static void logReturnFromNotification(const char* notificationType);
+  static void logCupUnlocked(const Player* player);
+  static void logDriverSelected(const Player* player, int32_t previousDriver);
+  static void logDialogResponse(const char* response, const char* messageId);
+  static void logMusicToggled();
+  static void logSoundToggled();
+  static void logTermsAccessed();
+  static void logCreditsAccessed();
 };
 
 // Game code's way to the main thread's analytics manager. The queued ones run on the main queue

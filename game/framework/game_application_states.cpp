@@ -1,6 +1,7 @@
 // The shared part of the application states, the boot and the front end.
 #include "game_application_states.h"
 
+#include "analytics_events.h"
 #include "base/core/kt_log.h"
 #include "base/module/kt_module_system.h"
 #include "dialogs/low_end_device_warning.h"
@@ -11,6 +12,7 @@
 #include "network/network_messaging.h"
 #include "online/sign_in_game_centre.h"
 #include "platform/ios/vyr_view_controller.h"
+#include "players_system.h"
 
 KtErrorCode GameFlowState::resolveModules(KtModuleSystem* system) {
   KtModule* game = system != nullptr ? system->findModule("Game") : nullptr;
@@ -106,7 +108,15 @@ int32_t StateSetup::enter(double) {
   StateSuspendController* suspend = m_game != nullptr ? m_game->getStateSuspendController() : nullptr;
   if (suspend != nullptr) suspend->arm();
   post("ENTER_FRONTEND");
-  AnalyticsSystem::postTrigger(0);  // the boot flow reached the front end
+  Player* lead = PlayersSystem::findLocalPlayer(0);
+  if (!m_frontEndSeen) {
+    AnalyticsSystem::postTrigger(0);  // the boot flow reached the front end
+    AnalyticsEvents::reportTutorialStep(lead, AnalyticsEvents::kStartApp);
+    AnalyticsEvents::logProgressSnapshot(lead);
+    m_frontEndSeen = true;
+  } else {
+    (void)AnalyticsEvents::reportReturnToFrontEnd(lead);
+  }
   return 1;
 }
 

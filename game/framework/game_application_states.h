@@ -79,6 +79,7 @@ public:
 private:
   void setStep(int32_t step);
   int32_t m_step = 0;
+  bool m_frontEndSeen = false;  // the boot's first arrival in the front end has been reported
 };
 
 class StateLoading : public GameFlowState {

@@ -22,6 +22,7 @@
 #include "network/network_stack_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "progression/analytics/game_analytics_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
 #include "progression/perks/perks_system.h"
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
+  // The progress reports read the UI flow, the race and the progression through this view.
+  AnalyticsGameView::install(&GameAnalyticsView::instance());
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   return ktEngineMain(argc, argv);
 }

@@ -135,6 +135,8 @@ public:
   // Every coin change of the analytics' currency report, by its reason, since the player was made.
   static constexpr uint32_t kCoinReasons = 30;
   int32_t coinReasonCounters[kCoinReasons] = {};
+  // The coins and experience the profile held as the race (or the event) began.
+  int32_t raceStartCoins = 0, raceStartExperience = 0;
   PlayerVanity vanity;
   // The trios the player shows in this race (indices of the trio table), picked as it loads.
   uint32_t boostTrio = 0, hornTrio = 0, skidMarkTrio = 0;

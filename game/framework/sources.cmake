@@ -2,14 +2,18 @@
 target_sources(game_framework PRIVATE
   framework/achievements_system.cpp
   framework/analytics/ab_testing_bridge.cpp
+  framework/analytics/analytics_game_view.cpp
   framework/analytics/analytics_save_data.cpp
+  framework/analytics/analytics_step_events.cpp
   framework/analytics/analytics_system.cpp
   framework/analytics/analytics_tree.cpp
   framework/analytics/kova_promo.cpp
   framework/analytics_events.cpp
   framework/analytics_events_app.cpp
   framework/analytics_events_currency.cpp
+  framework/analytics_events_game.cpp
   framework/analytics_events_store.cpp
+  framework/analytics_events_tutorial.cpp
   framework/database/database.cpp
   framework/database/driver_database_entries.cpp
   framework/database/event_database_entries.cpp

@@ -5,6 +5,7 @@
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "game_service_stand_ins.h"
+#include "players_system.h"
 
 #include <atomic>
 
@@ -78,7 +79,7 @@ void StateSuspendController::onLifecycleEvent(int32_t code) {
   KtMutexLock lock(m_lock);
   if (!m_armed) return;
   if (code == 1) {
-    AnalyticsEvents::send("APP_Suspend", nullptr, 0);
+    AnalyticsEvents::reportTutorialStep(PlayersSystem::findLocalPlayer(0), AnalyticsEvents::kFirstQuit);
     m_suspendRequested = 1;
     m_resumeRequested = 0;
   } else if (code == 0) {

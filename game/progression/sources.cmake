@@ -1,5 +1,6 @@
 # Sources of game_progression, one a line, sorted.
 target_sources(game_progression PRIVATE
+  progression/analytics/game_analytics_view.cpp
   progression/entrants/entrant.cpp
   progression/entrants/entrant_score.cpp
   progression/entrants/play_modifier_data.cpp

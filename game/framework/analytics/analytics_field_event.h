@@ -30,8 +30,12 @@ public:
   const char* name() const override { return m_name; }
   bool appendParams(char* dst, char* end, const char* subEventId) const override {
     if (subEventId != nullptr) dst = AnalyticsEvents::appendString("SubEventID", subEventId, dst, end);
-    for (uint32_t n = 0; n < m_count; ++n) {
-      const AnalyticsField& f = m_fields[n];
+    return appendFields(m_fields, m_count, dst, end);
+  }
+  // Appends the fields in order; true when every one fitted.
+  static bool appendFields(const AnalyticsField* fields, uint32_t count, char* dst, char* end) {
+    for (uint32_t n = 0; n < count; ++n) {
+      const AnalyticsField& f = fields[n];
       if (f.kind == 'i') dst = AnalyticsEvents::appendInt(f.key, f.i, dst, end);
       else if (f.kind == 'f') dst = AnalyticsEvents::appendFloat(f.key, f.f, dst, end);
       else if (f.kind == 'b') dst = AnalyticsEvents::appendBool(f.key, f.i != 0, dst, end);

@@ -3,6 +3,7 @@
 #include "analytics_system.h"
 
 #include "analytics_save_data.h"
+#include "analytics_step_events.h"
 #include "analytics_tree.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
@@ -12,7 +13,6 @@
 #include "framework/game_module.h"
 
 #include <atomic>
-#include <cstring>
 
 KT_DEFINE_TYPE(AnalyticsSystem, "AnalyticsSystem", &GameSubsystem::s_typeInfo);
 
@@ -92,54 +92,6 @@ const char* const AnalyticsSystem::kStepNameTable[kStepNames] = {
 
 namespace {
 std::atomic<AnalyticsSystem*> g_system{nullptr};
-
-constexpr uint32_t kFirstLap2Step = 58;  // answers only to the lap record of lap 1
-
-// A step's report: "IsSkipped" and, for these steps, nothing more.
-class AnalyticsStepEvent final : public AnalyticsEvent {
-public:
-  AnalyticsStepEvent(uint32_t step, bool skipped) : m_step(step), m_skipped(skipped) {}
-  const char* name() const override { return AnalyticsSystem::kStepNameTable[m_step]; }
-  // Step events never carry a SubEventID.
-  bool appendParams(char* dst, char* end, const char*) const override {
-    return AnalyticsEvents::appendBool("IsSkipped", m_skipped, dst, end) != nullptr;
-  }
-
-private:
-  uint32_t m_step;
-  bool m_skipped;
-};
-
-// A step of the tree: reports once per installation (the saved done flag), once per run (done).
-class AnalyticsTutorialStep final : public AnalyticsStepNode {
-public:
-  AnalyticsTutorialStep(int32_t trigger, uint32_t step) : AnalyticsStepNode(trigger), m_step(step) {}
-  void fire(const void*) override { report(false); }
-  void skip() override { report(true); }
-  int32_t stepId() const override { return static_cast<int32_t>(m_step); }
-  bool accepts(const void* data) const override {
-    if (data == nullptr || m_step != kFirstLap2Step) return true;
-    int32_t lap = 0;
-    std::memcpy(&lap, data, sizeof(lap));
-    return lap == 1;
-  }
-  void restore() override {
-    AnalyticsSaveData* saved = AnalyticsSaveData::get();
-    done = saved != nullptr && saved->isStepDone(m_step) ? 1 : 0;
-  }
-
-private:
-  void report(bool skipped) {
-    if (done) return;
-    AnalyticsSaveData* saved = AnalyticsSaveData::get();
-    if (saved == nullptr || !saved->isStepDone(m_step)) {
-      AnalyticsEvents::send(AnalyticsStepEvent(m_step, skipped));
-      if (saved != nullptr) saved->setStepDone(m_step);
-    }
-    done = 1;
-  }
-  uint32_t m_step;
-};
 
 struct StepSpec {
   int32_t trigger;

@@ -10,15 +10,6 @@
 #include <iterator>
 #include <cstdio>
 
-namespace {
-void sendEnergyEvent(int32_t amount, const char* reason, int32_t driver) {
-  char amountText[16], driverText[16];
-  std::snprintf(amountText, sizeof(amountText), "%d", amount);
-  std::snprintf(driverText, sizeof(driverText), "%d", driver);
-  const AnalyticsParameter parameters[3] = {{"amount", amountText}, {"reason", reason}, {"driver", driverText}};
-  AnalyticsEvents::send("Energy", parameters, 3);
-}
-} // namespace
 
 ProfileDriver::ProfileDriver(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
 
@@ -81,7 +72,7 @@ int32_t ProfileDriver::consumeEnergy(int32_t row) {
   row = resolveDriver(row);
   if (row < 0 || static_cast<uint32_t>(row) >= kMaxDrivers || energy[row] <= 0) return 0;
   --energy[row];
-  sendEnergyEvent(-1, "Enter Race", row);
+  AnalyticsEvents::logEnergyChange(-1, "Enter Race", row);
   if (rechargeStart[row] == 0) rechargeStart[row] = static_cast<uint32_t>(tables().currentTime());
   return 1;
 }
@@ -90,9 +81,10 @@ void ProfileDriver::rechargeEnergy(int32_t row) {
   row = resolveDriver(row);
   if (row < 0 || static_cast<uint32_t>(row) >= kMaxDrivers) return;
   const int32_t cap = std::clamp(capacity(row), 0, 127);
-  sendEnergyEvent(cap - energy[row], "Recharge Energy", row);
+  const int32_t refilled = cap - energy[row];
   energy[row] = static_cast<int8_t>(cap);
   rechargeStart[row] = 0;
+  AnalyticsEvents::logEnergyChange(refilled, "Recharge Energy", row);
 }
 
 float ProfileDriver::getRechargeTimeLeft(int32_t row) const {
@@ -133,7 +125,7 @@ void ProfileDriver::updateEnergyRecharge() {
     // a zero period would never finish a step: nothing is gained
     while (period != 0 && energy[row] < cap && now >= static_cast<int64_t>(rechargeStart[row]) + period) {
       ++energy[row];
-      sendEnergyEvent(1, "Natural regen", static_cast<int32_t>(row));
+      AnalyticsEvents::logEnergyChange(1, "Natural regen", static_cast<int32_t>(row));
       rechargeStart[row] += period;
     }
   }

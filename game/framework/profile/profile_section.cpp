@@ -90,6 +90,11 @@ void ProfileAnalytics::resetDefaults() {
   std::snprintf(startedFrom, sizeof(startedFrom), "Unknown");
   raceLaunched = 0;
   doublerPrompt = 1;
+  repeatedLoseVariant = -1;
+  stateWord = 0;
+  powerupsObtained = powerupsUsed = unusedBatteryBoosts = linkResult = buyForever = 0;
+  purchaseGatesUsed = pitStops = damagedPitStops = fullyDamagedCount = bonusSpend = normalBonusSpend = 0;
+  coinDoublerOffered = 0;
 }
 
 void ProfileAnalytics::writeBlock(SaveTreeWriter& writer) const {
@@ -124,14 +129,14 @@ void ProfileAnalytics::readBlock(SaveTreeReader& reader) {
 void ProfileAnalytics::setState(int32_t step) {
   if (step <= currentState || step > kLastState) return;
   currentState = step;
-  static constexpr int32_t kEventSteps[] = {1, 2, 3, 6, 9, 14, 17};
-  for (uint32_t i = 0; i < sizeof(kEventSteps) / sizeof(kEventSteps[0]); ++i) {
-    const uint32_t bit = 1u << i;
-    if (kEventSteps[i] != step || (eventDone & bit) != 0) continue;
-    eventDone |= bit;  // each one-time event goes out once
-    char value[16];
-    std::snprintf(value, sizeof(value), "%d", step);
-    const AnalyticsParameter parameter{"step", value};
-    AnalyticsEvents::send("FunnelStep", &parameter, 1);
-  }
+  // The funnel steps that show a tutorial screen report it, once per profile.
+  static constexpr struct {
+    int32_t step;
+    uint32_t report;
+  } kReports[] = {{1, AnalyticsEvents::kControlsTutorial},     {2, AnalyticsEvents::kOverdriveTutorial},
+                  {3, AnalyticsEvents::kBoostTutorial},        {6, AnalyticsEvents::kPowerupTutorial},
+                  {9, AnalyticsEvents::kFirstReturnToFrontEnd}, {14, AnalyticsEvents::kReturnToEventSelect},
+                  {17, AnalyticsEvents::kSecondReturnToFrontEnd}};
+  for (const auto& entry : kReports)
+    if (entry.step == step) AnalyticsEvents::reportTutorialState(*this, entry.report);
 }

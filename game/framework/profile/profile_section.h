@@ -89,4 +89,17 @@ public:
   // Whether the doubler and multiplier prompts of the marketing content may be shown (not
   // saved; set again when the section is made or reset).
   uint8_t doublerPrompt = 1;
+  // What the progress reports read (not saved): the losing streak's placement variant (-1 none,
+  // 0 or 1), the state word (bit 1 in the interim races, bit 2 past them), the tutorial race's
+  // power-up and battery-boost counts, the social-network link result (0-4), the first race's
+  // gate, pit-stop and damage counts, the coin doubler's buy-forever answer (1 tapped) and the two
+  // play-assist spends of the last launch; whether the race offered the coin doubler.
+  int32_t repeatedLoseVariant = -1;
+  uint32_t stateWord = 0;
+  int32_t powerupsObtained = 0, powerupsUsed = 0, unusedBatteryBoosts = 0;
+  int32_t linkResult = 0;
+  int32_t purchaseGatesUsed = 0, pitStops = 0, damagedPitStops = 0, fullyDamagedCount = 0;
+  int32_t buyForever = 0;
+  int32_t bonusSpend = 0, normalBonusSpend = 0;
+  uint8_t coinDoublerOffered = 0;
 };

@@ -251,12 +251,7 @@ void ExperienceAwardTable::awardRaceExperience(Player* player) {
   KtLog::outputArgs("GAME", "ExperienceAwardTable: player %u earned XP %u %u %u %u %u %u, level %u to %u, %u gems\n",
                     player->localIndex, summary.xp[0], summary.xp[1], summary.xp[2], summary.xp[3], summary.xp[4],
                     summary.xp[5], last.levelBefore, last.levelAfter, last.gems);
-  if (last.levelAfter != levelBefore) {
-    char level[12];
-    std::snprintf(level, sizeof(level), "%u", last.levelAfter);
-    const AnalyticsParameter parameters[] = {{"Level", level}};
-    AnalyticsEvents::send("PlayerLevelChanged", parameters, 1);
-  }
+  if (last.levelAfter != levelBefore) AnalyticsEvents::logPlayerLevelUp(player);
 }
 
 void ExperienceAwardTable::postChanges(Player& player, const Entrant& entrant, const RaceAwardSummary& summary) {

@@ -86,7 +86,9 @@ void GoalTable::plugInto(UnlockSystem& owner) {
   owner.goalBuilder = [this](UnlockSystem&, const uint32_t descriptor[4]) { return buildGoalEntry(descriptor); };
   owner.goalGenerator = [this](Player& player, uint32_t slot, uint32_t descriptor[4]) {
     generateGoal(descriptor, slot, player);
-    return (descriptor[0] & 1u) != 0;
+    if ((descriptor[0] & 1u) == 0) return false;
+    AnalyticsEvents::logGoalGenerated(&player, descriptor[0], static_cast<int32_t>(slot));
+    return true;
   };
   owner.goalObsolete = [this](const uint32_t descriptor[4]) {
     return (descriptor[0] & 1u) != 0 && isGoalObsolete(descriptor[0]);
@@ -388,6 +390,7 @@ int32_t GoalTable::skipGoal(Player& player, uint32_t slot) {
   AnalyticsBridge::logVirtualCurrencyPurchase("GoalSkip", 1, static_cast<int>(price), 0);
   ProfileUnlocks& unlocks = player.profile->unlocks;
   const UnlockGoalSlot& held = unlocks.goalSlots[slot];
+  AnalyticsEvents::logGoalCompleted(&player, held.bits[0], static_cast<int32_t>(slot), true);
   (void)unlocks.addItem(kUnlockGoals, static_cast<int32_t>(unlocks.getGoalId(slot)), 1);
   unlocks.setGoalSkipped(slot);
   KtLog::outputArgs("GAME", "GoalTable: goal %u of slot %u skipped, \"GoalSkip\" for %u Stars (%08x %08x %08x %08x)\n",

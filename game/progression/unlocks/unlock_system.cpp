@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/achievements_system.h"
+#include "framework/analytics_events.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
@@ -655,6 +656,7 @@ void UnlockSystem::goalAward(Entrant* entrant, uint32_t s) {
     entrant->unlockCounters->addAward(kUnlockGoals, id, 1);
     unlocks.setGoalAchieved(s, true);
     KtLog::outputArgs("GAME", "UnlockSystem: goal %u achieved in slot %u\n", id, s);
+    AnalyticsEvents::logGoalCompleted(entrant->player, slot.bits[0], static_cast<int32_t>(s), false);
     unlock_system_detail::postGoalEvent("OSDAWARDGOAL", entrant, s, nullptr);
     postPerkEvent(entrant, 51);
   }

@@ -80,7 +80,13 @@ void UnlockSystem::onRaceInitialise(MessageRecord*) {
     if (entrant.unlockCounters == nullptr || entrant.player->profile == nullptr) return;
     entrant.unlockCounters->startStars = entrant.player->profile->experience.getResource(kStars);
     entrant.unlockCounters->startExperience = entrant.player->profile->experience.getResource(kExperience);
+    entrant.player->raceStartCoins = static_cast<int32_t>(entrant.unlockCounters->startStars);
+    entrant.player->raceStartExperience = static_cast<int32_t>(entrant.unlockCounters->startExperience);
   });
+  if (const PlayersSystem* players = PlayersSystem::get(); players != nullptr && players->getLeadPlayer() != nullptr) {
+    AnalyticsEvents::logCareerRaceStart(players->getLeadPlayer());
+    AnalyticsEvents::reportRaceStart(players->getLeadPlayer());
+  }
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
     if (it.get()->unlockCounters != nullptr) it.get()->unlockCounters->clearAwards();
   // a race entered before its entrants were listed (the sample race) missed them as it activated
@@ -102,6 +108,7 @@ void UnlockSystem::onRaceEnter(MessageRecord*) {
 }
 
 void UnlockSystem::onRaceRestart(MessageRecord*) {
+  if (const PlayersSystem* players = PlayersSystem::get()) AnalyticsEvents::logRaceRestarted(players->getLeadPlayer());
   forLocalEntrants([](Entrant& entrant) { entrant.currencies.setValue(1, 0); });
   // a time trial's restart is a new attempt at the same run: what was counted stays
   if (!unlock_system_race_detail::isTimeTrial()) {
@@ -139,6 +146,7 @@ void UnlockSystem::afterRaceForPlayers() {
                                              RaceModeTable::getName(static_cast<int32_t>(store->getCurrent().raceMode)));
       counters.raceCurrencyAwards = counters.raceStarPickups = 0;  // the next race counts its own
     }
+    if (player == players->getLeadPlayer()) AnalyticsEvents::logRaceCompleted(player);
     if (session || player->profile == nullptr) continue;
     if (store != nullptr)
       player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),

@@ -369,7 +369,10 @@ void UiFlowManager::launchTail() {
     KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant->slotIndex,
                       entrant->player != nullptr ? (entrant->player->remote != 0 ? "remote player" : "player") : "computer",
                       indexOf(entrant->driverRow), indexOf(entrant->driverLiveryRow), indexOf(entrant->kartLiveryRow), entrant->setupValue);
-  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr) {
+    lead->profile->analytics.raceLaunched = 1;
+    AnalyticsEvents::setCareerGateFlag(lead->profile->gameOptions.gatesActive != 0);
+  }
   KovaPromoBridge::cancelAll();
   setFlowMode(kLoadRace);
 }

@@ -375,7 +375,12 @@ void UiFacebookFlow::setLinkOutcome(Player* player, int32_t outcome) {
 }
 
 void UiFacebookFlow::reportLink() {
-  // the outcome goes to analytics once per player
+  // the profile's report goes out once, and only after the first race's: until then a later
+  // link may still report
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr) {
+    lead->profile->analytics.linkResult = linkOutcome;
+    AnalyticsEvents::reportTutorialStep(lead, AnalyticsEvents::kFacebookLogin);
+  }
   if (m_linkReported) return;
   m_linkReported = true;
   KtLog::outputArgs("GAME", "UiFacebookFlow: link outcome %d\n", linkOutcome);

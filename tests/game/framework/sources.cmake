@@ -3,6 +3,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_achievements.cpp
   game/framework/test_analytics_events.cpp
   game/framework/test_analytics_marketing.cpp
+  game/framework/test_analytics_progress.cpp
   game/framework/test_analytics_shop_events.cpp
   game/framework/test_analytics_system.cpp
   game/framework/test_application_states.cpp

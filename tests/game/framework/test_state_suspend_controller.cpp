@@ -1,6 +1,7 @@
 // The suspend controller: notices before the front end, a suspend and resume handled in one
 // update (callbacks, save, audio), a held suspension, and the ninth callback.
 #include "framework/game_service_stand_ins.h"
+#include "framework/players_system.h"
 #include "recording_save_system.h"
 #include "framework/state_suspend_controller.h"
 #include "support/kt_capture_log.h"
@@ -47,6 +48,8 @@ TEST_F(SuspendTest, SuspendThenResumeBeforeAnUpdateDoBothInOneUpdate) {
   controller.addSuspendCallback(StateSuspendController::Callback::fromMember(static_cast<SuspendTest*>(this), &SuspendTest::onSuspendB));
   controller.addResumeCallback(StateSuspendController::Callback::fromMember(static_cast<SuspendTest*>(this), &SuspendTest::onResume));
   controller.arm();
+  PlayersSystem players;
+  ASSERT_NE(players.createPlayer(Player::kLocal, 0), nullptr);
   KtCaptureLog log;
   controller.onLifecycleEvent(1);
   controller.onLifecycleEvent(0);
@@ -55,7 +58,10 @@ TEST_F(SuspendTest, SuspendThenResumeBeforeAnUpdateDoBothInOneUpdate) {
   EXPECT_EQ(saves.saves, 1u);
   EXPECT_FALSE(controller.isSuspended());
   EXPECT_TRUE(GameAudioEvents::s_played.empty()) << "the audio saw no change between updates";
-  EXPECT_TRUE(log.contains("APP_Suspend")) << log.text();
+  // the lead player's first quit, outside a race: the game state is the analytics' description
+  EXPECT_TRUE(log.contains("Analytics: TUT_27_FirstQuit TutorialState^N/A^GameState^Analytics not initialised^"))
+      << log.text();
+  players.removeAllPlayers();
 }
 
 TEST_F(SuspendTest, ASuspensionLastsUntilTheResumeAndTellsTheAudio) {
