@@ -33,7 +33,6 @@ void resetStandIns() {
   UiEvents::reset();
   UiScript::reset();
   MenuPageManager::get().reset();
-  OverlayPageManager::get().reset();
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
   GameAudioEvents::s_played.clear();
