@@ -14,6 +14,8 @@ public:
   virtual bool isScreenFadeActive() const = 0;
   // 1.0 when no fade runs, else how far the running one has gone (0..1).
   virtual float getFadeProgress() const = 0;
+  // op_fade and op_transitions on, once at boot; they stay on for the life of the process.
+  virtual void showBaseOverlays() = 0;
   virtual void showOverlay(int32_t index) = 0;
   virtual void hideOverlay(int32_t index) = 0;
 

@@ -74,7 +74,7 @@ public:
   void showOverlay(int32_t index) override;
   void hideOverlay(int32_t index) override;
   // op_fade and op_transitions on; they stay on for the life of the process.
-  void showBaseOverlays();
+  void showBaseOverlays() override;
   // The overlay exists and is not idle (op_popup: also while its queue shows a request).
   bool isOverlayOnScreen(int32_t index) const;
 

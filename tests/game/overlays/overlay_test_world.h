@@ -1,8 +1,9 @@
 // The overlays in the real UI system: the system initialised over a pool the test can watch (every
 // block back at the end), the bus, game values a test sets by name before the tweakables are read
 // (a missing one reads 0), the sound cues counted from the player's call log, and controls that
-// keep what the overlays ask of them (shown, frame, alpha, colour, text, layer), bound to an
-// overlay by child name as a screen's controls are.
+// keep what the overlays ask of them (shown, frame, alpha, colour, text, layer). A control is
+// loaded as a package's would be: its node record names it by "controlId" under a screen whose
+// record names the overlay's page by "pageId", and the UI system binds the screen to the overlay.
 //
 //   OverlayTestWorld world;           // as a fixture base
 //   setNumber("ui.tutorial.boxTransitionTime", "0.5");
@@ -26,6 +27,9 @@
 #include "overlays/overlay_page_manager.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+#include "base/value/kt_value_package.h"
+#include "ui/kt_ui_node_record.h"
 #include "ui/framework/ui_control.h"
 #include "ui/kt_test_ui_services.h"
 #include "ui/system/ui_system.h"
@@ -33,8 +37,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A control that keeps what it was asked.
 class RecordingControl : public UiControl {
@@ -60,6 +68,24 @@ public:
   bool localised = false;
   int32_t layer = -1;
   std::string overrideName;
+};
+
+// Node records of a type with u32 fields, kept as long as the maker.
+class OverlayNodeRecords {
+public:
+  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+    KtValuePackageWriter writer;
+    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
+    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
+    m_images.push_back(writer.finish(writer.dict(entries)));
+    m_packages.emplace_back();
+    EXPECT_EQ(m_packages.back().bind(m_images.back().data(), uint32_t(m_images.back().size())), 0);
+    return KtUINodeRecord(m_packages.back().root());
+  }
+
+private:
+  std::deque<std::vector<uint8_t>> m_images;
+  std::deque<KtValuePackage> m_packages;
 };
 
 class OverlayTestWorld : public ::testing::Test {
@@ -96,12 +122,32 @@ protected:
   T* overlay(int32_t index) {
     return static_cast<T*>(overlays().getOverlay(index));
   }
-  // A control of that child name offered to the overlay, as its screen's control would be.
+  // The overlay's screen, loaded once: the UI system binds it by the page name's hash.
+  UiScreen& screenOf(int32_t index) {
+    auto found = screens.find(index);
+    if (found != screens.end()) return *found->second;
+    auto screen = std::make_unique<UiScreen>(&services);
+    EXPECT_EQ(screen->loadProperties(records.make("SNBS", {{"id", 1000u + uint32_t(index)},
+                                                           {"pageId", OverlayPageManager::kPageNames[index].hash}})), 0);
+    (void)screen->onLoaded();
+    EXPECT_EQ(screen->getPage(), overlay(index)) << OverlayPageManager::kPageNames[index].text;
+    return *screens.emplace(index, std::move(screen)).first->second;
+  }
+  // A control of that child name loaded under the overlay's screen.
   RecordingControl& bind(int32_t index, const char* name) {
     controls.emplace_back(&services);
     RecordingControl& control = controls.back();
-    overlay(index)->registerControl(KtHash::djb2(name), &control);
+    EXPECT_EQ(control.loadProperties(records.make("CTBS", {{"id", 2000u + uint32_t(controls.size())},
+                                                           {"controlId", KtHash::djb2(name)}})), 0);
+    control.setParentLink(&screenOf(index));
+    (void)control.onLoaded();
+    EXPECT_EQ(control.getOwnerPage(), overlay(index)) << name;
     return control;
+  }
+  // Forgets the screens and controls loaded, before a test starts the UI again.
+  void forgetLoaded() {
+    controls.clear();
+    screens.clear();
   }
   // One UI frame.
   void frame(float dt) { ASSERT_EQ(ui.update(dt), 0); }
@@ -123,6 +169,8 @@ protected:
   KtTestUIServices services{&valuePool, &valuePool};
   AudioEventPlayer sound;
   UiSystem ui;
+  OverlayNodeRecords records;
   std::deque<RecordingControl> controls;
+  std::map<int32_t, std::unique_ptr<UiScreen>> screens;
   bool started = false;
 };

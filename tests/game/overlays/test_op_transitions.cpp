@@ -106,7 +106,7 @@ TEST_F(OverlayTransitions, ASpeedThatIsMissingOrNotPositiveEndsTheTransitionAtOn
     SCOPED_TRACE(speed != nullptr ? speed : "missing");
     values.reset();
     values = std::make_unique<GameValueDatabase>(&valuePool, nullptr);
-    controls.clear();
+    forgetLoaded();
     startWith(speed);
     KtCaptureLog log;
     overlays().startRootIntro(2);

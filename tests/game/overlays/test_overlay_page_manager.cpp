@@ -39,12 +39,12 @@ TEST_F(OverlayManager, EachIndexHoldsItsNamedOverlayOfItsClass) {
 
 TEST_F(OverlayManager, ScreensAttachByPageIdAndAnUnknownIdRecordsNothing) {
   start();
-  int screens[2] = {};
-  auto* known = reinterpret_cast<UiScreen*>(&screens[0]);
+  UiScreen timerScreen(&services), strayScreen(&services);
+  UiScreen* known = &timerScreen;
   EXPECT_EQ(overlays().attachScreen(KtHash::djb2("op_timer"), known), overlay(OverlayPageManager::kTimer));
   EXPECT_EQ(overlay(OverlayPageManager::kTimer)->getScreen(), known);
   EXPECT_EQ(overlays().getScreen(OverlayPageManager::kTimer), known);
-  EXPECT_EQ(overlays().attachScreen(KtHash::djb2("op_nowhere"), reinterpret_cast<UiScreen*>(&screens[1])), nullptr);
+  EXPECT_EQ(overlays().attachScreen(KtHash::djb2("op_nowhere"), &strayScreen), nullptr);
   for (int32_t i = 0; i < OverlayPageManager::kPages; ++i)
     EXPECT_EQ(overlays().getScreen(i) != nullptr, i == OverlayPageManager::kTimer) << i;
   EXPECT_EQ(overlays().attachPlayerScreen(KtHash::djb2("op_timer"), 0, known), nullptr) << "no per-player overlays";
@@ -107,7 +107,8 @@ TEST_F(OverlayManager, AnOverlayThatCannotBeBuiltIsSkippedEverywhere) {
       const int32_t missing = kBuildOrder[n];
       for (int32_t i = 0; i < OverlayPageManager::kPages; ++i) EXPECT_EQ(manager.getOverlay(i) == nullptr, i == missing) << i;
       EXPECT_TRUE(log.contains(std::string("no memory for ") + OverlayPageManager::kPageNames[missing].text));
-      EXPECT_EQ(manager.attachScreen(OverlayPageManager::kPageNames[missing].hash, reinterpret_cast<UiScreen*>(&n)), nullptr);
+      UiScreen screen(&services);
+      EXPECT_EQ(manager.attachScreen(OverlayPageManager::kPageNames[missing].hash, &screen), nullptr);
       EXPECT_NE(manager.getScreen(missing), nullptr) << "the screen is recorded for when the overlay is missing";
       manager.onUiInit();
       manager.loadTweakables();

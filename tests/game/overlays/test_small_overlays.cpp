@@ -57,7 +57,7 @@ TEST_F(SmallOverlays, BackingFadeTimesItsOwnFade) {
     SCOPED_TRACE(c.time != nullptr ? c.time : "missing");
     values.reset();
     values = std::make_unique<GameValueDatabase>(&valuePool, nullptr);
-    controls.clear();
+    forgetLoaded();
     if (c.time != nullptr) setNumber("ui.tutorial.boxTransitionTime", c.time);
     start();
     RecordingControl& background = bind(OverlayPageManager::kBackingFade, "background");
