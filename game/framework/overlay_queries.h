@@ -7,6 +7,10 @@
 
 class OverlayQueries {
 public:
+  // The overlays the framework names: the results' waiting screen and the backing fade.
+  static constexpr int32_t kResultsWaiting = 12;
+  static constexpr int32_t kBackingFade = 24;
+
   // The process's overlays, null while no overlay-page manager exists.
   static OverlayQueries* get() { return s_current; }
 

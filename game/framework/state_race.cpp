@@ -140,6 +140,11 @@ void StateRace::runStep() {
         flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlow::kNextCupRace : UiFlow::kToFrontEnd);
       if (SaveSystem* saves = SaveSystem::get(); saves != nullptr && !saves->isBlocked()) saves->save();
       m_game->uninitialiseRaceFlow();
+      // the results' waiting screen and their backing end with the race
+      if (OverlayQueries* overlays = OverlayQueries::get()) {
+        overlays->hideOverlay(OverlayQueries::kResultsWaiting);
+        overlays->hideOverlay(OverlayQueries::kBackingFade);
+      }
       KtLog::outputArgs("GAME", "StateRace: race environment left\n");
       setStep(6);
       break;

@@ -92,6 +92,8 @@ OverlayPageManager& OverlayPageManager::get() {
 }
 
 void OverlayPageManager::createOverlays() {
+  if (m_created) return;  // built once for the manager's life
+  m_created = true;
   uint32_t built = 0;
   for (int32_t index : kConstructionOrder) {
     m_overlays[index] = kMakers[index](this, m_owner, m_allocator, &kPageNames[index]);
@@ -123,6 +125,8 @@ void OverlayPageManager::destroyOverlays() {
     ktPoolDelete(m_allocator, overlay);
     overlay = nullptr;
   }
+  for (UiScreen*& screen : m_screens) screen = nullptr;
+  m_created = false;
 }
 
 void OverlayPageManager::onUiInit() {

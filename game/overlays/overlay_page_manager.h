@@ -146,6 +146,7 @@ private:
   UiSystem* m_uiSystem;
   OverlayPage* m_overlays[kPages] = {};
   UiScreen* m_screens[kPages] = {};
+  bool m_created = false;
   MessageDelegate m_fadeDelegate;
   MessageDelegate m_popupDelegate;
   static inline PopupCancelHook s_popupCancel = nullptr;
