@@ -1,7 +1,8 @@
 // Writes the sample front end's UI packages: kt_ui_package_pack OUTPUT_DIR writes
 // frontend_screens.pkg (a screen package: a stage with the front-end scene, and the title and
 // options screens, game screens bound to the boot page and the transitions overlay; the title
-// screen fades its subtitle in), frontend_layout.pkg (an element package: the title's panel and
+// screen fades its subtitle in; the screens of the fade, wipe, backdrop, title, timer and backing
+// fade overlays with their named controls), frontend_layout.pkg (an element package: the title's panel and
 // texts, the subtitle in a centred group), text_styles.pkg (the text styles) and what the
 // renderer draws the glyphs with: glyph_type, glyph_material and glyph_meshes with its buffers
 // glyph_vertices and glyph_indices (.dat the asset, .info its blob).
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr uint32_t kGeneric = 0x0F4F70A5u;
@@ -54,12 +57,31 @@ std::vector<uint8_t> screens() {
   const uint32_t options = w.node("SNBS", 20, {w.node("UIBT", 21), w.node("UIBT", 22), w.node("UIBT", 23)},
                                   {{"priority", w.u32(10)}, {"scenename", w.text("frontend")},
                                    {"pageId", w.u32(KtHash::djb2("op_transitions"))}});
+  // The overlays' screens: each names its page and holds the controls the overlay drives by name.
+  auto control = [&w](const char (&type)[5], uint32_t id, const std::string& name) {
+    return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name.c_str()))}});
+  };
+  auto overlay = [&w](uint32_t id, const char* page, std::vector<uint32_t> controls) {
+    return w.node("SNBS", id, std::move(controls),
+                  {{"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))}});
+  };
+  const uint32_t fade = overlay(40, "op_fade", {control("CCLB", 41, "screen_fade")});
+  std::vector<uint32_t> wipeControls;
+  for (uint32_t i = 0; i < 17; ++i) wipeControls.push_back(control("CANB", 51 + i, "flag_anim[" + std::to_string(i) + "]"));
+  wipeControls.push_back(control("CCLB", 68, "screen_fade"));
+  const uint32_t wipe = overlay(50, "op_screen_wipe", wipeControls);
+  std::vector<uint32_t> backdropControls = {control("CANB", 71, "rays_anim")};
+  for (uint32_t i = 1; i <= 7; ++i) backdropControls.push_back(control("CANB", 71 + i, "star" + std::to_string(i) + "_anim"));
+  const uint32_t backdrop = overlay(70, "op_fe_background", backdropControls);
+  const uint32_t titleStrip = overlay(80, "op_title", {control("CSTB", 81, "title")});
+  const uint32_t timer = overlay(82, "op_timer", {control("CSTB", 83, "timer_text")});
+  const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
   // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
   // it, and the screen's "open" finds the scene from that sender. The page then shows it.
   const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
                                  {w.event(hidden, 10, KtHash::djb2("open"))});
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
-  return w.finish(w.screenPackage("frontend", {title, options}, {stage}));
+  return w.finish(w.screenPackage("frontend", {title, options, fade, wipe, backdrop, titleStrip, timer, backing}, {stage}));
 }
 
 std::vector<uint8_t> layout() {

@@ -11,6 +11,7 @@
 #include "network/net_race_coordinator.h"
 #include "network/network_messaging.h"
 #include "online/sign_in_game_centre.h"
+#include "overlay_queries.h"
 #include "platform/ios/vyr_view_controller.h"
 #include "players_system.h"
 
@@ -83,6 +84,8 @@ void StateBoot::onUiGroupLoaded(KtErrorCode code, const char* group) {
 void StateBoot::showBootPage() {
   if (m_progress != kLoadingUi) return;  // a late callback after the state was left
   m_progress = kBootPageShown;
+  // the fade and the shared transitions serve every page from the boot page on
+  if (OverlayQueries* overlays = OverlayQueries::get()) overlays->showBaseOverlays();
   MenuPageManager::get().pushPage(MenuPageManager::kBoot);
 }
 

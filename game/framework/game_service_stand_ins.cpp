@@ -86,7 +86,6 @@ const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
 
 namespace {
 MenuPageManager* g_menuPages = nullptr;
-OverlayPageManager* g_overlays = nullptr;
 OsdPageManager* g_hudPages = nullptr;
 
 // The index of the first name whose djb2 hash is id (null names never match), else -1.
@@ -247,40 +246,6 @@ void MenuPageManager::driveBootBatches(FileGroupSystem* groups) {
     ++bootBatch;
     bootBatchRequested = false;
   }
-}
-
-OverlayPageManager& OverlayPageManager::get() {
-  static OverlayPageManager manager;
-  return g_overlays != nullptr ? *g_overlays : manager;
-}
-
-void OverlayPageManager::setCurrent(OverlayPageManager* manager) { g_overlays = manager; }
-
-int32_t OverlayPageManager::bindScreen(uint32_t pageId, const void* screen) {
-  const int32_t page = findPageName(pageNames, kPages, pageId);
-  if (page >= 0) screens[page] = screen;
-  return page;
-}
-
-void OverlayPageManager::startFade() {
-  ++fadesStarted;
-  fadeActive = true;
-  fadeProgress = holdFades ? 0.0f : 1.0f;
-}
-
-void OverlayPageManager::reset() { *this = OverlayPageManager(); }
-
-void OverlayPageManager::showOverlay(int32_t index) {
-  lastOverlay = index, ++overlaysShown;
-  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
-  transitions.push_back(std::string("on ") + pageNames[index]);
-  KtLog::outputArgs("GAME", "OverlayPageManager: on %s\n", pageNames[index]);
-}
-
-void OverlayPageManager::hideOverlay(int32_t index) {
-  if (index < 0 || index >= kPages || pageNames[index] == nullptr) return;
-  transitions.push_back(std::string("off ") + pageNames[index]);
-  KtLog::outputArgs("GAME", "OverlayPageManager: off %s\n", pageNames[index]);
 }
 
 OnlineServiceConnection& OnlineServiceConnection::instance() {
@@ -451,29 +416,3 @@ void setCurrentRaceTeamMode(int32_t mode) { CurrentRaceSettings::getCurrent().te
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }
 
-void OverlayPageManager::startRootTransitionOn(int32_t kind) {
-  if (kind < 2 || kind > 4) return;
-  rootOnSet = (kind - 2) * 4, rootOnTime = 0.0f;
-  stepRootTransitions(0.0f);
-  UiCallLog::record("overlay", "rootTransitionOn");
-}
-
-void OverlayPageManager::startRootTransitionOff(int32_t kind) {
-  if (kind < 2 || kind > 4) return;
-  rootOffSet = (kind - 2) * 4 + 2, rootOffTime = 0.0f;
-  stepRootTransitions(0.0f);
-  UiCallLog::record("overlay", "rootTransitionOff");
-}
-
-void OverlayPageManager::stepRootTransitions(float dt) {
-  const float duration = rootFrames / 60.0f;
-  auto progress = [duration](float time) { return duration > 0.0f && time < duration ? time / duration : 1.0f; };
-  if (rootOnSet >= 0) {
-    rootOnTime += dt;
-    rootOnMatrix.col[3].x = (1.0f - progress(rootOnTime)) * 1280.0f;
-  }
-  if (rootOffSet >= 0) {
-    rootOffTime += dt;
-    rootOffMatrix.col[3].x = -progress(rootOffTime) * 1280.0f;
-  }
-}

@@ -1,13 +1,12 @@
 // Recording stand-ins for the services the application states, the suspend controller and the
 // multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
-// menu and overlay pages, entrants, the race flow): each keeps the little state the framework
+// menu pages, entrants, the race flow): each keeps the little state the framework
 // reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
 // Their subsystems replace them.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
-#include "base/math/kt_matrix4.h"
 #include "race_entrant_slot.h"
 #include "race_flow_requests.h"
 #include "save/save_system.h"
@@ -202,6 +201,14 @@ public:
   int32_t getQueuedPage() const { return queuedPage; }
   void dropQueuedPush() { queuedPage = -1; }
   int32_t getPageState() const { return pageState; }
+  // true raises the count of input blockers, false lowers it when it is not 0; while it is
+  // raised the menu pages take no input.
+  void blockPageInput(bool block) {
+    if (block) ++inputBlocks;
+    else if (inputBlocks != 0) --inputBlocks;
+  }
+  bool isPageInputBlocked() const { return inputBlocks != 0; }
+  uint32_t inputBlocks = 0;
   void reset();
 
   void init() { UiCallLog::record("menu", "init"); }
@@ -234,97 +241,6 @@ public:
 private:
   // The analytics' page exit and enter of a change, unless suppressed.
   void reportPageChange(int32_t from, int32_t to);
-};
-
-// The overlays: the screen fade and the loading page.
-class OverlayPageManager {
-public:
-  static constexpr int32_t kPages = 31;
-  static OverlayPageManager& get();
-  static void setCurrent(OverlayPageManager* manager);
-  bool isScreenFadeActive() const { return fadeActive; }
-  // 0 to 1.
-  float getScreenFadeProgress() const { return fadeProgress; }
-  // The fade the race state asks for completes at once unless a test holds it.
-  void startFade();
-  // Transitions overlay index (0-30) on; an overlay leaves the screen at once unless a test holds
-  // it (holdGrid, heldOverlays). Named overlays are logged and kept in transitions ("on op_results").
-  void showOverlay(int32_t index);
-  void hideOverlay(int32_t index);
-  // "op_backing_fade" on at the draw layer.
-  void showBackingFade(int32_t layer) { (void)layer, showOverlay(kBackingFade); }
-  // Transitions off, recorded by name: the backing fade, the help hint and the image tutorial.
-  void hideBackingFade() { UiCallLog::record("overlay", "hideBackingFade"), hideOverlay(kBackingFade); }
-  void hideHelp() { UiCallLog::record("overlay", "hideHelp"); }
-  void hideImageTutorial() { UiCallLog::record("overlay", "hideImageTutorial"); }
-  bool isOverlayOnScreen(int32_t index) const {
-    if (index == kPopup && popupShownHook != nullptr && popupShownHook(popupCancelUser)) return true;
-    return (index == kGrid && holdGrid) || (index >= 0 && index < kPages && (heldOverlays >> index & 1u) != 0);
-  }
-  // op_popup answers whether it shows a request (with the cancel hook's user).
-  using PopupShownHook = bool (*)(void* user);
-  void setPopupShownHook(PopupShownHook hook) { popupShownHook = hook; }
-  PopupShownHook popupShownHook = nullptr;
-  uint32_t heldOverlays = 0;  // bit n: overlay n stays on screen
-  std::vector<std::string> transitions;
-  // Drops op_popup's queued requests of that content kind; op_popup hooks itself in.
-  void cancelQueuedPopups(int32_t kind) {
-    UiCallLog::record("overlay", "cancelQueuedPopups");
-    if (popupCancelHook != nullptr) popupCancelHook(popupCancelUser, kind);
-  }
-  using PopupCancelHook = void (*)(void* user, int32_t kind);
-  void setPopupCancelHook(PopupCancelHook hook, void* user) { popupCancelHook = hook, popupCancelUser = user; }
-  PopupCancelHook popupCancelHook = nullptr;
-  void* popupCancelUser = nullptr;
-  static constexpr int32_t kGrid = 30;
-  static constexpr int32_t kPopup = 1;
-  static constexpr int32_t kBackingFade = 24;
-  int32_t lastOverlay = -1;
-  uint32_t overlaysShown = 0;
-  bool holdGrid = false;
-  void reset();
-
-  void init() { UiCallLog::record("overlay", "init"); }
-  void update(float dt) { lastStep = dt, stepRootTransitions(dt), UiCallLog::record("overlay", "update"); }
-  float lastStep = -1.0f;  // the time step of the last update
-  void shutdown() { UiCallLog::record("overlay", "shutdown"); }
-  // The UI system's passes over the manager's pages.
-  void onUiInit() { UiCallLog::record("overlay", "onUiInit"); }
-  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("overlay", "setControlsDrawEnabled"); }
-  void loadTweakables() { UiCallLog::record("overlay", "loadTweakables"); }
-  void onUiShutdown() { UiCallLog::record("overlay", "onUiShutdown"); }
-  bool controlsDrawEnabled = false;  // what the last pass handed the pages
-  int32_t bindScreen(uint32_t pageId, const void* screen);
-  // The overlays' names by index (null where this build does not know the overlay).
-  const char* pageNames[kPages] = {"op_fade", "op_popup", nullptr, nullptr, "op_results", "op_results_xp",
-                                   "op_results_list_multiplayer", nullptr, "op_results_daily", "op_results_level",
-                                   "op_results_goals", "op_results_reels", "op_results_waiting", nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, "op_currency", nullptr, "op_transitions", nullptr, nullptr,
-                                   "op_backing_fade", nullptr, nullptr, nullptr, "op_perk_info", nullptr, nullptr};
-  const void* screens[kPages] = {};
-
-  // The shared root transition of "op_transitions": kinds 2, 3 and 4 play its sets 0, 4 and 8
-  // on and 2, 6 and 10 off, rootFrames frames at 60 a second, stepped by update.
-  void startRootTransitionOn(int32_t kind);
-  void startRootTransitionOff(int32_t kind);
-  bool isRootTransitionOnRunning() const { return rootOnSet >= 0 && rootOnTime < rootFrames / 60.0f; }
-  bool isRootTransitionOffRunning() const { return rootOffSet >= 0 && rootOffTime < rootFrames / 60.0f; }
-  // The set's second control: slides in from the right while on, out to the left while off.
-  const KtMatrix4* getRootTransitionOnMatrix() const { return &rootOnMatrix; }
-  const KtMatrix4* getRootTransitionOffMatrix() const { return &rootOffMatrix; }
-  float rootFrames = 20.0f;
-  int32_t rootOnSet = -1;
-  int32_t rootOffSet = -1;
-  float rootOnTime = 0.0f;
-  float rootOffTime = 0.0f;
-  KtMatrix4 rootOnMatrix;
-  KtMatrix4 rootOffMatrix;
-  void stepRootTransitions(float dt);
-
-  bool fadeActive = false;
-  float fadeProgress = 0.0f;
-  bool holdFades = false;
-  uint32_t fadesStarted = 0;
 };
 
 class Player;

@@ -9,6 +9,7 @@
 #include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
+#include "overlay_queries.h"
 #include "race_flow_queries.h"
 
 void StateRace::setStep(int32_t step) {
@@ -128,12 +129,9 @@ void StateRace::runStep() {
       break;
     case 3: runRaceStep(); break;
     case 4: {
-      OverlayPageManager& overlays = OverlayPageManager::get();
-      if (!overlays.isScreenFadeActive()) {
-        post("UiMessageTriggerFade");
-        overlays.startFade();
-      }
-      if (overlays.getScreenFadeProgress() >= 1.0f) setStep(5);
+      // A fade already running is let finish before the race environment goes.
+      const OverlayQueries* overlays = OverlayQueries::get();
+      if (overlays == nullptr || overlays->getFadeProgress() >= 1.0f) setStep(5);
       break;
     }
     case 5:
@@ -142,13 +140,17 @@ void StateRace::runStep() {
         flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlow::kNextCupRace : UiFlow::kToFrontEnd);
       if (SaveSystem* saves = SaveSystem::get(); saves != nullptr && !saves->isBlocked()) saves->save();
       m_game->uninitialiseRaceFlow();
+      // the results' waiting screen and their backing end with the race
+      if (OverlayQueries* overlays = OverlayQueries::get()) {
+        overlays->hideOverlay(OverlayQueries::kResultsWaiting);
+        overlays->hideOverlay(OverlayQueries::kBackingFade);
+      }
       KtLog::outputArgs("GAME", "StateRace: race environment left\n");
       setStep(6);
       break;
     case 6: setStep(9); break;
     case 9: setStep(10); break;  // skid marks cleared
     case 10:
-      OverlayPageManager::get().fadeActive = false;
       MenuPageManager::get().goBackTo(MenuPageManager::kLoading);
       setStep(11);
       break;

@@ -14,6 +14,7 @@
 #include "framework/network_synchronized_clock.h"
 #include "framework/players_system.h"
 #include "framework/race_flow_messages.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"

@@ -12,6 +12,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "overlays/overlay_page_manager.h"
 #include "track/environment/environment_system.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"

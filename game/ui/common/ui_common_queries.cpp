@@ -16,6 +16,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/tables/event_generation_table.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"

@@ -2,7 +2,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "framework/game_service_stand_ins.h"
+#include "overlays/overlay_page_manager.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_scene_nodes.h"
@@ -62,6 +62,8 @@ bool UiScreen::getOverrideId(uint32_t& id) const {
   return true;
 }
 
+KT_DEFINE_TYPE(UiPage, "UiPage", &KtOtiNullClass);
+
 UiPage::UiPage(KtUIModule* uiModule, KtIAllocPool* allocator, const UiPageName* name)
     : m_uiModule(uiModule), m_allocator(allocator), m_name(name) {}
 
@@ -83,7 +85,7 @@ void UiPage::transitionOn(int32_t a, int32_t b) {
   if (m_state == kOn || m_state == kActive) return;
   if (m_transitionKind >= 2 && m_transitionKind <= 4) {
     m_transitionTag = kTransitionTag;
-    OverlayPageManager::get().startRootTransitionOn(m_transitionKind);
+    OverlayPageManager::get().startRootIntro(m_transitionKind);
   }
   activate(a, b);
 }
@@ -92,7 +94,7 @@ void UiPage::transitionOff(int32_t nextPage, uint8_t parameter) {
   if (m_state == kIdle || m_state == kOff) return;
   if (m_transitionKind >= 2 && m_transitionKind <= 4) {
     m_transitionTag = kTransitionTag;
-    OverlayPageManager::get().startRootTransitionOff(m_transitionKind);
+    OverlayPageManager::get().startRootOutro(m_transitionKind);
   }
   m_nextPage = nextPage, m_nextPageParam = parameter;
   setState(kOff);
@@ -145,11 +147,11 @@ void UiPage::activeStep(float dt) {
 void UiPage::updateRootTransition(float dt) {
   const OverlayPageManager& overlays = OverlayPageManager::get();
   if (m_state == kOn) {
-    if (!overlays.isRootTransitionOnRunning()) setState(kActive);
-    computePageMatrix(overlays.getRootTransitionOnMatrix());
+    if (!overlays.isRootIntroRunning()) setState(kActive);
+    computePageMatrix(overlays.getRootIntroNode());
   } else if (m_state == kOff) {
-    if (!overlays.isRootTransitionOffRunning()) onTransitionOffComplete();
-    computePageMatrix(overlays.getRootTransitionOffMatrix());
+    if (!overlays.isRootOutroRunning()) onTransitionOffComplete();
+    computePageMatrix(overlays.getRootOutroNode());
   } else if (m_state == kActive) {
     m_transitionTag = nullptr;
     activeStep(dt);

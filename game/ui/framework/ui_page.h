@@ -5,6 +5,7 @@
 // matrix as a draw override while a shared root transition moves the page.
 #pragma once
 
+#include "base/core/kt_object_type_info.h"
 #include "base/math/kt_matrix4.h"
 #include "ui/kt_ui_scene.h"
 
@@ -53,6 +54,8 @@ private:
 };
 
 class UiPage {
+  KT_DECLARE_ROOT_TYPE()
+
 public:
   enum State : int32_t { kIdle = 0, kOn = 1, kActive = 2, kOff = 3 };
   static constexpr const char* kTransitionTag = "Page.Position";
@@ -99,6 +102,8 @@ public:
   // 0 none (the derived page moves the state), 1 timed, 2 to 4 the shared root transition's sets.
   void setTransition(int32_t kind, uint8_t centre) { m_transitionKind = kind, m_centreTransition = centre; }
   float getStateTime() const { return m_stateTime; }
+  // Pages that time their own states (kind 0) advance the state timer themselves.
+  void addStateTime(float dt) { m_stateTime += dt; }
   int32_t getNextPage() const { return m_nextPage; }
   uint8_t getNextPageParam() const { return m_nextPageParam; }
   UiInput* getInput() const { return m_input; }

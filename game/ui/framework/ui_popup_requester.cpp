@@ -14,6 +14,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/tables/daily_prize_table.h"
 #include "progression/tables/event_generation_table.h"
 #include "ui/common/ui_common.h"

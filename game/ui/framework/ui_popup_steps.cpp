@@ -18,6 +18,7 @@
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "framework/user_preferences.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/tables/event_generation_table.h"
 #include "progression/tables/player_level_table.h"
 #include "race/flow/race_score_system.h"

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_service_stand_ins.h"
+#include "overlays/overlay_page_manager.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ UiPopupQueue::UiPopupQueue(MessageSystem& bus)
 
 UiPopupQueue::~UiPopupQueue() {
   OverlayPageManager& overlays = OverlayPageManager::get();
-  if (overlays.popupCancelUser == this) overlays.setPopupCancelHook(nullptr, nullptr), overlays.setPopupShownHook(nullptr);
+  if (overlays.getPopupHookUser() == this) overlays.setPopupCancelHook(nullptr, nullptr), overlays.setPopupShownHook(nullptr);
   if (m_delegate.hash != 0) m_bus.unsubscribe(m_delegate.hash, &m_delegate);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/tables/play_assist_table.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"

@@ -35,7 +35,6 @@ void UiStandInPage::update(float dt) {
 
 UiStandInPages::~UiStandInPages() {
   for (UiStandInPage*& page : m_menu) ktPoolDelete(m_pool, page), page = nullptr;
-  for (UiStandInPage*& page : m_overlays) ktPoolDelete(m_pool, page), page = nullptr;
 }
 
 UiStandInPage* UiStandInPages::makePage(const char* name) {
@@ -44,17 +43,14 @@ UiStandInPage* UiStandInPages::makePage(const char* name) {
   return page;
 }
 
-bool UiStandInPages::make(const char* const* menuNames, const char* const* overlayNames) {
+bool UiStandInPages::make(const char* const* menuNames) {
   for (int32_t i = 0; i < kMenuPages; ++i)
     if (menuNames[i] != nullptr && (m_menu[i] = makePage(menuNames[i])) == nullptr) return false;
-  for (int32_t i = 0; i < kOverlayPages; ++i)
-    if (overlayNames[i] != nullptr && (m_overlays[i] = makePage(overlayNames[i])) == nullptr) return false;
   return true;
 }
 
 UiPage* UiStandInPages::find(const UiPageBinding& binding) const {
   if (binding.manager == 0 && binding.page >= 0 && binding.page < kMenuPages) return m_menu[binding.page];
-  if (binding.manager == 1 && binding.page >= 0 && binding.page < kOverlayPages) return m_overlays[binding.page];
   return nullptr;
 }
 
@@ -65,7 +61,5 @@ void UiStandInPages::onMenuPageChange(int32_t fromPage, int32_t toPage) {
 
 void UiStandInPages::update(float dt) {
   for (UiStandInPage* page : m_menu)
-    if (page != nullptr) page->update(dt);
-  for (UiStandInPage* page : m_overlays)
     if (page != nullptr) page->update(dt);
 }

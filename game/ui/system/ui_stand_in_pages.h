@@ -1,6 +1,6 @@
-// The pages of the menu and overlay managers while those are stand-ins: one plain page per
-// known page name, so that the screens of a package bind to them and the menu's page changes
-// open and close them. Each logs its bindings and state changes.
+// The pages of the menu manager while it is a stand-in: one plain page per known page name, so
+// that the screens of a package bind to them and the menu's page changes open and close them.
+// Each logs its bindings and state changes.
 #pragma once
 
 #include "ui/framework/ui_page.h"
@@ -25,20 +25,19 @@ private:
 class UiStandInPages {
 public:
   static constexpr int32_t kMenuPages = 25;
-  static constexpr int32_t kOverlayPages = 31;
   explicit UiStandInPages(KtIAllocPool* pool) : m_pool(pool) {}
   ~UiStandInPages();
   UiStandInPages(const UiStandInPages&) = delete;
   UiStandInPages& operator=(const UiStandInPages&) = delete;
 
-  // One page per named menu page and overlay, each initialised; false when memory ran out
-  // (the pages made stay and are freed with the table).
-  bool make(const char* const* menuNames, const char* const* overlayNames);
-  // The page of a binding of the UI system (menu pages and overlays; HUD pages come later).
+  // One page per named menu page, each initialised; false when memory ran out (the pages made
+  // stay and are freed with the table).
+  bool make(const char* const* menuNames);
+  // The page of a menu binding of the UI system.
   UiPage* find(const UiPageBinding& binding) const;
   // A change of menu page: the page left closes towards the page entered, which opens.
   void onMenuPageChange(int32_t fromPage, int32_t toPage);
-  // Every page in index order, menu pages first.
+  // Every page in index order.
   void update(float dt);
 
 private:
@@ -46,5 +45,4 @@ private:
 
   KtIAllocPool* m_pool;
   UiStandInPage* m_menu[kMenuPages] = {};
-  UiStandInPage* m_overlays[kOverlayPages] = {};
 };

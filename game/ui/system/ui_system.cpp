@@ -1,6 +1,8 @@
 // The game's UI system: building, stepping and tearing down the UI services.
 #include "ui/system/ui_system.h"
 
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "ui/framework/ui_service_bridges.h"
 
 #include "base/app/kt_application.h"
@@ -84,13 +86,15 @@ KtErrorCode UiSystem::makeManagers() {
   if (m_flowManager == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the flow manager");
   m_flowManager->loadSettings();
   m_menuPages = ktPoolNew<MenuPageManager>(allocator);
-  m_overlays = ktPoolNew<OverlayPageManager>(allocator);
+  m_overlays = ktPoolNew<OverlayPageManager>(allocator, this, m_uiModule, allocator);
   m_hudPages = ktPoolNew<OsdPageManager>(allocator);
   if (m_menuPages == nullptr || m_overlays == nullptr || m_hudPages == nullptr)
     return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
   MenuPageManager::setCurrent(m_menuPages);
-  OverlayPageManager::setCurrent(m_overlays);
   OsdPageManager::setCurrent(m_hudPages);
+  // The overlays come before the menu pages; one that cannot be built stays empty.
+  m_overlays->createOverlays();
+  UiCallLog::record("overlay", "init");
   if (MessageSystem* bus = MessageSystem::get()) {
     m_popupQueue = ktPoolNew<UiPopupQueue>(allocator, *bus);
     if (m_popupQueue == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pop-up queue");
@@ -100,7 +104,7 @@ KtErrorCode UiSystem::makeManagers() {
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
   m_menuPages->setTransitionHook(&UiSystem::onMenuPageChange, this);
   m_pages = ktPoolNew<UiStandInPages>(allocator, allocator);
-  if (m_pages == nullptr || !m_pages->make(MenuPageManager::kPageNames, m_overlays->pageNames))
+  if (m_pages == nullptr || !m_pages->make(MenuPageManager::kPageNames))
     return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pages");
   return 0;
 }
@@ -120,13 +124,13 @@ void UiSystem::registerControlTypes() {
 }
 
 UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
+  if (binding.manager == 1) return m_overlays != nullptr ? m_overlays->getOverlay(binding.page) : nullptr;
   return m_pages != nullptr ? m_pages->find(binding) : nullptr;
 }
 
 void UiSystem::destroyManagers() {
   destroy(allocator, m_popupQueue);
   MenuPageManager::setCurrent(nullptr);
-  OverlayPageManager::setCurrent(nullptr);
   OsdPageManager::setCurrent(nullptr);
   destroy(allocator, m_pages);
   destroy(allocator, m_cues);
@@ -148,13 +152,13 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
-  m_overlays->init();
   m_menuPages->init();
   m_hudPages->init();
   initialiseMembers();
   registerControlTypes();
   m_menuPages->onUiInit();
   m_overlays->onUiInit();
+  UiCallLog::record("overlay", "onUiInit");
   m_hudPages->onUiInit();
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
@@ -174,6 +178,7 @@ KtErrorCode UiSystem::initialise() {
 void UiSystem::setControlsDrawEnabled(bool enabled) {
   m_hudPages->setControlsDrawEnabled(enabled);
   m_overlays->setControlsDrawEnabled(enabled);
+  UiCallLog::record("overlay", "setControlsDrawEnabled");
   m_menuPages->setControlsDrawEnabled(enabled);
 }
 
@@ -227,6 +232,7 @@ void UiSystem::activate() {
   if (m_menuPages != nullptr) {
     m_menuPages->loadTweakables();
     m_overlays->loadTweakables();
+    UiCallLog::record("overlay", "loadTweakables");
     m_hudPages->loadTweakables();
   }
   m_common.loadTweakables();
@@ -247,7 +253,7 @@ KtErrorCode UiSystem::update(float dt) {
   m_facebookFlow.update();
   m_resultsSequencer.update();
   if (m_hudPages != nullptr) m_hudPages->update(step);
-  if (m_overlays != nullptr) m_overlays->update(step);
+  if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
   if (m_popupQueue != nullptr) m_popupQueue->update(step);
   if (m_menuPages != nullptr) m_menuPages->update(step);
   if (m_pages != nullptr) m_pages->update(step);
@@ -271,6 +277,7 @@ KtErrorCode UiSystem::shutdown() {
   if (m_menuPages != nullptr) {
     m_hudPages->onUiShutdown();
     m_overlays->onUiShutdown();
+    UiCallLog::record("overlay", "onUiShutdown");
     m_menuPages->onUiShutdown();
   }
   m_resultsSequencer.shutdown();
@@ -283,7 +290,7 @@ KtErrorCode UiSystem::shutdown() {
   m_input.shutdown();
   if (m_hudPages != nullptr) m_hudPages->shutdown();
   if (m_menuPages != nullptr) m_menuPages->shutdown();
-  if (m_overlays != nullptr) m_overlays->shutdown();
+  if (m_overlays != nullptr) m_overlays->destroyOverlays(), UiCallLog::record("overlay", "shutdown");
   if (allocator != nullptr) destroyManagers();
   allocator = nullptr;
   m_applicationModule = nullptr;
@@ -351,9 +358,7 @@ void UiSystem::setHudScene(uint32_t sceneId, int32_t instance, void* scene) {
 }
 
 void UiSystem::startBoot() {
-  OverlayPageManager& overlays = OverlayPageManager::get();
-  overlays.showOverlay(0);   // "op_fade"
-  overlays.showOverlay(21);  // "op_transitions"
+  OverlayPageManager::get().showBaseOverlays();
   MenuPageManager::get().pushPage(MenuPageManager::kBoot);
 }
 

@@ -151,7 +151,7 @@ private:
   OverlayPageManager* m_overlays = nullptr;
   OsdPageManager* m_hudPages = nullptr;
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
-  UiStandInPages* m_pages = nullptr;  // the menu and overlay pages while their managers are stand-ins
+  UiStandInPages* m_pages = nullptr;  // the menu pages while their manager is a stand-in
   UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
   // The video module the game module resolved, and a word kept beside it.

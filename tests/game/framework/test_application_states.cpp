@@ -9,6 +9,8 @@
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
 #include "framework/game_service_stand_ins.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "base/module/kt_find_module.h"
 #include "logic/flow/kt_flow_module.h"
 #include "logic/flow/kt_flow_state_machine.h"
@@ -18,6 +20,8 @@
 #include "framework/race_flow_queries.h"
 #include "framework/ui_event_forward.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+#include "base/core/memory/kt_memory_system.h"
 
 #include <functional>
 #include <memory>
@@ -33,7 +37,6 @@ void resetStandIns() {
   UiEvents::reset();
   UiScript::reset();
   MenuPageManager::get().reset();
-  OverlayPageManager::get().reset();
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
   GameAudioEvents::s_played.clear();
@@ -142,10 +145,15 @@ public:
 
 TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   CountingRaceFlow raceFlow;
+  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
+  OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
+  overlays.createOverlays();
   boot();
   KtCaptureLog log;
   ASSERT_TRUE(runUntil([] { return MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kBoot; }));
   EXPECT_EQ(active(), "StateBoot");
+  for (int32_t index : {OverlayPageManager::kFade, OverlayPageManager::kTransitions})
+    EXPECT_NE(overlays.getOverlay(index)->getState(), UiPage::kIdle) << "on before the boot page, " << index;
   UiScript::queue("BootComplete");
   ASSERT_TRUE(reach("StateSetup"));
   frame();
@@ -169,8 +177,12 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   EXPECT_EQ(raceFlow.entered, 1) << "the race flow is asked for the race, as host";
   EXPECT_EQ(mode(), UiFlow::kRaceRunning);
   EXPECT_TRUE(world.game->isRaceFlowInitialised());
+  for (int32_t index : {OverlayPageManager::kResultsWaiting, OverlayPageManager::kBackingFade})
+    overlays.getOverlay(index)->setState(UiPage::kActive);
   UiScript::queue("PostRaceFinished");
   ASSERT_TRUE(reach("StateLoading"));
+  for (int32_t index : {OverlayPageManager::kResultsWaiting, OverlayPageManager::kBackingFade})
+    EXPECT_EQ(overlays.getOverlay(index)->getState(), UiPage::kOff) << "the race state leaves them going off, " << index;
   EXPECT_EQ(mode(), UiFlow::kToFrontEnd);
   EXPECT_FALSE(world.game->isRaceFlowInitialised());
   EXPECT_EQ(saves->saves, 1u);

@@ -9,6 +9,9 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
+#include "support/kt_failing_pool.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -49,7 +52,7 @@ protected:
     lead.profile = &profile;
     UiEvents::reset();
     MenuPageManager::get().reset();
-    OverlayPageManager::get().reset();
+    overlays.createOverlays();
     OsdPageManager::get() = OsdPageManager();
     posted.clear();
     auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
@@ -59,12 +62,17 @@ protected:
     players.setLeadPlayer(nullptr);  // later tests' restarts would ask for the grid first
     UiEvents::reset();
     MenuPageManager::get().reset();
-    OverlayPageManager::get().reset();
+    overlays.destroyOverlays();
     OsdPageManager::get() = OsdPageManager();
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
 
+  // Holds op_grid on screen, as the starting grid does while it plays (its bare page ends at once).
+  void holdGrid(bool held) { overlays.getOverlay(OverlayPageManager::kGrid)->setState(held ? UiPage::kActive : UiPage::kIdle); }
+
+  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
+  OverlayPageManager overlays{nullptr, nullptr, &overlayPool};
   PlayersSystem players;
   PlayerProfile profile;
   Player lead;
@@ -100,14 +108,18 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
       {eRaceLoaded, {"state 2", "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}},  // a restart
   };
   UiResultsSequencer results;  // nothing steps it: the results stay on
+  KtCaptureLog log;
   for (const Step& step : kRoad) {
     SCOPED_TRACE(step.state);
     flow.requestState(step.state);
     EXPECT_EQ(takeLog(), step.log);
   }
   EXPECT_EQ(posted, (std::vector<int32_t>{33, 33})) << "trigger 33 each time the race runs";
-  EXPECT_EQ(OverlayPageManager::get().overlaysShown, 5u) << "the grid overlay at each entry, the results' first with its backing";
-  EXPECT_EQ(OverlayPageManager::get().lastOverlay, 30);
+  std::vector<std::string> shown;
+  for (const KtLogLine& line : log.lines())
+    if (line.text.rfind("OverlayPageManager: on ", 0) == 0) shown.push_back(line.text.substr(23));
+  EXPECT_EQ(shown, (std::vector<std::string>{"op_grid\n", "op_results_level\n", "op_backing_fade\n", "op_grid\n", "op_grid\n"}))
+      << "the grid overlay at each entry, the results' first with its backing";
   EXPECT_TRUE(results.isRunning());
   for (const Entrant& entrant : raceEntrants) EXPECT_EQ(entrant.raceState, 1) << "racing";
 }
@@ -143,15 +155,15 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
 // On its own the flow walks on each frame once what it waits for is over: the grid overlay, the
 // HUD intro, the start (the start sequence's part, here the console), the results.
 TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
-  OverlayPageManager::get().holdGrid = true;
   OsdPageManager::get().holdIntro = true;
   UiResultsSequencer results;  // nothing steps it: the results stay on
   makeQueryThirtyDue(true);
   flow.requestRestartAsHost();
+  holdGrid(true);
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "query 30 is due: the grid first";
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "the grid is still shown";
-  OverlayPageManager::get().holdGrid = false;
+  holdGrid(false);
   EXPECT_TRUE(runUntil(eRaceLoaded, 2));
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceLoaded)) << "the intro still plays";

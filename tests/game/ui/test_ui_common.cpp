@@ -16,6 +16,8 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
 #include "track/environment/environment_system.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -156,31 +159,37 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
   };
   UiFlow::instance().phase = UiFlow::kRace;
   MenuPageManager& pages = MenuPageManager::get();
-  UiCallLog::s_recording = true;
+  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
+  OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
+  overlays.createOverlays();
+  const int32_t kWatched[] = {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial, OverlayPageManager::kBackingFade};
   const struct {
     int32_t page;
     int expectedUnpause;
     bool blurOff;
-    std::vector<std::string> overlayCalls;
+    std::vector<int32_t> overlaysHidden;
   } cases[] = {
       {MenuPageManager::kPause, 0, false, {}},
-      {MenuPageManager::kInGameTutorial, 0, false, {"overlay hideHelp", "overlay hideImageTutorial"}},
-      {9, 1, true, {"overlay hideBackingFade"}},
+      {MenuPageManager::kInGameTutorial, 0, false, {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial}},
+      {9, 1, true, {OverlayPageManager::kBackingFade}},
       {MenuPageManager::kGame, 0, false, {}},
   };
   for (const auto& c : cases) {
+    for (int32_t index : kWatched) overlays.getOverlay(index)->setState(UiPage::kActive);
     pages.reset();
     pages.pushPage(MenuPageManager::kGame);
     if (c.page != MenuPageManager::kGame) pages.pushPage(c.page);
     unpaused = 0;
     environment.frontendBlur.active = true;
-    UiCallLog::s_calls.clear();
     common.resumeRace();
     EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame) << c.page;
     EXPECT_EQ(unpaused, c.expectedUnpause) << c.page;
     EXPECT_EQ(unpauseCues(), c.expectedUnpause) << c.page;
     EXPECT_EQ(environment.frontendBlur.active, !c.blurOff) << c.page << ": the pause blur in a race";
-    EXPECT_EQ(UiCallLog::s_calls, c.overlayCalls) << c.page;
+    for (int32_t index : kWatched) {
+      const bool hidden = std::find(c.overlaysHidden.begin(), c.overlaysHidden.end(), index) != c.overlaysHidden.end();
+      EXPECT_EQ(overlays.getOverlay(index)->getState(), hidden ? UiPage::kOff : UiPage::kActive) << c.page << ", overlay " << index;
+    }
   }
   // A push queued towards another page is dropped; one towards the game page stays.
   for (const int32_t queued : {20, static_cast<int32_t>(MenuPageManager::kGame)}) {

@@ -11,6 +11,10 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "overlays/op_transitions.h"
+#include "overlays/overlay_page_manager.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
@@ -90,13 +94,8 @@ protected:
   UiPageTest() {
     KtSharedString::setAllocator(&strings);
     ui.allocator = &pool;
-    overlays().reset();
   }
-  ~UiPageTest() override {
-    overlays().reset();
-    KtSharedString::setAllocator(nullptr);
-  }
-  static OverlayPageManager& overlays() { return OverlayPageManager::get(); }
+  ~UiPageTest() override { KtSharedString::setAllocator(nullptr); }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   KtFailingPool strings{KtMemorySystem::getDefault()};
@@ -149,6 +148,21 @@ TEST_F(UiPageTest, OpeningAndClosingFollowTheStatesOfTimedPages) {
 }
 
 TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
+  // op_transitions plays its frames 0 to 6 at speed 1 (0.1 s) each way
+  GameValueDatabase values(&pool, nullptr);
+  for (const char* name : {"ui.root_transitions.introEndFrame", "ui.root_transitions.outroEndFrame"})
+    ASSERT_EQ(values.setValue(GameValueDatabase::hashName(name), GameValueCode::kInt, "6", GameValueDatabase::kDynamic), 0);
+  for (const char* name : {"ui.root_transitions.introSpeed", "ui.root_transitions.outroSpeed"})
+    ASSERT_EQ(values.setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, "1", GameValueDatabase::kDynamic), 0);
+  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
+  OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
+  overlays.createOverlays();
+  overlays.loadTweakables();
+  overlays.showBaseOverlays();
+  TestControl verticalNode(&services);
+  auto* transitions = static_cast<OP_Transitions*>(overlays.getOverlay(OverlayPageManager::kTransitions));
+  transitions->registerControl(KtHash::djb2("vertical_intro_node"), &verticalNode);
+
   KtUISystem system(&services, &pool, &pool);
   services.system = &system;
   KtUIElementOverride record;
@@ -157,12 +171,12 @@ TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
   screen.setPage(&page);
   page.setScreen(&screen);
   page.setTransition(3, 0);
-  overlays().rootFrames = 6.0f;  // 0.1 s
 
   page.transitionOn(0, 0);
-  EXPECT_EQ(overlays().rootOnSet, 4) << "kind 3 plays set 4 on";
+  EXPECT_TRUE(overlays.isRootIntroRunning());
+  EXPECT_EQ(verticalNode.getShown(), 1) << "kind 3 plays the vertical pair on";
   EXPECT_STREQ(page.getTransitionTag(), "Page.Position");
-  overlays().update(0.05f);
+  overlays.update(0.05f);
   page.update(0.05f);
   EXPECT_EQ(page.getState(), UiPage::kOn);
   uint32_t id = 0;
@@ -172,7 +186,7 @@ TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
   EXPECT_NE(published->flags & KtUIElementOverride::kTransform, 0);
   EXPECT_EQ(published->transform.col[3].x, page.getPageMatrix()->col[3].x);
 
-  overlays().update(0.05f);
+  overlays.update(0.05f);
   page.update(0.05f);
   EXPECT_EQ(page.getState(), UiPage::kActive);
   page.update(0.0f);
@@ -180,13 +194,15 @@ TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
   EXPECT_FALSE(screen.getOverrideId(id)) << "once active the override is no longer reported";
 
   page.transitionOff(2, 0);
-  EXPECT_EQ(overlays().rootOffSet, 6) << "kind 3 plays set 6 off";
+  EXPECT_TRUE(overlays.isRootOutroRunning()) << "kind 3 plays the vertical pair off";
   page.update(0.05f);
   EXPECT_EQ(page.getState(), UiPage::kOff);
-  overlays().update(0.1f);
+  overlays.update(0.1f);
   page.update(0.0f);
   EXPECT_EQ(page.getState(), UiPage::kIdle);
   services.system = nullptr;
+  overlays.destroyOverlays();
+  EXPECT_EQ(overlayPool.liveBlocks(), 0u);
 }
 
 TEST_F(UiPageTest, ActivationShowsTheScreenInItsSceneOfTheTable) {

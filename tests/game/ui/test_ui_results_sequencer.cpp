@@ -4,6 +4,7 @@
 
 #include "framework/network/network_messaging.h"
 #include "progression/tables/play_assist_table.h"
+#include "support/kt_capture_log.h"
 
 #include "ui_test_world.h"
 
@@ -27,26 +28,26 @@ protected:
     }
     build();
     PlayAssistTable::get().load();
-    clearOverlays();
     profile.tutorials.completeNoofEvents = 3;  // past the first event: its prompt is not due
   }
   void TearDown() override {
     NetworkMessaging::install(nullptr);
-    clearOverlays();
     players.setLeadPlayer(nullptr);
     UiTestWorld::TearDown();
   }
-  // Not a reset: op_popup's queue keeps its hooks into the manager.
-  static void clearOverlays() {
-    OverlayPageManager::get().transitions.clear();
-    OverlayPageManager::get().heldOverlays = 0;
-  }
-  // The overlays turned on and off since the last call.
+  // The overlays asked on and off since the last call ("on op_results").
   std::vector<std::string> transitions() {
+    static const std::string kPrefix = "OverlayPageManager: ";
     std::vector<std::string> out;
-    out.swap(OverlayPageManager::get().transitions);
+    for (const KtLogLine& line : log.lines())
+      if (line.text.rfind(kPrefix, 0) == 0 && line.text.find(" op_") != std::string::npos)
+        out.push_back(line.text.substr(kPrefix.size(), line.text.size() - kPrefix.size() - 1));
+    log.clear();
     return out;
   }
+  // Keeps a results overlay on screen, as its own screen does until the player moves on (the
+  // bare pages end as soon as they are shown).
+  void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
   // Steps the chain until it rests (at most n frames).
   void run(int n = 20) {
     for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) results.update();
@@ -63,6 +64,7 @@ protected:
   }
 
   UiResultsSequencer results;
+  KtCaptureLog log;
 };
 
 TEST_F(UiResults, ChainsFollowTheRaceKind) {
@@ -103,30 +105,31 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
 }
 
 TEST_F(UiResults, EachOverlayIsWaitedForWhileOnScreen) {
-  OverlayPageManager& overlays = OverlayPageManager::get();
-  overlays.heldOverlays = 1u << UiResultsSequencer::kResultsLevel;
   results.start();
+  hold(UiResultsSequencer::kResultsLevel, true);
   for (int i = 0; i < 5; ++i) results.update();
   EXPECT_EQ(results.state, 3);
-  overlays.heldOverlays = 1u << UiResultsSequencer::kResultsGoals;
+  hold(UiResultsSequencer::kResultsLevel, false);
   results.update();
   EXPECT_EQ(results.state, 5);
+  hold(UiResultsSequencer::kResultsGoals, true);
   results.update();
   EXPECT_EQ(results.state, 5) << "the goals are still up";
-  overlays.heldOverlays = 0;
+  hold(UiResultsSequencer::kResultsGoals, false);
   results.update();
   EXPECT_EQ(results.state, 0);
   // a start while running begins the chain again
-  overlays.heldOverlays = 1u << UiResultsSequencer::kResultsLevel;
   results.start();
+  hold(UiResultsSequencer::kResultsLevel, true);
   results.update();
   results.start();
   EXPECT_EQ(results.state, 3);
+  hold(UiResultsSequencer::kResultsLevel, false);
 }
 
 TEST_F(UiResults, LeavingTheRaceEndsTheResults) {
-  OverlayPageManager::get().heldOverlays = 1u << UiResultsSequencer::kResultsLevel;
   results.start();
+  hold(UiResultsSequencer::kResultsLevel, true);
   transitions();
   flow->endResults();
   EXPECT_EQ(results.state, 0);

@@ -11,6 +11,8 @@
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "overlays/op_fade.h"
+#include "overlays/overlay_page_manager.h"
 #include "ui/system/ui_flow_manager.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +117,15 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   ASSERT_EQ(ui.update(0.5f), 0);
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
   EXPECT_EQ(input.getTouch(0).time, 0.5f);
+  OverlayPageManager::get().showBaseOverlays();
+  auto* fade = static_cast<OP_Fade*>(OverlayPageManager::get().getOverlay(OverlayPageManager::kFade));
+  fade->startFade(4.0f, 0xFF000000u, nullptr, -1.0f);
   ui.getDebugOptions().freeze = 1;
   const float automationTimer = ui.getAutomation().timer;
   ASSERT_EQ(ui.update(0.5f), 0);
   EXPECT_EQ(ui.getAutomation().timer, automationTimer) << "the automation's draw clock stands still";
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
-  EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
+  EXPECT_EQ(fade->getElapsed(), 0.0f) << "the overlays step with 0";
   EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
   EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
@@ -157,14 +162,13 @@ TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
     int32_t manager, page;
   } cases[] = {{"mp_boot", 0, 2}, {"op_fade", 1, 0}, {"op_transitions", 1, 21}, {"osd_main", 2, 0}, {"op_custom_event", 0, 11},
                {"mp_nowhere", -1, -1}};
-  // An overlay of the same name as a menu page loses to the menu page.
-  OverlayPageManager::get().pageNames[2] = "op_custom_event";
   for (const Case& c : cases) {
     const UiPageBinding bound = ui.findPage(KtHash::djb2(c.name), &screen);
     EXPECT_EQ(bound.manager, c.manager) << c.name;
     EXPECT_EQ(bound.page, c.page) << c.name;
   }
-  EXPECT_EQ(OverlayPageManager::get().screens[2], nullptr);
+  for (int32_t i = 0; i < OverlayPageManager::kPages; ++i)
+    EXPECT_EQ(OverlayPageManager::get().getScreen(i) != nullptr, i == 0 || i == 21) << "only the overlays named keep a screen, " << i;
   EXPECT_EQ(MenuPageManager::get().screens[11], &screen);
   EXPECT_EQ(ui.findPlayerPage(KtHash::djb2("osd_main"), 0, &screen).manager, 2);
   EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("osd_main"), 1, &screen).isBound());
@@ -238,16 +242,28 @@ TEST_F(UiSystemTest, InitialiseAnswers12WhenAManagerCannotBeMade) {
   EXPECT_EQ(ui.initialise(), 0);
 }
 TEST_F(UiSystemTest, ARefusedAllocationAnywhereInInitialiseLeavesNothingBehind) {
-  // the managers, their pages and the members: each allocation in turn refused
+  // the managers, their pages and the members: each allocation in turn refused. An overlay that
+  // cannot be built only leaves its slot empty; anything else fails initialise with 12.
   int64_t n = 0;
+  uint32_t overlaysMissed = 0;
   for (; n < 200; ++n) {
     KtCaptureLog log;
     pool.failAt(n);
     const KtErrorCode code = ui.initialise();
-    if (code == 0) break;
-    EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+    if (!pool.injected()) break;
+    // past the overlays the first refusal initialise rides out ends the walk
+    if (code == 0 && !log.contains("OverlayPageManager: no memory for op_")) break;
+    if (code == 0) {
+      ++overlaysMissed;
+      EXPECT_TRUE(log.contains("OverlayPageManager: 30 of 31 overlays built")) << "allocation " << n;
+      ASSERT_EQ(ui.shutdown(), 0);
+      ui.allocator = &pool;
+    } else {
+      EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+    }
     EXPECT_EQ(pool.liveBlocks(), 0u) << "allocation " << n;
   }
+  EXPECT_EQ(overlaysMissed, 31u);
   EXPECT_GT(n, 30) << "the pages are made in initialise";
   EXPECT_LT(n, 200);
 }

@@ -15,6 +15,8 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/tables/game_store_services.h"
 #include "support/kt_failing_pool.h"
 #include "ui/common/ui_common.h"
@@ -57,6 +59,7 @@ protected:
     UiCommon::setClock(&UiTestWorld::clock);
     KtSharedString::setAllocator(&pool);
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+    overlays.createOverlays();
   }
   // After the test's values: the database, the flow manager, the player and UiCommon.
   void build() {
@@ -73,6 +76,8 @@ protected:
     StoreServices::install(storeServices);
   }
   void TearDown() override {
+    overlays.destroyOverlays();
+    EXPECT_EQ(overlayPool.liveBlocks(), 0u) << "every overlay freed";
     StoreServices::install(nullptr);
     uiSetLanguageTables(nullptr);
     common.shutdown();
@@ -139,6 +144,9 @@ protected:
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   MessageSystem bus{&pool};
+  // The overlays, built from a pool of their own.
+  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
+  OverlayPageManager overlays{nullptr, nullptr, &overlayPool};
   std::unique_ptr<Database> database;
   std::unique_ptr<UiFlowManager> flow;
   UiTestTexts texts;

@@ -1,0 +1,11 @@
+// op_unlocks: a placeholder page without controls; the page base's behaviour only.
+#pragma once
+
+#include "overlays/overlay_page.h"
+
+class OP_Unlocks : public OverlayPage {
+  OVERLAY_DECLARE_TYPE()
+
+public:
+  using OverlayPage::OverlayPage;
+};

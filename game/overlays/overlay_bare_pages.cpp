@@ -1,0 +1,30 @@
+// The bare overlays' type records.
+#include "overlays/overlay_bare_pages.h"
+
+void OverlaySelfEndingPage::activate(int32_t a, int32_t b) {
+  OverlayPage::activate(a, b);
+  onTransitionOffComplete();
+}
+
+OVERLAY_DEFINE_TYPE(OP_Popup);
+OVERLAY_DEFINE_TYPE(OP_Help);
+OVERLAY_DEFINE_TYPE(OP_Results);
+OVERLAY_DEFINE_TYPE(OP_ResultsXP);
+OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
+OVERLAY_DEFINE_TYPE(OP_ResultsScoreMultiplayer);
+OVERLAY_DEFINE_TYPE(OP_ResultsDaily);
+OVERLAY_DEFINE_TYPE(OP_ResultsLevel);
+OVERLAY_DEFINE_TYPE(OP_ResultsGoals);
+OVERLAY_DEFINE_TYPE(OP_ResultsReels);
+OVERLAY_DEFINE_TYPE(OP_ResultsWaiting);
+OVERLAY_DEFINE_TYPE(OP_MainMenu_Background);
+OVERLAY_DEFINE_TYPE(OP_Globe);
+OVERLAY_DEFINE_TYPE(OP_HelpButtons);
+OVERLAY_DEFINE_TYPE(OP_Currency);
+OVERLAY_DEFINE_TYPE(OP_DriverPanel);
+OVERLAY_DEFINE_TYPE(OP_ImageTutorial);
+OVERLAY_DEFINE_TYPE(OP_DriverPortrait);
+OVERLAY_DEFINE_TYPE(OP_Effects);
+OVERLAY_DEFINE_TYPE(OP_PerkInfo);
+OVERLAY_DEFINE_TYPE(OP_PowerupsList);
+OVERLAY_DEFINE_TYPE(OP_Grid);

@@ -1,0 +1,315 @@
+// The overlay-page manager.
+#include "overlays/overlay_page_manager.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/text/kt_hash.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "overlays/op_achievements.h"
+#include "overlays/op_backing_fade.h"
+#include "overlays/op_fade.h"
+#include "overlays/op_fe_background.h"
+#include "overlays/op_screen_wipe.h"
+#include "overlays/op_timer.h"
+#include "overlays/op_title.h"
+#include "overlays/op_transitions.h"
+#include "overlays/op_unlocks.h"
+#include "overlays/overlay_bare_pages.h"
+#include "ui/framework/ui_requests.h"
+
+namespace {
+OverlayPageManager* g_overlayManager = nullptr;
+
+#define OVERLAY_NAME(text) {text, KtHash::djb2(text)}
+
+using MakeOverlay = OverlayPage* (*)(OverlayPageManager*, KtUIModule*, KtIAllocPool*, const UiPageName*);
+
+template <class T>
+OverlayPage* makeOverlay(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name) {
+  return ktPoolNew<T>(allocator, manager, owner, allocator, name);
+}
+
+// The class of each index, in index order.
+const MakeOverlay kMakers[OverlayPageManager::kPages] = {
+    &makeOverlay<OP_Fade>, &makeOverlay<OP_Popup>, &makeOverlay<OP_Achievements>, &makeOverlay<OP_Help>,
+    &makeOverlay<OP_Results>, &makeOverlay<OP_ResultsXP>, &makeOverlay<OP_ResultsListMultiplayer>,
+    &makeOverlay<OP_ResultsScoreMultiplayer>, &makeOverlay<OP_ResultsDaily>, &makeOverlay<OP_ResultsLevel>,
+    &makeOverlay<OP_ResultsGoals>, &makeOverlay<OP_ResultsReels>, &makeOverlay<OP_ResultsWaiting>,
+    &makeOverlay<OP_Unlocks>, &makeOverlay<OP_FE_Background>, &makeOverlay<OP_MainMenu_Background>,
+    &makeOverlay<OP_Globe>, &makeOverlay<OP_HelpButtons>, &makeOverlay<OP_Title>, &makeOverlay<OP_Currency>,
+    &makeOverlay<OP_DriverPanel>, &makeOverlay<OP_Transitions>, &makeOverlay<OP_Timer>,
+    &makeOverlay<OP_ImageTutorial>, &makeOverlay<OP_BackingFade>, &makeOverlay<OP_DriverPortrait>,
+    &makeOverlay<OP_ScreenWipe>, &makeOverlay<OP_Effects>, &makeOverlay<OP_PerkInfo>, &makeOverlay<OP_PowerupsList>,
+    &makeOverlay<OP_Grid>};
+
+// op_results_goals is built before op_results_xp; initialisation still runs in index order.
+const int32_t kConstructionOrder[OverlayPageManager::kPages] = {0,  1,  2,  3,  4,  10, 5,  6,  7,  8,  9,
+                                                                11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                                22, 23, 24, 25, 26, 27, 28, 29, 30};
+
+template <class T>
+T* overlayAs(const OverlayPageManager& manager, int32_t index) {
+  // the table above fixes each index's class
+  return static_cast<T*>(manager.getOverlay(index));
+}
+} // namespace
+
+const UiPageName OverlayPageManager::kPageNames[kPages] = {
+    OVERLAY_NAME("op_fade"), OVERLAY_NAME("op_popup"), OVERLAY_NAME("op_achievements"), OVERLAY_NAME("op_help"),
+    OVERLAY_NAME("op_results"), OVERLAY_NAME("op_results_xp"), OVERLAY_NAME("op_results_list_multiplayer"),
+    OVERLAY_NAME("op_results_score_multiplayer"), OVERLAY_NAME("op_results_daily"), OVERLAY_NAME("op_results_level"),
+    OVERLAY_NAME("op_results_goals"), OVERLAY_NAME("op_results_reels"), OVERLAY_NAME("op_results_waiting"),
+    OVERLAY_NAME("op_unlocks"), OVERLAY_NAME("op_fe_background"), OVERLAY_NAME("op_main_menu_background"),
+    OVERLAY_NAME("op_globe"), OVERLAY_NAME("op_help_buttons"), OVERLAY_NAME("op_title"), OVERLAY_NAME("op_currency"),
+    OVERLAY_NAME("op_driver_panel"), OVERLAY_NAME("op_transitions"), OVERLAY_NAME("op_timer"),
+    OVERLAY_NAME("op_image_tutorial"), OVERLAY_NAME("op_backing_fade"), OVERLAY_NAME("op_driver_portrait"),
+    OVERLAY_NAME("op_screen_wipe"), OVERLAY_NAME("op_effects"), OVERLAY_NAME("op_perk_info"),
+    OVERLAY_NAME("op_powerups_list"), OVERLAY_NAME("op_grid")};
+#undef OVERLAY_NAME
+
+OverlayPageManager::OverlayPageManager(UiSystem* uiSystem, KtUIModule* owner, KtIAllocPool* allocator)
+    : m_owner(owner), m_allocator(allocator), m_uiSystem(uiSystem),
+      m_fadeDelegate(MessageDelegate::Callback::fromMember(this, &OverlayPageManager::onTriggerFade)),
+      m_popupDelegate(MessageDelegate::Callback::fromMember(this, &OverlayPageManager::onTriggerPopup)) {
+  g_overlayManager = this;
+  setCurrent(this);
+}
+
+OverlayPageManager::OverlayPageManager(Idle)
+    : m_owner(nullptr), m_allocator(nullptr), m_uiSystem(nullptr),
+      m_fadeDelegate(MessageDelegate::Callback::fromMember(this, &OverlayPageManager::onTriggerFade)),
+      m_popupDelegate(MessageDelegate::Callback::fromMember(this, &OverlayPageManager::onTriggerPopup)) {}
+
+OverlayPageManager::~OverlayPageManager() {
+  destroyOverlays();
+  if (g_overlayManager == this) g_overlayManager = nullptr, setCurrent(nullptr);
+}
+
+OverlayPageManager& OverlayPageManager::get() {
+  if (g_overlayManager != nullptr) return *g_overlayManager;
+  static OverlayPageManager idle{Idle{}};
+  return idle;
+}
+
+void OverlayPageManager::createOverlays() {
+  if (m_created) return;  // built once for the manager's life
+  m_created = true;
+  uint32_t built = 0;
+  for (int32_t index : kConstructionOrder) {
+    m_overlays[index] = kMakers[index](this, m_owner, m_allocator, &kPageNames[index]);
+    if (m_overlays[index] != nullptr) {
+      ++built;
+    } else {
+      KtLog::outputArgs("GAME", "OverlayPageManager: no memory for %s\n", kPageNames[index].text);
+    }
+  }
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->init();
+  KtLog::outputArgs("GAME", "OverlayPageManager: %u of %d overlays built\n", built, kPages);
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  if (bus->subscribe(UiFadeRequest::kMessage, &m_fadeDelegate) != 0)
+    KtLog::outputArgs("GAME", "OverlayPageManager: cannot subscribe to %s\n", UiFadeRequest::kMessage);
+  if (bus->subscribe(UiPopupRequest::kMessage, &m_popupDelegate) != 0)
+    KtLog::outputArgs("GAME", "OverlayPageManager: cannot subscribe to %s\n", UiPopupRequest::kMessage);
+}
+
+void OverlayPageManager::destroyOverlays() {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    if (m_popupDelegate.hash != 0) bus->unsubscribe(m_popupDelegate.hash, &m_popupDelegate);
+    if (m_fadeDelegate.hash != 0) bus->unsubscribe(m_fadeDelegate.hash, &m_fadeDelegate);
+  }
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->shutdown();
+  for (OverlayPage*& overlay : m_overlays) {
+    ktPoolDelete(m_allocator, overlay);
+    overlay = nullptr;
+  }
+  for (UiScreen*& screen : m_screens) screen = nullptr;
+  m_created = false;
+}
+
+void OverlayPageManager::onUiInit() {
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->onUiInit();
+}
+
+void OverlayPageManager::onUiShutdown() {
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->onUiShutdown();
+}
+
+void OverlayPageManager::loadTweakables() {
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->loadTweakables();
+}
+
+void OverlayPageManager::setControlsDrawEnabled(bool enabled) {
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->setControlsDrawEnabled(enabled);
+}
+
+void OverlayPageManager::update(float dt) {
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->preUpdate();
+  for (OverlayPage* overlay : m_overlays)
+    if (overlay != nullptr) overlay->update(dt);
+}
+
+OverlayPage* OverlayPageManager::attachScreen(uint32_t pageId, UiScreen* screen) {
+  OverlayPage* found = nullptr;
+  for (int32_t i = 0; i < kPages; ++i) {
+    if (kPageNames[i].hash != pageId) continue;
+    m_screens[i] = screen;
+    if (m_overlays[i] != nullptr) m_overlays[i]->setScreen(screen), found = m_overlays[i];
+  }
+  return found;
+}
+
+int32_t OverlayPageManager::bindScreen(uint32_t pageId, const void* screen) {
+  // the UI system hands on the screen it was asked about, a UiScreen
+  const OverlayPage* overlay = attachScreen(pageId, static_cast<UiScreen*>(const_cast<void*>(screen)));
+  for (int32_t i = 0; overlay != nullptr && i < kPages; ++i)
+    if (m_overlays[i] == overlay) return i;
+  return -1;
+}
+
+void OverlayPageManager::showOverlay(int32_t index) {
+  OverlayPage* overlay = getOverlay(index);
+  if (overlay == nullptr) return;
+  KtLog::outputArgs("GAME", "OverlayPageManager: on %s\n", kPageNames[index].text);
+  overlay->transitionOn(-1, 1);
+}
+
+void OverlayPageManager::hideOverlay(int32_t index) {
+  OverlayPage* overlay = getOverlay(index);
+  if (overlay == nullptr) return;
+  KtLog::outputArgs("GAME", "OverlayPageManager: off %s\n", kPageNames[index].text);
+  overlay->transitionOff(-1, 1);
+}
+
+void OverlayPageManager::showBaseOverlays() {
+  showOverlay(kFade);
+  showOverlay(kTransitions);
+}
+
+bool OverlayPageManager::isOverlayOnScreen(int32_t index) const {
+  if (index == kPopup && isPopupShown()) return true;
+  const OverlayPage* overlay = getOverlay(index);
+  return overlay != nullptr && overlay->getState() != UiPage::kIdle;
+}
+
+bool OverlayPageManager::isScreenFadeActive() const {
+  const OP_Fade* fade = overlayAs<OP_Fade>(*this, kFade);
+  return fade != nullptr && fade->isCovering();
+}
+
+float OverlayPageManager::getFadeProgress() const {
+  const OP_Fade* fade = overlayAs<OP_Fade>(*this, kFade);
+  return fade != nullptr ? fade->getProgress() : 1.0f;
+}
+
+void OverlayPageManager::onTriggerFade(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(UiFadeRequest)) {
+    KtLog::outputArgs("GAME", "OverlayPageManager: fade request of %u bytes refused (a fade takes %u)\n",
+                      record != nullptr ? record->size : 0u, static_cast<uint32_t>(sizeof(UiFadeRequest)));
+    return;
+  }
+  const UiFadeRequest& request = *static_cast<const UiFadeRequest*>(record);
+  OP_Fade* fade = overlayAs<OP_Fade>(*this, kFade);
+  if (fade == nullptr) return;
+  fade->startFade(request.duration, request.targetColour, request.hasStartColour != 0 ? &request.startColour : nullptr,
+                  request.hold);
+  KtLog::outputArgs("GAME", "OverlayPageManager: fade to %08x over %g s\n", request.targetColour,
+                    static_cast<double>(request.duration));
+}
+
+void OverlayPageManager::onTriggerPopup(MessageRecord* record) {
+  // op_popup's queue hears the message itself until op_popup lands; nothing is queued here
+  (void)record;
+}
+
+void OverlayPageManager::cancelPopup(int32_t kind) {
+  if (s_popupCancel != nullptr) s_popupCancel(s_popupUser, kind);
+}
+
+bool OverlayPageManager::isPopupShown() const {
+  if (s_popupShown != nullptr && s_popupShown(s_popupUser)) return true;
+  const OverlayPage* popup = getOverlay(kPopup);
+  return popup != nullptr && popup->getState() != UiPage::kIdle;
+}
+
+void OverlayPageManager::showMainMenuBackground(uint8_t a, uint8_t b) {
+  showOverlay(kMainMenuBackground);
+  if (OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground))
+    background->options[0] = a, background->options[1] = b;
+}
+
+bool OverlayPageManager::isMainMenuBackgroundReady() const {
+  const OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground);
+  return background != nullptr && background->subState != 1;
+}
+
+void OverlayPageManager::setMainMenuBackgroundState(int32_t subState) {
+  if (OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground))
+    background->subState = subState;
+}
+
+void OverlayPageManager::hideHelpButtons() {
+  const OverlayPage* buttons = getOverlay(kHelpButtons);
+  if (buttons != nullptr && buttons->getState() == UiPage::kActive) hideOverlay(kHelpButtons);
+}
+
+void OverlayPageManager::showBackingFade(int32_t layer) {
+  showOverlay(kBackingFade);
+  if (OP_BackingFade* backing = overlayAs<OP_BackingFade>(*this, kBackingFade)) backing->setLayer(layer);
+}
+
+void OverlayPageManager::showTitle(const char* textKey) {
+  OP_Title* title = overlayAs<OP_Title>(*this, kTitle);
+  if (title == nullptr) return;
+  if (title->getState() == UiPage::kIdle || title->getState() == UiPage::kOff) title->transitionOn(-1, 1);
+  title->setTitle(textKey);
+}
+
+void OverlayPageManager::showScreenWipe(bool fadeBack) {
+  OP_ScreenWipe* wipe = overlayAs<OP_ScreenWipe>(*this, kScreenWipe);
+  if (wipe == nullptr) return;
+  // the wipe's whoosh (cue 299) only for a wipe that covers a page change
+  if (UiAudioCues* cues = UiAudioCues::get(); cues != nullptr && !fadeBack) cues->playCue299();
+  wipe->setFadeBack(fadeBack);
+  wipe->transitionOn(-1, 1);
+}
+
+bool OverlayPageManager::isScreenWipeCovered() const {
+  const OP_ScreenWipe* wipe = overlayAs<OP_ScreenWipe>(*this, kScreenWipe);
+  return wipe == nullptr || wipe->getState() == UiPage::kIdle || wipe->isCovered();
+}
+
+void OverlayPageManager::startRootIntro(int32_t kind) {
+  if (OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions)) transitions->startIntro(kind);
+}
+
+bool OverlayPageManager::isRootIntroRunning() const {
+  const OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions);
+  return transitions != nullptr && transitions->isIntroRunning();
+}
+
+const KtMatrix4* OverlayPageManager::getRootIntroNode() const {
+  const OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions);
+  return transitions != nullptr ? transitions->getIntroNode() : nullptr;
+}
+
+void OverlayPageManager::startRootOutro(int32_t kind) {
+  if (OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions)) transitions->startOutro(kind);
+}
+
+bool OverlayPageManager::isRootOutroRunning() const {
+  const OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions);
+  return transitions != nullptr && transitions->isOutroRunning();
+}
+
+const KtMatrix4* OverlayPageManager::getRootOutroNode() const {
+  const OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions);
+  return transitions != nullptr ? transitions->getOutroNode() : nullptr;
+}

@@ -1,0 +1,155 @@
+// The overlay-page manager: builds the thirty-one overlays once when the UI starts and owns them
+// until it shuts down, hands them the UI system's page broadcasts and the frame, attaches their
+// screens by page-name hash, starts fades from "UiMessageTriggerFade", passes
+// "UiMessageTriggerPopup" on, and offers show and hide by fixed index plus the named operations
+// the pages, the race flow and the application states drive overlays through.
+#pragma once
+
+#include "framework/message_system.h"
+#include "framework/overlay_queries.h"
+#include "ui/framework/ui_page.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtUIModule;
+class OverlayPage;
+class UiScreen;
+class UiSystem;
+struct KtMatrix4;
+
+class OverlayPageManager : public OverlayQueries {
+public:
+  static constexpr int32_t kPages = 31;
+  // The fixed indices other areas address overlays by.
+  enum Index : int32_t {
+    kFade = 0, kPopup = 1, kAchievements = 2, kHelp = 3, kResults = 4, kResultsXp = 5, kResultsListMultiplayer = 6,
+    kResultsScoreMultiplayer = 7, kResultsDaily = 8, kResultsLevel = 9, kResultsGoals = 10, kResultsReels = 11,
+    kResultsWaiting = 12, kUnlocks = 13, kFeBackground = 14, kMainMenuBackground = 15, kGlobe = 16, kHelpButtons = 17,
+    kTitle = 18, kCurrency = 19, kDriverPanel = 20, kTransitions = 21, kTimer = 22, kImageTutorial = 23,
+    kBackingFade = 24, kDriverPortrait = 25, kScreenWipe = 26, kEffects = 27, kPerkInfo = 28, kPowerupsList = 29,
+    kGrid = 30
+  };
+  // The page names by index; the hash is the page id their screens carry.
+  static const UiPageName kPageNames[kPages];
+
+  // Empty tables, delegates bound but not subscribed; becomes the process's manager.
+  OverlayPageManager(UiSystem* uiSystem, KtUIModule* owner, KtIAllocPool* allocator);
+  // Destroys what destroyOverlays left and stops being the process's manager.
+  ~OverlayPageManager();
+  OverlayPageManager(const OverlayPageManager&) = delete;
+  OverlayPageManager& operator=(const OverlayPageManager&) = delete;
+
+  // The process's manager; without one (no UI system) an empty one with no overlays, so every
+  // caller's request is a harmless no-op.
+  static OverlayPageManager& get();
+
+  // Builds every overlay (a refused allocation leaves its entry null), initialises them in index
+  // order and subscribes the fade and pop-up messages. Logged on "GAME".
+  void createOverlays();
+  // Unsubscribes, shuts every overlay down and frees it; the pool is back where it started.
+  void destroyOverlays();
+
+  // The UI system's broadcasts, to every overlay in index order.
+  void onUiInit();
+  void onUiShutdown();
+  void loadTweakables();
+  void setControlsDrawEnabled(bool enabled);
+  // preUpdate on every overlay, then update (dt) on every overlay, both in index order.
+  void update(float dt);
+
+  // Records the screen of every overlay whose page-name hash is pageId and gives it to the
+  // overlay; the last matching overlay, or null (unknown id, or an overlay that was not built).
+  OverlayPage* attachScreen(uint32_t pageId, UiScreen* screen);
+  // Overlays have no per-player screens.
+  OverlayPage* attachPlayerScreen(uint32_t, int32_t, UiScreen*) { return nullptr; }
+  // The index attachScreen bound the screen to, -1 when it bound none (the UI system's binding).
+  int32_t bindScreen(uint32_t pageId, const void* screen);
+  UiScreen* getScreen(int32_t index) const { return inRange(index) ? m_screens[index] : nullptr; }
+  // The overlay at index, null out of range or when it was not built.
+  OverlayPage* getOverlay(int32_t index) const { return inRange(index) ? m_overlays[index] : nullptr; }
+
+  // transitionOn (-1, 1) / transitionOff (-1, 1) when the overlay exists; each request is logged
+  // on "GAME" ("on op_grid"), whether or not it changes the overlay's state.
+  void showOverlay(int32_t index) override;
+  void hideOverlay(int32_t index) override;
+  // op_fade and op_transitions on; they stay on for the life of the process.
+  void showBaseOverlays() override;
+  // The overlay exists and is not idle (op_popup: also while its queue shows a request).
+  bool isOverlayOnScreen(int32_t index) const;
+
+  // Whether the fade control is asked shown (the fade colour has alpha); 1.0 when no fade runs.
+  bool isScreenFadeActive() const override;
+  float getFadeProgress() const override;
+  float getScreenFadeProgress() const { return getFadeProgress(); }
+  // Bus handlers, run inside the sender's post.
+  void onTriggerFade(MessageRecord* record);
+  void onTriggerPopup(MessageRecord* record);
+
+  // op_popup's queue lives in the UI system until op_popup lands: it hooks in its cancelling and
+  // whether it shows a request, for whichever manager is current.
+  using PopupCancelHook = void (*)(void* user, int32_t kind);
+  using PopupShownHook = bool (*)(void* user);
+  static void setPopupCancelHook(PopupCancelHook hook, void* user) { s_popupCancel = hook, s_popupUser = user; }
+  static void setPopupShownHook(PopupShownHook hook) { s_popupShown = hook; }
+  static void* getPopupHookUser() { return s_popupUser; }
+  // Drops queued requests of the kind.
+  void cancelPopup(int32_t kind);
+  void cancelQueuedPopups(int32_t kind) { cancelPopup(kind); }
+  bool isPopupShown() const;
+
+  // Named operations; each reaches one overlay by its index and does nothing when it is missing.
+  void showFeBackground() { showOverlay(kFeBackground); }
+  void hideFeBackground() { hideOverlay(kFeBackground); }
+  // On first, then the option bytes: the activation still sees those of the previous showing.
+  void showMainMenuBackground(uint8_t a, uint8_t b);
+  bool isMainMenuBackgroundReady() const;
+  void setMainMenuBackgroundState(int32_t subState);
+  void hideMainMenuBackground() { hideOverlay(kMainMenuBackground); }
+  void showGlobe() { showOverlay(kGlobe); }
+  void hideGlobe() { hideOverlay(kGlobe); }
+  void hideHelp() { hideOverlay(kHelp); }
+  void hideImageTutorial() { hideOverlay(kImageTutorial); }
+  // Off only while active.
+  void hideHelpButtons();
+  // On, then its draw layer.
+  void showBackingFade(int32_t layer);
+  void hideBackingFade() { hideOverlay(kBackingFade); }
+  // On when idle or going off, then the text key (kept by the caller).
+  void showTitle(const char* textKey);
+  void hideTitle() { hideOverlay(kTitle); }
+  // The wipe's cue unless it fades back by itself, the flag, then on.
+  void showScreenWipe(bool fadeBack);
+  // True while the wipe is idle or once it has passed its middle.
+  bool isScreenWipeCovered() const;
+  void startRootIntro(int32_t kind);
+  bool isRootIntroRunning() const;
+  const KtMatrix4* getRootIntroNode() const;
+  void startRootOutro(int32_t kind);
+  bool isRootOutroRunning() const;
+  const KtMatrix4* getRootOutroNode() const;
+  // Network callbacks and a few menu pages call these; they do nothing.
+  void emptyHook() {}
+  void emptyHook2() {}
+
+  KtIAllocPool* getAllocator() const { return m_allocator; }
+  UiSystem* getUiSystem() const { return m_uiSystem; }
+
+private:
+  struct Idle {};
+  // The stand-by manager get() answers without a UI system: never current, never subscribed.
+  explicit OverlayPageManager(Idle);
+  static bool inRange(int32_t index) { return index >= 0 && index < kPages; }
+
+  KtUIModule* m_owner;
+  KtIAllocPool* m_allocator;
+  UiSystem* m_uiSystem;
+  OverlayPage* m_overlays[kPages] = {};
+  UiScreen* m_screens[kPages] = {};
+  bool m_created = false;
+  MessageDelegate m_fadeDelegate;
+  MessageDelegate m_popupDelegate;
+  static inline PopupCancelHook s_popupCancel = nullptr;
+  static inline PopupShownHook s_popupShown = nullptr;
+  static inline void* s_popupUser = nullptr;
+};

@@ -1,0 +1,176 @@
+// The overlays in the real UI system: the system initialised over a pool the test can watch (every
+// block back at the end), the bus, game values a test sets by name before the tweakables are read
+// (a missing one reads 0), the sound cues counted from the player's call log, and controls that
+// keep what the overlays ask of them (shown, frame, alpha, colour, text, layer). A control is
+// loaded as a package's would be: its node record names it by "controlId" under a screen whose
+// record names the overlay's page by "pageId", and the UI system binds the screen to the overlay.
+//
+//   OverlayTestWorld world;           // as a fixture base
+//   setNumber("ui.tutorial.boxTransitionTime", "0.5");
+//   start();                          // initialise, read the tweakables
+//   RecordingControl& background = bind(OverlayPageManager::kBackingFade, "background");
+//   overlays().showBackingFade(9);
+//   frame(0.25f);
+//   EXPECT_FLOAT_EQ(background.alpha, 0.5f);
+#pragma once
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/math/kt_colour_rgba.h"
+#include "base/text/kt_hash.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+#include "base/value/kt_value_package.h"
+#include "ui/kt_ui_node_record.h"
+#include "ui/framework/ui_control.h"
+#include "ui/kt_test_ui_services.h"
+#include "ui/system/ui_system.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A control that keeps what it was asked.
+class RecordingControl : public UiControl {
+public:
+  using UiControl::UiControl;
+  void setAnimationFrame(float value) override { frame = value; }
+  float getAnimationFrame() const override { return frame; }
+  void setAlpha(float value) override { alpha = value; }
+  void setColour(const KtColourRgba& value) override { colour = value; }
+  const KtColourRgba* getColour() const override { return &colour; }
+  void setText(const char* value, bool localise) override { text = value != nullptr ? value : "", localised = localise; }
+  void setDrawLayer(int32_t value) override { layer = value; }
+  void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
+  // The colour as one word, alpha in the top byte.
+  uint32_t colourWord() const {
+    return uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
+  }
+
+  float frame = -1.0f;
+  float alpha = -1.0f;
+  KtColourRgba colour;
+  std::string text;
+  bool localised = false;
+  int32_t layer = -1;
+  std::string overrideName;
+};
+
+// Node records of a type with u32 fields, kept as long as the maker.
+class OverlayNodeRecords {
+public:
+  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
+    KtValuePackageWriter writer;
+    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
+    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
+    m_images.push_back(writer.finish(writer.dict(entries)));
+    m_packages.emplace_back();
+    EXPECT_EQ(m_packages.back().bind(m_images.back().data(), uint32_t(m_images.back().size())), 0);
+    return KtUINodeRecord(m_packages.back().root());
+  }
+
+private:
+  std::deque<std::vector<uint8_t>> m_images;
+  std::deque<KtValuePackage> m_packages;
+};
+
+class OverlayTestWorld : public ::testing::Test {
+protected:
+  void SetUp() override {
+    values = std::make_unique<GameValueDatabase>(&valuePool, nullptr);
+    ui.allocator = &pool;
+    MenuPageManager::get().reset();
+  }
+  void TearDown() override {
+    if (started) {
+      EXPECT_EQ(ui.shutdown(), 0);
+    }
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "the UI and its overlays gave every block back";
+    MenuPageManager::get().reset();
+    values.reset();
+  }
+  // Initialises the UI system (which builds the overlays) and reads the tweakables set so far.
+  void start() {
+    ASSERT_EQ(ui.initialise(), 0);
+    started = true;
+    ui.activate();
+    if (UiAudioCues* uiCues = UiAudioCues::get()) uiCues->attach(&sound);
+  }
+  void setNumber(const char* name, const char* text) { set(name, GameValueCode::kFloat, text); }
+  void setInt(const char* name, const char* text) { set(name, GameValueCode::kInt, text); }
+  void set(const char* name, uint8_t code, const char* text) {
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), code, text, GameValueDatabase::kDynamic), 0) << name;
+  }
+  // Reads the tweakables again after a test changed them.
+  void reloadTweakables() { ui.activate(); }
+  OverlayPageManager& overlays() { return OverlayPageManager::get(); }
+  template <class T = OverlayPage>
+  T* overlay(int32_t index) {
+    return static_cast<T*>(overlays().getOverlay(index));
+  }
+  // The overlay's screen, loaded once: the UI system binds it by the page name's hash.
+  UiScreen& screenOf(int32_t index) {
+    auto found = screens.find(index);
+    if (found != screens.end()) return *found->second;
+    auto screen = std::make_unique<UiScreen>(&services);
+    EXPECT_EQ(screen->loadProperties(records.make("SNBS", {{"id", 1000u + uint32_t(index)},
+                                                           {"pageId", OverlayPageManager::kPageNames[index].hash}})), 0);
+    (void)screen->onLoaded();
+    EXPECT_EQ(screen->getPage(), overlay(index)) << OverlayPageManager::kPageNames[index].text;
+    return *screens.emplace(index, std::move(screen)).first->second;
+  }
+  // A control of that child name loaded under the overlay's screen.
+  RecordingControl& bind(int32_t index, const char* name) {
+    controls.emplace_back(&services);
+    RecordingControl& control = controls.back();
+    EXPECT_EQ(control.loadProperties(records.make("CTBS", {{"id", 2000u + uint32_t(controls.size())},
+                                                           {"controlId", KtHash::djb2(name)}})), 0);
+    control.setParentLink(&screenOf(index));
+    (void)control.onLoaded();
+    EXPECT_EQ(control.getOwnerPage(), overlay(index)) << name;
+    return control;
+  }
+  // Forgets the screens and controls loaded, before a test starts the UI again.
+  void forgetLoaded() {
+    controls.clear();
+    screens.clear();
+  }
+  // One UI frame.
+  void frame(float dt) { ASSERT_EQ(ui.update(dt), 0); }
+  void frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) frame(dt);
+  }
+  // Posts of the cue since the last call with the same cue.
+  uint32_t cuesPlayed(int32_t cue) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < sound.getCallCount(); ++i)
+      if (sound.getCall(i)->call == AudioEventPlayer::Call::Post && sound.getCall(i)->events[0] == cue) ++count;
+    return count;
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtFailingPool valuePool{KtMemorySystem::getDefault()};
+  MessageSystem bus{&valuePool};
+  std::unique_ptr<GameValueDatabase> values;
+  KtTestUIServices services{&valuePool, &valuePool};
+  AudioEventPlayer sound;
+  UiSystem ui;
+  OverlayNodeRecords records;
+  std::deque<RecordingControl> controls;
+  std::map<int32_t, std::unique_ptr<UiScreen>> screens;
+  bool started = false;
+};
