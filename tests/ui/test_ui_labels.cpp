@@ -144,7 +144,8 @@ TEST_F(UILabels, AScrollingLabelStartsAndStopsItsTextElement) {
   uint32_t id = 10;
   for (const auto& c : cases) {
     ASSERT_NE(router->addElement(c.element, c.elementId), nullptr);
-    auto* ticker = node<KtUIScrollingDynamicLabel>("ticker", id++, {{"scrollSpeed", f32(2.0f)}, {"elementId", u32(c.elementId)}});
+    auto* ticker =
+        node<KtUIScrollingDynamicLabel>("ticker", id++, {{"scrollSpeed", f32(2.0f)}, {"elementId", u32(c.elementId)}});
     ASSERT_EQ(ticker->getElement(0), c.element);
     KtUIConnection connection{};
     ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("enabled"));

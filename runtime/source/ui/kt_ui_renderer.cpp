@@ -117,7 +117,7 @@ inline void uiQuadOdd(float* v, const UIQuadCorners& q, __m128 normal) {
 #endif
 
 // The slot's own record when it is one of the table's, else the table's record of its character.
-inline const KtUIGlyphRecord* glyphOf(const KtUIGlyphTables& glyphs, const KtUIGlyphSlot& slot) {
+inline const KtUIGlyphRecord* uiRendererGlyphOf(const KtUIGlyphTables& glyphs, const KtUIGlyphSlot& slot) {
   const auto at = reinterpret_cast<uintptr_t>(slot.glyph), first = reinterpret_cast<uintptr_t>(glyphs.glyphs);
   if (at - first < uintptr_t(glyphs.glyphCount) * sizeof(KtUIGlyphRecord)) return slot.glyph;
   return glyphs.find(slot.ch);
@@ -243,7 +243,7 @@ KT_UI_QUAD_CLONES uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyph
   const __m128 normal = _mm_set_ps(0, -1, 0, 0), edge = _mm_set_ps(0, 0, -1, 0), one = _mm_set1_ps(1.0f);
   __m128 lo = _mm_set1_ps(1e30f), hi = _mm_set1_ps(-1e30f);
   for (uint32_t i = quads < kMaxQuads ? batch.slotCount : 0; i-- > 0;) {
-    const KtUIGlyphRecord* g = glyphOf(glyphs, batch.slots[i]);
+    const KtUIGlyphRecord* g = uiRendererGlyphOf(glyphs, batch.slots[i]);
     if (g == nullptr) continue;
     const KtVector4& o = batch.slots[i].origin;
     const __m128 base = _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(o.z)), _mm_mul_ps(c3, _mm_set1_ps(o.w)));
@@ -286,7 +286,7 @@ KT_UI_QUAD_CLONES uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyph
   const float az[3] = {m.col[1].x * batch.scale.y, m.col[1].y * batch.scale.y, m.col[1].z * batch.scale.y};
   float loOut[3] = {1e30f, 1e30f, 1e30f}, hiOut[3] = {-1e30f, -1e30f, -1e30f};
   for (uint32_t i = batch.slotCount; i-- > 0 && quads < kMaxQuads;) {
-    const KtUIGlyphRecord* g = glyphOf(glyphs, batch.slots[i]);
+    const KtUIGlyphRecord* g = uiRendererGlyphOf(glyphs, batch.slots[i]);
     if (g == nullptr) continue;
     const KtVector4& o = batch.slots[i].origin;
     const float p = g->margin;
