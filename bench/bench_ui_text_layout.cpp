@@ -110,6 +110,6 @@ void refImGuiParagraph(benchmark::State& state) {
   ImGui::DestroyContext(context);
 }
 
-BENCHMARK(kovaParagraph)->Name("Kova/ui_text_paragraph_2000_wrapped_justified");
+BENCHMARK(kovaParagraph)->Name("Kova/ui_text_paragraph_2000_wrapped");
 BENCHMARK(refImGuiParagraph)->Name("Ref/ui_text_paragraph_2000_wrapped");
 } // namespace

@@ -86,6 +86,36 @@ TEST_F(UIFont, MeasuresAdvancesKerningTrackingAndCase) {
   EXPECT_FLOAT_EQ(glyph[0], 8 / kS);
 }
 
+// Layout's shortcut for a plain word gives measureRange's width to the bit, and declines every
+// word that needs more: a kerning font, a text case, a line feed, a character without a glyph.
+TEST_F(UIFont, APlainWordsShortcutWidthIsTheFullMeasurementsOrNothing) {
+  KtUIFontBuilder plain = sampleFont();
+  plain.classCount = 0;
+  plain.classes.clear();
+  plain.kerning.clear();
+  const struct {
+    bool kerning;
+    std::u16string text;
+    uint32_t textCase;
+    bool taken;
+  } cases[] = {
+      {false, u"AB7a", 0, true},       {false, u"\u0416A", 0, true}, {true, u"AB", 0, false},
+      {false, u"a", KtUIFont::kUpper, false}, {false, u"A\nB", 0, false},   {false, u"Ax", 0, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(c.kerning ? sampleFont() : plain), 0);
+    const auto* p = reinterpret_cast<const uint16_t*>(c.text.data());
+    float full[4], width = -1.0f;
+    font.measureRange(full, p, p + c.text.size(), 1.5f, 0.25f, c.textCase);
+    const std::string name(c.text.begin(), c.text.end());
+    ASSERT_EQ(font.measurePlainWidth(width, p, p + c.text.size(), 1.5f, 0.25f, c.textCase), c.taken) << name;
+    if (c.taken)
+      EXPECT_EQ(width, full[0]) << name;
+    else
+      EXPECT_EQ(width, -1.0f) << name << ": nothing written";
+  }
+}
+
 TEST_F(UIFont, EmptyTextAndLineFeedsMeasureAsTheTwoOperationsDiffer) {
   ASSERT_EQ(load(sampleFont()), 0);
   EXPECT_EQ(text(u"", 3.0f)[0], 0.0f);

@@ -5,6 +5,8 @@
 
 #include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal_text.h"
+#include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_text_element.h"
 
 #include <cstring>
 
@@ -127,5 +129,30 @@ TEST_F(UILabels, AScrollingLabelWithoutATextElementIgnoresEnabledAndDisabled) {
   ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("enabled"));
   ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("disabled"));
   EXPECT_EQ(textOf(*ticker), "");
+}
+
+// Element 0 ticks on "enabled" and stops on "disabled" when it is a text element; any other
+// element is left as it is.
+TEST_F(UILabels, AScrollingLabelStartsAndStopsItsTextElement) {
+  KtUITextElement text(&services);
+  KtUIGenericElement other(&services);
+  const struct {
+    KtUIElementBase* element;
+    uint32_t elementId;
+    bool isText;
+  } cases[] = {{&text, 40, true}, {&other, 41, false}};
+  uint32_t id = 10;
+  for (const auto& c : cases) {
+    ASSERT_NE(router->addElement(c.element, c.elementId), nullptr);
+    auto* ticker =
+        node<KtUIScrollingDynamicLabel>("ticker", id++, {{"scrollSpeed", f32(2.0f)}, {"elementId", u32(c.elementId)}});
+    ASSERT_EQ(ticker->getElement(0), c.element);
+    KtUIConnection connection{};
+    ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("enabled"));
+    EXPECT_EQ((text.getFlags() & KtUITextElement::kScrolling) != 0, c.isText) << "only a text element ticks";
+    ticker->handleSignal(connection, nullptr, nullptr, KtHash::djb2("disabled"));
+    EXPECT_EQ(text.getFlags() & KtUITextElement::kScrolling, 0);
+    router->removeElement(c.element);
+  }
 }
 } // namespace

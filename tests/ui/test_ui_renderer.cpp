@@ -115,15 +115,18 @@ TEST_F(UIRenderer, GlyphQuadsAndTextRangesStopAtTheirLimits) {
   EXPECT_EQ(renderer.getQuadCount() + renderer.getTextRecordCount() + renderer.getTextRangeCount(), 0u);
 }
 
+// The six vertices of 'A' at the slot origin (1, 2): x, y, then texture u, v, w. Corner 0
+// (-P, 0, -(H+P)) stood up: x -1, y -21.
+constexpr float kQuadOfA[6][5] = {{0, -19, 0.1f, 0.6f, 0.5f},  {0, 3, 0.1f, 0.8f, 0.75f},  {12, -19, 0.3f, 0.6f, 0.5f},
+                                  {12, 3, 0.3f, 0.8f, 0.75f}, {12, -19, 0.3f, 0.6f, 0.5f}, {0, 3, 0.1f, 0.8f, 0.75f}};
+
 TEST_F(UIRenderer, AGlyphQuadStandsInXYWithItsTextureCorners) {
   ASSERT_EQ(renderer.publishFrame(), 0);
   KtUITextBatch t = batch(1);
   renderer.drawTextBatch(t, 1, 1, 0.0f);
   ASSERT_EQ(renderer.publishFrame(), 0);
   const KtUIGlyphVertex* v = renderer.getPublishedFrame().vertices;
-  // Corner 0 (-P, 0, -(H+P)) stood up: x -1, y -21, at the slot origin (1, 2).
-  const float expected[6][5] = {{0, -19, 0.1f, 0.6f, 0.5f},   {0, 3, 0.1f, 0.8f, 0.75f}, {12, -19, 0.3f, 0.6f, 0.5f},
-                                {12, 3, 0.3f, 0.8f, 0.75f},   {12, -19, 0.3f, 0.6f, 0.5f}, {0, 3, 0.1f, 0.8f, 0.75f}};
+  const auto& expected = kQuadOfA;
   for (int k = 0; k < 6; ++k) {
     EXPECT_FLOAT_EQ(v[k].position[0], expected[k][0]) << k;
     EXPECT_FLOAT_EQ(v[k].position[1], expected[k][1]) << k;
@@ -135,6 +138,34 @@ TEST_F(UIRenderer, AGlyphQuadStandsInXYWithItsTextureCorners) {
   }
   EXPECT_FLOAT_EQ(t.sphere.x, 6.0f);
   EXPECT_FLOAT_EQ(t.sphere.y, -8.0f);
+}
+
+// Quads start 16-byte aligned or 8 bytes past it, and a slot may bring its glyph record: every
+// quad comes out the same, and a record from outside the font's table is not taken.
+TEST_F(UIRenderer, EveryQuadIsWrittenAlikeWhereverItStartsAndWhateverRecordItsSlotBrings) {
+  const KtUIGlyphRecord* own = font.getTables().lookup('A');
+  ASSERT_NE(own, nullptr);
+  KtUIGlyphRecord foreign = *own;
+  foreign.width = 100.0f;
+  foreign.u0 = 0.9f;
+  const KtUIGlyphRecord* brought[] = {nullptr, own, &foreign, own, nullptr};
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  KtUITextBatch t = batch(5);
+  for (uint32_t i = 0; i < 5; ++i) slots[i].glyph = brought[i];
+  renderer.drawTextBatch(t, 1, 1, 0.0f);
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  ASSERT_EQ(renderer.getPublishedFrame().quadCount, 5u);
+  const KtUIGlyphVertex* v = renderer.getPublishedFrame().vertices;
+  for (int q = 0; q < 5; ++q) {
+    for (int k = 0; k < 6; ++k) {
+      const KtUIGlyphVertex& at = v[q * 6 + k];
+      const KtUIGlyphVertex want{{kQuadOfA[k][0], kQuadOfA[k][1], 0}, {0, 0, -1}, 0,
+                                 {kQuadOfA[k][2], kQuadOfA[k][3], kQuadOfA[k][4], 0}};
+      EXPECT_EQ(std::memcmp(&at.normal, &want.normal, sizeof(want.normal) + 4), 0) << q << " " << k;
+      for (int a = 0; a < 2; ++a) EXPECT_FLOAT_EQ(at.position[a], want.position[a]) << q << " " << k;
+      for (int a = 0; a < 4; ++a) EXPECT_FLOAT_EQ(at.texture[a], want.texture[a]) << q << " " << k;
+    }
+  }
 }
 
 TEST_F(UIRenderer, ClipRegionsStackSixteenDeepPerDisplay) {

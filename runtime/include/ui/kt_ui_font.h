@@ -133,6 +133,22 @@ public:
   void measureText(float out[4], const uint16_t* text, float scale, float tracking, uint32_t textCase) const;
   void measureRange(float out[4], const uint16_t* first, const uint16_t* last, float scale, float tracking,
                     uint32_t textCase) const;
+  // The width measureRange reports, for the common word: as written, in a font without kerning,
+  // every character with a glyph and no line feed. False, and nothing written, for any other.
+  // Inline: layout asks it of every word.
+  bool measurePlainWidth(float& width, const uint16_t* first, const uint16_t* last, float scale, float tracking,
+                         uint32_t textCase) const {
+    if (textCase != kAsWritten || m_tables.classCount != 0 || !hasGlyphs() || first == nullptr) return false;
+    int32_t units = 0;
+    for (const uint16_t* at = first; at < last; ++at) {
+      const KtUIGlyphRecord* glyph = *at != 10 ? m_tables.lookup(*at) : nullptr;
+      if (glyph == nullptr) return false;
+      units += glyph->metrics[2] + glyph->metrics[3];
+    }
+    const float line = float(units) / m_tables.size + float(last - first) * tracking;
+    width = scale * (line > 0.0f ? line : 0.0f);
+    return true;
+  }
 
   // ch through the text case (1 upper, 2 lower).
   uint16_t applyCase(uint16_t ch, uint32_t textCase) const;

@@ -21,6 +21,9 @@ class KtIAllocPool;
 struct KtUIGlyphSlot {
   KtVector4 origin{0, 0, 0, 1};
   uint16_t ch = 0;
+  // The record of ch, when the writer has it at hand: taken only when it lies in the render
+  // entry's own glyph table, ch is looked up otherwise.
+  const KtUIGlyphRecord* glyph = nullptr;
 };
 
 // What a text element hands over for one run of glyphs in one font and material.

@@ -280,7 +280,24 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
   int32_t units = 0;
   uint32_t count = 0;
   float widest = 0.0f, height = s;
-  for (const uint16_t* at = first; at != nullptr && at < last; ++at) {
+  if (first == nullptr) last = first;
+  // Most words: as written, no kerning, no line feed, every glyph there. A word that is not is
+  // measured again by the full walk below.
+  if (textCase == kAsWritten && m_tables.classCount == 0) {
+    const uint16_t* at = first;
+    for (; at < last; ++at) {
+      const KtUIGlyphRecord* glyph = *at != 10 ? m_tables.lookup(*at) : nullptr;
+      if (glyph == nullptr) break;
+      units += glyph->metrics[2] + glyph->metrics[3];
+    }
+    if (at == last) {
+      count = uint32_t(last - first);
+      last = first;  // nothing left for the full walk
+    } else {
+      units = 0;
+    }
+  }
+  for (const uint16_t* at = first; at < last; ++at) {
     if (*at == 10) {
       widest = std::max(widest, width(units, count));
       units = 0;

@@ -13,6 +13,14 @@
 #include <emmintrin.h>
 #endif
 
+// The glyph quads are most of a text frame's work: built for AVX2 as well, taken where the
+// processor has it. The same operations in either, so the same vertices.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KT_UI_QUAD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KT_UI_QUAD_CLONES
+#endif
+
 namespace {
 constexpr uint32_t kVerticesPerFrame = (KtUIRenderer::kMaxQuads + 1) * 6;
 
@@ -32,12 +40,88 @@ inline void writeCorner(KtUIGlyphVertex& out, float x, float y, float z, float u
 }
 
 #if defined(__SSE2__)
-inline void uiRendererVertex(float* v, __m128 position, __m128 normalAndU, __m128 vw) {
-  _mm_storeu_ps(v, position);
-  _mm_storeu_ps(v + 4, normalAndU);
-  _mm_storeu_ps(v + 8, vw);
+// A quad is 66 floats: six vertices of position, normal (0, 0, -1), an unused word and texture
+// data (u, v, w, 0). A quad starts 16-byte aligned or 8 bytes past it (264 = 16.5 x 16), so both
+// phases are written as whole aligned vectors, none straddling a cache line. The pieces below
+// are named by the floats they hold: p a corner (x, y, z, 0), e an edge's normal and u
+// (0, -1, 0, u), t a corner's texture (v, w, 0, 0).
+struct UIQuadCorners {
+  __m128 p0, p1, p2, p3, left, right, low, high;
+};
+inline __m128 uiShiftUp(__m128 a) { return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)); }
+// (v, w, 0, next x)
+inline __m128 uiTexNext(__m128 t, __m128 p) {
+  return _mm_shuffle_ps(t, _mm_unpacklo_ps(_mm_setzero_ps(), p), _MM_SHUFFLE(1, 0, 1, 0));
+}
+// (y, z, 0, 0)
+inline __m128 uiCornerRest(__m128 p) { return _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 2, 1)); }
+// (-1, 0, u, v)
+inline __m128 uiNormalTex(__m128 e, __m128 t) {
+  return _mm_shuffle_ps(e, _mm_shuffle_ps(e, t, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+}
+// (w, 0, next x, next y)
+inline __m128 uiTexTail(__m128 t, __m128 p) { return _mm_shuffle_ps(t, p, _MM_SHUFFLE(1, 0, 2, 1)); }
+// (z, 0, 0, -1)
+inline __m128 uiCornerNormal(__m128 p, __m128 e) { return _mm_shuffle_ps(p, e, _MM_SHUFFLE(1, 0, 3, 2)); }
+// (0, u, v, w)
+inline __m128 uiUnusedTex(__m128 e, __m128 t) { return _mm_shuffle_ps(e, t, _MM_SHUFFLE(1, 0, 3, 2)); }
+// (u, v, w, 0)
+inline __m128 uiTex(__m128 e, __m128 t) {
+  return _mm_or_ps(_mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(e), 12)), uiShiftUp(t));
+}
+
+// Corners 0, 1, 2, 3, 2, 1 from a 16-byte aligned start.
+inline void uiQuadEven(float* v, const UIQuadCorners& q, __m128 normal) {
+  const __m128 texNext = uiTexNext(q.low, q.p1), rest = uiCornerRest(q.p1);
+  const __m128 normalTex = uiNormalTex(q.left, q.high), tail = uiTexTail(q.high, q.p2);
+  _mm_store_ps(v, q.p0);
+  _mm_store_ps(v + 4, q.left);
+  _mm_store_ps(v + 8, texNext);
+  _mm_store_ps(v + 12, rest);
+  _mm_store_ps(v + 16, normalTex);
+  _mm_store_ps(v + 20, tail);
+  _mm_store_ps(v + 24, uiCornerNormal(q.p2, q.right));
+  _mm_store_ps(v + 28, uiUnusedTex(q.right, q.low));
+  _mm_store_ps(v + 32, uiShiftUp(q.p3));
+  _mm_store_ps(v + 36, normal);
+  _mm_store_ps(v + 40, uiTex(q.right, q.high));
+  _mm_store_ps(v + 44, q.p2);
+  _mm_store_ps(v + 48, q.right);
+  _mm_store_ps(v + 52, texNext);
+  _mm_store_ps(v + 56, rest);
+  _mm_store_ps(v + 60, normalTex);
+  _mm_storel_pi(reinterpret_cast<__m64*>(v + 64), tail);
+}
+
+// The same from a start 8 bytes past an aligned one.
+inline void uiQuadOdd(float* v, const UIQuadCorners& q, __m128 normal) {
+  const __m128 shifted = uiShiftUp(q.p1), tex = uiTex(q.left, q.high);
+  _mm_storel_pi(reinterpret_cast<__m64*>(v), q.p0);
+  _mm_store_ps(v + 2, uiCornerNormal(q.p0, q.left));
+  _mm_store_ps(v + 6, uiUnusedTex(q.left, q.low));
+  _mm_store_ps(v + 10, shifted);
+  _mm_store_ps(v + 14, normal);
+  _mm_store_ps(v + 18, tex);
+  _mm_store_ps(v + 22, q.p2);
+  _mm_store_ps(v + 26, q.right);
+  _mm_store_ps(v + 30, uiTexNext(q.low, q.p3));
+  _mm_store_ps(v + 34, uiCornerRest(q.p3));
+  _mm_store_ps(v + 38, uiNormalTex(q.right, q.high));
+  _mm_store_ps(v + 42, uiTexTail(q.high, q.p2));
+  _mm_store_ps(v + 46, uiCornerNormal(q.p2, q.right));
+  _mm_store_ps(v + 50, uiUnusedTex(q.right, q.low));
+  _mm_store_ps(v + 54, shifted);
+  _mm_store_ps(v + 58, normal);
+  _mm_store_ps(v + 62, tex);
 }
 #endif
+
+// The slot's own record when it is one of the table's, else the table's record of its character.
+inline const KtUIGlyphRecord* uiRendererGlyphOf(const KtUIGlyphTables& glyphs, const KtUIGlyphSlot& slot) {
+  const auto at = reinterpret_cast<uintptr_t>(slot.glyph), first = reinterpret_cast<uintptr_t>(glyphs.glyphs);
+  if (at - first < uintptr_t(glyphs.glyphCount) * sizeof(KtUIGlyphRecord)) return slot.glyph;
+  return glyphs.find(slot.ch);
+}
 
 KtVector4 translationOf(const KtMatrix4& m) { return {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f}; }
 } // namespace
@@ -148,7 +232,7 @@ void KtUIRenderer::writeTextParameters(const KtUIRenderFontEntry& entry, const K
   put(block, o[E::kStaticControl], KtVector4{});
 }
 
-uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& batch) {
+KT_UI_QUAD_CLONES uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& batch) {
   // slot x scale x rotation: the rotation stands x-z up into x-y, so a corner at (x, z) of the
   // glyph lies at the slot's origin + x * ax + z * az, ax the batch's x axis scaled by the
   // batch's x scale and az its y axis scaled by the batch's y scale.
@@ -157,43 +241,50 @@ uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& 
   uint32_t quads = m_quadCount;
   const uint32_t before = quads;
 #if defined(__SSE2__)
+  // The same corners as origin + x * ax + z * az, gathered per axis: each corner is
+  // c0 * (o.x + sx * x) + c1 * (o.y + sy * z) + (c2 * o.z + c3 * o.w), so a quad takes four
+  // scalar products and four vector ones. The columns' w is dropped once, for the vertices' w.
   const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 ax = _mm_and_ps(_mm_mul_ps(_mm_load_ps(&m.col[0].x), _mm_set1_ps(batch.scale.x)), xyz);
-  const __m128 az = _mm_and_ps(_mm_mul_ps(_mm_load_ps(&m.col[1].x), _mm_set1_ps(batch.scale.y)), xyz);
-  const __m128 c0 = _mm_load_ps(&m.col[0].x), c1 = _mm_load_ps(&m.col[1].x);
-  const __m128 c2 = _mm_load_ps(&m.col[2].x), c3 = _mm_load_ps(&m.col[3].x);
+  const __m128 c0 = _mm_and_ps(_mm_load_ps(&m.col[0].x), xyz), c1 = _mm_and_ps(_mm_load_ps(&m.col[1].x), xyz);
+  const __m128 c2 = _mm_and_ps(_mm_load_ps(&m.col[2].x), xyz), c3 = _mm_and_ps(_mm_load_ps(&m.col[3].x), xyz);
+  const float sx = batch.scale.x, sy = batch.scale.y;
+  const __m128 normal = _mm_set_ps(0, -1, 0, 0), edge = _mm_set_ps(0, 0, -1, 0), one = _mm_set1_ps(1.0f);
   __m128 lo = _mm_set1_ps(1e30f), hi = _mm_set1_ps(-1e30f);
-  for (uint32_t i = batch.slotCount; i-- > 0 && quads < kMaxQuads;) {
-    const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
+  for (uint32_t i = quads < kMaxQuads ? batch.slotCount : 0; i-- > 0;) {
+    const KtUIGlyphRecord* g = uiRendererGlyphOf(glyphs, batch.slots[i]);
     if (g == nullptr) continue;
     const KtVector4& o = batch.slots[i].origin;
-    const __m128 origin = _mm_and_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(o.x)), _mm_mul_ps(c1, _mm_set1_ps(o.y))),
-                   _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(o.z)), _mm_mul_ps(c3, _mm_set1_ps(o.w)))),
-        xyz);
+    const __m128 base = _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(o.z)), _mm_mul_ps(c3, _mm_set1_ps(o.w)));
     const float p = g->margin;
     // Corners 0 and 1 at x0 = -P, 2 and 3 at x1 = W + P; 0 and 2 at z0 = -(H + P) take V1 and
     // B, 1 and 3 at z1 = P take V0 and T. Written in the order 0, 1, 2, 3, 2, 1.
-    const __m128 b0 = _mm_add_ps(origin, _mm_mul_ps(ax, _mm_set1_ps(-p)));
-    const __m128 b1 = _mm_add_ps(origin, _mm_mul_ps(ax, _mm_set1_ps(g->width + p)));
-    const __m128 d0 = _mm_mul_ps(az, _mm_set1_ps(-(g->height + p)));
-    const __m128 d1 = _mm_mul_ps(az, _mm_set1_ps(p));
-    // A vertex is position and normal x | normal y, z, unused and u | v, w and 0, the last
-    // four bytes landing on the next vertex, which is written after (the buffer has a spare quad).
-    const __m128 left = _mm_set_ps(g->u0, 0, -1, 0), right = _mm_set_ps(g->u1, 0, -1, 0);
-    const __m128 low = _mm_set_ps(0, 0, g->bottom, 1 - g->v1), high = _mm_set_ps(0, 0, g->top, 1 - g->v0);
+    const __m128 b0 = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(o.x + sx * -p)), base);
+    const __m128 b1 = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(o.x + sx * (g->width + p))), base);
+    const __m128 d0 = _mm_mul_ps(c1, _mm_set1_ps(o.y + sy * -(g->height + p)));
+    const __m128 d1 = _mm_mul_ps(c1, _mm_set1_ps(o.y + sy * p));
+    // Texture data from the record's (U0, V0, U1, V1) and (B, T): V runs down the texture.
+    const __m128 uv = _mm_loadu_ps(&g->u0);
+    const __m128 flipped = _mm_sub_ps(one, uv);
+    const __m128 bt = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&g->bottom)));
+    const __m128 vbt = _mm_unpacklo_ps(_mm_shuffle_ps(flipped, flipped, _MM_SHUFFLE(1, 1, 1, 3)), bt);
+    const __m128 zero = _mm_setzero_ps();
+    const UIQuadCorners q{_mm_add_ps(b0, d0),
+                          _mm_add_ps(b0, d1),
+                          _mm_add_ps(b1, d0),
+                          _mm_add_ps(b1, d1),
+                          _mm_shuffle_ps(edge, _mm_unpacklo_ps(zero, uv), _MM_SHUFFLE(1, 0, 1, 0)),
+                          _mm_shuffle_ps(edge, _mm_unpackhi_ps(zero, uv), _MM_SHUFFLE(1, 0, 1, 0)),
+                          _mm_movelh_ps(vbt, zero),
+                          _mm_movehl_ps(zero, vbt)};
     float* v = &out[quads * 6].position[0];
-    const __m128 p0 = _mm_add_ps(b0, d0), p1 = _mm_add_ps(b0, d1), p2 = _mm_add_ps(b1, d0), p3 = _mm_add_ps(b1, d1);
-    uiRendererVertex(v, p0, left, low);
-    uiRendererVertex(v + 11, p1, left, high);
-    uiRendererVertex(v + 22, p2, right, low);
-    uiRendererVertex(v + 33, p3, right, high);
-    uiRendererVertex(v + 44, p2, right, low);
-    uiRendererVertex(v + 55, p1, left, high);
+    if (quads & 1)
+      uiQuadOdd(v, q, normal);
+    else
+      uiQuadEven(v, q, normal);
     // The quad's extent per axis: the smaller (larger) end of each of its two edges.
     lo = _mm_min_ps(lo, _mm_add_ps(_mm_min_ps(b0, b1), _mm_min_ps(d0, d1)));
     hi = _mm_max_ps(hi, _mm_add_ps(_mm_max_ps(b0, b1), _mm_max_ps(d0, d1)));
-    ++quads;
+    if (++quads == kMaxQuads) break;
   }
   alignas(16) float loOut[4], hiOut[4];
   _mm_store_ps(loOut, lo);
@@ -203,7 +294,7 @@ uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& 
   const float az[3] = {m.col[1].x * batch.scale.y, m.col[1].y * batch.scale.y, m.col[1].z * batch.scale.y};
   float loOut[3] = {1e30f, 1e30f, 1e30f}, hiOut[3] = {-1e30f, -1e30f, -1e30f};
   for (uint32_t i = batch.slotCount; i-- > 0 && quads < kMaxQuads;) {
-    const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
+    const KtUIGlyphRecord* g = uiRendererGlyphOf(glyphs, batch.slots[i]);
     if (g == nullptr) continue;
     const KtVector4& o = batch.slots[i].origin;
     const float p = g->margin;

@@ -227,6 +227,8 @@ struct KtUITextElement::Emitter {
   uint16_t styleRun = 0xFFFF;
   bool started = false;
   uint32_t batches = 0;
+  const KtUIFont* onlyFont = nullptr;  // the font whose single material is in only
+  const KtUIFontBatch* only = nullptr;
 
   void flush() {
     if (batch.slotCount == 0) return;
@@ -239,9 +241,13 @@ struct KtUITextElement::Emitter {
   // Starts a batch of the run's state when the run, the material or the scale changes; when only
   // room runs out the next batch keeps the state already worked out (nothing in it changes
   // while an element emits).
+  // Whether the open batch is of this run, material and scale.
+  bool takes(uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) const {
+    return started && run == styleRun && material == batch.material && scale.x == batch.scale.x &&
+           scale.y == batch.scale.y;
+  }
   inline void prepare(const KtUITextStyleMetrics& m, uint16_t run, const KtUIFontBatch* material, const KtVector4& scale) {
-    if (started && run == styleRun && material == batch.material && scale.x == batch.scale.x &&
-        scale.y == batch.scale.y) {
+    if (takes(run, material, scale)) {
       if (batch.slotCount == kGlyphsPerBatch) flush();
       return;
     }
@@ -300,7 +306,8 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
   const float y = line.position.y + m.glyphOffset * line.scale.y;
   const KtUITextToken& t = m_tokens[run.token];
   const uint32_t end = t.start + count < t.end ? t.start + count : t.end;
-  const KtUIFontBatch* only = font->getOnlyBatch();
+  if (font != e.onlyFont) e.onlyFont = font, e.only = font->getOnlyBatch();
+  const KtUIFontBatch* only = e.only;
   const float trackingStep = m.tracking * sx;
   // A font of one material, as written: most characters take the plain look-up alone.
   const bool plain = only != nullptr && m.textCase == 0;
@@ -317,21 +324,56 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
     KtUIGlyphSlot& slot = e.slots[e.batch.slotCount++];
     slot.origin = {atX + float(g->metrics[2]) * scaleX, y + g->top * scaleY, 0, 1};
     slot.ch = shown;
+    slot.glyph = g;
   };
-  for (uint32_t i = t.start; i < end; ++i) {
-    const uint16_t ch = text[i];
-    if (ch == 0xA0) {
-      x += advanceOf(m, ' ') * line.scale.x;
-      continue;
+  const bool kerning = tables.classCount != 0;
+  // The open batch already takes this run's glyphs: no need to see the first one apart.
+  if (plain && e.takes(run.styleRun, only, scale)) prepared = only;
+  for (uint32_t i = t.start; i < end;) {
+    // Plain glyphs into the open batch: a loop without calls, so its values stay in registers.
+    if (plain && prepared == only) {
+      if (e.batch.slotCount == kGlyphsPerBatch) e.flush();
+      uint32_t n = e.batch.slotCount;
+      KtUIGlyphSlot* const slots = e.slots;
+      for (; i < end && n < kGlyphsPerBatch; ++i) {
+        const uint16_t ch = text[i];
+        const KtUIGlyphRecord* g = ch != 0xA0 ? tables.lookup(ch) : nullptr;
+        if (g == nullptr) break;
+        slots[n].origin = {x + float(g->metrics[2]) * scaleX, y + g->top * scaleY, 0, 1};
+        slots[n].ch = ch;
+        slots[n].glyph = g;
+        ++n;
+        const int32_t kern = kerning && i + 1 < end ? tables.kern(ch, text[i + 1]) : 0;
+        x += float(g->metrics[2] + g->metrics[3] + kern) * scaleX + trackingStep;
+      }
+      e.batch.slotCount = n;
+      if (i == end || n == kGlyphsPerBatch) continue;
     }
+    // The rest one at a time: the first glyph of the run, a no-break space, a character the
+    // font lacks, a folded case or a font of several materials.
+    const uint16_t ch = text[i];
+    const KtUIGlyphRecord* g = plain && ch != 0xA0 ? tables.lookup(ch) : nullptr;
     uint16_t shown = ch;
     const KtUIFontBatch* material = only;
-    const KtUIGlyphRecord* g = plain ? tables.lookup(ch) : nullptr;
-    if (g == nullptr && (g = ktUITextElement::shownGlyph(*font, ch, m.textCase, only, shown, material)) == nullptr)
-      continue;
+    if (g == nullptr) {
+      if (ch == 0xA0) {
+        x += advanceOf(m, ' ') * line.scale.x;
+        ++i;
+        continue;
+      }
+      uint16_t folded = ch;
+      const KtUIFontBatch* found = only;
+      if ((g = ktUITextElement::shownGlyph(*font, ch, m.textCase, only, folded, found)) == nullptr) {
+        ++i;
+        continue;
+      }
+      shown = folded;
+      material = found;
+    }
     emit(g, shown, material, x);
-    const int32_t kern = i + 1 < end ? tables.kern(ch, text[i + 1]) : 0;
+    const int32_t kern = kerning && i + 1 < end ? tables.kern(ch, text[i + 1]) : 0;
     x += float(g->metrics[2] + g->metrics[3] + kern) * scaleX + trackingStep;
+    ++i;
   }
   if (ellipsis) {
     uint16_t shown = kEllipsis;

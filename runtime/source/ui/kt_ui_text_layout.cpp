@@ -104,6 +104,9 @@ KtUITextStyleMetrics KtUITextElement::metricsOf(const KtUITextStyle& s) const {
 
 float KtUITextElement::measure(const KtUITextStyleMetrics& m, uint32_t start, uint32_t end) const {
   if (m.font == nullptr || end <= start) return 0.0f;
+  float width;
+  if (m.font->measurePlainWidth(width, m_text + start, m_text + end, m.lineHeight, m.tracking, m.textCase))
+    return width;
   float out[4];
   m.font->measureRange(out, m_text + start, m_text + end, m.lineHeight, m.tracking, m.textCase);
   return out[0];
