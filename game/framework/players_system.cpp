@@ -216,7 +216,7 @@ void PlayersSystem::removePlayer(uint32_t n) {
     if (device != nullptr) device->getContext().setLeadPlayer(nullptr);
   }
   // the roster's entrants outlive their players
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants)
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants)
     if (entrant->player == player) entrant->player = nullptr;
   delete player->profile;
   delete player;
