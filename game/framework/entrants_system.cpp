@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 #include "database/driver_database_entries.h"
+#include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
@@ -14,10 +15,14 @@
 #include "players_system.h"
 
 #include "base/core/kt_error.h"
+#include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "platform/host/kt_device.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 EntrantsSystem* g_entrants = nullptr;
@@ -49,7 +54,14 @@ EntrantsSystem* EntrantsSystem::get() { return g_entrants; }
 
 void EntrantsSystem::installRecordMaker(RecordMaker maker) { g_maker = maker; }
 
+KtIAllocPool* EntrantsSystem::getHeap() const { return m_heap != nullptr ? m_heap : &KtMemorySystem::getDefault(); }
+
 KtErrorCode EntrantsSystem::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  if (KtIAllocPool* heap = maps != nullptr ? maps->findPool("UPDATE", "ENTRANTS") : nullptr) m_heap = heap;
+  else if (owner != nullptr)
+    KtLog::warning("GAME", "Entrants: no heap ENTRANTS in UPDATE, entrants made on the default heap\n");
   MessageSystem* bus = MessageSystem::get();
   if (bus != nullptr && m_uninitialise.hash == 0 && bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise) != 0)
     KtLog::warning("GAME", "Entrants: not told of RACE_FLOW_UNINITIALISE\n");
@@ -64,7 +76,7 @@ KtErrorCode EntrantsSystem::shutdown() {
 }
 
 void EntrantsSystem::onRaceUninitialise(MessageRecord*) {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) entrant->onRaceUninitialise();
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) entrant->onRaceUninitialise();
 }
 
 int32_t EntrantsSystem::getEntrantCountSetting() const {
@@ -82,7 +94,19 @@ RaceEntrantSlot* EntrantsSystem::addEntrant(Player* player, int32_t setupSlot, u
     (void)KT_FAIL(KtErr::kNoRoom, "Entrants: no room for a %uth entrant", kMaxEntrants + 1);
     return nullptr;
   }
-  std::unique_ptr<RaceEntrantSlot> made = g_maker != nullptr ? g_maker() : std::make_unique<RaceEntrantSlot>();
+  KtIAllocPool* heap = getHeap();
+  RaceEntrantSlot* record = nullptr;
+  if (g_maker != nullptr) {
+    record = g_maker(heap);
+  } else if (void* block = heap->allocateAligned(sizeof(RaceEntrantSlot), 16)) {
+    record = new (block) RaceEntrantSlot();
+  }
+  if (record == nullptr) {
+    (void)KT_FAIL(KtErr::kNoMemory, "Entrants: no memory for entrant %zu", roster.entrants.size());
+    return nullptr;
+  }
+  record->allocator = heap;
+  RaceEntrantPtr made(record);
   RaceEntrantSlot& entrant = *made;
   entrant.slotIndex = static_cast<int32_t>(roster.entrants.size());
   entrant.id = setupSlot >= 0 ? static_cast<uint32_t>(setupSlot) : static_cast<uint32_t>(entrant.slotIndex);
@@ -158,7 +182,7 @@ void EntrantsSystem::nameOf(const Player* player, int32_t driverRow, char* buffe
 }
 
 void EntrantsSystem::onEnterFrontend() {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) {
     RaceEntrantSlot& e = *entrant;
     if (e.participation == 0) e.participation = 1;
     e.raceState = 0;
@@ -167,7 +191,7 @@ void EntrantsSystem::onEnterFrontend() {
 }
 
 void EntrantsSystem::onLeaveFrontend() {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) {
     RaceEntrantSlot& e = *entrant;
     if (e.participation == 2) e.participation = 3;
     e.raceState = 4;
@@ -176,7 +200,7 @@ void EntrantsSystem::onLeaveFrontend() {
 }
 
 void EntrantsSystem::onRaceEnter() {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) {
     RaceEntrantSlot& e = *entrant;
     if (e.listed != 0 && e.participation == 0) e.participation = 1;
     e.raceState = 1;
@@ -184,5 +208,5 @@ void EntrantsSystem::onRaceEnter() {
 }
 
 void EntrantsSystem::setAllRaceStates2() {
-  for (const std::unique_ptr<RaceEntrantSlot>& e : RaceEntrants::get().entrants) e->raceState = 2;
+  for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+class KtIAllocPool;
+
 struct RaceEntrantSlot;
 
 class EntrantsSystem : public GameSubsystem {
@@ -19,9 +21,12 @@ public:
   ~EntrantsSystem() override;
   // The process's entrants system, null when none exists.
   static EntrantsSystem* get();
-  // Makes the roster's records (null: bare framework records); the program installs the game's.
-  using RecordMaker = std::unique_ptr<RaceEntrantSlot> (*)();
+  // Makes one roster record on heap, aligned to 16 (null when the heap refuses); the program
+  // installs the game's; without one the records are bare framework records.
+  using RecordMaker = RaceEntrantSlot* (*)(KtIAllocPool* heap);
   static void installRecordMaker(RecordMaker maker);
+  // Takes the heap "ENTRANTS" of the memory map "UPDATE" (the default heap, with a log line, in
+  // a game whose map lacks it) and listens for the race's end.
   [[nodiscard]] KtErrorCode initialise() override;
   KtErrorCode shutdown() override;
   // "entrant.count_low" .. "entrant.count_veryhigh" for the device's performance tier 0-3 (any
@@ -30,8 +35,9 @@ public:
   // In a network session one entrant per set-up entry (with its player unless an AI slot); else
   // every player, then computer drivers up to min(requestedCount, the settings' count).
   void createEntrants();
-  // Appends an entrant (setup: the network set-up entry's slot and presence, or none) and posts
-  // "ENTRANTADDED"; null with code 28 and a log line when 12 are held.
+  // Appends an entrant made on the heap (setup: the network set-up entry's slot and presence, or
+  // none) and posts "ENTRANTADDED"; null with code 28 and a log line when 12 are held, with
+  // code 12 when the heap refuses (the roster then unchanged).
   RaceEntrantSlot* addEntrant(class Player* player, int32_t setupSlot = -1, uint32_t presence = 1);
   // From the last to the first: "ENTRANTREMOVED", then off the roster.
   void removeAllEntrants();
@@ -47,9 +53,14 @@ public:
   void onRaceEnter();
   void setAllRaceStates2();
 
+  // The heap entrants are made on (initialise sets it; the default heap until then).
+  void setHeap(KtIAllocPool* heap) { m_heap = heap; }
+  KtIAllocPool* getHeap() const;
+
   int32_t requestedCount = 0;
 
 private:
   void onRaceUninitialise(MessageRecord*);
   MessageDelegate m_uninitialise;
+  KtIAllocPool* m_heap = nullptr;
 };

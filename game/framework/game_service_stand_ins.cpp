@@ -267,18 +267,18 @@ RaceEntrants& RaceEntrants::get() {
 }
 
 RaceEntrantSlot* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : entrants)
+  for (const RaceEntrantPtr& entrant : entrants)
     if (viewport < 32 && (entrant->viewportMask & (1u << viewport)) != 0) return entrant.get();
   return nullptr;
 }
 
 RaceEntrantSlot* RaceEntrants::findByUniqueId(uint32_t uniqueId) {
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : entrants)
+  for (const RaceEntrantPtr& entrant : entrants)
     if (entrant->id == uniqueId) return entrant.get();
   return nullptr;
 }
 
-RaceEntrantSlot* RaceEntrants::add(std::unique_ptr<RaceEntrantSlot> entrant) {
+RaceEntrantSlot* RaceEntrants::add(RaceEntrantPtr entrant) {
   entrants.push_back(std::move(entrant));
   return entrants.back().get();
 }

@@ -266,7 +266,7 @@ public:
   // The record at slot, null past the roster.
   RaceEntrantSlot* at(uint32_t slot) { return slot < entrants.size() ? entrants[slot].get() : nullptr; }
   // Appends a record the roster owns from now on; answers it.
-  RaceEntrantSlot* add(std::unique_ptr<RaceEntrantSlot> entrant);
+  RaceEntrantSlot* add(RaceEntrantPtr entrant);
   // The last record unlinked and destroyed.
   void removeLast();
   void removeAllEntrants();
@@ -274,7 +274,7 @@ public:
   void onLeaveFrontend() { inFrontend = false; }
   void reset();
 
-  std::vector<std::unique_ptr<RaceEntrantSlot>> entrants;
+  std::vector<RaceEntrantPtr> entrants;
   uint32_t localPlayers = 1;
   bool inFrontend = false;
 };

@@ -2,6 +2,8 @@
 #include "players_system.h"
 
 #include "entrants_system.h"
+#include "database/database_rows.h"
+#include "database/event_database_entries.h"
 #include "game_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
@@ -36,6 +38,26 @@ int32_t schemeOf(const char* name, int32_t fallback) {
   return fallback;
 }
 
+// One kind of cup (T: the classic or the fantasy entries) as the profile's table: per cup its
+// event count, its boss events (race mode "Boss") and the stars its boss asks for.
+template <class T>
+void fillCupTable(ProfileTables::CupTable& table, uint32_t count) {
+  table = ProfileTables::CupTable();
+  table.count = count;
+  for (uint32_t c = 0; c < count && c < ProfileTables::kMaxCups; ++c) {
+    const CupDatabaseEntry* cup = databaseRow<T>(static_cast<int32_t>(c));
+    if (cup == nullptr) continue;
+    ProfileTables::CupInfo& info = table.cups[c];
+    info.eventCount = cup->events.count();
+    for (uint32_t e = 0; e < info.eventCount && e < 32; ++e) {
+      const GameValueEntry* mode = cup->events[e].racemode;
+      if (std::strcmp(GameValueString::read(mode != nullptr ? mode->value : nullptr), "Boss") == 0) info.bossEvents |= 1u << e;
+    }
+    const int32_t stars = GameValueInt::read(cup->star_requirement != nullptr ? cup->star_requirement->value : nullptr, 0);
+    info.requiredStars = stars > 0 ? static_cast<uint32_t>(stars) : 0;
+  }
+}
+
 uint32_t uintOf(const char* name) {
   const GameValueEntry* entry = GameValueDatabase::findValue(name);
   const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
@@ -68,6 +90,7 @@ void PlayersSystem::fillTables() {
   m_tables.rechargePeriod = uintOf("unlocks.eventgeneration.special_event_timer");
   m_tables.rechargePeriodVip = uintOf("unlocks.eventgeneration.special_event_timer_vip");
   m_tables.gemsForCustomOutfit = uintOf("tutorials.gemsToAwardForCustomOutfit");
+  fillCupTables();
   // the daily prize's days start at local midnight
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -88,7 +111,19 @@ KtErrorCode PlayersSystem::initialise() {
   return 0;
 }
 
-void PlayersSystem::activate() { handleUiEvents(true); }
+void PlayersSystem::fillCupTables() {
+  // the cup table lists the fantasy cups too, after the classic ones
+  const uint32_t fantasy = databaseRowCount<FantasyCupDatabaseEntry>();
+  const uint32_t all = databaseRowCount<CupDatabaseEntry>();
+  fillCupTable<CupDatabaseEntry>(m_tables.cupTables[0], all > fantasy ? all - fantasy : 0);
+  fillCupTable<FantasyCupDatabaseEntry>(m_tables.cupTables[1], fantasy);
+}
+
+void PlayersSystem::activate() {
+  // the databases are built once the game values are in, before the systems activate
+  fillCupTables();
+  handleUiEvents(true);
+}
 
 void PlayersSystem::handleUiEvents(bool add) {
   KtUIModule* module = owner != nullptr ? owner->getKtUIModule() : nullptr;
@@ -216,7 +251,7 @@ void PlayersSystem::removePlayer(uint32_t n) {
     if (device != nullptr) device->getContext().setLeadPlayer(nullptr);
   }
   // the roster's entrants outlive their players
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants)
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants)
     if (entrant->player == player) entrant->player = nullptr;
   delete player->profile;
   delete player;

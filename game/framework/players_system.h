@@ -71,6 +71,8 @@ private:
   void handleUiEvents(bool add);
   void onIgnoredUiEvent(void*) {}
   void fillTables();
+  // The profile's cup tables from the database's cups, classic and fantasy (empty without one).
+  void fillCupTables();
   void post(const char* event, Player* player);
 
   Player* m_leadPlayer = nullptr;

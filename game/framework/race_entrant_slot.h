@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class Entrant;
+class KtIAllocPool;
 class Player;
 
 // One racer of the current race as the framework knows it: its ids, viewport bits, player and
@@ -34,4 +36,17 @@ struct RaceEntrantSlot {
   uint32_t raceState = 4;  // 1 racing, 2 racing a time trial (set as the race is entered); 4 made
   uint8_t listed = 0;
   uint32_t participation = 0;
+  KtIAllocPool* allocator = nullptr;  // the heap the record was made on; null: made with new
+
+  // Frees a record on the heap it was made on (with delete when it has none). A plain
+  // std::default_delete converts to it, so records made with make_unique still join the roster.
+  struct Release {
+    Release() = default;
+    template <class U>
+    Release(const std::default_delete<U>&) {}  // NOLINT: converting on purpose
+    void operator()(RaceEntrantSlot* record) const;
+  };
 };
+
+// The roster's hold on a record.
+using RaceEntrantPtr = std::unique_ptr<RaceEntrantSlot, RaceEntrantSlot::Release>;

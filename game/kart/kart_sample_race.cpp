@@ -21,6 +21,7 @@
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/players_system.h"
+#include "framework/profile/race_event_state.h"
 #include "progression/perks/perks_system.h"
 #include "progression/unlocks/unlock_system.h"
 #include "framework/entrants_system.h"
@@ -327,6 +328,11 @@ void KartSampleRace::launchEvent(int32_t karts) {
     for (uint32_t m : {RaceSettings::kPunchDrunk, RaceSettings::kMonsoon, RaceSettings::kRushHour}) event.modifiers[m] = 1;
   event.seed = g_seed;
   store->setSingleEvent(event);
+  // The sample race is the first cup's first event: its finish earns the lead player's stars there.
+  RaceEventState& cupEvent = RaceEventState::current();
+  cupEvent.eventSelected = 1, cupEvent.selectedCup = 0, cupEvent.selectedEvent = 0;
+  if (Player* lead = PlayersSystem::get() != nullptr ? PlayersSystem::get()->getLeadPlayer() : nullptr; lead != nullptr && lead->profile != nullptr)
+    lead->profile->unlocks.snapshotCupEvent();
   // The UI flow's two levels of the event: the player's, and the event's below, at or above it.
   if (UiFlowManager* ui = UiFlowManager::instance()) {
     const Player* lead = leadPlayerOf();

@@ -3,10 +3,12 @@
 #include "progression/entrants/entrant.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/entrants_system.h"
 #include "framework/network/network_messaging.h"
+#include "network/network_session.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "player.h"
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <algorithm>
 #include <vector>
@@ -42,7 +45,10 @@ const T* rowOf(uint32_t row) {
 }
 } // namespace
 
-std::unique_ptr<RaceEntrantSlot> Entrant::makeRosterRecord() { return std::make_unique<RosterEntrant>(); }
+RaceEntrantSlot* Entrant::makeRosterRecord(KtIAllocPool* heap) {
+  void* block = heap != nullptr ? heap->allocateAligned(sizeof(RosterEntrant), 16) : nullptr;
+  return block != nullptr ? new (block) RosterEntrant() : nullptr;
+}
 
 void Entrant::unlinkAll() {
   setKart(nullptr, false, true);
@@ -62,10 +68,22 @@ const NetworkRaceField::Entrant* Entrant::getNetworkSetupEntrant() const {
   return NetworkRaceField::get().findEntrantBySlot(static_cast<int32_t>(id));
 }
 
-bool Entrant::getNetworkAddress(uint32_t& peer) const {
+const NetworkPeerAddress* Entrant::getNetworkSetupEntry() const {
   const NetworkRaceField::Entrant* entry = getNetworkSetupEntrant();
-  peer = entry != nullptr ? entry->peer : 0;
-  return entry != nullptr;
+  const NetworkSession* session = NetworkSession::get();
+  // the set-up entry names its peer by network id; the session knows that peer's address
+  const NetworkSessionPeer* peer = entry != nullptr && session != nullptr ? session->findPeerById(entry->peer) : nullptr;
+  return peer != nullptr ? &peer->address : nullptr;
+}
+
+bool Entrant::getNetworkAddress(NetworkPeerAddress& out) const {
+  const NetworkPeerAddress* address = getNetworkSetupEntry();
+  if (address == nullptr) {
+    NetworkPeerAddress::clear(out);
+    return false;
+  }
+  out = *address;
+  return true;
 }
 
 bool Entrant::isRemote() const { return player != nullptr && player->remote != 0; }

@@ -4,6 +4,7 @@
 
 #include "framework/network_race_field.h"
 #include "framework/race_entrant_slot.h"
+#include "network/network_peer_address.h"
 
 #include "progression/entrants/entrant_score.h"
 #include "progression/entrants/play_modifier_data.h"
@@ -18,6 +19,7 @@
 class DeviceInputContext;
 class EntrantUnlockCounters;
 class Kart;
+class KtIAllocPool;
 class Player;
 class ShortcutGateControl;
 class Entrant;
@@ -112,7 +114,7 @@ public:
   // Assigning keeps the currencies and the play modifiers bound to this entrant.
   Entrant& operator=(const Entrant&) = default;
   // A roster record: an entrant with its sub-records made (its race-mode score among them).
-  static std::unique_ptr<RaceEntrantSlot> makeRosterRecord();
+  static RaceEntrantSlot* makeRosterRecord(KtIAllocPool* heap);
   Entrant* asEntrant() override { return this; }
   // Kart, group and player unlinked on both sides, and off the race's entrant list.
   void unlinkAll() override;
@@ -158,8 +160,11 @@ public:
   const KartLiveryDatabaseEntry* getKartLivery() const;
   // In a network session the race set-up entry whose slot is this entrant's id; null outside one.
   const NetworkRaceField::Entrant* getNetworkSetupEntrant() const;
-  // The peer the set-up entry races on; false (and peer 0) without one.
-  bool getNetworkAddress(uint32_t& peer) const;
+  // The session address of the peer the set-up entry races on; null without an entry or when the
+  // session does not list that peer.
+  const NetworkPeerAddress* getNetworkSetupEntry() const;
+  // Copies that address; false, and out cleared, without one.
+  bool getNetworkAddress(NetworkPeerAddress& out) const;
   // The race-mode score (when one is kept) back to its start, the power-up record to its made
   // values and the unlock counters' awards cleared.
   void resetForRace();

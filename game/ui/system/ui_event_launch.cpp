@@ -216,7 +216,7 @@ void UiFlowManager::resolveTrackName() {
 void UiFlowManager::launchQuickRace() {
   (void)requestEntrants(static_cast<uint32_t>(raceMode));
   const bool session = NetworkMessaging::get().isSessionActive();
-  for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& record : RaceEntrants::get().entrants) {
     RaceEntrantSlot& entrant = *record;
     entrant.setupValue = 0;
     if (!session) {
@@ -293,7 +293,7 @@ void UiFlowManager::launchCareerEntrants() {
   RaceSettingsStore* store = RaceSettingsStore::get();
   (void)requestEntrants(store != nullptr ? store->getCurrent().raceMode : static_cast<uint32_t>(eventRaceMode));
   if (NetworkMessaging::get().isSessionActive()) {
-    for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+    for (const RaceEntrantPtr& record : RaceEntrants::get().entrants) {
       RaceEntrantSlot& entrant = *record;
       const NetworkRaceField::Entrant* entry = NetworkRaceField::get().findEntrantBySlot(entrant.slotIndex);
       if (entry == nullptr) continue;
@@ -320,7 +320,7 @@ void UiFlowManager::assignCareerDrivers() {
   const bool boss = store != nullptr && isMode(static_cast<int32_t>(store->getCurrent().raceMode), kBossSlot);
   const CupDatabaseEntry* cup = boss ? findCup(cupIndex, fantasyCups != 0) : nullptr;
   const Database* database = Database::instance();
-  for (const std::unique_ptr<RaceEntrantSlot>& record : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& record : RaceEntrants::get().entrants) {
     RaceEntrantSlot& entrant = *record;
     int32_t driver = -1;
     if (entrant.player != nullptr && !entrant.aiDriven) {
@@ -351,7 +351,7 @@ void UiFlowManager::launchTail() {
   const char* track = settings != nullptr ? settings->trackName : trackName;
   const char* mode = RaceModeTable::getName(settings != nullptr ? static_cast<int32_t>(settings->raceMode) : raceMode);
   std::string drivers;
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants) {
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) {
     const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(indexOf(entrant->driverRow));
     if (!drivers.empty()) drivers += "\n";
     drivers += std::string("        ") + (driver != nullptr ? driver->getName() : "?");
@@ -365,7 +365,7 @@ void UiFlowManager::launchTail() {
     KtLog::outputArgs("GAME", "UiFlowManager: launch kind %d: track \"%s\", mode \"%s\", %u laps, score limit %u, mirrored %d, career %d\n",
                       eventKind, track, mode, settings->laps, settings->scoreLimit, settings->modifiers[RaceSettings::kMirrorMode],
                       settings->career);
-  for (const std::unique_ptr<RaceEntrantSlot>& entrant : RaceEntrants::get().entrants)
+  for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants)
     KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant->slotIndex,
                       entrant->player != nullptr ? (entrant->player->remote != 0 ? "remote player" : "player") : "computer",
                       indexOf(entrant->driverRow), indexOf(entrant->driverLiveryRow), indexOf(entrant->kartLiveryRow), entrant->setupValue);

@@ -8,6 +8,7 @@
 #include "framework/database/event_database_entries.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/player.h"
+#include "framework/players_system.h"
 
 #include <string>
 
@@ -139,6 +140,34 @@ TEST_F(DatabaseTest, TrackUnlockConditionsAndCupEvents) {
   EXPECT_STREQ(GameValueString::read(events[0].track->value), "Open");
   EXPECT_STREQ(GameValueString::read(events[1].racemode->value), "Elimination");
   EXPECT_EQ(events[0].racemode->value, nullptr);
+}
+
+// The profile's cup tables come from the cups as the players system activates: per cup its
+// events, its boss events (race mode "Boss") and its boss's star requirement; the fantasy cups
+// apart.
+TEST_F(DatabaseTest, ThePlayersCupTablesComeFromTheCups) {
+  collection("events.Cups", "Cup", {"Bronze", "Silver"});
+  const std::string bronze = instance("events.Cups", "Cup", 0);
+  value(bronze + "._Event_instancebitmask0_", GameValueCode::kUnsigned, "7");
+  text(bronze + ".Event_0.racemode", "Race");
+  text(bronze + ".Event_2.racemode", "Boss");
+  value(bronze + ".star_requirement", GameValueCode::kInt, "5");
+  collection("events.FantasyCups", "Cup", {"Dream"});
+  value(instance("events.FantasyCups", "Cup", 0) + "._Event_instancebitmask0_", GameValueCode::kUnsigned, "1");
+  build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables::CupTable& classic = players.tables().cupTables[0];
+  ASSERT_EQ(classic.count, 2u);
+  EXPECT_EQ(classic.cups[0].eventCount, 3u);
+  EXPECT_EQ(classic.cups[0].bossEvents, 0x4u);
+  EXPECT_EQ(classic.cups[0].requiredStars, 5u);
+  EXPECT_EQ(classic.cups[1].eventCount, 0u);
+  EXPECT_EQ(classic.cups[1].requiredStars, 0u) << "no requirement given";
+  const ProfileTables::CupTable& fantasy = players.tables().cupTables[1];
+  ASSERT_EQ(fantasy.count, 1u);
+  EXPECT_EQ(fantasy.cups[0].eventCount, 1u);
+  EXPECT_EQ(fantasy.cups[0].bossEvents, 0u);
 }
 
 TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {

@@ -13,6 +13,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "platform/host/kt_device.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(RosterFixture, TwoPlayersAndFourComputerDriversMakeTheRaceOfSix) {
   CurrentRaceSettings::getCurrent().entrantCount = 6;
   entrants.requestedCount = 8;
   entrants.createEntrants();
-  const std::vector<std::unique_ptr<RaceEntrantSlot>>& roster = RaceEntrants::get().entrants;
+  const std::vector<RaceEntrantPtr>& roster = RaceEntrants::get().entrants;
   ASSERT_EQ(roster.size(), 6u);
   EXPECT_EQ(roster[0]->player, lead);
   EXPECT_EQ(roster[1]->player, second);
@@ -90,7 +91,7 @@ TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
   entrants.createEntrants();
   NetworkMessaging::install(nullptr);
   setup.reset();
-  const std::vector<std::unique_ptr<RaceEntrantSlot>>& roster = RaceEntrants::get().entrants;
+  const std::vector<RaceEntrantPtr>& roster = RaceEntrants::get().entrants;
   ASSERT_EQ(roster.size(), 3u);
   EXPECT_EQ(roster[0]->player, remote);
   EXPECT_EQ(roster[0]->id, 2u);
@@ -111,6 +112,41 @@ TEST_F(RosterFixture, AThirteenthEntrantIsRefusedWithALogLine) {
   EXPECT_EQ(RaceEntrants::get().entrants.size(), 12u);
   EXPECT_EQ(RaceEntrants::get().at(0), first);  // the roster never moves its entrants
   EXPECT_EQ(added.slots.size(), 12u);
+}
+
+// Every entrant is a block of the system's heap, aligned to 16, given back as it leaves; a heap
+// that refuses one leaves the roster as it was, with code 12 and a log line.
+TEST_F(RosterFixture, EntrantsLiveOnTheSystemsHeapAndARefusalChangesNothing) {
+  KtFailingPool heap(KtMemorySystem::getDefault());
+  entrants.setHeap(&heap);
+  CurrentRaceSettings::getCurrent().entrantCount = 6;
+  entrants.requestedCount = 6;
+  entrants.createEntrants();
+  ASSERT_EQ(RaceEntrants::get().entrants.size(), 6u);
+  EXPECT_EQ(heap.liveBlocks(), 6u);
+  for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) {
+    EXPECT_EQ(e->allocator, &heap);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(e.get()) % 16, 0u);
+  }
+  entrants.removeAllEntrants();
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
+
+  KtCaptureLog log;
+  const size_t posted = added.slots.size();
+  heap.failAt(0);
+  KtErrorScope scope;
+  EXPECT_EQ(entrants.addEntrant(nullptr), nullptr);
+  EXPECT_EQ(scope.code, 12);
+  EXPECT_TRUE(log.contains("no memory for entrant 0"));
+  EXPECT_EQ(added.slots.size(), posted) << "nothing posted for a refused entrant";
+  EXPECT_TRUE(RaceEntrants::get().entrants.empty());
+  heap.failAt(2);
+  entrants.createEntrants();
+  EXPECT_EQ(RaceEntrants::get().entrants.size(), 2u) << "the third is refused, the rest not tried";
+  EXPECT_TRUE(log.contains("no memory for entrant 2"));
+  entrants.removeAllEntrants();
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
+  entrants.setHeap(nullptr);
 }
 
 TEST_F(RosterFixture, AnEntrantWithoutPlayerOrDriverIsNamedEntrant) {

@@ -3,7 +3,9 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/app/kt_app_messages.h"
+#include "framework/entrants_system.h"
 #include "framework/game_data_stores.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_test_world.h"
 
@@ -371,6 +373,22 @@ TEST(GameModuleStartUp, AnExhaustedHeapIsReportedAndShutdownStillFreesWhatWasMad
     KtIAllocPool* heap = world.maps.findPool("UPDATE", "UPDATE_TASK");
     EXPECT_EQ(heap->getUsedSize(), 0u) << size << " bytes left behind";
   }
+}
+
+// The game's entrants are blocks of the update map's heap "ENTRANTS", all given back as they go.
+TEST(GameModuleStartUp, EntrantsAreMadeOnTheHeapEntrants) {
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  EntrantsSystem* entrants = world.game->getEntrantsSystem();
+  KtIAllocPool* heap = world.maps.findPool("UPDATE", "ENTRANTS");
+  ASSERT_NE(heap, nullptr);
+  ASSERT_NE(entrants, nullptr);
+  EXPECT_EQ(entrants->getHeap(), heap);
+  RaceEntrantSlot* entrant = entrants->addEntrant(nullptr);
+  ASSERT_NE(entrant, nullptr);
+  EXPECT_TRUE(heap->contains(entrant));
+  entrants->removeAllEntrants();
+  EXPECT_EQ(heap->getUsedSize(), 0u);
 }
 
 TEST(GameModuleFrame, WithAGameValueDatabaseActivationWaitsForItsReadiness) {

@@ -4,6 +4,7 @@
 #include "ai/ai_driver.h"
 #include "ai/ai_spline_set.h"
 #include "race_ai_tuning.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_short_name.h"
@@ -12,6 +13,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
+#include "game/framework/game_test_world.h"
 #include "kt_kart_circuit.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -68,9 +70,41 @@ const char* const kChaseSets[] = {"camera.chase3.chaseparams2_0.cam_pos_offset_y
                                   nullptr};
 } // namespace
 
+// The race's systems as one system of the game module: each frame after the game's own.
+class RaceTestWorld::FrameSystem : public GameSubsystem {
+public:
+  explicit FrameSystem(RaceTestWorld& world) : m_world(world) { enabled = 1; }
+  [[nodiscard]] KtErrorCode update(float dt) override {
+    m_world.frameSystems(dt);
+    return 0;
+  }
+
+private:
+  RaceTestWorld& m_world;
+};
+
+// The game boots before a test's own members are made, so that what they register (a players
+// system, a trigger dispatcher) is the process's rather than the game's; the bus and the game
+// values the karts' fixture makes in SetUp become the process's too. The game's systems, never
+// activated, stay out of the race.
+RaceTestWorld::RaceTestWorld() : game(std::make_unique<GameTestWorld>()) {
+  game->valuesReadyAtBoot = false;
+  m_bootCode = game->boot();
+}
+
+RaceTestWorld::~RaceTestWorld() = default;
+
 void RaceTestWorld::SetUp() {
+  ASSERT_EQ(m_bootCode, 0) << "the game module boots";
   KartTestWorld::SetUp();
   if (HasFatalFailure()) return;
+  // as the game's kart system does: the game's message groups hold the karts' message ids
+  system->bindMessages();
+  {
+    FrameSystem* frame = ktPoolNew<FrameSystem>(game->game->getHeap(), *this);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(game->game->addSystem(frame, "RaceTestWorld"), 0);
+  }
   const std::string text = trackFile("race.xml");
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
@@ -132,6 +166,9 @@ void RaceTestWorld::SetUp() {
 }
 
 void RaceTestWorld::TearDown() {
+  // the game goes first, so no frame reaches the fixture's systems as they go
+  if (system != nullptr) system->unbindMessages();
+  game.reset();
   // the pit and the pick-ups go before their systems, which go before the pool is checked
   const auto destroyRoots = [this](std::vector<KtGameComponentHierarchy*>& roots) {
     for (KtGameComponentHierarchy* root : roots) {
@@ -342,24 +379,28 @@ void RaceTestWorld::step() {
     driver->actionOverride = forcedAction;
     driver->targetSpeedOverride = forcedAction >= 0 ? drivers[i].speed : -1.0f;
   }
-  NetworkSynchronizedClock::get().update(kStep);
-  ASSERT_EQ(manager.update(kStep), 0);
-  ASSERT_EQ(flow.update(kStep), 0);
-  ASSERT_EQ(startLights.update(kStep), 0);
-  ASSERT_EQ(ai.update(kStep), 0);
+  // the module moves the synchronised clock by the frame's real time, then runs its systems
+  game->frame(static_cast<double>(kStep));
+}
+
+void RaceTestWorld::frameSystems(float dt) {
+  ASSERT_EQ(manager.update(dt), 0);
+  ASSERT_EQ(flow.update(dt), 0);
+  ASSERT_EQ(startLights.update(dt), 0);
+  ASSERT_EQ(ai.update(dt), 0);
   logState();
   if (!moverRoots.empty()) {
-    ASSERT_EQ(movers.update(kStep), 0);
-    animateMovers(kStep);
+    ASSERT_EQ(movers.update(dt), 0);
+    animateMovers(dt);
   }
-  if (spawned) drive(kStep);
+  if (spawned) drive(dt);
   if (pickups != nullptr) {
-    ASSERT_EQ(pickups->update(kStep), 0);
+    ASSERT_EQ(pickups->update(dt), 0);
   }
   if (damageRace != nullptr) {
-    ASSERT_EQ(damageRace->update(kStep), 0);
+    ASSERT_EQ(damageRace->update(dt), 0);
   }
-  ASSERT_EQ(cameras.update(kStep), 0);
+  ASSERT_EQ(cameras.update(dt), 0);
 }
 
 bool RaceTestWorld::runUntil(uint32_t state, int maxFrames) {

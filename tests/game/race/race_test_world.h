@@ -3,12 +3,14 @@
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
 // seven computer drivers) spawned as KartTestWorld::spawn does. The computer drivers follow an
 // AI line along the centre line, with the action forced (following the line) at seeded speeds
-// unless a test lets them decide. Frames are 1/60 s: the synchronised clock, the race
+// unless a test lets them decide. Frames are 1/60 s steps of a booted game module: its clock and
+// the synchronised clock, its own systems, then the race's (one system of the module): the race
 // manager, the race flow, the start lights, the AI manager (its drivers follow the flow and
-// drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
-// starts on the lights as the game's does. The track's pick-ups are spawned with the karts and
-// updated after the physics step. Every bus event of the race flow and every state entered is logged; every pool is
-// back at its start after each test.
+// drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase
+// camera follows kart 0, and the race starts on the lights as the game's does. The track's
+// pick-ups are spawned with the karts and updated after the physics step. Every bus event of
+// the race flow and every state entered is logged; every pool is back at its start after each
+// test.
 #pragma once
 
 #include "kart_test_world.h"
@@ -33,10 +35,15 @@
 #include <utility>
 #include <vector>
 
+class GameTestWorld;
+
 class RaceTestWorld : public KartTestWorld {
 public:
   static constexpr int kRaceKarts = 8;
   static constexpr float kStep = 1.0f / 60.0f;
+
+  RaceTestWorld();
+  ~RaceTestWorld() override;
 
   // The race's karts, their entrants and the race flow are registered; the race objects read.
   void SetUp() override;
@@ -73,8 +80,8 @@ public:
   void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
-  // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
-  // the physics.
+  // One 1/60 s frame of the game module: the clocks, the game's systems, then the race manager,
+  // the race flow, the karts (when spawned) and the physics.
   void step();
   void steps(int n) {
     for (int i = 0; i < n; ++i) step();
@@ -119,6 +126,9 @@ public:
   std::vector<KtGameComponentHierarchy*> pitRoots;
   MoverManagerSystem movers;
   std::vector<KtGameComponentHierarchy*> moverRoots;
+  // The game module the frames step, booted as the fixture is made, before the karts' fixture
+  // makes the bus and the game values the race uses; its own systems stay inactive.
+  std::unique_ptr<GameTestWorld> game;
 
   // Builds the spawner's karts from the track's grid definition standing on the requested spawn
   // point (the test karts wear their drivers, so body, helmet and add-on are only numbered), and
@@ -141,11 +151,15 @@ public:
   KartSpawnSystem kartSpawner{&pool};
 
 private:
+  class FrameSystem;
+  // The race's part of a frame, run by the game module as its last system.
+  void frameSystems(float dt);
   // The circuit's centre line as the main AI line ("ai_line_0", a closed loop, a knot every 10 m),
   // prepared for queries and filed under the route's volumes (a race without the route has none).
   void buildAiLine();
   void onEvent(MessageRecord* record);
   void logState();
+  KtErrorCode m_bootCode = 0;
   MessageDelegate m_listeners[7];
   uint32_t m_loggedState = eRaceIdle;
 };

@@ -12,6 +12,11 @@
 #include "framework/network/network_messaging.h"
 #include "framework/players_system.h"
 #include "kart/kart.h"
+#include "network/network_device.h"
+#include "network/network_message_wire.h"
+#include "network/network_session.h"
+#include "network/network_session_messages.h"
+#include "network/network_transport.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 
@@ -104,28 +109,73 @@ TEST_F(EntrantRosterTest, TheRacesEndClearsEveryEntrantsPerkMachine) {
   }
 }
 
+namespace {
+// A device that sends into nothing and hears nothing, at one fixed address.
+class RosterSilentDevice : public NetworkDevice {
+public:
+  bool open() override { return true; }
+  void close() override {}
+  bool send(const NetworkPeerAddress&, const void*, uint32_t) override { return true; }
+  bool receive(NetworkPeerAddress&, void*, uint32_t&) override { return false; }
+  void update(uint32_t) override {}
+  void getLocalAddress(NetworkPeerAddress& out) override { out = NetworkPeerAddress::fromIpv4(10, 0, 0, 2, 7000); }
+};
+} // namespace
+
 // The set-up entry of a network race is the one whose slot is the entrant's id, and only in a
-// session.
+// session; its address is the session's entry for the entry's peer.
 TEST_F(EntrantRosterTest, TheNetworkSetUpEntryIsTheOneOfTheEntrantsIdInASession) {
+  namespace M = NetworkSessionMessages;
   NetworkRaceField& setup = NetworkRaceField::get();
   setup.reset();
-  setup.entrants.resize(2);
-  setup.entrants[0].slot = 0, setup.entrants[0].peer = 4;
-  setup.entrants[1].slot = 2, setup.entrants[1].peer = 9;
+  setup.entrants.resize(3);
+  setup.entrants[0].slot = 0, setup.entrants[0].peer = 0;
+  setup.entrants[1].slot = 2, setup.entrants[1].peer = 1;
+  setup.entrants[2].slot = 3, setup.entrants[2].peer = 6;  // a peer the session does not list
   Entrant e;
   e.id = 2;
-  uint32_t peer = 7;
+  NetworkPeerAddress address = NetworkPeerAddress::fromIpv4(1, 2, 3, 4, 5);
   EXPECT_EQ(e.getNetworkSetupEntrant(), nullptr) << "offline";
-  EXPECT_FALSE(e.getNetworkAddress(peer));
-  EXPECT_EQ(peer, 0u);
+  EXPECT_FALSE(e.getNetworkAddress(address));
+  EXPECT_FALSE(NetworkPeerAddress::isSet(address)) << "cleared";
+
+  // a client of host 10.0.0.1 whose description lists the host (id 0) and this device (id 1)
+  RosterSilentDevice device;
+  NetworkTransport transport(&device, nullptr);
   LoopbackNetworkHub hub(4);
   NetworkMessaging local(&hub, 4);
+  NetworkMessageWire wire(&transport, &local.router());
+  NetworkSession session(&transport, &wire, &local.router());
+  ASSERT_TRUE(transport.open(NetworkTransport::kModeUdp));
+  const NetworkPeerAddress host = NetworkPeerAddress::fromIpv4(10, 0, 0, 1, 7000);
+  NetworkPeerAddress me;
+  device.getLocalAddress(me);
+  session.open(nullptr, 0);
+  session.receive(M::kHostAnnounce, {}, host);
+  M::Description d;
+  d.peerCount = 2;
+  d.peers[0].address = host, d.peers[0].networkId = 0;
+  d.peers[1].address = me, d.peers[1].networkId = 1, d.peers[1].index = 1;
+  d.sessionHostIndex = d.gameHostIndex = 0;
+  session.receive(M::kDescription, M::toBytes(&d, M::schemaOf(M::kDescription)), host);
+  ASSERT_EQ(session.getPeerCount(), 2u);
+
   NetworkMessaging::install(&local);
   EXPECT_EQ(e.getNetworkSetupEntrant(), &setup.entrants[1]);
-  EXPECT_TRUE(e.getNetworkAddress(peer));
-  EXPECT_EQ(peer, 9u);
+  ASSERT_TRUE(e.getNetworkAddress(address));
+  EXPECT_TRUE(NetworkPeerAddress::equals(address, me));
+  ASSERT_NE(e.getNetworkSetupEntry(), nullptr);
+  EXPECT_TRUE(NetworkPeerAddress::equals(*e.getNetworkSetupEntry(), me));
+  e.id = 0;
+  ASSERT_TRUE(e.getNetworkAddress(address));
+  EXPECT_TRUE(NetworkPeerAddress::equals(address, host));
+  e.id = 3;
+  EXPECT_NE(e.getNetworkSetupEntrant(), nullptr);
+  EXPECT_FALSE(e.getNetworkAddress(address)) << "the session does not list peer 6";
+  EXPECT_FALSE(NetworkPeerAddress::isSet(address));
   e.id = 5;
   EXPECT_EQ(e.getNetworkSetupEntrant(), nullptr) << "no entry of that slot";
+  EXPECT_FALSE(e.getNetworkAddress(address));
   NetworkMessaging::install(nullptr);
   setup.reset();
 }

@@ -84,7 +84,7 @@ protected:
                       std::to_string(s.laps) + " " + std::to_string(s.scoreLimit) + " " +
                       std::to_string(s.modifiers[RaceSettings::kMirrorMode]) + " " + std::to_string(s.career) + " |";
     const auto row = [](uint32_t r) { return std::to_string(r == RaceEntrantSlot::kNoRow ? -1 : static_cast<int32_t>(r)); };
-    for (const std::unique_ptr<RaceEntrantSlot>& e : RaceEntrants::get().entrants)
+    for (const RaceEntrantPtr& e : RaceEntrants::get().entrants)
       out += " " + std::to_string(e->slotIndex) + ":" + (e->player == nullptr ? "ai" : e->player->remote ? "remote" : "lead") + " " +
              row(e->driverRow) + " " + row(e->driverLiveryRow) + "/" + row(e->kartLiveryRow) + " " + std::to_string(e->setupValue);
     return out;
