@@ -122,6 +122,7 @@ NetworkTransportPeer* NetworkTransport::findOrCreatePeer(const NetworkPeerAddres
   if (m_free.empty()) return nullptr;  // a thirteenth address is ignored
   NetworkTransportPeer* peer = m_free.back();
   m_free.pop_back();
+  peer->provideRecords();
   peer->reset(m_messages, true);
   peer->address = address;
   peer->tickStatistics(m_now);

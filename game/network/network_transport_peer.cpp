@@ -79,9 +79,14 @@ void NetworkTransportFlowControl::step(uint32_t now, uint32_t backlog, float rat
   }
 }
 
-NetworkTransportPeer::NetworkTransportPeer() : packetRecords(kMaxInFlight) {
+NetworkTransportPeer::NetworkTransportPeer() {
   sendQueue.resize(0);
   pendingAcks.reserve(kMaxAckRanges);
+}
+
+void NetworkTransportPeer::provideRecords() {
+  if (!packetRecords.empty()) return;
+  packetRecords.resize(kMaxInFlight);
   freePackets.reserve(kMaxInFlight);
   for (auto& record : packetRecords) freePackets.push_back(&record);
 }

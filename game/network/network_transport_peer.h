@@ -88,7 +88,11 @@ inline float inEffect(const NetworkTransportFlowControl& flow) {
 uint32_t networkTransportRto(double srtt, double rttvar);
 
 struct NetworkTransportPeer {
+  // Without packet records: twelve peers' records are half a megabyte each, made (and the
+  // memory touched) only for a peer that becomes active.
   NetworkTransportPeer();
+  // The in-flight packet records, all free, the first time the peer is used.
+  void provideRecords();
 
   NetworkPeerAddress address;
   std::deque<NetworkTransportMessage*> sendQueue;  // by (time, channel), ties in queueing order

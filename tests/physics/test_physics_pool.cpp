@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -53,6 +54,28 @@ TEST(PhysicsPoolTest, ASecondReleaseAnswersFalseAndChangesNothing) {
   for (void* p = pool.acquire(true); p != nullptr; p = pool.acquire(true)) out.push_back(p);
   EXPECT_EQ(out.size(), 3u);
   for (void* p : out) EXPECT_NE(p, b);
+}
+
+// Blocks are committed on first use: the order out is the released ones (last first), then the
+// untouched ones by address, the same as one free list chained in address order would give.
+TEST(PhysicsPoolTest, ReleasedBlocksComeOutBeforeUntouchedOnesAndUntouchedOnesAreNotOwned) {
+  KtFailingPool heap(KtMemorySystem::getDefault());
+  KtPhysicsPool pool(&heap, 6, 32, 16);
+  uint8_t* block[6] = {};
+  for (int i = 0; i < 3; ++i) block[i] = static_cast<uint8_t*>(pool.acquire(true));
+  const ptrdiff_t stride = pool.getStride();
+  EXPECT_FALSE(pool.owns(block[2] + stride)) << "never handed out";
+  EXPECT_FALSE(pool.release(block[2] + stride, true));
+  std::memset(block[0], 0x5A, 32);
+  EXPECT_TRUE(pool.release(block[0], true));
+  EXPECT_TRUE(pool.release(block[1], true));
+  // (what comes out, as an index from the first block)
+  const int order[] = {1, 0, 3, 4, 5};
+  for (int expected : order) EXPECT_EQ(static_cast<uint8_t*>(pool.acquire(true)) - block[0], expected * stride);
+  EXPECT_EQ(pool.acquire(true), nullptr);
+  EXPECT_EQ(block[0][0], 0x5A) << "a reused block keeps what it held";
+  const uint8_t* fresh = block[0] + 5 * stride;
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(fresh[i], 0) << i;
 }
 
 TEST(PhysicsPoolTest, ForeignPointersAreRefused) {

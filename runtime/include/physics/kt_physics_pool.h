@@ -8,8 +8,9 @@
 
 class KtIAllocPool;
 
-// Each block starts with a header word: the next free block while free, the owning pool
-// while in use. Callers see the block plus headerSize.
+// Each block starts with a header word: the next free block while released, the owning pool
+// while in use. Callers see the block plus headerSize. Storage is committed as blocks are first
+// used.
 class KtPhysicsPool {
 public:
   KtPhysicsPool(KtIAllocPool* heap, uint32_t capacity, uint32_t elementSize, uint32_t alignment);
@@ -19,7 +20,8 @@ public:
 
   // 12 (reported) when the storage of a non-empty pool could not be allocated.
   [[nodiscard]] KtErrorCode getInitResult() const { return m_initResult; }
-  // A cleared-at-construction block, or null when the pool is full.
+  // A block cleared when first handed out (a reused one keeps what it held), or null when the
+  // pool is full.
   void* acquire(bool lock);
   // False, changing nothing, when the block's header does not name this pool (a second
   // release, or a block of another pool).
@@ -35,7 +37,8 @@ public:
 
 private:
   uint8_t* m_storage = nullptr;
-  void* m_freeHead = nullptr;
+  void* m_freeHead = nullptr;  // released blocks, last released first
+  uint32_t m_fresh = 0;  // blocks from here on were never handed out
   uint32_t m_stride = 0;
   uint32_t m_capacity = 0;
   uint32_t m_used = 0;

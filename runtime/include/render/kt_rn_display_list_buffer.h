@@ -51,6 +51,9 @@ public:
   bool grown() const { return m_grown; }
   const KtJobCommand* commands() const { return m_commands; }
   KtIJobChain* jobChain() const { return m_chain; }
+  // The chain the next batch is called from; outside a batch only (false inside one). The
+  // records, commands and workspace stay: a producer picks per batch where its jobs run.
+  bool useChain(KtIJobChain* chain);
 
 private:
   // A job array no longer current but still referenced by this batch's list.

@@ -32,12 +32,11 @@ KtPhysicsPool::KtPhysicsPool(KtIAllocPool* heap, uint32_t capacity, uint32_t ele
     m_initResult = KT_FAIL(KtErr::kNoMemory, "no storage for a physics pool of %u blocks", capacity);
     return;
   }
-  memset(m_storage, 0, static_cast<size_t>(bytes));
-  // Chained in address order, so the first blocks handed out are the lowest.
-  for (uint32_t i = 0; i < capacity; ++i)
-    headerOf(m_storage + static_cast<size_t>(i) * m_stride) =
-        i + 1 < capacity ? m_storage + static_cast<size_t>(i + 1) * m_stride : nullptr;
-  m_freeHead = m_storage;
+  // Blocks are cleared when first handed out, not here: a pool sized for the worst case commits
+  // only the memory its busiest moment used. Released blocks go first, then untouched ones in
+  // address order, which is the order a list chained here in address order would give.
+  m_freeHead = nullptr;
+  m_fresh = 0;
 }
 
 KtPhysicsPool::~KtPhysicsPool() {
@@ -47,9 +46,14 @@ KtPhysicsPool::~KtPhysicsPool() {
 void* KtPhysicsPool::acquire(bool lock) {
   if (lock) m_mutex.lock();
   void* result = nullptr;
-  if (m_used < m_capacity && m_freeHead != nullptr) {
+  if (m_used < m_capacity && (m_freeHead != nullptr || m_fresh < m_capacity)) {
     void* block = m_freeHead;
-    m_freeHead = headerOf(block);
+    if (block != nullptr) {
+      m_freeHead = headerOf(block);
+    } else {
+      block = m_storage + static_cast<size_t>(m_fresh++) * m_stride;
+      memset(block, 0, m_stride);
+    }
     headerOf(block) = this;
     ++m_used;
     if (m_used > m_peak) m_peak = m_used;
@@ -62,7 +66,8 @@ void* KtPhysicsPool::acquire(bool lock) {
 bool KtPhysicsPool::owns(const void* pointer) const {
   if (pointer == nullptr || m_storage == nullptr) return false;
   const uint8_t* p = static_cast<const uint8_t*>(pointer);
-  if (p < m_storage + m_headerSize || p >= m_storage + static_cast<size_t>(m_capacity) * m_stride) return false;
+  // Blocks past the fresh mark were never handed out and hold whatever the heap left there.
+  if (p < m_storage + m_headerSize || p >= m_storage + static_cast<size_t>(m_fresh) * m_stride) return false;
   const size_t offset = static_cast<size_t>(p - m_storage) - m_headerSize;
   return offset % m_stride == 0;
 }

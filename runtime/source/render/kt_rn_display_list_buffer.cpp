@@ -84,6 +84,12 @@ KtJobCommandList* KtRnDisplayListBuffer::beginBatch() {
   return &m_batchList;
 }
 
+bool KtRnDisplayListBuffer::useChain(KtIJobChain* chain) {
+  if (m_open || chain == nullptr) return false;
+  m_chain = chain;
+  return true;
+}
+
 void KtRnDisplayListBuffer::endBatch() {
   if (m_batchList.getCommands() != nullptr) m_batchList.addReturn();
   m_open = false;

@@ -1,4 +1,5 @@
-// Worker sets and worker-thread tasks: inline sets, set preference, readiness and a full job pool.
+// Worker sets and worker-thread tasks: inline sets, set preference, readiness, a full job pool,
+// batches and jobs taken back by their submitter.
 #include "base/jobs/kt_worker_set.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -128,6 +129,67 @@ TEST(WorkerSet, AFullJobPoolAnswers12AndTheJobIsNotBusy) {
   EXPECT_EQ(set.takeReadyJob(), nullptr);
   EXPECT_EQ(set.getJobsAvailable().poll(), KtErr::kTimedOut);
   EXPECT_EQ(log.count.load(), 0u);
+}
+
+// A batch goes in under one wake-up, in order; a full pool stops it and the rest are not busy.
+TEST(WorkerSet, ABatchQueuesInOrderUntilThePoolIsFull) {
+  KtWorkerSet set(&KtMemorySystem::getDefault(), 64);
+  KtWorkerThreadTask task("idle", &KtMemorySystem::getDefault(), 3, 0);  // never started
+  set.addWorker(&task);
+  Log log;
+  std::vector<TaggedJob> jobs(8);
+  std::vector<KtWorkerJob*> batch;
+  for (auto& job : jobs) {
+    job.log = &log;
+    batch.push_back(&job);
+  }
+  KtErrorScope scope;
+  const uint32_t queued = set.submitJobs(batch.data(), uint32_t(batch.size()));
+  ASSERT_GT(queued, 0u);
+  ASSERT_LT(queued, 8u) << "64 bytes of pool hold fewer than eight nodes";
+  EXPECT_EQ(set.getJobsAvailable().poll(), 0);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(jobs[i].busy.load(), i < queued ? 1 : 0) << i;
+  for (uint32_t i = 0; i < queued; ++i) EXPECT_EQ(set.takeReadyJob(), &jobs[i]);
+  EXPECT_EQ(set.takeReadyJob(), nullptr);
+  EXPECT_EQ(log.count.load(), 0u);
+  KtWorkerSet inlineSet(&KtMemorySystem::getDefault(), 64);
+  EXPECT_EQ(inlineSet.submitJobs(batch.data(), 3), 3u) << "without workers each runs at once";
+  EXPECT_EQ(log.count.load(), 3u);
+  EXPECT_EQ(jobs[2].busy.load(), 0);
+}
+
+// A submitter takes back the jobs no worker has started and runs them itself; a job a worker
+// took, or one not ready, is left alone.
+TEST(WorkerSet, TheSubmitterRunsTheJobsStillQueued) {
+  KtWorkerSet set(&KtMemorySystem::getDefault(), 4096);
+  KtWorkerThreadTask task("idle", &KtMemorySystem::getDefault(), 3, 0);  // never started
+  set.addWorker(&task);
+  Log log;
+  TaggedJob jobs[4];
+  KtWorkerJob* batch[4];
+  for (int i = 0; i < 4; ++i) {
+    jobs[i].log = &log;
+    jobs[i].tag = i;
+    batch[i] = &jobs[i];
+  }
+  jobs[1].ready = 0;
+  ASSERT_EQ(set.submitJobs(batch, 4), 4u);
+  EXPECT_EQ(set.takeReadyJob(), &jobs[0]);  // as a worker would
+  EXPECT_FALSE(set.runIfQueued(&jobs[0])) << "taken by a worker";
+  EXPECT_FALSE(set.runIfQueued(&jobs[1])) << "not ready";
+  EXPECT_TRUE(set.runIfQueued(&jobs[3]));
+  EXPECT_FALSE(set.runIfQueued(&jobs[3])) << "runs once";
+  EXPECT_EQ(log.count.load(), 1u);
+  EXPECT_EQ(log.order[0], 3);
+  EXPECT_EQ(log.ranBy[0], nullptr);
+  EXPECT_EQ(jobs[3].busy.load(), 0);
+  EXPECT_EQ(jobs[2].busy.load(), 1);
+  EXPECT_TRUE(set.runIfQueued(&jobs[2]));
+  EXPECT_EQ(set.getJobsAvailable().poll(), 0) << "the unready job is still queued";
+  jobs[1].ready = 1;
+  EXPECT_TRUE(set.runIfQueued(&jobs[1]));
+  EXPECT_EQ(set.getJobsAvailable().poll(), KtErr::kTimedOut) << "an emptied queue resets the signal";
+  EXPECT_EQ(log.count.load(), 3u);
 }
 
 TEST(WorkerSet, AThreadServesAtMost63Sets) {

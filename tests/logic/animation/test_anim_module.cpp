@@ -217,13 +217,16 @@ struct Workers {
   std::vector<std::unique_ptr<KtWorkerThreadTask>> tasks;
 };
 
-// Runs frames of the players on a list with the given workers; the outputs after them.
-std::vector<float> runFrames(const KtAnimClip& clip, uint32_t players, KtWorkerSet* workers, uint32_t& jobs) {
+// Runs frames of the players on a list with the given workers; the outputs after them. The
+// list makes jobs however few its slots unless inlineSlots is given.
+std::vector<float> runFrames(const KtAnimClip& clip, uint32_t players, KtWorkerSet* workers, uint32_t& jobs,
+                             uint32_t inlineSlots = 0) {
   PlayerRig rig(clip, players);
   KtAnimJobRunner runner(heap());
   EXPECT_EQ(runner.initialise(workers), 0);
   KtAnimPlayerList list(heap());
   EXPECT_EQ(list.initialise(4, &runner, nullptr), 0);
+  list.setInlineSlots(inlineSlots);
   for (auto& p : rig.players) EXPECT_EQ(list.add(&p->player), 0);
   for (int frame = 0; frame < 5; ++frame) {
     list.update(0.13f, frame % 2 == 0);
@@ -254,6 +257,26 @@ TEST(AnimJobs, BatchesAreCutByPlayersAndSlotsAndPosesMatchInlineRuns) {
   EXPECT_EQ(runFrames(large.clip, 3, &three.set, jobs), inline3);
   EXPECT_EQ(jobs, 1u) << "3 players of 40 slots: the third brings the sum to 120";
   EXPECT_NE(inline3[4 * 39], 0.0f);
+}
+
+// A list whose slots cost less than a hand-off runs on the calling thread though workers wait.
+TEST(AnimJobs, ListsBelowTheInlineSlotsRunHereWithTheSamePoses) {
+  std::vector<KtAnimPackChannel> bones;
+  for (int b = 0; b < 40; ++b) bones.push_back({"b" + std::to_string(b), 3, {0, 1}, {0, 0, 0, 0, float(b), 1, 1, 0}});
+  KtTestCurve many(1, bones);
+  TestClip large({&many});
+  Workers two(2);
+  struct Case {
+    uint32_t players;  // of 40 slots each
+    bool jobs;
+  };
+  static_assert(KtAnimPlayerList::kInlineSlots == 256, "the cases straddle it");
+  for (const Case c : {Case{1, false}, Case{6, false}, Case{7, true}, Case{12, true}}) {
+    uint32_t jobs = 0, none = 0;
+    const std::vector<float> threaded = runFrames(large.clip, c.players, &two.set, jobs, KtAnimPlayerList::kInlineSlots);
+    EXPECT_EQ(jobs != 0, c.jobs) << c.players << " players of 40 slots";
+    EXPECT_EQ(runFrames(large.clip, c.players, nullptr, none), threaded) << c.players;
+  }
 }
 
 TEST(AnimJobs, PastTheFramesJobRecordsTheRestRunsInline) {

@@ -290,15 +290,27 @@ TEST(RnParticleGroups, RunsEndAtTheirParticlesOrEmittersAndEmptyRunsAreDropped) 
   }
 }
 
+// A threaded chain that counts the stages handed to it.
+struct CountingParticleChain : KtJobChain {
+  using KtJobChain::KtJobChain;
+  KtErrorCode kick() override {
+    ++kicks;
+    return KtJobChain::kick();
+  }
+  uint32_t kicks = 0;
+};
+
 // 300 frames of every shape: the filled vertex and index bytes hash the same inline and with
-// three workers.
+// three workers, whether every stage goes to the workers, only the larger ones, or none (the
+// whole scene is below the inline threshold).
 TEST_P(RnParticleStages, ThreeWorkersFillTheSameBytesAsNone) {
   set("Renderer.screenSplits", "1");
   set("Renderer.PFX.maxParticles", "2048");
-  const auto run = [this](KtIJobChain* chain) {
+  const auto run = [this](KtIJobChain* chain, uint32_t inlineParticles) {
     make();
     EXPECT_EQ(plugin->start(), 0);
     EXPECT_EQ(plugin->setJobChain(chain), 0);
+    plugin->setInlineParticles(inlineParticles);
     KtRnParticleEffectInstance* shapes = started(60, "shapes");
     KtRnParticleEffectInstance* spark = started(50, "spark");
     std::vector<KtRnDrawItem> items(256);
@@ -335,11 +347,19 @@ TEST_P(RnParticleStages, ThreeWorkersFillTheSameBytesAsNone) {
     plugin.reset();
     return hash;
   };
-  const uint64_t inline0 = run(nullptr);
-  KtJobChain chain(&pool, 3, "particles", 0);
+  const uint64_t inline0 = run(nullptr, KtRnParticlePlugin::kInlineParticles);
+  CountingParticleChain chain(&pool, 3, "particles", 0);
   ASSERT_EQ(chain.getBuildError(), 0);
-  const uint64_t workers3 = run(&chain);
-  EXPECT_EQ(inline0, workers3);
+  EXPECT_EQ(run(&chain, 0), inline0);
+  const uint32_t everyStage = chain.kicks;
+  EXPECT_GT(everyStage, 300u);
+  chain.kicks = 0;
+  EXPECT_EQ(run(&chain, 40), inline0);
+  EXPECT_GT(chain.kicks, 0u);
+  EXPECT_LT(chain.kicks, everyStage) << "the smaller stages ran inline";
+  chain.kicks = 0;
+  EXPECT_EQ(run(&chain, KtRnParticlePlugin::kInlineParticles), inline0);
+  EXPECT_EQ(chain.kicks, 0u) << "2048 particles at most: every stage is below the threshold";
 }
 
 // One burst per emitter shape (rectangle, disc, box, sphere, cylinder, left to right, on their

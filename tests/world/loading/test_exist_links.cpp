@@ -92,6 +92,23 @@ TEST_F(ExistLinks, TwoExistComponentsWithOneIdAreRefused) {
   EXPECT_EQ(module.getLinkTable()->registeredCount(), 1u);
 }
 
+// Ids are found through the table's index however many objects came and went before them.
+TEST_F(ExistLinks, AmongManyObjectsIdsAreFoundAfterOthersLeave) {
+  std::vector<KtWorldObjectHandle> made;
+  for (uint32_t id = 1; id <= 200; ++id) made.push_back(make(("object" + std::to_string(id)).c_str(), id));
+  for (uint32_t id = 50; id < 150; ++id) ASSERT_EQ(module.destroy(made[id - 1]), 0);
+  EXPECT_EQ(module.getLinkTable()->registeredCount(), 100u);
+  ASSERT_EQ(exist(made[0]).addExistLink(idOf(200), kFollow), 0);
+  ASSERT_EQ(exist(made[0]).addExistLink(idOf(60), kFollow), 0);
+  EXPECT_EQ(module.getLinkTable()->resolvedCount(), 1u) << "200 is here, 60 left";
+  KtWorldObjectHandle twin = nullptr;
+  EXPECT_EQ(module.create(*define("twin", 150), twin), KtErr::kAlreadyExists);
+  KtLinkRecorder::journal.clear();
+  make("back", 60);
+  EXPECT_EQ(KtLinkRecorder::journal, (Journal{"1 linkAdded 60 follow", "60 incomingLinkAdded 1 follow"}));
+  EXPECT_EQ(module.getLinkTable()->registeredCount(), 101u);
+}
+
 TEST_F(ExistLinks, TagsComeFromTheTagPropertyAndCanBeChanged) {
   KtWorldObjectHandle kart =
       make("kart", 5, 0, R"(<values name="exist"><value name="tag" type="shortname" value="playerkart"/></values>)");

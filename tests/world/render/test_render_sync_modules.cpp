@@ -3,6 +3,7 @@
 
 #include "base/app/kt_frame_time.h"
 #include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
 #include "support/kt_capture_log.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_model_component.h"
@@ -54,6 +55,40 @@ TEST_F(SyncModules, TwoFlushesWithoutAFenceLeaveOneCompletionForTheFence) {
   ASSERT_EQ(fence.update(KtFrameTime{}), 0);
   EXPECT_EQ(flush.getJob()->done.wait(0), KtErr::kTimedOut) << "the fence consumed the only completion";
   EXPECT_EQ(channel.countOf(model->slot().model->id(), KtStandInNewModel::kSetPlayerMask), 2u);
+  ASSERT_EQ(flush.shutdown(), 0);
+}
+
+// The fence waits right after the flush: a few queued models are synced here rather than
+// handed to a worker; past the threshold the job is queued for the set's worker.
+TEST_F(SyncModules, AFewQueuedModelsSyncHereThoughTheSetHasAWorker) {
+  KtWorkerSet set(&pool(), 4096);
+  KtWorkerThreadTask task("idle", &pool(), 3, 0);  // never started: what is queued stays there
+  set.addWorker(&task);
+  KtRendererFlushModule flush;
+  flush.initialiseWith(&pool(), &set);
+  ASSERT_TRUE(flush.isEnabled());
+  KtRendererFenceModule fence;
+  fence.setFlushModule(&flush);
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModel, code));
+  const uint32_t id = model->slot().model->id();
+  model->onTransformChanged(KtMatrix4{});
+  ASSERT_EQ(flush.update(KtFrameTime{}), 0);
+  EXPECT_EQ(set.takeReadyJob(), nullptr) << "nothing was queued";
+  EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), 1u);
+  ASSERT_EQ(fence.update(KtFrameTime{}), 0);
+  ASSERT_EQ(fence.synchronise(), 0);
+
+  flush.setInlineModels(0);
+  model->onTransformChanged(KtMatrix4{});
+  ASSERT_EQ(flush.update(KtFrameTime{}), 0);
+  EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), 1u) << "the worker's to sync";
+  KtWorkerJob* job = set.takeReadyJob();
+  ASSERT_EQ(job, flush.getJob());
+  job->execute(nullptr);
+  job->clearBusy();
+  ASSERT_EQ(fence.update(KtFrameTime{}), 0);
+  EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), 2u);
   ASSERT_EQ(flush.shutdown(), 0);
 }
 

@@ -32,6 +32,13 @@ public:
   // Marks the job busy and queues it (12 when the job pool is full; the submitter keeps the
   // job, no longer busy); without workers runs it here, clears busy and answers 0.
   [[nodiscard]] KtErrorCode submitJob(KtWorkerJob* job);
+  // Queues jobs in order under one lock and one wake-up for the lot; answers how many were
+  // queued (a full job pool stops it: the submitter keeps the rest, not busy). Without workers
+  // runs each here, as submitJob does, and answers count.
+  uint32_t submitJobs(KtWorkerJob* const* jobs, uint32_t count);
+  // A submitter that would otherwise wait helps: when job is still queued (no worker took it
+  // yet) it is taken back and run here, busy cleared; true then.
+  bool runIfQueued(KtWorkerJob* job);
   // The first queued job that is ready, removed, or null; an emptied queue resets the signal.
   KtWorkerJob* takeReadyJob();
   KtSignal& getJobsAvailable() { return m_jobsAvailable; }

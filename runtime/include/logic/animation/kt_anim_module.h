@@ -89,6 +89,9 @@ private:
 class KtAnimPlayerList {
 public:
   static constexpr uint32_t kSlotsPerJob = 96;
+  // Fewer slots than this in the whole list run on the calling thread: a slot takes about
+  // 0.1 us, so these cost less than waking a worker and waiting for it.
+  static constexpr uint32_t kInlineSlots = 256;
 
   explicit KtAnimPlayerList(KtIAllocPool* pool) : m_pool(pool), m_players(pool) {}
   ~KtAnimPlayerList() { waitForJobs(); }
@@ -100,11 +103,13 @@ public:
   [[nodiscard]] KtErrorCode add(KtAnimPlayer* player);
   // The first equal entry; 2 when absent.
   [[nodiscard]] KtErrorCode remove(KtAnimPlayer* player);
-  // Runs every player: inline without jobs, else in batches of at most 30 players reaching 96
-  // slots; defer leaves the jobs running for waitForJobs. Jobs the frame's records cannot hold
-  // run inline.
+  // Runs every player: inline without jobs or below the inline slots, else in batches of at most
+  // 30 players reaching 96 slots; defer leaves the jobs running for waitForJobs. Jobs the
+  // frame's records cannot hold run inline.
   void update(float dt, bool defer);
   void waitForJobs();
+  // Lists with fewer slots run inline (kInlineSlots unless set; 0 always makes jobs).
+  void setInlineSlots(uint32_t slots) { m_inlineSlots = slots; }
 
   uint32_t getCount() const { return m_players.count(); }
   bool areJobsEnabled() const { return m_jobsEnabled; }
@@ -118,6 +123,7 @@ private:
   KtVector<KtAnimPlayer*> m_players;
   KtPropertyStore* m_properties = nullptr;
   KtAnimJobRunner* m_runner = nullptr;
+  uint32_t m_inlineSlots = kInlineSlots;
   bool m_jobsEnabled = false;
   bool m_jobsPending = false;
   uint32_t m_lastJobCount = 0;

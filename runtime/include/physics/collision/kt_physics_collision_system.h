@@ -199,12 +199,14 @@ private:
   KtPhysicsCollisionSettings m_settings;
   KtCollisionEndpoint* m_sweepHeads[3] = {nullptr, nullptr, nullptr};
   KtPhysicsBroadphasePair* m_pairs = nullptr;
+  uint32_t m_builtPairs = 0;  // records made so far, from the array's start
   KtPhysicsBroadphasePair* m_activePairs = nullptr;
   KtPhysicsBroadphasePair* m_freePairs = nullptr;
   uint32_t m_activePairCount = 0;
   uint32_t m_refusedStep = 0;
   uint32_t m_refusedTotal = 0;
   KtPhysicsContactConstraint* m_newContacts = nullptr;
+  uint32_t m_builtContacts = 0;  // constructed so far, from the array's start
   uint32_t m_newContactCount = 0;
   KtCollisionWorkspace** m_workspaces = nullptr;
   uint32_t m_workspaceCount = 0;

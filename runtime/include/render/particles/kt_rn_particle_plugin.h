@@ -166,9 +166,16 @@ public:
   void setViewCount(uint32_t viewCount, uint32_t viewpointCount) override;
   void submitVisibility(const KtRnVisibilityRequest& request) override;
 
+  // A stage with fewer particles than this runs its jobs on the calling thread: waking the
+  // chain's threads and waiting for them costs about what simulating these many takes.
+  static constexpr uint32_t kInlineParticles = 2048;
+
   // The chain the stages' jobs run on (the worker map's "particles"); null: an inline one of its
-  // own. The grouping is the same either way.
+  // own. The grouping is the same either way, and small stages run inline whatever the chain.
   [[nodiscard]] KtErrorCode setJobChain(KtIJobChain* chain);
+  // Stages with fewer particles run inline (kInlineParticles unless set; 0 sends every stage to
+  // the chain).
+  void setInlineParticles(uint32_t particles) { m_inlineParticles = particles; }
   KtIJobChain* jobChain() const { return m_chain; }
   // The frame's update: timelines, finishing instances retired, then the Kill, Sim and New stages.
   // dt 0 runs nothing.
@@ -287,6 +294,7 @@ private:
   KtRnParticleStatistics m_statistics;
   KtIJobChain* m_chain = nullptr;
   KtJobExecutor* m_ownChain = nullptr;
+  uint32_t m_inlineParticles = kInlineParticles;
   KtRnDisplayListBuffer m_batch;
   // Stage lists by kind (0 simple, 1 advanced): emitter, definition in force, then per emitter
   // the stage's count (live particles, births) and Kill's result.

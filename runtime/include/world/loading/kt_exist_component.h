@@ -4,6 +4,7 @@
 // the object's tags.
 #pragma once
 
+#include "base/containers/kt_hash_map.h"
 #include "base/containers/kt_vector.h"
 #include "base/value/kt_short_name.h"
 #include "world/kt_component_init_context.h"
@@ -11,6 +12,19 @@
 
 class KtExistComponent;
 class KtTagIndex;
+
+// World-object ids as hash keys: lookup3 over the sixteen bytes, ordered bytewise.
+template <>
+struct KtHashKey<KtWorldObjectId> {
+  static uint32_t hash(const KtWorldObjectId& id) {
+    uint32_t h = 0;
+    for (uint32_t i = 0; i < sizeof(id.bytes); i += 4)
+      h ^= KtKeyHash::word(uint32_t(id.bytes[i]) | uint32_t(id.bytes[i + 1]) << 8 | uint32_t(id.bytes[i + 2]) << 16 |
+                           uint32_t(id.bytes[i + 3]) << 24) + i;
+    return h;
+  }
+  static int compare(const KtWorldObjectId& a, const KtWorldObjectId& b);
+};
 
 // Implemented by components that hear about their object's links, given out by getInterface
 // for KtILinkable::s_typeInfo. The instance passed is the other object's root component.
@@ -68,6 +82,9 @@ private:
 
   KtIAllocPool* m_pool;
   KtVector<KtExistComponent*> m_registered;
+  // The registered components by id: a world of thousands of objects registers each in
+  // constant time instead of a walk of everyone registered.
+  mutable KtHashMap<KtWorldObjectId, KtExistComponent*> m_byId;  // mutable: its look-up is not const
   KtVector<Pending> m_pending;
   KtVector<Resolved> m_resolved;
 };

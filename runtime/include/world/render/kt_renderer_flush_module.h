@@ -23,17 +23,24 @@ class KtRendererFlushModule : public KtModule {
   KT_DECLARE_TYPE()
 
 public:
+  // Fewer queued components than this sync on the calling thread (a component takes about
+  // 0.15 us; waking a worker and waiting for it costs more than these many).
+  static constexpr uint32_t kInlineModels = 256;
+
   ~KtRendererFlushModule() override;
   // "Application" is required (22).
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   // Without the job or the worker set the module runs the sync inline.
   KtErrorCode initialise() override;
+  // Hands the sync to the worker set, or runs it here when few components are queued.
   KtErrorCode update(const KtFrameTime& time) override;
   KtErrorCode shutdown() override;
 
   // Set-up without the application: tests hand the pool and the set (null: inline).
   void initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers);
   bool isEnabled() const { return m_enabled && m_job != nullptr && m_workers != nullptr; }
+  // Fewer queued components sync here (kInlineModels unless set; 0 always hands the job over).
+  void setInlineModels(uint32_t models) { m_inlineModels = models; }
   KtModelSyncJob* getJob() const { return m_job; }
 
 private:
@@ -43,5 +50,6 @@ private:
   KtIAllocPool* m_pool = nullptr;
   KtWorkerSet* m_workers = nullptr;
   KtModelSyncJob* m_job = nullptr;
+  uint32_t m_inlineModels = kInlineModels;
   bool m_enabled = true;
 };

@@ -21,6 +21,7 @@
 #include "base/sync/kt_waitable.h"
 #include "base/thread/kt_thread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -28,31 +29,56 @@ namespace {
 char g_launchNotification[KtApplication::kNotificationCapacity];
 char g_remoteNotification[KtApplication::kNotificationCapacity];
 
-// The two sides of a frame answer each other within microseconds: a quick look at a signal
-// links no wait item and takes no lock, so each side looks for this long before a full wait,
-// which links a wait item to every record it waits on. Short, though: a frame with work in it
-// answers later, and the side looking for it burns a processor until it sleeps. Never on one
-// processor, where looking only delays the thread that would set the signal.
-constexpr uint64_t kHandOffLookNs = 10000;
+// The two sides of a frame answer each other within microseconds when the frame is light: a
+// quick look at a signal links no wait item and takes no lock, so each side looks before a full
+// wait. How long it looks follows how long its last hand-off took: a side whose partner
+// answered soon looks for up to kHandOffLookMaxNs (longer than a sleeping thread takes to be
+// woken, so two light sides stop putting each other to sleep), while a side whose partner has
+// a whole frame of work to do looks only briefly and sleeps, burning no processor. Each look
+// belongs to one thread. Never on one processor, where looking only delays the setter.
+constexpr uint64_t kHandOffLookMinNs = 2000;
+constexpr uint64_t kHandOffLookMaxNs = 50000;
 
-// Index of the first of the signals found set (and consumed), or -1 when none was in time.
-int lookForSignal(KtSignal& first, KtSignal* second) {
-  static const bool looking = sysconf(_SC_NPROCESSORS_ONLN) > 1;
-  if (!looking) return -1;
-  const uint64_t end = KtClock::ticks() + kHandOffLookNs;
-  for (;;) {
-    for (int i = 0; i < 16; ++i) {
-      if (first.wait(0) == 0) return 0;
-      if (second != nullptr && second->wait(0) == 0) return 1;
+class HandOffLook {
+public:
+  // Index of the first of the signals found set (and consumed), or -1 when none was in time.
+  int look(KtSignal& first, KtSignal* second) {
+    static const bool looking = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+    m_start = KtClock::ticks();
+    if (!looking) return -1;
+    const uint64_t end = m_start + m_budgetNs;
+    for (;;) {
+      for (int i = 0; i < 16; ++i) {
+        if (first.wait(0) == 0) return found(0);
+        if (second != nullptr && second->wait(0) == 0) return found(1);
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #elif defined(__aarch64__)
-      asm volatile("yield");
+        asm volatile("yield");
 #endif
+      }
+      if (KtClock::ticks() >= end) return -1;
     }
-    if (KtClock::ticks() >= end) return -1;
   }
-}
+  // After a full wait: the hand-off took from the look's start until now.
+  void slept() { learn(KtClock::ticks() - m_start); }
+
+private:
+  int found(int index) {
+    learn(KtClock::ticks() - m_start);
+    return index;
+  }
+  void learn(uint64_t tookNs) {
+    m_budgetNs = tookNs < kHandOffLookMaxNs ? std::min(kHandOffLookMaxNs, 2 * tookNs + kHandOffLookMinNs)
+                                            : kHandOffLookMinNs;
+  }
+
+  uint64_t m_budgetNs = kHandOffLookMaxNs;
+  uint64_t m_start = 0;
+};
+
+HandOffLook g_renderSideLook;  // the main thread waiting for the update thread's done
+HandOffLook g_updateSideLook;  // the update thread waiting for go
 
 template <class List, class... Args>
 void deliver(List* list, Args... args) {
@@ -142,7 +168,10 @@ void KtApplication::runFrame(int32_t render) {
     // the frame goes on whatever this answers; the next one runs it again
     if (m_moduleSystem != nullptr) (void)m_moduleSystem->waitManualThreads();
     // The render task's wait is only needed when the update thread is not done in a moment.
-    if (lookForSignal(m_doneSignal, nullptr) < 0) (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
+    if (g_renderSideLook.look(m_doneSignal, nullptr) < 0) {
+      (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
+      g_renderSideLook.slept();
+    }
     return;
   }
   if (m_moduleSystem != nullptr) {
@@ -178,8 +207,11 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
     // setting a signal we own cannot fail
     (void)app->m_doneSignal.set();
     KtWaitable* waitables[] = {&app->m_goSignal, stopSignal};
-    int fired = lookForSignal(app->m_goSignal, stopSignal);
-    if (fired < 0 && KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0) break;
+    int fired = g_updateSideLook.look(app->m_goSignal, stopSignal);
+    if (fired < 0) {
+      if (KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0) break;
+      g_updateSideLook.slept();
+    }
     if (fired != 0) break;
     (void)app->m_updateTask->run();  // the frame goes on whatever this answers; the next one runs it again
   }

@@ -52,6 +52,41 @@ KtErrorCode KtWorkerSet::submitJob(KtWorkerJob* job) {
   return 0;
 }
 
+uint32_t KtWorkerSet::submitJobs(KtWorkerJob* const* jobs, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) jobs[i]->busy.store(1, std::memory_order_release);
+  if (getWorkerCount() == 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      jobs[i]->execute(nullptr);
+      jobs[i]->clearBusy();
+    }
+    return count;
+  }
+  uint32_t queued = 0;
+  {
+    KtMutexLock lock(m_mutex);
+    if (m_jobPool == nullptr) KtError::setLast(KtErr::kNoMemory);
+    while (m_jobPool != nullptr && queued < count && m_queue.push(jobs[queued]) == 0) ++queued;
+    if (queued != 0) m_jobsAvailable.set();
+  }
+  // Never queued: a submitter polling busy must not wait for these.
+  for (uint32_t i = queued; i < count; ++i) jobs[i]->clearBusy();
+  return queued;
+}
+
+bool KtWorkerSet::runIfQueued(KtWorkerJob* job) {
+  {
+    KtMutexLock lock(m_mutex);
+    KtLockedQueue::Node* node = m_queue.head();
+    while (node != nullptr && node->value != job) node = node->next;
+    if (node == nullptr || job->isReady() != 1) return false;
+    m_queue.remove(node);
+    if (m_queue.head() == nullptr) m_jobsAvailable.reset();
+  }
+  job->execute(nullptr);
+  job->clearBusy();
+  return true;
+}
+
 KtWorkerJob* KtWorkerSet::takeReadyJob() {
   KtMutexLock lock(m_mutex);
   KtWorkerJob* found = nullptr;

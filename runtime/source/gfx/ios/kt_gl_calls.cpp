@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,10 +63,15 @@ KtGlCalls::Backend makeNull() {
     return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? kVersion : kExtensions);
   };
   // Mappings write somewhere real: one scratch block per thread, grown to the largest asked.
+  // Left uncleared, so only the pages a writer touches are ever committed.
   b.MapBufferRange = [](GLenum, GLintptr, GLsizeiptr length, GLbitfield) -> void* {
-    thread_local std::vector<uint8_t> scratch;
-    if (scratch.size() < static_cast<size_t>(length)) scratch.resize(static_cast<size_t>(length));
-    return scratch.data();
+    thread_local std::unique_ptr<uint8_t[]> scratch;
+    thread_local size_t size = 0;
+    if (size < static_cast<size_t>(length)) {
+      scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(length));
+      size = static_cast<size_t>(length);
+    }
+    return scratch.get();
   };
   b.UnmapBuffer = [](GLenum) -> GLboolean { return GL_TRUE; };
   return b;

@@ -106,7 +106,9 @@ KtErrorCode KtAnimPlayerList::remove(KtAnimPlayer* player) {
 void KtAnimPlayerList::update(float dt, bool defer) {
   waitForJobs();  // a frame whose jobs nobody waited for must not lose its records
   m_lastJobCount = 0;
-  if (!m_jobsEnabled) {
+  uint32_t slots = 0;
+  for (const KtAnimPlayer* p : m_players) slots += p->getSlotCount();
+  if (!m_jobsEnabled || slots < m_inlineSlots) {
     for (KtAnimPlayer* p : m_players) p->run(dt);
     return;
   }

@@ -72,18 +72,15 @@ KtErrorCode KtPhysicsCollisionSystem::init() {
     m_pairs = static_cast<KtPhysicsBroadphasePair*>(
         heap->allocateAligned(pairCount * static_cast<uint32_t>(sizeof(KtPhysicsBroadphasePair)), 16));
     KT_FAIL_IF(m_pairs == nullptr, KtErr::kNoMemory, "no room for %u broadphase pairs", pairCount);
-    for (uint32_t i = pairCount; i-- > 0;) {
-      KtPhysicsBroadphasePair* p = new (&m_pairs[i]) KtPhysicsBroadphasePair();
-      p->listNext = m_freePairs;
-      m_freePairs = p;
-    }
+    // Records are made as the pairs first need them (m_builtPairs), so the worst-case array
+    // commits only the memory the busiest step used.
   }
   const uint32_t newCount = m_settings.maxNewContacts;
   if (newCount > 0) {
     m_newContacts = static_cast<KtPhysicsContactConstraint*>(
         heap->allocateAligned(newCount * static_cast<uint32_t>(sizeof(KtPhysicsContactConstraint)), 16));
     KT_FAIL_IF(m_newContacts == nullptr, KtErr::kNoMemory, "no room for %u new contacts", newCount);
-    for (uint32_t i = 0; i < newCount; ++i) new (&m_newContacts[i]) KtPhysicsContactConstraint();
+    // constructed as the contacts first reach them (m_builtContacts)
   }
   m_lastWorkerCount = m_settings.workerSet != nullptr ? m_settings.workerSet->getWorkerCount() : 0;
   return buildJobs(m_lastWorkerCount);
@@ -98,7 +95,7 @@ KtPhysicsCollisionSystem::~KtPhysicsCollisionSystem() {
     p->second->secondPairs = nullptr;
   }
   if (m_newContacts != nullptr) {
-    for (uint32_t i = 0; i < m_settings.maxNewContacts; ++i) m_newContacts[i].~KtPhysicsContactConstraint();
+    for (uint32_t i = 0; i < m_builtContacts; ++i) m_newContacts[i].~KtPhysicsContactConstraint();
     (void)heap->deallocate(m_newContacts);  // came from this heap
   }
   if (m_pairs != nullptr) (void)heap->deallocate(m_pairs);                // came from this heap
@@ -369,13 +366,19 @@ void KtPhysicsCollisionSystem::addPair(KtCollisionGeometry* a, KtCollisionGeomet
   if (a == b || a->body == b->body) return;  // one body, or two static geometries
   if (!allowsPair(*a, *b) || !overlaps(a, b)) return;
   if (findPair(a, b) != nullptr) return;
+  // Released records first, then unused ones in address order: the order one free list chained
+  // through the whole array would give.
   KtPhysicsBroadphasePair* p = m_freePairs;
+  if (p == nullptr && m_pairs != nullptr && m_builtPairs < m_settings.maxBroadPhaseCollisions) {
+    p = new (&m_pairs[m_builtPairs++]) KtPhysicsBroadphasePair();
+  } else if (p != nullptr) {
+    m_freePairs = p->listNext;
+  }
   if (p == nullptr) {
     ++m_refusedStep;  // logged once per step by the broadphase update
     ++m_refusedTotal;
     return;
   }
-  m_freePairs = p->listNext;
   KtCollisionGeometry* first = a->id <= b->id ? a : b;
   KtCollisionGeometry* second = first == a ? b : a;
   *p = KtPhysicsBroadphasePair();
@@ -488,6 +491,10 @@ void KtPhysicsCollisionSystem::addContact(KtCollisionGeometry* a, KtCollisionGeo
                                           const KtVector4& normal, float separation, uint8_t tag, uint8_t hardMode) {
   if (m_newContactCount >= m_settings.maxNewContacts) return;
   KtPhysicsContactConstraint* c = &m_newContacts[m_newContactCount];
+  if (m_newContactCount == m_builtContacts) {
+    new (c) KtPhysicsContactConstraint();
+    ++m_builtContacts;
+  }
   KtPhysicsContactConstraint::init(c, a, b, point, normal, separation, tag, hardMode);
   if (c->bodyA != nullptr) {
     const KtVector4& start = static_cast<KtPhysicsSimBody*>(c->bodyA)->previousReferenceFrame.col[3];

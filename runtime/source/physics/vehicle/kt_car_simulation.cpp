@@ -945,18 +945,25 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   const uint32_t jobs = std::min(m_count, kMaxJobs);
   // A car's step takes a few microseconds, about what handing it to a worker and back costs:
   // a few cars step here (a job reads no other car, so the order changes nothing).
-  const bool here = m_count <= kInlineCars;
+  const bool here = m_count <= kInlineCars || set == nullptr;
+  KtWorkerJob* queue[kMaxJobs];
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];
     job.awaitIdle();  // the worker's last store to the job may still follow last frame's signal
     job.car = m_cars[i];
     job.dt = dt;
     (void)job.done.reset();
-    // without a set, or when its queue is full, the job runs here
-    if (here || set == nullptr || set->submitJob(&job) != KtErr::kOk) job.execute(nullptr);
+    queue[i] = &job;
   }
+  // One wake-up for the lot; when the queue is full the rest runs here.
+  const uint32_t queued = here ? 0 : set->submitJobs(queue, jobs);
+  for (uint32_t i = queued; i < jobs; ++i) m_jobs[i].execute(nullptr);
   // the job pool holds 24: the cars beyond step here while the jobs run
   for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);
+  // The workers take cars from the front; this thread takes them from the back instead of
+  // waiting idle, until it meets one a worker has.
+  for (uint32_t i = queued; i-- > 0;)
+    if (!set->runIfQueued(&m_jobs[i])) break;
   for (uint32_t i = 0; i < jobs; ++i) (void)m_jobs[i].done.wait(KtWaitable::kForever);
   for (uint32_t i = 0; i < m_count; ++i) {
     m_cars[i]->flushGeometryQueues();

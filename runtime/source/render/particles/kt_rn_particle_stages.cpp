@@ -199,11 +199,13 @@ void KtRnParticlePlugin::freeFrameLists() {
 }
 
 KtErrorCode KtRnParticlePlugin::setJobChain(KtIJobChain* chain) {
-  if (chain == nullptr && m_ownChain == nullptr) {
-    m_ownChain = ktPoolNew<KtJobExecutor>(m_allocator, m_allocator);
-    KT_FAIL_IF(m_ownChain == nullptr || m_ownChain->getBuildError() != 0, KtErr::kNoMemory,
-               "particles: no inline job chain");
+  // Kept beside a threaded chain too: small stages run on it.
+  if (m_ownChain == nullptr) m_ownChain = ktPoolNew<KtJobExecutor>(m_allocator, m_allocator);
+  if (m_ownChain != nullptr && m_ownChain->getBuildError() != 0) {
+    ktPoolDelete(m_allocator, m_ownChain);
+    m_ownChain = nullptr;
   }
+  KT_FAIL_IF(chain == nullptr && m_ownChain == nullptr, KtErr::kNoMemory, "particles: no inline job chain");
   m_chain = chain != nullptr ? chain : m_ownChain;
   return m_batch.initialise(m_allocator, m_chain, m_limits.updateJobCount, m_limits.updateCommandCount,
                             m_limits.updateWorkspaceSize);
@@ -225,9 +227,15 @@ uint32_t KtRnParticlePlugin::groupRuns(const uint32_t* counts, uint32_t n, uint3
 }
 
 KtErrorCode KtRnParticlePlugin::dispatch(uint32_t stage, const KtRnParticleStageJobs* kinds, uint32_t kindCount) {
-  uint32_t total = 0;
-  for (uint32_t k = 0; k < kindCount; ++k) total += kinds[k].count;
+  uint32_t total = 0, particles = 0;
+  for (uint32_t k = 0; k < kindCount; ++k) {
+    total += kinds[k].count;
+    for (uint32_t g = 0; g < kinds[k].count; ++g) particles += kinds[k].groups[g].particles;
+  }
   if (total == 0) return 0;
+  // The same jobs in the same order either way, so the results do not depend on the choice.
+  KtIJobChain* chain = particles < m_inlineParticles && m_ownChain != nullptr ? m_ownChain : m_chain;
+  (void)m_batch.useChain(chain);  // never inside a batch here
   KtJobCommandList* list = m_batch.beginBatch();
   KT_FAIL_IF(list == nullptr, KtErr::kNoMemory, "particles: no job batch for stage %u", stage);
   KtErrorCode result = 0;
@@ -253,8 +261,8 @@ KtErrorCode KtRnParticlePlugin::dispatch(uint32_t stage, const KtRnParticleStage
     }
   }
   m_batch.endBatch();
-  if (KtErrorCode code = m_chain->kick()) return KT_FAIL(code, "particles: the job chain did not start");
-  if (KtErrorCode code = m_chain->waitComplete()) return KT_FAIL(code, "particles: the job chain wait failed");
+  if (KtErrorCode code = chain->kick()) return KT_FAIL(code, "particles: the job chain did not start");
+  if (KtErrorCode code = chain->waitComplete()) return KT_FAIL(code, "particles: the job chain wait failed");
   return result;
 }
 

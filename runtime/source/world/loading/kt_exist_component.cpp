@@ -24,7 +24,7 @@ KtErrorCode grow(KtVector<T>& list) {
 } // namespace
 
 KtExistLinkTable::KtExistLinkTable(KtIAllocPool* pool)
-    : m_pool(pool), m_registered(pool), m_pending(pool), m_resolved(pool) {}
+    : m_pool(pool), m_registered(pool), m_byId(pool), m_pending(pool), m_resolved(pool) {}
 
 KtExistLinkTable::~KtExistLinkTable() {
   if (!m_resolved.isEmpty()) (void)KT_FAIL(KtErr::kInUse, "links: %u resolved links left", m_resolved.count());
@@ -32,10 +32,13 @@ KtExistLinkTable::~KtExistLinkTable() {
   if (!m_registered.isEmpty()) (void)KT_FAIL(KtErr::kInUse, "links: %u objects still registered", m_registered.count());
 }
 
+int KtHashKey<KtWorldObjectId>::compare(const KtWorldObjectId& a, const KtWorldObjectId& b) {
+  return std::memcmp(a.bytes, b.bytes, sizeof(a.bytes));
+}
+
 KtExistComponent* KtExistLinkTable::findRegistered(const KtWorldObjectId& id) const {
-  for (KtExistComponent* component : m_registered)
-    if (component->getId() == id) return component;
-  return nullptr;
+  KtExistComponent* const* found = m_byId.find(id);
+  return found != nullptr ? *found : nullptr;
 }
 
 KtErrorCode KtExistLinkTable::addLink(const KtWorldObjectId& owner, const KtWorldObjectId& target,
@@ -54,6 +57,8 @@ KtErrorCode KtExistLinkTable::registerComponent(KtExistComponent* component) {
   KT_FAIL_IF(findRegistered(component->getId()) != nullptr, KtErr::kAlreadyExists,
              "links: two exist components with one world-object id");
   if (KtErrorCode code = grow(m_registered)) return KT_FAIL(code, "links: no room to register an object");
+  if (KtErrorCode code = m_byId.insert(component->getId(), component))
+    return KT_FAIL(code, "links: no room to index an object");
   (void)m_registered.append(component);  // room made above
   return resolvePending();
 }
@@ -116,6 +121,7 @@ KtErrorCode KtExistLinkTable::unregisterComponent(KtExistComponent* component) {
   for (uint32_t i = 0; i < m_registered.count(); ++i) {
     if (m_registered[i] == component) {
       m_registered.remove(i);
+      (void)m_byId.erase(component->getId());
       return result;
     }
   }

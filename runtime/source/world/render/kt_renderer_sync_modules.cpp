@@ -28,6 +28,12 @@ void syncAllModels() {
   KtModelComponent::syncAll();
   KtMultiModelComponent::syncAll();
 }
+
+uint32_t queuedModels() {
+  const KtModelComponentFactory* single = KtModelComponent::getFactory();
+  const KtMultiModelComponentFactory* multi = KtMultiModelComponent::getFactory();
+  return (single != nullptr ? single->dirtyList.count() : 0u) + (multi != nullptr ? multi->dirtyList.count() : 0u);
+}
 } // namespace
 
 void KtModelSyncJob::execute(KtWorkerThreadTask*) {
@@ -72,6 +78,12 @@ KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
   waitUntilIdle();
   // a completion not yet waited for is dropped: the fence waits for this frame's job
   (void)m_job->done.reset();
+  // The fence waits for the sync right after this module: a small one costs less here than
+  // waking a worker for it and waiting.
+  if (queuedModels() < m_inlineModels) {
+    m_job->execute(nullptr);
+    return 0;
+  }
   if (KtErrorCode code = m_workers->submitJob(m_job)) {
     // the queue refused the job: sync here so the frame's commands are not lost
     KtLog::outputArgs("ENGINE", "RendererFlush: job refused (code %d); synced inline\n", code);
