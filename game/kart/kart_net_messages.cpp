@@ -228,15 +228,13 @@ void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
 void KartNetMessages::update() {
   sendKartStates();
   if (netGameRole() != 0 || !RaceFlowRequests::get().raceRunning) return;
-  if (m_standingsTicket.registered == 0) m_standingsTicket.registerKind(10);
+  (void)m_standingsTicket.registerTicket();
   // a change of a kart's lap or position asks for the standings
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     if (it.current->racePosition.standingsRequested == 0) continue;
     it.current->racePosition.standingsRequested = 0;
     m_standingsTicket.requestSend();
   }
-  // the rate-limit manager's least: a requested send may go at the next frame
-  if (m_standingsTicket.requested != 0) m_standingsTicket.maySend = 1;
   if (m_standingsTicket.maySend == 0) return;
   sendStandings();
   m_standingsTicket.markSent();
@@ -427,10 +425,9 @@ void KartNetMessages::sendKartStates() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
     if (!kart->isLocal) continue;
+    // registering every frame costs nothing once registered
     NetRateLimitTicket& ticket = kart->netSendTicket;
-    if (ticket.registered == 0) ticket.registerKind(kKartTicketKind);
-    // the rate-limit manager's least: a requested send may go at the next frame
-    if (ticket.requested != 0) ticket.maySend = 1;
+    (void)ticket.registerTicket();
     if (ticket.maySend != 0) sendKartState(kart);
   }
 }
@@ -448,6 +445,9 @@ void KartNetMessages::sendKartState(Kart* kart) {
   message.pose.z = std::clamp(transform.col[3].z, -5000.0f, 5000.0f);
   message.pose.orientation = KtCameraMath::quaternionOf(transform);
   message.control.horn = kart->hornPending ? 1 : 0;
+  message.control.drive1 = kart->handling.throttleInput > 0.0f ? 1 : 0;
+  message.control.drive2 = kart->handling.brakeInput > 0.0f ? 1 : 0;
+  message.control.reversing = kart->handling.localVelocity.z < 0.0f ? 1 : 0;
   message.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, KartStateMessage::kSchema));

@@ -188,5 +188,5 @@ public:
   void onReset(const NetworkMessage& message);
 
 private:
-  NetRateLimitTicket m_standingsTicket;
+  NetRateLimitTicket m_standingsTicket{10};  // "kart_progress_race_update"
 };

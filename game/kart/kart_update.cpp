@@ -122,7 +122,6 @@ void Kart::updateInputFlags(float dt) {
     visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
     braking = handling.brakeInput > 0.0f;
     accelerating = handling.throttleInput > 0.0f;
-    netSendTicket.requestSend();
   } else {
     // Replicas follow the network smoothing, which is not here yet: their pedals stay clear.
     note(KartTraceStep::Replica);
