@@ -210,7 +210,24 @@ bool Kart::stepBodyAndHandling(float dt) {
   } else {
     handling.step(dt);
   }
+  if (!isLocal) applyNetworkCorrection();
   return true;
+}
+
+void Kart::applyNetworkCorrection() {
+  netSmoothing.update(physics.getTransform(), physics.getLinearVelocity(), physics.getAngularVelocity(),
+                      static_cast<uint32_t>(resetCounter));
+  KtMatrix4 placed;
+  uint8_t snap = 0;
+  KtVector4 linear, angular;
+  if (netSmoothing.getCorrection(placed, snap, linear, angular) != 1) return;  // no target: its own motion
+  if (snap != 0) {
+    physics.setTransform(placed);
+    ++netSnapCount;
+    KtLog::outputArgs("GAME", "Kart %d: placed at its peer's state (snap %u)\n", kartIndex, netSnapCount);
+  }
+  physics.setLinearVelocity(linear);
+  physics.setAngularVelocity(angular);
 }
 
 void Kart::followGroundNormal(const KtMatrix4& body, float dt) {
