@@ -114,6 +114,29 @@ const NetField KartResetMessage::kSchema[] = {
     netFieldEnd(),
 };
 
+const NetField KartBoostMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartBoostMessage, header.id), 255),
+    netFieldUInt(offsetof(KartBoostMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartBoostMessage, boost), 0xFFFFFFFFu),
+    netFieldEnd(),
+};
+
+const NetField KartLaunchMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartLaunchMessage, header.id), 255),
+    netFieldUInt(offsetof(KartLaunchMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartLaunchMessage, result), 3),
+    netFieldEnd(),
+};
+
+const NetField KartPairFlagMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartPairFlagMessage, header.id), 255),
+    netFieldUInt(offsetof(KartPairFlagMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartPairFlagMessage, otherKartIndex), 12),
+    netFieldBool(offsetof(KartPairFlagMessage, flag)),
+    netFieldUInt(offsetof(KartPairFlagMessage, value), 5),
+    netFieldEnd(),
+};
+
 const NetField KartDamageStateMessage::kSchema[] = {
     netFieldUInt(offsetof(KartDamageStateMessage, header.id), 255),
     netFieldUInt(offsetof(KartDamageStateMessage, kartIndex), 12),
@@ -214,14 +237,18 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kSplineJump, &KartNetMessages::onSplineJump},
              {kState, &KartNetMessages::onState},
              {kPose, &KartNetMessages::onState},
-             {kReset, &KartNetMessages::onReset}};
+             {kReset, &KartNetMessages::onReset},
+             {kBoost, &KartNetMessages::onBoost},
+             {kLaunch, &KartNetMessages::onLaunch},
+             {kPairFlag, &KartNetMessages::onPairFlag}};
   for (const auto& entry : ids)
     if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump, kState, kPose, kReset})
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump, kState, kPose, kReset,
+                      kBoost, kLaunch, kPairFlag})
     NetMessageCategoryRegistry::unbind(router, id);
 }
 
@@ -489,4 +516,42 @@ void KartNetMessages::onReset(const NetworkMessage& received) {
   if (kart == nullptr) return;
   const KtVector4 position{message.position[0], message.position[1], message.position[2], 1.0f};
   kart->reset(KtCameraMath::matrixOf(message.orientation, position), false);
+}
+
+void KartNetMessages::sendKartBoost(const Kart* kart, uint32_t boost) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartBoostMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.boost = boost;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartBoostMessage::kSchema));
+}
+
+void KartNetMessages::onBoost(const NetworkMessage& received) {
+  KartBoostMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartBoostMessage::kSchema, "kart boost") != 0) return;
+  if (Kart* kart = replicaOf(message.kartIndex, "boost")) kart->applyBoost(message.boost);
+}
+
+void KartNetMessages::sendKartLaunch(const Kart* kart, uint32_t result) {
+  KartLaunchMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.result = result;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartLaunchMessage::kSchema));
+}
+
+void KartNetMessages::onLaunch(const NetworkMessage& received) {
+  KartLaunchMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartLaunchMessage::kSchema, "kart launch") != 0) return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  // results past the three reactions do nothing
+  if (kart != nullptr && message.result <= 2) kart->handling.applyStartOutcome(static_cast<int32_t>(message.result));
+}
+
+void KartNetMessages::onPairFlag(const NetworkMessage& received) {
+  KartPairFlagMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartPairFlagMessage::kSchema, "kart pair flag") != 0) return;
+  (void)getKartByNetIndex(message.kartIndex);
+  (void)getKartByNetIndex(message.otherKartIndex);
 }

@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t kVolumes = 8;
 constexpr float kLap = 500.0f;
+constexpr uint32_t kPadBoost = 0x8000002u;  // a speed pad's boost
 
 class KartEventsOverUdp : public KartTestWorld {
 protected:
@@ -24,6 +25,7 @@ protected:
     spawnFrozenGridOnRing(kVolumes, kLap);
     if (HasFatalFailure()) return;
     RaceFlowRequests::get().raceRunning = true;
+    race.raceFlowState = 4;  // boosts apply only while the race runs
     ASSERT_EQ(limiter.initialise(), 0);
   }
   void TearDown() override {
@@ -43,6 +45,10 @@ protected:
     return {
         {"1 kart state", [](Kart* k) { KartNetMessages::sendKartState(k); },
          [this](Kart* k) { return k->netSmoothing.getHistoryCount() > history; }, false},
+        {"7 boost", [](Kart* k) { KartNetMessages::sendKartBoost(k, kPadBoost); },
+         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->boostType != 0; }, false},
+        {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
+         [](Kart* k) { return k->handling.lastStartOutcome == 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
          [](Kart* k) { return k->damage.getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
@@ -57,6 +63,8 @@ protected:
     kart->setLocal(false);
     kart->netGhost = false;
     kart->damage.state = KartDamage::kDriveable;
+    kart->lastBoostRequest = kart->boostType = 0;
+    kart->handling.lastStartOutcome = -1;
     history = kart->netSmoothing.getHistoryCount();
     counter = kart->getResetCounter();
   }
@@ -97,8 +105,8 @@ TEST_F(KartEventsOverUdp, EveryEventReachesItsOperationOnThePeer) {
   net[0].stopNetworking(false);
 }
 
-// Without a session a reset still applies here (its local delivery); the events for the peers
-// are not sent and change nothing.
+// Without a session the reset and the launch still apply here (their local delivery); the events
+// for the peers only are not sent and change nothing.
 TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
   NetworkMessaging offline;
   KartNetMessages messages;
@@ -110,7 +118,8 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
     prepare(kart);
     e.send(kart);
     if (e.inSinglePlayer) {
-      EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "once, on this device";
+      if (e.what[0] == '9') EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "once, on this device";
+      else EXPECT_TRUE(e.arrived(kart));
     } else {
       EXPECT_FALSE(e.arrived(kart));
     }

@@ -486,6 +486,8 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
     ASSERT_TRUE(KtBitWriter::writeRanged(s, 13, 0, 255) && KtBitWriter::writeQuantisedFloat(s, 1.0f, 0.0f, 16560.0f, 0.001f) &&
                 KtBitWriter::writeBits(s, &count, 16));
   }
+  KartBoostMessage noKartBoost;
+  noKartBoost.boost = 0x8000002u;
   std::vector<uint8_t> cut = NetFieldSchema::toBytes(&standings, RaceStandingsMessage::kSchema);
   cut.resize(cut.size() / 2);
   struct Case {
@@ -501,6 +503,7 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
       {"standings in no volume", 13, NetFieldSchema::toBytes(&badVolume, RaceStandingsMessage::kSchema), "reports volume 300"},
       {"lapped without the other", 14, NetFieldSchema::toBytes(&lapped, KartPairNetMessage::kLappedSchema), "not both here"},
       {"short overtake", 15, {0x1F}, "OVERTAKEOPPONENT does not read"},
+      {"boost of kart 12", 7, NetFieldSchema::toBytes(&noKartBoost, KartBoostMessage::kSchema), "Kart boost: kart 12 is not here"},
       {"standings past the table", 13, longList, "race standings does not read"},
       {"cut standings", 13, cut, "race standings does not read"},
   };
