@@ -53,6 +53,8 @@ pkg_check_modules(KT_SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
 kt_add_bench(bench_message_bus SOURCES bench_message_bus.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
 # Particle sorting and simulation beside std::sort and GLM, and a frame on 1 and 4 workers.
+# One frame of physics smoothing for 11 remote karts beside the same quaternion work in Eigen.
+kt_add_bench(bench_net_smoothing SOURCES bench_net_smoothing.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen)
 # The online payloads beside msgpack-c packing and unpacking an equivalent map.
 pkg_check_modules(KT_MSGPACK REQUIRED IMPORTED_TARGET msgpack)
 kt_add_bench(bench_online_payload SOURCES bench_online_payload.cpp AREAS kt_online kt_base LIBS PkgConfig::KT_MSGPACK)

@@ -1,6 +1,6 @@
 // The karts' race messages and the score messages as peers send them: the first byte picks the
 // id (12 to 15, 82 to 85, 88, 6, the ghost and spline-jump flags 10 and 11, out of fuel 5, or the
-// kart state, pose and reset 1, 3 and 9), the rest is the
+// kart state, pose and reset 1, 3 and 9, boost, launch and the pair flag 7, 8 and 59), the rest is the
 // payload, read through the field schemas by the receivers (no kart system: every kart index
 // finds none).
 #include "framework/network/network_messaging.h"
@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const uint32_t kIds[] = {12, 13, 14, 15, 82, 83, 84, 85, 88, 6, 10, 11, 5, 1, 3, 9};
+  static const uint32_t kIds[] = {12, 13, 14, 15, 82, 83, 84, 85, 88, 6, 10, 11, 5, 1, 3, 9, 7, 8, 59};
   NetworkMessaging device;
   KartNetMessages karts;
   ScoreNetMessages scores;

@@ -319,8 +319,8 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   NetworkSynchronizedClock::get().update(time.realDelta);
   if (m_NetRateLimitManager != nullptr) m_NetRateLimitManager->tick(m_clock.dt);
   updateSystems();
-  // The stand-in transport has nothing to flush; the flag is lowered all the same.
-  NetRateLimitManager::s_flushRequested = 0;
+  // Kart states written this frame leave without waiting for the transport's pace.
+  if (m_NetRateLimitManager != nullptr) m_NetRateLimitManager->flushIfRequested();
   DebugDashboard::get().update();
   UiScript::pump();
   MenuPageManager::get().driveBootBatches(m_FileGroupSystem);

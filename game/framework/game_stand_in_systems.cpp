@@ -15,10 +15,7 @@ static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::regi
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystemBase, "UnlockSystemBase", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
-
-uint8_t NetRateLimitManager::s_flushRequested = 0;
 
 KtErrorCode RaceManagerSystem::initialise() {
   if (owner != nullptr && raceFlow == nullptr) raceFlow = dynamic_cast<RaceFlowQueries*>(owner->getRaceFlowSystem());

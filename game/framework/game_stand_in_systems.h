@@ -11,6 +11,7 @@
 #include "input/force_feedback_system.h"
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
+#include "network/net_rate_limit_manager.h"
 #include "file_groups.h"
 #include "entrants_system.h"
 #include "message_system.h"
@@ -86,16 +87,6 @@ public:
   static constexpr uint32_t kStanding = 0;
   static constexpr uint32_t kRolling = 1;
   uint32_t startType = kStanding;  // set by the sequence's constructor
-};
-
-// GameModule ticks it itself; its own update is the base's.
-class NetRateLimitManager : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  void tick(float dt) { (void)dt; }
-  // Raised when channel 0 becomes due; the stand-in never sends, so never raises it.
-  static uint8_t s_flushRequested;
 };
 
 class RaceManagerSystem : public RaceGameSubsystem {

@@ -67,6 +67,7 @@ target_sources(game_framework PRIVATE
   framework/multiplayer_manager_system.cpp
   framework/network/net_message_category_registry.cpp
   framework/network/net_race_coordinator.cpp
+  framework/network/net_rate_limit_manager.cpp
   framework/network/network_messaging.cpp
   framework/network/network_time_request.cpp
   framework/network/race_start_barrier.cpp

@@ -254,6 +254,7 @@ public:
   KartProgress progress;
   // A remote kart's received body states (its newest velocity feeds the presentation).
   NetPhysicsSmoothing netSmoothing;
+  uint32_t netSnapCount = 0;  // times a remote kart's body was placed at its peer's state
   KartRacePosition racePosition;
   // The kart's animation controller (it links itself at activation); it places the wheels.
   KartSkinningTest* animation = nullptr;
@@ -399,6 +400,8 @@ private:
   void stepTimersAndModifiers(float dt);
   // False when the body's transform was not a number: the body is rebuilt and the frame ends.
   bool stepBodyAndHandling(float dt);
+  // A remote kart's body steered toward the states its peer sends: new velocities, or a snap.
+  void applyNetworkCorrection();
   // A local kart's visual up eases toward the ground's normal (the body's up in the air).
   void followGroundNormal(const KtMatrix4& body, float dt);
   void stepBubbleAudioAndModules(float dt);

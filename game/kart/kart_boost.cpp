@@ -4,6 +4,7 @@
 #include "kart/kart.h"
 
 #include "framework/game_stand_in_systems.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
@@ -73,6 +74,7 @@ void Kart::applyBoost(uint32_t type) {
   // Dropped without trace outside a running race or while the kart cannot take a boost.
   if (raceFlowState() < 4 || bubbleActive || heldBy != nullptr || dematerialised || bottleRocketEffect.active) return;
   note(KartTraceStep::Boost);
+  if (isLocal) KartNetMessages::sendKartBoost(this, type);  // the peers' copies take it too
   if (type & kAwardSource && entrant != nullptr && (entrant->modifierFlags & 0x40) != 0 && !finished)
     if (PowerupManager* manager = PowerupManager::get()) (void)manager->givePowerup(*this, kOverdrive, 0, 1);  // an Overdrive
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{150, entrant, nullptr});

@@ -114,6 +114,29 @@ const NetField KartResetMessage::kSchema[] = {
     netFieldEnd(),
 };
 
+const NetField KartBoostMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartBoostMessage, header.id), 255),
+    netFieldUInt(offsetof(KartBoostMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartBoostMessage, boost), 0xFFFFFFFFu),
+    netFieldEnd(),
+};
+
+const NetField KartLaunchMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartLaunchMessage, header.id), 255),
+    netFieldUInt(offsetof(KartLaunchMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartLaunchMessage, result), 3),
+    netFieldEnd(),
+};
+
+const NetField KartPairFlagMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartPairFlagMessage, header.id), 255),
+    netFieldUInt(offsetof(KartPairFlagMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartPairFlagMessage, otherKartIndex), 12),
+    netFieldBool(offsetof(KartPairFlagMessage, flag)),
+    netFieldUInt(offsetof(KartPairFlagMessage, value), 5),
+    netFieldEnd(),
+};
+
 const NetField KartDamageStateMessage::kSchema[] = {
     netFieldUInt(offsetof(KartDamageStateMessage, header.id), 255),
     netFieldUInt(offsetof(KartDamageStateMessage, kartIndex), 12),
@@ -214,29 +237,31 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kSplineJump, &KartNetMessages::onSplineJump},
              {kState, &KartNetMessages::onState},
              {kPose, &KartNetMessages::onState},
-             {kReset, &KartNetMessages::onReset}};
+             {kReset, &KartNetMessages::onReset},
+             {kBoost, &KartNetMessages::onBoost},
+             {kLaunch, &KartNetMessages::onLaunch},
+             {kPairFlag, &KartNetMessages::onPairFlag}};
   for (const auto& entry : ids)
     if (KtErrorCode code = NetMessageCategoryRegistry::bind(router, entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump, kState, kPose, kReset})
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump, kState, kPose, kReset,
+                      kBoost, kLaunch, kPairFlag})
     NetMessageCategoryRegistry::unbind(router, id);
 }
 
 void KartNetMessages::update() {
   sendKartStates();
   if (netGameRole() != 0 || !RaceFlowRequests::get().raceRunning) return;
-  if (m_standingsTicket.registered == 0) m_standingsTicket.registerKind(10);
+  (void)m_standingsTicket.registerTicket();
   // a change of a kart's lap or position asks for the standings
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     if (it.current->racePosition.standingsRequested == 0) continue;
     it.current->racePosition.standingsRequested = 0;
     m_standingsTicket.requestSend();
   }
-  // the rate-limit manager's least: a requested send may go at the next frame
-  if (m_standingsTicket.requested != 0) m_standingsTicket.maySend = 1;
   if (m_standingsTicket.maySend == 0) return;
   sendStandings();
   m_standingsTicket.markSent();
@@ -427,10 +452,9 @@ void KartNetMessages::sendKartStates() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
     if (!kart->isLocal) continue;
+    // registering every frame costs nothing once registered
     NetRateLimitTicket& ticket = kart->netSendTicket;
-    if (ticket.registered == 0) ticket.registerKind(kKartTicketKind);
-    // the rate-limit manager's least: a requested send may go at the next frame
-    if (ticket.requested != 0) ticket.maySend = 1;
+    (void)ticket.registerTicket();
     if (ticket.maySend != 0) sendKartState(kart);
   }
 }
@@ -448,6 +472,9 @@ void KartNetMessages::sendKartState(Kart* kart) {
   message.pose.z = std::clamp(transform.col[3].z, -5000.0f, 5000.0f);
   message.pose.orientation = KtCameraMath::quaternionOf(transform);
   message.control.horn = kart->hornPending ? 1 : 0;
+  message.control.drive1 = kart->handling.throttleInput > 0.0f ? 1 : 0;
+  message.control.drive2 = kart->handling.brakeInput > 0.0f ? 1 : 0;
+  message.control.reversing = kart->handling.localVelocity.z < 0.0f ? 1 : 0;
   message.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, KartStateMessage::kSchema));
@@ -489,4 +516,42 @@ void KartNetMessages::onReset(const NetworkMessage& received) {
   if (kart == nullptr) return;
   const KtVector4 position{message.position[0], message.position[1], message.position[2], 1.0f};
   kart->reset(KtCameraMath::matrixOf(message.orientation, position), false);
+}
+
+void KartNetMessages::sendKartBoost(const Kart* kart, uint32_t boost) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartBoostMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.boost = boost;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartBoostMessage::kSchema));
+}
+
+void KartNetMessages::onBoost(const NetworkMessage& received) {
+  KartBoostMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartBoostMessage::kSchema, "kart boost") != 0) return;
+  if (Kart* kart = replicaOf(message.kartIndex, "boost")) kart->applyBoost(message.boost);
+}
+
+void KartNetMessages::sendKartLaunch(const Kart* kart, uint32_t result) {
+  KartLaunchMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.result = result;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartLaunchMessage::kSchema));
+}
+
+void KartNetMessages::onLaunch(const NetworkMessage& received) {
+  KartLaunchMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartLaunchMessage::kSchema, "kart launch") != 0) return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  // results past the three reactions do nothing
+  if (kart != nullptr && message.result <= 2) kart->handling.applyStartOutcome(static_cast<int32_t>(message.result));
+}
+
+void KartNetMessages::onPairFlag(const NetworkMessage& received) {
+  KartPairFlagMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartPairFlagMessage::kSchema, "kart pair flag") != 0) return;
+  (void)getKartByNetIndex(message.kartIndex);
+  (void)getKartByNetIndex(message.otherKartIndex);
 }

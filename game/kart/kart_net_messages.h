@@ -74,6 +74,34 @@ struct KartOutOfFuelMessage {
   static const NetField kSchema[];
 };
 
+// A boost a kart applied (category 2 id 7), from the device that simulates it to every peer.
+struct KartBoostMessage {
+  NetMessageHeader header{2, 7, 0, 0};
+  uint32_t kartIndex = 12;
+  uint32_t boost = 0;
+  static const NetField kSchema[];
+};
+
+// A kart's launch result at the race start (category 2 id 8, 0-2 react, 3 nothing), to every
+// peer and this device.
+struct KartLaunchMessage {
+  NetMessageHeader header{2, 8, 1, 0};
+  uint32_t kartIndex = 12;
+  uint32_t result = 0;
+  static const NetField kSchema[];
+};
+
+// Two karts, a flag and a value (category 10 id 59); nothing sends it, a receiver only looks the
+// karts up.
+struct KartPairFlagMessage {
+  NetMessageHeader header{10, 59, 0, 0};
+  uint32_t kartIndex = 12;
+  uint32_t otherKartIndex = 12;
+  uint8_t flag = 0;
+  uint32_t value = 0;
+  static const NetField kSchema[];
+};
+
 // A kart's ghosting (category 20 id 10) and spline-jump flags (id 11), from the device that
 // simulates the kart to every peer.
 struct KartGhostMessage {
@@ -139,6 +167,7 @@ public:
   static constexpr uint32_t kDamageState = 6, kOutOfFuel = 5;
   static constexpr uint32_t kGhost = 10, kSplineJump = 11;
   static constexpr uint32_t kState = 1, kPose = 3, kReset = 9;
+  static constexpr uint32_t kBoost = 7, kLaunch = 8, kPairFlag = 59;
   static constexpr uint32_t kNoKart = 12;
   static constexpr int32_t kKartTicketKind = 0;  // the send-rate limiter's "kart"
 
@@ -170,6 +199,10 @@ public:
   static void sendKartStates();
   // A kart reset to transform on every peer and on this device.
   static void sendKartReset(const Kart* kart, const KtMatrix4& transform);
+  // In a network session, a boost a kart simulated here applied, to every peer (not this device).
+  static void sendKartBoost(const Kart* kart, uint32_t boost);
+  // A launch result to every peer and this device, whose handling model reacts to it.
+  static void sendKartLaunch(const Kart* kart, uint32_t result);
 
   // The network index of a kart (12: none) and the kart of an index (null: none).
   static uint32_t getKartNetIndex(const Kart* kart);
@@ -186,7 +219,10 @@ public:
   void onSplineJump(const NetworkMessage& message);
   void onState(const NetworkMessage& message);
   void onReset(const NetworkMessage& message);
+  void onBoost(const NetworkMessage& message);
+  void onLaunch(const NetworkMessage& message);
+  void onPairFlag(const NetworkMessage& message);
 
 private:
-  NetRateLimitTicket m_standingsTicket;
+  NetRateLimitTicket m_standingsTicket{10};  // "kart_progress_race_update"
 };

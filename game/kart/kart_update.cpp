@@ -122,7 +122,6 @@ void Kart::updateInputFlags(float dt) {
     visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
     braking = handling.brakeInput > 0.0f;
     accelerating = handling.throttleInput > 0.0f;
-    netSendTicket.requestSend();
   } else {
     // Replicas follow the network smoothing, which is not here yet: their pedals stay clear.
     note(KartTraceStep::Replica);
@@ -211,7 +210,24 @@ bool Kart::stepBodyAndHandling(float dt) {
   } else {
     handling.step(dt);
   }
+  if (!isLocal) applyNetworkCorrection();
   return true;
+}
+
+void Kart::applyNetworkCorrection() {
+  netSmoothing.update(physics.getTransform(), physics.getLinearVelocity(), physics.getAngularVelocity(),
+                      static_cast<uint32_t>(resetCounter));
+  KtMatrix4 placed;
+  uint8_t snap = 0;
+  KtVector4 linear, angular;
+  if (netSmoothing.getCorrection(placed, snap, linear, angular) != 1) return;  // no target: its own motion
+  if (snap != 0) {
+    physics.setTransform(placed);
+    ++netSnapCount;
+    KtLog::outputArgs("GAME", "Kart %d: placed at its peer's state (snap %u)\n", kartIndex, netSnapCount);
+  }
+  physics.setLinearVelocity(linear);
+  physics.setAngularVelocity(angular);
 }
 
 void Kart::followGroundNormal(const KtMatrix4& body, float dt) {

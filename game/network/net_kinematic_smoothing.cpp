@@ -2,6 +2,7 @@
 #include "network/net_kinematic_smoothing.h"
 
 #include "base/core/kt_log.h"
+#include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "world/camera/kt_camera_component.h"
@@ -31,6 +32,7 @@ KtErrorCode NetKinematicSmoothing::initialise() {
   const char* prefix = kPrefixes[m_kind < kNetSmoothKindCount ? m_kind : kNetSmoothOilSplat];
   readValue(prefix, ".max_recorded_state", s.maxRecordedState);
   readValue(prefix, ".position_interpolation_factor", s.positionFactor);
+  readValue(prefix, ".orientation_interpolation_factor", s.orientationFactor);
   readValue(prefix, ".max_blend_dist", s.maxBlendDistance);
   m_settings = s;
   reset();
@@ -89,36 +91,63 @@ void NetKinematicSmoothing::summarise() {
   if (velocityCount > 0) m_meanVelocity = mix(KtVector4(), velocities, 1.0f / static_cast<float>(velocityCount));
 }
 
-void NetKinematicSmoothing::update(const KtVector4& current, float dt, float now) {
+void NetKinematicSmoothing::predict(const KtVector4& current, float angleError, float dt, float now, float& pf, float& rf) {
   const float age = std::fmin(now - m_meanTime, m_settings.maxPredictionTime);
   const NetKinematicState* newest = m_count > 0 ? &m_states[m_count - 1] : nullptr;
-  const KtVector4 v = newest != nullptr && !newest->flag ? newest->velocity : KtVector4();
+  KtVector4 v;
+  if (m_useMeanVelocity != 0) v = m_meanVelocity;
+  else if (newest != nullptr && !newest->flag) v = newest->velocity;
   m_predicted = mix(m_meanPosition, v, age);
   const KtVector4 error = mix(m_predicted, current, -1.0f);
   const float distSq = error.x * error.x + error.y * error.y + error.z * error.z;
-  float pf = m_settings.positionFactor * dt;
-  if (distSq > m_settings.maxBlendDistance * m_settings.maxBlendDistance || distSq <= 0.01f) pf = 1.0f;  // jump, or settle
-  pf = std::fmin(std::fmax(pf, 0.0f), 1.0f);
-  m_share = pf;
+  pf = m_settings.positionFactor * dt;
+  rf = m_settings.orientationFactor * dt;
+  const float maxBlend = m_settings.maxBlendDistance;
+  const bool jump = distSq > maxBlend * maxBlend;
+  const bool settle = distSq <= kSettleDistanceSq && angleError <= kSettleAngle;
+  if (jump || settle) {
+    pf = rf = 1.0f;
+  } else {
+    pf = std::fmin(std::fmax(pf, 0.0f), 1.0f);
+    rf = std::fmin(std::fmax(rf, 0.0f), 1.0f);
+  }
   m_output = mix({current.x, current.y, current.z, 0.0f}, error, pf);
 }
 
-void NetKinematicSmoothing::updateTransform(const KtMatrix4& current, float dt, float now) {
-  update(current.col[3], dt, now);
-  const KtQuaternion from = KtCameraMath::quaternionOf(current);
-  if (m_count == 0) {
-    m_outputOrientation = from;
-    return;
-  }
-  KtQuaternion to = m_states[m_count - 1].orientation;
-  const float n = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z + to.w * to.w);
-  if (!(n > 1e-3f) || !std::isfinite(n)) {  // a state without a rotation keeps the current one
-    m_outputOrientation = from;
-    return;
-  }
-  to = {to.x / n, to.y / n, to.z / n, to.w / n};
-  KtQuaternion::slerp(m_outputOrientation, m_share, from, to);
+void NetKinematicSmoothing::update(const KtVector4& current, float dt, float now) {
+  float pf = 0.0f, rf = 0.0f;
+  predict(current, 0.0f, dt, now, pf, rf);
 }
+
+float NetKinematicSmoothing::axisAngleError(const KtQuaternion& a, const KtQuaternion& b) {
+  const KtMatrix4 ma = KtCameraMath::matrixOf(a, KtVector4{});
+  const KtMatrix4 mb = KtCameraMath::matrixOf(b, KtVector4{});
+  float largest = 0.0f;
+  for (int axis = 0; axis < 3; ++axis) {
+    const KtVector4& u = ma.col[axis];
+    const KtVector4& w = mb.col[axis];
+    // rounding may carry the dot product of unit axes past 1
+    const float d = std::fmin(std::fmax(u.x * w.x + u.y * w.y + u.z * w.z, -1.0f), 1.0f);
+    largest = std::fmax(largest, std::acos(d));
+  }
+  return largest;
+}
+
+void NetKinematicSmoothing::updateTransform(const KtMatrix4& current, float dt, float now) {
+  const KtQuaternion from = KtCameraMath::quaternionOf(current);
+  KtQuaternion to = from;
+  if (m_count > 0) {
+    const KtQuaternion& q = m_states[m_count - 1].orientation;
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    // a state without a rotation keeps the current one
+    if (n > 1e-3f && std::isfinite(n)) to = {q.x / n, q.y / n, q.z / n, q.w / n};
+  }
+  float pf = 0.0f, rf = 0.0f;
+  predict(current.col[3], axisAngleError(from, to), dt, now, pf, rf);
+  KtQuaternion::slerp(m_outputOrientation, rf, from, to);
+}
+
+void NetKinematicSmoothing::update(const KtMatrix4& current, float dt) { updateTransform(current, dt, GameClock::getRaceTime()); }
 
 int NetKinematicSmoothing::getTransform(KtMatrix4& out) const {
   if (m_count == 0) return 0;

@@ -28,9 +28,15 @@ public:
     float maxRecordedState = 1.0f;   // s of history kept
     float positionFactor = 1.0f;     // blend rate, a second
     float maxBlendDistance = 100.0f; // farther than this the object jumps
+    float orientationFactor = 1.0f;  // turn rate, a second
   };
+  // Within both the prediction is taken whole: close enough to settle.
+  static constexpr float kSettleDistanceSq = 0.01f;
+  static constexpr float kSettleAngle = 0.031415928f;
 
-  explicit NetKinematicSmoothing(NetKinematicSmoothingKind kind) : m_kind(kind) {}
+  // useMeanVelocity: extrapolate with the history's mean velocity rather than the newest state's.
+  explicit NetKinematicSmoothing(NetKinematicSmoothingKind kind, bool useMeanVelocity = false)
+      : m_kind(kind), m_useMeanVelocity(useMeanVelocity ? 1 : 0) {}
 
   // The kind's settings from the game values (a value absent keeps its default); the history emptied.
   KtErrorCode initialise();
@@ -40,9 +46,14 @@ public:
   [[nodiscard]] KtErrorCode addState(const NetKinematicState& state);
   // One frame: the prediction at race time now and the blend from current toward it.
   void update(const KtVector4& current, float dt, float now);
-  // The same for a whole transform: the position as above, the axes turned toward the newest
-  // state's orientation by the same share (all the way when the position jumps or settles).
+  // The same for a whole transform: the axes turn toward the newest state's orientation at the
+  // orientation rate; both parts are taken whole on a jump, or when position and every axis are
+  // within the settling bounds.
   void updateTransform(const KtMatrix4& current, float dt, float now);
+  // updateTransform at the present race time.
+  void update(const KtMatrix4& current, float dt);
+  // The largest angle between an axis of a and the same axis of b, in radians.
+  static float axisAngleError(const KtQuaternion& a, const KtQuaternion& b);
   // 1 with the blended position once a state has been received; 0 and out untouched before.
   int getPosition(KtVector4& out) const;
   // 1 with the blended transform (after updateTransform) once a state has been received.
@@ -55,8 +66,11 @@ public:
 
 private:
   void summarise();
+  // The prediction at now and the shares of the way to move: position, orientation.
+  void predict(const KtVector4& current, float angleError, float dt, float now, float& pf, float& rf);
 
   NetKinematicSmoothingKind m_kind;
+  uint8_t m_useMeanVelocity = 0;
   Settings m_settings;
   NetKinematicState m_states[kMaxStates + 1];  // one over: the newest before the trim
   uint32_t m_count = 0;
@@ -65,6 +79,5 @@ private:
   float m_meanTime = 0.0f;
   KtVector4 m_predicted;
   KtVector4 m_output;
-  float m_share = 1.0f;  // of the way the last update moved
   KtQuaternion m_outputOrientation;
 };

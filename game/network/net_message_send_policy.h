@@ -3,6 +3,8 @@
 // (the loopback session or, without one, this device alone).
 #pragma once
 
+#include "framework/network/net_rate_limit_manager.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -47,27 +49,4 @@ struct NetSendLog {
 
   Sent sent[kKept] = {};
   uint32_t count = 0;
-};
-
-// A per-object send-rate ticket of a kind; the rate-limit manager sets maySend.
-struct NetRateLimitTicket {
-  int32_t kind = 0;
-  uint8_t registered = 0;
-  uint8_t requested = 0;
-  uint8_t maySend = 0;
-  float wait = 0.0f;  // s until pace grants the next send
-
-  void registerKind(int32_t ticketKind) {
-    kind = ticketKind;
-    registered = 1;
-  }
-  void unregister() { registered = requested = maySend = 0, wait = 0.0f; }
-  void requestSend() { requested = registered; }
-  void markSent() { requested = maySend = 0; }
-  // The owner's turn while the rate-limit manager hands out none: a requested send is granted
-  // once interval seconds have passed since the last grant (the first at once).
-  void pace(float dt, float interval) {
-    wait -= dt;
-    if (wait <= 0.0f && requested != 0) maySend = 1, wait = interval;
-  }
 };

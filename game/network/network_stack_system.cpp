@@ -49,6 +49,7 @@ NetworkStackSystem::~NetworkStackSystem() {
   (void)stopThread(0xffffffffu);
   stopNetworking(false);
   if (g_liveSystem == this) g_liveSystem = nullptr;
+  if (NetRateLimitManager::getLink() == &m_rateLink) NetRateLimitManager::setLink(nullptr);
 }
 
 NetworkStackSystem* NetworkStackSystem::get() { return g_liveSystem; }
@@ -99,6 +100,8 @@ KtErrorCode NetworkStackSystem::initialise() {
   if (KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr)
     if (KtErrorCode code = checkPools(&findApplicationPool, maps)) return code;
   g_liveSystem = this;
+  m_rateLink.transport = &m_transport;
+  NetRateLimitManager::setLink(&m_rateLink);
   // A peer that vanishes mid-send must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   registerCommands();
@@ -143,6 +146,7 @@ KtErrorCode NetworkStackSystem::shutdown() {
   // Shutdown waits for the thread without limit: it never blocks longer than one cycle.
   (void)stopThread(0xffffffffu);
   if (g_liveSystem == this) g_liveSystem = nullptr;
+  if (NetRateLimitManager::getLink() == &m_rateLink) NetRateLimitManager::setLink(nullptr);
   return 0;
 }
 

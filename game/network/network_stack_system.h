@@ -142,6 +142,12 @@ private:
   NetworkMessaging& m_messaging;
   NetworkDeviceUDP m_device;
   NetworkTransport m_transport;
+  // The send-rate limiter's view of the transport, installed while this system lives.
+  struct RateLink final : NetRateLimitLink {
+    NetworkTransport* transport = nullptr;
+    float getSendRate() override { return transport->getSendRate(); }
+    void requestFlush() override { transport->requestFlush(); }
+  } m_rateLink;
   NetworkMessageWire m_wire;
   NetworkSession m_session;
   NetworkSessionMessagingLink m_link;

@@ -23,11 +23,15 @@ public:
   // Null before initialise and after shutdown.
   RaceStartBarrier* getBarrier() const { return m_barrier; }
   NetMessageCategoryRegistry* getCategories() const { return m_categories; }
-  // The next spawn's sequence number: 1, 2, ... 65534, then 0 again.
-  uint32_t nextSpawnSequence() { return m_spawnSequence = (m_spawnSequence + 1) % 65535; }
+  // A network object id for a spawned object: 1, 2, ... 65534, then 0, 1, ... again.
+  uint32_t nextObjectId() {
+    const uint32_t id = m_nextObjectId;
+    m_nextObjectId = (m_nextObjectId + 1) % 65535;
+    return id;
+  }
 
 private:
   RaceStartBarrier* m_barrier = nullptr;
   NetMessageCategoryRegistry* m_categories = nullptr;
-  uint32_t m_spawnSequence = 0;
+  uint32_t m_nextObjectId = 1;
 };

@@ -237,7 +237,7 @@ void WorldObjectSpawnSystem::restart() {
   m_cleanupCursor = 0;
 }
 
-uint32_t WorldObjectSpawnSystem::nextSequence() { return m_coordinator != nullptr ? m_coordinator->nextSpawnSequence() : 0; }
+uint32_t WorldObjectSpawnSystem::nextSequence() { return m_coordinator != nullptr ? m_coordinator->nextObjectId() : 0; }
 
 void WorldObjectSpawnSystem::park(WOSSInstance& instance) {
   if (m_control != nullptr) m_control->setTransform(instance.object, parkedTransform());

@@ -216,6 +216,28 @@ TEST(GameModuleFrame, TheClockStandsStillWhilePaused) {
   EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
 }
 
+// Kind 0's first tick, before the systems, asks the transport to flush once they have run.
+TEST(GameModuleFrame, TheKartKindsTickFlushesTheTransportAfterTheSystems) {
+  struct FlushCountingLink final : NetRateLimitLink {
+    uint32_t flushes = 0;
+    float getSendRate() override { return 1.0f; }
+    void requestFlush() override { ++flushes; }
+  } link;
+  GameTestWorld world;
+  // the limiter queues on the application map's network pool
+  const std::string map = readSourceFile("data/system/memory_map_application.xml");
+  KtMemoryReadStream stream(map.data(), static_cast<uint32_t>(map.size()));
+  KtXmlReader reader(&stream, testPool(), 4096);
+  ASSERT_EQ(world.maps.loadMap(reader, 0, 0), 0);
+  ASSERT_EQ(world.boot(), 0);
+  NetRateLimitManager::setLink(&link);
+  world.frame(0.25);
+  NetRateLimitManager::setLink(nullptr);
+  EXPECT_EQ(link.flushes, 1u);
+  ASSERT_NE(world.game->getNetRateLimitManager(), nullptr);
+  EXPECT_FALSE(world.game->getNetRateLimitManager()->isFlushRequested());
+}
+
 // The unloads of batch 3 asked for so far.
 size_t sharedBatchUnloads(const KtCaptureLog& log) {
   size_t n = 0;

@@ -35,8 +35,10 @@ protected:
       EntrantIterator::add(&entrants[i]);
     }
     RaceFlowRequests::get().raceRunning = true;
+    ASSERT_EQ(limiter.initialise(), 0);
   }
   void TearDown() override {
+    (void)limiter.shutdown();
     NetworkMessaging::install(nullptr);
     RaceFlowRequests::get().raceRunning = false;
     for (Entrant& e : entrants) EntrantIterator::remove(&e);
@@ -62,6 +64,7 @@ protected:
   ScoreNetMessages clientScores;
   EntrantScore scores[kGridKarts + 1];
   Entrant extra;  // an entrant without a kart
+  NetRateLimitManager limiter;  // no link: every kind ticks at most once a second
 };
 
 // A score change waiting since the race time since, with its awards (points, show-until time).
@@ -117,6 +120,7 @@ TEST_F(KartNetMessagesTest, ProgressAppliesLocallyOrTravelsToTheHost) {
 // The host broadcasts one entry per kart when asked; a client never does, and applies what
 // arrives; standings of another kart count are ignored with a log line.
 TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
+  for (Kart* kart : karts) kart->setLocal(false);  // no kart states among the sends
   NetworkMessaging::install(&client);
   for (Kart* kart : karts) kart->racePosition.standingsRequested = 1;
   uint32_t before = sends();
@@ -133,9 +137,13 @@ TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
     p.volumeId = i + 1;
   }
   hostMessages.update();
+  EXPECT_EQ(sends(), before) << "asked: granted at the next tick";
+  limiter.tick(0.016f);
+  hostMessages.update();
   ASSERT_EQ(sends(), before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.id, 13u);
   EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 1);
+  limiter.tick(0.016f);
   hostMessages.update();
   EXPECT_EQ(sends(), before + 1) << "no new request, no send";
 
@@ -371,6 +379,7 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   NetworkMessaging listener(&hub, 3);
   ASSERT_EQ(listener.router().registerHandler(KartNetMessages::kState,
                                               NetworkMessageRouter::Handler::fromMember(&heard, &Heard::on)), 0);
+  for (Kart* other : karts) other->setLocal(false);
   Kart* kart = karts[1];
   kart->setLocal(true);
   KtMatrix4 far = kart->worldTransform;
@@ -378,20 +387,24 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   far.col[3].y = -800.0f;
   kart->resetTo(far);
   uint32_t before = sends();
-  kart->netSendTicket.registerKind(KartNetMessages::kKartTicketKind);
-  kart->netSendTicket.requestSend();
   KartNetMessages::sendKartStates();
   EXPECT_EQ(sends(), before) << "offline: nobody mirrors it";
 
   NetworkMessaging::install(&client);
   KartNetMessages::sendKartStates();
+  EXPECT_EQ(sends(), before) << "registered, not yet granted";
+  limiter.tick(0.016f);  // the first tick grants every waiting ticket
+  KartNetMessages::sendKartStates();
   ASSERT_EQ(sends(), before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kState);
   EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 1);
   EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
-  EXPECT_EQ(kart->netSendTicket.requested, 0) << "sent: the ticket waits for the next change";
+  EXPECT_EQ(kart->netSendTicket.maySend, 0) << "sent: the ticket waits for its next grant";
+  far.col[3].x = 10.0f;
+  kart->resetTo(far);
+  limiter.tick(0.016f);
   KartNetMessages::sendKartStates();
-  EXPECT_EQ(sends(), before + 1) << "nothing asked";
+  EXPECT_EQ(sends(), before + 1) << "moved, but its ticket may not send";
 
   kart->setLocal(false);
   const uint32_t history = kart->netSmoothing.getHistoryCount();
@@ -473,6 +486,8 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
     ASSERT_TRUE(KtBitWriter::writeRanged(s, 13, 0, 255) && KtBitWriter::writeQuantisedFloat(s, 1.0f, 0.0f, 16560.0f, 0.001f) &&
                 KtBitWriter::writeBits(s, &count, 16));
   }
+  KartBoostMessage noKartBoost;
+  noKartBoost.boost = 0x8000002u;
   std::vector<uint8_t> cut = NetFieldSchema::toBytes(&standings, RaceStandingsMessage::kSchema);
   cut.resize(cut.size() / 2);
   struct Case {
@@ -488,6 +503,7 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
       {"standings in no volume", 13, NetFieldSchema::toBytes(&badVolume, RaceStandingsMessage::kSchema), "reports volume 300"},
       {"lapped without the other", 14, NetFieldSchema::toBytes(&lapped, KartPairNetMessage::kLappedSchema), "not both here"},
       {"short overtake", 15, {0x1F}, "OVERTAKEOPPONENT does not read"},
+      {"boost of kart 12", 7, NetFieldSchema::toBytes(&noKartBoost, KartBoostMessage::kSchema), "Kart boost: kart 12 is not here"},
       {"standings past the table", 13, longList, "race standings does not read"},
       {"cut standings", 13, cut, "race standings does not read"},
   };

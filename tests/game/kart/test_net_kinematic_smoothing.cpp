@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 NetKinematicState at(float time, float x, float vx = 0.0f, bool snap = false) {
@@ -27,6 +28,7 @@ NetKinematicSmoothing made(float factor = 2.0f, float span = 1.0f) {
   s.maxRecordedState = span;
   s.maxBlendDistance = 10.0f;
   s.maxPredictionTime = 0.5f;
+  s.orientationFactor = 2.0f;
   smoothing.setSettings(s);
   return smoothing;
 }
@@ -89,18 +91,20 @@ TEST(NetKinematicSmoothing, ANonFiniteStateIsRefusedAndTheHistoryKept) {
   EXPECT_NE(log.text().find("non-finite state is refused"), std::string::npos);
 }
 
-// The axes turn toward the newest state's orientation by the share the position moves (all of it
-// on a jump or a settle); before any state there is no transform, and a rotation that is not a
-// number is refused like any other non-finite state.
-TEST(NetKinematicSmoothing, TheAxesTurnTowardTheNewestOrientationByThePositionsShare) {
+// The axes turn toward the newest state's orientation at their own rate (all the way on a jump);
+// a position within 0.1 does not settle while an axis is still turned past pi/100; before any
+// state there is no transform, and a rotation that is not a number is refused like any other
+// non-finite state.
+TEST(NetKinematicSmoothing, TheAxesTurnTowardTheNewestOrientationAtTheirOwnRate) {
   const float half = std::sqrt(0.5f);
   struct Case {
     const char* name;
     float current, dt, turned;  // degrees about the up axis after the frame
+    float x;  // position after the frame
   } const cases[] = {
-      {"part way: a fifth of 90 degrees", 0.0f, 0.1f, 18.0f},
-      {"far: jumps and turns all the way", -20.0f, 0.1f, 90.0f},
-      {"close: settles and turns all the way", 3.95f, 0.1f, 90.0f},
+      {"part way: a fifth of 90 degrees", 0.0f, 0.1f, 18.0f, 0.8f},
+      {"far: jumps and turns all the way", -20.0f, 0.1f, 90.0f, 4.0f},
+      {"close but turned: no settling", 3.95f, 0.1f, 18.0f, 3.96f},
   };
   for (const Case& c : cases) {
     NetKinematicSmoothing smoothing = made();
@@ -119,6 +123,7 @@ TEST(NetKinematicSmoothing, TheAxesTurnTowardTheNewestOrientationByThePositionsS
     KtVector4 position;
     ASSERT_EQ(smoothing.getPosition(position), 1);
     EXPECT_EQ(out.col[3].x, position.x) << c.name;
+    EXPECT_NEAR(position.x, c.x, 1e-4f) << c.name;
     EXPECT_EQ(out.col[3].w, 1.0f) << c.name;
   }
   KtCaptureLog log;
@@ -127,4 +132,57 @@ TEST(NetKinematicSmoothing, TheAxesTurnTowardTheNewestOrientationByThePositionsS
   bad.orientation.w = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(smoothing.addState(bad), KtErr::kInvalid);
   EXPECT_EQ(smoothing.count(), 0u);
+}
+
+// The prediction: the mean position moved on to now by the newest state's velocity (or, asked
+// for, the mean of the velocities between states); a snap-flagged newest state is its own
+// prediction at rest in both modes; states under 0.0001 s apart give no velocity sample.
+TEST(NetKinematicSmoothing, ThePredictionFollowsTheVelocityModeAndTheSnapFlag) {
+  struct Case {
+    const char* name;
+    bool meanVelocity;
+    std::vector<NetKinematicState> states;
+    float now, predicted;
+  };
+  const Case cases[] = {
+      {"one state: along its own velocity", false, {at(1.0f, 2.0f, 3.0f)}, 1.2f, 2.6f},
+      {"one state, mean velocity: none to average", true, {at(1.0f, 2.0f, 3.0f)}, 1.2f, 2.0f},
+      {"mean velocity of two samples", true, {at(1.0f, 0.0f), at(1.1f, 1.0f), at(1.2f, 3.0f)}, 1.2f, 4.0f / 3.0f + 1.5f},
+      {"0.00005 s apart: no velocity", true, {at(1.0f, 0.0f), at(1.00005f, 1.0f)}, 1.3f, 0.5f},
+      {"snap-flagged newest: exact, at rest", false, {at(1.0f, 0.0f, 5.0f), at(1.1f, 7.0f, 5.0f, true)}, 1.4f, 7.0f},
+      {"snap-flagged newest, mean velocity", true, {at(1.0f, 0.0f, 5.0f), at(1.1f, 7.0f, 5.0f, true)}, 1.4f, 7.0f},
+      {"the prediction limit", false, {at(1.0f, 0.0f, 2.0f)}, 9.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetKinematicSmoothing smoothing(kNetSmoothBalloon, c.meanVelocity);
+    NetKinematicSmoothing::Settings s;
+    s.maxPredictionTime = 0.5f;
+    smoothing.setSettings(s);
+    for (const NetKinematicState& state : c.states) ASSERT_EQ(smoothing.addState(state), 0);
+    smoothing.update(KtVector4{}, 0.016f, c.now);
+    EXPECT_NEAR(smoothing.predicted().x, c.predicted, 1e-4f);
+  }
+}
+
+TEST(NetKinematicSmoothing, TheDefaultsHoldBeforeTheSettingsAreLoaded) {
+  const NetKinematicSmoothing smoothing(kNetSmoothOilSplat);
+  const NetKinematicSmoothing::Settings& s = smoothing.settings();
+  EXPECT_EQ(s.maxPredictionTime, 5.0f);
+  EXPECT_EQ(s.maxRecordedState, 1.0f);
+  EXPECT_EQ(s.positionFactor, 1.0f);
+  EXPECT_EQ(s.orientationFactor, 1.0f);
+  EXPECT_EQ(s.maxBlendDistance, 100.0f);
+}
+
+// The axis error of two nearly equal rotations is a small finite angle, never a NaN from an arc
+// cosine of a dot product rounded past 1.
+TEST(NetKinematicSmoothing, NearlyEqualRotationsHaveASmallFiniteAxisError) {
+  const KtQuaternion a{0.0f, 0.0f, 0.0f, 1.0f};
+  const KtQuaternion b{1e-7f, 0.0f, 0.0f, 1.0f};
+  const float error = NetKinematicSmoothing::axisAngleError(a, b);
+  EXPECT_TRUE(std::isfinite(error));
+  EXPECT_LT(error, 1e-3f);
+  const float half = std::sqrt(0.5f);
+  EXPECT_NEAR(NetKinematicSmoothing::axisAngleError(a, {0.0f, half, 0.0f, half}), 1.5707964f, 1e-4f);
 }

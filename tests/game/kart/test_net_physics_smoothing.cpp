@@ -116,6 +116,38 @@ TEST_F(NetPhysicsSmoothingTest, CorrectionsBlendSnapAndTakeTheShortWayRound) {
   }
 }
 
+// A reset count other than the previous update's snaps once to its slot's target, with the slot's
+// newest velocity and no spin; the next update with it blends again.
+TEST_F(NetPhysicsSmoothingTest, AChangedResetCountSnapsOnceToItsSlot) {
+  at(1.0f);
+  ASSERT_EQ(smoothing.addState(stateAt(1.0f, {1, 0, 0, 0}, {2, 0, 0, 0}, 0)), 0);
+  ASSERT_EQ(smoothing.addState(stateAt(1.0f, {5, 0, 0, 0}, {-3, 0, 0, 0}, 1)), 0);
+  correct(smoothing, body, {}, 0);
+  EXPECT_EQ(correct(smoothing, body, {}, 0).snap, 0);
+  const Result changed = correct(smoothing, body, {}, 1, {0, 4, 0, 0});
+  ASSERT_EQ(changed.returned, 1);
+  EXPECT_EQ(changed.snap, 1);
+  EXPECT_FLOAT_EQ(changed.transform.col[3].x, 5.0f - 3.0f * 0.2f);
+  EXPECT_FLOAT_EQ(changed.linear.x, -3.0f);
+  EXPECT_EQ(changed.angular.y, 0.0f);
+  EXPECT_EQ(correct(smoothing, body, {}, 1).snap, 0);
+}
+
+// Rotations a rounding error apart give a finite correction with no spin to speak of.
+TEST_F(NetPhysicsSmoothingTest, NearlyEqualOrientationsGiveNoNaN) {
+  at(1.0f);
+  NetKinematicState state = stateAt(1.0f, {}, {});
+  const float n = std::sqrt(1.0f + 1e-14f);
+  state.orientation = {1e-7f / n, 0.0f, 0.0f, 1.0f / n};
+  ASSERT_EQ(smoothing.addState(state), 0);
+  correct(smoothing, body, {}, 0);
+  const Result r = correct(smoothing, body, {}, 0);
+  ASSERT_EQ(r.returned, 1);
+  EXPECT_EQ(r.snap, 0);
+  for (float v : {r.angular.x, r.angular.y, r.angular.z, r.linear.x}) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_LT(std::fabs(r.angular.x), 1e-3f);
+}
+
 TEST_F(NetPhysicsSmoothingTest, ASnapFlaggedStateStartsARunThatPredictsFromIt) {
   at(3.0f);
   ASSERT_EQ(smoothing.addState(stateAt(1.0f, {0, 0, 0, 0}, {10, 0, 0, 0})), 0);

@@ -149,6 +149,16 @@ TEST(NetMessageCategoryRegistry, TheRaceCoordinatorOwnsTheRegistry) {
   EXPECT_FALSE(router.hasHandler(98));
 }
 
+// Spawned objects' ids run 1 to 65534, then 0 and on round again.
+TEST(NetRaceCoordinator, ObjectIdsStartAtOneAndWrapAfter65534) {
+  NetRaceCoordinator coordinator;
+  EXPECT_EQ(coordinator.nextObjectId(), 1u);
+  for (uint32_t id = 2; id < 65534; ++id) ASSERT_EQ(coordinator.nextObjectId(), id);
+  EXPECT_EQ(coordinator.nextObjectId(), 65534u);
+  EXPECT_EQ(coordinator.nextObjectId(), 0u);
+  EXPECT_EQ(coordinator.nextObjectId(), 1u);
+}
+
 TEST(NetMessageSendPolicy, TargetsPickTheHostAllOrNobody) {
   LoopbackNetworkHub hub(1);
   NetworkMessaging host(&hub, 1), client(&hub, 2);

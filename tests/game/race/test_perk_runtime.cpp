@@ -405,7 +405,7 @@ TEST_F(PerkRuntimeTest, ASingleDevicesFlagChangeArrivesThroughItsLocalDelivery) 
     entrants[0].perkMachine.values.readable.setValue(1, 150.0f);
     EXPECT_EQ(entrants[0].perkMachine.values.readable.getValue(1), 150.0f) << "exact at once";
     EXPECT_EQ(sync.valueMirror[0][1], 150.0f);
-    EXPECT_EQ(sync.valueTickets[0].requested, 1);
+    EXPECT_EQ(sync.valueTickets[0].sendWanted, 1);
   }
   NetworkMessaging::install(nullptr);
 }

@@ -717,7 +717,7 @@ TEST_F(WeaponsTest, AMovingBubbleSendsOnItsTicketTenTimesASecondAndItsRestOnce) 
 }
 
 // Messages 20 and 21 carry the orientation: a copy turns to the sender's axes (to the packing's
-// precision) as it settles on the received state.
+// precision) at its turn rate, here fast enough to take it within the frame.
 TEST_F(WeaponsTest, AReceivedMotionStateTurnsTheCopyToTheSendersAxes) {
   bubblePool(1);
   ghostKarts();
@@ -728,6 +728,10 @@ TEST_F(WeaponsTest, AReceivedMotionStateTurnsTheCopyToTheSendersAxes) {
   PowerupMessageHandlers copyHandlers(copy);
   ASSERT_EQ(copyHandlers.registerHandlers(), 0);
   bubble->attached = 0;  // its own identity (found by the copy's handler) stays as spawned
+  // a turn rate that takes the whole turn within a frame: the copy's axes are the state's
+  NetKinematicSmoothing::Settings quickTurn = bubble->smoothing.settings();
+  quickTurn.orientationFactor = 1000.0f;
+  bubble->smoothing.setSettings(quickTurn);
   struct Case {
     const char* name;
     float speed;
