@@ -50,7 +50,7 @@ protected:
     UiEvents::reset();
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
-    OsdPageManager::get() = OsdPageManager();
+    HudServices::instance().reset();
     posted.clear();
     auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
     ASSERT_EQ(triggers.addRoot(recorder), 0);
@@ -60,7 +60,7 @@ protected:
     UiEvents::reset();
     MenuPageManager::get().reset();
     OverlayPageManager::get().reset();
-    OsdPageManager::get() = OsdPageManager();
+    HudServices::instance().reset();
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
@@ -144,7 +144,7 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
 // HUD intro, the start (the start sequence's part, here the console), the results.
 TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   OverlayPageManager::get().holdGrid = true;
-  OsdPageManager::get().holdIntro = true;
+  HudServices::instance().holdIntro = true;
   UiResultsSequencer results;  // nothing steps it: the results stay on
   makeQueryThirtyDue(true);
   flow.requestRestartAsHost();
@@ -155,7 +155,7 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   EXPECT_TRUE(runUntil(eRaceLoaded, 2));
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceLoaded)) << "the intro still plays";
-  OsdPageManager::get().holdIntro = false;
+  HudServices::instance().holdIntro = false;
   EXPECT_TRUE(runUntil(eRaceStarting, 2));
   steps(30);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceStarting)) << "nothing but the start sequence starts it";
