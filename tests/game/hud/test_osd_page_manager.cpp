@@ -5,6 +5,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/message_system.h"
 #include "framework/multiplayer_manager_system.h"
@@ -12,6 +13,7 @@
 #include "framework/race_entrant_slot.h"
 #include "hud/op_hud.h"
 #include "hud/op_hud_main.h"
+#include "race/flow/race_settings.h"
 #include "support/kt_failing_pool.h"
 #include "game/ui/ui_test_values.h"
 
@@ -243,4 +245,45 @@ TEST_F(OsdPageManagerTest, InterferenceOnViewportZeroFadesInAndOut) {
   EXPECT_EQ(manager.interferenceFlags[0], 0) << "a restart lowers the flag";
   frames(1, 0.25f);
   EXPECT_EQ(manager.getInterferenceFade().level, 0.0f);
+}
+
+TEST_F(OsdPageManagerTest, ALostConnectionInTimeTrialTellsThePlayer) {
+  collection("racemodes", "RaceMode", {"Race", "Time Trial"});
+  values->onMainDataLoaded();
+  values->onOverridesFinished();
+  RaceModeTable::reset();
+  RaceSettingsStore settings;
+  settings.getCurrent().raceMode = 1;
+  start();
+  struct Listener {
+    void onMessage(MessageRecord* record) {
+      struct Message {
+        MessageRecord header;
+        const void* entrant;
+        int32_t kind;
+        uint8_t flag;
+        char text[64];
+        int32_t extraId;
+      };
+      const auto* message = reinterpret_cast<const Message*>(record);
+      kinds.push_back(message->kind);
+      flags.push_back(message->flag);
+      extra.push_back(message->extraId);
+    }
+    std::vector<int32_t> kinds, extra;
+    std::vector<uint8_t> flags;
+  } listener;
+  MessageDelegate delegate(MessageDelegate::Callback::fromMember(&listener, &Listener::onMessage));
+  ASSERT_EQ(bus.subscribe("OSDONSCREENMESSAGE", &delegate), 0);
+  const uint32_t changes[][2] = {{3, 0}, {2, 0}, {3, 1}};
+  for (const auto& c : changes) {
+    VyrnetConnectionChanged change;
+    change.previousState = c[0];
+    change.state = c[1];
+    bus.post(reinterpret_cast<MessageRecord*>(&change), "VYRNETCONNECTIONCHANGED", sizeof(change));
+  }
+  EXPECT_EQ(listener.kinds, (std::vector<int32_t>{27})) << "only a live connection lost";
+  EXPECT_EQ(listener.flags, (std::vector<uint8_t>{1}));
+  EXPECT_EQ(listener.extra, (std::vector<int32_t>{-1}));
+  RaceModeTable::reset();
 }
