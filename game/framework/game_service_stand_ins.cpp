@@ -327,6 +327,9 @@ void RaceEntrants::removeLast() {
   // nothing may keep pointing at the record once it is gone
   entrants.back()->slotIndex = 15;
   entrants.back()->unlinkAll();
+  // the HUD shows viewport 0's entrant by pointer
+  HudServices& hud = HudServices::instance();
+  if (hud.getViewportEntrant() == entrants.back().get()) hud.setViewportEntrant(0, nullptr);
   entrants.pop_back();
 }
 

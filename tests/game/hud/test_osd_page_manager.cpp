@@ -287,3 +287,20 @@ TEST_F(OsdPageManagerTest, ALostConnectionInTimeTrialTellsThePlayer) {
   EXPECT_EQ(listener.extra, (std::vector<int32_t>{-1}));
   RaceModeTable::reset();
 }
+
+TEST_F(OsdPageManagerTest, AnEntrantLeavingTheRosterLeavesTheHudToo) {
+  start();
+  RaceEntrants::get().removeAllEntrants();
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
+  RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
+  RaceEntrantSlot* shown = RaceEntrants::get().at(1);
+  manager.setViewportEntrant(0, shown);
+  manager.onRaceFlowInitialise(nullptr);
+  frames();
+  ASSERT_EQ(hudState(), UiPage::kActive);
+  RaceEntrants::get().removeLast();
+  EXPECT_EQ(manager.getViewportEntrant(), nullptr) << "never a pointer to a removed record";
+  frames();
+  EXPECT_EQ(hudState(), UiPage::kIdle);
+  RaceEntrants::get().removeAllEntrants();
+}
