@@ -134,10 +134,6 @@ UiPage* OsdPageManager::getPage(int32_t index) const {
   return index == kHud ? m_hud : nullptr;
 }
 
-void OsdPageManager::setViewportEntrant(uint32_t viewport, RaceEntrantSlot* entrant) {
-  HudServices::setViewportEntrant(viewport, entrant);
-}
-
 Entrant* OsdPageManager::viewportEntrant() const {
   return viewport0Entrant != nullptr ? viewport0Entrant->asEntrant() : nullptr;
 }

@@ -57,7 +57,6 @@ public:
   float getIntroTime() const { return m_introTime; }
   // The frame time the last update was given (0 while the UI is paused).
   float getLastStep() const { return m_lastStep; }
-  void setViewportEntrant(uint32_t viewport, RaceEntrantSlot* entrant) override;
   bool isHudVisibleSetting() const { return m_hudVisible; }
   bool areProgressBarHeadsDisabled() const { return m_progressHeadsDisabled; }
   bool arePerkIconsDisabled() const { return m_perkIconsDisabled; }
