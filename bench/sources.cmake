@@ -45,6 +45,8 @@ kt_add_bench(bench_gfx_device SOURCES bench_gfx_device.cpp AREAS kt_gfx kt_platf
 # The game's box overlap and transform blending beside FCL's OBB test and GLM's slerp and mix.
 pkg_check_modules(KT_FCL REQUIRED IMPORTED_TARGET fcl)
 kt_add_bench(bench_game_utils SOURCES bench_game_utils.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_FCL Eigen3::Eigen)
+kt_add_bench(bench_hud SOURCES bench_hud.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+target_include_directories(bench_hud PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_base)
 kt_add_bench(bench_jpeg_decode SOURCES bench_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base LIBS JPEG::JPEG)
 kt_add_bench(bench_jobs SOURCES bench_jobs.cpp AREAS kt_base)

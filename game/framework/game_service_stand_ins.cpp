@@ -86,7 +86,7 @@ const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
 
 namespace {
 MenuPageManager* g_menuPages = nullptr;
-OsdPageManager* g_hudPages = nullptr;
+HudServices* g_hud = nullptr;
 
 // The index of the first name whose djb2 hash is id (null names never match), else -1.
 int32_t findPageName(const char* const* names, int32_t count, uint32_t id) {
@@ -103,17 +103,21 @@ void UiCallLog::record(const char* manager, const char* call) {
   if (s_recording) s_calls.push_back(std::string(manager) + " " + call);
 }
 
-OsdPageManager& OsdPageManager::get() {
-  static OsdPageManager manager;
-  return g_hudPages != nullptr ? *g_hudPages : manager;
+HudServices& HudServices::instance() {
+  static HudServices fallback;
+  return g_hud != nullptr ? *g_hud : fallback;
 }
 
-void OsdPageManager::setCurrent(OsdPageManager* manager) { g_hudPages = manager; }
+HudServices::~HudServices() {
+  if (g_hud == this) g_hud = nullptr;
+}
 
-int32_t OsdPageManager::bindScreen(uint32_t pageId, const void* bound) {
-  if (findPageName(&mainPageName, 1, pageId) != 0) return -1;
-  screen = bound;
-  return 0;
+void HudServices::makeCurrent() { g_hud = this; }
+
+void HudServices::reset() {
+  holdIntro = false;
+  viewport0Entrant = nullptr;
+  clearInterferenceFlags();
 }
 
 void UiEvents::addHandler(const char* event, const Handler& handler) { handlers()[event].push_back(handler); }
@@ -288,6 +292,9 @@ void RaceEntrants::removeLast() {
   // nothing may keep pointing at the record once it is gone
   entrants.back()->slotIndex = 15;
   entrants.back()->unlinkAll();
+  // the HUD shows viewport 0's entrant by pointer
+  HudServices& hud = HudServices::instance();
+  if (hud.getViewportEntrant() == entrants.back().get()) hud.setViewportEntrant(0, nullptr);
   entrants.pop_back();
 }
 

@@ -93,45 +93,41 @@ protected:
   void makeCurrent();
 };
 
-// The HUD pages: the intro-pending flag (the intro plays at once unless a test holds it) and
-// the main page that a screen binds to.
-class OsdPageManager {
+// What the framework, the race and the weapons reach of the HUD: whether its intro still holds
+// the start, the entrant viewport 0 shows and the twelve interference flags (one per viewport).
+// The HUD area's page manager derives from it and, while it exists, is the instance; before that
+// a process-wide one answers (the intro never holds unless a test sets holdIntro).
+class HudServices {
 public:
-  static OsdPageManager& get();
-  static void setCurrent(OsdPageManager* manager);
-  bool isIntroPending() const { return holdIntro; }
-  bool holdIntro = false;
-
-  void init() { UiCallLog::record("hud", "init"); }
-  void update(float dt) { lastStep = dt, UiCallLog::record("hud", "update"); }
-  float lastStep = -1.0f;  // the time step of the last update
-  void shutdown() { UiCallLog::record("hud", "shutdown"); }
-  // The UI system's passes over the manager's pages.
-  void onUiInit() { UiCallLog::record("hud", "onUiInit"); }
-  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("hud", "setControlsDrawEnabled"); }
-  void loadTweakables() { UiCallLog::record("hud", "loadTweakables"); }
-  void onUiShutdown() { UiCallLog::record("hud", "onUiShutdown"); }
-  bool controlsDrawEnabled = false;  // what the last pass handed the pages
-  // 0 for the main page's name, after keeping its screen; else -1.
-  int32_t bindScreen(uint32_t pageId, const void* screen);
-  const char* mainPageName = "osd_main";
-  const void* screen = nullptr;
-  // The entrant viewport 0 shows, -1 none.
-  void setViewportEntrant(uint32_t viewport, int32_t entrant) {
+  static HudServices& instance();
+  HudServices() = default;
+  virtual ~HudServices();
+  HudServices(const HudServices&) = delete;
+  HudServices& operator=(const HudServices&) = delete;
+  virtual bool isIntroPending() const { return holdIntro; }
+  // Kept for viewport 0 only; the entrant system and the states hand (0, null) before the
+  // entrants are cleared.
+  virtual void setViewportEntrant(uint32_t viewport, RaceEntrantSlot* entrant) {
     if (viewport == 0) viewport0Entrant = entrant;
-    UiCallLog::record("hud", "setViewportEntrant");
   }
-  int32_t viewport0Entrant = -1;
-  // The ECM flags the HUD's jamming overlay reads, one per kart index (0-11).
-  void raiseEcmFlag(uint32_t kart) {
-    if (kart < 12) ecmFlags[kart] = 1;
-    UiCallLog::record("hud", "raiseEcmFlag");
+  RaceEntrantSlot* getViewportEntrant() const { return viewport0Entrant; }
+  // The jamming effect's flags, by viewport index (0-11).
+  void raiseInterferenceFlag(uint32_t viewport) {
+    if (viewport < 12) interferenceFlags[viewport] = 1;
   }
-  void clearEcmFlags() {
-    for (uint8_t& flag : ecmFlags) flag = 0;
-    UiCallLog::record("hud", "clearEcmFlags");
+  void clearInterferenceFlags() {
+    for (uint8_t& flag : interferenceFlags) flag = 0;
   }
-  uint8_t ecmFlags[12] = {};
+  // The fields back to their defaults (tests).
+  void reset();
+
+  bool holdIntro = false;
+  RaceEntrantSlot* viewport0Entrant = nullptr;
+  uint8_t interferenceFlags[12] = {};
+
+protected:
+  // The derived page manager becomes the instance while it lives.
+  void makeCurrent();
 };
 
 // The perks' sort values of the popups while the menus do not read the perk catalogue: tests fill the table.

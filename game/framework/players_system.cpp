@@ -144,7 +144,7 @@ void PlayersSystem::handleUiEvents(bool add) {
 }
 
 void PlayersSystem::onEnterFrontend(void*) {
-  OsdPageManager::get().setViewportEntrant(0, -1);
+  HudServices::instance().setViewportEntrant(0, nullptr);
   if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->removeAllEntrants();
   else RaceEntrants::get().removeAllEntrants();
   for (uint32_t i = 0; i < m_localCount; ++i)

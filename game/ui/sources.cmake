@@ -1,5 +1,10 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  hud/op_hud.cpp
+  hud/op_hud_main.cpp
+  hud/osd_page.cpp
+  hud/osd_page_manager.cpp
+  hud/osd_viewport_layout.cpp
   ui/common/ui_common.cpp
   ui/common/ui_common_images.cpp
   ui/common/ui_common_queries.cpp

@@ -284,7 +284,7 @@ KtErrorCode RaceFlowSystem::update(float dt) {
     if (authority && !OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kGrid)) requestState(eRaceLoaded);
     break;
   case eRaceLoaded:
-    if (authority && !OsdPageManager::get().isIntroPending()) requestState(eRaceStarting);
+    if (authority && !HudServices::instance().isIntroPending()) requestState(eRaceStarting);
     break;
   case eRaceRunning: updateRunning(); break;
   case eRaceFinished:

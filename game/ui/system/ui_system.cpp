@@ -19,6 +19,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"
+#include "hud/osd_page_manager.h"
 #include "logic/events/kt_event_module.h"
 #include "track/environment/environment_system.h"
 #include "ui/kt_ui_services.h"
@@ -51,6 +52,9 @@ KtApplication* g_screenApplication = nullptr;
 void forwardScreenChange(int32_t secondDisplay) {
   if (g_system != nullptr) g_system->onScreenChange(secondDisplay);
 }
+
+// What a screen's page look-up hands over is always the screen itself.
+UiScreen* hudScreen(const void* screen) { return static_cast<UiScreen*>(const_cast<void*>(screen)); }
 
 template <class T>
 void destroy(KtIAllocPool* pool, T*& object) {
@@ -87,11 +91,10 @@ KtErrorCode UiSystem::makeManagers() {
   m_flowManager->loadSettings();
   m_menuPages = ktPoolNew<MenuPageManager>(allocator);
   m_overlays = ktPoolNew<OverlayPageManager>(allocator, this, m_uiModule, allocator);
-  m_hudPages = ktPoolNew<OsdPageManager>(allocator);
+  m_hudPages = ktPoolNew<OsdPageManager>(allocator, m_uiModule, allocator);
   if (m_menuPages == nullptr || m_overlays == nullptr || m_hudPages == nullptr)
     return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
   MenuPageManager::setCurrent(m_menuPages);
-  OsdPageManager::setCurrent(m_hudPages);
   // The overlays come before the menu pages; one that cannot be built stays empty.
   m_overlays->createOverlays();
   UiCallLog::record("overlay", "init");
@@ -125,13 +128,13 @@ void UiSystem::registerControlTypes() {
 
 UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
   if (binding.manager == 1) return m_overlays != nullptr ? m_overlays->getOverlay(binding.page) : nullptr;
+  if (binding.manager == 2) return m_hudPages != nullptr ? m_hudPages->getPage(binding.page) : nullptr;
   return m_pages != nullptr ? m_pages->find(binding) : nullptr;
 }
 
 void UiSystem::destroyManagers() {
   destroy(allocator, m_popupQueue);
   MenuPageManager::setCurrent(nullptr);
-  OsdPageManager::setCurrent(nullptr);
   destroy(allocator, m_pages);
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
@@ -153,13 +156,16 @@ KtErrorCode UiSystem::initialise() {
     return code;
   }
   m_menuPages->init();
-  m_hudPages->init();
+  UiCallLog::record("hud", "init");
+  m_hudPages->setViewportManager(owner != nullptr ? owner->getKtViewportManagerModule() : nullptr);
+  m_hudPages->init(m_applicationModule != nullptr ? m_applicationModule->getConfigStore() : nullptr);
   initialiseMembers();
   registerControlTypes();
   m_menuPages->onUiInit();
   m_overlays->onUiInit();
   UiCallLog::record("overlay", "onUiInit");
-  m_hudPages->onUiInit();
+  UiCallLog::record("hud", "onUiInit");
+  m_hudPages->registerComponentTypes();
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
   // From here the framework's event sends (states, console lines) reach the engine map too.
@@ -176,6 +182,7 @@ KtErrorCode UiSystem::initialise() {
 }
 
 void UiSystem::setControlsDrawEnabled(bool enabled) {
+  UiCallLog::record("hud", "setControlsDrawEnabled");
   m_hudPages->setControlsDrawEnabled(enabled);
   m_overlays->setControlsDrawEnabled(enabled);
   UiCallLog::record("overlay", "setControlsDrawEnabled");
@@ -233,6 +240,7 @@ void UiSystem::activate() {
     m_menuPages->loadTweakables();
     m_overlays->loadTweakables();
     UiCallLog::record("overlay", "loadTweakables");
+    UiCallLog::record("hud", "loadTweakables");
     m_hudPages->loadTweakables();
   }
   m_common.loadTweakables();
@@ -252,7 +260,7 @@ KtErrorCode UiSystem::update(float dt) {
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update();
   m_resultsSequencer.update();
-  if (m_hudPages != nullptr) m_hudPages->update(step);
+  if (m_hudPages != nullptr) UiCallLog::record("hud", "update"), m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
   if (m_popupQueue != nullptr) m_popupQueue->update(step);
   if (m_menuPages != nullptr) m_menuPages->update(step);
@@ -275,6 +283,7 @@ KtErrorCode UiSystem::shutdown() {
     (void)KtApplication::unregisterLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent));
   m_lifecycleRegistered = false;
   if (m_menuPages != nullptr) {
+    UiCallLog::record("hud", "onUiShutdown");
     m_hudPages->onUiShutdown();
     m_overlays->onUiShutdown();
     UiCallLog::record("overlay", "onUiShutdown");
@@ -288,7 +297,7 @@ KtErrorCode UiSystem::shutdown() {
   m_textureLoader.shutdown();
   m_sceneCamera.shutdown();
   m_input.shutdown();
-  if (m_hudPages != nullptr) m_hudPages->shutdown();
+  if (m_hudPages != nullptr) UiCallLog::record("hud", "shutdown"), m_hudPages->shutdown();
   if (m_menuPages != nullptr) m_menuPages->shutdown();
   if (m_overlays != nullptr) m_overlays->destroyOverlays(), UiCallLog::record("overlay", "shutdown");
   if (allocator != nullptr) destroyManagers();
@@ -333,14 +342,15 @@ UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
   UiPageBinding binding;
   if (m_menuPages != nullptr && (binding.page = m_menuPages->bindScreen(pageId, screen)) >= 0) return binding.manager = 0, binding;
   if (m_overlays != nullptr && (binding.page = m_overlays->bindScreen(pageId, screen)) >= 0) return binding.manager = 1, binding;
-  if (m_hudPages != nullptr && (binding.page = m_hudPages->bindScreen(pageId, screen)) >= 0) return binding.manager = 2, binding;
+  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachScreen(pageId, hudScreen(screen))) >= 0)
+    return binding.manager = 2, binding;
   return UiPageBinding();
 }
 
 UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const void* screen) {
   // The overlays have no per-player pages either; the HUD's is its main page for instance 0.
   UiPageBinding binding;
-  if (m_hudPages != nullptr && instance == 0 && (binding.page = m_hudPages->bindScreen(pageId, screen)) >= 0)
+  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachPlayerScreen(pageId, instance, hudScreen(screen))) >= 0)
     return binding.manager = 2, binding;
   return UiPageBinding();
 }

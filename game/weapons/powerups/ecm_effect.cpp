@@ -46,7 +46,7 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
     affected[affectedCount++] = kart;
     kart->setPowerupEffectActive(true);
     kart->vfx.startECM();
-    if (kart->entrant != nullptr && kart->entrant->getPrimaryViewport() == 0) OsdPageManager::get().raiseEcmFlag(static_cast<uint32_t>(kart->kartIndex));
+    if (kart->entrant != nullptr && kart->entrant->getPrimaryViewport() == 0) HudServices::instance().raiseInterferenceFlag(0);
   }
   if (source != nullptr) {
     postEcmSound(source->entrant, 31);
@@ -64,7 +64,7 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
 
 void EcmEffect::stop() {
   if (active == 0) return;
-  OsdPageManager::get().clearEcmFlags();
+  HudServices::instance().clearInterferenceFlags();
   if (source != nullptr) source->vfx.stopECMAttacker();
   for (uint32_t i = 0; i < affectedCount; ++i) {
     affected[i]->setPowerupEffectActive(false);

@@ -127,11 +127,12 @@ TEST_F(PlayersFixture, EnteringTheFrontEndClearsTheEntrantsAndSnapshotsEveryLoca
     p->profile->experience.resources[kActualExperience] = 120;
     p->profile->experience.raceAwardSummary[6] = 5;
   }
-  OsdPageManager::get().viewport0Entrant = 3;
+  RaceEntrantSlot shown;
+  HudServices::instance().viewport0Entrant = &shown;
   RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
   RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>());
   players.onEnterFrontend(nullptr);
-  EXPECT_EQ(OsdPageManager::get().viewport0Entrant, -1);
+  EXPECT_EQ(HudServices::instance().viewport0Entrant, nullptr);
   EXPECT_TRUE(RaceEntrants::get().entrants.empty());
   EXPECT_EQ(lead->profile->experience.raceAwardSummary[6], 120);
   EXPECT_EQ(second->profile->experience.raceAwardSummary[6], 120);

@@ -53,7 +53,7 @@ protected:
     UiEvents::reset();
     MenuPageManager::get().reset();
     overlays.createOverlays();
-    OsdPageManager::get() = OsdPageManager();
+    HudServices::instance().reset();
     posted.clear();
     auto* recorder = ktPoolNew<TriggerRecorder>(&KtMemorySystem::getDefault(), posted);
     ASSERT_EQ(triggers.addRoot(recorder), 0);
@@ -63,7 +63,7 @@ protected:
     UiEvents::reset();
     MenuPageManager::get().reset();
     overlays.destroyOverlays();
-    OsdPageManager::get() = OsdPageManager();
+    HudServices::instance().reset();
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
@@ -155,7 +155,7 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
 // On its own the flow walks on each frame once what it waits for is over: the grid overlay, the
 // HUD intro, the start (the start sequence's part, here the console), the results.
 TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
-  OsdPageManager::get().holdIntro = true;
+  HudServices::instance().holdIntro = true;
   UiResultsSequencer results;  // nothing steps it: the results stay on
   makeQueryThirtyDue(true);
   flow.requestRestartAsHost();
@@ -167,7 +167,7 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   EXPECT_TRUE(runUntil(eRaceLoaded, 2));
   steps(5);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceLoaded)) << "the intro still plays";
-  OsdPageManager::get().holdIntro = false;
+  HudServices::instance().holdIntro = false;
   EXPECT_TRUE(runUntil(eRaceStarting, 2));
   steps(30);
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceStarting)) << "nothing but the start sequence starts it";

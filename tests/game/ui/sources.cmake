@@ -1,5 +1,8 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
+  game/hud/test_osd_page_manager.cpp
+  game/hud/test_osd_pages.cpp
+  game/hud/test_osd_viewport_layout.cpp
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
   game/ui/test_spline_path.cpp

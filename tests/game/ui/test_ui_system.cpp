@@ -7,6 +7,8 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "hud/osd_page_manager.h"
+#include "ui/framework/ui_page.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"
@@ -126,7 +128,8 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   EXPECT_EQ(ui.getAutomation().timer, automationTimer) << "the automation's draw clock stands still";
   EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
   EXPECT_EQ(fade->getElapsed(), 0.0f) << "the overlays step with 0";
-  EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
+  ASSERT_NE(OsdPageManager::get(), nullptr);
+  EXPECT_EQ(OsdPageManager::get()->getLastStep(), 0.0f);
   EXPECT_NEAR(ui.getCommon().spinnerAngle, 6.0f, 1e-5f) << "6 radians a second until the tweakables are read; frozen, it stands still";
   EXPECT_EQ(input.getTouch(0).time, 0.5f) << "the input's touch is held no longer";
   EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
@@ -160,8 +163,8 @@ TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
   struct Case {
     const char* name;
     int32_t manager, page;
-  } cases[] = {{"mp_boot", 0, 2}, {"op_fade", 1, 0}, {"op_transitions", 1, 21}, {"osd_main", 2, 0}, {"op_custom_event", 0, 11},
-               {"mp_nowhere", -1, -1}};
+  } cases[] = {{"mp_boot", 0, 2}, {"op_fade", 1, 0}, {"op_transitions", 1, 21}, {"op_hud_main", 2, 0}, {"op_custom_event", 0, 11},
+               {"op_hud", -1, -1}, {"mp_nowhere", -1, -1}};
   for (const Case& c : cases) {
     const UiPageBinding bound = ui.findPage(KtHash::djb2(c.name), &screen);
     EXPECT_EQ(bound.manager, c.manager) << c.name;
@@ -170,8 +173,14 @@ TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
   for (int32_t i = 0; i < OverlayPageManager::kPages; ++i)
     EXPECT_EQ(OverlayPageManager::get().getScreen(i) != nullptr, i == 0 || i == 21) << "only the overlays named keep a screen, " << i;
   EXPECT_EQ(MenuPageManager::get().screens[11], &screen);
-  EXPECT_EQ(ui.findPlayerPage(KtHash::djb2("osd_main"), 0, &screen).manager, 2);
-  EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("osd_main"), 1, &screen).isBound());
+  // The racer's HUD binds for the first player only, and its page is the HUD manager's.
+  const UiPageBinding hud = ui.findPlayerPage(KtHash::djb2("op_hud"), 0, &screen);
+  EXPECT_EQ(hud.manager, 2);
+  EXPECT_EQ(hud.page, 1);
+  ASSERT_NE(ui.getBoundPage(hud), nullptr);
+  EXPECT_STREQ(ui.getBoundPage(hud)->getPageName(), "op_hud");
+  EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("op_hud"), 1, &screen).isBound());
+  EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("op_hud_main"), 0, &screen).isBound());
   EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("mp_boot"), 0, &screen).isBound()) << "menu pages have no per-player pages";
 }
 

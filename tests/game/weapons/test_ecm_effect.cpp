@@ -66,9 +66,9 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   EXPECT_EQ(ecm.active, 1);
   EXPECT_FLOAT_EQ(ecm.remaining, 1.0f) << "0.5 s times 1.0, raised to a second";
   EXPECT_EQ(ecm.affectedCount, 3u);
-  const uint32_t shown = static_cast<uint32_t>(karts[1]->kartIndex);
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[shown], 1) << "kart 1's entrant is shown in viewport 0";
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[static_cast<uint32_t>(karts[2]->kartIndex)], 0);
+  // The HUD watches the flag of the viewport, not of the kart.
+  EXPECT_EQ(HudServices::instance().interferenceFlags[0], 1) << "kart 1's entrant is shown in viewport 0";
+  for (uint32_t viewport = 1; viewport < 12; ++viewport) EXPECT_EQ(HudServices::instance().interferenceFlags[viewport], 0);
   EXPECT_TRUE(karts[2]->powerupEffectActive);
   // the source's jam and its loop, then each opponent's (karts simulated here: 33) and its loop
   EXPECT_EQ(posted(mark), (std::vector<int32_t>{31, 36, 33, 36, 33, 36, 33, 36}));
@@ -77,7 +77,7 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   const uint32_t stopMark = audio.player.getCallCount();
   ecm.update(0.02f);
   EXPECT_EQ(ecm.active, 0);
-  EXPECT_EQ(OsdPageManager::get().ecmFlags[shown], 0);
+  EXPECT_EQ(HudServices::instance().interferenceFlags[0], 0);
   EXPECT_FALSE(karts[2]->powerupEffectActive);
   EXPECT_EQ(posted(stopMark).size(), 8u) << "37 and 34 for each of the four entrants";
   entrants[1].removeViewport(0);

@@ -1,0 +1,101 @@
+// "op_hud": element binding, component types and the forwarding of page events to elements.
+#include "hud/op_hud.h"
+
+#include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
+#include "world/ui/kt_ui_component_type.h"
+
+const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes] = {
+    {"OsdControlFadeBase", "OSFC"},           {"OsdControlGoalsBase", "OGBC"},
+    {"OsdControlHealthBase", "OHBC"},         {"OsdControlJoystickBase", "OJSC"},
+    {"OsdControlDigitalBase", "ODGC"},        {"OsdControlLapBase", "OLIC"},
+    {"OsdControlPauseBase", "OPSC"},          {"OsdControlPositionBase", "OPIC"},
+    {"OsdControlPowerupBase", "OPUC"},        {"OsdControlProgressBase", "OPBC"},
+    {"OsdControlProgressNode", "OPBN"},       {"OsdControlStarsBase", "OSCC"},
+    {"OsdControlBoostBase", "OBOC"},          {"OsdControlMessageBase", "OMSC"},
+    {"OsdControlPerkBase", "OPKC"},           {"OsdControlPerkNode", "OPKN"},
+    {"OsdControlIdBase", "OIDC"},             {"OsdControlIdNode", "OIDN"},
+    {"OsdControlPitMarkerBase", "OPMC"},      {"OsdControlFuelBase", "OFUC"},
+    {"OsdControlIntroBase", "OINC"},          {"OsdControlLivePositionBase", "OLPC"},
+    {"OsdControlLivePositionNode", "OLPN"},   {"OsdControlRaceModesBase", "ORMC"},
+    {"OsdControlPowerupWarningBase", "OPWC"}, {"OsdControlPowerupWarningNode", "OPWN"},
+    {"OsdControlPerkIconsBase", "OKNC"},      {"OsdControlBackgroundBase", "OBGC"},
+    {"OsdControlDailyTimerBase", "ODTC"},
+};
+
+#define OSD_HUD_NAME(text) UiPageName{text, KtHash::djb2(text)}
+const UiPageName OP_Hud::kName = OSD_HUD_NAME("op_hud");
+const UiPageName OP_Hud::kElementNames[kElements] = {
+    OSD_HUD_NAME("screen_fade"),   OSD_HUD_NAME("intro"),          OSD_HUD_NAME("progress_bar"),
+    OSD_HUD_NAME("goals_bar"),     OSD_HUD_NAME("pos_indicator"),  OSD_HUD_NAME("lap_indicator"),
+    OSD_HUD_NAME("star_count"),    OSD_HUD_NAME("health_bar"),     OSD_HUD_NAME("id"),
+    OSD_HUD_NAME("pit_marker"),    OSD_HUD_NAME("powerup_warning"), OSD_HUD_NAME("message"),
+    OSD_HUD_NAME("perk"),          OSD_HUD_NAME("fuel"),           OSD_HUD_NAME("live_position"),
+    OSD_HUD_NAME("race_modes"),    OSD_HUD_NAME("powerup"),        OSD_HUD_NAME("joystick"),
+    OSD_HUD_NAME("digital"),       OSD_HUD_NAME("boost"),          OSD_HUD_NAME("pause_button"),
+    OSD_HUD_NAME("perk_icons"),    OSD_HUD_NAME("background"),     OSD_HUD_NAME("daily_timer"),
+};
+#undef OSD_HUD_NAME
+
+OP_Hud::OP_Hud(OsdPageManager* manager, KtUIModule* uiModule, KtIAllocPool* allocator)
+    : OsdPage(manager, uiModule, allocator, &kName) {}
+
+OP_Hud::~OP_Hud() = default;
+
+void OP_Hud::registerControl(uint32_t nameHash, UiControl* control) {
+  (void)osdBindElement(this, nameHash, control, kElementNames, m_elements, kElements);
+}
+
+namespace {
+template <uint32_t... Code>
+void registerHudTypes(KtUIModule& module, KtErrorCode* results) {
+  static_assert(sizeof...(Code) == kOsdHudControlTypes);
+  // a braced list runs the registrations left to right
+  const KtErrorCode codes[] = {module.registerComponentType<OsdControlPlain<Code>>(0)...};
+  for (uint32_t i = 0; i < kOsdHudControlTypes; ++i) {
+    if (codes[i] != 0)
+      KtLog::outputArgs("GAME", "op_hud: component type %s not registered (%d)\n", kOsdHudControlTypeTable[i].code,
+                        static_cast<int>(codes[i]));
+    if (results != nullptr) results[i] = codes[i];
+  }
+}
+}  // namespace
+
+void OP_Hud::registerComponentTypes(KtErrorCode* results) {
+  if (getUiModule() == nullptr) return;
+  // the same codes, in the same order, as the table
+  registerHudTypes<ktUITypeCode("OSFC"), ktUITypeCode("OGBC"), ktUITypeCode("OHBC"), ktUITypeCode("OJSC"),
+                   ktUITypeCode("ODGC"), ktUITypeCode("OLIC"), ktUITypeCode("OPSC"), ktUITypeCode("OPIC"),
+                   ktUITypeCode("OPUC"), ktUITypeCode("OPBC"), ktUITypeCode("OPBN"), ktUITypeCode("OSCC"),
+                   ktUITypeCode("OBOC"), ktUITypeCode("OMSC"), ktUITypeCode("OPKC"), ktUITypeCode("OPKN"),
+                   ktUITypeCode("OIDC"), ktUITypeCode("OIDN"), ktUITypeCode("OPMC"), ktUITypeCode("OFUC"),
+                   ktUITypeCode("OINC"), ktUITypeCode("OLPC"), ktUITypeCode("OLPN"), ktUITypeCode("ORMC"),
+                   ktUITypeCode("OPWC"), ktUITypeCode("OPWN"), ktUITypeCode("OKNC"), ktUITypeCode("OBGC"),
+                   ktUITypeCode("ODTC")>(*getUiModule(), results);
+}
+
+void OP_Hud::reset() {
+  for (OsdControl* element : m_elements)
+    if (element != nullptr) element->onPageReset();
+}
+
+void OP_Hud::preUpdate() {
+  UiPage::preUpdate();
+  for (OsdControl* element : m_elements)
+    if (element != nullptr) element->onPagePreUpdate();
+}
+
+void OP_Hud::update(float dt) {
+  UiPage::update(dt);
+  for (OsdControl* element : m_elements)
+    if (element != nullptr) element->onPageUpdate(dt);
+}
+
+OsdControl* OP_Hud::getControl(int32_t index) const {
+  return index >= 0 && index < static_cast<int32_t>(kElements) ? m_elements[index] : nullptr;
+}
+
+void OP_Hud::forward(OsdNotification notification) {
+  for (OsdControl* element : m_elements)
+    if (element != nullptr) element->notify(notification);
+}
