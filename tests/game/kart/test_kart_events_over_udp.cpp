@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr uint32_t kVolumes = 8;
-constexpr float kLap = 500.0f;
+constexpr uint32_t kUdpRingVolumes = 8;
+constexpr float kUdpRingLap = 500.0f;
 constexpr uint32_t kPadBoost = 0x8000002u;  // a speed pad's boost
 
 class KartEventsOverUdp : public KartTestWorld {
 protected:
   void SetUp() override {
     KartTestWorld::SetUp();
-    spawnFrozenGridOnRing(kVolumes, kLap);
+    spawnFrozenGridOnRing(kUdpRingVolumes, kUdpRingLap);
     if (HasFatalFailure()) return;
     RaceFlowRequests::get().raceRunning = true;
     race.raceFlowState = 4;  // boosts apply only while the race runs
