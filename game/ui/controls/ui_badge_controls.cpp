@@ -1,6 +1,8 @@
 // The championship, location and playlist badges, the star icon and the player level badge.
 #include "ui/controls/ui_badge_controls.h"
 
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "ui/system/ui_flow_manager.h"
 
 namespace {
@@ -28,6 +30,7 @@ const char* const kLocationChildren[23] = {
     "animation_banner_fold_left",  "animation_banner_fold_left_mat", "animation_banner_tail_left",
     "animation_banner_tail_left_mat", "text"};
 const char* const kStarIconChildren[4] = {"background", "star", "flash", "flash_colour"};
+const char* const kGemBadgeChildren[2] = {"icon", "title"};
 const char* const kPlayerLevelChildren[6] = {"background", "background_dlc", "gloss", "text_level", "text_level_dlc", "text_cc"};
 
 // Slots of the banner badges' looks: circle; main banner, folds and tails; secondary; centre;
@@ -156,4 +159,27 @@ void UiControlPlayerLevel::setCcText(const char* text) {
 
 void UiControlPlayerLevel::setGlossFrame(float frame) {
   if (needAll()) m_children[kGloss]->setAnimationFrame(frame);
+}
+
+// ---- gem badge ----
+
+UiControlGemBadge::UiControlGemBadge(KtIUIServices* provider, uint32_t typeCode)
+    : UiControlComposite<2>(provider, typeCode, kGemBadgeChildren) {}
+
+void UiControlGemBadge::registerChild(uint32_t id, UiControl* child) {
+  UiControlComposite<2>::registerChild(id, child);
+  if (child != nullptr && child == m_children[kIcon]) child->setOverrideName("StarsAndGems.Gems");
+}
+
+void UiControlGemBadge::setShown(uint8_t shown) {
+  UiControl::setShown(shown);
+  showAll(shown != 0);
+  const GameValueEntry* tag = GameValueDatabase::findValue("ui.base.incentiviseLocTag");
+  // the game value is data: any text is only a key to look up, never a format
+  ui_children::text(m_children[kTitle], tag != nullptr ? GameValueString::readEntry(tag) : "", true);
+}
+
+void UiControlGemBadge::setDrawLayer(int32_t layer) {
+  ui_children::layer(m_children[kIcon], layer);
+  ui_children::layer(m_children[kTitle], layer + 1);
 }

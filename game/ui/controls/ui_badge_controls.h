@@ -84,3 +84,16 @@ public:
   virtual void setCcText(const char* text);
   virtual void setGlossFrame(float frame);
 };
+
+// A gem icon with the incentive caption the game value "ui.base.incentiviseLocTag" names.
+class UiControlGemBadge : public UiControlComposite<2> {
+public:
+  UI_BADGE_IDENTITY(UiControlGemBadge, "CGBB")
+  enum Child : int32_t { kIcon, kTitle };
+  explicit UiControlGemBadge(KtIUIServices* provider, uint32_t typeCode = kTypeCode);
+  // The icon takes the gem look as it binds.
+  void registerChild(uint32_t id, UiControl* child) override;
+  // Icon and caption follow; the caption is the tag's text, empty without the game value.
+  void setShown(uint8_t shown) override;
+  void setDrawLayer(int32_t layer) override;
+};

@@ -27,6 +27,5 @@
   }
 
 UI_COMMON_CONTROL(UiControlGoalPill, UiControl, "CGLP");
-UI_COMMON_CONTROL(UiControlGemBadge, UiControl, "CGBB");
 
 #undef UI_COMMON_CONTROL

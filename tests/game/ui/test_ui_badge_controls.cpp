@@ -286,3 +286,25 @@ TEST_F(UiRaysSparkles, SparklesSpawnEveryHalfSecondAndHidingClearsThem) {
   rays.step(0.1f);
   EXPECT_NEAR(p["ray_anim[1]"].frame, 0.05f * 200.0f / 60.0f, 1e-4f) << "restarted from 0";
 }
+
+// The gem icon takes its look as it binds; the caption is the game value's tag, localised, and
+// empty without it.
+TEST(UiBadgeControls, TheGemBadgeCaptionComesFromTheGameValue) {
+  UiTestScreen screen;
+  UiControlGemBadge badge(nullptr);
+  auto p = bindTestParts(badge, {"icon", "title"});
+  EXPECT_EQ(p["icon"].overrideName, "StarsAndGems.Gems");
+  badge.setShown(1);
+  EXPECT_EQ(p["title"].text, "");
+  ASSERT_EQ(screen.values->setValue(GameValueDatabase::hashName("ui.base.incentiviseLocTag"), GameValueCode::kString, "lng_%s%n_gems",
+                                    GameValueDatabase::kDynamic),
+            0);
+  badge.setShown(1);
+  EXPECT_EQ(p["title"].text, "lng_%s%n_gems") << "a key, never a format";
+  EXPECT_TRUE(p["title"].localised);
+  EXPECT_TRUE(p["icon"].shown());
+  badge.setDrawLayer(4);
+  EXPECT_EQ(p["title"].layer, 5);
+  badge.setShown(0);
+  EXPECT_FALSE(p["title"].shown());
+}
