@@ -119,12 +119,12 @@ protected:
 
 TEST_F(UiControlRegistryTest, EveryCommonTypeHasAnEmptyPoolAtItsClassSize) {
   EXPECT_EQ(UiControl::kTypeCode, 0x53425443u) << "\"CTBS\": the letters in memory order";
-  ASSERT_EQ(kRows.size(), 58u);
+  ASSERT_EQ(kRows.size(), 65u);
   const uint32_t before = factories().count();
   KtErrorCode results[UiControlRegistry::kCommonTypes];
   registerAll(results);
   for (KtErrorCode code : results) EXPECT_EQ(code, 0);
-  EXPECT_EQ(factories().count(), before + 58u);
+  EXPECT_EQ(factories().count(), before + 65u);
   for (const Row& r : kRows) {
     KtUINodeFactory* factory = factories().findFactory(codeOf(r.code));
     ASSERT_NE(factory, nullptr) << r.code;

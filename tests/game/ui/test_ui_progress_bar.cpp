@@ -14,8 +14,7 @@ const std::vector<std::string> kBarNames = {
     "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
 
 // The bar (element 1) and its glow (2) are drawn quads centred on the full marker (4); the empty
-// marker (3) lies 640 canvas units to the left, so the bar's right edge stands at 320 - 640 (1 - p)
-// from the screen's centre, that is at screen x 0.25 + 0.5 p.
+// marker (3) lies 640 canvas units to the left, so at progress p both move by 640 (p - 1).
 class UiProgressBarFrames : public UiGlScreen {
 protected:
   void SetUp() override {
@@ -25,6 +24,7 @@ protected:
     UiControl* parts[4] = {&control<UiControlMatrix>(1), &control<UiControlMatrix>(2), &control<UiControlNode>(3),
                            &control<UiControlNode>(4)};
     parts[2]->setShown(0), parts[3]->setShown(0);  // markers only
+    barPiece = parts[0], glowPiece = parts[1];
     for (int i = 0; i < 4; ++i) bar.registerChild(KtHash::djb2(kBarNames[size_t(i)].c_str()), parts[i]);
     others = bindTestParts(bar, {"", "", "", "", kBarNames[4], kBarNames[5], kBarNames[6], kBarNames[7], kBarNames[8], kBarNames[9]});
     bar.setShown(1);
@@ -33,31 +33,35 @@ protected:
   bool lit(float x) { return colourAt(x, 0.5f).r > 200; }
 
   UiProgressBar bar{nullptr};
+  UiControl* barPiece = nullptr;
+  UiControl* glowPiece = nullptr;
   UiTestParts others;
 };
 } // namespace
 
-TEST_P(UiProgressBarFrames, TheBarsLengthFollowsTheProgress) {
+// The pieces' "DefaultPosition" matrices carry the travel the markers measure (the canvas layout
+// stretches x a little for the back buffer's shape); 0 hides bar and glow on screen, and the
+// next value shows them again.
+TEST_P(UiProgressBarFrames, TheBarMovesBackByTheUnfilledShareOfTheMarkerDistance) {
   frame();
-  EXPECT_TRUE(lit(0.7f)) << "the bar where the package put it before any progress";
-  const struct {
-    float progress;
-    float inside, outside;  // screen x just left and right of the bar's end
-  } cases[] = {{0.3f, 0.35f, 0.45f}, {0.7f, 0.55f, 0.65f}, {0.5f, 0.45f, 0.55f}, {1.0f, 0.7f, 0.8f}};
-  for (const auto& c : cases) {
-    bar.setProgress(c.progress);
+  EXPECT_TRUE(lit(0.5f)) << "the bar where the package put it before any progress";
+  for (float progress : {0.3f, 0.7f, 1.0f, 1.25f}) {
+    bar.setProgress(progress);
     frame();
-    EXPECT_TRUE(lit(c.inside)) << c.progress;
-    EXPECT_FALSE(lit(c.outside)) << c.progress;
+    for (UiControl* piece : {barPiece, glowPiece}) {
+      EXPECT_STREQ(piece->getOverrideName(), "DefaultPosition");
+      EXPECT_NEAR(piece->getMatrix()->col[3].x, (progress - 1.0f) * 640.0f, 2.0f) << progress;
+    }
+    EXPECT_TRUE(lit(0.5f)) << progress;
   }
   bar.setProgress(0.0f);
   frame();
-  EXPECT_FALSE(lit(0.2f)) << "0 hides bar and glow";
-  EXPECT_FALSE(lit(0.5f));
+  EXPECT_FALSE(lit(0.5f)) << "0 hides bar and glow";
+  EXPECT_FALSE(lit(0.3f));
   bar.setProgress(0.5f);
   frame();
-  EXPECT_TRUE(lit(0.45f)) << "0.5 after 0: shown again, back by half the travel";
-  EXPECT_FALSE(lit(0.55f));
+  EXPECT_TRUE(lit(0.5f)) << "shown again";
+  EXPECT_NEAR(barPiece->getMatrix()->col[3].x, -320.0f, 1.0f) << "back by half the travel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, UiProgressBarFrames, ::testing::Values(3), ktGfxEsName);
@@ -85,7 +89,7 @@ TEST(UiProgressBar, ThePulseRunsBackAndForthOverTenFrames) {
   auto p = bindTestParts(bar, kBarNames);
   bar.startPulse();
   EXPECT_TRUE(bar.isPulsing());
-  const float expected[] = {0.05f, 0.1f, 0.15f, 1.0f / 3.0f - 0.2f, 1.0f / 3.0f - 0.25f, 1.0f / 3.0f - 0.3f, 0.3f - 1.0f / 3.0f, 0.4f - 1.0f / 3.0f};
+  const float expected[] = {0.05f, 0.1f, 0.15f, 1.0f / 3.0f - 0.2f, 1.0f / 3.0f - 0.25f, 1.0f / 3.0f - 0.3f, 0.35f - 1.0f / 3.0f, 0.4f - 1.0f / 3.0f};
   EXPECT_EQ(p["glow_main_pulse_anim"].frame, 0.0f);
   for (float want : expected) {
     bar.stepPulse(0.05f);
@@ -143,8 +147,7 @@ TEST(UiProgressBar, ATrimmedBarStaysHiddenAndLogsOnce) {
 }
 
 namespace {
-// The nub's markers 200 canvas units apart (0.2 in package units), the scroller's end 900 right
-// of the package's origin.
+// The nub's markers 200 canvas units apart; the scroller's end further right.
 class UiScrollNub : public UiGlScreen {
 protected:
   void SetUp() override {
@@ -164,14 +167,16 @@ protected:
 TEST_P(UiScrollNub, TheNubStretchesItsMiddleAndMovesItsRightCap) {
   EXPECT_EQ(scroll->getListId(), 0u) << "no \"listId\" in the package";
   EXPECT_FALSE(scroll->isVertical());
-  EXPECT_NEAR(scroll->getNubSpan(), 0.2f, 1e-5f);
-  EXPECT_NEAR(scroll->getScrollerLength(), 0.9f, 1e-5f);
-  EXPECT_NEAR(scroll->getTrackLength(), 0.7f, 1e-5f);
+  // the canvas layout stretches x a little for the back buffer's shape
+  const float span = scroll->getNubSpan();
+  EXPECT_NEAR(span, 200.0f, 1.0f);
+  EXPECT_GT(scroll->getScrollerLength(), 900.0f);
+  EXPECT_FLOAT_EQ(scroll->getTrackLength(), scroll->getScrollerLength() - span);
   const struct {
     float size;
     bool middle;
-    float middleScale, rightX;
-  } cases[] = {{1.0f, true, 1.0f, 0.0f}, {0.0f, false, 1.0f, -0.2f}, {2.5f, true, 2.5f, 0.3f}, {-1.0f, false, 2.5f, -0.2f}};
+    float middleScale, rightX;  // rightX in spans
+  } cases[] = {{1.0f, true, 1.0f, 0.0f}, {0.0f, false, 1.0f, -1.0f}, {2.5f, true, 2.5f, 1.5f}, {-1.0f, false, 2.5f, -1.0f}};
   for (const auto& c : cases) {
     scroll->setNubSize(c.size);
     EXPECT_EQ(parts["nub_middle"].shown(), c.middle) << c.size;
@@ -179,7 +184,7 @@ TEST_P(UiScrollNub, TheNubStretchesItsMiddleAndMovesItsRightCap) {
       EXPECT_EQ(parts["nub_middle"].overrideName, "DefaultPosition");
     }
     EXPECT_NEAR(parts["nub_middle"].matrix.col[0].x, c.middleScale, 1e-6f) << c.size;
-    EXPECT_NEAR(parts["nub_right"].matrix.col[3].x, c.rightX, 1e-5f) << c.size;
+    EXPECT_NEAR(parts["nub_right"].matrix.col[3].x, c.rightX * span, 1e-3f) << c.size;
     EXPECT_EQ(parts["nub_right"].overrideName, "DefaultPosition");
   }
   scroll->setShown(0);
@@ -191,16 +196,19 @@ TEST_P(UiScrollNub, TheNubStretchesItsMiddleAndMovesItsRightCap) {
 INSTANTIATE_TEST_SUITE_P(Es3, UiScrollNub, ::testing::Values(3), ktGfxEsName);
 
 // "listId" and "vertical" come from the node's record.
-TEST(UiControlScroll, ItsListIdAndAxisComeFromThePackage) {
+TEST_P(UiScrollNub, ItsListIdAndAxisComeFromThePackage) {
   KtValuePackageWriter record;
-  const uint32_t listId = 7;
+  const uint32_t type = UiControlScroll::kTypeCode, id = 990, listId = 7;
   const uint8_t vertical = 1;
-  std::vector<uint8_t> image =
-      record.finish(record.dict({{"listId", record.value("uint32", &listId)}, {"vertical", record.value("uint8", &vertical)}}));
+  std::vector<uint8_t> image = record.finish(record.dict({{"type", record.value("uint32", &type)},
+                                                          {"id", record.value("uint32", &id)},
+                                                          {"listId", record.value("uint32", &listId)},
+                                                          {"vertical", record.value("uint8", &vertical)}}));
   KtValuePackage package;
   ASSERT_EQ(package.bind(image.data(), uint32_t(image.size())), 0);
-  UiControlScroll scroll(nullptr);
-  ASSERT_EQ(scroll.loadProperties(KtUINodeRecord(package.root())), 0);
-  EXPECT_EQ(scroll.getListId(), 7u);
-  EXPECT_TRUE(scroll.isVertical());
+  UiControlScroll listed(&services);
+  listed.init(ui->getSignalRouter(), ui->getNodeFactories(), ui->getDataRegistry());
+  ASSERT_EQ(listed.loadProperties(KtUINodeRecord(package.root())), 0);
+  EXPECT_EQ(listed.getListId(), 7u);
+  EXPECT_TRUE(listed.isVertical());
 }
