@@ -10,13 +10,18 @@ target_sources(game_ui PRIVATE
   ui/common/ui_common_queries.cpp
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
+  ui/controls/ui_badge_controls.cpp
   ui/controls/ui_basic_controls.cpp
   ui/common/ui_sortable.cpp
   ui/controls/ui_button.cpp
   ui/controls/ui_button_default.cpp
   ui/controls/ui_button_variants.cpp
   ui/controls/ui_driver_buttons.cpp
+  ui/controls/ui_event_select_buttons.cpp
+  ui/controls/ui_event_select_node.cpp
+  ui/controls/ui_progress_bar.cpp
   ui/controls/ui_slider_buttons.cpp
+  ui/controls/ui_star_effects.cpp
   ui/controls/ui_texture_loader.cpp
   ui/dialogs/email_composer_ui.cpp
   ui/dialogs/enter_name_alert.cpp

@@ -167,23 +167,48 @@ private:
   bool m_measured = false;
 };
 
-// A list's scroll bar: a nub of two caps and a middle piece that stretches.
+// A list's scroll bar: a nub of two caps and a middle piece that stretches, matched to its list
+// by "listId" and placed along the track by the list through its own matrix.
 class UiControlScroll : public UiControlMatrix {
 public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("CSBB");
+  static constexpr int32_t kChildren = 6;
+  enum Child : int32_t { kNubLeft, kNubMiddle, kNubRight, kNullNubLeft, kNullNubRight, kNullScrollerRight };
   explicit UiControlScroll(KtIUIServices* provider, uint32_t typeCode = kTypeCode) : UiControlMatrix(provider, typeCode) {}
   const char* getClassName() const override { return "UiControlScroll"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
-  // The whole nub at stretch 1, its middle piece, and the caps (the difference).
+  // The control's attributes, then "listId" and "vertical" (each kept when absent).
+  [[nodiscard]] KtErrorCode loadProperties(const KtUINodeRecord& record) override;
+  void registerChild(uint32_t id, UiControl* child) override;
+  uint32_t getListId() const override { return m_listId; }
+  bool isVertical() const { return m_vertical; }
+  void setShown(uint8_t shown) override;
+  void setDrawLayer(int32_t layer) override;
+  // 0 or less hides the middle and puts the right cap on the left one; otherwise the middle
+  // scales by size along x and the right cap follows its end.
+  void setNubSize(float size);
+  float getNubSize() const { return m_nubSize; }
+  // Distances of the markers' default elements (0 for a missing marker).
+  float getNubSpan() const;
+  float getScrollerLength() const;
+  float getTrackLength() const { return getScrollerLength() - getNubSpan(); }
+  UiControl* getChild(int32_t index) const { return index >= 0 && index < kChildren ? m_children[index] : nullptr; }
+
+  // The list's own measure of the nub: the whole nub at stretch 1, its middle piece, the caps.
   float getNubLength() const { return m_nubLength; }
   float getNubMiddleLength() const { return m_nubMiddleLength; }
   float getNubCapsLength() const { return m_nubLength - m_nubMiddleLength; }
   void setNubLengths(float whole, float middle) { m_nubLength = whole, m_nubMiddleLength = middle; }
-  // 0 or less hides the middle piece.
-  void setNubStretch(float stretch) { m_nubStretch = stretch; }
+  // The list's stretch: kept, and shown as the nub size once the nub pieces are there.
+  void setNubStretch(float stretch);
   float getNubStretch() const { return m_nubStretch; }
 
 private:
+  float m_nubSize = 0.0f;
+  uint32_t m_listId = 0;
+  bool m_vertical = false;
+  bool m_reported = false;
+  UiControl* m_children[kChildren] = {};
   float m_nubLength = 0.0f;
   float m_nubMiddleLength = 0.0f;
   float m_nubStretch = 1.0f;

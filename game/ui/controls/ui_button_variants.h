@@ -40,6 +40,7 @@ extern template class UiControlButtonWithChildren<5>;
 extern template class UiControlButtonWithChildren<6>;
 extern template class UiControlButtonWithChildren<7>;
 extern template class UiControlButtonWithChildren<9>;
+extern template class UiControlButtonWithChildren<29>;
 extern template class UiControlButtonWithChildren<31>;
 
 // The standard pressed look: frame 0.25 selected, 0 not, 0.5 whenever the bound button is disabled.

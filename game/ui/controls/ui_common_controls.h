@@ -3,12 +3,17 @@
 // derives from. What each shows comes with the control issues that replace these.
 #pragma once
 
+#include "ui/controls/ui_badge_controls.h"
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_button_variants.h"
 #include "ui/controls/ui_driver_buttons.h"
+#include "ui/controls/ui_event_select_buttons.h"
+#include "ui/controls/ui_event_select_node.h"
+#include "ui/controls/ui_progress_bar.h"
 #include "ui/controls/ui_slider_buttons.h"
+#include "ui/controls/ui_star_effects.h"
 
 // One control class: its code, its name and a constructor that passes its code down, so a
 // node answers the code of the factory that made it.
@@ -21,17 +26,6 @@
     uint32_t getTypeCode() const override { return kTypeCode; }                                                      \
   }
 
-UI_COMMON_CONTROL(UiControlChampionshipBadge, UiControl, "CCBB");
-UI_COMMON_CONTROL(UiControlChampionshipBadgeSmall, UiControl, "CCBS");
-UI_COMMON_CONTROL(UiControlLocationBadge, UiControl, "CLBB");
-UI_COMMON_CONTROL(UiControlPlaylistBadge, UiControl, "CPBB");
-UI_COMMON_CONTROL(UiProgressBar, UiControl, "CSPB");
 UI_COMMON_CONTROL(UiControlGoalPill, UiControl, "CGLP");
-UI_COMMON_CONTROL(UiControlGemBadge, UiControl, "CGBB");
-UI_COMMON_CONTROL(UiControlVfxStarRadial, UiControl, "CVSR");
-UI_COMMON_CONTROL(UiControlVfxStarBurst, UiControl, "CVSB");
-UI_COMMON_CONTROL(UiControlVfxRaysSparkles, UiControl, "CVRS");
-UI_COMMON_CONTROL(UiControlStarIcon, UiControl, "CSIC");
-UI_COMMON_CONTROL(UiControlPlayerLevel, UiControl, "CPLC");
 
 #undef UI_COMMON_CONTROL

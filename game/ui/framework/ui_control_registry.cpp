@@ -35,6 +35,8 @@ void registerControlTypes(KtUIModule& module, KtErrorCode* results) {
               UiControlScroll, UiProgressBar, UiControlButtonDriver, UiControlButtonKart, UiControlButtonDriverName,
               UiControlButtonDriverSummary, UiControlDriverEnergyBar, UiControlGoalPill, UiControlGemBadge,
               UiControlVfxStarRadial, UiControlVfxStarBurst, UiControlVfxRaysSparkles, UiControlStarIcon,
-              UiControlPlayerLevel>(module, results);
+              UiControlPlayerLevel, UiControlEventSelectNode, UiControlEventSelectDifficulty, UiControlEventSelectCupPanel,
+              UiControlEventSelectLicence, UiControlEventSelectDifficultyVote, UiControlEventSelectCupArrow,
+              UiControlEventSelectPlayer>(module, results);
 }
 } // namespace UiControlRegistry

@@ -17,7 +17,7 @@ extern const UiPageName kMainScene;
 extern const UiPageName kHudScene;
 
 // How many types registerControlTypes registers; the scene camera registers two more.
-inline constexpr uint32_t kCommonTypes = 56;
+inline constexpr uint32_t kCommonTypes = 63;
 // Each type with no object reserved, in a fixed order; a type that cannot register is left
 // without a factory and the next ones still register. The codes answered, in that order, go
 // to results when given (kCommonTypes entries).

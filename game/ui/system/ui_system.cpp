@@ -25,7 +25,9 @@
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
 #include "ui/controls/ui_button_default.h"
+#include "ui/controls/ui_event_select_buttons.h"
 #include "ui/controls/ui_slider_buttons.h"
+#include "ui/controls/ui_star_effects.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_control_registry.h"
 #include "ui/framework/ui_list.h"
@@ -248,6 +250,8 @@ void UiSystem::activate() {
   UiList::loadTweakables();
   UiButtonSliderToggle::loadTweakables();
   UiButtonDefault::loadTweakables();
+  UiControlVfxRaysSparkles::loadTweakables();
+  UiEventSelectButtons::loadTweakables();
 }
 
 KtErrorCode UiSystem::update(float dt) {

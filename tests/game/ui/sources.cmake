@@ -6,6 +6,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
   game/ui/test_spline_path.cpp
+  game/ui/test_ui_badge_controls.cpp
   game/ui/test_ui_basic_controls.cpp
   game/ui/test_ui_button.cpp
   game/ui/test_ui_button_default.cpp
@@ -15,7 +16,10 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_control_registry.cpp
   game/ui/test_ui_dialogs.cpp
   game/ui/test_ui_driver_buttons.cpp
+  game/ui/test_ui_progress_bar.cpp
   game/ui/test_ui_event_launch.cpp
+  game/ui/test_ui_event_select_buttons.cpp
+  game/ui/test_ui_event_select_node.cpp
   game/ui/test_ui_facebook_flow.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp

@@ -70,14 +70,22 @@ const std::vector<Row> kRows = {
     row<UiControlGemBadge>("CGBB", "UiControlGemBadge"), row<UiControlVfxStarRadial>("CVSR", "UiControlVfxStarRadial"),
     row<UiControlVfxStarBurst>("CVSB", "UiControlVfxStarBurst"),
     row<UiControlVfxRaysSparkles>("CVRS", "UiControlVfxRaysSparkles"), row<UiControlStarIcon>("CSIC", "UiControlStarIcon"),
-    row<UiControlPlayerLevel>("CPLC", "UiControlPlayerLevel"), row<UiControlCamera>("CCMB", "UiControlCamera"),
+    row<UiControlPlayerLevel>("CPLC", "UiControlPlayerLevel"),
+    row<UiControlEventSelectNode>("CESN", "UiControlEventSelectNode"),
+    row<UiControlEventSelectDifficulty>("CESD", "UiControlEventSelectDifficulty"),
+    row<UiControlEventSelectCupPanel>("CESC", "UiControlEventSelectCupPanel"),
+    row<UiControlEventSelectLicence>("CESL", "UiControlEventSelectLicence"),
+    row<UiControlEventSelectDifficultyVote>("CESV", "UiControlEventSelectDifficultyVote"),
+    row<UiControlEventSelectCupArrow>("CESX", "UiControlEventSelectCupArrow"),
+    row<UiControlEventSelectPlayer>("CESP", "UiControlEventSelectPlayer"), row<UiControlCamera>("CCMB", "UiControlCamera"),
     row<UiControlTarget>("CCTB", "UiControlTarget"),
 };
 
 // The classes whose factories ask for 16: the matrix, node and scene families.
 const char* const kAligned16[] = {"CMTB", "CNDB", "SCBS", "CBTB", "CBTD", "CBTX", "CBTP", "CBTZ", "CBTS", "CBTT",
                                   "CBTO", "CBTN", "CBTU", "CBTA", "CBPK", "CBTC", "CBMI", "CBTL", "CBTG", "CSBB",
-                                  "CANM", "CSTM", "CDSB", "CKSB", "CDSN", "CBDS"};
+                                  "CANM", "CSTM", "CDSB", "CKSB", "CDSN", "CBDS", "CESN", "CESD", "CESC",
+                                  "CESL", "CESV", "CESX"};
 
 uint32_t codeOf(const char* text) {
   return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
@@ -111,12 +119,12 @@ protected:
 
 TEST_F(UiControlRegistryTest, EveryCommonTypeHasAnEmptyPoolAtItsClassSize) {
   EXPECT_EQ(UiControl::kTypeCode, 0x53425443u) << "\"CTBS\": the letters in memory order";
-  ASSERT_EQ(kRows.size(), 58u);
+  ASSERT_EQ(kRows.size(), 65u);
   const uint32_t before = factories().count();
   KtErrorCode results[UiControlRegistry::kCommonTypes];
   registerAll(results);
   for (KtErrorCode code : results) EXPECT_EQ(code, 0);
-  EXPECT_EQ(factories().count(), before + 58u);
+  EXPECT_EQ(factories().count(), before + 65u);
   for (const Row& r : kRows) {
     KtUINodeFactory* factory = factories().findFactory(codeOf(r.code));
     ASSERT_NE(factory, nullptr) << r.code;
