@@ -6,7 +6,6 @@ void OverlaySelfEndingPage::activate(int32_t a, int32_t b) {
   onTransitionOffComplete();
 }
 
-OVERLAY_DEFINE_TYPE(OP_Popup);
 OVERLAY_DEFINE_TYPE(OP_Help);
 OVERLAY_DEFINE_TYPE(OP_Results);
 OVERLAY_DEFINE_TYPE(OP_ResultsXP);

@@ -23,7 +23,6 @@ public:
     using Base::Base;                  \
   };
 
-OVERLAY_BARE_PAGE(OP_Popup, OverlayPage)
 OVERLAY_BARE_PAGE(OP_Help, OverlayPage)
 OVERLAY_BARE_PAGE(OP_Results, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsXP, OverlaySelfEndingPage)

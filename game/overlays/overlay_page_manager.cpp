@@ -14,6 +14,7 @@
 #include "overlays/op_title.h"
 #include "overlays/op_transitions.h"
 #include "overlays/op_unlocks.h"
+#include "overlays/op_popup.h"
 #include "overlays/overlay_bare_pages.h"
 #include "ui/framework/ui_requests.h"
 
@@ -225,12 +226,31 @@ void OverlayPageManager::onTriggerFade(MessageRecord* record) {
 }
 
 void OverlayPageManager::onTriggerPopup(MessageRecord* record) {
-  // op_popup's queue hears the message itself until op_popup lands; nothing is queued here
-  (void)record;
+  // a recording queue that hooked in takes the requests itself
+  if (s_popupUser != nullptr || record == nullptr) return;
+  if (record->size < sizeof(UiPopupRequest)) {
+    KtLog::outputArgs("GAME", "OverlayPageManager: pop-up record of %u bytes refused\n", unsigned(record->size));
+    return;
+  }
+  if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->queueFromMessage(*static_cast<const UiPopupRequest*>(record));
+}
+
+void OverlayPageManager::queuePopup(const PopupSlot& request) {
+  if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->queueRequest(request);
+}
+
+bool OverlayPageManager::isPopupQueued(int32_t kind) const {
+  const OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup);
+  return popup != nullptr && popup->isKindQueued(kind);
 }
 
 void OverlayPageManager::cancelPopup(int32_t kind) {
-  if (s_popupCancel != nullptr) s_popupCancel(s_popupUser, kind);
+  if (s_popupCancel != nullptr) return s_popupCancel(s_popupUser, kind);
+  if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->cancelKind(kind);
+}
+
+void OverlayPageManager::cancelAllPopups() {
+  if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->cancelAll();
 }
 
 bool OverlayPageManager::isPopupShown() const {

@@ -14,6 +14,7 @@
 class KtIAllocPool;
 class KtUIModule;
 class OverlayPage;
+struct PopupSlot;
 class UiScreen;
 class UiSystem;
 struct KtMatrix4;
@@ -86,15 +87,20 @@ public:
   void onTriggerFade(MessageRecord* record);
   void onTriggerPopup(MessageRecord* record);
 
-  // op_popup's queue lives in the UI system until op_popup lands: it hooks in its cancelling and
-  // whether it shows a request, for whichever manager is current.
+  // A recording pop-up queue (tests of the UI's posters) hooks in its cancelling and whether it
+  // shows a request; while it is hooked in, op_popup takes no requests.
   using PopupCancelHook = void (*)(void* user, int32_t kind);
   using PopupShownHook = bool (*)(void* user);
   static void setPopupCancelHook(PopupCancelHook hook, void* user) { s_popupCancel = hook, s_popupUser = user; }
   static void setPopupShownHook(PopupShownHook hook) { s_popupShown = hook; }
   static void* getPopupHookUser() { return s_popupUser; }
-  // Drops queued requests of the kind.
+  // Drops queued requests of the kind; closes the shown one of that kind as cancelled.
   void cancelPopup(int32_t kind);
+  // Every waiting request dropped; the shown one closes with no button.
+  void cancelAllPopups();
+  // A request already in queue form (one the perk card held back).
+  void queuePopup(const PopupSlot& request);
+  bool isPopupQueued(int32_t kind) const;
   void cancelQueuedPopups(int32_t kind) { cancelPopup(kind); }
   bool isPopupShown() const;
 

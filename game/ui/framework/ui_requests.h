@@ -55,6 +55,8 @@ struct UiPopupUpdateAnswer {
 
 using UiPopupButtonCallback = KtDelegate<void(UiPopupButtonAnswer*)>;
 using UiPopupUpdateCallback = KtDelegate<void(float, UiPopupUpdateAnswer*)>;
+// Called with 0 each time the request comes on screen.
+using UiPopupShowCallback = KtDelegate<void(int32_t)>;
 
 class UiPopupButton {
 public:
@@ -164,6 +166,12 @@ struct UiPopupRequest : MessageRecord {
   const char* boldStyle = nullptr;
   uint8_t argumentFlag;
   uint8_t valid = 1;
+  UiPopupShowCallback showCallback;
+  // A counted body (flag 0x8) counts from countStart to countEnd.
+  int32_t countStart = 0;
+  int32_t countEnd = 0;
+  // 0 leaves the menu pages their input while the request is shown.
+  uint8_t blockMenuInput = 1;
 };
 
 // "UiMessageTriggerFade": the fade overlay.

@@ -1,4 +1,4 @@
-// The pop-up queue of op_popup while the overlays are stand-ins.
+// A recording pop-up queue for tests of the pop-ups' posters.
 #include "ui/system/ui_popup_queue.h"
 
 #include "base/core/kt_log.h"

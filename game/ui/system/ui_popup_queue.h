@@ -1,7 +1,8 @@
-// UiPopupQueue: what op_popup keeps of the pop-up requests while the overlay pages are stand-ins.
-// It copies every "UiMessageTriggerPopup" it hears, queues up to five by ascending priority (the
-// one shown stays first), runs the shown one's update callback each frame and a pressed button's
-// callback, and applies close, the close callback and a page push. Tests read what it received.
+// UiPopupQueue: a recording pop-up queue for tests of the pop-ups' posters; while one exists,
+// op_popup takes no requests. It copies every "UiMessageTriggerPopup" it hears, queues up to five
+// by ascending priority (the one shown stays first), runs the shown one's update callback each
+// frame and a pressed button's callback, and applies close, the close callback and a page push.
+// Tests read what it received.
 #pragma once
 
 #include "framework/message_system.h"

@@ -34,7 +34,6 @@
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
-#include "ui/system/ui_popup_queue.h"
 #include "ui/system/ui_stand_in_pages.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
@@ -100,10 +99,6 @@ KtErrorCode UiSystem::makeManagers() {
   // The overlays come before the menu pages; one that cannot be built stays empty.
   m_overlays->createOverlays();
   UiCallLog::record("overlay", "init");
-  if (MessageSystem* bus = MessageSystem::get()) {
-    m_popupQueue = ktPoolNew<UiPopupQueue>(allocator, *bus);
-    if (m_popupQueue == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pop-up queue");
-  }
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
@@ -135,7 +130,6 @@ UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
 }
 
 void UiSystem::destroyManagers() {
-  destroy(allocator, m_popupQueue);
   MenuPageManager::setCurrent(nullptr);
   destroy(allocator, m_pages);
   destroy(allocator, m_cues);
@@ -266,7 +260,6 @@ KtErrorCode UiSystem::update(float dt) {
   m_resultsSequencer.update();
   if (m_hudPages != nullptr) UiCallLog::record("hud", "update"), m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
-  if (m_popupQueue != nullptr) m_popupQueue->update(step);
   if (m_menuPages != nullptr) m_menuPages->update(step);
   if (m_pages != nullptr) m_pages->update(step);
   m_automation.update(step);

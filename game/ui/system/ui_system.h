@@ -30,7 +30,6 @@ class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
 class UiPage;
-class UiPopupQueue;
 class UiStandInPages;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
@@ -159,7 +158,6 @@ private:
   void* m_videoWord = nullptr;
   UiInput m_input;
   UiPopupRequester m_popupRequester;
-  UiPopupQueue* m_popupQueue = nullptr;  // op_popup's queue while the overlays are stand-ins
   UiCommon m_common;
   UiTextureLoader m_textureLoader;  // made with the system, so the controls find it at once
   UiMemberStandIn m_audioCues{"cues"};
