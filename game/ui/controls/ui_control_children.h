@@ -30,6 +30,10 @@ inline void frame(UiControl* child, float frame) {
   if (child != nullptr) child->setAnimationFrame(frame);
 }
 
+inline void alpha(UiControl* child, float alpha) {
+  if (child != nullptr) child->setAlpha(alpha);
+}
+
 inline void layer(UiControl* child, int32_t layer) {
   if (child != nullptr) child->setDrawLayer(layer);
 }

@@ -26,9 +26,6 @@ const char* const kEnergyDots[15] = {"dot1_on",   "dot2_on",   "dot3_on",   "dot
                                      "dot1_off",  "dot2_off",  "dot3_off",  "dot4_off",  "dot5_off",
                                      "dot1_gold", "dot2_gold", "dot3_gold", "dot4_gold", "dot5_gold"};
 
-void alphaOf(UiControl* child, float alpha) {
-  if (child != nullptr) child->setAlpha(alpha);
-}
 void colourOf(UiControl* child, const KtColourRgba& colour) {
   if (child != nullptr) child->setColour(colour);
 }
@@ -60,7 +57,7 @@ void UiControlButtonDriver::setShown(uint8_t shown) {
 }
 
 void UiControlButtonDriver::setAlpha(float alpha) {
-  for (int32_t child : {kTexture, kReflection, kTick, kGem, kCoin, kPill, kCost}) alphaOf(m_children[child], alpha);
+  for (int32_t child : {kTexture, kReflection, kTick, kGem, kCoin, kPill, kCost}) ui_children::alpha(m_children[child], alpha);
 }
 
 void UiControlButtonDriver::setColour(const KtColourRgba& colour) {
@@ -93,7 +90,7 @@ void UiControlButtonDriver::setSegments(bool shown, uint32_t count, uint32_t fil
 
 void UiControlButtonDriver::setTrophyShown(bool shown) { ui_children::show(m_children[kTrophy], shown); }
 
-void UiControlButtonDriver::setTickAlpha(float alpha) { alphaOf(m_children[kTick], alpha); }
+void UiControlButtonDriver::setTickAlpha(float alpha) { ui_children::alpha(m_children[kTick], alpha); }
 
 void UiControlButtonDriver::setTickShown(bool shown) { ui_children::show(m_children[kTick], shown); }
 
@@ -200,8 +197,8 @@ void UiControlButtonKart::setShown(uint8_t shown) {
 }
 
 void UiControlButtonKart::setAlpha(float alpha) {
-  alphaOf(m_children[kTexture], alpha);
-  alphaOf(m_children[kTick], alpha);
+  ui_children::alpha(m_children[kTexture], alpha);
+  ui_children::alpha(m_children[kTick], alpha);
 }
 
 void UiControlButtonKart::setColour(const KtColourRgba& colour) { colourOf(m_children[kTexture], colour); }

@@ -4,6 +4,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_control_children.h"
 #include "ui/kt_ui_camera.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_services.h"
@@ -33,10 +34,6 @@ float g_cupDisabledAlpha = 0.0f, g_cupIconDisabledAlpha = 0.0f, g_playerPulseSpe
 float lobbyValue(const char* name) {
   const GameValueEntry* entry = GameValueDatabase::findValue(name);
   return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
-}
-
-void alphaOf(UiControl* child, float alpha) {
-  if (child != nullptr) child->setAlpha(alpha);
 }
 } // namespace
 
@@ -202,9 +199,9 @@ void UiControlEventSelectLicence::setIcon(const char* overrideName, const char* 
   icon->setTextureParams(placeholder, folder, file);
 }
 
-void UiControlEventSelectLicence::setIconAlpha(float alpha) { alphaOf(m_children[kIcon], alpha); }
+void UiControlEventSelectLicence::setIconAlpha(float alpha) { ui_children::alpha(m_children[kIcon], alpha); }
 
-void UiControlEventSelectLicence::setTextAlpha(float alpha) { alphaOf(m_children[kText], alpha); }
+void UiControlEventSelectLicence::setTextAlpha(float alpha) { ui_children::alpha(m_children[kText], alpha); }
 
 void UiControlEventSelectLicence::setLocked(bool locked) { ui_children::show(m_children[kLock], locked); }
 
@@ -299,7 +296,7 @@ void UiControlEventSelectDifficultyVote::setOn(bool shown, float frame) {
 void UiControlEventSelectDifficultyVote::setGlow(bool shown, float frame, float alpha) {
   ui_children::show(m_children[kGlow], shown);
   ui_children::frame(m_children[kGlow], frame);
-  alphaOf(m_children[kGlow], alpha);
+  ui_children::alpha(m_children[kGlow], alpha);
 }
 
 UiControlEventSelectCupArrow::UiControlEventSelectCupArrow(KtIUIServices* provider, uint32_t typeCode)
@@ -360,7 +357,7 @@ void UiControlEventSelectPlayer::stepPulse(float dt) {
   m_phase += dt * g_playerPulseSpeed;
   const float alpha = std::fabs(std::cos(m_phase));
   glow->setAlpha(alpha);
-  alphaOf(iconGlow, alpha);
+  ui_children::alpha(iconGlow, alpha);
 }
 
 void UiControlEventSelectPlayer::setPulse(bool on) {
