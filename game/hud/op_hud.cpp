@@ -8,6 +8,7 @@
 #include "hud/controls/osd_control_perk.h"
 #include "hud/controls/osd_control_position.h"
 #include "hud/controls/osd_control_powerup.h"
+#include "hud/controls/osd_control_powerup_warning.h"
 #include "hud/controls/osd_control_progress.h"
 #include "world/ui/kt_ui_component_type.h"
 
@@ -83,6 +84,7 @@ void OP_Hud::registerComponentTypes(KtErrorCode* results) {
 void OP_Hud::loadTweakables() {
   OsdControlPowerupBase::loadTweakables();
   OsdControlPerkBase::loadTweakables();
+  OsdControlPowerupWarningBase::loadTweakables();
   OsdControlLivePositionBase::loadTweakables();
   OsdControlPositionBase::loadTweakables();
   OsdControlProgressBase::loadTweakables();

@@ -5,6 +5,7 @@ target_sources(game_ui PRIVATE
   hud/controls/osd_control_perk.cpp
   hud/controls/osd_control_position.cpp
   hud/controls/osd_control_powerup.cpp
+  hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
   hud/controls/osd_race_view.cpp
   hud/op_hud.cpp

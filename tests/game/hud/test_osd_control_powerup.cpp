@@ -5,7 +5,10 @@
 #include "framework/input/device_input_context.h"
 #include "hud/controls/osd_control_powerup.h"
 #include "kart/kart.h"
+#include "framework/gamevalues/game_value.h"
+#include "hud/controls/osd_control_powerup_warning.h"
 #include "weapons/powerups/powerup_kind.h"
+#include "weapons/weapons/weapon_powerup_component.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +115,88 @@ TEST_F(OsdPowerupTest, AGhostedKartGreysTheIconAndItsCount) {
   hudFrame();
   EXPECT_FLOAT_EQ(parts["icon"].alpha, 1.0f);
   raceKarts[0]->ghostFlags.flags = 0;
+}
+
+namespace {
+
+// Warnings with three rows bound: three homing projectiles take them, a fourth waits for a row.
+class OsdPowerupWarningTest : public OsdRaceTestWorld {
+protected:
+  void SetUp() override {
+    setValue("osd.powerupwarning.displayBounds", "100.0");
+    setValue("osd.powerupwarning.positionY", "50.0");
+    setValue("osd.powerupwarning.fadeTime", "2.0");
+    setValue("osd.powerupwarning.proximity.minFlashTime", "0.1");
+    setValue("osd.powerupwarning.proximity.maxFlashTime", "0.5");
+    setMask("osd.powerupwarning._ObjectLimits_instancebitmask0_", 1);
+    setTyped("osd.powerupwarning.ObjectLimits_0._metadata_", GameValueCode::kString, "SingleObjectLimits");
+    setValue("osd.powerupwarning.ObjectLimits_0.targetObjectCount", "8");
+    OsdRaceTestWorld::SetUp();
+    spawnRace(9);
+    bind("powerup_warning", warnings);
+    for (int i = 0; i < 3; ++i) {
+      rows[i].registerChild(KtHash::djb2("bubble"), &bubbles[i]);
+      warnings.registerChild(KtHash::djb2(("warning0" + std::to_string(i)).c_str()), &rows[i]);
+    }
+    for (WeaponPowerupComponent& w : weapons) w.weaponType = kWeaponHomingProjectile;
+    runRace();
+  }
+  // The kart's threats now: these projectiles, in this order.
+  void threats(const std::vector<int>& which) {
+    KartPowerupWarningModule& module = raceKarts[0]->powerupWarningModule;
+    module.warningCount = static_cast<uint32_t>(which.size());
+    for (size_t i = 0; i < which.size(); ++i) {
+      module.warnings[i] = KartPowerupWarningModule::Warning{&weapons[which[i]], {}, 0.0f, 0.1f * static_cast<float>(i), 0.5f, 0.0f};
+      module.order[i] = &module.warnings[i];
+    }
+  }
+  int rowOf(int weapon) const {
+    for (int i = 0; i < 3; ++i)
+      if (rows[i].id == OsdControlPowerupWarningBase::threatId(&weapons[weapon])) return i;
+    return -1;
+  }
+
+  OsdControlPowerupWarningBase warnings{nullptr};
+  OsdControlPowerupWarningNode rows[3] = {OsdControlPowerupWarningNode{nullptr}, OsdControlPowerupWarningNode{nullptr},
+                                          OsdControlPowerupWarningNode{nullptr}};
+  UiTestPart bubbles[3];
+  WeaponPowerupComponent weapons[4];
+};
+
+}  // namespace
+
+TEST_F(OsdPowerupWarningTest, AThreatWithoutAFreeRowWaitsUntilARowHasFaded) {
+  threats({0, 1, 2, 3});
+  hudFrames(30);
+  EXPECT_EQ(rowOf(0), 2) << "the highest free row first";
+  EXPECT_EQ(rowOf(1), 1);
+  EXPECT_EQ(rowOf(2), 0);
+  EXPECT_EQ(rowOf(3), -1) << "no row left";
+  for (const OsdControlPowerupWarningNode& row : rows) {
+    EXPECT_FLOAT_EQ(row.alpha, 1.0f);
+    EXPECT_EQ(row.getShown(), 1);
+  }
+  EXPECT_FLOAT_EQ(rows[1].x, 0.1f * 100.0f);
+  EXPECT_FLOAT_EQ(rows[1].y, 50.0f);
+  threats({1, 2, 3});  // projectile 0 is gone
+  hudFrames(15);
+  EXPECT_FALSE(rows[2].active);
+  EXPECT_NEAR(rows[2].alpha, 0.5f, 1e-4f) << "fading at 2 per second";
+  EXPECT_EQ(rowOf(3), -1) << "its row is not free while it fades";
+  hudFrames(20);
+  EXPECT_EQ(rowOf(3), 2) << "taken once faded";
+  EXPECT_EQ(rows[2].phase, 0);
+}
+
+TEST_F(OsdPowerupWarningTest, WithoutAProximityCurveBothFlashPhasesAreTheShortest) {
+  threats({0});
+  std::vector<int> switches;
+  int32_t phase = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    hudFrame();
+    if (rows[2].phase != phase) switches.push_back(frame), phase = rows[2].phase;
+  }
+  ASSERT_GE(switches.size(), 5u);
+  for (size_t i = 1; i < switches.size(); ++i) EXPECT_NEAR(switches[i] - switches[i - 1], 6, 1) << "0.1 s a phase";
+  EXPECT_EQ(bubbles[2].shown(), rows[2].phase == 1) << "the bubble lights on the lit phase";
 }
