@@ -4,6 +4,7 @@
 #include "base/text/kt_hash.h"
 #include "framework/database/race_mode_table.h"
 #include "race/flow/race_flow_messages.h"
+#include "ui/system/ui_system.h"
 
 void OsdRaceTestWorld::SetUp() {
   RaceTestWorld::SetUp();
@@ -58,3 +59,11 @@ void OsdRaceTestWorld::setMode(const char* name) {
   ASSERT_LT(index, RaceModeTable::kNone) << name;
   settings.getCurrent().raceMode = static_cast<uint32_t>(index);
 }
+
+OsdSecondDisplay::OsdSecondDisplay() {
+  m_ui = UiSystem::instance();
+  if (m_ui == nullptr) m_own = std::make_unique<UiSystem>(), m_ui = m_own.get();
+  m_ui->onScreenChange(1);
+}
+
+OsdSecondDisplay::~OsdSecondDisplay() { m_ui->onScreenChange(0); }

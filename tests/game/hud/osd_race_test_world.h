@@ -48,3 +48,16 @@ public:
   std::unique_ptr<OsdPageManager> hud;
   int keptRacers = kRaceKarts;
 };
+
+class UiSystem;
+// A second display plugged in for the scope: the UI system's flag, with a UI system of its own
+// when the game has none.
+class OsdSecondDisplay {
+public:
+  OsdSecondDisplay();
+  ~OsdSecondDisplay();
+
+private:
+  std::unique_ptr<UiSystem> m_own;
+  UiSystem* m_ui = nullptr;
+};

@@ -4,6 +4,7 @@
 
 #include "framework/osd_screen_fade_data.h"
 #include "hud/controls/osd_control_fade.h"
+#include "race/flow/race_flow_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -104,4 +105,21 @@ TEST_F(OsdFadeTest, TheBackgroundStaysHiddenWithoutASecondDisplay) {
   EXPECT_EQ(background.getShown(), 0);
   EXPECT_FALSE(parts["texture"].shown());
   EXPECT_FALSE(parts["logo"].shown());
+}
+
+TEST_F(OsdFadeTest, WithASecondDisplayTheBackgroundShowsItsPictureAndTheLogoWhileRacing) {
+  OsdControlBackgroundBase background{nullptr};
+  bind("background", background);
+  UiTestParts parts = bindTestParts(background, {"texture", "logo"});
+  OsdSecondDisplay second;
+  hudFrame();
+  EXPECT_EQ(background.getShown(), 1);
+  EXPECT_EQ(parts["texture"].overrideName, "DefaultDummy");
+  const std::string& picture = parts["texture"].picture;
+  EXPECT_EQ(picture.substr(picture.rfind('|') + 1), "native_tv_background.tga");
+  EXPECT_TRUE(parts["logo"].shown());
+  flow.requestState(eRaceFinished);
+  hudFrame();
+  EXPECT_EQ(background.getShown(), 1);
+  EXPECT_FALSE(parts["logo"].shown()) << "the logo only while the race is loaded, starting or running";
 }

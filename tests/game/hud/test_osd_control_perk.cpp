@@ -207,3 +207,36 @@ TEST_F(OsdPerkTest, PerkIconsStayHiddenWithoutASecondDisplay) {
   EXPECT_EQ(icons.getShown(), 0);
   for (const char* slot : {"perk00", "perk01", "perk02"}) EXPECT_FALSE(slots[slot].shown()) << slot;
 }
+
+namespace {
+// A perk slot that keeps its lock and perk.
+class OsdPerkSlotPart : public UiTestPart {
+public:
+  void setIconShown(bool shown) override { locked = shown ? 1 : 0; }
+  void setPerkById(uint32_t id, bool) override { perk = id; }
+  int locked = -1;
+  uint32_t perk = 99;
+};
+}  // namespace
+
+TEST_F(OsdPerkTest, WithASecondDisplayLockedSlotsShowTheLock) {
+  OsdControlPerkIconsBase icons{nullptr};
+  bind("perk_icons", icons);
+  OsdPerkSlotPart slots[3];
+  const char* const names[3] = {"perk00", "perk01", "perk02"};
+  for (int i = 0; i < 3; ++i) icons.registerChild(KtHash::djb2(names[i]), &slots[i]);
+  OsdSecondDisplay second;
+  frames(2);
+  EXPECT_EQ(icons.getShown(), 1);
+  for (const OsdPerkSlotPart& slot : slots) {
+    EXPECT_EQ(slot.locked, 1) << "no slot is open without the unlocks";
+    EXPECT_EQ(slot.perk, 0u);
+    EXPECT_EQ(slot.layer, 2);
+  }
+  // "Hud.DisablePerkIcons" keeps them off even so.
+  makeHud({"Hud.DisablePerkIcons=true"});
+  bind("perk_icons", icons);
+  frames(2);
+  EXPECT_EQ(icons.getShown(), 0);
+  EXPECT_EQ(icons.getCycleState(), 0);
+}
