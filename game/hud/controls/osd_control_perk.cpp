@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 const char* const kOsdPerkNodeChildren[OsdControlPerkNode::kChildren] = {"anim",         "icon",      "timer_green",
@@ -392,8 +393,9 @@ void OsdControlPerkBase::projectMarkers(float dt) {
     else marker->targetWeight = 0.0f;
   }
   // only the nearest few are drawn: the others fade out through their weight
-  std::stable_sort(visible, visible + count,
-                   [](const OsdControlPerkNode* a, const OsdControlPerkNode* b) { return a->distance < b->distance; });
+  // eight at most: an insertion sort, stable and without the heap a library sort may take
+  for (int32_t i = 1; i < count; ++i)
+    for (int32_t j = i; j > 0 && visible[j]->distance < visible[j - 1]->distance; --j) std::swap(visible[j], visible[j - 1]);
   for (int32_t i = 0; i < count; ++i) visible[i]->targetWeight = i < kNearest ? 1.0f : 0.0f;
   for (OsdControlPerkNode* marker : m_markers) {
     if (marker == nullptr || marker->entrant == nullptr) continue;
