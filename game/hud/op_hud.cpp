@@ -3,6 +3,13 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
+#include "hud/controls/osd_control_fade.h"
+#include "hud/controls/osd_control_live_position.h"
+#include "hud/controls/osd_control_perk.h"
+#include "hud/controls/osd_control_position.h"
+#include "hud/controls/osd_control_powerup.h"
+#include "hud/controls/osd_control_powerup_warning.h"
+#include "hud/controls/osd_control_progress.h"
 #include "world/ui/kt_ui_component_type.h"
 
 const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes] = {
@@ -51,7 +58,7 @@ template <uint32_t... Code>
 void registerHudTypes(KtUIModule& module, KtErrorCode* results) {
   static_assert(sizeof...(Code) == kOsdHudControlTypes);
   // a braced list runs the registrations left to right
-  const KtErrorCode codes[] = {module.registerComponentType<OsdControlPlain<Code>>(0)...};
+  const KtErrorCode codes[] = {module.registerComponentType<typename OsdControlClassOf<Code>::type>(0)...};
   for (uint32_t i = 0; i < kOsdHudControlTypes; ++i) {
     if (codes[i] != 0)
       KtLog::outputArgs("GAME", "op_hud: component type %s not registered (%d)\n", kOsdHudControlTypeTable[i].code,
@@ -72,6 +79,15 @@ void OP_Hud::registerComponentTypes(KtErrorCode* results) {
                    ktUITypeCode("OINC"), ktUITypeCode("OLPC"), ktUITypeCode("OLPN"), ktUITypeCode("ORMC"),
                    ktUITypeCode("OPWC"), ktUITypeCode("OPWN"), ktUITypeCode("OKNC"), ktUITypeCode("OBGC"),
                    ktUITypeCode("ODTC")>(*getUiModule(), results);
+}
+
+void OP_Hud::loadTweakables() {
+  OsdControlPowerupBase::loadTweakables();
+  OsdControlPerkBase::loadTweakables();
+  OsdControlPowerupWarningBase::loadTweakables();
+  OsdControlLivePositionBase::loadTweakables();
+  OsdControlPositionBase::loadTweakables();
+  OsdControlProgressBase::loadTweakables();
 }
 
 void OP_Hud::reset() {
@@ -98,4 +114,28 @@ OsdControl* OP_Hud::getControl(int32_t index) const {
 void OP_Hud::forward(OsdNotification notification) {
   for (OsdControl* element : m_elements)
     if (element != nullptr) element->notify(notification);
+}
+
+namespace {
+OsdControlPowerupBase* osdPowerupOf(const OP_Hud& hud) {
+  return dynamic_cast<OsdControlPowerupBase*>(hud.getControl(OP_Hud::kPowerup));
+}
+}  // namespace
+
+void OP_Hud::setPowerupTutorialFocus(bool focus) {
+  if (OsdControlPowerupBase* powerup = osdPowerupOf(*this)) powerup->setTutorialFocus(focus);
+}
+
+void OP_Hud::setPowerupTutorialStage(int32_t stage) {
+  if (OsdControlPowerupBase* powerup = osdPowerupOf(*this)) powerup->setTutorialStage(stage);
+}
+
+int32_t OP_Hud::getPowerupTutorialStage() const {
+  const OsdControlPowerupBase* powerup = osdPowerupOf(*this);
+  return powerup != nullptr ? powerup->getTutorialStage() : 0;
+}
+
+bool OP_Hud::isPowerupReady() const {
+  const OsdControlPowerupBase* powerup = osdPowerupOf(*this);
+  return powerup != nullptr && powerup->isReady();
 }

@@ -54,6 +54,9 @@ public:
   virtual void onRaceUnpause() {}
   // The notification's hook of the ten above.
   void notify(OsdNotification notification);
+  // The visibility-cycle state of a control that keeps one (0 hidden for those that do not):
+  // what neighbouring controls read of it.
+  virtual int32_t getCycleState() const { return 0; }
 
 private:
   OsdPage* m_osdPage = nullptr;
@@ -95,6 +98,13 @@ public:
   explicit OsdControlPlain(KtIUIServices* provider) : OsdControl(provider, kTypeCode) {}
   const char* getClassName() const override { return osdControlClassName(kTypeCode); }
   uint32_t getTypeCode() const override { return kTypeCode; }
+};
+
+// The class op_hud registers under a code: the plain control until a control's own header
+// names its class here.
+template <uint32_t Code>
+struct OsdControlClassOf {
+  using type = OsdControlPlain<Code>;
 };
 
 class OsdControlPill : public OsdControl {

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
@@ -14,15 +15,13 @@
 
 namespace {
 void postScreenFade(const Entrant* entrant, float from, float to, float time) {
-  MessageSystem* bus = MessageSystem::get();
-  if (bus == nullptr) return;
-  struct {
-    MessageRecord header;
-    const Entrant* entrant;
-    float from, to, time;
-    uint32_t colour;
-  } message{{}, entrant, from, to, time, 0xFFFFFFFFu};
-  bus->post(&message.header, "SCREENFADE", sizeof(message));
+  OsdScreenFadeData fade;
+  fade.entrant = entrant;
+  fade.startOpacity = from;
+  fade.targetOpacity = to;
+  fade.duration = time;
+  fade.colour = 0xFFFFFFFFu;  // a white flash
+  postScreenFadeRequest(fade);
 }
 
 void postForceVisible(const Kart& kart, bool visible) {

@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
+#include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
@@ -31,12 +32,15 @@ struct KartScreenMessage {
 };
 
 
-struct KartFadeMessage {
-  MessageRecord header;
-  Kart* kart = nullptr;
-  uint32_t colour = 0;
-  float time = 0.0f;
-};
+// The reset's fade of the kart's own HUD: from where it stands to target over time.
+void postResetFade(const Kart& kart, float target, float time) {
+  OsdScreenFadeData fade;
+  fade.entrant = kart.getEntrant();
+  fade.startOpacity = OsdScreenFadeData::kFromCurrent;
+  fade.targetOpacity = target;
+  fade.duration = time;
+  postScreenFadeRequest(fade);
+}
 
 float readFloat(const char* name) { return GameValueFloat::read(GameValueDatabase::findValue(name)->value); }
 
@@ -314,19 +318,12 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
     return;
   }
   resetTimer -= dt;
-  MessageSystem* bus = MessageSystem::get();
   switch (resetPhase) {
   case kGhosted:
     if (resetTimer > 0.0f) return;
     resetPhase = kFadingOut;
     resetTimer = tuning.resetFadeOutTime;
-    if (bus != nullptr) {
-      KartFadeMessage fade;
-      fade.kart = kart;
-      fade.colour = 0xff000000u;
-      fade.time = tuning.resetFadeOutTime;
-      bus->post(&fade.header, "SCREENFADE", sizeof(fade));
-    }
+    postResetFade(*kart, 1.0f, tuning.resetFadeOutTime);
     return;
   case kFadingOut:
     if (resetTimer <= 0.0f) resetPhase = kTeleport;
@@ -337,12 +334,7 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
     kart->lastSafeTransform = resetTransform;
     kart->snapToGround();
     sendRequested = 1;
-    if (bus != nullptr) {
-      KartFadeMessage fade;
-      fade.kart = kart;
-      fade.time = tuning.resetFadeInTime;
-      bus->post(&fade.header, "SCREENFADE", sizeof(fade));
-    }
+    postResetFade(*kart, 0.0f, tuning.resetFadeInTime);
     teleported = true;
     return;
   }

@@ -1,5 +1,13 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  hud/controls/osd_control_fade.cpp
+  hud/controls/osd_control_live_position.cpp
+  hud/controls/osd_control_perk.cpp
+  hud/controls/osd_control_position.cpp
+  hud/controls/osd_control_powerup.cpp
+  hud/controls/osd_control_powerup_warning.cpp
+  hud/controls/osd_control_progress.cpp
+  hud/controls/osd_race_view.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
   hud/osd_page.cpp

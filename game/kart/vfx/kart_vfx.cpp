@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "framework/kart_icon_vfx_trigger.h"
 #include "kart/kart.h"
 #include "kart/vfx/kart_vfx_definitions.h"
 #include "kart/vfx/kart_vfx_effects.h"
@@ -33,12 +34,6 @@ struct BoostAppliedRecord {
   uint32_t type;
   Kart* kart;
   uint8_t started;
-};
-struct IconRecord {
-  MessageRecord header;
-  Kart* kart;
-  uint32_t on;
-  uint32_t icon;
 };
 struct ViewportRecord {
   MessageRecord header;
@@ -296,8 +291,8 @@ void KartVFX::onBoostMessage(MessageRecord* record) {
 }
 
 void KartVFX::onIconMessage(MessageRecord* record) {
-  if (record->size < sizeof(IconRecord)) return;
-  const auto* r = reinterpret_cast<const IconRecord*>(record);
+  if (record->size < sizeof(KartIconVfxTrigger)) return;
+  const auto* r = reinterpret_cast<const KartIconVfxTrigger*>(record);
   onIconTrigger(r->kart, r->on, r->icon);
 }
 

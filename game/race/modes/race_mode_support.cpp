@@ -9,6 +9,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
+#include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
@@ -84,13 +85,12 @@ void postScoreIncrease(const Entrant* entrant, int32_t points, const Entrant* ot
 }
 
 void postScreenFade(const Entrant* entrant, float from, float to, float time) {
-  struct {
-    MessageRecord header;
-    const Entrant* entrant;
-    float from, to, time;
-    uint32_t colour;  // alpha 255, black
-  } message{{}, entrant, from, to, time, 0xFF000000u};
-  post(message, "SCREENFADE");
+  OsdScreenFadeData fade;  // opaque black
+  fade.entrant = entrant;
+  fade.startOpacity = from;
+  fade.targetOpacity = to;
+  fade.duration = time;
+  postScreenFadeRequest(fade);
 }
 
 void postSound(int32_t id, const Entrant* entrant, int32_t second) {
