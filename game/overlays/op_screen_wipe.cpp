@@ -20,9 +20,6 @@ const UiPageName kWipeChildren[OP_ScreenWipe::kFlags + 1] = {
     OP_WIPE_NAME("flag_anim[16]"), OP_WIPE_NAME("screen_fade")};
 #undef OP_WIPE_NAME
 
-float wipeNumber(const GameValueEntry* entry) {
-  return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
-}
 } // namespace
 
 OP_ScreenWipe::OP_ScreenWipe(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name)
@@ -73,10 +70,10 @@ void OP_ScreenWipe::update(float dt) {
     setState(kActive);
   }
   if (getState() == kIdle || getState() == kOff) return;
-  const float flagTime = wipeNumber(m_flagTime);
+  const float flagTime = OverlayPage::tweakable(m_flagTime);
   m_wipeTime += dt;
   stepFlags(flagTime);
-  stepCover(flagTime, wipeNumber(m_fadeTime), dt);
+  stepCover(flagTime, OverlayPage::tweakable(m_fadeTime), dt);
 }
 
 void OP_ScreenWipe::stepFlags(float flagTime) {

@@ -7,7 +7,6 @@ void OverlaySelfEndingPage::activate(int32_t a, int32_t b) {
 }
 
 OVERLAY_DEFINE_TYPE(OP_Help);
-OVERLAY_DEFINE_TYPE(OP_Results);
 OVERLAY_DEFINE_TYPE(OP_ResultsXP);
 OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
 OVERLAY_DEFINE_TYPE(OP_ResultsScoreMultiplayer);

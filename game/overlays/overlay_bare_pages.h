@@ -24,7 +24,6 @@ public:
   };
 
 OVERLAY_BARE_PAGE(OP_Help, OverlayPage)
-OVERLAY_BARE_PAGE(OP_Results, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsXP, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsListMultiplayer, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsScoreMultiplayer, OverlaySelfEndingPage)

@@ -5,6 +5,7 @@ target_sources(game_overlays PRIVATE
   overlays/op_fade.cpp
   overlays/op_fe_background.cpp
   overlays/op_popup.cpp
+  overlays/op_results.cpp
   overlays/op_screen_wipe.cpp
   overlays/op_timer.cpp
   overlays/op_title.cpp

@@ -18,8 +18,10 @@ struct UiRaceResult {
   uint8_t nonCareerRaceEnded = 0;
   int32_t position = 0;  // 0 first
   int32_t stars = 0;
-  uint8_t challengeRace = 0;
-  uint8_t challengePassed = 0;
+  uint8_t challengeRace = 0;    // a daily challenge
+  uint8_t challengePassed = 0;  // and it was beaten
+  float dailyTargetTime = 0.0f, dailyPlayerTime = 0.0f;  // seconds
+  uint8_t eventProgress = 0;  // launched from an event that records cup progress
   uint8_t reelsDue = 0;
   int32_t challengeReward = 0;
   float achievedScore = 0.0f;

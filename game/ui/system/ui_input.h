@@ -39,6 +39,8 @@ public:
   void attach(KtInputSystemModule* module, KtInputSystem* system);
   // The pad whose buttons and pause presses count (the device system's handler); null: none.
   void setGamePad(GamePadInputHandler* pad) { m_pad = pad; }
+  // A game pad is connected: the active input for prompts.
+  bool isGamePadInUse() const;
   // Fetches the three gesture thresholds; no touch is processed before.
   void loadTweakables();
   // First in every UI update, also while the application is inactive.

@@ -2,6 +2,7 @@
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_popup.cpp
+  game/overlays/test_op_results.cpp
   game/overlays/test_op_screen_wipe.cpp
   game/overlays/test_op_transitions.cpp
   game/overlays/test_overlay_page_manager.cpp
