@@ -3,6 +3,18 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
+#include "hud/osd_control_boost.h"
+#include "hud/osd_control_daily_timer.h"
+#include "hud/osd_control_digital.h"
+#include "hud/osd_control_fuel.h"
+#include "hud/osd_control_goals.h"
+#include "hud/osd_control_health.h"
+#include "hud/osd_control_id.h"
+#include "hud/osd_control_joystick.h"
+#include "hud/osd_control_message.h"
+#include "hud/osd_control_pause.h"
+#include "hud/osd_control_race_modes.h"
+#include "hud/osd_control_stars.h"
 #include "world/ui/kt_ui_component_type.h"
 
 const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes] = {
@@ -47,11 +59,31 @@ void OP_Hud::registerControl(uint32_t nameHash, UiControl* control) {
 }
 
 namespace {
+// The class registered under a code: its own once built, else a plain HUD control.
+template <uint32_t Code>
+struct OsdHudClass {
+  using type = OsdControlPlain<Code>;
+};
+template <> struct OsdHudClass<OsdControlFuelBase::kTypeCode> { using type = OsdControlFuelBase; };
+template <> struct OsdHudClass<OsdControlHealthBase::kTypeCode> { using type = OsdControlHealthBase; };
+template <> struct OsdHudClass<OsdControlBoostBase::kTypeCode> { using type = OsdControlBoostBase; };
+template <> struct OsdHudClass<OsdControlGoalsBase::kTypeCode> { using type = OsdControlGoalsBase; };
+template <> struct OsdHudClass<OsdControlStarsBase::kTypeCode> { using type = OsdControlStarsBase; };
+template <> struct OsdHudClass<OsdControlMessageBase::kTypeCode> { using type = OsdControlMessageBase; };
+template <> struct OsdHudClass<OsdControlJoystickBase::kTypeCode> { using type = OsdControlJoystickBase; };
+template <> struct OsdHudClass<OsdControlDigitalBase::kTypeCode> { using type = OsdControlDigitalBase; };
+template <> struct OsdHudClass<OsdControlPauseBase::kTypeCode> { using type = OsdControlPauseBase; };
+template <> struct OsdHudClass<OsdControlRaceModesBase::kTypeCode> { using type = OsdControlRaceModesBase; };
+template <> struct OsdHudClass<OsdControlDailyTimerBase::kTypeCode> { using type = OsdControlDailyTimerBase; };
+template <> struct OsdHudClass<OsdControlPitMarkerBase::kTypeCode> { using type = OsdControlPitMarkerBase; };
+template <> struct OsdHudClass<OsdControlIdBase::kTypeCode> { using type = OsdControlIdBase; };
+template <> struct OsdHudClass<OsdControlIdNode::kTypeCode> { using type = OsdControlIdNode; };
+
 template <uint32_t... Code>
 void registerHudTypes(KtUIModule& module, KtErrorCode* results) {
   static_assert(sizeof...(Code) == kOsdHudControlTypes);
   // a braced list runs the registrations left to right
-  const KtErrorCode codes[] = {module.registerComponentType<OsdControlPlain<Code>>(0)...};
+  const KtErrorCode codes[] = {module.registerComponentType<typename OsdHudClass<Code>::type>(0)...};
   for (uint32_t i = 0; i < kOsdHudControlTypes; ++i) {
     if (codes[i] != 0)
       KtLog::outputArgs("GAME", "op_hud: component type %s not registered (%d)\n", kOsdHudControlTypeTable[i].code,
@@ -98,4 +130,29 @@ OsdControl* OP_Hud::getControl(int32_t index) const {
 void OP_Hud::forward(OsdNotification notification) {
   for (OsdControl* element : m_elements)
     if (element != nullptr) element->notify(notification);
+}
+
+void OP_Hud::loadTweakables() {
+  // power-up, pit marker, perk, id, fuel, live position, message, position, stars, goals, warning
+  static constexpr int32_t kOrder[] = {16, 9, 12, 8, 13, 14, 11, 4, 6, 3, 10};
+  for (int32_t index : kOrder)
+    if (m_elements[index] != nullptr) m_elements[index]->loadTweakables();
+}
+
+namespace {
+OsdControlBoostBase* boostOf(OsdControl* element) { return dynamic_cast<OsdControlBoostBase*>(element); }
+}  // namespace
+
+void OP_Hud::setBoostTutorialFocus(bool focus) {
+  if (OsdControlBoostBase* boost = boostOf(m_elements[kBoost])) boost->setTutorialFocus(focus);
+}
+
+const KtVector4* OP_Hud::getBoostNodeScreenPosition(int32_t node) {
+  OsdControl* boost = m_elements[kBoost];
+  return boost != nullptr ? boost->getNodeScreenPosition(node, false) : nullptr;
+}
+
+bool OP_Hud::isBoostReady() const {
+  const OsdControlBoostBase* boost = boostOf(m_elements[kBoost]);
+  return boost != nullptr && boost->isReady();
 }
