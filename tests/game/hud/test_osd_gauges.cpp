@@ -170,12 +170,16 @@ TEST_F(OsdGaugesTest, HealthBarShowsItsBandAndFlashesRedOnALoss) {
   OsdControlPill pill(&services);
   UiTestParts parts = attach(health, kHealthNames);
   health.registerChild(KtHash::djb2("pill"), &pill);
+  NodePart barEnd(640.0f);
+  health.registerChild(KtHash::djb2("block_main_node"), &barEnd);
   kart.damage.enabled = true;
   kart.damage.capacity = 100.0f;
   kart.damage.amount = 0.0f;
   health.onPageReset();
   health.onPageUpdate(0.1f);
   EXPECT_EQ(parts["heart"].overrideName, "HealthIcons.HealthGreen");
+  EXPECT_EQ(parts["block_end_pos"].overrideName, "DefaultPosition");
+  EXPECT_EQ(parts["block_end_pos"].matrix.col[3].x, 640.0f) << "the end cap follows the animated bar's end";
   EXPECT_FLOAT_EQ(parts["block_anim"].frame, 1.0f / 6.0f);
   EXPECT_EQ(health.getPillStyle(), 0) << "no change, no flash";
   kart.damage.amount = 50.0f;
