@@ -8,6 +8,7 @@
 #include "ui/common/ui_common.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char* const kIdNodeChildren[OsdControlIdNode::kChildren] = {"text", "background", "gloss"};
@@ -139,8 +140,9 @@ void OsdControlIdBase::selectNearest(float dt) {
     node->targetBlend = 0.0f;
     if (node->getShown() != 0 && node->entrant != nullptr && node->fadeOpacity > 0.0f) order[count++] = node;
   }
-  // nearest first; a stable sort keeps slot order between equal distances
-  std::stable_sort(order, order + count, [](const OsdControlIdNode* a, const OsdControlIdNode* b) { return a->distance < b->distance; });
+  // nearest first, slot order between equal distances; an insertion sort of eight allocates nothing
+  for (int32_t i = 1; i < count; ++i)
+    for (int32_t j = i; j > 0 && order[j]->distance < order[j - 1]->distance; --j) std::swap(order[j], order[j - 1]);
   for (int32_t i = 0; i < count && i < 2; ++i) order[i]->targetBlend = 1.0f;
   for (int32_t i = 0; i < kNodes; ++i) {
     OsdControlIdNode* node = getNode(i);
