@@ -10,6 +10,18 @@
 #include "hud/controls/osd_control_powerup.h"
 #include "hud/controls/osd_control_powerup_warning.h"
 #include "hud/controls/osd_control_progress.h"
+#include "hud/osd_control_boost.h"
+#include "hud/osd_control_daily_timer.h"
+#include "hud/osd_control_digital.h"
+#include "hud/osd_control_fuel.h"
+#include "hud/osd_control_goals.h"
+#include "hud/osd_control_health.h"
+#include "hud/osd_control_id.h"
+#include "hud/osd_control_joystick.h"
+#include "hud/osd_control_message.h"
+#include "hud/osd_control_pause.h"
+#include "hud/osd_control_race_modes.h"
+#include "hud/osd_control_stars.h"
 #include "world/ui/kt_ui_component_type.h"
 
 const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes] = {
@@ -53,6 +65,22 @@ void OP_Hud::registerControl(uint32_t nameHash, UiControl* control) {
   (void)osdBindElement(this, nameHash, control, kElementNames, m_elements, kElements);
 }
 
+// The HUD controls whose classes are declared here rather than in their own headers.
+template <> struct OsdControlClassOf<OsdControlFuelBase::kTypeCode> { using type = OsdControlFuelBase; };
+template <> struct OsdControlClassOf<OsdControlHealthBase::kTypeCode> { using type = OsdControlHealthBase; };
+template <> struct OsdControlClassOf<OsdControlBoostBase::kTypeCode> { using type = OsdControlBoostBase; };
+template <> struct OsdControlClassOf<OsdControlGoalsBase::kTypeCode> { using type = OsdControlGoalsBase; };
+template <> struct OsdControlClassOf<OsdControlStarsBase::kTypeCode> { using type = OsdControlStarsBase; };
+template <> struct OsdControlClassOf<OsdControlMessageBase::kTypeCode> { using type = OsdControlMessageBase; };
+template <> struct OsdControlClassOf<OsdControlJoystickBase::kTypeCode> { using type = OsdControlJoystickBase; };
+template <> struct OsdControlClassOf<OsdControlDigitalBase::kTypeCode> { using type = OsdControlDigitalBase; };
+template <> struct OsdControlClassOf<OsdControlPauseBase::kTypeCode> { using type = OsdControlPauseBase; };
+template <> struct OsdControlClassOf<OsdControlRaceModesBase::kTypeCode> { using type = OsdControlRaceModesBase; };
+template <> struct OsdControlClassOf<OsdControlDailyTimerBase::kTypeCode> { using type = OsdControlDailyTimerBase; };
+template <> struct OsdControlClassOf<OsdControlPitMarkerBase::kTypeCode> { using type = OsdControlPitMarkerBase; };
+template <> struct OsdControlClassOf<OsdControlIdBase::kTypeCode> { using type = OsdControlIdBase; };
+template <> struct OsdControlClassOf<OsdControlIdNode::kTypeCode> { using type = OsdControlIdNode; };
+
 namespace {
 template <uint32_t... Code>
 void registerHudTypes(KtUIModule& module, KtErrorCode* results) {
@@ -82,12 +110,17 @@ void OP_Hud::registerComponentTypes(KtErrorCode* results) {
 }
 
 void OP_Hud::loadTweakables() {
+  // the race info classes, each looked up once
   OsdControlPowerupBase::loadTweakables();
   OsdControlPerkBase::loadTweakables();
   OsdControlPowerupWarningBase::loadTweakables();
   OsdControlLivePositionBase::loadTweakables();
   OsdControlPositionBase::loadTweakables();
   OsdControlProgressBase::loadTweakables();
+  // then the other elements: pit marker, id, fuel, message, stars, goals
+  static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3};
+  for (int32_t index : kOrder)
+    if (m_elements[index] != nullptr) m_elements[index]->loadTweakables();
 }
 
 void OP_Hud::reset() {
@@ -138,4 +171,23 @@ int32_t OP_Hud::getPowerupTutorialStage() const {
 bool OP_Hud::isPowerupReady() const {
   const OsdControlPowerupBase* powerup = osdPowerupOf(*this);
   return powerup != nullptr && powerup->isReady();
+}
+
+
+namespace {
+OsdControlBoostBase* boostOf(OsdControl* element) { return dynamic_cast<OsdControlBoostBase*>(element); }
+}  // namespace
+
+void OP_Hud::setBoostTutorialFocus(bool focus) {
+  if (OsdControlBoostBase* boost = boostOf(m_elements[kBoost])) boost->setTutorialFocus(focus);
+}
+
+const KtVector4* OP_Hud::getBoostNodeScreenPosition(int32_t node) {
+  OsdControl* boost = m_elements[kBoost];
+  return boost != nullptr ? boost->getNodeScreenPosition(node, false) : nullptr;
+}
+
+bool OP_Hud::isBoostReady() const {
+  const OsdControlBoostBase* boost = boostOf(m_elements[kBoost]);
+  return boost != nullptr && boost->isReady();
 }

@@ -23,7 +23,7 @@ public:
   OP_Hud(OsdPageManager* manager, KtUIModule* uiModule, KtIAllocPool* allocator);
   ~OP_Hud() override;
 
-  // The control classes' game values, each class's looked up once.
+  // The control classes' game values: each race info class's once, then the other elements'.
   void loadTweakables() override;
   // The 29 component types with no object reserved; a type that cannot register is reported and
   // the next still registers. The codes answered go to results when given.
@@ -40,6 +40,10 @@ public:
   // The element of index 0-23, null otherwise or while unbound.
   OsdControl* getControl(int32_t index) const;
   UiControl* getControlAt(uint32_t index) override { return getControl(static_cast<int32_t>(index)); }
+  // The "boost" element's answers; nothing, false or null while it is not bound.
+  void setBoostTutorialFocus(bool focus);
+  const KtVector4* getBoostNodeScreenPosition(int32_t node);
+  bool isBoostReady() const;
 
   // The in-game tutorial's hold on the power-up button; nothing (0, false) while it is unbound.
   void setPowerupTutorialFocus(bool focus);

@@ -13,6 +13,7 @@ class Entrant;
 class OsdPageManager;
 class OsdPage;
 class OsdViewportLayout;
+struct OsdRaceState;
 
 // The race-flow and pause notifications, in the order a page and its controls declare them.
 enum class OsdNotification : int32_t {
@@ -39,6 +40,8 @@ public:
   OsdPage* getOsdPage() const { return m_osdPage; }
 
   virtual void onPageReset() {}
+  // Looks the class's "osd." game values up once.
+  virtual void loadTweakables() {}
   virtual void onPagePreUpdate() {}
   // Every frame after the page's own update: where a control polls the race and animates.
   virtual void onPageUpdate(float) {}
@@ -147,12 +150,16 @@ public:
   OsdViewportLayout* getViewportLayout() const { return m_layout; }
   void setTargetEntrant(Entrant* entrant) { m_target = entrant; }
   Entrant* getTargetEntrant() const { return m_target; }
+  // The race as the manager gathered it this frame (null: none yet).
+  void setRaceState(OsdRaceState* state) { m_raceState = state; }
+  OsdRaceState* getRaceState() const { return m_raceState; }
   OsdPageManager* getManager() const { return m_manager; }
 
 private:
   OsdPageManager* m_manager;
   OsdViewportLayout* m_layout = nullptr;
   Entrant* m_target = nullptr;
+  OsdRaceState* m_raceState = nullptr;
 };
 
 // Binds control to the slot of the name whose hash is nameHash, with page as its owner: true when

@@ -9,6 +9,7 @@
 #include "framework/entrants_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/input/device_game_system.h"
 #include "framework/message_subscriptions.h"
 #include "framework/multiplayer_manager_system.h"
 #include "framework/online/vyrnet_system.h"
@@ -277,10 +278,16 @@ void OsdPageManager::update(float dt) {
     m_hudMain->update(dt);
   }
   if (m_hud != nullptr) {
+    m_raceState.racePaused = m_racePaused;
+    m_raceState.watermark = m_watermarkDisplayed;
+    m_hud->setRaceState(&m_raceState);
     m_hud->setViewportLayout(&m_layout);
     m_hud->setTargetEntrant(viewportEntrant());
     m_hud->preUpdate();
     m_hud->update(dt);
+    // the touch boost button takes touches only while its gauge is fully in
+    if (m_raceState.device != nullptr && m_hud->getControl(OP_Hud::kBoost) != nullptr)
+      m_raceState.device->getContext().setBoostControlShown(m_hud->isBoostReady());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "framework/game_service_stand_ins.h"
 #include "framework/message_system.h"
+#include "hud/osd_race_state.h"
 #include "hud/osd_viewport_layout.h"
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
   bool isRaceInitialised() const { return m_raceInitialised; }
   bool isRacePaused() const { return m_racePaused; }
   OsdViewportLayout& getViewportLayout() { return m_layout; }
+  // What the controls read of the race; the UI system gathers it before each update.
+  OsdRaceState& getRaceState() { return m_raceState; }
   const OsdInterferenceFade& getInterferenceFade() const { return m_interference; }
   // The viewports the layout follows (the game's viewport manager; tests may leave it null).
   void setViewportManager(KtViewportManagerModule* viewports) { m_viewports = viewports; }
@@ -110,6 +113,7 @@ private:
   float m_introTime = 0.0f;
   float m_lastStep = -1.0f;
   OsdViewportLayout m_layout;
+  OsdRaceState m_raceState;
   OsdInterferenceFade m_interference;
   const GameValueEntry* m_introLength = nullptr;
   MessageDelegate m_delegates[kDelegates];

@@ -131,12 +131,13 @@ void KartFuelModule::updateModifiers() {
   if (fuel == 0.0f) {
     if (shown > 0.0f) {
       if (MessageSystem* bus = MessageSystem::get()) {
+        // entrant first: the HUD reads every on-screen message as entrant, kind, show
         struct {
           MessageRecord header;
+          const Entrant* entrant;
           int32_t kind;
           uint8_t flag;
-          const Entrant* entrant;
-        } message{{}, 15, 1, entrant};
+        } message{{}, entrant, 15, 1};
         bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
       }
       ++dryMessages;

@@ -136,12 +136,13 @@ void KartTutorialModule::start() {
 
 void KartTutorialModule::post(int32_t flag) const {
   if (MessageSystem* bus = MessageSystem::get()) {
+    // addressed to the racer who is to see it
     struct {
       MessageRecord header;
-      Kart* kart;
+      const Entrant* entrant;
       uint32_t kind;
       uint32_t flag;
-    } message{{}, kart, kLastPlaceHint, static_cast<uint32_t>(flag)};
+    } message{{}, kart != nullptr ? kart->entrant : nullptr, kLastPlaceHint, static_cast<uint32_t>(flag)};
     bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
   }
 }

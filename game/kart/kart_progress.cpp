@@ -24,9 +24,10 @@ struct KartFlagMessage {
   uint32_t flag = 0;
 };
 
+// Addressed to the racer who is to see it, as every on-screen message is.
 struct KartScreenMessage {
   MessageRecord header;
-  Kart* kart = nullptr;
+  const Entrant* entrant = nullptr;
   uint32_t kind = 0;
   uint32_t flag = 0;
 };
@@ -362,7 +363,7 @@ void KartProgress::checkWrongWay(float dt) {
     wrongWayShown = facingBack ? 1 : 0;
     if (MessageSystem* bus = MessageSystem::get()) {
       KartScreenMessage message;
-      message.kart = kart;
+      message.entrant = kart->entrant;
       message.kind = 3;
       message.flag = wrongWayShown;
       bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));

@@ -10,8 +10,21 @@ target_sources(game_ui PRIVATE
   hud/controls/osd_race_view.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
+  hud/osd_control_boost.cpp
+  hud/osd_control_daily_timer.cpp
+  hud/osd_control_digital.cpp
+  hud/osd_control_fuel.cpp
+  hud/osd_control_goals.cpp
+  hud/osd_control_health.cpp
+  hud/osd_control_id.cpp
+  hud/osd_control_joystick.cpp
+  hud/osd_control_message.cpp
+  hud/osd_control_pause.cpp
+  hud/osd_control_race_modes.cpp
+  hud/osd_control_stars.cpp
   hud/osd_page.cpp
   hud/osd_page_manager.cpp
+  hud/osd_race_state.cpp
   hud/osd_viewport_layout.cpp
   ui/common/ui_common.cpp
   ui/common/ui_common_images.cpp

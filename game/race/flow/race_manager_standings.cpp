@@ -35,11 +35,13 @@ Entrant* entrantOfSlot(uint32_t slot) {
 }
 
 void postOnScreenMessage(Entrant* entrant, int32_t kind) {
+  // the show byte set: the HUD takes a clear one as a hide
   struct {
     MessageRecord header;
     Entrant* entrant;
     int32_t kind;
-  } message{{}, entrant, kind};
+    uint8_t show;
+  } message{{}, entrant, kind, 1};
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
 }
 } // namespace

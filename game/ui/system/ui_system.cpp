@@ -258,6 +258,8 @@ KtErrorCode UiSystem::update(float dt) {
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update();
   m_resultsSequencer.update();
+  if (m_hudPages != nullptr) m_hudPages->getRaceState().gather(owner, m_hudPages->getViewportEntrant() != nullptr ? m_hudPages->getViewportEntrant()->asEntrant() : nullptr);
+  if (m_hudPages != nullptr) m_hudPages->getRaceState().input = &m_input;
   if (m_hudPages != nullptr) UiCallLog::record("hud", "update"), m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
   if (m_menuPages != nullptr) m_menuPages->update(step);

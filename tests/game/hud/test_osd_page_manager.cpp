@@ -11,8 +11,11 @@
 #include "framework/multiplayer_manager_system.h"
 #include "framework/online/vyrnet_system.h"
 #include "framework/race_entrant_slot.h"
+#include "framework/input/device_game_system.h"
 #include "hud/op_hud.h"
 #include "hud/op_hud_main.h"
+#include "hud/osd_control_boost.h"
+#include "progression/entrants/entrant.h"
 #include "overlays/op_fade.h"
 #include "overlays/overlay_page_manager.h"
 #include "race/flow/race_settings.h"
@@ -315,4 +318,30 @@ TEST_F(OsdPageManagerTest, AnEntrantLeavingTheRosterLeavesTheHudToo) {
   frames();
   EXPECT_EQ(hudState(), UiPage::kIdle);
   RaceEntrants::get().removeAllEntrants();
+}
+
+TEST_F(OsdPageManagerTest, TheTouchBoostButtonTakesTouchesOnlyWhileTheBoostGaugeIsFullyIn) {
+  start();
+  DeviceGameSystem device;
+  Entrant viewed;
+  manager.setViewportEntrant(0, &viewed);
+  manager.onRaceFlowInitialise(nullptr);
+  frames();
+  EXPECT_TRUE(device.getContext().isBoostControlShown()) << "untouched while the HUD has no boost element";
+  OsdControlBoostBase boost(nullptr);
+  manager.getHud()->registerControl(OP_Hud::kElementNames[OP_Hud::kBoost].hash, &boost);
+  OsdRaceState& race = manager.getRaceState();
+  race.device = &device;
+  race.raceFlowState = OsdRaceState::kRaceStarting;
+  struct Step {
+    float dt;
+    bool ready;
+  };
+  // hidden, fading in over a third of a second, then in
+  const Step steps[] = {{0.0f, false}, {0.1f, false}, {0.1f, false}, {0.1f, false}, {0.1f, true}};
+  for (const Step& s : steps) {
+    manager.update(s.dt);
+    EXPECT_EQ(device.getContext().isBoostControlShown(), s.ready) << "gauge state " << boost.getState();
+  }
+  manager.shutdown();
 }

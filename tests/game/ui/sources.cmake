@@ -1,7 +1,12 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
+  game/hud/test_osd_gauges.cpp
+  game/hud/test_osd_id_pins.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
+  game/hud/test_osd_race_messages.cpp
+  game/hud/test_osd_race_mode_panels.cpp
+  game/hud/test_osd_touch_controls.cpp
   game/hud/test_osd_viewport_layout.cpp
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
