@@ -39,6 +39,7 @@ public:
   void attach(KtInputSystemModule* module, KtInputSystem* system);
   // The pad whose buttons and pause presses count (the device system's handler); null: none.
   void setGamePad(GamePadInputHandler* pad) { m_pad = pad; }
+  const GamePadInputHandler* getGamePad() const { return m_pad; }
   // Fetches the three gesture thresholds; no touch is processed before.
   void loadTweakables();
   // First in every UI update, also while the application is inactive.
