@@ -31,11 +31,13 @@ public:
   void clearOverrideMatrix() override { hasOverride = false; }
   const KtMatrix4* getOverrideMatrix() const override { return hasOverride ? &overrideMatrix : nullptr; }
   const KtMatrix4* getNodeLayoutMatrix(int32_t) override { return hasLayout ? &layout : nullptr; }
+  bool hitTest(float, float) const override { return hit; }
 
   std::string image;
   const float* frameSource = nullptr;
   KtMatrix4 matrix, overrideMatrix, layout;
   bool hasMatrix = false, hasOverride = false, hasLayout = false;
+  bool hit = false;  // every touch lands on it
 };
 
 class OverlayCompositeWorld : public OverlayTestWorld {

@@ -1,5 +1,6 @@
 # Test sources of game_overlays_tests, one a line, sorted.
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
+  game/overlays/test_op_currency.cpp
   game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
