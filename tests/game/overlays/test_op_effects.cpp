@@ -212,3 +212,14 @@ TEST_F(OpEffects, TheTextsOutliveThePostersBuffers) {
   EXPECT_EQ(child(OP_Effects::kAwardTitleText).text, "Gold cup");
 }
 } // namespace
+
+namespace {
+TEST_F(OpEffects, AShortRecordIsRefusedWithALine) {
+  startEffects();
+  KtCaptureLog log;
+  MessageRecord bare;
+  bus.post(&bare, UiEffectRequest::kMessage, sizeof(bare));
+  EXPECT_EQ(effects().getState(), UiPage::kIdle);
+  EXPECT_TRUE(log.contains("effect record of 8 bytes refused")) << log.text();
+}
+} // namespace
