@@ -2,8 +2,9 @@
 // frontend_screens.pkg (a screen package: a stage with the front-end scene, and the title and
 // options screens, game screens bound to the boot page and the transitions overlay; the title
 // screen fades its subtitle in; the screens of the fade, wipe, backdrop, title, timer and backing
-// fade overlays with their named controls), frontend_layout.pkg (an element package: the title's panel and
-// texts, the subtitle in a centred group), text_styles.pkg (the text styles) and what the
+// fade overlays with their named controls, and the starting grid's card with its slots),
+// frontend_layout.pkg (an element package: the title's panel and texts, the subtitle in a
+// centred group, the grid's rating texts), text_styles.pkg (the text styles) and what the
 // renderer draws the glyphs with: glyph_type, glyph_material and glyph_meshes with its buffers
 // glyph_vertices and glyph_indices (.dat the asset, .info its blob).
 #include "kt_material_type_builder.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,8 +39,10 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
-// The element ids the screens' nodes and the layout's elements meet by.
+// The element ids the screens' nodes and the layout's elements meet by; the grid's rating texts
+// from slot 1 down, plain then over.
 constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
+constexpr uint32_t kGridSlots = 4, kGridCcId = 310, kGridCcOverId = 314;
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
@@ -76,12 +80,29 @@ std::vector<uint8_t> screens() {
   const uint32_t titleStrip = overlay(80, "op_title", {control("CSTB", 81, "title")});
   const uint32_t timer = overlay(82, "op_timer", {control("CSTB", 83, "timer_text")});
   const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
+  // The starting grid's card: its short layout's four slots, each a grid-driver control whose
+  // rating texts draw through the layout's grid texts (the heads are images, which the UI
+  // renderer does not draw).
+  std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root")};
+  for (uint32_t i = 0; i < kGridSlots; ++i) {
+    auto text = [&w](uint32_t id, const char* name, uint32_t element) {
+      return w.node("CSTB", id, {}, {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
+    };
+    const std::vector<uint32_t> parts = {text(100 + 10 * i, "text_cc", kGridCcId + i),
+                                         text(101 + 10 * i, "text_cc_over", kGridCcOverId + i),
+                                         control("CTBS", 102 + 10 * i, "driver"), control("CTBS", 103 + 10 * i, "grid_pill"),
+                                         control("CTBS", 104 + 10 * i, "grid_marker"), control("CANB", 105 + 10 * i, "anim"),
+                                         control("CTBS", 106 + 10 * i, "arrow")};
+    const std::string slot = "grid_short_pos" + std::to_string(i + 1);
+    gridControls.push_back(w.node("CGDD", 93 + i, parts, {{"controlId", w.u32(KtHash::djb2(slot.c_str()))}}));
+  }
+  const uint32_t grid = overlay(90, "op_grid", gridControls);
   // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
   // it, and the screen's "open" finds the scene from that sender. The page then shows it.
   const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
                                  {w.event(hidden, 10, KtHash::djb2("open"))});
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
-  return w.finish(w.screenPackage("frontend", {title, options, fade, wipe, backdrop, titleStrip, timer, backing}, {stage}));
+  return w.finish(w.screenPackage("frontend", {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid}, {stage}));
 }
 
 std::vector<uint8_t> layout() {
@@ -109,9 +130,21 @@ std::vector<uint8_t> layout() {
   const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
                                     w.element(kGeneric, "start_text", {}), title, group});
+  // The grid's ratings: a column left of the screen's middle, one line a slot; a rating above
+  // the player's in its own style.
+  std::vector<uint32_t> gridTexts;
+  for (uint32_t i = 0; i < kGridSlots; ++i) {
+    const float y = 0.12f - 0.07f * static_cast<float>(i);
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.35f, y, 0, 1};
+    for (const auto& [name, id, style] : {std::tuple{"grid_cc", kGridCcId + i, "grid"}, std::tuple{"grid_cc_over", kGridCcOverId + i, "grid_over"}})
+      gridTexts.push_back(w.element(kText, std::string(name) + std::to_string(i + 1), {}, {},
+                                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
+                                     {"debugText", w.text("")}, {"elementId", w.u32(id)}}));
+  }
+  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts);
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel}, {tint}));
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel}, {tint}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.
@@ -129,7 +162,12 @@ std::vector<uint8_t> textStyles() {
   // height, left-aligned (its group centres it).
   const uint32_t subtitle = style("subtitle", {{"font", "dejavu_sans"}, {"height", "0.05"}, {"fontcolour", "0x90FF70FF"},
                                                {"halign", "left"}, {"wrapping", "none"}});
-  return w.finish(w.dict({{"children", w.list({title, subtitle})}}));
+  // The grid's ratings: warm white, and orange for a rival rated above the player.
+  const uint32_t grid = style("grid", {{"font", "dejavu_sans"}, {"height", "0.045"}, {"fontcolour", "0xFFF0D0FF"},
+                                       {"halign", "left"}, {"wrapping", "none"}});
+  const uint32_t gridOver = style("grid_over", {{"font", "dejavu_sans"}, {"height", "0.045"}, {"fontcolour", "0xFF9020FF"},
+                                                {"halign", "left"}, {"wrapping", "none"}});
+  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

@@ -6,7 +6,6 @@ void OverlaySelfEndingPage::activate(int32_t a, int32_t b) {
   onTransitionOffComplete();
 }
 
-OVERLAY_DEFINE_TYPE(OP_Help);
 OVERLAY_DEFINE_TYPE(OP_ResultsXP);
 OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
 OVERLAY_DEFINE_TYPE(OP_ResultsScoreMultiplayer);
@@ -18,11 +17,8 @@ OVERLAY_DEFINE_TYPE(OP_ResultsWaiting);
 OVERLAY_DEFINE_TYPE(OP_MainMenu_Background);
 OVERLAY_DEFINE_TYPE(OP_Globe);
 OVERLAY_DEFINE_TYPE(OP_HelpButtons);
-OVERLAY_DEFINE_TYPE(OP_Currency);
 OVERLAY_DEFINE_TYPE(OP_DriverPanel);
 OVERLAY_DEFINE_TYPE(OP_ImageTutorial);
 OVERLAY_DEFINE_TYPE(OP_DriverPortrait);
-OVERLAY_DEFINE_TYPE(OP_Effects);
 OVERLAY_DEFINE_TYPE(OP_PerkInfo);
 OVERLAY_DEFINE_TYPE(OP_PowerupsList);
-OVERLAY_DEFINE_TYPE(OP_Grid);

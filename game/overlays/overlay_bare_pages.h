@@ -1,7 +1,7 @@
 // The overlays whose own behaviour comes later: plain pages of their registered classes, so that
 // indices, page names, screens and type records already line up. Those a flow waits on (the
-// results screens, the starting grid) turn themselves off as soon as they are shown, so the
-// results sequencer and the race flow never wait on a page that cannot end.
+// results screens) turn themselves off as soon as they are shown, so the results sequencer
+// never waits on a page that cannot end.
 #pragma once
 
 #include "overlays/overlay_page.h"
@@ -23,7 +23,6 @@ public:
     using Base::Base;                  \
   };
 
-OVERLAY_BARE_PAGE(OP_Help, OverlayPage)
 OVERLAY_BARE_PAGE(OP_ResultsXP, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsListMultiplayer, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsScoreMultiplayer, OverlaySelfEndingPage)
@@ -34,14 +33,11 @@ OVERLAY_BARE_PAGE(OP_ResultsReels, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsWaiting, OverlayPage)
 OVERLAY_BARE_PAGE(OP_Globe, OverlayPage)
 OVERLAY_BARE_PAGE(OP_HelpButtons, OverlayPage)
-OVERLAY_BARE_PAGE(OP_Currency, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPanel, OverlayPage)
 OVERLAY_BARE_PAGE(OP_ImageTutorial, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPortrait, OverlayPage)
-OVERLAY_BARE_PAGE(OP_Effects, OverlayPage)
 OVERLAY_BARE_PAGE(OP_PerkInfo, OverlayPage)
 OVERLAY_BARE_PAGE(OP_PowerupsList, OverlayPage)
-OVERLAY_BARE_PAGE(OP_Grid, OverlaySelfEndingPage)
 
 #undef OVERLAY_BARE_PAGE
 

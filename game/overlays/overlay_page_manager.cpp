@@ -7,8 +7,12 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "overlays/op_achievements.h"
 #include "overlays/op_backing_fade.h"
+#include "overlays/op_currency.h"
+#include "overlays/op_effects.h"
 #include "overlays/op_fade.h"
 #include "overlays/op_fe_background.h"
+#include "overlays/op_grid.h"
+#include "overlays/op_help.h"
 #include "overlays/op_screen_wipe.h"
 #include "overlays/op_timer.h"
 #include "overlays/op_title.h"
@@ -291,6 +295,19 @@ void OverlayPageManager::showTitle(const char* textKey) {
   if (title == nullptr) return;
   if (title->getState() == UiPage::kIdle || title->getState() == UiPage::kOff) title->transitionOn(-1, 1);
   title->setTitle(textKey);
+}
+
+void OverlayPageManager::showHelpHint(const char* textKey, const KtVector4* anchorA, const KtVector4* anchorB,
+                                      uint8_t screenSpace, int32_t style, uint8_t keep, int32_t number, int32_t centreMode,
+                                      int32_t flagIndex, uint8_t layer) {
+  OP_Help* help = overlayAs<OP_Help>(*this, kHelp);
+  if (help == nullptr) return;
+  help->setLayer(layer);
+  help->setKeepFlag(keep);
+  help->setHintText(textKey, number);
+  help->setAnchors(anchorA, anchorB, screenSpace, style);
+  help->setCentreDecoration(centreMode, flagIndex);
+  help->transitionOn(-1, 1);
 }
 
 void OverlayPageManager::showScreenWipe(bool fadeBack) {

@@ -18,6 +18,7 @@ struct PopupSlot;
 class UiScreen;
 class UiSystem;
 struct KtMatrix4;
+struct KtVector4;
 
 class OverlayPageManager : public OverlayQueries {
 public:
@@ -114,6 +115,10 @@ public:
   void hideMainMenuBackground() { hideOverlay(kMainMenuBackground); }
   void showGlobe() { showOverlay(kGlobe); }
   void hideGlobe() { hideOverlay(kGlobe); }
+  // The tutorial hint: layer, keep flag, text, anchors (kept as the caller's pointers) and
+  // centre decoration set, then on; a hint already up takes them without a new fade.
+  void showHelpHint(const char* textKey, const KtVector4* anchorA, const KtVector4* anchorB, uint8_t screenSpace,
+                    int32_t style, uint8_t keep, int32_t number, int32_t centreMode, int32_t flagIndex, uint8_t layer);
   void hideHelp() { hideOverlay(kHelp); }
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.

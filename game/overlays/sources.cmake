@@ -2,8 +2,12 @@
 target_sources(game_overlays PRIVATE
   overlays/op_achievements.cpp
   overlays/op_backing_fade.cpp
+  overlays/op_currency.cpp
+  overlays/op_effects.cpp
   overlays/op_fade.cpp
   overlays/op_fe_background.cpp
+  overlays/op_grid.cpp
+  overlays/op_help.cpp
   overlays/op_popup.cpp
   overlays/op_results.cpp
   overlays/op_screen_wipe.cpp
@@ -12,6 +16,7 @@ target_sources(game_overlays PRIVATE
   overlays/op_transitions.cpp
   overlays/op_unlocks.cpp
   overlays/overlay_bare_pages.cpp
+  overlays/overlay_helpers.cpp
   overlays/overlay_page.cpp
   overlays/overlay_page_manager.cpp
 )

@@ -391,10 +391,10 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
   save();
   UiEffectRequest effect;
   effect.position[0] = 640.0f, effect.position[1] = 360.0f;
-  effect.values[0] = static_cast<int32_t>(before.level), effect.values[1] = static_cast<int32_t>(next);
-  const char* text = UiCommon::localised("lng_player_level_up");
-  effect.words[0] = 64, effect.words[1] = 1, effect.words[2] = 2, effect.words[3] = 24;
-  effect.words[5] = reinterpret_cast<uintptr_t>(text);
+  effect.levelFrom = static_cast<int32_t>(before.level), effect.levelTo = static_cast<int32_t>(next);
+  effect.drawLayer = 64, effect.mode = UiEffectRequest::kPrize, effect.colourPreset = 2;
+  effect.flags = UiEffectRequest::kDriverLevel | UiEffectRequest::kBackdrop;
+  effect.titleText = UiCommon::localised("lng_player_level_up");
   if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, effect);
   UiCallLog::record("menu", "refreshEventSelect");
   UiTutorials::markDone(24);

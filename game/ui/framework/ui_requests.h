@@ -206,21 +206,36 @@ struct UiShopRequest : MessageRecord {
   uint8_t flagD = 0;
 };
 
-// "UiMessageTriggerEffect": the effects overlay.
+// "UiMessageTriggerEffect": the effects overlay. The texts are the poster's; the overlay copies
+// them as it takes the request.
 struct UiEffectRequest : MessageRecord {
   static constexpr const char* kMessage = "UiMessageTriggerEffect";
+  // Modes, and the flag bits.
+  enum Mode : int32_t { kBurst = 0, kPrize = 1, kHold = 2 };
+  static constexpr uint32_t kNoIconAnim = 1u << 0, kPerkAward = 1u << 1, kSmallStars = 1u << 2,
+                            kDriverLevel = 1u << 3, kBackdrop = 1u << 4, kNoTapToContinue = 1u << 5;
+  float speed = 1.0f;          // multiplies the frame time of every timer
+  uint32_t drawLayer = 255;    // base layer (a byte); 255 leaves the layers alone
   float scale = 1.0f;
-  uint32_t alpha = 255;  // a byte for most posters; some store a whole word
-  float scale2 = 1.0f;
-  int32_t values[3] = {};
-  float position[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // a 1280 x 720 reference-space point from posters
-  uint64_t words[6] = {};  // the effect's kind, variant, count, two values and a text pointer
+  alignas(16) float position[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // x, y on the 1280 x 720 canvas, z, w
+  int32_t mode = kBurst;
+  int32_t colourPreset = 0;  // 0-9
+  uint32_t flags = 0;
+  int32_t perkId = 0;
+  int32_t levelFrom = 0;  // driver levels, 0-based
+  int32_t levelTo = 0;
+  const char* titleText = nullptr;  // shown as written
+  const char* itemText = nullptr;
+  const char* iconOverrideName = nullptr;
+  const char* iconParameters[3] = {};  // silhouette, folder and image of the icon
 };
 
 // "UiMessageTriggerCurrencyTransition": the currency overlay; filled by the shop page.
 struct UiCurrencyTransitionRequest : MessageRecord {
   static constexpr const char* kMessage = "UiMessageTriggerCurrencyTransition";
-  uint8_t data[40];
+  alignas(16) float position[4] = {};  // the start: x, y on the 1280 x 720 canvas (the shop item's place), z, w
+  int32_t currency = 1;    // non-zero stars, 0 gems
+  int32_t amount = 0;      // what flies into the counter
 };
 
 // The header-only messages.

@@ -41,6 +41,7 @@ public:
   void setGamePad(GamePadInputHandler* pad) { m_pad = pad; }
   // A game pad is connected: the active input for prompts.
   bool isGamePadInUse() const;
+  const GamePadInputHandler* getGamePad() const { return m_pad; }
   // Fetches the three gesture thresholds; no touch is processed before.
   void loadTweakables();
   // First in every UI update, also while the application is inactive.

@@ -1,6 +1,10 @@
 # Test sources of game_overlays_tests, one a line, sorted.
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
+  game/overlays/test_op_currency.cpp
+  game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
+  game/overlays/test_op_grid.cpp
+  game/overlays/test_op_help.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_results.cpp
   game/overlays/test_op_screen_wipe.cpp

@@ -81,9 +81,9 @@ TEST_F(OverlayManager, ShowAndHideChangeOnlyWhatTheStateAllows) {
   }
 }
 
-TEST_F(OverlayManager, BareResultsPagesAndTheGridEndAsSoonAsShown) {
+TEST_F(OverlayManager, BareResultsPagesEndAsSoonAsShown) {
   start();
-  for (int32_t index : {5, 6, 7, 8, 9, 10, 11, 30}) {
+  for (int32_t index : {5, 6, 7, 8, 9, 10, 11}) {
     overlays().showOverlay(index);
     EXPECT_EQ(overlay(index)->getState(), UiPage::kIdle) << index;
   }

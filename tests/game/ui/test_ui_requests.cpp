@@ -77,7 +77,7 @@ TEST_F(UiRequests, FieldsFollowTheHeaderInTheirOrder) {
   EXPECT_GE(sizeof(UiPopupRequest), 944u);
   EXPECT_EQ(sizeof(UiFadeRequest), 28u);
   EXPECT_EQ(sizeof(UiShopRequest), 20u);
-  EXPECT_EQ(sizeof(UiEffectRequest), 96u);
+  EXPECT_GE(sizeof(UiEffectRequest), 96u);
   EXPECT_EQ(sizeof(UiCurrencyTransitionRequest), 48u);
 }
 

@@ -1,0 +1,38 @@
+// What several overlays share: their control classes' pools registered with the UI module, the
+// tap that moves a card on, the continue prompt's key, the shown cc of a player level and the
+// lead player's level.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "ui/framework/ui_page.h"
+#include "ui/kt_ui_system.h"
+#include "world/ui/kt_ui_component_type.h"
+#include "world/ui/kt_ui_module.h"
+
+#include <cstdint>
+
+class UiInput;
+
+namespace overlay_helpers {
+// A control class's pool with nothing reserved, registered with the page's UI module; 0 without
+// an engine UI (nothing is loaded then), else the module's code (37 for a code already taken
+// by an earlier UI system over the same engine UI, which keeps the first pool).
+template <class T>
+KtErrorCode registerControlType(UiPage& page) {
+  KtUIModule* module = page.getUiModule();
+  KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
+  if (ui == nullptr || ui->getNodeFactories() == nullptr) return 0;
+  return module->registerComponentType<T>(0);
+}
+
+// "Menu Select" of any player, or a tap as the most recent touch.
+bool isTapped(UiInput* input);
+// "lng_press_a_to_continue" while a game pad is the active input, else "lng_tap_to_continue_short".
+const char* continueKey(const UiInput* input);
+// "ui.op_results.tapToContinueAlpha", 0 when missing.
+float continueAlpha();
+// Entry clamp(level, 0, 29) of "player.displayCc"; 0 when the list or the entry is missing.
+int32_t displayCc(int64_t level);
+// The lead player's level (the fantasy record in fantasy mode); 0 without a profile.
+uint32_t leadPlayerLevel();
+} // namespace overlay_helpers
