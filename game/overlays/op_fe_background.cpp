@@ -38,10 +38,10 @@ void OP_FE_Background::update(float dt) {
   OverlayPage::update(dt);
   if (getState() == kIdle) return;
   // one wrap per update: a step past a whole cycle leaves the phase above it for an update
-  m_raysPhase += dt * OverlayPage::tweakable(m_raysSpeed);
+  m_raysPhase += dt * GameValueFloat::readEntryNumber(m_raysSpeed);
   if (m_raysPhase >= kRaysCycle) m_raysPhase -= kRaysCycle;
   if (m_controls[0] != nullptr) m_controls[0]->setShown(1), m_controls[0]->setAnimationFrame(m_raysPhase);
-  m_starsPhase += dt * OverlayPage::tweakable(m_starsSpeed);
+  m_starsPhase += dt * GameValueFloat::readEntryNumber(m_starsSpeed);
   if (m_starsPhase >= 1.0f) m_starsPhase -= 1.0f;
   for (uint32_t i = 1; i < 8; ++i)
     if (m_controls[i] != nullptr) m_controls[i]->setShown(1), m_controls[i]->setAnimationFrame(m_starsPhase);

@@ -1,17 +1,18 @@
 // op_results: the finish screen of a network race or a daily challenge.
 #include "overlays/op_results.h"
 
-#include "base/text/kt_hash.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
+#include "overlays/overlay_helpers.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_star_effects.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_flow_manager.h"
-#include "ui/system/ui_input.h"
 #include "ui/utils/utils_text.h"
 
 OVERLAY_DEFINE_TYPE(OP_Results);
@@ -191,17 +192,14 @@ void OP_Results::setSubState(uint32_t s) {
 void OP_Results::preUpdate() {
   OverlayPage::preUpdate();
   if (getState() != kActive || m_subState != kTrophyRest) return;
-  UiInput* input = getInput();
-  UiTouch touch;
-  if (input != nullptr && (input->isActionTriggered(UiInput::kSelect, -1) || input->findTouch(UiInput::kTap, touch, true)))
-    setSubState(kTrophyOut);
+  if (overlay_helpers::isTapped(getInput())) setSubState(kTrophyOut);
 }
 
 void OP_Results::update(float dt) {
   OverlayPage::update(dt);
   if (getState() != kActive) return;
-  text(kTapToContinue, continuePromptKey(), true);
-  alpha(kTapToContinue, tweakable(m_tapAlpha));
+  text(kTapToContinue, overlay_helpers::continueKey(getInput()), true);
+  alpha(kTapToContinue, GameValueFloat::readEntryNumber(m_tapAlpha));
   m_timer += dt;
   step(dt);
 }
@@ -231,7 +229,7 @@ void OP_Results::stepFlagOut() {
 }
 
 void OP_Results::stepTrophyRest() {
-  const float e = getSubStateProgress(tweakable(m_pauseAtEnd));
+  const float e = getSubStateProgress(GameValueFloat::readEntryNumber(m_pauseAtEnd));
   frame(kTrophyStarRadial, 3.0f + 103.0f * e);
   const float burst = UiControlVfxStarBurst::getDuration();
   if (m_timer < burst) {
@@ -240,7 +238,7 @@ void OP_Results::stepTrophyRest() {
     frame(kTrophyStarBurst, 0.0f);
     show(kTrophyStarBurst, false);
   }
-  const float textTime = tweakable(m_trophyTextTime);
+  const float textTime = GameValueFloat::readEntryNumber(m_trophyTextTime);
   if (m_timer < textTime) {
     const float f = m_timer / textTime;
     frame(kTrophyTextAnim, 15.0f * f);
@@ -267,7 +265,7 @@ void OP_Results::step(float) {
   }
   case kFlagRest:
     if (dailyChallenge()) {
-      if (m_timer >= tweakable(m_dailyFlagDelay)) setSubState(kFlagOut);
+      if (m_timer >= GameValueFloat::readEntryNumber(m_dailyFlagDelay)) setSubState(kFlagOut);
     } else if (m_timer >= kThird) {
       setSubState(kCaptionIn);
     }

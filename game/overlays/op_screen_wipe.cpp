@@ -70,10 +70,10 @@ void OP_ScreenWipe::update(float dt) {
     setState(kActive);
   }
   if (getState() == kIdle || getState() == kOff) return;
-  const float flagTime = OverlayPage::tweakable(m_flagTime);
+  const float flagTime = GameValueFloat::readEntryNumber(m_flagTime);
   m_wipeTime += dt;
   stepFlags(flagTime);
-  stepCover(flagTime, OverlayPage::tweakable(m_fadeTime), dt);
+  stepCover(flagTime, GameValueFloat::readEntryNumber(m_fadeTime), dt);
 }
 
 void OP_ScreenWipe::stepFlags(float flagTime) {

@@ -22,7 +22,7 @@ const UiPageName kTransitionChildren[OP_Transitions::kControls] = {
 
 // Frame numbers are whole frames at 60 a second.
 float transitionFrameTime(const GameValueEntry* entry) {
-  return static_cast<float>(static_cast<int32_t>(OverlayPage::tweakable(entry))) / 60.0f;
+  return static_cast<float>(static_cast<int32_t>(GameValueFloat::readEntryNumber(entry))) / 60.0f;
 }
 } // namespace
 
@@ -49,7 +49,7 @@ void OP_Transitions::start(Run& run, const Values& values, int32_t animation, co
   if (UiControl* control = m_controls[run.node]) control->setShown(1);
   // A speed that is missing or not positive would never reach the end frame and would strand
   // every page waiting on it: the transition ends at once instead.
-  const float speed = OverlayPage::tweakable(values.speed);
+  const float speed = GameValueFloat::readEntryNumber(values.speed);
   if (speed > 0.0f) return;
   KtLog::outputArgs("GAME", "OP_Transitions: %s speed %g is not positive; the transition ends at once\n", direction,
                     static_cast<double>(speed));
@@ -69,7 +69,7 @@ void OP_Transitions::step(Run& run, const Values& values, float dt, int32_t firs
       if (m_controls[i] != nullptr) m_controls[i]->setAnimationFrame(0.0f);
     return;
   }
-  const float speed = OverlayPage::tweakable(values.speed);
+  const float speed = GameValueFloat::readEntryNumber(values.speed);
   const float end = transitionFrameTime(values.endFrame);
   run.time += dt * speed;
   if (run.time >= end || speed <= 0.0f) {

@@ -5,7 +5,6 @@
 #include "ui/framework/ui_page.h"
 
 class OverlayPageManager;
-struct GameValueEntry;
 
 class OverlayPage : public UiPage {
   KT_DECLARE_TYPE()
@@ -15,10 +14,6 @@ public:
       : UiPage(owner, allocator, name), m_manager(manager) {}
   ~OverlayPage() override = default;
   OverlayPageManager* getOverlayManager() const { return m_manager; }
-  // A tweakable's number; a missing value reads 0.
-  static float tweakable(const GameValueEntry* entry);
-  // The continue prompt's key: the pad's while a game pad is the active input, else the tap's.
-  const char* continuePromptKey() const;
 
 private:
   OverlayPageManager* m_manager;  // not owned

@@ -218,8 +218,6 @@ bool UiInput::isPlayerActionPressed(uint32_t player, int32_t action) const {
   return state != nullptr && state->isPressed();
 }
 
-bool UiInput::isGamePadInUse() const { return m_pad != nullptr && m_pad->getCurrent().connected != 0; }
-
 bool UiInput::isActionTriggered(int32_t action, int32_t player) {
   if (action < 0 || action >= kMenuActions || KtDebugConsole::instance().isOpen()) return false;
   const uint32_t count = m_module != nullptr ? m_module->getInputAssignmentCount() : 0;

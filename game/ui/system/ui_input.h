@@ -39,8 +39,6 @@ public:
   void attach(KtInputSystemModule* module, KtInputSystem* system);
   // The pad whose buttons and pause presses count (the device system's handler); null: none.
   void setGamePad(GamePadInputHandler* pad) { m_pad = pad; }
-  // A game pad is connected: the active input for prompts.
-  bool isGamePadInUse() const;
   const GamePadInputHandler* getGamePad() const { return m_pad; }
   // Fetches the three gesture thresholds; no touch is processed before.
   void loadTweakables();
