@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/message_system.h"
+#include "base/math/kt_colour_rgba.h"
 #include "framework/overlay_queries.h"
 #include "ui/framework/ui_page.h"
 
@@ -18,6 +19,7 @@ struct PopupSlot;
 class UiScreen;
 class UiSystem;
 struct KtMatrix4;
+struct KtVector4;
 
 class OverlayPageManager : public OverlayQueries {
 public:
@@ -107,13 +109,24 @@ public:
   // Named operations; each reaches one overlay by its index and does nothing when it is missing.
   void showFeBackground() { showOverlay(kFeBackground); }
   void hideFeBackground() { hideOverlay(kFeBackground); }
-  // On first, then the option bytes: the activation still sees those of the previous showing.
+  // The option bytes, then on: the activation sees this showing's options.
   void showMainMenuBackground(uint8_t a, uint8_t b);
   bool isMainMenuBackgroundReady() const;
   void setMainMenuBackgroundState(int32_t subState);
   void hideMainMenuBackground() { hideOverlay(kMainMenuBackground); }
   void showGlobe() { showOverlay(kGlobe); }
   void hideGlobe() { hideOverlay(kGlobe); }
+  void setGlobeRoadShown(uint8_t shown);
+  // Kart slot 0-3 of the lobby's road; its cues play as the state changes.
+  void setGlobeKartState(int32_t kart, uint8_t shown, uint8_t running, uint8_t variant, float time, KtColourRgba colour);
+  float getGlobeExtent() const;
+  // The globe, position and road matrices the pages write (null without the globe).
+  KtMatrix4* getGlobeMatrix0() const;
+  KtMatrix4* getGlobeMatrix1() const;
+  KtMatrix4* getGlobeMatrix2() const;
+  // 1 with the pin of globeId placed into out, else 0 and the identity.
+  int32_t getGlobeNodeTransform(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
+  int32_t getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
   void hideHelp() { hideOverlay(kHelp); }
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.

@@ -4,6 +4,9 @@ target_sources(game_overlays PRIVATE
   overlays/op_backing_fade.cpp
   overlays/op_fade.cpp
   overlays/op_fe_background.cpp
+  overlays/op_globe.cpp
+  overlays/op_main_menu_background.cpp
+  overlays/op_main_menu_balloons.cpp
   overlays/op_popup.cpp
   overlays/op_screen_wipe.cpp
   overlays/op_timer.cpp

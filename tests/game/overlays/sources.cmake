@@ -1,6 +1,9 @@
 # Test sources of game_overlays_tests, one a line, sorted.
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_fade.cpp
+  game/overlays/test_op_globe.cpp
+  game/overlays/test_op_main_menu_background.cpp
+  game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_screen_wipe.cpp
   game/overlays/test_op_transitions.cpp
