@@ -32,7 +32,13 @@ const UiPageName OP_Globe::kChildNames[kChildren] = {
 KtErrorCode UiControlGlobeNode::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode result = UiControlNode::loadProperties(record);
   double id = 0.0;
-  if (record.readNumber("globeId", id) == 0) m_globeId = static_cast<int32_t>(id);
+  if (record.readNumber("globeId", id) != 0) return result;
+  // an id no integer holds is bad package data: the pin keeps 0
+  if (!(id >= -2147483648.0 && id <= 2147483647.0)) {
+    KtLog::outputArgs("GAME", "UiControlGlobeNode: globeId %g is no integer id; 0 kept\n", id);
+    return result;
+  }
+  m_globeId = static_cast<int32_t>(id);
   return result;
 }
 

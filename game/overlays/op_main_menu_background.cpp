@@ -78,8 +78,6 @@ OP_MainMenu_Background::OP_MainMenu_Background(OverlayPageManager* manager, KtUI
 OP_MainMenu_Background::~OP_MainMenu_Background() {
   setChildTable(0, nullptr, nullptr);
   for (UiControl*& control : m_controls) control = nullptr;
-  // a page destroyed without its shutdown still gives the state back
-  if (m_sampler != nullptr && m_samplerDevice != nullptr) (void)m_samplerDevice->destroySamplerState(m_sampler);
 }
 
 KtGfx* OP_MainMenu_Background::findDevice() {

@@ -14,8 +14,8 @@
 
 namespace {
 constexpr int32_t kMainMenuImages = 22;  // the main menu's image category
-constexpr float kDegrees = MainMenuBalloons::kPi / 180.0f;
-constexpr float kTwoPi = 2.0f * MainMenuBalloons::kPi;
+constexpr float kBalloonDegrees = MainMenuBalloons::kPi / 180.0f;
+constexpr float kBalloonTwoPi = 2.0f * MainMenuBalloons::kPi;
 
 const char* const kBalloonValueNames[] = {
     "ui.mp_main_menu.windChangeDeviation", "ui.mp_main_menu.maxWind", "ui.mp_main_menu.maxTiltAngle",
@@ -50,9 +50,9 @@ float balloonRatio(float numerator, float divisor) { return divisor != 0.0f ? nu
 // Into (-pi, pi]; an angle spun up past any sensible size is reduced first, so the loops end.
 float wrapBalloonAngle(float angle) {
   if (!std::isfinite(angle)) return 0.0f;
-  if (std::fabs(angle) > 1024.0f) angle = std::fmod(angle, kTwoPi);
-  while (angle <= -MainMenuBalloons::kPi) angle += kTwoPi;
-  while (angle > MainMenuBalloons::kPi) angle -= kTwoPi;
+  if (std::fabs(angle) > 1024.0f) angle = std::fmod(angle, kBalloonTwoPi);
+  while (angle <= -MainMenuBalloons::kPi) angle += kBalloonTwoPi;
+  while (angle > MainMenuBalloons::kPi) angle -= kBalloonTwoPi;
   return angle;
 }
 } // namespace
@@ -106,7 +106,7 @@ void MainMenuBalloons::followTilt(float tilt, int32_t orientation) {
   // landscape right turns the device round; portrait keeps the sign it was reached with
   const bool portrait = orientation == 1 || orientation == 2;
   if (orientation == 4 || (portrait && m_previousOrientation == 4)) tilt = -tilt;
-  const float limit = value(kMaxTiltAngle) * kDegrees;
+  const float limit = value(kMaxTiltAngle) * kBalloonDegrees;
   if (tilt < -limit) tilt = -limit;
   else if (tilt > limit) tilt = limit;
   m_tilt = tilt;
@@ -131,7 +131,7 @@ void MainMenuBalloons::update(float dt, float tilt, int32_t orientation, KtRando
 void MainMenuBalloons::updateBalloons(float dt, KtRandom& random) {
   const float upwards = value(kUpwardsVelocity);
   const float massSum = value(kMaxBalloonMass) + value(kMinBalloonMass);
-  const float leanLimit = value(kMaxBalloonAngle) * kDegrees;
+  const float leanLimit = value(kMaxBalloonAngle) * kBalloonDegrees;
   const float lean = balloonRatio(m_wind, value(kMaxWind)) * leanLimit;
   const float popTime = value(kPopTime);
   const float margin = value(kBalloonMargin);

@@ -242,3 +242,23 @@ TEST_F(OverlayGlobe, EachUpdateHandsTheControlsTheMatricesRoadAndKarts) {
   EXPECT_NE(overlays().getGlobeMatrix0(), nullptr);
   EXPECT_NE(overlays().getGlobeMatrix1(), overlays().getGlobeMatrix0());
 }
+
+TEST_F(OverlayGlobe, APinReadsItsGlobeIdAndKeepsZeroForOneNoIntegerHolds) {
+  struct Case {
+    double id;
+    int32_t kept;
+  };
+  const Case cases[] = {{12.0, 12}, {-3.0, -3}, {1e20, 0}, {-1e20, 0}, {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    KtCaptureLog log;
+    KtValuePackageWriter writer;
+    const uint32_t root = writer.dict({{"type", writer.text("CGBN")}, {"globeId", writer.value("double", &c.id)}});
+    std::vector<uint8_t> image = writer.finish(root);
+    KtValuePackage package;
+    ASSERT_EQ(package.bind(image.data(), uint32_t(image.size())), 0);
+    UiControlGlobeNode pinNode(&services);
+    EXPECT_EQ(pinNode.loadProperties(KtUINodeRecord(package.root())), 0);
+    EXPECT_EQ(pinNode.getGlobeId(), c.kept) << c.id;
+    EXPECT_EQ(log.contains("is no integer id"), c.kept == 0) << c.id;
+  }
+}
