@@ -31,7 +31,6 @@ OVERLAY_BARE_PAGE(OP_ResultsLevel, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsGoals, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsReels, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsWaiting, OverlayPage)
-OVERLAY_BARE_PAGE(OP_Globe, OverlayPage)
 OVERLAY_BARE_PAGE(OP_HelpButtons, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPanel, OverlayPage)
 OVERLAY_BARE_PAGE(OP_ImageTutorial, OverlayPage)
@@ -40,13 +39,3 @@ OVERLAY_BARE_PAGE(OP_PerkInfo, OverlayPage)
 OVERLAY_BARE_PAGE(OP_PowerupsList, OverlayPage)
 
 #undef OVERLAY_BARE_PAGE
-
-// The main-menu background keeps the sub-state the menu sets and the two option bytes.
-class OP_MainMenu_Background : public OverlayPage {
-  OVERLAY_DECLARE_TYPE()
-
-public:
-  using OverlayPage::OverlayPage;
-  int32_t subState = 0;  // 1 while the backdrop is still being prepared
-  uint8_t options[2] = {};
-};

@@ -13,6 +13,8 @@
 #include "overlays/op_fe_background.h"
 #include "overlays/op_grid.h"
 #include "overlays/op_help.h"
+#include "overlays/op_globe.h"
+#include "overlays/op_main_menu_background.h"
 #include "overlays/op_screen_wipe.h"
 #include "overlays/op_timer.h"
 #include "overlays/op_title.h"
@@ -265,19 +267,61 @@ bool OverlayPageManager::isPopupShown() const {
 }
 
 void OverlayPageManager::showMainMenuBackground(uint8_t a, uint8_t b) {
-  showOverlay(kMainMenuBackground);
+  // stored first, so that the activation reads this showing's options
   if (OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground))
-    background->options[0] = a, background->options[1] = b;
+    background->setOptions(a, b);
+  showOverlay(kMainMenuBackground);
 }
 
 bool OverlayPageManager::isMainMenuBackgroundReady() const {
   const OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground);
-  return background != nullptr && background->subState != 1;
+  return background != nullptr && background->isReady();
 }
 
 void OverlayPageManager::setMainMenuBackgroundState(int32_t subState) {
   if (OP_MainMenu_Background* background = overlayAs<OP_MainMenu_Background>(*this, kMainMenuBackground))
-    background->subState = subState;
+    background->setSubState(subState);
+}
+
+void OverlayPageManager::setGlobeRoadShown(uint8_t shown) {
+  if (OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe)) globe->setRoadShown(shown);
+}
+
+void OverlayPageManager::setGlobeKartState(int32_t kart, uint8_t shown, uint8_t running, uint8_t variant, float time,
+                                           KtColourRgba colour) {
+  if (OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe)) globe->setKartState(kart, shown, running, variant, time, colour);
+}
+
+float OverlayPageManager::getGlobeExtent() const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  return globe != nullptr ? globe->getExtent() : 0.0f;
+}
+
+KtMatrix4* OverlayPageManager::getGlobeMatrix0() const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  return globe != nullptr ? globe->getGlobeMatrix() : nullptr;
+}
+
+KtMatrix4* OverlayPageManager::getGlobeMatrix1() const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  return globe != nullptr ? globe->getPositionMatrix() : nullptr;
+}
+
+KtMatrix4* OverlayPageManager::getGlobeMatrix2() const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  return globe != nullptr ? globe->getRoadMatrix() : nullptr;
+}
+
+int32_t OverlayPageManager::getGlobeNodeTransform(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  if (globe == nullptr) return out = KtMatrix4(), 0;
+  return globe->getPinTransform(globeId, out, offset);
+}
+
+int32_t OverlayPageManager::getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  if (globe == nullptr) return out = KtMatrix4(), 0;
+  return globe->getPinMatrix(globeId, out, offset);
 }
 
 void OverlayPageManager::hideHelpButtons() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/message_system.h"
+#include "base/math/kt_colour_rgba.h"
 #include "framework/overlay_queries.h"
 #include "ui/framework/ui_page.h"
 
@@ -108,7 +109,7 @@ public:
   // Named operations; each reaches one overlay by its index and does nothing when it is missing.
   void showFeBackground() { showOverlay(kFeBackground); }
   void hideFeBackground() { hideOverlay(kFeBackground); }
-  // On first, then the option bytes: the activation still sees those of the previous showing.
+  // The option bytes, then on: the activation sees this showing's options.
   void showMainMenuBackground(uint8_t a, uint8_t b);
   bool isMainMenuBackgroundReady() const;
   void setMainMenuBackgroundState(int32_t subState);
@@ -119,6 +120,17 @@ public:
   // centre decoration set, then on; a hint already up takes them without a new fade.
   void showHelpHint(const char* textKey, const KtVector4* anchorA, const KtVector4* anchorB, uint8_t screenSpace,
                     int32_t style, uint8_t keep, int32_t number, int32_t centreMode, int32_t flagIndex, uint8_t layer);
+  void setGlobeRoadShown(uint8_t shown);
+  // Kart slot 0-3 of the lobby's road; its cues play as the state changes.
+  void setGlobeKartState(int32_t kart, uint8_t shown, uint8_t running, uint8_t variant, float time, KtColourRgba colour);
+  float getGlobeExtent() const;
+  // The globe, position and road matrices the pages write (null without the globe).
+  KtMatrix4* getGlobeMatrix0() const;
+  KtMatrix4* getGlobeMatrix1() const;
+  KtMatrix4* getGlobeMatrix2() const;
+  // 1 with the pin of globeId placed into out, else 0 and the identity.
+  int32_t getGlobeNodeTransform(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
+  int32_t getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
   void hideHelp() { hideOverlay(kHelp); }
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.

@@ -8,6 +8,9 @@ target_sources(game_overlays PRIVATE
   overlays/op_fe_background.cpp
   overlays/op_grid.cpp
   overlays/op_help.cpp
+  overlays/op_globe.cpp
+  overlays/op_main_menu_background.cpp
+  overlays/op_main_menu_balloons.cpp
   overlays/op_popup.cpp
   overlays/op_results.cpp
   overlays/op_screen_wipe.cpp

@@ -4,6 +4,7 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_anim_kit.cpp
   platform/host/test_anim_kit_network.cpp
   platform/host/test_device.cpp
+  platform/host/test_device_orientation.cpp
   platform/host/test_frame_clock.cpp
   platform/host/test_gl_context.cpp
   platform/host/test_host_event.cpp

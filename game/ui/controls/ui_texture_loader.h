@@ -65,6 +65,8 @@ public:
   void execute(KtWorkerThreadTask* worker) override;
 
   const Slot& getSlot(int32_t index) const { return m_slots[index]; }
+  // The device pictures are made on; null until initialised.
+  KtGfx* getDevice() const { return m_device; }
   // The name a request's file takes: ".tga" becomes ".vyr" and the name ends there.
   static void fileNameOf(const char* file, char (&out)[256]);
 

@@ -7,6 +7,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_cloud_container.cpp
   source/platform/host/kt_curl_library.cpp
   source/platform/host/kt_device.cpp
+  source/platform/host/kt_device_orientation.cpp
   source/platform/host/kt_egl_gl_host.cpp
   source/platform/host/kt_frame_clock.cpp
   source/platform/host/kt_game_controller_host.cpp

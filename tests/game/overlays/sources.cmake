@@ -5,6 +5,9 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
   game/overlays/test_op_help.cpp
+  game/overlays/test_op_globe.cpp
+  game/overlays/test_op_main_menu_background.cpp
+  game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_results.cpp
   game/overlays/test_op_screen_wipe.cpp

@@ -120,6 +120,13 @@ TEST_F(OverlayManager, AnOverlayThatCannotBeBuiltIsSkippedEverywhere) {
       manager.showMainMenuBackground(1, 2);
       manager.setMainMenuBackgroundState(1);
       (void)manager.isMainMenuBackgroundReady();
+      KtMatrix4 pinAt;
+      EXPECT_EQ(manager.getGlobeNodeMatrix(1, pinAt, nullptr), 0) << "no pins on this globe";
+      EXPECT_EQ(manager.getGlobeNodeTransform(1, pinAt, nullptr), 0);
+      (void)manager.getGlobeExtent();
+      manager.setGlobeRoadShown(1);
+      manager.setGlobeKartState(0, 1, 1, 0, 0.5f, KtColourRgba{});
+      EXPECT_EQ(manager.getGlobeMatrix0() == nullptr, missing == OverlayPageManager::kGlobe);
       manager.showTitle("lng_title");
       manager.showBackingFade(9);
       manager.hideBackingFade();
@@ -152,6 +159,9 @@ TEST_F(OverlayManager, WithoutAUiSystemEveryRequestIsHarmless) {
   EXPECT_FALSE(idle.isScreenFadeActive());
   EXPECT_EQ(idle.getFadeProgress(), 1.0f);
   EXPECT_TRUE(idle.isScreenWipeCovered());
+  EXPECT_EQ(idle.getGlobeMatrix1(), nullptr);
+  EXPECT_EQ(idle.getGlobeExtent(), 0.0f);
+  EXPECT_FALSE(idle.isMainMenuBackgroundReady());
   EXPECT_EQ(OverlayQueries::get(), nullptr);
   start();
   EXPECT_EQ(OverlayQueries::get(), &overlays());
