@@ -40,7 +40,6 @@ OVERLAY_BARE_PAGE(OP_DriverPanel, OverlayPage)
 OVERLAY_BARE_PAGE(OP_ImageTutorial, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPortrait, OverlayPage)
 OVERLAY_BARE_PAGE(OP_Effects, OverlayPage)
-OVERLAY_BARE_PAGE(OP_PerkInfo, OverlayPage)
 OVERLAY_BARE_PAGE(OP_PowerupsList, OverlayPage)
 OVERLAY_BARE_PAGE(OP_Grid, OverlaySelfEndingPage)
 
