@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "overlays/overlay_page_manager.h"
 #include "overlays/popup_layout_standard.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
@@ -322,6 +323,7 @@ void OP_Popup::activate(int32_t a, int32_t b) {
   m_drawLayerBase = 48;
   m_animFrame = frameSeconds(m_introStart);
   m_animProgress = 0.0f, m_countProgress = 0.0f;
+  liftCurrency();
   for (UiControl* control : m_children)
     if (control != nullptr) control->setShown(0);
   if (UiControl* background = child(PopupChild::kBackground))
@@ -337,6 +339,7 @@ void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
   releaseButtons();
   for (UiControl* control : m_children)
     if (control != nullptr) control->setShown(0);
+  restoreCurrency();
   Slot front = m_slots[0];  // the callbacks may queue or cancel
   if (m_blockedInput) MenuPageManager::get().blockPageInput(false), m_blockedInput = false;
   m_slots[0].clear();
@@ -418,6 +421,36 @@ void OP_Popup::runUpdateCallbacks(float dt) {
     else if (getState() == kActive) closeFront(slot.result);  // ignored while it comes on
   }
   if (dropped) sortQueue(frontOnScreen()), pullOverflow(frontOnScreen());
+}
+
+void OP_Popup::liftCurrency() {
+  OverlayPageManager* manager = getOverlayManager();
+  OverlayPageManager::CurrencyCounters* counters = manager != nullptr ? manager->getCurrencyCounters() : nullptr;
+  const uint32_t flags = m_slots[0].request.flags;
+  // energy is element 2, stars 0, gems 1
+  const uint32_t liftFlags[3] = {kFlagLiftStars, kFlagLiftGems, kFlagLiftEnergy};
+  for (int32_t element = 0; element < 3; ++element) {
+    SavedCounter& saved = m_savedCurrency[element];
+    saved.lifted = counters != nullptr && (flags & liftFlags[element]) != 0;
+    if (!saved.lifted) continue;
+    saved.enabled = counters->isElementEnabled(element), saved.layer = counters->getElementLayer(element);
+    // drawn above the backdrop, but it cannot be pressed under the pop-up
+    counters->setElementEnabled(element, false);
+    counters->setElementLayer(element, uint8_t(m_drawLayerBase + 1));
+  }
+}
+
+void OP_Popup::restoreCurrency() {
+  OverlayPageManager* manager = getOverlayManager();
+  OverlayPageManager::CurrencyCounters* counters = manager != nullptr ? manager->getCurrencyCounters() : nullptr;
+  for (int32_t element = 0; element < 3; ++element) {
+    SavedCounter& saved = m_savedCurrency[element];
+    if (!saved.lifted) continue;
+    saved.lifted = false;
+    if (counters == nullptr) continue;
+    counters->setElementEnabled(element, saved.enabled);
+    counters->setElementLayer(element, saved.layer);
+  }
 }
 
 void OP_Popup::applyButtonShown(const UiPopupUpdateAnswer& answer) {

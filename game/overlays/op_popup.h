@@ -56,7 +56,8 @@ public:
                             kFlagCap5 = 0x100, kFlagCap6 = 0x200, kFlagTitleLow = 0x1000, kFlagBodyLow = 0x100000,
                             kFlagTopIcon = 0x10, kFlagMidIcon = 0x20, kFlagLicence = 0x40, kFlagNoSpinner = 0x80,
                             kFlagTint = 0x400, kFlagSpinnerAlt = 0x800, kFlagPerkList = 0x2000,
-                            kFlagPerkSteps = 0x4000, kFlagPerkLimit = 0x8000, kFlagNoShopTap = 0x80000;
+                            kFlagPerkSteps = 0x4000, kFlagPerkLimit = 0x8000, kFlagLiftEnergy = 0x10000,
+                            kFlagLiftStars = 0x20000, kFlagLiftGems = 0x40000, kFlagNoShopTap = 0x80000;
   static constexpr int32_t kPerkButtons = 6;
 
   using Slot = PopupSlot;
@@ -124,6 +125,9 @@ private:
   bool frontOnScreen() const { return getState() != kIdle; }
   void runUpdateCallbacks(float dt);
   void applyButtonShown(const UiPopupUpdateAnswer& answer);
+  // The counters the front request asks for go above the backdrop, disabled; and back after.
+  void liftCurrency();
+  void restoreCurrency();
   // Every button hidden and unbound, the counts and the perk rows cleared.
   void releaseButtons();
   void destroyPerkRows();
@@ -182,6 +186,13 @@ private:
   uint8_t m_perkTouchInside = 0;
   int32_t m_selectedIndex = 0;
   float m_pulseAngle = 0.0f;
+  // per currency element: lifted, its enabled state and draw layer before
+  struct SavedCounter {
+    bool lifted = false;
+    bool enabled = false;
+    uint8_t layer = 0;
+  };
+  SavedCounter m_savedCurrency[3];
   char m_itemPriceText[32] = {};
   char m_offerTimeText[512] = {};
   // Numbers the controls show: the texts must outlive the frame, as controls keep the pointer.

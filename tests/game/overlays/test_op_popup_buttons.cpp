@@ -276,6 +276,42 @@ TEST_F(PerkCarouselTest, ArrowsStepThroughThePerksAndStopAtTheEnds) {
   }
 }
 
+TEST_F(PerkCarouselTest, TheSinglePerkViewCountsOnlyWithTwoOrMorePerks) {
+  RecordingControl& number = bindChild("single_perk_text_num");
+  RecordingControl& total = bindChild("single_perk_text_total");
+  struct Case {
+    int32_t perks, selected;
+    bool counters, left, right;
+  };
+  for (const Case& c : {Case{1, 0, false, false, false}, Case{3, 1, true, true, true}, Case{3, 2, true, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.perks) + " " + std::to_string(c.selected));
+    postPerks(c.perks, c.selected, OP_Popup::kFlagPerkSteps);
+    EXPECT_EQ(number.getShown() != 0, c.counters);
+    EXPECT_EQ(total.getShown() != 0, c.counters);
+    EXPECT_EQ(leftArrow->getShown() != 0, c.left);
+    EXPECT_EQ(rightArrow->getShown() != 0, c.right);
+    EXPECT_EQ(leftArrow->layer, 13) << "the arrows' layer is absolute";
+    if (c.counters) {
+      EXPECT_EQ(number.text, std::to_string(c.selected + 1));
+      EXPECT_EQ(total.text, "3");
+    }
+    popup().cancelAll();
+    settle();
+  }
+}
+
+TEST_F(PerkCarouselTest, ATapOnTheSinglePerkActsAsTheFirstButton) {
+  MarkerControl& icon = bindAs<MarkerControl>("single_perk_icon");
+  icon.area = kMiddle;
+  postPerks(3, 2, OP_Popup::kFlagPerkSteps);
+  EXPECT_EQ(icon.perk, 102u) << "the selected perk";
+  tap(0.5f, 0.9f, 0.5f, 0.5f);  // slid onto the perk: not a tap on it
+  EXPECT_TRUE(probe.presses.empty());
+  tap(0.5f, 0.5f);
+  EXPECT_EQ(probe.presses, std::vector<std::string>{"0 1 0"});
+  EXPECT_EQ(probe.carousel, 2) << "the answer names the selected perk";
+}
+
 TEST_F(PerkCarouselTest, WithoutPerksTheArrowsDoNothing) {
   postPerks(0, 0, OP_Popup::kFlagPerkSteps);
   EXPECT_EQ(rightArrow->getShown(), 0);

@@ -178,6 +178,42 @@ TEST_F(PopupLayoutTest, WideTextsAndPanelsGoTogether) {
   EXPECT_EQ(wide.layer, 48 + 1);
 }
 
+TEST_F(PopupLayoutTest, AnItemWithoutAButtonFillsTheItemRow) {
+  startWithInput();
+  RecordingControl& text = bindChild("item_text");
+  RecordingControl& pill = bindChild("item_pill");
+  RecordingControl& price = bindChild("item_price");
+  RecordingControl& resource = bindChild("item_resource_icon");
+  MarkerControl& icon = bindAs<MarkerControl>("mid_icon");
+  UiPopupRequest made = withButtons(1, 0);
+  UiPopupOfferButton item;
+  item.used = 1, item.offerFlags[0] = 1, item.offerFlags[1] = 1, item.offerValues[4] = 250;
+  (void)item.secondLabel.assign("Trophy");
+  item.word = reinterpret_cast<uintptr_t>("Items.Trophy");
+  item.textures[2] = "trophy";
+  made.setOfferButton(1, item);
+  show(made);
+  EXPECT_EQ(text.text, "Trophy");
+  EXPECT_EQ(price.text, "250");
+  EXPECT_EQ(resource.overrideName, "StarsAndGems.Stars");
+  EXPECT_EQ(icon.overrideName, "Items.Trophy");
+  EXPECT_EQ(icon.textures, "||trophy");
+  for (const RecordingControl* shown : {&text, &pill, &price, &resource, static_cast<RecordingControl*>(&icon)})
+    EXPECT_EQ(shown->getShown(), 1);
+}
+
+TEST_F(PopupLayoutTest, EventFlagsShowOnlyForTheirValues) {
+  startWithInput();
+  MarkerControl& first = bindAs<MarkerControl>("event_flag_1");
+  MarkerControl& second = bindAs<MarkerControl>("event_flag_2");
+  UiPopupRequest made = withButtons(1, 0);
+  made.tail[2] = 7;
+  show(made);
+  EXPECT_EQ(first.getShown(), 0);
+  EXPECT_EQ(second.getShown(), 1);
+  EXPECT_EQ(second.handle, 7u);
+}
+
 // A control class's named children, bound as the package binds them.
 template <class Control>
 class BoundChildren {
