@@ -109,6 +109,8 @@ public:
   void deactivate(int32_t nextPage, uint8_t parameter) override;
   // The button families, in order, while the pop-up is active: the first press handled ends it.
   void preUpdate() override;
+  // The carousel's list: the screen's controls outside the child table become its rows.
+  UiList* getActiveList() override { return &m_list; }
   void update(float dt) override;
 
 private:

@@ -69,7 +69,7 @@ void OP_Popup::destroyPerkRows() {
 void OP_Popup::preUpdate() {
   OverlayPage::preUpdate();
   if (getState() != kActive || m_slots[0].inUse == 0) return;
-  if (m_perkRowCount > 0 && m_list.update() >= 0) return;  // a tapped row
+  if (m_list.update() >= 0) return;  // a tapped row
   if (pollPlain() || pollShop() || pollLarge() || pollSquare()) return;
   pollCarousel();
 }

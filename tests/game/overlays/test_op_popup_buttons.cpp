@@ -312,6 +312,27 @@ TEST_F(PerkCarouselTest, ATapOnTheSinglePerkActsAsTheFirstButton) {
   EXPECT_EQ(probe.carousel, 2) << "the answer names the selected perk";
 }
 
+TEST_F(PopupButtonsTest, AListCarouselMakesARowPerPerkAndGivesThemBack) {
+  startWithInput();
+  RecordingControl& root = bindChild("carousel_root");
+  RecordingButton& arrow = bindButton("carousel_arrow_right", kRightCard);
+  RecordingControl& staticPerk = bindChild("perk_01");
+  UiPopupRequest made = request(OP_Popup::kFlagPerkList);
+  for (int32_t i = 0; i < 3; ++i) made.perkIds[i] = 100 + i;
+  post(made);
+  settle();
+  EXPECT_EQ(root.getShown(), 1);
+  EXPECT_EQ(arrow.getShown(), 1);
+  EXPECT_EQ(staticPerk.getShown(), 0) << "the static row stays hidden";
+  EXPECT_EQ(popup().getPerkCount(), 3);
+  tap(0.9f, 0.5f);  // a list without rows on screen ignores the arrows
+  popup().cancelAll();
+  settle();
+  EXPECT_EQ(root.getShown(), 0);
+  EXPECT_EQ(arrow.getButton(), nullptr);
+  // the rows went back to the UI's pool: the fixture checks it is empty at the end
+}
+
 TEST_F(PerkCarouselTest, WithoutPerksTheArrowsDoNothing) {
   postPerks(0, 0, OP_Popup::kFlagPerkSteps);
   EXPECT_EQ(rightArrow->getShown(), 0);
