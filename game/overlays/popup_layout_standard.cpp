@@ -229,7 +229,6 @@ void PopupLayoutStandard::bindSquareAndLarge(OP_Popup& popup) {
       button.setDrawLayer(popup.layer(2));
       button.setShown(true);
       button.setControl(asButton(popup.getChild(squares[n])));
-      layerOf(popup.getChild(squares[n]), popup.layer(2));
       button.setStateWord(square.flag);
       ++popup.m_squareButtonCount;
     }
