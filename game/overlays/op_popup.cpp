@@ -2,6 +2,9 @@
 #include "overlays/op_popup.h"
 
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "overlays/overlay_page_manager.h"
+#include "overlays/popup_layout_standard.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
@@ -115,18 +118,39 @@ PopupSlot& PopupSlot::operator=(const PopupSlot& other) {
   if (this == &other) return *this;
   inUse = other.inUse, answered = other.answered, cancelled = other.cancelled, result = other.result;
   request = other.request;
-  titleKey = other.titleKey;
-  if (request.textKey != nullptr) request.textKey = titleKey.c_str();
+  keepTexts(other.request);
   return *this;
+}
+
+void PopupSlot::keepTexts(const UiPopupRequest& from) {
+  const auto keep = [](std::string& copy, const char* text, const char*& pointer) {
+    copy = text != nullptr ? text : "";
+    pointer = text != nullptr ? copy.c_str() : nullptr;
+  };
+  keep(titleKey, from.textKey, request.textKey);
+  keep(iconName, from.iconName, request.iconName);
+  for (int32_t i = 0; i < 3; ++i) keep(iconParams[i], from.iconParams[i], request.iconParams[i]);
 }
 
 void PopupSlot::clear() { *this = PopupSlot(); }
 
 OP_Popup::OP_Popup(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name)
-    : OverlayPage(manager, owner, allocator, name) {
+    : OverlayPage(manager, owner, allocator, name),
+      m_list(allocator, UiListOptions{true, true, true, false, true, 1, true, true, false, false, true}),
+      m_plainButtons{{this, 0, 0, nullptr, false, false, false}, {this, 1, 0, nullptr, false, false, false},
+                     {this, 2, 0, nullptr, false, false, false}},
+      m_shopButtons{{this, 0, 0, nullptr, false, false, false}, {this, 1, 0, nullptr, false, false, false},
+                    {this, 2, 0, nullptr, false, false, false}},
+      m_squareButtons{{this, 0, nullptr, nullptr, false}, {this, 1, nullptr, nullptr, false}},
+      m_largeButtons{{this, 3}, {this, 4}},
+      m_arrowButtons{{this, 0}, {this, 1}},
+      m_perkButtons{{this, 0}, {this, 1}, {this, 2}, {this, 3}, {this, 4}, {this, 5}} {
   setTransition(0, 0);  // the intro and outro are timed here
   setChildTable(kChildren, m_children, kPopupChildren);
+  releaseButtons();
 }
+
+OP_Popup::~OP_Popup() { destroyPerkRows(); }
 
 PopupLayoutKind OP_Popup::layoutForKind(int32_t kind) {
   switch (kind) {
@@ -142,6 +166,7 @@ PopupLayoutKind OP_Popup::layoutForKind(int32_t kind) {
 }
 
 void OP_Popup::shutdown() {
+  releaseButtons();
   for (Slot& slot : m_slots) slot.clear();
   m_overflow.clear();
   m_overflow.shrink_to_fit();
@@ -152,6 +177,24 @@ void OP_Popup::loadTweakables() {
   m_introStart = GameValueDatabase::findValue("ui.op_popups.introStartFrame");
   m_introEnd = GameValueDatabase::findValue("ui.op_popups.introEndFrame");
   m_introSpeed = GameValueDatabase::findValue("ui.op_popups.introAnimSpeed");
+  static const char* const kPanelFrames[8] = {
+      "ui.op_popups.panelFrameClosed", "ui.op_popups.panelFrame7",  "ui.op_popups.panelFrame15",
+      "ui.op_popups.panelFrame25",     "ui.op_popups.panelFrame50", "ui.op_popups.panelFrame75",
+      "ui.op_popups.panelFrame85",     "ui.op_popups.panelFrameOpen"};
+  for (int32_t i = 0; i < 8; ++i) m_panelFrames[i] = GameValueDatabase::findValue(kPanelFrames[i]);
+  m_perkSelectedScale = GameValueDatabase::findValue("ui.op_popups.perkSelectedScale");
+  m_perkSelectedSpeed = GameValueDatabase::findValue("ui.op_popups.perkSelectedSpeed");
+}
+
+void OP_Popup::onUiInit() {
+  KtUIModule* module = getUiModule();
+  if (module == nullptr) return;
+  const KtErrorCode code = PopupControls::registerPools(*module);
+  if (code != 0) KtLog::outputArgs("GAME", "op_popup: the pop-up controls did not register (%d)\n", int(code));
+}
+
+float OP_Popup::readFloat(const GameValueEntry* entry) {
+  return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
 }
 
 float OP_Popup::frameSeconds(const GameValueEntry* entry) const {
@@ -162,11 +205,8 @@ void OP_Popup::queueFromMessage(const UiPopupRequest& request) {
   Slot slot;
   slot.inUse = 1;
   slot.request = request;
-  if (request.textKey != nullptr) {
-    // the poster may free its key once posted: the slot keeps its own copy
-    slot.titleKey = request.textKey;
-    slot.request.textKey = slot.titleKey.c_str();
-  }
+  // the poster may free its texts once posted: the slot keeps its own copies
+  slot.keepTexts(request);
   enqueue(slot);
 }
 
@@ -276,26 +316,30 @@ void OP_Popup::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
   Slot& front = m_slots[0];
   if (front.request.blockMenuInput != 0) MenuPageManager::get().blockPageInput(true), m_blockedInput = true;
+  if (front.request.argumentFlag != 0) {
+    if (UiAudioCues* cues = UiAudioCues::get()) cues->playPopupCue269();
+  }
   if (front.inUse != 0 && !front.request.showCallback.isEmpty()) front.request.showCallback(0);
   m_drawLayerBase = 48;
   m_animFrame = frameSeconds(m_introStart);
   m_animProgress = 0.0f, m_countProgress = 0.0f;
+  liftCurrency();
   for (UiControl* control : m_children)
     if (control != nullptr) control->setShown(0);
-  if (UiControl* background = child(kBackground))
+  if (UiControl* background = child(PopupChild::kBackground))
     background->setAlpha(m_animProgress), background->setShown(1), background->setDrawLayer(m_drawLayerBase);
-  if (UiControl* root = child(kRootAnim)) root->setAnimationFrame(m_animFrame), root->setShown(1);
-  if (layoutForKind(front.request.contentKind) == PopupLayoutKind::kStandard) {
-    if (UiControl* root = child(kRootStd)) root->setShown(1);
-    showTitle(front.request.text);
-    if ((front.request.flags & kFlagCounted) != 0) setBodyNumber(uint32_t(front.request.countStart));
-    showBody();
-  }
+  if (UiControl* root = child(PopupChild::kRootAnim)) root->setAnimationFrame(m_animFrame), root->setShown(1);
+  const bool standard = layoutForKind(front.request.contentKind) == PopupLayoutKind::kStandard;
+  if (standard) PopupLayoutStandard::buildContent(*this);
+  releaseButtons();
+  if (standard) PopupLayoutStandard::bindButtons(*this), PopupLayoutStandard::finishLayout(*this);
 }
 
 void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
+  releaseButtons();
   for (UiControl* control : m_children)
     if (control != nullptr) control->setShown(0);
+  restoreCurrency();
   Slot front = m_slots[0];  // the callbacks may queue or cancel
   if (m_blockedInput) MenuPageManager::get().blockPageInput(false), m_blockedInput = false;
   m_slots[0].clear();
@@ -317,32 +361,32 @@ void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
 
 void OP_Popup::showTitle(const KtSharedString& text) {
   const UiPopupRequest& front = m_slots[0].request;
-  Child target = front.param1 != 0 ? kTopTextWide : kTopText;
-  if ((front.flags & kFlagTitleMiddle) != 0) target = kMidText;
-  else if ((front.flags & kFlagTitleLow) != 0) target = kLowText;
-  for (Child title : {kTopText, kTopTextWide, kMidText, kLowText}) {
+  Child target = front.param1 != 0 ? PopupChild::kTopTextWide : PopupChild::kTopText;
+  if ((front.flags & kFlagTitleMiddle) != 0) target = PopupChild::kMidText;
+  else if ((front.flags & kFlagTitleLow) != 0) target = PopupChild::kLowText;
+  for (Child title : {PopupChild::kTopText, PopupChild::kTopTextWide, PopupChild::kMidText, PopupChild::kLowText}) {
     UiControl* control = child(title);
     if (control == nullptr) continue;
     if (title == target) control->setText(text.c_str(), false), control->setShown(1);
-    else if (!(title == kLowText && (front.flags & kFlagBodyLow) != 0)) control->setText("", false), control->setShown(0);
+    else if (!(title == PopupChild::kLowText && (front.flags & kFlagBodyLow) != 0)) control->setText("", false), control->setShown(0);
   }
 }
 
 void OP_Popup::showBody() {
   const UiPopupRequest& front = m_slots[0].request;
-  UiControl* large = child(kLargeSubText);
+  UiControl* large = child(PopupChild::kLargeSubText);
   if (large != nullptr) {
     if ((front.flags & kFlagBodyLarge) != 0) large->setText(front.secondText.c_str(), false), large->setShown(1);
     else large->setShown(0);
   }
   if ((front.flags & kFlagBody) == 0) return;
-  Child target = front.param1 != 0 ? kTopSubTextWide : kTopSubText;
-  if ((front.flags & kFlagBodyLow) != 0) target = kLowText;
-  for (Child body : {kTopSubText, kTopSubTextWide, kLowText}) {
+  Child target = front.param1 != 0 ? PopupChild::kTopSubTextWide : PopupChild::kTopSubText;
+  if ((front.flags & kFlagBodyLow) != 0) target = PopupChild::kLowText;
+  for (Child body : {PopupChild::kTopSubText, PopupChild::kTopSubTextWide, PopupChild::kLowText}) {
     UiControl* control = child(body);
     if (control == nullptr) continue;
     if (body == target) control->setText(front.secondText.c_str(), false), control->setShown(1);
-    else if (body != kLowText) control->setText("", false), control->setShown(0);
+    else if (body != PopupChild::kLowText) control->setText("", false), control->setShown(0);
   }
 }
 
@@ -371,11 +415,51 @@ void OP_Popup::runUpdateCallbacks(float dt) {
       slot.request.secondText.share(*answer.secondText);
       showBody();
     }
+    if (i == 0 && answer.applyButtonShown != 0) applyButtonShown(answer);
     if (answer.close == 0) continue;
     if (i != 0) slot.clear(), dropped = true;
     else if (getState() == kActive) closeFront(slot.result);  // ignored while it comes on
   }
   if (dropped) sortQueue(frontOnScreen()), pullOverflow(frontOnScreen());
+}
+
+void OP_Popup::liftCurrency() {
+  OverlayPageManager* manager = getOverlayManager();
+  OverlayPageManager::CurrencyCounters* counters = manager != nullptr ? manager->getCurrencyCounters() : nullptr;
+  const uint32_t flags = m_slots[0].request.flags;
+  // energy is element 2, stars 0, gems 1
+  const uint32_t liftFlags[3] = {kFlagLiftStars, kFlagLiftGems, kFlagLiftEnergy};
+  for (int32_t element = 0; element < 3; ++element) {
+    SavedCounter& saved = m_savedCurrency[element];
+    saved.lifted = counters != nullptr && (flags & liftFlags[element]) != 0;
+    if (!saved.lifted) continue;
+    saved.enabled = counters->isElementEnabled(element), saved.layer = counters->getElementLayer(element);
+    // drawn above the backdrop, but it cannot be pressed under the pop-up
+    counters->setElementEnabled(element, false);
+    counters->setElementLayer(element, uint8_t(m_drawLayerBase + 1));
+  }
+}
+
+void OP_Popup::restoreCurrency() {
+  OverlayPageManager* manager = getOverlayManager();
+  OverlayPageManager::CurrencyCounters* counters = manager != nullptr ? manager->getCurrencyCounters() : nullptr;
+  for (int32_t element = 0; element < 3; ++element) {
+    SavedCounter& saved = m_savedCurrency[element];
+    if (!saved.lifted) continue;
+    saved.lifted = false;
+    if (counters == nullptr) continue;
+    counters->setElementEnabled(element, saved.enabled);
+    counters->setElementLayer(element, saved.layer);
+  }
+}
+
+void OP_Popup::applyButtonShown(const UiPopupUpdateAnswer& answer) {
+  const UiPopupRequest& front = m_slots[0].request;
+  for (int32_t n = 0; n < 3; ++n) {
+    if (!isActive(front.buttons[n])) continue;
+    const bool shown = answer.buttonShown[n] != 0;
+    if (m_plainButtons[n].getShown() != shown) m_plainButtons[n].setShown(shown);
+  }
 }
 
 void OP_Popup::animate(float dt) {
@@ -397,8 +481,8 @@ void OP_Popup::animate(float dt) {
       if (instant || m_animFrame <= start) m_animFrame = start;
     }
     m_animProgress = end > start ? (m_animFrame - start) / (end - start) : (state == kOn ? 1.0f : 0.0f);
-    if (UiControl* background = child(kBackground)) background->setAlpha(m_animProgress);
-    if (UiControl* root = child(kRootAnim))
+    if (UiControl* background = child(PopupChild::kBackground)) background->setAlpha(m_animProgress);
+    if (UiControl* root = child(PopupChild::kRootAnim))
       root->setAlpha(std::min(1.0f, std::max(0.0f, 2.0f * m_animProgress))), root->setAnimationFrame(m_animFrame);
     if (state == kOff && m_animFrame <= start) onTransitionOffComplete();
     return;
@@ -409,10 +493,10 @@ void OP_Popup::animate(float dt) {
   const int64_t span = int64_t(front.countEnd) - int64_t(front.countStart);
   setBodyNumber(uint32_t(int64_t(front.countStart) + int64_t(m_countProgress * float(span))));
   if ((front.flags & kFlagBody) != 0) {
-    if (UiControl* body = child(front.param1 != 0 ? kTopSubTextWide : kTopSubText)) body->setText(front.secondText.c_str(), false);
+    if (UiControl* body = child(front.param1 != 0 ? PopupChild::kTopSubTextWide : PopupChild::kTopSubText)) body->setText(front.secondText.c_str(), false);
   }
   if ((front.flags & kFlagBodyLarge) != 0) {
-    if (UiControl* large = child(kLargeSubText)) large->setText(front.secondText.c_str(), false);
+    if (UiControl* large = child(PopupChild::kLargeSubText)) large->setText(front.secondText.c_str(), false);
   }
 }
 
@@ -420,6 +504,10 @@ void OP_Popup::update(float dt) {
   OverlayPage::update(dt);
   runUpdateCallbacks(dt);
   // the next request comes on the frame after the last one has gone
-  if (getState() != kIdle) animate(dt);
-  else if (m_slots[0].inUse != 0) transitionOn(-1, 1);
+  if (getState() != kIdle) {
+    if (layoutForKind(m_slots[0].request.contentKind) == PopupLayoutKind::kStandard) PopupLayoutStandard::update(*this, dt);
+    animate(dt);
+  } else if (m_slots[0].inUse != 0) {
+    transitionOn(-1, 1);
+  }
 }

@@ -35,7 +35,6 @@ OVERLAY_BARE_PAGE(OP_HelpButtons, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPanel, OverlayPage)
 OVERLAY_BARE_PAGE(OP_ImageTutorial, OverlayPage)
 OVERLAY_BARE_PAGE(OP_DriverPortrait, OverlayPage)
-OVERLAY_BARE_PAGE(OP_PerkInfo, OverlayPage)
 OVERLAY_BARE_PAGE(OP_PowerupsList, OverlayPage)
 
 #undef OVERLAY_BARE_PAGE

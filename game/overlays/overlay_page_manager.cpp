@@ -20,6 +20,7 @@
 #include "overlays/op_title.h"
 #include "overlays/op_transitions.h"
 #include "overlays/op_unlocks.h"
+#include "overlays/op_perk_info.h"
 #include "overlays/op_popup.h"
 #include "overlays/op_results.h"
 #include "overlays/overlay_bare_pages.h"

@@ -158,6 +158,19 @@ public:
   KtIAllocPool* getAllocator() const { return m_allocator; }
   UiSystem* getUiSystem() const { return m_uiSystem; }
 
+  // The currency counters (element 0 stars, 1 gems, 2 energy) that a pop-up lifts above its
+  // backdrop: op_currency offers them once it has its elements; without them nothing is lifted.
+  class CurrencyCounters {
+  public:
+    virtual ~CurrencyCounters() = default;
+    virtual bool isElementEnabled(int32_t element) const = 0;
+    virtual void setElementEnabled(int32_t element, bool enabled) = 0;
+    virtual uint8_t getElementLayer(int32_t element) const = 0;
+    virtual void setElementLayer(int32_t element, uint8_t layer) = 0;
+  };
+  void setCurrencyCounters(CurrencyCounters* counters) { m_currencyCounters = counters; }
+  CurrencyCounters* getCurrencyCounters() const { return m_currencyCounters; }
+
 private:
   struct Idle {};
   // The stand-by manager get() answers without a UI system: never current, never subscribed.
@@ -172,6 +185,7 @@ private:
   bool m_created = false;
   MessageDelegate m_fadeDelegate;
   MessageDelegate m_popupDelegate;
+  CurrencyCounters* m_currencyCounters = nullptr;
   static inline PopupCancelHook s_popupCancel = nullptr;
   static inline PopupShownHook s_popupShown = nullptr;
   static inline void* s_popupUser = nullptr;

@@ -13,6 +13,9 @@ target_sources(game_overlays PRIVATE
   overlays/op_main_menu_balloons.cpp
   overlays/op_popup.cpp
   overlays/op_results.cpp
+  overlays/op_perk_info.cpp
+  overlays/op_popup.cpp
+  overlays/op_popup_input.cpp
   overlays/op_screen_wipe.cpp
   overlays/op_timer.cpp
   overlays/op_title.cpp
@@ -22,4 +25,6 @@ target_sources(game_overlays PRIVATE
   overlays/overlay_helpers.cpp
   overlays/overlay_page.cpp
   overlays/overlay_page_manager.cpp
+  overlays/popup_controls.cpp
+  overlays/popup_layout_standard.cpp
 )

@@ -189,10 +189,14 @@ public:
   void setControl(UiControlButton* control) override;
   void setOverrideName(const char* name) override;
   const char* getOverrideName() const override { return m_override; }
+  // A square pop-up choice's state, refreshed after every press of the pair.
+  void setStateWord(int32_t word) { m_stateWord = word; }
+  int32_t getStateWord() const { return m_stateWord; }
 
 private:
   UiControlButtonOverride* m_typed = nullptr;
   const char* m_override;
+  int32_t m_stateWord = 0;
 };
 
 // "button_title" and "button_data", the data showing the current option.

@@ -18,6 +18,8 @@
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "framework/user_preferences.h"
+#include "overlays/op_perk_info.h"
+#include "overlays/op_popup.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/event_generation_table.h"
 #include "progression/tables/player_level_table.h"
@@ -427,7 +429,12 @@ void UiPopupRequester::bonusesUpdate(float dt, UiPopupUpdateAnswer* answer) {
 // ----- perks -----
 
 void UiPopupRequester::perkInfoStep(UiPopupButtonAnswer* answer) {
-  OverlayPageManager::get().showOverlay(28);
+  // the card holds this pop-up and queues it again once it has closed; the pop-up closes
+  // cancelled, so its close callback waits for that second showing
+  const OverlayPageManager& overlays = OverlayPageManager::get();
+  auto* card = dynamic_cast<OP_PerkInfo*>(overlays.getOverlay(OverlayPageManager::kPerkInfo));
+  const auto* popup = dynamic_cast<const OP_Popup*>(overlays.getOverlay(OverlayPageManager::kPopup));
+  if (card != nullptr && popup != nullptr) card->showPerk(uint32_t(popup->getSelectedPerk()), &popup->getFrontSlot(), 11);
   closeWithFlagStep(answer);
 }
 

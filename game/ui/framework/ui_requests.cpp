@@ -69,6 +69,7 @@ UiPopupOfferButton& UiPopupOfferButton::operator=(const UiPopupOfferButton& othe
   std::copy(std::begin(other.extraBytes), std::end(other.extraBytes), extraBytes);
   word = other.word;
   std::copy(std::begin(other.extraValues), std::end(other.extraValues), extraValues);
+  std::copy(std::begin(other.textures), std::end(other.textures), textures);
   return *this;
 }
 

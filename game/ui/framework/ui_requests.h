@@ -11,16 +11,20 @@
 #include <cstdint>
 
 class KtLanguageTableSet;
+class UiPopupButton;
 
 // The text of key from the UI's language tables, or "<key>" when they lack it.
 void uiLocalise(const char* key, KtSharedString& out);
 // The tables uiLocalise reads (null: every key is missing); set by the UI's owner.
 void uiSetLanguageTables(const KtLanguageTableSet* tables);
 
-// Handed to a button's callback; setting close closes the pop-up. option0 is the outcome of a
-// purchase step, value1 set to 1 asks op_popup to push pageIndex after closing, value2 is 1 for
-// an offer button, and item holds the pressed button's data0 (low word) and data1 (high word),
-// or an offer button's category and row. A close callback gets one as op_popup's close record.
+// Handed to a button's callback; setting close closes the pop-up. valid is 0 when a square
+// button's partner is only told of a press; flag closes as cancelled (no close callback); option0
+// is the outcome of a purchase step; option1 0 closes without the close cue; option2 sends the
+// menu back to page value0, value1 to pageIndex (either also while the pop-up stays); value2 is 1
+// for an offer or large button; item holds the pressed button's data0 (low word) and data1 (high
+// word), or an offer button's category and row; record is the pressed button's record and
+// carouselIndex the selected perk. A close callback gets one whose result is the request's.
 struct UiPopupButtonAnswer {
   uint8_t valid = 1;
   uint8_t close = 0;
@@ -39,10 +43,13 @@ struct UiPopupButtonAnswer {
   static uint64_t packItem(int32_t data0, int32_t data1) {
     return static_cast<uint64_t>(static_cast<uint32_t>(data1)) << 32 | static_cast<uint32_t>(data0);
   }
+  const UiPopupButton* record = nullptr;
+  int32_t carouselIndex = 0;
 };
 
 // Handed to the update callback each frame the pop-up is up, with the frame's seconds; an update
-// hands op_popup a new text or second text by pointing text or secondText at it.
+// hands op_popup a new text or second text by pointing text or secondText at it, and with
+// applyButtonShown shows or hides the plain buttons as buttonShown says.
 struct UiPopupUpdateAnswer {
   UiPopupUpdateAnswer(uint8_t active, uint8_t first) : active(active), first(first) {}
   uint8_t active;
@@ -51,6 +58,8 @@ struct UiPopupUpdateAnswer {
   int32_t values[3] = {};
   const KtSharedString* text = nullptr;
   const KtSharedString* secondText = nullptr;
+  uint8_t applyButtonShown = 0;
+  uint8_t buttonShown[3] = {};
 };
 
 using UiPopupButtonCallback = KtDelegate<void(UiPopupButtonAnswer*)>;
@@ -85,6 +94,11 @@ public:
   int32_t data[3] = {};
 };
 
+// A shop card with its button. op_popup reads offerFlags 0 (the card has an item) and 1 (an
+// explicit item rather than a catalogue pack); offerValues 1 (the pack row), 2 (its display
+// kind), 3 (non-zero: the explicit price is in gems) and 4 (the explicit price); offerByte (the
+// name is secondLabel); extraBytes, the driver, kart, generic and driver-torso pictures shown;
+// word, the pictures' override name; textures, their three texture parameters.
 class UiPopupOfferButton : public UiPopupButton {
 public:
   UiPopupOfferButton() = default;
@@ -99,14 +113,17 @@ public:
   uint8_t extraBytes[4] = {};
   uintptr_t word = 0;
   int32_t extraValues[3] = {};
+  const char* textures[3] = {};
 };
 
+// A square choice button; flag is its state word, shown after every square press.
 class UiPopupFlagButton : public UiPopupButton {
 public:
   void reset() override { *this = UiPopupFlagButton(); }
   uint8_t flag = 0;
 };
 
+// A large button: three lines (title, subtitle, recommendation keys) and an icon.
 class UiPopupChoiceButton : public UiPopupButton {
 public:
   void reset() override { *this = UiPopupChoiceButton(); }
@@ -160,11 +177,12 @@ struct UiPopupRequest : MessageRecord {
   UiPopupFlagButton flagButtons[2];
   UiPopupChoiceButton choiceButtons[2];
   int32_t perkIds[kPerks] = {};
+  // op_popup: 0 the selected perk (written back), 1-3 the standard layout's event flags.
   int32_t tail[4] = {};
   // The body and bold style tags op_popup sets its texts in; null without markup.
   const char* bodyStyle = nullptr;
   const char* boldStyle = nullptr;
-  uint8_t argumentFlag;
+  uint8_t argumentFlag;  // op_popup plays its open cue when set
   uint8_t valid = 1;
   UiPopupShowCallback showCallback;
   // A counted body (flag 0x8) counts from countStart to countEnd.
@@ -172,6 +190,10 @@ struct UiPopupRequest : MessageRecord {
   int32_t countEnd = 0;
   // 0 leaves the menu pages their input while the request is shown.
   uint8_t blockMenuInput = 1;
+  // The override name and texture parameters of the top or middle icon (flags 0x10, 0x20);
+  // op_popup keeps its own copies.
+  const char* iconName = nullptr;
+  const char* iconParams[3] = {};
 };
 
 // "UiMessageTriggerFade": the fade overlay.

@@ -10,8 +10,12 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_results.cpp
+  game/overlays/test_op_perk_info.cpp
+  game/overlays/test_op_popup.cpp
+  game/overlays/test_op_popup_buttons.cpp
   game/overlays/test_op_screen_wipe.cpp
   game/overlays/test_op_transitions.cpp
   game/overlays/test_overlay_page_manager.cpp
+  game/overlays/test_popup_layout_standard.cpp
   game/overlays/test_small_overlays.cpp
 )

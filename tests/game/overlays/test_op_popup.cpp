@@ -261,4 +261,36 @@ TEST_F(OpPopupTest, AFullQueueDoesNotPreEmptTheFront) {
   EXPECT_STREQ(frontKey(), "urgent");
 }
 
+// The currency overlay's counters as the pop-up finds them through the manager.
+class FakeCounters : public OverlayPageManager::CurrencyCounters {
+public:
+  bool isElementEnabled(int32_t element) const override { return enabled[element]; }
+  void setElementEnabled(int32_t element, bool on) override { enabled[element] = on; }
+  uint8_t getElementLayer(int32_t element) const override { return layers[element]; }
+  void setElementLayer(int32_t element, uint8_t layer) override { layers[element] = layer; }
+  bool enabled[3] = {true, true, true};
+  uint8_t layers[3] = {5, 6, 7};
+};
+
+TEST_F(OpPopupTest, TheCountersAskedForAreLiftedAboveThePopupAndPutBack) {
+  FakeCounters counters;
+  overlays().setCurrencyCounters(&counters);
+  post("energy and stars", 1, 0, 0x10000 | 0x20000);
+  settle();
+  // stars (0) and energy (2) just above the backdrop at 48, and not pressable; gems (1) untouched
+  EXPECT_EQ(counters.layers[0], 49);
+  EXPECT_EQ(counters.layers[1], 6);
+  EXPECT_EQ(counters.layers[2], 49);
+  EXPECT_FALSE(counters.enabled[0]);
+  EXPECT_TRUE(counters.enabled[1]);
+  EXPECT_FALSE(counters.enabled[2]);
+  popup().cancelAll();
+  settle();
+  EXPECT_EQ(counters.layers[0], 5);
+  EXPECT_EQ(counters.layers[2], 7);
+  EXPECT_TRUE(counters.enabled[0]);
+  EXPECT_TRUE(counters.enabled[2]);
+  overlays().setCurrencyCounters(nullptr);
+}
+
 } // namespace

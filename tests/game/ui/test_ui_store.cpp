@@ -4,6 +4,7 @@
 
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
+#include "overlays/popup_controls.h"
 #include "progression/tables/perk_rarity_table.h"
 #include "support/kt_capture_log.h"
 
@@ -206,6 +207,37 @@ TEST_F(UiStore, CheapestLicenceIgnoresHiddenPacks) {
   EXPECT_EQ(UiCommon::getKartPackRow(KtHash::djb2("kartA")), 3);
   EXPECT_FLOAT_EQ(UiCommon::getKartPackPrice(KtHash::djb2("kartA")), 20.0f);
   EXPECT_EQ(UiCommon::getOutfitPackRow(KtHash::djb2("kartA")), -1) << "another kind";
+}
+
+// A child of a pop-up shop card: what it shows.
+class CardChild : public UiControl {
+public:
+  CardChild() : UiControl(nullptr) {}
+  void setText(const char* value, bool) override { text = value != nullptr ? value : ""; }
+  void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
+  std::string text;
+  std::string overrideName;
+};
+
+TEST_F(UiStore, APopupCardShowsAnOwnedDiscountedPackWithBothPricesAndNoPill) {
+  set(instance("store.list", "Pack", 1) + ".Price_0.original_gem", "800", GameValueCode::kInt);
+  profile.unlocks.unlockItem(kUnlockLiveries, 1);  // the pack's one item
+  UiControlPopupShopItem card(nullptr);
+  const char* names[] = {"text", "cost_container", "sell_pill", "current_cost", "previous_cost", "cost_strikethrough",
+                         "star_gem_icon", "panel_background", "generic_texture", "vip_tab"};
+  CardChild children[std::size(names)];
+  for (size_t i = 0; i < std::size(names); ++i) card.registerChild(KtHash::djb2(names[i]), &children[i]);
+  UiPopupOfferButton record;
+  record.used = 1, record.offerFlags[0] = 1;
+  record.offerValues[1] = 1, record.offerValues[2] = StoreCatalogue::kShowGemPack;
+  card.setShopItem(&record);
+  std::string shown;
+  for (size_t i = 0; i < std::size(names); ++i)
+    if (children[i].getShown() != 0) shown += std::string(shown.empty() ? "" : " ") + names[i];
+  EXPECT_EQ(shown, "text current_cost previous_cost cost_strikethrough star_gem_icon panel_background generic_texture");
+  EXPECT_STREQ(card.getCurrentPriceText(), "500");
+  EXPECT_STREQ(card.getPreviousPriceText(), "800");
+  EXPECT_EQ(children[6].overrideName, "StarsAndGems.Gems");
 }
 
 class UiStoreEmpty : public UiTestWorld {
