@@ -233,6 +233,12 @@ OP_Currency::OP_Currency(OverlayPageManager* manager, KtUIModule* owner, KtIAllo
       m_transitionDelegate(MessageDelegate::Callback::fromMember(this, &OP_Currency::onTriggerTransition)) {
   setTransition(0, 0);
   setChildTable(kControls, m_controls, kCurrencyChildren);
+  if (manager != nullptr) manager->setCurrencyCounters(this);
+}
+
+OP_Currency::~OP_Currency() {
+  OverlayPageManager* manager = getOverlayManager();
+  if (manager != nullptr && manager->getCurrencyCounters() == this) manager->setCurrencyCounters(nullptr);
 }
 
 void OP_Currency::init() {

@@ -7,6 +7,7 @@
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
 #include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_control_composite.h"
 #include "ui/kt_shared_string.h"
@@ -83,7 +84,7 @@ private:
   int32_t m_maximumEnergy = 0;
 };
 
-class OP_Currency : public OverlayPage {
+class OP_Currency : public OverlayPage, public OverlayPageManager::CurrencyCounters {
   OVERLAY_DECLARE_TYPE()
 
 public:
@@ -96,14 +97,16 @@ public:
   };
   enum Element : int32_t { kStars, kGems, kEnergy };
   OP_Currency(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name);
+  // The pop-ups lift the counters through the manager while this overlay lives.
+  ~OP_Currency() override;
 
   // Ignored while idle; otherwise the amount flies from the request's point into its counter.
   void onTriggerTransition(MessageRecord* record);
   void setElementsEnabled(bool enabled);
-  void setElementEnabled(int32_t index, bool enabled);
-  bool isElementEnabled(int32_t index) const;
-  void setElementLayer(int32_t index, uint8_t layer);
-  uint8_t getElementLayer(int32_t index) const;
+  void setElementEnabled(int32_t index, bool enabled) override;
+  bool isElementEnabled(int32_t index) const override;
+  void setElementLayer(int32_t index, uint8_t layer) override;
+  uint8_t getElementLayer(int32_t index) const override;
   void setElementPulse(int32_t index, bool pulse);
   void setPlayerPulse(bool pulse) { m_playerPulse.requested = pulse ? 1 : 0; }
   // -1, or kHandled when a press of an element, the level panel or the VIP badge was handled;
