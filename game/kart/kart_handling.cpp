@@ -7,8 +7,10 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
+#include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
 #include "progression/entrants/entrant.h"
@@ -166,7 +168,7 @@ void KartHandling::step(float dt) {
     startBoostWindow -= dt;
     if (throttleOn) {
       startBoostWindow = -1.0f;
-      applyStartOutcome(1);
+      sendStartOutcome(1);
     }
   }
   const bool jumping = kart->splineJumpActive;
@@ -360,13 +362,21 @@ void KartHandling::onStartLightsGo() {
   if (throttleOn) {
     // Pressed early: a short press after a long release earns the boost, a long one spins.
     const bool boost = throttleHeldTime < before && timeSinceThrottleChange > before;
-    applyStartOutcome(boost ? 1 : 2);
+    sendStartOutcome(boost ? 1 : 2);
     driveState.setDirection(KartDriveState::kForward, classParams->getFloat(handling_KCSV_gearShiftDelay));
   } else {
-    applyStartOutcome(0);
+    sendStartOutcome(0);
     if (throttleReleasedTime > before) startBoostWindow = classParams->getFloat(startline_KG_startLineBoostWindowAfterGo);
   }
   startHandled = true;
+}
+
+void KartHandling::sendStartOutcome(int32_t outcome) {
+  if (NetworkMessaging::get().router().hasHandler(KartNetMessages::kLaunch)) {
+    KartNetMessages::sendKartLaunch(kart, static_cast<uint32_t>(outcome));
+    return;
+  }
+  applyStartOutcome(outcome);
 }
 
 void KartHandling::applyStartOutcome(int32_t outcome) {

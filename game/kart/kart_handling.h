@@ -78,7 +78,11 @@ public:
   // The green light: decides the start outcome from what the throttle did around it.
   void onStartLightsGo();
   void onStartLightsChanged(MessageRecord* message);
+  // A received start outcome (0-2) applied to the kart.
   void applyStartOutcome(int32_t outcome);
+  // The kart's own start outcome: every machine applies it from the launch message, this one
+  // too; without a receiver on this machine it applies at once.
+  void sendStartOutcome(int32_t outcome);
   // The acceleration the pedal p asks for in the current drive direction.
   float pedalAcceleration(float p) const;
   // The lateral acceleration that cancels sideways slip, loosened by the slip measure.

@@ -328,14 +328,17 @@ KtErrorCode KartSystem::removeSplineJumpTrigger(KtGameComponent* c) { return rem
 void KartSystem::bindMessages() {
   if (m_netMessagesBound) return;
   NetworkMessageRouter& router = NetworkMessaging::get().router();
-  m_netMessagesBound = m_netMessages.registerHandlers(router) == 0;
+  m_netMessagesBound = m_netMessages.registerHandlers(router) == 0 && m_raceSyncMessages.registerHandlers(router) == 0;
   if (m_netMessagesBound) return;
   m_netMessages.unregisterHandlers(router);
   KtLog::warning("GAME", "KartSystem: the karts' messages have other handlers; they are not handled here\n");
 }
 
 void KartSystem::unbindMessages() {
-  if (m_netMessagesBound) m_netMessages.unregisterHandlers(NetworkMessaging::get().router());
+  if (m_netMessagesBound) {
+    m_netMessages.unregisterHandlers(NetworkMessaging::get().router());
+    m_raceSyncMessages.unregisterHandlers(NetworkMessaging::get().router());
+  }
   m_netMessagesBound = false;
 }
 

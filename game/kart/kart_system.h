@@ -6,6 +6,7 @@
 #include "base/containers/kt_vector.h"
 #include "kart/kart_ai_view.h"
 #include "kart/kart_net_messages.h"
+#include "kart/race_sync_messages.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
 
@@ -164,6 +165,7 @@ private:
   KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
+  RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way
   bool m_netMessagesBound = false;
 };
 

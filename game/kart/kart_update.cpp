@@ -13,6 +13,7 @@
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "kart/race_sync_messages.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -322,7 +323,7 @@ void Kart::stepLocalPlayer(float dt) {
   if (entrant == nullptr || entrant->player == nullptr || entrant->player->remote != 0) return;
   // The entrant's idle state is raised once past the idle time and lowered once back.
   const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
-  if (idleNow != (entrant->idle != 0)) entrant->idle = idleNow ? 1 : 0;
+  if (idleNow != (entrant->idle != 0)) RaceSyncMessages::setPlayerAway(this, idleNow);
   if (isLocal) {
     note(KartTraceStep::Tutorial);
     tutorialModule.update(dt);

@@ -56,6 +56,15 @@ KtVector4 sub(const KtVector4& a, const KtVector4& b) { return {a.x - b.x, a.y -
 KtVector4 scaled(const KtVector4& a, float s) { return {a.x * s, a.y * s, a.z * s, 0.0f}; }
 KtVector4 plus(const KtVector4& a, const KtVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
 float dot3(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+KtVector4 cross3(const KtVector4& a, const KtVector4& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+// v turned by the unit quaternion q, without building its matrix: v + 2w(u x v) + 2u x (u x v).
+KtVector4 rotatedBy(const KtQuaternion& q, const KtVector4& v) {
+  const KtVector4 u{q.x, q.y, q.z, 0.0f};
+  const KtVector4 uv = cross3(u, v);
+  return plus(v, plus(scaled(uv, 2.0f * q.w), scaled(cross3(u, uv), 2.0f)));
+}
 
 } // namespace
 
@@ -90,11 +99,24 @@ void NetPhysicsSmoothing::reset() {
 
 float NetPhysicsSmoothing::maxPredictionTime() { return loaded() ? readFloat(s_settings.maxPrediction) : 5.0f; }
 
+namespace {
+float adjustedSetting(uint32_t s, float value) {
+  if (s == NetPhysicsSmoothing::kVelocityTime || s == NetPhysicsSmoothing::kAngularVelocityTime) return std::fmax(value, kMinTime);
+  return s == NetPhysicsSmoothing::kMaxAngle ? value * kDegrees : value;
+}
+} // namespace
+
 float NetPhysicsSmoothing::setting(Setting s) const {
   if (!loaded()) return kDefaults[s];
-  const float value = readFloat(s_settings.values[m_kind][s]);
-  if (s == kVelocityTime || s == kAngularVelocityTime) return std::fmax(value, kMinTime);
-  return s == kMaxAngle ? value * kDegrees : value;
+  return adjustedSetting(s, readFloat(s_settings.values[m_kind][s]));
+}
+
+void NetPhysicsSmoothing::readSettings(float (&out)[kSettings]) const {
+  if (!loaded()) {
+    for (uint32_t s = 0; s < kSettings; ++s) out[s] = kDefaults[s];
+    return;
+  }
+  for (uint32_t s = 0; s < kSettings; ++s) out[s] = adjustedSetting(s, readFloat(s_settings.values[m_kind][s]));
 }
 
 KtErrorCode NetPhysicsSmoothing::addState(const NetKinematicState& state) {
@@ -157,20 +179,22 @@ void NetPhysicsSmoothing::update(const KtMatrix4& current, const KtVector4& line
   const KtVector4 v{linearVelocity.x, linearVelocity.y, linearVelocity.z, 0.0f};
   m_hasTarget = resetCount < kSlots && m_firstTime[resetCount] > 0.0f ? 1 : 0;
   if (m_hasTarget != 0) {
-    const float age = std::fmin(now - m_firstTime[resetCount] + setting(kVelocityTime), maxPredictionTime());
+    float t[kSettings];
+    readSettings(t);
+    const float age = std::fmin(now - m_firstTime[resetCount] + t[kVelocityTime], maxPredictionTime());
     m_targetPosition = plus(m_firstPosition[resetCount], scaled(m_latestVelocity[resetCount], age));
     m_targetOrientation = m_latestOrientation[resetCount];
-    correct(q, p, v, angularVelocity, resetCount);
+    correct(q, p, v, angularVelocity, resetCount, t);
   }
   m_lastResetCount = resetCount < kSlots ? resetCount : kNoSlot;
 }
 
 void NetPhysicsSmoothing::correct(const KtQuaternion& q, const KtVector4& p, const KtVector4& v, const KtVector4& angular,
-                                  uint32_t resetCount) {
+                                  uint32_t resetCount, const float (&t)[kSettings]) {
   const KtVector4 e = sub(m_targetPosition, p);
   const float distSq = dot3(e, e);
-  KtVector4 desired = scaled(e, 1.0f / std::fmax(setting(kVelocityTime), kMinTime));
-  const float cap = setting(kMaxVelImpulse);
+  KtVector4 desired = scaled(e, 1.0f / std::fmax(t[kVelocityTime], kMinTime));
+  const float cap = t[kMaxVelImpulse];
   if (dot3(desired, desired) > cap * cap) desired = scaled(desired, cap / std::sqrt(dot3(desired, desired)));
   // the short way round: the target on q's side of the sphere
   KtQuaternion target = m_targetOrientation;
@@ -182,15 +206,13 @@ void NetPhysicsSmoothing::correct(const KtQuaternion& q, const KtVector4& p, con
   const float axisLength = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
   const KtVector4 rotation = axisLength > kMinTime ? KtVector4{r.x / axisLength * angle, r.y / axisLength * angle, r.z / axisLength * angle, 0.0f}
                                                    : KtVector4{};
-  KtVector4 desiredAngular;
-  KtMatrix4::transformVector4(desiredAngular, KtCameraMath::matrixOf(q, KtVector4{}),
-                              scaled(rotation, 1.0f / std::fmax(setting(kAngularVelocityTime), kMinTime)));
-  const float tween = setting(kVelocityTween), angularTween = setting(kAngularVelocityTween);
+  const KtVector4 desiredAngular = rotatedBy(q, scaled(rotation, 1.0f / std::fmax(t[kAngularVelocityTime], kMinTime)));
+  const float tween = t[kVelocityTween], angularTween = t[kAngularVelocityTween];
   m_mode = kBlend;
   m_correctedLinear = plus(scaled(desired, tween), scaled(v, 1.0f - tween));
   m_correctedAngular = plus(scaled(desiredAngular, angularTween), scaled(angular, 1.0f - angularTween));
-  const float maxDistance = setting(kMaxPosDistance);
-  if (distSq > maxDistance * maxDistance || angle > setting(kMaxAngle) || resetCount != m_lastResetCount) m_mode = kSnap;
+  const float maxDistance = t[kMaxPosDistance];
+  if (distSq > maxDistance * maxDistance || angle > t[kMaxAngle] || resetCount != m_lastResetCount) m_mode = kSnap;
 }
 
 int32_t NetPhysicsSmoothing::getCorrection(KtMatrix4& transform, uint8_t& snap, KtVector4& linearVelocity,

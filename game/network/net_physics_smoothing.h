@@ -69,7 +69,10 @@ public:
 
 private:
   void summarise();
-  void correct(const KtQuaternion& q, const KtVector4& p, const KtVector4& v, const KtVector4& angular, uint32_t resetCount);
+  // Every setting of the kind at once: one look at the database per frame, not one per value.
+  void readSettings(float (&out)[kSettings]) const;
+  void correct(const KtQuaternion& q, const KtVector4& p, const KtVector4& v, const KtVector4& angular, uint32_t resetCount,
+               const float (&t)[kSettings]);
 
   KtPooledList<NetKinematicState> m_history;
   Kind m_kind;

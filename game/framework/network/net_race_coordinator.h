@@ -23,6 +23,15 @@ public:
   // Null before initialise and after shutdown.
   RaceStartBarrier* getBarrier() const { return m_barrier; }
   NetMessageCategoryRegistry* getCategories() const { return m_categories; }
+  // "net_per_message_stats": "total_sent" 1, "send_rate" 2, "send_num" 3, "off" 0, printing
+  // what it switched; 88 for another word, the mode unchanged.
+  [[nodiscard]] KtErrorCode runStatsCommand(const char* word);
+  // What per-message statistics a display would show (only kept): 0 none, 1 total sent, 2 send
+  // rate, 3 messages sent per frame.
+  uint32_t getStatsMode() const { return m_statsMode; }
+  // The coordinator that answers the console, null when none is live.
+  static NetRaceCoordinator* get();
+
   // A network object id for a spawned object: 1, 2, ... 65534, then 0, 1, ... again.
   uint32_t nextObjectId() {
     const uint32_t id = m_nextObjectId;
@@ -34,4 +43,5 @@ private:
   RaceStartBarrier* m_barrier = nullptr;
   NetMessageCategoryRegistry* m_categories = nullptr;
   uint32_t m_nextObjectId = 1;
+  uint32_t m_statsMode = 0;
 };

@@ -107,7 +107,8 @@ void NetRateLimitManager::registerCommand() {
 void NetRateLimitManager::activate() {
   for (int32_t k = 0; k < kKinds; ++k) {
     char name[128];
-    std::snprintf(name, sizeof(name), "network.send_rate_limiting.%s.send_rate_0", kKindNames[k]);
+    // the perks' kind is "perk_read_values" on the console but "perk_readable_values" in the settings
+    std::snprintf(name, sizeof(name), "network.send_rate_limiting.%s.send_rate_0", k == 11 ? "perk_readable_values" : kKindNames[k]);
     m_kinds[k].sendRate = GameValueDatabase::findValue(name);
   }
 }

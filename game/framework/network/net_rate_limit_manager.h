@@ -29,14 +29,22 @@ struct NetRateLimitTicket {
   // The holder sent: back of the waiting queue, no grant until the next one.
   void markSent();
 
+  // With the live limiter, queued as registerTicket does; without one, self-paced (registerKind).
+  // Once is enough. Both pace calls and registered pacing answer through maySend.
+  void registerPaced(int32_t ticketKind) {
+    if (registered != 0) return;
+    kind = ticketKind;
+    if (registerTicket() == 0) registerKind(ticketKind);
+  }
   // Holders that pace themselves (no manager queue): a requested send is granted once interval
-  // seconds have passed since the last grant, the first at once.
+  // seconds have passed since the last grant, the first at once. A queued ticket ignores pace.
   void registerKind(int32_t ticketKind) {
     if (registered != 0 && queued != 0) return;
     kind = ticketKind;
     registered = 1;
   }
   void pace(float dt, float interval) {
+    if (queued != 0) return;  // the limiter grants it
     wait -= dt;
     if (wait <= 0.0f && sendWanted != 0) maySend = 1, wait = interval;
   }

@@ -5,6 +5,7 @@
 #include "framework/game_clock.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_mode_state.h"
+#include "kart/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 
 #include <algorithm>
@@ -39,7 +40,17 @@ int32_t EntrantScore::scalePoints(const Entrant* owner, int32_t points) {
 }
 
 void EntrantScore::addPoints(int32_t points) {
-  if (points == 0 || scoreOnNetworkClient()) return;
+  if (points == 0) return;
+  if (scoreOnNetworkClient()) {
+    // the host scores them and its broadcast brings the total back
+    RaceSyncMessages::sendPoints(entrant != nullptr ? entrant->kart : nullptr, points);
+    return;
+  }
+  applyPoints(points);
+}
+
+void EntrantScore::applyPoints(int32_t points) {
+  if (points == 0) return;
   addScaledPoints(scalePoints(entrant, points), GameClock::getRaceTime());
 }
 

@@ -22,9 +22,11 @@ public:
   // points scaled by the owner's perk multipliers: the general one, then the current race
   // mode's; truncated toward zero. Points of 0 or less, and no owner, leave them as they are.
   static int32_t scalePoints(const Entrant* owner, int32_t points);
-  // Scales and adds points (nothing for 0). On a network client nothing changes here: the
-  // host's broadcast brings the score.
+  // Scales and adds points (nothing for 0). A network client sends them to the host instead:
+  // the host's broadcast brings the score.
   void addPoints(int32_t points);
+  // What addPoints does on the host or a lone device: scaled and added here (nothing for 0).
+  void applyPoints(int32_t points);
   // Adds points already scaled, at race time now: the total, the award list (the oldest dropped
   // when full), the first score's time, the group's total and the host's pending broadcast.
   void addScaledPoints(int32_t points, float now);

@@ -6,8 +6,12 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network/net_message_category_registry.h"
+#include "framework/network/network_messaging.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
+#include "kart/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
 #include "weapons/powerups/weapon_launch_record.h"
@@ -153,9 +157,23 @@ ScaredyCat::ScaredyCat() : m_honk(MessageDelegate::Callback::fromMember(this, &S
   category = 1;
 }
 
-ScaredyCat::~ScaredyCat() {
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_honk.hash != 0) bus->unsubscribe(m_honk.hash, &m_honk);
-  m_honk.hash = 0;
+ScaredyCat::~ScaredyCat() { listen(false); }
+
+void ScaredyCat::listen(bool on) {
+  MessageSystem* bus = MessageSystem::get();
+  if (!on) {
+    if (bus != nullptr && m_honk.hash != 0) bus->unsubscribe(m_honk.hash, &m_honk);
+    m_honk.hash = 0;
+    if (m_scareRouter != nullptr) NetMessageCategoryRegistry::unbind(*m_scareRouter, RaceSyncMessages::kScare);
+    m_scareRouter = nullptr;
+    return;
+  }
+  if (bus != nullptr && bus->subscribe("HONKHORN", &m_honk) != 0) KtLog::warning("GAME", "PlayModifiers: ScaredyCat cannot hear HONKHORN\n");
+  NetworkMessageRouter& router = NetworkMessaging::get().router();
+  if (NetMessageCategoryRegistry::bind(router, RaceSyncMessages::kScare,
+                                       NetworkMessageRouter::Handler::fromMember(this, &ScaredyCat::onScareMessage)) == 0)
+    m_scareRouter = &router;
+  else KtLog::warning("GAME", "PlayModifiers: ScaredyCat cannot hear scares (message 81 has another receiver)\n");
 }
 
 void ScaredyCat::loadValues() {
@@ -166,16 +184,12 @@ void ScaredyCat::loadValues() {
 void ScaredyCat::apply(PlayModifierData& data) {
   data.setFlag(PlayModifierData::kScaredyCat, true);
   for (float& c : cooldowns) c = 0.0f;
-  if (uses++ != 0) return;
-  MessageSystem* bus = MessageSystem::get();
-  if (bus != nullptr && bus->subscribe("HONKHORN", &m_honk) != 0) KtLog::warning("GAME", "PlayModifiers: ScaredyCat cannot hear HONKHORN\n");
+  if (uses++ == 0) listen(true);
 }
 
 void ScaredyCat::remove(PlayModifierData& data) {
   data.resetKind(PlayModifierData::kScaredyCat);
-  if (uses == 0 || --uses != 0) return;
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_honk.hash != 0) bus->unsubscribe(m_honk.hash, &m_honk);
-  m_honk.hash = 0;
+  if (uses != 0 && --uses == 0) listen(false);
 }
 
 void ScaredyCat::update(float dt) {
@@ -189,15 +203,27 @@ void ScaredyCat::onHonk(MessageRecord* record) {
   };
   if (record == nullptr || record->size < sizeof(Honk)) return;
   const Kart* honker = raceKart(static_cast<const Honk*>(static_cast<const void*>(record))->kart);
-  if (!racing(honker)) return;
+  // the device that simulates the honking kart speaks for it; the others hear the scare from it
+  if (!racing(honker) || !honker->isLocal) return;
   const KtVector4 from = positionOf(*honker);
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
     if (kart == honker || kart->entrant == nullptr || !kart->entrant->playModifierData.getFlag(PlayModifierData::kScaredyCat)) continue;
     if (kart->kartIndex < 0 || kart->kartIndex >= static_cast<int32_t>(kKarts) || cooldowns[kart->kartIndex] > 0.0f) continue;
     if (distanceSquared(from, positionOf(*kart)) > minimumDistance * minimumDistance) continue;
-    onScared(*kart);  // the scare is the scared kart's own; this device delivers it at once
+    RaceSyncMessages::sendScare(kart);  // every device, this one too
   }
+}
+
+void ScaredyCat::onScareMessage(const NetworkMessage& received) {
+  KartScareMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartScareMessage::kSchema, "kart scare") != 0) return;
+  Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
+  if (kart == nullptr) {
+    KtLog::warning("GAME", "Kart scare: no kart of index %u\n", message.kartIndex);
+    return;
+  }
+  onScared(*kart);
 }
 
 void ScaredyCat::onScared(Kart& kart) {

@@ -10,7 +10,9 @@
 
 class KtIAllocPool;
 class Kart;
+class NetworkMessageRouter;
 struct GameValueControlCurve;
+struct NetworkMessage;
 
 // Flags set, kinds moved by a game value (or a constant), and kinds reset on removal.
 class PlayModifierRule : public PlayModifier {
@@ -84,6 +86,8 @@ public:
   void update(float dt) override;
   // The scare reached the kart: "COLLISIONHIT" for it, and its cooldown starts.
   void onScared(Kart& kart);
+  // Message 81 received: the scare of the kart it names (nothing for an index that names none).
+  void onScareMessage(const NetworkMessage& message);
   float cooldowns[kKarts] = {};
   uint32_t uses = 0;
   uint32_t scares = 0;
@@ -93,7 +97,10 @@ public:
 
 private:
   void onHonk(MessageRecord* record);
+  // Horns and scares are heard while an entrant has the modifier.
+  void listen(bool on);
   MessageDelegate m_honk;
+  NetworkMessageRouter* m_scareRouter = nullptr;  // where the scare's receiver is registered
 };
 
 namespace PlayModifiers {

@@ -20,10 +20,12 @@ bool addressable(const Entrant& entrant) {
   return false;
 }
 
+// Without the limiter: its kind's interval (milliseconds, as the limiter reads it), 0.1 s
+// without the game value.
 float sendInterval() {
   const GameValueEntry* rate = GameValueDatabase::findValue("network.send_rate_limiting.perk_readable_values.send_rate_0");
-  const float perSecond = rate != nullptr ? GameValueFloat::readNumber(rate->value, 0.0f) : 0.0f;
-  return perSecond > 0.0f ? 1.0f / perSecond : 0.1f;  // ten a second without the game value
+  const float ms = rate != nullptr ? GameValueFloat::readNumber(rate->value, 0.0f) : 0.0f;
+  return ms > 0.0f ? ms / 1000.0f : 0.1f;
 }
 } // namespace
 
@@ -67,8 +69,8 @@ void PerkNetworkSync::storeReadableValue(Entrant& entrant, uint32_t index, float
   if (row >= kRows) return;
   valueMirror[row][index] = value;
   NetRateLimitTicket& ticket = valueTickets[row];
-  if (ticket.registered == 0) ticket.registerKind(kTicketKind);
-  ticket.requestSend();
+  ticket.registerPaced(kTicketKind);
+  if (ticket.queued == 0) ticket.requestSend();  // a queued one waits for its kind's next grant
 }
 
 void PerkNetworkSync::sendValue(Entrant& entrant, uint32_t slot, float value) {
@@ -106,6 +108,8 @@ void PerkNetworkSync::sendReadableValues(float dt) {
     if (ticket.maySend == 0) continue;
     PerkNetMessages::sendReadableValues(*entrant, &messaging());
     ++readableValueSends;
-    ticket.markSent();  // stays registered: its pace goes on
+    ticket.markSent();
+    // the limiter's ticket waits for the next change; a self-paced one keeps its pace
+    if (ticket.queued != 0) ticket.unregister();
   }
 }

@@ -165,8 +165,8 @@ void OilSplatPowerupComponent::launchWeapon() {
   velocity = lob ? add(KtVector4{ownerAt.col[2].x * forward, ownerAt.col[2].y * forward, ownerAt.col[2].z * forward, 0.0f}, ownerAt.col[1], vertical)
                  : KtVector4{};
   if (lob) {
-    ticket.registerKind(kTicketKind);
-    ticket.requestSend();
+    ticket.registerPaced(kTicketKind);
+    ticket.requestSend();  // the throw goes out on the next frame
     startTrails(ownerAt);
   }
   postCue(soundObject, lob ? kCueLob : kCueDrop);
@@ -257,8 +257,8 @@ void OilSplatPowerupComponent::updateState(float dt) {
     ticket.unregister();
     return;
   }
-  if (ticket.registered == 0) ticket.registerKind(kTicketKind);
-  ticket.requestSend();
+  ticket.registerPaced(kTicketKind);
+  if (ticket.queued == 0) ticket.requestSend();  // the limiter grants a queued one at its kind's rate
   ticket.pace(dt, kSendInterval);
   if (ticket.maySend == 0) return;
   sendState(false);

@@ -281,8 +281,8 @@ void SafetyCarPowerupComponent::presentTransform() {
 // Message 20 (21 at rest) ten times a second while the ticket is registered.
 void SafetyCarPowerupComponent::sendMotion(float dt) {
   lastSentVelocity = velocity;
-  if (ticket.registered == 0) ticket.registerKind(3);
-  ticket.requestSend();
+  ticket.registerPaced(3);
+  if (ticket.queued == 0) ticket.requestSend();  // the limiter grants a queued one at its kind's rate
   ticket.pace(dt, 0.1f);
   if (ticket.maySend == 0) return;
   WeaponNetState state;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -49,18 +50,23 @@ TEST_F(NetRateLimitManagerTest, AKindGrantsAtItsIntervalStretchedByTheSendRate) 
     bool linked;
     float linkRate;
     float interval;
+    int32_t kind = 0;
+    const char* settingsName = "kart";
   } const cases[] = {
       {"100 ms at half rate", "100", true, 0.5f, 0.2f},
       {"100 ms at full rate", "100", true, 1.0f, 0.1f},
       {"no peer: the slowest rate", "100", false, 0.0f, 10.0f},
       {"a rate below 0.01 is taken as 0.01", "100", true, 0.001f, 10.0f},
       {"not yet looked up", nullptr, true, 1.0f, 0.01f},
+      // the perks' kind reads its settings by another name than its console word
+      {"the perks' readable values", "50", true, 1.0f, 0.05f, 11, "perk_readable_values"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameValueDatabase values(&KtMemorySystem::getDefault(), nullptr);
     if (c.sendRate != nullptr) {
-      ASSERT_EQ(values.setValue(GameValueDatabase::hashName("network.send_rate_limiting.kart.send_rate_0"), GameValueCode::kFloat,
+      const std::string key = std::string("network.send_rate_limiting.") + c.settingsName + ".send_rate_0";
+      ASSERT_EQ(values.setValue(GameValueDatabase::hashName(key.c_str()), GameValueCode::kFloat,
                                 c.sendRate, GameValueDatabase::kMain),
                 0);
     }
@@ -70,7 +76,7 @@ TEST_F(NetRateLimitManagerTest, AKindGrantsAtItsIntervalStretchedByTheSendRate) 
     FakeLink link;
     link.rate = c.linkRate;
     NetRateLimitManager::setLink(c.linked ? &link : nullptr);
-    NetRateLimitTicket ticket(0);
+    NetRateLimitTicket ticket(c.kind);
     ASSERT_EQ(ticket.registerTicket(), 1);
     const float dt = c.interval / 50.0f;
     const float first = timeOfNextGrant(ticket, dt, 1.0f);
@@ -120,6 +126,35 @@ TEST_F(NetRateLimitManagerTest, AskingTicketsAreGrantedNextFrameAndKeepTheirGran
   EXPECT_EQ(asking.sendWanted, 0);
   EXPECT_NEAR(asking.lastSent, 0.101f, 1e-4f);
   EXPECT_EQ(manager.waitingCount(1), 3u);
+}
+
+// Holders that pace themselves when no limiter runs (oil splat, safety car, perks) join the live
+// limiter's queue instead; there their own pace changes nothing and the kind's ticks grant them.
+TEST_F(NetRateLimitManagerTest, PacedHoldersJoinTheLiveLimiterAndPaceThemselvesWithoutIt) {
+  NetRateLimitTicket queued;
+  queued.registerPaced(2);
+  EXPECT_EQ(queued.queued, 1);
+  EXPECT_EQ(manager.waitingCount(2), 1u);
+  queued.pace(1.0f, 0.1f);
+  EXPECT_EQ(queued.maySend, 0) << "its own pace does not grant a queued ticket";
+  manager.tick(0.016f);
+  EXPECT_EQ(queued.maySend, 1) << "the kind's tick does";
+
+  (void)manager.shutdown();
+  NetRateLimitTicket alone;
+  alone.registerPaced(3);
+  EXPECT_EQ(alone.registered, 1);
+  EXPECT_EQ(alone.queued, 0);
+  alone.requestSend();
+  alone.pace(0.016f, 0.1f);
+  EXPECT_EQ(alone.maySend, 1) << "the first at once";
+  alone.markSent();
+  alone.requestSend();
+  alone.pace(0.05f, 0.1f);
+  EXPECT_EQ(alone.maySend, 0);
+  alone.pace(0.05f, 0.1f);
+  EXPECT_EQ(alone.maySend, 1) << "then every interval";
+  ASSERT_EQ(manager.initialise(), 0);
 }
 
 // After the systems, the transport is asked to flush once when kind 0 ticked, never otherwise.

@@ -1,12 +1,16 @@
-// The karts' relayed events between two network stacks on real loopback UDP: each goes out on the
-// sending stack's session and reaches its operation on the other; a reset also applies on the
-// sender. In single player the same calls apply only what is delivered locally.
+// The karts' and entrants' relayed events between two network stacks on real loopback UDP: each
+// goes out on the sending stack's session and reaches its operation on the other; a reset also
+// applies on the sender. In single player the same calls apply only what is delivered locally.
 #include "kart_test_world.h"
 
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_requests.h"
 #include "game/network/network_stack_test_kit.h"
+#include "framework/player.h"
 #include "kart/kart_net_messages.h"
+#include "kart/race_sync_messages.h"
+#include "progression/entrants/entrant_score.h"
+#include "progression/modifiers/play_modifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +31,16 @@ protected:
     RaceFlowRequests::get().raceRunning = true;
     race.raceFlowState = 4;  // boosts apply only while the race runs
     ASSERT_EQ(limiter.initialise(), 0);
+    // the client's kart: a local player's, in a race mode that keeps a score
+    entrant = karts[2]->entrant;
+    ASSERT_NE(entrant, nullptr);
+    entrant->player = &player;
+    entrant->raceScore = &score;
+    score.entrant = entrant;
   }
   void TearDown() override {
+    entrant->player = nullptr;
+    entrant->raceScore = nullptr;
     NetworkMessaging::install(nullptr);
     RaceFlowRequests::get().raceRunning = false;
     (void)limiter.shutdown();
@@ -56,6 +68,17 @@ protected:
         {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->netGhost; }, false},
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },
          [](Kart* k) { return k->splineJumpActive; }, false},
+        {"81 scare", [](Kart* k) { RaceSyncMessages::sendScare(k); }, [this](Kart*) { return hearing->scares > scares; }, true},
+        {"87 points", [](Kart* k) { k->entrant->raceScore->addPoints(5); },
+         [this](Kart*) { return score.awardCount > awards; }, true},
+        // the host keeps its own copy of the entrant: the sender's is put back so that only the
+        // receipt can raise it
+        {"89 away",
+         [](Kart* k) {
+           RaceSyncMessages::setPlayerAway(k, true);
+           RaceSyncMessages::storeAway(*k->entrant, false);
+         },
+         [this](Kart*) { return entrant->idle != 0 && score.away != 0; }, false},
     };
   }
   // Before a send: the kart a replica here, in its resting state.
@@ -67,9 +90,22 @@ protected:
     kart->handling.lastStartOutcome = -1;
     history = kart->netSmoothing.getHistoryCount();
     counter = kart->getResetCounter();
+    RaceSyncMessages::storeAway(*entrant, false);
+    scares = hearing != nullptr ? hearing->scares : 0;
+    awards = score.awardCount = 0;
+  }
+  // A ScaredyCat entrant on the device of messaging: the scares are heard there.
+  void listenForScares(ScaredyCat& cat, NetworkMessaging& messaging) {
+    NetworkMessaging::install(&messaging);
+    cat.apply(entrant->playModifierData);
   }
 
   NetRateLimitManager limiter;
+  Entrant* entrant = nullptr;
+  Player player;  // local
+  EntrantScore score;
+  ScaredyCat* hearing = nullptr;  // the receiving device's modifier
+  uint32_t scares = 0, awards = 0;
   uint32_t history = 0;
   int32_t counter = 0;
 };
@@ -84,6 +120,13 @@ TEST_F(KartEventsOverUdp, EveryEventReachesItsOperationOnThePeer) {
   KartNetMessages onHost, onClient;
   ASSERT_EQ(onHost.registerHandlers(net.messaging[0]->router()), 0);
   ASSERT_EQ(onClient.registerHandlers(net.messaging[1]->router()), 0);
+  RaceSyncMessages syncOnHost, syncOnClient;
+  ASSERT_EQ(syncOnHost.registerHandlers(net.messaging[0]->router()), 0);
+  ASSERT_EQ(syncOnClient.registerHandlers(net.messaging[1]->router()), 0);
+  ScaredyCat catOnHost, catOnClient;
+  listenForScares(catOnHost, *net.messaging[0]);
+  listenForScares(catOnClient, *net.messaging[1]);
+  hearing = &catOnHost;
   NetworkMessaging::install(net.messaging[1].get());  // the client sends
 
   Kart* kart = karts[2];
@@ -98,8 +141,13 @@ TEST_F(KartEventsOverUdp, EveryEventReachesItsOperationOnThePeer) {
     }
     EXPECT_TRUE(arrived);
   }
+  EXPECT_EQ(catOnClient.scares, catOnHost.scares) << "the sender hears its scare too";
+  catOnHost.remove(entrant->playModifierData);
+  catOnClient.remove(entrant->playModifierData);
   onHost.unregisterHandlers(net.messaging[0]->router());
   onClient.unregisterHandlers(net.messaging[1]->router());
+  syncOnHost.unregisterHandlers(net.messaging[0]->router());
+  syncOnClient.unregisterHandlers(net.messaging[1]->router());
   NetworkMessaging::install(nullptr);
   net[1].stopNetworking(false);
   net[0].stopNetworking(false);
@@ -111,7 +159,11 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
   NetworkMessaging offline;
   KartNetMessages messages;
   ASSERT_EQ(messages.registerHandlers(offline.router()), 0);
-  NetworkMessaging::install(&offline);
+  RaceSyncMessages sync;
+  ASSERT_EQ(sync.registerHandlers(offline.router()), 0);
+  ScaredyCat cat;
+  listenForScares(cat, offline);
+  hearing = &cat;
   Kart* kart = karts[2];
   for (const Event& e : events()) {
     SCOPED_TRACE(e.what);
@@ -124,7 +176,23 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
       EXPECT_FALSE(e.arrived(kart));
     }
   }
+  cat.remove(entrant->playModifierData);
   messages.unregisterHandlers(offline.router());
+  sync.unregisterHandlers(offline.router());
+}
+
+// Without a session a local player's away state is kept with its entrant at once: its idle state,
+// which the race's end conditions read, and its race-mode score's flag.
+TEST_F(KartEventsOverUdp, AwayStateIsKeptWithTheEntrant) {
+  NetworkMessaging offline;
+  NetworkMessaging::install(&offline);
+  Kart* kart = karts[2];
+  RaceSyncMessages::setPlayerAway(kart, true);
+  EXPECT_EQ(entrant->idle, 1);
+  EXPECT_EQ(score.away, 1);
+  RaceSyncMessages::setPlayerAway(kart, false);
+  EXPECT_EQ(entrant->idle, 0);
+  EXPECT_EQ(score.away, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "network/net_message_send_policy.h"
+#include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,31 @@ TEST(NetRaceCoordinator, ObjectIdsStartAtOneAndWrapAfter65534) {
   EXPECT_EQ(coordinator.nextObjectId(), 65534u);
   EXPECT_EQ(coordinator.nextObjectId(), 0u);
   EXPECT_EQ(coordinator.nextObjectId(), 1u);
+}
+
+// The statistics command keeps the mode its word names and says so; another word changes nothing.
+TEST(NetRaceCoordinator, StatsCommandSwitchesTheModeByItsWord) {
+  NetRaceCoordinator coordinator;
+  const struct {
+    const char* word;
+    KtErrorCode code;
+    uint32_t mode;  // after the word
+    const char* said;
+  } cases[] = {
+      {"send_rate", 0, 2, "Debug rendering for send rate per-message bandwidth stats enabled"},
+      {"total_sent", 0, 1, "Debug rendering for total sent per-message bandwidth stats enabled"},
+      {"bandwidth", KtErr::kFailed, 1, "\"bandwidth\" is not"},
+      {"send_num", 0, 3, "Debug rendering for num messages sent per-frame stats enabled"},
+      {"", KtErr::kFailed, 3, "is not total_sent"},
+      {"off", 0, 0, "Debug rendering for per-message bandwidth stats disabled"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.word);
+    KtCaptureLog log;
+    EXPECT_EQ(coordinator.runStatsCommand(row.word), row.code);
+    EXPECT_EQ(coordinator.getStatsMode(), row.mode);
+    EXPECT_TRUE(log.contains(row.said)) << log.text();
+  }
 }
 
 TEST(NetMessageSendPolicy, TargetsPickTheHostAllOrNobody) {
