@@ -111,12 +111,12 @@ void OP_Hud::registerComponentTypes(KtErrorCode* results) {
 
 void OP_Hud::loadTweakables() {
   // the race info classes, each looked up once
-  OsdControlPowerupBase::loadTweakables();
-  OsdControlPerkBase::loadTweakables();
-  OsdControlPowerupWarningBase::loadTweakables();
-  OsdControlLivePositionBase::loadTweakables();
-  OsdControlPositionBase::loadTweakables();
-  OsdControlProgressBase::loadTweakables();
+  OsdControlPowerupBase::loadClassTweakables();
+  OsdControlPerkBase::loadClassTweakables();
+  OsdControlPowerupWarningBase::loadClassTweakables();
+  OsdControlLivePositionBase::loadClassTweakables();
+  OsdControlPositionBase::loadClassTweakables();
+  OsdControlProgressBase::loadClassTweakables();
   // then the other elements: pit marker, id, fuel, message, stars, goals
   static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3};
   for (int32_t index : kOrder)

@@ -98,7 +98,7 @@ void OsdControlLivePositionNode::onPageUpdate(float) {
   }
 }
 
-void OsdControlLivePositionBase::loadTweakables() {
+void OsdControlLivePositionBase::loadClassTweakables() {
   g_osdLiveValues.transitionTime = GameValueDatabase::findValue("osd.liveposition.transitionTime");
   g_osdLiveValues.showAllScores = GameValueDatabase::findValue("osd.liveposition.showAllScores");
 }

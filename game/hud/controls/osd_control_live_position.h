@@ -68,7 +68,7 @@ public:
   const char* getClassName() const override { return "OsdControlLivePositionBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The tween time and the show-all-scores switch, looked up once.
-  static void loadTweakables();
+  static void loadClassTweakables();
   // Whether every row pops its score changes, not only the viewed racer's.
   static bool showAllScores();
   void registerChild(uint32_t nameHash, UiControl* child) override;

@@ -305,7 +305,7 @@ OsdControlPerkBase::OsdControlPerkBase(KtIUIServices* provider) : OsdControl(pro
   m_instant.callback = MessageDelegate::Callback::fromMember(this, &OsdControlPerkBase::onInstantEffect);
 }
 
-void OsdControlPerkBase::loadTweakables() {
+void OsdControlPerkBase::loadClassTweakables() {
   char name[96];
   for (int32_t i = 0; i < kOsdPerkValues; ++i) {
     std::snprintf(name, sizeof(name), "osd.perkeffect.%s", kOsdPerkValueNames[i]);

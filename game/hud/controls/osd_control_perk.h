@@ -92,7 +92,7 @@ public:
   const char* getClassName() const override { return "OsdControlPerkBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The "osd.perkeffect." values, looked up once.
-  static void loadTweakables();
+  static void loadClassTweakables();
   void registerChild(uint32_t nameHash, UiControl* child) override;
   // The markers show themselves.
   void setShown(uint8_t shown) override { OsdControl::setShown(shown); }

@@ -34,7 +34,7 @@ int32_t osdFinishedPlace(const RaceManager* manager, const Entrant& entrant, int
 }
 }  // namespace
 
-void OsdControlPositionBase::loadTweakables() {
+void OsdControlPositionBase::loadClassTweakables() {
   g_osdPositionValues.speedMin = GameValueDatabase::findValue("osd.elimination.pills.speedmin");
   g_osdPositionValues.speedMax = GameValueDatabase::findValue("osd.elimination.pills.speedmax");
   g_osdPositionValues.maxTime = GameValueDatabase::findValue("osd.elimination.pills.maxtime");

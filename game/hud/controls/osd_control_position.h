@@ -17,7 +17,7 @@ public:
   const char* getClassName() const override { return "OsdControlPositionBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The elimination flash speeds and time, looked up once.
-  static void loadTweakables();
+  static void loadClassTweakables();
   void registerChild(uint32_t nameHash, UiControl* child) override;
   void setShown(uint8_t shown) override;
   void setDrawEnabled(bool secondScreen) override { setDisplayMask(secondScreen ? 2 : 255); }

@@ -57,7 +57,7 @@ void osdPowerupSound(int32_t first, int32_t second) {
 }
 }  // namespace
 
-void OsdControlPowerupBase::loadTweakables() {
+void OsdControlPowerupBase::loadClassTweakables() {
   g_osdPowerupValues.pulse = GameValueDatabase::findValue("osd.powerup.pulse");
   g_osdPowerupValues.disabledAlpha = GameValueDatabase::findValue("osd.powerup.disabledAlpha");
   g_osdPowerupValues.disabledTextAlpha = GameValueDatabase::findValue("osd.powerup.disabledTextAlpha");

@@ -34,7 +34,7 @@ public:
   const char* getClassName() const override { return "OsdControlPowerupBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The roulette's pulse, the disabled opacities and the tutorial roulette's length.
-  static void loadTweakables();
+  static void loadClassTweakables();
   void registerChild(uint32_t nameHash, UiControl* child) override;
   void setShown(uint8_t shown) override;
   // Both screens always: the button works on the device and shows on the second screen.

@@ -78,7 +78,7 @@ void OsdControlPowerupWarningNode::onPageUpdate(float) {
   ui_children::show(m_children[kBubble], phase == 1);
 }
 
-void OsdControlPowerupWarningBase::loadTweakables() {
+void OsdControlPowerupWarningBase::loadClassTweakables() {
   g_osdWarningValues.displayBounds = GameValueDatabase::findValue("osd.powerupwarning.displayBounds");
   g_osdWarningValues.positionY = GameValueDatabase::findValue("osd.powerupwarning.positionY");
   g_osdWarningValues.fadeTime = GameValueDatabase::findValue("osd.powerupwarning.fadeTime");

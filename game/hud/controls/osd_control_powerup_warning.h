@@ -49,7 +49,7 @@ public:
   const char* getClassName() const override { return "OsdControlPowerupWarningBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The spread, height, fade, flash values and the marker limit, looked up once.
-  static void loadTweakables();
+  static void loadClassTweakables();
   void registerChild(uint32_t nameHash, UiControl* child) override;
   void setDrawEnabled(bool secondScreen) override { setDisplayMask(secondScreen ? 2 : 255); }
   void onPageReset() override;

@@ -78,7 +78,7 @@ void OsdControlProgressNode::setHead(const char* overrideName, const char* categ
   }
 }
 
-void OsdControlProgressBase::loadTweakables() {
+void OsdControlProgressBase::loadClassTweakables() {
   g_osdProgressValues.startFrame = GameValueDatabase::findValue("osd.goals.startFrame");
   g_osdProgressValues.endFrame = GameValueDatabase::findValue("osd.goals.endFrame");
   g_osdProgressValues.animSpeed = GameValueDatabase::findValue("osd.goals.animSpeed");

@@ -52,7 +52,7 @@ public:
   const char* getClassName() const override { return "OsdControlProgressBase"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The goals bar's slide frames and speed, which the bar follows.
-  static void loadTweakables();
+  static void loadClassTweakables();
   void registerChild(uint32_t nameHash, UiControl* child) override;
   void setShown(uint8_t shown) override;
   void setDrawEnabled(bool secondScreen) override { setDisplayMask(secondScreen ? 2 : 255); }
