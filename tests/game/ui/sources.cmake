@@ -21,6 +21,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_event_select_buttons.cpp
   game/ui/test_ui_event_select_node.cpp
   game/ui/test_ui_facebook_flow.cpp
+  game/ui/test_ui_goal_pill.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
   game/ui/test_ui_page.cpp
