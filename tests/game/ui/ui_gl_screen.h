@@ -140,20 +140,27 @@ protected:
   }
   // A control of type T made the node of the elements of elementId, shown; the fixture updates
   // it each frame and destroys it at the end.
+  // A further attribute of a control's record: its name, value kind ("uint32", "bool", ...) and value.
+  struct Field {
+    std::string name;
+    const char* kind;
+    uint32_t value;
+  };
   template <class T>
-  T& control(uint32_t elementId) {
+  T& control(uint32_t elementId, const std::vector<Field>& fields = {}) {
     m_owned.push_back(std::make_unique<T>(&services));
     T& made = static_cast<T&>(*m_owned.back());
-    attach(made, elementId);
+    attach(made, elementId, fields);
     return made;
   }
-  void attach(UiControl& control, uint32_t elementId) {
+  void attach(UiControl& control, uint32_t elementId, const std::vector<Field>& fields = {}) {
     control.init(ui->getSignalRouter(), ui->getNodeFactories(), ui->getDataRegistry());
     KtValuePackageWriter record;
     const uint32_t type = control.getTypeCode(), id = 1000 + uint32_t(m_controls.size());
-    m_images.push_back(record.finish(record.dict({{"type", record.value("uint32", &type)},
-                                                  {"id", record.value("uint32", &id)},
-                                                  {"elementId", record.value("uint32", &elementId)}})));
+    std::vector<std::pair<std::string, uint32_t>> entries = {
+        {"type", record.value("uint32", &type)}, {"id", record.value("uint32", &id)}, {"elementId", record.value("uint32", &elementId)}};
+    for (const Field& f : fields) entries.emplace_back(f.name, record.value(f.kind, &f.value));
+    m_images.push_back(record.finish(record.dict(entries)));
     m_packages.emplace_back();
     ASSERT_EQ(m_packages.back().bind(m_images.back().data(), uint32_t(m_images.back().size())), 0);
     ASSERT_EQ(control.loadProperties(KtUINodeRecord(m_packages.back().root())), 0);
