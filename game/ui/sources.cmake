@@ -40,6 +40,7 @@ target_sources(game_ui PRIVATE
   ui/controls/ui_driver_buttons.cpp
   ui/controls/ui_event_select_buttons.cpp
   ui/controls/ui_event_select_node.cpp
+  ui/controls/ui_goal_pill.cpp
   ui/controls/ui_progress_bar.cpp
   ui/controls/ui_slider_buttons.cpp
   ui/controls/ui_star_effects.cpp

@@ -104,6 +104,12 @@ public:
   void clearGoalCounters(uint32_t slot);
   void clearGoalSlot(uint32_t slot);
   uint32_t getGoalTotalAchieved(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].totalAchieved : 0; }
+  // The slot's four descriptor words (all 0 for a slot outside 0-2).
+  void getGoalDescription(uint32_t slot, uint32_t out[4]) const {
+    for (uint32_t w = 0; w < 4; ++w) out[w] = slot < kGoalSlots ? goalSlots[slot].bits[w] : 0;
+  }
+  // The licence a goal slot needs: every slot is open from the start.
+  uint32_t getSlotRequirement(uint32_t) const { return 0; }
 
   void insertGeneratedEvent(int32_t track, int32_t raceMode);
   void removeGeneratedEvent(int32_t track, int32_t raceMode, uint32_t allowance);

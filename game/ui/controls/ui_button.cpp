@@ -4,6 +4,7 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_service_stand_ins.h"
+#include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_node_record.h"
@@ -184,7 +185,8 @@ KtErrorCode UiControlButtonNode::loadProperties(const KtUINodeRecord& record) {
   uint32_t id = 0;
   if (record.readU32("nodeId", id) == 0) m_nodeId = static_cast<int32_t>(id);
   (void)record.readU32("listId", m_listId);
-  (void)record.readU32("updateForce", m_updateForce);
+  // a flag: written as a bool by the packages, read from any integer as well
+  (void)record.readBool("updateForce", m_updateForce);
   return result;
 }
 
@@ -194,14 +196,27 @@ void UiControlButtonNode::setCachedMatrix(const KtMatrix4& world) {
   m_measured = true;
 }
 
-bool UiControlButtonNode::getScreenPosition(KtVector4& out) {
-  if (!m_measured) {
-    const KtUIElementBase* element = getDisplayElement(0);
-    if (element == nullptr) return false;
-    KtMatrix4 world;
-    element->getWorldMatrix(world, 0);
-    setCachedMatrix(world);
+bool UiControlButtonNode::measure() {
+  const KtUIElementBase* element = getDisplayElement(0);
+  if (element == nullptr) return false;
+  KtMatrix4 world;
+  element->getWorldMatrix(world, 0);
+  setCachedMatrix(world);
+  return true;
+}
+
+void UiControlButtonNode::update(const KtUIFrameRecord& frame) {
+  UiControlNode::update(frame);
+  if (m_list == nullptr) return;
+  if (!m_list->isLaidOut()) {
+    m_measured = false;
+    return;
   }
+  if (!m_measured || m_updateForce) (void)measure();
+}
+
+bool UiControlButtonNode::getScreenPosition(KtVector4& out) {
+  if (!m_measured && !measure()) return false;
   out = m_position;
   return true;
 }

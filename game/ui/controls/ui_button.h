@@ -141,6 +141,9 @@ public:
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The control's record, then "nodeTypeId" (a hashed kind), "nodeId", "listId", "updateForce".
   [[nodiscard]] KtErrorCode loadProperties(const KtUINodeRecord& record) override;
+  // The node's update, then the cached position: dropped while the owner list is not laid out,
+  // measured when there is none (every frame with "updateForce"), kept without an element.
+  void update(const KtUIFrameRecord& frame) override;
   int32_t getNodeKind() const { return m_kind; }
   void setNodeKind(int32_t kind) { m_kind = kind; }
   int32_t getNodeId() const { return m_nodeId; }
@@ -155,15 +158,18 @@ public:
   void setCachedMatrix(const KtMatrix4& world);
   void setList(UiList* list) { m_list = list; }
   UiList* getList() const { return m_list; }
+  bool isUpdateForced() const { return m_updateForce; }
 
 private:
+  // The position from display 0's element; false (the cache as it was) without one.
+  bool measure();
   UiList* m_list = nullptr;
   KtMatrix4 m_world;
   KtVector4 m_position;
   int32_t m_kind = kNone;
   int32_t m_nodeId = 0;
   uint32_t m_listId = 0;
-  uint32_t m_updateForce = 0;
+  bool m_updateForce = false;
   bool m_measured = false;
 };
 

@@ -106,50 +106,9 @@ void UiControlButtonDriver::setButton(UiButton* button) {
   UiControlButton::setButton(button);
   const auto* logic = dynamic_cast<const UiButtonDriver*>(button);
   if (logic == nullptr) return;
-  setAlpha(logic->getAlpha());
-  setColour(logic->getColourRgba());
-  setPortraitOverride(logic->getPortraitOverride());
-  setTextureParams(logic->getImagePlaceholder(), logic->getImageFolder(), logic->getImageFile());
-  setIconShown(logic->getIconFlag());
+  logic->applyTo(*this);
   setSegments(logic->getSegmentsShown(), logic->getSegmentCount(), logic->getFilledCount(), logic->getSegmentBackground());
-  setTrophyShown(logic->getTrophyShown());
-  setTickShown(logic->getTickShown());
   setCost(logic->getCostShown(), logic->getCostKind(), logic->getCostText());
-}
-
-UiButtonDriver::UiButtonDriver(UiPage* ownerPage, uint8_t id, const char* portraitOverride, const char* placeholder,
-                               const char* folder, const char* file, bool iconFlag)
-    : UiButton(ownerPage, id), m_override(portraitOverride), m_placeholder(placeholder), m_folder(folder),
-      m_file(file), m_iconFlag(iconFlag) {}
-
-void UiButtonDriver::setControl(UiControlButton* control) {
-  m_typed = dynamic_cast<UiControlButtonDriver*>(control);
-  UiButton::setControl(control);
-}
-
-void UiButtonDriver::setColour(const KtColourRgba& colour) {
-  m_colour = colour;
-  if (m_typed != nullptr) m_typed->setColour(colour);
-}
-
-void UiButtonDriver::setAlpha(float alpha) {
-  m_alpha = alpha;
-  if (m_typed != nullptr) m_typed->setAlpha(alpha);
-}
-
-void UiButtonDriver::setPortraitOverride(const char* name) {
-  m_override = name;
-  if (m_typed != nullptr) m_typed->setPortraitOverride(name);
-}
-
-void UiButtonDriver::setImage(const char* placeholder, const char* folder, const char* file) {
-  m_placeholder = placeholder, m_folder = folder, m_file = file;
-  if (m_typed != nullptr) m_typed->setTextureParams(placeholder, folder, file);
-}
-
-void UiButtonDriver::setIconFlag(bool flag) {
-  m_iconFlag = flag;
-  if (m_typed != nullptr) m_typed->setIconShown(flag);
 }
 
 void UiButtonDriver::setPortraitLock(float alpha, const char* name, const KtMatrix4* matrix) {
@@ -161,18 +120,8 @@ void UiButtonDriver::setSegments(bool shown, uint32_t count, uint32_t filled, bo
   if (m_typed != nullptr) m_typed->setSegments(shown, count, filled, background);
 }
 
-void UiButtonDriver::setTrophyShown(bool shown) {
-  m_trophy = shown;
-  if (m_typed != nullptr) m_typed->setTrophyShown(shown);
-}
-
 void UiButtonDriver::setTickAlpha(float alpha) {
   if (m_typed != nullptr) m_typed->setTickAlpha(alpha);
-}
-
-void UiButtonDriver::setTickShown(bool shown) {
-  m_tick = shown;
-  if (m_typed != nullptr) m_typed->setTickShown(shown);
 }
 
 void UiButtonDriver::setCost(bool shown, int32_t kind, float amount) {
@@ -218,59 +167,7 @@ void UiControlButtonKart::setTickShown(bool shown) { ui_children::show(m_childre
 void UiControlButtonKart::setButton(UiButton* button) {
   UiControlButton::setButton(button);
   const auto* logic = dynamic_cast<const UiButtonKart*>(button);
-  if (logic == nullptr) return;
-  setAlpha(logic->getAlpha());
-  setColour(logic->getColourRgba());
-  setPortraitOverride(logic->getPortraitOverride());
-  setTextureParams(logic->getImagePlaceholder(), logic->getImageFolder(), logic->getImageFile());
-  setIconShown(logic->getIconFlag());
-  setTrophyShown(logic->getTrophyShown());
-  setTickShown(logic->getTickShown());
-}
-
-UiButtonKart::UiButtonKart(UiPage* ownerPage, uint8_t id, const char* portraitOverride, const char* placeholder,
-                           const char* folder, const char* file, bool iconFlag)
-    : UiButton(ownerPage, id), m_override(portraitOverride), m_placeholder(placeholder), m_folder(folder), m_file(file),
-      m_iconFlag(iconFlag) {}
-
-void UiButtonKart::setControl(UiControlButton* control) {
-  m_typed = dynamic_cast<UiControlButtonKart*>(control);
-  UiButton::setControl(control);
-}
-
-void UiButtonKart::setColour(const KtColourRgba& colour) {
-  m_colour = colour;
-  if (m_typed != nullptr) m_typed->setColour(colour);
-}
-
-void UiButtonKart::setAlpha(float alpha) {
-  m_alpha = alpha;
-  if (m_typed != nullptr) m_typed->setAlpha(alpha);
-}
-
-void UiButtonKart::setPortraitOverride(const char* name) {
-  m_override = name;
-  if (m_typed != nullptr) m_typed->setPortraitOverride(name);
-}
-
-void UiButtonKart::setImage(const char* placeholder, const char* folder, const char* file) {
-  m_placeholder = placeholder, m_folder = folder, m_file = file;
-  if (m_typed != nullptr) m_typed->setTextureParams(placeholder, folder, file);
-}
-
-void UiButtonKart::setIconFlag(bool flag) {
-  m_iconFlag = flag;
-  if (m_typed != nullptr) m_typed->setIconShown(flag);
-}
-
-void UiButtonKart::setTrophyShown(bool shown) {
-  m_trophy = shown;
-  if (m_typed != nullptr) m_typed->setTrophyShown(shown);
-}
-
-void UiButtonKart::setTickShown(bool shown) {
-  m_tick = shown;
-  if (m_typed != nullptr) m_typed->setTickShown(shown);
+  if (logic != nullptr) logic->applyTo(*this);
 }
 
 // ---- name plate ----

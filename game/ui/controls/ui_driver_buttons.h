@@ -31,45 +31,72 @@ public:
   virtual void setCost(bool shown, int32_t kind, const char* text);
 };
 
-class UiButtonDriver : public UiButton {
-  KT_DECLARE_TYPE()
-
+// The store-and-forward values the driver and kart tiles share: kept for a control bound later
+// and passed on to the one bound now (Control: the tile's control class).
+template <class Control>
+class UiButtonPortraitTile : public UiButton {
 public:
-  UiButtonDriver(UiPage* ownerPage, uint8_t id, const char* portraitOverride, const char* placeholder,
-                 const char* folder, const char* file, bool iconFlag);
-  void setControl(UiControlButton* control) override;
+  UiButtonPortraitTile(UiPage* ownerPage, uint8_t id, const char* portraitOverride, const char* placeholder,
+                       const char* folder, const char* file, bool iconFlag)
+      : UiButton(ownerPage, id), m_override(portraitOverride), m_placeholder(placeholder), m_folder(folder),
+        m_file(file), m_iconFlag(iconFlag) {}
+  void setControl(UiControlButton* control) override {
+    m_typed = dynamic_cast<Control*>(control);
+    UiButton::setControl(control);
+  }
   using UiButton::setColour;
-  void setColour(const KtColourRgba& colour);
+  void setColour(const KtColourRgba& colour) {
+    m_colour = colour;
+    if (m_typed != nullptr) m_typed->setColour(colour);
+  }
   const KtColourRgba& getColourRgba() const { return m_colour; }
-  void setAlpha(float alpha) override;
+  void setAlpha(float alpha) override {
+    m_alpha = alpha;
+    if (m_typed != nullptr) m_typed->setAlpha(alpha);
+  }
   float getAlpha() const { return m_alpha; }
-  void setPortraitOverride(const char* name);
+  void setPortraitOverride(const char* name) {
+    m_override = name;
+    if (m_typed != nullptr) m_typed->setPortraitOverride(name);
+  }
   const char* getPortraitOverride() const { return m_override; }
-  void setImage(const char* placeholder, const char* folder, const char* file);
+  void setImage(const char* placeholder, const char* folder, const char* file) {
+    m_placeholder = placeholder, m_folder = folder, m_file = file;
+    if (m_typed != nullptr) m_typed->setTextureParams(placeholder, folder, file);
+  }
   const char* getImagePlaceholder() const { return m_placeholder; }
   const char* getImageFolder() const { return m_folder; }
   const char* getImageFile() const { return m_file; }
-  void setIconFlag(bool flag);
+  void setIconFlag(bool flag) {
+    m_iconFlag = flag;
+    if (m_typed != nullptr) m_typed->setIconShown(flag);
+  }
   bool getIconFlag() const { return m_iconFlag; }
-  void setPortraitLock(float alpha, const char* name, const KtMatrix4* matrix);
-  void setSegments(bool shown, uint32_t count, uint32_t filled, bool background);
-  bool getSegmentsShown() const { return m_segmentsShown; }
-  bool getSegmentBackground() const { return m_segmentBackground; }
-  uint32_t getSegmentCount() const { return m_segmentCount; }
-  uint32_t getFilledCount() const { return m_filledCount; }
-  void setTrophyShown(bool shown);
+  void setTrophyShown(bool shown) {
+    m_trophy = shown;
+    if (m_typed != nullptr) m_typed->setTrophyShown(shown);
+  }
   bool getTrophyShown() const { return m_trophy; }
-  void setTickAlpha(float alpha);
-  void setTickShown(bool shown);
+  void setTickShown(bool shown) {
+    m_tick = shown;
+    if (m_typed != nullptr) m_typed->setTickShown(shown);
+  }
   bool getTickShown() const { return m_tick; }
-  // The amount as UiCommon::formatValue writes it for kind, cut to 15 characters.
-  void setCost(bool shown, int32_t kind, float amount);
-  bool getCostShown() const { return m_costShown; }
-  int32_t getCostKind() const { return m_costKind; }
-  const char* getCostText() const { return m_costText; }
+  // A control bound to this logic takes every kept value.
+  void applyTo(Control& control) const {
+    control.setAlpha(m_alpha);
+    control.setColour(m_colour);
+    control.setPortraitOverride(m_override);
+    control.setTextureParams(m_placeholder, m_folder, m_file);
+    control.setIconShown(m_iconFlag);
+    control.setTrophyShown(m_trophy);
+    control.setTickShown(m_tick);
+  }
+
+protected:
+  Control* m_typed = nullptr;
 
 private:
-  UiControlButtonDriver* m_typed = nullptr;
   float m_alpha = 1.0f;
   KtColourRgba m_colour{255, 255, 255, 255};
   const char* m_override;
@@ -77,12 +104,33 @@ private:
   const char* m_folder;
   const char* m_file;
   bool m_iconFlag;
+  bool m_trophy = false;
+  bool m_tick = false;
+};
+
+class UiButtonDriver : public UiButtonPortraitTile<UiControlButtonDriver> {
+  KT_DECLARE_TYPE()
+
+public:
+  using UiButtonPortraitTile::UiButtonPortraitTile;
+  void setPortraitLock(float alpha, const char* name, const KtMatrix4* matrix);
+  void setSegments(bool shown, uint32_t count, uint32_t filled, bool background);
+  bool getSegmentsShown() const { return m_segmentsShown; }
+  bool getSegmentBackground() const { return m_segmentBackground; }
+  uint32_t getSegmentCount() const { return m_segmentCount; }
+  uint32_t getFilledCount() const { return m_filledCount; }
+  void setTickAlpha(float alpha);
+  // The amount as UiCommon::formatValue writes it for kind, cut to 15 characters.
+  void setCost(bool shown, int32_t kind, float amount);
+  bool getCostShown() const { return m_costShown; }
+  int32_t getCostKind() const { return m_costKind; }
+  const char* getCostText() const { return m_costText; }
+
+private:
   bool m_segmentsShown = false;
   uint32_t m_segmentCount = 8;
   uint32_t m_filledCount = 8;
   bool m_segmentBackground = false;
-  bool m_trophy = false;
-  bool m_tick = false;
   bool m_costShown = false;
   int32_t m_costKind = 3;
   char m_costText[16] = {};
@@ -106,42 +154,11 @@ public:
   virtual void setTickShown(bool shown);
 };
 
-class UiButtonKart : public UiButton {
+class UiButtonKart : public UiButtonPortraitTile<UiControlButtonKart> {
   KT_DECLARE_TYPE()
 
 public:
-  UiButtonKart(UiPage* ownerPage, uint8_t id, const char* portraitOverride, const char* placeholder,
-               const char* folder, const char* file, bool iconFlag);
-  void setControl(UiControlButton* control) override;
-  using UiButton::setColour;
-  void setColour(const KtColourRgba& colour);
-  const KtColourRgba& getColourRgba() const { return m_colour; }
-  void setAlpha(float alpha) override;
-  float getAlpha() const { return m_alpha; }
-  void setPortraitOverride(const char* name);
-  const char* getPortraitOverride() const { return m_override; }
-  void setImage(const char* placeholder, const char* folder, const char* file);
-  const char* getImagePlaceholder() const { return m_placeholder; }
-  const char* getImageFolder() const { return m_folder; }
-  const char* getImageFile() const { return m_file; }
-  void setIconFlag(bool flag);
-  bool getIconFlag() const { return m_iconFlag; }
-  void setTrophyShown(bool shown);
-  bool getTrophyShown() const { return m_trophy; }
-  void setTickShown(bool shown);
-  bool getTickShown() const { return m_tick; }
-
-private:
-  UiControlButtonKart* m_typed = nullptr;
-  float m_alpha = 1.0f;
-  KtColourRgba m_colour{255, 255, 255, 255};
-  const char* m_override;
-  const char* m_placeholder;
-  const char* m_folder;
-  const char* m_file;
-  bool m_iconFlag;
-  bool m_trophy = false;
-  bool m_tick = false;
+  using UiButtonPortraitTile::UiButtonPortraitTile;
 };
 
 // A name plate whose arrow opens (state 1) to open (2) and closes (3) to closed (0) over a sixth

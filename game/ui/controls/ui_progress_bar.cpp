@@ -29,7 +29,7 @@ const BarColour kBarColours[8] = {
     {"XpBarColours.Yellow", "XpBarColours.YellowGlow"}, {"XpBarColours.Orange", "XpBarColours.OrangeGlow"},
     {"XpBarColours.Red", "XpBarColours.RedGlow"},       {"XpBarColours.Gold", "XpBarColours.GoldGlow"}};
 
-// The marker's translation in the layout of a display's resolution class (the default element
+// The marker's own translation in the layout of a display's resolution class (the default element
 // when the package has none for the class); false without an element.
 bool markerX(const UiControl* marker, int32_t display, float& x) {
   const KtUIElementSet* set = marker->getElementSet();
@@ -37,9 +37,8 @@ bool markerX(const UiControl* marker, int32_t display, float& x) {
   const auto index = static_cast<uint32_t>(KtUIResolution::elementIndexForClass(KtUIResolution::getResolutionClass(display)));
   const KtUIElementBase* element = set->getElement(index, true);
   if (element == nullptr) return false;
-  KtMatrix4 layout;
-  element->getLayoutMatrix(layout, display);
-  x = layout.col[3].x;
+  // its own layout, in its parent's units: the units the moved pieces' matrices act in
+  x = element->getOwnLayoutMatrix(display).col[3].x;
   return true;
 }
 
@@ -47,9 +46,7 @@ bool markerX(const UiControl* marker, int32_t display, float& x) {
 bool markerTranslation(const UiControl* marker, KtVector4& t) {
   const KtUIElementBase* element = marker != nullptr ? marker->getDisplayElement(0) : nullptr;
   if (element == nullptr) return false;
-  KtMatrix4 layout;
-  element->getLayoutMatrix(layout, 0);
-  t = layout.col[3];
+  t = element->getOwnLayoutMatrix(0).col[3];
   return true;
 }
 

@@ -212,6 +212,7 @@ void UiList::detachItem(UiButton* item) {
 }
 
 void UiList::layoutRows(int32_t centreRow) {
+  m_laidOut = true;
   if (!m_hasItems) return;
   for (int32_t j = 0; j < m_itemCount; ++j) detachItem(m_items[j]);
   const int32_t c = centreRow == -1 ? m_selectedRow : centreRow;
@@ -372,6 +373,7 @@ void UiList::reset() {
   m_dragPosition = KtVector4{};
   m_offset = 0.0f;
   m_active = false;
+  m_laidOut = false;
 }
 
 int32_t UiList::update() {

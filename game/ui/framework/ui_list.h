@@ -128,6 +128,9 @@ public:
   bool isForward() const { return m_forward; }
   bool isActive() const { return m_active; }
   bool isBouncing() const { return m_bouncing; }
+  // Set once the rows are laid out, cleared by reset: while it is set the markers keep the
+  // positions they measured.
+  bool isLaidOut() const { return m_laidOut; }
   uint32_t getRowCount() const { return m_rows.count(); }
   UiControlButton* getRow(uint32_t index) const { return index < m_rows.count() ? m_rows[index] : nullptr; }
   UiControlScroll* getScrollBar() const { return m_scrollBar; }
@@ -198,6 +201,7 @@ private:
   float m_stateTimer = 0.0f;
   bool m_rowsHidden = false;
   bool m_active = false;
+  bool m_laidOut = false;
   int32_t m_selectedRow = 0;
   int32_t m_currentItem = 0;
   float m_velocity = 0.0f;

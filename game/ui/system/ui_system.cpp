@@ -26,6 +26,7 @@
 #include "ui/kt_ui_system.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_event_select_buttons.h"
+#include "ui/controls/ui_goal_pill.h"
 #include "ui/controls/ui_slider_buttons.h"
 #include "ui/controls/ui_star_effects.h"
 #include "ui/framework/ui_control.h"
@@ -246,6 +247,7 @@ void UiSystem::activate() {
   UiButtonDefault::loadTweakables();
   UiControlVfxRaysSparkles::loadTweakables();
   UiEventSelectButtons::loadTweakables();
+  UiControlGoalPill::loadTweakables();
 }
 
 KtErrorCode UiSystem::update(float dt) {

@@ -52,6 +52,8 @@ struct KtUIGeometryItem {
 
 // Tint, second colour and additive colour handed with each geometry submission, and the load
 // fill that the "g_loadFillControl" channel writes 48 bytes in (past the three colours).
+struct KtUIElementOverride;
+
 struct KtUIColourSet {
   KtVector4 tint{1, 1, 1, 1};
   KtVector4 second{1, 1, 1, 1};
@@ -245,8 +247,13 @@ protected:
   // Draws the children with this element's draw matrices.
   void drawChildren(const KtUIDrawContext& context);
   void submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask);
-  // The game texture the node's draw override names, or null (the mesh keeps its own).
-  const void* overrideTexture() const;
+  // The node's draw-override record, or null (none named, or the table lacks it).
+  const KtUIElementOverride* drawOverride() const;
+  // A text element puts its override on its glyph batches itself (before its draw matrix).
+  virtual bool drawsOverrideItself() const { return false; }
+  // The override's colours and alpha factor, then (after the animations) its matrices.
+  static void applyOverrideColours(const KtUIElementOverride& record, KtUIColourSet& colours, float& alpha);
+  void applyOverrideMatrices(const KtUIElementOverride& record, uint8_t classFlags);
   void setBounds(const KtBox& box, bool designSize);
   bool hasBoundsFlag() const { return m_hasBounds; }
   void setHasBounds(bool has) { m_hasBounds = has; }

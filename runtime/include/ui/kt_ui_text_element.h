@@ -87,6 +87,7 @@ public:
   KtErrorCode load(const KtUIElementDescription& description) override;
   void onHidden() override;
   void draw(const KtUIDrawContext& context) override;
+  bool drawsOverrideItself() const override { return true; }
   bool computeBounds(const KtMatrix4& parentMatrix, KtBox& box, int32_t mode) override;
 
   // The named style, else "default", else "testdefault"; null (logged once) when none exists.

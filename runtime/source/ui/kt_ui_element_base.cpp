@@ -3,6 +3,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_resolution.h"
@@ -296,24 +297,47 @@ void KtUIElementBase::draw(const KtUIDrawContext& context) {
   const float saved = s_drawAlpha;
   float alpha = saved;
   if (m_elementSet != nullptr) alpha *= static_cast<float>(m_elementSet->getAlpha()) / 65535.0f;
+  const KtUIElementOverride* record = drawsOverrideItself() ? nullptr : drawOverride();
+  if (record != nullptr) applyOverrideColours(*record, colours, alpha);
   s_drawAlpha = alpha;
   if (m_animationCount != 0) applyAnimations(context, colours);
+  // after the animations: a control moves an element from wherever its animation puts it
+  if (record != nullptr) applyOverrideMatrices(*record, flags);
   if (m_geometryCount > 0) {
     if (s_drawAlpha != 1.0f) colours.tint.w *= s_drawAlpha;
-    colours.texture = overrideTexture();
+    if (record != nullptr && (record->flags & KtUIElementOverride::kGameTexture) != 0) colours.texture = record->gameTexture;
     submitGeometry(context, colours, mask);
   }
   drawChildren(context);
   s_drawAlpha = saved;
 }
 
-const void* KtUIElementBase::overrideTexture() const {
+const KtUIElementOverride* KtUIElementBase::drawOverride() const {
   KtUINodeBase* node = getNode();
   KtUISystem* system = KtIUIServices::systemOf(m_services);
   uint32_t id = 0;
   if (node == nullptr || system == nullptr || !node->getOverrideId(id)) return nullptr;
-  const KtUIElementOverride* record = system->getOverrides().findOverride(id);
-  return record != nullptr && (record->flags & KtUIElementOverride::kGameTexture) != 0 ? record->gameTexture : nullptr;
+  return system->getOverrides().findOverride(id);
+}
+
+void KtUIElementBase::applyOverrideColours(const KtUIElementOverride& record, KtUIColourSet& colours, float& alpha) {
+  if ((record.flags & KtUIElementOverride::kTint) != 0) {
+    const uint8_t* t = record.tint;
+    colours.tint = colours.second = KtVector4{t[0] / 255.0f, t[1] / 255.0f, t[2] / 255.0f, t[3] / 255.0f};
+  }
+  if ((record.flags & KtUIElementOverride::kAlpha) != 0) alpha *= record.alpha;
+}
+
+void KtUIElementBase::applyOverrideMatrices(const KtUIElementOverride& record, uint8_t classFlags) {
+  bool second = false;
+  if ((classFlags & 0x38) != 0 && (record.flags & KtUIElementOverride::kSecondTransform) != 0) {
+    const KtMatrix4 base = m_hasSecondDrawMatrix ? m_drawMatrix1 : m_drawMatrix;
+    KtMatrix4::multiply(m_drawMatrix1, base, record.secondTransform);
+    m_hasSecondDrawMatrix = second = true;
+  }
+  if ((record.flags & KtUIElementOverride::kTransform) == 0) return;
+  KtMatrix4::multiply(m_drawMatrix, m_drawMatrix, record.transform);
+  if (m_hasSecondDrawMatrix && !second) KtMatrix4::multiply(m_drawMatrix1, m_drawMatrix1, record.transform);
 }
 
 void KtUIElementBase::submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask) {

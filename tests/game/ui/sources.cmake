@@ -26,8 +26,10 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_event_select_buttons.cpp
   game/ui/test_ui_event_select_node.cpp
   game/ui/test_ui_facebook_flow.cpp
+  game/ui/test_ui_goal_pill.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
+  game/ui/test_ui_list_markers.cpp
   game/ui/test_ui_page.cpp
   game/ui/test_ui_picture_frames.cpp
   game/ui/test_ui_popups.cpp

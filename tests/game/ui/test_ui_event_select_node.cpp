@@ -153,3 +153,43 @@ TEST_P(UiEventSelectNodePress, APressOnTheIconSelectsAndItsReleaseAnswersTheId) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, UiEventSelectNodePress, ::testing::Values(3), ktGfxEsName);
+
+namespace {
+// Three star icons, each filling a quarter of the screen (top left, top right, bottom left),
+// with the package's lit look yellow and its unlit look grey.
+class UiEventSelectNodeStars : public UiGlScreen {};
+} // namespace
+
+// Read back: the stars earned show the lit look, the others the unlit one.
+TEST_P(UiEventSelectNodeStars, TheStarsEarnedShowLit) {
+  loadElements(w.elementPackage(kUiGlGeneric, {quad(1, -320, 180), quad(2, 320, 180), quad(3, -320, -180)},
+                                {tintedOverride("EventStar.On", 255, 255, 0), tintedOverride("EventStar.Off", 64, 64, 64)}));
+  UiControlEventSelectNode node(nullptr);
+  std::vector<std::string> names = nodeNames();
+  for (std::string& name : names)
+    if (name == "star1_icon" || name == "star2_icon" || name == "star3_icon") name = "";
+  auto parts = bindTestParts(node, names);
+  for (uint32_t star = 1; star <= 3; ++star)
+    node.registerChild(KtHash::djb2(("star" + std::to_string(star) + "_icon").c_str()), &control<UiControlMatrix>(star));
+  UiButtonEventSelectNode logic(nullptr, 7);
+  logic.setControl(&node);
+  logic.setShown(true);
+  const float where[3][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}};
+  const struct {
+    uint32_t earned;
+    const char* looks;  // per star: '+' yellow, '-' grey
+  } cases[] = {{2, "++-"}, {0, "---"}, {3, "+++"}};
+  for (const auto& c : cases) {
+    logic.setStars(true, c.earned);
+    logic.applyToControl();
+    frame();
+    std::string got;
+    for (const auto& at : where) {
+      const KtGfxTestColour colour = colourAt(at[0], at[1]);
+      got += colour.r > 200 && colour.g > 200 && colour.b < 50 ? '+' : colour.r < 100 && colour.r > 30 && colour.b > 30 ? '-' : '?';
+    }
+    EXPECT_EQ(got, c.looks) << c.earned << " earned";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, UiEventSelectNodeStars, ::testing::Values(3), ktGfxEsName);

@@ -13,14 +13,16 @@ const std::vector<std::string> kBarNames = {
     "bar_move",  "glow_move", "null_empty", "null_full", "bar_main_material_override", "bar_end_material_override",
     "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
 
-// The bar (element 1) and its glow (2) are drawn quads centred on the full marker (4); the empty
-// marker (3) lies 640 canvas units to the left, so at progress p both move by 640 (p - 1).
+// As a package lays a bar out: in one group, the bar (element 1) and its glow (2) span the empty
+// marker (3), 320 canvas units left of the centre, to the full one (4), 320 right of it. The
+// pieces' matrices are in the group's units (a thousand canvas units each).
 class UiProgressBarFrames : public UiGlScreen {
 protected:
   void SetUp() override {
     UiGlScreen::SetUp();
     if (HasFatalFailure()) return;
-    loadElements(w.elementPackage(kUiGlGeneric, {quad(1), quad(2), quad(3, -640), quad(4)}, {overrideOf("DefaultPosition")}));
+    loadElements(w.elementPackage(kUiGlGeneric, {group(9, {innerQuad(1), innerQuad(2), innerQuad(3, -320), innerQuad(4, 320)})},
+                                  {overrideOf("DefaultPosition")}));
     UiControl* parts[4] = {&control<UiControlMatrix>(1), &control<UiControlMatrix>(2), &control<UiControlNode>(3),
                            &control<UiControlNode>(4)};
     parts[2]->setShown(0), parts[3]->setShown(0);  // markers only
@@ -31,6 +33,16 @@ protected:
   }
   // Whether the bar covers screen x (half way down).
   bool lit(float x) { return colourAt(x, 0.5f).r > 200; }
+  // The first and one past the last pixel column the bar covers, half way down.
+  std::pair<int32_t, int32_t> span() {
+    int32_t first = -1, end = -1;
+    for (int32_t x = 0; x < kWidth; ++x)
+      if (pixel(x, kHeight / 2).r > 200) {
+        if (first < 0) first = x;
+        end = x + 1;
+      }
+    return {first, end};
+  }
 
   UiProgressBar bar{nullptr};
   UiControl* barPiece = nullptr;
@@ -39,20 +51,23 @@ protected:
 };
 } // namespace
 
-// The pieces' "DefaultPosition" matrices carry the travel the markers measure (the canvas layout
-// stretches x a little for the back buffer's shape); 0 hides bar and glow on screen, and the
-// next value shows them again.
-TEST_P(UiProgressBarFrames, TheBarMovesBackByTheUnfilledShareOfTheMarkerDistance) {
+// Read back: the bar's right end stands the progress's share of the way from the empty marker to
+// the full one (at 1 it spans them exactly); 0 hides bar and glow, and the next value shows them
+// again.
+TEST_P(UiProgressBarFrames, TheBarsLengthIsItsShareOfTheMarkerDistance) {
+  bar.setProgress(1.0f);
   frame();
-  EXPECT_TRUE(lit(0.5f)) << "the bar where the package put it before any progress";
-  for (float progress : {0.3f, 0.7f, 1.0f, 1.25f}) {
+  const auto [empty, full] = span();
+  ASSERT_GT(full - empty, 20) << "the markers' distance on screen";
+  for (float progress : {0.3f, 0.7f, 1.25f}) {
     bar.setProgress(progress);
     frame();
     for (UiControl* piece : {barPiece, glowPiece}) {
       EXPECT_STREQ(piece->getOverrideName(), "DefaultPosition");
-      EXPECT_NEAR(piece->getMatrix()->col[3].x, (progress - 1.0f) * 640.0f, 2.0f) << progress;
+      EXPECT_NEAR(piece->getMatrix()->col[3].x, (progress - 1.0f) * 0.64f, 1e-5f) << progress;
     }
-    EXPECT_TRUE(lit(0.5f)) << progress;
+    const float length = float(span().second - empty) / float(full - empty);
+    EXPECT_NEAR(length, progress, 0.06f) << progress;
   }
   bar.setProgress(0.0f);
   frame();
@@ -60,8 +75,8 @@ TEST_P(UiProgressBarFrames, TheBarMovesBackByTheUnfilledShareOfTheMarkerDistance
   EXPECT_FALSE(lit(0.3f));
   bar.setProgress(0.5f);
   frame();
-  EXPECT_TRUE(lit(0.5f)) << "shown again";
-  EXPECT_NEAR(barPiece->getMatrix()->col[3].x, -320.0f, 1.0f) << "back by half the travel";
+  EXPECT_TRUE(lit(0.4f)) << "shown again";
+  EXPECT_NEAR(float(span().second - empty) / float(full - empty), 0.5f, 0.06f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, UiProgressBarFrames, ::testing::Values(3), ktGfxEsName);

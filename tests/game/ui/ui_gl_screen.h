@@ -6,8 +6,8 @@
 //
 // One mesh asset serves every element: kUiGlQuad, a square of 640 x 360 canvas units (half the
 // screen each way) around the element's origin, showing its material's texture (white) or the
-// game texture its control's override names. A frame steps the input, the loader and the
-// attached controls, then draws and plays the loaded packages.
+// game texture its control's override names, times the tint its override gives. A frame steps
+// the input, the loader and the attached controls, then draws and plays the loaded packages.
 //
 //   class Pictures : public UiGlScreen {};
 //   TEST_P(Pictures, ...) {
@@ -109,21 +109,23 @@ protected:
 
   // An element drawing the quad, its origin (x, y) canvas units from the screen's centre, y up.
   uint32_t quad(uint32_t elementId, float x = 0.0f, float y = 0.0f, std::vector<uint32_t> children = {}) {
-    // Package units: the 2D canvas layout makes one of them a thousand canvas units.
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x / 1000.0f, y / 1000.0f, 0, 1};
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const float lo[4] = {-0.32f, -0.18f, 0, 0}, hi[4] = {0.32f, 0.18f, 0, 0};
-    const uint32_t geometry = w.w.dict({{"asset", w.u64(kUiGlQuad)},
-                                        {"transform", w.w.value("matrix4", identity)},
-                                        {"extentsmin", w.w.value("vector3", lo)},
-                                        {"extentsmax", w.w.value("vector3", hi)}});
-    return w.element(kUiGlGeneric, "quad" + std::to_string(elementId), {{"ePass.passId", "2d"}}, std::move(children),
-                     {{"transform", w.w.value("matrix4", at)},
-                      {"elementId", w.u32(elementId)},
-                      {"geoms", w.w.list({geometry})}});
+    return quadElement(elementId, x, y, std::move(children), true, true);
+  }
+  // A quad inside a group, (x, y) canvas units from the group's origin: it takes the group's
+  // pass and canvas, as the pieces of a package's control do, so that a control's matrix moves
+  // it in the group's units (a thousand canvas units each).
+  uint32_t innerQuad(uint32_t elementId, float x = 0.0f, float y = 0.0f) { return quadElement(elementId, x, y, {}, false, true); }
+  // An element without geometry holding children, at (x, y) canvas units from the screen's centre.
+  uint32_t group(uint32_t elementId, std::vector<uint32_t> children, float x = 0.0f, float y = 0.0f) {
+    return quadElement(elementId, x, y, std::move(children), true, false);
   }
   // An override record of the name, as a package lists it.
   uint32_t overrideOf(const std::string& name) { return w.w.dict({{"name", w.text(name)}}); }
+  // The same with a tint, which the quad's colour is multiplied by.
+  uint32_t tintedOverride(const std::string& name, uint32_t r, uint32_t g, uint32_t b) {
+    return w.w.dict({{"name", w.text(name)}, {"tintred", w.u32(r)}, {"tintgreen", w.u32(g)}, {"tintblue", w.u32(b)},
+                     {"tintalpha", w.u32(255)}});
+  }
   // Loads the element package of root (written with w) and readies it for drawing.
   KtUIElementPackage* loadElements(uint32_t root) {
     m_images.push_back(w.finish(root));
@@ -140,20 +142,27 @@ protected:
   }
   // A control of type T made the node of the elements of elementId, shown; the fixture updates
   // it each frame and destroys it at the end.
+  // A further attribute of a control's record: its name, value kind ("uint32", "bool", ...) and value.
+  struct Field {
+    std::string name;
+    const char* kind;
+    uint32_t value;
+  };
   template <class T>
-  T& control(uint32_t elementId) {
+  T& control(uint32_t elementId, const std::vector<Field>& fields = {}) {
     m_owned.push_back(std::make_unique<T>(&services));
     T& made = static_cast<T&>(*m_owned.back());
-    attach(made, elementId);
+    attach(made, elementId, fields);
     return made;
   }
-  void attach(UiControl& control, uint32_t elementId) {
+  void attach(UiControl& control, uint32_t elementId, const std::vector<Field>& fields = {}) {
     control.init(ui->getSignalRouter(), ui->getNodeFactories(), ui->getDataRegistry());
     KtValuePackageWriter record;
     const uint32_t type = control.getTypeCode(), id = 1000 + uint32_t(m_controls.size());
-    m_images.push_back(record.finish(record.dict({{"type", record.value("uint32", &type)},
-                                                  {"id", record.value("uint32", &id)},
-                                                  {"elementId", record.value("uint32", &elementId)}})));
+    std::vector<std::pair<std::string, uint32_t>> entries = {
+        {"type", record.value("uint32", &type)}, {"id", record.value("uint32", &id)}, {"elementId", record.value("uint32", &elementId)}};
+    for (const Field& f : fields) entries.emplace_back(f.name, record.value(f.kind, &f.value));
+    m_images.push_back(record.finish(record.dict(entries)));
     m_packages.emplace_back();
     ASSERT_EQ(m_packages.back().bind(m_images.back().data(), uint32_t(m_images.back().size())), 0);
     ASSERT_EQ(control.loadProperties(KtUINodeRecord(m_packages.back().root())), 0);
@@ -200,24 +209,42 @@ protected:
   UiTextureLoader loader;
 
 private:
+  uint32_t quadElement(uint32_t elementId, float x, float y, std::vector<uint32_t> children, bool ownPass, bool drawn) {
+    // Package units: the 2D canvas layout makes one of them a thousand canvas units.
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x / 1000.0f, y / 1000.0f, 0, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float lo[4] = {-0.32f, -0.18f, 0, 0}, hi[4] = {0.32f, 0.18f, 0, 0};
+    std::vector<KtValuePackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}};
+    if (drawn)
+      extra.push_back({"geoms", w.w.list({w.w.dict({{"asset", w.u64(kUiGlQuad)},
+                                                    {"transform", w.w.value("matrix4", identity)},
+                                                    {"extentsmin", w.w.value("vector3", lo)},
+                                                    {"extentsmax", w.w.value("vector3", hi)}})})});
+    KtUIPackageWriter::Params params;
+    if (ownPass) params.push_back({"ePass.passId", "2d"});
+    return w.element(kUiGlGeneric, "quad" + std::to_string(elementId), params, std::move(children), std::move(extra));
+  }
   // The quad's type samples "s_dynamic_texture_0" in its middle; its material binds the
   // fixture's texture (white there) to it. Placed by "g_instanceModel" on the canvas (1280 x
   // 720 from its bottom left corner).
   void makeQuad() {
     KtMaterialTechniqueSource t;
     t.layer = "ui_osd";
-    t.vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nvarying vec2 v_uv;\n"
+    t.vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nuniform vec4 g_FontTintColor;\n"
+               "varying vec2 v_uv;\nvarying vec4 v_tint;\n"
                "void main() { vec4 p = vec4(a_position, 0.0, 1.0) * g_instanceModel;\n"
-               "  v_uv = a_position;\n  gl_Position = vec4(p.x / 640.0 - 1.0, p.y / 360.0 - 1.0, 0.0, 1.0); }\n";
-    t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_dynamic_texture_0;\n"
-              "void main() { gl_FragColor = texture2D(s_dynamic_texture_0, vec2(0.25)) + v_uv.xyxy * 0.0; }\n";
+               "  v_uv = a_position;\n  v_tint = g_FontTintColor;\n"
+               "  gl_Position = vec4(p.x / 640.0 - 1.0, p.y / 360.0 - 1.0, 0.0, 1.0); }\n";
+    t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nvarying vec4 v_tint;\nuniform sampler2D s_dynamic_texture_0;\n"
+              "void main() { vec4 c = texture2D(s_dynamic_texture_0, vec2(0.25)) + v_uv.xyxy * 0.0;\n"
+              "  gl_FragColor = vec4(c.rgb * v_tint.rgb, c.a); }\n";
     t.rasteriser = {2, kGfxCullNone, 1, 0, 0, 0};
     t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
     t.samplers = {{"s_dynamic_texture_0", {2, 1, 1, 1, 0, 1, 0, 1}}};
     KtMaterialTypeSource type;
     type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
     type.techniques = {t};
-    type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}, {"pixel_s", {{"s_dynamic_texture_0"}}}};
+    type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}, {"g_FontTintColor", "float4"}}}, {"pixel_s", {{"s_dynamic_texture_0"}}}};
     ASSERT_EQ(load(type, kQuadType), 0);
     ASSERT_EQ(make({kQuadType, {texture("s_dynamic_texture_0", 2)}}, kQuadMaterial), 0);
     const float corners[4][2] = {{-0.32f, -0.18f}, {0.32f, -0.18f}, {-0.32f, 0.18f}, {0.32f, 0.18f}};
