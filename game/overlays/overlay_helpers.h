@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "ui/framework/ui_control.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_component_type.h"
@@ -23,6 +24,20 @@ KtErrorCode registerControlType(UiPage& page) {
   KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
   if (ui == nullptr || ui->getNodeFactories() == nullptr) return 0;
   return module->registerComponentType<T>(0);
+}
+
+// A control slot's look, nothing when the slot is empty.
+inline void show(UiControl* control, bool shown) {
+  if (control != nullptr) control->setShown(shown ? 1 : 0);
+}
+inline void frame(UiControl* control, float value) {
+  if (control != nullptr) control->setAnimationFrame(value);
+}
+inline void alpha(UiControl* control, float value) {
+  if (control != nullptr) control->setAlpha(value);
+}
+inline void text(UiControl* control, const char* value, bool localise = false) {
+  if (control != nullptr) control->setText(value, localise);
 }
 
 // "Menu Select" of any player, or a tap as the most recent touch.
