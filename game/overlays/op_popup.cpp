@@ -275,7 +275,7 @@ void OP_Popup::closeFront(int32_t result) {
 void OP_Popup::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
   Slot& front = m_slots[0];
-  if (front.request.blockMenuInput != 0) MenuPageManager::get().blockPageInput(true), m_blockedInput = true;
+  if (front.request.blockMenuInput != 0) MenuPageHistory::instance().setInputBlock(1), m_blockedInput = true;
   if (front.inUse != 0 && !front.request.showCallback.isEmpty()) front.request.showCallback(0);
   m_drawLayerBase = 48;
   m_animFrame = frameSeconds(m_introStart);
@@ -297,7 +297,7 @@ void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
   for (UiControl* control : m_children)
     if (control != nullptr) control->setShown(0);
   Slot front = m_slots[0];  // the callbacks may queue or cancel
-  if (m_blockedInput) MenuPageManager::get().blockPageInput(false), m_blockedInput = false;
+  if (m_blockedInput) MenuPageHistory::instance().setInputBlock(0), m_blockedInput = false;
   m_slots[0].clear();
   if (front.inUse != 0 && front.answered == 0) {
     // pre-empted: back into the queue to be shown again
