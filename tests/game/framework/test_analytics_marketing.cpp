@@ -201,6 +201,9 @@ TEST_F(Marketing, APageChangeSendsTheExitThenTheEnter) {
   pages.update(0.0f);
   pages.suppressNextPageReport();
   pages.popPage();
+  char description[32];
+  EXPECT_STREQ(AnalyticsBridge::gameStateDescription(description, sizeof(description)), "mp_fe_main_menu")
+      << "the suppressed move still names the page entered";
   pages.update(0.0f);
   pages.pushPage(12);
   pages.update(0.0f);

@@ -1,5 +1,6 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
+  game/frontend/test_menu_page_manager.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_viewport_layout.cpp
