@@ -138,7 +138,7 @@ int32_t StateSetup::update(double) {
           KtLog::outputArgs("GAME", "StateSetup: saving blocked, reloading the save\n");
           saves->load();
           setStep(1);
-        } else if (!pages.isPageChangePending()) {
+        } else if (!pages.isPageChangePending() && pages.isInHistory(MenuPageHistory::kFrontEndMainMenu)) {
           (void)pages.popPage(MenuPageHistory::kFrontEndMainMenu);
         }
       }

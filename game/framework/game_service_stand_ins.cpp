@@ -1,4 +1,4 @@
-// The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
+// The recording stand-ins of audio, the UI flow, entrants and the race flow.
 #include "game_service_stand_ins.h"
 
 #include "analytics/kova_promo.h"

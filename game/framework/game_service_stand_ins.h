@@ -1,6 +1,6 @@
 // Recording stand-ins for the services the application states, the suspend controller and the
 // multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
-// menu pages, entrants, the race flow): each keeps the little state the framework
+// entrants, the race flow): each keeps the little state the framework
 // reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
 // Their subsystems replace them.
 #pragma once

@@ -154,7 +154,8 @@ void StateRace::runStep() {
     case 6: setStep(9); break;
     case 9: setStep(10); break;  // skid marks cleared
     case 10:
-      if (MenuPageHistory& pages = MenuPageHistory::instance(); pages.getCurrentPageIndex() != MenuPageHistory::kLoading)
+      if (MenuPageHistory& pages = MenuPageHistory::instance();
+          pages.getCurrentPageIndex() != MenuPageHistory::kLoading && pages.isInHistory(MenuPageHistory::kLoading))
         (void)pages.popPage(MenuPageHistory::kLoading);
       setStep(11);
       break;

@@ -272,7 +272,7 @@ void NetworkStackSystem::connectionLost() {
   pages.suppressNextPageReport();
   KtLog::outputArgs("NETWORK", "NetworkSystem: the connection to a peer is lost\n");
   if (UiFlow::instance().phase == UiFlow::kFrontEnd) {
-    if (pages.getCurrentPageIndex() != kMainMenuPage) (void)pages.popPage(kMainMenuPage);
+    if (pages.getCurrentPageIndex() != kMainMenuPage && pages.isInHistory(kMainMenuPage)) (void)pages.popPage(kMainMenuPage);
     stopNetworking(true);
     return;
   }
