@@ -222,8 +222,10 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action.rfind("launchrace", 0) == 0 || action == "launchfirstevent" || action.rfind("page ", 0) == 0)
-    return UiFlow::instance().phase == UiFlow::kFrontEnd;
+  // a player taps the next page once the last move has landed
+  if (action.rfind("page ", 0) == 0)
+    return UiFlow::instance().phase == UiFlow::kFrontEnd && !MenuPageHistory::instance().isPageChangePending();
+  if (action.rfind("launchrace", 0) == 0 || action == "launchfirstevent") return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")

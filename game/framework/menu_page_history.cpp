@@ -84,9 +84,9 @@ int32_t MenuPageHistory::pushPage(int32_t index, int32_t playSound, int32_t) {
   // a queued push that installs a pending history does not grow the history
   if (m_top >= kHistorySize - 1 && !(busy && m_pendingStackFlag != 0))
     return KtLog::warning("GAME", "MenuPageManager: push of %s refused: the history is full\n", kPageNames[index]), -1;
+  KtLog::outputArgs("GAME", "Menu: page %d (%s) over %s%s\n", index, kPageNames[index], nameOrNone(from), busy ? ", queued" : "");
   if (playSound == 1) playMoveCue(1);
   playPairCue(from, index);
-  KtLog::outputArgs("GAME", "MenuPageManager: push %s over %s%s\n", kPageNames[index], nameOrNone(from), busy ? " (queued)" : "");
   if (m_top < 0) {
     m_top = 0, m_history[0] = index;
     pageOn(index, -1, 1);
@@ -115,7 +115,7 @@ int32_t MenuPageHistory::popPage(int32_t index, int32_t playSound, int32_t) {
       for (b = m_top; b > 0 && m_history[b] != index; --b) {}
     }
     const bool busy = pageState(from) != kIdle;
-    KtLog::outputArgs("GAME", "MenuPageManager: back from %s to %s%s\n", nameOrNone(from), kPageNames[index], busy ? " (queued)" : "");
+    KtLog::outputArgs("GAME", "Menu: back to page %d (%s) from %s%s\n", index, kPageNames[index], nameOrNone(from), busy ? ", queued" : "");
     if (busy) {
       pendingPop = b;
       pageOff(from, m_history[b], 0);
@@ -169,6 +169,7 @@ void MenuPageHistory::showInGameTutorial(int32_t tutorialId) {
   if (getCurrentPageIndex() == kInGameTutorial) return;
   m_tutorialId = tutorialId;
   m_tutorialPending = 1;
+  KtLog::outputArgs("GAME", "Menu: in-game tutorial %d\n", tutorialId);
   (void)pushPage(kInGameTutorial, 1);
 }
 

@@ -391,8 +391,8 @@ TEST_F(UiPageTest, LoadedScreensBindToTheMenuPagesThatTheMenuOpensAndCloses) {
   ASSERT_EQ(ui.update(0.0f), 0);
   EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kLoading);
   EXPECT_EQ(MenuPageHistory::instance().getPreviousPageIndex(), MenuPageHistory::kBoot);
-  EXPECT_TRUE(log.contains("MenuPageManager: push mp_boot over none"));
-  EXPECT_TRUE(log.contains("MenuPageManager: push mp_loading over mp_boot (queued)"));
+  EXPECT_TRUE(log.contains("Menu: page 2 (mp_boot) over none"));
+  EXPECT_TRUE(log.contains("Menu: page 3 (mp_loading) over mp_boot, queued"));
   EXPECT_EQ(ui.shutdown(), 0);
 }
 
