@@ -139,9 +139,9 @@ void AnalyticsEvents::logDebugLoad(int32_t frontEndState) {
 }
 
 void AnalyticsEvents::logPageChange(int32_t pageLeft, int32_t pageEntered) {
-  if (pageLeft < 0 || pageLeft >= MenuPageManager::kPages || pageEntered < 0 || pageEntered >= MenuPageManager::kPages) return;
-  const char* left = MenuPageManager::kPageNames[pageLeft];
-  const char* entered = MenuPageManager::kPageNames[pageEntered];
+  if (pageLeft < 0 || pageLeft >= MenuPageHistory::kPages || pageEntered < 0 || pageEntered >= MenuPageHistory::kPages) return;
+  const char* left = MenuPageHistory::kPageNames[pageLeft];
+  const char* entered = MenuPageHistory::kPageNames[pageEntered];
   char name[64];
   std::snprintf(name, sizeof(name), "UM_%s_Exit", left);
   send(AnalyticsFieldEvent(name, {textField("ExitTo", entered)}));

@@ -90,8 +90,8 @@ const char* AnalyticsEvents::coinReasonText(uint32_t reason) {
 }
 
 const char* AnalyticsEvents::pageName(int32_t page) {
-  if (page < 0) page = MenuPageManager::get().getPreviousPageIndex();
-  return page >= 0 && page < MenuPageManager::kPages ? MenuPageManager::kPageNames[page] : "Unknown";
+  if (page < 0) page = MenuPageHistory::instance().getPreviousPageIndex();
+  return page >= 0 && page < MenuPageHistory::kPages ? MenuPageHistory::kPageNames[page] : "Unknown";
 }
 
 void AnalyticsEvents::logCurrencyChange(Player* player, uint32_t currency, float amount, int32_t storeItem, uint32_t reason,

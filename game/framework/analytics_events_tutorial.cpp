@@ -73,7 +73,7 @@ void sendBonuses(const char* name, const Player& player) {
 }
 
 const char* gameStateText(char* out, uint32_t size) {
-  if (MenuPageManager::get().getCurrentPageIndex() != MenuPageManager::kGame)
+  if (MenuPageHistory::instance().getCurrentPageIndex() != MenuPageHistory::kGame)
     return AnalyticsBridge::gameStateDescription(out, size);
   const int32_t state = AnalyticsGameView::get().raceFlowState();
   return state < kRaceFlowRunning ? "InGame (Pre-Race)" : state == kRaceFlowRunning ? "InGame (Racing)" : "InGame (Post-Race)";

@@ -86,7 +86,7 @@ void StateBoot::showBootPage() {
   m_progress = kBootPageShown;
   // the fade and the shared transitions serve every page from the boot page on
   if (OverlayQueries* overlays = OverlayQueries::get()) overlays->showBaseOverlays();
-  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot);
 }
 
 int32_t StateBoot::exit(double) {
@@ -124,7 +124,7 @@ int32_t StateSetup::enter(double) {
 }
 
 int32_t StateSetup::update(double) {
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   SaveSystem* saves = SaveSystem::get();
   switch (m_step) {
     case 1:
@@ -134,12 +134,12 @@ int32_t StateSetup::update(double) {
       if (UiFlow::instance().flowMode == UiFlow::kLoadRace) {
         setStep(3);
       } else if (saves != nullptr && saves->isBlocked()) {
-        if (pages.getCurrentPageIndex() == MenuPageManager::kFrontEndMainMenu) {
+        if (pages.getCurrentPageIndex() == MenuPageHistory::kFrontEndMainMenu) {
           KtLog::outputArgs("GAME", "StateSetup: saving blocked, reloading the save\n");
           saves->load();
           setStep(1);
-        } else if (!pages.isPageChangePending()) {
-          pages.goBackTo(MenuPageManager::kFrontEndMainMenu);
+        } else if (!pages.isPageChangePending() && pages.isInHistory(MenuPageHistory::kFrontEndMainMenu)) {
+          (void)pages.popPage(MenuPageHistory::kFrontEndMainMenu);
         }
       }
       return 0;
@@ -151,7 +151,7 @@ int32_t StateSetup::update(double) {
       setStep(6);
       return 0;
     case 6:
-      if (pages.getCurrentPageIndex() == MenuPageManager::kLoading) setStep(7);
+      if (pages.getCurrentPageIndex() == MenuPageHistory::kLoading) setStep(7);
       return 0;
     case 7: {
       StateSuspendController* suspend = m_game->getStateSuspendController();

@@ -323,7 +323,7 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   if (m_NetRateLimitManager != nullptr) m_NetRateLimitManager->flushIfRequested();
   DebugDashboard::get().update();
   UiScript::pump();
-  MenuPageManager::get().driveBootBatches(m_FileGroupSystem);
+  MenuPageHistory::instance().driveBootBatches(m_FileGroupSystem);
   if (m_memoryWarningPending.exchange(0) != 0) {
     for (uint32_t i = 0; i < m_systems->count(); ++i) (*m_systems)[i].system->onMemoryWarning();
   }

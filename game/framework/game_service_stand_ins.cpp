@@ -1,4 +1,4 @@
-// The recording stand-ins of audio, the UI flow, pages, entrants and the race flow.
+// The recording stand-ins of audio, the UI flow, entrants and the race flow.
 #include "game_service_stand_ins.h"
 
 #include "analytics/kova_promo.h"
@@ -7,7 +7,6 @@
 #include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
-#include "base/text/kt_hash.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
 #include "file_groups.h"
@@ -85,15 +84,7 @@ const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
 }
 
 namespace {
-MenuPageManager* g_menuPages = nullptr;
 HudServices* g_hud = nullptr;
-
-// The index of the first name whose djb2 hash is id (null names never match), else -1.
-int32_t findPageName(const char* const* names, int32_t count, uint32_t id) {
-  for (int32_t i = 0; i < count; ++i)
-    if (names[i] != nullptr && KtHash::djb2(names[i]) == id) return i;
-  return -1;
-}
 } // namespace
 
 std::vector<std::string> UiCallLog::s_calls;
@@ -160,97 +151,6 @@ uint32_t UiEvents::handlerCount(const char* event) {
 }
 
 void UiEvents::reset() { handlers().clear(); }
-
-const char* const MenuPageManager::kPageNames[kPages] = {
-    "mp_debug",           "mp_system",          "mp_boot",          "mp_loading",           "mp_game",
-    "mp_pause",           "mp_fe_splash",       "mp_fe_main_menu",  "mp_fe_my_stuff",       "mp_cup_select",
-    "mp_fe_event_select", "op_custom_event",    "mp_fe_buy_modifiers", "mp_fe_lobby",       "mp_fe_driver_select",
-    "mp_fe_driver_summary", "mp_fe_driver_outfit", "mp_fe_driver_kart", "mp_fe_driver_perks", "mp_controls",
-    "mp_shop",            "mp_my_goals",        "mp_credits",       "mp_ingame_tutorial",   "mp_test"};
-
-MenuPageManager& MenuPageManager::get() {
-  static MenuPageManager manager;
-  return g_menuPages != nullptr ? *g_menuPages : manager;
-}
-
-void MenuPageManager::setCurrent(MenuPageManager* manager) { g_menuPages = manager; }
-
-int32_t MenuPageManager::bindScreen(uint32_t pageId, const void* screen) {
-  const int32_t page = findPageName(kPageNames, kPages, pageId);
-  if (page >= 0) screens[page] = screen;
-  return page;
-}
-
-void MenuPageManager::pushPage(int32_t page) {
-  const int32_t from = getCurrentPageIndex();
-  pages.push_back(page);
-  KtLog::outputArgs("GAME", "Menu: page %d\n", page);
-  // the stand-in has no history-dependent variant: 1 forward
-  if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 1);
-  reportPageChange(from, page);
-}
-
-void MenuPageManager::reportPageChange(int32_t from, int32_t to) {
-  if (suppressReport) {
-    suppressReport = false;
-    return;
-  }
-  AnalyticsEvents::logPageChange(from, to);
-}
-
-void MenuPageManager::showInGameTutorial(int32_t number) {
-  const bool up = getCurrentPageIndex() == kInGameTutorial;
-  if (up && inGameTutorial == number) return;
-  inGameTutorial = number;
-  KtLog::outputArgs("GAME", "Menu: in-game tutorial %d\n", number);
-  if (!up) pushPage(kInGameTutorial);
-}
-
-void MenuPageManager::popPage() {
-  if (pages.empty()) return;
-  const int32_t from = pages.back();
-  pages.pop_back();
-  if (pages.empty()) return;
-  if (transitionHook != nullptr) transitionHook(transitionUser, from, pages.back(), 0);
-  reportPageChange(from, pages.back());
-}
-
-void MenuPageManager::goBackTo(int32_t page) {
-  const int32_t from = getCurrentPageIndex();
-  while (!pages.empty() && pages.back() != page) pages.pop_back();
-  if (pages.empty()) {
-    pushPage(page);
-    return;
-  }
-  if (from == page) return;
-  if (transitionHook != nullptr) transitionHook(transitionUser, from, page, 0);
-  reportPageChange(from, page);
-}
-
-void MenuPageManager::reset() {
-  const TransitionHook hook = transitionHook;
-  void* user = transitionUser;
-  *this = MenuPageManager();
-  transitionHook = hook, transitionUser = user;
-}
-
-void MenuPageManager::driveBootBatches(FileGroupSystem* groups) {
-  if (groups == nullptr) return;
-  if (bootBatch < 0) {
-    if (getCurrentPageIndex() != kBoot) return;
-    bootBatch = 0;
-  }
-  while (bootBatch <= 2) {
-    if (!bootBatchRequested) {
-      groups->loadBatch(bootBatch);
-      bootBatchRequested = true;
-      return;
-    }
-    if (groups->getBatchState(bootBatch) == FileGroupSystem::kBatchBusy) return;
-    ++bootBatch;
-    bootBatchRequested = false;
-  }
-}
 
 OnlineServiceConnection& OnlineServiceConnection::instance() {
   static OnlineServiceConnection connection;
@@ -322,8 +222,10 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action.rfind("launchrace", 0) == 0 || action == "launchfirstevent" || action.rfind("page ", 0) == 0)
-    return UiFlow::instance().phase == UiFlow::kFrontEnd;
+  // a player taps the next page once the last move has landed
+  if (action.rfind("page ", 0) == 0)
+    return UiFlow::instance().phase == UiFlow::kFrontEnd && !MenuPageHistory::instance().isPageChangePending();
+  if (action.rfind("launchrace", 0) == 0 || action == "launchfirstevent") return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
@@ -373,20 +275,20 @@ void UiScript::pump() {
   if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
     UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
-    MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+    MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
     return;
   }
   if (action == "launchfirstevent") {
     KtLog::outputArgs("GAME", "UI: first event launched\n");
     UiFlow::instance().launchFirstEvent();
-    MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+    MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
     return;
   }
   if (action.rfind("page ", 0) == 0) {
     // the player's own navigation: a page index forward, -1 one page back
     const int32_t page = std::atoi(action.c_str() + 5);
-    if (page == -1) MenuPageManager::get().popPage();
-    else if (page >= 0 && page < MenuPageManager::kPages) MenuPageManager::get().pushPage(page);
+    if (page == -1) MenuPageHistory::instance().popPage();
+    else if (page >= 0 && page < MenuPageHistory::kPages) MenuPageHistory::instance().pushPage(page);
     else KtLog::outputArgs("GAME", "UI: no menu page %d\n", page);
     return;
   }

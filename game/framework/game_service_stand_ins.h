@@ -1,12 +1,13 @@
 // Recording stand-ins for the services the application states, the suspend controller and the
 // multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
-// menu pages, entrants, the race flow): each keeps the little state the framework
+// entrants, the race flow): each keeps the little state the framework
 // reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
 // Their subsystems replace them.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
+#include "menu_page_history.h"
 #include "race_entrant_slot.h"
 #include "race_flow_requests.h"
 #include "save/save_system.h"
@@ -153,90 +154,6 @@ public:
   static uint32_t send(const char* event);
   static uint32_t handlerCount(const char* event);
   static void reset();
-};
-
-// The menu-page history by page index. The UI system makes the manager it steps and binds
-// screens with (setCurrent); before that, and in tests of the states, a process-wide one answers.
-class MenuPageManager {
-public:
-  enum Page : int32_t { kBoot = 2, kLoading = 3, kGame = 4, kPause = 5, kFrontEndMainMenu = 7, kInGameTutorial = 23 };
-  static constexpr int32_t kPages = 25;
-  static const char* const kPageNames[kPages];
-  static MenuPageManager& get();
-  static void setCurrent(MenuPageManager* manager);
-  int32_t getCurrentPageIndex() const { return pages.empty() ? -1 : pages.back(); }
-  // The page the current one was reached from: the one below the top of the history, or -1.
-  int32_t getPreviousPageIndex() const { return pages.size() < 2 ? -1 : pages[pages.size() - 2]; }
-  // Told of every page change (the page left, -1 without history; the page entered; the
-  // variant): the UI's sound cues play the pair of the change.
-  using TransitionHook = void (*)(void* user, int32_t fromPage, int32_t toPage, int32_t variant);
-  void setTransitionHook(TransitionHook hook, void* user) { transitionHook = hook, transitionUser = user; }
-  void pushPage(int32_t page);
-  void popPage();
-  // Pops back to page, or pushes it when it is not in the history.
-  void goBackTo(int32_t page);
-  bool isInHistory(int32_t page) const {
-    for (int32_t entry : pages)
-      if (entry == page) return true;
-    return false;
-  }
-  // The history becomes stack (bottom first), as if the player had come that way.
-  void setPendingStack(const int32_t* stack, uint32_t count) {
-    pages.assign(stack, stack + count);
-    UiCallLog::record("menu", "setPendingStack");
-  }
-  // The next page change sends no page exit or enter report.
-  void suppressNextPageReport() { suppressReport = true; }
-  bool isPageChangePending() const { return queuedPage >= 0; }
-  // "mp_ingame_tutorial" with tutorial number, unless that tutorial is on screen already; a page
-  // already up switches to the number.
-  void showInGameTutorial(int32_t number);
-  int32_t inGameTutorial = -1;  // the tutorial the page shows (-1 none yet)
-  // A push waiting for the current transition (-1 none); dropping it forgets the page.
-  void queuePush(int32_t page) { queuedPage = page; }
-  int32_t getQueuedPage() const { return queuedPage; }
-  void dropQueuedPush() { queuedPage = -1; }
-  int32_t getPageState() const { return pageState; }
-  // true raises the count of input blockers, false lowers it when it is not 0; while it is
-  // raised the menu pages take no input.
-  void blockPageInput(bool block) {
-    if (block) ++inputBlocks;
-    else if (inputBlocks != 0) --inputBlocks;
-  }
-  bool isPageInputBlocked() const { return inputBlocks != 0; }
-  uint32_t inputBlocks = 0;
-  void reset();
-
-  void init() { UiCallLog::record("menu", "init"); }
-  void update(float dt) { lastStep = dt, UiCallLog::record("menu", "update"); }
-  float lastStep = -1.0f;  // the time step of the last update
-  void shutdown() { UiCallLog::record("menu", "shutdown"); }
-  // The UI system's passes over the manager's pages.
-  void onUiInit() { UiCallLog::record("menu", "onUiInit"); }
-  void setControlsDrawEnabled(bool enabled) { controlsDrawEnabled = enabled, UiCallLog::record("menu", "setControlsDrawEnabled"); }
-  void loadTweakables() { UiCallLog::record("menu", "loadTweakables"); }
-  void onUiShutdown() { UiCallLog::record("menu", "onUiShutdown"); }
-  bool controlsDrawEnabled = false;  // what the last pass handed the pages
-  // The index of the page whose name's djb2 hash is pageId, after keeping its screen; else -1.
-  int32_t bindScreen(uint32_t pageId, const void* screen);
-  const void* screens[kPages] = {};
-
-  // The boot page, while the menus are stand-ins: once shown it loads the boot batches 0, 1
-  // and 2, each after the one before has finished.
-  void driveBootBatches(FileGroupSystem* groups);
-
-  std::vector<int32_t> pages;
-  TransitionHook transitionHook = nullptr;
-  void* transitionUser = nullptr;
-  int32_t pageState = 2;  // the current page is active
-  int32_t queuedPage = -1;
-  int32_t bootBatch = -1;  // -1 until the boot page is first shown, 3 when all three are done
-  bool bootBatchRequested = false;
-  bool suppressReport = false;
-
-private:
-  // The analytics' page exit and enter of a change, unless suppressed.
-  void reportPageChange(int32_t from, int32_t to);
 };
 
 class Player;

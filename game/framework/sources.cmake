@@ -62,6 +62,7 @@ target_sources(game_framework PRIVATE
   framework/input/touch_control.cpp
   framework/input/touch_controls_handler.cpp
   framework/local_notifications.cpp
+  framework/menu_page_history.cpp
   framework/message_subscriptions.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp

@@ -81,10 +81,10 @@ void StateRace::runRaceStep() {
   m_forcedPause = 0;
   if (!flow.isPauseDisabled() && suspend != nullptr && suspend->isSuspended()) {
     m_forcedPause = 1;
-    MenuPageManager& pages = MenuPageManager::get();
-    if (!session && RaceFlowRequests::get().raceRunning && pages.getCurrentPageIndex() == MenuPageManager::kGame &&
-        pages.getPageState() == 2)
-      pages.pushPage(MenuPageManager::kPause);
+    MenuPageHistory& pages = MenuPageHistory::instance();
+    if (!session && RaceFlowRequests::get().raceRunning && pages.getCurrentPageIndex() == MenuPageHistory::kGame &&
+        pages.getCurrentPageState() == MenuPageHistory::kActive)
+      pages.pushPage(MenuPageHistory::kPause);
   }
   if (session && !NetworkMessaging::get().session().hasPeer(NetworkMessaging::get().session().localPeer)) {
     flow.setFlowMode(UiFlow::kAbandoned);
@@ -93,7 +93,10 @@ void StateRace::runRaceStep() {
   SaveSystem* saves = SaveSystem::get();
   if (flow.flowMode == UiFlow::kAbandoned || (saves != nullptr && saves->isBlocked())) {
     setStep(4);
-    MenuPageManager::get().goBackTo(MenuPageManager::kGame);
+    // back to the race page, closing a pause or tutorial page
+    MenuPageHistory& pages = MenuPageHistory::instance();
+    if (pages.getCurrentPageIndex() != MenuPageHistory::kGame && pages.isInHistory(MenuPageHistory::kGame))
+      (void)pages.popPage(MenuPageHistory::kGame, 1, 1);
   }
 }
 
@@ -151,7 +154,9 @@ void StateRace::runStep() {
     case 6: setStep(9); break;
     case 9: setStep(10); break;  // skid marks cleared
     case 10:
-      MenuPageManager::get().goBackTo(MenuPageManager::kLoading);
+      if (MenuPageHistory& pages = MenuPageHistory::instance();
+          pages.getCurrentPageIndex() != MenuPageHistory::kLoading && pages.isInHistory(MenuPageHistory::kLoading))
+        (void)pages.popPage(MenuPageHistory::kLoading);
       setStep(11);
       break;
     default: break;

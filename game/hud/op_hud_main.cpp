@@ -3,7 +3,9 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/players_system.h"
+#include "framework/race_flow_requests.h"
 #include "world/ui/kt_ui_component_type.h"
 
 const UiPageName OP_HudMain::kName = {"op_hud_main", KtHash::djb2("op_hud_main")};
@@ -39,7 +41,10 @@ void OP_HudMain::reset() {
 
 bool OP_HudMain::isSingleView() {
   const PlayersSystem* players = PlayersSystem::get();
-  return players == nullptr || players->getLocalPlayerCount() < 2;
+  if (players == nullptr || players->getLocalPlayerCount() < 2) return true;
+  // the race mode that forces one view, as the viewport assignment does; the table leaves it at
+  // "no mode"
+  return RaceFlowRequests::get().raceModeIndex == RaceModeTable::kNone;
 }
 
 void OP_HudMain::update(float dt) {

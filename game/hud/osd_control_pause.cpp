@@ -71,5 +71,5 @@ void OsdControlPauseBase::onPagePreUpdate() {
 
 void OsdControlPauseBase::openPausePage() {
   KtLog::outputArgs("GAME", "Hud: pause button opens mp_pause\n");
-  MenuPageManager::get().pushPage(MenuPageManager::kPause);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kPause);
 }

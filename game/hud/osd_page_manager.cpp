@@ -236,11 +236,9 @@ void OsdPageManager::onViewportChanged(MessageRecord* record) {
 }
 
 bool OsdPageManager::isTutorialHoldingHud() const {
-  const MenuPageManager& menus = MenuPageManager::get();
-  const bool pending = menus.getCurrentPageIndex() == MenuPageManager::kInGameTutorial ||
-                       menus.getQueuedPage() == MenuPageManager::kInGameTutorial;
+  const MenuPageHistory& menus = MenuPageHistory::instance();
   // the boost (3) and power-up (4) tutorials point at HUD controls, so the HUD stays
-  return pending && (menus.inGameTutorial == 3 || menus.inGameTutorial == 4);
+  return menus.isTutorialPending() && (menus.getTutorialId() == 3 || menus.getTutorialId() == 4);
 }
 
 void OsdPageManager::update(float dt) {

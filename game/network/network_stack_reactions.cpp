@@ -203,7 +203,7 @@ void NetworkStackSystem::showConnectionIssues() {
   else KtLog::outputArgs("NETWORK", "NetworkSystem: pop-up lng_network_connection_issues2\n");
 }
 
-void NetworkStackSystem::pushFrontEndPage(int32_t page) { MenuPageManager::get().pushPage(page); }
+void NetworkStackSystem::pushFrontEndPage(int32_t page) { MenuPageHistory::instance().pushPage(page); }
 
 void NetworkStackSystem::onLobbyProgressed(MessageRecord* record) {
   (void)record;
@@ -268,11 +268,11 @@ void NetworkStackSystem::onRaceSetupProgressed(MessageRecord* record) {
 void NetworkStackSystem::connectionLost() {
   m_inMultiplayerGame = false;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestConnectionLost();
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   pages.suppressNextPageReport();
   KtLog::outputArgs("NETWORK", "NetworkSystem: the connection to a peer is lost\n");
   if (UiFlow::instance().phase == UiFlow::kFrontEnd) {
-    if (pages.getCurrentPageIndex() != kMainMenuPage) pages.goBackTo(kMainMenuPage);
+    if (pages.getCurrentPageIndex() != kMainMenuPage && pages.isInHistory(kMainMenuPage)) (void)pages.popPage(kMainMenuPage);
     stopNetworking(true);
     return;
   }
@@ -283,7 +283,7 @@ void NetworkStackSystem::reportConnectionLost() {
   if (!m_inMultiplayerGame) return;
   m_inMultiplayerGame = false;
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestConnectionLost();
-  MenuPageManager::get().suppressNextPageReport();
+  MenuPageHistory::instance().suppressNextPageReport();
   m_connectionLostPending = true;
 }
 

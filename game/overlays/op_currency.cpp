@@ -85,8 +85,8 @@ void sendPlateTapped() {
   std::snprintf(stars, sizeof(stars), "%u", p != nullptr ? p->experience.getResource(kStarsResource) : 0u);
   std::snprintf(played, sizeof(played), "%u", p != nullptr ? p->stats.playTime : 0u);
   std::snprintf(xp, sizeof(xp), "%u", p != nullptr ? p->driver.level.experience : 0u);
-  const int32_t page = MenuPageManager::get().getCurrentPageIndex();
-  const char* screen = page >= 0 && page < MenuPageManager::kPages ? MenuPageManager::kPageNames[page] : "";
+  const int32_t page = MenuPageHistory::instance().getCurrentPageIndex();
+  const char* screen = page >= 0 && page < MenuPageHistory::kPages ? MenuPageHistory::kPageNames[page] : "";
   const AnalyticsParameter parameters[] = {
       {"CurrentGems", gems}, {"CurrentStars", stars}, {"CurrentScreen", screen}, {"TotalTimePlayed", played}, {"TotalXP", xp}};
   AnalyticsEvents::send(AnalyticsTextEvent("MONE_StarsGemsPlateTappedToBuyCurrency", parameters, 5));

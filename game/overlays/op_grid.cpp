@@ -126,7 +126,7 @@ int32_t OP_Grid::skillLevel(float skill) {
   return static_cast<int32_t>(static_cast<uint32_t>(d * 29.0f + (1.0f - d) * 0.0f));
 }
 
-bool OP_Grid::isHeld() { return MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kInGameTutorial; }
+bool OP_Grid::isHeld() { return MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kInGameTutorial; }
 
 void OP_Grid::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);

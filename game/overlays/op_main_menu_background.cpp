@@ -243,7 +243,7 @@ void OP_MainMenu_Background::update(float dt) {
   OverlayPage::update(dt);
   if (getState() == kIdle) return;
   updateLogo(dt);
-  if (MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kBoot) {
+  if (MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kBoot) {
     // the crowds stand still, and nothing drifts, while the boot page is up
     setCrowdFrames(0.0f);
     m_crowdTimer = 0.0f;

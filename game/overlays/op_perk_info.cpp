@@ -117,7 +117,7 @@ void OP_PerkInfo::activate(int32_t a, int32_t b) {
   m_acknowledgeButton.setShown(!tap);
   m_acknowledgeButton.setDrawLayer(uint8_t(m_drawLayerBase + 2));
   m_acknowledgeButton.setControl(dynamic_cast<UiControlButton*>(child(kMainButton)));
-  MenuPageManager::get().blockPageInput(true);
+  MenuPageHistory::instance().setInputBlock(1);
   m_blockedInput = true;
 }
 
@@ -177,7 +177,7 @@ void OP_PerkInfo::setLayers() {
 }
 
 void OP_PerkInfo::deactivate(int32_t nextPage, uint8_t parameter) {
-  if (m_blockedInput) MenuPageManager::get().blockPageInput(false), m_blockedInput = false;
+  if (m_blockedInput) MenuPageHistory::instance().setInputBlock(0), m_blockedInput = false;
   m_acknowledgeButton.setShown(false);
   m_acknowledgeButton.setControl(nullptr);
   for (UiControl* control : m_children) showChild(control, false);

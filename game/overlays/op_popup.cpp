@@ -315,7 +315,7 @@ void OP_Popup::closeFront(int32_t result) {
 void OP_Popup::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
   Slot& front = m_slots[0];
-  if (front.request.blockMenuInput != 0) MenuPageManager::get().blockPageInput(true), m_blockedInput = true;
+  if (front.request.blockMenuInput != 0) MenuPageHistory::instance().setInputBlock(1), m_blockedInput = true;
   if (front.request.argumentFlag != 0) {
     if (UiAudioCues* cues = UiAudioCues::get()) cues->playPopupCue269();
   }
@@ -341,7 +341,7 @@ void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
     if (control != nullptr) control->setShown(0);
   restoreCurrency();
   Slot front = m_slots[0];  // the callbacks may queue or cancel
-  if (m_blockedInput) MenuPageManager::get().blockPageInput(false), m_blockedInput = false;
+  if (m_blockedInput) MenuPageHistory::instance().setInputBlock(0), m_blockedInput = false;
   m_slots[0].clear();
   if (front.inUse != 0 && front.answered == 0) {
     // pre-empted: back into the queue to be shown again

@@ -92,8 +92,10 @@ void OP_Popup::applyAnswer(const UiPopupButtonAnswer& answer) {
     }
   }
   // the menu moves even when the pop-up stays
-  if (answer.value1 != 0 && answer.pageIndex >= 0) MenuPageManager::get().goBackTo(answer.pageIndex);
-  else if (answer.option2 != 0 && answer.value0 >= 0) MenuPageManager::get().goBackTo(answer.value0);
+  const int32_t back = answer.value1 != 0 && answer.pageIndex >= 0 ? answer.pageIndex
+                       : (answer.option2 != 0 && answer.value0 >= 0 ? answer.value0 : -1);
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  if (back >= 0 && pages.isInHistory(back)) (void)pages.popPage(back);
 }
 
 bool OP_Popup::pollPlain() {

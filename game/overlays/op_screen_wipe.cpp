@@ -61,11 +61,11 @@ void OP_ScreenWipe::update(float dt) {
   // One block per wipe: a wipe shown again while it goes off keeps the block it holds, so the
   // menu's count never stays raised once the wipe is idle.
   if (getState() == kOff) {
-    if (m_blocking != 0) MenuPageManager::get().blockPageInput(false);
+    if (m_blocking != 0) MenuPageHistory::instance().setInputBlock(0);
     m_blocking = 0;
     onTransitionOffComplete();
   } else if (getState() == kOn) {
-    if (m_blocking == 0) MenuPageManager::get().blockPageInput(true);
+    if (m_blocking == 0) MenuPageHistory::instance().setInputBlock(1);
     m_blocking = 1;
     setState(kActive);
   }
@@ -115,7 +115,7 @@ void OP_ScreenWipe::stepCover(float flagTime, float fadeTime, float dt) {
     return;
   }
   const OverlayPageManager* manager = getOverlayManager();
-  if (MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kFrontEndMainMenu && manager != nullptr) {
+  if (MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kFrontEndMainMenu && manager != nullptr) {
     const OverlayPage* background = manager->getOverlay(OverlayPageManager::kMainMenuBackground);
     const bool idle = background == nullptr || background->getState() == kIdle;
     if (idle || !manager->isMainMenuBackgroundReady()) {

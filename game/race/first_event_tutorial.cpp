@@ -134,17 +134,17 @@ void FirstEventTutorial::showStagePage(uint32_t page, bool networkSession) {
   if (active != 1) return;
   active = 2;
   shownPage = page;
-  if (!networkSession) MenuPageManager::get().showInGameTutorial(static_cast<int32_t>(page));
+  if (!networkSession) MenuPageHistory::instance().showInGameTutorial(static_cast<int32_t>(page));
 }
 
 void FirstEventTutorial::showPrompt(uint32_t page, bool networkSession) {
   if (active == 1) active = 2;
   shownPage = page;
-  if (!networkSession) MenuPageManager::get().showInGameTutorial(static_cast<int32_t>(page));
+  if (!networkSession) MenuPageHistory::instance().showInGameTutorial(static_cast<int32_t>(page));
 }
 
 void FirstEventTutorial::nextStage(uint32_t at) {
-  if (MenuPageManager::get().isPageChangePending()) return;
+  if (MenuPageHistory::instance().isPageChangePending()) return;
   active = 1;
   stage = at;
   shownPage = kNoPage;
@@ -214,7 +214,7 @@ void FirstEventTutorial::updateDamagePrompt(float dt, const Frame& frame) {
   ProfileTutorials* prompts = promptsOf(frame.leadPlayer);
   const Kart* kart = frame.leadKart;
   if (prompts == nullptr || kart == nullptr || prompts->get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged)) return;
-  const bool onGamePage = MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kGame;
+  const bool onGamePage = MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kGame;
   if ((frame.raceFlowState != kRaceRunning && onGamePage) || kart->damage.getState() != KartDamage::kWrecked) return;
   if (kart->damage.getDamageRatio() >= value(kDamageForRepair) * 0.01f && damageTimer <= 0.0f) damageTimer = value(kDamageDelay);
   if (damageTimer > 0.0f) damageTimer -= dt;

@@ -8,6 +8,9 @@ target_sources(game_ui PRIVATE
   hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
   hud/controls/osd_race_view.cpp
+  frontend/menu_page.cpp
+  frontend/menu_page_manager.cpp
+  frontend/mp_ingame_tutorial.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
   hud/osd_control_boost.cpp
@@ -73,7 +76,6 @@ target_sources(game_ui PRIVATE
   ui/system/ui_results_sequencer.cpp
   ui/system/ui_scene_camera.cpp
   ui/system/ui_social_stand_ins.cpp
-  ui/system/ui_stand_in_pages.cpp
   ui/system/ui_system.cpp
   ui/system/ui_tutorial_flags.cpp
   ui/utils/async_file_logger.cpp

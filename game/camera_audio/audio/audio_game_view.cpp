@@ -79,7 +79,7 @@ uint32_t AudioGameView::playerCount() const {
 }
 
 bool AudioGameView::keepsFrontEndMusic() const {
-  const int32_t page = MenuPageManager::get().getCurrentPageIndex();
+  const int32_t page = MenuPageHistory::instance().getCurrentPageIndex();
   return !UiTutorials::shouldShow(0) && (page == 2 || page == 3);
 }
 

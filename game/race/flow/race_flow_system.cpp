@@ -228,7 +228,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
     break;
   case eRaceFinished: {
     // back to the game page, which closes a pause page left open
-    if (MenuPageManager& pages = MenuPageManager::get(); !pages.pages.empty()) pages.goBackTo(MenuPageManager::kGame);
+    if (MenuPageHistory& pages = MenuPageHistory::instance(); pages.isInHistory(MenuPageHistory::kGame)) (void)pages.popPage(MenuPageHistory::kGame, 0, 1);
     UiFlow& flow = UiFlow::instance();
     flow.raceFinishing = 1;
     post("RACE_FLOW_FINISHED");
@@ -306,20 +306,20 @@ KtErrorCode RaceFlowSystem::update(float dt) {
 void RaceFlowSystem::updateRunning() {
   if (raceManager != nullptr) raceManager->raceTime = getTimeInState();
   if ((network != nullptr && network->isSessionActive()) || idlePauseEnabled == 0) return;
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant* entrant = it.get();
     if (entrant->player == nullptr || entrant->isRemote() || entrant->idle == 0) continue;
-    if (pages.getCurrentPageIndex() == MenuPageManager::kGame && !pages.isPageChangePending())
-      pages.pushPage(MenuPageManager::kPause);
+    if (pages.getCurrentPageIndex() == MenuPageHistory::kGame && !pages.isPageChangePending())
+      pages.pushPage(MenuPageHistory::kPause);
   }
 }
 
 void RaceFlowSystem::updateFinished() {
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   // The in-race pause page closes when the UI is in its race mode.
-  if (UiFlow::instance().phase == UiFlow::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
-    pages.goBackTo(MenuPageManager::kGame);
+  if (UiFlow::instance().phase == UiFlow::kRace && pages.getCurrentPageIndex() == MenuPageHistory::kPause)
+    (void)pages.popPage(MenuPageHistory::kGame, 0, 1);
   if (!valueIsTrue("osd.results.hasDelay")) {
     requestState(eRaceToNext);
     return;

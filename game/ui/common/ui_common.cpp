@@ -274,18 +274,18 @@ void UiCommon::clearPlayAssistFlags() {
 
 void UiCommon::resumeRace() {
   if (UiFlow::instance().phase != UiFlow::kRace) return;
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   const int32_t page = pages.getCurrentPageIndex();
-  if (page != MenuPageManager::kGame) {
+  if (page != MenuPageHistory::kGame) {
     // the pause page and the tutorial only return; elsewhere the race itself is unpaused here
-    if (page == MenuPageManager::kInGameTutorial) {
+    if (page == MenuPageHistory::kInGameTutorial) {
       OverlayPageManager::get().hideHelp();
       OverlayPageManager::get().hideImageTutorial();
     }
-    pages.goBackTo(MenuPageManager::kGame);
-    if (page != MenuPageManager::kPause && page != MenuPageManager::kInGameTutorial) unpauseRace();
+    if (pages.isInHistory(MenuPageHistory::kGame)) (void)pages.popPage(MenuPageHistory::kGame, 1, 1);
+    if (page != MenuPageHistory::kPause && page != MenuPageHistory::kInGameTutorial) unpauseRace();
   }
-  if (pages.getQueuedPage() >= 0 && pages.getQueuedPage() != MenuPageManager::kGame) pages.dropQueuedPush();
+  if (pages.pendingPush >= 0 && pages.pendingPush != MenuPageHistory::kGame) pages.pendingPush = -1;
 }
 
 void UiCommon::unpauseRace() {

@@ -198,11 +198,11 @@ bool UiControlGoalPill::isLocked(const Goal& goal) const {
 bool UiControlGoalPill::skipOffered(const Goal& goal) const {
   const GoalTable* table = pillGoalTable();
   if (!goal.held || goal.achieved || table == nullptr || !table->isSkipAvailable()) return false;
-  const int32_t page = MenuPageManager::get().getCurrentPageIndex();
-  if (page == MenuPageManager::kGame) return false;
+  const int32_t page = MenuPageHistory::instance().getCurrentPageIndex();
+  if (page == MenuPageHistory::kGame) return false;
   const UiTutorialFlags* tutorials = UiTutorialFlags::instance();
   if (tutorials == nullptr || !tutorials->isDone(kCompletedPerks)) return false;
-  return page == kGoalsPage || page == MenuPageManager::kPause;
+  return page == kGoalsPage || page == MenuPageHistory::kPause;
 }
 
 void UiControlGoalPill::buildGoalText(const uint32_t words[4], char* out) {

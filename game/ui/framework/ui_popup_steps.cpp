@@ -78,12 +78,12 @@ void commitSelectedDriver() {
 
 // Back to page when it is in the history; else the history that leads to it, then the page.
 void reachPage(int32_t page, const int32_t* stack, uint32_t count) {
-  MenuPageManager& menu = MenuPageManager::get();
+  MenuPageHistory& menu = MenuPageHistory::instance();
   if (menu.isInHistory(page)) {
-    menu.goBackTo(page);
+    (void)menu.popPage(page, 1, 1);
     return;
   }
-  menu.setPendingStack(stack, count);
+  (void)menu.setPendingStack(stack, static_cast<int32_t>(count));
   commitSelectedDriver();
   menu.pushPage(page);
 }
@@ -144,7 +144,7 @@ void UiPopupRequester::closeWithFlagStep(UiPopupButtonAnswer* answer) {
 void UiPopupRequester::quitStep(UiPopupButtonAnswer* answer) {
   if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RaceQuit", 0);
   else (void)UiEvents::send("RaceQuit");
-  MenuPageManager& menu = MenuPageManager::get();
+  MenuPageHistory& menu = MenuPageHistory::instance();
   if (menu.getCurrentPageIndex() == kPausePage) menu.popPage();
   close(answer);
 }
@@ -519,7 +519,7 @@ void UiPopupRequester::requestEquipUpsell(uint32_t packRow, int32_t stay) {
     profile->driver.driver = common->getSelectedDriver();
     UiAnalytics::reportDriverChange(previous, profile->driver.driver);
     save();
-    MenuPageManager::get().goBackTo(kEventSelect);
+    if (MenuPageHistory& menu = MenuPageHistory::instance(); menu.isInHistory(kEventSelect)) (void)menu.popPage(kEventSelect, 1, 1);
     postEntrantsChanged();
     return;
   }
@@ -557,11 +557,11 @@ void UiPopupRequester::equipStep(UiPopupButtonAnswer* answer) {
     if (items == 2) setLiveryHash(store.getItemDisplayKind(pack, 1), store, pack, 1);
     setDriver(defaultDriver);
     if (cues() != nullptr) first == StoreCatalogue::kShowKartLivery ? cues()->playCue229() : cues()->playCue228();
-    if (!stay) MenuPageManager::get().pushPage(kDriverSummary);
+    if (!stay) MenuPageHistory::instance().pushPage(kDriverSummary);
   } else if (first == StoreCatalogue::kShowDriver) {
     setDriver(store.getItemRowIndex(pack, 0));
     if (cues() != nullptr) cues()->playCue230();
-    if (!stay) MenuPageManager::get().pushPage(kEventSelect);
+    if (!stay) MenuPageHistory::instance().pushPage(kEventSelect);
     postEntrantsChanged();
   }
   close(answer);

@@ -117,9 +117,9 @@ void UiAutomation::addScript() {
 
 bool UiAutomation::matches(const UiAutomationStep& step, const char* pageName, int32_t buttonId) const {
   if (step.fromState != state || step.buttonId != buttonId || !step.pageName.equals(pageName)) return false;
-  const MenuPageManager& pages = MenuPageManager::get();
+  const MenuPageHistory& pages = MenuPageHistory::instance();
   const int32_t current = pages.getCurrentPageIndex();
-  return current >= 0 && pages.getPageState() == 2 && current == step.menuPage;
+  return current >= 0 && pages.getCurrentPageState() == MenuPageHistory::kActive && current == step.menuPage;
 }
 
 void UiAutomation::collectCandidates(const char* pageName, int32_t buttonId) {

@@ -51,7 +51,7 @@ void UiPopupQueue::closeRequest(const UiPopupRequest* request, UiPopupButtonAnsw
   std::unique_ptr<UiPopupRequest> closed = std::move(*at);
   queue.erase(at);
   if (!closed->secondCallback.isEmpty()) closed->secondCallback(&answer);
-  if (answer.value1 == 1 && answer.pageIndex >= 0) MenuPageManager::get().pushPage(answer.pageIndex);
+  if (answer.value1 == 1 && answer.pageIndex >= 0) MenuPageHistory::instance().pushPage(answer.pageIndex);
 }
 
 void UiPopupQueue::update(float dt) {

@@ -19,6 +19,8 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"
+#include "frontend/menu_page.h"
+#include "frontend/menu_page_manager.h"
 #include "hud/osd_page_manager.h"
 #include "logic/events/kt_event_module.h"
 #include "track/environment/environment_system.h"
@@ -35,7 +37,6 @@
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
-#include "ui/system/ui_stand_in_pages.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/ui/kt_ui_module.h"
@@ -56,7 +57,7 @@ void forwardScreenChange(int32_t secondDisplay) {
 }
 
 // What a screen's page look-up hands over is always the screen itself.
-UiScreen* hudScreen(const void* screen) { return static_cast<UiScreen*>(const_cast<void*>(screen)); }
+UiScreen* pageScreen(const void* screen) { return static_cast<UiScreen*>(const_cast<void*>(screen)); }
 
 template <class T>
 void destroy(KtIAllocPool* pool, T*& object) {
@@ -91,29 +92,19 @@ KtErrorCode UiSystem::makeManagers() {
   m_flowManager = ktPoolNew<UiFlowManager>(allocator, allocator);
   if (m_flowManager == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the flow manager");
   m_flowManager->loadSettings();
-  m_menuPages = ktPoolNew<MenuPageManager>(allocator);
+  m_menuPages = ktPoolNew<MenuPageManager>(allocator, this, m_uiModule, allocator);
   m_overlays = ktPoolNew<OverlayPageManager>(allocator, this, m_uiModule, allocator);
   m_hudPages = ktPoolNew<OsdPageManager>(allocator, m_uiModule, allocator);
   if (m_menuPages == nullptr || m_overlays == nullptr || m_hudPages == nullptr)
     return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
-  MenuPageManager::setCurrent(m_menuPages);
   // The overlays come before the menu pages; one that cannot be built stays empty.
   m_overlays->createOverlays();
   UiCallLog::record("overlay", "init");
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
   if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
-  m_menuPages->setTransitionHook(&UiSystem::onMenuPageChange, this);
-  m_pages = ktPoolNew<UiStandInPages>(allocator, allocator);
-  if (m_pages == nullptr || !m_pages->make(MenuPageManager::kPageNames))
-    return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the pages");
-  return 0;
-}
-
-void UiSystem::onMenuPageChange(void* user, int32_t fromPage, int32_t toPage, int32_t variant) {
-  auto* system = static_cast<UiSystem*>(user);
-  if (system->m_cues != nullptr) system->m_cues->playPageTransition(fromPage, toPage, variant);
-  if (system->m_pages != nullptr) system->m_pages->onMenuPageChange(fromPage, toPage);
+  UiCallLog::record("menu", "init");
+  return m_menuPages->createPages();
 }
 
 void UiSystem::registerControlTypes() {
@@ -127,12 +118,12 @@ void UiSystem::registerControlTypes() {
 UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
   if (binding.manager == 1) return m_overlays != nullptr ? m_overlays->getOverlay(binding.page) : nullptr;
   if (binding.manager == 2) return m_hudPages != nullptr ? m_hudPages->getPage(binding.page) : nullptr;
-  return m_pages != nullptr ? m_pages->find(binding) : nullptr;
+  return binding.manager == 0 && m_menuPages != nullptr ? m_menuPages->getPage(binding.page) : nullptr;
 }
 
 void UiSystem::destroyManagers() {
-  MenuPageManager::setCurrent(nullptr);
-  destroy(allocator, m_pages);
+  if (m_menuPages != nullptr) m_menuPages->destroyPages();
+  MenuPageManager::clearInstance();
   destroy(allocator, m_cues);
   destroy(allocator, m_hudPages);
   destroy(allocator, m_overlays);
@@ -152,13 +143,13 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
-  m_menuPages->init();
   UiCallLog::record("hud", "init");
   m_hudPages->setViewportManager(owner != nullptr ? owner->getKtViewportManagerModule() : nullptr);
   m_hudPages->init(m_applicationModule != nullptr ? m_applicationModule->getConfigStore() : nullptr);
   initialiseMembers();
   registerControlTypes();
   m_menuPages->onUiInit();
+  UiCallLog::record("menu", "onUiInit");
   m_overlays->onUiInit();
   UiCallLog::record("overlay", "onUiInit");
   UiCallLog::record("hud", "onUiInit");
@@ -184,6 +175,7 @@ void UiSystem::setControlsDrawEnabled(bool enabled) {
   m_overlays->setControlsDrawEnabled(enabled);
   UiCallLog::record("overlay", "setControlsDrawEnabled");
   m_menuPages->setControlsDrawEnabled(enabled);
+  UiCallLog::record("menu", "setControlsDrawEnabled");
 }
 
 void UiSystem::initialiseMembers() {
@@ -235,6 +227,7 @@ void UiSystem::activate() {
   m_input.loadTweakables();
   if (m_menuPages != nullptr) {
     m_menuPages->loadTweakables();
+    UiCallLog::record("menu", "loadTweakables");
     m_overlays->loadTweakables();
     UiCallLog::record("overlay", "loadTweakables");
     UiCallLog::record("hud", "loadTweakables");
@@ -264,8 +257,7 @@ KtErrorCode UiSystem::update(float dt) {
   if (m_hudPages != nullptr) m_hudPages->getRaceState().input = &m_input;
   if (m_hudPages != nullptr) UiCallLog::record("hud", "update"), m_hudPages->update(step);
   if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
-  if (m_menuPages != nullptr) m_menuPages->update(step);
-  if (m_pages != nullptr) m_pages->update(step);
+  if (m_menuPages != nullptr) m_menuPages->update(step), UiCallLog::record("menu", "update");
   m_automation.update(step);
   m_debugOptions.update(step);
   return 0;
@@ -289,6 +281,7 @@ KtErrorCode UiSystem::shutdown() {
     m_overlays->onUiShutdown();
     UiCallLog::record("overlay", "onUiShutdown");
     m_menuPages->onUiShutdown();
+    UiCallLog::record("menu", "onUiShutdown");
   }
   m_resultsSequencer.shutdown();
   m_popupRequester.shutdown();
@@ -299,7 +292,7 @@ KtErrorCode UiSystem::shutdown() {
   m_sceneCamera.shutdown();
   m_input.shutdown();
   if (m_hudPages != nullptr) UiCallLog::record("hud", "shutdown"), m_hudPages->shutdown();
-  if (m_menuPages != nullptr) m_menuPages->shutdown();
+  if (m_menuPages != nullptr) m_menuPages->destroyPages(), UiCallLog::record("menu", "shutdown");
   if (m_overlays != nullptr) m_overlays->destroyOverlays(), UiCallLog::record("overlay", "shutdown");
   if (allocator != nullptr) destroyManagers();
   allocator = nullptr;
@@ -341,9 +334,10 @@ uint32_t UiSystem::engineHandlerCount(const char* event) {
 
 UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
   UiPageBinding binding;
-  if (m_menuPages != nullptr && (binding.page = m_menuPages->bindScreen(pageId, screen)) >= 0) return binding.manager = 0, binding;
+  if (m_menuPages != nullptr && m_menuPages->attachScreen(pageId, pageScreen(screen)) != nullptr)
+    return binding.manager = 0, binding.page = MenuPageManager::findPageIndex(pageId), binding;
   if (m_overlays != nullptr && (binding.page = m_overlays->bindScreen(pageId, screen)) >= 0) return binding.manager = 1, binding;
-  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachScreen(pageId, hudScreen(screen))) >= 0)
+  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachScreen(pageId, pageScreen(screen))) >= 0)
     return binding.manager = 2, binding;
   return UiPageBinding();
 }
@@ -351,7 +345,7 @@ UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
 UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const void* screen) {
   // The overlays have no per-player pages either; the HUD's is its main page for instance 0.
   UiPageBinding binding;
-  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachPlayerScreen(pageId, instance, hudScreen(screen))) >= 0)
+  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachPlayerScreen(pageId, instance, pageScreen(screen))) >= 0)
     return binding.manager = 2, binding;
   return UiPageBinding();
 }
@@ -370,7 +364,7 @@ void UiSystem::setHudScene(uint32_t sceneId, int32_t instance, void* scene) {
 
 void UiSystem::startBoot() {
   OverlayPageManager::get().showBaseOverlays();
-  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  (void)MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot, 0, 1);
 }
 
 bool UiSystem::isLeadPlayerOnGamePad() const {

@@ -30,7 +30,6 @@ class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
 class UiPage;
-class UiStandInPages;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
 class UiMemberStandIn {
@@ -129,8 +128,6 @@ public:
 private:
   [[nodiscard]] KtErrorCode makeManagers();
   void destroyManagers();
-  // The menu manager's page changes: the cues of the pair, and the stand-in pages close and open.
-  static void onMenuPageChange(void* system, int32_t fromPage, int32_t toPage, int32_t variant);
   void initialiseMembers();
   void registerListeners();
   void registerLifecycleListener();
@@ -150,7 +147,6 @@ private:
   OverlayPageManager* m_overlays = nullptr;
   OsdPageManager* m_hudPages = nullptr;
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
-  UiStandInPages* m_pages = nullptr;  // the menu pages while their manager is a stand-in
   UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;
   // The video module the game module resolved, and a word kept beside it.

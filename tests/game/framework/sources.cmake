@@ -37,6 +37,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_readiness.cpp
   game/framework/test_image_downloader.cpp
   game/framework/test_local_notifications.cpp
+  game/framework/test_menu_page_history.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
   game/framework/test_multiplayer_manager.cpp

@@ -390,13 +390,14 @@ TEST_F(CurrencyReport, AmountsPastTheIntRangeAreCut) {
 TEST(AnalyticsText, PageNamesComeFromTheMenuTableOrAreUnknown) {
   EXPECT_STREQ(AnalyticsEvents::pageName(7), "mp_fe_main_menu");
   EXPECT_STREQ(AnalyticsEvents::pageName(25), "Unknown");
-  MenuPageManager pages;
-  MenuPageManager::setCurrent(&pages);
-  pages.pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  pages.reset();
+  pages.pushPage(MenuPageHistory::kFrontEndMainMenu);
   EXPECT_STREQ(AnalyticsEvents::pageName(), "Unknown") << "nothing below the current page";
   pages.pushPage(20);
+  pages.update(0.0f);  // the main menu has gone off: the shop comes on
   EXPECT_STREQ(AnalyticsEvents::pageName(), "mp_fe_main_menu") << "the page the shop was reached from";
-  MenuPageManager::setCurrent(nullptr);
+  pages.reset();
   EXPECT_STREQ(AnalyticsEvents::coinReasonText(6), "ShortcutGate");
   EXPECT_STREQ(AnalyticsEvents::coinReasonText(30), "");
 }

@@ -191,17 +191,29 @@ TEST_F(Marketing, APageChangeSendsTheExitThenTheEnter) {
   EXPECT_EQ(reports(log, "UM_"), (std::vector<std::string>{"UM_mp_fe_main_menu_Exit ExitTo^mp_fe_event_select^",
                                                           "UM_mp_fe_event_select_Enter CameFrom^mp_fe_main_menu^"}));
   log.clear();
-  MenuPageManager pages;
-  pages.pushPage(7);
+  // boot and main menu below, placed without a report; each move lands at the next update
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  pages.reset();
+  const int32_t bottom[] = {2, 7};
+  ASSERT_EQ(pages.replaceStack(bottom, 2), 1);
+  pages.update(0.0f);
   pages.pushPage(10);
+  pages.update(0.0f);
   pages.suppressNextPageReport();
   pages.popPage();
+  char description[32];
+  EXPECT_STREQ(AnalyticsBridge::gameStateDescription(description, sizeof(description)), "mp_fe_main_menu")
+      << "the suppressed move still names the page entered";
+  pages.update(0.0f);
   pages.pushPage(12);
+  pages.update(0.0f);
+  EXPECT_EQ(pages.getCurrentPageIndex(), 12);
   EXPECT_EQ(reports(log, "UM_"), (std::vector<std::string>{"UM_mp_fe_main_menu_Exit ExitTo^mp_fe_event_select^",
                                                           "UM_mp_fe_event_select_Enter CameFrom^mp_fe_main_menu^",
                                                           "UM_mp_fe_main_menu_Exit ExitTo^mp_fe_buy_modifiers^",
                                                           "UM_mp_fe_buy_modifiers_Enter CameFrom^mp_fe_main_menu^"}))
-      << "the first push has no page left; the suppressed pop reports nothing";
+      << "the history replaced reports nothing; the suppressed pop reports nothing";
+  pages.reset();
   (void)drain();
 }
 

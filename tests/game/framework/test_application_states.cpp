@@ -36,7 +36,7 @@ void resetStandIns() {
   UiFlow::instance().reset();
   UiEvents::reset();
   UiScript::reset();
-  MenuPageManager::get().reset();
+  MenuPageHistory::instance().reset();
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
   GameAudioEvents::s_played.clear();
@@ -85,6 +85,8 @@ public:
   void frame() {
     world.frame();
     flow->update(world.time.realDelta);
+    // no UI system here: the frame steps the menu history in its place, so queued moves land
+    MenuPageHistory::instance().update(world.time.realDelta);
     if (hub != nullptr) hub->pump();
     ++frames;
   }
@@ -150,7 +152,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   overlays.createOverlays();
   boot();
   KtCaptureLog log;
-  ASSERT_TRUE(runUntil([] { return MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kBoot; }));
+  ASSERT_TRUE(runUntil([] { return MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kBoot; }));
   EXPECT_EQ(active(), "StateBoot");
   for (int32_t index : {OverlayPageManager::kFade, OverlayPageManager::kTransitions})
     EXPECT_NE(overlays.getOverlay(index)->getState(), UiPage::kIdle) << "on before the boot page, " << index;

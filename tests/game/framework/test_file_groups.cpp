@@ -123,7 +123,7 @@ protected:
   </g>)";
   FileGroups() {
     UiFlow::instance().reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     CurrentRaceSettings::getCurrent() = CurrentRaceSettings::Settings();
     EXPECT_EQ(world.boot(), 0);
     control = world.game->getKtWorldControlModule();

@@ -35,13 +35,13 @@ protected:
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
     ASSERT_EQ(config.create(&pool), 0);
     ASSERT_EQ(config.setValue("Hud.visible", "true"), 0);
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     overlays.createOverlays();
     UiFlow::instance().reset();
     UiEvents::reset();
   }
   void TearDown() override {
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     overlays.destroyOverlays();
     UiEvents::reset();
     values.reset();
@@ -106,8 +106,8 @@ TEST_F(OsdPageManagerTest, TheHudShowsOnlyWhileItsSwitchARaceAndTheRaceFlowAllow
     if (c.initialised) hud.onRaceFlowInitialise(nullptr);
     if (c.paused) hud.onRacePause();
     UiFlow::instance().flowMode = c.flowMode;
-    MenuPageManager::get().reset();
-    if (c.tutorial >= 0) MenuPageManager::get().showInGameTutorial(c.tutorial);
+    MenuPageHistory::instance().reset();
+    if (c.tutorial >= 0) MenuPageHistory::instance().showInGameTutorial(c.tutorial);
     for (int i = 0; i < 2; ++i) hud.update(0.1f);
     EXPECT_EQ(hud.getHudMain()->getState(), c.main);
     EXPECT_EQ(hud.getHud()->getState(), c.main) << "the racer's page follows with an entrant";

@@ -7,8 +7,10 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/race_flow_requests.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/kt_test_ui_services.h"
@@ -176,6 +178,13 @@ TEST_F(OsdPagesTest, OpHudMainUpdatesThePairOfTheLocalPlayerCount) {
   journal.clear();
   main.update(0.1f);
   EXPECT_EQ(journal, (std::vector<std::string>{"lights_single hide", "lights_split update", "progress_single hide"}));
+  // the single-view race mode keeps one view for any number of players
+  const int32_t mode = RaceFlowRequests::get().raceModeIndex;
+  RaceFlowRequests::get().raceModeIndex = RaceModeTable::kNone;
+  journal.clear();
+  main.update(0.1f);
+  EXPECT_EQ(journal, (std::vector<std::string>{"lights_single update", "lights_split hide", "progress_single update"}));
+  RaceFlowRequests::get().raceModeIndex = mode;
   journal.clear();
   main.notify(OsdNotification::kEnter);  // no element of this page reacts to enter
   main.notify(OsdNotification::kInitialise);

@@ -39,12 +39,12 @@ protected:
       EXPECT_EQ(values->setValue(GameValueDatabase::hashName(g[0]), GameValueCode::kFloat, g[1], GameValueDatabase::kDynamic), 0);
     input.loadTweakables();
     race.input = &input;
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
   }
   ~OsdTouchControlsTest() override {
     entrant.player = nullptr;
     KtTouchEventBuffer::instance().reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     values.reset();
   }
   // One finger that goes down and up at (x, y) within one update, then the HUD's frame.
@@ -67,7 +67,8 @@ protected:
   // The pause pages pushed so far.
   static int32_t pausePushes() {
     int32_t n = 0;
-    for (int32_t page : MenuPageManager::get().pages) n += page == MenuPageManager::kPause ? 1 : 0;
+    const MenuPageHistory& pages = MenuPageHistory::instance();
+    for (int32_t i = 0; i <= pages.getTop(); ++i) n += pages.getHistoryEntry(i) == MenuPageHistory::kPause ? 1 : 0;
     return n;
   }
 

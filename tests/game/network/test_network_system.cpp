@@ -27,7 +27,7 @@ struct TwoStacks : network_test::StackNet {
   }
   ~TwoStacks() {
     UiFlow::instance().reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
   }
   // The stack leaves: its goodbye drains while its frames still run, then the host hears of it.
   void leave(uint32_t i) {
@@ -84,11 +84,13 @@ TEST(NetworkSystem, ARecordedPeerLeavingInTheFrontEndReturnsToTheMainMenuAndStop
   EXPECT_EQ(net[0].getRecordedPeerCount(), 2u);
   EXPECT_TRUE(net[0].session().isLocked());
   UiFlow::instance().phase = UiFlow::kFrontEnd;
-  MenuPageManager::get().pushPage(7);
-  MenuPageManager::get().pushPage(10);
+  const int32_t toEventSelect[] = {2, 7, 10};
+  ASSERT_EQ(MenuPageHistory::instance().replaceStack(toEventSelect, 3), 2);
+  MenuPageHistory::instance().update(0.0f);
   net.leave(1);
   EXPECT_FALSE(net[0].isNetworking());
-  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 7);
+  MenuPageHistory::instance().update(0.0f);  // the event-select page has gone off
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 7);
   EXPECT_FALSE(net[0].isConnectionLostPending());
 }
 

@@ -93,14 +93,14 @@ protected:
   void SetUp() override {
     values = std::make_unique<GameValueDatabase>(&valuePool, nullptr);
     ui.allocator = &pool;
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
   }
   void TearDown() override {
     if (started) {
       EXPECT_EQ(ui.shutdown(), 0);
     }
     EXPECT_EQ(pool.liveBlocks(), 0u) << "the UI and its overlays gave every block back";
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     values.reset();
   }
   // Initialises the UI system (which builds the overlays) and reads the tweakables set so far.

@@ -256,7 +256,7 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   overlays().showOverlay(kGrid);
   frame(0.5f);
   EXPECT_EQ(control(OP_Grid::kTextContinue).text, "lng_press_a_to_continue");
-  MenuPageManager::get().pushPage(MenuPageManager::kInGameTutorial);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kInGameTutorial);
   frames(4, 1.0f);
   EXPECT_EQ(state(), UiPage::kActive) << "nothing advances on the in-game tutorial page";
   GamePadState select = connected;
@@ -265,7 +265,7 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   ASSERT_EQ(pad.update(0.0f), 0);
   frame(0.0f);
   EXPECT_EQ(state(), UiPage::kActive) << "nor does it react to input";
-  MenuPageManager::get().popPage();
+  MenuPageHistory::instance().popPage();
   pad.live().store(connected);
   ASSERT_EQ(pad.update(0.0f), 0);
   pad.live().store(select);

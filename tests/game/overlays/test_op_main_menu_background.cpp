@@ -43,7 +43,7 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
   setNumber("ui.mp_main_menu.crowdSwayTime", "0.5");
   setNumber("ui.mp_main_menu.crowdDelayTime", "0.5");
   startWithPictures();
-  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot);
   EXPECT_EQ(background()->getSubState(), OP_MainMenu_Background::kNew);
   overlays().showMainMenuBackground(1, 0);
   load();
@@ -60,7 +60,7 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
   EXPECT_EQ(crowdFrame(0), 0.0f);
   EXPECT_EQ(background()->getCrowdTimer(), 0.0f);
   EXPECT_EQ(control(MainMenuBalloons::kBalloonControls).getShown(), 0) << "nothing drifts on the boot page";
-  MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
   frames(2, kStep);
   EXPECT_FLOAT_EQ(crowdFrame(1), 0.5f) << "a quarter of a second into a half-second bounce";
 }
@@ -68,7 +68,7 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
 TEST_F(OverlayMainMenu, FromTheMainMenuTheLogoWaitsAndThenMovesInAndOut) {
   setNumber("ui.mp_main_menu.transitionTime", "0.5");
   startWithPictures();
-  MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
   overlays().showMainMenuBackground(0, 1);
   load();
   frames(8, kStep);
@@ -122,7 +122,7 @@ TEST_F(OverlayMainMenu, TheCrowdsChangeCountryAfterTheirBouncesNeverToTheSameOne
     setInt("ui.mp_main_menu.bouncesTillChangeCrowd", c.bounces);
     if (!started) startWithPictures();
     reloadTweakables();
-    MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+    MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
     overlays().showMainMenuBackground(0, 1);
     uint32_t changes = 0;
     int32_t country = background()->getCrowdIndex();
@@ -144,7 +144,7 @@ TEST_F(OverlayMainMenu, TheCrowdsChangeCountryAfterTheirBouncesNeverToTheSameOne
 TEST_F(OverlayMainMenu, WhileAnImageIsMissingTheBackgroundIsNotReadyButTheCrowdsRun) {
   setNumber("ui.mp_main_menu.crowdSwayTime", "0.5");
   startWithPictures({"main_foreground.vyr"});
-  MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
   overlays().showMainMenuBackground(0, 1);
   frames(21, kStep);  // a frame past a whole bounce
   EXPECT_FALSE(overlays().isMainMenuBackgroundReady());

@@ -71,7 +71,7 @@ protected:
 TEST_F(MainMenuLayer, TenSecondsOfPiecesKeepTheirGoldenPlacements) {
   tune();
   startWithPictures();
-  MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
   overlays().showMainMenuBackground(0, 1);
   for (int32_t i = 0; i < MainMenuBalloons::kBalloons; ++i)
     control(MainMenuBalloons::kBalloonImageControls + i).hittable = true;

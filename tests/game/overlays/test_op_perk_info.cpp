@@ -66,7 +66,7 @@ TEST_F(PerkInfoTest, APopupHandedToTheCardComesBackAfterIt) {
   settle();
   EXPECT_EQ(card().getState(), UiPage::kActive);
   EXPECT_EQ(popup().getState(), UiPage::kIdle);
-  EXPECT_TRUE(MenuPageManager::get().isPageInputBlocked());
+  EXPECT_TRUE(MenuPageHistory::instance().isInputBlocked());
   tap(0.5f, 0.9f);  // acknowledged
   settle();
   EXPECT_EQ(card().getState(), UiPage::kIdle);
@@ -86,7 +86,7 @@ TEST_F(PerkInfoTest, APopupArrivingClosesTheCardForGood) {
   popup().cancelAll();
   settle();
   EXPECT_EQ(card().getState(), UiPage::kIdle);
-  EXPECT_FALSE(MenuPageManager::get().isPageInputBlocked());
+  EXPECT_FALSE(MenuPageHistory::instance().isInputBlocked());
 }
 
 TEST_F(PerkInfoTest, InTheRaceTheCardClosesAfterFiveSeconds) {

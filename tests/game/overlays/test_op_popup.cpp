@@ -197,10 +197,10 @@ TEST_F(OpPopupTest, MenuInputIsBlockedOnlyWhileARequestThatAsksIsShown) {
     request.blockMenuInput = block;
     uiPostRequest(bus, request);
     settle();
-    EXPECT_EQ(MenuPageManager::get().isPageInputBlocked(), block != 0);
+    EXPECT_EQ(MenuPageHistory::instance().isInputBlocked(), block != 0);
     popup().cancelAll();
     settle();
-    EXPECT_FALSE(MenuPageManager::get().isPageInputBlocked());
+    EXPECT_FALSE(MenuPageHistory::instance().isInputBlocked());
   }
 }
 

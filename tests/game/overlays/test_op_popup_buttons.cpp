@@ -88,7 +88,7 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t stack[] = {3, 7};
-    MenuPageManager::get().setPendingStack(stack, 2);
+    MenuPageHistory::instance().setPendingStack(stack, 2);
     probe = ButtonProbe();
     probe.close = c.close, probe.cancelled = c.cancelled, probe.cue = c.cue, probe.back = c.back, probe.backPage = 3;
     UiPopupRequest made = request();
@@ -101,7 +101,7 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
     EXPECT_EQ(popup().getState(), c.state);
     EXPECT_EQ(cuesPlayed(kCloseCue) - cuesBefore, c.closeCues);
     EXPECT_EQ(probe.closes.size(), c.closes);
-    EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), c.page);
+    EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), c.page);
     popup().cancelAll();
     settle();
   }

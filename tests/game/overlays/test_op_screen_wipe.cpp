@@ -31,7 +31,7 @@ protected:
 TEST_F(OverlayWipe, AWipeWithFadeBackCoversPastTheMiddleAndEndsWithItsFlags) {
   overlays().showScreenWipe(true);
   EXPECT_EQ(cuesPlayed(299), 0u) << "a wipe that fades back by itself makes no sound";
-  EXPECT_FALSE(MenuPageManager::get().isPageInputBlocked()) << "blocked from the first update";
+  EXPECT_FALSE(MenuPageHistory::instance().isInputBlocked()) << "blocked from the first update";
   struct Step {
     bool shown;  // the cover
     float alpha;
@@ -44,7 +44,7 @@ TEST_F(OverlayWipe, AWipeWithFadeBackCoversPastTheMiddleAndEndsWithItsFlags) {
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(i);
     frame(kStep);
-    EXPECT_TRUE(MenuPageManager::get().isPageInputBlocked());
+    EXPECT_TRUE(MenuPageHistory::instance().isInputBlocked());
     EXPECT_EQ(state(), steps[i].state);
     EXPECT_EQ(overlays().isScreenWipeCovered(), steps[i].covered);
     EXPECT_EQ(cover->getShown() != 0, steps[i].shown);
@@ -56,14 +56,14 @@ TEST_F(OverlayWipe, AWipeWithFadeBackCoversPastTheMiddleAndEndsWithItsFlags) {
   EXPECT_EQ(flags[0]->getShown(), 0) << "the flags are done";
   frame(kStep);
   EXPECT_EQ(state(), UiPage::kIdle);
-  EXPECT_FALSE(MenuPageManager::get().isPageInputBlocked()) << "released on the last update";
-  EXPECT_EQ(MenuPageManager::get().inputBlocks, 0u);
+  EXPECT_FALSE(MenuPageHistory::instance().isInputBlocked()) << "released on the last update";
+  EXPECT_EQ(MenuPageHistory::instance().getInputBlock(), 0);
   EXPECT_TRUE(overlays().isScreenWipeCovered()) << "idle reads covered";
   EXPECT_FALSE(wipe()->getFadeBack()) << "deactivation clears fade back";
 }
 
 TEST_F(OverlayWipe, WithoutFadeBackOnTheMainMenuTheCoverWaitsForTheBackground) {
-  MenuPageManager::get().pushPage(MenuPageManager::kFrontEndMainMenu);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
   overlays().showMainMenuBackground(0, 0);
   overlays().setMainMenuBackgroundState(1);  // still preparing
   overlays().showScreenWipe(false);
@@ -82,7 +82,7 @@ TEST_F(OverlayWipe, WithoutFadeBackOnTheMainMenuTheCoverWaitsForTheBackground) {
   EXPECT_EQ(state(), UiPage::kOff) << "off at the next update with the flags done and the cover gone";
   frame(kStep);
   EXPECT_EQ(state(), UiPage::kIdle);
-  EXPECT_EQ(MenuPageManager::get().inputBlocks, 0u);
+  EXPECT_EQ(MenuPageHistory::instance().getInputBlock(), 0);
 }
 
 TEST_F(OverlayWipe, WithoutFadeBackElsewhereTheCoverFadesOnItsOwn) {
@@ -105,10 +105,10 @@ TEST_F(OverlayWipe, MenuInputIsReleasedOncePerWipeEvenWhenShownAgainWhileGoingOf
   overlays().showScreenWipe(true);
   EXPECT_EQ(state(), UiPage::kOn);
   frame(kStep);
-  EXPECT_EQ(MenuPageManager::get().inputBlocks, 1u);
+  EXPECT_EQ(MenuPageHistory::instance().getInputBlock(), 1);
   frames(9, kStep);
   EXPECT_EQ(state(), UiPage::kIdle);
-  EXPECT_EQ(MenuPageManager::get().inputBlocks, 0u);
+  EXPECT_EQ(MenuPageHistory::instance().getInputBlock(), 0);
 }
 
 TEST_F(OverlayWipe, MissingTimesEndTheWipeOnItsFirstUpdates) {
@@ -121,6 +121,6 @@ TEST_F(OverlayWipe, MissingTimesEndTheWipeOnItsFirstUpdates) {
   EXPECT_EQ(cover->getShown(), 0) << "T = 0: the cover is never drawn";
   frame(kStep);
   EXPECT_EQ(state(), UiPage::kIdle);
-  EXPECT_EQ(MenuPageManager::get().inputBlocks, 0u);
+  EXPECT_EQ(MenuPageHistory::instance().getInputBlock(), 0);
 }
 } // namespace

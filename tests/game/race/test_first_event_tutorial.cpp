@@ -22,8 +22,7 @@ protected:
     players->setLeadPlayer(&player);
     player.profile = &profile;
     profile.gameOptions.controlType = 2;  // touch: the controls page is due
-    pages().reset();
-    pages().pushPage(MenuPageManager::kGame);
+    startOnGamePage();
   }
   void TearDown() override {
     player.profile = nullptr;
@@ -32,10 +31,30 @@ protected:
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
   }
-  static MenuPageManager& pages() { return MenuPageManager::get(); }
+  static MenuPageHistory& pages() { return MenuPageHistory::instance(); }
+  // Boot, loading and the game page, the game page on.
+  static void startOnGamePage() {
+    pages().reset();
+    const int32_t race[] = {MenuPageHistory::kBoot, MenuPageHistory::kLoading, MenuPageHistory::kGame};
+    (void)pages().replaceStack(race, 3);
+    pages().update(0.0f);
+  }
+  // The tutorial the menu pages were last asked to show, -1 none since the race began.
+  static int32_t tutorialShown() {
+    return pages().getTutorialId() == MenuPageHistory::kNoTutorial ? -1 : pages().getTutorialId();
+  }
+  // The player closes a tutorial page on screen (a back move to the game page).
+  static void closeTutorialPage() {
+    if (pages().getCurrentPageIndex() != MenuPageHistory::kInGameTutorial) return;
+    (void)pages().popPage();
+    pages().update(0.0f);
+  }
   Tutorial& tutorial() { return manager.firstEventTutorial; }
   // The race manager's frame alone: the lead kart stays where the script put it.
-  void frame() { ASSERT_EQ(manager.update(kStep), 0); }
+  void frame() {
+    ASSERT_EQ(manager.update(kStep), 0);
+    pages().update(kStep);  // the UI system's step of the menu pages
+  }
   Kart& lead() { return *raceKarts[0]; }
   // The lead kart on lap (of the tutorial's count) at a distance into it.
   void place(int32_t lap, float distance) {
@@ -84,13 +103,14 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   };
   const auto walk = [&](const Step& s) {
     SCOPED_TRACE(s.what);
+    closeTutorialPage();
     frame();
     EXPECT_EQ(tutorial().getStage(), s.stage);
     EXPECT_EQ(tutorial().shownPage, s.page);
-    EXPECT_EQ(pages().inGameTutorial, s.menuPage);
+    EXPECT_EQ(tutorialShown(), s.menuPage);
   };
   walk({"the controls page", 1, 1, 1});
-  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageManager::kInGameTutorial);
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kInGameTutorial);
   walk({"seen: on to the start", 2, Tutorial::kNoPage, 1});
   walk({"waits for the race to run", 2, Tutorial::kNoPage, 1});
   for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning}) flow.requestState(state);
@@ -131,14 +151,13 @@ TEST_F(FirstEvent, AGamePadOrTheSkipValueNeverShowsTheControlsPage) {
   } kCases[] = {{"touch", 2, false, 1}, {"game pad", 4, false, 2}, {"game pad with stick", 5, false, 2}, {"skip value", 2, true, 2}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    pages().reset();
-    pages().pushPage(MenuPageManager::kGame);
+    startOnGamePage();
     profile.gameOptions.controlType = c.scheme;
     tutorial().values[Tutorial::kSkipControls] = c.skipValue ? &skipEntry : nullptr;
     enterFirstEvent();
     frame();
     EXPECT_EQ(tutorial().getStage(), c.stage);
-    EXPECT_EQ(pages().inGameTutorial, c.stage == 1 ? 1 : -1);
+    EXPECT_EQ(tutorialShown(), c.stage == 1 ? 1 : -1);
     // beginAfterControls answers the same way
     tutorial().beginAfterControls(&player);
     EXPECT_EQ(tutorial().getStage(), c.stage);
@@ -215,8 +234,7 @@ TEST_F(FirstEvent, PromptsFireOncePerProfileAndNoPageShowsInASession) {
     for (ProfileTutorials::Flag f : {ProfileTutorials::kFirstPurchaseGateApproached, ProfileTutorials::kFirstWeaponPickedUp,
                                      ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged, ProfileTutorials::kFirstGatesEventPlayed})
       flags.set(f, false);
-    pages().reset();
-    pages().pushPage(MenuPageManager::kGame);
+    startOnGamePage();
     const Tutorial::Frame frame{&player, &lead(), FirstEventTutorial::kRaceRunning, session};
     const int32_t page = session ? -1 : 0;  // offline each prompt shows its own page
     // the purchase gate ahead within 50 m
@@ -225,25 +243,25 @@ TEST_F(FirstEvent, PromptsFireOncePerProfileAndNoPageShowsInASession) {
     EXPECT_EQ(tutorial().checkPurchaseGate(90.0f, frame), 0) << "behind";
     EXPECT_EQ(tutorial().checkPurchaseGate(140.0f, frame), 1);
     EXPECT_TRUE(flags.get(ProfileTutorials::kFirstPurchaseGateApproached));
-    EXPECT_EQ(pages().inGameTutorial, page == 0 ? 6 : -1);
+    EXPECT_EQ(tutorialShown(), page == 0 ? 6 : -1);
     EXPECT_EQ(tutorial().checkPurchaseGate(140.0f, frame), 0) << "once";
     // the first pick-up
     EXPECT_EQ(tutorial().checkFirstPickup(&raceEntrants[0], FirstEventTutorial::kRaceRunning, session), 1);
     EXPECT_EQ(tutorial().checkFirstPickup(&raceEntrants[0], FirstEventTutorial::kRaceRunning, session), 0);
-    EXPECT_EQ(pages().inGameTutorial, page == 0 ? 4 : -1);
+    EXPECT_EQ(tutorialShown(), page == 0 ? 4 : -1);
     // damage: wrecked past 40 %, shown at once without a delay value
     lead().damage.state = KartDamage::kWrecked;
     lead().damage.amount = lead().damage.capacity;
     tutorial().update(kStep, frame);
     EXPECT_TRUE(flags.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
-    EXPECT_EQ(pages().inGameTutorial, page == 0 ? 7 : -1);
+    EXPECT_EQ(tutorialShown(), page == 0 ? 7 : -1);
     lead().damage.state = KartDamage::kDriveable;
     lead().damage.amount = 0.0f;
     // the "Gates" intro
     EXPECT_EQ(tutorial().checkRaceModeIntro(&player, session), session ? 0 : 1);
     EXPECT_EQ(flags.get(ProfileTutorials::kFirstGatesEventPlayed), !session);
     EXPECT_EQ(tutorial().checkRaceModeIntro(&player, session), 0) << "once per profile";
-    EXPECT_EQ(pages().inGameTutorial, page == 0 ? 9 : -1);
+    EXPECT_EQ(tutorialShown(), page == 0 ? 9 : -1);
   }
   tutorial().values[Tutorial::kDistanceToPurchaseGate] = nullptr;
   tutorial().values[Tutorial::kDamageForRepair] = nullptr;
@@ -264,7 +282,7 @@ TEST_F(FirstEvent, TheDamagePromptWaitsItsDelayAndNeedsAWreck) {
   EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
   tutorial().update(0.3f, frame);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
-  EXPECT_EQ(pages().inGameTutorial, 7);
+  EXPECT_EQ(tutorialShown(), 7);
   lead().damage.state = KartDamage::kDriveable;
   lead().damage.amount = 0.0f;
   tutorial().values[Tutorial::kDamageDelay] = nullptr;

@@ -51,7 +51,7 @@ protected:
     RaceTestWorld::SetUp();
     lead.profile = &profile;
     UiEvents::reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     overlays.createOverlays();
     HudServices::instance().reset();
     posted.clear();
@@ -61,11 +61,22 @@ protected:
   void TearDown() override {
     players.setLeadPlayer(nullptr);  // later tests' restarts would ask for the grid first
     UiEvents::reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     overlays.destroyOverlays();
     HudServices::instance().reset();
     RaceModeTable::reset();
     RaceTestWorld::TearDown();
+  }
+
+  // Boot, loading and the game page, then top over them unless it is the game page; each move
+  // lands at once (the page-less history's pages come on and go off at once).
+  static void raceHistory(int32_t top) {
+    MenuPageHistory& pages = MenuPageHistory::instance();
+    pages.reset();
+    const int32_t race[] = {MenuPageHistory::kBoot, MenuPageHistory::kLoading, MenuPageHistory::kGame};
+    (void)pages.replaceStack(race, 3);
+    pages.update(0.0f);
+    if (top != MenuPageHistory::kGame) (void)pages.pushPage(top), pages.update(0.0f);
   }
 
   // Holds op_grid on screen, as the starting grid does while it plays (its bare page ends at once).
@@ -141,12 +152,12 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
     void onEvent() { events->push_back(name); }
   } recorders[3] = {{events, "RaceFinished"}, {events, "RaceToNext"}, {events, "PostRaceFinished"}};
   for (Recorder& r : recorders) UiEvents::addHandler(r.name.c_str(), UiEvents::Handler::fromMember(&r, &Recorder::onEvent));
-  MenuPageManager::get().pushPage(MenuPageManager::kGame);
-  MenuPageManager::get().pushPage(MenuPageManager::kPause);
+  raceHistory(MenuPageHistory::kPause);
   for (uint32_t state : {2u, 3u, 4u, 5u}) flow.requestState(state);
+  MenuPageHistory::instance().update(0.0f);  // the pause page has gone off: the back move lands
   EXPECT_EQ(heard.finishingDuringPost, 1);
   EXPECT_EQ(UiFlow::instance().raceFinishing, 0);
-  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), MenuPageManager::kGame) << "the pause page closed";
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kGame) << "the pause page closed";
   for (uint32_t state : {6u, 7u}) flow.requestState(state);
   EXPECT_EQ(heard.events, (std::vector<std::string>{"RaceFinished", "RaceToNext", "PostRaceFinished"}));
   bus->unsubscribe(finished.hash, &finished);
@@ -225,17 +236,22 @@ TEST_F(RaceFlow, TimeQueriesAreZeroForAFutureEnterAndAfterTheRaceIsLeft) {
 
 // Offline, a local player's idle kart pauses the race: page 5 over page 4.
 TEST_F(RaceFlow, AnIdlePlayerPausesTheRunningRaceOffline) {
-  MenuPageManager& pages = MenuPageManager::get();
-  pages.pushPage(MenuPageManager::kGame);
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  raceHistory(MenuPageHistory::kGame);
   for (uint32_t state : {2u, 3u, 4u}) flow.requestState(state);
   raceEntrants[1].idle = 1;  // a computer driver's idleness pauses nothing
   step();
-  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame);
+  pages.update(0.0f);
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kGame);
   raceEntrants[0].idle = 1;
   step();
-  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kPause);
+  EXPECT_TRUE(pages.isPageChangePending()) << "the game page goes off first";
   step();
-  EXPECT_EQ(pages.pages.size(), 2u) << "pushed once";
+  pages.update(0.0f);
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kPause);
+  step();
+  pages.update(0.0f);
+  EXPECT_EQ(pages.getTop(), 3) << "pushed once";
 }
 
 // The console commands: accepted only in their states, else the three refusal lines and 88.

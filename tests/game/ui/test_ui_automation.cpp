@@ -25,14 +25,22 @@ protected:
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
     ASSERT_EQ(KtPath::setDocumentsFolder(m_folder.c_str()), 0);
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
   }
   void TearDown() override {
     (void)KtPath::setDocumentsFolder(m_previousDocuments.c_str());
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     std::filesystem::remove_all(m_folder);
   }
-  void showPage(int32_t page) { MenuPageManager::get().pages = {page}; }
+  // The page current and active, or current but not yet turned on.
+  void showPage(int32_t page) {
+    MenuPageHistory::instance().reset();
+    (void)MenuPageHistory::instance().pushPage(page);
+  }
+  void showIdlePage(int32_t page) {
+    MenuPageHistory::instance().reset();
+    (void)MenuPageHistory::instance().replaceStack(&page, 1);
+  }
   // A documents folder in which KovaLogs cannot be made.
   void blockLogFolder() {
     std::ofstream(m_folder / "KovaLogs") << "not a folder";
@@ -144,9 +152,9 @@ TEST_F(UiAutomationTest, WhoTakesAStepAndWhen) {
   EXPECT_EQ(UiAutomation::isPressed("mp_fe_driver_select", 1), 0);
   EXPECT_TRUE(automation.pending);
   // a page that is not active holds the step
-  MenuPageManager::get().pageState = 1;
+  showIdlePage(14);
   EXPECT_EQ(UiAutomation::isPressedNoButton("mp_fe_driver_select"), 0);
-  MenuPageManager::get().pageState = 2;
+  MenuPageHistory::instance().update(0.0f);  // the page comes on
   EXPECT_EQ(UiAutomation::isPressedNoButton("mp_fe_driver_select"), 1);
   EXPECT_EQ(automation.state, 9);
   // the steps without a button go with the update that draws them, on an active page
@@ -161,8 +169,7 @@ TEST_F(UiAutomationTest, WhoTakesAStepAndWhen) {
     EXPECT_EQ(automation.state, c.to) << c.from;
   }
   automation.state = 13;
-  showPage(4);
-  MenuPageManager::get().pageState = 1;
+  showIdlePage(4);
   automation.update(2.5f);
   EXPECT_EQ(automation.state, 13) << "not while the page is inactive";
 }

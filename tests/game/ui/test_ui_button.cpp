@@ -29,7 +29,7 @@ public:
 
 class UiButtonTest : public ::testing::Test {
 protected:
-  void TearDown() override { MenuPageManager::get().reset(); }
+  void TearDown() override { MenuPageHistory::instance().reset(); }
   // A frame a character: b down on the button (x 0.25), o down off it (0.75), m moves off it,
   // n moves onto it, e lifts, '.' nothing. Each frame's answer: '#' the id, 's' -1 with the
   // control selected, '.' -1 unselected.
@@ -100,7 +100,7 @@ TEST_F(UiButtonTest, AnAutomationStepFiresUpdateWithoutATouchButNotUpdateHeld) {
   UiButton button(&page, kButtonId);
   button.setControl(&control);
   // The walk has drawn the step that presses this button on menu page 3, which is up.
-  MenuPageManager::get().pages = {3};
+  (void)MenuPageHistory::instance().pushPage(3);
   UiAutomation automation;  // off: no log is opened
   automation.running = true;
   UiAutomationStep step;

@@ -51,7 +51,7 @@ protected:
     common.shutdown();
     KtNetworkTimeSource::select("device");
     UiFlow::instance().phase = UiFlow::kBoot;
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     UiEvents::reset();
   }
   // n frames of dt seconds.
@@ -158,7 +158,7 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     return count;
   };
   UiFlow::instance().phase = UiFlow::kRace;
-  MenuPageManager& pages = MenuPageManager::get();
+  MenuPageHistory& pages = MenuPageHistory::instance();
   KtFailingPool overlayPool{KtMemorySystem::getDefault()};
   OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
   overlays.createOverlays();
@@ -169,20 +169,28 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     bool blurOff;
     std::vector<int32_t> overlaysHidden;
   } cases[] = {
-      {MenuPageManager::kPause, 0, false, {}},
-      {MenuPageManager::kInGameTutorial, 0, false, {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial}},
+      {MenuPageHistory::kPause, 0, false, {}},
+      {MenuPageHistory::kInGameTutorial, 0, false, {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial}},
       {9, 1, true, {OverlayPageManager::kBackingFade}},
-      {MenuPageManager::kGame, 0, false, {}},
+      {MenuPageHistory::kGame, 0, false, {}},
+  };
+  // boot, loading and the game page below; the page-less history lands a move at the next update
+  const int32_t race[] = {MenuPageHistory::kBoot, MenuPageHistory::kLoading, MenuPageHistory::kGame};
+  auto raceHistory = [&](int32_t top) {
+    pages.reset();
+    (void)pages.replaceStack(race, 3);
+    pages.update(0.0f);
+    if (top != MenuPageHistory::kGame) pages.pushPage(top), pages.update(0.0f);
+    ASSERT_EQ(pages.getCurrentPageIndex(), top);
   };
   for (const auto& c : cases) {
     for (int32_t index : kWatched) overlays.getOverlay(index)->setState(UiPage::kActive);
-    pages.reset();
-    pages.pushPage(MenuPageManager::kGame);
-    if (c.page != MenuPageManager::kGame) pages.pushPage(c.page);
+    raceHistory(c.page);
     unpaused = 0;
     environment.frontendBlur.active = true;
     common.resumeRace();
-    EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame) << c.page;
+    pages.update(0.0f);
+    EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kGame) << c.page;
     EXPECT_EQ(unpaused, c.expectedUnpause) << c.page;
     EXPECT_EQ(unpauseCues(), c.expectedUnpause) << c.page;
     EXPECT_EQ(environment.frontendBlur.active, !c.blurOff) << c.page << ": the pause blur in a race";
@@ -192,19 +200,20 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     }
   }
   // A push queued towards another page is dropped; one towards the game page stays.
-  for (const int32_t queued : {20, static_cast<int32_t>(MenuPageManager::kGame)}) {
-    pages.pushPage(MenuPageManager::kPause);
-    pages.queuePush(queued);
+  for (const int32_t queued : {20, static_cast<int32_t>(MenuPageHistory::kGame)}) {
+    raceHistory(MenuPageHistory::kPause);
+    pages.pushPage(queued);
+    ASSERT_EQ(pages.getPendingPush(), queued);
     common.resumeRace();
-    EXPECT_EQ(pages.getQueuedPage(), queued == MenuPageManager::kGame ? queued : -1) << queued;
-    pages.dropQueuedPush();
+    EXPECT_EQ(pages.getPendingPush(), queued == MenuPageHistory::kGame ? queued : -1) << queued;
   }
   UiCallLog::s_recording = false;
   UiCallLog::s_calls.clear();
   UiFlow::instance().phase = UiFlow::kFrontEnd;
-  pages.pushPage(MenuPageManager::kPause);
+  raceHistory(MenuPageHistory::kPause);
   common.resumeRace();
-  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kPause) << "only in a race";
+  pages.update(0.0f);
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kPause) << "only in a race";
   common.setEnvironment(nullptr);
 }
 

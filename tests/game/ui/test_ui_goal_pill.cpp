@@ -143,7 +143,7 @@ protected:
   }
   // Where the skip is offered: the goals page after the perks tutorial.
   void onGoalsPage() {
-    MenuPageManager::get().pushPage(21);
+    MenuPageHistory::instance().pushPage(21);
     perksTutorialDone();
   }
   // The perks tutorial counts as done after two events.
@@ -289,7 +289,7 @@ TEST_F(UiGoalPillTest, ALongTranslationIsCut) {
 // and never for an achieved goal.
 TEST_F(UiGoalPillTest, TheSkipIsOfferedOnTheGoalsAndPausePagesOnly) {
   holdGoal(0, 10, 0, 2, false);
-  MenuPageManager::get().pushPage(21);
+  MenuPageHistory::instance().pushPage(21);
   pill.refreshGoal(false);
   EXPECT_FALSE(skipButton.shown()) << "not before the perks tutorial";
   perksTutorialDone();
@@ -299,8 +299,8 @@ TEST_F(UiGoalPillTest, TheSkipIsOfferedOnTheGoalsAndPausePagesOnly) {
   } const cases[] = {{21, false, true}, {5, false, true}, {4, false, false}, {7, false, false}, {21, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    MenuPageManager::get().reset();
-    MenuPageManager::get().pushPage(c.page);
+    MenuPageHistory::instance().reset();
+    MenuPageHistory::instance().pushPage(c.page);
     profile.unlocks.goalSlots[0].achieved = c.achieved ? 1 : 0;
     pill.refreshGoal(false);
     for (const char* name : {"old_skip_button", "old_skip_background", "old_skip_text", "old_skip_cost"})

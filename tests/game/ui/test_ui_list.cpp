@@ -491,7 +491,8 @@ TEST_F(UiListTest, TheAutomationPicksAnItemButNeverTheLastDriver) {
   UiAutomation automation(false);
   automation.running = true;  // on without a log file
   automation.state = 1;
-  MenuPageManager::get().pages = {14};
+  MenuPageHistory::instance().reset();
+  (void)MenuPageHistory::instance().pushPage(14);
   EXPECT_EQ(frame(), -1) << "the poll only offers the list's step";
   automation.update(2.5f);
   ASSERT_TRUE(automation.pending);
@@ -500,6 +501,6 @@ TEST_F(UiListTest, TheAutomationPicksAnItemButNeverTheLastDriver) {
   EXPECT_LE(picked, 103) << "item 4, the last driver, is never picked";
   EXPECT_EQ(automation.state, 9);
   EXPECT_EQ(frame(), -1) << "taken once";
-  MenuPageManager::get().reset();
+  MenuPageHistory::instance().reset();
   listControl.setOwnerPage(nullptr);
 }

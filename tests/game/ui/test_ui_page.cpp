@@ -352,7 +352,7 @@ TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
 
 // The menu and overlay stand-ins' pages: a loaded screen binds to the page its id names, and the
 // menu's page changes open and close the pages, which log their states.
-TEST_F(UiPageTest, LoadedScreensBindToTheStandInPagesThatTheMenuOpensAndCloses) {
+TEST_F(UiPageTest, LoadedScreensBindToTheMenuPagesThatTheMenuOpensAndCloses) {
   ASSERT_EQ(ui.initialise(), 0);
   NodeRecords records;
   UiScreen boot(&services), transitions(&services), unknown(&services), none(&services);
@@ -378,19 +378,21 @@ TEST_F(UiPageTest, LoadedScreensBindToTheStandInPagesThatTheMenuOpensAndCloses) 
 
   KtCaptureLog log;
   UiPage* bootPage = boot.getPage();
-  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot);
   EXPECT_EQ(bootPage->getState(), UiPage::kOn);
   ASSERT_EQ(ui.update(0.0f), 0);
   EXPECT_EQ(bootPage->getState(), UiPage::kActive);
-  MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
   EXPECT_EQ(bootPage->getState(), UiPage::kOff);
-  EXPECT_EQ(bootPage->getNextPage(), MenuPageManager::kLoading);
+  EXPECT_EQ(bootPage->getNextPage(), MenuPageHistory::kLoading);
   ASSERT_EQ(ui.update(0.0f), 0);
   EXPECT_EQ(bootPage->getState(), UiPage::kIdle);
-  EXPECT_TRUE(log.contains("UI: page mp_boot transitioning on"));
-  EXPECT_TRUE(log.contains("UI: page mp_boot active"));
-  EXPECT_TRUE(log.contains("UI: page mp_boot idle"));
-  EXPECT_TRUE(log.contains("UI: page mp_loading active"));
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kBoot) << "the push waits for the idle page";
+  ASSERT_EQ(ui.update(0.0f), 0);
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kLoading);
+  EXPECT_EQ(MenuPageHistory::instance().getPreviousPageIndex(), MenuPageHistory::kBoot);
+  EXPECT_TRUE(log.contains("Menu: page 2 (mp_boot) over none"));
+  EXPECT_TRUE(log.contains("Menu: page 3 (mp_loading) over mp_boot, queued"));
   EXPECT_EQ(ui.shutdown(), 0);
 }
 

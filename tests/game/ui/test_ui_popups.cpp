@@ -204,10 +204,11 @@ TEST_F(UiPopups, ButtonsChangeTheProfile) {
   requester.coinUpsellDeclinedStep(&popups.lastAnswer);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kCompletedCoinUpsell));
   // The leave step closes and asks for the main menu.
-  MenuPageManager::get().pushPage(10);
+  MenuPageHistory::instance().pushPage(10);
   requester.requestMultiplayerExitWarning();
   ASSERT_TRUE(popups.press(1));
-  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 7);
+  MenuPageHistory::instance().update(0.0f);  // the event-select page has gone off: the push lands
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 7);
   // The welcome offer's close marks tutorial 19.
   requester.requestWelcomePackOffer(nullptr);
   ASSERT_TRUE(popups.press(0));
@@ -304,9 +305,12 @@ TEST_F(UiStorePopups, EquipUpsellCases) {
             "P5 k0 p1,0,0 f0 lng_equip_purchase_body +markup | 6:lng_no_thanks 5:lng_use_driver*");
   // One driver from its own page: taken at once, no pop-up.
   common.selectedDriver = 1;
+  const int32_t toDriverSelect[] = {2, 7, 9, 10, 14};
+  ASSERT_EQ(MenuPageHistory::instance().replaceStack(toDriverSelect, 5), 4);
   EXPECT_EQ(posted([&] { requester.requestEquipUpsell(2, 0); }), "posted 0");
   EXPECT_EQ(profile.driver.driver, 1);
-  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 10);
+  MenuPageHistory::instance().update(0.0f);
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 10) << "back to the event-select page";
   // A gem pack matches no case.
   EXPECT_EQ(posted([&] { requester.requestEquipUpsell(1, 1); }), "posted 0");
 }
@@ -382,10 +386,12 @@ TEST_F(UiPopups, SyncingEndsInTheErrorNoticeWithoutServerTime) {
   EXPECT_STREQ(shown().textKey, "lng_daily_challenge_syncing");
   // Quit from the pause page goes back one page.
   popups.update(0.1f);
-  MenuPageManager::get().pushPage(4);
-  MenuPageManager::get().pushPage(5);
+  const int32_t paused[] = {2, 3, 4, 5};
+  ASSERT_EQ(MenuPageHistory::instance().replaceStack(paused, 4), 3);
+  MenuPageHistory::instance().update(0.0f);
   ASSERT_TRUE(popups.press(0));
-  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), 4);
+  MenuPageHistory::instance().update(0.0f);
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 4);
   EXPECT_EQ(popups.shown(), nullptr);
 }
 

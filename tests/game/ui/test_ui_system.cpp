@@ -4,6 +4,8 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
+#include "frontend/menu_page.h"
+#include "frontend/menu_page_manager.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -60,7 +62,8 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
                            "social initialise", "popup initialise", "results initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
-  EXPECT_FALSE(MenuPageManager::get().controlsDrawEnabled) << "no viewport layout 1: no external display of its own";
+  ASSERT_NE(MenuPageHistory::instance(), nullptr);
+  EXPECT_FALSE(MenuPageHistory::instance()->areControlsDrawEnabled()) << "no viewport layout 1: no external display of its own";
   ui.activate();
   EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
@@ -110,6 +113,11 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   KtTouchEventBuffer& touches = KtTouchEventBuffer::instance();
   touches.reset();
   touches.setEnabled(true);
+  // the boot page takes 10 s to come on: its state clock shows the steps the menu pages get
+  ASSERT_NE(MenuPageHistory::instance(), nullptr);
+  MenuPage* boot = MenuPageHistory::instance()->getPage(MenuPageHistory::kBoot);
+  boot->onDuration = 10.0f;
+  ASSERT_EQ(MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot), MenuPageHistory::kBoot);
   KtTouchEvent began;
   began.phase = KtTouchEvent::kBegan, began.identity = 5, began.x = 0.5f, began.y = 0.5f;
   ASSERT_TRUE(touches.append(began));
@@ -117,7 +125,7 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   ASSERT_EQ(ui.update(0.5f), 0);
   touches.swapFrame();
   ASSERT_EQ(ui.update(0.5f), 0);
-  EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
+  EXPECT_EQ(boot->getStateTime(), 1.0f);
   EXPECT_EQ(input.getTouch(0).time, 0.5f);
   OverlayPageManager::get().showBaseOverlays();
   auto* fade = static_cast<OP_Fade*>(OverlayPageManager::get().getOverlay(OverlayPageManager::kFade));
@@ -126,7 +134,7 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   const float automationTimer = ui.getAutomation().timer;
   ASSERT_EQ(ui.update(0.5f), 0);
   EXPECT_EQ(ui.getAutomation().timer, automationTimer) << "the automation's draw clock stands still";
-  EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
+  EXPECT_EQ(boot->getStateTime(), 1.0f) << "the menu pages step with 0";
   EXPECT_EQ(fade->getElapsed(), 0.0f) << "the overlays step with 0";
   ASSERT_NE(OsdPageManager::get(), nullptr);
   EXPECT_EQ(OsdPageManager::get()->getLastStep(), 0.0f);
@@ -172,7 +180,7 @@ TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
   }
   for (int32_t i = 0; i < OverlayPageManager::kPages; ++i)
     EXPECT_EQ(OverlayPageManager::get().getScreen(i) != nullptr, i == 0 || i == 21) << "only the overlays named keep a screen, " << i;
-  EXPECT_EQ(MenuPageManager::get().screens[11], &screen);
+  EXPECT_EQ(static_cast<const void*>(MenuPageHistory::instance()->getScreen(11)), &screen);
   // The racer's HUD binds for the first player only, and its page is the HUD manager's.
   const UiPageBinding hud = ui.findPlayerPage(KtHash::djb2("op_hud"), 0, &screen);
   EXPECT_EQ(hud.manager, 2);
@@ -231,7 +239,7 @@ TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3),
             (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
-  EXPECT_TRUE(MenuPageManager::get().controlsDrawEnabled);
+  EXPECT_TRUE(MenuPageHistory::instance()->areControlsDrawEnabled());
   ASSERT_EQ(ui.update(0.1f), 0);
   EXPECT_EQ(take().size(), 6u) << "once per change";
   ui.onScreenChange(0);

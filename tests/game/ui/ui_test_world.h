@@ -90,7 +90,7 @@ protected:
     database.reset();
     values.reset();
     UiFlow::instance().reset();
-    MenuPageManager::get().reset();
+    MenuPageHistory::instance().reset();
     UiCallLog::s_recording = false;
     UiCallLog::s_calls.clear();
     KtSharedString::setAllocator(nullptr);

@@ -1,0 +1,137 @@
+// The menu-page manager: the pages, their screens and the per-frame passes over them.
+#include "frontend/menu_page_manager.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/text/kt_hash.h"
+#include "camera_audio/audio/ui_audio_cues.h"
+#include "frontend/menu_page.h"
+#include "frontend/mp_ingame_tutorial.h"
+
+namespace {
+MenuPageManager* g_menuPageManager = nullptr;
+
+UiPageName menuPageName(const char* text) { return UiPageName{text, KtHash::djb2(text)}; }
+} // namespace
+
+const UiPageName MenuPageManager::kMenuPageNames[kPages] = {
+    menuPageName("mp_debug"),           menuPageName("mp_system"),           menuPageName("mp_boot"),
+    menuPageName("mp_loading"),         menuPageName("mp_game"),             menuPageName("mp_pause"),
+    menuPageName("mp_fe_splash"),       menuPageName("mp_fe_main_menu"),     menuPageName("mp_fe_my_stuff"),
+    menuPageName("mp_cup_select"),      menuPageName("mp_fe_event_select"),  menuPageName("op_custom_event"),
+    menuPageName("mp_fe_buy_modifiers"), menuPageName("mp_fe_lobby"),        menuPageName("mp_fe_driver_select"),
+    menuPageName("mp_fe_driver_summary"), menuPageName("mp_fe_driver_outfit"), menuPageName("mp_fe_driver_kart"),
+    menuPageName("mp_fe_driver_perks"), menuPageName("mp_controls"),         menuPageName("mp_shop"),
+    menuPageName("mp_my_goals"),        menuPageName("mp_credits"),          menuPageName("mp_ingame_tutorial"),
+    menuPageName("mp_test")};
+
+MenuPageManager* MenuPageManager::get() { return g_menuPageManager; }
+
+void MenuPageManager::clearInstance() {
+  if (g_menuPageManager != nullptr) g_menuPageManager->clearCurrent();
+  g_menuPageManager = nullptr;
+}
+
+int32_t MenuPageManager::findPageIndex(uint32_t pageId) {
+  for (int32_t i = 0; i < kPages; ++i)
+    if (kMenuPageNames[i].hash == pageId) return i;
+  return -1;
+}
+
+MenuPageManager::MenuPageManager(UiSystem* owner, KtUIModule* uiRoot, KtIAllocPool* allocator)
+    : m_uiRoot(uiRoot), m_allocator(allocator), m_owner(owner) {
+  g_menuPageManager = this;
+  makeCurrent();
+}
+
+MenuPageManager::~MenuPageManager() {
+  destroyPages();
+  if (g_menuPageManager == this) clearInstance();
+}
+
+KtErrorCode MenuPageManager::createPages() {
+  for (int32_t i = 0; i < kPages; ++i) {
+    if (m_pages[i] != nullptr) continue;
+    // pages whose own classes have not landed are plain pages of their name
+    if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
+  }
+  for (MenuPage* page : m_pages) page->init();
+  return 0;
+}
+
+void MenuPageManager::destroyPages() {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->shutdown();
+  for (MenuPage*& page : m_pages) {
+    if (page != nullptr) ktPoolDelete(m_allocator, page);
+    page = nullptr;
+  }
+}
+
+void MenuPageManager::onUiInit() {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->onUiInit();
+}
+
+void MenuPageManager::onUiShutdown() {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->onUiShutdown();
+}
+
+void MenuPageManager::loadTweakables() {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->loadTweakables();
+}
+
+void MenuPageManager::setControlsDrawEnabled(bool enabled) {
+  m_controlsDrawEnabled = enabled;
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->setControlsDrawEnabled(enabled);
+}
+
+MenuPage* MenuPageManager::attachScreen(uint32_t pageId, UiScreen* screen) {
+  const int32_t index = findPageIndex(pageId);
+  MenuPage* page = getPage(index);
+  if (page == nullptr) return nullptr;
+  m_screens[index] = screen;
+  page->setScreen(screen);
+  return page;
+}
+
+int32_t MenuPageManager::pageState(int32_t index) const {
+  const MenuPage* page = getPage(index);
+  return page != nullptr ? page->getState() : kIdle;
+}
+
+void MenuPageManager::pageOn(int32_t index, int32_t from, int32_t forward) {
+  if (MenuPage* page = getPage(index)) page->transitionOn(from, forward);
+}
+
+void MenuPageManager::pageOff(int32_t index, int32_t to, int32_t forward) {
+  if (MenuPage* page = getPage(index)) page->transitionOff(to, static_cast<uint8_t>(forward));
+}
+
+void MenuPageManager::preUpdatePages() {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->preUpdate();
+}
+
+void MenuPageManager::updatePages(float dt) {
+  for (MenuPage* page : m_pages)
+    if (page != nullptr) page->update(dt);
+}
+
+void MenuPageManager::playMoveCue(int32_t cue) {
+  UiAudioCues* cues = UiAudioCues::get();
+  if (cues == nullptr) return;
+  if (cue == 1) cues->playConfirm();
+  else cues->playBack();
+}
+
+void MenuPageManager::playPairCue(int32_t from, int32_t to) {
+  // The alternative cue follows the event-select page's card, which that page will tell; until
+  // it does, the ordinary cue of the pair plays.
+  if (UiAudioCues* cues = UiAudioCues::get()) cues->playPageTransition(from, to, 0);
+}
