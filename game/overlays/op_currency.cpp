@@ -16,6 +16,7 @@
 #include "overlays/overlay_helpers.h"
 #include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/kt_ui_resolution.h"
@@ -331,13 +332,13 @@ void OP_Currency::setElementPulse(int32_t index, bool pulse) {
 void OP_Currency::transitionOn(int32_t a, int32_t b) {
   if (getState() != kIdle && getState() != kOff) return;
   OverlayPage::transitionOn(a, b);
-  overlay_helpers::frame(m_controls[kRootAnim], frameTweakable(m_introStartFrame));
+  ui_children::frame(m_controls[kRootAnim], frameTweakable(m_introStartFrame));
 }
 
 void OP_Currency::transitionOff(int32_t nextPage, uint8_t parameter) {
   if (getState() != kOn && getState() != kActive) return;
   OverlayPage::transitionOff(nextPage, parameter);
-  overlay_helpers::frame(m_controls[kRootAnim], frameTweakable(m_introEndFrame));
+  ui_children::frame(m_controls[kRootAnim], frameTweakable(m_introEndFrame));
 }
 
 void OP_Currency::attachElement(int32_t index, int32_t control) {
@@ -353,8 +354,8 @@ void OP_Currency::attachElement(int32_t index, int32_t control) {
 
 void OP_Currency::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
-  for (UiControl* control : m_controls) overlay_helpers::show(control, false);
-  overlay_helpers::show(m_controls[kRootAnim], true);
+  for (UiControl* control : m_controls) ui_children::show(control, false);
+  ui_children::show(m_controls[kRootAnim], true);
   struct {
     Counter& counter;
     int32_t element, control;
@@ -379,10 +380,10 @@ void OP_Currency::activate(int32_t a, int32_t b) {
     energy->setIcon(UiCommon::getDefaultDummyName(), helmet.silhouette, helmet.folder, helmet.image);
     energy->setEnergy(true, maxEnergy(), currentEnergy());
   }
-  overlay_helpers::show(m_controls[kVipRoot], true);
-  overlay_helpers::show(m_controls[kVipOn], UiCommon::isVip());
-  overlay_helpers::show(m_controls[kVipOff], !UiCommon::isVip());
-  overlay_helpers::frame(m_controls[kVipOn], 0.0f), overlay_helpers::frame(m_controls[kVipOff], 0.0f);
+  ui_children::show(m_controls[kVipRoot], true);
+  ui_children::show(m_controls[kVipOn], UiCommon::isVip());
+  ui_children::show(m_controls[kVipOff], !UiCommon::isVip());
+  ui_children::frame(m_controls[kVipOn], 0.0f), ui_children::frame(m_controls[kVipOff], 0.0f);
   refreshLevelPanel(true);
   m_flightPhase = 0, m_flightTime = 0.0f, m_flightStart = KtMatrix4{}, m_flightCurrency = 1;
   m_flightText.clear();
@@ -392,23 +393,23 @@ void OP_Currency::refreshLevelPanel(bool activating) {
   const uint32_t level = overlay_helpers::leadPlayerLevel();
   m_levelText.format("%s %d", UiCommon::localised("lng_driver_level"), static_cast<int>(level + 1));
   m_ccText.format("%d %s", static_cast<int>(overlay_helpers::displayCc(level)), UiCommon::localised("lng_cc"));
-  overlay_helpers::text(m_controls[kPlayerLevel], m_levelText.c_str());
-  overlay_helpers::text(m_controls[kPlayerLevelDlc], m_levelText.c_str());
-  overlay_helpers::text(m_controls[kPlayerCc], m_ccText.c_str());
+  ui_children::text(m_controls[kPlayerLevel], m_levelText.c_str());
+  ui_children::text(m_controls[kPlayerLevelDlc], m_levelText.c_str());
+  ui_children::text(m_controls[kPlayerCc], m_ccText.c_str());
   if (!activating) {
-    overlay_helpers::frame(m_controls[kPlayerPanel], PlayerLevelTable::getLevelBlend(level));
+    ui_children::frame(m_controls[kPlayerPanel], PlayerLevelTable::getLevelBlend(level));
     return;
   }
   const bool fantasy = UiCommon::isFantasyMode();
-  overlay_helpers::show(m_controls[kPlayerLevel], !fantasy);
-  overlay_helpers::show(m_controls[kPlayerLevelDlc], fantasy);
-  overlay_helpers::frame(m_controls[kPlayerPanel], level < 10 ? 0.0f : level < 20 ? kSixth : kThird);
-  overlay_helpers::show(m_controls[kPlayerBackground], !fantasy);
-  overlay_helpers::show(m_controls[kPlayerBackgroundDlc], fantasy);
-  overlay_helpers::frame(m_controls[kPlayerButton], 0.0f);
+  ui_children::show(m_controls[kPlayerLevel], !fantasy);
+  ui_children::show(m_controls[kPlayerLevelDlc], fantasy);
+  ui_children::frame(m_controls[kPlayerPanel], level < 10 ? 0.0f : level < 20 ? kSixth : kThird);
+  ui_children::show(m_controls[kPlayerBackground], !fantasy);
+  ui_children::show(m_controls[kPlayerBackgroundDlc], fantasy);
+  ui_children::frame(m_controls[kPlayerButton], 0.0f);
   // the level panel is the solo game's: hidden in a network session
   const bool solo = !NetworkMessaging::get().isSessionActive();
-  for (int32_t control : {kPlayerRoot, kPlayerMatrix, kPlayerCc, kPlayerPanel, kPlayerButton}) overlay_helpers::show(m_controls[control], solo);
+  for (int32_t control : {kPlayerRoot, kPlayerMatrix, kPlayerCc, kPlayerPanel, kPlayerButton}) ui_children::show(m_controls[control], solo);
 }
 
 void OP_Currency::deactivate(int32_t nextPage, uint8_t parameter) {
@@ -419,7 +420,7 @@ void OP_Currency::deactivate(int32_t nextPage, uint8_t parameter) {
   m_gems.counting = m_stars.counting = 0;
   for (UiButtonCurrencyElement* element : m_elements)
     if (element != nullptr) element->setShown(false), element->setControl(nullptr);
-  for (UiControl* control : m_controls) overlay_helpers::show(control, false);
+  for (UiControl* control : m_controls) ui_children::show(control, false);
 }
 
 bool OP_Currency::stepOwnTransition(float dt) {
@@ -429,21 +430,21 @@ bool OP_Currency::stepOwnTransition(float dt) {
     addStateTime(dt * tweakable(m_introSpeed));
     const float f = start + getStateTime();
     if (f >= end) {
-      overlay_helpers::frame(root, end);
+      ui_children::frame(root, end);
       setState(kActive);
     } else {
-      overlay_helpers::frame(root, f);
+      ui_children::frame(root, f);
     }
   } else if (getState() == kActive) {
-    overlay_helpers::frame(root, end);
+    ui_children::frame(root, end);
   } else if (getState() == kOff) {
     addStateTime(dt * tweakable(m_introSpeed));
     const float f = end - getStateTime();
     if (f <= start) {
-      overlay_helpers::frame(root, start);
+      ui_children::frame(root, start);
       onTransitionOffComplete();
     } else {
-      overlay_helpers::frame(root, f);
+      ui_children::frame(root, f);
     }
   }
   return getState() != kIdle;
@@ -481,13 +482,13 @@ void OP_Currency::update(float dt) {
     energy->setShown(tutorials != nullptr && (tutorials->checkDriverUnlocked() || tutorials->shouldShow(12) != 0));
   }
   const bool vip = UiCommon::isVip();
-  overlay_helpers::show(m_controls[kVipOn], vip), overlay_helpers::show(m_controls[kVipOff], !vip);
+  ui_children::show(m_controls[kVipOn], vip), ui_children::show(m_controls[kVipOff], !vip);
   const float vipFrame = m_elementsEnabled == 0 ? kSixth : 0.0f;
-  overlay_helpers::frame(m_controls[kVipOn], vipFrame), overlay_helpers::frame(m_controls[kVipOff], vipFrame);
+  ui_children::frame(m_controls[kVipOn], vipFrame), ui_children::frame(m_controls[kVipOff], vipFrame);
   refreshLevelPanel(false);
   const UiSystem* ui = UiSystem::instance();
   const bool frontEnd = ui != nullptr && ui->getUiPhase() == UiSystem::kFrontEnd;
-  overlay_helpers::frame(m_controls[kPlayerButton], m_elementsEnabled == 0 || !frontEnd || m_playerPressed != 0 ? kSixth : 0.0f);
+  ui_children::frame(m_controls[kPlayerButton], m_elementsEnabled == 0 || !frontEnd || m_playerPressed != 0 ? kSixth : 0.0f);
 }
 
 float OP_Currency::stepPulse(Pulse& pulse, float dt) const {
@@ -522,11 +523,11 @@ void OP_Currency::stepFlight(float dt) {
     m_flightTime += dt;
     const bool done = m_flightTime >= introTime;
     if (done) m_flightTime = introTime, m_flightPhase = 2;
-    overlay_helpers::text(textControl, m_flightText.c_str());
+    ui_children::text(textControl, m_flightText.c_str());
     if (textControl != nullptr) textControl->setAlpha(1.0f);
-    overlay_helpers::show(textControl, true);
-    overlay_helpers::show(anim, true);
-    overlay_helpers::frame(anim, introTime > 0.0f ? m_flightTime / introTime * kThird : kThird);
+    ui_children::show(textControl, true);
+    ui_children::show(anim, true);
+    ui_children::frame(anim, introTime > 0.0f ? m_flightTime / introTime * kThird : kThird);
     if (root != nullptr) {
       KtMatrix4 placed;
       root->getOffsetMatrix(placed, &m_flightStart);
@@ -561,19 +562,19 @@ void OP_Currency::stepFlight(float dt) {
       if (done) m_flightTime = outroTime, m_flightPhase = 0;
       const float f = 1.0f - m_flightTime / outroTime;
       if (tweakable(m_flightOutroUseAnim) != 0.0f) {
-        overlay_helpers::frame(anim, f * kThird);
+        ui_children::frame(anim, f * kThird);
       } else if (textControl != nullptr) {
         textControl->setAlpha(f);
       }
-      if (done) overlay_helpers::show(textControl, false), overlay_helpers::show(anim, false), overlay_helpers::show(root, false), m_flightTime = 0.0f;
+      if (done) ui_children::show(textControl, false), ui_children::show(anim, false), ui_children::show(root, false), m_flightTime = 0.0f;
     } else {
-      overlay_helpers::show(textControl, false), overlay_helpers::show(anim, false), overlay_helpers::show(root, false);
+      ui_children::show(textControl, false), ui_children::show(anim, false), ui_children::show(root, false);
       m_flightPhase = 0, m_flightTime = 0.0f;
     }
     break;
   default:
-    overlay_helpers::show(m_controls[kStarTextRoot], false);
-    overlay_helpers::show(m_controls[kGemsTextRoot], false);
+    ui_children::show(m_controls[kStarTextRoot], false);
+    ui_children::show(m_controls[kGemsTextRoot], false);
     break;
   }
 }
@@ -662,7 +663,7 @@ int32_t OP_Currency::pollPressedElement() {
   }
   const bool released = touchReleased(kVipRoot, m_vipPressed);
   const float vipFrame = m_vipPressed != 0 ? kSixth : 0.0f;
-  overlay_helpers::frame(m_controls[kVipOn], vipFrame), overlay_helpers::frame(m_controls[kVipOff], vipFrame);
+  ui_children::frame(m_controls[kVipOn], vipFrame), ui_children::frame(m_controls[kVipOff], vipFrame);
   if (released) {
     if (AnalyticsSaveData* save = AnalyticsSaveData::get()) save->vipOfferSource = "Tab";
     if (popups != nullptr) popups->requestVipDetails();

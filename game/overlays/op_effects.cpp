@@ -10,6 +10,7 @@
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_control_children.h"
 #include "ui/controls/ui_badge_controls.h"
 #include "ui/controls/ui_star_effects.h"
 #include "ui/framework/ui_control.h"
@@ -106,9 +107,9 @@ void OP_Effects::setPaused(bool paused) {
   UiControl* prompt = m_controls[kContinueText];
   if (paused && m_paused == 0) {
     m_savedContinue = prompt != nullptr ? prompt->getShown() : 0;
-    overlay_helpers::show(prompt, false);
+    ui_children::show(prompt, false);
   } else if (!paused && m_paused != 0) {
-    overlay_helpers::show(prompt, m_savedContinue != 0);
+    ui_children::show(prompt, m_savedContinue != 0);
   }
   m_paused = paused ? 1 : 0;
 }
@@ -120,7 +121,7 @@ void OP_Effects::layerAbove(int32_t control, int32_t offset) const {
 
 void OP_Effects::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
-  for (UiControl* control : m_controls) overlay_helpers::show(control, false);
+  for (UiControl* control : m_controls) ui_children::show(control, false);
   m_paused = m_savedContinue = 0;
   m_alpha = 0.0f;
   // the canvas x was authored for 16:9
@@ -146,7 +147,7 @@ void OP_Effects::activate(int32_t a, int32_t b) {
 }
 
 void OP_Effects::deactivate(int32_t nextPage, uint8_t parameter) {
-  for (UiControl* control : m_controls) overlay_helpers::show(control, false);
+  for (UiControl* control : m_controls) ui_children::show(control, false);
   OverlayPage::deactivate(nextPage, parameter);
 }
 
@@ -159,18 +160,18 @@ void OP_Effects::setSubState(int32_t n) {
   switch (n) {
   case kNone: transitionOff(-1, 1); break;
   case kBurst:
-    overlay_helpers::show(stars(), true), overlay_helpers::alpha(stars(), 1.0f), overlay_helpers::frame(stars(), 0.0f);
+    ui_children::show(stars(), true), ui_children::alpha(stars(), 1.0f), ui_children::frame(stars(), 0.0f);
     colourPreset(stars(), m_colourPreset);
     layerAbove(m_flags & (1u << 2) ? kBurstStarsSmall : kBurstStars, 0);
-    overlay_helpers::show(m_controls[kBurstSparkles], true);
+    ui_children::show(m_controls[kBurstSparkles], true);
     if (auto* sparkles = dynamic_cast<UiControlVfxRaysSparkles*>(m_controls[kBurstSparkles])) sparkles->setRaysShown(false);
-    overlay_helpers::alpha(m_controls[kBurstSparkles], 1.0f);
+    ui_children::alpha(m_controls[kBurstSparkles], 1.0f);
     layerAbove(kBurstSparkles, 0);
     break;
   case kPrizeOn: setUpPrizeOn(); break;
   case kPrizeShown: setUpPrizeShown(); break;
   case kPrizeOff:
-    overlay_helpers::show(m_controls[kContinueText], false);
+    ui_children::show(m_controls[kContinueText], false);
     if ((m_flags & kDriverLevel) != 0) setLevelTexts(m_levelTo + 1, m_levelTo, m_levelTo);
     break;
   default: break;
@@ -190,22 +191,22 @@ void OP_Effects::setLevelTexts(int32_t levelShown, int32_t ccLevel, int32_t fram
 }
 
 void OP_Effects::setUpPrizeOn() {
-  if ((m_flags & kNoIconAnim) == 0) overlay_helpers::show(m_controls[kBurstIconAnim], true);
-  overlay_helpers::frame(m_controls[kBurstIconAnim], 0.0f), overlay_helpers::alpha(m_controls[kBurstIconAnim], 1.0f);
-  overlay_helpers::show(m_controls[kBurstRadial], true), overlay_helpers::frame(m_controls[kBurstRadial], 0.0f), overlay_helpers::alpha(m_controls[kBurstRadial], 1.0f);
-  overlay_helpers::alpha(stars(), 1.0f);
-  overlay_helpers::show(m_controls[kBurstSparkles], true), overlay_helpers::alpha(m_controls[kBurstSparkles], 1.0f);
-  if ((m_flags & kBackdrop) != 0) overlay_helpers::show(m_controls[kScreenFade], true), overlay_helpers::alpha(m_controls[kScreenFade], 0.0f);
+  if ((m_flags & kNoIconAnim) == 0) ui_children::show(m_controls[kBurstIconAnim], true);
+  ui_children::frame(m_controls[kBurstIconAnim], 0.0f), ui_children::alpha(m_controls[kBurstIconAnim], 1.0f);
+  ui_children::show(m_controls[kBurstRadial], true), ui_children::frame(m_controls[kBurstRadial], 0.0f), ui_children::alpha(m_controls[kBurstRadial], 1.0f);
+  ui_children::alpha(stars(), 1.0f);
+  ui_children::show(m_controls[kBurstSparkles], true), ui_children::alpha(m_controls[kBurstSparkles], 1.0f);
+  if ((m_flags & kBackdrop) != 0) ui_children::show(m_controls[kScreenFade], true), ui_children::alpha(m_controls[kScreenFade], 0.0f);
   if ((m_flags & kDriverLevel) != 0) {
-    overlay_helpers::show(m_controls[kBurstLevel], true);
+    ui_children::show(m_controls[kBurstLevel], true);
     setLevelTexts(m_levelFrom + 1, m_levelFrom, m_levelFrom);
-    overlay_helpers::text(m_controls[kAwardTitleText], m_titleText.c_str(), false);
-    overlay_helpers::text(m_controls[kAwardItemText], m_itemText.c_str(), false);
+    ui_children::text(m_controls[kAwardTitleText], m_titleText.c_str(), false);
+    ui_children::text(m_controls[kAwardItemText], m_itemText.c_str(), false);
   } else if ((m_flags & kPerkAward) != 0) {
     const PerkDescription* perk = PerkDatabase::findDescription(static_cast<uint32_t>(m_perkId));
     const PerkClass* perkClass = perk != nullptr ? perk->getPerkClass() : nullptr;
-    overlay_helpers::text(m_controls[kAwardTitleText], "lng_perk_awarded", true);
-    overlay_helpers::text(m_controls[kAwardItemText], perkClass != nullptr ? perkClass->LocName : "", true);
+    ui_children::text(m_controls[kAwardTitleText], "lng_perk_awarded", true);
+    ui_children::text(m_controls[kAwardItemText], perkClass != nullptr ? perkClass->LocName : "", true);
     if (UiControl* card = m_controls[kBurstPerk]) {
       card->setShown(1);
       card->setPerkById(static_cast<uint32_t>(m_perkId), false);
@@ -214,8 +215,8 @@ void OP_Effects::setUpPrizeOn() {
     const int32_t rarity = perk != nullptr ? perk->Rarity : -1;
     m_colourPreset = rarity == 1 ? 2 : rarity == 2 ? 5 : rarity == 3 ? 1 : 3;
   } else {
-    overlay_helpers::text(m_controls[kAwardTitleText], m_titleText.c_str(), false);
-    overlay_helpers::text(m_controls[kAwardItemText], m_itemText.c_str(), false);
+    ui_children::text(m_controls[kAwardTitleText], m_titleText.c_str(), false);
+    ui_children::text(m_controls[kAwardItemText], m_itemText.c_str(), false);
     if (UiControl* icon = m_controls[kBurstIcon]) {
       icon->setShown(1);
       icon->setOverrideName(m_iconOverrideName.c_str());
@@ -233,15 +234,15 @@ void OP_Effects::setUpPrizeOn() {
 }
 
 void OP_Effects::setUpPrizeShown() {
-  overlay_helpers::show(stars(), true), overlay_helpers::frame(stars(), 0.0f);
-  for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim}) overlay_helpers::show(m_controls[anim], true), overlay_helpers::alpha(m_controls[anim], 0.0f), overlay_helpers::frame(m_controls[anim], 0.0f);
-  overlay_helpers::show(m_controls[kAwardTitleText], true);
-  overlay_helpers::show(m_controls[kAwardItemText], true);
+  ui_children::show(stars(), true), ui_children::frame(stars(), 0.0f);
+  for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim}) ui_children::show(m_controls[anim], true), ui_children::alpha(m_controls[anim], 0.0f), ui_children::frame(m_controls[anim], 0.0f);
+  ui_children::show(m_controls[kAwardTitleText], true);
+  ui_children::show(m_controls[kAwardItemText], true);
   UiControl* prompt = m_controls[kContinueText];
-  overlay_helpers::text(prompt, overlay_helpers::continueKey(getInput()), true);
-  overlay_helpers::alpha(prompt, overlay_helpers::continueAlpha());
+  ui_children::text(prompt, overlay_helpers::continueKey(getInput()), true);
+  ui_children::alpha(prompt, overlay_helpers::continueAlpha());
   // the prompt shows exactly while a tap can end the presentation
-  overlay_helpers::show(prompt, (m_flags & kNoTap) == 0);
+  ui_children::show(prompt, (m_flags & kNoTap) == 0);
   if ((m_flags & kDriverLevel) != 0) {
     if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue405();
     setLevelTexts(m_levelTo + 1, m_levelFrom, m_levelTo);
@@ -261,16 +262,16 @@ void OP_Effects::update(float dt) {
   switch (m_subState) {
   case kBurst: {
     const float d = step(m_time, UiControlVfxStarBurst::getDuration());
-    overlay_helpers::frame(stars(), d * 70.0f / 60.0f);
+    ui_children::frame(stars(), d * 70.0f / 60.0f);
     if (d >= 1.0f) finish();
     break;
   }
   case kPrizeOn: {
     const float d = step(m_time, tweakable(m_prizeTransitionOn));
     m_progress = m_alpha = d;
-    overlay_helpers::alpha(m_controls[kScreenFade], d);
-    overlay_helpers::frame(m_controls[kBurstIconAnim], d * 0.25f);
-    overlay_helpers::frame(m_controls[kBurstRadial], d * 3.0f / 60.0f);
+    ui_children::alpha(m_controls[kScreenFade], d);
+    ui_children::frame(m_controls[kBurstIconAnim], d * 0.25f);
+    ui_children::frame(m_controls[kBurstRadial], d * 3.0f / 60.0f);
     if (d >= 1.0f) setSubState(kPrizeShown);
     break;
   }
@@ -282,18 +283,18 @@ void OP_Effects::update(float dt) {
 
 void OP_Effects::stepPrizeShown() {
   m_alpha = 1.0f;
-  overlay_helpers::alpha(m_controls[kScreenFade], 1.0f);
+  ui_children::alpha(m_controls[kScreenFade], 1.0f);
   const float duration = UiControlVfxStarBurst::getDuration();
   const float c = duration > 0.0f ? m_time / duration : 1.0f;
   if (c < 0.0f) {
-    overlay_helpers::frame(stars(), 0.0f);
+    ui_children::frame(stars(), 0.0f);
   } else if (c >= 1.0f) {
-    overlay_helpers::show(stars(), false);
+    ui_children::show(stars(), false);
   } else {
-    overlay_helpers::frame(stars(), c * 70.0f / 60.0f);
+    ui_children::frame(stars(), c * 70.0f / 60.0f);
   }
   const float m = step(m_time, tweakable(m_prizeTextOn));
-  for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim}) overlay_helpers::frame(m_controls[anim], m * 0.25f), overlay_helpers::alpha(m_controls[anim], m);
+  for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim}) ui_children::frame(m_controls[anim], m * 0.25f), ui_children::alpha(m_controls[anim], m);
   if ((m_flags & kDriverLevel) != 0) {
     const float e = step(m_time, tweakable(m_ccTransitionLength));
     const float from = static_cast<float>(overlay_helpers::displayCc(m_levelFrom));
@@ -303,7 +304,7 @@ void OP_Effects::stepPrizeShown() {
   }
   const float delay = step(m_time, tweakable(m_prizeDelay));
   m_progress = delay;
-  overlay_helpers::frame(m_controls[kBurstRadial], delay * 106.0f / 60.0f + (1.0f - delay) * 3.0f / 60.0f);
+  ui_children::frame(m_controls[kBurstRadial], delay * 106.0f / 60.0f + (1.0f - delay) * 3.0f / 60.0f);
   if (delay >= 1.0f) setSubState(kPrizeOff);
 }
 
@@ -313,8 +314,8 @@ void OP_Effects::stepPrizeOff() {
   m_alpha = 1.0f - d;
   for (UiControl* control : {m_controls[kBurstIconAnim], m_controls[kBurstRadial], stars(), m_controls[kBurstSparkles],
                              m_controls[kScreenFade]})
-    overlay_helpers::alpha(control, 1.0f - d);
+    ui_children::alpha(control, 1.0f - d);
   for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim})
-    overlay_helpers::frame(m_controls[anim], 0.75f * d + 0.5f * (1.0f - d)), overlay_helpers::alpha(m_controls[anim], 1.0f - d);
+    ui_children::frame(m_controls[anim], 0.75f * d + 0.5f * (1.0f - d)), ui_children::alpha(m_controls[anim], 1.0f - d);
   if (d >= 1.0f) finish();
 }

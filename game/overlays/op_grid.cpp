@@ -36,8 +36,8 @@ const UiPageName kGridChildren[OP_Grid::kControls] = {
     OP_GRID_NAME("grid_short_pos4")};
 #undef OP_GRID_NAME
 
-constexpr float kSixth = 0.16666667f;
-constexpr float kThird = 0.33333334f;
+using overlay_helpers::kSixth;
+using overlay_helpers::kThird;
 
 // The flag look of the race's track ("" when the track, its base or its country is missing);
 // null when the track itself is not in the table.

@@ -34,8 +34,8 @@ const UiPageName kResultsChildren[OP_Results::kChildCount] = {
     OP_RESULTS_NAME("time_current_body")};
 #undef OP_RESULTS_NAME
 
-constexpr float kSixth = 1.0f / 6.0f;
-constexpr float kThird = 1.0f / 3.0f;
+using overlay_helpers::kSixth;
+using overlay_helpers::kThird;
 
 const UiRaceResult& raceResult() {
   static const UiRaceResult none;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "base/core/kt_error.h"
-#include "ui/framework/ui_control.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_component_type.h"
@@ -15,6 +14,10 @@
 class UiInput;
 
 namespace overlay_helpers {
+// Steps of the 60 Hz timelines, in seconds.
+inline constexpr float kSixth = 1.0f / 6.0f;
+inline constexpr float kThird = 1.0f / 3.0f;
+
 // A control class's pool with nothing reserved, registered with the page's UI module; 0 without
 // an engine UI (nothing is loaded then), else the module's code (37 for a code already taken
 // by an earlier UI system over the same engine UI, which keeps the first pool).
@@ -24,20 +27,6 @@ KtErrorCode registerControlType(UiPage& page) {
   KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
   if (ui == nullptr || ui->getNodeFactories() == nullptr) return 0;
   return module->registerComponentType<T>(0);
-}
-
-// A control slot's look, nothing when the slot is empty.
-inline void show(UiControl* control, bool shown) {
-  if (control != nullptr) control->setShown(shown ? 1 : 0);
-}
-inline void frame(UiControl* control, float value) {
-  if (control != nullptr) control->setAnimationFrame(value);
-}
-inline void alpha(UiControl* control, float value) {
-  if (control != nullptr) control->setAlpha(value);
-}
-inline void text(UiControl* control, const char* value, bool localise = false) {
-  if (control != nullptr) control->setText(value, localise);
 }
 
 // "Menu Select" of any player, or a tap as the most recent touch.

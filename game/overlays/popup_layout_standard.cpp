@@ -9,6 +9,7 @@
 #include "overlays/overlay_helpers.h"
 #include "progression/perks/perk_catalogues.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_control_children.h"
 
 #include <cstring>
 
@@ -70,7 +71,7 @@ void PopupLayoutStandard::buildContent(OP_Popup& popup) {
   for (uint32_t c : {kItemPrice, kItemResourceIcon, kCarouselTitle, kSinglePerkIcon, kSinglePerkText, kSinglePerkArrowLeftIcon,
                      kSinglePerkArrowRightIcon, kSinglePerkTextNum, kSinglePerkTextTotal, kSinglePerkTextDivider})
     layerOf(popup.getChild(c), popup.layer(3));
-  overlay_helpers::show(popup.getChild(kRootStd), true);
+  ui_children::show(popup.getChild(kRootStd), true);
   popup.showTitle(request.text);
   if ((request.flags & OP_Popup::kFlagCounted) != 0) popup.setBodyNumber(uint32_t(request.countStart));
   popup.showBody();
@@ -92,7 +93,7 @@ void PopupLayoutStandard::buildContent(OP_Popup& popup) {
     UiControl* flag = popup.getChild(flags[i]);
     const int32_t value = request.tail[1 + i];
     if (flag != nullptr && value != 0) flag->setHandle(uint32_t(value));
-    overlay_helpers::show(flag, value != 0);
+    ui_children::show(flag, value != 0);
   }
   if (UiControl* licence = popup.getChild(kLicence)) {
     const bool shown = (request.flags & OP_Popup::kFlagLicence) != 0;
@@ -117,7 +118,7 @@ void PopupLayoutStandard::buildContent(OP_Popup& popup) {
       if (UiControl* line = popup.getChild(lines[i])) line->setText(texts[i], i % 2 == 0);
   }
   for (uint32_t c : {kStringPerkCurrentLeft, kStringPerkCurrentRight, kStringPerkMaxLeft, kStringPerkMaxRight})
-    overlay_helpers::show(popup.getChild(c), limit);
+    ui_children::show(popup.getChild(c), limit);
 }
 
 void PopupLayoutStandard::bindPlainButton(UiButtonDefault& button, UiControl* control, const UiPopupButton& record,
@@ -174,7 +175,7 @@ void PopupLayoutStandard::bindPlainFamily(OP_Popup& popup) {
     bindPlainButton(popup.m_plainButtons[active[k]], popup.getChild(place), record, popup.layer(layer));
     if (record.option0 != 0) {
       layerOf(popup.getChild(gems), popup.layer(gemLayer));
-      overlay_helpers::show(popup.getChild(gems), true);
+      ui_children::show(popup.getChild(gems), true);
     }
   }
 }
@@ -191,7 +192,7 @@ void PopupLayoutStandard::bindShopFamily(OP_Popup& popup) {
     const UiPopupOfferButton& record = request.offerButtons[i];
     auto* card = dynamic_cast<UiControlPopupShopItem*>(popup.getChild(items[i]));
     if (OP_Popup::isActive(record)) {
-      overlay_helpers::show(popup.getChild(roots[i]), true);
+      ui_children::show(popup.getChild(roots[i]), true);
       bindPlainButton(popup.m_shopButtons[i], popup.getChild(buttons[i]), record, popup.layer(2));
       popup.m_shopButtons[i].setShown(true);
       if (card != nullptr) card->setShopItem(&record), card->setDrawLayer(popup.layer(2));
@@ -202,12 +203,12 @@ void PopupLayoutStandard::bindShopFamily(OP_Popup& popup) {
       popup.fillItemRow(record);
     } else if (record.used != 0) {
       // neither callback nor item: the card's root only, with its (empty) card
-      overlay_helpers::show(popup.getChild(roots[i]), true);
+      ui_children::show(popup.getChild(roots[i]), true);
       if (card != nullptr) card->setShopItem(&record);
       ++popup.m_shopButtonCount;
     } else {
-      overlay_helpers::show(popup.getChild(roots[i]), false);
-      overlay_helpers::show(popup.getChild(buttons[i]), false);
+      ui_children::show(popup.getChild(roots[i]), false);
+      ui_children::show(popup.getChild(buttons[i]), false);
       if (card != nullptr) card->setShopItem(nullptr);
     }
   }
@@ -258,7 +259,7 @@ void PopupLayoutStandard::layoutPerks(OP_Popup& popup) {
   const uint32_t perks[6] = {kPerk01, kPerk02, kPerk03, kPerk04, kPerk05, kPerk06};
   const uint32_t markers[6] = {kPerk01Pos, kPerk02Pos, kPerk03Pos, kPerk04Pos, kPerk05Pos, kPerk06Pos};
   if ((request.flags & OP_Popup::kFlagPerkList) != 0) {
-    for (uint32_t c : perks) overlay_helpers::show(popup.getChild(c), false);
+    for (uint32_t c : perks) ui_children::show(popup.getChild(c), false);
     const uint32_t arrows[2] = {kCarouselArrowLeft, kCarouselArrowRight};
     for (int32_t a = 0; a < 2; ++a) {
       popup.m_arrowButtons[a].setDrawLayer(popup.layer(2));
@@ -275,7 +276,7 @@ void PopupLayoutStandard::layoutPerks(OP_Popup& popup) {
       popup.m_perkRows[popup.m_perkRowCount++] = row;
     }
   } else if ((request.flags & OP_Popup::kFlagPerkSteps) != 0) {
-    for (uint32_t c : perks) overlay_helpers::show(popup.getChild(c), false);
+    for (uint32_t c : perks) ui_children::show(popup.getChild(c), false);
     const uint32_t arrows[2] = {kSinglePerkArrowLeft, kSinglePerkArrowRight};
     for (int32_t a = 0; a < 2; ++a) {
       popup.m_arrowButtons[a].setDrawLayer(kSinglePerkArrowLayer);
@@ -284,14 +285,14 @@ void PopupLayoutStandard::layoutPerks(OP_Popup& popup) {
     for (int32_t id : request.perkIds)
       if (id != 0) ++popup.m_perkCount;
     for (uint32_t c : {kSinglePerkBackground, kSinglePerkIcon, kSinglePerkText, kSinglePerkArrowLeftIcon, kSinglePerkArrowRightIcon})
-      overlay_helpers::show(popup.getChild(c), true);
+      ui_children::show(popup.getChild(c), true);
     for (uint32_t c : {kSinglePerkTextNum, kSinglePerkTextTotal, kSinglePerkTextDivider})
-      overlay_helpers::show(popup.getChild(c), popup.m_perkCount >= 2);
+      ui_children::show(popup.getChild(c), popup.m_perkCount >= 2);
   } else {
     for (int32_t i = 0; i < OP_Popup::kPerkButtons; ++i) {
       UiControl* perk = popup.getChild(perks[i]);
       if (request.perkIds[i] == 0) {
-        overlay_helpers::show(perk, false);
+        ui_children::show(perk, false);
         continue;
       }
       ++popup.m_perkCount;
@@ -309,7 +310,7 @@ void PopupLayoutStandard::layoutPerks(OP_Popup& popup) {
     const GameValueEntry* settings = GameValueDatabase::findValue("ui.mp_custom_event.racemode_list");
     popup.m_list.activate(1, settings != nullptr ? GameValueString::read(settings->value) : "");
   }
-  overlay_helpers::show(popup.getChild(kCarouselRoot), popup.m_perkRowCount > 0);
+  ui_children::show(popup.getChild(kCarouselRoot), popup.m_perkRowCount > 0);
 }
 
 void PopupLayoutStandard::layoutPanel(OP_Popup& popup) {
@@ -324,10 +325,10 @@ void PopupLayoutStandard::layoutPanel(OP_Popup& popup) {
   }
   const bool wide = request.param1 == 1;
   const bool tint = (request.flags & OP_Popup::kFlagTint) != 0;
-  overlay_helpers::show(popup.getChild(kPanelTint), tint && !wide);
-  overlay_helpers::show(popup.getChild(kPanelTintWide), tint && wide);
-  for (uint32_t c : {kPanelTop, kPanelMiddle, kPanelBottom}) overlay_helpers::show(popup.getChild(c), !wide);
-  for (uint32_t c : {kPanelWideTop, kPanelWideMiddle, kPanelWideBottom}) overlay_helpers::show(popup.getChild(c), wide);
+  ui_children::show(popup.getChild(kPanelTint), tint && !wide);
+  ui_children::show(popup.getChild(kPanelTintWide), tint && wide);
+  for (uint32_t c : {kPanelTop, kPanelMiddle, kPanelBottom}) ui_children::show(popup.getChild(c), !wide);
+  for (uint32_t c : {kPanelWideTop, kPanelWideMiddle, kPanelWideBottom}) ui_children::show(popup.getChild(c), wide);
 }
 
 void PopupLayoutStandard::update(OP_Popup& popup, float dt) {
@@ -342,7 +343,7 @@ void PopupLayoutStandard::placeRoots(OP_Popup& popup) {
   for (const auto& root : roots) {
     UiControl* control = popup.getChild(root[0]);
     placeOn(control, popup.getChild(root[1]), kRootMarker);
-    overlay_helpers::show(control, true);
+    ui_children::show(control, true);
   }
   const bool plain = popup.m_plainButtonCount != 0;
   const uint32_t shopRoots[3] = {kShopLeftRoot, kShopMiddleRoot, kShopRightRoot};

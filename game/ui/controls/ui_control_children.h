@@ -38,7 +38,7 @@ inline void layer(UiControl* child, int32_t layer) {
   if (child != nullptr) child->setDrawLayer(layer);
 }
 
-inline void text(UiControl* child, const char* key, bool localise) {
+inline void text(UiControl* child, const char* key, bool localise = false) {
   if (child != nullptr) child->setText(key, localise);
 }
 

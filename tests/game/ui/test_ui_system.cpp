@@ -62,8 +62,8 @@ TEST_F(UiSystemTest, StepsRunInTheirOrder) {
                            "social initialise", "popup initialise", "results initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
-  ASSERT_NE(MenuPageHistory::instance(), nullptr);
-  EXPECT_FALSE(MenuPageHistory::instance()->areControlsDrawEnabled()) << "no viewport layout 1: no external display of its own";
+  ASSERT_NE(MenuPageManager::get(), nullptr);
+  EXPECT_FALSE(MenuPageManager::get()->areControlsDrawEnabled()) << "no viewport layout 1: no external display of its own";
   ui.activate();
   EXPECT_EQ(take(), (Calls{"menu loadTweakables", "overlay loadTweakables", "hud loadTweakables", "social activate"}));
   ASSERT_EQ(ui.update(0.25f), 0);
@@ -114,10 +114,10 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   touches.reset();
   touches.setEnabled(true);
   // the boot page takes 10 s to come on: its state clock shows the steps the menu pages get
-  ASSERT_NE(MenuPageHistory::instance(), nullptr);
-  MenuPage* boot = MenuPageHistory::instance()->getPage(MenuPageHistory::kBoot);
+  ASSERT_NE(MenuPageManager::get(), nullptr);
+  MenuPage* boot = MenuPageManager::get()->getPage(MenuPageManager::kBoot);
   boot->onDuration = 10.0f;
-  ASSERT_EQ(MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot), MenuPageHistory::kBoot);
+  ASSERT_EQ(MenuPageHistory::instance().pushPage(MenuPageManager::kBoot), MenuPageManager::kBoot);
   KtTouchEvent began;
   began.phase = KtTouchEvent::kBegan, began.identity = 5, began.x = 0.5f, began.y = 0.5f;
   ASSERT_TRUE(touches.append(began));
@@ -180,7 +180,7 @@ TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
   }
   for (int32_t i = 0; i < OverlayPageManager::kPages; ++i)
     EXPECT_EQ(OverlayPageManager::get().getScreen(i) != nullptr, i == 0 || i == 21) << "only the overlays named keep a screen, " << i;
-  EXPECT_EQ(static_cast<const void*>(MenuPageHistory::instance()->getScreen(11)), &screen);
+  EXPECT_EQ(static_cast<const void*>(MenuPageManager::get()->getScreen(11)), &screen);
   // The racer's HUD binds for the first player only, and its page is the HUD manager's.
   const UiPageBinding hud = ui.findPlayerPage(KtHash::djb2("op_hud"), 0, &screen);
   EXPECT_EQ(hud.manager, 2);
@@ -239,7 +239,7 @@ TEST_F(UiSystemTest, ListenersOnlySetFlagsAndThePagesHearAtTheNextUpdate) {
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3),
             (Calls{"hud setControlsDrawEnabled", "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));
-  EXPECT_TRUE(MenuPageHistory::instance()->areControlsDrawEnabled());
+  EXPECT_TRUE(MenuPageManager::get()->areControlsDrawEnabled());
   ASSERT_EQ(ui.update(0.1f), 0);
   EXPECT_EQ(take().size(), 6u) << "once per change";
   ui.onScreenChange(0);
