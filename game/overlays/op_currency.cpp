@@ -48,8 +48,8 @@ const UiPageName kCurrencyChildren[OP_Currency::kControls] = {
     OP_CURRENCY_NAME("gems_text")};
 #undef OP_CURRENCY_NAME
 
-constexpr float kSixth = 0.16666667f;
-constexpr float kThird = 0.33333334f;
+using overlay_helpers::kSixth;
+using overlay_helpers::kThird;
 constexpr uint32_t kStarsResource = 3, kGemsResource = 4;
 
 
