@@ -154,6 +154,14 @@ protected:
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
   }
+  // Frames of no time until the menu's last page move has landed and its page is on.
+  void settlePages(int limit = 30) {
+    const MenuPageHistory& pages = MenuPageHistory::instance();
+    for (int i = 0; i < limit && (pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kComingOn ||
+                                  pages.getCurrentPageState() == MenuPageHistory::kGoingOff);
+         ++i)
+      frame(0.0f);
+  }
   // Posts of the cue since the last call with the same cue.
   uint32_t cuesPlayed(int32_t cue) {
     uint32_t count = 0;

@@ -257,6 +257,7 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   frame(0.5f);
   EXPECT_EQ(control(OP_Grid::kTextContinue).text, "lng_press_a_to_continue");
   MenuPageHistory::instance().pushPage(MenuPageHistory::kInGameTutorial);
+  settlePages();
   frames(4, 1.0f);
   EXPECT_EQ(state(), UiPage::kActive) << "nothing advances on the in-game tutorial page";
   GamePadState select = connected;
@@ -266,6 +267,7 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   frame(0.0f);
   EXPECT_EQ(state(), UiPage::kActive) << "nor does it react to input";
   MenuPageHistory::instance().popPage();
+  settlePages();
   pad.live().store(connected);
   ASSERT_EQ(pad.update(0.0f), 0);
   pad.live().store(select);

@@ -44,6 +44,7 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
   setNumber("ui.mp_main_menu.crowdDelayTime", "0.5");
   startWithPictures();
   MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot);
+  settlePages();
   EXPECT_EQ(background()->getSubState(), OP_MainMenu_Background::kNew);
   overlays().showMainMenuBackground(1, 0);
   load();
@@ -61,6 +62,7 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
   EXPECT_EQ(background()->getCrowdTimer(), 0.0f);
   EXPECT_EQ(control(MainMenuBalloons::kBalloonControls).getShown(), 0) << "nothing drifts on the boot page";
   MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
+  settlePages();
   frames(2, kStep);
   EXPECT_FLOAT_EQ(crowdFrame(1), 0.5f) << "a quarter of a second into a half-second bounce";
 }
@@ -69,6 +71,7 @@ TEST_F(OverlayMainMenu, FromTheMainMenuTheLogoWaitsAndThenMovesInAndOut) {
   setNumber("ui.mp_main_menu.transitionTime", "0.5");
   startWithPictures();
   MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
+  settlePages();
   overlays().showMainMenuBackground(0, 1);
   load();
   frames(8, kStep);
@@ -123,6 +126,7 @@ TEST_F(OverlayMainMenu, TheCrowdsChangeCountryAfterTheirBouncesNeverToTheSameOne
     if (!started) startWithPictures();
     reloadTweakables();
     MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
+  settlePages();
     overlays().showMainMenuBackground(0, 1);
     uint32_t changes = 0;
     int32_t country = background()->getCrowdIndex();
@@ -145,6 +149,7 @@ TEST_F(OverlayMainMenu, WhileAnImageIsMissingTheBackgroundIsNotReadyButTheCrowds
   setNumber("ui.mp_main_menu.crowdSwayTime", "0.5");
   startWithPictures({"main_foreground.vyr"});
   MenuPageHistory::instance().pushPage(MenuPageHistory::kFrontEndMainMenu);
+  settlePages();
   overlays().showMainMenuBackground(0, 1);
   frames(21, kStep);  // a frame past a whole bounce
   EXPECT_FALSE(overlays().isMainMenuBackgroundReady());

@@ -89,6 +89,7 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
     SCOPED_TRACE(c.what);
     const int32_t stack[] = {3, 7};
     MenuPageHistory::instance().setPendingStack(stack, 2);
+    settlePages();
     probe = ButtonProbe();
     probe.close = c.close, probe.cancelled = c.cancelled, probe.cue = c.cue, probe.back = c.back, probe.backPage = 3;
     UiPopupRequest made = request();
@@ -101,6 +102,7 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
     EXPECT_EQ(popup().getState(), c.state);
     EXPECT_EQ(cuesPlayed(kCloseCue) - cuesBefore, c.closeCues);
     EXPECT_EQ(probe.closes.size(), c.closes);
+    settlePages();
     EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), c.page);
     popup().cancelAll();
     settle();

@@ -48,9 +48,13 @@ protected:
   // Keeps a results overlay on screen, as its own screen does until the player moves on (the
   // bare pages end as soon as they are shown).
   void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
-  // Steps the chain until it rests (at most n frames).
+  // Steps the chain until it rests (at most n frames). The finish screen runs its own timeline
+  // (its tests are the overlays'): here it has ended by the next frame.
   void run(int n = 20) {
-    for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) results.update();
+    for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) {
+      hold(UiResultsSequencer::kResults, false);
+      results.update();
+    }
   }
   // A single-player race after which the retry prompt is due.
   void promptDue(int32_t energy) {
