@@ -256,6 +256,8 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   overlays().showOverlay(kGrid);
   frame(0.5f);
   EXPECT_EQ(control(OP_Grid::kTextContinue).text, "lng_press_a_to_continue");
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kGame);
+  settlePages();
   MenuPageHistory::instance().pushPage(MenuPageHistory::kInGameTutorial);
   settlePages();
   frames(4, 1.0f);

@@ -88,7 +88,7 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int32_t stack[] = {3, 7};
-    MenuPageHistory::instance().setPendingStack(stack, 2);
+    MenuPageHistory::instance().replaceStack(stack, 2);
     settlePages();
     probe = ButtonProbe();
     probe.close = c.close, probe.cancelled = c.cancelled, probe.cue = c.cue, probe.back = c.back, probe.backPage = 3;
