@@ -256,7 +256,9 @@ TEST_F(OpGrid, ThePadsPromptAndTheTutorialPageHoldingTheCard) {
   overlays().showOverlay(kGrid);
   frame(0.5f);
   EXPECT_EQ(control(OP_Grid::kTextContinue).text, "lng_press_a_to_continue");
-  MenuPageHistory::instance().pushPage(MenuPageHistory::kGame);
+  // the bottom two pages are never popped
+  const int32_t base[] = {MenuPageHistory::kBoot, MenuPageHistory::kFrontEndMainMenu, MenuPageHistory::kGame};
+  MenuPageHistory::instance().replaceStack(base, 3);
   settlePages();
   MenuPageHistory::instance().pushPage(MenuPageHistory::kInGameTutorial);
   settlePages();

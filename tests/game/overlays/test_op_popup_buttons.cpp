@@ -87,8 +87,8 @@ TEST_F(PopupButtonsTest, WhatTheAnswerAsksIsDone) {
   bindButton("button_long_bottom", kMiddle);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int32_t stack[] = {3, 7};
-    MenuPageHistory::instance().replaceStack(stack, 2);
+    const int32_t stack[] = {2, 3, 7};  // boot and the page below stay
+    MenuPageHistory::instance().replaceStack(stack, 3);
     settlePages();
     probe = ButtonProbe();
     probe.close = c.close, probe.cancelled = c.cancelled, probe.cue = c.cue, probe.back = c.back, probe.backPage = 3;
