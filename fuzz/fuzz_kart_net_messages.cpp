@@ -26,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // a ScaredyCat entrant hears the scares on the device's router
   NetworkMessaging::install(&device);
   ScaredyCat cat;
-  PlayModifierData data;
-  cat.apply(data);
+  PlayModifierData modifier;
+  cat.apply(modifier);
   NetworkMessage message;
   message.id = kIds[data[0] % (sizeof(kIds) / sizeof(kIds[0]))];
   message.sender = 2;
   message.payload.assign(data + 1, data + size);
   (void)device.router().dispatch(message);
-  cat.remove(data);
+  cat.remove(modifier);
   NetworkMessaging::install(nullptr);
   // the schema reader alone on the standings, whose list is the one count the peer chooses
   RaceStandingsMessage standings;
