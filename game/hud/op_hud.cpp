@@ -66,20 +66,20 @@ void OP_Hud::registerControl(uint32_t nameHash, UiControl* control) {
 }
 
 // The HUD controls whose classes are declared here rather than in their own headers.
-template <> struct OsdControlClassOf<OsdControlFuelBase::kTypeCode> { using type = OsdControlFuelBase; };
-template <> struct OsdControlClassOf<OsdControlHealthBase::kTypeCode> { using type = OsdControlHealthBase; };
-template <> struct OsdControlClassOf<OsdControlBoostBase::kTypeCode> { using type = OsdControlBoostBase; };
-template <> struct OsdControlClassOf<OsdControlGoalsBase::kTypeCode> { using type = OsdControlGoalsBase; };
-template <> struct OsdControlClassOf<OsdControlStarsBase::kTypeCode> { using type = OsdControlStarsBase; };
-template <> struct OsdControlClassOf<OsdControlMessageBase::kTypeCode> { using type = OsdControlMessageBase; };
-template <> struct OsdControlClassOf<OsdControlJoystickBase::kTypeCode> { using type = OsdControlJoystickBase; };
-template <> struct OsdControlClassOf<OsdControlDigitalBase::kTypeCode> { using type = OsdControlDigitalBase; };
-template <> struct OsdControlClassOf<OsdControlPauseBase::kTypeCode> { using type = OsdControlPauseBase; };
-template <> struct OsdControlClassOf<OsdControlRaceModesBase::kTypeCode> { using type = OsdControlRaceModesBase; };
-template <> struct OsdControlClassOf<OsdControlDailyTimerBase::kTypeCode> { using type = OsdControlDailyTimerBase; };
-template <> struct OsdControlClassOf<OsdControlPitMarkerBase::kTypeCode> { using type = OsdControlPitMarkerBase; };
-template <> struct OsdControlClassOf<OsdControlIdBase::kTypeCode> { using type = OsdControlIdBase; };
-template <> struct OsdControlClassOf<OsdControlIdNode::kTypeCode> { using type = OsdControlIdNode; };
+OSD_CONTROL_CLASS(OsdControlFuelBase);
+OSD_CONTROL_CLASS(OsdControlHealthBase);
+OSD_CONTROL_CLASS(OsdControlBoostBase);
+OSD_CONTROL_CLASS(OsdControlGoalsBase);
+OSD_CONTROL_CLASS(OsdControlStarsBase);
+OSD_CONTROL_CLASS(OsdControlMessageBase);
+OSD_CONTROL_CLASS(OsdControlJoystickBase);
+OSD_CONTROL_CLASS(OsdControlDigitalBase);
+OSD_CONTROL_CLASS(OsdControlPauseBase);
+OSD_CONTROL_CLASS(OsdControlRaceModesBase);
+OSD_CONTROL_CLASS(OsdControlDailyTimerBase);
+OSD_CONTROL_CLASS(OsdControlPitMarkerBase);
+OSD_CONTROL_CLASS(OsdControlIdBase);
+OSD_CONTROL_CLASS(OsdControlIdNode);
 
 namespace {
 template <uint32_t... Code>

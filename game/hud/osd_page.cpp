@@ -11,35 +11,28 @@ void OsdControl::setOwnerPage(UiPage* page) {
   m_osdPage = dynamic_cast<OsdPage*>(page);
 }
 
-void OsdControl::notify(OsdNotification notification) {
+namespace {
+// The hook of a notification, on a control or a page alike.
+template <class T>
+void osdDispatch(T& target, OsdNotification notification) {
   switch (notification) {
-    case OsdNotification::kInitialise: return onRaceFlowInitialise();
-    case OsdNotification::kUninitialise: return onRaceFlowUninitialise();
-    case OsdNotification::kEnter: return onRaceFlowEnter();
-    case OsdNotification::kBegin: return onRaceFlowBegin();
-    case OsdNotification::kStart: return onRaceFlowStart();
-    case OsdNotification::kRestart: return onRaceFlowRestart();
-    case OsdNotification::kFinished: return onRaceFlowFinished();
-    case OsdNotification::kQuit: return onRaceFlowQuit();
-    case OsdNotification::kPause: return onRacePause();
-    case OsdNotification::kUnpause: return onRaceUnpause();
+    case OsdNotification::kInitialise: return target.onRaceFlowInitialise();
+    case OsdNotification::kUninitialise: return target.onRaceFlowUninitialise();
+    case OsdNotification::kEnter: return target.onRaceFlowEnter();
+    case OsdNotification::kBegin: return target.onRaceFlowBegin();
+    case OsdNotification::kStart: return target.onRaceFlowStart();
+    case OsdNotification::kRestart: return target.onRaceFlowRestart();
+    case OsdNotification::kFinished: return target.onRaceFlowFinished();
+    case OsdNotification::kQuit: return target.onRaceFlowQuit();
+    case OsdNotification::kPause: return target.onRacePause();
+    case OsdNotification::kUnpause: return target.onRaceUnpause();
   }
 }
+} // namespace
 
-void OsdPage::notify(OsdNotification notification) {
-  switch (notification) {
-    case OsdNotification::kInitialise: return onRaceFlowInitialise();
-    case OsdNotification::kUninitialise: return onRaceFlowUninitialise();
-    case OsdNotification::kEnter: return onRaceFlowEnter();
-    case OsdNotification::kBegin: return onRaceFlowBegin();
-    case OsdNotification::kStart: return onRaceFlowStart();
-    case OsdNotification::kRestart: return onRaceFlowRestart();
-    case OsdNotification::kFinished: return onRaceFlowFinished();
-    case OsdNotification::kQuit: return onRaceFlowQuit();
-    case OsdNotification::kPause: return onRacePause();
-    case OsdNotification::kUnpause: return onRaceUnpause();
-  }
-}
+void OsdControl::notify(OsdNotification notification) { osdDispatch(*this, notification); }
+
+void OsdPage::notify(OsdNotification notification) { osdDispatch(*this, notification); }
 
 namespace {
 const uint32_t kPillChildHashes[OsdControlPill::kChildren] = {KtHash::djb2("flash"), KtHash::djb2("animation"),

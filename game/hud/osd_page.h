@@ -109,6 +109,10 @@ template <uint32_t Code>
 struct OsdControlClassOf {
   using type = OsdControlPlain<Code>;
 };
+// Names Class as the one op_hud registers under its code.
+#define OSD_CONTROL_CLASS(Class) \
+  template <>                    \
+  struct OsdControlClassOf<Class::kTypeCode> { using type = Class; }
 
 class OsdControlPill : public OsdControl {
 public:

@@ -62,11 +62,5 @@ private:
   UiControl* m_children[kChildren] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlFadeBase::kTypeCode> {
-  using type = OsdControlFadeBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlBackgroundBase::kTypeCode> {
-  using type = OsdControlBackgroundBase;
-};
+OSD_CONTROL_CLASS(OsdControlFadeBase);
+OSD_CONTROL_CLASS(OsdControlBackgroundBase);

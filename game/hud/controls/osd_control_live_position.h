@@ -93,11 +93,5 @@ private:
   OsdControlLivePositionNode* m_rows[kRows] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlLivePositionBase::kTypeCode> {
-  using type = OsdControlLivePositionBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlLivePositionNode::kTypeCode> {
-  using type = OsdControlLivePositionNode;
-};
+OSD_CONTROL_CLASS(OsdControlLivePositionBase);
+OSD_CONTROL_CLASS(OsdControlLivePositionNode);

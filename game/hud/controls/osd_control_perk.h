@@ -133,15 +133,6 @@ private:
   UiControl* m_children[kSlots] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlPerkBase::kTypeCode> {
-  using type = OsdControlPerkBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlPerkNode::kTypeCode> {
-  using type = OsdControlPerkNode;
-};
-template <>
-struct OsdControlClassOf<OsdControlPerkIconsBase::kTypeCode> {
-  using type = OsdControlPerkIconsBase;
-};
+OSD_CONTROL_CLASS(OsdControlPerkBase);
+OSD_CONTROL_CLASS(OsdControlPerkNode);
+OSD_CONTROL_CLASS(OsdControlPerkIconsBase);

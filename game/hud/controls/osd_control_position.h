@@ -62,11 +62,5 @@ private:
   UiControl* m_children[kChildren] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlPositionBase::kTypeCode> {
-  using type = OsdControlPositionBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlLapBase::kTypeCode> {
-  using type = OsdControlLapBase;
-};
+OSD_CONTROL_CLASS(OsdControlPositionBase);
+OSD_CONTROL_CLASS(OsdControlLapBase);

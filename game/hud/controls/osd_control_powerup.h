@@ -106,7 +106,4 @@ private:
   UiControl* m_children[kChildren] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlPowerupBase::kTypeCode> {
-  using type = OsdControlPowerupBase;
-};
+OSD_CONTROL_CLASS(OsdControlPowerupBase);

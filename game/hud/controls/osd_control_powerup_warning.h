@@ -67,11 +67,5 @@ private:
   OsdControlPowerupWarningNode* m_rows[kRows] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlPowerupWarningBase::kTypeCode> {
-  using type = OsdControlPowerupWarningBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlPowerupWarningNode::kTypeCode> {
-  using type = OsdControlPowerupWarningNode;
-};
+OSD_CONTROL_CLASS(OsdControlPowerupWarningBase);
+OSD_CONTROL_CLASS(OsdControlPowerupWarningNode);

@@ -77,11 +77,5 @@ private:
   OsdControlProgressNode* m_markers[kMarkers] = {};
 };
 
-template <>
-struct OsdControlClassOf<OsdControlProgressBase::kTypeCode> {
-  using type = OsdControlProgressBase;
-};
-template <>
-struct OsdControlClassOf<OsdControlProgressNode::kTypeCode> {
-  using type = OsdControlProgressNode;
-};
+OSD_CONTROL_CLASS(OsdControlProgressBase);
+OSD_CONTROL_CLASS(OsdControlProgressNode);
