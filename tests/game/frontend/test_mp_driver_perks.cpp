@@ -110,6 +110,25 @@ TEST_F(DriverPerksTest, ReplacingASlotDestroysTheReplacedCopy) {
   EXPECT_EQ(profile.unlocks.getItemCount(kUnlockPerks, 11), 0u) << "the replaced copy is gone";
 }
 
+TEST_F(DriverPerksTest, ReplacingTakesTheCopyInTheSlotNotAnEarlierDriversCopy) {
+  // copies are numbered across drivers: driver 0 holds copy 0, the viewed driver 1 copy 1
+  start();
+  (void)profile.unlocks.unlockItem(kUnlockDrivers, 1);
+  ownPerk(11, 2);
+  ownPerk(21, 1);
+  profile.driver.setEquippedPerk(0, 2, 11);
+  profile.driver.setEquippedPerk(1, 0, 11);
+  common.selectedDriver = 1;
+  open(0);
+  EXPECT_EQ(perks().getCurrentSlotButton()->getCopyIndex(), 1u);
+  tap(0);
+  press(MP_DriverPerks::kEquipButton);
+  ASSERT_TRUE(popups.press(1));
+  EXPECT_EQ(profile.driver.getEquippedPerk(1, 0), 21u);
+  EXPECT_EQ(profile.driver.getEquippedPerk(0, 2), 11u) << "the other driver keeps its copy";
+  EXPECT_EQ(profile.unlocks.getItemCount(kUnlockPerks, 11), 1u);
+}
+
 TEST_F(DriverPerksTest, ASecondPerkOfOneClassOnADriverAsksFirst) {
   start();
   ownPerk(11, 1);
