@@ -30,10 +30,10 @@ constexpr UiListOptions kLiveryListOptions{true, true, true, false, true, 0, fal
 const uint32_t kLiveryTutorialPoint = KtHash::djb2("tutorial_point");
 constexpr int32_t kLiveryPurchaseKind = 0;
 
-const MP_DriverLivery::Kind kKartPage = {dp::kKartPage, "lng_fe_driver_kart_title", "ui.mp_driver_kart.list_settings",
+const MP_DriverLivery::Kind kKartLiveryPage = {dp::kKartPage, "lng_fe_driver_kart_title", "ui.mp_driver_kart.list_settings",
                                          {"ui.mp_driver_kart.sorting.sort_0", "ui.mp_driver_kart.sorting.sort_1"},
                                          "kart_liveries", "KartLivery", 4, kUnlockLiveries};
-const MP_DriverLivery::Kind kOutfitPage = {dp::kOutfitPage, "lng_fe_custom_outfit_title", "ui.mp_driver_outfit.list_settings",
+const MP_DriverLivery::Kind kOutfitLiveryPage = {dp::kOutfitPage, "lng_fe_custom_outfit_title", "ui.mp_driver_outfit.list_settings",
                                            {"ui.mp_driver_outfit.sorting.sort_0", "ui.mp_driver_outfit.sorting.sort_1"},
                                            "driver_liveries", "DriverLivery", 5, kUnlockOutfits};
 
@@ -297,7 +297,7 @@ void MP_DriverLivery::update(float dt) {
 // ----- the kart page -----
 
 MP_DriverKart::MP_DriverKart(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
-    : MP_DriverLivery(manager, uiRoot, allocator, name, kKartPage) {}
+    : MP_DriverLivery(manager, uiRoot, allocator, name, kKartLiveryPage) {}
 
 int32_t MP_DriverKart::liveryCount() const { return static_cast<int32_t>(databaseRowCount<KartLiveryDatabaseEntry>()); }
 const DatabaseEntry* MP_DriverKart::liveryAt(int32_t row) const { return databaseRow<KartLiveryDatabaseEntry>(row); }
@@ -356,7 +356,7 @@ void MP_DriverKart::setRowLook(UiButton& button, bool lockShown, bool trophy, bo
 // ----- the outfit page -----
 
 MP_DriverOutfit::MP_DriverOutfit(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
-    : MP_DriverLivery(manager, uiRoot, allocator, name, kOutfitPage) {}
+    : MP_DriverLivery(manager, uiRoot, allocator, name, kOutfitLiveryPage) {}
 
 int32_t MP_DriverOutfit::liveryCount() const { return static_cast<int32_t>(databaseRowCount<DriverLiveryDatabaseEntry>()); }
 const DatabaseEntry* MP_DriverOutfit::liveryAt(int32_t row) const { return databaseRow<DriverLiveryDatabaseEntry>(row); }

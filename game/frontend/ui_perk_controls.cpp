@@ -20,10 +20,10 @@ const char* const kPerkButtonChildren[13] = {
     "text", "gem_text_anim", "gem_text", "perk_icon", "perk_level", "perk_level_text", "perk_level_value",
     "equipped_icon", "pill_background", "gem_pill_background", "driver_head", "new_ribbon", "new_text"};
 const char* const kPerkSellChildren[6] = {"text", "icon_coin", "icon_bin", "panel_left", "panel_mid", "panel_right"};
-const char* const kCategoryChildren[4] = {"text", "icon", "panel", "new_icon"};
-constexpr float kSelectedFrame = 10.0f / 60.0f;
+const char* const kPerkCategoryChildren[4] = {"text", "icon", "panel", "new_icon"};
+constexpr float kPerkSelectedFrame = 10.0f / 60.0f;
 // the common new-item marker look
-constexpr const char* kNewIconStyle = "Icons.New";
+constexpr const char* kPerkNewIconStyle = "Icons.New";
 
 // The shared "ui.buttons." values, found by loadTweakables (null reads 0).
 struct PerkButtonValues {
@@ -38,7 +38,7 @@ PerkButtonValues g_perkButtonValues;
 
 float perkValue(const GameValueEntry* entry) { return GameValueFloat::readEntryNumber(entry); }
 
-const PerkDescription* perkOf(uint32_t id) { return id != 0 ? PerkDatabase::findDescription(id) : nullptr; }
+const PerkDescription* perkDescriptionOf(uint32_t id) { return id != 0 ? PerkDatabase::findDescription(id) : nullptr; }
 
 bool isPerkNew(uint32_t id) {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
@@ -46,7 +46,7 @@ bool isPerkNew(uint32_t id) {
 }
 
 // The helmet of the driver row on the head child, hidden for no driver.
-void showHelmet(UiControl* head, int32_t driverRow) {
+void showPerkHolderHelmet(UiControl* head, int32_t driverRow) {
   const DriverInfoDatabaseEntry* driver = databaseRow<DriverInfoDatabaseEntry>(driverRow);
   ui_children::show(head, driver != nullptr);
   if (head == nullptr || driver == nullptr) return;
@@ -56,7 +56,7 @@ void showHelmet(UiControl* head, int32_t driverRow) {
   head->setOverrideName(UiCommon::getDefaultDummyName());
 }
 
-int32_t viewedDriver() {
+int32_t perkViewedDriver() {
   const UiCommon* common = UiCommon::instance();
   return common != nullptr ? common->getSelectedDriver() : -1;
 }
@@ -77,7 +77,7 @@ const char* UiPerkButton::emptySlotText(int32_t slot) {
 
 void UiPerkButton::setPerk(uint32_t perkId, uint32_t copyIndex, bool currentSlot, int32_t kind) {
   m_perkId = perkId, m_copyIndex = copyIndex, m_currentSlot = currentSlot, m_kind = kind;
-  const PerkDescription* perk = perkOf(perkId);
+  const PerkDescription* perk = perkDescriptionOf(perkId);
   const PerkClass* perkClass = perk != nullptr ? perk->getPerkClass() : nullptr;
   if (kind == kBuy) {
     setText("lng_fe_perk_buy", true);
@@ -154,7 +154,7 @@ void UiControlPerkButton::setSelected(bool selected) {
   const auto* button = dynamic_cast<const UiPerkButton*>(getButton());
   // an empty slot keeps the pressed look
   const bool empty = button != nullptr && button->getKind() == UiPerkButton::kPerk && button->getPerkId() == 0;
-  const float frame = selected || empty ? kSelectedFrame : 0.0f;
+  const float frame = selected || empty ? kPerkSelectedFrame : 0.0f;
   ui_children::frame(m_children[kPillBackground], frame);
   ui_children::frame(m_children[kGemPillBackground], frame);
 }
@@ -177,10 +177,10 @@ void UiControlPerkButton::showPerk(const UiPerkButton& button) {
   for (int32_t child : {kPerkIcon, kText, kPillBackground}) show(c[child], true);
   const uint32_t perk = button.getPerkId();
   if (perk == 0) {
-    ui_children::frame(c[kPillBackground], kSelectedFrame);
+    ui_children::frame(c[kPillBackground], kPerkSelectedFrame);
     show(c[kNewRibbon], false);
     show(c[kNewText], false);
-    if (button.isCurrentSlot()) showHelmet(c[kDriverHead], viewedDriver());
+    if (button.isCurrentSlot()) showPerkHolderHelmet(c[kDriverHead], perkViewedDriver());
     else show(c[kDriverHead], false);
     return;
   }
@@ -190,13 +190,13 @@ void UiControlPerkButton::showPerk(const UiPerkButton& button) {
   show(c[kNewText], isNew);
   if (isNew) ui_children::text(c[kNewText], "lng_new", true);
   if (button.isCurrentSlot()) {
-    showHelmet(c[kDriverHead], viewedDriver());
+    showPerkHolderHelmet(c[kDriverHead], perkViewedDriver());
     return;
   }
   // a row names the driver holding its copy; a free copy has no head
   const PlayerProfile* profile = UiCommon::getLeadProfile();
   const uint32_t holder = profile != nullptr ? profile->driver.findDriverWithPerk(perk, button.getCopyIndex()) : 65;
-  showHelmet(c[kDriverHead], holder < 65 ? static_cast<int32_t>(holder) : -1);
+  showPerkHolderHelmet(c[kDriverHead], holder < 65 ? static_cast<int32_t>(holder) : -1);
 }
 
 // ----- UiControlPerkSell -----
@@ -251,7 +251,7 @@ void UiControlPerkSell::refresh(bool pressed) {
 // ----- UiControlCategoryButton -----
 
 UiControlCategoryButton::UiControlCategoryButton(KtIUIServices* provider, uint32_t typeCode)
-    : UiControlButtonWithChildren<4>(provider, typeCode, kCategoryChildren) {}
+    : UiControlButtonWithChildren<4>(provider, typeCode, kPerkCategoryChildren) {}
 
 KtErrorCode UiControlCategoryButton::registerPool(KtUIModule& module) {
   return module.registerComponentType<UiControlCategoryButton>(0);
@@ -297,9 +297,9 @@ void UiControlCategoryButton::refreshNewIcon() {
     for (const auto& entry : *owned) {
       const int32_t id = entry.first;
       if (profile->unlocks.getItemCount(kUnlockPerks, id) == 0 || !profile->unlocks.isItemNew(kUnlockPerks, id)) continue;
-      const PerkDescription* perk = perkOf(static_cast<uint32_t>(id));
+      const PerkDescription* perk = perkDescriptionOf(static_cast<uint32_t>(id));
       if (m_rarityIndex == 0 || (perk != nullptr && perk->Rarity == m_rarityIndex - 1)) anyNew = true;
     }
   ui_children::show(m_children[kNewIcon], anyNew);
-  if (anyNew) ui_children::overrideName(m_children[kNewIcon], kNewIconStyle);
+  if (anyNew) ui_children::overrideName(m_children[kNewIcon], kPerkNewIconStyle);
 }

@@ -11,10 +11,10 @@
 OVERLAY_DEFINE_TYPE(OP_DriverPanel);
 
 namespace {
-constexpr int32_t kDriverSelect = 14;
-constexpr int32_t kDriverSummary = 15;
-constexpr int32_t kOutfitPage = 16;
-constexpr int32_t kKartPage = 17;
+constexpr int32_t kPanelSelectPage = 14;
+constexpr int32_t kPanelSummaryPage = 15;
+constexpr int32_t kPanelOutfitPage = 16;
+constexpr int32_t kPanelKartPage = 17;
 } // namespace
 
 bool OP_DriverPanel::isAnimated(int32_t layout) {
@@ -54,19 +54,19 @@ void OP_DriverPanel::open(int32_t page, int32_t highlight) {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
   const int32_t viewed = common != nullptr ? common->getSelectedDriver() : 0;
   switch (page) {
-  case kDriverSelect:
+  case kPanelSelectPage:
     startLayout(kSelect);
     showDriver(viewed, highlight);
     break;
-  case kDriverSummary:
+  case kPanelSummaryPage:
     startLayout(UiCommon::isDriverLocked(viewed) ? kLockedOpening : kSummaryOpening);
     showDriver(viewed, highlight);
     break;
-  case kOutfitPage:
+  case kPanelOutfitPage:
     startLayout(kOutfit);
     showOutfit(profile != nullptr ? profile->driver.outfit : 0, highlight);
     break;
-  case kKartPage:
+  case kPanelKartPage:
     startLayout(kKart);
     showKart(profile != nullptr ? profile->driver.kart : 0, highlight);
     break;
@@ -76,7 +76,7 @@ void OP_DriverPanel::open(int32_t page, int32_t highlight) {
 }
 
 void OP_DriverPanel::onPageLeaving(int32_t nextPage) {
-  m_closeAfterCollapse = nextPage < kDriverSelect || nextPage > kKartPage;
+  m_closeAfterCollapse = nextPage < kPanelSelectPage || nextPage > kPanelKartPage;
   startLayout(kCollapsing);
 }
 

@@ -130,3 +130,48 @@ TEST_F(DriverLiveryTest, LeavingClearsEveryNewMarkOfItsCategory) {
   EXPECT_TRUE(profile.unlocks.isItemNew(kUnlockOutfits, 0)) << "the outfit page's marks stay";
 }
 } // namespace
+
+namespace {
+class DriverOutfitTest : public DriverPagesWorld {
+protected:
+  // Outfits by row: 0 Suit (default), 1 Racer (owned custom), 2 Cape (not custom).
+  void SetUp() override {
+    DriverPagesWorld::SetUp();
+    addDrivers({{"Default", 0}});
+    const char* names[] = {"Suit", "Racer", "Cape"};
+    collection("driver_liveries", "DriverLivery", {names, names + 3});
+    for (int r = 0; r < 3; ++r)
+      set(instance("driver_liveries", "DriverLivery", r) + ".IsCustom", r == 2 ? "false" : "true", GameValueCode::kBool);
+    set(instance("driver_liveries", "DriverLivery", 0) + ".IsDefault", "true", GameValueCode::kBool);
+    start();
+    (void)profile.unlocks.unlockItem(kUnlockOutfits, 0);
+    (void)profile.unlocks.unlockItem(kUnlockOutfits, 1);
+    (void)profile.unlocks.unlockItem(kUnlockLiveries, 0);
+    profile.driver.outfit = KtHash::djb2("Suit");
+  }
+  MP_DriverOutfit& outfit() { return page<MP_DriverOutfit>(16); }
+};
+
+TEST_F(DriverOutfitTest, TheOutfitPageTakesAnOutfitIntoUseBesideThePortrait) {
+  push(14);
+  push(15);
+  ASSERT_EQ(portrait().getState(), UiPage::kActive);
+  push(16);
+  EXPECT_NE(portrait().getState(), UiPage::kActive) << "the outfit page's own pictures replace it";
+  EXPECT_EQ(outfit().getRowCount(), 2) << "the default first, then the owned custom outfit";
+  EXPECT_EQ(outfit().getRow(0)->nameHash, KtHash::djb2("Suit"));
+  EXPECT_TRUE(static_cast<UiButtonDriver*>(outfit().getRowButton(0))->getTickShown());
+  EXPECT_EQ(panel().getShownLivery(), KtHash::djb2("Suit")) << "the outfit in use under the centre";
+  outfit().list().scrollTo(1);
+  frame();
+  EXPECT_STREQ(panel().getButtonText(), "lng_use_outfit");
+  pressPanel(OP_DriverPanel::kMainButton);
+  settle();
+  EXPECT_EQ(profile.driver.outfit, KtHash::djb2("Racer"));
+  EXPECT_EQ(cuesPlayed(228), 1);
+  EXPECT_EQ(current(), 15);
+  EXPECT_EQ(portrait().getState(), UiPage::kActive) << "shown again at once for the summary";
+  EXPECT_FALSE(profile.unlocks.isItemNew(kUnlockOutfits, 1)) << "leaving cleared the outfits' new marks";
+  EXPECT_TRUE(profile.unlocks.isItemNew(kUnlockLiveries, 0)) << "not the karts'";
+}
+} // namespace
