@@ -28,7 +28,7 @@
 class DriverPagesWorld : public UiTestWorld {
 protected:
   // A driver row: its name, type (0-4), store pack (none when empty) and hidden flag.
-  struct DriverSpec {
+  struct TestDriver {
     std::string name{};
     int32_t type = 2;
     std::string pack{};
@@ -36,7 +36,7 @@ protected:
   };
   // A store pack of one item: name, gem price (0: a Stars pack at price stars), item type and
   // name, price tier and the pre-discount price (0: none).
-  struct PackSpec {
+  struct TestPack {
     std::string name{};
     int gems = 0;
     int stars = 0;
@@ -60,20 +60,20 @@ protected:
     nodes.reset();
   }
 
-  void addDrivers(const std::vector<DriverSpec>& drivers) {
+  void addDrivers(const std::vector<TestDriver>& drivers) {
     std::vector<std::string> names;
-    for (const DriverSpec& d : drivers) names.push_back(d.name);
+    for (const TestDriver& d : drivers) names.push_back(d.name);
     collection("driver_info", "DriverInfo", names);
     for (size_t i = 0; i < drivers.size(); ++i) {
       const std::string row = instance("driver_info", "DriverInfo", int(i));
       if (!drivers[i].pack.empty()) set(row + ".ShopPack", drivers[i].pack);
       if (drivers[i].hidden) set(row + ".hiddenFromShop", "true", GameValueCode::kBool);
     }
-    driverSpecs = drivers;
+    testDrivers = drivers;
   }
-  void addPacks(const std::vector<PackSpec>& packs) {
+  void addPacks(const std::vector<TestPack>& packs) {
     std::vector<std::string> names;
-    for (const PackSpec& p : packs) names.push_back(p.name);
+    for (const TestPack& p : packs) names.push_back(p.name);
     collection("store.list", "Pack", names);
     for (size_t i = 0; i < packs.size(); ++i) {
       const int slot = int(i);
@@ -100,8 +100,8 @@ protected:
   // The world built, the pages made and the history at the event select (no tutorial due).
   void start() {
     build();
-    for (size_t i = 0; i < driverSpecs.size(); ++i)
-      if (DriverInfoDatabaseEntry* driver = database->findDriverInfo(driverSpecs[i].name.c_str())) driver->Type = driverSpecs[i].type;
+    for (size_t i = 0; i < testDrivers.size(); ++i)
+      if (DriverInfoDatabaseEntry* driver = database->findDriverInfo(testDrivers[i].name.c_str())) driver->Type = testDrivers[i].type;
     profile.tutorials.completeNoofEvents = 1;
     profile.driver.driver = 0;
     (void)profile.unlocks.unlockItem(kUnlockDrivers, 0);
@@ -163,7 +163,7 @@ protected:
   std::unique_ptr<MenuPageManager> manager;
   RecordingSaveSystem saves;
   std::vector<int32_t> shopCategories;
-  std::vector<DriverSpec> driverSpecs;
+  std::vector<TestDriver> testDrivers;
 
 private:
   PerkClass* addClass(const std::string& name) {
