@@ -6,6 +6,10 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_driver_livery.h"
+#include "frontend/mp_driver_perks.h"
+#include "frontend/mp_driver_select.h"
+#include "frontend/mp_driver_summary.h"
 #include "frontend/mp_ingame_tutorial.h"
 
 namespace {
@@ -54,6 +58,11 @@ KtErrorCode MenuPageManager::createPages() {
     if (m_pages[i] != nullptr) continue;
     // pages whose own classes have not landed are plain pages of their name
     if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDriverSelect) m_pages[i] = ktPoolNew<MP_DriverSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDriverSummary) m_pages[i] = ktPoolNew<MP_DriverSummary>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDriverOutfit) m_pages[i] = ktPoolNew<MP_DriverOutfit>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDriverKart) m_pages[i] = ktPoolNew<MP_DriverKart>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDriverPerks) m_pages[i] = ktPoolNew<MP_DriverPerks>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -8,7 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
-#include "framework/race_data_system.h"
+#include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/perks/perk_catalogues.h"
 #include "ui/common/ui_common.h"
@@ -33,7 +33,6 @@ const UiPageName kPerkInfoChildren[OP_PerkInfo::kChildren] = {
 };
 #undef CHILD
 
-constexpr int32_t kPowerupImages = 9;  // the image category of power-up icons
 const char* const kRarityKeys[4] = {"lng_perk_rarity_common", "lng_perk_rarity_uncommon", "lng_perk_rarity_rare",
                                     "lng_perk_rarity_superare"};
 const int32_t kAnyTouch[7] = {UiInput::kPressing, UiInput::kHeld,    UiInput::kTap,        UiInput::kDoubleTap,
@@ -134,22 +133,8 @@ void OP_PerkInfo::showPerkDetails() {
     rarity->setAnimationFrame(known ? float(level) * 10.0f / 60.0f : 0.0f);
     rarity->setShown(1);
   }
-  int32_t kinds[3] = {-1, -1, -1};
-  if (perk != nullptr) (void)UiCommon::listFlagIcons(perk->WeaponFlags, kinds, 3);
-  const Child powerups[3] = {kPerkPowerup1, kPerkPowerup2, kPerkPowerup3};
-  for (int32_t i = 0; i < 3; ++i) {
-    UiControl* icon = child(powerups[i]);
-    const PowerupDatabaseEntry* entry = kinds[i] >= 0 ? RaceDataSystem::getPowerupEntry(kinds[i]) : nullptr;
-    if (icon == nullptr) continue;
-    if (entry == nullptr) {
-      icon->setShown(0);
-      continue;
-    }
-    const char* image = entry->UiTexture != nullptr ? GameValueString::read(entry->UiTexture->value) : "";
-    icon->setOverrideName(UiCommon::getDefaultDummyName());
-    icon->setTextureParams(UiCommon::getSilhouetteName(kPowerupImages), UiCommon::getImageFolder(kPowerupImages), image);
-    icon->setShown(1);
-  }
+  UiControl* const powerups[3] = {child(kPerkPowerup1), child(kPerkPowerup2), child(kPerkPowerup3)};
+  overlay_helpers::showPerkPowerups(perk, powerups);
   const int32_t levels = perk != nullptr ? std::min<int32_t>(perk->bulletCount, 3) : 0;
   const Child lines[3][2] = {{kPerkLevel1Text, kPerkLevel1Icon}, {kPerkLevel2Text, kPerkLevel2Icon}, {kPerkLevel3Text, kPerkLevel3Icon}};
   for (int32_t i = 0; i < 3; ++i) {

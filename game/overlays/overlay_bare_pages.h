@@ -31,10 +31,5 @@ OVERLAY_BARE_PAGE(OP_ResultsLevel, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsGoals, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsReels, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsWaiting, OverlayPage)
-OVERLAY_BARE_PAGE(OP_HelpButtons, OverlayPage)
-OVERLAY_BARE_PAGE(OP_DriverPanel, OverlayPage)
-OVERLAY_BARE_PAGE(OP_ImageTutorial, OverlayPage)
-OVERLAY_BARE_PAGE(OP_DriverPortrait, OverlayPage)
-OVERLAY_BARE_PAGE(OP_PowerupsList, OverlayPage)
 
 #undef OVERLAY_BARE_PAGE

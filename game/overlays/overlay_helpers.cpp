@@ -5,11 +5,34 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/race_data_system.h"
+#include "progression/perks/perk_catalogues.h"
 #include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_control.h"
 #include "ui/system/ui_input.h"
 
 namespace overlay_helpers {
+void showPerkPowerups(const PerkDescription* perk, UiControl* const icons[3]) {
+  constexpr int32_t kPowerupImages = 9;  // the image category of power-up icons
+  int32_t kinds[3] = {-1, -1, -1};
+  if (perk != nullptr) (void)UiCommon::listFlagIcons(perk->WeaponFlags, kinds, 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    UiControl* icon = icons[i];
+    const PowerupDatabaseEntry* entry = kinds[i] >= 0 ? RaceDataSystem::getPowerupEntry(kinds[i]) : nullptr;
+    if (icon == nullptr) continue;
+    if (entry == nullptr) {
+      icon->setShown(0);
+      continue;
+    }
+    const char* image = entry->UiTexture != nullptr ? GameValueString::read(entry->UiTexture->value) : "";
+    icon->setOverrideName(UiCommon::getDefaultDummyName());
+    icon->setTextureParams(UiCommon::getSilhouetteName(kPowerupImages), UiCommon::getImageFolder(kPowerupImages), image);
+    icon->setShown(1);
+  }
+}
+
 bool isTapped(UiInput* input) {
   if (input == nullptr) return false;
   UiTouch touch;

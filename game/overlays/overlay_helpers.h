@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class PerkDescription;
+class UiControl;
 class UiInput;
 
 namespace overlay_helpers {
@@ -29,6 +31,9 @@ KtErrorCode registerControlType(UiPage& page) {
   return module->registerComponentType<T>(0);
 }
 
+// The power-ups a perk favours (its weapon flags, at most three) on icons[0..2]: each shows its
+// power-up's picture, or is hidden when there is no such power-up. Missing icons are skipped.
+void showPerkPowerups(const PerkDescription* perk, UiControl* const icons[3]);
 // "Menu Select" of any player, or a tap as the most recent touch.
 bool isTapped(UiInput* input);
 // "lng_press_a_to_continue" while a game pad is the active input, else "lng_tap_to_continue_short".

@@ -8,11 +8,15 @@
 #include "overlays/op_achievements.h"
 #include "overlays/op_backing_fade.h"
 #include "overlays/op_currency.h"
+#include "overlays/op_driver_panel.h"
+#include "overlays/op_driver_portrait.h"
 #include "overlays/op_effects.h"
 #include "overlays/op_fade.h"
 #include "overlays/op_fe_background.h"
 #include "overlays/op_grid.h"
 #include "overlays/op_help.h"
+#include "overlays/op_help_buttons.h"
+#include "overlays/op_image_tutorial.h"
 #include "overlays/op_globe.h"
 #include "overlays/op_main_menu_background.h"
 #include "overlays/op_screen_wipe.h"
@@ -21,6 +25,7 @@
 #include "overlays/op_transitions.h"
 #include "overlays/op_unlocks.h"
 #include "overlays/op_perk_info.h"
+#include "overlays/op_powerups_list.h"
 #include "overlays/op_popup.h"
 #include "overlays/op_results.h"
 #include "overlays/overlay_bare_pages.h"
@@ -328,6 +333,49 @@ int32_t OverlayPageManager::getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, 
 void OverlayPageManager::hideHelpButtons() {
   const OverlayPage* buttons = getOverlay(kHelpButtons);
   if (buttons != nullptr && buttons->getState() == UiPage::kActive) hideOverlay(kHelpButtons);
+}
+
+void OverlayPageManager::showHelpButtons(const int32_t* ids, int32_t count) {
+  OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
+  if (buttons == nullptr) return;
+  if (buttons->getState() == UiPage::kOff) buttons->setState(UiPage::kIdle);
+  buttons->setButtons(ids, count);
+  showOverlay(kHelpButtons);
+}
+
+int32_t OverlayPageManager::getPressedHelpButton() const {
+  const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
+  return buttons != nullptr ? buttons->getPressed() : -1;
+}
+
+void OverlayPageManager::clearHelpButtonsPressed() {
+  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->clearPressed();
+}
+
+void OverlayPageManager::setHelpButtonsEnabled(bool enabled) {
+  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setAllEnabled(enabled);
+}
+
+void OverlayPageManager::setHelpButtonEnabled(int32_t id, bool enabled) {
+  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setEnabled(id, enabled);
+}
+
+const KtVector4* OverlayPageManager::getHelpButtonAnchor(int32_t id, int32_t node) const {
+  static const KtVector4 kNowhere;
+  const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
+  return buttons != nullptr ? buttons->getAnchor(id, node) : &kNowhere;
+}
+
+void OverlayPageManager::showImageTutorial(int32_t image) {
+  OP_ImageTutorial* tutorial = overlayAs<OP_ImageTutorial>(*this, kImageTutorial);
+  if (tutorial == nullptr) return;
+  tutorial->setImage(image);
+  showOverlay(kImageTutorial);
+}
+
+bool OverlayPageManager::isImageTutorialShown() const {
+  const OP_ImageTutorial* tutorial = overlayAs<OP_ImageTutorial>(*this, kImageTutorial);
+  return tutorial != nullptr && tutorial->isShown();
 }
 
 void OverlayPageManager::showBackingFade(int32_t layer) {

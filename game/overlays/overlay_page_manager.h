@@ -135,6 +135,17 @@ public:
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.
   void hideHelpButtons();
+  // The help buttons of those ids (up to seven), all enabled, then on; the id pressed this
+  // frame or -1; enabling all, one by id; a node's screen position.
+  void showHelpButtons(const int32_t* ids, int32_t count);
+  int32_t getPressedHelpButton() const;
+  void clearHelpButtonsPressed();
+  void setHelpButtonsEnabled(bool enabled);
+  void setHelpButtonEnabled(int32_t id, bool enabled);
+  const KtVector4* getHelpButtonAnchor(int32_t id, int32_t node) const;
+  // The tutorial image of that id on; true while it is on or coming on.
+  void showImageTutorial(int32_t image);
+  bool isImageTutorialShown() const;
   // On, then its draw layer.
   void showBackingFade(int32_t layer);
   void hideBackingFade() { hideOverlay(kBackingFade); }

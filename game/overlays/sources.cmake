@@ -3,17 +3,22 @@ target_sources(game_overlays PRIVATE
   overlays/op_achievements.cpp
   overlays/op_backing_fade.cpp
   overlays/op_currency.cpp
+  overlays/op_driver_panel.cpp
+  overlays/op_driver_portrait.cpp
   overlays/op_effects.cpp
   overlays/op_fade.cpp
   overlays/op_fe_background.cpp
   overlays/op_grid.cpp
   overlays/op_help.cpp
+  overlays/op_help_buttons.cpp
   overlays/op_globe.cpp
+  overlays/op_image_tutorial.cpp
   overlays/op_main_menu_background.cpp
   overlays/op_main_menu_balloons.cpp
   overlays/op_popup.cpp
   overlays/op_results.cpp
   overlays/op_perk_info.cpp
+  overlays/op_powerups_list.cpp
   overlays/op_popup.cpp
   overlays/op_popup_input.cpp
   overlays/op_screen_wipe.cpp

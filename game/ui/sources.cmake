@@ -8,9 +8,16 @@ target_sources(game_ui PRIVATE
   hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
   hud/controls/osd_race_view.cpp
+  frontend/driver_pages.cpp
   frontend/menu_page.cpp
   frontend/menu_page_manager.cpp
+  frontend/mp_driver_livery.cpp
+  frontend/mp_driver_perks.cpp
+  frontend/mp_driver_perks_list.cpp
+  frontend/mp_driver_select.cpp
+  frontend/mp_driver_summary.cpp
   frontend/mp_ingame_tutorial.cpp
+  frontend/ui_perk_controls.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
   hud/osd_control_boost.cpp

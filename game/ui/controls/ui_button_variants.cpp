@@ -53,6 +53,7 @@ template class UiControlButtonWithChildren<5>;
 template class UiControlButtonWithChildren<6>;
 template class UiControlButtonWithChildren<7>;
 template class UiControlButtonWithChildren<9>;
+template class UiControlButtonWithChildren<13>;
 template class UiControlButtonWithChildren<29>;
 template class UiControlButtonWithChildren<31>;
 

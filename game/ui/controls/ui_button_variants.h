@@ -40,6 +40,7 @@ extern template class UiControlButtonWithChildren<5>;
 extern template class UiControlButtonWithChildren<6>;
 extern template class UiControlButtonWithChildren<7>;
 extern template class UiControlButtonWithChildren<9>;
+extern template class UiControlButtonWithChildren<13>;
 extern template class UiControlButtonWithChildren<29>;
 extern template class UiControlButtonWithChildren<31>;
 

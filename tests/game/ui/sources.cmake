@@ -2,7 +2,13 @@
 list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_gauges.cpp
   game/hud/test_osd_id_pins.cpp
+  game/frontend/test_driver_overlays.cpp
   game/frontend/test_menu_page_manager.cpp
+  game/frontend/test_mp_driver_livery.cpp
+  game/frontend/test_mp_driver_perks.cpp
+  game/frontend/test_mp_driver_select.cpp
+  game/frontend/test_mp_driver_summary.cpp
+  game/frontend/test_ui_perk_controls.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
