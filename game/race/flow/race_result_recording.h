@@ -18,4 +18,7 @@ int32_t position(const RaceManager& race, const Player& player);
 // Each local player's result (a player without an entrant is left out), the race time in whole seconds; a finished race clears the
 // last-event record first.
 void recordLocalPlayers(const RaceManager& race, bool completed);
+// The lead player's finished race as the results screens read it: the flow manager's race result
+// (place, stars, practice, boss duel, daily challenge times and verdict, cup-event progress).
+void publishLeadResult(const RaceManager& race, const RaceResultContext& c, int32_t place);
 } // namespace RaceResultRecording
