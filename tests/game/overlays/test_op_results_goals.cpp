@@ -3,6 +3,7 @@
 // replacement of achieved goals.
 #include "../ui/ui_test_parts.h"
 #include "framework/analytics/analytics_tree.h"
+#include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "overlay_test_world.h"
@@ -177,7 +178,9 @@ TEST_F(OpResultsGoalsTest, EachRaceOutcomeRunsItsPathAndReplacesOnlyAchievedGoal
     for (uint32_t slot : generated)
       if (c.slots[slot].achieved) replaced.push_back(slot);
     EXPECT_EQ(replaced, c.replaced);
-    if (c.replaced.empty()) EXPECT_TRUE(generated.empty());
+    if (c.replaced.empty()) {
+      EXPECT_TRUE(generated.empty());
+    }
     for (uint32_t slot : c.replaced) EXPECT_EQ(profile.unlocks.goalSlots[slot].achieved, 0) << "a new goal in slot " << slot;
     for (const auto& entry : named) EXPECT_EQ(entry.second->getShown(), 0) << entry.first << " hidden at the end";
   }

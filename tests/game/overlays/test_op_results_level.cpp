@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace {
+constexpr int64_t kNow = 1700000000;  // mid-November 2023
 const char* const kDurations[] = {
     "subStateFlagTransitionOn", "subStateFlagTitleDelay", "subStateFlagTransitionDown", "subStateFlagTransitionUp",
     "subStatePanelTransitionOn", "subStatePanelSettle", "subStateStarResult", "subStateBossResult", "subStateXp",
@@ -35,6 +36,12 @@ protected:
     setNumber("ui.op_results_level.numBarFlash", "2");
     setNumber("ui.op_results_level.ccTransitionLength", "0.2");
     setNumber("ui.op_results_level.skipLevelDisplayAfter", "99");
+    // the presents take a few frames each
+    setNumber("ui.op_effects.statePrizeTransitionOn", "0.1");
+    setNumber("ui.op_effects.statePrizeDelay", "0.3");
+    setNumber("ui.op_effects.statePrizeTextOn", "0.05");
+    setNumber("ui.op_effects.statePrizeTransitionOff", "0.1");
+    setNumber("ui.base.ui_vfx.starBurstDuration", "0.1");
     // levels 0-3 start at 0, 100, 250, 450; the way to level 1 and 2 has two pips (three segments)
     set("player.requiredXp", GameValueCode::kIntList,
         "0,100,250,450,700,1000,1350,1750,2200,2700,3250,3850,4500,5200,5950,6750,7600,8500,9450,10450,11500,12600,"
@@ -48,15 +55,22 @@ protected:
     setInt("player.pipRewardValue", "1");
     setInt("player.skipGemPriceMinimum", "3");
     lead = players.createLeadPlayer();
+    // the effects overlay keeps copies of the presents' texts
+    previousTexts = KtSharedString::getAllocator();
+    KtSharedString::setAllocator(&KtMemorySystem::getDefault());
   }
   void TearDown() override {
     players.removeAllPlayers();
     OverlayTestWorld::TearDown();
+    KtSharedString::setAllocator(previousTexts);
   }
   void begin(bool tutorialsOff = true) {
     start();
     levels.load();
     flow().fantasyCups = tutorialsOff ? UiFlowManager::kTutorialsOff : 0;
+    // a level-up post was made today: the levels reached here post nothing
+    level()->setClock([] { return kNow; });
+    lead->profile->driver.levelLastPost = kNow;
     for (const char* name : {"text_continue", "panel_xp_value", "panel_vip_text", "panel_boss_text_result",
                              "panel_star_ex_left", "panel_star_ex_mid", "panel_star_ex_right", "screen_fade",
                              "ceremony_text_cc", "flag_text_position", "level_root_anim", "next_root_anim"})
@@ -100,6 +114,7 @@ protected:
     ui.getInput().setGamePad(nullptr);
   }
 
+  KtIAllocPool* previousTexts = nullptr;
   PlayerLevelTable levels;
   PlayersSystem players;
   Player* lead = nullptr;
@@ -272,13 +287,10 @@ TEST_F(OpResultsLevelTest, BuyingTheSkipSpendsTheGemsAndReachesTheNextLevel) {
   begin();
   SaveSystem* const savesBefore = SaveSystem::get();
   ASSERT_EQ(savesBefore, &saves);
-  race(0, 3390, 3400);
-  lead->profile->driver.level.experience = 3400;
+  race(0, 3380, 3390);
+  lead->profile->driver.level.experience = 3390;
   lead->profile->driver.level.level = 10;
   lead->profile->experience.resources[4] = 4;
-  // a level-up post was made today: none now
-  level()->setClock([] { return int64_t(1700000000); });
-  lead->profile->driver.levelLastPost = 1700000000;
   EXPECT_EQ(run(OP_ResultsLevel::kSkipDelay), (V{0, 1, 2, 3, 4, 5, 8, 10, 12, 23, 24, 26}));
   EXPECT_EQ(level()->getSkipPrice(), 11);
   EXPECT_TRUE(level()->getSkipButton().getShown());
@@ -300,7 +312,7 @@ TEST_F(OpResultsLevelTest, BuyingTheSkipSpendsTheGemsAndReachesTheNextLevel) {
   EXPECT_EQ(cuesPlayed(280), purchases + 1);
   EXPECT_EQ(cuesPlayed(298), spends + 1);
   EXPECT_EQ(saves.saves, 1u);
-  EXPECT_EQ(run(), (V{13, 14, 18, 28, 29})) << "the ceremony, then straight off";
+  EXPECT_EQ(run(), (V{14, 18, 28, 29})) << "the ceremony, then straight off";
 }
 
 TEST_F(OpResultsLevelTest, TheSequencerShowsLevelThenGoalsThenTheReelsAsEachEnds) {
