@@ -10,6 +10,7 @@
 #include "overlays/op_effects.h"
 #include "overlays/op_results_level.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_results_sequencer.h"
 
@@ -353,6 +354,38 @@ TEST_F(OpResultsLevelTest, TheSequencerShowsLevelThenGoalsThenTheReelsAsEachEnds
       EXPECT_NE(text.find("op_results_goals: sub-state 6"), std::string::npos);
     }
     EXPECT_EQ(text.find("on op_results_reels") != std::string::npos, c.reelsShown) << text;
+  }
+}
+
+TEST_F(OpResultsLevelTest, ALevelUpIsPostedOnlyOnceALocalDay) {
+  struct Case {
+    const char* name;
+    uint32_t before, after;
+    int64_t lastPost;
+    bool posts;
+  };
+  const Case cases[] = {
+      {"a level reached, the last post yesterday", 240, 260, kNow - 86400, true},
+      {"a level reached, a post earlier today", 240, 260, kNow - 60, false},
+      {"no level reached", 100, 120, kNow - 86400, false},
+  };
+  begin();
+  UiFacebookFlow& social = ui.getFacebookFlow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race(0, c.before, c.after);
+    lead->profile->driver.levelLastPost = static_cast<uint64_t>(c.lastPost);
+    (void)run(c.posts ? OP_ResultsLevel::kSocialPost : OP_ResultsLevel::kOff);
+    EXPECT_EQ(level()->getSubState(), c.posts ? OP_ResultsLevel::kSocialPost : OP_ResultsLevel::kOff);
+    EXPECT_EQ(social.isBusy(), c.posts);
+    EXPECT_EQ(lead->profile->driver.levelLastPost, static_cast<uint64_t>(c.posts ? kNow : c.lastPost));
+    if (c.posts) {
+      frames(30, 1.0f / 60.0f);
+      EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kSocialPost) << "waits while the post runs";
+      social.state = 0;  // the post ended
+    }
+    (void)run();
+    EXPECT_EQ(level()->getState(), UiPage::kIdle);
   }
 }
 } // namespace
