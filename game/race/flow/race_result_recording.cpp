@@ -11,12 +11,37 @@
 #include "race/flow/race_manager.h"
 #include "ui/system/ui_flow_manager.h"
 
+namespace {
+// The lead player's row of the final results, null when it has none.
+const RaceResult* leadResultRow(const RaceManager& race) {
+  const PlayersSystem* players = PlayersSystem::get();
+  const Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  if (lead == nullptr) return nullptr;
+  for (uint32_t i = 0; i < race.results.count(); ++i)
+    if (const RaceResult* row = race.results.finalAt(i); row != nullptr && row->entrant != nullptr && row->entrant->player == lead)
+      return row;
+  return nullptr;
+}
+
+uint32_t hundredths(float seconds) { return seconds > 0.0f ? static_cast<uint32_t>(seconds * 100.0f + 0.5f) : 0u; }
+} // namespace
+
 namespace RaceResultRecording {
+
+void fillDailyTimes(const RaceManager& race, RaceResultContext& c) {
+  c.dailyTarget = hundredths(race.challengeTarget);
+  const RaceResult* row = leadResultRow(race);
+  c.dailyResult = row != nullptr && row->estimated == 0 ? hundredths(row->finishTime) : 0xFFFFFFFFu;
+}
 
 RaceResultContext context(const RaceManager& race) {
   RaceResultContext c;
   c.networkSession = NetworkMessaging::get().isSessionActive() ? 1 : 0;
-  if (race.settings.isMode(RaceModeTable::kChallengeSlot)) c.raceMode = RaceResultContext::kChallengeMode;
+  if (race.settings.isMode(RaceModeTable::kChallengeSlot)) {
+    c.raceMode = RaceResultContext::kChallengeMode;
+    // without them every challenge would count as beaten
+    fillDailyTimes(race, c);
+  }
   else if (race.settings.isMode(RaceModeTable::kBossSlot)) c.raceMode = RaceResultContext::kBossMode;
   const RaceEventState& state = RaceEventState::current();
   c.inCup = state.eventSelected != 0 && state.selectedCup >= 0 && state.selectedEvent >= 0 ? 1 : 0;
@@ -71,11 +96,8 @@ void publishLeadResult(const RaceManager& race, const RaceResultContext& c, int3
   result.dailyPlayerTime = 0.0f;
   if (daily) {
     // the lead's finish time, else the race's clock when it never crossed the line
-    result.dailyPlayerTime = race.raceTime;
-    const Player* lead = PlayersSystem::get() != nullptr ? PlayersSystem::get()->getLeadPlayer() : nullptr;
-    for (uint32_t i = 0; i < race.results.count(); ++i)
-      if (const RaceResult* row = race.results.finalAt(i); row != nullptr && row->entrant != nullptr && row->entrant->player == lead)
-        result.dailyPlayerTime = row->finishTime;
+    const RaceResult* row = leadResultRow(race);
+    result.dailyPlayerTime = row != nullptr ? row->finishTime : race.raceTime;
   }
   result.eventProgress = !session && !daily && c.inCup != 0 ? 1 : 0;
   result.practice = !session && !daily && c.inCup == 0 ? 1 : 0;

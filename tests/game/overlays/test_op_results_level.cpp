@@ -8,6 +8,7 @@
 #include "framework/players_system.h"
 #include "overlay_test_world.h"
 #include "overlays/op_effects.h"
+#include "overlays/op_popup.h"
 #include "overlays/op_results_level.h"
 #include "progression/tables/player_level_table.h"
 #include "ui/system/ui_facebook_flow.h"
@@ -298,7 +299,8 @@ TEST_F(OpResultsLevelTest, BuyingTheSkipSpendsTheGemsAndReachesTheNextLevel) {
   // too few gems: the shortfall is asked for and the offer stays
   level()->buySkip();
   EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kSkipDelay);
-  EXPECT_TRUE(overlays().isPopupQueued(3) || overlays().isPopupShown());
+  ASSERT_TRUE(overlays().isPopupQueued(3) || overlays().isPopupShown());
+  EXPECT_EQ(overlay<OP_Popup>(OverlayPageManager::kPopup)->getFrontSlot().request.payload[0], 7) << "11 gems asked, 4 held";
   EXPECT_EQ(lead->profile->experience.getResource(4), 4u);
   EXPECT_STREQ(lead->profile->analytics.lastShortfallItem, "Skip Level");
   lead->profile->experience.resources[4] = 50;

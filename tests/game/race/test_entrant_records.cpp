@@ -437,4 +437,35 @@ TEST_F(RaceRecordingTest, TheLeadsFinishedRaceFillsTheResultsScreensRaceResult) 
   EXPECT_EQ(flow.raceResult.stars, 3);
   EXPECT_EQ(flow.raceResult.eventProgress, 1);
 }
+
+// A daily challenge is beaten only by a lead who finished within the target.
+TEST_F(RaceRecordingTest, ADailyChallengeIsBeatenOnlyWithinItsTarget) {
+  struct Case {
+    const char* name;
+    bool finished;
+    float time;
+    uint8_t estimated;
+    uint8_t beaten;
+  };
+  const Case cases[] = {{"under the target", true, 79.99f, 0, 1}, {"on the target", true, 80.0f, 0, 1},
+                        {"over the target", true, 80.01f, 0, 0}, {"an estimated time", true, 70.0f, 1, 0},
+                        {"never finished", false, 0.0f, 0, 0}};
+  race.challengeTarget = 80.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race.results.clear();
+    RaceResultRecord record;
+    record.finishTime = c.time, record.estimated = c.estimated;
+    if (c.finished) {
+      ASSERT_NE(race.results.addResult(&mine, record), nullptr);
+    }
+    RaceResultContext context;
+    context.raceMode = RaceResultContext::kChallengeMode;
+    RaceResultRecording::fillDailyTimes(race, context);
+    EXPECT_EQ(context.dailyTarget, 8000u);
+    RaceEventState::current().lastEvent = LastEventRecord{};
+    lead->recordRaceResult(true, 80, 0, context);
+    EXPECT_EQ(RaceEventState::current().lastEvent.success, c.beaten);
+  }
+}
 } // namespace
