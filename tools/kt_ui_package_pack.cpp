@@ -10,6 +10,7 @@
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_render_buffer_builder.h"
+#include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
 
 #include "base/text/kt_hash.h"
@@ -102,7 +103,9 @@ std::vector<uint8_t> screens() {
   const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
                                  {w.event(hidden, 10, KtHash::djb2("open"))});
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
-  return w.finish(w.screenPackage("frontend", {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid}, {stage}));
+  std::vector<uint32_t> all = {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid};
+  for (uint32_t results : resultsScreens(w)) all.push_back(results);
+  return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
 std::vector<uint8_t> layout() {
@@ -144,7 +147,7 @@ std::vector<uint8_t> layout() {
   const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts);
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel}, {tint}));
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.

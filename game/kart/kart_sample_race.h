@@ -141,9 +141,10 @@ private:
   static constexpr uint32_t kReplayCuts = 2;
   static constexpr float kReplaySeconds = 20.0f;
   float m_replayStart = -1.0f;  // when the hold began; < 0 before it
-  // After the finish: ends the program once the race flow is idle (or has not got there in kIdleFrames).
+  // After the finish: ends the program once the race flow is idle (or has not got there in kIdleFrames:
+  // a minute at 60 Hz, room for the results screens and their presents).
   void awaitIdle(KartSystem& system);
-  static constexpr int32_t kIdleFrames = 600;
+  static constexpr int32_t kIdleFrames = 3600;
   int32_t m_idleWait = -1;  // frames waited for idle after the finish; -1 before it
   // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
   void followWithCamera(KartSystem& system, GameModule* game, float dt);

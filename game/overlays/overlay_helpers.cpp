@@ -11,6 +11,7 @@
 #include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 
 namespace overlay_helpers {
@@ -38,6 +39,8 @@ bool isTapped(UiInput* input) {
   UiTouch touch;
   return input->isActionTriggered(UiInput::kSelect, -1) || input->findTouch(UiInput::kTap, touch, true);
 }
+
+bool isHintDismissed(UiInput* input) { return UiAutomation::isRunning() || isTapped(input); }
 
 const char* continueKey(const UiInput* input) {
   const GamePadInputHandler* pad = input != nullptr ? input->getGamePad() : nullptr;

@@ -36,6 +36,9 @@ KtErrorCode registerControlType(UiPage& page) {
 void showPerkPowerups(const PerkDescription* perk, UiControl* const icons[3]);
 // "Menu Select" of any player, or a tap as the most recent touch.
 bool isTapped(UiInput* input);
+// A tutorial hint's dismissal: a tap, or at once while the game plays by itself (the UI
+// automation), which has nobody to read it.
+bool isHintDismissed(UiInput* input);
 // "lng_press_a_to_continue" while a game pad is the active input, else "lng_tap_to_continue_short".
 const char* continueKey(const UiInput* input);
 // "ui.op_results.tapToContinueAlpha", 0 when missing.

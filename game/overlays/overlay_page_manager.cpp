@@ -28,6 +28,8 @@
 #include "overlays/op_powerups_list.h"
 #include "overlays/op_popup.h"
 #include "overlays/op_results.h"
+#include "overlays/op_results_goals.h"
+#include "overlays/op_results_level.h"
 #include "overlays/overlay_bare_pages.h"
 #include "ui/framework/ui_requests.h"
 

@@ -53,6 +53,7 @@ public:
   void playFinalLap() { play(259); }
   void playCue310() { play(310); }
   void playCue311() { play(311); }
+  void playCue234() { play(234); }
   void playCue235() { play(235); }
   void playReelCue404() { play(404); }
   void playCue405() { play(405); }

@@ -9,13 +9,39 @@
 #include "framework/profile/race_event_state.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
+#include "ui/system/ui_flow_manager.h"
+
+namespace {
+// The lead player's row of the final results, null when it has none.
+const RaceResult* leadResultRow(const RaceManager& race) {
+  const PlayersSystem* players = PlayersSystem::get();
+  const Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  if (lead == nullptr) return nullptr;
+  for (uint32_t i = 0; i < race.results.count(); ++i)
+    if (const RaceResult* row = race.results.finalAt(i); row != nullptr && row->entrant != nullptr && row->entrant->player == lead)
+      return row;
+  return nullptr;
+}
+
+uint32_t hundredths(float seconds) { return seconds > 0.0f ? static_cast<uint32_t>(seconds * 100.0f + 0.5f) : 0u; }
+} // namespace
 
 namespace RaceResultRecording {
+
+void fillDailyTimes(const RaceManager& race, RaceResultContext& c) {
+  c.dailyTarget = hundredths(race.challengeTarget);
+  const RaceResult* row = leadResultRow(race);
+  c.dailyResult = row != nullptr && row->estimated == 0 ? hundredths(row->finishTime) : 0xFFFFFFFFu;
+}
 
 RaceResultContext context(const RaceManager& race) {
   RaceResultContext c;
   c.networkSession = NetworkMessaging::get().isSessionActive() ? 1 : 0;
-  if (race.settings.isMode(RaceModeTable::kChallengeSlot)) c.raceMode = RaceResultContext::kChallengeMode;
+  if (race.settings.isMode(RaceModeTable::kChallengeSlot)) {
+    c.raceMode = RaceResultContext::kChallengeMode;
+    // without them every challenge would count as beaten
+    fillDailyTimes(race, c);
+  }
   else if (race.settings.isMode(RaceModeTable::kBossSlot)) c.raceMode = RaceResultContext::kBossMode;
   const RaceEventState& state = RaceEventState::current();
   c.inCup = state.eventSelected != 0 && state.selectedCup >= 0 && state.selectedEvent >= 0 ? 1 : 0;
@@ -48,10 +74,39 @@ void recordLocalPlayers(const RaceManager& race, bool completed) {
     const int32_t place = position(race, *player);
     if (place < 0) continue;
     player->recordRaceResult(completed, seconds, place, c);
+    if (completed && player == players->getLeadPlayer()) publishLeadResult(race, c, place);
     if (completed)
       KtLog::outputArgs("GAME", "Race result: local player %u, place %d, %u s, %s\n", i, place + 1, seconds,
                         c.networkSession != 0 ? "network session" : c.inCup != 0 ? "cup event" : "standalone");
   }
+}
+
+void publishLeadResult(const RaceManager& race, const RaceResultContext& c, int32_t place) {
+  UiFlowManager* flow = UiFlowManager::instance();
+  if (flow == nullptr) return;
+  const LastEventRecord& last = RaceEventState::current().lastEvent;
+  UiRaceResult& result = flow->raceResult;
+  const bool session = c.networkSession != 0;
+  const bool daily = !session && c.raceMode == RaceResultContext::kChallengeMode;
+  result.position = place;
+  result.stars = last.stars;
+  result.challengeRace = daily ? 1 : 0;
+  result.challengePassed = daily && last.success != 0 ? 1 : 0;
+  result.dailyTargetTime = daily ? race.challengeTarget : 0.0f;
+  result.dailyPlayerTime = 0.0f;
+  if (daily) {
+    // the lead's finish time, else the race's clock when it never crossed the line
+    const RaceResult* row = leadResultRow(race);
+    result.dailyPlayerTime = row != nullptr ? row->finishTime : race.raceTime;
+  }
+  result.eventProgress = !session && !daily && c.inCup != 0 ? 1 : 0;
+  result.practice = !session && !daily && c.inCup == 0 ? 1 : 0;
+  result.bossRace = !session && c.inCup != 0 && c.raceMode == RaceResultContext::kBossMode ? 1 : 0;
+  result.bossDriver = result.bossRace != 0 ? last.bossDriver : -1;
+  result.won = last.success;
+  KtLog::outputArgs("GAME", "Race result for the results screens: place %d, stars %d, %s%s%s\n", place + 1, result.stars,
+                    daily ? "daily challenge" : result.bossRace != 0 ? "boss duel" : result.practice != 0 ? "practice" : "cup event",
+                    result.won != 0 ? ", won" : "", session ? ", network session" : "");
 }
 
 } // namespace RaceResultRecording

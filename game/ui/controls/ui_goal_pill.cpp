@@ -315,6 +315,13 @@ void UiControlGoalPill::reset() {
 
 void UiControlGoalPill::setReady() { state = kReady; }
 
+void UiControlGoalPill::setGoalIndex(int32_t slot) {
+  goalSlot = slot;
+  timer = 0.0f;
+  Goal goal;
+  state = readGoal(goal) ? kReady : kIdle;
+}
+
 void UiControlGoalPill::startProgress() {
   if (state != kReady && state != kHolding) return;
   Goal goal;

@@ -44,6 +44,8 @@ public:
   virtual void refreshGoal(bool incoming);
   void reset();
   void setReady();
+  // Binds the pill to a goal slot: ready when the slot holds a goal, idle (nothing to show) otherwise.
+  void setGoalIndex(int32_t slot);
   // From ready or holding, with a goal: the last race's progress starts animating.
   void startProgress();
   void setAchievedGlow();

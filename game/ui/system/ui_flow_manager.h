@@ -22,6 +22,10 @@ struct UiRaceResult {
   uint8_t challengePassed = 0;  // and it was beaten
   float dailyTargetTime = 0.0f, dailyPlayerTime = 0.0f;  // seconds
   uint8_t eventProgress = 0;  // launched from an event that records cup progress
+  uint8_t practice = 0;       // a race outside any cup event
+  uint8_t bossRace = 0;       // a cup's boss duel, against bossDriver (driver-info row, -1 none)
+  int32_t bossDriver = -1;
+  uint8_t won = 0;            // the boss beaten or the daily challenge passed
   uint8_t reelsDue = 0;
   int32_t challengeReward = 0;
   float achievedScore = 0.0f;

@@ -15,6 +15,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_result_recording.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_flow_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -382,5 +383,89 @@ TEST_F(RaceRecordingTest, AStandaloneRaceIsMarkedAsSuch) {
   EXPECT_EQ(RaceEventState::current().lastEvent.standalone, 1);
   EXPECT_EQ(RaceEventState::current().lastEvent.position, 2);
   EXPECT_EQ(RaceResultRecording::context(race).inCup, 0);
+}
+
+// What the results screens read of the lead's finished race, for each kind of race.
+TEST_F(RaceRecordingTest, TheLeadsFinishedRaceFillsTheResultsScreensRaceResult) {
+  struct Case {
+    const char* name;
+    uint8_t session, inCup;
+    int32_t mode;
+    LastEventRecord last;
+    uint8_t eventProgress, practice, boss, daily, passed;
+  };
+  LastEventRecord twoStars, bossBeaten, dailyPassed;
+  twoStars.stars = 2;
+  bossBeaten.boss = 1, bossBeaten.bossDriver = 4, bossBeaten.success = 1;
+  dailyPassed.daily = 1, dailyPassed.success = 1;
+  const Case cases[] = {
+      {"cup event", 0, 1, RaceResultContext::kOtherMode, twoStars, 1, 0, 0, 0, 0},
+      {"practice", 0, 0, RaceResultContext::kOtherMode, twoStars, 0, 1, 0, 0, 0},
+      {"boss beaten", 0, 1, RaceResultContext::kBossMode, bossBeaten, 1, 0, 1, 0, 0},
+      {"daily passed", 0, 0, RaceResultContext::kChallengeMode, dailyPassed, 0, 0, 0, 1, 1},
+      {"network race", 1, 0, RaceResultContext::kOtherMode, twoStars, 0, 0, 0, 0, 0},
+  };
+  UiFlowManager flow(&KtMemorySystem::getDefault());
+  race.challengeTarget = 80.0f;
+  RaceResultRecord record;
+  record.finishTime = 75.5f;
+  ASSERT_NE(race.results.addResult(&mine, record), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaceResultContext context;
+    context.networkSession = c.session, context.inCup = c.inCup, context.raceMode = c.mode;
+    RaceEventState::current().lastEvent = c.last;
+    flow.clearRaceResult();
+    RaceResultRecording::publishLeadResult(race, context, 3);
+    const UiRaceResult& result = flow.raceResult;
+    EXPECT_EQ(result.position, 3);
+    EXPECT_EQ(result.stars, c.last.stars);
+    EXPECT_EQ(result.eventProgress, c.eventProgress);
+    EXPECT_EQ(result.practice, c.practice);
+    EXPECT_EQ(result.bossRace, c.boss);
+    EXPECT_EQ(result.bossDriver, c.boss != 0 ? 4 : -1);
+    EXPECT_EQ(result.challengeRace, c.daily);
+    EXPECT_EQ(result.challengePassed, c.passed);
+    EXPECT_FLOAT_EQ(result.dailyTargetTime, c.daily != 0 ? 80.0f : 0.0f);
+    EXPECT_FLOAT_EQ(result.dailyPlayerTime, c.daily != 0 ? 75.5f : 0.0f) << "the lead's finish time";
+  }
+  // the race's end publishes it for the lead: its place in the results and the stars it won
+  inCup();
+  flow.clearRaceResult();
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(flow.raceResult.position, 0);
+  EXPECT_EQ(flow.raceResult.stars, 3);
+  EXPECT_EQ(flow.raceResult.eventProgress, 1);
+}
+
+// A daily challenge is beaten only by a lead who finished within the target.
+TEST_F(RaceRecordingTest, ADailyChallengeIsBeatenOnlyWithinItsTarget) {
+  struct Case {
+    const char* name;
+    bool finished;
+    float time;
+    uint8_t estimated;
+    uint8_t beaten;
+  };
+  const Case cases[] = {{"under the target", true, 79.99f, 0, 1}, {"on the target", true, 80.0f, 0, 1},
+                        {"over the target", true, 80.01f, 0, 0}, {"an estimated time", true, 70.0f, 1, 0},
+                        {"never finished", false, 0.0f, 0, 0}};
+  race.challengeTarget = 80.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race.results.clear();
+    RaceResultRecord record;
+    record.finishTime = c.time, record.estimated = c.estimated;
+    if (c.finished) {
+      ASSERT_NE(race.results.addResult(&mine, record), nullptr);
+    }
+    RaceResultContext context;
+    context.raceMode = RaceResultContext::kChallengeMode;
+    RaceResultRecording::fillDailyTimes(race, context);
+    EXPECT_EQ(context.dailyTarget, 8000u);
+    RaceEventState::current().lastEvent = LastEventRecord{};
+    lead->recordRaceResult(true, 80, 0, context);
+    EXPECT_EQ(RaceEventState::current().lastEvent.success, c.beaten);
+  }
 }
 } // namespace
