@@ -6,7 +6,12 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_credits.h"
+#include "frontend/mp_debug.h"
 #include "frontend/mp_ingame_tutorial.h"
+#include "frontend/mp_lobby.h"
+#include "frontend/mp_my_goals.h"
+#include "frontend/mp_settings.h"
 
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
@@ -54,6 +59,14 @@ KtErrorCode MenuPageManager::createPages() {
     if (m_pages[i] != nullptr) continue;
     // pages whose own classes have not landed are plain pages of their name
     if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDebug) m_pages[i] = ktPoolNew<MP_Debug>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kSystem) m_pages[i] = ktPoolNew<MP_System>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kTest) m_pages[i] = ktPoolNew<MP_Test>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kMyStuff) m_pages[i] = ktPoolNew<MP_MyStuff>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kControls) m_pages[i] = ktPoolNew<MP_Controls>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kLobby) m_pages[i] = ktPoolNew<MP_Lobby>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kMyGoals) m_pages[i] = ktPoolNew<MP_MyGoals>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -163,6 +163,7 @@ void OverlayPageManager::update(float dt) {
     if (overlay != nullptr) overlay->preUpdate();
   for (OverlayPage* overlay : m_overlays)
     if (overlay != nullptr) overlay->update(dt);
+  if (m_helpPressed >= 0 && ++m_helpPressFrames > 1) m_helpPressed = -1;
 }
 
 OverlayPage* OverlayPageManager::attachScreen(uint32_t pageId, UiScreen* screen) {
@@ -328,6 +329,11 @@ int32_t OverlayPageManager::getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, 
 void OverlayPageManager::hideHelpButtons() {
   const OverlayPage* buttons = getOverlay(kHelpButtons);
   if (buttons != nullptr && buttons->getState() == UiPage::kActive) hideOverlay(kHelpButtons);
+}
+
+void OverlayPageManager::showHelpButtons(uint32_t kinds) {
+  m_helpKinds = kinds;
+  showOverlay(kHelpButtons);
 }
 
 void OverlayPageManager::showBackingFade(int32_t layer) {

@@ -135,6 +135,13 @@ public:
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.
   void hideHelpButtons();
+  // The help buttons a page offers, a bit per kind (1 back, 2 shop, ...), then on.
+  void showHelpButtons(uint32_t kinds);
+  uint32_t getHelpButtonKinds() const { return m_helpKinds; }
+  // The kind of help button pressed, -1 for none: a press lasts through the frame it lands in
+  // (the menu pages run after the overlays) and is gone at the next.
+  int32_t getPressedHelpButton() const { return m_helpPressed; }
+  void pressHelpButton(int32_t kind) { m_helpPressed = kind, m_helpPressFrames = 0; }
   // On, then its draw layer.
   void showBackingFade(int32_t layer);
   void hideBackingFade() { hideOverlay(kBackingFade); }
@@ -186,6 +193,9 @@ private:
   MessageDelegate m_fadeDelegate;
   MessageDelegate m_popupDelegate;
   CurrencyCounters* m_currencyCounters = nullptr;
+  uint32_t m_helpKinds = 0;
+  int32_t m_helpPressed = -1;
+  uint32_t m_helpPressFrames = 0;
   static inline PopupCancelHook s_popupCancel = nullptr;
   static inline PopupShownHook s_popupShown = nullptr;
   static inline void* s_popupUser = nullptr;

@@ -3,6 +3,11 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_gauges.cpp
   game/hud/test_osd_id_pins.cpp
   game/frontend/test_menu_page_manager.cpp
+  game/frontend/test_mp_credits.cpp
+  game/frontend/test_mp_debug.cpp
+  game/frontend/test_mp_lobby.cpp
+  game/frontend/test_mp_my_goals.cpp
+  game/frontend/test_mp_settings.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
