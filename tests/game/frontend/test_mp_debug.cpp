@@ -96,3 +96,25 @@ TEST_F(MpDebug, ReenteringRebuildsTheListsWithoutDuplicatesAndDefaultLaunchesThe
   EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kLoading);
 }
 } // namespace
+
+namespace {
+TEST_F(MpDebug, TheSystemListShowsTheDebugSwitches) {
+  openPage(MenuPageHistory::kSystem);
+  auto* system = pageAs<MP_System>(MenuPageHistory::kSystem);
+  const struct {
+    uint8_t tutorialsOff, eventsUnlocked, cupsOpen;
+    const char *tutorials, *events, *cups;
+  } cases[] = {{0, 0, 0, "Tutorials (On)", "Events Locked", "Cups Blocked"},
+               {1, 1, 1, "Tutorials (Off)", "Events Unlocked", "Cups Open"}};
+  for (const auto& c : cases) {
+    ui.getFlowManager()->tutorialsSkipped = c.tutorialsOff;
+    ui.getDebugOptions().eventsUnlocked = c.eventsUnlocked;
+    ui.getDebugOptions().cupsOpen = c.cupsOpen;
+    frame(0.1f);
+    EXPECT_STREQ(system->getRow(1)->getTextKey(), c.tutorials);
+    EXPECT_STREQ(system->getRow(4)->getTextKey(), c.events);
+    EXPECT_STREQ(system->getRow(5)->getTextKey(), c.cups);
+    EXPECT_FALSE(system->getRow(4)->isTextLocalised());
+  }
+}
+} // namespace

@@ -173,6 +173,27 @@ TEST_F(MpLobby, ARisingMemberIsFlaggedAndItsKartLoopsAtAnimSpeedTimesReadiness) 
   EXPECT_EQ(kart(1).running, 0);
 }
 
+TEST_F(MpLobby, TheLocalPlayersGlowPulsesAndRestartsWhenItComesBack) {
+  setNumber("ui.mp_lobby.player_pulse_speed", "3.14159265");
+  reloadTweakables();
+  LobbySlot& slot = *slots[0];
+  slot.setGlowActive(true);
+  const struct {
+    float dt;
+    float alpha;
+  } pulse[] = {{0.5f, 0.0f}, {0.25f, 0.7071068f}, {0.25f, 1.0f}, {1.0f, 1.0f}};
+  for (const auto& step : pulse) {
+    slot.stepGlow(step.dt);
+    EXPECT_EQ(glows[0]->getShown(), 1);
+    EXPECT_NEAR(glows[0]->alpha, step.alpha, 1e-4f) << "|cos| of the pulse after " << slot.getPulseAngle();
+  }
+  slot.setGlowActive(false);
+  slot.stepGlow(0.1f);
+  EXPECT_EQ(glows[0]->getShown(), 0);
+  slot.setGlowActive(true);
+  EXPECT_EQ(slot.getPulseAngle(), 0.0f) << "a glow coming back starts its pulse again";
+}
+
 TEST_F(MpLobby, ABluetoothSessionSeatsItsTwoPlayersInTheMiddleSlots) {
   ui.getFlowManager()->connection = 0;
   members.add(true), members.add(false, 0.0f, "https://pictures/p2.png");
