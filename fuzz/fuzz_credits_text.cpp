@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::vector<char> text(data, data + size);
-  CreditsText credits(KtMemorySystem::getDefault());
+  CreditsText credits(&KtMemorySystem::getDefault());
   if (credits.parse(text.data(), static_cast<uint32_t>(size)) != 0) return 0;
   char slot[CreditsText::kTextBytes];
   for (uint32_t i = 0; i < credits.getLineCount(); ++i) {
