@@ -19,6 +19,7 @@ kt_add_fuzz_target(car_damage_description fuzz_car_damage_description.cpp AREAS 
 kt_add_fuzz_target(car_record fuzz_car_record.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(config_load fuzz_config_load.cpp AREAS kt_base)
 kt_add_fuzz_target(console_line fuzz_console_line.cpp AREAS kt_base)
+kt_add_fuzz_target(credits_text fuzz_credits_text.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(dnet_deliver fuzz_dnet_deliver.cpp AREAS kt_devtools kt_base)
 kt_add_fuzz_target(engine_options fuzz_engine_options.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(event_graph fuzz_event_graph.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)

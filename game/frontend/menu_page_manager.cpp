@@ -10,7 +10,12 @@
 #include "frontend/mp_driver_perks.h"
 #include "frontend/mp_driver_select.h"
 #include "frontend/mp_driver_summary.h"
+#include "frontend/mp_credits.h"
+#include "frontend/mp_debug.h"
 #include "frontend/mp_ingame_tutorial.h"
+#include "frontend/mp_lobby.h"
+#include "frontend/mp_my_goals.h"
+#include "frontend/mp_settings.h"
 
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
@@ -63,6 +68,14 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kDriverOutfit) m_pages[i] = ktPoolNew<MP_DriverOutfit>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kDriverKart) m_pages[i] = ktPoolNew<MP_DriverKart>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kDriverPerks) m_pages[i] = ktPoolNew<MP_DriverPerks>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kDebug) m_pages[i] = ktPoolNew<MP_Debug>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kSystem) m_pages[i] = ktPoolNew<MP_System>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kTest) m_pages[i] = ktPoolNew<MP_Test>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kMyStuff) m_pages[i] = ktPoolNew<MP_MyStuff>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kControls) m_pages[i] = ktPoolNew<MP_Controls>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kLobby) m_pages[i] = ktPoolNew<MP_Lobby>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kMyGoals) m_pages[i] = ktPoolNew<MP_MyGoals>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -18,6 +18,16 @@ target_sources(game_ui PRIVATE
   frontend/mp_driver_summary.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp
+  frontend/credits_text.cpp
+  frontend/menu_page.cpp
+  frontend/menu_page_manager.cpp
+  frontend/menu_panel_slide.cpp
+  frontend/mp_credits.cpp
+  frontend/mp_debug.cpp
+  frontend/mp_ingame_tutorial.cpp
+  frontend/mp_lobby.cpp
+  frontend/mp_my_goals.cpp
+  frontend/mp_settings.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
   hud/osd_control_boost.cpp

@@ -9,6 +9,11 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_driver_select.cpp
   game/frontend/test_mp_driver_summary.cpp
   game/frontend/test_ui_perk_controls.cpp
+  game/frontend/test_mp_credits.cpp
+  game/frontend/test_mp_debug.cpp
+  game/frontend/test_mp_lobby.cpp
+  game/frontend/test_mp_my_goals.cpp
+  game/frontend/test_mp_settings.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
