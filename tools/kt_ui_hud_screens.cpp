@@ -23,14 +23,14 @@ constexpr uint64_t kPictureType = 0x4B5600, kPictureTexture = 0x4B5601, kPicture
 
 // Opaque colours none of the race's own materials is near, so a frame's HUD pixels can be told
 // apart; "clear" gives a touch area its box without drawing anything.
-enum HudColour : uint32_t { kPanelColour, kBarColour, kIconColour, kGoldColour, kGaugeColour, kPauseColour, kClearColour, kWhiteColour, kHudColourCount };
+enum HudColour : uint32_t { kPanelColour, kBarColour, kIconColour, kAmberColour, kGaugeColour, kPauseColour, kClearColour, kWhiteColour, kHudColourCount };
 struct HudColourEntry {
   const char* name;
   float rgba[4];
 };
 constexpr HudColourEntry kHudColours[kHudColourCount] = {
     {"panel", {0.85f, 0.1f, 0.75f, 1}}, {"bar", {0.55f, 0.25f, 1, 1}},   {"icon", {0, 0.78f, 0.67f, 1}},
-    {"gold", {1, 0.78f, 0.24f, 1}},     {"gauge", {0.24f, 0.63f, 1, 1}}, {"pause", {1, 0.24f, 0.47f, 1}},
+    {"amber", {0.8f, 0.5f, 0.1f, 1}},     {"gauge", {0.24f, 0.63f, 1, 1}}, {"pause", {1, 0.24f, 0.47f, 1}},
     {"clear", {1, 1, 1, 0}},            {"white", {1, 1, 1, 1}}};
 
 bool hudSave(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -108,18 +108,19 @@ public:
 
 // The HUD in package units from the screen's centre: the panel moves the package's origin (the
 // canvas's (640, 360)) there as the front end's title does, 0.576 across and 0.432 down. On
-// kova's 4:3 window a unit is about 667 pixels across and 889 down. Position top left, lap top
+// kova's 4:3 window a unit is about 667 pixels across and 889 down; nothing comes within 64 pixels
+// of the sides, where the frame tests measure the radial blur. Position top left, lap top
 // right with the pause button below it, the progress bar along the top, stars, fuel and health
 // bottom left, power-up and boost bottom right.
 std::vector<uint8_t> hudLayout() {
   HudLayout l;
   const std::vector<uint32_t> controls = {
-      l.panel("pos_indicator", element(kPosition), -0.6f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kPositionNumber)),
-      l.panel("lap_indicator", element(kLap), 0.6f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kLapNumber)),
+      l.panel("pos_indicator", element(kPosition), -0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kPositionNumber)),
+      l.panel("lap_indicator", element(kLap), 0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kLapNumber)),
       l.picture("progress_bar", element(kProgress), 0.0f, 0.4f, 0.6f, 0.02f, kBarColour),
       l.w.element(kHudGeneric, "powerup", {}, {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
-      l.panel("star_count", element(kStars), -0.6f, -0.38f, 0.18f, 0.06f, kGoldColour, element(kStarsText)),
+      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
       l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
       l.picture("health_bar", element(kHealth), -0.32f, -0.34f, 0.16f, 0.03f, kIconColour),
       l.w.element(kHudGeneric, "boost", {}, {l.picture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, kGaugeColour)},
