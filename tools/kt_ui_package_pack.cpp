@@ -6,10 +6,12 @@
 // frontend_layout.pkg (an element package: the title's panel and texts, the subtitle in a
 // centred group, the grid's rating texts), text_styles.pkg (the text styles) and what the
 // renderer draws the glyphs with: glyph_type, glyph_material and glyph_meshes with its buffers
-// glyph_vertices and glyph_indices (.dat the asset, .info its blob).
+// glyph_vertices and glyph_indices (.dat the asset, .info its blob); and the race's HUD screens
+// (kt_ui_hud_screens.h).
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_render_buffer_builder.h"
+#include "kt_ui_hud_screens.h"
 #include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
 
@@ -236,7 +238,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir)
              ? 0
              : 1;
 }

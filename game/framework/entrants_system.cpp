@@ -137,8 +137,11 @@ void EntrantsSystem::createEntrants() {
   const int32_t n = requestedCount < settings ? requestedCount : settings;
   for (int32_t i = static_cast<int32_t>(playerCount); i < n; ++i)
     if (addEntrant(nullptr) == nullptr) return;
-  // the view of viewport 0 is the first local player's
-  if (RaceEntrantSlot* first = RaceEntrants::get().at(0); first != nullptr && first->player != nullptr) first->viewportMask = 1u;
+  // the view of viewport 0 is the first local player's, and the HUD follows it
+  if (RaceEntrantSlot* first = RaceEntrants::get().at(0); first != nullptr && first->player != nullptr) {
+    first->viewportMask = 1u;
+    HudServices::instance().setViewportEntrant(0, first);
+  }
 }
 
 void EntrantsSystem::removeAllEntrants() {

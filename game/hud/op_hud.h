@@ -16,7 +16,7 @@ extern const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes];
 class OP_Hud : public OsdPage {
 public:
   static constexpr uint32_t kElements = 24;
-  enum Element : int32_t { kScreenFade = 0, kPowerup = 16, kBoost = 19, kDailyTimer = 23 };
+  enum Element : int32_t { kScreenFade = 0, kPerk = 12, kPowerup = 16, kBoost = 19, kDailyTimer = 23 };
   static const UiPageName kName;
   static const UiPageName kElementNames[kElements];
 

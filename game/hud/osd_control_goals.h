@@ -44,6 +44,9 @@ public:
   // Taken entries move forward over free ones, keeping their order.
   void compactQueue();
   int32_t getBannerState() const { return m_queue[0].state; }
+  // What the progress bar reads as the goals bar's state: the banner's, so that it steps aside
+  // while a banner slides in (2) or holds (3).
+  int32_t getCycleState() const override { return getBannerState(); }
   // 1 while no banner is up, 0 while one is fully in.
   float getClearance() const { return m_clearance; }
   float getFrame() const { return m_frame; }

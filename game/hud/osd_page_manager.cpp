@@ -258,6 +258,8 @@ void OsdPageManager::update(float dt) {
   }
   if (!m_raceInitialised) return;
 
+  // the id tags step aside for the markers the perk control showed last frame
+  m_raceState.takePerkMarkers(m_hud != nullptr ? m_hud->getControl(OP_Hud::kPerk) : nullptr);
   m_layout.raceMirrored = CurrentRaceSettings::getCurrent().mirrored;
   m_layout.update(m_viewports);
   m_interference.update(interferenceFlags, dt);

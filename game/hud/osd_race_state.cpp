@@ -13,6 +13,7 @@
 #include "framework/input/touch_controls_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "hud/controls/osd_control_perk.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -102,5 +103,14 @@ void OsdRaceState::gather(GameModule* owner, const Entrant* target) {
       joystickBase.x = stick->getCentre().x, joystickBase.y = stick->getCentre().y;
       joystickStick.x = stick->getKnobPosition().x, joystickStick.y = stick->getKnobPosition().y;
     }
+  }
+}
+
+void OsdRaceState::takePerkMarkers(const OsdControl* perks) {
+  const auto* control = dynamic_cast<const OsdControlPerkBase*>(perks);
+  static_assert(OsdControlPerkBase::kMarkers == sizeof(perkMarkers) / sizeof(perkMarkers[0]));
+  for (int32_t i = 0; i < OsdControlPerkBase::kMarkers; ++i) {
+    const OsdControlPerkNode* marker = control != nullptr ? control->getMarker(i) : nullptr;
+    perkMarkers[i] = marker != nullptr && marker->state != OsdControlPerkNode::kHidden ? marker->entrant : nullptr;
   }
 }

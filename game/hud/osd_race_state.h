@@ -9,6 +9,7 @@
 class DeviceGameSystem;
 class Entrant;
 class GameModule;
+class OsdControl;
 class UiInput;
 
 // One on-screen touch button: normalised position (y from the bottom) and its pressed flag.
@@ -64,4 +65,7 @@ struct OsdRaceState {
 
   // This frame's race from the game's systems (none without an owner), for target's kart.
   void gather(GameModule* owner, const Entrant* target);
+  // Whom the perk control's markers follow, marker by marker, while not hidden; every slot null
+  // without the control.
+  void takePerkMarkers(const OsdControl* perks);
 };

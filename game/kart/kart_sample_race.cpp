@@ -728,6 +728,8 @@ void KartSampleRace::spawnGrid(KartSystem& system, int32_t karts) {
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
     EntrantIterator::add(&e);
   }
+  // the HUD follows the entrant viewport 0 shows, as a viewport assignment tells it
+  if (karts > 0) HudServices::instance().setViewportEntrant(0, m_entrants[0]);
   auto* manager = dynamic_cast<RaceManager*>(system.raceManager);
   if (manager == nullptr || manager->kartSpawner == nullptr) return;
   // The sample's grid is in kart order, kart 0 (the view) on pole, as its cases are written: the

@@ -167,12 +167,11 @@ bool OP_MainMenu_Background::loadBackdrop() {
 }
 
 void OP_MainMenu_Background::showCrowdBoards() {
-  // the override record carries a 32-bit handle: the boards need only the state's identity
-  const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_sampler));
+  // the whole pointer: a handle word would cut a 64-bit address to its low half
   for (int32_t i = 0; i < 2; ++i) {
     if (UiControl* board = m_controls[kCrowdBoard + i]) {
       board->setOverrideName(kCrowdBoards[m_crowdIndex]);
-      board->setHandle(handle);
+      board->setHandleObject(m_sampler);
     }
   }
 }

@@ -90,10 +90,13 @@ public:
   const char* getOverrideName() const override { return m_overrideName; }
   void setHandle(uint32_t handle) override { m_handle = handle; }
   const uint32_t* getHandle() const override { return &m_handle; }
+  void setHandleObject(const void* object) override { m_object = object; }
+  const void* getHandleObject() const override { return m_object; }
 
 private:
   const char* m_overrideName = nullptr;
   uint32_t m_handle = 0;
+  const void* m_object = nullptr;
 };
 
 class UiControlHandleAnim : public UiControlHandle {

@@ -176,7 +176,11 @@ bool UiControl::getOverrideId(uint32_t& id) const {
       id = KtHash::djb2(placeholder != nullptr ? placeholder : "");
     }
   }
-  if (const uint32_t* handle = getHandle()) record.flags |= KtUIElementOverride::kHandle, record.handle = handle;
+  if (const void* object = getHandleObject()) {
+    record.flags |= KtUIElementOverride::kHandle, record.handle = object;
+  } else if (const uint32_t* handle = getHandle()) {
+    record.flags |= KtUIElementOverride::kHandle, record.handle = handle;
+  }
   (void)system->getOverrides().setOverride(name, record);
   return true;
 }

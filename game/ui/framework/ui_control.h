@@ -81,6 +81,10 @@ public:
   virtual const char* getPlaceholderName() const { return nullptr; }
   virtual void setHandle(uint32_t) {}
   virtual const uint32_t* getHandle() const { return nullptr; }
+  // A handle naming an object (a sampler state): the override record carries the object
+  // itself, pointer-sized, in place of the handle word.
+  virtual void setHandleObject(const void*) {}
+  virtual const void* getHandleObject() const { return nullptr; }
   virtual void setColour(const KtColourRgba&) {}
   virtual const KtColourRgba* getColour() const { return nullptr; }
   // The matrix classes copy; the pointer classes keep the caller's matrix (null: none).

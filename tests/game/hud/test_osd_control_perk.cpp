@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/kart_icon_vfx_trigger.h"
 #include "hud/controls/osd_control_perk.h"
+#include "hud/osd_race_state.h"
 #include "hud/osd_viewport_layout.h"
 #include "kart/kart.h"
 #include "progression/perks/perk_codes.h"
@@ -119,6 +120,24 @@ TEST_F(OsdPerkTest, TwoInstantKindsShowOneAfterTheOther) {
   instant(3, 7, 0);
   frames(1);
   EXPECT_EQ(marker(3).currentKind, 7) << "each racer's own marker";
+}
+
+// The id tags learn from the race state whom a shown marker follows, slot by slot; a hidden
+// marker, or no perk control, leaves its slot empty.
+TEST_F(OsdPerkTest, TheRaceStateListsTheRacersWhoseMarkersShow) {
+  frames(1);
+  instant(0, 1, 2);
+  instant(3, 7, 0);
+  frames(40);
+  OsdRaceState state;
+  state.perkMarkers[1] = &raceEntrants[1];  // an earlier frame's, gone since
+  state.takePerkMarkers(&perks);
+  for (int i = 0; i < OsdControlPerkBase::kMarkers; ++i) {
+    const Entrant* expected = i == 0 ? &raceEntrants[0] : i == 3 ? &raceEntrants[3] : nullptr;
+    EXPECT_EQ(state.perkMarkers[i], expected) << i;
+  }
+  state.takePerkMarkers(nullptr);
+  for (const Entrant* marked : state.perkMarkers) EXPECT_EQ(marked, nullptr);
 }
 
 TEST_F(OsdPerkTest, TheSameKindAgainRestartsAndWobbles) {

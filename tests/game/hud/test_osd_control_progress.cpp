@@ -3,6 +3,7 @@
 #include "osd_race_test_world.h"
 
 #include "hud/controls/osd_control_progress.h"
+#include "hud/osd_control_goals.h"
 #include "kart/kart.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -149,6 +150,27 @@ TEST_F(OsdProgressTest, TheAnimSlidesAsideWhileTheGoalsBarIsUp) {
     EXPECT_NEAR(anim["anim"].frame, s.time, 1e-4f);
     EXPECT_TRUE(anim["anim"].shown());
   }
+}
+
+// The page's own goals bar: the bar steps aside while a banner slides in and holds, and comes
+// back once it has gone.
+TEST_F(OsdProgressTest, AGoalsBannerMovesTheBarAsideUntilItHasGone) {
+  OsdControlGoalsBase banner{nullptr};
+  UiTestParts bannerParts = bindTestParts(banner, {"anim", "goal"});
+  banner.loadTweakables();
+  bind("goals_bar", banner);
+  runRace();
+  bar.onPageReset();
+  hudFrames(2);
+  EXPECT_EQ(bar.getSlideState(), OsdControlProgressBase::kIn);
+  banner.enqueue(0, true);
+  hudFrames(2);  // the banner starts, then slides in; the bar reads it a frame later
+  ASSERT_EQ(banner.getBannerState(), OsdControlGoalsBase::kSlidingIn);
+  EXPECT_EQ(bar.getSlideState(), OsdControlProgressBase::kSlidingOut);
+  for (int i = 0; i < 200 && banner.getBannerState() != OsdControlGoalsBase::kIdle; ++i) hudFrame();
+  ASSERT_EQ(banner.getBannerState(), OsdControlGoalsBase::kIdle);
+  hudFrames(40);
+  EXPECT_EQ(bar.getSlideState(), OsdControlProgressBase::kIn);
 }
 
 TEST_F(OsdProgressTest, ThePointsGateModeNeverShowsTheBar) {

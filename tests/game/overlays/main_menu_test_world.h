@@ -33,6 +33,7 @@ public:
   void setMatrix(const KtMatrix4& value) override { matrix = value, hasMatrix = true; }
   const KtMatrix4* getMatrix() const override { return &matrix; }
   void setHandle(uint32_t value) override { handle = value; }
+  void setHandleObject(const void* object) override { handleObject = object; }
   void setTextureParams(const char* s, const char* folder, const char* file) override {
     silhouette = s != nullptr ? s : "", imageFolder = folder != nullptr ? folder : "", image = file != nullptr ? file : "";
   }
@@ -41,6 +42,7 @@ public:
   KtMatrix4 matrix;
   bool hasMatrix = false;
   uint32_t handle = 0;
+  const void* handleObject = nullptr;
   std::string silhouette, imageFolder, image;
   bool hittable = false;
 };

@@ -56,7 +56,10 @@ TEST_F(OverlayMainMenu, FromTheBootPageTheLogoComesAtOnceAndTheCrowdsStandStill)
   EXPECT_EQ(control(OP_MainMenu_Background::kForeground).overrideName, "DefaultDummy");
   const std::string board = OP_MainMenu_Background::kCrowdBoards[background()->getCrowdIndex()];
   EXPECT_EQ(control(OP_MainMenu_Background::kCrowdBoard).overrideName, board);
-  EXPECT_NE(control(OP_MainMenu_Background::kCrowdBoard + 1).handle, 0u) << "the boards draw with the sampler state";
+  ASSERT_NE(background()->getSamplerState(), nullptr);
+  for (int32_t board : {0, 1})
+    EXPECT_EQ(control(OP_MainMenu_Background::kCrowdBoard + board).handleObject, background()->getSamplerState())
+        << "the boards draw with the whole sampler state pointer";
   frames(20, kStep);
   EXPECT_EQ(crowdFrame(0), 0.0f);
   EXPECT_EQ(background()->getCrowdTimer(), 0.0f);

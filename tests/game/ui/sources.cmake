@@ -48,6 +48,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
   game/ui/test_ui_results_sequencer.cpp
+  game/ui/test_ui_sample_pictures.cpp
   game/ui/test_ui_scene_nodes.cpp
   game/ui/test_ui_slider_buttons.cpp
   game/ui/test_ui_sortable.cpp

@@ -409,9 +409,11 @@ public:
   const void* requestTexture() const override { return texture; }
   const char* getPlaceholderName() const override { return "icons"; }
   const uint32_t* getHandle() const override { return &handle; }
+  const void* getHandleObject() const override { return handleObject; }
   const char* name = "Badge";
   KtColourRgba colour{0xFF, 0x20, 0x10, 0x80};
   uint32_t handle = 7;
+  const void* handleObject = nullptr;
   KtMatrix4 matrix, secondMatrix;
   bool second = true;
   const void* texture = nullptr;
@@ -456,6 +458,13 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   EXPECT_EQ(record->flags & KtUIElementOverride::kSecondTransform, 0) << "no override matrix: bit 2 cleared";
   EXPECT_NE(record->flags & KtUIElementOverride::kGameTexture, 0);
   EXPECT_EQ(record->gameTexture, &texture);
+  // A handle naming an object goes over whole, in place of the handle word.
+  control.handleObject = &texture;
+  ASSERT_TRUE(control.getOverrideId(id));
+  record = system.getOverrides().findOverride(id);
+  EXPECT_NE(record->flags & KtUIElementOverride::kHandle, 0);
+  EXPECT_EQ(record->handle, &texture);
+  control.handleObject = nullptr;
 
   control.name = "";
   ASSERT_TRUE(control.getOverrideId(id));

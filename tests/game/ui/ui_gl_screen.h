@@ -103,10 +103,13 @@ protected:
       if (registry->findById(id) != nullptr) {
         EXPECT_EQ(registry->destroyResource(id), 0) << id;
       }
+    destroyResources();
     KtSharedString::setAllocator(nullptr);
     RnMeshGroups::TearDown();
   }
 
+  // What a derived fixture made in the registry: destroyed once the UI drawing it has gone.
+  virtual void destroyResources() {}
   // An element drawing the quad, its origin (x, y) canvas units from the screen's centre, y up.
   uint32_t quad(uint32_t elementId, float x = 0.0f, float y = 0.0f, std::vector<uint32_t> children = {}) {
     return quadElement(elementId, x, y, std::move(children), true, true);

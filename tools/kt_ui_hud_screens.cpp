@@ -1,0 +1,174 @@
+// The race's HUD screens: the "main" stage and its scenes, "op_hud" and "op_hud_main" with
+// the controls the HUD pages bind, their pictures and texts, and the picture assets.
+#include "kt_ui_hud_screens.h"
+
+#include "kt_model_builder.h"
+#include "kt_ui_picture_builder.h"
+#include "support/kt_ui_package_writer.h"
+
+#include "base/text/kt_hash.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+constexpr uint32_t kHudGeneric = 0x0F4F70A5u;
+constexpr uint32_t kHudText = 0x0F52786Fu;
+// The ids the bundle manifest gives the picture assets; one material, mesh group and model per
+// colour, in the order of kHudColours.
+constexpr uint64_t kPictureType = 0x4B5600, kPictureTexture = 0x4B5601, kPictureVertices = 0x4B5602,
+                   kPictureIndices = 0x4B5603, kPictureMaterials = 0x4B5610, kPictureGroups = 0x4B5620,
+                   kPictureModels = 0x4B5630;
+
+// Opaque colours none of the race's own materials is near, so a frame's HUD pixels can be told
+// apart; "clear" gives a touch area its box without drawing anything.
+enum HudColour : uint32_t { kPanelColour, kBarColour, kIconColour, kAmberColour, kGaugeColour, kPauseColour, kClearColour, kWhiteColour, kHudColourCount };
+struct HudColourEntry {
+  const char* name;
+  float rgba[4];
+};
+constexpr HudColourEntry kHudColours[kHudColourCount] = {
+    {"panel", {0.85f, 0.1f, 0.75f, 1}}, {"bar", {0.55f, 0.25f, 1, 1}},   {"icon", {0, 0.78f, 0.67f, 1}},
+    {"amber", {0.8f, 0.5f, 0.1f, 1}},     {"gauge", {0.24f, 0.63f, 1, 1}}, {"pause", {1, 0.24f, 0.47f, 1}},
+    {"clear", {1, 1, 1, 0}},            {"white", {1, 1, 1, 1}}};
+
+bool hudSave(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (out) return true;
+  std::fprintf(stderr, "kt_ui_package_pack: cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool hudSaveAsset(const std::string& path, const std::vector<uint8_t>& data, const std::vector<uint8_t>& blob) {
+  return hudSave(path + ".dat", data) && hudSave(path + ".info", blob);
+}
+
+bool pictureAssets(const std::string& dir) {
+  const KtVertexBufferSource vertices = ktUiPictureVertices();
+  const KtIndexBufferSource indices = ktUiPictureIndices();
+  const KtTextureSource white = ktUiPictureWhite();
+  bool ok = hudSaveAsset(dir + "/picture_type", ktUiPictureType().bytes(), KtMaterialTypeSource::blob()) &&
+            hudSaveAsset(dir + "/picture_texture", white.data, white.blob()) &&
+            hudSaveAsset(dir + "/picture_vertices", vertices.data, vertices.blob()) &&
+            hudSaveAsset(dir + "/picture_indices", indices.data, indices.blob());
+  for (uint32_t c = 0; ok && c < kHudColourCount; ++c) {
+    const std::string at = dir + "/picture_" + kHudColours[c].name;
+    KtModelSource model;
+    model.nodes = {{"picture"}};
+    model.distances = {100000.0f};
+    model.grid = {kPictureGroups + c};
+    ok = hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, kHudColours[c].rgba).bytes(),
+                      KtMaterialSource::blob()) &&
+         hudSaveAsset(at + "_meshes", ktUiPictureGroup(kPictureMaterials + c, kPictureVertices, kPictureIndices).bytes(),
+                      KtMeshGroupSource::blob()) &&
+         hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
+  }
+  return ok;
+}
+
+// Node ids of the screens and element ids of the layout: a HUD control's node and its element
+// share the number (nodes from 500, elements from 600).
+enum HudId : uint32_t {
+  kPosition = 20, kPositionNumber, kLap, kLapNumber, kProgress, kPowerup, kPowerupIcon, kStars, kStarsText,
+  kFuel, kHealth, kBoost, kBoostButton, kPause, kPauseBase, kPauseHitbox
+};
+constexpr uint32_t node(HudId id) { return 500 + id; }
+constexpr uint32_t element(HudId id) { return 600 + id; }
+
+class HudLayout {
+public:
+  KtUIPackageWriter w;
+
+  // A picture of the colour, width x height package units, centred (x, y) from its parent.
+  uint32_t picture(const char* name, uint32_t elementId, float x, float y, float width, float height, HudColour colour) {
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, kPictureModels + colour);
+  }
+  // A control's group at (x, y): its backing picture (its element id + 100, no node of its own)
+  // under a text its string control writes.
+  uint32_t panel(const char* name, uint32_t elementId, float x, float y, float width, float height, HudColour colour,
+                 uint32_t textId) {
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    const std::string backing = std::string(name) + "_backing", line = std::string(name) + "_text";
+    return w.element(kHudGeneric, name, {},
+                     {picture(backing.c_str(), elementId + 100, 0, 0, width, height, colour),
+                      text(line.c_str(), textId, -0.04f, -0.015f)},
+                     {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
+  }
+  // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
+  uint32_t text(const char* name, uint32_t elementId, float x, float y) {
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    // its own layer: drawn over the backing beside it
+    return w.element(kHudText, name, {{"eLayer.layer", "29"}}, {},
+                     {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
+                      {"elementId", w.u32(elementId)}});
+  }
+};
+
+// The HUD in package units from the screen's centre: the panel moves the package's origin (the
+// canvas's (640, 360)) there as the front end's title does, 0.576 across and 0.432 down. On
+// kova's 4:3 window a unit is about 667 pixels across and 889 down; nothing comes within 64 pixels
+// of the sides, where the frame tests measure the radial blur. Position top left, lap top
+// right with the pause button below it, the progress bar along the top, stars, fuel and health
+// bottom left, power-up and boost bottom right.
+std::vector<uint8_t> hudLayout() {
+  HudLayout l;
+  const std::vector<uint32_t> controls = {
+      l.panel("pos_indicator", element(kPosition), -0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kPositionNumber)),
+      l.panel("lap_indicator", element(kLap), 0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kLapNumber)),
+      l.picture("progress_bar", element(kProgress), 0.0f, 0.4f, 0.6f, 0.02f, kBarColour),
+      l.w.element(kHudGeneric, "powerup", {}, {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour)},
+                  {{"elementId", l.w.u32(element(kPowerup))}}),
+      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
+      l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
+      l.picture("health_bar", element(kHealth), -0.32f, -0.34f, 0.16f, 0.03f, kIconColour),
+      l.w.element(kHudGeneric, "boost", {}, {l.picture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, kGaugeColour)},
+                  {{"elementId", l.w.u32(element(kBoost))}}),
+      l.w.element(kHudGeneric, "pause_button", {},
+                  {l.picture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.05f, kPauseColour),
+                   l.picture("pause_hitbox", element(kPauseHitbox), 0.6f, 0.26f, 0.09f, 0.07f, kClearColour)},
+                  {{"elementId", l.w.u32(element(kPause))}}),
+  };
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
+  const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, controls,
+                                     {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
+  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel}));
+}
+
+std::vector<uint8_t> hudScreens() {
+  KtUIPackageWriter w;
+  const auto control = [&w](const char (&type)[5], HudId id, const char* name, std::vector<uint32_t> children = {}) {
+    return w.node(type, node(id), std::move(children),
+                  {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element(id))}});
+  };
+  // Hidden until their pages show them: the layout draws whatever is shown, in a scene or not.
+  const uint32_t hud = w.node(
+      "SNBS", 510,
+      {control("OPIC", kPosition, "pos_indicator", {control("CSTB", kPositionNumber, "number")}),
+       control("OLIC", kLap, "lap_indicator", {control("CSTB", kLapNumber, "lap_number")}),
+       control("OPBC", kProgress, "progress_bar"),
+       control("OPUC", kPowerup, "powerup", {control("CTXB", kPowerupIcon, "icon")}),
+       control("OSCC", kStars, "star_count", {control("CSTB", kStarsText, "text")}),
+       control("OFUC", kFuel, "fuel"),
+       control("OHBC", kHealth, "health_bar"),
+       control("OBOC", kBoost, "boost", {control("CTBS", kBoostButton, "button")}),
+       control("OPSC", kPause, "pause_button",
+               {control("CTBS", kPauseBase, "base"), control("CTBS", kPauseHitbox, "hitbox")})},
+      {{"priority", w.u32(50)}, {"scenename", w.text("hud")}, {"pageId", w.u32(KtHash::djb2("op_hud"))},
+       {"pageInstanceId", w.u32(0)}, {"visible", w.w.boolean(false)}});
+  const uint32_t hudMain = w.node("SNBS", 511, {},
+                                  {{"priority", w.u32(40)}, {"scenename", w.text("main")},
+                                   {"pageId", w.u32(KtHash::djb2("op_hud_main"))}, {"visible", w.w.boolean(false)}});
+  // The game's stage and its two scenes: "main" takes the menu pages' and overlays' screens,
+  // "hud" (instance 0) the HUD's.
+  const uint32_t mainScene = w.node("SCBS", 502, {}, {{"sceneId", w.u32(KtHash::djb2("main"))}});
+  const uint32_t hudScene = w.node("SCBS", 503, {}, {{"sceneId", w.u32(KtHash::djb2("hud"))}, {"sceneInstanceId", w.u32(0)}});
+  const uint32_t stage = w.node("STBS", 501, {mainScene, hudScene}, {{"stageId", w.u32(KtHash::djb2("main"))}});
+  return w.finish(w.screenPackage("main", {hud, hudMain}, {stage}));
+}
+} // namespace
+
+bool ktWriteHudScreens(const std::string& dir) {
+  return pictureAssets(dir) && hudSave(dir + "/hud_screens.pkg", hudScreens()) && hudSave(dir + "/hud_layout.pkg", hudLayout());
+}

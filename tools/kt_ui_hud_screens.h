@@ -1,0 +1,11 @@
+// The race's HUD screens for the sample data, written beside the front end's packages by
+// kt_ui_package_pack.
+#pragma once
+
+#include <string>
+
+// Writes into dir: hud_screens.pkg (the "main" stage with the main and HUD scenes, and the
+// "op_hud" and "op_hud_main" screens with their controls), hud_layout.pkg (the controls'
+// pictures and texts) and the picture assets they draw with (picture_*.dat and .info). False,
+// with a line on standard error, when a file cannot be written.
+bool ktWriteHudScreens(const std::string& dir);
