@@ -6,6 +6,8 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_cup_select.h"
+#include "frontend/mp_event_select.h"
 #include "frontend/mp_ingame_tutorial.h"
 
 namespace {
@@ -54,6 +56,8 @@ KtErrorCode MenuPageManager::createPages() {
     if (m_pages[i] != nullptr) continue;
     // pages whose own classes have not landed are plain pages of their name
     if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kCupSelect) m_pages[i] = ktPoolNew<MP_CupSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -159,6 +159,13 @@ void OverlayPageManager::setControlsDrawEnabled(bool enabled) {
 }
 
 void OverlayPageManager::update(float dt) {
+  // a press waiting since the last frame counts for this one, for a shown, enabled button
+  m_helpButtonPressed = -1;
+  const OverlayPage* buttons = getOverlay(kHelpButtons);
+  const bool buttonsShown = buttons != nullptr && buttons->getState() != UiPage::kIdle;
+  for (int32_t i = 0; i < m_helpButtonCount && buttonsShown && m_helpButtonsEnabled; ++i)
+    if (m_helpButtonIds[i] == m_helpButtonPending) m_helpButtonPressed = m_helpButtonPending;
+  m_helpButtonPending = -1;
   for (OverlayPage* overlay : m_overlays)
     if (overlay != nullptr) overlay->preUpdate();
   for (OverlayPage* overlay : m_overlays)
@@ -328,6 +335,21 @@ int32_t OverlayPageManager::getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, 
 void OverlayPageManager::hideHelpButtons() {
   const OverlayPage* buttons = getOverlay(kHelpButtons);
   if (buttons != nullptr && buttons->getState() == UiPage::kActive) hideOverlay(kHelpButtons);
+}
+
+void OverlayPageManager::showHelpButtons(const int32_t* ids, int32_t count) {
+  OverlayPage* buttons = getOverlay(kHelpButtons);
+  if (buttons == nullptr) return;
+  if (buttons->getState() == UiPage::kIdle || buttons->getState() == UiPage::kOff) buttons->transitionOn(-1, 1);
+  m_helpButtonCount = count < 0 ? 0 : count > kMaxHelpButtons ? kMaxHelpButtons : count;
+  for (int32_t i = 0; i < m_helpButtonCount; ++i) m_helpButtonIds[i] = ids[i];
+  m_helpButtonsEnabled = true;
+}
+
+void OverlayPageManager::getGlobeLocationPosition(uint32_t pinKey, KtMatrix4& out) const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  KtMatrix4 found;
+  if (globe != nullptr && globe->getPinMatrix(static_cast<int32_t>(pinKey), found, nullptr) != 0) out = found;
 }
 
 void OverlayPageManager::showBackingFade(int32_t layer) {

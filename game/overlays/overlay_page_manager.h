@@ -135,6 +135,19 @@ public:
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.
   void hideHelpButtons();
+  // The help buttons (1 back, 2 shop, 3 goals, 5 driver, 7 timer; up to seven): on when idle or
+  // going off, with these ids, enabled. Until the overlay reads touches itself, pressHelpButton
+  // stands in for a finger: the press shows in getPressedHelpButton for the next frame only, and
+  // only for a shown, enabled id.
+  static constexpr int32_t kMaxHelpButtons = 7;
+  void showHelpButtons(const int32_t* ids, int32_t count);
+  void setHelpButtonsEnabled(bool enabled) { m_helpButtonsEnabled = enabled; }
+  bool areHelpButtonsEnabled() const { return m_helpButtonsEnabled; }
+  // The id pressed this frame, -1 for none.
+  int32_t getPressedHelpButton() const { return m_helpButtonPressed; }
+  void pressHelpButton(int32_t id) { m_helpButtonPending = id; }
+  int32_t getHelpButtonCount() const { return m_helpButtonCount; }
+  int32_t getHelpButtonId(int32_t slot) const { return slot >= 0 && slot < m_helpButtonCount ? m_helpButtonIds[slot] : -1; }
   // On, then its draw layer.
   void showBackingFade(int32_t layer);
   void hideBackingFade() { hideOverlay(kBackingFade); }
@@ -145,6 +158,13 @@ public:
   void showScreenWipe(bool fadeBack);
   // True while the wipe is idle or once it has passed its middle.
   bool isScreenWipeCovered() const;
+  bool isScreenWipeDone() const { return isScreenWipeCovered(); }
+  // The globe's radius in screen units: the extent its pins sit on (0 without the globe).
+  float getGlobeRadius() const { return getGlobeExtent(); }
+  // The rest matrix of the location pin whose id is the key; out unchanged when none matches.
+  void getGlobeLocationPosition(uint32_t pinKey, KtMatrix4& out) const;
+  // The lobby's look (road and karts) on or off.
+  void setGlobeLobbyMode(uint8_t on) { setGlobeRoadShown(on); }
   void startRootIntro(int32_t kind);
   bool isRootIntroRunning() const;
   const KtMatrix4* getRootIntroNode() const;
@@ -186,6 +206,11 @@ private:
   MessageDelegate m_fadeDelegate;
   MessageDelegate m_popupDelegate;
   CurrencyCounters* m_currencyCounters = nullptr;
+  int32_t m_helpButtonIds[kMaxHelpButtons] = {};
+  int32_t m_helpButtonCount = 0;
+  bool m_helpButtonsEnabled = true;
+  int32_t m_helpButtonPending = -1;
+  int32_t m_helpButtonPressed = -1;
   static inline PopupCancelHook s_popupCancel = nullptr;
   static inline PopupShownHook s_popupShown = nullptr;
   static inline void* s_popupUser = nullptr;

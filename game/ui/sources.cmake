@@ -8,8 +8,13 @@ target_sources(game_ui PRIVATE
   hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
   hud/controls/osd_race_view.cpp
+  frontend/event_location.cpp
+  frontend/event_select_globe.cpp
   frontend/menu_page.cpp
   frontend/menu_page_manager.cpp
+  frontend/mp_cup_select.cpp
+  frontend/mp_event_select.cpp
+  frontend/mp_event_select_states.cpp
   frontend/mp_ingame_tutorial.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
@@ -40,6 +45,7 @@ target_sources(game_ui PRIVATE
   ui/controls/ui_button.cpp
   ui/controls/ui_button_default.cpp
   ui/controls/ui_button_variants.cpp
+  ui/controls/ui_cup_select_cup.cpp
   ui/controls/ui_driver_buttons.cpp
   ui/controls/ui_event_select_buttons.cpp
   ui/controls/ui_event_select_node.cpp
