@@ -106,6 +106,7 @@ private:
 };
 
 const EventSelectElementNames g_elementNames;
+static_assert(values::kCount == MP_EventSelect::kTweakables);
 
 const PlayerProfile* leadProfile() { return UiCommon::getLeadProfile(); }
 
@@ -285,9 +286,6 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
   if (from == History::kBoot || from == History::kLoading) {
     if (UiSystem* system = UiSystem::instance()) system->fireUiEvent("OnEnterFrontend", 0);
     overlays.showFeBackground();
-  }
-  if (NetworkMessaging::get().isSessionActive() && from == History::kLobby) {
-    // the profile difficulty goes out as the local vote once the race set-up takes votes
   }
   setSubState(chooseFirstSubState(from));
 }

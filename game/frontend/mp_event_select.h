@@ -26,6 +26,7 @@ public:
   static constexpr int32_t kButtons = 31;  // ids 1 to 30; slot 0 unused
   static constexpr int32_t kLocations = 11;
   static constexpr int32_t kSubStates = 33;
+  static constexpr int32_t kTweakables = 49;  // the tunable values the page looks up
   // Named controls the sub-states move (indices of the child table).
   enum Child : int32_t {
     kGlobeMiddle = 4, kGlobeEventCard = 5, kGlobeOffscreenLeft = 6, kGlobeOffscreenRight = 7, kCustomEventStart = 8,
@@ -168,5 +169,5 @@ private:
   int32_t m_placement = kPlacedNowhere;
   PinRefresh m_lastPins;
   KtSharedString m_countText;
-  const GameValueEntry* m_tweakables[64] = {};
+  const GameValueEntry* m_tweakables[kTweakables] = {};
 };

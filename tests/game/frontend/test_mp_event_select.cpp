@@ -313,3 +313,79 @@ TEST_F(EventSelectPage, AMissingDurationEndsItsSubStateOnTheNextFrame) {
     EXPECT_EQ(eventSelect().getSubState(), c.next) << c.state;
   }
 }
+
+TEST_F(EventSelectPage, LeavingChoosesItsWayOffByTheSubStateAndTheNextPage) {
+  struct Case {
+    int32_t from, to, leaving;
+    bool wipe;
+  } cases[] = {
+      {0, History::kDriverSelect, 5, false},  {0, History::kShop, 6, false},          {0, History::kFrontEndMainMenu, 0, true},
+      {20, History::kDriverSummary, 26, false}, {20, History::kCupSelect, 27, false}, {20, History::kShop, 27, false},
+      {30, History::kDriverSummary, 31, false}, {30, History::kCupSelect, 30, true},  {30, History::kMyGoals, 32, false},
+      {31, History::kShop, 31, false},        {31, History::kFrontEndMainMenu, 31, true}, {7, History::kDriverSelect, 7, false},
+  };
+  startPage();
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  for (const Case& c : cases) {
+    eventSelect().subState = c.from;
+    const uint32_t wipes = cuesPlayed(299);
+    eventSelect().transitionOff(c.to, 1);
+    EXPECT_EQ(eventSelect().getSubState(), c.leaving) << c.from << " to " << c.to;
+    EXPECT_EQ(cuesPlayed(299) - wipes, c.wipe ? 1u : 0u) << c.from << " to " << c.to;
+    eventSelect().setState(UiPage::kActive);  // back on for the next row, no frame run
+  }
+}
+
+TEST_F(EventSelectPage, TheLicenceTrophyCeremonyCountsUpAndEnds) {
+  for (const auto& [name, value] : {std::pair{"alphaOnTime", "0.1"}, {"holdTrophyTime", "0.1"}, {"transitionDuration", "0.2"},
+                                    {"countTime", "0.3"}, {"raysAlphaTime", "0.05"}, {"flashDuration", "0.1"},
+                                    {"alphaOffTime", "0.1"}})
+    setNumber((std::string("ui.mp_event_select.trophyCeremony.") + name).c_str(), value);
+  startPage();
+  ChildControl& icon = bindPageChild(History::kEventSelect, "licence_trophy_bar_reward_icon");
+  ChildControl& count = bindPageChild(History::kEventSelect, "licence_trophy_current_count");
+  ChildControl& anim = bindPageChild(History::kEventSelect, "licence_trophy_bar_reward_anim");
+  stars(0, 3), stars(1, 3);
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  const uint32_t bronze = cuesPlayed(384), ticks = cuesPlayed(382);
+  eventSelect().setSubState(15);
+  EXPECT_EQ(icon.overrideName, "TrophyIcons.Bronze") << "no best finish recorded";
+  EXPECT_EQ(cuesPlayed(384) - bronze, 1u);
+  EXPECT_TRUE(anim.getShown());
+  std::vector<std::string> shown;
+  for (int i = 0; i < 40 && eventSelect().getSubState() == 15; ++i) {
+    frame(kStep);
+    if (!count.text.empty() && (shown.empty() || shown.back() != count.text)) shown.push_back(count.text);
+  }
+  EXPECT_EQ(eventSelect().getSubState(), 0) << "back to browsing";
+  EXPECT_FALSE(anim.getShown());
+  ASSERT_FALSE(shown.empty());
+  const uint32_t total = profile.unlocks.getCupStars(0);
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(std::stoul(shown.back()), total);
+  EXPECT_EQ(cuesPlayed(382) - ticks, uint32_t(std::stoul(shown.back()))) << "one tick per number shown after 0";
+}
+
+TEST_F(EventSelectPage, TheGlobeSoundStartsWithATurnAndStopsAfterItsHold) {
+  setNumber("audio.globe.verticalSpeedMax", "1");
+  setNumber("audio.globe.verticalInfluenceMin", "1");
+  setNumber("audio.globe.verticalInfluenceMax", "1");
+  setNumber("audio.globe.horizontalSpeedMax", "100");
+  setNumber("audio.globe.speedModifier", "1");
+  startPage();
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  const uint32_t starts = cuesPlayed(375), stops = cuesPlayed(376);
+  eventSelect().globe().azimuth = EventSelectGlobe::wrapAzimuth(eventSelect().globe().azimuth + 0.5f);
+  frame(kStep);
+  EXPECT_EQ(cuesPlayed(375) - starts, 1u);
+  EXPECT_EQ(eventSelect().globeSoundPlaying, 1);
+  frames(5, kStep);  // 0.17 s still: the hold keeps it
+  EXPECT_EQ(cuesPlayed(376) - stops, 0u);
+  frames(2, kStep);
+  EXPECT_EQ(cuesPlayed(376) - stops, 1u) << "the 0.2 s hold ran out";
+  EXPECT_EQ(eventSelect().globeSoundPlaying, 0);
+  EXPECT_EQ(cuesPlayed(375) - starts, 1u);
+}
