@@ -54,14 +54,14 @@ protected:
     database.reset();
   }
   // Cups of the classic table, each a list of race-mode names ("Boss" for the boss race); every
-  // event runs on the one track "Harbour Loop" in the country "Harbourland". Before start.
+  // event runs on the one track "Harbour Loop" in the country "Chile". Before start.
   void cups(const std::vector<std::vector<std::string>>& events) {
     std::vector<std::string> names;
     for (size_t c = 0; c < events.size(); ++c) names.push_back("Cup" + std::to_string(c));
     collection("events.Cups", "Cup", names);
-    collection("tracks.Countries", "Country", {"Harbourland"});
+    collection("tracks.Countries", "Country", {"Chile"});
     collection("tracks.Bases", "Base", {"Harbour"});
-    text("tracks.Bases.Base_0.country", "Harbourland");
+    text("tracks.Bases.Base_0.country", "Chile");
     collection("tracks.Tracks", "Track", {"Harbour Loop"});
     text("tracks.Tracks.Track_0.base", "Harbour");
     tables.cupTables[0].count = static_cast<uint32_t>(events.size());

@@ -4,6 +4,7 @@
 #include "front_end_page_world.h"
 
 #include "frontend/mp_event_select.h"
+#include "overlays/op_globe.h"
 #include "ui/system/ui_flow_manager.h"
 
 #include <map>
@@ -11,6 +12,14 @@
 
 namespace {
 constexpr float kStep = 1.0f / 30.0f;
+
+// A location pin of the globe overlay at a position the test gives.
+class alignas(16) PlacedGlobePin : public UiControlGlobeNode {
+public:
+  using UiControlGlobeNode::UiControlGlobeNode;
+  const KtMatrix4* getNodeLayoutMatrix(int32_t) override { return &layout; }
+  KtMatrix4 layout;
+};
 using History = MenuPageHistory;
 
 class EventSelectPage : public FrontEndPageWorld {
@@ -388,4 +397,44 @@ TEST_F(EventSelectPage, TheGlobeSoundStartsWithATurnAndStopsAfterItsHold) {
   EXPECT_EQ(cuesPlayed(376) - stops, 1u) << "the 0.2 s hold ran out";
   EXPECT_EQ(eventSelect().globeSoundPlaying, 0);
   EXPECT_EQ(cuesPlayed(375) - starts, 1u);
+}
+
+TEST_F(EventSelectPage, ALocationsAnglesComeFromTheGlobesPinAndTheRecordsOffset) {
+  setNumber("ui.op_globe.surfacePinsScale", "1");
+  startPage();
+  std::deque<PlacedGlobePin> pins;
+  const auto pin = [&](const char* name, uint32_t key, float x, float y, float z) {
+    pins.emplace_back(&services);
+    PlacedGlobePin& made = pins.back();
+    made.layout.col[3] = KtVector4{x, y, z, 1.0f};
+    EXPECT_EQ(made.loadProperties(records.make("CGBN", {{"id", 9000u + uint32_t(pins.size())},
+                                                        {"controlId", KtHash::djb2(name)}, {"globeId", key}})), 0);
+    made.setParentLink(&screenOf(OverlayPageManager::kGlobe));
+    (void)made.onLoaded();
+  };
+  // a short name: its key fits the pin's int32 "globeId"
+  const uint32_t chile = KtHash::djb2("Chile");
+  pin("pos_des", chile, 5.0f, 0.0f, 0.0f);
+  pin("pos_lak", 777u, 0.0f, 5.0f, 0.0f);
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  ASSERT_EQ(eventSelect().location(0, 0).getPinKey(), chile) << "keyed by its track's country";
+  struct Case {
+    const char* name;
+    uint32_t key;
+    KtVector4 offset;
+    float azimuth, inclination;
+  } cases[] = {
+      {"the record's pin", chile, {0, 0, 0, 0}, -EventSelectGlobe::kPi / 2.0f, 0.0f},
+      {"moved by the record's offset", chile, {0, 0, 5, 0}, -EventSelectGlobe::kPi / 4.0f, 0.0f},
+      {"a key no record carries: the pin's own place", 777u, {0, 0, 5, 0}, 0.0f, -EventSelectGlobe::kPi / 2.0f},
+      {"a key the globe lacks too: the centre, no angles", 4242u, {0, 0, 5, 0}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    eventSelect().location(0, 0).offset = c.offset;
+    float azimuth = 9.0f, inclination = 9.0f;
+    eventSelect().getEventGlobeAngles(azimuth, inclination, c.key, 0, 0);
+    EXPECT_NEAR(azimuth, c.azimuth, 1e-5f) << c.name;
+    EXPECT_NEAR(inclination, c.inclination, 1e-5f) << c.name;
+  }
 }
