@@ -246,7 +246,8 @@ int32_t MP_EventSelect::chooseFirstSubState(int32_t from) const {
     return 30;
   }
   if (from == History::kBoot || from == History::kLoading || from == History::kFrontEndMainMenu || from == History::kCupSelect) return 2;
-  const bool resume = (rememberedSubState == 20 || rememberedSubState == 26 || rememberedSubState == 27) &&
+  // the sub-state is still the one the last visit left in
+  const bool resume = (subState == 20 || subState == 26 || subState == 27) &&
                       !UiCommon::isEventLaunched();
   if (from == History::kDriverSelect || from == History::kDriverSummary || from == History::kMyGoals) return resume ? 24 : 3;
   return resume ? 25 : 4;
@@ -301,7 +302,7 @@ void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {
   overlays.hideGlobe();
   overlays.hideTitle();
   stopGlobeAudio();
-  rememberedCup = currentCup, rememberedEvent = selectedEvent, rememberedSubState = subState;
+  rememberedCup = currentCup, rememberedEvent = selectedEvent;
   if (trophyAwardPending == 0 && specialAwardPending == 0) {
     const PlayerProfile* profile = leadProfile();
     const CupDatabaseEntry* cup = cupOf(currentCup);
@@ -314,6 +315,8 @@ void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {
 }
 
 void MP_EventSelect::transitionOff(int32_t to, uint8_t forward) {
+  // a page already idle or on its way off keeps its way off
+  if (getState() == kIdle || getState() == kOff) return;
   UiPage::transitionOff(to, forward);
   const bool driverPages = to == History::kDriverSelect || to == History::kDriverSummary;
   const bool menuPages = to == History::kFrontEndMainMenu || to == History::kCupSelect;

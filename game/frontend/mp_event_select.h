@@ -95,7 +95,7 @@ public:
   uint8_t inputBlocked = 0;
   int32_t selectedLicence = -1, previousLicence = 0;
   int32_t currentCup = 0, selectedEvent = 0;
-  int32_t rememberedCup = -1, rememberedEvent = -1, rememberedSubState = 0;
+  int32_t rememberedCup = -1, rememberedEvent = -1;
   int32_t trophyAwardIndex = -1;
   float cupSwitchCooldown = 0.0f;
   float pulseTime = 0.0f, pulseAngle = 0.0f, pulse = 0.0f;
