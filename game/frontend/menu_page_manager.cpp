@@ -12,6 +12,8 @@
 #include "frontend/mp_driver_summary.h"
 #include "frontend/mp_credits.h"
 #include "frontend/mp_debug.h"
+#include "frontend/mp_cup_select.h"
+#include "frontend/mp_event_select.h"
 #include "frontend/mp_ingame_tutorial.h"
 #include "frontend/mp_lobby.h"
 #include "frontend/mp_my_goals.h"
@@ -76,6 +78,8 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kLobby) m_pages[i] = ktPoolNew<MP_Lobby>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kMyGoals) m_pages[i] = ktPoolNew<MP_MyGoals>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kCupSelect) m_pages[i] = ktPoolNew<MP_CupSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -380,6 +380,12 @@ bool OverlayPageManager::isImageTutorialShown() const {
   return tutorial != nullptr && tutorial->isShown();
 }
 
+void OverlayPageManager::getGlobeLocationPosition(uint32_t pinKey, KtMatrix4& out) const {
+  OP_Globe* globe = overlayAs<OP_Globe>(*this, kGlobe);
+  KtMatrix4 found;
+  if (globe != nullptr && globe->getPinMatrix(static_cast<int32_t>(pinKey), found, nullptr) != 0) out = found;
+}
+
 void OverlayPageManager::showBackingFade(int32_t layer) {
   showOverlay(kBackingFade);
   if (OP_BackingFade* backing = overlayAs<OP_BackingFade>(*this, kBackingFade)) backing->setLayer(layer);

@@ -156,6 +156,13 @@ public:
   void showScreenWipe(bool fadeBack);
   // True while the wipe is idle or once it has passed its middle.
   bool isScreenWipeCovered() const;
+  bool isScreenWipeDone() const { return isScreenWipeCovered(); }
+  // The globe's radius in screen units: the extent its pins sit on (0 without the globe).
+  float getGlobeRadius() const { return getGlobeExtent(); }
+  // The rest matrix of the location pin whose id is the key; out unchanged when none matches.
+  void getGlobeLocationPosition(uint32_t pinKey, KtMatrix4& out) const;
+  // The lobby's look (road and karts) on or off.
+  void setGlobeLobbyMode(uint8_t on) { setGlobeRoadShown(on); }
   void startRootIntro(int32_t kind);
   bool isRootIntroRunning() const;
   const KtMatrix4* getRootIntroNode() const;

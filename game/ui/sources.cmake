@@ -16,6 +16,13 @@ target_sources(game_ui PRIVATE
   frontend/mp_driver_perks_list.cpp
   frontend/mp_driver_select.cpp
   frontend/mp_driver_summary.cpp
+  frontend/event_location.cpp
+  frontend/event_select_globe.cpp
+  frontend/menu_page.cpp
+  frontend/menu_page_manager.cpp
+  frontend/mp_cup_select.cpp
+  frontend/mp_event_select.cpp
+  frontend/mp_event_select_states.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp
   frontend/credits_text.cpp
@@ -57,6 +64,7 @@ target_sources(game_ui PRIVATE
   ui/controls/ui_button.cpp
   ui/controls/ui_button_default.cpp
   ui/controls/ui_button_variants.cpp
+  ui/controls/ui_cup_select_cup.cpp
   ui/controls/ui_driver_buttons.cpp
   ui/controls/ui_event_select_buttons.cpp
   ui/controls/ui_event_select_node.cpp

@@ -122,6 +122,9 @@ public:
   // Both follow the flow manager's fantasy switch.
   static int32_t getCupCount();
   static const CupDatabaseEntry* getCup(uint32_t index);
+  // "events.FantasyCups.levelRequirement": the integer, or a list's entry count; 0 when missing.
+  static int32_t getFantasyLevelRequirement();
+  // The lead player's classic level is below that requirement and the fantasy cups are not bought.
   static bool isFantasyLevelPending();
   static float getDailyChallengeTarget();
   int32_t isDailyChallengeUnavailable() const;

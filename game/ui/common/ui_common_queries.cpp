@@ -168,13 +168,17 @@ const CupDatabaseEntry* UiCommon::getCup(uint32_t index) {
   return index > 0x7FFFFFFFu ? nullptr : UiFlowManager::findCup(static_cast<int32_t>(index), UiCommon::isFantasyMode());
 }
 
+int32_t UiCommon::getFantasyLevelRequirement() {
+  const GameValueEntry* requirement = GameValueDatabase::findValue("events.FantasyCups.levelRequirement");
+  if (requirement == nullptr || requirement->value == nullptr) return 0;
+  if (const KtVector<int32_t>* list = GameValueIntList::getList(requirement->value)) return static_cast<int32_t>(list->count());
+  return GameValueInt::read(requirement->value, 0);
+}
+
 bool UiCommon::isFantasyLevelPending() {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr || profile->driver.hasFantasyCup != 0) return false;
-  const GameValueEntry* requirement = GameValueDatabase::findValue("events.FantasyCups.levelRequirement");
-  const KtVector<int32_t>* list = requirement != nullptr ? GameValueIntList::getList(requirement->value) : nullptr;
-  const uint32_t entries = list != nullptr ? list->count() : 0;
-  return profile->driver.level.level < entries;
+  return static_cast<int64_t>(profile->driver.level.level) < getFantasyLevelRequirement();
 }
 
 float UiCommon::getDailyChallengeTarget() {

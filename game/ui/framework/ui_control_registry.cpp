@@ -35,8 +35,6 @@ void registerControlTypes(KtUIModule& module, KtErrorCode* results) {
               UiControlScroll, UiProgressBar, UiControlButtonDriver, UiControlButtonKart, UiControlButtonDriverName,
               UiControlButtonDriverSummary, UiControlDriverEnergyBar, UiControlGoalPill, UiControlGemBadge,
               UiControlVfxStarRadial, UiControlVfxStarBurst, UiControlVfxRaysSparkles, UiControlStarIcon,
-              UiControlPlayerLevel, UiControlEventSelectNode, UiControlEventSelectDifficulty, UiControlEventSelectCupPanel,
-              UiControlEventSelectLicence, UiControlEventSelectDifficultyVote, UiControlEventSelectCupArrow,
-              UiControlEventSelectPlayer>(module, results);
+              UiControlPlayerLevel>(module, results);
 }
 } // namespace UiControlRegistry

@@ -16,8 +16,9 @@ extern const UiPageName kMainStage;
 extern const UiPageName kMainScene;
 extern const UiPageName kHudScene;
 
-// How many types registerControlTypes registers; the scene camera registers two more.
-inline constexpr uint32_t kCommonTypes = 63;
+// How many types registerControlTypes registers; the scene camera registers two more and the
+// event-select page its seven when the UI starts.
+inline constexpr uint32_t kCommonTypes = 56;
 // Each type with no object reserved, in a fixed order; a type that cannot register is left
 // without a factory and the next ones still register. The codes answered, in that order, go
 // to results when given (kCommonTypes entries).

@@ -121,6 +121,7 @@ TEST_F(MenuPages, PagePairsAndMovesPlayTheirCues) {
   (void)manager.pushPage(MenuPageHistory::kShop, 1);
   EXPECT_EQ(posted(), (std::vector<int32_t>{270, 349, 374})) << "confirm, then event select to shop";
   settle();
+  EXPECT_EQ(posted(), std::vector<int32_t>{376}) << "event select, gone off, stops its globe's spin sound";
   (void)manager.popPage(MenuPageHistory::kEventSelect, 1);
   EXPECT_EQ(posted(), (std::vector<int32_t>{265, 350, 373})) << "back, then shop to event select";
   settle();

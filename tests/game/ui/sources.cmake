@@ -3,6 +3,8 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_gauges.cpp
   game/hud/test_osd_id_pins.cpp
   game/frontend/test_driver_overlays.cpp
+  game/frontend/test_event_select_control_types.cpp
+  game/frontend/test_event_select_globe.cpp
   game/frontend/test_menu_page_manager.cpp
   game/frontend/test_mp_driver_livery.cpp
   game/frontend/test_mp_driver_perks.cpp

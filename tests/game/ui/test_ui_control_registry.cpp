@@ -4,6 +4,7 @@
 #include "ui/framework/ui_control_registry.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "frontend/mp_event_select.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/controls/ui_common_controls.h"
@@ -101,13 +102,15 @@ protected:
     ASSERT_EQ(module.initialiseWith(pools, partners), 0);
   }
   void TearDown() override { (void)module.shutdown(); }
-  // The registrations the UI system makes: the common types, then the scene camera's two.
+  // The registrations the UI system makes: the common types, the scene camera's two and the
+  // event-select page's seven.
   void registerAll(KtErrorCode* results = nullptr) {
     UiControlRegistry::registerControlTypes(module, results);
     UiSceneCamera scene;
     scene.initialise(&module, nullptr, &pool);
     scene.registerTypes();
     scene.shutdown();
+    (void)MP_EventSelect::registerControlTypes(module, 0);
   }
   KtUINodeFactoryRegistry& factories() { return *module.getUISystem()->getNodeFactories(); }
 

@@ -1,0 +1,173 @@
+// "mp_fe_event_select": the globe of events. One pin per event of the current cup sits on the
+// globe overlay; the page owns the globe's orientation (drag, fling, turns toward an event), runs
+// a sub-state machine beside its page state (arrivals, the event card, licence and cup changes,
+// trophy awards, leaving) and remembers the cup, event and trophies shown between visits so the
+// next visit can play the ceremonies. The pins, the card, the panels and the input pass are
+// filled in by the pages' later work; here they are the least the sub-states need.
+#pragma once
+
+#include "frontend/event_location.h"
+#include "frontend/event_select_globe.h"
+#include "frontend/menu_page.h"
+#include "ui/kt_shared_string.h"
+
+#include <cstdint>
+
+struct GameValueEntry;
+class UiButton;
+class UiControl;
+struct KtMatrix4;
+
+class MP_EventSelect : public MenuPage {
+  MENU_PAGE_DECLARE_TYPE()
+
+public:
+  static constexpr int32_t kChildren = 175;
+  static constexpr int32_t kButtons = 31;  // ids 1 to 30; slot 0 unused
+  static constexpr int32_t kLocations = 11;
+  static constexpr int32_t kSubStates = 33;
+  static constexpr int32_t kTweakables = 49;  // the tunable values the page looks up
+  // Named controls the sub-states move (indices of the child table).
+  enum Child : int32_t {
+    kGlobeMiddle = 4, kGlobeEventCard = 5, kGlobeOffscreenLeft = 6, kGlobeOffscreenRight = 7, kCustomEventStart = 8,
+    kCustomEventEnd = 9, kFirstEventTag = 10, kTrophyBarRewardAnim = 40, kTrophyBarRewardIcon = 41,
+    kTrophyBarRewardVfx = 42, kTrophyBarRewardFlash = 43, kTrophyCurrentCount = 35, kTrophyCurrentCountAnim = 36,
+    kEventInfo = 49, kCustomButton = 156, kUpgradeButtonAnim = 157, kMultiplayerInfo = 159
+  };
+  // Where the globe was last put: one of the four position nodes, or -1 (a slide between two).
+  enum Placement : int32_t { kPlacedNowhere = -1 };
+  // The last pins refresh, as the sub-states ask for it.
+  struct PinRefresh {
+    uint8_t rebuild = 0, intoSecondSet = 0, shrink = 0, pop = 0, hidden = 0;
+  };
+  static const UiPageName* childNames();
+
+  MP_EventSelect(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name);
+  ~MP_EventSelect() override;
+
+  // The buttons of ids 1 to 30; a refused allocation leaves that one null and it is skipped.
+  void init() override;
+  void shutdown() override;
+  void loadTweakables() override;
+  // Registers the seven event-select control classes (nothing reserved); refusals are logged.
+  void onUiInit() override;
+  void activate(int32_t cameFrom, int32_t cameBack) override;
+  void deactivate(int32_t nextPage, uint8_t forward) override;
+  void transitionOff(int32_t nextPage, uint8_t forward) override;
+  void update(float dt) override;
+
+  // Runs the state's entry action, stores it (10 and 11 store 7 and 8), clears both times.
+  void setSubState(int32_t state);
+  int32_t getSubState() const { return subState; }
+  // The seven control classes in a fixed order (pin, difficulty, vote, player, licence, cup
+  // panel, cup arrow), each with capacity objects reserved; every one is tried. The first
+  // refusal's code (12 no memory, 37 already registered: the first pool stays); each code in
+  // results when given (kControlTypes entries).
+  static constexpr uint32_t kControlTypes = 7;
+  [[nodiscard]] static KtErrorCode registerControlTypes(KtUIModule& module, uint32_t capacity, KtErrorCode* results = nullptr);
+
+  // Globe operations.
+  void rotateGlobe(float dx, float dy);
+  void updateGlobeSpin(float dt);
+  void focusGlobeOnEvent(uint8_t backwards, uint8_t shortest, int32_t spins, int32_t index, uint8_t placeNow,
+                         uint8_t noExtraTurn, uint8_t addAzimuthAdjustment, uint8_t subtractAzimuthAdjustment,
+                         uint8_t secondSet);
+  void getEventGlobeAngles(float& azimuth, float& inclination, uint32_t pinKey, uint8_t dailyOnly, uint8_t secondSet) const;
+  void animateGlobe(float duration, float t, float overshoot, bool proportional);
+  float globeApproach(float duration, float overshoot, bool proportional) const;
+  void placeCustomEventButton(float t);
+  void updateGlobeAudio(float dt);
+  void stopGlobeAudio();
+  void resetGlobeAudio();
+
+  EventSelectGlobe& globe() { return m_globe; }
+  const GlobeTuning& tuning() const { return m_tuning; }
+  EventLocation& location(int32_t set, int32_t index) { return (set == 0 ? m_setA : m_setB)[index]; }
+  UiButton* getButton(int32_t id) const { return id > 0 && id < kButtons ? m_buttons[id] : nullptr; }
+  UiControl* getControl(int32_t child) const { return child >= 0 && child < kChildren ? m_controls[child] : nullptr; }
+  int32_t getPlacement() const { return m_placement; }
+  const PinRefresh& getLastPinRefresh() const { return m_lastPins; }
+
+  // Page state kept between visits and read by tests.
+  int32_t cameFrom = -1;
+  int32_t subState = 0;
+  float subStateTime = 0.0f, previousSubStateTime = 0.0f;
+  uint8_t inputBlocked = 0;
+  int32_t selectedLicence = -1, previousLicence = 0;
+  int32_t currentCup = 0, selectedEvent = 0;
+  int32_t rememberedCup = -1, rememberedEvent = -1;
+  int32_t trophyAwardIndex = -1;
+  float cupSwitchCooldown = 0.0f;
+  float pulseTime = 0.0f, pulseAngle = 0.0f, pulse = 0.0f;
+  uint8_t wiggleActive = 0;
+  float wiggleTime = 0.0f;
+  uint8_t trophyAwardPending = 0, specialAwardPending = 0, advancePending = 0, firstRunTutorial = 0;
+  uint8_t marketingPending = 0;
+  int32_t marketingPlacement = 0;
+  uint8_t promptShown = 0, secondPromptShown = 0, dailyPrizePromptShown = 0;
+  uint8_t dragActive = 0;
+  int32_t shownCupNumber = 0;
+  int32_t upgradeAnimState = 0;
+  float upgradeAnimTime = 0.0f;
+  int32_t pendingCup = 0;
+  uint8_t cupForward = 0;
+  uint8_t ceremonyActive = 0, arrivalChecksPending = 0;
+  int32_t ceremonyCountShown = 0;
+  int32_t rememberedEventId = -1, rememberedLicence = 0;
+  uint8_t globeSoundPlaying = 0;
+  float globeSoundHold = 0.0f, previousAzimuth = 0.0f, previousInclination = 0.0f;
+  uint8_t notificationsRequested = 0;
+
+private:
+  // Per page state: 1, 2, 3.
+  void updateTransitionOn();
+  void updateActiveSubState(float dt);
+  void updateTransitionOff();
+  void finishTransitionOn();
+  void updateWiggle(float dt);
+  void updateTrophyAward(float dt, bool special);
+  void updateTrophyCeremony();
+  void enterLicenceTrophyCeremony();
+  // Back to sub-state 0 without its entry cue: card, panel and ceremony hidden, globe centred.
+  void backToBrowse();
+  // Sub-states 0/16/17 once the page has arrived (the ceremonies flagged at activation).
+  void runArrivalChecks();
+  void chooseCupAndEvent(int32_t from);
+  int32_t chooseFirstSubState(int32_t from) const;
+
+  // Globe placement on screen.
+  void placeGlobe(int32_t node);
+  void slideGlobe(int32_t fromNode, int32_t toNode, float s);
+  // animateGlobe (T, subStateTime, B, flag).
+  void turnGlobe(float duration, float overshoot, bool proportional) { animateGlobe(duration, subStateTime, overshoot, proportional); }
+  // globeApproach (T, B, 0) minus the bounce delay.
+  float settleTime(float duration, float overshoot) const;
+  void writeGlobeMatrix();
+  const KtMatrix4* nodeMatrix(int32_t node) const;
+
+  // The least of the pins, the card and the panels the sub-states call.
+  void refreshEventPins(uint8_t rebuild, uint8_t intoSecondSet, uint8_t shrink, uint8_t pop, uint8_t hidden);
+  void adoptSecondLocationSet();
+  void refreshEventCard() {}
+  void refreshPlayerPills() {}
+  void refreshRaceButtons(int32_t) {}
+  int32_t countValidLocations() const;
+  int32_t eventCount(int32_t cup) const;
+  int32_t nextEventOf(int32_t cup) const;
+  int32_t findLocationByEventId(int32_t set, int32_t eventId) const;
+  // Card and panel frames, in 60 Hz frames.
+  void cardFrame(float frame);
+  void panelFrame(float frame);
+  float value(int32_t tweakable) const;
+
+  UiControl* m_controls[kChildren] = {};
+  UiButton* m_buttons[kButtons] = {};
+  EventLocation m_setA[kLocations];
+  EventLocation m_setB[kLocations];
+  EventSelectGlobe m_globe;
+  GlobeTuning m_tuning;
+  int32_t m_placement = kPlacedNowhere;
+  PinRefresh m_lastPins;
+  KtSharedString m_countText;
+  const GameValueEntry* m_tweakables[kTweakables] = {};
+};
