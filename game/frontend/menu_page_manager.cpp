@@ -7,6 +7,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
 #include "frontend/mp_ingame_tutorial.h"
+#include "frontend/shop/mp_shop.h"
 
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
@@ -54,6 +55,7 @@ KtErrorCode MenuPageManager::createPages() {
     if (m_pages[i] != nullptr) continue;
     // pages whose own classes have not landed are plain pages of their name
     if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kShop) m_pages[i] = ktPoolNew<MP_Shop>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

@@ -325,6 +325,11 @@ int32_t OverlayPageManager::getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, 
   return globe->getPinMatrix(globeId, out, offset);
 }
 
+int32_t OverlayPageManager::getPressedHelpButton() {
+  auto* currency = dynamic_cast<OP_Currency*>(getOverlay(kCurrency));
+  return currency != nullptr ? currency->pollPressedElement() : -1;
+}
+
 void OverlayPageManager::hideHelpButtons() {
   const OverlayPage* buttons = getOverlay(kHelpButtons);
   if (buttons != nullptr && buttons->getState() == UiPage::kActive) hideOverlay(kHelpButtons);

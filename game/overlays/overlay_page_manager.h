@@ -135,6 +135,9 @@ public:
   void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.
   void hideHelpButtons();
+  // The help button pressed this frame, -1 for none. The help buttons have no overlay of their
+  // own yet, so the currency overlay's answer stands in (a plate tap opens the shop).
+  int32_t getPressedHelpButton();
   // On, then its draw layer.
   void showBackingFade(int32_t layer);
   void hideBackingFade() { hideOverlay(kBackingFade); }

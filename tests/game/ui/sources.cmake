@@ -3,6 +3,11 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_gauges.cpp
   game/hud/test_osd_id_pins.cpp
   game/frontend/test_menu_page_manager.cpp
+  game/frontend/test_mp_shop_contents.cpp
+  game/frontend/test_mp_shop_input.cpp
+  game/frontend/test_mp_shop_panels.cpp
+  game/frontend/test_mp_shop_requests.cpp
+  game/frontend/test_shop_item.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
