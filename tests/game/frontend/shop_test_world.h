@@ -52,6 +52,37 @@ public:
   bool localised = false;
 };
 
+// A panel with every child a recording part, the two cashback badges real badges with parts.
+template <class Panel>
+struct PanelParts {
+  PanelParts() {
+    for (int32_t i = 0; i < UiControlShopItemPanel::kChildren; ++i) {
+      const char* name = Panel::kChildNames[i];
+      if (i == UiControlShopItemPanel::kCashback || i == UiControlShopItemPanel::kCashbackAlt) {
+        auto badge = std::make_unique<UiControlShopCashback>(nullptr);
+        for (const char* sub : {"text", "coins", "gems"}) {
+          badgeParts.push_back(std::make_unique<UiTestPart>());
+          badge->registerChild(KtHash::djb2(sub), badgeParts.back().get());
+        }
+        panel.registerChild(KtHash::djb2(name), badge.get());
+        badges.push_back(std::move(badge));
+        parts.push_back(nullptr);
+        continue;
+      }
+      parts.push_back(std::make_unique<UiTestPart>());
+      panel.registerChild(KtHash::djb2(name), parts.back().get());
+    }
+  }
+  UiTestPart& operator[](int32_t child) { return *parts[static_cast<size_t>(child)]; }
+  // Badge 0 "cashback", 1 "cashback_alt"; sub 0 text, 1 coins, 2 gems.
+  UiTestPart& badge(int32_t which, int32_t sub) { return *badgeParts[static_cast<size_t>(which * 3 + sub)]; }
+
+  Panel panel{nullptr};
+  std::vector<std::unique_ptr<UiTestPart>> parts;
+  std::vector<std::unique_ptr<UiControlShopCashback>> badges;
+  std::vector<std::unique_ptr<UiTestPart>> badgeParts;
+};
+
 class ShopWorld : public UiTestWorld {
 protected:
   struct Pack {

@@ -72,6 +72,13 @@ TEST_F(ShopInput, BuyingMarksThePackAndEveryPackItCompletedOwnedAtOnce) {
   EXPECT_FALSE(shop().getButton(MP_Shop::kBuyButton)->isEnabled());
   EXPECT_EQ(shop().getInteraction(), MP_Shop::kBuy);
   EXPECT_TRUE(log.contains("mp_shop: bought pack 0")) << log.text();
+  // the completed pack's panel, as a list row draws it
+  PanelParts<UiControlShopPortraitItem> row;
+  shop().getItem(1)->setControl(&row.panel);
+  row.panel.refresh();
+  EXPECT_EQ(row[UiControlShopItemPanel::kPurchasedRibbonText].text, "lng_purchased");
+  EXPECT_FALSE(row[UiControlShopItemPanel::kCostContainer].shown());
+  shop().getItem(1)->setControl(nullptr);
 
   tap(MP_Shop::kHomeButtonChild);  // opened on a category: leaves
   settle();

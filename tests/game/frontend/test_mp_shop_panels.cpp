@@ -130,4 +130,18 @@ TEST_F(ShopPanels, AnUpsellRequestForAPackWithoutOneShowsThePackInItsCategory) {
   EXPECT_EQ(selected().row, kart);
 }
 
+TEST_F(ShopPanels, AnUpsellRequestOverTheGridShowsAPanelThatAnswers) {
+  const int kart = addPack({"KartA", "PerkPacks", 0, 20, {{"KartLivery", "kartA"}}, {{"upsell", "Duo", GameValueCode::kString}}});
+  addPack({"Duo", "Tracks", 0, 50, {{"KartLivery", "kartA"}, {"KartLivery", "kartB"}}, {}});
+  open();
+  request(0);
+  ASSERT_EQ(shop().getSubState(), MP_Shop::kGridShown);
+  request(7, kart, 1, 1);
+  EXPECT_EQ(shop().getSubState(), MP_Shop::kUpsellShown) << "the grid would not poll the upsell's buttons";
+  EXPECT_EQ(shop().getUpsellRow(), kart);
+  tap(MP_Shop::kUpsellOfferCancelButton);
+  settle();
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu) << "an outside upsell request closes the shop";
+}
+
 } // namespace
