@@ -176,6 +176,7 @@ private:
   void showEnergy(const UiButtonShopItem& item);
   void showUpsellPicture(int32_t row);
   void showOfferSide(int32_t offerRow);
+  void showOfferSticker(int32_t offerRow);
   void showCashback(int32_t child, int32_t row, KtSharedString& text);
   void showPrice(int32_t row, int32_t container, int32_t icon, int32_t current, int32_t previous, int32_t strike,
                  KtSharedString& currentText, KtSharedString& previousText);

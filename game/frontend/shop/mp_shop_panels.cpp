@@ -238,11 +238,8 @@ bool MP_Shop::showUpsell(int32_t row) {
   return true;
 }
 
-void MP_Shop::showOfferSide(int32_t offer) {
+void MP_Shop::showOfferSticker(int32_t offer) {
   const StoreCatalogue store;
-  showCashback(kUpsellOfferCashback, offer, m_offerCashbackText);
-  m_offerName = store.getPackName(offer, -1);
-  text(m_children[kUpsellOfferName], m_offerName.c_str(), false);
   const int32_t language = shop_helpers::languageIndex();
   const auto sticker = [this](const char* value, bool small, const char* colour) {
     show(m_children[kUpsellOfferSticker], true);
@@ -270,6 +267,14 @@ void MP_Shop::showOfferSide(int32_t offer) {
     default: show(m_children[kUpsellOfferSticker], false); break;
     }
   }
+}
+
+void MP_Shop::showOfferSide(int32_t offer) {
+  const StoreCatalogue store;
+  showCashback(kUpsellOfferCashback, offer, m_offerCashbackText);
+  m_offerName = store.getPackName(offer, -1);
+  text(m_children[kUpsellOfferName], m_offerName.c_str(), false);
+  showOfferSticker(offer);
   for (int32_t child : {kUpsellOfferOutfitKart, kUpsellOffer2Drivers, kUpsellOffer2Karts, kUpsellOffer2Outfits, kUpsellOffer2Tracks})
     show(m_children[child], false);
   if (store.getPackItemCount(offer) < 2) {
