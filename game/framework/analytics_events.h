@@ -157,6 +157,8 @@ public:
   // 0 "Exit", 1 "Tap", 2 "Scroll", 3 "Buy", else "Unknown".
   static const char* shopResponseText(int32_t response);
   static void logStoreAccessed(const Player* player, int32_t category, int32_t response, int32_t page = -1);
+  // The same report with the cheapest price the shop itself found.
+  static void logShopVisit(const Player* player, int32_t category, int32_t page, int32_t response, int32_t cheapest);
   static void logShopFirstResponse(const Player* player, int32_t category);
   static void logCurrencyPlateTapped(const Player* player, int32_t page = -1);
   // The confirmation pair of a pack bought in the game's currencies, then the purchase to the

@@ -55,12 +55,17 @@ void AnalyticsEvents::logStoreAccessed(const Player* player, int32_t category, i
   const int32_t count = StoreCatalogue().collectCategoryPacks(player, category, packs, 64);
   float cheapest = count > 0 ? packs[0].price : 0.0f;
   for (int32_t i = 1; i < count; ++i) cheapest = packs[i].price < cheapest ? packs[i].price : cheapest;
+  logShopVisit(player, category, page, response, static_cast<int32_t>(cheapest));
+}
+
+void AnalyticsEvents::logShopVisit(const Player* player, int32_t category, int32_t page, int32_t response, int32_t cheapest) {
+  if (!reporting(player)) return;
   const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   send(AnalyticsFieldEvent("MONE_StoreAccessed",
                            {intField("CurrentGems", v.gems), intField("CurrentStars", v.coins),
                             textField("StoreCategoryAccessed", storeCategoryText(category, "None")),
                             textField("ScreenStoreWasAccessedFrom", pageName(page)),
-                            intField("CostOfCheapestItemInThatCategory", static_cast<int32_t>(cheapest)),
+                            intField("CostOfCheapestItemInThatCategory", cheapest),
                             textField("Response", shopResponseText(response))}));
 }
 

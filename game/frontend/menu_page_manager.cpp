@@ -6,18 +6,19 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_credits.h"
+#include "frontend/mp_cup_select.h"
+#include "frontend/mp_debug.h"
 #include "frontend/mp_driver_livery.h"
 #include "frontend/mp_driver_perks.h"
 #include "frontend/mp_driver_select.h"
 #include "frontend/mp_driver_summary.h"
-#include "frontend/mp_credits.h"
-#include "frontend/mp_debug.h"
-#include "frontend/mp_cup_select.h"
 #include "frontend/mp_event_select.h"
 #include "frontend/mp_ingame_tutorial.h"
 #include "frontend/mp_lobby.h"
 #include "frontend/mp_my_goals.h"
 #include "frontend/mp_settings.h"
+#include "frontend/shop/mp_shop.h"
 
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
@@ -80,6 +81,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kCupSelect) m_pages[i] = ktPoolNew<MP_CupSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kShop) m_pages[i] = ktPoolNew<MP_Shop>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

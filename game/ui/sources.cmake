@@ -35,6 +35,13 @@ target_sources(game_ui PRIVATE
   frontend/mp_lobby.cpp
   frontend/mp_my_goals.cpp
   frontend/mp_settings.cpp
+  frontend/shop/mp_shop.cpp
+  frontend/shop/mp_shop_contents.cpp
+  frontend/shop/mp_shop_input.cpp
+  frontend/shop/mp_shop_panels.cpp
+  frontend/shop/shop_category_button.cpp
+  frontend/shop/shop_helpers.cpp
+  frontend/shop/shop_item.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
   hud/osd_control_boost.cpp

@@ -277,11 +277,11 @@ public:
   // Every cached tweakable by key (the UI, HUD and front-end pages read them); null before
   // loadTweakables and for a key not in the cache.
   static const GameValueEntry* getTweakable(const char* key);
+  // Back to the race from a page over it: backing fade, pause blur, cue and "RaceUnpause".
+  void unpauseRace();
 
 private:
   void dropServerTime();
-  // Leaving a page other than the pause page: backing fade, pause blur, cue and "RaceUnpause".
-  void unpauseRace();
   void subscribe(const char* name, MessageDelegate& delegate);
 
   const KtLanguageTableSet* localiser = nullptr;

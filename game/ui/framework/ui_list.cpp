@@ -376,6 +376,14 @@ void UiList::reset() {
   m_laidOut = false;
 }
 
+void UiList::jumpTo(int32_t item) {
+  m_currentItem = m_tickIndex = item;
+  m_targetItem = -1;
+  m_motionState = kIdle;
+  m_velocity = m_dragSpeed = 0.0f;
+  m_offset = 0.0f;
+}
+
 int32_t UiList::update() {
   if (!m_active || m_rows.isEmpty() || input == nullptr) return -1;
   int32_t result = -1;

@@ -99,6 +99,8 @@ public:
   int32_t update();
   // Types 6 to 12 start a scripted motion; any other type becomes the motion state.
   void command(int32_t type, int32_t argument);
+  // The list at rest with item current (a page scrolling to its selection lays the rows out after).
+  void jumpTo(int32_t item);
   void bindItemToRow(UiButton* item, int32_t row);
   void detachItem(UiButton* item);
   void setScrollBarDrawLayer(int32_t layer);

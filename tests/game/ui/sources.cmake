@@ -16,6 +16,11 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_lobby.cpp
   game/frontend/test_mp_my_goals.cpp
   game/frontend/test_mp_settings.cpp
+  game/frontend/test_mp_shop_contents.cpp
+  game/frontend/test_mp_shop_input.cpp
+  game/frontend/test_mp_shop_panels.cpp
+  game/frontend/test_mp_shop_requests.cpp
+  game/frontend/test_shop_item.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp

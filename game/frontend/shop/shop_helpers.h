@@ -1,0 +1,34 @@
+// What the shop's page, item panels and category buttons share: the lead player, the language
+// that sizes sticker texts, a track pack's country flag and the shop's log channel.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+class UiControl;
+
+namespace shop_helpers {
+// Frames of the shop's 60 Hz timelines, in seconds.
+inline constexpr float kFrame10 = 10.0f / 60.0f;
+inline constexpr float kFrame20 = 20.0f / 60.0f;
+inline constexpr float kFrame30 = 30.0f / 60.0f;
+inline constexpr float kFrame100 = 100.0f / 60.0f;
+
+// The local lead player; null before one exists.
+Player* leadPlayer();
+// The current language index of the locale module (0 without one), or the override when set.
+int32_t languageIndex();
+// -1 clears it (tools and tests pick the language without a locale module).
+void setLanguageOverride(int32_t index);
+// French, Italian, Spanish, Russian and Polish run long: their sticker texts use the small field.
+bool usesSmallStickerText(int32_t language);
+// "LocationFlag.<override id>" of the country of the track that item of the pack names; null
+// when the track, its base or its country is not in the database.
+const char* trackFlagName(int32_t packRow, int32_t item);
+
+// Showing, framing and texts of a child that may be missing.
+void show(UiControl* control, bool shown);
+void frame(UiControl* control, float seconds);
+void text(UiControl* control, const char* key, bool localise);
+void look(UiControl* control, const char* overrideName);
+} // namespace shop_helpers
