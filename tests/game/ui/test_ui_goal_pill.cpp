@@ -21,9 +21,6 @@ const std::vector<std::string> kPillNames = {
     "old_skip_background", "old_skip_text",       "old_skip_cost",    "new_goal_intro_anim", "new_background",
     "new_text",            "new_text_locked",     "new_progress_bar", "new_lock",         "new_licence",
     "new_tick_anim",       "new_skip_button",     "new_skip_background", "new_skip_text", "new_skip_cost"};
-const std::vector<std::string> kBarNames = {
-    "bar_move",  "glow_move", "null_empty", "null_full", "bar_main_material_override", "bar_end_material_override",
-    "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
 
 // A part the touch hits on the left half of the screen.
 class UiLeftHalfPart : public UiTestPart {
@@ -82,8 +79,8 @@ protected:
     pill.registerChild(KtHash::djb2("old_skip_button"), &skipButton);
     rest = bindTestParts(pill, {kPillNames.begin() + 10, kPillNames.end()});
     pill.registerChild(KtHash::djb2("new_progress_bar"), &newBar);
-    barParts = bindTestParts(bar, kBarNames);
-    newBarParts = bindTestParts(newBar, kBarNames);
+    barParts = bindTestParts(bar, kProgressBarPartNames);
+    newBarParts = bindTestParts(newBar, kProgressBarPartNames);
     pill.goalSlot = 0;
   }
   void TearDown() override {

@@ -9,9 +9,6 @@
 #include <cmath>
 
 namespace {
-const std::vector<std::string> kBarNames = {
-    "bar_move",  "glow_move", "null_empty", "null_full", "bar_main_material_override", "bar_end_material_override",
-    "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
 
 // As a package lays a bar out: in one group, the bar (element 1) and its glow (2) span the empty
 // marker (3), 320 canvas units left of the centre, to the full one (4), 320 right of it. The
@@ -27,8 +24,8 @@ protected:
                            &control<UiControlNode>(4)};
     parts[2]->setShown(0), parts[3]->setShown(0);  // markers only
     barPiece = parts[0], glowPiece = parts[1];
-    for (int i = 0; i < 4; ++i) bar.registerChild(KtHash::djb2(kBarNames[size_t(i)].c_str()), parts[i]);
-    others = bindTestParts(bar, {"", "", "", "", kBarNames[4], kBarNames[5], kBarNames[6], kBarNames[7], kBarNames[8], kBarNames[9]});
+    for (int i = 0; i < 4; ++i) bar.registerChild(KtHash::djb2(kProgressBarPartNames[size_t(i)].c_str()), parts[i]);
+    others = bindTestParts(bar, {"", "", "", "", kProgressBarPartNames[4], kProgressBarPartNames[5], kProgressBarPartNames[6], kProgressBarPartNames[7], kProgressBarPartNames[8], kProgressBarPartNames[9]});
     bar.setShown(1);
   }
   // Whether the bar covers screen x (half way down).
@@ -84,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Es3, UiProgressBarFrames, ::testing::Values(3), ktGfxEs
 // Without marker elements the value is kept, and the same value twice does the work once.
 TEST(UiProgressBar, TheSameProgressTwiceMovesOnce) {
   UiProgressBar bar(nullptr);
-  auto p = bindTestParts(bar, kBarNames);
+  auto p = bindTestParts(bar, kProgressBarPartNames);
   bar.setProgress(0.4f);
   EXPECT_EQ(bar.getProgress(), 0.4f);
   p["bar_move"].setOverrideMatrix(KtMatrix4());
@@ -101,7 +98,7 @@ TEST(UiProgressBar, TheSameProgressTwiceMovesOnce) {
 // Steps of 0.05 s rise to the top of the pulse (1/6 s), reflect, fall and reflect off 0.
 TEST(UiProgressBar, ThePulseRunsBackAndForthOverTenFrames) {
   UiProgressBar bar(nullptr);
-  auto p = bindTestParts(bar, kBarNames);
+  auto p = bindTestParts(bar, kProgressBarPartNames);
   bar.startPulse();
   EXPECT_TRUE(bar.isPulsing());
   const float expected[] = {0.05f, 0.1f, 0.15f, 1.0f / 3.0f - 0.2f, 1.0f / 3.0f - 0.25f, 1.0f / 3.0f - 0.3f, 0.35f - 1.0f / 3.0f, 0.4f - 1.0f / 3.0f};
@@ -128,7 +125,7 @@ TEST(UiProgressBar, ThePulseRunsBackAndForthOverTenFrames) {
 
 TEST(UiProgressBar, TiersChooseTheColourOverrides) {
   UiProgressBar bar(nullptr);
-  auto p = bindTestParts(bar, kBarNames);
+  auto p = bindTestParts(bar, kProgressBarPartNames);
   const struct {
     int32_t tier;
     const char *bar, *glow;
@@ -146,7 +143,7 @@ TEST(UiProgressBar, TiersChooseTheColourOverrides) {
 TEST(UiProgressBar, ATrimmedBarStaysHiddenAndLogsOnce) {
   KtCaptureLog log;
   UiProgressBar bar(nullptr);
-  std::vector<std::string> names = kBarNames;
+  std::vector<std::string> names = kProgressBarPartNames;
   names[8] = "";
   auto p = bindTestParts(bar, names);
   bar.setShown(1);

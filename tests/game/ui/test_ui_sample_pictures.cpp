@@ -10,7 +10,7 @@
 namespace {
 constexpr uint64_t kPictureType = 0x7B01, kPictureWhite = 0x7B02, kPictureVertices = 0x7B03, kPictureIndices = 0x7B04;
 // per colour: material 0x7B10 + i, mesh group 0x7B20 + i, model 0x7B30 + i
-enum PictureColour : uint64_t { kMagenta, kWhite, kClear, kPictureColours };
+enum PictureColour : uint64_t { kPictureMagenta, kPictureOpaqueWhite, kPictureClear, kPictureColours };
 constexpr float kPictureRgba[kPictureColours][4] = {{0.85f, 0.1f, 0.75f, 1}, {1, 1, 1, 1}, {1, 1, 1, 0}};
 uint64_t pictureModel(PictureColour c) { return 0x7B30 + c; }
 
@@ -92,8 +92,8 @@ protected:
 TEST_P(UiSamplePictures, APictureShowsItsColourTimesItsTintOrTheGameTextureItsControlNames) {
   files["photo.vyr"] = uiTestNativeTexture(0xFF00FF00u);  // blue, green, red, alpha
   loadElements(w.elementPackage(kUiGlGeneric,
-                                {quarter(7, -1, 1, kMagenta), quarter(8, 1, 1, kWhite), quarter(9, -1, -1, kWhite),
-                                 quarter(10, 1, -1, kClear)},
+                                {quarter(7, -1, 1, kPictureMagenta), quarter(8, 1, 1, kPictureOpaqueWhite), quarter(9, -1, -1, kPictureOpaqueWhite),
+                                 quarter(10, 1, -1, kPictureClear)},
                                 {tintedOverride("Tinted", 0, 128, 255), overrideOf("Photo"), overrideOf("Silhouette.Perk")}));
   control<UiControlTexture>(8).setOverrideName("Tinted");
   auto& photo = control<UiControlTexture>(9);
@@ -116,7 +116,7 @@ TEST_P(UiSamplePictures, APictureShowsItsColourTimesItsTintOrTheGameTextureItsCo
 
 // A hidden control's picture is not drawn; shown again, it is.
 TEST_P(UiSamplePictures, AHiddenControlsPictureIsNotDrawn) {
-  loadElements(w.elementPackage(kUiGlGeneric, {quarter(7, -1, 1, kMagenta)}));
+  loadElements(w.elementPackage(kUiGlGeneric, {quarter(7, -1, 1, kPictureMagenta)}));
   auto& panel = control<UiControlTexture>(7);
   const KtGfxTestColour magenta{217, 26, 191, 255}, grey{64, 64, 64, 255};
   for (const uint8_t shown : {1, 0, 1}) {

@@ -62,6 +62,11 @@ struct UiTestParts {
   }
 };
 
+// A progress bar's parts by name, as the bars and the controls holding bars bind them.
+inline const std::vector<std::string> kProgressBarPartNames = {
+    "bar_move",  "glow_move", "null_empty", "null_full", "bar_main_material_override", "bar_end_material_override",
+    "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
+
 template <class Control>
 UiTestParts bindTestParts(Control& control, const std::vector<std::string>& names) {
   UiTestParts out;
