@@ -51,6 +51,7 @@ TEST_F(DriverOverlaysTest, APanelPressWaitsWhileItIsBusyAndIsAnsweredOnce) {
 }
 
 TEST_F(DriverOverlaysTest, HelpButtonsTakePressesOnlyWhenShownAndEnabled) {
+  frames(0.5f);  // event select, under the history's top, has come on and shown its own buttons
   const int32_t ids[2] = {1, 2};
   overlays.showHelpButtons(ids, 2);
   frame();

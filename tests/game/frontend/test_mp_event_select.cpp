@@ -55,8 +55,12 @@ protected:
     open(to);
     frames(30, kStep);
   }
+  // The page left may animate off (the driver pages do): frames of time until event select is
+  // the current page again, then until it has come on.
   void comeBack() {
-    MenuPageHistory::instance().popPage(History::kEventSelect);
+    MenuPageHistory& pages = MenuPageHistory::instance();
+    pages.popPage(History::kEventSelect);
+    for (int i = 0; i < 120 && pages.getCurrentPageIndex() != History::kEventSelect; ++i) frame(kStep);
     settlePages();
   }
   // Frames until the sub-state is one of the resting ones (0, 20, 30) or the limit.
