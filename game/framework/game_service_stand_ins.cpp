@@ -221,6 +221,11 @@ std::deque<std::string>& script() {
   return actions;
 }
 
+std::vector<std::string>& deliveredLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
 bool deliverable(const std::string& action) {
   // a player taps the next page once the last move has landed
   if (action.rfind("page ", 0) == 0)
@@ -272,6 +277,7 @@ void UiScript::pump() {
   if (script().empty() || !deliverable(script().front())) return;
   const std::string action = script().front();
   script().pop_front();
+  if (!UiScript::wasDelivered(action.c_str())) deliveredLines().push_back(action);
   if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
     UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
@@ -297,7 +303,16 @@ void UiScript::pump() {
 
 size_t UiScript::pending() { return script().size(); }
 
-void UiScript::reset() { script().clear(); }
+bool UiScript::wasDelivered(const char* action) {
+  for (const std::string& line : deliveredLines())
+    if (action != nullptr && line == action) return true;
+  return false;
+}
+
+void UiScript::reset() {
+  script().clear();
+  deliveredLines().clear();
+}
 
 void UiScript::registerConsoleCommands() {
   // The application sets its console up after the modules have initialised: the commands join

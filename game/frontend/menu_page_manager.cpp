@@ -6,6 +6,9 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_boot.h"
+#include "frontend/mp_game.h"
+#include "frontend/mp_loading.h"
 #include "frontend/mp_ingame_tutorial.h"
 
 namespace {
@@ -54,6 +57,9 @@ KtErrorCode MenuPageManager::createPages() {
     if (m_pages[i] != nullptr) continue;
     // pages whose own classes have not landed are plain pages of their name
     if (i == kInGameTutorial) m_pages[i] = ktPoolNew<MP_InGame_Tutorial>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kBoot) m_pages[i] = ktPoolNew<MP_Boot>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kGame) m_pages[i] = ktPoolNew<MP_Game>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kLoading) m_pages[i] = ktPoolNew<MP_Loading>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

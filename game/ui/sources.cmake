@@ -1,15 +1,24 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
   hud/controls/osd_control_fade.cpp
+  hud/controls/osd_control_intro.cpp
   hud/controls/osd_control_live_position.cpp
   hud/controls/osd_control_perk.cpp
   hud/controls/osd_control_position.cpp
   hud/controls/osd_control_powerup.cpp
   hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
+  hud/controls/osd_control_start_lights.cpp
   hud/controls/osd_race_view.cpp
+  frontend/boot_services.cpp
+  frontend/game_page_services.cpp
+  frontend/loading_services.cpp
   frontend/menu_page.cpp
+  frontend/menu_page_helpers.cpp
   frontend/menu_page_manager.cpp
+  frontend/mp_boot.cpp
+  frontend/mp_game.cpp
+  frontend/mp_loading.cpp
   frontend/mp_ingame_tutorial.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp

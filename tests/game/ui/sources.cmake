@@ -2,11 +2,16 @@
 list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_gauges.cpp
   game/hud/test_osd_id_pins.cpp
+  game/hud/test_osd_intro.cpp
   game/frontend/test_menu_page_manager.cpp
+  game/frontend/test_mp_boot.cpp
+  game/frontend/test_mp_game.cpp
+  game/frontend/test_mp_loading.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
   game/hud/test_osd_race_mode_panels.cpp
+  game/hud/test_osd_start_lights.cpp
   game/hud/test_osd_touch_controls.cpp
   game/hud/test_osd_viewport_layout.cpp
   game/ui/test_async_file_logger.cpp
