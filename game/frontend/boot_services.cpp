@@ -56,9 +56,14 @@ public:
     // A splash picture the package lacks would hold the boot for ever: it goes on without the
     // backdrop, said once.
     UiTextureLoader* loader = UiTextureLoader::instance();
+    if (loader == nullptr || !loader->canLoad()) {
+      if (!m_backdropMissingLogged) KtLog::outputArgs("GAME", "mp_boot: no pictures load here; no backdrop\n");
+      m_backdropMissingLogged = true;
+      return true;
+    }
     const char* folder = UiCommon::getImageFolder(0);
     for (const char* picture : {"logo_kova.tga", "main_background.tga", "main_foreground.tga"}) {
-      if (loader == nullptr || !loader->hasFailed(folder, picture)) continue;
+      if (!loader->hasFailed(folder, picture)) continue;
       if (!m_backdropMissingLogged) KtLog::warning("GAME", "mp_boot: splash picture %s failed to load; no backdrop\n", picture);
       m_backdropMissingLogged = true;
       return true;

@@ -46,7 +46,7 @@ void MP_Boot::loadTweakables() {
 void MP_Boot::activate(int32_t from, int32_t forward) {
   MenuPage::activate(from, forward);
   m_subState = 0, m_subTimer = 0.0f, m_stepCode = 0;
-  m_groupsRequested = false, m_saveReported = false;
+  m_groupsRequested = false, m_saveReported = false, m_backdropWait = 0.0f;
   menu_pages::postFade(0.0f, 0, 255, -1.0f);  // black at once
   for (UiControl* child : m_children) ui_children::show(child, false);
   m_toDriverSelect = 0;
@@ -114,6 +114,7 @@ void MP_Boot::updateWatermark(uint32_t appState) {
 
 void MP_Boot::updateSequence(float dt) {
   if (getState() == kIdle) return;
+  m_frameDt = dt;
   if (m_subState >= 1) m_subTimer += dt;
   switch (getState()) {
     case kOn:
@@ -164,7 +165,13 @@ void MP_Boot::subStateShowLegal() {
     }
     return;
   }
-  if (!services.isBackgroundReady()) return;
+  // The backdrop is decoration: pictures that never come (missing, or no device to load them)
+  // must not hold the boot, so it is waited for a little only.
+  if (!services.isBackgroundReady()) {
+    m_backdropWait += m_frameDt;
+    if (m_backdropWait < kBackdropWait) return;
+    KtLog::warning("GAME", "mp_boot: the main-menu backdrop is not ready after %g s; going on without it\n", kBackdropWait);
+  }
   menu_pages::postBare("UiMessageFEActive");
   prepareLegalText();
   ui_children::show(m_children[kLegalAnim], true);

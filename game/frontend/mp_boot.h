@@ -17,6 +17,7 @@ public:
   enum Child : int32_t { kLogoA = 0, kLogoAAnim, kLogoB, kLogoBAnim, kLegalAnim, kLegal, kSpinner, kChildren };
   static constexpr float kStallSeconds = 60.0f;
   static constexpr float kLoadingLeaveDelay = 0.5f;
+  static constexpr float kBackdropWait = 2.0f;  // seconds the legal screen waits for the backdrop
 
   MP_Boot(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name);
 
@@ -55,6 +56,8 @@ private:
   uint8_t m_toDriverSelect = 0;
   bool m_groupsRequested = false;
   bool m_saveReported = false;
+  float m_backdropWait = 0.0f;
+  float m_frameDt = 0.0f;
   bool m_watchActive = false;
   float m_watchTime = 0.0f;
   int32_t m_watchStep = 0;

@@ -24,7 +24,7 @@ public:
     groupState[group] = 0;
   }
   void requestFrontEndBanks() override { ++bankRequests; }
-  bool isBackgroundReady() const override { return true; }
+  bool isBackgroundReady() const override { return backgroundReady; }
   bool areBankLoadsPending() const override { return banksPending; }
   bool stepPerkLoad() override { return perksDone; }
   bool areGameValuesReady() const override { return valuesReady; }
@@ -63,7 +63,7 @@ public:
   int32_t groupState[5] = {};  // 0 unloaded, 1 loaded, 2 busy
   bool holdGroups = false, banksPending = false, perksDone = true, valuesReady = true;
   bool saveLoading = false, saveFailed = false, unlockBusy = false, firstTutorialDone = true;
-  bool giftPromptDue = false, driverLocked = false, skipFrontEnd = false, watermark = false;
+  bool giftPromptDue = false, driverLocked = false, skipFrontEnd = false, watermark = false, backgroundReady = true;
   int32_t gift = 0;
   std::string payload;
   uint32_t state = 0;
@@ -249,6 +249,18 @@ TEST_F(BootPage, ASaveThatFailsToLoadNoLongerHoldsTheBoot) {
   EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
   EXPECT_EQ(boot.saveFailedPopups, 1) << "the player is told once";
   EXPECT_TRUE(log.contains("the save could not be loaded"));
+}
+
+TEST_F(BootPage, ABackdropThatNeverLoadsHoldsTheLegalScreenTwoSecondsOnly) {
+  KtCaptureLog log;
+  boot.backgroundReady = false;
+  begin();
+  frames(15, 0.125f);  // the first frames bring group 0 in, then 1.75 s of waiting
+  EXPECT_EQ(bootPage()->getSubState(), 0);
+  EXPECT_FALSE(legal->getShown());
+  frames(3, 0.125f);
+  EXPECT_EQ(bootPage()->getSubState(), 1) << "shown without its backdrop";
+  EXPECT_TRUE(log.contains("backdrop is not ready"));
 }
 
 TEST_F(BootPage, TheGemsGiftHoldsTheBootUntilItsButton) {
