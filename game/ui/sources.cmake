@@ -13,12 +13,14 @@ target_sources(game_ui PRIVATE
   frontend/boot_services.cpp
   frontend/game_page_services.cpp
   frontend/loading_services.cpp
+  frontend/main_menu_services.cpp
   frontend/menu_page.cpp
   frontend/menu_page_helpers.cpp
   frontend/menu_page_manager.cpp
   frontend/mp_boot.cpp
   frontend/mp_game.cpp
   frontend/mp_loading.cpp
+  frontend/mp_main_menu.cpp
   frontend/mp_ingame_tutorial.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
