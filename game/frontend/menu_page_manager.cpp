@@ -10,6 +10,7 @@
 #include "frontend/mp_game.h"
 #include "frontend/mp_loading.h"
 #include "frontend/mp_main_menu.h"
+#include "frontend/mp_pause.h"
 #include "frontend/mp_ingame_tutorial.h"
 
 namespace {
@@ -61,6 +62,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kBoot) m_pages[i] = ktPoolNew<MP_Boot>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kGame) m_pages[i] = ktPoolNew<MP_Game>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kFrontEndMainMenu) m_pages[i] = ktPoolNew<MP_MainMenu>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kPause) m_pages[i] = ktPoolNew<MP_Pause>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kLoading) m_pages[i] = ktPoolNew<MP_Loading>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);

@@ -340,6 +340,8 @@ void MP_Loading::update(float dt) {
       break;
     case kActive:
       if (services.isStateWaiting()) {
+        // the way the load goes now (a page left up from an earlier load may cover the next one)
+        m_raceLoad = services.loadTarget() == 2;
         chooseNextPage();
         if (!m_raceLoad) services.clearReturnMarkers();
         menu_pages::postFade(0.5f, 1, 255, 0.1f);

@@ -21,6 +21,8 @@ target_sources(game_ui PRIVATE
   frontend/mp_game.cpp
   frontend/mp_loading.cpp
   frontend/mp_main_menu.cpp
+  frontend/mp_pause.cpp
+  frontend/pause_services.cpp
   frontend/mp_ingame_tutorial.cpp
   hud/op_hud.cpp
   hud/op_hud_main.cpp
