@@ -198,9 +198,11 @@ void MP_MainMenu::update(float dt) {
       } else if (getStateTime() >= onDuration) {
         // the backdrop is waited for a little only: pictures that never come must not hold the menu
         m_backdropWait += dt;
-        if (MainMenuServices::get().isBackgroundReady() || m_backdropWait >= kBackdropWait) {
+        if (MainMenuServices::get().isBackgroundReady()) {
           OverlayPageManager::get().setMainMenuBackgroundState(kBackdropIn);
           setState(kActive);
+        } else if (m_backdropWait >= kBackdropWait) {
+          setState(kActive);  // the backdrop keeps loading behind the buttons
         }
       }
       break;
