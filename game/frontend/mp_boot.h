@@ -17,7 +17,7 @@ public:
   enum Child : int32_t { kLogoA = 0, kLogoAAnim, kLogoB, kLogoBAnim, kLegalAnim, kLegal, kSpinner, kChildren };
   static constexpr float kStallSeconds = 60.0f;
   static constexpr float kLoadingLeaveDelay = 0.5f;
-  static constexpr float kBackdropWait = 2.0f;  // seconds the legal screen waits for the backdrop
+  static constexpr float kBackdropWait = 0.25f;  // seconds the legal screen waits for the backdrop
 
   MP_Boot(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name);
 

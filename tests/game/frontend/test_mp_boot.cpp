@@ -251,15 +251,16 @@ TEST_F(BootPage, ASaveThatFailsToLoadNoLongerHoldsTheBoot) {
   EXPECT_TRUE(log.contains("the save could not be loaded"));
 }
 
-TEST_F(BootPage, ABackdropThatNeverLoadsHoldsTheLegalScreenTwoSecondsOnly) {
+TEST_F(BootPage, ABackdropThatNeverLoadsHoldsTheLegalScreenAQuarterSecondOnly) {
   KtCaptureLog log;
   boot.backgroundReady = false;
   begin();
-  frames(15, 0.125f);  // the first frames bring group 0 in, then 1.75 s of waiting
+  frames(3, 0.125f);  // the first frames bring group 0 in, then 0.125 s of waiting
   EXPECT_EQ(bootPage()->getSubState(), 0);
   EXPECT_FALSE(legal->getShown());
-  frames(3, 0.125f);
+  frame(0.125f);
   EXPECT_EQ(bootPage()->getSubState(), 1) << "shown without its backdrop";
+  EXPECT_TRUE(legal->getShown());
   EXPECT_TRUE(log.contains("backdrop is not ready"));
 }
 
