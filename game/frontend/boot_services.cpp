@@ -70,24 +70,19 @@ public:
     }
     return false;
   }
-  bool stepPerkLoad() override {
-    GameModule* module = game();
-    (void)module;
-    // The perks system steps its own load once the lead player exists (it needs the profile);
-    // the boot goes on meanwhile.
-    return true;
-  }
+  // The perks system steps its own load once the lead player exists (it needs the profile); the
+  // boot goes on meanwhile.
+  bool stepPerkLoad() override { return true; }
   bool areGameValuesReady() const override { return GameValueDatabase::isReady(); }
   void createLeadPlayer() override {
     PlayersSystem* players = PlayersSystem::get();
-    // the boot state made the lead player early so that its save could load; it is kept
-    if (players != nullptr && players->getLeadPlayer() == nullptr) (void)players->createLeadPlayer();
+    // the boot state made the lead player early and loads its save; that one is kept
+    m_madeLeadPlayer = players != nullptr && players->getLeadPlayer() == nullptr && players->createLeadPlayer() != nullptr;
   }
   bool isAutomationRunning() const override { return UiAutomation::isRunning(); }
   void loadSave() override {
     SaveSystem* saves = SaveSystem::get();
-    if (saves != nullptr && !saves->isLoading() && !m_saveLoadAsked && !saveLoadedAlready()) saves->load();
-    m_saveLoadAsked = true;
+    if (saves != nullptr && m_madeLeadPlayer && !saves->isLoading()) saves->load();
   }
   bool isSaveLoading() const override { return SaveSystem::get() != nullptr && SaveSystem::get()->isLoading(); }
   bool hasSaveFailed() const override { return SaveSystem::get() != nullptr && SaveSystem::get()->hasFailed(); }
@@ -174,12 +169,11 @@ public:
   }
 
 private:
-  static bool saveLoadedAlready() { return false; }
   void onGiftClosed(UiPopupButtonAnswer*) {
     if (m_giftDone != nullptr) m_giftDone(m_giftUser);
     m_giftDone = nullptr;
   }
-  bool m_saveLoadAsked = false;
+  bool m_madeLeadPlayer = false;
   mutable bool m_backdropMissingLogged = false;
   void (*m_giftDone)(void*) = nullptr;
   void* m_giftUser = nullptr;
