@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "hud/controls/osd_control_fade.h"
-#include "hud/controls/osd_control_intro.h"
 #include "hud/controls/osd_control_live_position.h"
 #include "hud/controls/osd_control_perk.h"
 #include "hud/controls/osd_control_position.h"
@@ -118,8 +117,8 @@ void OP_Hud::loadTweakables() {
   OsdControlLivePositionBase::loadClassTweakables();
   OsdControlPositionBase::loadClassTweakables();
   OsdControlProgressBase::loadClassTweakables();
-  // then the other elements: pit marker, id, fuel, message, stars, goals, intro
-  static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3, 1};
+  // then the other elements: pit marker, id, fuel, message, stars, goals
+  static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3};
   for (int32_t index : kOrder)
     if (m_elements[index] != nullptr) m_elements[index]->loadTweakables();
 }
