@@ -23,19 +23,18 @@
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
 
-UiPageName menuPageName(const char* text) { return UiPageName{text, KtHash::djb2(text)}; }
 } // namespace
 
 const UiPageName MenuPageManager::kMenuPageNames[kPages] = {
-    menuPageName("mp_debug"),           menuPageName("mp_system"),           menuPageName("mp_boot"),
-    menuPageName("mp_loading"),         menuPageName("mp_game"),             menuPageName("mp_pause"),
-    menuPageName("mp_fe_splash"),       menuPageName("mp_fe_main_menu"),     menuPageName("mp_fe_my_stuff"),
-    menuPageName("mp_cup_select"),      menuPageName("mp_fe_event_select"),  menuPageName("op_custom_event"),
-    menuPageName("mp_fe_buy_modifiers"), menuPageName("mp_fe_lobby"),        menuPageName("mp_fe_driver_select"),
-    menuPageName("mp_fe_driver_summary"), menuPageName("mp_fe_driver_outfit"), menuPageName("mp_fe_driver_kart"),
-    menuPageName("mp_fe_driver_perks"), menuPageName("mp_controls"),         menuPageName("mp_shop"),
-    menuPageName("mp_my_goals"),        menuPageName("mp_credits"),          menuPageName("mp_ingame_tutorial"),
-    menuPageName("mp_test")};
+    uiPageName("mp_debug"),           uiPageName("mp_system"),           uiPageName("mp_boot"),
+    uiPageName("mp_loading"),         uiPageName("mp_game"),             uiPageName("mp_pause"),
+    uiPageName("mp_fe_splash"),       uiPageName("mp_fe_main_menu"),     uiPageName("mp_fe_my_stuff"),
+    uiPageName("mp_cup_select"),      uiPageName("mp_fe_event_select"),  uiPageName("op_custom_event"),
+    uiPageName("mp_fe_buy_modifiers"), uiPageName("mp_fe_lobby"),        uiPageName("mp_fe_driver_select"),
+    uiPageName("mp_fe_driver_summary"), uiPageName("mp_fe_driver_outfit"), uiPageName("mp_fe_driver_kart"),
+    uiPageName("mp_fe_driver_perks"), uiPageName("mp_controls"),         uiPageName("mp_shop"),
+    uiPageName("mp_my_goals"),        uiPageName("mp_credits"),          uiPageName("mp_ingame_tutorial"),
+    uiPageName("mp_test")};
 
 MenuPageManager* MenuPageManager::get() { return g_menuPageManager; }
 

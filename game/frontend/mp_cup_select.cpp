@@ -23,7 +23,6 @@ constexpr int32_t kBackHelpButton = 1;
 constexpr int32_t kFantasyIntroTutorial = 33;
 constexpr uint8_t kTileLayer = 5;
 
-UiPageName cupSelectName(const char* text) { return UiPageName{text, KtHash::djb2(text)}; }
 
 struct Levels {
   int32_t classic = 0, fantasy = 0;
@@ -37,8 +36,8 @@ Levels leadLevels() {
 
 } // namespace
 
-const UiPageName MP_CupSelect::kChildNames[kChildren] = {cupSelectName("title"), cupSelectName("cup_classic"),
-                                                         cupSelectName("cup_fantasy")};
+const UiPageName MP_CupSelect::kChildNames[kChildren] = {uiPageName("title"), uiPageName("cup_classic"),
+                                                         uiPageName("cup_fantasy")};
 
 MP_CupSelect::MP_CupSelect(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
     : MenuPage(manager, uiRoot, allocator, name) {

@@ -25,20 +25,18 @@ namespace dp = driver_pages;
 constexpr int32_t kShopPerkPacks = 7;
 constexpr float kScreenEndFrame = 100.0f / 60.0f;
 
-#define PERKS_CHILD(text) UiPageName{text, KtHash::djb2(text)}
 const UiPageName kPerksChildren[MP_DriverPerks::kChildren] = {
-    PERKS_CHILD("screen_transition_anim"), PERKS_CHILD("transistion_anim"), PERKS_CHILD("category_all"),
-    PERKS_CHILD("category_common"), PERKS_CHILD("category_uncommon"), PERKS_CHILD("category_rare"),
-    PERKS_CHILD("category_legendary"), PERKS_CHILD("scroll_bar_container"), PERKS_CHILD("perk_list_count_root"),
-    PERKS_CHILD("perk_list_count"), PERKS_CHILD("perk_list_count_limit"), PERKS_CHILD("buy_more_perks"),
-    PERKS_CHILD("current_slot_perk"), PERKS_CHILD("list_background"), PERKS_CHILD("perkinfo_icon"),
-    PERKS_CHILD("perkinfo_title"), PERKS_CHILD("perkinfo_desc"), PERKS_CHILD("perkinfo_rarity"),
-    PERKS_CHILD("perkinfo_powerup_3"), PERKS_CHILD("perkinfo_powerup_2"), PERKS_CHILD("perkinfo_powerup_1"),
-    PERKS_CHILD("perkinfo_level1text"), PERKS_CHILD("perkinfo_level1icon"), PERKS_CHILD("perkinfo_level2text"),
-    PERKS_CHILD("perkinfo_level2icon"), PERKS_CHILD("perkinfo_level3text"), PERKS_CHILD("perkinfo_level3icon"),
-    PERKS_CHILD("perkinfo_equip_button"), PERKS_CHILD("perkinfo_sell_button"), PERKS_CHILD("tutorial_point_list"),
-    PERKS_CHILD("tutorial_point_equip")};
-#undef PERKS_CHILD
+    uiPageName("screen_transition_anim"), uiPageName("transistion_anim"), uiPageName("category_all"),
+    uiPageName("category_common"), uiPageName("category_uncommon"), uiPageName("category_rare"),
+    uiPageName("category_legendary"), uiPageName("scroll_bar_container"), uiPageName("perk_list_count_root"),
+    uiPageName("perk_list_count"), uiPageName("perk_list_count_limit"), uiPageName("buy_more_perks"),
+    uiPageName("current_slot_perk"), uiPageName("list_background"), uiPageName("perkinfo_icon"),
+    uiPageName("perkinfo_title"), uiPageName("perkinfo_desc"), uiPageName("perkinfo_rarity"),
+    uiPageName("perkinfo_powerup_3"), uiPageName("perkinfo_powerup_2"), uiPageName("perkinfo_powerup_1"),
+    uiPageName("perkinfo_level1text"), uiPageName("perkinfo_level1icon"), uiPageName("perkinfo_level2text"),
+    uiPageName("perkinfo_level2icon"), uiPageName("perkinfo_level3text"), uiPageName("perkinfo_level3icon"),
+    uiPageName("perkinfo_equip_button"), uiPageName("perkinfo_sell_button"), uiPageName("tutorial_point_list"),
+    uiPageName("tutorial_point_equip")};
 
 constexpr UiListOptions kPerkListOptions{false, true, false, true, false, 0, false, false, false, false, true};
 

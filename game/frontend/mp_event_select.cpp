@@ -97,7 +97,7 @@ private:
     char* text = m_texts[m_count];
     if constexpr (sizeof...(A) == 0) std::snprintf(text, sizeof(m_texts[0]), "%s", format);
     else std::snprintf(text, sizeof(m_texts[0]), format, args...);
-    m_names[m_count] = UiPageName{text, KtHash::djb2(text)};
+    m_names[m_count] = uiPageName(text);
     ++m_count;
   }
   char m_texts[MP_EventSelect::kChildren][48] = {};

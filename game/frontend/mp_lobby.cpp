@@ -27,14 +27,12 @@
 MENU_PAGE_DEFINE_TYPE(MP_Lobby);
 
 namespace {
-#define MP_LOBBY_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kLobbyChildren[MP_Lobby::kChildren] = {
-    MP_LOBBY_NAME("waiting_text"),  MP_LOBBY_NAME("ready_button"), MP_LOBBY_NAME("globe_offscreen_pos"),
-    MP_LOBBY_NAME("player1_info"),  MP_LOBBY_NAME("player2_info"), MP_LOBBY_NAME("player3_info"),
-    MP_LOBBY_NAME("player4_info")};
+    uiPageName("waiting_text"),  uiPageName("ready_button"), uiPageName("globe_offscreen_pos"),
+    uiPageName("player1_info"),  uiPageName("player2_info"), uiPageName("player3_info"),
+    uiPageName("player4_info")};
 const UiPageName kLobbyPlayerChildren[UiControlLobbyPlayer::kChildren] = {
-    MP_LOBBY_NAME("icon_background"), MP_LOBBY_NAME("icon"), MP_LOBBY_NAME("icon_glow")};
-#undef MP_LOBBY_NAME
+    uiPageName("icon_background"), uiPageName("icon"), uiPageName("icon_glow")};
 
 constexpr int32_t kLoadingPage = 3;
 constexpr int32_t kMainMenuPage = 7;

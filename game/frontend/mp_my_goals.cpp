@@ -19,10 +19,8 @@
 MENU_PAGE_DEFINE_TYPE(MP_MyGoals);
 
 namespace {
-#define MP_GOALS_NAME(text) {text, KtHash::djb2(text)}
-const UiPageName kGoalsChildren[MP_MyGoals::kChildren] = {MP_GOALS_NAME("goal_0"), MP_GOALS_NAME("goal_1"),
-                                                          MP_GOALS_NAME("goal_2"), MP_GOALS_NAME("buy_licence_button")};
-#undef MP_GOALS_NAME
+const UiPageName kGoalsChildren[MP_MyGoals::kChildren] = {uiPageName("goal_0"), uiPageName("goal_1"),
+                                                          uiPageName("goal_2"), uiPageName("buy_licence_button")};
 
 constexpr int32_t kGoalsMainMenu = 7;
 constexpr int32_t kGoalsHelpButtons[2] = {1, 2};  // back and shop

@@ -34,29 +34,27 @@ MENU_PAGE_DEFINE_TYPE(MP_MyStuff);
 MENU_PAGE_DEFINE_TYPE(MP_Controls);
 
 namespace {
-#define SETTINGS_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kMyStuffChildren[MP_MyStuff::kChildren] = {
-    SETTINGS_NAME("screen_hitbox"), SETTINGS_NAME("transition_anim"), SETTINGS_NAME("string_title"),
-    SETTINGS_NAME("string_controls"), SETTINGS_NAME("string_driver_name"), SETTINGS_NAME("string_facebook"),
-    SETTINGS_NAME("string_gates"), SETTINGS_NAME("string_audio"), SETTINGS_NAME("string_gender"),
-    SETTINGS_NAME("button_exit"), SETTINGS_NAME("button_terms"), SETTINGS_NAME("button_report"),
-    SETTINGS_NAME("button_rate"), SETTINGS_NAME("button_male"), SETTINGS_NAME("button_female"),
-    SETTINGS_NAME("button_audio"), SETTINGS_NAME("button_music"), SETTINGS_NAME("button_controls_tilt"),
-    SETTINGS_NAME("button_controls_tilt_sensitivity"), SETTINGS_NAME("button_controls_analogue"),
-    SETTINGS_NAME("button_controls_analogue_flip"), SETTINGS_NAME("button_controls_digital"),
-    SETTINGS_NAME("button_controls_digital_flip"), SETTINGS_NAME("button_facebook_toggle"),
-    SETTINGS_NAME("button_gates_toggle"), SETTINGS_NAME("button_driver_name"), SETTINGS_NAME("rate_gems_badge"),
-    SETTINGS_NAME("gamepad_base"), SETTINGS_NAME("gamepad_panel"), SETTINGS_NAME("gamepad_icon"),
-    SETTINGS_NAME("gamepad_text")};
+    uiPageName("screen_hitbox"), uiPageName("transition_anim"), uiPageName("string_title"),
+    uiPageName("string_controls"), uiPageName("string_driver_name"), uiPageName("string_facebook"),
+    uiPageName("string_gates"), uiPageName("string_audio"), uiPageName("string_gender"),
+    uiPageName("button_exit"), uiPageName("button_terms"), uiPageName("button_report"),
+    uiPageName("button_rate"), uiPageName("button_male"), uiPageName("button_female"),
+    uiPageName("button_audio"), uiPageName("button_music"), uiPageName("button_controls_tilt"),
+    uiPageName("button_controls_tilt_sensitivity"), uiPageName("button_controls_analogue"),
+    uiPageName("button_controls_analogue_flip"), uiPageName("button_controls_digital"),
+    uiPageName("button_controls_digital_flip"), uiPageName("button_facebook_toggle"),
+    uiPageName("button_gates_toggle"), uiPageName("button_driver_name"), uiPageName("rate_gems_badge"),
+    uiPageName("gamepad_base"), uiPageName("gamepad_panel"), uiPageName("gamepad_icon"),
+    uiPageName("gamepad_text")};
 const UiPageName kControlsChildren[MP_Controls::kChildren] = {
-    SETTINGS_NAME("screen_hitbox"), SETTINGS_NAME("transition_anim"), SETTINGS_NAME("string_audio"),
-    SETTINGS_NAME("string_controls"), SETTINGS_NAME("button_exit"), SETTINGS_NAME("button_audio"),
-    SETTINGS_NAME("button_music"), SETTINGS_NAME("button_controls_tilt"),
-    SETTINGS_NAME("button_controls_tilt_sensitivity"), SETTINGS_NAME("button_controls_analogue"),
-    SETTINGS_NAME("button_controls_analogue_flip"), SETTINGS_NAME("button_controls_digital"),
-    SETTINGS_NAME("button_controls_digital_flip"), SETTINGS_NAME("gamepad_base"), SETTINGS_NAME("gamepad_panel"),
-    SETTINGS_NAME("gamepad_icon"), SETTINGS_NAME("gamepad_text")};
-#undef SETTINGS_NAME
+    uiPageName("screen_hitbox"), uiPageName("transition_anim"), uiPageName("string_audio"),
+    uiPageName("string_controls"), uiPageName("button_exit"), uiPageName("button_audio"),
+    uiPageName("button_music"), uiPageName("button_controls_tilt"),
+    uiPageName("button_controls_tilt_sensitivity"), uiPageName("button_controls_analogue"),
+    uiPageName("button_controls_analogue_flip"), uiPageName("button_controls_digital"),
+    uiPageName("button_controls_digital_flip"), uiPageName("gamepad_base"), uiPageName("gamepad_panel"),
+    uiPageName("gamepad_icon"), uiPageName("gamepad_text")};
 
 constexpr int32_t kSettingsRacePage = 4;
 constexpr const char* kTermsAddress = "https://www.vantor.example/terms";

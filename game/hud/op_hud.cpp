@@ -42,19 +42,17 @@ const OsdControlType kOsdHudControlTypeTable[kOsdHudControlTypes] = {
     {"OsdControlDailyTimerBase", "ODTC"},
 };
 
-#define OSD_HUD_NAME(text) UiPageName{text, KtHash::djb2(text)}
-const UiPageName OP_Hud::kName = OSD_HUD_NAME("op_hud");
+const UiPageName OP_Hud::kName = uiPageName("op_hud");
 const UiPageName OP_Hud::kElementNames[kElements] = {
-    OSD_HUD_NAME("screen_fade"),   OSD_HUD_NAME("intro"),          OSD_HUD_NAME("progress_bar"),
-    OSD_HUD_NAME("goals_bar"),     OSD_HUD_NAME("pos_indicator"),  OSD_HUD_NAME("lap_indicator"),
-    OSD_HUD_NAME("star_count"),    OSD_HUD_NAME("health_bar"),     OSD_HUD_NAME("id"),
-    OSD_HUD_NAME("pit_marker"),    OSD_HUD_NAME("powerup_warning"), OSD_HUD_NAME("message"),
-    OSD_HUD_NAME("perk"),          OSD_HUD_NAME("fuel"),           OSD_HUD_NAME("live_position"),
-    OSD_HUD_NAME("race_modes"),    OSD_HUD_NAME("powerup"),        OSD_HUD_NAME("joystick"),
-    OSD_HUD_NAME("digital"),       OSD_HUD_NAME("boost"),          OSD_HUD_NAME("pause_button"),
-    OSD_HUD_NAME("perk_icons"),    OSD_HUD_NAME("background"),     OSD_HUD_NAME("daily_timer"),
+    uiPageName("screen_fade"),   uiPageName("intro"),          uiPageName("progress_bar"),
+    uiPageName("goals_bar"),     uiPageName("pos_indicator"),  uiPageName("lap_indicator"),
+    uiPageName("star_count"),    uiPageName("health_bar"),     uiPageName("id"),
+    uiPageName("pit_marker"),    uiPageName("powerup_warning"), uiPageName("message"),
+    uiPageName("perk"),          uiPageName("fuel"),           uiPageName("live_position"),
+    uiPageName("race_modes"),    uiPageName("powerup"),        uiPageName("joystick"),
+    uiPageName("digital"),       uiPageName("boost"),          uiPageName("pause_button"),
+    uiPageName("perk_icons"),    uiPageName("background"),     uiPageName("daily_timer"),
 };
-#undef OSD_HUD_NAME
 
 OP_Hud::OP_Hud(OsdPageManager* manager, KtUIModule* uiModule, KtIAllocPool* allocator)
     : OsdPage(manager, uiModule, allocator, &kName) {}

@@ -36,17 +36,15 @@ const char* const kElementChildren[UiControlCurrencyElement::kChildren] = {
     "hitbox", "background", "background_gold", "count", "count_anim", "icon", "icon_anim", "plus_icon", "flash_anim",
     "flash_gem", "flash_stars", "dot_root"};
 
-#define OP_CURRENCY_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kCurrencyChildren[OP_Currency::kControls] = {
-    OP_CURRENCY_NAME("root_anim"),         OP_CURRENCY_NAME("stars_bar"),        OP_CURRENCY_NAME("gems_bar"),
-    OP_CURRENCY_NAME("energy_bar"),        OP_CURRENCY_NAME("vip_root"),         OP_CURRENCY_NAME("vip_off"),
-    OP_CURRENCY_NAME("vip_on"),            OP_CURRENCY_NAME("player_root"),      OP_CURRENCY_NAME("player_matrix"),
-    OP_CURRENCY_NAME("player_level"),      OP_CURRENCY_NAME("player_level_dlc"), OP_CURRENCY_NAME("player_cc"),
-    OP_CURRENCY_NAME("player_panel"),      OP_CURRENCY_NAME("player_background"), OP_CURRENCY_NAME("player_background_dlc"),
-    OP_CURRENCY_NAME("player_button"),     OP_CURRENCY_NAME("star_text_root"),   OP_CURRENCY_NAME("star_text_anim"),
-    OP_CURRENCY_NAME("star_text"),         OP_CURRENCY_NAME("gems_text_root"),   OP_CURRENCY_NAME("gems_text_anim"),
-    OP_CURRENCY_NAME("gems_text")};
-#undef OP_CURRENCY_NAME
+    uiPageName("root_anim"),         uiPageName("stars_bar"),        uiPageName("gems_bar"),
+    uiPageName("energy_bar"),        uiPageName("vip_root"),         uiPageName("vip_off"),
+    uiPageName("vip_on"),            uiPageName("player_root"),      uiPageName("player_matrix"),
+    uiPageName("player_level"),      uiPageName("player_level_dlc"), uiPageName("player_cc"),
+    uiPageName("player_panel"),      uiPageName("player_background"), uiPageName("player_background_dlc"),
+    uiPageName("player_button"),     uiPageName("star_text_root"),   uiPageName("star_text_anim"),
+    uiPageName("star_text"),         uiPageName("gems_text_root"),   uiPageName("gems_text_anim"),
+    uiPageName("gems_text")};
 
 using overlay_helpers::kSixth;
 using overlay_helpers::kThird;

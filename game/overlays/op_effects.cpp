@@ -22,14 +22,12 @@
 OVERLAY_DEFINE_TYPE(OP_Effects);
 
 namespace {
-#define OP_EFFECTS_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kEffectsChildren[OP_Effects::kControls] = {
-    OP_EFFECTS_NAME("screen_fade"),      OP_EFFECTS_NAME("burst_root"),       OP_EFFECTS_NAME("burst_icon_anim"),
-    OP_EFFECTS_NAME("burst_icon"),       OP_EFFECTS_NAME("burst_perk"),       OP_EFFECTS_NAME("burst_level"),
-    OP_EFFECTS_NAME("burst_stars"),      OP_EFFECTS_NAME("burst_stars_small"), OP_EFFECTS_NAME("burst_radial"),
-    OP_EFFECTS_NAME("burst_sparkles"),   OP_EFFECTS_NAME("continue_text"),    OP_EFFECTS_NAME("award_title_anim"),
-    OP_EFFECTS_NAME("award_title_text"), OP_EFFECTS_NAME("award_item_anim"),  OP_EFFECTS_NAME("award_item_text")};
-#undef OP_EFFECTS_NAME
+    uiPageName("screen_fade"),      uiPageName("burst_root"),       uiPageName("burst_icon_anim"),
+    uiPageName("burst_icon"),       uiPageName("burst_perk"),       uiPageName("burst_level"),
+    uiPageName("burst_stars"),      uiPageName("burst_stars_small"), uiPageName("burst_radial"),
+    uiPageName("burst_sparkles"),   uiPageName("continue_text"),    uiPageName("award_title_anim"),
+    uiPageName("award_title_text"), uiPageName("award_item_anim"),  uiPageName("award_item_text")};
 
 constexpr uint32_t kNoIconAnim = UiEffectRequest::kNoIconAnim, kPerkAward = UiEffectRequest::kPerkAward,
                    kDriverLevel = UiEffectRequest::kDriverLevel, kBackdrop = UiEffectRequest::kBackdrop,

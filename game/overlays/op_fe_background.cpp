@@ -9,12 +9,10 @@
 OVERLAY_DEFINE_TYPE(OP_FE_Background);
 
 namespace {
-#define OP_BACKGROUND_NAME(text) {text, KtHash::djb2(text)}
-const UiPageName kBackgroundChildren[8] = {OP_BACKGROUND_NAME("rays_anim"),  OP_BACKGROUND_NAME("star1_anim"),
-                                           OP_BACKGROUND_NAME("star2_anim"), OP_BACKGROUND_NAME("star3_anim"),
-                                           OP_BACKGROUND_NAME("star4_anim"), OP_BACKGROUND_NAME("star5_anim"),
-                                           OP_BACKGROUND_NAME("star6_anim"), OP_BACKGROUND_NAME("star7_anim")};
-#undef OP_BACKGROUND_NAME
+const UiPageName kBackgroundChildren[8] = {uiPageName("rays_anim"),  uiPageName("star1_anim"),
+                                           uiPageName("star2_anim"), uiPageName("star3_anim"),
+                                           uiPageName("star4_anim"), uiPageName("star5_anim"),
+                                           uiPageName("star6_anim"), uiPageName("star7_anim")};
 
 } // namespace
 

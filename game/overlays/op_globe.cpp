@@ -18,16 +18,14 @@ namespace {
 const uint32_t kGlobeModelId = KtHash::djb2("model");
 } // namespace
 
-#define OP_GLOBE_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName OP_Globe::kChildNames[kChildren] = {
-    OP_GLOBE_NAME("position"), OP_GLOBE_NAME("globe"),    OP_GLOBE_NAME("corona"),  OP_GLOBE_NAME("road"),
-    OP_GLOBE_NAME("classic"),  OP_GLOBE_NAME("fantasy"),  OP_GLOBE_NAME("kart1"),   OP_GLOBE_NAME("kart2"),
-    OP_GLOBE_NAME("kart3"),    OP_GLOBE_NAME("kart4"),    OP_GLOBE_NAME("pos_des"), OP_GLOBE_NAME("pos_out"),
-    OP_GLOBE_NAME("pos_wod"),  OP_GLOBE_NAME("pos_jun"),  OP_GLOBE_NAME("pos_lak"), OP_GLOBE_NAME("pos_tem"),
-    OP_GLOBE_NAME("pos_eur"),  OP_GLOBE_NAME("pos_mea"),  OP_GLOBE_NAME("pos_val"), OP_GLOBE_NAME("pos_pal"),
-    OP_GLOBE_NAME("pos_vil"),  OP_GLOBE_NAME("pos_blo"),  OP_GLOBE_NAME("pos_har"), OP_GLOBE_NAME("pos_sky"),
-    OP_GLOBE_NAME("pos_cyn"),  OP_GLOBE_NAME("pos_sie"),  OP_GLOBE_NAME("pos_test"), OP_GLOBE_NAME("pos_tt")};
-#undef OP_GLOBE_NAME
+    uiPageName("position"), uiPageName("globe"),    uiPageName("corona"),  uiPageName("road"),
+    uiPageName("classic"),  uiPageName("fantasy"),  uiPageName("kart1"),   uiPageName("kart2"),
+    uiPageName("kart3"),    uiPageName("kart4"),    uiPageName("pos_des"), uiPageName("pos_out"),
+    uiPageName("pos_wod"),  uiPageName("pos_jun"),  uiPageName("pos_lak"), uiPageName("pos_tem"),
+    uiPageName("pos_eur"),  uiPageName("pos_mea"),  uiPageName("pos_val"), uiPageName("pos_pal"),
+    uiPageName("pos_vil"),  uiPageName("pos_blo"),  uiPageName("pos_har"), uiPageName("pos_sky"),
+    uiPageName("pos_cyn"),  uiPageName("pos_sie"),  uiPageName("pos_test"), uiPageName("pos_tt")};
 
 KtErrorCode UiControlGlobeNode::loadProperties(const KtUINodeRecord& record) {
   const KtErrorCode result = UiControlNode::loadProperties(record);

@@ -22,19 +22,17 @@ namespace {
 const char* const kGridDriverChildren[UiControlGridDriver::kChildren] = {"text_cc", "text_cc_over", "driver", "grid_pill",
                                                                           "grid_marker", "anim", "arrow"};
 
-#define OP_GRID_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kGridChildren[OP_Grid::kControls] = {
-    OP_GRID_NAME("text_continue"),     OP_GRID_NAME("grid_anim"),         OP_GRID_NAME("grid_std_root"),
-    OP_GRID_NAME("grid_std_header"),   OP_GRID_NAME("grid_std_flag"),     OP_GRID_NAME("grid_std_panel"),
-    OP_GRID_NAME("grid_std_inner"),    OP_GRID_NAME("grid_std_bg"),       OP_GRID_NAME("grid_std_start"),
-    OP_GRID_NAME("grid_short_root"),   OP_GRID_NAME("grid_short_header"), OP_GRID_NAME("grid_short_flag"),
-    OP_GRID_NAME("grid_short_panel"),  OP_GRID_NAME("grid_short_inner"),  OP_GRID_NAME("grid_short_bg"),
-    OP_GRID_NAME("grid_short_start"),  OP_GRID_NAME("grid_std_pos1"),     OP_GRID_NAME("grid_std_pos2"),
-    OP_GRID_NAME("grid_std_pos3"),     OP_GRID_NAME("grid_std_pos4"),     OP_GRID_NAME("grid_std_pos5"),
-    OP_GRID_NAME("grid_std_pos6"),     OP_GRID_NAME("grid_std_pos7"),     OP_GRID_NAME("grid_std_pos8"),
-    OP_GRID_NAME("grid_short_pos1"),   OP_GRID_NAME("grid_short_pos2"),   OP_GRID_NAME("grid_short_pos3"),
-    OP_GRID_NAME("grid_short_pos4")};
-#undef OP_GRID_NAME
+    uiPageName("text_continue"),     uiPageName("grid_anim"),         uiPageName("grid_std_root"),
+    uiPageName("grid_std_header"),   uiPageName("grid_std_flag"),     uiPageName("grid_std_panel"),
+    uiPageName("grid_std_inner"),    uiPageName("grid_std_bg"),       uiPageName("grid_std_start"),
+    uiPageName("grid_short_root"),   uiPageName("grid_short_header"), uiPageName("grid_short_flag"),
+    uiPageName("grid_short_panel"),  uiPageName("grid_short_inner"),  uiPageName("grid_short_bg"),
+    uiPageName("grid_short_start"),  uiPageName("grid_std_pos1"),     uiPageName("grid_std_pos2"),
+    uiPageName("grid_std_pos3"),     uiPageName("grid_std_pos4"),     uiPageName("grid_std_pos5"),
+    uiPageName("grid_std_pos6"),     uiPageName("grid_std_pos7"),     uiPageName("grid_std_pos8"),
+    uiPageName("grid_short_pos1"),   uiPageName("grid_short_pos2"),   uiPageName("grid_short_pos3"),
+    uiPageName("grid_short_pos4")};
 
 using overlay_helpers::kSixth;
 using overlay_helpers::kThird;

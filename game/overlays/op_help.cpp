@@ -20,30 +20,28 @@ OVERLAY_DEFINE_TYPE(OP_Help);
 namespace {
 const char* const kHintChildren[UiControlHelpTutorialHint::kChildren] = {"text", "marshal", "bubble"};
 
-#define OP_HELP_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kHelpChildren[OP_Help::kControls] = {
-    OP_HELP_NAME("container"),
-    OP_HELP_NAME("left_pointer_container"),
-    OP_HELP_NAME("right_pointer_container"),
-    OP_HELP_NAME("centre_container"),
-    OP_HELP_NAME("tutorial_centre_marshal"),
-    OP_HELP_NAME("tutorial_centre_special_flag"),
-    OP_HELP_NAME("tutorial_centre_special_flag_override"),
-    OP_HELP_NAME("tutorial_centre_special_flag_sparkles"),
-    OP_HELP_NAME("tutorial_centre_special_flag_ring"),
-    OP_HELP_NAME("bottom_pointer_container"),
-    OP_HELP_NAME("bottom_right_pointer_container"),
-    OP_HELP_NAME("bottom_pointer_large"),
-    OP_HELP_NAME("bottom_pointer_small"),
-    OP_HELP_NAME("up_container"),
-    OP_HELP_NAME("small_container"),
-    OP_HELP_NAME("left_point"),
-    OP_HELP_NAME("right_point"),
-    OP_HELP_NAME("centre"),
-    OP_HELP_NAME("bottom_point"),
-    OP_HELP_NAME("bottom_point_small"),
-    OP_HELP_NAME("top_point")};
-#undef OP_HELP_NAME
+    uiPageName("container"),
+    uiPageName("left_pointer_container"),
+    uiPageName("right_pointer_container"),
+    uiPageName("centre_container"),
+    uiPageName("tutorial_centre_marshal"),
+    uiPageName("tutorial_centre_special_flag"),
+    uiPageName("tutorial_centre_special_flag_override"),
+    uiPageName("tutorial_centre_special_flag_sparkles"),
+    uiPageName("tutorial_centre_special_flag_ring"),
+    uiPageName("bottom_pointer_container"),
+    uiPageName("bottom_right_pointer_container"),
+    uiPageName("bottom_pointer_large"),
+    uiPageName("bottom_pointer_small"),
+    uiPageName("up_container"),
+    uiPageName("small_container"),
+    uiPageName("left_point"),
+    uiPageName("right_point"),
+    uiPageName("centre"),
+    uiPageName("bottom_point"),
+    uiPageName("bottom_point_small"),
+    uiPageName("top_point")};
 
 // The seven bubble controls.
 constexpr int32_t kBubbles[7] = {OP_Help::kLeftPointer,   OP_Help::kRightPointer,       OP_Help::kCentreContainer,

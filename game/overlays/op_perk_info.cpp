@@ -20,18 +20,18 @@
 OVERLAY_DEFINE_TYPE(OP_PerkInfo);
 
 namespace {
-#define CHILD(text) UiPageName{text, KtHash::djb2(text)}
 const UiPageName kPerkInfoChildren[OP_PerkInfo::kChildren] = {
-    CHILD("screen_fade"), CHILD("skip_string"), CHILD("root_anim"), CHILD("root_node"), CHILD("bg_top_right_border"),
-    CHILD("bg_top_mid_border"), CHILD("bg_top_left_border"), CHILD("bg_bottom_right_border"),
-    CHILD("bg_bottom_mid_border"), CHILD("bg_bottom_left_border"), CHILD("bg_layer"), CHILD("panel_left"),
-    CHILD("panel_right"), CHILD("panel_long"), CHILD("panel_tint"), CHILD("panel_info_divider"), CHILD("panel_desc"),
-    CHILD("panel_desc_tint"), CHILD("perk_icon"), CHILD("perk_title"), CHILD("perk_desc"), CHILD("perk_rarity"),
-    CHILD("perk_powerup1"), CHILD("perk_powerup2"), CHILD("perk_powerup3"), CHILD("perk_level1text"),
-    CHILD("perk_level1icon"), CHILD("perk_level2text"), CHILD("perk_level2icon"), CHILD("perk_level3text"),
-    CHILD("perk_level3icon"), CHILD("main_button"),
+    uiPageName("screen_fade"), uiPageName("skip_string"), uiPageName("root_anim"), uiPageName("root_node"),
+    uiPageName("bg_top_right_border"), uiPageName("bg_top_mid_border"), uiPageName("bg_top_left_border"),
+    uiPageName("bg_bottom_right_border"), uiPageName("bg_bottom_mid_border"), uiPageName("bg_bottom_left_border"),
+    uiPageName("bg_layer"), uiPageName("panel_left"), uiPageName("panel_right"), uiPageName("panel_long"),
+    uiPageName("panel_tint"), uiPageName("panel_info_divider"), uiPageName("panel_desc"), uiPageName("panel_desc_tint"),
+    uiPageName("perk_icon"), uiPageName("perk_title"), uiPageName("perk_desc"), uiPageName("perk_rarity"),
+    uiPageName("perk_powerup1"), uiPageName("perk_powerup2"), uiPageName("perk_powerup3"),
+    uiPageName("perk_level1text"), uiPageName("perk_level1icon"), uiPageName("perk_level2text"),
+    uiPageName("perk_level2icon"), uiPageName("perk_level3text"), uiPageName("perk_level3icon"),
+    uiPageName("main_button"),
 };
-#undef CHILD
 
 const char* const kRarityKeys[4] = {"lng_perk_rarity_common", "lng_perk_rarity_uncommon", "lng_perk_rarity_rare",
                                     "lng_perk_rarity_superare"};

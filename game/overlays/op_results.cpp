@@ -18,21 +18,19 @@
 OVERLAY_DEFINE_TYPE(OP_Results);
 
 namespace {
-#define OP_RESULTS_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kResultsChildren[OP_Results::kChildCount] = {
-    OP_RESULTS_NAME("tap_to_continue"),       OP_RESULTS_NAME("finish_text"),
-    OP_RESULTS_NAME("position_text"),         OP_RESULTS_NAME("won_text"),
-    OP_RESULTS_NAME("lost_text"),             OP_RESULTS_NAME("flag_anim"),
-    OP_RESULTS_NAME("flag_text_anim"),        OP_RESULTS_NAME("stars_box"),
-    OP_RESULTS_NAME("stars_text"),            OP_RESULTS_NAME("stars_count"),
-    OP_RESULTS_NAME("trophy_anim"),           OP_RESULTS_NAME("trophy_override"),
-    OP_RESULTS_NAME("trophy_text_anim"),      OP_RESULTS_NAME("trophy_text"),
-    OP_RESULTS_NAME("trophy_vfx_rays"),       OP_RESULTS_NAME("trophy_vfx_star_burst"),
-    OP_RESULTS_NAME("trophy_vfx_star_radial"), OP_RESULTS_NAME("time_target_anim"),
-    OP_RESULTS_NAME("time_target_title"),     OP_RESULTS_NAME("time_target_body"),
-    OP_RESULTS_NAME("time_current_anim"),     OP_RESULTS_NAME("time_current_title"),
-    OP_RESULTS_NAME("time_current_body")};
-#undef OP_RESULTS_NAME
+    uiPageName("tap_to_continue"),       uiPageName("finish_text"),
+    uiPageName("position_text"),         uiPageName("won_text"),
+    uiPageName("lost_text"),             uiPageName("flag_anim"),
+    uiPageName("flag_text_anim"),        uiPageName("stars_box"),
+    uiPageName("stars_text"),            uiPageName("stars_count"),
+    uiPageName("trophy_anim"),           uiPageName("trophy_override"),
+    uiPageName("trophy_text_anim"),      uiPageName("trophy_text"),
+    uiPageName("trophy_vfx_rays"),       uiPageName("trophy_vfx_star_burst"),
+    uiPageName("trophy_vfx_star_radial"), uiPageName("time_target_anim"),
+    uiPageName("time_target_title"),     uiPageName("time_target_body"),
+    uiPageName("time_current_anim"),     uiPageName("time_current_title"),
+    uiPageName("time_current_body")};
 
 using overlay_helpers::kSixth;
 using overlay_helpers::kThird;

@@ -20,12 +20,10 @@
 OVERLAY_DEFINE_TYPE(OP_ResultsGoals);
 
 namespace {
-#define OP_RESULTS_GOALS_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kGoalsChildren[OP_ResultsGoals::kChildCount] = {
-    OP_RESULTS_GOALS_NAME("tap_to_continue"), OP_RESULTS_GOALS_NAME("goals_container_anim"),
-    OP_RESULTS_GOALS_NAME("goal[0]"),         OP_RESULTS_GOALS_NAME("goal[1]"),
-    OP_RESULTS_GOALS_NAME("goal[2]"),         OP_RESULTS_GOALS_NAME("tutorial_point_goal")};
-#undef OP_RESULTS_GOALS_NAME
+    uiPageName("tap_to_continue"), uiPageName("goals_container_anim"),
+    uiPageName("goal[0]"),         uiPageName("goal[1]"),
+    uiPageName("goal[2]"),         uiPageName("tutorial_point_goal")};
 
 constexpr int32_t kGoalsResultsTrigger = 35;
 constexpr int32_t kGoalsTutorial = 5;

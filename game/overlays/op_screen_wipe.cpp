@@ -11,14 +11,12 @@
 OVERLAY_DEFINE_TYPE(OP_ScreenWipe);
 
 namespace {
-#define OP_WIPE_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kWipeChildren[OP_ScreenWipe::kFlags + 1] = {
-    OP_WIPE_NAME("flag_anim[0]"),  OP_WIPE_NAME("flag_anim[1]"),  OP_WIPE_NAME("flag_anim[2]"),  OP_WIPE_NAME("flag_anim[3]"),
-    OP_WIPE_NAME("flag_anim[4]"),  OP_WIPE_NAME("flag_anim[5]"),  OP_WIPE_NAME("flag_anim[6]"),  OP_WIPE_NAME("flag_anim[7]"),
-    OP_WIPE_NAME("flag_anim[8]"),  OP_WIPE_NAME("flag_anim[9]"),  OP_WIPE_NAME("flag_anim[10]"), OP_WIPE_NAME("flag_anim[11]"),
-    OP_WIPE_NAME("flag_anim[12]"), OP_WIPE_NAME("flag_anim[13]"), OP_WIPE_NAME("flag_anim[14]"), OP_WIPE_NAME("flag_anim[15]"),
-    OP_WIPE_NAME("flag_anim[16]"), OP_WIPE_NAME("screen_fade")};
-#undef OP_WIPE_NAME
+    uiPageName("flag_anim[0]"),  uiPageName("flag_anim[1]"),  uiPageName("flag_anim[2]"),  uiPageName("flag_anim[3]"),
+    uiPageName("flag_anim[4]"),  uiPageName("flag_anim[5]"),  uiPageName("flag_anim[6]"),  uiPageName("flag_anim[7]"),
+    uiPageName("flag_anim[8]"),  uiPageName("flag_anim[9]"),  uiPageName("flag_anim[10]"), uiPageName("flag_anim[11]"),
+    uiPageName("flag_anim[12]"), uiPageName("flag_anim[13]"), uiPageName("flag_anim[14]"), uiPageName("flag_anim[15]"),
+    uiPageName("flag_anim[16]"), uiPageName("screen_fade")};
 
 } // namespace
 

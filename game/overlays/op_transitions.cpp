@@ -10,15 +10,13 @@
 OVERLAY_DEFINE_TYPE(OP_Transitions);
 
 namespace {
-#define OP_TRANSITIONS_NAME(text) {text, KtHash::djb2(text)}
 const UiPageName kTransitionChildren[OP_Transitions::kControls] = {
-    OP_TRANSITIONS_NAME("horizontal_intro_anim"), OP_TRANSITIONS_NAME("horizontal_intro_node"),
-    OP_TRANSITIONS_NAME("horizontal_outro_anim"), OP_TRANSITIONS_NAME("horizontal_outro_node"),
-    OP_TRANSITIONS_NAME("vertical_intro_anim"),   OP_TRANSITIONS_NAME("vertical_intro_node"),
-    OP_TRANSITIONS_NAME("vertical_outro_anim"),   OP_TRANSITIONS_NAME("vertical_outro_node"),
-    OP_TRANSITIONS_NAME("bounce_intro_anim"),     OP_TRANSITIONS_NAME("bounce_intro_node"),
-    OP_TRANSITIONS_NAME("bounce_outro_anim"),     OP_TRANSITIONS_NAME("bounce_outro_node")};
-#undef OP_TRANSITIONS_NAME
+    uiPageName("horizontal_intro_anim"), uiPageName("horizontal_intro_node"),
+    uiPageName("horizontal_outro_anim"), uiPageName("horizontal_outro_node"),
+    uiPageName("vertical_intro_anim"),   uiPageName("vertical_intro_node"),
+    uiPageName("vertical_outro_anim"),   uiPageName("vertical_outro_node"),
+    uiPageName("bounce_intro_anim"),     uiPageName("bounce_intro_node"),
+    uiPageName("bounce_outro_anim"),     uiPageName("bounce_outro_node")};
 
 // Frame numbers are whole frames at 60 a second.
 float transitionFrameTime(const GameValueEntry* entry) {

@@ -36,7 +36,6 @@
 namespace {
 OverlayPageManager* g_overlayManager = nullptr;
 
-#define OVERLAY_NAME(text) {text, KtHash::djb2(text)}
 
 using MakeOverlay = OverlayPage* (*)(OverlayPageManager*, KtUIModule*, KtIAllocPool*, const UiPageName*);
 
@@ -71,17 +70,16 @@ T* overlayAs(const OverlayPageManager& manager, int32_t index) {
 } // namespace
 
 const UiPageName OverlayPageManager::kPageNames[kPages] = {
-    OVERLAY_NAME("op_fade"), OVERLAY_NAME("op_popup"), OVERLAY_NAME("op_achievements"), OVERLAY_NAME("op_help"),
-    OVERLAY_NAME("op_results"), OVERLAY_NAME("op_results_xp"), OVERLAY_NAME("op_results_list_multiplayer"),
-    OVERLAY_NAME("op_results_score_multiplayer"), OVERLAY_NAME("op_results_daily"), OVERLAY_NAME("op_results_level"),
-    OVERLAY_NAME("op_results_goals"), OVERLAY_NAME("op_results_reels"), OVERLAY_NAME("op_results_waiting"),
-    OVERLAY_NAME("op_unlocks"), OVERLAY_NAME("op_fe_background"), OVERLAY_NAME("op_main_menu_background"),
-    OVERLAY_NAME("op_globe"), OVERLAY_NAME("op_help_buttons"), OVERLAY_NAME("op_title"), OVERLAY_NAME("op_currency"),
-    OVERLAY_NAME("op_driver_panel"), OVERLAY_NAME("op_transitions"), OVERLAY_NAME("op_timer"),
-    OVERLAY_NAME("op_image_tutorial"), OVERLAY_NAME("op_backing_fade"), OVERLAY_NAME("op_driver_portrait"),
-    OVERLAY_NAME("op_screen_wipe"), OVERLAY_NAME("op_effects"), OVERLAY_NAME("op_perk_info"),
-    OVERLAY_NAME("op_powerups_list"), OVERLAY_NAME("op_grid")};
-#undef OVERLAY_NAME
+    uiPageName("op_fade"), uiPageName("op_popup"), uiPageName("op_achievements"), uiPageName("op_help"),
+    uiPageName("op_results"), uiPageName("op_results_xp"), uiPageName("op_results_list_multiplayer"),
+    uiPageName("op_results_score_multiplayer"), uiPageName("op_results_daily"), uiPageName("op_results_level"),
+    uiPageName("op_results_goals"), uiPageName("op_results_reels"), uiPageName("op_results_waiting"),
+    uiPageName("op_unlocks"), uiPageName("op_fe_background"), uiPageName("op_main_menu_background"),
+    uiPageName("op_globe"), uiPageName("op_help_buttons"), uiPageName("op_title"), uiPageName("op_currency"),
+    uiPageName("op_driver_panel"), uiPageName("op_transitions"), uiPageName("op_timer"),
+    uiPageName("op_image_tutorial"), uiPageName("op_backing_fade"), uiPageName("op_driver_portrait"),
+    uiPageName("op_screen_wipe"), uiPageName("op_effects"), uiPageName("op_perk_info"),
+    uiPageName("op_powerups_list"), uiPageName("op_grid")};
 
 OverlayPageManager::OverlayPageManager(UiSystem* uiSystem, KtUIModule* owner, KtIAllocPool* allocator)
     : m_owner(owner), m_allocator(allocator), m_uiSystem(uiSystem),

@@ -34,7 +34,6 @@ using shop_helpers::kFrame100;
 using shop_helpers::kFrame20;
 using shop_helpers::kFrame30;
 
-UiPageName shopName(const char* text) { return UiPageName{text, KtHash::djb2(text)}; }
 
 // Fixed for every list of the page: momentum scrolling, edge fades and the list's cues.
 UiListOptions listOptions() {
@@ -69,39 +68,40 @@ RequestTarget requestTarget(int32_t requestCategory) {
 } // namespace
 
 const UiPageName MP_Shop::kChildNames[kChildren] = {
-    shopName("screen_hitbox"), shopName("transition_anim"), shopName("title"), shopName("exit_button"),
-    shopName("home_button"), shopName("info_panel_anim"), shopName("info_panel_text"),
-    shopName("info_panel_buy_button"), shopName("info_panel_powerup_text"), shopName("info_panel_vip_text"),
-    shopName("info_panel_offer_text"), shopName("info_panel_powerup1"), shopName("info_panel_powerup2"),
-    shopName("info_panel_powerup3"), shopName("info_panel_energy_background"),
-    shopName("info_panel_energy_background_gold"), shopName("info_panel_energy_root"), shopName("pane_anim"),
-    shopName("categories_container"), shopName("category_button[0]"), shopName("category_button[1]"),
-    shopName("category_button[2]"), shopName("category_button[3]"), shopName("category_button[4]"),
-    shopName("category_button[5]"), shopName("category_button[6]"), shopName("portrait_container"),
-    shopName("portrait_scroll_bar_container"), shopName("portrait_left_arrow"), shopName("portrait_right_arrow"),
-    shopName("square_container"), shopName("square_scroll_bar_container"), shopName("square_left_arrow"),
-    shopName("square_right_arrow"), shopName("currency_container"), shopName("gems_count"), shopName("gems_icon"),
-    shopName("stars_count"), shopName("stars_icon"), shopName("upsell_anim"),
-    shopName("upsell_selected_item_background"), shopName("upsell_item_cashback"),
-    shopName("upsell_selected_item_name"), shopName("upsell_selected_item_driver"),
-    shopName("upsell_selected_item_outfit"), shopName("upsell_selected_item_kart"),
-    shopName("upsell_selected_item_track"), shopName("upsell_selected_item_track_country"),
-    shopName("upsell_selected_item_cost_container"), shopName("upsell_selected_item_current_cost"),
-    shopName("upsell_selected_item_previous_cost"), shopName("upsell_selected_item_cost_strikethrough"),
-    shopName("upsell_selected_item_star_gem_icon"), shopName("upsell_selected_item_buy_button"),
-    shopName("upsell_offer_background"), shopName("upsell_offer_cashback"), shopName("upsell_offer_name"),
-    shopName("upsell_offer_sticker"), shopName("upsell_offer_sticker_colour"),
-    shopName("upsell_offer_sticker_text_small"), shopName("upsell_offer_sticker_text_large"),
-    shopName("upsell_offer_outfit_kart"), shopName("upsell_offer_outfit_kart_outfit"),
-    shopName("upsell_offer_outfit_kart_kart"), shopName("upsell_offer_2_outfits"), shopName("upsell_offer_2_outfits_0"),
-    shopName("upsell_offer_2_outfits_1"), shopName("upsell_offer_2_drivers"), shopName("upsell_offer_2_drivers_0"),
-    shopName("upsell_offer_2_drivers_1"), shopName("upsell_offer_2_karts"), shopName("upsell_offer_2_karts_0"),
-    shopName("upsell_offer_2_karts_1"), shopName("upsell_offer_2_tracks"), shopName("upsell_offer_2_tracks_0"),
-    shopName("upsell_offer_2_tracks_1"), shopName("upsell_offer_2_tracks_0_country"),
-    shopName("upsell_offer_2_tracks_1_country"), shopName("upsell_offer_cost_container"),
-    shopName("upsell_offer_current_cost"), shopName("upsell_offer_previous_cost"),
-    shopName("upsell_offer_cost_strikethrough"), shopName("upsell_offer_star_gem_icon"),
-    shopName("upsell_offer_buy_button"), shopName("upsell_offer_cancel_button")};
+    uiPageName("screen_hitbox"), uiPageName("transition_anim"), uiPageName("title"), uiPageName("exit_button"),
+    uiPageName("home_button"), uiPageName("info_panel_anim"), uiPageName("info_panel_text"),
+    uiPageName("info_panel_buy_button"), uiPageName("info_panel_powerup_text"), uiPageName("info_panel_vip_text"),
+    uiPageName("info_panel_offer_text"), uiPageName("info_panel_powerup1"), uiPageName("info_panel_powerup2"),
+    uiPageName("info_panel_powerup3"), uiPageName("info_panel_energy_background"),
+    uiPageName("info_panel_energy_background_gold"), uiPageName("info_panel_energy_root"), uiPageName("pane_anim"),
+    uiPageName("categories_container"), uiPageName("category_button[0]"), uiPageName("category_button[1]"),
+    uiPageName("category_button[2]"), uiPageName("category_button[3]"), uiPageName("category_button[4]"),
+    uiPageName("category_button[5]"), uiPageName("category_button[6]"), uiPageName("portrait_container"),
+    uiPageName("portrait_scroll_bar_container"), uiPageName("portrait_left_arrow"), uiPageName("portrait_right_arrow"),
+    uiPageName("square_container"), uiPageName("square_scroll_bar_container"), uiPageName("square_left_arrow"),
+    uiPageName("square_right_arrow"), uiPageName("currency_container"), uiPageName("gems_count"),
+    uiPageName("gems_icon"), uiPageName("stars_count"), uiPageName("stars_icon"), uiPageName("upsell_anim"),
+    uiPageName("upsell_selected_item_background"), uiPageName("upsell_item_cashback"),
+    uiPageName("upsell_selected_item_name"), uiPageName("upsell_selected_item_driver"),
+    uiPageName("upsell_selected_item_outfit"), uiPageName("upsell_selected_item_kart"),
+    uiPageName("upsell_selected_item_track"), uiPageName("upsell_selected_item_track_country"),
+    uiPageName("upsell_selected_item_cost_container"), uiPageName("upsell_selected_item_current_cost"),
+    uiPageName("upsell_selected_item_previous_cost"), uiPageName("upsell_selected_item_cost_strikethrough"),
+    uiPageName("upsell_selected_item_star_gem_icon"), uiPageName("upsell_selected_item_buy_button"),
+    uiPageName("upsell_offer_background"), uiPageName("upsell_offer_cashback"), uiPageName("upsell_offer_name"),
+    uiPageName("upsell_offer_sticker"), uiPageName("upsell_offer_sticker_colour"),
+    uiPageName("upsell_offer_sticker_text_small"), uiPageName("upsell_offer_sticker_text_large"),
+    uiPageName("upsell_offer_outfit_kart"), uiPageName("upsell_offer_outfit_kart_outfit"),
+    uiPageName("upsell_offer_outfit_kart_kart"), uiPageName("upsell_offer_2_outfits"),
+    uiPageName("upsell_offer_2_outfits_0"), uiPageName("upsell_offer_2_outfits_1"),
+    uiPageName("upsell_offer_2_drivers"), uiPageName("upsell_offer_2_drivers_0"),
+    uiPageName("upsell_offer_2_drivers_1"), uiPageName("upsell_offer_2_karts"), uiPageName("upsell_offer_2_karts_0"),
+    uiPageName("upsell_offer_2_karts_1"), uiPageName("upsell_offer_2_tracks"), uiPageName("upsell_offer_2_tracks_0"),
+    uiPageName("upsell_offer_2_tracks_1"), uiPageName("upsell_offer_2_tracks_0_country"),
+    uiPageName("upsell_offer_2_tracks_1_country"), uiPageName("upsell_offer_cost_container"),
+    uiPageName("upsell_offer_current_cost"), uiPageName("upsell_offer_previous_cost"),
+    uiPageName("upsell_offer_cost_strikethrough"), uiPageName("upsell_offer_star_gem_icon"),
+    uiPageName("upsell_offer_buy_button"), uiPageName("upsell_offer_cancel_button")};
 
 const MP_Shop::CategoryButtonEntry MP_Shop::kCategoryButtonTable[kCategoryButtons] = {
     {1, "lng_shop_offers", "special_offers.tga", kSpecialOffers, 1, 1, 0},

@@ -7,6 +7,7 @@
 
 #include "base/core/kt_object_type_info.h"
 #include "base/math/kt_matrix4.h"
+#include "base/text/kt_hash.h"
 #include "ui/kt_ui_scene.h"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct UiPageName {
   const char* text = nullptr;
   uint32_t hash = 0;
 };
+
+// The name as pages, overlays and their child tables keep it.
+inline UiPageName uiPageName(const char* text) { return UiPageName{text, KtHash::djb2(text)}; }
 
 class UiScreen : public KtUIScreen {
 public:
