@@ -23,7 +23,10 @@ constexpr uint64_t kPictureType = 0x4B5600, kPictureTexture = 0x4B5601, kPicture
 
 // Opaque colours none of the race's own materials is near, so a frame's HUD pixels can be told
 // apart; "clear" gives a touch area its box without drawing anything.
-enum HudColour : uint32_t { kPanelColour, kBarColour, kIconColour, kAmberColour, kGaugeColour, kPauseColour, kClearColour, kWhiteColour, kHudColourCount };
+enum HudColour : uint32_t {
+  kPanelColour, kBarColour, kIconColour, kAmberColour, kGaugeColour, kPauseColour, kClearColour, kWhiteColour,
+  kDotColour, kHeadColour, kHudColourCount
+};
 struct HudColourEntry {
   const char* name;
   float rgba[4];
@@ -31,7 +34,8 @@ struct HudColourEntry {
 constexpr HudColourEntry kHudColours[kHudColourCount] = {
     {"panel", {0.85f, 0.1f, 0.75f, 1}}, {"bar", {0.55f, 0.25f, 1, 1}},   {"icon", {0, 0.78f, 0.67f, 1}},
     {"amber", {0.8f, 0.5f, 0.1f, 1}},     {"gauge", {0.24f, 0.63f, 1, 1}}, {"pause", {1, 0.24f, 0.47f, 1}},
-    {"clear", {1, 1, 1, 0}},            {"white", {1, 1, 1, 1}}};
+    {"clear", {1, 1, 1, 0}},            {"white", {1, 1, 1, 1}},         {"dot", {1, 0.92f, 0.2f, 1}},
+    {"head", {0.2f, 0.9f, 0.3f, 1}}};
 
 bool hudSave(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -72,8 +76,11 @@ bool pictureAssets(const std::string& dir) {
 // share the number (nodes from 500, elements from 600).
 enum HudId : uint32_t {
   kPosition = 20, kPositionNumber, kLap, kLapNumber, kProgress, kPowerup, kPowerupIcon, kStars, kStarsText,
-  kFuel, kHealth, kBoost, kBoostButton, kPause, kPauseBase, kPauseHitbox
+  kFuel, kHealth, kBoost, kBoostButton, kPause, kPauseBase, kPauseHitbox, kProgressStart, kProgressEnd,
+  // the progress bar's eight racer markers, each followed by its dot, arrow and head
+  kProgressMarker1, kProgressMarkerLast = kProgressMarker1 + 4 * 8 - 1
 };
+constexpr HudId markerPart(uint32_t marker, uint32_t part) { return HudId(kProgressMarker1 + 4 * marker + part); }
 constexpr uint32_t node(HudId id) { return 500 + id; }
 constexpr uint32_t element(HudId id) { return 600 + id; }
 
@@ -96,6 +103,28 @@ public:
                       text(line.c_str(), textId, -0.04f, -0.015f)},
                      {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
   }
+  // An element that only marks a place (x, y) from its parent, and holds its children there.
+  uint32_t place(const char* name, uint32_t elementId, float x, float y, std::vector<uint32_t> children = {}) {
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    return w.element(kHudGeneric, name, {}, std::move(children),
+                     {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
+  }
+  // The progress bar (width across, centred at (x, y)) with its two ends and eight markers, each
+  // at the start until its control places it: an AI racer's dot, a player's arrow and head.
+  uint32_t progressBar(float x, float y, float width) {
+    std::vector<uint32_t> parts = {
+        picture("progress_bar_backing", element(kProgress) + 100, 0, 0, width, 0.02f, kBarColour),
+        place("progress_start", element(kProgressStart), -width / 2, 0),
+        place("progress_end", element(kProgressEnd), width / 2, 0)};
+    for (uint32_t m = 0; m < 8; ++m) {
+      const std::string name = "progress_marker" + std::to_string(m + 1);
+      parts.push_back(place(name.c_str(), element(markerPart(m, 0)), -width / 2, 0,
+                            {picture((name + "_dot").c_str(), element(markerPart(m, 1)), 0, -0.03f, 0.02f, 0.025f, kDotColour),
+                             picture((name + "_arrow").c_str(), element(markerPart(m, 2)), 0, -0.03f, 0.015f, 0.015f, kWhiteColour),
+                             picture((name + "_head").c_str(), element(markerPart(m, 3)), 0, -0.055f, 0.035f, 0.04f, kHeadColour)}));
+    }
+    return place("progress_bar", element(kProgress), x, y, std::move(parts));
+  }
   // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
   uint32_t text(const char* name, uint32_t elementId, float x, float y) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
@@ -117,7 +146,7 @@ std::vector<uint8_t> hudLayout() {
   const std::vector<uint32_t> controls = {
       l.panel("pos_indicator", element(kPosition), -0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kPositionNumber)),
       l.panel("lap_indicator", element(kLap), 0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kLapNumber)),
-      l.picture("progress_bar", element(kProgress), 0.0f, 0.4f, 0.6f, 0.02f, kBarColour),
+      l.progressBar(0.0f, 0.4f, 0.6f),
       l.w.element(kHudGeneric, "powerup", {}, {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
       l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
@@ -142,12 +171,23 @@ std::vector<uint8_t> hudScreens() {
     return w.node(type, node(id), std::move(children),
                   {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element(id))}});
   };
+  // The bar's ends and its markers (their dot, arrow and head) under the progress bar's control.
+  const auto progressParts = [&w, &control]() {
+    std::vector<uint32_t> parts = {control("CNDB", kProgressStart, "start"), control("CNDB", kProgressEnd, "end")};
+    for (uint32_t m = 0; m < 8; ++m) {
+      const std::string name = "marker" + std::to_string(m + 1);
+      parts.push_back(control("OPBN", markerPart(m, 0), name.c_str(),
+                              {control("CMTB", markerPart(m, 1), "dot"), control("CMTB", markerPart(m, 2), "arrow"),
+                               control("CTXB", markerPart(m, 3), "head")}));
+    }
+    return parts;
+  };
   // Hidden until their pages show them: the layout draws whatever is shown, in a scene or not.
   const uint32_t hud = w.node(
       "SNBS", 510,
       {control("OPIC", kPosition, "pos_indicator", {control("CSTB", kPositionNumber, "number")}),
        control("OLIC", kLap, "lap_indicator", {control("CSTB", kLapNumber, "lap_number")}),
-       control("OPBC", kProgress, "progress_bar"),
+       control("OPBC", kProgress, "progress_bar", progressParts()),
        control("OPUC", kPowerup, "powerup", {control("CTXB", kPowerupIcon, "icon")}),
        control("OSCC", kStars, "star_count", {control("CSTB", kStarsText, "text")}),
        control("OFUC", kFuel, "fuel"),
