@@ -199,13 +199,20 @@ void NetPhysicsSmoothing::correct(const KtQuaternion& q, const KtVector4& p, con
   // the short way round: the target on q's side of the sphere
   KtQuaternion target = m_targetOrientation;
   if (q.x * target.x + q.y * target.y + q.z * target.z + q.w * target.w < 0.0f) target = {-target.x, -target.y, -target.z, -target.w};
-  KtQuaternion r = KtBoneMath::multiply(KtQuaternion{-q.x, -q.y, -q.z, q.w}, target);
+  // the error rotation conj(q) * target, written out: it runs for every remote kart every frame
+  KtQuaternion r{q.w * target.x - q.x * target.w - q.y * target.z + q.z * target.y,
+                 q.w * target.y + q.x * target.z - q.y * target.w - q.z * target.x,
+                 q.w * target.z - q.x * target.y + q.y * target.x - q.z * target.w,
+                 q.w * target.w + q.x * target.x + q.y * target.y + q.z * target.z};
   const float n = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
-  if (n > 0.0f) r = {r.x / n, r.y / n, r.z / n, r.w / n};
+  if (n > 0.0f) {
+    const float inverse = 1.0f / n;
+    r = {r.x * inverse, r.y * inverse, r.z * inverse, r.w * inverse};
+  }
   const float angle = 2.0f * std::acos(std::fmin(std::fabs(r.w), 1.0f));
   const float axisLength = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-  const KtVector4 rotation = axisLength > kMinTime ? KtVector4{r.x / axisLength * angle, r.y / axisLength * angle, r.z / axisLength * angle, 0.0f}
-                                                   : KtVector4{};
+  const float perAxis = axisLength > kMinTime ? angle / axisLength : 0.0f;
+  const KtVector4 rotation{r.x * perAxis, r.y * perAxis, r.z * perAxis, 0.0f};
   const KtVector4 desiredAngular = rotatedBy(q, scaled(rotation, 1.0f / std::fmax(t[kAngularVelocityTime], kMinTime)));
   const float tween = t[kVelocityTween], angularTween = t[kAngularVelocityTween];
   m_mode = kBlend;
