@@ -209,6 +209,12 @@ std::vector<uint8_t> hudScreens() {
 }
 } // namespace
 
+uint64_t ktHudPictureModel(const char* colour) {
+  for (uint32_t c = 0; c < kHudColourCount; ++c)
+    if (std::string(colour) == kHudColours[c].name) return kPictureModels + c;
+  return 0;
+}
+
 bool ktWriteHudScreens(const std::string& dir) {
   return pictureAssets(dir) && hudSave(dir + "/hud_screens.pkg", hudScreens()) && hudSave(dir + "/hud_layout.pkg", hudLayout());
 }

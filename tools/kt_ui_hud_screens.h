@@ -2,6 +2,7 @@
 // kt_ui_package_pack.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Writes into dir: hud_screens.pkg (the "main" stage with the main and HUD scenes, and the
@@ -9,3 +10,7 @@
 // pictures and texts) and the picture assets they draw with (picture_*.dat and .info). False,
 // with a line on standard error, when a file cannot be written.
 bool ktWriteHudScreens(const std::string& dir);
+
+// The asset id of the picture model of one of the HUD's colours ("panel", "head", "dot"...), 0
+// for a name it does not have: other screens draw with the same pictures.
+uint64_t ktHudPictureModel(const char* colour);

@@ -12,6 +12,7 @@
 #include "kt_mesh_group_builder.h"
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
+#include "kt_ui_picture_builder.h"
 #include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
 
@@ -45,7 +46,7 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 // The element ids the screens' nodes and the layout's elements meet by; the grid's rating texts
 // from slot 1 down, plain then over.
 constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
-constexpr uint32_t kGridSlots = 4, kGridCcId = 310, kGridCcOverId = 314;
+constexpr uint32_t kGridSlots = 4, kGridCcId = 310, kGridCcOverId = 314, kGridHeadId = 320;
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
@@ -88,12 +89,14 @@ std::vector<uint8_t> screens() {
   // renderer does not draw).
   std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root")};
   for (uint32_t i = 0; i < kGridSlots; ++i) {
+    // a control with its element in the layout: the rating texts and the head's picture
     auto text = [&w](uint32_t id, const char* name, uint32_t element) {
-      return w.node("CSTB", id, {}, {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
+      return w.node(element >= kGridHeadId ? "CTBS" : "CSTB", id, {},
+                    {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
     };
     const std::vector<uint32_t> parts = {text(100 + 10 * i, "text_cc", kGridCcId + i),
                                          text(101 + 10 * i, "text_cc_over", kGridCcOverId + i),
-                                         control("CTBS", 102 + 10 * i, "driver"), control("CTBS", 103 + 10 * i, "grid_pill"),
+                                         text(102 + 10 * i, "driver", kGridHeadId + i), control("CTBS", 103 + 10 * i, "grid_pill"),
                                          control("CTBS", 104 + 10 * i, "grid_marker"), control("CANB", 105 + 10 * i, "anim"),
                                          control("CTBS", 106 + 10 * i, "arrow")};
     const std::string slot = "grid_short_pos" + std::to_string(i + 1);
@@ -135,18 +138,23 @@ std::vector<uint8_t> layout() {
   const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
                                     w.element(kGeneric, "start_text", {}), title, group});
-  // The grid's ratings: a column left of the screen's middle, one line a slot; a rating above
-  // the player's in its own style.
+  // The grid's card, from the screen's centre as the HUD's panel is: one row a slot down the
+  // middle, the driver's head (a picture in the HUD's head colour) with its rating right of it;
+  // a rating above the player's in its own style.
   std::vector<uint32_t> gridTexts;
   for (uint32_t i = 0; i < kGridSlots; ++i) {
-    const float y = 0.12f - 0.07f * static_cast<float>(i);
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.35f, y, 0, 1};
+    const float y = 0.12f - 0.08f * static_cast<float>(i);
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, y + 0.02f, 0, 1};
+    gridTexts.push_back(ktUiPictureElement(w, "grid_head" + std::to_string(i + 1), kGridHeadId + i, -0.08f, y, 0.05f,
+                                           0.06f, ktHudPictureModel("head")));
     for (const auto& [name, id, style] : {std::tuple{"grid_cc", kGridCcId + i, "grid"}, std::tuple{"grid_cc_over", kGridCcOverId + i, "grid_over"}})
       gridTexts.push_back(w.element(kText, std::string(name) + std::to_string(i + 1), {}, {},
                                     {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
                                      {"debugText", w.text("")}, {"elementId", w.u32(id)}}));
   }
-  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts);
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
+  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts,
+                                       {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
   return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint}));

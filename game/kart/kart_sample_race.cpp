@@ -618,6 +618,8 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
     m_entrants[i]->slotIndex = i;
     m_entrants[i]->id = 100 + static_cast<uint32_t>(i);
   }
+  // The grid is in kart order from here on: the starting grid's card reads it before the karts spawn.
+  for (int32_t i = 0; i < karts && i < kMaxKarts; ++i) m_entrants[i]->score.gridPosition = i;
   // A recorded drive was recorded on the sample's touch wheel, not on the lead's own controls.
   Player* lead = m_drivers[0];
   if (lead == nullptr || !automation || lead->remote != 0) {
