@@ -43,10 +43,17 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
-// The element ids the screens' nodes and the layout's elements meet by; the grid's rating texts
-// from slot 1 down, plain then over.
+// The element ids the screens' nodes and the layout's elements meet by.
 constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
-constexpr uint32_t kGridSlots = 4, kGridCcId = 310, kGridCcOverId = 314, kGridHeadId = 320;
+// The grid card's layouts (the sample has the short one's four slots; a field of five to eight
+// would need the standard one's eight, "grid_std_pos1" on): the element ids of their rating
+// texts (plain, then over), heads and slots, their slots' node ids, and where their rows stand.
+struct GridLayout {
+  const char* slotName;  // numbered from 1
+  uint32_t slots, ccId, ccOverId, headId, slotId, firstNode, slotNode;
+  float top, step;
+};
+constexpr GridLayout kGridLayouts[] = {{"grid_short_pos", 4, 310, 314, 320, 360, 100, 93, 0.12f, 0.08f}};
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
@@ -84,23 +91,24 @@ std::vector<uint8_t> screens() {
   const uint32_t titleStrip = overlay(80, "op_title", {control("CSTB", 81, "title")});
   const uint32_t timer = overlay(82, "op_timer", {control("CSTB", 83, "timer_text")});
   const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
-  // The starting grid's card: its short layout's four slots, each a grid-driver control whose
-  // rating texts draw through the layout's grid texts (the heads are images, which the UI
-  // renderer does not draw).
+  // The starting grid's card: its layouts' slots, each a grid-driver control whose rating texts
+  // and head draw through the layout's grid elements.
   std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root")};
-  for (uint32_t i = 0; i < kGridSlots; ++i) {
-    // a control with its element in the layout: the rating texts and the head's picture
-    auto text = [&w](uint32_t id, const char* name, uint32_t element) {
-      return w.node(element >= kGridHeadId ? "CTBS" : "CSTB", id, {},
-                    {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
-    };
-    const std::vector<uint32_t> parts = {text(100 + 10 * i, "text_cc", kGridCcId + i),
-                                         text(101 + 10 * i, "text_cc_over", kGridCcOverId + i),
-                                         text(102 + 10 * i, "driver", kGridHeadId + i), control("CTBS", 103 + 10 * i, "grid_pill"),
-                                         control("CTBS", 104 + 10 * i, "grid_marker"), control("CANB", 105 + 10 * i, "anim"),
-                                         control("CTBS", 106 + 10 * i, "arrow")};
-    const std::string slot = "grid_short_pos" + std::to_string(i + 1);
-    gridControls.push_back(w.node("CGDD", 93 + i, parts, {{"controlId", w.u32(KtHash::djb2(slot.c_str()))}}));
+  auto bound = [&w](const char (&type)[5], uint32_t id, const char* name, uint32_t element, std::vector<uint32_t> children = {}) {
+    return w.node(type, id, std::move(children), {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
+  };
+  for (const GridLayout& layout : kGridLayouts) {
+    for (uint32_t i = 0; i < layout.slots; ++i) {
+      const uint32_t n = layout.firstNode + 10 * i;
+      const std::vector<uint32_t> parts = {bound("CSTB", n, "text_cc", layout.ccId + i),
+                                           bound("CSTB", n + 1, "text_cc_over", layout.ccOverId + i),
+                                           bound("CTBS", n + 2, "driver", layout.headId + i),
+                                           control("CTBS", n + 3, "grid_pill"), control("CTBS", n + 4, "grid_marker"),
+                                           control("CANB", n + 5, "anim"), control("CTBS", n + 6, "arrow")};
+      const std::string slot = layout.slotName + std::to_string(i + 1);
+      // the slot's element holds its head and texts: a slot the card leaves hidden draws nothing
+      gridControls.push_back(bound("CGDD", layout.slotNode + i, slot.c_str(), layout.slotId + i, parts));
+    }
   }
   const uint32_t grid = overlay(90, "op_grid", gridControls);
   // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
@@ -142,15 +150,22 @@ std::vector<uint8_t> layout() {
   // middle, the driver's head (a picture in the HUD's head colour) with its rating right of it;
   // a rating above the player's in its own style.
   std::vector<uint32_t> gridTexts;
-  for (uint32_t i = 0; i < kGridSlots; ++i) {
-    const float y = 0.12f - 0.08f * static_cast<float>(i);
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, y + 0.02f, 0, 1};
-    gridTexts.push_back(ktUiPictureElement(w, "grid_head" + std::to_string(i + 1), kGridHeadId + i, -0.08f, y, 0.05f,
-                                           0.06f, ktHudPictureModel("head")));
-    for (const auto& [name, id, style] : {std::tuple{"grid_cc", kGridCcId + i, "grid"}, std::tuple{"grid_cc_over", kGridCcOverId + i, "grid_over"}})
-      gridTexts.push_back(w.element(kText, std::string(name) + std::to_string(i + 1), {}, {},
-                                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
-                                     {"debugText", w.text("")}, {"elementId", w.u32(id)}}));
+  for (const GridLayout& layout : kGridLayouts) {
+    for (uint32_t i = 0; i < layout.slots; ++i) {
+      const float y = layout.top - layout.step * static_cast<float>(i);
+      const float row[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1};
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, 0.02f, 0, 1};
+      const std::string id = std::to_string(layout.slotId + i);
+      std::vector<uint32_t> parts = {ktUiPictureElement(w, "grid_head" + id, layout.headId + i, -0.08f, 0, 0.05f,
+                                                        0.75f * layout.step, ktHudPictureModel("head"))};
+      for (const auto& [name, element, style] :
+           {std::tuple{"grid_cc", layout.ccId + i, "grid"}, std::tuple{"grid_cc_over", layout.ccOverId + i, "grid_over"}})
+        parts.push_back(w.element(kText, name + id, {}, {},
+                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
+                                   {"debugText", w.text("")}, {"elementId", w.u32(element)}}));
+      gridTexts.push_back(w.element(kGeneric, "grid_slot" + id, {}, parts,
+                                    {{"transform", w.w.value("matrix4", row)}, {"elementId", w.u32(layout.slotId + i)}}));
+    }
   }
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts,
