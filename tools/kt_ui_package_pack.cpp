@@ -45,15 +45,16 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // The element ids the screens' nodes and the layout's elements meet by.
 constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
-// The grid card's layouts (the sample has the short one's four slots; a field of five to eight
-// would need the standard one's eight, "grid_std_pos1" on): the element ids of their rating
-// texts (plain, then over), heads and slots, their slots' node ids, and where their rows stand.
+// The grid card's two layouts, the short one's four slots and the standard one's eight: the
+// element ids of their rating texts (plain, then over), heads and slots, their slots' node ids,
+// and where their rows stand.
 struct GridLayout {
   const char* slotName;  // numbered from 1
   uint32_t slots, ccId, ccOverId, headId, slotId, firstNode, slotNode;
   float top, step;
 };
-constexpr GridLayout kGridLayouts[] = {{"grid_short_pos", 4, 310, 314, 320, 360, 100, 93, 0.12f, 0.08f}};
+constexpr GridLayout kGridLayouts[] = {{"grid_short_pos", 4, 310, 314, 320, 360, 100, 93, 0.12f, 0.08f},
+                                       {"grid_std_pos", 8, 330, 340, 350, 370, 1000, 991, 0.16f, 0.055f}};
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
@@ -93,7 +94,8 @@ std::vector<uint8_t> screens() {
   const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
   // The starting grid's card: its layouts' slots, each a grid-driver control whose rating texts
   // and head draw through the layout's grid elements.
-  std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root")};
+  std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root"),
+                                        control("CTBS", 990, "grid_std_root")};
   auto bound = [&w](const char (&type)[5], uint32_t id, const char* name, uint32_t element, std::vector<uint32_t> children = {}) {
     return w.node(type, id, std::move(children), {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
   };

@@ -3,8 +3,9 @@
 # loaded machine changes nothing; the log is printed at the end.
 #   kova_console_steps.sh KOVA DOCUMENTS STEP... -- KOVA_ARGUMENTS...
 # A step is "wait:TEXT" (until the log holds TEXT), "frames:N" (until N more frames ran, counted
-# by the sound kit's line each frame, so the run logs with --log-frames) or "send:LINE" (typed on the console; "\n" in LINE types
-# several lines at once, read in one frame); a wait gives up after 60 s and the steps go on.
+# by the sound kit's line each frame, so a run with such a step logs with --log-frames) or
+# "send:LINE" (typed on the console; "\n" in LINE types several lines at once, read in one frame);
+# a wait gives up after 60 s and the steps go on.
 kova=$1 documents=$2
 shift 2
 steps=
@@ -14,6 +15,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
   shift
 done
 [ $# -gt 0 ] && shift
+# the log; its per-frame traces only where a step counts frames (they come between its other lines)
+case $steps in *frames:*) traces=--log-frames ;; *) traces=--log ;; esac
 mkdir -p "$documents" || exit 1
 out=$documents/console_log.txt
 rm -f "$out"
@@ -31,7 +34,7 @@ printf '%s' "$steps" | while IFS= read -r step; do
     until [ "$(frame)" -ge "$target" ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done ;;
   send:*) printf '%b\n' "${step#send:}" ;;
   esac
-done | "$kova" "$@" --log-frames --documents "$documents" > "$out" 2>&1
+done | "$kova" "$@" $traces --documents "$documents" > "$out" 2>&1
 status=$?
 cat "$out"
 exit $status

@@ -45,6 +45,13 @@ struct Probe : KtUINodeBase {
   static inline bool consume = false;
 };
 
+// A game's own scene class, under a type code of its own.
+struct OwnScene : KtUIScene {
+  static constexpr uint32_t kCode = 0x5843534Fu;  // "OSCX"
+  explicit OwnScene(KtIUIServices* s) : KtUIScene(s) {}
+  uint32_t getTypeCode() const override { return kCode; }
+};
+
 class UIScenes : public ::testing::Test {
 protected:
   UIScenes() {
@@ -59,9 +66,9 @@ protected:
     ui.reset();
     EXPECT_TRUE(ktPoolIsEmpty(pool));
   }
-  // Loads a package of the given screens and one stage holding one scene (id 50).
-  void load(std::vector<uint32_t> screens) {
-    const uint32_t stage = w.node("UIST", 60, {w.node("UISE", 50)});
+  // Loads a package of the given screens and one stage holding one scene (id 50) of the type.
+  void load(std::vector<uint32_t> screens, const char (&sceneType)[5] = "UISE") {
+    const uint32_t stage = w.node("UIST", 60, {w.node(sceneType, 50)});
     images.push_back(w.finish(w.screenPackage("p", screens, {stage})));
     packages.emplace_back();
     ASSERT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
@@ -111,6 +118,17 @@ TEST_F(UIScenes, ScreensUpdateAndTakeInputInPriorityOrder) {
   Probe::consume = true;
   frame();
   EXPECT_EQ(order, (std::vector<std::string>{"u12", "u11", "i12"})) << "the first consumed: the second gets none";
+}
+
+TEST_F(UIScenes, AStageRunsTheScreensOfASceneOfItsOwnClass) {
+  ASSERT_EQ(ui->getNodeFactories()->registerFactory(
+                ktPoolNew<KtComponentPool<OwnScene>>(&pool, &services, OwnScene::kCode, 0u)),
+            0);
+  load({screen(1, {}, {w.node("PROB", 11)})}, "OSCX");
+  signal(find(1), "open", scene);
+  ASSERT_EQ(scene->getScreenCount(), 1u) << "the screen opens in the scene above the sender";
+  frame();
+  EXPECT_EQ(order, (std::vector<std::string>{"u11", "i11"})) << "the stage updates the scene's screens";
 }
 
 TEST_F(UIScenes, ReopeningShowsAndFocusesWithoutADuplicate) {

@@ -32,7 +32,8 @@ const SceneNames& sceneNames() {
 
 KtUIScene* sceneAbove(KtUINodeBase* from) {
   for (KtUINodeBase* at = from; at != nullptr; at = at->getParent())
-    if (at->getTypeCode() == KtUIScene::kTypeCode) return static_cast<KtUIScene*>(at);
+    // a game's scene class is a scene too, under a type code of its own
+    if (auto* scene = dynamic_cast<KtUIScene*>(at)) return scene;
   return nullptr;
 }
 
@@ -225,8 +226,8 @@ void KtUIStage::processScenes(float frameTime, uint32_t suppress) {
   const KtUIFrameRecord frame{frameTime, nullptr, 1};
   for (uint32_t i = 0; i < getChildCount(); ++i) {
     KtUINodeBase* child = getChild(i);
-    if (child->getTypeCode() != KtUIScene::kTypeCode) continue;
-    auto* scene = static_cast<KtUIScene*>(child);
+    auto* scene = dynamic_cast<KtUIScene*>(child);
+    if (scene == nullptr) continue;
     if (scene->hasScreens()) (void)scene->process(frame, suppress);
   }
 }
