@@ -102,6 +102,8 @@ public:
   // The cup carousel: its rows, its per-frame panel (licence bar, arrows, cup switch, veil).
   void buildCupList(uint8_t clearOnly, uint8_t centreOnCurrent);
   void updateCupPanel(float dt);
+  // The upgrade button's animation in and out; enabled for an open event not yet upgraded.
+  void updateUpgradeButton(float dt);
   // cup -1: the current cup.
   bool isComingSoonCup(int32_t cup) const;
   bool isCupLocked(int32_t cup) const;

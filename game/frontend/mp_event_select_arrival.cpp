@@ -67,7 +67,8 @@ void MP_EventSelect::runArrivalChecks() {
     const int32_t event = daily ? (entry != nullptr ? static_cast<int32_t>(entry->events.count()) : 0)
                                 : (profile != nullptr ? profile->unlocks.getNextEventInCup(cup) : 0);
     if (cup != currentCup) {
-      m_centredCup = cup;  // the carousel scrolls there; the cup switch follows
+      m_centredCup = cup;  // the carousel scrolls there; the cup switch follows from browsing
+      if (subState != 0) backToBrowse();
     } else if (event != selectedEvent) {
       selectedEvent = event;
       setSubState(1);
@@ -273,4 +274,30 @@ void MP_EventSelect::updateLockedVeil(float dt, bool active) {
   ui_children::show(veil, visible), ui_children::alpha(veil, lockedFade);
   ui_children::show(child("world_locked_icon"), visible), ui_children::layer(child("world_locked_icon"), 1);
   ui_children::show(text, visible), ui_children::layer(text, 1);
+}
+
+void MP_EventSelect::updateUpgradeButton(float dt) {
+  UiControl* anim = getControl(kUpgradeButtonAnim);
+  const float T = value(values::kUpgradeButtonShowTime);
+  const auto frame = [anim](float f) { ui_children::frame(anim, f / 60.0f); };
+  switch (upgradeAnimState) {
+  case 1:
+    upgradeAnimTime += dt;
+    if (upgradeAnimTime >= T) frame(10.0f), upgradeAnimTime = 0.0f, upgradeAnimState = 2;
+    else frame(10.0f * upgradeAnimTime / T);
+    break;
+  case 3:
+    upgradeAnimTime += dt;
+    if (upgradeAnimTime >= T) {
+      frame(0.0f), upgradeAnimTime = 0.0f, upgradeAnimState = 0;
+      return ui_children::show(anim, false);
+    }
+    frame(10.0f * (1.0f - upgradeAnimTime / T));
+    break;
+  case 2: break;
+  default: return ui_children::show(anim, false);
+  }
+  ui_children::show(anim, true);
+  const EventLocation& location = m_setA[std::clamp(selectedEvent, 0, kLocations - 1)];
+  if (UiButton* upgrade = getButton(26)) upgrade->setEnabled(location.special == 0 && location.locked == 0);
 }

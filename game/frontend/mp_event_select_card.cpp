@@ -332,7 +332,7 @@ void MP_EventSelect::refreshPlayerPills() {
   const NetworkRaceSetupEntrant* humans[4] = {};
   const int32_t n = setup != nullptr ? humanEntrants(*setup, humans) : 0;
   // the scores are not kept by this front end yet: every entrant counts 0 and keeps its order
-  char name[16];
+  char name[24];
   for (int32_t k = 0; k < 4; ++k) {
     std::snprintf(name, sizeof(name), "player%d_info", k + 1);
     auto* pill = dynamic_cast<UiControlEventSelectPlayer*>(child(name));
@@ -405,7 +405,7 @@ void MP_EventSelect::updateDailyPanel(float) {
                      UiCommon::localised("lng_time_separator_sectomillisec"), -1.0f);
       (void)dailyTimeText.format("%s", buffer);
     } else {
-      char number[4];
+      char number[12];
       std::snprintf(number, sizeof(number), "%d", day + 1);
       (void)UiCommon::substituteBracketsShared(UiCommon::localised("lng_daily_challenge_next"), number, dailyTitleText);
       ui_children::text(title, dailyTitleText.c_str(), false);

@@ -201,6 +201,7 @@ void MP_EventSelect::update(float dt) {
   updateWiggle(dt);
   updateGlobeAudio(dt);
   updateCupPanel(dt);
+  updateUpgradeButton(dt);
   updateDailyPanel(dt);
   if (getState() == kOn) updateTransitionOn();
   else if (getState() == kActive) updateActiveSubState(dt);

@@ -3,6 +3,7 @@
 // panel frames, pins, globe placement), the timed sub-states and the trophy awards.
 #include "front_end_page_world.h"
 
+#include "framework/database/event_database_entries.h"
 #include "frontend/mp_event_select.h"
 #include "overlays/op_globe.h"
 #include "overlays/op_help_buttons.h"
@@ -27,7 +28,12 @@ class alignas(16) PlacedGlobePin : public UiControlGlobeNode {
 public:
   using UiControlGlobeNode::UiControlGlobeNode;
   const KtMatrix4* getNodeLayoutMatrix(int32_t) override { return &layout; }
+  const KtMatrix4* getNodeWorldMatrix(int32_t) override { return &layout; }  // the globe at rest
+  // a key with the top bit set, as the packages write it (a negative int32)
+  int32_t getGlobeId() const override { return keyed ? int32_t(key) : UiControlGlobeNode::getGlobeId(); }
   KtMatrix4 layout;
+  bool keyed = false;
+  uint32_t key = 0;
 };
 using History = MenuPageHistory;
 
@@ -226,15 +232,15 @@ TEST_F(EventSelectPage, EachSubStateEntersWithItsCardPanelPinsAndGlobe) {
       {18, 18, kKeep, kAny, kKeep, kAny, 0, kKeep},
       {19, 19, 1, 0.0f, kKeep, kAny, 0, S::kGlobeMiddle},
       {20, 20, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
-      {21, 21, kKeep, kAny, kKeep, kAny, 0, kKeep},
+      {21, 21, 1, kAny, kKeep, kAny, 0, kKeep},  // the card refreshed: a valid selection shows it
       {22, 22, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
       {23, 23, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
-      {24, 24, 0, 50.0f, kKeep, kAny, 1, S::kGlobeOffscreenLeft},
-      {25, 25, 0, 0.0f, kKeep, kAny, 1, S::kGlobeOffscreenRight},
+      {24, 24, 1, 50.0f, kKeep, kAny, 1, S::kGlobeOffscreenLeft},  // refreshed after the hide, off screen at 50
+      {25, 25, 1, 0.0f, kKeep, kAny, 1, S::kGlobeOffscreenRight},
       {26, 26, kKeep, 50.0f, kKeep, kAny, 0, S::kGlobeMiddle},
       {27, 27, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeMiddle},
-      {28, 28, 1, 50.0f, kKeep, 50.0f, 1, kKeep},
-      {29, 29, 0, 0.0f, 1, 0.0f, 1, kKeep},
+      {28, 28, 1, 50.0f, 1, 50.0f, 1, kKeep},  // the pills refresh shows the panel
+      {29, 29, 1, 0.0f, 1, 0.0f, 1, kKeep},
       {30, 30, kKeep, 20.0f, kKeep, 20.0f, 0, kKeep},
       {31, 31, kKeep, 30.0f, kKeep, 30.0f, 0, kKeep},
       {32, 32, kKeep, 20.0f, kKeep, 20.0f, 0, kKeep},
@@ -266,6 +272,8 @@ TEST_F(EventSelectPage, WithoutAValidPinThePopInLastsThePinTimeLessOneStagger) {
   startPage({});
   arriveFrom(History::kFrontEndMainMenu);
   runToRest();
+  // an empty cup still shows its placeholder: take that away too
+  for (int32_t i = 0; i < MP_EventSelect::kLocations; ++i) eventSelect().location(0, i).valid = 0;
   eventSelect().setSubState(9);
   frame(0.25f);
   EXPECT_EQ(eventSelect().getSubState(), 9);
@@ -309,7 +317,7 @@ TEST_F(EventSelectPage, ARandomEventPrefersSpecialAndUnlockedOnes) {
 TEST_F(EventSelectPage, ARememberedEventIsFoundAgainOrTheSelectionStays) {
   struct Case {
     int32_t state, rememberedId, expected, stored;
-  } cases[] = {{10, 99, 1, 7}, {10, 3, 3, 7}, {11, 99, 1, 8}, {11, 0, 0, 8}};
+  } cases[] = {{10, 99, 1, 7}, {10, 0, 0, 7}, {11, 99, 1, 8}, {11, 0, 0, 8}};  // ids: track rows (all events on row 0)
   startPage();
   arriveFrom(History::kFrontEndMainMenu);
   runToRest();
@@ -476,6 +484,10 @@ protected:
     setInt("unlocks.parameters.costSpecialEventCreate", "12");
     setNumber("ui.mp_event_select.eventCardOnTransitionGlobeOnTime", "1");  // the card holds in 19
     tables.now = [] { return int64_t(kNow); };
+    // the perk, driver and championship hints are over: arrivals go straight to browsing
+    for (ProfileTutorials::Flag done : {ProfileTutorials::kCompletedPerks, ProfileTutorials::kCompletedDriver,
+                                        ProfileTutorials::kCompletedFantasyIntro})
+      profile.tutorials.set(done, true);
     profile.stats.lastAward = kNow - 3 * 86400;
   }
   void TearDown() override {
@@ -514,20 +526,21 @@ protected:
         std::snprintf(name, sizeof(name), part, d);
         texts[name] = &bindPageChild(p, name);
       }
-    globePin(KtHash::djb2("Chile"), 0.0f, 0.0f, 1000.0f);
-    globePin(EventLocation::kDailyPinKey, 0.0f, 300.0f, 950.0f);
+    globePin("pos_des", KtHash::djb2("Chile"), 0.0f, 0.0f, 1000.0f);
+    globePin("pos_out", EventLocation::kDailyPinKey, 0.0f, 300.0f, 950.0f);
     openMainMenu();
     arriveFrom(History::kFrontEndMainMenu);
     runToRest();
     frames(3, kStep);  // the licence bar comes in and lets input through
   }
-  void globePin(uint32_t key, float x, float y, float z) {
+  // A location of the globe overlay (name: one of its pin slots) keyed and placed as given.
+  void globePin(const char* name, uint32_t key, float x, float y, float z) {
     globePins.emplace_back(&services);
     PlacedGlobePin& made = globePins.back();
     made.layout.col[3] = KtVector4{x, y, z, 1.0f};
+    made.keyed = true, made.key = key;
     EXPECT_EQ(made.loadProperties(records.make("CGBN", {{"id", 9100u + uint32_t(globePins.size())},
-                                                        {"controlId", KtHash::djb2(("pin" + std::to_string(key)).c_str())},
-                                                        {"globeId", key}})), 0);
+                                                        {"controlId", KtHash::djb2(name)}})), 0);
     made.setParentLink(&screenOf(OverlayPageManager::kGlobe));
     (void)made.onLoaded();
   }
@@ -538,7 +551,7 @@ protected:
     hit = false;
   }
   void dailyOffered() {
-    profile.tutorials.flags[ProfileTutorials::kCompletedDaily] = 1;
+    profile.tutorials.set(ProfileTutorials::kCompletedDaily, true);
     if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->markDone(0);
   }
   void serverTime(bool known) {
@@ -605,6 +618,7 @@ TEST_F(EventSelectTaps, TheDailyChallengeIsTheTappablePinAfterTheCupsEvents) {
   openWithPins(sizes);
   for (int32_t size = 1; size <= 10; ++size) {
     eventSelect().currentCup = size - 1;
+    eventSelect().setCentredCup(size - 1);
     eventSelect().setSubState(0);
     eventSelect().refreshEventPins(1, 0, 0, 0, 0);
     const EventLocation& daily = eventSelect().location(0, size < 10 ? size : 10);
@@ -629,12 +643,14 @@ TEST_F(EventSelectTaps, TheDifficultyLineComparesThePlayersLevelWithTheEvents) {
       {10, 12, "lng_fe_med_short", "{s:lvl_number}110 lng_cc"}, {11, 10, "lng_fe_med_short", "{s:lvl_number}100 lng_cc"},
       {29, 40, "lng_fe_hard", "{s:lvl_number}200 lng_cc"},      {0, -3, "lng_fe_easy", "{s:lvl_number}50 lng_cc"},
   };
-  setNumber("events.Cups.Cup_0.Event_0.difficulty", "0");
-  openWithPins();
-  for (const Case& c : cases) {
-    setNumber("events.Cups.Cup_0.Event_0.difficulty", std::to_string(c.eventLevel).c_str());
+  // one event per case, each at its level (the cup table keeps the values it loaded)
+  for (size_t e = 0; e < std::size(cases); ++e)
+    setNumber(("events.Cups.Cup_0.Event_" + std::to_string(e) + ".difficulty").c_str(), std::to_string(cases[e].eventLevel).c_str());
+  openWithPins({std::vector<std::string>(std::size(cases), "Race")});
+  for (size_t e = 0; e < std::size(cases); ++e) {
+    const Case& c = cases[e];
     profile.driver.level.level = uint32_t(c.playerLevel);
-    eventSelect().showDifficultyLabel(0);
+    eventSelect().showDifficultyLabel(int32_t(e));
     std::string label;
     for (const char* name : {"special_panel_difficulty_easy_text", "special_panel_difficulty_med_text",
                              "special_panel_difficulty_hard_text"})
@@ -645,28 +661,29 @@ TEST_F(EventSelectTaps, TheDifficultyLineComparesThePlayersLevelWithTheEvents) {
 }
 
 TEST_F(EventSelectTaps, ALockedBossShowsWhatUnlocksIt) {
-  setNumber("events.Cups.Cup_0.star_requirement", "8");
-  openWithPins();
+  setNumber("events.Cups.Cup_0.star_requirement", "5");
+  openWithPins();  // Race, Race, Boss, Race
   struct Case {
-    uint32_t before;  // trophies of the event before the boss
-    uint32_t first;   // trophies of the first event (the whole profile's count with before)
+    uint32_t first, before, last;  // trophies of events 0, 1 (before the boss) and 3
+    bool locked;
     const char* bossText;
     const char* missing;
-  } cases[] = {{0, 3, "lng_fe_unlocked_at_event", "(hidden)"}, {1, 3, "(hidden)", "4"}, {3, 3, "(hidden)", "2"}};
+  } cases[] = {
+      {3, 0, 0, true, "lng_fe_unlocked_at_event", "(hidden)"},
+      {3, 1, 0, true, "(hidden)", "1"},
+      {0, 3, 3, true, "(hidden)", "0"},  // six held, five asked: locked by the first event, the count stops at 0
+      {3, 3, 0, false, "(hidden)", "(hidden)"},
+  };
   for (const Case& c : cases) {
-    stars(0, c.first), stars(1, c.before), stars(3, 0);
+    stars(0, c.first), stars(1, c.before), stars(3, c.last);
     eventSelect().refreshEventPins(1, 0, 0, 0, 0);
     eventSelect().selectedEvent = 2;
-    ASSERT_TRUE(eventSelect().location(0, 2).boss && eventSelect().location(0, 2).locked) << c.before;
+    ASSERT_TRUE(eventSelect().location(0, 2).boss);
+    EXPECT_EQ(eventSelect().location(0, 2).locked != 0, c.locked) << c.first << c.before << c.last;
     eventSelect().refreshEventCard();
-    EXPECT_EQ(shown("special_panel_boss_text"), c.bossText) << c.before;
-    EXPECT_EQ(shown("special_panel_star_text"), c.missing) << c.before;
+    EXPECT_EQ(shown("special_panel_boss_text"), c.bossText) << c.first << c.before << c.last;
+    EXPECT_EQ(shown("special_panel_star_text"), c.missing) << c.first << c.before << c.last;
   }
-  // more trophies than asked: the boss opens; the count never reads below 0
-  stars(0, 3), stars(1, 3), stars(3, 3);
-  setNumber("events.Cups.Cup_0.star_requirement", "2");
-  eventSelect().refreshEventPins(1, 0, 0, 0, 0);
-  EXPECT_FALSE(eventSelect().location(0, 2).locked);
 }
 
 TEST_F(EventSelectTaps, WithoutAValidLocationTheCardIsHidden) {
@@ -742,7 +759,6 @@ TEST_F(EventSelectTaps, TheCupCarouselSwitchesOnlyAwayFromTheCurrentCup) {
 }
 
 TEST_F(EventSelectTaps, ACupBeyondTheProgressOrComingSoonIsVeiled) {
-  UiFlowManager::instance()->fantasyCups = 0;
   openWithPins({{"Race", "Race"}, {"Race", "Race"}});
   eventSelect().currentCup = 1;  // beyond the profile's cup 0
   eventSelect().setCentredCup(1);
@@ -818,7 +834,7 @@ TEST_F(EventSelectTaps, TheCountdownRunsToMidnightOnDayOneAndToExpiryLater) {
     }
     frame(0.0f);
     const int32_t s = c.day == 0 ? c.seconds : 23 * 3600;
-    char expected[64];
+    char expected[128];
     std::snprintf(expected, sizeof(expected), "%02dlng_time_separator_hourtosec%02dlng_time_separator_mintosec%02d", s / 3600,
                   (s / 60) % 60, s % 60);
     EXPECT_STREQ(eventSelect().dailyCountdownText.c_str(), expected) << c.day;
@@ -927,14 +943,13 @@ TEST_F(EventSelectTaps, APendingTrophyAwardComesBeforeTheCupPopUps) {
   eventSelect().trophyAwardPending = 1, eventSelect().trophyAwardIndex = 0;
   eventSelect().runArrivalChecks();
   EXPECT_EQ(eventSelect().getSubState(), 16) << "the award first";
-  EXPECT_FALSE(overlays().isPopupShown());
+  frame(0.0f);
+  EXPECT_FALSE(overlays().isPopupQueued(12));
   runToRest();
   EXPECT_EQ(eventSelect().trophyAwardIndex, 2);
   EXPECT_EQ(eventSelect().getSubState(), 0);
   frame(kStep);
-  EXPECT_TRUE(overlays().isPopupShown() || overlays().isPopupQueued(overlays().isPopupShown() ? 0 : 0) ||
-              profile.unlocks.currentRecord().bossUnlocked == 1)
-      << "the boss-ready pop-up follows the award";
+  EXPECT_TRUE(overlays().isPopupQueued(12)) << "the boss-ready pop-up follows the award";
 }
 
 TEST_F(EventSelectTaps, TheBossReadyAnswerMovesOnToTheNextCup) {
@@ -971,9 +986,8 @@ TEST_F(EventSelectTaps, AutomationSuppressesTheBossPopUps) {
 
 TEST_F(EventSelectTaps, OneHintStaysUntilATapClearsIt) {
   openWithPins();
-  profile.tutorials.flags[ProfileTutorials::kCompletedFantasyIntro] = 0;
-  const bool due = UiTutorials::shouldShow(33) != 0;
-  if (!due) GTEST_SKIP() << "the championships hint is not due in this profile";
+  profile.tutorials.set(ProfileTutorials::kCompletedFantasyIntro, false);
+  ASSERT_EQ(UiTutorials::shouldShow(33), 1) << "the championships hint";
   eventSelect().runArrivalChecks();
   EXPECT_EQ(eventSelect().promptShown, 1);
   EXPECT_TRUE(eventSelect().showTutorialPrompt()) << "no second hint while one is up";
