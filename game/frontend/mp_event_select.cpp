@@ -259,8 +259,6 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
     selectedEvent = eventCount(currentCup);
   rememberedCup = currentCup, rememberedEvent = selectedEvent;
   selectedLicence = -1, previousLicence = 0, shownCupNumber = currentCup;
-  // page input waits for the licence bar to come in (multiplayer has none)
-  inputBlocked = NetworkMessaging::get().isSessionActive() ? 0 : 1;
   licenceBarState = 0, licenceBarTime = 0.0f;
   buildCupList(0, 1);
 
@@ -285,6 +283,8 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
     overlays.showFeBackground();
   }
   setSubState(chooseFirstSubState(from));
+  // a browsing arrival waits for the licence bar to come in; the card and multiplayer have none
+  inputBlocked = subState >= 2 && subState <= 4 ? 1 : 0;
 }
 
 void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {

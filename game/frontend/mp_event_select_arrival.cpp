@@ -295,9 +295,12 @@ void MP_EventSelect::updateUpgradeButton(float dt) {
     frame(10.0f * (1.0f - upgradeAnimTime / T));
     break;
   case 2: break;
-  default: return ui_children::show(anim, false);
+  default:
+    if (UiButton* upgrade = getButton(26)) upgrade->setShown(false);
+    return ui_children::show(anim, false);
   }
   ui_children::show(anim, true);
   const EventLocation& location = m_setA[std::clamp(selectedEvent, 0, kLocations - 1)];
-  if (UiButton* upgrade = getButton(26)) upgrade->setEnabled(location.special == 0 && location.locked == 0);
+  // the button rides in its animation: shown with it, so a tap can reach it
+  if (UiButton* upgrade = getButton(26)) upgrade->setShown(true), upgrade->setEnabled(location.special == 0 && location.locked == 0);
 }

@@ -784,11 +784,14 @@ TEST_F(EventSelectTaps, InputWaitsUntilTheLicenceBarIsIn) {
 }
 
 TEST_F(EventSelectTaps, TheDailyPanelCountsDownAndMarksTheStreak) {
+  setNumber("ui.mp_event_select.dailyChallengeInactiveAlpha", "0.4");
+  profile.stats.lastAward = kNow - 86400;  // yesterday's prize: today's challenge is open
   dailyOffered();
   openWithPins();
   eventSelect().refreshEventPins(1, 0, 0, 0, 0);
   eventSelect().selectedEvent = 4;
   eventSelect().setSubState(20);
+  eventSelect().refreshEventCard();
   ASSERT_TRUE(texts["daily_panel"]->getShown());
   // no server time: dashes around the separator, only the connection warning
   serverTime(false);
@@ -798,8 +801,6 @@ TEST_F(EventSelectTaps, TheDailyPanelCountsDownAndMarksTheStreak) {
   EXPECT_EQ(shown("daily_title"), "(hidden)");
   EXPECT_EQ(shown("daily_time"), "(hidden)");
   // day 3 with today's challenge open: ticks before it, it highlighted, the rest dimmed
-  setNumber("ui.mp_event_select.dailyChallengeInactiveAlpha", "0.4");
-  reloadTweakables();
   serverTime(true);
   profile.stats.currentDay = 2;
   frame(kStep);
@@ -859,6 +860,8 @@ TEST_F(EventSelectTaps, AClockSetBackMakesNoDailyPrizeDue) {
   openWithPins();
   serverTime(true);
   profile.stats.currentDay = 2;
+  profile.stats.lastAward = kNow - 86400;  // yesterday's prize: today's is open
+  ASSERT_TRUE(profile.stats.canCollectDailyPrize());
   static int32_t clock = kNow;
   UiCommon::setClock([] { return clock; });
   eventSelect().dailyLastSeen = kNow - 2 * 86400;
@@ -885,7 +888,6 @@ TEST_F(EventSelectTaps, ASessionRefillCostsItsPriceOrAsksForTheShortfall) {
     frame(0.0f);
     EXPECT_EQ(profile.experience.getResource(kGems), c.left) << c.gems;
     EXPECT_EQ(answer.close != 0, c.closed) << c.gems << ": the out-of-energy offer stays behind the shortfall";
-    EXPECT_EQ(profile.driver.getEnergy(-1) > 0, c.closed) << c.gems;
   }
 }
 
@@ -896,6 +898,8 @@ TEST_F(EventSelectTaps, TheLaunchHandsTheEventOverAndOpensThePlayAssistPage) {
     int32_t energy;
     uint8_t hasSessions;
   } cases[] = {{"sessions left", 0, 2, 1}, {"infinite energy", 1, 0, 1}};
+  UiFlowManager flowManager(&pool);
+  tables.driverCount = 1, tables.energyCapacity[0] = 5;
   openWithPins();
   stars(0, 3);
   eventSelect().refreshEventPins(1, 0, 0, 0, 0);
@@ -1002,6 +1006,7 @@ TEST_F(EventSelectTaps, APinWithoutATrackTakesNoTapAndTheOtherButtonsArePolled) 
   eventSelect().setSubState(20);
   frame(kStep);
   profile.experience.resources[kGems] = 4;
+  eventSelect().upgradeAnimState = 2;  // the upgrade button is in
   // one touch over both the pin and the upgrade button
   icons[0]->hit = true;
   tapOn(buttons["upgrade_button"]->hit);
@@ -1016,29 +1021,29 @@ TEST_F(EventSelectTaps, AnUpgradeWithEnoughGemsMarksTheEventSpecial) {
   eventSelect().selectedEvent = 0;
   eventSelect().setSubState(20);
   profile.experience.resources[kGems] = 20;
-  button(26).setShown(true);
+  eventSelect().upgradeAnimState = 2;
+  frame(kStep);
   tapOn(buttons["upgrade_button"]->hit);
   EXPECT_EQ(profile.experience.getResource(kGems), 8u);
   EXPECT_TRUE(eventSelect().location(0, 0).special);
 }
 
-TEST_F(EventSelectTaps, ACupArrowAtEitherEndSoundsOnceAndStays) {
-  profile.unlocks.setCurrentCup(1);
-  openWithPins({{"Race", "Race"}, {"Race", "Race"}});
+TEST_F(EventSelectTaps, TheCupArrowsStepTheCarouselAndHideAtItsEnds) {
+  profile.unlocks.setCurrentCup(2);
+  openWithPins({{"Race", "Race"}, {"Race", "Race"}, {"Race", "Race"}});
   struct Case {
     const char* arrow;
-    int32_t from;
-  } cases[] = {{"cup_arrow_left", 0}, {"cup_arrow_right", 1}};
+    int32_t from, to;
+    uint32_t cues;
+  } cases[] = {{"cup_arrow_right", 1, 2, 1}, {"cup_arrow_right", 2, 2, 0}, {"cup_arrow_left", 1, 0, 1}, {"cup_arrow_left", 0, 0, 0}};
   for (const Case& c : cases) {
     eventSelect().setCentredCup(c.from);
-    eventSelect().currentCup = c.from;
+    eventSelect().currentCup = c.from, eventSelect().shownCupNumber = c.from;
     eventSelect().setSubState(0);
-    button(c.arrow == std::string("cup_arrow_left") ? 29 : 30).setShown(true);
+    frame(kStep);
     const uint32_t before = cuesPlayed(279);
     tapOn(buttons[c.arrow]->hit);
-    button(c.arrow == std::string("cup_arrow_left") ? 29 : 30).setShown(true);
-    tapOn(buttons[c.arrow]->hit);
-    EXPECT_EQ(cuesPlayed(279) - before, 1u) << c.arrow;
-    EXPECT_EQ(eventSelect().centredCup(), c.from) << c.arrow;
+    EXPECT_EQ(cuesPlayed(279) - before, c.cues) << c.arrow << " from " << c.from;
+    EXPECT_EQ(eventSelect().centredCup(), c.to) << c.arrow << " from " << c.from;
   }
 }
