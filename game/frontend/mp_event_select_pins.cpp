@@ -77,7 +77,9 @@ void MP_EventSelect::buildNetworkLocations() {
   const NetworkRaceSetup* setup = NetworkRaceSetup::get();
   if (setup == nullptr) return;
   const NetworkRaceSetupEvent& event = setup->getEvent();
-  const bool hasEvent = event.getTrack() != -1 && event.getRaceMode() != -1;
+  // the set-up writes "none" either as -1 or as its own past-the-end values
+  const bool hasEvent = event.getTrack() >= 0 && event.getTrack() != NetworkRaceSetupEvent::kNoTrack &&
+                        event.getRaceMode() >= 0 && event.getRaceMode() != NetworkRaceSetupEvent::kNoRaceMode;
   if (hasEvent) {
     EventLocation& location = m_setA[0];
     location.valid = 1;

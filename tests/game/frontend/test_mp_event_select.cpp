@@ -4,11 +4,14 @@
 #include "front_end_page_world.h"
 
 #include "framework/database/event_database_entries.h"
+#include "framework/network/network_messaging.h"
 #include "frontend/mp_event_select.h"
+#include "network/network_race_setup.h"
 #include "overlays/op_globe.h"
 #include "overlays/op_help_buttons.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button_default.h"
+#include "ui/controls/ui_event_select_buttons.h"
 #include "ui/controls/ui_event_select_node.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/system/ui_automation.h"
@@ -1046,4 +1049,89 @@ TEST_F(EventSelectTaps, TheCupArrowsStepTheCarouselAndHideAtItsEnds) {
     EXPECT_EQ(cuesPlayed(279) - before, c.cues) << c.arrow << " from " << c.from;
     EXPECT_EQ(eventSelect().centredCup(), c.to) << c.arrow << " from " << c.from;
   }
+}
+
+namespace {
+// The race set-up as the page reads it: a test's entrants and event; the local requests change
+// the local entrant.
+class StubRaceSetup : public NetworkRaceSetup {
+public:
+  explicit StubRaceSetup(NetworkMessaging* messaging) : NetworkRaceSetup(nullptr, messaging) {}
+  uint32_t getEntrantCount() const override { return uint32_t(entrants.size()); }
+  const NetworkRaceSetupEntrant& getEntrant(uint32_t i) const override { return entrants[i]; }
+  const NetworkRaceSetupEvent& getEvent() const override { return event; }
+  void setReady(int32_t) override { local().ready[0] = true; }
+  void clearReady(int32_t) override { local().ready[0] = false; }
+  void veto() override { local().veto = true; }
+  void unveto() override { local().veto = false; }
+  void voteDifficulty(uint32_t vote) override { local().difficultyVote = vote; }
+  void add(bool isLocal, bool ai, uint32_t vote, uint32_t slot) {
+    NetworkRaceSetupEntrant entrant;
+    entrant.peer.isLocal = isLocal, entrant.ai = ai, entrant.difficultyVote = vote, entrant.slot = slot;
+    std::snprintf(entrant.peer.info.name, sizeof(entrant.peer.info.name), "P%u", slot);
+    entrants.push_back(entrant);
+  }
+  NetworkRaceSetupEntrant& local() { return entrants[0]; }
+  std::vector<NetworkRaceSetupEntrant> entrants;
+  NetworkRaceSetupEvent event;
+};
+} // namespace
+
+TEST_F(EventSelectTaps, InASessionThePageShowsTheSetUpsEventVotesAndReadiness) {
+  openWithPins();
+  std::vector<ChildControl*> pillNames;
+  for (int32_t k = 1; k <= 4; ++k) {
+    auto& pill = bindPageAs<UiControlEventSelectPlayer>(History::kEventSelect, ("player" + std::to_string(k) + "_info").c_str());
+    pillNames.push_back(&bindChild(pill, "name"));
+  }
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  {
+    StubRaceSetup setup(&device);
+    setup.event.track = 0, setup.event.raceMode = 2, setup.event.difficulty = 2;
+    setup.add(true, false, 2, 0), setup.add(false, false, 2, 1), setup.add(false, true, 1, 2), setup.add(false, false, 0, 3);
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    EXPECT_TRUE(eventSelect().location(0, 0).valid);
+    EXPECT_EQ(eventSelect().location(0, 0).eventId, 0);
+    for (int32_t i = 1; i < MP_EventSelect::kLocations; ++i) EXPECT_FALSE(eventSelect().location(0, i).valid) << i;
+    eventSelect().selectedEvent = 0;
+    eventSelect().refreshEventCard();
+    EXPECT_EQ(eventSelect().voteCount(2), 2) << "hard, hard";
+    EXPECT_EQ(eventSelect().voteCount(0), 1) << "and easy; the computer's vote is not counted";
+    EXPECT_EQ(eventSelect().voteCount(1), 0);
+    // the race button toggles readiness and never starts the event
+    eventSelect().setSubState(30);
+    frame(kStep);
+    EXPECT_STREQ(button(23).getTextKey(), "lng_fe_ready");
+    const uint32_t launches = cuesPlayed(373);
+    tapOn(buttons["select_button"]->hit);
+    EXPECT_TRUE(setup.local().isReady(0));
+    EXPECT_STREQ(button(23).getTextKey(), "lng_fe_unready");
+    tapOn(buttons["select_button"]->hit);
+    EXPECT_FALSE(setup.local().isReady(0));
+    EXPECT_EQ(cuesPlayed(373) - launches, 0u);
+    EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kEventSelect);
+    // a veto pending while the event changes uses it up: the veto button stays disabled
+    EXPECT_TRUE(button(24).isEnabled());
+    tapOn(buttons["veto_button"]->hit);
+    EXPECT_TRUE(setup.local().isVetoed());
+    setup.event.track = 1;
+    frame(kStep);
+    EXPECT_EQ(UiCommon::instance()->vetoUsed, 1);
+    EXPECT_FALSE(button(24).isEnabled());
+    tapOn(buttons["veto_button"]->hit);
+    EXPECT_TRUE(setup.local().isVetoed()) << "a disabled veto takes no tap";
+    // three humans: the fourth pill is an empty slot
+    std::vector<std::string> names;
+    for (ChildControl* name : pillNames) names.push_back(name->text);
+    EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "P3", "lng_fe_lobby_empty_slot"}));
+    setup.entrants.resize(2);
+    frame(kStep);
+    names.clear();
+    for (ChildControl* name : pillNames) names.push_back(name->text);
+    EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "lng_fe_lobby_empty_slot", "lng_fe_lobby_empty_slot"}));
+    UiCommon::instance()->vetoUsed = 0, UiCommon::instance()->vetoPending = 0;
+  }
+  NetworkMessaging::install(nullptr);
 }
