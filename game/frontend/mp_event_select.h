@@ -18,6 +18,7 @@ class CupDatabaseEntry;
 struct GameValueEntry;
 struct UiPopupButtonAnswer;
 class UiButton;
+class UiButtonEventSelectNode;
 class UiInput;
 class UiControl;
 struct KtMatrix4;
@@ -211,6 +212,8 @@ private:
   void buildCupLocations(uint8_t intoSecondSet);
   void spreadPins(EventLocation* set) const;
   void placePins(uint8_t shrink, uint8_t pop, uint8_t hidden);
+  // A placed pin's flag, image or number, tint and marks from its record k.
+  void markPin(UiButtonEventSelectNode& pin, int32_t k);
   // The pin's scale by its angle from the viewer (p: its position about the globe's centre).
   float pinBaseScale(const KtVector4& p) const;
   // The shrink or pop factor of pin k this frame (a shrink past its time clears the record).

@@ -257,9 +257,6 @@ float MP_EventSelect::pinAnimationFactor(int32_t k, uint8_t shrink, uint8_t pop)
 void MP_EventSelect::placePins(uint8_t shrink, uint8_t pop, uint8_t hidden) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   const KtMatrix4* orientation = overlays.getGlobeMatrix0();
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
-  const UiCommon* common = UiCommon::instance();
-  const bool serverTime = common != nullptr && common->hasServerTime();
   const float pulseT = value(values::kBounceTime);
   for (int32_t k = 0; k < kLocations; ++k) {
     auto* pin = dynamic_cast<UiButtonEventSelectNode*>(getButton(k + 1));
@@ -299,52 +296,61 @@ void MP_EventSelect::placePins(uint8_t shrink, uint8_t pop, uint8_t hidden) {
     pin->setMatrix(world);
     const float wiggle = value(values::kWiggleLength);
     pin->setAnimationFrame(location.isNext != 0 && wiggleActive != 0 && wiggle > 0.0f ? std::clamp(wiggleTime / wiggle, 0.0f, 1.0f) : 0.0f);
-    const auto byte = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
-    const KtColourRgba tint = location.locked != 0 ? KtColourRgba{byte(value(values::kBossLockedDesaturation)),
-                                                                   byte(value(values::kBossLockedLightness)),
-                                                                   byte(value(values::kBossLockedOverlay)), 255}
-                                                    : KtColourRgba{0, 0, 0, 255};
-    bool highlighted = false;
-    pin->timeText = nullptr;
-    if (location.daily != 0) {
-      const bool due = serverTime && profile != nullptr && profile->stats.getTimeToNextDailyPrize() <= 0.0f;
-      pin->setIcon(due ? "LocationFlagOff.Daily" : "LocationFlagOff.DailyOff", tint);
-      highlighted = due;
-      const bool caption = serverTime && profile != nullptr &&
-                           ((due && profile->stats.canCollectDailyPrize()) || profile->stats.currentDay == 0);
-      if (caption) pin->timeText = dailyCountdownText.c_str();
-      pin->setEventNumber(false, 0);
-      pin->setHead(false, tint, nullptr, nullptr, nullptr, nullptr);
-    } else if (location.boss != 0) {
-      pin->setIcon(location.flagName, tint);
-      UiImageRef portrait;
-      const CupDatabaseEntry* cup = cupOf(currentCup);
-      const Database* database = Database::instance();
-      const char* bossName = cup != nullptr && cup->boss != nullptr ? GameValueString::readEntry(cup->boss) : "";
-      UiCommon::getDriverPortraitImage(database != nullptr ? database->findDriverInfo(bossName) : nullptr, portrait);
-      pin->setHead(true, tint, nullptr, portrait.silhouette, portrait.folder, portrait.image);
-      pin->setEventNumber(false, 0);
-      highlighted = location.locked == 0 && location.trophies == 0;
-    } else {
-      pin->setIcon(location.flagName, tint);
-      pin->setHead(false, tint, nullptr, nullptr, nullptr, nullptr);
-      pin->setEventNumber(true, location.number + 1);
-    }
-    pin->setLocked(location.locked != 0);
-    pin->setSparkles(location.special != 0 && location.locked == 0);  // the upgraded marker
-    pin->ringShown = location.boss != 0 && location.trophies > 0 && specialAwardPending == 0;
-    const bool awarding = trophyAwardPending != 0 && k == selectedEvent;
-    pin->setStars(location.trophySlots > 0, static_cast<uint32_t>(awarding ? std::max(trophyAwardIndex, 0) : location.trophies));
-    bool tick = false;
-    if (k == selectedEvent && (awarding || (specialAwardPending != 0 && location.boss != 0)))
-      tick = subState == 18 && (!awarding || trophyAwardIndex == 3);
-    else if (location.daily == 0)
-      tick = (location.boss != 0 && location.trophies > 0) || (location.boss == 0 && location.trophies == 3);
-    pin->setTick(tick, 0.0f, 1.0f);
-    pin->setGloss(highlighted);
-    pin->clearStarFlashes();
-    pin->applyToControl();
+    markPin(*pin, k);
   }
+}
+
+void MP_EventSelect::markPin(UiButtonEventSelectNode& node, int32_t k) {
+  UiButtonEventSelectNode* pin = &node;
+  const EventLocation& location = m_setA[k];
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
+  const UiCommon* common = UiCommon::instance();
+  const bool serverTime = common != nullptr && common->hasServerTime();
+  const auto byte = [](float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f); };
+  const KtColourRgba tint = location.locked != 0 ? KtColourRgba{byte(value(values::kBossLockedDesaturation)),
+                                                                 byte(value(values::kBossLockedLightness)),
+                                                                 byte(value(values::kBossLockedOverlay)), 255}
+                                                  : KtColourRgba{0, 0, 0, 255};
+  bool highlighted = false;
+  pin->timeText = nullptr;
+  if (location.daily != 0) {
+    const bool due = serverTime && profile != nullptr && profile->stats.getTimeToNextDailyPrize() <= 0.0f;
+    pin->setIcon(due ? "LocationFlagOff.Daily" : "LocationFlagOff.DailyOff", tint);
+    highlighted = due;
+    const bool caption = serverTime && profile != nullptr &&
+                         ((due && profile->stats.canCollectDailyPrize()) || profile->stats.currentDay == 0);
+    if (caption) pin->timeText = dailyCountdownText.c_str();
+    pin->setEventNumber(false, 0);
+    pin->setHead(false, tint, nullptr, nullptr, nullptr, nullptr);
+  } else if (location.boss != 0) {
+    pin->setIcon(location.flagName, tint);
+    UiImageRef portrait;
+    const CupDatabaseEntry* cup = cupOf(currentCup);
+    const Database* database = Database::instance();
+    const char* bossName = cup != nullptr && cup->boss != nullptr ? GameValueString::readEntry(cup->boss) : "";
+    UiCommon::getDriverPortraitImage(database != nullptr ? database->findDriverInfo(bossName) : nullptr, portrait);
+    pin->setHead(true, tint, nullptr, portrait.silhouette, portrait.folder, portrait.image);
+    pin->setEventNumber(false, 0);
+    highlighted = location.locked == 0 && location.trophies == 0;
+  } else {
+    pin->setIcon(location.flagName, tint);
+    pin->setHead(false, tint, nullptr, nullptr, nullptr, nullptr);
+    pin->setEventNumber(true, location.number + 1);
+  }
+  pin->setLocked(location.locked != 0);
+  pin->setSparkles(location.special != 0 && location.locked == 0);  // the upgraded marker
+  pin->ringShown = location.boss != 0 && location.trophies > 0 && specialAwardPending == 0;
+  const bool awarding = trophyAwardPending != 0 && k == selectedEvent;
+  pin->setStars(location.trophySlots > 0, static_cast<uint32_t>(awarding ? std::max(trophyAwardIndex, 0) : location.trophies));
+  bool tick = false;
+  if (k == selectedEvent && (awarding || (specialAwardPending != 0 && location.boss != 0)))
+    tick = subState == 18 && (!awarding || trophyAwardIndex == 3);
+  else if (location.daily == 0)
+    tick = (location.boss != 0 && location.trophies > 0) || (location.boss == 0 && location.trophies == 3);
+  pin->setTick(tick, 0.0f, 1.0f);
+  pin->setGloss(highlighted);
+  pin->clearStarFlashes();
+  pin->applyToControl();
 }
 
 void MP_EventSelect::refreshEventPins(uint8_t rebuild, uint8_t intoSecondSet, uint8_t shrink, uint8_t pop, uint8_t hidden) {
