@@ -227,6 +227,9 @@ private:
   void refreshBossPanel(const EventLocation& location, const CupDatabaseEntry* cup);
   void refreshVotePanel();
   // Input pass steps: each true when it took the frame's input.
+  // A tap (or the driver button at the perk and driver hints) takes the hint down; true when
+  // the rest of the frame's input is spent.
+  bool dismissPrompt(bool tapped);
   bool pollCupArrows();
   bool pollHelpButtons();
   int32_t takeButton(int32_t id);

@@ -59,20 +59,7 @@ void MP_EventSelect::preUpdate() {
   const bool tapped = input != nullptr && input->findTouch(UiInput::kTap, touch, false);
   OverlayPageManager& overlays = OverlayPageManager::get();
   bool blocked = inputBlocked != 0;
-  if (promptShown != 0 && tapped) {
-    overlays.hideHelp();
-    promptShown = 0;
-    if (UiTutorials::shouldShow(17) != 0) {
-      UiTutorials::markDone(17);
-    } else if (UiTutorials::shouldShow(33) != 0) {
-      UiTutorials::markDone(33);
-      runArrivalChecks();
-    } else {
-      const bool perkOrDriver = UiTutorials::shouldShow(5) != 0 || UiTutorials::shouldShow(12) != 0;
-      if (perkOrDriver) blocked = true;
-      runArrivalChecks();
-    }
-  }
+  if (promptShown != 0) blocked |= dismissPrompt(tapped);
   if (secondPromptShown != 0) {
     if (tapped) overlays.hideHelp(), overlays.hideBackingFade(), secondPromptShown = 0;
     return;
@@ -92,6 +79,35 @@ void MP_EventSelect::preUpdate() {
   }
   if (taken) return;
   if (subState == 0 || subState == 20) dragGlobe(input);
+}
+
+bool MP_EventSelect::dismissPrompt(bool tapped) {
+  OverlayPageManager& overlays = OverlayPageManager::get();
+  const bool perkOrDriver = UiTutorials::shouldShow(5) != 0 || UiTutorials::shouldShow(12) != 0;
+  const bool firstStage = UiTutorials::shouldShow(5) == 1 || UiTutorials::shouldShow(12) == 1;
+  if (firstStage) {
+    // the hint points at the driver button: only that button leads on
+    if (overlays.getPressedHelpButton() != 5) return true;
+    if (UiCommon* common = UiCommon::instance()) common->selectedDriver = common->committedDriver;
+    MenuPageHistory::instance().pushPage(MenuPageHistory::kDriverSummary, 1);
+    overlays.clearHelpButtonsPressed();
+    return true;
+  }
+  if (!tapped) return false;
+  overlays.hideHelp();
+  promptShown = 0;
+  if (UiTutorials::shouldShow(17) != 0) {
+    UiTutorials::markDone(17);
+    return false;
+  }
+  if (!UiTutorials::isDone(29) && UiTutorials::shouldShow(29) != 0) {
+    UiTutorials::markDone(29);
+    return false;
+  }
+  if (UiTutorials::shouldShow(33) != 0) UiTutorials::markDone(33);
+  if (perkOrDriver) overlays.hideBackingFade();
+  runArrivalChecks();
+  return perkOrDriver;
 }
 
 bool MP_EventSelect::pollCupArrows() {

@@ -1135,3 +1135,18 @@ TEST_F(EventSelectTaps, InASessionThePageShowsTheSetUpsEventVotesAndReadiness) {
   }
   NetworkMessaging::install(nullptr);
 }
+
+TEST_F(EventSelectTaps, ThePerkHintLeadsOnOnlyThroughTheDriverButton) {
+  openWithPins();
+  profile.tutorials.set(ProfileTutorials::kCompletedPerks, false);
+  ASSERT_EQ(UiTutorials::shouldShow(5), 1);
+  eventSelect().runArrivalChecks();
+  ASSERT_EQ(eventSelect().promptShown, 1);
+  tapOn(icons[0]->hit);
+  EXPECT_EQ(eventSelect().promptShown, 1) << "a tap elsewhere leaves the hint up";
+  EXPECT_EQ(eventSelect().getSubState(), 0) << "and the pin took nothing";
+  overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->press(5);
+  frame(kStep);
+  settlePages();
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kDriverSummary);
+}
