@@ -1095,6 +1095,14 @@ TEST_F(EventSelectTaps, InASessionThePageShowsTheSetUpsEventVotesAndReadiness) {
     EXPECT_TRUE(eventSelect().location(0, 0).valid);
     EXPECT_EQ(eventSelect().location(0, 0).eventId, 0);
     for (int32_t i = 1; i < MP_EventSelect::kLocations; ++i) EXPECT_FALSE(eventSelect().location(0, i).valid) << i;
+    // the set-up's own "no event" values leave no pin
+    for (const auto& [track, mode] : {std::pair{NetworkRaceSetupEvent::kNoTrack, 2}, {0, NetworkRaceSetupEvent::kNoRaceMode}, {-1, 2}}) {
+      setup.event.track = track, setup.event.raceMode = mode;
+      eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+      EXPECT_FALSE(eventSelect().location(0, 0).valid) << track << " " << mode;
+    }
+    setup.event.track = 0, setup.event.raceMode = 2;
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
     eventSelect().selectedEvent = 0;
     eventSelect().refreshEventCard();
     EXPECT_EQ(eventSelect().voteCount(2), 2) << "hard, hard";
