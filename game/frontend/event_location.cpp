@@ -5,11 +5,13 @@
 #include "framework/database/event_database_entries.h"
 
 #include <cmath>
+#include <cstring>
 
 void EventLocation::reset() {
-  const char* keptFlag = flagName;
+  char keptFlag[sizeof(flagName)];
+  std::memcpy(keptFlag, flagName, sizeof(flagName));
   *this = EventLocation();
-  flagName = keptFlag;
+  std::memcpy(flagName, keptFlag, sizeof(flagName));
 }
 
 void EventLocation::nudgeOnSphere(const KtVector4& a, const KtVector4& c) {

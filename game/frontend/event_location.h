@@ -23,15 +23,17 @@ struct EventLocation {
   int32_t index = 0;
   int32_t number = 0;
   uint8_t valid = 0;
-  uint8_t unlocked = 0;
-  uint8_t special = 0;   // a boss race, or upgraded
+  uint8_t locked = 0;
+  uint8_t isNext = 0;       // the cup's next event to play (the profile's current cup only)
+  uint8_t special = 0;      // a boss race, or upgraded
+  uint8_t placeholder = 0;  // the lone record of a cup without playable events
   uint8_t boss = 0;
-  uint8_t daily = 0;     // the daily challenge (its race mode is "Challenge")
+  uint8_t daily = 0;        // the daily challenge (its race mode is "Challenge")
   int32_t eventId = -1;
   const TrackDatabaseEntry* track = nullptr;
   int32_t raceMode = 0;
   KtVector4 offset{0.0f, 0.0f, 0.0f, 0.0f};
   int32_t trophies = 0;
   int32_t trophySlots = 0;
-  const char* flagName = nullptr;
+  char flagName[48] = {};  // the pin flag's override; kept by reset
 };

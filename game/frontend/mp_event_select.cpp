@@ -13,6 +13,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "frontend/menu_page_manager.h"
+#include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
@@ -110,17 +111,8 @@ static_assert(values::kCount == MP_EventSelect::kTweakables);
 
 const PlayerProfile* leadProfile() { return UiCommon::getLeadProfile(); }
 
-bool fantasyCups() { return UiCommon::isFantasyMode(); }
-
-const CupDatabaseEntry* cupOf(int32_t cup) { return cup >= 0 ? UiFlowManager::findCup(cup, fantasyCups()) : nullptr; }
-
-const char* eventRaceMode(const CupDatabaseEntry* cup, int32_t event) {
-  if (cup == nullptr || event < 0 || static_cast<uint32_t>(event) >= cup->events.count()) return "";
-  const GameValueEntry* mode = cup->events[static_cast<uint32_t>(event)].racemode;
-  return mode != nullptr ? GameValueString::readEntry(mode) : "";
-}
-
-bool isBossRace(const CupDatabaseEntry* cup, int32_t event) { return std::strcmp(eventRaceMode(cup, event), "Boss") == 0; }
+using event_select_cups::cupOf;
+using event_select_cups::isBossRace;
 } // namespace
 
 const UiPageName* MP_EventSelect::childNames() { return g_elementNames.names(); }
@@ -267,6 +259,8 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
     selectedEvent = eventCount(currentCup);
   rememberedCup = currentCup, rememberedEvent = selectedEvent;
   selectedLicence = -1, previousLicence = 0, shownCupNumber = currentCup;
+  licenceBarState = 0, licenceBarTime = 0.0f;
+  buildCupList(0, 1);
 
   OverlayPageManager& overlays = OverlayPageManager::get();
   overlays.showTitle("lng_fe_event_select_title");
@@ -289,6 +283,8 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
     overlays.showFeBackground();
   }
   setSubState(chooseFirstSubState(from));
+  // a browsing arrival waits for the licence bar to come in; the card and multiplayer have none
+  inputBlocked = subState >= 2 && subState <= 4 ? 1 : 0;
 }
 
 void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {
@@ -303,6 +299,8 @@ void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {
   overlays.hideTitle();
   stopGlobeAudio();
   rememberedCup = currentCup, rememberedEvent = selectedEvent;
+  buildCupList(1, 0);
+  m_centredCup = -1;
   if (trophyAwardPending == 0 && specialAwardPending == 0) {
     const PlayerProfile* profile = leadProfile();
     const CupDatabaseEntry* cup = cupOf(currentCup);
@@ -428,37 +426,6 @@ void MP_EventSelect::placeCustomEventButton(float t) {
   else UiCommon::lerpMatrix(placed, *start, *end, t);
   button->setOverrideName("DefaultPosition");
   button->setMatrix(placed);
-}
-
-// ----- the least of the pins -----
-
-void MP_EventSelect::refreshEventPins(uint8_t rebuild, uint8_t intoSecondSet, uint8_t shrink, uint8_t pop, uint8_t hidden) {
-  m_lastPins = PinRefresh{rebuild, intoSecondSet, shrink, pop, hidden};
-  if (rebuild == 0) return;
-  const int32_t cup = intoSecondSet != 0 ? pendingCup : currentCup;
-  EventLocation* set = intoSecondSet != 0 ? m_setB : m_setA;
-  for (int32_t i = 0; i < kLocations; ++i) set[i].reset();
-  const CupDatabaseEntry* entry = cupOf(cup);
-  const PlayerProfile* profile = leadProfile();
-  const Database* database = Database::instance();
-  const int32_t events = eventCount(cup);
-  const int32_t next = nextEventOf(cup);
-  for (int32_t i = 0; i < events && i < 10; ++i) {
-    EventLocation& location = set[i];
-    const CupEvent& event = entry->events[static_cast<uint32_t>(i)];
-    location.index = i, location.number = i + 1, location.eventId = i;
-    location.valid = 1;
-    location.unlocked = i <= next ? 1 : 0;
-    location.boss = isBossRace(entry, i) ? 1 : 0;
-    location.special = location.boss;
-    const char* track = event.track != nullptr ? GameValueString::readEntry(event.track) : "";
-    location.track = database != nullptr ? database->findTrack(track) : nullptr;
-    location.trophies = profile != nullptr ? static_cast<int32_t>(profile->unlocks.getEventStars(cup, i)) : 0;
-  }
-}
-
-void MP_EventSelect::adoptSecondLocationSet() {
-  for (int32_t i = 0; i < kLocations; ++i) m_setA[i] = m_setB[i];
 }
 
 int32_t MP_EventSelect::countValidLocations() const {

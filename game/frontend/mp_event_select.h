@@ -12,9 +12,14 @@
 #include "ui/kt_shared_string.h"
 
 #include <cstdint>
+#include <initializer_list>
 
+class CupDatabaseEntry;
 struct GameValueEntry;
+struct UiPopupButtonAnswer;
 class UiButton;
+class UiButtonEventSelectNode;
+class UiInput;
 class UiControl;
 struct KtMatrix4;
 
@@ -26,7 +31,7 @@ public:
   static constexpr int32_t kButtons = 31;  // ids 1 to 30; slot 0 unused
   static constexpr int32_t kLocations = 11;
   static constexpr int32_t kSubStates = 33;
-  static constexpr int32_t kTweakables = 49;  // the tunable values the page looks up
+  static constexpr int32_t kTweakables = 65;  // the tunable values the page looks up
   // Named controls the sub-states move (indices of the child table).
   enum Child : int32_t {
     kGlobeMiddle = 4, kGlobeEventCard = 5, kGlobeOffscreenLeft = 6, kGlobeOffscreenRight = 7, kCustomEventStart = 8,
@@ -55,6 +60,58 @@ public:
   void deactivate(int32_t nextPage, uint8_t forward) override;
   void transitionOff(int32_t nextPage, uint8_t forward) override;
   void update(float dt) override;
+
+  // Pins: rebuild (0/1) builds the locations first, into the second set when asked; shrink,
+  // pop and hidden choose this frame's pin animation.
+  void refreshEventPins(uint8_t rebuild, uint8_t intoSecondSet, uint8_t shrink, uint8_t pop, uint8_t hidden);
+  // The second set becomes the shown one and is reset.
+  void adoptSecondLocationSet();
+  // The card of the selected event; hidden without a valid location or a custom event.
+  void refreshEventCard();
+  // The difficulty line of the cup's event at index, by the player's level against the event's.
+  void showDifficultyLabel(int32_t index);
+  // forceKind 1 sets the button kinds even when they already hold them.
+  void refreshRaceButtons(int32_t forceKind);
+  void refreshPlayerPills();
+  void updateDailyPanel(float dt);
+  void onExtendDailyChallenge(UiPopupButtonAnswer* answer);
+  void onCancelDailyExtension(UiPopupButtonAnswer* answer);
+  // The daily prize became collectable on a later calendar day than it was last seen.
+  bool isDailyPrizeDue();
+  static bool isDailyChallengeAvailable();
+  // The launch: the chosen event into the flow manager, then the play-assist page.
+  void launchEvent(UiPopupButtonAnswer* answer = nullptr);
+  void onBuySessions(UiPopupButtonAnswer* answer);
+  void selectNextEvent(UiPopupButtonAnswer* answer = nullptr);
+  void refreshAfterPopup(UiPopupButtonAnswer* answer);
+  void reselectEvent();
+  // The arrival checks, first match wins: awards, cup pop-ups, the advance, hints, the daily reminder.
+  void runArrivalChecks();
+  bool showTutorialPrompt();
+  void onCupUnlockedAcknowledged(UiPopupButtonAnswer* answer);
+  void onCupFinalAcknowledged(UiPopupButtonAnswer* answer);
+  void onDailyTutorialAcknowledged(UiPopupButtonAnswer* answer);
+  // The input pass once a frame while the page is active.
+  void preUpdate() override;
+  // Tap handlers: 1 when the tap was taken (the pass stops polling), else 0.
+  int32_t onEventTapped(int32_t id);
+  void onDifficultyTapped(int32_t id);
+  void onRaceTapped();
+  int32_t onVetoTapped();
+  void onUpgradeTapped();
+  void tryStartEvent();
+  // The cup carousel: its rows, its per-frame panel (licence bar, arrows, cup switch, veil).
+  void buildCupList(uint8_t clearOnly, uint8_t centreOnCurrent);
+  void updateCupPanel(float dt);
+  // The upgrade button's animation in and out; enabled for an open event not yet upgraded.
+  void updateUpgradeButton(float dt);
+  // cup -1: the current cup.
+  bool isComingSoonCup(int32_t cup) const;
+  bool isCupLocked(int32_t cup) const;
+  // The cup the carousel centres (the current cup while it has no rows).
+  int32_t centredCup() const { return m_centredCup >= 0 ? m_centredCup : currentCup; }
+  void setCentredCup(int32_t cup) { m_centredCup = cup; }
+  int32_t cupRowCount() const { return m_cupRowCount; }
 
   // Runs the state's entry action, stores it (10 and 11 store 7 and 8), clears both times.
   void setSubState(int32_t state);
@@ -86,6 +143,8 @@ public:
   UiButton* getButton(int32_t id) const { return id > 0 && id < kButtons ? m_buttons[id] : nullptr; }
   UiControl* getControl(int32_t child) const { return child >= 0 && child < kChildren ? m_controls[child] : nullptr; }
   int32_t getPlacement() const { return m_placement; }
+  // The multiplayer votes the card counted for easy, medium and hard.
+  int32_t voteCount(int32_t difficulty) const { return difficulty >= 0 && difficulty < 3 ? m_votes[difficulty] : 0; }
   const PinRefresh& getLastPinRefresh() const { return m_lastPins; }
 
   // Page state kept between visits and read by tests.
@@ -117,6 +176,11 @@ public:
   uint8_t globeSoundPlaying = 0;
   float globeSoundHold = 0.0f, previousAzimuth = 0.0f, previousInclination = 0.0f;
   uint8_t notificationsRequested = 0;
+  int32_t rememberedNetworkTrack = -1, rememberedNetworkMode = -1;
+  int32_t licenceBarState = 0;
+  float licenceBarTime = 0.0f, lockedFade = 0.0f, cupArrowPhase = 0.0f;
+  KtSharedString dailyCountdownText, dailyTitleText, dailyTimeText;
+  uint32_t dailyLastSeen = 0;  // calendar seconds the daily prize was last seen due
 
 private:
   // Per page state: 1, 2, 3.
@@ -130,8 +194,6 @@ private:
   void enterLicenceTrophyCeremony();
   // Back to sub-state 0 without its entry cue: card, panel and ceremony hidden, globe centred.
   void backToBrowse();
-  // Sub-states 0/16/17 once the page has arrived (the ceremonies flagged at activation).
-  void runArrivalChecks();
   void chooseCupAndEvent(int32_t from);
   int32_t chooseFirstSubState(int32_t from) const;
 
@@ -145,13 +207,35 @@ private:
   void writeGlobeMatrix();
   const KtMatrix4* nodeMatrix(int32_t node) const;
 
-  // The least of the pins, the card and the panels the sub-states call.
-  void refreshEventPins(uint8_t rebuild, uint8_t intoSecondSet, uint8_t shrink, uint8_t pop, uint8_t hidden);
-  void adoptSecondLocationSet();
-  void refreshEventCard() {}
-  void refreshPlayerPills() {}
-  void refreshRaceButtons(int32_t) {}
+  // Pins: the locations (rebuild), overlapping pins spread, every pin placed and marked.
+  void buildNetworkLocations();
+  void buildCupLocations(uint8_t intoSecondSet);
+  void spreadPins(EventLocation* set) const;
+  void placePins(uint8_t shrink, uint8_t pop, uint8_t hidden);
+  // A placed pin's flag, image or number, tint and marks from its record k.
+  void markPin(UiButtonEventSelectNode& pin, int32_t k);
+  // The pin's scale by its angle from the viewer (p: its position about the globe's centre).
+  float pinBaseScale(const KtVector4& p) const;
+  // The shrink or pop factor of pin k this frame (a shrink past its time clears the record).
+  float pinAnimationFactor(int32_t k, uint8_t shrink, uint8_t pop);
+  static int32_t dailyPrizeTrack();
+  float eventLevel(int32_t index) const;
   int32_t countValidLocations() const;
+  // Named children looked up by name (the card's and panels' many elements).
+  UiControl* child(const char* name) const;
+  void showChildren(std::initializer_list<const char*> names, bool shown) const;
+  void refreshBossPanel(const EventLocation& location, const CupDatabaseEntry* cup);
+  void refreshVotePanel();
+  // Input pass steps: each true when it took the frame's input.
+  // A tap (or the driver button at the perk and driver hints) takes the hint down; true when
+  // the rest of the frame's input is spent.
+  bool dismissPrompt(bool tapped);
+  bool pollCupArrows();
+  bool pollHelpButtons();
+  int32_t takeButton(int32_t id);
+  void dragGlobe(UiInput* input);
+  void onBossWarningAcknowledged(UiPopupButtonAnswer* answer);
+  void updateLockedVeil(float dt, bool active);
   int32_t eventCount(int32_t cup) const;
   int32_t nextEventOf(int32_t cup) const;
   int32_t findLocationByEventId(int32_t set, int32_t eventId) const;
@@ -169,5 +253,11 @@ private:
   int32_t m_placement = kPlacedNowhere;
   PinRefresh m_lastPins;
   KtSharedString m_countText;
+  KtSharedString m_trackText, m_ccText, m_starText, m_cupLockedText;
+  static constexpr int32_t kMaxCupRows = 64;
+  bool m_cupComingSoon[kMaxCupRows] = {};
+  int32_t m_cupRowCount = 0;
+  int32_t m_centredCup = -1;
+  int32_t m_votes[3] = {};
   const GameValueEntry* m_tweakables[kTweakables] = {};
 };

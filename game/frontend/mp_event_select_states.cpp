@@ -71,7 +71,7 @@ void MP_EventSelect::setSubState(int32_t state) {
     for (int32_t pass = 0; pass < 3 && count == 0; ++pass)
       for (int32_t i = 0; i < 10; ++i) {
         const EventLocation& l = location(0, i);
-        if (l.valid != 0 && (pass == 2 || l.unlocked != 0) && (pass != 0 || l.special != 0)) candidates[count++] = i;
+        if (l.valid != 0 && (pass == 2 || l.locked == 0) && (pass != 0 || l.special != 0)) candidates[count++] = i;
       }
     if (count > 0) {
       UiCommon* common = UiCommon::instance();
@@ -179,19 +179,6 @@ void MP_EventSelect::backToBrowse() {
   refreshRaceButtons(0);
 }
 
-void MP_EventSelect::runArrivalChecks() {
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
-  const int32_t trophies =
-      profile != nullptr ? static_cast<int32_t>(profile->unlocks.getEventStars(currentCup, selectedEvent)) : 0;
-  if (trophyAwardPending != 0 && trophyAwardIndex < trophies) {
-    trophyAwardIndex = std::max(trophyAwardIndex, 0) + 1;
-    return setSubState(16);
-  }
-  trophyAwardPending = 0;
-  if (specialAwardPending != 0) return setSubState(17);
-  setSubState(0);
-}
-
 void MP_EventSelect::update(float dt) {
   UiPage::update(dt);
   if (getState() == kIdle) return;
@@ -213,6 +200,9 @@ void MP_EventSelect::update(float dt) {
   }
   updateWiggle(dt);
   updateGlobeAudio(dt);
+  updateCupPanel(dt);
+  updateUpgradeButton(dt);
+  updateDailyPanel(dt);
   if (getState() == kOn) updateTransitionOn();
   else if (getState() == kActive) updateActiveSubState(dt);
   else if (getState() == kOff) updateTransitionOff();

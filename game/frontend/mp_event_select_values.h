@@ -14,7 +14,9 @@ enum Value : int32_t {
   kOffLeftGlobeOffTime, kChangeLicenceTime, kCupSwitchTransition, kCupSelectCooldown, kStarAwardTime, kStarAwardDelay,
   kCeremonyAlphaOn, kCeremonyTransition, kCeremonyHold, kCeremonyCount, kCeremonyRays, kCeremonyFlash, kCeremonyAlphaOff,
   kAudioVerticalSpeedMin, kAudioVerticalSpeedMax, kAudioVerticalInfluenceMin, kAudioVerticalInfluenceMax,
-  kAudioHorizontalSpeedMax, kAudioSpeedModifier, kCount
+  kAudioHorizontalSpeedMax, kAudioSpeedModifier, kPinMinDistance, kPinMaxScale, kAngleToRemainFullScale, kPinScaleAtEdge,
+  kXRatioBehindGlobe, kBounceMin, kBounceMax, kBounceTime, kPinsHideTime, kBossLockedDesaturation, kBossLockedLightness,
+  kBossLockedOverlay, kShowLicenceBarTime, kCupArrowSpeed, kUpgradeButtonShowTime, kDailyInactiveAlpha, kCount
 };
 
 inline const char* const kNames[kCount] = {
@@ -39,5 +41,12 @@ inline const char* const kNames[kCount] = {
     "ui.mp_event_select.trophyCeremony.raysAlphaTime", "ui.mp_event_select.trophyCeremony.flashDuration",
     "ui.mp_event_select.trophyCeremony.alphaOffTime", "audio.globe.verticalSpeedMin", "audio.globe.verticalSpeedMax",
     "audio.globe.verticalInfluenceMin", "audio.globe.verticalInfluenceMax", "audio.globe.horizontalSpeedMax",
-    "audio.globe.speedModifier"};
+    "audio.globe.speedModifier", "ui.mp_event_select.pin_min_distance", "ui.mp_event_select.eventPinMaxScale",
+    "ui.mp_event_select.angleToRemainFullScale", "ui.mp_event_select.eventPinScaleAtEdge",
+    "ui.mp_event_select.xRatioBehindGlobeToStartHiding", "ui.mp_event_select.current_event_bounce_min",
+    "ui.mp_event_select.current_event_bounce_max", "ui.mp_event_select.current_event_bounce_time",
+    "ui.mp_event_select.pinsHideTime", "ui.mp_event_select.bossLockedDesaturation",
+    "ui.mp_event_select.bossLockedLightness", "ui.mp_event_select.bossLockedOverlay",
+    "ui.mp_event_select.showLicenceBarTime", "ui.mp_event_select.cupArrowSpeed",
+    "ui.mp_event_select.upgradeButtonShowTime", "ui.mp_event_select.dailyChallengeInactiveAlpha"};
 } // namespace event_select_values

@@ -22,6 +22,10 @@ target_sources(game_ui PRIVATE
   frontend/menu_page_manager.cpp
   frontend/mp_cup_select.cpp
   frontend/mp_event_select.cpp
+  frontend/mp_event_select_arrival.cpp
+  frontend/mp_event_select_card.cpp
+  frontend/mp_event_select_input.cpp
+  frontend/mp_event_select_pins.cpp
   frontend/mp_event_select_states.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp

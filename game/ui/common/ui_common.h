@@ -262,6 +262,8 @@ public:
   bool eventSelectFlag0 = false, eventSelectFlag1 = false;
   int32_t selectedDriver = 0;
   int32_t committedDriver = 0;
+  // A local veto is waiting; the race set-up's event changed under one (never cleared by the pages).
+  uint8_t vetoPending = 0, vetoUsed = 0;
   bool returnedToEventSelect = false;
   MessageDelegate perkAcquiredDelegate;
   bool collectingPerks = false;

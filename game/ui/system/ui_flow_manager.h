@@ -101,6 +101,7 @@ public:
   int32_t eventRaceMode = 0;
   uint8_t careerEvent = 0;
   uint8_t specialEvent = 0;  // the current event is a generated special event
+  uint8_t eventHasSessions = 0;  // the event was handed over with the driver's energy to race it
   UiRaceResult raceResult;
   uint8_t launched = 0;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 constexpr float kPi = EventSelectGlobe::kPi;
@@ -193,7 +194,7 @@ TEST(EventSelectGlobeAngles, ATurnToAnEventTiltsTowardItWithinTheLimit) {
 
 TEST(EventLocationRecord, ANudgeKeepsThePinOnItsSphereAndResetKeepsTheFlag) {
   EventLocation location;
-  location.flagName = "Flags.France";
+  std::snprintf(location.flagName, sizeof(location.flagName), "%s", "Flags.France");
   location.offset = {0, 0, 0, 0};
   const KtVector4 centre{0, 0, 10, 0};
   location.nudgeOnSphere({3, 0, 0, 0}, centre);

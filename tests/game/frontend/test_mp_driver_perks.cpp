@@ -172,6 +172,7 @@ TEST_F(DriverPerksTest, TwoHundredCopiesWarnAsThePageComesOn) {
   EXPECT_TRUE(popups.received.empty());
   pressHelp(1);
   settle();
+  popups.received.clear();  // what the event select raised as it came back on
   ownPerk(21, 1);
   open(0);
   ASSERT_EQ(popups.received.size(), 1u);

@@ -3,11 +3,23 @@
 // panel frames, pins, globe placement), the timed sub-states and the trophy awards.
 #include "front_end_page_world.h"
 
+#include "framework/database/event_database_entries.h"
+#include "framework/network/network_messaging.h"
 #include "frontend/mp_event_select.h"
+#include "network/network_race_setup.h"
 #include "overlays/op_globe.h"
 #include "overlays/op_help_buttons.h"
+#include "ui/common/ui_common.h"
+#include "ui/controls/ui_button_default.h"
+#include "ui/controls/ui_event_select_buttons.h"
+#include "ui/controls/ui_event_select_node.h"
+#include "ui/framework/ui_requests.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_tutorial_flags.h"
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -19,7 +31,12 @@ class alignas(16) PlacedGlobePin : public UiControlGlobeNode {
 public:
   using UiControlGlobeNode::UiControlGlobeNode;
   const KtMatrix4* getNodeLayoutMatrix(int32_t) override { return &layout; }
+  const KtMatrix4* getNodeWorldMatrix(int32_t) override { return &layout; }  // the globe at rest
+  // a key with the top bit set, as the packages write it (a negative int32)
+  int32_t getGlobeId() const override { return keyed ? int32_t(key) : UiControlGlobeNode::getGlobeId(); }
   KtMatrix4 layout;
+  bool keyed = false;
+  uint32_t key = 0;
 };
 using History = MenuPageHistory;
 
@@ -218,15 +235,15 @@ TEST_F(EventSelectPage, EachSubStateEntersWithItsCardPanelPinsAndGlobe) {
       {18, 18, kKeep, kAny, kKeep, kAny, 0, kKeep},
       {19, 19, 1, 0.0f, kKeep, kAny, 0, S::kGlobeMiddle},
       {20, 20, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
-      {21, 21, kKeep, kAny, kKeep, kAny, 0, kKeep},
+      {21, 21, 1, kAny, kKeep, kAny, 0, kKeep},  // the card refreshed: a valid selection shows it
       {22, 22, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
       {23, 23, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeEventCard},
-      {24, 24, 0, 50.0f, kKeep, kAny, 1, S::kGlobeOffscreenLeft},
-      {25, 25, 0, 0.0f, kKeep, kAny, 1, S::kGlobeOffscreenRight},
+      {24, 24, 1, 50.0f, kKeep, kAny, 1, S::kGlobeOffscreenLeft},  // refreshed after the hide, off screen at 50
+      {25, 25, 1, 0.0f, kKeep, kAny, 1, S::kGlobeOffscreenRight},
       {26, 26, kKeep, 50.0f, kKeep, kAny, 0, S::kGlobeMiddle},
       {27, 27, kKeep, 20.0f, kKeep, kAny, 0, S::kGlobeMiddle},
-      {28, 28, 1, 50.0f, kKeep, 50.0f, 1, kKeep},
-      {29, 29, 0, 0.0f, 1, 0.0f, 1, kKeep},
+      {28, 28, 1, 50.0f, 1, 50.0f, 1, kKeep},  // the pills refresh shows the panel
+      {29, 29, 1, 0.0f, 1, 0.0f, 1, kKeep},
       {30, 30, kKeep, 20.0f, kKeep, 20.0f, 0, kKeep},
       {31, 31, kKeep, 30.0f, kKeep, 30.0f, 0, kKeep},
       {32, 32, kKeep, 20.0f, kKeep, 20.0f, 0, kKeep},
@@ -258,6 +275,8 @@ TEST_F(EventSelectPage, WithoutAValidPinThePopInLastsThePinTimeLessOneStagger) {
   startPage({});
   arriveFrom(History::kFrontEndMainMenu);
   runToRest();
+  // an empty cup still shows its placeholder: take that away too
+  for (int32_t i = 0; i < MP_EventSelect::kLocations; ++i) eventSelect().location(0, i).valid = 0;
   eventSelect().setSubState(9);
   frame(0.25f);
   EXPECT_EQ(eventSelect().getSubState(), 9);
@@ -291,17 +310,17 @@ TEST_F(EventSelectPage, ARandomEventPrefersSpecialAndUnlockedOnes) {
     bool specialOpen = false;
     for (int32_t i = 0; i < 10; ++i) {
       const EventLocation& l = eventSelect().location(0, i);
-      specialOpen |= l.valid && l.unlocked && l.special;
+      specialOpen |= l.valid && !l.locked && l.special;
     }
-    if (specialOpen) EXPECT_TRUE(chosen.special && chosen.unlocked) << round;
-    else EXPECT_TRUE(chosen.unlocked) << round;
+    if (specialOpen) EXPECT_TRUE(chosen.special && !chosen.locked) << round;
+    else EXPECT_FALSE(chosen.locked) << round;
   }
 }
 
 TEST_F(EventSelectPage, ARememberedEventIsFoundAgainOrTheSelectionStays) {
   struct Case {
     int32_t state, rememberedId, expected, stored;
-  } cases[] = {{10, 99, 1, 7}, {10, 3, 3, 7}, {11, 99, 1, 8}, {11, 0, 0, 8}};
+  } cases[] = {{10, 99, 1, 7}, {10, 0, 0, 7}, {11, 99, 1, 8}, {11, 0, 0, 8}};  // ids: track rows (all events on row 0)
   startPage();
   arriveFrom(History::kFrontEndMainMenu);
   runToRest();
@@ -442,4 +461,700 @@ TEST_F(EventSelectPage, ALocationsAnglesComeFromTheGlobesPinAndTheRecordsOffset)
     EXPECT_NEAR(azimuth, c.azimuth, 1e-5f) << c.name;
     EXPECT_NEAR(inclination, c.inclination, 1e-5f) << c.name;
   }
+}
+
+// ----- pins, card, buttons, daily panel, launch, arrival and input -----
+
+namespace {
+// A button control a test aims its touches at: every touch lands on it while hit is set.
+class TapButton : public UiControlButton {
+public:
+  using UiControlButton::UiControlButton;
+  bool hitTest(float, float) const override { return hit; }
+  bool hit = false;
+};
+
+class EventSelectTaps : public EventSelectPage {
+protected:
+  void SetUp() override {
+    EventSelectPage::SetUp();
+    setNumber("ui.op_globe.surfacePinsScale", "1");
+    setNumber("ui.mp_event_select.pin_min_distance", "10");
+    set("player.displayCc", GameValueCode::kIntList,
+        "50,55,60,65,70,75,80,85,90,95,100,105,110,115,120,125,130,135,140,145,150,155,160,165,170,175,180,185,190,200");
+    setInt("unlocks.eventgeneration.difficultyEasyTolerance", "2");
+    setInt("unlocks.eventgeneration.difficultyHardTolerance", "3");
+    setInt("unlocks.parameters.costSpecialEventCreate", "12");
+    setNumber("ui.mp_event_select.eventCardOnTransitionGlobeOnTime", "1");  // the card holds in 19
+    tables.now = [] { return int64_t(kNow); };
+    // the perk, driver and championship hints are over: arrivals go straight to browsing
+    for (ProfileTutorials::Flag done : {ProfileTutorials::kCompletedPerks, ProfileTutorials::kCompletedDriver,
+                                        ProfileTutorials::kCompletedFantasyIntro})
+      profile.tutorials.set(done, true);
+    profile.stats.lastAward = kNow - 3 * 86400;
+  }
+  void TearDown() override {
+    UiAutomation::s_running = false;
+    icons.clear(), buttons.clear(), texts.clear();
+    globePins.clear();
+    EventSelectPage::TearDown();
+  }
+  // The page's screen with its pins (each with its icon), the globe's locations for the track's
+  // country and the daily challenge (far out on the globe's front), and the race, veto and
+  // upgrade buttons; then the page comes on from the main menu and settles.
+  void openWithPins(std::vector<std::vector<std::string>> events = {{"Race", "Race", "Boss", "Race"}}) {
+    cups(events);
+    start();
+    attachTouches();
+    const int32_t p = History::kEventSelect;
+    const char* positions[4] = {"globe_position_middle", "globe_position_eventcard", "globe_position_offscreen_left",
+                                "globe_position_offscreen_right"};
+    for (int32_t i = 0; i < 4; ++i) bindPageNode(p, positions[i], 100.0f * float(i + 1), 50.0f);
+    card = &bindPageChild(p, "event_info");
+    panel = &bindPageChild(p, "multiplayer_info");
+    for (int32_t k = 0; k < 11; ++k) {
+      auto& pin = bindPageAs<UiControlEventSelectNode>(p, ("event_tag[" + std::to_string(k) + "]").c_str());
+      icons.push_back(&bindChild(pin, "icon"));
+    }
+    for (const char* name : {"select_button", "veto_button", "upgrade_button", "cup_arrow_left", "cup_arrow_right"})
+      buttons[name] = &bindPageAs<TapButton>(p, name);
+    for (const char* name : {"special_panel_difficulty_easy_text", "special_panel_difficulty_med_text",
+                             "special_panel_difficulty_hard_text", "special_panel_difficulty_text", "special_panel_boss_text",
+                             "special_panel_star_text", "daily_panel", "daily_connection", "daily_title", "daily_time",
+                             "world_locked", "world_locked_text"})
+      texts[name] = &bindPageChild(p, name);
+    for (int32_t d = 1; d <= 5; ++d)
+      for (const char* part : {"daily_day%d_highlight", "daily_tick_day%d", "daily_day%d_header"}) {
+        char name[32];
+        std::snprintf(name, sizeof(name), part, d);
+        texts[name] = &bindPageChild(p, name);
+      }
+    globePin("pos_des", KtHash::djb2("Chile"), 0.0f, 0.0f, 1000.0f);
+    globePin("pos_out", EventLocation::kDailyPinKey, 0.0f, 300.0f, 950.0f);
+    openMainMenu();
+    arriveFrom(History::kFrontEndMainMenu);
+    runToRest();
+    frames(3, kStep);  // the licence bar comes in and lets input through
+  }
+  // A location of the globe overlay (name: one of its pin slots) keyed and placed as given.
+  void globePin(const char* name, uint32_t key, float x, float y, float z) {
+    globePins.emplace_back(&services);
+    PlacedGlobePin& made = globePins.back();
+    made.layout.col[3] = KtVector4{x, y, z, 1.0f};
+    made.keyed = true, made.key = key;
+    EXPECT_EQ(made.loadProperties(records.make("CGBN", {{"id", 9100u + uint32_t(globePins.size())},
+                                                        {"controlId", KtHash::djb2(name)}})), 0);
+    made.setParentLink(&screenOf(OverlayPageManager::kGlobe));
+    (void)made.onLoaded();
+  }
+  // A tap on one control: its hit flag held over the tap's two frames.
+  void tapOn(bool& hit) {
+    hit = true;
+    tap(kStep);
+    hit = false;
+  }
+  void dailyOffered() {
+    profile.tutorials.set(ProfileTutorials::kCompletedDaily, true);
+    if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->markDone(0);
+  }
+  void serverTime(bool known) {
+    UiCommon::instance()->serverTimeValid = known;
+    UiCommon::instance()->serverTime = kNow;
+  }
+  UiButton& button(int32_t id) { return *eventSelect().getButton(id); }
+  std::string shown(const char* name) { return texts[name]->getShown() ? texts[name]->text : "(hidden)"; }
+
+  static constexpr int32_t kNow = 1700000000;
+  std::vector<ChildControl*> icons;
+  std::map<std::string, TapButton*> buttons;
+  std::map<std::string, ChildControl*> texts;
+  std::deque<PlacedGlobePin> globePins;
+};
+} // namespace
+
+TEST_F(EventSelectTaps, ACupBeyondTheProfilesProgressHasOnlyTheHiddenPlaceholder) {
+  openWithPins();
+  ASSERT_EQ(profile.unlocks.getCurrentCup(), 0);
+  eventSelect().currentCup = 1;  // no such progress (and no such cup)
+  eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+  EXPECT_TRUE(eventSelect().location(0, 0).valid && eventSelect().location(0, 0).placeholder);
+  for (int32_t i = 1; i < 11; ++i) EXPECT_FALSE(eventSelect().location(0, i).valid) << i;
+  EXPECT_FALSE(button(1).isShown()) << "a placeholder pin is never shown";
+  EXPECT_STREQ(button(1).getOverrideName(), "DefaultPosition");
+}
+
+TEST_F(EventSelectTaps, PinsCloserThanTheMinimumSpreadOnACircleAroundTheirCentre) {
+  struct Case {
+    int32_t cup, n;
+    float radius;
+  } cases[] = {{0, 2, 5.0f}, {1, 3, 10.0f / (2.0f * std::sin(2.0f * EventSelectGlobe::kPi / 3.0f))}};
+  profile.unlocks.setCurrentCup(1);
+  openWithPins({{"Race", "Race"}, {"Race", "Race", "Race"}});
+  for (const Case& c : cases) {
+    eventSelect().currentCup = c.cup;
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    KtVector4 centre{0, 0, 0, 0};
+    std::vector<KtVector4> placed;
+    for (int32_t i = 0; i < c.n; ++i) {
+      const KtVector4& o = eventSelect().location(0, i).offset;
+      placed.push_back({o.x, o.y, 1000.0f + o.z, 0});
+      centre.x += placed.back().x / float(c.n), centre.y += placed.back().y / float(c.n);
+    }
+    EXPECT_FALSE(eventSelect().location(0, c.n).valid);
+    for (int32_t i = 0; i < c.n; ++i) {
+      EXPECT_NEAR(std::hypot(placed[i].x - centre.x, placed[i].y - centre.y), c.radius, 0.05f) << c.n << " pins, pin " << i;
+      EXPECT_NEAR(std::sqrt(placed[i].x * placed[i].x + placed[i].y * placed[i].y + placed[i].z * placed[i].z), 1000.0f, 0.01f)
+          << "kept on the globe";
+      const KtVector4& a = placed[i];
+      const KtVector4& b = placed[(i + 1) % c.n];
+      const float apart = std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+      EXPECT_NEAR(std::fabs(apart), c.n == 2 ? EventSelectGlobe::kPi : 2.0f * EventSelectGlobe::kPi / 3.0f, 1e-3f) << c.n;
+    }
+  }
+}
+
+TEST_F(EventSelectTaps, TheDailyChallengeIsTheTappablePinAfterTheCupsEvents) {
+  std::vector<std::vector<std::string>> sizes;
+  for (int32_t size = 1; size <= 10; ++size) sizes.push_back(std::vector<std::string>(size_t(size), "Race"));
+  dailyOffered();
+  profile.unlocks.setCurrentCup(9);
+  openWithPins(sizes);
+  for (int32_t size = 1; size <= 10; ++size) {
+    eventSelect().currentCup = size - 1;
+    eventSelect().setCentredCup(size - 1);
+    eventSelect().setSubState(0);
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    const EventLocation& daily = eventSelect().location(0, size < 10 ? size : 10);
+    if (size == 10) {
+      EXPECT_FALSE(daily.valid) << "ten events leave no room";
+      continue;
+    }
+    ASSERT_TRUE(daily.valid && daily.daily) << size;
+    tapOn(icons[size_t(size)]->hit);
+    EXPECT_EQ(eventSelect().selectedEvent, size) << size;
+    EXPECT_EQ(eventSelect().getSubState(), 19) << "the card comes on, " << size << " events";
+  }
+}
+
+TEST_F(EventSelectTaps, TheDifficultyLineComparesThePlayersLevelWithTheEvents) {
+  struct Case {
+    int32_t playerLevel, eventLevel;
+    const char* label;
+    const char* cc;  // the engine class shown: entry clamp(eventLevel, 0, 29) of the list
+  } cases[] = {
+      {12, 10, "lng_fe_easy", "{s:lvl_number}100 lng_cc"},      {10, 13, "lng_fe_hard", "{s:lvl_number}115 lng_cc"},
+      {10, 12, "lng_fe_med_short", "{s:lvl_number}110 lng_cc"}, {11, 10, "lng_fe_med_short", "{s:lvl_number}100 lng_cc"},
+      {29, 40, "lng_fe_hard", "{s:lvl_number}200 lng_cc"},      {0, -3, "lng_fe_easy", "{s:lvl_number}50 lng_cc"},
+  };
+  // one event per case, each at its level (the cup table keeps the values it loaded)
+  for (size_t e = 0; e < std::size(cases); ++e)
+    setNumber(("events.Cups.Cup_0.Event_" + std::to_string(e) + ".difficulty").c_str(), std::to_string(cases[e].eventLevel).c_str());
+  openWithPins({std::vector<std::string>(std::size(cases), "Race")});
+  for (size_t e = 0; e < std::size(cases); ++e) {
+    const Case& c = cases[e];
+    profile.driver.level.level = uint32_t(c.playerLevel);
+    eventSelect().showDifficultyLabel(int32_t(e));
+    std::string label;
+    for (const char* name : {"special_panel_difficulty_easy_text", "special_panel_difficulty_med_text",
+                             "special_panel_difficulty_hard_text"})
+      if (texts[name]->getShown()) label += texts[name]->text;
+    EXPECT_EQ(label, c.label) << c.playerLevel << " against " << c.eventLevel;
+    EXPECT_EQ(texts["special_panel_difficulty_text"]->text, c.cc) << c.eventLevel;
+  }
+}
+
+TEST_F(EventSelectTaps, ALockedBossShowsWhatUnlocksIt) {
+  setNumber("events.Cups.Cup_0.star_requirement", "5");
+  openWithPins();  // Race, Race, Boss, Race
+  struct Case {
+    uint32_t first, before, last;  // trophies of events 0, 1 (before the boss) and 3
+    bool locked;
+    const char* bossText;
+    const char* missing;
+  } cases[] = {
+      {3, 0, 0, true, "lng_fe_unlocked_at_event", "(hidden)"},
+      {3, 1, 0, true, "(hidden)", "1"},
+      {0, 3, 3, true, "(hidden)", "0"},  // six held, five asked: locked by the first event, the count stops at 0
+      {3, 3, 0, false, "(hidden)", "(hidden)"},
+  };
+  for (const Case& c : cases) {
+    stars(0, c.first), stars(1, c.before), stars(3, c.last);
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    eventSelect().selectedEvent = 2;
+    ASSERT_TRUE(eventSelect().location(0, 2).boss);
+    EXPECT_EQ(eventSelect().location(0, 2).locked != 0, c.locked) << c.first << c.before << c.last;
+    eventSelect().refreshEventCard();
+    EXPECT_EQ(shown("special_panel_boss_text"), c.bossText) << c.first << c.before << c.last;
+    EXPECT_EQ(shown("special_panel_star_text"), c.missing) << c.first << c.before << c.last;
+  }
+}
+
+TEST_F(EventSelectTaps, WithoutAValidLocationTheCardIsHidden) {
+  openWithPins();
+  card->setShown(1);
+  eventSelect().selectedEvent = 7;  // past the four events
+  eventSelect().refreshEventCard();
+  EXPECT_FALSE(card->getShown());
+  eventSelect().selectedEvent = 0;
+  eventSelect().refreshEventCard();
+  EXPECT_TRUE(card->getShown());
+}
+
+TEST_F(EventSelectTaps, TheRaceButtonFollowsTheSelectedEvent) {
+  struct Case {
+    const char* name;
+    int32_t event;
+    uint32_t secondTrophies;  // the event before the boss
+    bool bossBeaten, serverTime;
+    bool enabled;
+  } cases[] = {
+      {"an open event", 0, 0, false, false, true},
+      {"a locked event", 3, 0, false, false, false},
+      {"an open boss", 2, 3, false, false, true},
+      {"a beaten boss", 2, 3, true, false, false},
+      {"the daily challenge without server time", 4, 0, false, false, false},
+      {"the daily challenge, due, with server time", 4, 0, false, true, true},
+  };
+  setNumber("events.Cups.Cup_0.star_requirement", "0");
+  dailyOffered();
+  openWithPins();
+  stars(0, 3);
+  for (const Case& c : cases) {
+    stars(1, c.secondTrophies);
+    profile.unlocks.setCupBossBeaten(0, c.bossBeaten);
+    serverTime(c.serverTime);
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    eventSelect().selectedEvent = c.event;
+    eventSelect().setSubState(20);
+    EXPECT_TRUE(button(23).isShown()) << c.name;
+    EXPECT_EQ(button(23).isEnabled(), c.enabled) << c.name;
+    EXPECT_STREQ(button(23).getTextKey(), "lng_fe_event_trophy_race") << c.name;
+  }
+  eventSelect().setSubState(0);
+  EXPECT_FALSE(button(23).isShown()) << "browsing hides it";
+}
+
+TEST_F(EventSelectTaps, TheCupCarouselSwitchesOnlyAwayFromTheCurrentCup) {
+  setNumber("ui.mp_event_select.cupSelectCooldown", "0.2");
+  setNumber("ui.mp_event_select.cupSwitchTransition", "1");
+  profile.unlocks.setCurrentCup(1);
+  openWithPins({{"Race", "Race"}, {"Race", "Race"}, {"Race", "Race"}});
+  ASSERT_EQ(eventSelect().currentCup, 1);
+  frame(kStep);
+  EXPECT_EQ(eventSelect().getSubState(), 0) << "resting on the current cup";
+  // a row away and back before the cooldown: no switch
+  eventSelect().cupSwitchCooldown = 0.2f;
+  eventSelect().setCentredCup(2);
+  frame(kStep);
+  EXPECT_EQ(eventSelect().getSubState(), 13);
+  eventSelect().setCentredCup(1);
+  frame(kStep);
+  EXPECT_EQ(eventSelect().getSubState(), 0);
+  EXPECT_EQ(eventSelect().currentCup, 1);
+  // a row away for longer: the switch, forward to the later cup
+  eventSelect().cupSwitchCooldown = 0.1f;
+  eventSelect().setCentredCup(2);
+  frames(2, kStep);
+  EXPECT_EQ(eventSelect().getSubState(), 13);
+  frames(3, kStep);
+  EXPECT_EQ(eventSelect().getSubState(), 12);
+  EXPECT_EQ(eventSelect().cupForward, 1);
+}
+
+TEST_F(EventSelectTaps, ACupBeyondTheProgressOrComingSoonIsVeiled) {
+  openWithPins({{"Race", "Race"}, {"Race", "Race"}});
+  eventSelect().currentCup = 1;  // beyond the profile's cup 0
+  eventSelect().setCentredCup(1);
+  frames(20, kStep);
+  EXPECT_TRUE(texts["world_locked"]->getShown());
+  EXPECT_FLOAT_EQ(texts["world_locked"]->alpha, 1.0f);
+  eventSelect().currentCup = 0;
+  eventSelect().setCentredCup(0);
+  frames(20, kStep);
+  EXPECT_FALSE(texts["world_locked"]->getShown()) << "faded out";
+}
+
+TEST_F(EventSelectTaps, InputWaitsUntilTheLicenceBarIsIn) {
+  setNumber("ui.mp_event_select.showLicenceBarTime", "3");
+  openWithPins();
+  EXPECT_EQ(eventSelect().inputBlocked, 1) << "the bar is still coming in";
+  tapOn(icons[0]->hit);
+  EXPECT_EQ(eventSelect().getSubState(), 0) << "the tap waited";
+  frames(90, kStep);
+  EXPECT_EQ(eventSelect().inputBlocked, 0);
+  tapOn(icons[0]->hit);
+  EXPECT_EQ(eventSelect().getSubState(), 19);
+}
+
+TEST_F(EventSelectTaps, TheDailyPanelCountsDownAndMarksTheStreak) {
+  setNumber("ui.mp_event_select.dailyChallengeInactiveAlpha", "0.4");
+  profile.stats.lastAward = kNow - 86400;  // yesterday's prize: today's challenge is open
+  dailyOffered();
+  openWithPins();
+  eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+  eventSelect().selectedEvent = 4;
+  eventSelect().setSubState(20);
+  eventSelect().refreshEventCard();
+  ASSERT_TRUE(texts["daily_panel"]->getShown());
+  // no server time: dashes around the separator, only the connection warning
+  serverTime(false);
+  frame(kStep);
+  EXPECT_STREQ(eventSelect().dailyCountdownText.c_str(), "--lng_time_separator_hourtosec--");
+  EXPECT_EQ(shown("daily_connection"), "lng_daily_challenge_time_error");
+  EXPECT_EQ(shown("daily_title"), "(hidden)");
+  EXPECT_EQ(shown("daily_time"), "(hidden)");
+  // day 3 with today's challenge open: ticks before it, it highlighted, the rest dimmed
+  serverTime(true);
+  profile.stats.currentDay = 2;
+  frame(kStep);
+  EXPECT_EQ(shown("daily_connection"), "(hidden)");
+  EXPECT_EQ(shown("daily_title"), "lng_daily_challenge_target");
+  std::string marks;
+  for (int32_t d = 1; d <= 5; ++d) {
+    const std::string n = std::to_string(d);
+    marks += texts["daily_day" + n + "_highlight"]->getShown() ? 'H' : texts["daily_tick_day" + n]->getShown() ? 'T' : '-';
+    EXPECT_FLOAT_EQ(texts["daily_day" + n + "_header"]->alpha, d == 3 ? 1.0f : 0.4f) << d;
+  }
+  EXPECT_EQ(marks, "TTH-T") << "day 5 always keeps its tick";
+}
+
+TEST_F(EventSelectTaps, TheCountdownRunsToMidnightOnDayOneAndToExpiryLater) {
+  dailyOffered();
+  openWithPins();
+  serverTime(true);
+  const time_t now = kNow;
+  tm local{};
+  localtime_r(&now, &local);
+  const int32_t toMidnight = 86400 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  struct Case {
+    uint32_t day;
+    int32_t seconds;
+  } cases[] = {{0, toMidnight}, {3, int32_t(profile.stats.getDailyPrizeExpiryTime())}};
+  for (const Case& c : cases) {
+    profile.stats.currentDay = c.day;
+    if (c.day != 0) {
+      profile.stats.dailyPaidTime = kNow - 3600;  // 23 hours left
+      EXPECT_EQ(int32_t(profile.stats.getDailyPrizeExpiryTime()), 23 * 3600);
+    }
+    frame(0.0f);
+    const int32_t s = c.day == 0 ? c.seconds : 23 * 3600;
+    char expected[128];
+    std::snprintf(expected, sizeof(expected), "%02dlng_time_separator_hourtosec%02dlng_time_separator_mintosec%02d", s / 3600,
+                  (s / 60) % 60, s % 60);
+    EXPECT_STREQ(eventSelect().dailyCountdownText.c_str(), expected) << c.day;
+  }
+}
+
+TEST_F(EventSelectTaps, AnExtensionShortOfGemsAsksForTheDifferenceAndKeepsTheOffer) {
+  set("unlocks.dailyprize.costToExtend", GameValueCode::kIntList, "12,12,12,12,12");
+  openWithPins();
+  profile.experience.resources[kGems] = 10;
+  profile.stats.currentDay = 1;
+  UiPopupButtonAnswer answer;
+  eventSelect().onExtendDailyChallenge(&answer);
+  frame(0.0f);
+  EXPECT_EQ(answer.close, 0) << "the extension offer stays";
+  EXPECT_EQ(profile.experience.getResource(kGems), 10u);
+  EXPECT_TRUE(overlays().isPopupQueued(3) || overlays().isPopupShown()) << "the not-enough-gems pop-up";
+}
+
+TEST_F(EventSelectTaps, AClockSetBackMakesNoDailyPrizeDue) {
+  dailyOffered();
+  openWithPins();
+  serverTime(true);
+  profile.stats.currentDay = 2;
+  profile.stats.lastAward = kNow - 86400;  // yesterday's prize: today's is open
+  ASSERT_TRUE(profile.stats.canCollectDailyPrize());
+  static int32_t clock = kNow;
+  UiCommon::setClock([] { return clock; });
+  eventSelect().dailyLastSeen = kNow - 2 * 86400;
+  EXPECT_TRUE(eventSelect().isDailyPrizeDue()) << "seen two days ago";
+  eventSelect().dailyLastSeen = kNow;
+  clock = kNow - 5 * 86400;
+  EXPECT_FALSE(eventSelect().isDailyPrizeDue());
+  EXPECT_EQ(eventSelect().dailyLastSeen, uint32_t(kNow - 5 * 86400)) << "the last sighting moved back with the clock";
+  UiCommon::setClock(nullptr);
+}
+
+TEST_F(EventSelectTaps, ASessionRefillCostsItsPriceOrAsksForTheShortfall) {
+  struct Case {
+    uint32_t gems;
+    uint32_t left;
+    bool closed;
+  } cases[] = {{12, 0, true}, {15, 3, true}, {5, 5, false}};
+  openWithPins();
+  for (const Case& c : cases) {
+    profile.experience.resources[kGems] = c.gems;
+    profile.driver.setEnergy(-1, 0);
+    UiPopupButtonAnswer answer;
+    eventSelect().onBuySessions(&answer);
+    frame(0.0f);
+    EXPECT_EQ(profile.experience.getResource(kGems), c.left) << c.gems;
+    EXPECT_EQ(answer.close != 0, c.closed) << c.gems << ": the out-of-energy offer stays behind the shortfall";
+  }
+}
+
+TEST_F(EventSelectTaps, TheLaunchHandsTheEventOverAndOpensThePlayAssistPage) {
+  struct Case {
+    const char* name;
+    uint8_t infinite;
+    int32_t energy;
+    uint8_t hasSessions;
+  } cases[] = {{"sessions left", 0, 2, 1}, {"infinite energy", 1, 0, 1}};
+  UiFlowManager flowManager(&pool);
+  tables.driverCount = 1, tables.energyCapacity[0] = 5;
+  openWithPins();
+  stars(0, 3);
+  eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+  for (const Case& c : cases) {
+    profile.driver.infinite = c.infinite;
+    profile.driver.setEnergy(-1, c.energy);
+    eventSelect().selectedEvent = 1;
+    eventSelect().setSubState(20);
+    frame(kStep);
+    const uint32_t launches = cuesPlayed(373);
+    UiFlowManager::instance()->eventHasSessions = 9;
+    tapOn(buttons["select_button"]->hit);
+    const UiFlowManager& flow = *UiFlowManager::instance();
+    EXPECT_EQ(flow.cupIndex, 0) << c.name;
+    EXPECT_EQ(flow.eventInCup, 1) << c.name;
+    EXPECT_EQ(flow.trackIndex, eventSelect().location(0, 1).eventId) << c.name;
+    EXPECT_EQ(flow.eventHasSessions, c.hasSessions) << c.name;
+    EXPECT_EQ(cuesPlayed(373) - launches, 1u) << c.name;
+    settlePages();
+    EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kBuyModifiers) << c.name;
+    MenuPageHistory::instance().popPage(History::kEventSelect);
+    settlePages();
+    runToRest();
+  }
+}
+
+TEST_F(EventSelectTaps, WithoutEnergyTheRaceButtonOffersSessionsInstead) {
+  openWithPins();
+  profile.driver.infinite = 0;
+  profile.driver.setEnergy(-1, 0);
+  eventSelect().selectedEvent = 0;
+  eventSelect().setSubState(20);
+  frame(kStep);
+  tapOn(buttons["select_button"]->hit);
+  settlePages();
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kEventSelect) << "no launch";
+  EXPECT_TRUE(overlays().isPopupQueued(17) || overlays().isPopupShown()) << "the out-of-energy offer with practice";
+}
+
+TEST_F(EventSelectTaps, APendingTrophyAwardComesBeforeTheCupPopUps) {
+  openWithPins();
+  stars(0, 2);
+  profile.unlocks.currentRecord().bossUnlocked = 1;
+  eventSelect().selectedEvent = 0;
+  eventSelect().trophyAwardPending = 1, eventSelect().trophyAwardIndex = 0;
+  eventSelect().runArrivalChecks();
+  EXPECT_EQ(eventSelect().getSubState(), 16) << "the award first";
+  frame(0.0f);
+  EXPECT_FALSE(overlays().isPopupQueued(12));
+  runToRest();
+  EXPECT_EQ(eventSelect().trophyAwardIndex, 2);
+  EXPECT_EQ(eventSelect().getSubState(), 0);
+  frame(kStep);
+  EXPECT_TRUE(overlays().isPopupQueued(12)) << "the boss-ready pop-up follows the award";
+}
+
+TEST_F(EventSelectTaps, TheBossReadyAnswerMovesOnToTheNextCup) {
+  openWithPins({{"Race", "Boss"}, {"Race", "Race"}});
+  stars(0, 3);
+  profile.unlocks.setCupBossBeaten(0, true);
+  profile.unlocks.setCurrentCup(1);
+  profile.unlocks.currentRecord().bossUnlocked = 1;
+  eventSelect().onCupFinalAcknowledged(nullptr);
+  EXPECT_EQ(profile.unlocks.currentRecord().bossUnlocked, 0);
+  EXPECT_EQ(eventSelect().centredCup(), 1) << "the carousel goes to the next cup";
+  EXPECT_EQ(eventSelect().arrivalChecksPending, 1);
+  frames(3, kStep);
+  EXPECT_EQ(eventSelect().currentCup, 1) << "the cup switch followed";
+}
+
+TEST_F(EventSelectTaps, AutomationSuppressesTheBossPopUps) {
+  struct Case {
+    bool automation;
+    bool popup;
+  } cases[] = {{true, false}, {false, true}};
+  openWithPins();
+  for (const Case& c : cases) {
+    overlays().cancelAllPopups();
+    frame(kStep);
+    UiAutomation::s_running = c.automation;
+    profile.unlocks.currentRecord().bossUnlocked = 1;
+    eventSelect().runArrivalChecks();
+    frame(kStep);
+    EXPECT_EQ(overlays().isPopupShown(), c.popup) << c.automation;
+    profile.unlocks.currentRecord().bossUnlocked = 0;
+  }
+}
+
+TEST_F(EventSelectTaps, OneHintStaysUntilATapClearsIt) {
+  openWithPins();
+  profile.tutorials.set(ProfileTutorials::kCompletedFantasyIntro, false);
+  ASSERT_EQ(UiTutorials::shouldShow(33), 1) << "the championships hint";
+  eventSelect().runArrivalChecks();
+  EXPECT_EQ(eventSelect().promptShown, 1);
+  EXPECT_TRUE(eventSelect().showTutorialPrompt()) << "no second hint while one is up";
+  tapOn(icons[0]->hit);
+  EXPECT_EQ(eventSelect().promptShown, 0);
+}
+
+TEST_F(EventSelectTaps, APinWithoutATrackTakesNoTapAndTheOtherButtonsArePolled) {
+  openWithPins();
+  eventSelect().location(0, 0).track = nullptr;
+  eventSelect().selectedEvent = 0;
+  eventSelect().setSubState(20);
+  frame(kStep);
+  profile.experience.resources[kGems] = 4;
+  eventSelect().upgradeAnimState = 2;  // the upgrade button is in
+  // one touch over both the pin and the upgrade button
+  icons[0]->hit = true;
+  tapOn(buttons["upgrade_button"]->hit);
+  icons[0]->hit = false;
+  EXPECT_EQ(eventSelect().getSubState(), 20) << "the pin did nothing";
+  EXPECT_EQ(profile.experience.getResource(kGems), 4u);
+  EXPECT_TRUE(overlays().isPopupQueued(3) || overlays().isPopupShown()) << "the upgrade asked for 8 more gems";
+}
+
+TEST_F(EventSelectTaps, AnUpgradeWithEnoughGemsMarksTheEventSpecial) {
+  openWithPins();
+  eventSelect().selectedEvent = 0;
+  eventSelect().setSubState(20);
+  profile.experience.resources[kGems] = 20;
+  eventSelect().upgradeAnimState = 2;
+  frame(kStep);
+  tapOn(buttons["upgrade_button"]->hit);
+  EXPECT_EQ(profile.experience.getResource(kGems), 8u);
+  EXPECT_TRUE(eventSelect().location(0, 0).special);
+}
+
+TEST_F(EventSelectTaps, TheCupArrowsStepTheCarouselAndHideAtItsEnds) {
+  profile.unlocks.setCurrentCup(2);
+  openWithPins({{"Race", "Race"}, {"Race", "Race"}, {"Race", "Race"}});
+  struct Case {
+    const char* arrow;
+    int32_t from, to;
+    uint32_t cues;
+  } cases[] = {{"cup_arrow_right", 1, 2, 1}, {"cup_arrow_right", 2, 2, 0}, {"cup_arrow_left", 1, 0, 1}, {"cup_arrow_left", 0, 0, 0}};
+  for (const Case& c : cases) {
+    eventSelect().setCentredCup(c.from);
+    eventSelect().currentCup = c.from, eventSelect().shownCupNumber = c.from;
+    eventSelect().setSubState(0);
+    frame(kStep);
+    const uint32_t before = cuesPlayed(279);
+    tapOn(buttons[c.arrow]->hit);
+    EXPECT_EQ(cuesPlayed(279) - before, c.cues) << c.arrow << " from " << c.from;
+    EXPECT_EQ(eventSelect().centredCup(), c.to) << c.arrow << " from " << c.from;
+  }
+}
+
+namespace {
+// The race set-up as the page reads it: a test's entrants and event; the local requests change
+// the local entrant.
+class StubRaceSetup : public NetworkRaceSetup {
+public:
+  explicit StubRaceSetup(NetworkMessaging* messaging) : NetworkRaceSetup(nullptr, messaging) {}
+  uint32_t getEntrantCount() const override { return uint32_t(entrants.size()); }
+  const NetworkRaceSetupEntrant& getEntrant(uint32_t i) const override { return entrants[i]; }
+  const NetworkRaceSetupEvent& getEvent() const override { return event; }
+  void setReady(int32_t) override { local().ready[0] = true; }
+  void clearReady(int32_t) override { local().ready[0] = false; }
+  void veto() override { local().veto = true; }
+  void unveto() override { local().veto = false; }
+  void voteDifficulty(uint32_t vote) override { local().difficultyVote = vote; }
+  void add(bool isLocal, bool ai, uint32_t vote, uint32_t slot) {
+    NetworkRaceSetupEntrant entrant;
+    entrant.peer.isLocal = isLocal, entrant.ai = ai, entrant.difficultyVote = vote, entrant.slot = slot;
+    std::snprintf(entrant.peer.info.name, sizeof(entrant.peer.info.name), "P%u", slot);
+    entrants.push_back(entrant);
+  }
+  NetworkRaceSetupEntrant& local() { return entrants[0]; }
+  std::vector<NetworkRaceSetupEntrant> entrants;
+  NetworkRaceSetupEvent event;
+};
+} // namespace
+
+TEST_F(EventSelectTaps, InASessionThePageShowsTheSetUpsEventVotesAndReadiness) {
+  openWithPins();
+  std::vector<ChildControl*> pillNames;
+  for (int32_t k = 1; k <= 4; ++k) {
+    auto& pill = bindPageAs<UiControlEventSelectPlayer>(History::kEventSelect, ("player" + std::to_string(k) + "_info").c_str());
+    pillNames.push_back(&bindChild(pill, "name"));
+  }
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  {
+    StubRaceSetup setup(&device);
+    setup.event.track = 0, setup.event.raceMode = 2, setup.event.difficulty = 2;
+    setup.add(true, false, 2, 0), setup.add(false, false, 2, 1), setup.add(false, true, 1, 2), setup.add(false, false, 0, 3);
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    EXPECT_TRUE(eventSelect().location(0, 0).valid);
+    EXPECT_EQ(eventSelect().location(0, 0).eventId, 0);
+    for (int32_t i = 1; i < MP_EventSelect::kLocations; ++i) EXPECT_FALSE(eventSelect().location(0, i).valid) << i;
+    // the set-up's own "no event" values leave no pin
+    for (const auto& [track, mode] : {std::pair{NetworkRaceSetupEvent::kNoTrack, 2}, {0, NetworkRaceSetupEvent::kNoRaceMode}, {-1, 2}}) {
+      setup.event.track = track, setup.event.raceMode = mode;
+      eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+      EXPECT_FALSE(eventSelect().location(0, 0).valid) << track << " " << mode;
+    }
+    setup.event.track = 0, setup.event.raceMode = 2;
+    eventSelect().refreshEventPins(1, 0, 0, 0, 0);
+    eventSelect().selectedEvent = 0;
+    eventSelect().refreshEventCard();
+    EXPECT_EQ(eventSelect().voteCount(2), 2) << "hard, hard";
+    EXPECT_EQ(eventSelect().voteCount(0), 1) << "and easy; the computer's vote is not counted";
+    EXPECT_EQ(eventSelect().voteCount(1), 0);
+    // the race button toggles readiness and never starts the event
+    eventSelect().setSubState(30);
+    frame(kStep);
+    EXPECT_STREQ(button(23).getTextKey(), "lng_fe_ready");
+    const uint32_t launches = cuesPlayed(373);
+    tapOn(buttons["select_button"]->hit);
+    EXPECT_TRUE(setup.local().isReady(0));
+    EXPECT_STREQ(button(23).getTextKey(), "lng_fe_unready");
+    tapOn(buttons["select_button"]->hit);
+    EXPECT_FALSE(setup.local().isReady(0));
+    EXPECT_EQ(cuesPlayed(373) - launches, 0u);
+    EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kEventSelect);
+    // a veto pending while the event changes uses it up: the veto button stays disabled
+    EXPECT_TRUE(button(24).isEnabled());
+    tapOn(buttons["veto_button"]->hit);
+    EXPECT_TRUE(setup.local().isVetoed());
+    setup.event.track = 1;
+    frame(kStep);
+    EXPECT_EQ(UiCommon::instance()->vetoUsed, 1);
+    EXPECT_FALSE(button(24).isEnabled());
+    tapOn(buttons["veto_button"]->hit);
+    EXPECT_TRUE(setup.local().isVetoed()) << "a disabled veto takes no tap";
+    // three humans: the fourth pill is an empty slot
+    std::vector<std::string> names;
+    for (ChildControl* name : pillNames) names.push_back(name->text);
+    EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "P3", "lng_fe_lobby_empty_slot"}));
+    setup.entrants.resize(2);
+    frame(kStep);
+    names.clear();
+    for (ChildControl* name : pillNames) names.push_back(name->text);
+    EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "lng_fe_lobby_empty_slot", "lng_fe_lobby_empty_slot"}));
+    UiCommon::instance()->vetoUsed = 0, UiCommon::instance()->vetoPending = 0;
+  }
+  NetworkMessaging::install(nullptr);
+}
+
+TEST_F(EventSelectTaps, ThePerkHintLeadsOnOnlyThroughTheDriverButton) {
+  openWithPins();
+  profile.tutorials.set(ProfileTutorials::kCompletedPerks, false);
+  ASSERT_EQ(UiTutorials::shouldShow(5), 1);
+  eventSelect().runArrivalChecks();
+  ASSERT_EQ(eventSelect().promptShown, 1);
+  tapOn(icons[0]->hit);
+  EXPECT_EQ(eventSelect().promptShown, 1) << "a tap elsewhere leaves the hint up";
+  EXPECT_EQ(eventSelect().getSubState(), 0) << "and the pin took nothing";
+  overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->press(5);
+  frame(kStep);
+  settlePages();
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kDriverSummary);
 }
