@@ -20,6 +20,8 @@ target_sources(game_overlays PRIVATE
   overlays/op_results_goals.cpp
   overlays/op_results_level.cpp
   overlays/op_results_level_steps.cpp
+  overlays/op_results_xp.cpp
+  overlays/op_results_xp_licence.cpp
   overlays/op_perk_info.cpp
   overlays/op_powerups_list.cpp
   overlays/op_popup.cpp
