@@ -67,6 +67,11 @@ public:
   void playReelCue407() { play(407); }
   void playResultStep(int32_t step) { playRanged(236, step, 0, 4); }
   void playDailyStep(int32_t step) { playRanged(244, step, 0, 4); }
+  // A daily prize opened: 398 coins, 397 gems, 399 perk, 400 driver (kinds 0-3); else nothing.
+  void playDailyPrize(int32_t kind) {
+    static const int32_t kCues[4] = {398, 397, 399, 400};
+    if (kind >= 0 && kind <= 3) play(kCues[kind]);
+  }
   void playSequenceStep(int32_t step) { playRanged(241, step, 0, 2); }
   void playCue408() { play(408); }
   void playXpReason(int32_t reason) { playRanged(330, reason, 0, 5); }

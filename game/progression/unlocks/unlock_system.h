@@ -169,6 +169,8 @@ private:
   void recordResults();
   void afterRaceForPlayers();
   void awardExperience();
+  // The prize of a won daily challenge for the lead player, told to the results screens.
+  void awardDailyPrize(Player& player);
 
   MessageDelegate m_delegates[10];
   std::vector<std::pair<std::string, UnlockMonitorFactory>> m_monitors;
