@@ -114,11 +114,6 @@ void setStartedFrom(const char* source) {
 UiControlDailyPrize::UiControlDailyPrize(KtIUIServices* provider, uint32_t typeCode)
     : UiControlComposite<8>(provider, typeCode, kDayPrizeParts) {}
 
-void UiControlDailyPrize::registerChild(uint32_t id, UiControl* child) {
-  UiControlComposite<8>::registerChild(id, child);
-  if (child != nullptr && ui_children::slotOf(m_names, kChildren, id) >= 0) child->setOwnerPage(getOwnerPage());
-}
-
 void UiControlDailyPrize::setShown(uint8_t shown) {
   UiControl::setShown(shown);
   ui_children::show(m_children[kNode], shown != 0);
@@ -438,15 +433,20 @@ void OP_ResultsDaily::preUpdate() {
   if (getState() != kActive || m_subState != kBonusOffer || socialBusy()) return;
   UiInput* input = getInput();
   if (input != nullptr && m_signIn.update(*input) == kSignInButtonId) {
-    if (UiFacebookFlow* social = UiFacebookFlow::instance()) social->startSignIn(kSignInSource);
-    setStartedFrom("Daily Challenge");
-    m_signInTried = 1;
-    // the offer's look stays while the sign-in runs: no entry actions
-    m_subState = kLinking, m_timer = 0.0f, m_latch = 0;
-    KtLog::outputArgs("GAME", "op_results_daily: sub-state %u\n", m_subState);
+    signIn();
     return;
   }
   if (overlay_helpers::isTapped(input)) bonusEnd();
+}
+
+void OP_ResultsDaily::signIn() {
+  if (m_subState != kBonusOffer || socialBusy()) return;
+  if (UiFacebookFlow* social = UiFacebookFlow::instance()) social->startSignIn(kSignInSource);
+  setStartedFrom("Daily Challenge");
+  m_signInTried = 1;
+  // the offer's look stays while the sign-in runs: no entry actions
+  m_subState = kLinking, m_timer = 0.0f, m_latch = 0;
+  KtLog::outputArgs("GAME", "op_results_daily: sub-state %u\n", m_subState);
 }
 
 void OP_ResultsDaily::update(float dt) {

@@ -21,8 +21,6 @@ public:
   uint32_t getTypeCode() const override { return kTypeCode; }
   enum Child : int32_t { kNode, kBounceAnim, kPresent, kQuestion, kIcon, kPerk, kTickAnim, kTick };
   explicit UiControlDailyPrize(KtIUIServices* provider, uint32_t typeCode = kTypeCode);
-  // The children take the day's owner page.
-  void registerChild(uint32_t id, UiControl* child) override;
   // "node" and "bounce_anim"; hiding also hides the present, question, icon, perk and tick.
   void setShown(uint8_t shown) override;
   // The picture children on the layer, the tick one above.
@@ -77,6 +75,8 @@ public:
   void update(float dt) override;
   // The entry actions of s, then s with its timer and latch from zero.
   void setSubState(uint32_t s);
+  // The sign-in button's action in the bonus offer: the social sign-in starts and the offer waits.
+  void signIn();
 
   uint32_t getSubState() const { return m_subState; }
   bool isBonusGranted() const { return m_bonusGranted != 0; }

@@ -1,8 +1,7 @@
 // op_results_xp in the real UI system on a fixed frame time, over a small reason and licence
 // table and an award record written into the lead profile: the reason reveal and its total, the
 // bars' trigger, the licence bar's pips, presents and ceremonies, the perk card, and taps.
-#include "framework/analytics/analytics_node.h"
-#include "framework/analytics/analytics_trigger_dispatcher.h"
+#include "framework/analytics/analytics_tree.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -12,7 +11,10 @@
 #include "ui/controls/ui_progress_bar.h"
 #include "ui/controls/ui_star_effects.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
