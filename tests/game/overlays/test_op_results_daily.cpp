@@ -49,7 +49,7 @@ protected:
     for (int d = 0; d < 5; ++d) {
       auto day = std::make_unique<UiControlDailyPrize>(&services);
       const std::string name = "day" + std::to_string(d + 1) + "_prize";
-      EXPECT_EQ(day->loadProperties(records.make("CTBS", {{"id", 4000u + uint32_t(d)}, {"controlId", KtHash::djb2(name.c_str())}})), 0);
+      EXPECT_EQ(day->loadProperties(records.make("CDPC", {{"id", 4000u + uint32_t(d)}, {"controlId", KtHash::djb2(name.c_str())}})), 0);
       day->setParentLink(&screenOf(OverlayPageManager::kResultsDaily));
       (void)day->onLoaded();
       for (const char* part : kDayParts) {
@@ -149,11 +149,13 @@ TEST_F(OpResultsDailyTest, ALinkedSignedInPlayerIsPaidTheBonusOnceWithoutTheOffe
   won(0, kDailyGems, 1);
   const uint32_t before = coins();
   saves.saves = 0;
-  EXPECT_EQ(run(), (Path{0, 1, 2, 3, 4, 5, 7, 12, 14, 15}));
+  EXPECT_EQ(run(OP_ResultsDaily::kAward), (Path{0, 1, 2, 3, 4, 5, 7, 12}));
+  EXPECT_FALSE(shown("text_continue")) << "no offer, no prompt";
+  EXPECT_TRUE(shown("facebook_background"));
+  EXPECT_FALSE(shown("facebook_background_disabled"));
+  EXPECT_EQ(run(), (Path{14, 15}));
   EXPECT_EQ(coins(), before + 25);
   EXPECT_EQ(saves.saves, 1) << "the bonus coins are saved";
-  EXPECT_FALSE(shown("text_continue"));
-  EXPECT_TRUE(shown("facebook_background"));
   EXPECT_TRUE(log.contains("op_results_daily: daily result, bonus granted, sign-in not tried"));
 }
 

@@ -136,13 +136,13 @@ protected:
     }
     for (int k = 0; k < 5; ++k)
       named["star" + std::to_string(k)] = &bind(OverlayPageManager::kResultsXp, ("license_bar_star[" + std::to_string(k) + "]").c_str());
-    licenceBar = &bindAs<RecordingBar>("license_bar_main");
-    burst = &bindAs<RecordingBurst>("star_burst");
+    licenceBar = &bindAs<RecordingBar>("CSPB", "license_bar_main");
+    burst = &bindAs<RecordingBurst>("CVSB", "star_burst");
   }
   template <class T>
-  T& bindAs(const char* name) {
+  T& bindAs(const char* type, const char* name) {
     auto control = std::make_unique<T>(&services);
-    EXPECT_EQ(control->loadProperties(records.make("CTBS", {{"id", 3000u + uint32_t(owned.size())}, {"controlId", KtHash::djb2(name)}})), 0);
+    EXPECT_EQ(control->loadProperties(records.make(type, {{"id", 3000u + uint32_t(owned.size())}, {"controlId", KtHash::djb2(name)}})), 0);
     control->setParentLink(&screenOf(OverlayPageManager::kResultsXp));
     (void)control->onLoaded();
     T& out = *control;
@@ -262,7 +262,7 @@ TEST_F(OpResultsXpTest, WithNothingEarnedTheBarsArriveAndTheScreenHoldsAndEnds) 
   EXPECT_EQ(run(), (Path{0, 2, 3, 38, 39, 40})) << "no reason to reveal: from the slide-in straight to the pause";
   EXPECT_EQ(licenceBar->fills, std::vector<float>{0.4f}) << "the bar shows the fraction before and does not fill";
   EXPECT_EQ(licenceBar->colour, 4) << "licence 2's colour";
-  EXPECT_EQ(named["xp_total_value"]->text, "");
+  EXPECT_EQ(named["xp_total_value"]->text, "0");
 }
 
 TEST_F(OpResultsXpTest, ATapDuringTheSlideShowsEveryFigureThenThePauseRunsFromZero) {
@@ -446,9 +446,12 @@ TEST_F(OpResultsXpTest, TapsInTheLicencePart) {
     frame(kFrame);
     entered();
     tap();
-    const Path seen = run();
+    Path seen = run(OP_ResultsXP::kHold);
+    ASSERT_FALSE(licenceBar->fills.empty()) << c.name;
+    EXPECT_FLOAT_EQ(licenceBar->fills.back(), c.finalFill) << c.name;
+    const Path rest = run();
+    seen.insert(seen.end(), rest.begin(), rest.end());
     EXPECT_EQ(seen, c.after) << c.name;
-    EXPECT_FLOAT_EQ(licenceBar->getProgress(), c.finalFill) << c.name;
     EXPECT_TRUE(xp()->isSkipped()) << c.name;
   }
 }
