@@ -120,6 +120,8 @@ public:
   // The store services while this is the process's unlock system.
   GameStoreServices storeServices;
 
+  // The prize of a won daily challenge for the lead player, told to the results screens.
+  void awardDailyPrize(Player& player);
 private:
   struct Handler {
     const char* event;
@@ -169,8 +171,6 @@ private:
   void recordResults();
   void afterRaceForPlayers();
   void awardExperience();
-  // The prize of a won daily challenge for the lead player, told to the results screens.
-  void awardDailyPrize(Player& player);
 
   MessageDelegate m_delegates[10];
   std::vector<std::pair<std::string, UnlockMonitorFactory>> m_monitors;
