@@ -14,6 +14,7 @@
 #include "framework/profile/profile_tables.h"
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
+#include "progression/entrants/entrant.h"
 #include "progression/tables/game_value_reads.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_progress_bar.h"
@@ -247,6 +248,13 @@ void OP_ResultsXP::activate(int32_t a, int32_t b) {
   text(kLicenceBarXpText, "lng_xp", true);
   if (m_superLicence == 0 && belowCap(m_record.licenceBefore)) showStars(m_record.licenceBefore, m_record.pipsBefore);
   if (UiProgressBar* licenceBar = bar(kLicenceBarMain)) licenceBar->setGlowHeld(false);
+  const Player* player = UiCommon::getLeadPlayer();
+  if (UiControl* head = m_controls[kDriverBarHead]; head != nullptr && player != nullptr && player->entrant != nullptr) {
+    UiImageRef image;
+    UiCommon::getDriverHeadImage(*player->entrant, image, nullptr);
+    head->setOverrideName(UiCommon::getDefaultDummyName());
+    head->setTextureParams(image.silhouette, image.folder, image.image);
+  }
   text(kDriverBarLevelText, "lng_driver_level", true);
   (void)KtString::format(m_driverLevelText, sizeof(m_driverLevelText), "%u", m_record.driverLevelBefore + 1);
   text(kDriverBarLevelValue, m_driverLevelText, false);
