@@ -191,3 +191,9 @@ bool AnalyticsBridge::hasUpdatedSinceLastLaunch() {
 
 bool AnalyticsBridge::isDevDevice() { return ktAnalyticsIsDevDevice(); }
 
+
+void AnalyticsEvents::logDailyResult(bool bonusGranted, bool signInTried) {
+  const AnalyticsParameter parameters[] = {{"FacebookBonusAwarded", bonusGranted ? "1" : "0"},
+                                           {"FacebookSignInAttempted", signInTried ? "1" : "0"}};
+  send("GAME_DailyChallengeResult", parameters, 2);
+}

@@ -136,6 +136,9 @@ public:
   // until the race's results report them. Nothing for another player or a reason out of range.
   static void logCurrencyChange(Player* player, uint32_t currency, float amount, int32_t storeItem, uint32_t reason,
                                 bool flush);
+  // A won daily challenge's results closed: whether the social bonus was paid and whether the
+  // player tried to sign in for it.
+  static void logDailyResult(bool bonusGranted, bool signInTried);
   // The held reasons' counters of the main local player, reported in reason order once a race's
   // results are processed; the counters keep their totals.
   static void flushHeldCoins(Player* player);

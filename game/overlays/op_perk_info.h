@@ -25,6 +25,7 @@ public:
   // pop-up request to queue again after the card. In the race the card closes on any tap or
   // after 5 s; elsewhere it has an acknowledge button.
   virtual void showPerk(uint32_t perkId, const PopupSlot* followUp, uint8_t drawLayerBase);
+  uint8_t getDrawLayerBase() const { return m_drawLayerBase; }
   uint32_t getPerkId() const { return m_perkId; }
   bool isTapMode() const { return m_tapMode != 0; }
   bool hasFollowUp() const { return m_hasFollowUp != 0; }

@@ -29,7 +29,9 @@
 #include "overlays/op_popup.h"
 #include "overlays/op_results.h"
 #include "overlays/op_results_goals.h"
+#include "overlays/op_results_daily.h"
 #include "overlays/op_results_level.h"
+#include "overlays/op_results_xp.h"
 #include "overlays/overlay_bare_pages.h"
 #include "ui/framework/ui_requests.h"
 

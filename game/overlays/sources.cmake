@@ -17,9 +17,12 @@ target_sources(game_overlays PRIVATE
   overlays/op_main_menu_balloons.cpp
   overlays/op_popup.cpp
   overlays/op_results.cpp
+  overlays/op_results_daily.cpp
   overlays/op_results_goals.cpp
   overlays/op_results_level.cpp
   overlays/op_results_level_steps.cpp
+  overlays/op_results_xp.cpp
+  overlays/op_results_xp_licence.cpp
   overlays/op_perk_info.cpp
   overlays/op_powerups_list.cpp
   overlays/op_popup.cpp

@@ -45,6 +45,12 @@ public:
   void setProgressParameter(float value) { parameter(14, value); }
   void stopProgressLoop() { play(234); }
   void playCue249() { play(249); }
+  // Licences 1-6 (cues 250-255); anything else plays nothing.
+  void playNewLicence(int32_t licence) { playRanged(250, licence, 1, 6); }
+  // Reasons 0-5 (cues 330-335); anything else plays nothing.
+  void playReasonReveal(int32_t reason) { playRanged(330, reason, 0, 5); }
+  // The bar-fill sound: its progress from 0 and the amount the fill covers.
+  void startBarFill(float amount) { parameter(14, 0.0f), parameter(15, amount), play(233); }
   // Kinds 1-6; anything else plays nothing.
   void playAwardKind(int32_t kind) { playRanged(250, kind, 1, 6); }
   void playGoalLoop(float value);
@@ -61,6 +67,11 @@ public:
   void playReelCue407() { play(407); }
   void playResultStep(int32_t step) { playRanged(236, step, 0, 4); }
   void playDailyStep(int32_t step) { playRanged(244, step, 0, 4); }
+  // A daily prize opened: 398 coins, 397 gems, 399 perk, 400 driver (kinds 0-3); else nothing.
+  void playDailyPrize(int32_t kind) {
+    static const int32_t kCues[4] = {398, 397, 399, 400};
+    if (kind >= 0 && kind <= 3) play(kCues[kind]);
+  }
   void playSequenceStep(int32_t step) { playRanged(241, step, 0, 2); }
   void playCue408() { play(408); }
   void playXpReason(int32_t reason) { playRanged(330, reason, 0, 5); }

@@ -120,6 +120,8 @@ public:
   // The store services while this is the process's unlock system.
   GameStoreServices storeServices;
 
+  // The prize of a won daily challenge for the lead player, told to the results screens.
+  void awardDailyPrize(Player& player);
 private:
   struct Handler {
     const char* event;

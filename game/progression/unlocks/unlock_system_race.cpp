@@ -14,11 +14,13 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/profile/race_event_state.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_result_recording.h"
 #include "race/flow/race_settings.h"
+#include "ui/system/ui_flow_manager.h"
 
 const UnlockSystem::Handler UnlockSystem::kHandlers[10] = {
     {"RACE_FLOW_INITIALISE", MessageDelegate::kLowestPriority, &UnlockSystem::onRaceInitialise},
@@ -165,7 +167,20 @@ void UnlockSystem::awardExperience() {
     if (player == nullptr) continue;
     dailySpinner.onRaceFinished(*player);
     if (!challenge) experienceAwards.awardRaceExperience(player);
+    if (challenge && player == players->getLeadPlayer()) awardDailyPrize(*player);
   }
+}
+
+void UnlockSystem::awardDailyPrize(Player& player) {
+  const LastEventRecord& last = RaceEventState::current().lastEvent;
+  UiFlowManager* flow = UiFlowManager::instance();
+  if (last.daily == 0 || last.success == 0 || player.profile == nullptr) return;
+  DailyPrize* prize = dailyPrizes.pickPrize(player, last.dailyDay);
+  dailyPrizes.awardPrize(player, *prize);
+  if (flow == nullptr) return;
+  flow->raceResult.dailyDay = static_cast<int32_t>(last.dailyDay);
+  flow->raceResult.dailyPrizeKind = prize->kind;
+  flow->raceResult.dailyPrizeValue = prize->value;
 }
 
 void UnlockSystem::onRaceFinished(MessageRecord*) {

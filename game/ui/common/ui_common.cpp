@@ -328,6 +328,12 @@ float UiCommon::getStateFrameTime(int32_t marker) {
   return marker >= 0 && marker <= 5 ? static_cast<float>(marker * 10) / 60.0f : 0.0f;
 }
 
+float UiCommon::getStarFrame(int32_t colour) { return colour >= 0 && colour <= 7 ? static_cast<float>(colour * 10) / 60.0f : 0.0f; }
+
+float UiCommon::getLicenceStarFrame(int32_t licence) {
+  return licence >= 0 ? getMarkerFrameTime(static_cast<uint32_t>(licence)) : 0.0f;
+}
+
 float UiCommon::getMarkerFrameTime(uint32_t marker) {
   static const int32_t kFrames[7] = {70, 10, 20, 30, 40, 50, 60};
   return marker <= 6 ? static_cast<float>(kFrames[marker]) / 60.0f : 0.0f;

@@ -96,6 +96,10 @@ public:
   // Players 0-3 from "ui.player.playerNColour"; anything else 0xFFFFFFFF.
   static void getPlayerColour(uint32_t& out, int32_t player);
   static float getStateFrameTime(int32_t marker);
+  // The pip star of colour index 0-7 (0 the empty star), in seconds.
+  static float getStarFrame(int32_t colour);
+  // The lit pip star of a licence: colours 7, 1, 2, 3, 4, 5, 6 for licences 0-6, empty above.
+  static float getLicenceStarFrame(int32_t licence);
   static float getMarkerFrameTime(uint32_t marker);
   static float getFrameTime(int32_t step);
 

@@ -37,6 +37,10 @@ struct UiRaceResult {
   uint32_t levelXpBefore = 0, levelXpAfter = 0;
   // The goal tally: goals completed in all and in this race.
   uint32_t goalsCompletedTotal = 0, goalsCompletedThisRace = 0;
+  // A won daily challenge: the calendar day (0-4) and the prize it paid (kind 0 coins, 1 gems,
+  // 2 perk, 3 driver, -1 none; the amount, perk id or driver row).
+  int32_t dailyDay = 0;
+  int32_t dailyPrizeKind = -1, dailyPrizeValue = 0;
 };
 
 class UiFlowManager : public UiFlow {

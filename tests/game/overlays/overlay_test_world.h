@@ -56,6 +56,7 @@ public:
   void setText(const char* value, bool localise) override { text = value != nullptr ? value : "", localised = localise; }
   void setDrawLayer(int32_t value) override { layer = value; }
   void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
+  void setTextureParams(const char*, const char*, const char* file) override { image = file != nullptr ? file : ""; }
   // The colour as one word, alpha in the top byte.
   uint32_t colourWord() const {
     return uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
@@ -68,6 +69,7 @@ public:
   bool localised = false;
   int32_t layer = -1;
   std::string overrideName;
+  std::string image;  // the picture file of the last texture parameters
 };
 
 // Node records of a type with u32 fields, kept as long as the maker.

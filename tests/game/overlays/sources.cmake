@@ -12,8 +12,10 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_results.cpp
+  game/overlays/test_op_results_daily.cpp
   game/overlays/test_op_results_goals.cpp
   game/overlays/test_op_results_level.cpp
+  game/overlays/test_op_results_xp.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_popup_buttons.cpp

@@ -2,7 +2,10 @@
 // tables with the clock injected.
 #include "unlock_race_records.h"
 
+#include "base/core/memory/kt_memory_system.h"
+#include "framework/profile/race_event_state.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_flow_manager.h"
 
 #include <set>
 #include <string>
@@ -220,3 +223,30 @@ TEST_F(ProgressionEventsTest, NeverRacedTracksComeFirstThenTheIncompleteOnes) {
 }
 
 } // namespace
+
+TEST_F(ProgressionEventsTest, AWonDailyChallengePaysTheDaysPrizeAndTellsTheResults) {
+  prizeRows();
+  begin();
+  UiFlowManager flow(&KtMemorySystem::getDefault());
+  struct Case {
+    const char* name;
+    uint8_t daily, success;
+    int32_t kind, value;
+    uint32_t coinsPaid;
+  } const cases[] = {{"won on day 1", 1, 1, kDailyCoins, 50, 50},
+                     {"lost", 1, 0, kDailyInvalid, 0, 0},
+                     {"not a daily challenge", 0, 1, kDailyInvalid, 0, 0}};
+  for (const Case& c : cases) {
+    flow.clearRaceResult();
+    LastEventRecord& last = RaceEventState::current().lastEvent;
+    last = LastEventRecord{};
+    last.daily = c.daily, last.success = c.success, last.dailyDay = 0;
+    const uint32_t before = experience().getResource(kStars);
+    unlocks->awardDailyPrize(*lead);
+    EXPECT_EQ(flow.raceResult.dailyPrizeKind, c.kind) << c.name;
+    EXPECT_EQ(flow.raceResult.dailyPrizeValue, c.value) << c.name;
+    EXPECT_EQ(flow.raceResult.dailyDay, 0) << c.name;
+    EXPECT_EQ(experience().getResource(kStars) - before, c.coinsPaid) << c.name;
+  }
+  RaceEventState::current().lastEvent = LastEventRecord{};
+}

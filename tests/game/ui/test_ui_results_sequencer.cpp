@@ -48,11 +48,13 @@ protected:
   // Keeps a results overlay on screen, as its own screen does until the player moves on (the
   // bare pages end as soon as they are shown).
   void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
-  // Steps the chain until it rests (at most n frames). The finish, level and goals screens run
-  // their own timelines (their tests are the overlays'): here each has ended by the next frame.
+  // Steps the chain until it rests (at most n frames). The finish, experience, daily, level and
+  // goals screens run their own timelines (their tests are the overlays'): here each has ended by
+  // the next frame.
   void run(int n = 20) {
     for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) {
-      for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals})
+      for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsXp, UiResultsSequencer::kResultsDaily,
+                              UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals})
         hold(overlay, false);
       results.update();
     }
