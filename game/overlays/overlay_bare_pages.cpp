@@ -10,5 +10,4 @@ OVERLAY_DEFINE_TYPE(OP_ResultsXP);
 OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
 OVERLAY_DEFINE_TYPE(OP_ResultsScoreMultiplayer);
 OVERLAY_DEFINE_TYPE(OP_ResultsDaily);
-OVERLAY_DEFINE_TYPE(OP_ResultsReels);
 OVERLAY_DEFINE_TYPE(OP_ResultsWaiting);
