@@ -363,15 +363,22 @@ void OP_ResultsReels::preUpdate() {
   }
   if (manager != nullptr && manager->getPressedHelpButton() != -1) return;
   for (int32_t k = 0; k < kReels; ++k) {
-    bool pressed = m_buttons[k].getShown() && m_buttons[k].isEnabled() && m_buttons[k].update() == k;
-    if (!pressed && touched && !touchUsed && reelPrice(k) >= 0) {
+    const bool button = m_buttons[k].getShown() && m_buttons[k].isEnabled() && m_buttons[k].update() == k;
+    bool panelTapped = false;
+    if (!button && touched && !touchUsed && reelPrice(k) >= 0) {
       const UiControlResultsReel* r = reel(k);
       const UiControl* panel = r != nullptr ? r->getChild(UiControlResultsReel::kPanelFrame) : nullptr;
-      pressed = panel != nullptr && panel->hitTest(touch.startPosition.x, touch.startPosition.y) &&
-                panel->hitTest(touch.position.x, touch.position.y);
+      panelTapped = panel != nullptr && panel->hitTest(touch.startPosition.x, touch.startPosition.y) &&
+                    panel->hitTest(touch.position.x, touch.position.y);
     }
-    if (pressed && takeReel(k)) return;
+    if ((button || panelTapped) && takeReel(k)) {
+      KtLog::outputArgs("GAME", "op_results_reels: reel %d taken by %s\n", k, button ? "its button" : "a tap on its panel");
+      return;
+    }
   }
+  if (touched && !touchUsed)
+    KtLog::outputArgs("GAME", "op_results_reels: a tap at (%.3f, %.3f) takes no reel\n", static_cast<double>(touch.position.x),
+                      static_cast<double>(touch.position.y));
 }
 
 void OP_ResultsReels::dismissSpinsHint() {
@@ -537,6 +544,8 @@ void OP_ResultsReels::fillStrips() {
 void OP_ResultsReels::update(float dt) {
   OverlayPage::update(dt);
   if (getState() == kIdle) return;
+  for (int32_t k = 0; k < kReels; ++k)
+    if (UiControlResultsReel* r = reel(k)) r->step(dt);
   step(dt);
 }
 
@@ -578,10 +587,10 @@ void OP_ResultsReels::step(float dt) {
     if (inSession() && m_timeOutFraction <= 0.0f) {
       enterSubState(kTransitionOff);
     } else if (UiAutomation::isRunning() && m_timer >= UiAutomation::kDrawInterval) {
-      // a game that plays itself has nobody to choose: the free reel, as a player would
-      KtLog::outputArgs("GAME", "op_results_reels: the automation takes the free reel\n");
+      // a game that plays itself has nobody to choose: it moves on, and the spins stay the player's
+      KtLog::outputArgs("GAME", "op_results_reels: nobody to choose (the game plays itself), %d spins kept\n", m_spins);
       if (m_hintShown) dismissSpinsHint();
-      spinFree();
+      enterSubState(kTransitionOff);
     }
     break;
   case kSpinning: {

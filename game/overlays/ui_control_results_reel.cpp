@@ -34,11 +34,6 @@ void releaseCarrier(UiControl* carrier) {
 UiControlResultsReel::UiControlResultsReel(KtIUIServices* provider, uint32_t typeCode)
     : UiControlComposite<16>(provider, typeCode, kReelChildren) {}
 
-void UiControlResultsReel::update(const KtUIFrameRecord& frame) {
-  UiControl::update(frame);
-  step(frame.frameTime);
-}
-
 void UiControlResultsReel::setShown(uint8_t shown) {
   UiControl::setShown(shown);
   showAll(shown != 0);

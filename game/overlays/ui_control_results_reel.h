@@ -34,9 +34,9 @@ public:
 
   explicit UiControlResultsReel(KtIUIServices* provider, uint32_t typeCode = kTypeCode);
 
-  // Base update, then the spin and the drawing of the rows.
-  void update(const KtUIFrameRecord& frame) override;
-  // The motion and drawing of one frame of dt seconds (what update runs).
+  // The motion and drawing of one frame of dt seconds. The overlay steps its reels with its own
+  // frame: a screen's nodes are updated only while its scene runs, and the reel must turn in
+  // any scene the results are shown over.
   void step(float dt);
   void setShown(uint8_t shown) override;
   // Overlay L, frame L+1, button and perks L+3, shade L+6, highlight L+7 (modulo 256).

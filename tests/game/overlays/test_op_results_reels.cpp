@@ -159,12 +159,10 @@ protected:
     flow().raceResult.spinsTotal = total, flow().raceResult.spinsNew = fresh;
     overlays().showOverlay(OverlayPageManager::kResultsReels);
   }
-  // One frame, the touches since the last one handed over and the shown reels stepped.
+  // One frame, with the touches since the last one.
   void tick(float dt = 1.0f / 60.0f) {
     KtTouchEventBuffer::instance().swapFrame();
     frame(dt);
-    for (UiControlResultsReel* reel : reels)
-      if (reel != nullptr && reel->getShown() != 0) reel->step(dt);
   }
   // Frames until the sub-state or idle; false when neither came.
   bool runTo(int32_t subState, int limit = 3000) {
