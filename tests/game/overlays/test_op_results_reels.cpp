@@ -17,6 +17,7 @@
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
 #include "ui/common/ui_common.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 
 #include <memory>
@@ -468,5 +469,55 @@ TEST_F(OpResultsReelsTest, TheCounterCountsTheNewSpinsUpFromThoseKept) {
     overlays().hideOverlay(OverlayPageManager::kResultsReels);
     for (int i = 0; i < 3; ++i) tick();
   }
+}
+} // namespace
+
+namespace {
+TEST_F(OpResultsReelsTest, LeavingWithoutSpinningKeepsTheSpinsHoweverTheScreenIsLeft) {
+  standardPerks();
+  for (uint32_t perk = 0; perk < 200; ++perk) (void)profile.unlocks.addItem(kUnlockPerks, int32_t(100 + perk % 12), 1);
+  begin();
+  struct Case {
+    const char* name;
+    bool automation;
+  } const cases[] = {{"the perk-limit pop-up answered", false}, {"a game that plays itself", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile.unlocks.numSpins = 0;  // as if the spins earned had not been kept yet
+    const uint32_t savesBefore = saves.saves;
+    UiAutomation::s_running = c.automation;
+    KtCaptureLog log;
+    open(2, 2);
+    ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+    EXPECT_TRUE(overlays().isPopupShown() || overlays().isPopupQueued(23) || c.automation) << "more than 199 perks";
+    if (!c.automation) reelsPage()->leaveReels(nullptr);  // the pop-up's close
+    ASSERT_TRUE(runTo(OP_ResultsReels::kDone, 600));
+    EXPECT_EQ(profile.unlocks.numSpins, 2u);
+    EXPECT_EQ(saves.saves, savesBefore + 1);
+    EXPECT_EQ(c.automation, log.contains("nobody to choose (the game plays itself), 2 spins kept")) << log.text();
+    UiAutomation::s_running = false;
+    overlays().cancelAllPopups();
+    for (int i = 0; i < 10; ++i) tick();
+  }
+}
+
+TEST_F(OpResultsReelsTest, WhileTheFreeGemsOfferIsDueTheGemsReelCostsNothingUntilTaken) {
+  standardPerks();
+  profile.tutorials.set(ProfileTutorials::kCompletedReels, true);
+  profile.tutorials.set(ProfileTutorials::kCompletedPerkOne, true);
+  profile.tutorials.numPerkFreeSpins = 3;  // the offer comes after three free spins
+  profile.experience.resources[4] = 1;
+  begin(true);
+  open(2, 0);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  EXPECT_STREQ(reelsPage()->getButton(OP_ResultsReels::kGems).getPriceText(), "0");
+  EXPECT_TRUE(overlays().isOverlayOnScreen(OverlayPageManager::kHelp)) << "the offer's hint";
+  tapReel(OP_ResultsReels::kGems);
+  EXPECT_EQ(reelsPage()->getSubState(), OP_ResultsReels::kSpinning);
+  EXPECT_EQ(profile.experience.getResource(4), 1u) << "nothing spent";
+  EXPECT_STREQ(reelsPage()->getButton(OP_ResultsReels::kGems).getPriceText(), "5");
+  EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kCompletedPerkFreeGem));
+  ASSERT_NE(reelsPage()->getPrize(), nullptr);
+  EXPECT_EQ(reelsPage()->getPrize()->Rarity, 3) << "the first gems spin draws from class 3";
 }
 } // namespace
