@@ -521,3 +521,28 @@ TEST_F(OpResultsReelsTest, WhileTheFreeGemsOfferIsDueTheGemsReelCostsNothingUnti
   EXPECT_EQ(reelsPage()->getPrize()->Rarity, 3) << "the first gems spin draws from class 3";
 }
 } // namespace
+
+namespace {
+TEST_F(OpResultsReelsTest, ALegendaryWinWaitsForItsSocialPostBeforeTheNextSpin) {
+  standardPerks();
+  set("unlocks.perks.resultsReelsGemsWeighting", GameValueCode::kFloatList, "0,0,0,1");
+  profile.experience.resources[4] = 50;
+  begin();
+  // a game that plays itself has its post refused at once, so the wait ends by itself
+  UiAutomation::s_running = true;
+  open(2, 0);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  KtCaptureLog log;
+  tapReel(OP_ResultsReels::kGems);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kShowingCard));
+  EXPECT_EQ(reelsPage()->getPrize()->Rarity, 3);
+  tick();
+  overlays().hideOverlay(OverlayPageManager::kPerkInfo);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  EXPECT_TRUE(log.contains("op_results_reels: sub-state 6\n")) << log.text();
+  EXPECT_FALSE(log.contains("op_results_reels: sub-state 7\n")) << "no spin-again banner after a post";
+  EXPECT_EQ(reelsPage()->getSpins(), 1);
+  EXPECT_EQ(profile.experience.getResource(4), 45u);
+  UiAutomation::s_running = false;
+}
+} // namespace
