@@ -4,6 +4,7 @@
 
 #include "kt_model_builder.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_reels.h"
 #include "support/kt_ui_package_writer.h"
 
 #include "base/text/kt_hash.h"
@@ -162,7 +163,7 @@ std::vector<uint8_t> hudLayout() {
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, controls,
                                      {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
-  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel}));
+  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels)}));
 }
 
 std::vector<uint8_t> hudScreens() {
@@ -205,7 +206,7 @@ std::vector<uint8_t> hudScreens() {
   const uint32_t mainScene = w.node("SCBS", 502, {}, {{"sceneId", w.u32(KtHash::djb2("main"))}});
   const uint32_t hudScene = w.node("SCBS", 503, {}, {{"sceneId", w.u32(KtHash::djb2("hud"))}, {"sceneInstanceId", w.u32(0)}});
   const uint32_t stage = w.node("STBS", 501, {mainScene, hudScene}, {{"stageId", w.u32(KtHash::djb2("main"))}});
-  return w.finish(w.screenPackage("main", {hud, hudMain}, {stage}));
+  return w.finish(w.screenPackage("main", {hud, hudMain, reelsScreen(w)}, {stage}));
 }
 } // namespace
 

@@ -25,7 +25,6 @@ public:
 
 OVERLAY_BARE_PAGE(OP_ResultsListMultiplayer, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsScoreMultiplayer, OverlaySelfEndingPage)
-OVERLAY_BARE_PAGE(OP_ResultsReels, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsWaiting, OverlayPage)
 
 #undef OVERLAY_BARE_PAGE

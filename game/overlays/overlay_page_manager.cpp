@@ -32,6 +32,7 @@
 #include "overlays/op_results_daily.h"
 #include "overlays/op_results_level.h"
 #include "overlays/op_results_xp.h"
+#include "overlays/op_results_reels.h"
 #include "overlays/overlay_bare_pages.h"
 #include "ui/framework/ui_requests.h"
 
@@ -166,6 +167,7 @@ void OverlayPageManager::setControlsDrawEnabled(bool enabled) {
 }
 
 void OverlayPageManager::update(float dt) {
+  ++m_frame;
   for (OverlayPage* overlay : m_overlays)
     if (overlay != nullptr) overlay->preUpdate();
   for (OverlayPage* overlay : m_overlays)
@@ -347,7 +349,13 @@ void OverlayPageManager::showHelpButtons(const int32_t* ids, int32_t count) {
 
 int32_t OverlayPageManager::getPressedHelpButton() const {
   const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
-  return buttons != nullptr ? buttons->getPressed() : -1;
+  const int32_t pressed = buttons != nullptr ? buttons->getPressed() : -1;
+  if (pressed != -1) return pressed;
+  OP_Currency* currency = overlayAs<OP_Currency>(*this, kCurrency);
+  if (currency == nullptr) return -1;
+  // the plate handles its own presses (shop, pop-ups) once a frame, however many pages ask
+  if (m_currencyPollFrame != m_frame) m_currencyPollFrame = m_frame, m_currencyPress = currency->pollPressedElement();
+  return m_currencyPress;
 }
 
 void OverlayPageManager::clearHelpButtonsPressed() {

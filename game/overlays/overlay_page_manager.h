@@ -136,7 +136,8 @@ public:
   // Off only while active.
   void hideHelpButtons();
   // The help buttons of those ids (up to seven), all enabled, then on; the id pressed this
-  // frame or -1; enabling all, one by id; a node's screen position.
+  // frame, else op_currency's press result (its own presses handled), else -1; enabling all,
+  // one by id; a node's screen position.
   void showHelpButtons(const int32_t* ids, int32_t count);
   int32_t getPressedHelpButton() const;
   void clearHelpButtonsPressed();
@@ -204,6 +205,9 @@ private:
   MessageDelegate m_fadeDelegate;
   MessageDelegate m_popupDelegate;
   CurrencyCounters* m_currencyCounters = nullptr;
+  uint32_t m_frame = 0;
+  mutable uint32_t m_currencyPollFrame = ~0u;
+  mutable int32_t m_currencyPress = -1;
   static inline PopupCancelHook s_popupCancel = nullptr;
   static inline PopupShownHook s_popupShown = nullptr;
   static inline void* s_popupUser = nullptr;

@@ -23,6 +23,7 @@ target_sources(game_overlays PRIVATE
   overlays/op_results_level_steps.cpp
   overlays/op_results_xp.cpp
   overlays/op_results_xp_licence.cpp
+  overlays/op_results_reels.cpp
   overlays/op_perk_info.cpp
   overlays/op_powerups_list.cpp
   overlays/op_popup.cpp
@@ -38,4 +39,5 @@ target_sources(game_overlays PRIVATE
   overlays/overlay_page_manager.cpp
   overlays/popup_controls.cpp
   overlays/popup_layout_standard.cpp
+  overlays/ui_control_results_reel.cpp
 )

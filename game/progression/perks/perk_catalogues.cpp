@@ -153,12 +153,19 @@ PerkDescription* PerkDatabase::getRarityList(int32_t rarity, uint32_t* count) co
   return m_rarity[r];
 }
 
+PerkDescription* PerkDatabase::getClassList(int32_t perkClass, uint32_t* count) const {
+  const int32_t c = perkClass >= 0 && perkClass <= 3 ? perkClass : 0;
+  if (count != nullptr) *count = m_rarityCount[c];
+  return m_rarityFirst[c];
+}
+
 void PerkDatabase::add(PerkDescription* description, PerkNodesDatabase& database) {
   if (!index(perks, description, "perk", database)) return;
   const int32_t r = description->Rarity;
   if (r < 0 || r > 3) return;  // found by id, listed nowhere
   description->prevOfRarity = m_rarity[r];
   if (m_rarity[r] != nullptr) m_rarity[r]->nextOfRarity = description;
+  else m_rarityFirst[r] = description;
   m_rarity[r] = description;
   ++m_rarityCount[r];
 }

@@ -132,6 +132,9 @@ public:
   // The last description added with that rarity (3, 2 or 1; any other value the Common list)
   // and the list's count; the list goes on through each entry's prevOfRarity.
   PerkDescription* getRarityList(int32_t rarity, uint32_t* count = nullptr) const;
+  // The class (rarity) list from its first description on, going on through nextOfRarity; any
+  // class outside 0-3 gives class 0.
+  PerkDescription* getClassList(int32_t perkClass, uint32_t* count = nullptr) const;
   // Indexes the description and, for a rarity 0-3, appends it to that list.
   void add(PerkDescription* description, PerkNodesDatabase& database);
   // A class is listed as it is made (its AddrId is not read yet).
@@ -143,6 +146,7 @@ public:
 private:
   static PerkDatabase* s_instance;
   PerkDescription* m_rarity[4] = {};
+  PerkDescription* m_rarityFirst[4] = {};
   uint32_t m_rarityCount[4] = {};
   PerkClass* m_lastClass = nullptr;
   uint32_t m_classCount = 0;

@@ -132,6 +132,11 @@ void ExperienceAwardTable::positiveActions(const Entrant& entrant, uint32_t xp[R
   }
 }
 
+namespace {
+// Spins the reels can count (their counter is a signed 32-bit number).
+constexpr uint32_t kMaxReelSpins = 0x7FFFFFFFu;
+} // namespace
+
 void ExperienceAwardTable::goalTally(Player& player, const Entrant* entrant) {
   uint32_t c = 0;
   if (entrant != nullptr && entrant->unlockCounters != nullptr)
@@ -144,6 +149,16 @@ void ExperienceAwardTable::goalTally(Player& player, const Entrant* entrant) {
   if (UiFlowManager* flow = UiFlowManager::instance()) {
     flow->raceResult.goalsCompletedTotal = total;
     flow->raceResult.goalsCompletedThisRace = c;
+  }
+  // each goal completed in the race earns a spin of the prize reels; it is the player's at once,
+  // so results that end before the reels lose none
+  uint32_t& spins = player.profile->unlocks.numSpins;
+  const uint32_t earned = std::min(c, kMaxReelSpins - std::min(spins, kMaxReelSpins));
+  spins += earned;
+  if (UiFlowManager* flow = UiFlowManager::instance()) {
+    flow->raceResult.spinsNew = static_cast<int32_t>(earned);
+    flow->raceResult.spinsTotal = static_cast<int32_t>(spins < kMaxReelSpins ? spins : kMaxReelSpins);
+    flow->raceResult.reelsDue = spins != 0 ? 1 : 0;
   }
 }
 

@@ -27,6 +27,9 @@ struct UiRaceResult {
   int32_t bossDriver = -1;
   uint8_t won = 0;            // the boss beaten or the daily challenge passed
   uint8_t reelsDue = 0;
+  // The prize reels' spins: those kept in the lead's unlocks plus those earned in the race (one
+  // a goal completed), and the earned ones alone.
+  int32_t spinsTotal = 0, spinsNew = 0;
   int32_t challengeReward = 0;
   float achievedScore = 0.0f;
   float targetScore = 0.0f;

@@ -7,6 +7,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
   game/overlays/test_op_help.cpp
+  game/overlays/test_op_help_buttons.cpp
   game/overlays/test_op_globe.cpp
   game/overlays/test_op_main_menu_background.cpp
   game/overlays/test_op_main_menu_balloons.cpp
@@ -16,6 +17,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_results_goals.cpp
   game/overlays/test_op_results_level.cpp
   game/overlays/test_op_results_xp.cpp
+  game/overlays/test_op_results_reels.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_popup_buttons.cpp
@@ -24,4 +26,5 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_overlay_page_manager.cpp
   game/overlays/test_popup_layout_standard.cpp
   game/overlays/test_small_overlays.cpp
+  game/overlays/test_ui_control_results_reel.cpp
 )

@@ -192,6 +192,22 @@ TEST_F(OpCurrency, PressesCountOnlyWhileThePlateIsFullyOn) {
   bus.unsubscribe(shopDelegate.hash, &shopDelegate);
 }
 
+TEST_F(OpCurrency, TheHelpButtonsPollFallsBackToThePlateOnceAFrame) {
+  startPlate();
+  hitbox->hit = true;
+  ShopRecorder recorder;
+  MessageDelegate shopDelegate(MessageDelegate::Callback::fromMember(&recorder, &ShopRecorder::on));
+  ASSERT_EQ(bus.subscribe(UiShopRequest::kMessage, &shopDelegate), 0);
+  frame(0.5f);
+  EXPECT_EQ(overlays().getPressedHelpButton(), -1) << "no help button and no plate press";
+  tap(0.0f);
+  // two pages asking in one frame: the plate's press is handled once and both see it
+  EXPECT_EQ(overlays().getPressedHelpButton(), OP_Currency::kHandled);
+  EXPECT_EQ(overlays().getPressedHelpButton(), OP_Currency::kHandled);
+  EXPECT_EQ(recorder.categories, std::vector<int32_t>{2});
+  bus.unsubscribe(shopDelegate.hash, &shopDelegate);
+}
+
 TEST_F(OpCurrency, EnergyRegeneratesOnlyWhileThePlateIsUp) {
   profile.driver.energy[0] = 2, profile.driver.rechargeStart[0] = 1000;
   g_now = 1250;  // two and a half periods since the recharge began

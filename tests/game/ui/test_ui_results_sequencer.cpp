@@ -48,13 +48,14 @@ protected:
   // Keeps a results overlay on screen, as its own screen does until the player moves on (the
   // bare pages end as soon as they are shown).
   void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
-  // Steps the chain until it rests (at most n frames). The finish, experience, daily, level and
-  // goals screens run their own timelines (their tests are the overlays'): here each has ended by
-  // the next frame.
+  // Steps the chain until it rests (at most n frames). The finish, experience, daily, level,
+  // goals and reels screens run their own timelines (their tests are the overlays'): here each
+  // has ended by the next frame.
   void run(int n = 20) {
     for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) {
       for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsXp, UiResultsSequencer::kResultsDaily,
-                              UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals})
+                              UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals,
+                              UiResultsSequencer::kResultsReels})
         hold(overlay, false);
       results.update();
     }
@@ -84,7 +85,7 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
   } cases[] = {
       {"network race with reels", true, 0, 0, 1, 0,
        {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "on op_results_reels",
-        "off op_currency", "on op_results_waiting"}},
+        "on op_help_buttons", "on op_currency", "off op_currency", "on op_results_waiting"}},
       {"network race", true, 0, 0, 0, 0,
        {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "off op_currency",
         "on op_results_waiting"}},
