@@ -7,8 +7,5 @@ void OverlaySelfEndingPage::activate(int32_t a, int32_t b) {
 }
 
 OVERLAY_DEFINE_TYPE(OP_ResultsXP);
-OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
-OVERLAY_DEFINE_TYPE(OP_ResultsScoreMultiplayer);
 OVERLAY_DEFINE_TYPE(OP_ResultsDaily);
 OVERLAY_DEFINE_TYPE(OP_ResultsReels);
-OVERLAY_DEFINE_TYPE(OP_ResultsWaiting);

@@ -24,10 +24,7 @@ public:
   };
 
 OVERLAY_BARE_PAGE(OP_ResultsXP, OverlaySelfEndingPage)
-OVERLAY_BARE_PAGE(OP_ResultsListMultiplayer, OverlaySelfEndingPage)
-OVERLAY_BARE_PAGE(OP_ResultsScoreMultiplayer, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsDaily, OverlaySelfEndingPage)
 OVERLAY_BARE_PAGE(OP_ResultsReels, OverlaySelfEndingPage)
-OVERLAY_BARE_PAGE(OP_ResultsWaiting, OverlayPage)
 
 #undef OVERLAY_BARE_PAGE

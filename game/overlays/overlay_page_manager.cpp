@@ -30,6 +30,9 @@
 #include "overlays/op_results.h"
 #include "overlays/op_results_goals.h"
 #include "overlays/op_results_level.h"
+#include "overlays/op_results_list_multiplayer.h"
+#include "overlays/op_results_score_multiplayer.h"
+#include "overlays/op_results_waiting.h"
 #include "overlays/overlay_bare_pages.h"
 #include "ui/framework/ui_requests.h"
 

@@ -20,6 +20,9 @@ target_sources(game_overlays PRIVATE
   overlays/op_results_goals.cpp
   overlays/op_results_level.cpp
   overlays/op_results_level_steps.cpp
+  overlays/op_results_list_multiplayer.cpp
+  overlays/op_results_score_multiplayer.cpp
+  overlays/op_results_waiting.cpp
   overlays/op_perk_info.cpp
   overlays/op_powerups_list.cpp
   overlays/op_popup.cpp
@@ -35,4 +38,6 @@ target_sources(game_overlays PRIVATE
   overlays/overlay_page_manager.cpp
   overlays/popup_controls.cpp
   overlays/popup_layout_standard.cpp
+  overlays/popup_layouts_offer.cpp
+  overlays/popup_layouts_progress.cpp
 )
