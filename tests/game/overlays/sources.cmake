@@ -14,6 +14,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_results.cpp
   game/overlays/test_op_results_goals.cpp
   game/overlays/test_op_results_level.cpp
+  game/overlays/test_op_results_multiplayer.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_popup_buttons.cpp
