@@ -22,5 +22,6 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_transitions.cpp
   game/overlays/test_overlay_page_manager.cpp
   game/overlays/test_popup_layout_standard.cpp
+  game/overlays/test_popup_layouts.cpp
   game/overlays/test_small_overlays.cpp
 )

@@ -65,6 +65,10 @@ protected:
   // The list's controls, with place n at y = 100 n and the off-screen node at x = 1000.
   void startList() {
     start();
+    ASSERT_NE(UiCommon::instance(), nullptr);
+    // as the boot localises them
+    UiCommon::instance()->minutesSeparator = ":";
+    UiCommon::instance()->secondsSeparator = ".";
     for (int32_t n = 0; n < 8; ++n) {
       const std::string index = "[" + std::to_string(n) + "]";
       pills[n] = &bindAs<UiResultsListPill>(kList, ("results_list_pill" + index).c_str());
