@@ -368,7 +368,7 @@ void OP_Popup::buildLayout() {
     case PopupLayoutKind::kChampionships:
       PopupLayoutChampionships::buildContent(*this), releaseButtons(), PopupLayoutChampionships::bindButtons(*this);
       break;
-    case PopupLayoutKind::kBoss: releaseButtons(); break;  // its panel comes later: nothing but the backdrop
+    case PopupLayoutKind::kBoss: PopupLayoutBoss::buildContent(*this), releaseButtons(), PopupLayoutBoss::bindButtons(*this); break;
   }
 }
 

@@ -129,6 +129,7 @@ private:
   friend class PopupLayoutEnergy;
   friend class PopupLayoutRetry;
   friend class PopupLayoutSkipLevel;
+  friend class PopupLayoutBoss;
   friend class PopupLayoutVip;
   friend class PopupLayoutWelcomePack;
   friend class PopupLayoutChampionships;

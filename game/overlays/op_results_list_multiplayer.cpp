@@ -355,4 +355,6 @@ void OP_ResultsListMultiplayer::computeFinalPlaces() {
       if (j != i && players[j] != nullptr && (scores[j] > scores[i] || (scores[j] == scores[i] && j < i))) ++place;
     m_newPlace[i] = place;
   }
+  KtLog::outputArgs("GAME", "op_results_list_multiplayer: final places %d %d %d %d %d %d %d %d\n", m_newPlace[0], m_newPlace[1],
+                    m_newPlace[2], m_newPlace[3], m_newPlace[4], m_newPlace[5], m_newPlace[6], m_newPlace[7]);
 }

@@ -5,7 +5,9 @@
 #include "base/math/kt_matrix4.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
+#include "framework/analytics/analytics_system.h"
 #include "framework/database/driver_database_entries.h"
+#include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
@@ -19,6 +21,7 @@
 #include "ui/controls/ui_badge_controls.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/controls/ui_driver_buttons.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 #include <cstdio>
 
@@ -345,4 +348,111 @@ void PopupLayoutSkipLevel::update(OP_Popup& popup, float) {
   if (bar == nullptr) return;
   bar->setMatrix(translation(at.col[3].x, at.col[3].y, at.col[3].z));
   bar->setOverrideName("DefaultPosition");
+}
+
+// ----- boss and cup updates -----
+
+namespace {
+constexpr const char* kBodyStyle = "{s:pop_up_body_text}";
+constexpr const char* kBoldStyle = "{s:pop_up_body_bold}";
+constexpr int32_t kBossTextSize = 1024;
+
+// The localised key in the body style, its bold runs in the bold one.
+void markedText(const char* key, char* out) {
+  UiCommon::applyBoldMarkup(UiCommon::localised(key), out, kBossTextSize, kBodyStyle, kBoldStyle);
+}
+
+// The marked key with the boss's localised name in its first tag.
+void bossNamedText(const char* key, const DriverInfoDatabaseEntry* boss, KtSharedString& out) {
+  char marked[kBossTextSize], named[kBossTextSize];
+  markedText(key, marked);
+  const char* nameKey = boss != nullptr ? boss->getNameKey(0) : nullptr;
+  UiCommon::substituteBrackets(marked, nameKey != nullptr ? UiCommon::localised(nameKey) : "", named, kBossTextSize);
+  out = named;
+}
+
+float entryNumber(const GameValueEntry* entry) { return GameValueFloat::readEntryNumber(entry); }
+} // namespace
+
+void PopupLayoutBoss::buildContent(OP_Popup& popup) {
+  using namespace PopupChild;  // the children as the screen names them
+  UiPopupRequest& request = popup.getFrontRequest();
+  progressLayer(popup, {kUnlockPanelTop, kUnlockPanelMid, kUnlockPanelBottom}, 2);
+  progressLayer(popup, {kUnlockPanelTint, kUnlockPanelRays}, 3);
+  progressLayer(popup, {kUnlockPanelInset, kUnlockTextTitle}, 4);
+  progressLayer(popup, {kUnlockPanelStar, kUnlockPanelDriver, kUnlockTextBody1, kUnlockTextBody2, kUnlockTextVersus, kUnlockTextStars,
+                        kUnlockTextUnlock}, 5);
+  const int32_t kind = request.contentKind;
+  const int32_t cupIndex = kind == 13 ? UiCommon::getCupCount() - 1 : request.payloadIndex;
+  const CupDatabaseEntry* cup = cupIndex >= 0 ? UiCommon::getCup(static_cast<uint32_t>(cupIndex)) : nullptr;
+  const Database* database = Database::instance();
+  const char* bossName = cup != nullptr ? GameValueString::readEntry(cup->boss) : nullptr;
+  const auto* boss = database != nullptr && bossName != nullptr
+                         ? static_cast<const DriverInfoDatabaseEntry*>(database->find(&DriverInfoDatabaseEntry::s_typeInfo, bossName))
+                         : nullptr;
+  progressShow(popup, {kRootUnlock, kUnlockPanelTop, kUnlockPanelMid, kUnlockPanelBottom, kUnlockPanelTint, kUnlockPanelRays}, true);
+  if (UiControl* driver = popup.getChild(kUnlockPanelDriver)) {
+    UiImageRef outfit;
+    UiCommon::getOutfitImage(boss, outfit, true, 0);
+    driver->setOverrideName(UiCommon::getDefaultDummyName());
+    driver->setTextureParams(outfit.silhouette, outfit.folder, outfit.image);
+    driver->setShown(1);
+  }
+  UiControl* title = popup.getChild(kUnlockTextTitle);
+  ui_children::show(title, true);
+  KtSharedString& body = popup.layoutText(OP_Popup::kLayoutTextBody);
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
+  const uint32_t stars = profile != nullptr ? profile->unlocks.getTotalCupStars() : 0u;
+  const CupProgress* record = profile != nullptr ? &profile->unlocks.currentRecord() : nullptr;
+  if (kind == 13) {
+    ui_children::text(title, "lng_fe_tutorial_update_sessions_done_title", true);
+    char marked[kBossTextSize];
+    markedText("lng_fe_tutorial_update_sessions_done", marked);
+    body = marked;
+    setScratchText(popup.getChild(kUnlockTextBody1), body);
+  } else if (kind == 11) {
+    const char* cupTitle = cup != nullptr ? GameValueString::readEntry(cup->localisation_title) : nullptr;
+    ui_children::text(title, cupTitle != nullptr ? cupTitle : "", true);
+    if (record != nullptr && record->cupUnlockedFinal != 0) {
+      char marked[kBossTextSize];
+      markedText(UiCommon::isFantasyMode() ? "lng_fe_finished_last_cup_fantasy" : "lng_fe_finished_last_cup", marked);
+      body = marked;
+    } else {
+      const char* key = "lng_fe_unlocked_cup";
+      if (UiTutorials::shouldShow(1) != 0) {
+        AnalyticsSystem::postTrigger(47);
+        key = stars < 2 ? "lng_fe_tutorial_update_star" : "lng_fe_tutorial_update_stars";
+      }
+      bossNamedText(key, boss, body);
+    }
+    setScratchText(popup.getChild(kUnlockTextBody1), body);
+  } else {
+    const int32_t missing = cup != nullptr ? static_cast<int32_t>(entryNumber(cup->star_requirement)) - static_cast<int32_t>(stars) : 0;
+    if (record != nullptr && record->bossUnlockedInstant != 0) {
+      ui_children::text(title, "lng_fe_unlocked_boss", true);
+      bossNamedText("lng_fe_unlocked_boss_instant", boss, body);
+    } else if (missing > 0) {
+      ui_children::text(title, "lng_fe_unlocked_boss_locked", true);
+      bossNamedText("lng_fe_unlocked_boss_almost", boss, body);
+      setScratchText(popup.getChild(kUnlockTextBody1), body);
+      progressShow(popup, {kUnlockPanelInset, kUnlockPanelStar}, true);
+      KtSharedString& count = popup.layoutText(OP_Popup::kLayoutTextNumber);
+      count.format("%d", static_cast<int>(missing));
+      setScratchText(popup.getChild(kUnlockTextStars), count);
+      ui_children::text(popup.getChild(kUnlockTextUnlock), "lng_fe_unlocked_cup_boxout", true);
+      ui_children::show(popup.getChild(kUnlockTextUnlock), true);
+      return;
+    } else {
+      ui_children::text(title, "lng_fe_unlocked_boss", true);
+      bossNamedText(UiTutorials::shouldShow(15) != 0 ? "lng_fe_tutorial_update_boss" : "lng_fe_unlocked_boss_body", boss, body);
+    }
+    setScratchText(popup.getChild(kUnlockTextBody2), body);
+    ui_children::text(popup.getChild(kUnlockTextVersus), "lng_vs", true);
+    ui_children::show(popup.getChild(kUnlockTextVersus), true);
+  }
+}
+
+void PopupLayoutBoss::bindButtons(OP_Popup& popup) {
+  (void)bindProgressButton(popup, popup.m_plainButtons[0], PopupChild::kUnlockButtonSelect, popup.getFrontRequest().buttons[0]);
+  popup.m_plainButtonCount = 1;
 }

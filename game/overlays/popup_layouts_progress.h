@@ -1,5 +1,6 @@
 // The pop-up layouts about the player's progress, each a panel of its own: out of energy (kinds
-// 17 and 18), the retry paid with coins or gems (15, 16) and skipping a player level (22). op_popup
+// 17 and 18), the retry paid with coins or gems (15, 16), skipping a player level (22) and the
+// boss and cup updates (11 boss waiting, 12 boss ready, 13 the last cup's warning). op_popup
 // calls buildContent, then bindButtons (every button released before), then update each frame.
 #pragma once
 
@@ -36,4 +37,10 @@ public:
   static void bindButtons(OP_Popup& popup);
   // The bar at the kept experience's progress within its level.
   static void update(OP_Popup& popup, float dt);
+};
+
+class PopupLayoutBoss {
+public:
+  static void buildContent(OP_Popup& popup);
+  static void bindButtons(OP_Popup& popup);
 };
