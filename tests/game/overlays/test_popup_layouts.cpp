@@ -4,6 +4,7 @@
 #include "popup_test_world.h"
 
 #include "../ui/ui_test_world.h"
+#include "framework/database/database.h"
 #include "framework/players_system.h"
 #include "frontend/shop/shop_helpers.h"
 #include "overlays/popup_layouts_progress.h"
@@ -13,6 +14,7 @@
 #include "ui/system/ui_flow_manager.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ protected:
     UiFlow::instance().phase = UiFlow::kFrontEnd;
     if (UiCommon::instance() != nullptr) UiCommon::instance()->setLocaliser(nullptr);
     players.removeAllPlayers();
+    database.reset();
     PopupTestWorld::TearDown();
   }
   void begin() {
@@ -60,6 +63,8 @@ protected:
   bool shown(const char* name) { return at(name).getShown() != 0; }
 
   PlayersSystem players;
+  std::unique_ptr<Database> database;
+  KtFailingPool databasePool{KtMemorySystem::getDefault()};
   Player* lead = nullptr;
   UiPopupRequester requester;
   UiTestTexts texts;
@@ -257,6 +262,54 @@ TEST_F(PopupLayoutsTest, TheSkipBarSitsAtItsLevelsProgressAndFullAtTheTop) {
     EXPECT_EQ(bar.overrideName, "DefaultPosition");
     close();
   }
+}
+
+// ----- boss and cup updates -----
+
+TEST_F(PopupLayoutsTest, ABossReadyPopupShowsTheVersusLineOrTheStarsStillNeeded) {
+  set("events.Cups._Cup_instancebitmask0_", GameValueCode::kUnsigned, "1");
+  set("events.Cups.Cup_0._metadata_", GameValueCode::kString, "Bronze");
+  set("events.Cups.Cup_0.boss", GameValueCode::kString, "Hog");
+  set("events.Cups.Cup_0.localisation_title", GameValueCode::kString, "lng_cup_bronze");
+  database = std::make_unique<Database>(&databasePool);
+  database->load(values.get());
+  begin();
+  (void)button("unlock_button_select");
+  struct Case {
+    const char* requirement;  // the cup's stars; the player has none
+    const char* title;
+    bool versus;
+    const char* stars;
+  };
+  for (const Case& c : {Case{"0", "lng_fe_unlocked_boss", true, ""}, Case{"6", "lng_fe_unlocked_boss_locked", false, "6"}}) {
+    SCOPED_TRACE(c.requirement);
+    set("events.Cups.Cup_0.star_requirement", GameValueCode::kInt, c.requirement);
+    requester.requestBossReady(nullptr, 0);
+    untilActive();
+    EXPECT_TRUE(shown("root_unlock"));
+    EXPECT_EQ(at("unlock_text_title").text, c.title);
+    EXPECT_EQ(shown("unlock_text_versus"), c.versus);
+    EXPECT_EQ(shown("unlock_text_body2"), c.versus);
+    EXPECT_EQ(shown("unlock_text_body1"), !c.versus);
+    EXPECT_EQ(shown("unlock_text_stars"), !c.versus);
+    EXPECT_EQ(shown("unlock_panel_star"), !c.versus);
+    if (!c.versus) {
+      EXPECT_EQ(at("unlock_text_stars").text, c.stars);
+      EXPECT_EQ(at("unlock_text_unlock").text, "lng_fe_unlocked_cup_boxout");
+    }
+    EXPECT_NE(button("unlock_button_select").getButton(), nullptr);
+    close();
+  }
+  // the cup update names the cup; the last cup's warning has its own title
+  requester.requestBossWaiting(nullptr, 0);
+  untilActive();
+  EXPECT_EQ(at("unlock_text_title").text, "lng_cup_bronze");
+  EXPECT_TRUE(shown("unlock_text_body1"));
+  close();
+  requester.requestBossWarning(nullptr);
+  untilActive();
+  EXPECT_EQ(at("unlock_text_title").text, "lng_fe_tutorial_update_sessions_done_title");
+  close();
 }
 
 // ----- offers -----
