@@ -220,7 +220,7 @@ void OP_ResultsListMultiplayer::fillPill(int32_t n) {
       if (n == 0) timeScore = "";
       else formatRowTime(result->extraTime, timeScore);
       break;
-    case Scoring::kOther: break;
+    case Scoring::kOther: timeScore = ""; break;  // never the last race's text
   }
   ui_children::text(timeScoreChild, timeScore.c_str(), false);
   ui_children::show(timeScoreChild, true);

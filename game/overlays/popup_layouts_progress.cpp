@@ -370,8 +370,6 @@ void bossNamedText(const char* key, const DriverInfoDatabaseEntry* boss, KtShare
   UiCommon::substituteBrackets(marked, nameKey != nullptr ? UiCommon::localised(nameKey) : "", named, kBossTextSize);
   out = named;
 }
-
-float entryNumber(const GameValueEntry* entry) { return GameValueFloat::readEntryNumber(entry); }
 } // namespace
 
 void PopupLayoutBoss::buildContent(OP_Popup& popup) {
@@ -427,7 +425,8 @@ void PopupLayoutBoss::buildContent(OP_Popup& popup) {
     }
     setScratchText(popup.getChild(kUnlockTextBody1), body);
   } else {
-    const int32_t missing = cup != nullptr ? static_cast<int32_t>(entryNumber(cup->star_requirement)) - static_cast<int32_t>(stars) : 0;
+    const GameValueEntry* requirement = cup != nullptr ? cup->star_requirement : nullptr;
+    const int32_t missing = GameValueInt::read(requirement != nullptr ? requirement->value : nullptr, 0) - static_cast<int32_t>(stars);
     if (record != nullptr && record->bossUnlockedInstant != 0) {
       ui_children::text(title, "lng_fe_unlocked_boss", true);
       bossNamedText("lng_fe_unlocked_boss_instant", boss, body);

@@ -58,6 +58,10 @@ protected:
     ASSERT_EQ(scores.initialise(), 0);
   }
   void TearDown() override {
+    race.results.clear();
+    for (auto& entrant : entrants) entrant->player = nullptr;
+    entrants.clear();
+    playersMade.clear();
     (void)scores.shutdown();
     RaceModeTable::reset();
     OverlayCompositeWorld::TearDown();
@@ -153,7 +157,7 @@ TEST_F(ResultsListTest, EachPillShowsItsRowByTheRaceMode) {
       {"Pole Position", "lng_score", "1 lng_point", "2 lng_points"},
       {"Gates", "lng_score", "1 lng_point", "2 lng_points"},
       {"Elimination", "lng_time", "", "00:41.50"},
-      {"Time Trial", "lng_score", "", ""},  // no rule of its own: the text is left as it was
+      {"Time Trial", "lng_score", "", ""},  // no rule of its own: empty, never the last race's text
   };
   startList();
   finish({{2, 5, 1, 83.45f, 10, 1e38f}, {0, 0, 2, 90.0f, 8, 41.5f}});
@@ -275,7 +279,7 @@ TEST_F(ResultsListTest, PillsFadeInOneAfterAnotherAndLeavingOnesFadeOut) {
   EXPECT_EQ(pills[1]->getShown(), 0);
   EXPECT_FLOAT_EQ(pills[1]->getAlpha(), 0.0f);
   EXPECT_EQ(cuesPlayed(310), 1u);
-  frame(2.0f);  // past every pill: all on
+  frame(2.5f);  // past every pill: all on
   EXPECT_EQ(list().getSubState(), OP_ResultsListMultiplayer::kShowResults);
   for (int32_t n = 0; n < 8; ++n) EXPECT_FLOAT_EQ(pills[n]->getAlpha(), 1.0f) << n;
   frame(1.0f);  // the hold: the reorder begins

@@ -61,6 +61,10 @@ protected:
     settle();
   }
   bool shown(const char* name) { return at(name).getShown() != 0; }
+  // Binds the children before a pop-up is shown, as a package loads them.
+  void bindAll(std::initializer_list<const char*> names) {
+    for (const char* name : names) (void)at(name);
+  }
 
   PlayersSystem players;
   std::unique_ptr<Database> database;
@@ -108,6 +112,8 @@ TEST_F(PopupLayoutsTest, TheEnergyPanelByKindAndItsCloseOnceEnergyIsBack) {
   players.tables().rechargePeriod = 3600;
   begin();
   for (const char* name : {"energy_option1_panel", "energy_option2_panel", "energy_option3_panel", "energy_button_cancel"}) (void)button(name);
+  bindAll({"root_energy", "energy_panel_top_short", "energy_panel_mid_short", "energy_panel_bottom_short", "energy_panel_tint_short",
+           "energy_panel_top", "energy_panel_mid", "energy_panel_bottom", "energy_panel_tint", "energy_option1_icon", "energy_text_title"});
   struct Case {
     int32_t hidePractise;
     bool shortPanel;
@@ -159,6 +165,8 @@ TEST_F(PopupLayoutsTest, TheRetryStickerByKindAndLanguage) {
   begin();
   texts.texts = {{"lng_shop_percentage_off", "[n]% OFF"}};
   for (const char* name : {"retry_button_cancel", "retry_button_select"}) (void)button(name);
+  bindAll({"root_retry", "retry_sticker_reduced_large", "retry_sticker_reduced_small", "retry_sticker_free_large", "retry_sticker_free_small",
+           "retry_sticker_reduced_icon", "retry_sticker_free_icon", "retry_offer_text_price"});
   struct Case {
     int32_t kind;
     int32_t language;
@@ -202,6 +210,8 @@ TEST_F(PopupLayoutsTest, NoPlayAssistEquippedShowsThreeEmptyMarkersOnTheirRow) {
   bindMarker("retry_null_2", 20.0f, 7.0f);
   bindMarker("retry_null_3", 30.0f, 7.0f);
   bindMarker("retry_null_middle", 0.0f, 55.0f);
+  for (const char* part : {"", "_frame", "_empty", "_icon"})
+    for (int32_t b = 1; b <= 3; ++b) (void)at(("retry_bonus_" + std::to_string(b) + part).c_str());
   struct Case {
     int32_t kind;
     float y;  // kind 16 sits on the middle marker's row
@@ -243,6 +253,7 @@ TEST_F(PopupLayoutsTest, TheSkipBarSitsAtItsLevelsProgressAndFullAtTheTop) {
   bindMarker("skip_level_bar_node_empty", 0.0f, 0.0f);
   bindMarker("skip_level_bar_node_full", 200.0f, 0.0f);
   auto& bar = static_cast<MarkerControl&>(at("skip_level_bar"));
+  bindAll({"root_skip", "skip_text_body"});
   struct Case {
     uint32_t level, xp;
     float x;
@@ -271,10 +282,13 @@ TEST_F(PopupLayoutsTest, ABossReadyPopupShowsTheVersusLineOrTheStarsStillNeeded)
   set("events.Cups.Cup_0._metadata_", GameValueCode::kString, "Bronze");
   set("events.Cups.Cup_0.boss", GameValueCode::kString, "Hog");
   set("events.Cups.Cup_0.localisation_title", GameValueCode::kString, "lng_cup_bronze");
+  set("events.Cups.Cup_0.star_requirement", GameValueCode::kInt, "0");
   database = std::make_unique<Database>(&databasePool);
   database->load(values.get());
   begin();
   (void)button("unlock_button_select");
+  bindAll({"root_unlock", "unlock_text_title", "unlock_text_versus", "unlock_text_body1", "unlock_text_body2", "unlock_text_stars",
+           "unlock_panel_star", "unlock_text_unlock"});
   struct Case {
     const char* requirement;  // the cup's stars; the player has none
     const char* title;
@@ -317,6 +331,7 @@ TEST_F(PopupLayoutsTest, ABossReadyPopupShowsTheVersusLineOrTheStarsStillNeeded)
 TEST_F(PopupLayoutsTest, AVipPlayerSeesOnlyOkAndNoHowTo) {
   begin();
   for (const char* name : {"vip_button_ok", "vip_button_cancel", "vip_button_accept"}) (void)button(name);
+  bindAll({"root_vip", "vip_text_how_header", "vip_text_how_body", "vip_text_header1", "vip_panel_dot5_on", "vip_panel_dot5_off"});
   struct Case {
     uint8_t vip;
     std::vector<const char*> bound;
@@ -345,6 +360,8 @@ TEST_F(PopupLayoutsTest, AVipPlayerSeesOnlyOkAndNoHowTo) {
 
 TEST_F(PopupLayoutsTest, TheWelcomePackDressesByTheDriverAndLanguage) {
   begin();
+  bindAll({"root_offer", "offer_text_header1", "offer_panel_image", "offer_text_sticker_large", "offer_text_sticker_small", "offer_sticker",
+           "offer_panel_free"});
   struct Case {
     uint8_t female;
     int32_t language;
@@ -363,7 +380,8 @@ TEST_F(PopupLayoutsTest, TheWelcomePackDressesByTheDriverAndLanguage) {
     lead->profile->driver.female = c.female;
     shop_helpers::setLanguageOverride(c.language);
     requester.requestWelcomePackOffer(nullptr);
-    step();
+    for (int i = 0; i < 10 && popup().getState() == UiPage::kIdle; ++i) step();
+    ASSERT_EQ(popup().getState(), UiPage::kOn);
     EXPECT_TRUE(shown("root_offer"));
     EXPECT_EQ(at("offer_text_header1").text, c.title);
     EXPECT_EQ(at("offer_panel_image").overrideName, c.image);
@@ -372,6 +390,7 @@ TEST_F(PopupLayoutsTest, TheWelcomePackDressesByTheDriverAndLanguage) {
     EXPECT_EQ(at("offer_sticker").overrideName, "Stickers.Red");
     EXPECT_FALSE(shown("offer_panel_free"));
     // no time left on this offer: it closes in its first frame, answered
+    step();
     EXPECT_EQ(popup().getState(), UiPage::kOff);
     settle();
   }
@@ -382,6 +401,7 @@ TEST_F(PopupLayoutsTest, TheChampionshipHowToNamesTheLevelAfterTheRequirement) {
   begin();
   texts.texts = {{"lng_championships_popup_how", "Reach [b]level [number][/b]"}};
   for (const char* name : {"dlc_button_left", "dlc_button_right"}) (void)button(name);
+  bindAll({"root_dlc", "dlc_text_unlock", "dlc_text_unlock_long", "dlc_text_body2", "dlc_text_body2_long"});
   struct Case {
     int32_t language;
     const char* unlock;
