@@ -86,7 +86,11 @@ protected:
                              "header_text_points"})
       named[name] = &bind(kList, name);
   }
-  void setMode(const char* name) { settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(name)); }
+  // On the process's store: the UI system may have made one of its own.
+  void setMode(const char* name) {
+    ASSERT_NE(RaceSettingsStore::get(), nullptr);
+    RaceSettingsStore::get()->getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(name));
+  }
   // The racers in finishing order.
   void finish(const std::vector<Racer>& racers) {
     for (size_t i = 0; i < racers.size(); ++i) {
@@ -152,15 +156,15 @@ TEST_F(ResultsListTest, EachPillShowsItsRowByTheRaceMode) {
     const char* second;  // the runner-up's
   };
   const Case cases[] = {
-      {"Race", "lng_time", "01:23.45", "01:30.00"},
-      {"Double Time", "lng_time", "01:23.45", "01:30.00"},
+      {"Race", "lng_time", "01:23.25", "01:30.00"},
+      {"Double Time", "lng_time", "01:23.25", "01:30.00"},
       {"Pole Position", "lng_score", "1 lng_point", "2 lng_points"},
       {"Gates", "lng_score", "1 lng_point", "2 lng_points"},
       {"Elimination", "lng_time", "", "00:41.50"},
       {"Time Trial", "lng_score", "", ""},  // no rule of its own: empty, never the last race's text
   };
   startList();
-  finish({{2, 5, 1, 83.45f, 10, 1e38f}, {0, 0, 2, 90.0f, 8, 41.5f}});
+  finish({{2, 5, 1, 83.25f, 10, 1e38f}, {0, 0, 2, 90.0f, 8, 41.5f}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     setMode(c.mode);
@@ -334,6 +338,10 @@ TEST_F(ResultsWaitingTest, TheLineCountsThePlayersAndFadesWithThePage) {
 }
 
 TEST_F(ResultsWaitingTest, TheScoreOverlayTakesOnlyItsFirstTapOutsideASession) {
+  // a down and an up make a tap, never a double tap
+  setNumber("ui.input.trans_to_held", "0.45");
+  setNumber("ui.input.trans_to_pan", "0.1");
+  setNumber("ui.input.wait_to_double_tap", "0");
   start();
   attachTouches();
   auto& row = bindAs<UiResultsScorePill>(kScore, "results_score_pill[1]");
@@ -352,9 +360,9 @@ TEST_F(ResultsWaitingTest, TheScoreOverlayTakesOnlyItsFirstTapOutsideASession) {
   frame(0.0f);
   ASSERT_EQ(score.getState(), UiPage::kActive);
   EXPECT_FALSE(score.wasTapped());
-  tap(0.0f);
+  tap(1.0f / 30.0f);
   EXPECT_TRUE(score.wasTapped());
-  tap(0.0f);
+  tap(1.0f / 30.0f);
   EXPECT_TRUE(score.wasTapped()) << "the flag stays; the overlay never leaves by itself";
   EXPECT_EQ(score.getState(), UiPage::kActive);
   overlays().hideOverlay(kScore);
@@ -368,11 +376,14 @@ TEST_F(ResultsWaitingTest, TheScoreOverlayTakesOnlyItsFirstTapOutsideASession) {
   NetworkMessaging::install(&local);
   ASSERT_TRUE(NetworkMessaging::get().isSessionActive());
   overlays().showOverlay(kScore);
-  frame(0.0f);
-  tap(0.0f);
+  frames(30, 1.0f / 30.0f);
+  tap(1.0f / 30.0f);
   EXPECT_FALSE(score.wasTapped());
   NetworkMessaging::install(nullptr);
-  tap(0.0f);
+  ASSERT_FALSE(NetworkMessaging::get().isSessionActive());
+  ASSERT_EQ(score.getState(), UiPage::kActive);
+  frames(30, 1.0f / 30.0f);  // a pause between taps, as a player's
+  tap(1.0f / 30.0f);
   EXPECT_TRUE(score.wasTapped()) << "the session over, a tap counts again";
 }
 } // namespace

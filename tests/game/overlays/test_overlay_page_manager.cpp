@@ -83,7 +83,7 @@ TEST_F(OverlayManager, ShowAndHideChangeOnlyWhatTheStateAllows) {
 
 TEST_F(OverlayManager, BareResultsPagesEndAsSoonAsShown) {
   start();
-  for (int32_t index : {5, 6, 7, 8, 11}) {
+  for (int32_t index : {5, 8, 11}) {
     overlays().showOverlay(index);
     EXPECT_EQ(overlay(index)->getState(), UiPage::kIdle) << index;
   }

@@ -38,6 +38,7 @@ protected:
   }
   void begin() {
     startWithInput();
+    UiFlow::instance().phase = UiFlow::kFrontEnd;  // the UI's start leaves the phase to the flow
     ASSERT_NE(UiCommon::instance(), nullptr);
     UiCommon::instance()->setLocaliser(&texts);
   }
@@ -282,9 +283,6 @@ TEST_F(PopupLayoutsTest, ABossReadyPopupShowsTheVersusLineOrTheStarsStillNeeded)
   set("events.Cups.Cup_0._metadata_", GameValueCode::kString, "Bronze");
   set("events.Cups.Cup_0.boss", GameValueCode::kString, "Hog");
   set("events.Cups.Cup_0.localisation_title", GameValueCode::kString, "lng_cup_bronze");
-  set("events.Cups.Cup_0.star_requirement", GameValueCode::kInt, "0");
-  database = std::make_unique<Database>(&databasePool);
-  database->load(values.get());
   begin();
   (void)button("unlock_button_select");
   bindAll({"root_unlock", "unlock_text_title", "unlock_text_versus", "unlock_text_body1", "unlock_text_body2", "unlock_text_stars",
@@ -298,6 +296,9 @@ TEST_F(PopupLayoutsTest, ABossReadyPopupShowsTheVersusLineOrTheStarsStillNeeded)
   for (const Case& c : {Case{"0", "lng_fe_unlocked_boss", true, ""}, Case{"6", "lng_fe_unlocked_boss_locked", false, "6"}}) {
     SCOPED_TRACE(c.requirement);
     set("events.Cups.Cup_0.star_requirement", GameValueCode::kInt, c.requirement);
+    database.reset();
+    database = std::make_unique<Database>(&databasePool);
+    database->load(values.get());
     requester.requestBossReady(nullptr, 0);
     untilActive();
     EXPECT_TRUE(shown("root_unlock"));
