@@ -102,8 +102,10 @@ OP_ResultsListMultiplayer::OP_ResultsListMultiplayer(OverlayPageManager* manager
 
 void OP_ResultsListMultiplayer::shutdown() {
   // the pills' texts come from the UI's string heap, which goes before the pills do
-  for (int32_t n = 0; n < kPills; ++n)
+  for (int32_t n = 0; n < kPills; ++n) {
+    m_entrants[n] = nullptr;
     if (UiResultsListPill* row = pill(n)) row->clearTexts(), row->entrant = nullptr;
+  }
   OverlayPage::shutdown();
 }
 
@@ -160,6 +162,9 @@ void OP_ResultsListMultiplayer::deactivate(int32_t nextPage, uint8_t parameter) 
 }
 
 void OP_ResultsListMultiplayer::fillPill(int32_t n) {
+  // the order is kept apart from the pills: a screen without them still ends on the right places
+  const RaceResult* result = resultRow(n);
+  m_entrants[n] = result != nullptr ? result->entrant : nullptr;
   UiResultsListPill* row = pill(n);
   if (row == nullptr) return;
   row->entrant = nullptr;
@@ -169,7 +174,6 @@ void OP_ResultsListMultiplayer::fillPill(int32_t n) {
   UiControl* positionChild = row->getChild(UiResultsListPill::kPosition);
   ui_children::text(positionChild, position.c_str(), true);
   ui_children::show(positionChild, true);
-  const RaceResult* result = resultRow(n);
   if (result == nullptr || result->entrant == nullptr) return;
   Entrant& entrant = *result->entrant;
   row->entrant = &entrant;
@@ -327,9 +331,9 @@ void OP_ResultsListMultiplayer::stepReorder() {
     }
     placePill(n, m_controls[kLocation0 + place], 1.0f);
     UiResultsListPill* row = pill(n);
-    if (row == nullptr || row->entrant == nullptr) continue;
+    if (row == nullptr || m_entrants[n] == nullptr) continue;
     KtSharedString& points = row->text(UiResultsListPill::kPointsText);
-    points.format("%u", static_cast<unsigned>(accumulatedScore(row->entrant->player)));
+    points.format("%u", static_cast<unsigned>(accumulatedScore(m_entrants[n]->player)));
     ui_children::text(row->getChild(UiResultsListPill::kPoints), points.c_str(), false);
   }
   ui_children::show(m_controls[kHeaderTimeScore], false);
@@ -338,10 +342,7 @@ void OP_ResultsListMultiplayer::stepReorder() {
 
 void OP_ResultsListMultiplayer::computeFinalPlaces() {
   const Player* players[kPills] = {};
-  for (int32_t n = 0; n < kPills; ++n) {
-    const UiResultsListPill* row = pill(n);
-    players[n] = row != nullptr && row->entrant != nullptr ? row->entrant->player : nullptr;
-  }
+  for (int32_t n = 0; n < kPills; ++n) players[n] = m_entrants[n] != nullptr ? m_entrants[n]->player : nullptr;
   uint32_t scores[kPills] = {};
   for (int32_t n = 0; n < kPills; ++n) scores[n] = accumulatedScore(players[n]);
   for (int32_t i = 0; i < kPills; ++i) {

@@ -86,5 +86,6 @@ private:
   int32_t m_subState = kIdleState;
   float m_timer = 0.0f;
   int32_t m_newPlace[kPills] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  Entrant* m_entrants[kPills] = {};  // each row's racer, whether or not the screen has its pill
   const GameValueEntry* m_tweakables[kTweakables] = {};
 };

@@ -241,6 +241,18 @@ TEST_F(ResultsListTest, PlayersReorderByAccumulatedScoreAndTheOthersLeave) {
   EXPECT_EQ(named["header_text_timescore"]->getShown(), 0);
 }
 
+TEST_F(ResultsListTest, AScreenWithoutPillsStillEndsOnTheFinalPlaces) {
+  zeroTimes();
+  start();  // nothing bound: the sample screens have no pills
+  setMode("Race");
+  finish({{0, 0, 0, 60.0f, 0, 0.0f}, {1, 5, 0, 61.0f, 0, 0.0f}, {2, 6, 0, 62.0f, 0, 0.0f}});
+  report(5, 4), report(6, 9);
+  overlays().showOverlay(kList);
+  runToFinal();
+  const int32_t places[3] = {-1, 1, 0};
+  for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(list().getNewPlace(n), places[n]) << n;
+}
+
 TEST_F(ResultsListTest, WithEveryTimeZeroEachStepTakesOneUpdateAndTheFifthGoesOff) {
   zeroTimes();
   startList();
