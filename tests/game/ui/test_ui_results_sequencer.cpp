@@ -48,11 +48,13 @@ protected:
   // Keeps a results overlay on screen, as its own screen does until the player moves on (the
   // bare pages end as soon as they are shown).
   void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
-  // Steps the chain until it rests (at most n frames). The finish, level and goals screens run
-  // their own timelines (their tests are the overlays'): here each has ended by the next frame.
+  // Steps the chain until it rests (at most n frames). The finish, level, multiplayer list and
+  // goals screens run their own timelines (their tests are the overlays'): here each has ended by
+  // the next frame.
   void run(int n = 20) {
     for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) {
-      for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals})
+      for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsListMultiplayer,
+                              UiResultsSequencer::kResultsGoals})
         hold(overlay, false);
       results.update();
     }
@@ -80,12 +82,13 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
     bool firstEventDue;
     std::vector<std::string> expected;
   } cases[] = {
+      // the multiplayer list asks for the backing fade again as it comes on
       {"network race with reels", true, 0, 0, 1, 0,
-       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "on op_results_reels",
-        "off op_currency", "on op_results_waiting"}},
+       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_backing_fade", "on op_results_goals",
+        "on op_results_reels", "off op_currency", "on op_results_waiting"}},
       {"network race", true, 0, 0, 0, 0,
-       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "off op_currency",
-        "on op_results_waiting"}},
+       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_backing_fade", "on op_results_goals",
+        "off op_currency", "on op_results_waiting"}},
       {"challenge passed", false, 1, 1, 0, 0,
        {"on op_results", "on op_backing_fade", "on op_results_daily", "off op_currency", "off op_backing_fade"}},
       {"challenge failed", false, 1, 0, 0, 0, {"on op_results", "on op_backing_fade", "off op_currency", "off op_backing_fade"}},
