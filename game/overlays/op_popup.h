@@ -101,7 +101,7 @@ public:
   // Places the perk buttons on the row markers by the perk count; the selected one pulses.
   void layoutPerkButtons(float dt);
   UiControl* getChild(uint32_t index) const { return index < kChildren ? m_children[index] : nullptr; }
-  // The texts the special layouts format: controls keep the pointer, so the overlay holds them.
+  // Texts formatted by the layouts with panels of their own: controls keep the pointer, so the overlay holds them.
   enum LayoutText : int32_t {
     kLayoutTextBody, kLayoutTextNumber, kLayoutTextSticker, kLayoutTextLevel, kLayoutTextCc, kLayoutTextNextLevel,
     kLayoutTextNextCc, kLayoutTextHow, kLayoutTextExtra, kLayoutTexts

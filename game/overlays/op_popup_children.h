@@ -32,7 +32,7 @@ enum Index : uint32_t {
   kSinglePerkArrowLeft = 111, kSinglePerkArrowRight = 112, kSinglePerkArrowLeftIcon = 113,
   kSinglePerkArrowRightIcon = 114, kSinglePerkTextNum = 115, kSinglePerkTextTotal = 116,
   kSinglePerkTextDivider = 117, kSinglePerkButton = 118, kSinglePerkBackground = 119,
-  // the special layouts' blocks; op_popup fills "offer_text_timer" itself
+  // the blocks of the kinds with panels of their own; op_popup fills "offer_text_timer" itself
   kVipTextHeader1 = 120, kVipTextHeader2, kVipTextHeader3, kVipTextBody1, kVipTextBody2, kVipTextBody3,
   kVipTextHowHeader, kVipTextHowBody, kVipTextXp, kVipButtonCancel, kVipButtonAccept, kVipButtonOk, kVipPanel,
   kVipPanelInside, kVipPanelHow, kVipPanelShort, kVipPanelInsideShort, kVipPanelHowShort, kVipPanelStars,
