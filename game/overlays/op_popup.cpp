@@ -5,6 +5,8 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "overlays/overlay_page_manager.h"
 #include "overlays/popup_layout_standard.h"
+#include "overlays/popup_layouts_offer.h"
+#include "overlays/popup_layouts_progress.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
@@ -184,6 +186,7 @@ void OP_Popup::shutdown() {
   for (Slot& slot : m_slots) slot.clear();
   m_overflow.clear();
   m_overflow.shrink_to_fit();
+  for (KtSharedString& text : m_layoutTexts) text.clear();
   OverlayPage::shutdown();
 }
 
@@ -343,10 +346,41 @@ void OP_Popup::activate(int32_t a, int32_t b) {
   if (UiControl* background = child(PopupChild::kBackground))
     background->setAlpha(m_animProgress), background->setShown(1), background->setDrawLayer(m_drawLayerBase);
   if (UiControl* root = child(PopupChild::kRootAnim)) root->setAnimationFrame(m_animFrame), root->setShown(1);
-  const bool standard = layoutForKind(front.request.contentKind) == PopupLayoutKind::kStandard;
-  if (standard) PopupLayoutStandard::buildContent(*this);
-  releaseButtons();
-  if (standard) PopupLayoutStandard::bindButtons(*this), PopupLayoutStandard::finishLayout(*this);
+  buildLayout();
+}
+
+void OP_Popup::buildLayout() {
+  switch (layoutForKind(m_slots[0].request.contentKind)) {
+    case PopupLayoutKind::kStandard:
+      PopupLayoutStandard::buildContent(*this);
+      releaseButtons();
+      PopupLayoutStandard::bindButtons(*this), PopupLayoutStandard::finishLayout(*this);
+      break;
+    case PopupLayoutKind::kEnergy: PopupLayoutEnergy::buildContent(*this), releaseButtons(), PopupLayoutEnergy::bindButtons(*this); break;
+    case PopupLayoutKind::kRetry: PopupLayoutRetry::buildContent(*this), releaseButtons(), PopupLayoutRetry::bindButtons(*this); break;
+    case PopupLayoutKind::kSkipLevel:
+      PopupLayoutSkipLevel::buildContent(*this), releaseButtons(), PopupLayoutSkipLevel::bindButtons(*this);
+      break;
+    case PopupLayoutKind::kVip: PopupLayoutVip::buildContent(*this), releaseButtons(), PopupLayoutVip::bindButtons(*this); break;
+    case PopupLayoutKind::kWelcomePack:
+      PopupLayoutWelcomePack::buildContent(*this), releaseButtons(), PopupLayoutWelcomePack::bindButtons(*this);
+      break;
+    case PopupLayoutKind::kChampionships:
+      PopupLayoutChampionships::buildContent(*this), releaseButtons(), PopupLayoutChampionships::bindButtons(*this);
+      break;
+    case PopupLayoutKind::kBoss: PopupLayoutBoss::buildContent(*this), releaseButtons(), PopupLayoutBoss::bindButtons(*this); break;
+  }
+}
+
+void OP_Popup::updateLayout(float dt) {
+  switch (layoutForKind(m_slots[0].request.contentKind)) {
+    case PopupLayoutKind::kStandard: PopupLayoutStandard::update(*this, dt); break;
+    case PopupLayoutKind::kEnergy: PopupLayoutEnergy::update(*this, dt); break;
+    case PopupLayoutKind::kRetry: PopupLayoutRetry::update(*this, dt); break;
+    case PopupLayoutKind::kSkipLevel: PopupLayoutSkipLevel::update(*this, dt); break;
+    case PopupLayoutKind::kWelcomePack: PopupLayoutWelcomePack::update(*this, dt); break;
+    default: break;
+  }
 }
 
 void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
@@ -519,7 +553,7 @@ void OP_Popup::update(float dt) {
   runUpdateCallbacks(dt);
   // the next request comes on the frame after the last one has gone
   if (getState() != kIdle) {
-    if (layoutForKind(m_slots[0].request.contentKind) == PopupLayoutKind::kStandard) PopupLayoutStandard::update(*this, dt);
+    updateLayout(dt);
     animate(dt);
   } else if (m_slots[0].inUse != 0) {
     transitionOn(-1, 1);

@@ -9,6 +9,7 @@
 #include "ui/controls/ui_button_default.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_requests.h"
+#include "ui/kt_shared_string.h"
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,7 @@ public:
   static constexpr int32_t kSlots = 5;
   static constexpr int32_t kUniqueKind = 7;  // at most one request of this kind in the queue
   static constexpr uint32_t kChildren = 317;
+  static_assert(PopupChild::kChildCount == kChildren);
   static constexpr uint32_t kFlagTitleMiddle = 0x1, kFlagBody = 0x2, kFlagBodyLarge = 0x4, kFlagCounted = 0x8,
                             kFlagCap5 = 0x100, kFlagCap6 = 0x200, kFlagTitleLow = 0x1000, kFlagBodyLow = 0x100000,
                             kFlagTopIcon = 0x10, kFlagMidIcon = 0x20, kFlagLicence = 0x40, kFlagNoSpinner = 0x80,
@@ -99,6 +101,14 @@ public:
   // Places the perk buttons on the row markers by the perk count; the selected one pulses.
   void layoutPerkButtons(float dt);
   UiControl* getChild(uint32_t index) const { return index < kChildren ? m_children[index] : nullptr; }
+  // Texts formatted by the layouts with panels of their own: controls keep the pointer, so the overlay holds them.
+  enum LayoutText : int32_t {
+    kLayoutTextBody, kLayoutTextNumber, kLayoutTextSticker, kLayoutTextLevel, kLayoutTextCc, kLayoutTextNextLevel,
+    kLayoutTextNextCc, kLayoutTextHow, kLayoutTextExtra, kLayoutTexts
+  };
+  KtSharedString& layoutText(LayoutText which) { return m_layoutTexts[which]; }
+  // The draw layer offset above the pop-up's base.
+  uint8_t layer(int32_t offset) const { return uint8_t(m_drawLayerBase + offset); }
 
   // Drops every request (their texts go back to the UI's pool).
   void shutdown() override;
@@ -116,6 +126,16 @@ public:
 private:
   using Child = PopupChild::Index;
   friend class PopupLayoutStandard;
+  friend class PopupLayoutEnergy;
+  friend class PopupLayoutRetry;
+  friend class PopupLayoutSkipLevel;
+  friend class PopupLayoutBoss;
+  friend class PopupLayoutVip;
+  friend class PopupLayoutWelcomePack;
+  friend class PopupLayoutChampionships;
+  // The front request's layout: its content, then (every button released between) its buttons.
+  void buildLayout();
+  void updateLayout(float dt);
   // Copies the slot into the first free slot (or behind the queue), sorts and pre-empts.
   void enqueue(const Slot& slot);
   // Moves requests down into free slots and orders them by priority (lower first, stable).
@@ -151,7 +171,6 @@ private:
   UiControl* child(Child index) const { return m_children[index]; }
   float frameSeconds(const GameValueEntry* entry) const;
   static float readFloat(const GameValueEntry* entry);
-  uint8_t layer(int32_t offset) const { return uint8_t(m_drawLayerBase + offset); }
 
   Slot m_slots[kSlots];
   std::vector<Slot> m_overflow;
@@ -200,4 +219,6 @@ private:
   // Numbers the controls show: the texts must outlive the frame, as controls keep the pointer.
   enum Scratch : int32_t { kScratchPerksOwned, kScratchPerkLimit, kScratchPerkNumber, kScratchPerkTotal, kScratchTexts };
   char m_scratch[kScratchTexts][16] = {};
+  KtSharedString m_layoutTexts[kLayoutTexts];
+  uint32_t m_skipLevelXp = 0;  // read as the skip-level panel is built, for its bar
 };

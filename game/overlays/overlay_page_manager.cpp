@@ -33,7 +33,9 @@
 #include "overlays/op_results_level.h"
 #include "overlays/op_results_xp.h"
 #include "overlays/op_results_reels.h"
-#include "overlays/overlay_bare_pages.h"
+#include "overlays/op_results_list_multiplayer.h"
+#include "overlays/op_results_score_multiplayer.h"
+#include "overlays/op_results_waiting.h"
 #include "ui/framework/ui_requests.h"
 
 namespace {

@@ -24,6 +24,9 @@ target_sources(game_overlays PRIVATE
   overlays/op_results_xp.cpp
   overlays/op_results_xp_licence.cpp
   overlays/op_results_reels.cpp
+  overlays/op_results_list_multiplayer.cpp
+  overlays/op_results_score_multiplayer.cpp
+  overlays/op_results_waiting.cpp
   overlays/op_perk_info.cpp
   overlays/op_powerups_list.cpp
   overlays/op_popup.cpp
@@ -33,11 +36,12 @@ target_sources(game_overlays PRIVATE
   overlays/op_title.cpp
   overlays/op_transitions.cpp
   overlays/op_unlocks.cpp
-  overlays/overlay_bare_pages.cpp
   overlays/overlay_helpers.cpp
   overlays/overlay_page.cpp
   overlays/overlay_page_manager.cpp
   overlays/popup_controls.cpp
   overlays/popup_layout_standard.cpp
   overlays/ui_control_results_reel.cpp
+  overlays/popup_layouts_offer.cpp
+  overlays/popup_layouts_progress.cpp
 )

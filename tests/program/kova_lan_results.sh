@@ -2,7 +2,8 @@
 # kova's milestone race (8 karts, one seed, every kart a computer driver) on the fixed step, run
 # once offline and once as a lone host of a LAN session on the loopback interface: the host races
 # exactly as offline, so the results files must agree byte for byte, but for the lead player's
-# award: a network race pays no experience, only its goal tally.
+# award: a network race pays no experience, only its goal tally. The host's results end on the
+# multiplayer list, which logs the players' final places, and the waiting line.
 #   kova_lan_results.sh KOVA DIR SOURCE SEED LAPS
 kova=$1 dir=$2 source=$(cd "$3" && pwd) seed=$4 laps=$5
 rm -rf "$dir" || exit 1
@@ -28,6 +29,8 @@ done
 for name in offline lan; do grep -v '^"award":' "$dir/$name/results.json" > "$dir/$name/race.json"; done
 if [ -s "$dir/offline/race.json" ] && cmp -s "$dir/offline/race.json" "$dir/lan/race.json"; then
   echo "offline and lone LAN host: SAME_RESULTS"
+  # the network race's results: the finish, the list reordered by score, then the wait
+  grep -E 'OverlayPageManager: on op_results|op_results_list_multiplayer: final places' "$dir/lan/log.txt" | sed 's/^/lan /'
 else
   echo "offline and lone LAN host differ:"
   diff "$dir/offline/race.json" "$dir/lan/race.json" | head -4

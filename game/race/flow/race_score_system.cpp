@@ -101,6 +101,8 @@ uint32_t RaceScoreSystem::getScoreOfPeer(uint32_t peerId) const {
   return 0;
 }
 
+uint32_t RaceScoreSystem::getPlayerScore(const Player& player) const { return getScoreOfPeer(player.networkId); }
+
 void RaceScoreSystem::record(uint32_t peerId, uint32_t score) {
   uint32_t from = m_peerCount;
   for (uint32_t i = 0; i < m_peerCount; ++i)

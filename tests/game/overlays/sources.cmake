@@ -18,6 +18,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_results_level.cpp
   game/overlays/test_op_results_xp.cpp
   game/overlays/test_op_results_reels.cpp
+  game/overlays/test_op_results_multiplayer.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_popup_buttons.cpp
@@ -25,6 +26,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_transitions.cpp
   game/overlays/test_overlay_page_manager.cpp
   game/overlays/test_popup_layout_standard.cpp
+  game/overlays/test_popup_layouts.cpp
   game/overlays/test_small_overlays.cpp
   game/overlays/test_ui_control_results_reel.cpp
 )

@@ -5,7 +5,6 @@
 #include "overlay_test_world.h"
 
 #include "overlays/op_screen_wipe.h"
-#include "overlays/overlay_bare_pages.h"
 
 #include <vector>
 

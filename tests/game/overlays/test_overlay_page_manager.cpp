@@ -81,12 +81,8 @@ TEST_F(OverlayManager, ShowAndHideChangeOnlyWhatTheStateAllows) {
   }
 }
 
-TEST_F(OverlayManager, BareResultsPagesEndAsSoonAsShown) {
+TEST_F(OverlayManager, TheWaitingScreenStaysUntilTheRaceStateHidesIt) {
   start();
-  for (int32_t index : {6, 7}) {
-    overlays().showOverlay(index);
-    EXPECT_EQ(overlay(index)->getState(), UiPage::kIdle) << index;
-  }
   overlays().showOverlay(OverlayPageManager::kResultsWaiting);
   EXPECT_EQ(overlay(OverlayPageManager::kResultsWaiting)->getState(), UiPage::kOn) << "waiting stays until the race state hides it";
 }

@@ -45,17 +45,16 @@ protected:
     log.clear();
     return out;
   }
-  // Keeps a results overlay on screen, as its own screen does until the player moves on (the
-  // bare pages end as soon as they are shown).
+  // Keeps a results overlay on screen, as its own screen does until the player moves on.
   void hold(int32_t overlay, bool held) { overlays.getOverlay(overlay)->setState(held ? UiPage::kActive : UiPage::kIdle); }
   // Steps the chain until it rests (at most n frames). The finish, experience, daily, level,
-  // goals and reels screens run their own timelines (their tests are the overlays'): here each
-  // has ended by the next frame.
+  // multiplayer list, goals and reels screens run their own timelines (their tests are the
+  // overlays'): here each has ended by the next frame.
   void run(int n = 20) {
     for (int i = 0; i < n && results.state != 0 && results.state != 8; ++i) {
       for (int32_t overlay : {UiResultsSequencer::kResults, UiResultsSequencer::kResultsXp, UiResultsSequencer::kResultsDaily,
-                              UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsGoals,
-                              UiResultsSequencer::kResultsReels})
+                              UiResultsSequencer::kResultsLevel, UiResultsSequencer::kResultsListMultiplayer,
+                              UiResultsSequencer::kResultsGoals, UiResultsSequencer::kResultsReels})
         hold(overlay, false);
       results.update();
     }
@@ -83,12 +82,13 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
     bool firstEventDue;
     std::vector<std::string> expected;
   } cases[] = {
+      // the multiplayer list asks for the backing fade again as it comes on
       {"network race with reels", true, 0, 0, 1, 0,
-       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "on op_results_reels",
-        "on op_help_buttons", "on op_currency", "off op_currency", "on op_results_waiting"}},
+       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_backing_fade", "on op_results_goals",
+        "on op_results_reels", "on op_help_buttons", "on op_currency", "off op_currency", "on op_results_waiting"}},
       {"network race", true, 0, 0, 0, 0,
-       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_results_goals", "off op_currency",
-        "on op_results_waiting"}},
+       {"on op_results", "on op_backing_fade", "on op_results_list_multiplayer", "on op_backing_fade", "on op_results_goals",
+        "off op_currency", "on op_results_waiting"}},
       {"challenge passed", false, 1, 1, 0, 0,
        {"on op_results", "on op_backing_fade", "on op_results_daily", "off op_currency", "off op_backing_fade"}},
       {"challenge failed", false, 1, 0, 0, 0, {"on op_results", "on op_backing_fade", "off op_currency", "off op_backing_fade"}},
