@@ -28,7 +28,7 @@ namespace {
 namespace values = event_select_values;
 using event_select_cups::cupOf;
 
-UiAudioCues* cues() { return UiAudioCues::get(); }
+using event_select_common::cues;
 UiPopupRequester* popups() { return UiPopupRequester::instance(); }
 
 CupProgress* cupRecord() {

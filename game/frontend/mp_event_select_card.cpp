@@ -48,7 +48,7 @@ int32_t extendPrice(uint32_t day) {
   return (*list)[day < ProfileStats::kDailyDays && day < list->count() ? day : 0];
 }
 
-bool multiplayer() { return NetworkMessaging::get().isSessionActive(); }
+using event_select_common::multiplayer;
 
 bool serverTimeKnown() {
   const UiCommon* common = UiCommon::instance();

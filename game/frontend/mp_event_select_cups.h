@@ -1,9 +1,12 @@
 // The event-select page's reads of the cup table: a cup by index in the set in use and the race
-// mode of one of its events. Shared by the page's source files only.
+// mode of one of its events; and the cue player and session test most of its sources ask for.
+// Shared by the page's source files only.
 #pragma once
 
+#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/network/network_messaging.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -27,3 +30,8 @@ inline const char* eventRaceMode(const CupDatabaseEntry* cup, int32_t event) {
 
 inline bool isBossRace(const CupDatabaseEntry* cup, int32_t event) { return std::strcmp(eventRaceMode(cup, event), "Boss") == 0; }
 } // namespace event_select_cups
+
+namespace event_select_common {
+inline UiAudioCues* cues() { return UiAudioCues::get(); }
+inline bool multiplayer() { return NetworkMessaging::get().isSessionActive(); }
+} // namespace event_select_common

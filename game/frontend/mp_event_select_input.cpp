@@ -32,8 +32,8 @@ namespace values = event_select_values;
 using History = MenuPageHistory;
 using event_select_cups::cupOf;
 
-UiAudioCues* cues() { return UiAudioCues::get(); }
-bool multiplayer() { return NetworkMessaging::get().isSessionActive(); }
+using event_select_common::cues;
+using event_select_common::multiplayer;
 
 int32_t gems(const PlayerProfile& profile) { return static_cast<int32_t>(profile.experience.getResource(kGems)); }
 

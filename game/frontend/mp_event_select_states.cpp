@@ -5,6 +5,7 @@
 
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/player.h"
+#include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
@@ -20,7 +21,7 @@ namespace values = event_select_values;
 constexpr float kFramesPerSecond = 60.0f;
 constexpr int32_t kEventSelectPage = 10;
 
-UiAudioCues* cues() { return UiAudioCues::get(); }
+using event_select_common::cues;
 
 float clamp01(float s) { return s < 0.0f ? 0.0f : s > 1.0f ? 1.0f : s; }
 

@@ -76,7 +76,7 @@ const UiRaceResult& reelsRaceResult() {
   return flow != nullptr ? flow->raceResult : none;
 }
 
-bool inSession() { return NetworkMessaging::get().isSessionActive(); }
+using overlay_helpers::inSession;
 
 const PerkDescription* perkOfId(const GameValueEntry* idText) {
   // the id is kept as text: decimal, or hexadecimal after 0x

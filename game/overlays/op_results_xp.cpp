@@ -109,7 +109,7 @@ GameValueCollection reasonRow(int32_t r) {
   return GameValueCollection(GameValueDatabase::instance(), "unlocks.eventxpaward.reasons", "ExperienceReason").getInstance(r);
 }
 
-bool inSession() { return NetworkMessaging::get().isSessionActive(); }
+using overlay_helpers::inSession;
 } // namespace
 
 OP_ResultsXP::OP_ResultsXP(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name)

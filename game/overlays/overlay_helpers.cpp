@@ -4,6 +4,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/input/game_pad_input_handler.h"
+#include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/race_data_system.h"
@@ -63,4 +64,7 @@ uint32_t leadPlayerLevel() {
   if (profile == nullptr) return 0;
   return UiCommon::isFantasyMode() ? profile->driver.fantasyLevel.level : profile->driver.level.level;
 }
+
+bool inSession() { return NetworkMessaging::get().isSessionActive(); }
+
 } // namespace overlay_helpers

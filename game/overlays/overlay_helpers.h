@@ -47,4 +47,6 @@ float continueAlpha();
 int32_t displayCc(int64_t level);
 // The lead player's level (the fantasy record in fantasy mode); 0 without a profile.
 uint32_t leadPlayerLevel();
+// Whether a network session runs.
+bool inSession();
 } // namespace overlay_helpers

@@ -68,6 +68,8 @@ public:
 
 class PopupTestWorld : public OverlayTestWorld {
 protected:
+  // A button answer that does nothing, for pop-ups whose answers a case does not follow.
+  static void noAnswer(UiPopupButtonAnswer*) {}
   void SetUp() override {
     OverlayTestWorld::SetUp();
     previousTexts = KtSharedString::getAllocator();

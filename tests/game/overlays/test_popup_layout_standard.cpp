@@ -12,8 +12,6 @@
 
 namespace {
 
-void noAnswer(UiPopupButtonAnswer*) {}
-
 class PopupLayoutTest : public PopupTestWorld {
 protected:
   // A request with count plain buttons labelled "A", "B", "C".

@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace {
-void noAnswer(UiPopupButtonAnswer*) {}
-
 class PopupLayoutsTest : public PopupTestWorld {
 protected:
   void SetUp() override {
