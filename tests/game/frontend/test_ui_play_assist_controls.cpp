@@ -1,10 +1,19 @@
 // The play-assist controls: the three types registered when the UI starts, a slot that reports
 // presses only while equipped, the equip and unequip animation on one timeline split between
-// the icon and the slot, the price label's three looks and the list entry's icon kept shown.
+// the icon and the slot, the price label's three looks and the list entry's icon kept shown;
+// and the page drawn, read back as its spinner lands and a touch fills a slot.
 #include "frontend/menu_page_manager.h"
+#include "frontend/mp_buy_modifiers.h"
 #include "frontend/ui_play_assist_controls.h"
+#include "../ui/ui_gl_screen.h"
 #include "../ui/ui_test_parts.h"
 #include "../ui/ui_test_screen.h"
+
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "framework/profile/profile_tables.h"
+#include "progression/tables/play_assist_table.h"
+#include "ui/controls/ui_control_matrix.h"
 
 #include "support/kt_failing_pool.h"
 #include "ui/kt_ui_system.h"
@@ -202,3 +211,106 @@ TEST(UiPlayAssistList, AListEntryKeepsItsIconShownAndItsHighlightHiddenEitherWay
   EXPECT_EQ(parts["icon"].overrideName, "PlayAssistIcons.TurboPress");
   logic.setControl(nullptr);
 }
+
+// ----- drawn -----
+
+namespace {
+// The page drawn on the real device, four quads a quarter of the screen each: the first list
+// entry's touch area top left, the first slot's icon top right, the spinner's icon bottom left.
+class PlayAssistDrawn : public UiGlScreen {
+protected:
+  void SetUp() override {
+    UiGlScreen::SetUp();
+    if (HasFatalFailure()) return;
+    value("unlocks.playassists._PlayAssist_instancebitmask0_", GameValueCode::kUnsigned, "1");
+    value("unlocks.playassists.PlayAssist_0._metadata_", GameValueCode::kString, "Turbo");
+    value("unlocks.playassists.PlayAssist_0.icon", GameValueCode::kString, "PlayAssistIcons.Turbo");
+    value("unlocks.dailyspinner._DailySpinner_instancebitmask0_", GameValueCode::kUnsigned, "3");
+    const char* const prizes[2][3] = {{"Small", "SpinnerIcons.Red", "50"}, {"Large", "SpinnerIcons.Blue", "100"}};
+    for (int row = 0; row < 2; ++row) {
+      const std::string at = "unlocks.dailyspinner.DailySpinner_" + std::to_string(row);
+      value((at + "._metadata_").c_str(), GameValueCode::kString, prizes[row][0]);
+      value((at + ".icon").c_str(), GameValueCode::kString, prizes[row][1]);
+      value((at + ".stars").c_str(), GameValueCode::kInt, prizes[row][2]);
+      value((at + ".weight").c_str(), GameValueCode::kFloat, "1");
+    }
+    value("unlocks.parameters.spinnerduration", GameValueCode::kInt, "3");
+    value("ui.mp_buy_modifiers.number_of_spins", GameValueCode::kInt, "3");
+    input.setNumber("ui.mp_buy_modifiers.expand_random_duration", "0.2");
+    input.setNumber("ui.mp_buy_modifiers.random_spin_duration", "0.6");
+    input.setNumber("ui.mp_buy_modifiers.random_hold_duration", "0.2");
+    input.setNumber("ui.mp_buy_modifiers.random_to_bar_time", "0.2");
+    input.setNumber("ui.mp_buy_modifiers.transition_to_normal_time", "0.2");
+    input.setNumber("ui.mp_buy_modifiers.equip_duration", "0.2");
+    PlayAssistTable::get().load();
+    tables.caps[kStars] = 100000;
+    lead.profile = &profile;
+    players.setLeadPlayer(&lead);
+  }
+  void TearDown() override {
+    players.setLeadPlayer(nullptr);
+    MenuPageHistory::instance().reset();
+    UiGlScreen::TearDown();
+  }
+  void value(const char* name, uint8_t code, const char* text) {
+    ASSERT_EQ(input.values->setValue(GameValueDatabase::hashName(name), code, text, GameValueDatabase::kDynamic), 0) << name;
+  }
+  // One frame: the input, the page's input and update, then the drawing.
+  void step(MP_BuyModifiers& page, float dt = 0.05f) {
+    frame(dt);
+    page.preUpdate();
+    page.update(dt);
+    frame(0.0f);
+  }
+  static bool isTint(const KtGfxTestColour& c, int r, int g, int b) {
+    return (c.r > 200) == (r > 200) && (c.g > 200) == (g > 200) && (c.b > 200) == (b > 200);
+  }
+
+  ProfileTables tables;
+  PlayerProfile profile{&tables};
+  Player lead;
+  PlayersSystem players;
+};
+} // namespace
+
+TEST_P(PlayAssistDrawn, TheSpinnerIconLandsOnThePrizeAndATouchOnAnEntryFillsASlot) {
+  loadElements(w.elementPackage(kUiGlGeneric, {quad(1, -320, 180), quad(2, 320, 180), quad(3, -320, -180)},
+                                {tintedOverride("PlayAssistIcons.Turbo", 0, 255, 0), tintedOverride("SpinnerIcons.Red", 255, 0, 0),
+                                 tintedOverride("SpinnerIcons.Blue", 0, 0, 255)}));
+  MP_BuyModifiers page(nullptr, nullptr, &input.pool, &MenuPageManager::kMenuPageNames[MenuPageHistory::kBuyModifiers]);
+  page.init();
+  page.loadTweakables();
+  UiControlButtonPlayAssistList entry(nullptr);
+  UiControlButtonPlayAssist slot(nullptr);
+  UiControl& hitbox = control<UiControlMatrix>(1);
+  UiControl& slotIcon = control<UiControlMatrix>(2);
+  UiControl& spinnerIcon = control<UiControlMatrix>(3);
+  slot.registerChild(KtHash::djb2("icon"), &slotIcon);
+  const std::pair<const char*, UiControl*> bound[] = {{"play_assist_list_button[0]", &entry},
+                                                      {"play_assist_list_button_hitbox[0]", &hitbox},
+                                                      {"play_assist_slot_button[0]", &slot},
+                                                      {"random_slot_icon[0]", &spinnerIcon}};
+  for (const auto& [name, control] : bound) page.registerControl(KtHash::djb2(name), control);
+  page.activate(MenuPageHistory::kEventSelect, 1);
+  for (int i = 0; i < 40 && page.getSubState() != MP_BuyModifiers::kShowValue; ++i) step(page);
+  ASSERT_EQ(page.getSubState(), MP_BuyModifiers::kShowValue) << "a due spin has landed";
+  const bool blue = profile.driver.spinnerId == 1;
+  EXPECT_TRUE(isTint(colourAt(0.25f, 0.75f), blue ? 0 : 255, 0, blue ? 255 : 0)) << "the prize's icon, row " << profile.driver.spinnerId;
+  const KtGfxTestColour empty = colourAt(0.75f, 0.25f);
+  EXPECT_FALSE(isTint(empty, 0, 255, 0)) << "no assist in the slot yet";
+  for (int i = 0; i < 40 && page.getSubState() != MP_BuyModifiers::kChoosing; ++i) step(page);
+  ASSERT_EQ(page.getSubState(), MP_BuyModifiers::kChoosing);
+
+  input.down(0.25f, 0.25f);
+  step(page);
+  input.up();
+  step(page);
+  EXPECT_EQ(profile.driver.equipedPlayAssists[0].id, 0u) << "the touch on the entry equipped it";
+  for (int i = 0; i < 6; ++i) step(page);
+  EXPECT_EQ(page.getSlotButton(0)->getSlotState(), UiButtonPlayAssist::kEquipped);
+  EXPECT_TRUE(isTint(colourAt(0.75f, 0.25f), 0, 255, 0)) << "the slot shows the assist's icon";
+  page.deactivate(MenuPageHistory::kEventSelect, 0);
+  page.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, PlayAssistDrawn, ::testing::Values(3), ktGfxEsName);
