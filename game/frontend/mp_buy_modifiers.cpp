@@ -497,7 +497,6 @@ void MP_BuyModifiers::startRace() {
   Player* lead = UiCommon::getLeadPlayer();
   PlayAssistTable& assists = PlayAssistTable::get();
   const uint32_t total = assists.getEquippedCost(lead);
-  if (lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
   if (UiTutorials::shouldShow(kFirstRaceTutorial) != 0) UiTutorials::markDone(kFirstRaceTutorial);
   UiTutorials::markDone(kFirstAssistTutorial);
   (void)assists.payForEquipped(lead, false);

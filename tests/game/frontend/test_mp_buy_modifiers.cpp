@@ -762,3 +762,18 @@ TEST_F(BuySpinner, NoRowShowsTheLockedPlaceholderAndSaysWhy) {
   EXPECT_EQ(child("random_slot_icon[0]").overrideName, "SpinnerIcons.Pack0");
   EXPECT_TRUE(log.contains("\"unlocks.dailyspinner\" has no rows"));
 }
+
+TEST_F(BuySpinner, TwoRowsStillEndTheSpinOnThePrize) {
+  prizes({"Small", "Medium"});
+  startPage();
+  for (int visit = 0; visit < 4; ++visit) {
+    dueSpin();
+    pushBuy();
+    runUntil(MP_BuyModifiers::kShowValue);
+    EXPECT_EQ(child("random_slot_icon[0]").overrideName, kPrizeIcons[profile.driver.spinnerId]) << visit;
+    runUntilChoosing();
+    MenuPageHistory::instance().popPage(-1);
+    frames(20, kStep);
+    settlePages();
+  }
+}
