@@ -2,6 +2,7 @@
 // and touches: activation, the slot and list presses, the race press alone and in a session,
 // the pills of each exit, and the spinner's landing, payment, labels and tutorial rules.
 #include "front_end_page_world.h"
+#include "../framework/recording_save_system.h"
 
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_igfx_system.h"
@@ -39,6 +40,24 @@ public:
     return display == 0;
   }
   int32_t width = 1280, height = 720;
+};
+
+// A save that notes what had happened when it was asked for.
+class OrderedSaves : public RecordingSaveSystem {
+public:
+  explicit OrderedSaves(const PlayerProfile& profile) : m_profile(profile) {}
+  void save() override {
+    starsAtSave = m_profile.experience.getResource(kStars);
+    pushAtSave = MenuPageHistory::instance().getPendingPush();
+    launchedAtSave = UiFlowManager::instance() != nullptr ? UiFlowManager::instance()->launched : 0;
+    RecordingSaveSystem::save();
+  }
+  uint32_t starsAtSave = 0;
+  int32_t pushAtSave = -1;
+  uint8_t launchedAtSave = 0;
+
+private:
+  const PlayerProfile& m_profile;
 };
 
 // The race set-up of a session: what the page reports.
@@ -400,7 +419,12 @@ TEST_F(BuyModifiersWorld, ARaceAloneIsPaidAndLaunchedThroughTheLoadingPage) {
     UiFlowManager::instance()->launched = 0;
     openBuy();
     const uint32_t cues = cuesPlayed(c.cue);
+    OrderedSaves saves(profile);
     tapOn(*race);
+    EXPECT_EQ(saves.saves, 1u);
+    EXPECT_EQ(saves.starsAtSave, c.starsAfter) << "paid before the save";
+    EXPECT_EQ(saves.pushAtSave, MenuPageHistory::kLoading) << "the loading page asked for before the save";
+    EXPECT_EQ(saves.launchedAtSave, 1) << "launched before the save";
     EXPECT_EQ(profile.experience.getResource(kStars), c.starsAfter);
     EXPECT_EQ(cuesPlayed(c.cue), cues + 1);
     EXPECT_EQ(profile.driver.assistsPaid, 1);
@@ -473,9 +497,12 @@ TEST_F(BuyModifiersWorld, InASessionTheRaceButtonPaysAndReportsReadyAndBackAsksF
   NetworkMessaging::install(&device);
   {
     ReadyRecorder setup(&device);
+    OrderedSaves saves(profile);
     equip({1});
     openBuy();
     tapOn(*race);
+    EXPECT_EQ(saves.saves, 1u);
+    EXPECT_EQ(saves.starsAtSave, 4900u);
     EXPECT_EQ(profile.experience.getResource(kStars), 4900u);
     EXPECT_EQ(profile.driver.assistsPaid, 1);
     EXPECT_EQ(setup.readies, std::vector<int32_t>{1});
