@@ -7,6 +7,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
 #include "frontend/mp_credits.h"
+#include "frontend/mp_buy_modifiers.h"
 #include "frontend/mp_cup_select.h"
 #include "frontend/mp_debug.h"
 #include "frontend/mp_driver_livery.h"
@@ -80,6 +81,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kCupSelect) m_pages[i] = ktPoolNew<MP_CupSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kBuyModifiers) m_pages[i] = ktPoolNew<MP_BuyModifiers>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kShop) m_pages[i] = ktPoolNew<MP_Shop>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);

@@ -272,6 +272,12 @@ void OverlayPageManager::cancelAllPopups() {
   if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->cancelAll();
 }
 
+bool OverlayPageManager::isPopupKindShown(int32_t kind) const {
+  const OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup);
+  // the front request counts from when it is queued: it comes on at the overlay's next update
+  return popup != nullptr && popup->getFrontSlot().inUse != 0 && popup->getFrontSlot().request.contentKind == kind;
+}
+
 bool OverlayPageManager::isPopupShown() const {
   if (s_popupShown != nullptr && s_popupShown(s_popupUser)) return true;
   const OverlayPage* popup = getOverlay(kPopup);

@@ -105,6 +105,8 @@ public:
   bool isPopupQueued(int32_t kind) const;
   void cancelQueuedPopups(int32_t kind) { cancelPopup(kind); }
   bool isPopupShown() const;
+  // op_popup holds a request of that kind in front (on screen or about to come on).
+  bool isPopupKindShown(int32_t kind) const;
 
   // Named operations; each reaches one overlay by its index and does nothing when it is missing.
   void showFeBackground() { showOverlay(kFeBackground); }

@@ -11,6 +11,8 @@ target_sources(game_ui PRIVATE
   frontend/driver_pages.cpp
   frontend/menu_page.cpp
   frontend/menu_page_manager.cpp
+  frontend/mp_buy_modifiers.cpp
+  frontend/mp_buy_modifiers_spinner.cpp
   frontend/mp_driver_livery.cpp
   frontend/mp_driver_perks.cpp
   frontend/mp_driver_perks_list.cpp
@@ -29,6 +31,7 @@ target_sources(game_ui PRIVATE
   frontend/mp_event_select_states.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp
+  frontend/ui_play_assist_controls.cpp
   frontend/credits_text.cpp
   frontend/menu_page.cpp
   frontend/menu_page_manager.cpp

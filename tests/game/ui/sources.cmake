@@ -10,7 +10,9 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_driver_perks.cpp
   game/frontend/test_mp_driver_select.cpp
   game/frontend/test_mp_driver_summary.cpp
+  game/frontend/test_mp_buy_modifiers.cpp
   game/frontend/test_ui_perk_controls.cpp
+  game/frontend/test_ui_play_assist_controls.cpp
   game/frontend/test_mp_credits.cpp
   game/frontend/test_mp_debug.cpp
   game/frontend/test_mp_lobby.cpp
