@@ -372,7 +372,7 @@ void MP_EventSelect::launchEvent(UiPopupButtonAnswer*) {
     flow->trackIndex = location.daily != 0 ? dailyPrizeTrack() : location.eventId;
     const int32_t energy = profile != nullptr ? profile->driver.getEnergy(-1) : 1;
     // infinite energy reads -1: a byte of 255
-    flow->eventHasSessions = energy >= 1 || static_cast<uint8_t>(energy) == 255 ? 1 : 0;
+    flow->consumeEnergy = energy >= 1 || static_cast<uint8_t>(energy) == 255 ? 1 : 0;
   }
   if (UiAudioCues* c = cues()) c->playCue373();
   MenuPageHistory::instance().pushPage(History::kBuyModifiers, 1);

@@ -106,10 +106,11 @@ public:
   int32_t eventInCup = 0;
   int32_t trackIndex = 0;
   int32_t eventRaceMode = 0;
-  uint8_t consumeEnergy = 0;  // the launched event takes one energy unit when its race starts
+  // set by event select when the driver had energy to race the event (not a practise): the race
+  // start takes one unit
+  uint8_t consumeEnergy = 0;
   uint8_t careerEvent = 0;
   uint8_t specialEvent = 0;  // the current event is a generated special event
-  uint8_t eventHasSessions = 0;  // the event was handed over with the driver's energy to race it
   UiRaceResult raceResult;
   uint8_t launched = 0;
 

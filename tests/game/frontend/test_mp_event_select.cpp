@@ -913,13 +913,13 @@ TEST_F(EventSelectTaps, TheLaunchHandsTheEventOverAndOpensThePlayAssistPage) {
     eventSelect().setSubState(20);
     frame(kStep);
     const uint32_t launches = cuesPlayed(373);
-    UiFlowManager::instance()->eventHasSessions = 9;
+    UiFlowManager::instance()->consumeEnergy = 9;
     tapOn(buttons["select_button"]->hit);
     const UiFlowManager& flow = *UiFlowManager::instance();
     EXPECT_EQ(flow.cupIndex, 0) << c.name;
     EXPECT_EQ(flow.eventInCup, 1) << c.name;
     EXPECT_EQ(flow.trackIndex, eventSelect().location(0, 1).eventId) << c.name;
-    EXPECT_EQ(flow.eventHasSessions, c.hasSessions) << c.name;
+    EXPECT_EQ(flow.consumeEnergy, c.hasSessions) << c.name;
     EXPECT_EQ(cuesPlayed(373) - launches, 1u) << c.name;
     settlePages();
     EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), History::kBuyModifiers) << c.name;
