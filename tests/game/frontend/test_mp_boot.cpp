@@ -203,7 +203,7 @@ TEST_P(BootNotification, ToSinglePlayerLandsOnEventsOrDriversAndBackNeverReaches
   EXPECT_EQ(history(), c.history);
   EXPECT_EQ(boot.notificationsReported, 1);
   EXPECT_EQ(boot.driverRemembered, c.locked ? 1 : 0);
-  while (pages().getTop() > 1) {
+  for (int back = 0; back < 8 && pages().getTop() > 1; ++back) {
     ASSERT_NE(pages().popPage(), -1);
     settlePages();
   }

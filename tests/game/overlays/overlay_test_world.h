@@ -154,13 +154,21 @@ protected:
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
   }
-  // Frames of no time until the menu's last page move has landed and its page is on.
+  // Frames until the menu's last page move has landed and its page is on: frames of no time
+  // first (pages that turn at once), then frames of 1/30 s, at most 10 s of them, for pages that
+  // animate or wait for their backdrop, and until a screen wipe the move started has gone.
   void settlePages(int limit = 30) {
     const MenuPageHistory& pages = MenuPageHistory::instance();
-    for (int i = 0; i < limit && (pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kComingOn ||
-                                  pages.getCurrentPageState() == MenuPageHistory::kGoingOff);
-         ++i)
-      frame(0.0f);
+    auto moving = [&] {
+      return pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kComingOn ||
+             pages.getCurrentPageState() == MenuPageHistory::kGoingOff;
+    };
+    auto wiping = [&] {
+      const OverlayPage* wipe = overlays().getOverlay(OverlayPageManager::kScreenWipe);
+      return wipe != nullptr && wipe->getState() != UiPage::kIdle;
+    };
+    for (int i = 0; i < limit && moving(); ++i) frame(0.0f);
+    for (int i = 0; i < 300 && (moving() || wiping()); ++i) frame(1.0f / 30.0f);
   }
   // Posts of the cue since the last call with the same cue.
   uint32_t cuesPlayed(int32_t cue) {

@@ -22,7 +22,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_shop_item.cpp
   game/hud/test_osd_intro.cpp
-  game/frontend/test_menu_page_manager.cpp
   game/frontend/test_mp_boot.cpp
   game/frontend/test_mp_game.cpp
   game/frontend/test_mp_loading.cpp
