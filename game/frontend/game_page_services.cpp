@@ -20,7 +20,8 @@ class GameRacePageServices final : public GamePageServices {
 public:
   bool isViewportCameraActive() const override {
     const CameraSystem* cameras = CameraSystem::get();
-    return cameras != nullptr && cameras->getViewportCamera(0) != nullptr;
+    // any camera on viewport 0 shows the race: a chase camera, or the race's own view
+    return cameras != nullptr && (cameras->getViewportCamera(0) != nullptr || cameras->getViewportEntry(0) != nullptr);
   }
   bool isFirstEventTutorialPending() const override {
     const RaceManager* race = RaceManager::get();

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/menu_page_history.h"
 #include "game_pad_input_handler.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_touch_replay.h"
@@ -77,6 +78,9 @@ void DeviceGameSystem::activate() {
 KtErrorCode DeviceGameSystem::update(float dt) {
   (void)GameSubsystem::update(dt);
   if (!m_ready) return 0;
+  // the touch controls live on the race's page; a run without menu pages keeps the race answer
+  const MenuPageHistory& pages = MenuPageHistory::instance();
+  if (pages.getTop() >= 0) m_context.setCurrentPageIndex(pages.getCurrentPageIndex());
   (void)m_touch->update(dt);  // the handlers' updates have no failure of their own
   (void)m_tilt->update(dt);
   (void)m_pad->update(dt);
