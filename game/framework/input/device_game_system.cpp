@@ -78,9 +78,11 @@ void DeviceGameSystem::activate() {
 KtErrorCode DeviceGameSystem::update(float dt) {
   (void)GameSubsystem::update(dt);
   if (!m_ready) return 0;
-  // the touch controls live on the race's page; a run without menu pages keeps the race answer
+  // The touch controls live on the race's page once the front end has pushed it; a race without
+  // it (the program's sample race runs beside the boot page) keeps the race answer.
   const MenuPageHistory& pages = MenuPageHistory::instance();
-  if (pages.getTop() >= 0) m_context.setCurrentPageIndex(pages.getCurrentPageIndex());
+  m_context.setCurrentPageIndex(pages.isInHistory(MenuPageHistory::kGame) ? pages.getCurrentPageIndex()
+                                                                          : DeviceInputContext::kRaceHudPage);
   (void)m_touch->update(dt);  // the handlers' updates have no failure of their own
   (void)m_tilt->update(dt);
   (void)m_pad->update(dt);

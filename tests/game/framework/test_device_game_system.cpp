@@ -80,15 +80,16 @@ TEST_F(DeviceSystem, TouchUpdatesBeforeThePadSoAPadShowsInTheLayoutNextFrame) {
   system.reset();  // the pad manager goes before the framework it observes
 }
 
-TEST_F(DeviceSystem, TheTouchControlsAreLiveOnlyOnTheRaceOrTutorialPageOfTheMenuHistory) {
+TEST_F(DeviceSystem, TheTouchControlsAreLiveOnlyOnTheRaceOrTutorialPageOnceTheRaceIsInTheMenuHistory) {
   struct Case {
     std::vector<int32_t> history;
     int32_t page;
     bool live;
   };
-  const Case cases[] = {{{}, DeviceInputContext::kRaceHudPage, true},  // no menu pages: the race answer
-                        {{2, 7}, 7, false},
-                        {{2, 7, 3}, 3, false},
+  // without the race page in the history (no menu pages, or a race beside the front end) the
+  // race answer stands
+  const Case cases[] = {{{}, DeviceInputContext::kRaceHudPage, true},
+                        {{2, 7}, DeviceInputContext::kRaceHudPage, true},
                         {{2, 7, 3, 4}, 4, true},
                         {{2, 7, 3, 4, 5}, 5, false},
                         {{2, 7, 3, 4, 23}, 23, true}};
