@@ -157,6 +157,8 @@ void MP_Boot::subStateShowLegal() {
   startWatch(1);
   setSpinnerStep(0);
   if (!services.isGroupLoaded(0)) {
+    // asked again while it is not loading: a request made while another batch loads is dropped
+    if (m_groupsRequested && services.isGroupUnloaded(0)) services.requestGroup(0);
     if (!m_groupsRequested) {
       services.requestGroup(0);
       services.requestFrontEndBanks();
