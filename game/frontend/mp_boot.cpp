@@ -48,6 +48,7 @@ void MP_Boot::activate(int32_t from, int32_t forward) {
   m_subState = 0, m_subTimer = 0.0f, m_stepCode = 0;
   m_groupsRequested = false, m_saveReported = false, m_backdropWait = 0.0f;
   menu_pages::postFade(0.0f, 0, 255, -1.0f);  // black at once
+  m_screenBlack = true;
   for (UiControl* child : m_children) ui_children::show(child, false);
   m_toDriverSelect = 0;
 }
@@ -88,6 +89,12 @@ void MP_Boot::update(float dt) {
     }
   }
   const uint32_t appState = BootServices::get().appState();
+  if ((appState == 2 || appState == 3) && m_screenBlack) {
+    // a race loaded before the boot reached its legal screen (the program's sample race) must
+    // not stay under the boot's black screen
+    m_screenBlack = false;
+    menu_pages::postFade(0.0f, 0, 0, -1.0f);
+  }
   if (appState == 2 || appState == 3) return updateWatermark(appState);
   updateSequence(dt);
 }
@@ -187,6 +194,7 @@ void MP_Boot::subStateShowLegal() {
   }
   setSpinnerStep(0);
   menu_pages::postFade(0.0f, 0, 0, -1.0f);  // the screen clears at once
+  m_screenBlack = false;
   KtLog::outputArgs("GAME", "mp_boot: legal screen shown\n");
   m_subState = 1;
 }

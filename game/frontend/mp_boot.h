@@ -57,6 +57,7 @@ private:
   bool m_groupsRequested = false;
   bool m_saveReported = false;
   float m_backdropWait = 0.0f;
+  bool m_screenBlack = false;  // the activation's black screen, until the legal screen clears it
   float m_frameDt = 0.0f;
   bool m_watchActive = false;
   float m_watchTime = 0.0f;
