@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -133,8 +134,15 @@ void UiEventForward::install(UiEventForward* forward) { g_forward = forward; }
 
 UiEventForward* UiEventForward::installed() { return g_forward; }
 
+namespace {
+// How often "loading_complete" was sent: a console line standing in for the loading page is done
+// once the page has sent it after the line was queued.
+uint32_t g_loadingCompleteSends = 0;
+} // namespace
+
 uint32_t UiEvents::send(const char* event) {
   KtLog::outputArgs("GAME", "UI event %s\n", event);
+  if (event != nullptr && std::strcmp(event, "loading_complete") == 0) ++g_loadingCompleteSends;
   uint32_t called = 0;
   if (auto found = handlers().find(event); found != handlers().end()) {
     const std::vector<Handler> list = found->second;  // a handler may remove itself
@@ -221,6 +229,17 @@ std::deque<std::string>& script() {
   return actions;
 }
 
+// The "loading_complete" sends counted when each line was queued, in queue order.
+std::deque<uint32_t>& scriptStamps() {
+  static std::deque<uint32_t> stamps;
+  return stamps;
+}
+
+std::vector<std::string>& deliveredLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
 bool deliverable(const std::string& action) {
   // a player taps the next page once the last move has landed
   if (action.rfind("page ", 0) == 0)
@@ -265,13 +284,23 @@ int launchRaceCommand(const KtConsoleArgs& args, const char*) {
 }
 } // namespace
 
-void UiScript::queue(const char* action) { script().emplace_back(action != nullptr ? action : ""); }
+void UiScript::queue(const char* action) {
+  script().emplace_back(action != nullptr ? action : "");
+  scriptStamps().push_back(g_loadingCompleteSends);
+}
 
 void UiScript::pump() {
   registerConsoleCommands();
+  // a "loading_complete" the loading page sent itself since the line was queued is done
+  while (!script().empty() && script().front() == "loading_complete" && scriptStamps().front() != g_loadingCompleteSends &&
+         !StateLoading::isWaitingForLoadingComplete()) {
+    KtLog::outputArgs("GAME", "UI: loading_complete already sent by the page\n");
+    script().pop_front(), scriptStamps().pop_front();
+  }
   if (script().empty() || !deliverable(script().front())) return;
   const std::string action = script().front();
-  script().pop_front();
+  script().pop_front(), scriptStamps().pop_front();
+  if (!UiScript::wasDelivered(action.c_str())) deliveredLines().push_back(action);
   if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
     UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
@@ -297,7 +326,17 @@ void UiScript::pump() {
 
 size_t UiScript::pending() { return script().size(); }
 
-void UiScript::reset() { script().clear(); }
+bool UiScript::wasDelivered(const char* action) {
+  for (const std::string& line : deliveredLines())
+    if (action != nullptr && line == action) return true;
+  return false;
+}
+
+void UiScript::reset() {
+  script().clear();
+  scriptStamps().clear();
+  deliveredLines().clear();
+}
 
 void UiScript::registerConsoleCommands() {
   // The application sets its console up after the modules have initialised: the commands join

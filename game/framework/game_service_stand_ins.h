@@ -210,6 +210,8 @@ public:
   // Called every frame by the game module (which also registers the console commands).
   static void pump();
   static size_t pending();
+  // Whether a line of that text was delivered (the console stood in for the page sending it).
+  static bool wasDelivered(const char* action);
   static void reset();
   // Registers the console commands "ui <event>", "page <index>" and "launchrace" (once the
   // console exists).

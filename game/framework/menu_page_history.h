@@ -101,9 +101,10 @@ public:
   // Empty histories, no queued move, no blocker (tests).
   void reset();
 
-  // The boot page's batches while it is a plain page: once "mp_boot" is shown it loads the
-  // boot batches 0, 1 and 2, each after the one before has finished.
-  void driveBootBatches(class FileGroupSystem* groups);
+  // Without the UI's boot page (the page-less history): once "mp_boot" is shown, the boot
+  // batches 0, 1 and 2, each after the one before has finished. The menu-page manager's boot
+  // page loads the front-end groups itself.
+  virtual void driveBootBatches(class FileGroupSystem* groups);
 
   // Read by the race flow (it pushes the pause page only when both are -1); the UI system drops
   // a queued push when a race resumes towards another page than "mp_game".

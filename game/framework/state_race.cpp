@@ -82,8 +82,9 @@ void StateRace::runRaceStep() {
   if (!flow.isPauseDisabled() && suspend != nullptr && suspend->isSuspended()) {
     m_forcedPause = 1;
     MenuPageHistory& pages = MenuPageHistory::instance();
+    // a move already queued (a tutorial, the results) goes first: no pause page over it
     if (!session && RaceFlowRequests::get().raceRunning && pages.getCurrentPageIndex() == MenuPageHistory::kGame &&
-        pages.getCurrentPageState() == MenuPageHistory::kActive)
+        pages.getCurrentPageState() == MenuPageHistory::kActive && !pages.isPageChangePending())
       pages.pushPage(MenuPageHistory::kPause);
   }
   if (session && !NetworkMessaging::get().session().hasPeer(NetworkMessaging::get().session().localPeer)) {

@@ -6,6 +6,7 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_boot.h"
 #include "frontend/mp_credits.h"
 #include "frontend/mp_buy_modifiers.h"
 #include "frontend/mp_cup_select.h"
@@ -15,9 +16,13 @@
 #include "frontend/mp_driver_select.h"
 #include "frontend/mp_driver_summary.h"
 #include "frontend/mp_event_select.h"
+#include "frontend/mp_game.h"
 #include "frontend/mp_ingame_tutorial.h"
+#include "frontend/mp_loading.h"
 #include "frontend/mp_lobby.h"
+#include "frontend/mp_main_menu.h"
 #include "frontend/mp_my_goals.h"
+#include "frontend/mp_pause.h"
 #include "frontend/mp_settings.h"
 #include "frontend/shop/mp_shop.h"
 
@@ -83,6 +88,11 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kBuyModifiers) m_pages[i] = ktPoolNew<MP_BuyModifiers>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kShop) m_pages[i] = ktPoolNew<MP_Shop>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kBoot) m_pages[i] = ktPoolNew<MP_Boot>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kGame) m_pages[i] = ktPoolNew<MP_Game>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kFrontEndMainMenu) m_pages[i] = ktPoolNew<MP_MainMenu>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kPause) m_pages[i] = ktPoolNew<MP_Pause>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kLoading) m_pages[i] = ktPoolNew<MP_Loading>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

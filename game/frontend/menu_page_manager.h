@@ -50,6 +50,8 @@ public:
   UiScreen* getScreen(int32_t index) const { return index >= 0 && index < kPages ? m_screens[index] : nullptr; }
   MenuPage* getCurrentPage() const { return getPage(getCurrentPageIndex()); }
   UiSystem* getOwner() const { return m_owner; }
+  // "mp_boot" loads the front-end groups.
+  void driveBootBatches(class FileGroupSystem*) override {}
 
 protected:
   int32_t pageState(int32_t index) const override;

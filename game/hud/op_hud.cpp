@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "hud/controls/osd_control_fade.h"
+#include "hud/controls/osd_control_intro.h"
 #include "hud/controls/osd_control_live_position.h"
 #include "hud/controls/osd_control_perk.h"
 #include "hud/controls/osd_control_position.h"
@@ -115,8 +116,8 @@ void OP_Hud::loadTweakables() {
   OsdControlLivePositionBase::loadClassTweakables();
   OsdControlPositionBase::loadClassTweakables();
   OsdControlProgressBase::loadClassTweakables();
-  // then the other elements: pit marker, id, fuel, message, stars, goals
-  static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3};
+  // then the other elements: pit marker, id, fuel, message, stars, goals, intro
+  static constexpr int32_t kOrder[] = {9, 8, 13, 11, 6, 3, 1};
   for (int32_t index : kOrder)
     if (m_elements[index] != nullptr) m_elements[index]->loadTweakables();
 }

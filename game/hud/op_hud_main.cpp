@@ -6,6 +6,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/players_system.h"
 #include "framework/race_flow_requests.h"
+#include "hud/controls/osd_control_start_lights.h"
 #include "world/ui/kt_ui_component_type.h"
 
 const UiPageName OP_HudMain::kName = {"op_hud_main", KtHash::djb2("op_hud_main")};
@@ -24,8 +25,8 @@ void OP_HudMain::registerControl(uint32_t nameHash, UiControl* control) {
 
 void OP_HudMain::registerComponentTypes(KtErrorCode* results) {
   if (getUiModule() == nullptr) return;
-  const KtErrorCode codes[2] = {getUiModule()->registerComponentType<OsdControlPlain<ktUITypeCode("OSLB")>>(0),
-                                getUiModule()->registerComponentType<OsdControlPlain<ktUITypeCode("OSLN")>>(0)};
+  const KtErrorCode codes[2] = {getUiModule()->registerComponentType<OsdControlStartLightBase>(0),
+                                getUiModule()->registerComponentType<OsdControlStartLightNode>(0)};
   for (uint32_t i = 0; i < 2; ++i) {
     if (codes[i] != 0)
       KtLog::outputArgs("GAME", "op_hud_main: component type %s not registered (%d)\n", kStartLightTypes[i].code,
@@ -33,6 +34,8 @@ void OP_HudMain::registerComponentTypes(KtErrorCode* results) {
     if (results != nullptr) results[i] = codes[i];
   }
 }
+
+void OP_HudMain::loadTweakables() { OsdControlStartLightBase::loadStartLightValues(); }
 
 void OP_HudMain::reset() {
   for (OsdControl* element : m_elements)

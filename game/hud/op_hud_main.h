@@ -13,7 +13,7 @@ public:
   enum Element : int32_t { kLightsSingle = 0, kLightsSplit = 1, kProgressSingle = 2, kProgressSplit = 3 };
   static const UiPageName kName;
   static const UiPageName kElementNames[kElements];
-  // The start lights' two node classes, plain HUD controls until the lights land.
+  // The start lights' two control classes: the row and its lights.
   static const OsdControlType kStartLightTypes[2];
 
   OP_HudMain(OsdPageManager* manager, KtUIModule* uiModule, KtIAllocPool* allocator)
@@ -23,6 +23,8 @@ public:
   // "OSLB" and "OSLN" with no object reserved; codes to results (two) when given.
   void onUiInit() override { registerComponentTypes(nullptr); }
   void registerComponentTypes(KtErrorCode* results);
+  // The start lights' shared values.
+  void loadTweakables() override;
   void reset() override;
   // The single pair while fewer than two players share the screen, else the split pair; the
   // other pair is hidden.

@@ -11,16 +11,25 @@
 #include "framework/input/touch_analogue_stick.h"
 #include "framework/input/touch_buttons.h"
 #include "framework/input/touch_controls_handler.h"
+#include "framework/menu_page_history.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/user_preferences.h"
 #include "hud/controls/osd_control_perk.h"
+#include "hud/osd_page_manager.h"
+#include "overlays/overlay_page.h"
+#include "overlays/overlay_page_manager.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "race/flow/race_start_sequences.h"
 #include "race/modes/race_system_elimination.h"
+#include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
 
 namespace {
+constexpr uint32_t kTimeTrialSlot = 6;  // the race-mode table's "Time Trial" slot
+
 OsdTouchButton buttonOf(const TouchControl* control) {
   OsdTouchButton out;
   if (control == nullptr) return out;
@@ -57,6 +66,24 @@ void OsdRaceState::gather(GameModule* owner, const Entrant* target) {
   pointsGateMode = settings != nullptr && settings->isMode(4);
   eliminationMode = settings != nullptr && settings->isMode(RaceModeTable::kEliminationSlot);
   challengeMode = settings != nullptr && settings->isMode(RaceModeTable::kChallengeSlot);
+  timeTrialMode = settings != nullptr && settings->isMode(kTimeTrialSlot);
+  const auto* grid = owner != nullptr ? dynamic_cast<const RaceStartGridSequence*>(owner->getRaceStartGridSequence()) : nullptr;
+  gridLightStage = grid != nullptr ? grid->lightStage : 0u;
+  const auto* classic =
+      owner != nullptr ? dynamic_cast<const RaceSystemEliminationClassic*>(owner->getRaceSystemEliminationClassic()) : nullptr;
+  eliminationClassicCountdown = classic != nullptr && classic->state == RaceSystemEliminationClassic::kWaiting;
+  const FirstEventTutorial* firstEvent = manager != nullptr ? &manager->firstEventTutorial : nullptr;
+  firstEventTutorialActive = firstEvent != nullptr && firstEvent->isActive() != 0;
+  firstEventTutorialStage = firstEvent != nullptr ? firstEvent->getStage() : 0;
+  tutorialPagePending = MenuPageHistory::instance().isTutorialPending();
+  const OverlayPage* image = OverlayPageManager::get().getOverlay(OverlayPageManager::kImageTutorial);
+  imageTutorialState = image != nullptr ? image->getState() : 0;
+  demoMode = UserPreferences::getBool("demo_mode_enabled", false);
+  if (const OsdPageManager* hud = OsdPageManager::get()) {
+    introPending = hud->isIntroPending();
+    introTime = hud->getIntroTime();
+    perkIconsDisabled = hud->arePerkIconsDisabled();
+  }
   pauseDisabled = UiFlow::instance().isPauseDisabled();
 
   const PlayersSystem* players = PlayersSystem::get();

@@ -27,6 +27,23 @@ struct OsdRaceState {
   bool pointsGateMode = false;
   bool eliminationMode = false;
   bool challengeMode = false;
+  bool timeTrialMode = false;
+  // The start lights: hidden by the race manager, the classic elimination's countdown (its
+  // phase 1) and the grid sequence's light stage (1-6; 0 without a grid sequence).
+  bool hideStartLights = false;
+  bool eliminationClassicCountdown = false;
+  uint32_t gridLightStage = 1;
+  // The race intro: the first event's tutorial (running, its stage), the first-time tutorial
+  // image (the in-game tutorial page pending, or the image overlay's state 0-3), demo mode, and
+  // the HUD manager's intro wait (pending, its seconds so far) and perk-icon switch.
+  bool firstEventTutorialActive = false;
+  uint32_t firstEventTutorialStage = 0;
+  bool tutorialPagePending = false;
+  int32_t imageTutorialState = 0;
+  bool demoMode = false;
+  bool introPending = false;
+  float introTime = 0.0f;
+  bool perkIconsDisabled = false;
   bool secondDisplay = false;
   bool watermark = false;      // "Hud.DisplayWatermark"
   bool padConnected = false;   // a game pad is connected

@@ -1,15 +1,22 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
   hud/controls/osd_control_fade.cpp
+  hud/controls/osd_control_intro.cpp
   hud/controls/osd_control_live_position.cpp
   hud/controls/osd_control_perk.cpp
   hud/controls/osd_control_position.cpp
   hud/controls/osd_control_powerup.cpp
   hud/controls/osd_control_powerup_warning.cpp
   hud/controls/osd_control_progress.cpp
+  hud/controls/osd_control_start_lights.cpp
   hud/controls/osd_race_view.cpp
   frontend/driver_pages.cpp
+  frontend/boot_services.cpp
+  frontend/game_page_services.cpp
+  frontend/loading_services.cpp
+  frontend/main_menu_services.cpp
   frontend/menu_page.cpp
+  frontend/menu_page_helpers.cpp
   frontend/menu_page_manager.cpp
   frontend/mp_buy_modifiers.cpp
   frontend/mp_buy_modifiers_spinner.cpp
@@ -29,6 +36,12 @@ target_sources(game_ui PRIVATE
   frontend/mp_event_select_input.cpp
   frontend/mp_event_select_pins.cpp
   frontend/mp_event_select_states.cpp
+  frontend/mp_boot.cpp
+  frontend/mp_game.cpp
+  frontend/mp_loading.cpp
+  frontend/mp_main_menu.cpp
+  frontend/mp_pause.cpp
+  frontend/pause_services.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp
   frontend/ui_play_assist_controls.cpp

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/menu_page_history.h"
 #include "game_pad_input_handler.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_touch_replay.h"
@@ -77,6 +78,11 @@ void DeviceGameSystem::activate() {
 KtErrorCode DeviceGameSystem::update(float dt) {
   (void)GameSubsystem::update(dt);
   if (!m_ready) return 0;
+  // The touch controls live on the race's page once the front end has pushed it; a race without
+  // it (the program's sample race runs beside the boot page) keeps the race answer.
+  const MenuPageHistory& pages = MenuPageHistory::instance();
+  m_context.setCurrentPageIndex(pages.isInHistory(MenuPageHistory::kGame) ? pages.getCurrentPageIndex()
+                                                                          : DeviceInputContext::kRaceHudPage);
   (void)m_touch->update(dt);  // the handlers' updates have no failure of their own
   (void)m_tilt->update(dt);
   (void)m_pad->update(dt);

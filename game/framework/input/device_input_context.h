@@ -48,8 +48,8 @@ public:
   // The players system hands over the lead player's options (kept, not copied: changes to the
   // options apply at once); null when there is no lead player.
   void setLeadPlayer(const LeadPlayer* player) { m_leadPlayer = player; }
-  // The stand-ins' state. Until the front end lands the race HUD counts as showing, with both
-  // buttons fully shown.
+  // The stand-ins' state. The device system gives the menu history's current page each frame
+  // while the race page is in it, else the race page; both buttons count as fully shown.
   void setSecondDisplayConnected(bool connected) { m_secondDisplay = connected; }
   void setCurrentPageIndex(int32_t index) { m_pageIndex = index; }
   void setBoostControlShown(bool shown) { m_boostShown = shown; }

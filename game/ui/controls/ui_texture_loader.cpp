@@ -121,6 +121,14 @@ const KtGfxTexture2D* UiTextureLoader::getTexture(const char* folder, const char
   return state == kLoaded ? slot->texture : nullptr;
 }
 
+bool UiTextureLoader::hasFailed(const char* folder, const char* file) {
+  if (folder == nullptr || file == nullptr) return false;
+  char name[256];
+  fileNameOf(file, name);
+  const Slot* slot = find(KtHash::djb2(folder), KtHash::djb2(name));
+  return slot != nullptr && slot->state.load(std::memory_order_acquire) == kFailed;
+}
+
 void UiTextureLoader::request(uint32_t folderHash, uint32_t fileHash, const char* folder, const char* file) {
   for (Slot& slot : m_slots) {
     if (slot.state.load(std::memory_order_acquire) != kFree) continue;

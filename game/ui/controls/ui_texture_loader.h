@@ -57,6 +57,10 @@ public:
   // Texture once loaded, else null (the first call requests it). Asking keeps it alive. A
   // ".tga" in the name is read as ".vyr", the engine's texture files.
   const KtGfxTexture2D* getTexture(const char* folder, const char* file);
+  // Whether the picture's last load failed (until its retry); asking requests nothing.
+  bool hasFailed(const char* folder, const char* file);
+  // Whether pictures can load at all (storage, a device and a pool; not with the null device).
+  bool canLoad() const { return m_storage != nullptr && m_device != nullptr && m_pool != nullptr; }
   // Render side, once a frame: one load step, one release step, the idle timers.
   void onFrame(float dt);
   // Code 3 (background or terminate) releases every texture; the controls ask again later.

@@ -113,6 +113,15 @@ public:
   uint8_t specialEvent = 0;  // the current event is a generated special event
   UiRaceResult raceResult;
   uint8_t launched = 0;
+  // The front end skipped at boot (straight to the selected event), and whether networked.
+  uint8_t skipFrontEnd = 0;
+  uint8_t skipFrontEndNetworked = 0;
+  // 0 none, 1 single player, 2 multiplayer: what the loading page returns to.
+  int32_t playMode = 0;
+  // What the load under the loading page is for: 2 a race; 1, 4, 5 and 6 the ways back.
+  int32_t loadTarget = 0;
+  // Raised while something must keep the loading page up.
+  uint8_t holdLoading = 0;
 
 private:
   void launchPlayers();

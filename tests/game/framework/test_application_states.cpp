@@ -349,6 +349,21 @@ TEST_F(FlowRun, ALowSpecDeviceStaysAtTheBootWithItsWarning) {
 
 // While the UI system is installed as the forward, every event sent also reaches the engine UI
 // system's handlers, which count as listeners (a console line waits for one).
+// A console "loading_complete" stands in for the loading page: once the page has sent it, the
+// line is done and no longer holds the lines queued after it.
+TEST(UiScriptLines, ALoadingCompleteThePageSentIsDroppedAndTheNextLineGoesOn) {
+  resetStandIns();
+  UiScript::queue("loading_complete");
+  UiScript::queue("RaceQuit");
+  UiScript::pump();
+  EXPECT_EQ(UiScript::pending(), 2u) << "not waiting, not sent: the line waits";
+  (void)UiEvents::send("loading_complete");
+  UiScript::pump();
+  EXPECT_EQ(UiScript::pending(), 1u);
+  EXPECT_FALSE(UiScript::wasDelivered("loading_complete")) << "dropped, not delivered";
+  resetStandIns();
+}
+
 TEST(UiEventsForward, AnInstalledForwardHearsEverySendAndCountsItsHandlers) {
   struct Forward : UiEventForward {
     std::vector<std::string> sent;

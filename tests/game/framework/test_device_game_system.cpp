@@ -4,8 +4,12 @@
 #include "framework/input/device_game_system.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/input/tilt_input_handler.h"
+#include "framework/input/touch_controls_handler.h"
+#include "framework/menu_page_history.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_game_controller_host.h"
+
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,32 @@ TEST_F(DeviceSystem, TouchUpdatesBeforeThePadSoAPadShowsInTheLayoutNextFrame) {
   ASSERT_EQ(system->update(0.0f), 0);
   EXPECT_FLOAT_EQ(system->getTouchControls()->getBoostButton()->getPosition().x, 0.125f);
   system.reset();  // the pad manager goes before the framework it observes
+}
+
+TEST_F(DeviceSystem, TheTouchControlsAreLiveOnlyOnTheRaceOrTutorialPageOnceTheRaceIsInTheMenuHistory) {
+  struct Case {
+    std::vector<int32_t> history;
+    int32_t page;
+    bool live;
+  };
+  // without the race page in the history (no menu pages, or a race beside the front end) the
+  // race answer stands
+  const Case cases[] = {{{}, DeviceInputContext::kRaceHudPage, true},
+                        {{2, 7}, DeviceInputContext::kRaceHudPage, true},
+                        {{2, 7, 3, 4}, 4, true},
+                        {{2, 7, 3, 4, 5}, 5, false},
+                        {{2, 7, 3, 4, 23}, 23, true}};
+  start("iPad4,1");
+  for (const Case& c : cases) {
+    MenuPageHistory::instance().reset();
+    if (!c.history.empty()) {
+      ASSERT_GE(MenuPageHistory::instance().replaceStack(c.history.data(), int32_t(c.history.size())), 0);
+    }
+    ASSERT_EQ(system->update(0.0f), 0);
+    EXPECT_EQ(system->getContext().getCurrentPageIndex(), c.page) << c.history.size();
+    EXPECT_EQ(system->getTouchControls()->isLive(), c.live) << c.page;
+  }
+  MenuPageHistory::instance().reset();
 }
 
 TEST_F(DeviceSystem, APoolThatRefusesTheHandlersFailsInitialise) {

@@ -53,7 +53,8 @@ protected:
 TEST_F(MpMyGoals, PillsAppearAtZeroSAndTwoSAndLeaveInTheSameOrder) {
   pushAll({MenuPageHistory::kBoot, MenuPageHistory::kFrontEndMainMenu});
   (void)MenuPageHistory::instance().pushPage(kPage);
-  for (int i = 0; i < 5 && stateOf(kPage) == UiPage::kIdle; ++i) frame(0.0f);  // the main menu goes off first
+  // the main menu goes off first, once the screen wipe covers it
+  for (int i = 0; i < 100 && stateOf(kPage) == UiPage::kIdle; ++i) frame(1.0f / 30.0f);
   ASSERT_EQ(stateOf(kPage), UiPage::kOn);
   const struct {
     float dt;

@@ -156,13 +156,31 @@ protected:
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
   }
-  // Frames of no time until the menu's last page move has landed and its page is on.
+  // Frames until the menu's last page move has landed, its page is on and no screen wipe is up
+  // (a wipe holds the menu's input). Frames of no time first, as many as limit; then frames of
+  // 1/30 s, at most 10 s of them, only while the move needs time to land (the page before
+  // animating off or waiting for a wipe to cover it; the boot page or the main menu, the base the
+  // worlds push, waiting for the backdrop as they come on) or a timed wipe plays: a page's own
+  // timed coming on is left to the test.
   void settlePages(int limit = 30) {
     const MenuPageHistory& pages = MenuPageHistory::instance();
-    for (int i = 0; i < limit && (pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kComingOn ||
-                                  pages.getCurrentPageState() == MenuPageHistory::kGoingOff);
-         ++i)
-      frame(0.0f);
+    auto moving = [&] {
+      return pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kComingOn ||
+             pages.getCurrentPageState() == MenuPageHistory::kGoingOff;
+    };
+    auto landing = [&] {
+      const int32_t current = pages.getCurrentPageIndex();
+      const bool base = current == MenuPageHistory::kBoot || current == MenuPageHistory::kFrontEndMainMenu;
+      return pages.isPageChangePending() || pages.getCurrentPageState() == MenuPageHistory::kGoingOff ||
+             (base && pages.getCurrentPageState() == MenuPageHistory::kComingOn);
+    };
+    auto wiping = [&] {
+      const OverlayPage* wipe = overlays().getOverlay(OverlayPageManager::kScreenWipe);
+      return wipe != nullptr && wipe->getState() != UiPage::kIdle;
+    };
+    for (int i = 0; i < limit && (moving() || wiping()); ++i) frame(0.0f);
+    for (int i = 0; i < 300 && (landing() || wiping()); ++i) frame(1.0f / 30.0f);
+    for (int i = 0; i < limit && moving(); ++i) frame(0.0f);
   }
   // Posts of the cue since the last call with the same cue.
   uint32_t cuesPlayed(int32_t cue) {

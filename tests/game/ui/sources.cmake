@@ -23,10 +23,17 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_shop_panels.cpp
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_shop_item.cpp
+  game/hud/test_osd_intro.cpp
+  game/frontend/test_mp_boot.cpp
+  game/frontend/test_mp_game.cpp
+  game/frontend/test_mp_loading.cpp
+  game/frontend/test_mp_main_menu.cpp
+  game/frontend/test_mp_pause.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
   game/hud/test_osd_race_mode_panels.cpp
+  game/hud/test_osd_start_lights.cpp
   game/hud/test_osd_touch_controls.cpp
   game/hud/test_osd_viewport_layout.cpp
   game/ui/test_async_file_logger.cpp

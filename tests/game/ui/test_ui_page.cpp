@@ -385,7 +385,7 @@ TEST_F(UiPageTest, LoadedScreensBindToTheMenuPagesThatTheMenuOpensAndCloses) {
   MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
   EXPECT_EQ(bootPage->getState(), UiPage::kOff);
   EXPECT_EQ(bootPage->getNextPage(), MenuPageHistory::kLoading);
-  ASSERT_EQ(ui.update(0.0f), 0);
+  ASSERT_EQ(ui.update(0.5f), 0);  // the boot page leaves for the loading page after half a second
   EXPECT_EQ(bootPage->getState(), UiPage::kIdle);
   EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), MenuPageHistory::kBoot) << "the push waits for the idle page";
   ASSERT_EQ(ui.update(0.0f), 0);

@@ -113,11 +113,11 @@ TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
   KtTouchEventBuffer& touches = KtTouchEventBuffer::instance();
   touches.reset();
   touches.setEnabled(true);
-  // the boot page takes 10 s to come on: its state clock shows the steps the menu pages get
+  // a plain page that takes 10 s to come on: its state clock shows the steps the menu pages get
   ASSERT_NE(MenuPageManager::get(), nullptr);
-  MenuPage* boot = MenuPageManager::get()->getPage(MenuPageManager::kBoot);
+  MenuPage* boot = MenuPageManager::get()->getPage(MenuPageManager::kTest);
   boot->onDuration = 10.0f;
-  ASSERT_EQ(MenuPageHistory::instance().pushPage(MenuPageManager::kBoot), MenuPageManager::kBoot);
+  ASSERT_EQ(MenuPageHistory::instance().pushPage(MenuPageManager::kTest), MenuPageManager::kTest);
   KtTouchEvent began;
   began.phase = KtTouchEvent::kBegan, began.identity = 5, began.x = 0.5f, began.y = 0.5f;
   ASSERT_TRUE(touches.append(began));

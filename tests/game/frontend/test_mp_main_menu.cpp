@@ -1,0 +1,115 @@
+// The main menu over scripted services: each button leads to its page, the buttons animate in
+// when coming back from settings or credits and are there at once from elsewhere, and a busy
+// unlock system leaves the single-player button with its analytics only.
+#include "frontend/mp_main_menu.h"
+#include "menu_test_world.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+class ScriptedMainMenu : public MainMenuServices {
+public:
+  bool isUnlockSystemBusy() const override { return unlockBusy; }
+  bool isPromptDue(int32_t id) override { return (id == 0 && firstCareer) || (id == 1 && eventSelect); }
+  void markPromptDone(int32_t) override {}
+  bool isBackgroundReady() const override { return true; }
+  void reportButton(const char* marker) override { reports.push_back(marker); }
+  void ensureSelectedDriver() override {}
+  void launchEvent() override { ++launches; }
+  void setPlayMode(int32_t mode) override { playMode = mode; }
+  void chooseConnection() override { ++connectionChoices; }
+  void showEnergyUpsell() override {}
+
+  bool unlockBusy = false, firstCareer = false, eventSelect = false;
+  std::vector<std::string> reports;
+  int32_t launches = 0, playMode = -1, connectionChoices = 0;
+};
+
+class MainMenu : public MenuTestWorld {
+protected:
+  void SetUp() override {
+    MenuTestWorld::SetUp();
+    MainMenuServices::set(&menu);
+    setNumber("ui.mp_main_menu.transitionTime", "0.5");
+  }
+  void TearDown() override {
+    MainMenuServices::set(nullptr);
+    MenuTestWorld::TearDown();
+  }
+  // The main menu on top of boot, come from page from.
+  void enterFrom(int32_t from) {
+    if (!started) {
+      start();
+      singleAnim = &bindMenu(MenuPageHistory::kFrontEndMainMenu, "single_player_button_anim");
+    }
+    pages().reset();
+    for (int32_t i = 0; i < MenuPageHistory::kPages; ++i) pages().getPage(i)->reset();
+    const int32_t history[2] = {MenuPageHistory::kBoot, MenuPageHistory::kFrontEndMainMenu};
+    ASSERT_EQ(pages().replaceStack(history, 2), 1);
+    menuPage()->transitionOn(from, from == MenuPageHistory::kBoot ? 1 : 0);
+  }
+  MP_MainMenu* menuPage() { return page<MP_MainMenu>(MenuPageHistory::kFrontEndMainMenu); }
+  bool idle() { return menuPage()->getState() == UiPage::kActive && menuPage()->getSubState() == MP_MainMenu::kIdleInput; }
+
+  ScriptedMainMenu menu;
+  RecordingControl* singleAnim = nullptr;
+};
+
+TEST_F(MainMenu, ButtonsAnimateInOverTheirTimeOnlyBackFromSettingsCreditsOrBoot) {
+  const struct {
+    int32_t from;
+    float frameAfterAQuarter;  // the buttons' frame a quarter second after coming on
+  } cases[] = {{MenuPageHistory::kMyStuff, 0.5f}, {MenuPageHistory::kCredits, 0.5f}, {MenuPageHistory::kBoot, 0.5f},
+               {MenuPageHistory::kCupSelect, 1.0f}, {MenuPageHistory::kLoading, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    enterFrom(c.from);
+    frame(0.0f);  // on
+    frame(0.25f);
+    EXPECT_FLOAT_EQ(singleAnim->frame, c.frameAfterAQuarter);
+    EXPECT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+    EXPECT_EQ(singleAnim->frame, 1.0f);
+  }
+}
+
+TEST_F(MainMenu, EachButtonReachesItsPage) {
+  const struct {
+    const char* what;
+    int32_t button;
+    bool firstCareer, eventSelect;
+    std::vector<int32_t> history;
+  } cases[] = {
+      {"settings", MP_MainMenu::kSettings, false, false, {2, 7, 8}},
+      {"credits", MP_MainMenu::kCredits, false, false, {2, 7, 22}},
+      {"debug", MP_MainMenu::kDebug, false, false, {2, 7, 0}},
+      {"single player", MP_MainMenu::kSinglePlayer, false, false, {2, 7, 9}},
+      {"single player, event select due", MP_MainMenu::kSinglePlayer, false, true, {2, 7, 9, 10}},
+      {"single player, first career race", MP_MainMenu::kSinglePlayer, true, false, {2, 7, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu = ScriptedMainMenu();
+    menu.firstCareer = c.firstCareer, menu.eventSelect = c.eventSelect;
+    enterFrom(MenuPageHistory::kCupSelect);
+    ASSERT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+    menuPage()->onButton(c.button);
+    ASSERT_TRUE(runUntil([&] { return menuPage()->getState() == UiPage::kIdle && !pages().isPageChangePending(); }, 0.1f, 60));
+    std::vector<int32_t> history;
+    for (int32_t i = 0; i <= pages().getTop(); ++i) history.push_back(pages().getHistoryEntry(i));
+    EXPECT_EQ(history, c.history);
+    EXPECT_EQ(menu.launches, c.firstCareer ? 1 : 0);
+  }
+}
+
+TEST_F(MainMenu, WithTheUnlockSystemBusySinglePlayerOnlyReportsAnalytics) {
+  menu.unlockBusy = true;
+  enterFrom(MenuPageHistory::kCupSelect);
+  ASSERT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+  menuPage()->onButton(MP_MainMenu::kSinglePlayer);
+  frames(10, 0.1f);
+  EXPECT_EQ(menu.reports, (std::vector<std::string>{"Career"}));
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
+  EXPECT_TRUE(idle()) << "still taking input";
+}
+} // namespace

@@ -1,0 +1,135 @@
+// The pause page over scripted services: pushing it pauses the race and popping it always
+// resumes, restart is off with a multiplayer link, and a restart without energy is paid in Gems
+// (all of the price, or only the not-enough-gems pop-up when they fall short).
+#include "frontend/mp_pause.h"
+#include "menu_test_world.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+class ScriptedPause : public PauseServices {
+public:
+  bool hasMultiplayerLink() const override { return link; }
+  bool restartNeedsEnergy() const override { return noEnergy; }
+  int32_t gems() const override { return wallet; }
+  int32_t restartPrice() const override { return price; }
+  void spendGems(int32_t amount) override { wallet -= amount, spent.push_back(amount); }
+  void rechargeAndConsumeEnergy() override { ++recharged; }
+  void consumeRestartEnergy() override { ++energyUsed; }
+  void saveGame() override { ++saves; }
+  void requestRestart() override { ++restarts; }
+  void showNotEnoughGems(int32_t shortfall) override { shortfalls.push_back(shortfall); }
+  void askRestart(Answer a, void* p) override { answer = a, page = p, asked = "restart"; }
+  void askRestartWithoutEnergy(Answer a, void* p) override { answer = a, page = p, asked = "out of energy"; }
+  void askQuit(Answer a, void* p) override { answer = a, page = p, asked = "quit"; }
+  void confirm() {
+    ASSERT_NE(answer, nullptr);
+    answer(page);
+  }
+
+  bool link = false, noEnergy = false;
+  int32_t wallet = 0, price = 30, recharged = 0, energyUsed = 0, saves = 0, restarts = 0;
+  std::vector<int32_t> spent, shortfalls;
+  std::string asked;
+  Answer answer = nullptr;
+  void* page = nullptr;
+};
+
+class PausePage : public MenuTestWorld {
+protected:
+  void SetUp() override {
+    MenuTestWorld::SetUp();
+    PauseServices::set(&pause);
+    setNumber("ui.tutorial.boxTransitionTime", "0.25");
+    UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &PausePage::onPause));
+    UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &PausePage::onUnpause));
+  }
+  void TearDown() override {
+    UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &PausePage::onPause));
+    UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &PausePage::onUnpause));
+    PauseServices::set(nullptr);
+    MenuTestWorld::TearDown();
+  }
+  void onPause() { ++pauses; }
+  void onUnpause() { ++unpauses; }
+  // The race page current, then the pause page pushed over it and on.
+  void pauseRace() {
+    if (!started) start();
+    pages().reset();
+    for (int32_t i = 0; i < MenuPageHistory::kPages; ++i) pages().getPage(i)->reset();
+    const int32_t history[3] = {MenuPageHistory::kBoot, MenuPageHistory::kLoading, MenuPageHistory::kGame};
+    ASSERT_EQ(pages().replaceStack(history, 3), 2);
+    ASSERT_EQ(pages().pushPage(MenuPageHistory::kPause), MenuPageHistory::kPause);
+    frames(10, 0.05f);
+    ASSERT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kPause);
+    ASSERT_EQ(pages().getCurrentPageState(), MenuPageHistory::kActive);
+  }
+  void settle() { frames(10, 0.05f); }
+
+  ScriptedPause pause;
+  int32_t pauses = 0, unpauses = 0;
+};
+
+TEST_F(PausePage, PushingPausesAndPoppingAlwaysResumes) {
+  pauseRace();
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(unpauses, 0);
+  EXPECT_EQ(cuesPlayed(300), 1u) << "the pause cue";
+  // the in-race settings keep the race paused
+  page<MP_Pause>(MenuPageHistory::kPause)->onRow(MP_Pause::kSettings);
+  settle();
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kControls);
+  EXPECT_EQ(unpauses, 0);
+  ASSERT_NE(pages().popPage(), -1);
+  settle();
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kPause);
+  EXPECT_EQ(pauses, 1) << "coming back is no new pause";
+  page<MP_Pause>(MenuPageHistory::kPause)->onRow(MP_Pause::kResume);
+  settle();
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kGame);
+  EXPECT_EQ(unpauses, 1);
+  EXPECT_EQ(cuesPlayed(301), 1u) << "the unpause cue";
+}
+
+TEST_F(PausePage, RestartIsOffWithAMultiplayerLink) {
+  pause.link = true;
+  pauseRace();
+  EXPECT_FALSE(page<MP_Pause>(MenuPageHistory::kPause)->getButton(MP_Pause::kRestart).isEnabled());
+  page<MP_Pause>(MenuPageHistory::kPause)->onRow(MP_Pause::kRestart);
+  EXPECT_TRUE(pause.asked.empty()) << "no pop-up";
+  EXPECT_EQ(pause.restarts, 0);
+}
+
+TEST_F(PausePage, ARestartWithoutEnergyIsPaidInGemsOrOnlyRaisesTheShortfall) {
+  const struct {
+    const char* what;
+    bool noEnergy;
+    int32_t wallet;
+    std::vector<int32_t> spent, shortfalls;
+    int32_t restarts, saves, energyUsed, recharged;
+  } cases[] = {
+      {"energy left: the plain confirmation", false, 0, {}, {}, 1, 0, 1, 0},
+      {"enough gems", true, 50, {30}, {}, 1, 1, 0, 1},
+      {"exactly the price", true, 30, {30}, {}, 1, 1, 0, 1},
+      {"too few gems", true, 29, {}, {1}, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pause = ScriptedPause();
+    pause.noEnergy = c.noEnergy, pause.wallet = c.wallet;
+    pauseRace();
+    page<MP_Pause>(MenuPageHistory::kPause)->onRow(MP_Pause::kRestart);
+    EXPECT_EQ(pause.asked, c.noEnergy ? "out of energy" : "restart");
+    pause.confirm();
+    settle();
+    EXPECT_EQ(pause.spent, c.spent) << "all of the price or nothing";
+    EXPECT_EQ(pause.shortfalls, c.shortfalls);
+    EXPECT_EQ(pause.restarts, c.restarts);
+    EXPECT_EQ(pause.saves, c.saves);
+    EXPECT_EQ(pause.energyUsed, c.energyUsed);
+    EXPECT_EQ(pause.recharged, c.recharged);
+    EXPECT_EQ(pages().getCurrentPageIndex(), c.restarts != 0 ? MenuPageHistory::kGame : MenuPageHistory::kPause);
+  }
+}
+} // namespace
