@@ -18,7 +18,7 @@ constexpr const char* kPauseChildNames[MP_Pause::kChildren] = {
     "container",          "goal_0",           "goal_1",           "goal_2",           "title",
     "practice_root",      "practice_title",   "practice_body",    "practice_panel_top", "practice_panel_mid",
     "practice_panel_bottom", "practice_image"};
-constexpr int32_t kContainer = 0;
+constexpr int32_t kPauseContainer = 0;
 constexpr int32_t kPauseAction = 4;  // "Menu Pause Button"
 
 UiPageName g_pauseChildren[MP_Pause::kChildren];
@@ -54,8 +54,8 @@ void MP_Pause::activate(int32_t from, int32_t forward) {
     overlays.showBackingFade(0);
   }
   for (UiControl* child : m_children) ui_children::show(child, false);
-  ui_children::show(m_children[kContainer], true);
-  ui_children::alpha(m_children[kContainer], 0.0f);
+  ui_children::show(m_children[kPauseContainer], true);
+  ui_children::alpha(m_children[kPauseContainer], 0.0f);
   for (UiButton& button : m_buttons) button.setShown(true);
   m_buttons[kRestart].setEnabled(!PauseServices::get().hasMultiplayerLink());
   overlays.showTitle("lng_pausemenu_title");
@@ -129,7 +129,7 @@ void MP_Pause::preUpdate() {
 void MP_Pause::update(float dt) {
   MenuPage::update(dt);
   const float length = menu_pages::tweak(m_boxTime);
-  UiControl* container = m_children[kContainer];
+  UiControl* container = m_children[kPauseContainer];
   if (getState() == kOn) {
     addStateTime(dt);
     if (getStateTime() >= length) ui_children::alpha(container, 1.0f), setState(kActive);
