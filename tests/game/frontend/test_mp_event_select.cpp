@@ -531,6 +531,8 @@ protected:
       }
     globePin("pos_des", KtHash::djb2("Chile"), 0.0f, 0.0f, 1000.0f);
     globePin("pos_out", EventLocation::kDailyPinKey, 0.0f, 300.0f, 950.0f);
+    // the main menu's energy upsell (prompt 28) would hold the menus' input under its pop-up
+    if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->markDone(28);
     openMainMenu();
     arriveFrom(History::kFrontEndMainMenu);
     runToRest();
