@@ -63,7 +63,7 @@ void MP_Boot::setSpinnerStep(int32_t code) {
   UiControl* spinner = m_children[kSpinner];
   if (spinner == nullptr) return;
   const uint8_t level = static_cast<uint8_t>(255 - 10 * code);
-  spinner->setColour(KtColourRgba(level, level, level, 255));
+  spinner->setColour(KtColourRgba{level, level, level, 255});
 }
 
 void MP_Boot::showLogos() {
