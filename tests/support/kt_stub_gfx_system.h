@@ -18,6 +18,22 @@ public:
   KtIAllocPool* pool;
 };
 
+// A graphics system that only answers its display 0's size (width x height, which the UI's
+// canvas and touch mapping read); owned by the test, nothing to destroy.
+class KtSizedDisplayGfxSystem final : public KtIGfxSystem {
+public:
+  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
+  [[nodiscard]] KtErrorCode shutdown() override { return 0; }
+  [[nodiscard]] KtErrorCode update() override { return 0; }
+  [[nodiscard]] KtErrorCode present() override { return 0; }
+  void destroy() override {}
+  bool getDisplaySize(uint32_t display, int32_t& w, int32_t& h) override {
+    w = width, h = height;
+    return display == 0;
+  }
+  int32_t width = 1280, height = 720;
+};
+
 // Installs the stub as the graphics area beside the areas already installed; restores them after.
 struct KtStubGfxInstall final : KtIGfxArea {
   KtStubGfxInstall() : previous(KtApplication::areas()) {

@@ -14,6 +14,7 @@
 #include "overlays/op_popup.h"
 #include "progression/tables/play_assist_table.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_stub_gfx_system.h"
 #include "framework/database/race_mode_table.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/common/ui_common.h"
@@ -27,20 +28,6 @@
 #include <vector>
 
 namespace {
-// One screen of the given size as the graphics system reports it.
-class SpinnerDisplay final : public KtIGfxSystem {
-public:
-  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
-  [[nodiscard]] KtErrorCode shutdown() override { return 0; }
-  [[nodiscard]] KtErrorCode update() override { return 0; }
-  [[nodiscard]] KtErrorCode present() override { return 0; }
-  void destroy() override {}
-  bool getDisplaySize(uint32_t display, int32_t& w, int32_t& h) override {
-    w = width, h = height;
-    return display == 0;
-  }
-  int32_t width = 1280, height = 720;
-};
 
 // A save that notes what had happened when it was asked for.
 class OrderedSaves : public RecordingSaveSystem {
@@ -604,7 +591,7 @@ protected:
     MenuPageHistory::instance().pushPage(kPage);
     settlePages();
   }
-  SpinnerDisplay display;
+  KtSizedDisplayGfxSystem display;
   KtApplicationModule application;
 };
 } // namespace

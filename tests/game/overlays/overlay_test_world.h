@@ -20,6 +20,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_service_stand_ins.h"
+#include "framework/input/game_pad_input_handler.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
@@ -182,6 +183,19 @@ protected:
     for (int i = 0; i < 300 && (landing() || wiping()); ++i) frame(1.0f / 30.0f);
     for (int i = 0; i < limit && moving(); ++i) frame(0.0f);
   }
+  // A press and release of the pad's A button (the screens' continue), a frame of no time each.
+  void padTap() {
+    ui.getInput().setGamePad(&pad);
+    for (bool down : {true, false}) {
+      GamePadState state;
+      state.connected = 1;
+      state.buttons = down ? GamePadState::kButtonA : 0;
+      pad.live().store(state);
+      (void)pad.update(0.0f);
+      frame(0.0f);
+    }
+    ui.getInput().setGamePad(nullptr);
+  }
   // Posts of the cue since the last call with the same cue.
   uint32_t cuesPlayed(int32_t cue) {
     uint32_t count = 0;
@@ -197,6 +211,7 @@ protected:
   KtTestUIServices services{&valuePool, &valuePool};
   AudioEventPlayer sound;
   UiSystem ui;
+  GamePadInputHandler pad{nullptr};
   OverlayNodeRecords records;
   std::deque<RecordingControl> controls;
   std::map<int32_t, std::unique_ptr<UiScreen>> screens;

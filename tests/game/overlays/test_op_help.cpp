@@ -6,6 +6,7 @@
 #include "base/app/kt_igfx_system.h"
 #include "base/math/kt_vector4.h"
 #include "overlays/op_help.h"
+#include "support/kt_stub_gfx_system.h"
 #include "ui/kt_ui_resolution.h"
 
 #include <algorithm>
@@ -14,21 +15,6 @@
 
 namespace {
 constexpr int32_t kHelp = OverlayPageManager::kHelp;
-
-// One screen of the given size as the graphics system reports it.
-class Display final : public KtIGfxSystem {
-public:
-  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
-  [[nodiscard]] KtErrorCode shutdown() override { return 0; }
-  [[nodiscard]] KtErrorCode update() override { return 0; }
-  [[nodiscard]] KtErrorCode present() override { return 0; }
-  void destroy() override {}
-  bool getDisplaySize(uint32_t display, int32_t& w, int32_t& h) override {
-    w = width, h = height;
-    return display == 0;
-  }
-  int32_t width = 1280, height = 720;
-};
 
 class OpHelp : public OverlayCompositeWorld {
 protected:
@@ -78,7 +64,7 @@ protected:
     overlays().showHelpHint(text, anchor, nullptr, screenSpace, style, 1, number, centreMode, flagIndex, 10);
   }
 
-  Display display;
+  KtSizedDisplayGfxSystem display;
   KtApplicationModule application;
   UiControl* controls_[OP_Help::kControls] = {};
   ChildControl* texts[OP_Help::kControls] = {};

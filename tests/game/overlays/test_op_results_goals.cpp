@@ -121,18 +121,6 @@ protected:
     if (seen.empty() || seen.back() != goals()->getSubState()) seen.push_back(goals()->getSubState());
     return seen;
   }
-  void tap() {
-    ui.getInput().setGamePad(&pad);
-    for (bool down : {true, false}) {
-      GamePadState state;
-      state.connected = 1;
-      state.buttons = down ? GamePadState::kButtonA : 0;
-      pad.live().store(state);
-      (void)pad.update(0.0f);
-      frame(0.0f);
-    }
-    ui.getInput().setGamePad(nullptr);
-  }
 
   PlayersSystem players;
   PlayerProfile profile;
@@ -146,7 +134,6 @@ protected:
   std::vector<std::unique_ptr<UiProgressBar>> bars;
   std::vector<UiTestParts> parts;
   UiControlGoalPill* pills[3] = {};
-  GamePadInputHandler pad{nullptr};
 };
 
 TEST_F(OpResultsGoalsTest, EachRaceOutcomeRunsItsPathAndReplacesOnlyAchievedGoals) {
@@ -197,7 +184,7 @@ TEST_F(OpResultsGoalsTest, TheGoalsTutorialWaitsForATapBeforeTheProgress) {
   EXPECT_TRUE(overlays().isOverlayOnScreen(OverlayPageManager::kHelp));
   EXPECT_EQ(named["tap_to_continue"]->getShown(), 1);
   EXPECT_EQ(pills[0]->state, UiControlGoalPill::kReady) << "the first pill waits";
-  tap();
+  padTap();
   EXPECT_EQ(goals()->getSubState(), OP_ResultsGoals::kProgress);
   EXPECT_EQ(pills[0]->state, UiControlGoalPill::kProgressing);
   (void)run();
@@ -214,7 +201,7 @@ TEST_F(OpResultsGoalsTest, ATapDuringProgressCompletesAllPillsAndStillReplacesAc
   ASSERT_EQ(run(OP_ResultsGoals::kProgress), (std::vector<uint32_t>{0, 2}));
   tick();
   EXPECT_EQ(goals()->getCurrentPill(), 0) << "the first pill still plays";
-  tap();
+  padTap();
   EXPECT_EQ(cuesPlayed(257), stops + 1);
   EXPECT_EQ(goals()->getSubState(), OP_ResultsGoals::kNewGoals);
   EXPECT_FALSE(goals()->isAchieved(0));

@@ -103,25 +103,12 @@ protected:
     }
     return seen;
   }
-  void tap() {
-    ui.getInput().setGamePad(&pad);
-    for (bool down : {true, false}) {
-      GamePadState state;
-      state.connected = 1;
-      state.buttons = down ? GamePadState::kButtonA : 0;
-      pad.live().store(state);
-      (void)pad.update(0.0f);
-      frame(0.0f);
-    }
-    ui.getInput().setGamePad(nullptr);
-  }
 
   KtIAllocPool* previousTexts = nullptr;
   PlayerLevelTable levels;
   PlayersSystem players;
   Player* lead = nullptr;
   RecordingSaveSystem saves;
-  GamePadInputHandler pad{nullptr};
   std::map<std::string, RecordingControl*> named;
 };
 
@@ -204,7 +191,7 @@ TEST_F(OpResultsLevelTest, ATapDuringThePanelJumpsToTheBarWithThePanelComplete) 
     race(2, 100, 120);
     result().experienceVip = 7;
     (void)run(s);
-    tap();
+    padTap();
     EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kBarUpdate);
     EXPECT_EQ(named["panel_xp_value"]->text, "20");
     EXPECT_EQ(named["panel_vip_text"]->text, "+ 7 lng_xp");
@@ -243,11 +230,11 @@ TEST_F(OpResultsLevelTest, TutorialHintsWaitForATap) {
     frames(120, 1.0f / 60.0f);
     EXPECT_EQ(level()->getSubState(), c.waits) << "no time ends a hint";
     EXPECT_TRUE(overlays().isOverlayOnScreen(OverlayPageManager::kHelp));
-    tap();
+    padTap();
     EXPECT_EQ(level()->getSubState(), c.next);
     EXPECT_TRUE(lead->profile->tutorials.get(c.pending)) << "marked done";
     (void)run(OP_ResultsLevel::kSkipDelay);
-    if (level()->getSubState() == OP_ResultsLevel::kSkipDelay) tap();
+    if (level()->getSubState() == OP_ResultsLevel::kSkipDelay) padTap();
     (void)run();
   }
 }

@@ -182,18 +182,6 @@ protected:
     }
     return seen;
   }
-  void tap() {
-    ui.getInput().setGamePad(&pad);
-    for (bool down : {true, false}) {
-      GamePadState state;
-      state.connected = 1;
-      state.buttons = down ? GamePadState::kButtonA : 0;
-      pad.live().store(state);
-      (void)pad.update(0.0f);
-      frame(0.0f);
-    }
-    ui.getInput().setGamePad(nullptr);
-  }
   bool shown(const std::string& name) { return named[name]->getShown() != 0; }
 
   KtCaptureLog log;
@@ -203,7 +191,6 @@ protected:
   AnalyticsTriggerDispatcher triggers{&KtMemorySystem::getDefault()};
   std::vector<OP_ResultsXP::BarsReached> reached;
   std::vector<int32_t> posted;
-  GamePadInputHandler pad{nullptr};
   std::map<std::string, RecordingControl*> named;
   std::vector<std::unique_ptr<UiControl>> owned;
   RecordingBar* licenceBar = nullptr;
@@ -272,7 +259,7 @@ TEST_F(OpResultsXpTest, ATapDuringTheSlideShowsEveryFigureThenThePauseRunsFromZe
   overlays().showOverlay(OverlayPageManager::kResultsXp);
   frame(kFrame);
   ASSERT_EQ(xp()->getSubState(), OP_ResultsXP::kSetsIn);
-  tap();
+  padTap();
   EXPECT_EQ(xp()->getSubState(), OP_ResultsXP::kReasonsPause);
   EXPECT_EQ(named["xp_total_value"]->text, "280");
   for (const char* name : {"xp_reason_icon_xp_anim[1]", "xp_reason_icon_xp_anim[4]"}) {
@@ -306,7 +293,7 @@ TEST_F(OpResultsXpTest, TheBarsTriggerCarriesTheRoundedSecondsAndWhetherATapCutI
     for (int i = 0; i < 600 && xp()->getSubState() != OP_ResultsXP::kReasonsPause; ++i) frame(kFrame);
     g_nowMs = 5000 + c.elapsedMs;
     if (c.tapInPause) {
-      tap();
+      padTap();
     } else {
       while (xp()->getSubState() == OP_ResultsXP::kReasonsPause) frame(kFrame);
     }
@@ -402,7 +389,7 @@ TEST_F(OpResultsXpTest, APerkWithSignpostingRestsOneSecondUntappableThenOpensThe
   award({1, 0, 0.5f, 1, 1, 0.25f, OP_ResultsXP::kPerk, 42});
   run(OP_ResultsXP::kPresentRest);
   EXPECT_FALSE(shown("tap_to_continue")) << "no prompt while the card is due";
-  tap();
+  padTap();
   EXPECT_EQ(xp()->getSubState(), OP_ResultsXP::kPresentRest) << "a tap cannot cut the rest";
   int count = 0;
   while (xp()->getSubState() == OP_ResultsXP::kPresentRest && count < 200) frame(kFrame), ++count;
@@ -445,7 +432,7 @@ TEST_F(OpResultsXpTest, TapsInTheLicencePart) {
     ASSERT_EQ(xp()->getSubState(), c.tapIn) << c.name;
     frame(kFrame);
     entered();
-    tap();
+    padTap();
     Path seen = run(OP_ResultsXP::kHold);
     ASSERT_FALSE(licenceBar->fills.empty()) << c.name;
     EXPECT_FLOAT_EQ(licenceBar->fills.back(), c.finalFill) << c.name;
