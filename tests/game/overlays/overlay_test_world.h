@@ -183,15 +183,20 @@ protected:
     for (int i = 0; i < 300 && (landing() || wiping()); ++i) frame(1.0f / 30.0f);
     for (int i = 0; i < limit && moving(); ++i) frame(0.0f);
   }
-  // A press and release of the pad's A button (the screens' continue), a frame of no time each.
+  // The pad's A button (the screens' continue) held down or let go; the UI reads it once the pad
+  // is its game pad.
+  void pressPadA(bool down) {
+    GamePadState state;
+    state.connected = 1;
+    state.buttons = down ? GamePadState::kButtonA : 0;
+    pad.live().store(state);
+    (void)pad.update(0.0f);
+  }
+  // A press and release of the pad's A button, a frame of no time each.
   void padTap() {
     ui.getInput().setGamePad(&pad);
     for (bool down : {true, false}) {
-      GamePadState state;
-      state.connected = 1;
-      state.buttons = down ? GamePadState::kButtonA : 0;
-      pad.live().store(state);
-      (void)pad.update(0.0f);
+      pressPadA(down);
       frame(0.0f);
     }
     ui.getInput().setGamePad(nullptr);

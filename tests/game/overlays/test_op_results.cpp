@@ -79,19 +79,11 @@ protected:
     }
     return false;
   }
-  void pressA(bool down) {
-    GamePadState state;
-    state.connected = 1;
-    state.buttons = down ? GamePadState::kButtonA : 0;
-    pad.live().store(state);
-    (void)pad.update(0.0f);
-  }
 
   std::map<std::string, RecordingControl*> named;
   std::vector<std::unique_ptr<UiControl>> stars;
   PresetStars<UiControlVfxStarBurst>* burst = nullptr;
   PresetStars<UiControlVfxStarRadial>* radial = nullptr;
-  GamePadInputHandler pad{nullptr};
 };
 
 TEST_F(OpResultsTest, EachKindOfRaceRunsItsPathAndEndsIdle) {
@@ -213,21 +205,21 @@ TEST_F(OpResultsTest, OnlyATapDuringTheTrophyRestCutsItShort) {
   // Presses in the earlier steps change nothing.
   for (uint32_t s : {OP_Results::kFlagIn, OP_Results::kCaptionIn, OP_Results::kTrophyIn}) {
     ASSERT_TRUE(runUntil(s));
-    pressA(true);
+    pressPadA(true);
     frame(0.0f);
     EXPECT_EQ(results()->getSubState(), s);
-    pressA(false);
+    pressPadA(false);
   }
   ASSERT_TRUE(runUntil(OP_Results::kTrophyRest));
   EXPECT_EQ(child("tap_to_continue").getShown(), 1);
   EXPECT_EQ(child("tap_to_continue").text, "lng_press_a_to_continue") << "a pad is connected";
   EXPECT_FLOAT_EQ(child("tap_to_continue").alpha, 0.8f);
   frame(0.05f);
-  pressA(true);
+  pressPadA(true);
   frame(0.0f);
   EXPECT_EQ(results()->getSubState(), OP_Results::kTrophyOut) << "the rest is 0.5 s; cut at 0.05 s";
   EXPECT_EQ(child("tap_to_continue").getShown(), 0);
-  pressA(false);
+  pressPadA(false);
   (void)runToEnd();
   ui.getInput().setGamePad(nullptr);
 }
