@@ -10,6 +10,7 @@
 #include "frontend/mp_credits.h"
 #include "frontend/mp_buy_modifiers.h"
 #include "frontend/mp_cup_select.h"
+#include "frontend/mp_custom_event.h"
 #include "frontend/mp_debug.h"
 #include "frontend/mp_driver_livery.h"
 #include "frontend/mp_driver_perks.h"
@@ -85,6 +86,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kMyGoals) m_pages[i] = ktPoolNew<MP_MyGoals>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kCredits) m_pages[i] = ktPoolNew<MP_Credits>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kCupSelect) m_pages[i] = ktPoolNew<MP_CupSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kCustomEvent) m_pages[i] = ktPoolNew<MP_CustomEvent>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kEventSelect) m_pages[i] = ktPoolNew<MP_EventSelect>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kBuyModifiers) m_pages[i] = ktPoolNew<MP_BuyModifiers>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kShop) m_pages[i] = ktPoolNew<MP_Shop>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);

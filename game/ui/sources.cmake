@@ -30,6 +30,7 @@ target_sources(game_ui PRIVATE
   frontend/menu_page.cpp
   frontend/menu_page_manager.cpp
   frontend/mp_cup_select.cpp
+  frontend/mp_custom_event.cpp
   frontend/mp_event_select.cpp
   frontend/mp_event_select_arrival.cpp
   frontend/mp_event_select_card.cpp

@@ -14,6 +14,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_ui_perk_controls.cpp
   game/frontend/test_ui_play_assist_controls.cpp
   game/frontend/test_mp_credits.cpp
+  game/frontend/test_mp_custom_event.cpp
   game/frontend/test_mp_debug.cpp
   game/frontend/test_mp_lobby.cpp
   game/frontend/test_mp_my_goals.cpp
