@@ -194,8 +194,9 @@ void MP_Credits::placeSlots() {
       if (shown) {
         KtMatrix4 at;
         at.col[3].x = 0.0f, at.col[3].y = y;
+        // the control's own matrix moves it on every display (an override matrix only the second)
         control->setOverrideName("DefaultPosition");
-        control->setOverrideMatrix(at);
+        control->setMatrix(at);
         control->setText(slot.text, false);
       }
     }

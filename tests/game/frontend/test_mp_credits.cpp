@@ -90,7 +90,7 @@ TEST_F(MpCredits, AShortFileLeavesItsSpareSlotsHiddenAndThePageLeavesOnceTheLast
   EXPECT_EQ(strings[0]->text, "Line 0");
   EXPECT_EQ(strings[2]->text, "Line 2");
   EXPECT_EQ(strings[0]->overrideName, "DefaultPosition");
-  EXPECT_FLOAT_EQ(strings[1]->overrideMatrix.col[3].y, 1.0f - 10.0f) << "one line below slot 0, which scrolled up 1";
+  EXPECT_FLOAT_EQ(strings[1]->matrix.col[3].y, 1.0f - 10.0f) << "one line below slot 0, which scrolled up 1";
   for (int i = 3; i < MP_Credits::kSlots; ++i) EXPECT_EQ(strings[i]->getShown(), 0) << i;
   frames(10, 0.1f);  // 1.1 s: line 0 has gone
   EXPECT_EQ(credits().getFirstLine(), 1);

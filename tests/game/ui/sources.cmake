@@ -15,6 +15,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_ui_play_assist_controls.cpp
   game/frontend/test_mp_credits.cpp
   game/frontend/test_mp_custom_event.cpp
+  game/frontend/test_menu_page_frames.cpp
   game/frontend/test_mp_debug.cpp
   game/frontend/test_mp_lobby.cpp
   game/frontend/test_mp_my_goals.cpp
