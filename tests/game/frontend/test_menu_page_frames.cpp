@@ -1,9 +1,13 @@
 // Menu pages drawn on the real device and read back: the credits page's slots climbing the
-// screen as the text scrolls.
+// screen as the text scrolls, and the lobby's player slots taking the searching text's place
+// when a second member comes.
 #include "../ui/ui_gl_screen.h"
 
 #include "framework/menu_page_history.h"
+#include "framework/network/network_messaging.h"
 #include "frontend/mp_credits.h"
+#include "frontend/mp_lobby.h"
+#include "network/network_lobby.h"
 #include "ui/controls/ui_basic_controls.h"
 
 #include "base/core/kt_path.h"
@@ -47,13 +51,35 @@ protected:
   std::string oldDocuments_;
 };
 
-// The page for the test's length, shut down however it ends.
-struct CreditsPageHolder {
-  explicit CreditsPageHolder(KtIAllocPool* pool) : page(nullptr, nullptr, pool, &name) { page.init(); }
-  ~CreditsPageHolder() { page.shutdown(); }
-  static inline const UiPageName name = uiPageName("mp_credits");
-  MP_Credits page;
+// The session's members as the lobby page reads them.
+class LobbyFrameMembers : public NetworkLobby {
+public:
+  explicit LobbyFrameMembers(NetworkMessaging* messaging) : NetworkLobby(nullptr, messaging) {}
+  uint32_t getEntryCount() const override { return count; }
+  const NetworkLobbyEntry& getEntry(uint32_t i) const override { return rows[i]; }
+  void setLocalReadiness(float) override {}
+  void add(bool local) {
+    rows[count] = NetworkLobbyEntry();
+    rows[count].peer.isLocal = local;
+    rows[count].peer.index = count;
+    ++count;
+  }
+  uint32_t count = 0;
+  NetworkLobbyEntry rows[kMaxEntries];
 };
+
+// A page made outside the page manager, with no UI module, shut down however the test ends.
+template <class Page>
+struct FramePageHolder {
+  FramePageHolder(KtIAllocPool* pool, const char* pageName) : name(uiPageName(pageName)), page(nullptr, nullptr, pool, &name) {
+    page.init();
+    page.loadTweakables();
+  }
+  ~FramePageHolder() { page.shutdown(); }
+  const UiPageName name;
+  Page page;
+};
+
 } // namespace
 
 // One tall line in slot 0, drawn as a green quad (a quarter of the screen's area around its
@@ -69,9 +95,8 @@ TEST_P(MenuPageFrames, TheCreditsSlotsClimbTheScreenAsTheTextScrolls) {
   auto& slot = control<UiControlStringMatrix>(30);
   auto& top = control<UiControlNode>(20);
   auto& bottom = control<UiControlNode>(21);
-  CreditsPageHolder holder(&pool);
+  FramePageHolder<MP_Credits> holder(&pool, "mp_credits");
   MP_Credits& page = holder.page;
-  page.loadTweakables();
   page.setCreditsPath(path.c_str());
   page.registerControl(KtHash::djb2("credits_string[0]"), &slot);
   page.registerControl(KtHash::djb2("credits_text_top"), &top);
@@ -91,6 +116,44 @@ TEST_P(MenuPageFrames, TheCreditsSlotsClimbTheScreenAsTheTextScrolls) {
   EXPECT_NEAR(page.getScrollPosition(), 0.2f, 0.001f);
   EXPECT_TRUE(greenAt(0.5f, 0.1f)) << colourAt(0.5f, 0.1f) << ": the slot has climbed to the top";
   EXPECT_TRUE(greyAt(0.5f, 0.7f)) << colourAt(0.5f, 0.7f) << ": and left the lower band";
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+// Slots one and two are white quads over the screen's upper quarters, the searching text one
+// over its lower middle: alone, only the text shows; half a second after a second member comes,
+// only the two slots do.
+TEST_P(MenuPageFrames, TheLobbysSlotsTakeTheSearchingTextsPlaceWhenASecondMemberComes) {
+  NetworkMessaging messaging;
+  LobbyFrameMembers members(&messaging);
+  members.add(true);
+  loadElements(w.elementPackage(kUiGlGeneric, {quad(40, -320, 180), quad(41, 320, 180), quad(42, 0, -180)}));
+  UiControlLobbyPlayer* slots[2] = {&control<UiControlLobbyPlayer>(40), &control<UiControlLobbyPlayer>(41)};
+  auto& waiting = control<UiControlString>(42);
+  FramePageHolder<MP_Lobby> holder(&pool, "mp_fe_lobby");
+  MP_Lobby& page = holder.page;
+  page.registerControl(KtHash::djb2("player1_info"), slots[0]);
+  page.registerControl(KtHash::djb2("player2_info"), slots[1]);
+  page.registerControl(KtHash::djb2("waiting_text"), &waiting);
+  page.transitionOn(MenuPageHistory::kFrontEndMainMenu, 1);
+  const auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      page.preUpdate();
+      page.update(0.25f);
+      frame(0.25f);
+    }
+  };
+  const KtGfxTestColour white{255, 255, 255, 255};
+  const struct {
+    float x, y;
+    const char* what;
+  } slotPoints[] = {{0.25f, 0.25f, "slot one"}, {0.75f, 0.25f, "slot two"}};
+  step(2);
+  EXPECT_TRUE(nearColour(colourAt(0.5f, 0.75f), white)) << colourAt(0.5f, 0.75f) << ": alone, the searching text";
+  for (const auto& p : slotPoints) EXPECT_TRUE(greyAt(p.x, p.y)) << colourAt(p.x, p.y) << ": no " << p.what << " alone";
+  members.add(false);
+  step(2);
+  EXPECT_TRUE(greyAt(0.5f, 0.75f)) << colourAt(0.5f, 0.75f) << ": the text has faded out";
+  for (const auto& p : slotPoints) EXPECT_TRUE(nearColour(colourAt(p.x, p.y), white)) << colourAt(p.x, p.y) << ": " << p.what;
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 
