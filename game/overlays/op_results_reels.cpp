@@ -18,6 +18,7 @@
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_system.h"
 #include "ui/common/ui_common.h"
+#include "ui/system/ui_debug_options.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"
@@ -322,13 +323,18 @@ void OP_ResultsReels::win() {
   const UiControlResultsReel* r = reel(m_chosenReel);
   // without the reel on screen the chosen prize is what was won
   const uint32_t perk = r != nullptr ? r->getMiddlePerk() : m_prize != nullptr ? m_prize->AddrId : 0u;
-  Player* player = UiCommon::getLeadPlayer();
-  UnlockSystem* unlocks = UnlockSystem::instance();
-  if (player != nullptr && unlocks != nullptr) (void)unlocks->perkRarity.givePerk(player, perk);
-  if (player != nullptr && player->profile != nullptr) player->profile->unlocks.numSpins = static_cast<uint32_t>(m_spinsLeft);
-  if (SaveSystem* saves = SaveSystem::get()) saves->save();
-  AnalyticsSystem::postTrigger(kGrantedTrigger);
-  KtLog::outputArgs("GAME", "op_results_reels: perk %u granted, %d spins kept, save requested\n", perk, m_spinsLeft);
+  const UiDebugOptions* debug = UiDebugOptions::instance();
+  if (debug != nullptr && debug->reelWinsOff != 0) {
+    KtLog::outputArgs("GAME", "op_results_reels: perk %u shown, not granted (debug switch)\n", perk);
+  } else {
+    Player* player = UiCommon::getLeadPlayer();
+    UnlockSystem* unlocks = UnlockSystem::instance();
+    if (player != nullptr && unlocks != nullptr) (void)unlocks->perkRarity.givePerk(player, perk);
+    if (player != nullptr && player->profile != nullptr) player->profile->unlocks.numSpins = static_cast<uint32_t>(m_spinsLeft);
+    if (SaveSystem* saves = SaveSystem::get()) saves->save();
+    AnalyticsSystem::postTrigger(kGrantedTrigger);
+    KtLog::outputArgs("GAME", "op_results_reels: perk %u granted, %d spins kept, save requested\n", perk, m_spinsLeft);
+  }
   if (OP_PerkInfo* card = static_cast<OP_PerkInfo*>(getOverlayManager() != nullptr ? getOverlayManager()->getOverlay(OverlayPageManager::kPerkInfo) : nullptr))
     card->showPerk(perk, nullptr, 32);
 }

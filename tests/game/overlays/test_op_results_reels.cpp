@@ -379,6 +379,22 @@ TEST_F(OpResultsReelsTest, AWinGrantsSavesAndPostsTrigger49InThatOrder) {
   EXPECT_EQ(named["spins_value"]->text, "2");
 }
 
+TEST_F(OpResultsReelsTest, WithTheDebugSwitchAWinShowsItsPerkButGrantsAndSavesNothing) {
+  standardPerks();
+  begin();
+  ui.getDebugOptions().reelWinsOff = 1;
+  open(3, 1);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  events.clear();
+  const uint32_t savesBefore = saves.saves;
+  tapReel(OP_ResultsReels::kFree);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kShowingCard));
+  EXPECT_EQ(events, std::vector<std::string>{}) << "no grant, save or trigger 49";
+  EXPECT_EQ(saves.saves, savesBefore);
+  EXPECT_EQ(profile.unlocks.getTotalCount(kUnlockPerks), 0u);
+  EXPECT_EQ(overlay(OverlayPageManager::kPerkInfo)->getState(), UiPage::kOn) << "the perk is still shown";
+}
+
 TEST_F(OpResultsReelsTest, TooFewGemsOpensThePopupWithTheShortfallAndStays) {
   standardPerks();
   profile.experience.resources[4] = 2;
