@@ -1,4 +1,5 @@
-// The button looks drawn and read back: each variant's package is a hit quad on the left and,
+// The button looks drawn and read back (text, plain, standard, toggle, small, the driver name and
+// summary buttons, the help tab): each variant's package is a hit quad on the left and,
 // on the right, the children whose element animation shows the pressed look (the fixture's
 // tint-by-frame clip). A finger held on the button changes what is drawn over it and lifting it
 // gives the released frame back; a disabled button draws the same frame whatever the touches.
@@ -6,6 +7,7 @@
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_variants.h"
+#include "ui/controls/ui_driver_buttons.h"
 #include "ui_gl_screen.h"
 
 #include "base/text/kt_hash.h"
@@ -90,6 +92,8 @@ TEST_P(UiButtonPressedFrames, EachVariantDrawsItsPressedLookUnderAFingerAndADisa
       {"standard", [&]() -> UiControlButton& { return variant<UiControlButtonStandard>(id(), {"button_anim", "button_highlight"}); }, kLookX, 0.25f, 0.0f},
       {"toggle", [&]() -> UiControlButton& { return variant<UiControlButtonToggle>(id(), {"button_data"}); }, kLookX, 0.25f, 0.0f},
       {"small", [&]() -> UiControlButton& { return variant<UiControlButtonSmall>(id(), {"press_anim"}, {"hitbox", "material_anim"}); }, kLookX, 1.0f / 6.0f, 0.0f},
+      {"driver name", [&]() -> UiControlButton& { return variant<UiControlButtonDriverName>(id(), {"button_anim", "button_object"}); }, kLookX, 1.0f / 6.0f, 0.0f},
+      {"driver summary", [&]() -> UiControlButton& { return variant<UiControlButtonDriverSummary>(id(), {"focus_anim", "panel_anim"}); }, kLookX, 1.0f / 6.0f, 0.0f},
       {"help tab", [&]() -> UiControlButton& { return variant<UiControlHelpButton>(id(), {"button_background"}); }, kLookX, 1.0f / 6.0f, 0.0f},
   };
   for (const Case& c : cases) {
