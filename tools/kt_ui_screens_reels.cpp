@@ -13,12 +13,21 @@ constexpr uint32_t kReelsText = 0x0F52786Fu;
 // Node ids from 800, element ids from 900; a reel's panel element is 900 + 10 x reel.
 constexpr uint32_t kReelsNode = 800, kReelsElement = 900, kSpinsValueElement = 940;
 const char* const kReelsControls[3] = {"reel_free", "reel_coins", "reel_gems"};
-// The panels' centres in package units from the screen's middle (the layout's root stands on
-// the canvas's (640, 360); a unit is about 1111 canvas units across and 833 up), and their size:
-// the free reel's panel covers screen points (0.15 to 0.33, 0.33 to 0.67).
+// Where a tap takes a reel: its clear touch panel ("panel_frame"), centred in package units from
+// the screen's middle as the 2D hit test places the layout's root (on the canvas's (640, 360); a
+// unit about 1111 canvas units across and 833 up). The free reel's covers screen points (0.15 to
+// 0.33, 0.33 to 0.67).
 constexpr float kReelsX[3] = {-0.3f, 0.0f, 0.3f};
 constexpr float kReelsY = 0.0f;
 constexpr float kReelsWidth = 0.22f, kReelsHeight = 0.3f;
+// The coloured panel a player sees ("panel_shade") is drawn over the touch panel: the UI camera
+// puts the package's origin at the canvas's bottom left (so the group moves it to the middle, as
+// the HUD's does) and kova's 4:3 window shows a unit 4/3 as wide on screen as the 16:9 canvas
+// the hit test measures in.
+constexpr float kDrawnCentre[2] = {-0.576f, -0.432f};
+constexpr float kDrawnAcross = 4.0f / 3.0f;
+// The clear picture among the HUD's colours (first + 6).
+constexpr uint64_t kClearModel = 6;
 } // namespace
 
 uint32_t reelsScreen(KtUIPackageWriter& w) {
@@ -33,6 +42,7 @@ uint32_t reelsScreen(KtUIPackageWriter& w) {
     const uint32_t base = kReelsNode + 20 * k;
     controls.push_back(control("CRRR", base, kReelsControls[k],
                                {control("CTBS", base + 1, "panel_frame", {}, kReelsElement + 10 * k),
+                                control("CTBS", base + 6, "panel_shade", {}, kReelsElement + 10 * k + 1),
                                 control("CBTB", base + 2, "button"), control("CTBS", base + 3, "perk_top"),
                                 control("CTBS", base + 4, "perk_mid"), control("CTBS", base + 5, "perk_bottom")}));
   }
@@ -44,14 +54,21 @@ uint32_t reelsScreen(KtUIPackageWriter& w) {
 }
 
 uint32_t reelsLayout(KtUIPackageWriter& w, uint64_t pictureModels) {
-  std::vector<uint32_t> pictures;
-  for (uint32_t k = 0; k < 3; ++k)
-    pictures.push_back(ktUiPictureElement(w, std::string("reel_panel_") + std::to_string(k), kReelsElement + 10 * k, kReelsX[k],
-                                          kReelsY, kReelsWidth, kReelsHeight, pictureModels + k));
-  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.03f, 0.22f, 0, 1};
-  pictures.push_back(w.element(kReelsText, "reels_spins_value", {{"eLayer.layer", "29"}}, {},
-                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
-                                {"elementId", w.u32(kSpinsValueElement)}}));
+  std::vector<uint32_t> pictures, drawn;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const std::string name = std::string("reel_panel_") + std::to_string(k);
+    pictures.push_back(ktUiPictureElement(w, name + "_touch", kReelsElement + 10 * k, kReelsX[k], kReelsY, kReelsWidth,
+                                          kReelsHeight, pictureModels + kClearModel));
+    drawn.push_back(ktUiPictureElement(w, name, kReelsElement + 10 * k + 1, kReelsX[k] * kDrawnAcross, kReelsY,
+                                       kReelsWidth * kDrawnAcross, kReelsHeight, pictureModels + k));
+  }
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.04f, 0.22f, 0, 1};
+  drawn.push_back(w.element(kReelsText, "reels_spins_value", {{"eLayer.layer", "29"}}, {},
+                            {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
+                             {"elementId", w.u32(kSpinsValueElement)}}));
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kDrawnCentre[0], kDrawnCentre[1], 0, 1};
+  pictures.push_back(w.element(kReelsGeneric, "reels_drawn", {}, drawn,
+                               {{"transform", w.w.value("matrix4", centre)}, {"elementId", w.u32(kReelsElement + 98)}}));
   return w.element(kReelsGeneric, "reels_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "40"}}, pictures,
                    {{"elementId", w.u32(kReelsElement + 99)}});
 }

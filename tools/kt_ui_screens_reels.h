@@ -10,5 +10,6 @@
 // takes it by, its button and its perk rows, and the spins count.
 uint32_t reelsScreen(KtUIPackageWriter& w);
 // The 2D panel of the reels' pictures and the spins text, drawn with the picture model of
-// colour index first + n (panel, bar and icon colours: models first, first + 1, first + 2).
+// colour index first + n (panel, bar and icon colours: models first, first + 1, first + 2; the
+// clear touch panels first + 6).
 uint32_t reelsLayout(KtUIPackageWriter& w, uint64_t pictureModels);

@@ -8,10 +8,13 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/menu_page_history.h"
 #include "framework/network/network_messaging.h"
+#include "framework/store_catalogue.h"
 #include "network/network_race_setup.h"
 #include "overlays/op_results_reels.h"
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/common/ui_common.h"
+#include "ui/system/ui_input.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_system.h"
 
@@ -30,6 +33,19 @@ const UiPageName kHelpButtonsChildren[OP_HelpButtons::kChildCount] = {
 
 // The ramp's last frame: a full stage left.
 constexpr float kRampFrames = 1.6666667f;
+// The override names of the kinds' images (kind 6 is the placeholder picture).
+const char* const kKindTextures[OP_HelpButtons::kPlaceholder] = {nullptr, "HelpButton.Back", "HelpButton.Shop", "HelpButton.Goals",
+                                                                 "HelpButton.Settings", "HelpButton.Driver"};
+constexpr const char* kPlaceholderImage = "debug_construction.tga";
+// Every pack category.
+constexpr int32_t kAllPacks = 13;
+
+bool shopHasNewPacks() {
+  const Player* lead = UiCommon::getLeadPlayer();
+  const StoreCatalogue store;
+  return lead != nullptr && store.hasNewPacks(lead, kAllPacks);
+}
+
 // Menu pages that have no countdown: the main menu, the lobby and the shop.
 constexpr int32_t kMainMenuPage = 7, kLobbyPage = 13, kShopPage = 20;
 } // namespace
@@ -63,12 +79,15 @@ void UiControlHelpTimer::setText(const char* text, bool localise) { ui_children:
 void UiControlHelpTimer::setRampFrame(float frame) { ui_children::frame(m_children[kTabRamp], frame); }
 
 OP_HelpButtons::OP_HelpButtons(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name)
-    : OverlayPage(manager, owner, allocator, name) {
+    : OverlayPage(manager, owner, allocator, name),
+      m_buttons{{this, 0}, {this, 1}, {this, 2}, {this, 3}, {this, 4}, {this, 5}, {this, 6}} {
   setChildTable(kChildCount, m_controls, kHelpButtonsChildren);
 }
 
 void OP_HelpButtons::onUiInit() {
   OverlayPage::onUiInit();
+  if (const KtErrorCode code = overlay_helpers::registerControlType<UiControlHelpButton>(*this); code != 0)
+    KtLog::warning("GAME", "op_help_buttons: control class CBHB not registered (code %d)\n", static_cast<int>(code));
   if (const KtErrorCode code = overlay_helpers::registerControlType<UiControlHelpTimer>(*this); code != 0)
     KtLog::warning("GAME", "op_help_buttons: control class CHBT not registered (code %d)\n", static_cast<int>(code));
 }
@@ -82,8 +101,19 @@ void OP_HelpButtons::loadTweakables() {
 float OP_HelpButtons::startFrame() const { return GameValueFloat::readEntryNumber(m_tabStart) / 60.0f; }
 float OP_HelpButtons::endFrame() const { return GameValueFloat::readEntryNumber(m_tabEnd) / 60.0f; }
 
+UiControlButton* OP_HelpButtons::buttonControl(int32_t slot) const {
+  return dynamic_cast<UiControlButton*>(m_controls[kButton0 + slot]);
+}
+
 void OP_HelpButtons::activate(int32_t a, int32_t b) {
   OverlayPage::activate(a, b);
+  for (int32_t i = 0; i < kMaxButtons; ++i) {
+    UiControlButton* control = buttonControl(i);
+    if (control == nullptr) continue;
+    m_buttons[i].setControl(control);
+    m_buttons[i].setShown(true);
+    m_buttons[i].configured = 0;
+  }
   ui_children::show(m_controls[kSpecialEventTimerTutorialPoint], true);
 }
 
@@ -91,39 +121,69 @@ void OP_HelpButtons::deactivate(int32_t nextPage, uint8_t parameter) {
   ui_children::show(m_controls[kSpecialEventTimerTutorialPoint], false);
   const float start = startFrame();
   for (int32_t i = 0; i < kMaxButtons; ++i) {
-    m_tabState[i] = kClosed, m_tabFrame[i] = start;
+    UiButtonHelp& button = m_buttons[i];
+    button.tabState = kClosed;
+    button.setShown(false);
+    button.setNew(false);
+    button.setAnimationFrame(start);
+    button.setControl(nullptr);
     m_current[i] = m_pending[i] = kNone;
-    ui_children::show(m_controls[kButton0 + i], false);
-    ui_children::frame(m_controls[kButton0 + i], start);
   }
   m_pressed = m_pressPending = -1;
+  m_specialEventArmed = false;
   OverlayPage::deactivate(nextPage, parameter);
 }
 
 void OP_HelpButtons::openTab(int32_t slot, int32_t kind) {
+  UiButtonHelp& button = m_buttons[slot];
   m_current[slot] = kind, m_pending[slot] = kNone;
-  m_tabState[slot] = kOpening, m_tabFrame[slot] = startFrame();
-  ui_children::show(m_controls[kButton0 + slot], true);
-  ui_children::frame(m_controls[kButton0 + slot], m_tabFrame[slot]);
+  button.tabState = kOpening;
+  button.setShown(true);
+  button.setAnimationFrame(startFrame());
 }
 
 void OP_HelpButtons::closeTab(int32_t slot) {
-  m_tabState[slot] = kClosing, m_tabFrame[slot] = endFrame();
-  ui_children::frame(m_controls[kButton0 + slot], m_tabFrame[slot]);
+  UiButtonHelp& button = m_buttons[slot];
+  button.tabState = kClosing;
+  button.setShown(true);
+  button.setAnimationFrame(endFrame());
+}
+
+void OP_HelpButtons::configure(int32_t slot, bool fromUpdate) {
+  UiButtonHelp& button = m_buttons[slot];
+  const int32_t kind = m_current[slot];
+  if (kind < kBack || kind > kPlaceholder) return;
+  if (kind == kPlaceholder) {
+    button.setTextureName(UiCommon::getDefaultDummyName());
+    button.setTextureParams(UiCommon::getSilhouetteName(0), UiCommon::getImageFolder(0), kPlaceholderImage);
+  } else {
+    button.setTextureName(kKindTextures[kind]);
+  }
+  if (kind == kShop) {
+    button.setNew(shopHasNewPacks());
+  } else if (!fromUpdate && kind != kPlaceholder) {
+    button.setNew(false);
+  } else if (fromUpdate && kind == kGoals && !UiCommon::isFirstTutorialDone()) {
+    // goals open once the first tutorial is done
+    button.setEnabled(false);
+    button.setNew(false);
+  }
 }
 
 void OP_HelpButtons::setButtons(const int32_t* ids, int32_t count) {
   for (int32_t i = 0; i < kMaxButtons; ++i) {
     const int32_t requested = ids != nullptr && i < count ? ids[i] : kNone;
-    m_enabled[i] = true;
+    m_buttons[i].setEnabled(true);
     if (requested == m_current[i]) {
       m_pending[i] = kNone;
-    } else if (m_tabState[i] != kClosed) {
+    } else if (m_buttons[i].tabState != kClosed) {
       // the new kind waits until this tab has closed; a later request replaces it
       closeTab(i);
       m_pending[i] = requested;
     } else if (requested != kNone) {
       openTab(i, requested);
+      configure(i, false);
+      m_buttons[i].configured = 1;
     } else {
       m_current[i] = kNone;
     }
@@ -133,20 +193,22 @@ void OP_HelpButtons::setButtons(const int32_t* ids, int32_t count) {
 
 void OP_HelpButtons::updateTab(int32_t slot, float dt) {
   const float speed = GameValueFloat::readEntryNumber(m_tabSpeed);
-  UiControl* control = m_controls[kButton0 + slot];
-  if (m_tabState[slot] == kOpening) {
+  UiButtonHelp& button = m_buttons[slot];
+  if (button.tabState == kOpening) {
     const float end = endFrame();
-    m_tabFrame[slot] += speed * dt;
-    if (m_tabFrame[slot] >= end) m_tabFrame[slot] = end, m_tabState[slot] = kOpen;
-    ui_children::frame(control, m_tabFrame[slot]);
-  } else if (m_tabState[slot] == kClosing) {
+    const float frame = button.getAnimationFrame() + speed * dt;
+    if (frame < end) return button.setAnimationFrame(frame);
+    button.tabState = kOpen;
+    button.setShown(true);
+    button.setAnimationFrame(end);
+  } else if (button.tabState == kClosing) {
     const float start = startFrame();
-    m_tabFrame[slot] -= speed * dt;
-    if (m_tabFrame[slot] <= start) {
-      m_tabFrame[slot] = start, m_tabState[slot] = kClosed;
-      ui_children::show(control, false);
-    }
-    ui_children::frame(control, m_tabFrame[slot]);
+    const float frame = button.getAnimationFrame() - speed * dt;
+    if (frame > start) return button.setAnimationFrame(frame);
+    button.tabState = kClosed;
+    button.setShown(false);
+    button.setNew(false);
+    button.setAnimationFrame(start);
   }
 }
 
@@ -157,20 +219,53 @@ void OP_HelpButtons::update(float dt) {
     return;
   }
   for (int32_t i = 0; i < kMaxButtons; ++i) {
+    UiButtonHelp& button = m_buttons[i];
     updateTab(i, dt);
     if (m_pending[i] != kNone) {
-      if (m_tabState[i] == kClosed) openTab(i, m_pending[i]);
-      else if (m_tabState[i] == kOpen) closeTab(i);
-    } else if (m_tabState[i] == kClosed) {
+      if (button.tabState == kClosed) openTab(i, m_pending[i]);
+      else if (button.tabState == kOpen) closeTab(i);
+    } else if (button.tabState == kClosed) {
       m_current[i] = kNone;
     }
+    if (!button.isOpen()) {
+      button.configured = 0;
+    } else if (button.configured == 0) {
+      button.configured = 1;
+      configure(i, true);
+    }
   }
-  // a press lasts one frame of the pages that follow the overlays, and counts on an open tab only
-  const int32_t slot = slotOf(m_pressPending);
-  m_pressed = getState() == kActive && slot >= 0 && m_tabState[slot] == kOpen && m_enabled[slot] ? m_pressPending : -1;
+  // a press lasts one frame of the pages that follow the overlays
+  m_pressed = getState() == kActive ? pollPresses() : -1;
   m_pressPending = -1;
   updateCountdown();
   ui_children::show(m_controls[kSpecialEventTimerPanel], false);
+}
+
+int32_t OP_HelpButtons::pollPresses() {
+  for (int32_t i = 0; i < kMaxButtons; ++i) {
+    UiButtonHelp& button = m_buttons[i];
+    if (button.isOpen() && button.isEnabled() && button.getControl() != nullptr && button.update() != -1) return m_current[i];
+  }
+  const int32_t slot = slotOf(m_pressPending);
+  if (slot >= 0 && m_buttons[slot].isOpen() && m_buttons[slot].isEnabled()) return m_pressPending;
+  return pollSpecialEventPanel();
+}
+
+int32_t OP_HelpButtons::pollSpecialEventPanel() {
+  static const int32_t kPhases[] = {UiInput::kPressing, UiInput::kHeld, UiInput::kTap, UiInput::kDoubleTap,
+                                    UiInput::kHeldReleased, UiInput::kPanning, UiInput::kPanReleased};
+  UiControl* panel = m_controls[kSpecialEventTimerPanel];
+  const UiInput* input = getInput();
+  UiTouch touch;
+  if (panel == nullptr || input == nullptr || !input->findTouchOfPhases(kPhases, 7, touch, false)) return -1;
+  if (!panel->hitTest(touch.position.x, touch.position.y)) return -1;
+  const int32_t phase = touch.phase;
+  if (phase == UiInput::kPanning && !panel->hitTest(touch.position.x + touch.movement.x, touch.position.y + touch.movement.y))
+    m_specialEventArmed = false;
+  else if (phase == UiInput::kPressing || phase == UiInput::kTap || phase == UiInput::kDoubleTap)
+    m_specialEventArmed = true;
+  if (!m_specialEventArmed || phase == UiInput::kHeld || phase == UiInput::kPanning) return -1;
+  return kSpecialEventTimer;
 }
 
 int32_t OP_HelpButtons::slotOf(int32_t id) const {
@@ -180,22 +275,28 @@ int32_t OP_HelpButtons::slotOf(int32_t id) const {
 }
 
 void OP_HelpButtons::setAllEnabled(bool enabled) {
-  for (bool& e : m_enabled) e = enabled;
+  for (UiButtonHelp& button : m_buttons) button.setEnabled(enabled);
 }
 
 void OP_HelpButtons::setEnabled(int32_t id, bool enabled) {
   for (int32_t i = 0; i < kMaxButtons; ++i)
-    if (m_current[i] == id) m_enabled[i] = enabled;
+    if (m_current[i] == id) m_buttons[i].setEnabled(enabled);
 }
 
 bool OP_HelpButtons::isEnabled(int32_t id) const {
   const int32_t slot = slotOf(id);
-  return slot >= 0 && m_enabled[slot];
+  return slot >= 0 && m_buttons[slot].isEnabled();
 }
 
-const KtVector4* OP_HelpButtons::getAnchor(int32_t id, int32_t node) const {
-  const int32_t slot = slotOf(id);
-  return &m_anchors[slot >= 0 ? slot : 0][node & 1];
+const KtVector4* OP_HelpButtons::getButtonScreenPosition(int32_t id, int32_t display) const {
+  UiControl* point = nullptr;
+  if (id == kSpecialEventTimer) {
+    point = m_controls[kSpecialEventTimerTutorialPoint];
+  } else if (const int32_t slot = slotOf(id); slot >= 0) {
+    const auto* control = dynamic_cast<const UiControlHelpButton*>(m_controls[kButton0 + slot]);
+    point = control != nullptr ? control->getTutorialPoint() : nullptr;
+  }
+  return point != nullptr ? point->getNodeScreenPosition(display, false) : nullptr;
 }
 
 int32_t OP_HelpButtons::getTimerState() const {

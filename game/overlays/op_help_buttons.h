@@ -7,6 +7,7 @@
 
 #include "base/math/kt_vector4.h"
 #include "overlays/overlay_page.h"
+#include "overlays/ui_button_help.h"
 #include "ui/controls/ui_badge_controls.h"
 
 #include <cstdint>
@@ -61,44 +62,49 @@ public:
   // The kind a position shows (or shows while its tab closes), the kind waiting for the tab.
   int32_t getButtonId(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_current[slot] : -1; }
   int32_t getPendingKind(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_pending[slot] : -1; }
-  int32_t getTabState(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_tabState[slot] : kClosed; }
-  float getTabFrame(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_tabFrame[slot] : 0.0f; }
+  int32_t getTabState(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_buttons[slot].tabState : kClosed; }
+  float getTabFrame(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_buttons[slot].getAnimationFrame() : 0.0f; }
+  const UiButtonHelp* getButton(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? &m_buttons[slot] : nullptr; }
   void setAllEnabled(bool enabled);
   void setEnabled(int32_t id, bool enabled);
   bool isEnabled(int32_t id) const;
   // The kind pressed this frame, -1 for none.
   int32_t getPressed() const { return m_pressed; }
   void clearPressed() { m_pressed = -1; }
-  // A touch ending on the button of that kind, seen by the next update: it counts only while
-  // the row is on and the kind's tab is open and enabled.
+  // A press of the button of that kind as a finger on it would make, seen by the next update:
+  // it counts only while the row is on and the kind's tab is open and enabled.
   void press(int32_t id) { m_pressPending = id; }
-  // Screen position of node 0 or 1 of the button.
-  const KtVector4* getAnchor(int32_t id, int32_t node) const;
+  // Screen position of the "tutorial_point" of the first position showing the kind, for a
+  // display (kind 7: the special-event panel's point); null when there is none.
+  const KtVector4* getButtonScreenPosition(int32_t id, int32_t display) const;
   // The countdown tab: its state and the text it was last given.
   int32_t getTimerState() const;
   const char* getTimerText() const { return m_timerText; }
 
 private:
   int32_t slotOf(int32_t id) const;
+  UiControlButton* buttonControl(int32_t slot) const;
   void updateTab(int32_t slot, float dt);
   void openTab(int32_t slot, int32_t kind);
   void closeTab(int32_t slot);
+  // The button's image for its kind; fromUpdate: the update's rules for the badge and goals.
+  void configure(int32_t slot, bool fromUpdate);
+  int32_t pollPresses();
+  int32_t pollSpecialEventPanel();
   void updateCountdown();
   bool countdownWanted() const;
   float startFrame() const;
   float endFrame() const;
 
   UiControl* m_controls[kChildCount] = {};
+  UiButtonHelp m_buttons[kMaxButtons];
   const GameValueEntry* m_tabStart = nullptr;
   const GameValueEntry* m_tabEnd = nullptr;
   const GameValueEntry* m_tabSpeed = nullptr;
   int32_t m_current[kMaxButtons] = {};
   int32_t m_pending[kMaxButtons] = {};
-  int32_t m_tabState[kMaxButtons] = {};
-  float m_tabFrame[kMaxButtons] = {};
-  bool m_enabled[kMaxButtons] = {};
   int32_t m_pressed = -1;
   int32_t m_pressPending = -1;
-  KtVector4 m_anchors[kMaxButtons][2];
+  bool m_specialEventArmed = false;
   char m_timerText[16] = {};
 };

@@ -18,6 +18,8 @@
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_system.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_texture_loader.h"
+#include "ui/system/ui_debug_options.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"
@@ -66,6 +68,8 @@ constexpr int32_t kSpinsHintTutorial = 4, kFirstSpinTutorial = 6, kFirstCoinsTut
 constexpr int32_t kPerkLimitPopup = 23;
 constexpr int32_t kLegendaryClass = 3;
 constexpr int32_t kLegendaryPost = 8;
+// The image category of perk icons.
+constexpr int32_t kPerkIconImages = 7;
 constexpr int32_t kTouchPhases[4] = {UiInput::kDoubleTap, UiInput::kTap, UiInput::kPanReleased, UiInput::kHeldReleased};
 
 float reelsClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -322,13 +326,18 @@ void OP_ResultsReels::win() {
   const UiControlResultsReel* r = reel(m_chosenReel);
   // without the reel on screen the chosen prize is what was won
   const uint32_t perk = r != nullptr ? r->getMiddlePerk() : m_prize != nullptr ? m_prize->AddrId : 0u;
-  Player* player = UiCommon::getLeadPlayer();
-  UnlockSystem* unlocks = UnlockSystem::instance();
-  if (player != nullptr && unlocks != nullptr) (void)unlocks->perkRarity.givePerk(player, perk);
-  if (player != nullptr && player->profile != nullptr) player->profile->unlocks.numSpins = static_cast<uint32_t>(m_spinsLeft);
-  if (SaveSystem* saves = SaveSystem::get()) saves->save();
-  AnalyticsSystem::postTrigger(kGrantedTrigger);
-  KtLog::outputArgs("GAME", "op_results_reels: perk %u granted, %d spins kept, save requested\n", perk, m_spinsLeft);
+  const UiDebugOptions* debug = UiDebugOptions::instance();
+  if (debug != nullptr && debug->reelWinsOff != 0) {
+    KtLog::outputArgs("GAME", "op_results_reels: perk %u shown, not granted (debug switch)\n", perk);
+  } else {
+    Player* player = UiCommon::getLeadPlayer();
+    UnlockSystem* unlocks = UnlockSystem::instance();
+    if (player != nullptr && unlocks != nullptr) (void)unlocks->perkRarity.givePerk(player, perk);
+    if (player != nullptr && player->profile != nullptr) player->profile->unlocks.numSpins = static_cast<uint32_t>(m_spinsLeft);
+    if (SaveSystem* saves = SaveSystem::get()) saves->save();
+    AnalyticsSystem::postTrigger(kGrantedTrigger);
+    KtLog::outputArgs("GAME", "op_results_reels: perk %u granted, %d spins kept, save requested\n", perk, m_spinsLeft);
+  }
   if (OP_PerkInfo* card = static_cast<OP_PerkInfo*>(getOverlayManager() != nullptr ? getOverlayManager()->getOverlay(OverlayPageManager::kPerkInfo) : nullptr))
     card->showPerk(perk, nullptr, 32);
 }
@@ -547,6 +556,21 @@ void OP_ResultsReels::update(float dt) {
   for (int32_t k = 0; k < kReels; ++k)
     if (UiControlResultsReel* r = reel(k)) r->step(dt);
   step(dt);
+  requestIcons();
+}
+
+void OP_ResultsReels::requestIcons() const {
+  UiTextureLoader* loader = UiTextureLoader::instance();
+  const char* folder = UiCommon::getImageFolder(kPerkIconImages);
+  if (loader == nullptr || folder == nullptr) return;
+  // asked every frame, so the icons load before a reel shows them and stay while it might
+  const auto ask = [&](const PerkDescription* perk) {
+    const PerkClass* perkClass = perk != nullptr ? perk->getPerkClass() : nullptr;
+    if (perkClass != nullptr && perkClass->IconTga != nullptr && perkClass->IconTga[0] != 0) (void)loader->getTexture(folder, perkClass->IconTga);
+  };
+  ask(m_prize);
+  for (const auto& strip : m_strips)
+    for (const PerkDescription* perk : strip) ask(perk);
 }
 
 void OP_ResultsReels::stepTransitionOn(float t, bool done) {

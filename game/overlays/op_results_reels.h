@@ -73,6 +73,8 @@ public:
 
 private:
   void step(float dt);
+  // The icons of the prize and of every strip perk, asked of the texture loader.
+  void requestIcons() const;
   void stepTransitionOn(float t, bool done);
   void stepShowingCard();
   void afterCount();

@@ -379,9 +379,8 @@ void OverlayPageManager::setHelpButtonEnabled(int32_t id, bool enabled) {
 }
 
 const KtVector4* OverlayPageManager::getHelpButtonAnchor(int32_t id, int32_t node) const {
-  static const KtVector4 kNowhere;
   const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
-  return buttons != nullptr ? buttons->getAnchor(id, node) : &kNowhere;
+  return buttons != nullptr ? buttons->getButtonScreenPosition(id, node) : nullptr;
 }
 
 void OverlayPageManager::showImageTutorial(int32_t image) {

@@ -139,7 +139,7 @@ public:
   void hideHelpButtons();
   // The help buttons of those ids (up to seven), all enabled, then on; the id pressed this
   // frame, else op_currency's press result (its own presses handled), else -1; enabling all,
-  // one by id; a node's screen position.
+  // one by id; the screen position of the button's tutorial point for a display (null: none).
   void showHelpButtons(const int32_t* ids, int32_t count);
   int32_t getPressedHelpButton() const;
   void clearHelpButtonsPressed();

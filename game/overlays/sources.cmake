@@ -41,6 +41,7 @@ target_sources(game_overlays PRIVATE
   overlays/overlay_page_manager.cpp
   overlays/popup_controls.cpp
   overlays/popup_layout_standard.cpp
+  overlays/ui_button_help.cpp
   overlays/ui_control_results_reel.cpp
   overlays/popup_layouts_offer.cpp
   overlays/popup_layouts_progress.cpp

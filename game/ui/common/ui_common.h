@@ -255,6 +255,7 @@ public:
   float requestTimer = kRequestSpacing;
   float refreshTimer = 0.0f;
   float spinnerAngle = 0.0f;
+  float newBadgeFrame = 0.0f;  // the frame every "new" badge reads
   KtMatrix4 spinnerMatrix;
   int32_t frameZero = 0;
   char positionNumbers[12][4] = {};

@@ -24,6 +24,7 @@ public:
   uint8_t eventsUnlocked = 0;  // "Events Unlocked" / "Events Locked"
   uint8_t cupsOpen = 0;        // "Cups Open" / "Cups Blocked"
   uint8_t resultsSwitches[3] = {};  // read by the results sequencer, its overlays and the event select
+  uint8_t reelWinsOff = 0;     // switch 7: a reel win shows its perk but grants and saves nothing
 
 private:
   static inline UiDebugOptions* s_instance = nullptr;

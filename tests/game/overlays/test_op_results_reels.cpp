@@ -17,6 +17,7 @@
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
 #include "ui/common/ui_common.h"
+#include "ui/controls/ui_texture_loader.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -377,6 +378,40 @@ TEST_F(OpResultsReelsTest, AWinGrantsSavesAndPostsTrigger49InThatOrder) {
   overlays().hideOverlay(OverlayPageManager::kPerkInfo);
   ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
   EXPECT_EQ(named["spins_value"]->text, "2");
+}
+
+TEST_F(OpResultsReelsTest, WithTheDebugSwitchAWinShowsItsPerkButGrantsAndSavesNothing) {
+  standardPerks();
+  begin();
+  ui.getDebugOptions().reelWinsOff = 1;
+  open(3, 1);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  events.clear();
+  const uint32_t savesBefore = saves.saves;
+  tapReel(OP_ResultsReels::kFree);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kShowingCard));
+  EXPECT_EQ(events, std::vector<std::string>{}) << "no grant, save or trigger 49";
+  EXPECT_EQ(saves.saves, savesBefore);
+  EXPECT_EQ(profile.unlocks.getTotalCount(kUnlockPerks), 0u);
+  EXPECT_EQ(overlay(OverlayPageManager::kPerkInfo)->getState(), UiPage::kOn) << "the perk is still shown";
+}
+
+TEST_F(OpResultsReelsTest, TheReelsAskForTheIconsOfThePrizeAndEveryStripPerk) {
+  standardPerks();
+  PerkClass fast, tough;
+  fast.IconTga = "perk_fast.tga", tough.IconTga = "perk_tough.tga";
+  for (const auto& perk : perks) perk->parent = perk->AddrId % 2 != 0 ? &fast : &tough;
+  begin();
+  open(1, 1);
+  ASSERT_TRUE(runTo(OP_ResultsReels::kWaiting));
+  std::set<std::string> asked;
+  for (int32_t i = 0; i < UiTextureLoader::kSlots; ++i) {
+    const UiTextureLoader::Slot& slot = ui.getTextureLoader().getSlot(i);
+    if (slot.state.load() != UiTextureLoader::kFree) asked.insert(slot.path);
+  }
+  const std::string folder = UiCommon::getImageFolder(7);
+  EXPECT_EQ(asked, (std::set<std::string>{folder + "perk_fast.vyr", folder + "perk_tough.vyr"}));
+  for (const auto& perk : perks) perk->parent = nullptr;
 }
 
 TEST_F(OpResultsReelsTest, TooFewGemsOpensThePopupWithTheShortfallAndStays) {

@@ -45,6 +45,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_basic_controls.cpp
   game/ui/test_ui_button.cpp
   game/ui/test_ui_button_default.cpp
+  game/ui/test_ui_button_pressed_frames.cpp
   game/ui/test_ui_button_variants.cpp
   game/ui/test_ui_automation.cpp
   game/ui/test_ui_common.cpp

@@ -4,6 +4,11 @@
 // and played through the render hook over a grey clear, the UI texture loader over picture files
 // held in memory on the same device, and the game UI's input (UiTestScreen) for touches.
 //
+// Elements may also play kUiGlPressClip, an element animation the fixture's animation source
+// hands the UI system: it tints its element by the frame the control holds (white at 0, then
+// losing green and blue: orange-ish at 1/6, orange at 0.25, red from 0.5), so a pressed look
+// shows in the frame read back.
+//
 // One mesh asset serves every element: kUiGlQuad, a square of 640 x 360 canvas units (half the
 // screen each way) around the element's origin, showing its material's texture (white) or the
 // game texture its control's override names, times the tint its override gives. A frame steps
@@ -32,6 +37,7 @@
 #include "ui/framework/ui_control.h"
 #include "ui/kt_shared_string.h"
 #include "ui/kt_test_ui_services.h"
+#include "ui/kt_ui_animation_player.h"
 #include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_package_loader.h"
 #include "ui/kt_ui_renderer.h"
@@ -52,9 +58,38 @@
 
 inline constexpr uint32_t kUiGlGeneric = 0x0F4F70A5u;  // the generic element's type id
 inline constexpr uint64_t kUiGlQuad = 0x7A10;          // the quad's model
+inline constexpr uint64_t kUiGlPressClip = 0x7A20;     // the tint-by-frame animation
 
 // In the unnamed namespace, as its base is.
 namespace {
+// The animation source of the fixture's UI: one clip of one named channel, the quad's tint.
+class UiGlClips final : public KtIUIAnimationSource {
+public:
+  static KtVector4 tintAt(float t) {
+    const auto fall = [](float v) { return v < 0.0f ? 0.0f : v; };
+    return {1.0f, fall(1.0f - 2.0f * t), fall(1.0f - 4.0f * t), 1.0f};
+  }
+  bool resolve(uint64_t asset, KtUIResolvedClip& out) override {
+    static const uint8_t kKinds[1] = {4}, kLengths[1] = {1};
+    static const char* const kNames[1] = {"g_FontTintColor"};
+    if (asset != kUiGlPressClip) return false;
+    out.clip = this;
+    out.evaluate = [](void*, float time, KtUIChannelBuffer& buffer) {
+      if (buffer.count > 0) buffer.values[0] = tintAt(time);
+    };
+    out.channels = {1, kKinds, kLengths};
+    out.valueCount = 1;
+    out.start = 0.0f;
+    out.end = 1.0f;
+    out.parameterNames = kNames;
+    out.parameterCount = 1;
+    ++live;
+    return true;
+  }
+  void release(KtUIResolvedClip&) override { --live; }
+  int live = 0;
+};
+
 class UiGlScreen : public RnMeshGroups {
 protected:
   static constexpr uint64_t kQuadType = 0x7A01, kQuadMaterial = 0x7A02, kQuadVertices = 0x7A03,
@@ -72,6 +107,7 @@ protected:
     if (HasFatalFailure()) return;
     ui = std::make_unique<KtUISystem>(&services, &pool, &pool);
     services.system = ui.get();
+    ui->setAnimationSource(&clips);
     ASSERT_EQ(ui->initialise(nullptr, nullptr), 0);
     renderer = std::make_unique<KtUIRenderer>(&pool);
     hook = std::make_unique<KtUIRenderHook>(renderer.get(), &pool, registry.get(), device);
@@ -95,6 +131,7 @@ protected:
       }
       ui.reset();
     }
+    EXPECT_EQ(clips.live, 0) << "every clip handed back";
     m_assets.clear();
     loader.shutdown();
     hook.reset();
@@ -118,6 +155,8 @@ protected:
   // pass and canvas, as the pieces of a package's control do, so that a control's matrix moves
   // it in the group's units (a thousand canvas units each).
   uint32_t innerQuad(uint32_t elementId, float x = 0.0f, float y = 0.0f) { return quadElement(elementId, x, y, {}, false, true); }
+  // A quad that plays kUiGlPressClip: its control's frame tints it.
+  uint32_t pressQuad(uint32_t elementId, float x = 0.0f, float y = 0.0f) { return quadElement(elementId, x, y, {}, true, true, true); }
   // An element without geometry holding children, at (x, y) canvas units from the screen's centre.
   uint32_t group(uint32_t elementId, std::vector<uint32_t> children, float x = 0.0f, float y = 0.0f) {
     return quadElement(elementId, x, y, std::move(children), true, false);
@@ -181,6 +220,8 @@ protected:
     KtUIFrameRecord record;
     record.frameTime = dt;
     for (UiControl* control : m_controls) control->update(record);
+    // the players take the frames the controls set, as the UI's update runs them
+    ui->getAnimationManager()->update(dt);
     ui->render(dt);
     ASSERT_EQ(renderer->publishFrame(), 0);
     play();
@@ -201,6 +242,7 @@ protected:
   }
 
   KtTestUIServices services{&pool, &pool};
+  UiGlClips clips;
   std::unique_ptr<KtUISystem> ui;
   std::unique_ptr<KtUIRenderer> renderer;
   std::unique_ptr<KtUIRenderHook> hook;
@@ -212,7 +254,8 @@ protected:
   UiTextureLoader loader;
 
 private:
-  uint32_t quadElement(uint32_t elementId, float x, float y, std::vector<uint32_t> children, bool ownPass, bool drawn) {
+  uint32_t quadElement(uint32_t elementId, float x, float y, std::vector<uint32_t> children, bool ownPass, bool drawn,
+                       bool pressed = false) {
     // Package units: the 2D canvas layout makes one of them a thousand canvas units.
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x / 1000.0f, y / 1000.0f, 0, 1};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -223,6 +266,7 @@ private:
                                                     {"transform", w.w.value("matrix4", identity)},
                                                     {"extentsmin", w.w.value("vector3", lo)},
                                                     {"extentsmax", w.w.value("vector3", hi)}})})});
+    if (pressed) extra.push_back({"anims", w.w.list({w.w.dict({{"asset", w.u64(kUiGlPressClip)}})})});
     KtUIPackageWriter::Params params;
     if (ownPass) params.push_back({"ePass.passId", "2d"});
     return w.element(kUiGlGeneric, "quad" + std::to_string(elementId), params, std::move(children), std::move(extra));
