@@ -174,7 +174,9 @@ std::vector<uint8_t> layout() {
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint}));
+  // the record a control's matrix goes through when it places its element
+  const uint32_t placed = w.w.dict({{"name", w.text("DefaultPosition")}});
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint, placed}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir)
              ? 0
              : 1;
 }
