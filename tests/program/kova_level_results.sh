@@ -13,8 +13,11 @@ rm -rf "$documents" "$frames" && mkdir -p "$documents" || exit 1
   { echo "kova exit $?"; exit 1; }
 grep -E 'op_results_level: sub-state|op_results_goals: sub-state|race flow is idle' "$documents/log.txt"
 count() { "$probe" "$1" --near "$2" "$3" | cut -d' ' -f1; }
-last=$(ls "$frames"/*.png | tail -n 1)
+# a frame the program could not write (it says so in its log) is passed over
+last=
+for f in "$frames"/*.png; do [ -s "$f" ] && last=$f; done
 for f in "$frames"/*.png; do
+  [ -s "$f" ] || continue
   flag=$(count "$f" 31,31,153,30 340,70,685,165)
   if [ "$flag" -eq 0 ] && [ "$f" != "$last" ]; then echo 0 0 0 0 0; continue; fi
   # flag, event panel, the level bar's panel, its bar (violet) and its fill (lime)
