@@ -50,6 +50,18 @@ bool hudSaveAsset(const std::string& path, const std::vector<uint8_t>& data, con
   return hudSave(path + ".dat", data) && hudSave(path + ".info", blob);
 }
 
+// A colour's material, its mesh group (the square of the material) and its model (the group).
+bool pictureColour(const std::string& dir, const std::string& name, uint64_t material, uint64_t group, const float (&rgba)[4]) {
+  const std::string at = dir + "/picture_" + name;
+  KtModelSource model;
+  model.nodes = {{"picture"}};
+  model.distances = {100000.0f};
+  model.grid = {group};
+  return hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, rgba).bytes(), KtMaterialSource::blob()) &&
+         hudSaveAsset(at + "_meshes", ktUiPictureGroup(material, kPictureVertices, kPictureIndices).bytes(), KtMeshGroupSource::blob()) &&
+         hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
+}
+
 bool pictureAssets(const std::string& dir) {
   const KtVertexBufferSource vertices = ktUiPictureVertices();
   const KtIndexBufferSource indices = ktUiPictureIndices();
@@ -58,18 +70,8 @@ bool pictureAssets(const std::string& dir) {
             hudSaveAsset(dir + "/picture_texture", white.data, white.blob()) &&
             hudSaveAsset(dir + "/picture_vertices", vertices.data, vertices.blob()) &&
             hudSaveAsset(dir + "/picture_indices", indices.data, indices.blob());
-  for (uint32_t c = 0; ok && c < kHudColourCount; ++c) {
-    const std::string at = dir + "/picture_" + kHudColours[c].name;
-    KtModelSource model;
-    model.nodes = {{"picture"}};
-    model.distances = {100000.0f};
-    model.grid = {kPictureGroups + c};
-    ok = hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, kHudColours[c].rgba).bytes(),
-                      KtMaterialSource::blob()) &&
-         hudSaveAsset(at + "_meshes", ktUiPictureGroup(kPictureMaterials + c, kPictureVertices, kPictureIndices).bytes(),
-                      KtMeshGroupSource::blob()) &&
-         hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
-  }
+  for (uint32_t c = 0; ok && c < kHudColourCount; ++c)
+    ok = pictureColour(dir, kHudColours[c].name, kPictureMaterials + c, kPictureGroups + c, kHudColours[c].rgba);
   return ok;
 }
 
@@ -214,6 +216,10 @@ uint64_t ktHudPictureModel(const char* colour) {
   for (uint32_t c = 0; c < kHudColourCount; ++c)
     if (std::string(colour) == kHudColours[c].name) return kPictureModels + c;
   return 0;
+}
+
+bool ktWritePictureColour(const std::string& dir, const char* name, const KtPictureIds& ids, const float (&rgba)[4]) {
+  return pictureColour(dir, name, ids.material, ids.group, rgba);
 }
 
 bool ktWriteHudScreens(const std::string& dir) {

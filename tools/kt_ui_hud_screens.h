@@ -14,3 +14,12 @@ bool ktWriteHudScreens(const std::string& dir);
 // The asset id of the picture model of one of the HUD's colours ("panel", "head", "dot"...), 0
 // for a name it does not have: other screens draw with the same pictures.
 uint64_t ktHudPictureModel(const char* colour);
+
+// The asset ids of one more picture colour: its material, mesh group and model (the bundle
+// manifest lists them with the HUD's).
+struct KtPictureIds {
+  uint64_t material, group, model;
+};
+// Writes the colour's picture assets (picture_NAME_*.dat and .info) into dir, over the HUD's
+// picture type, texture and square.
+bool ktWritePictureColour(const std::string& dir, const char* name, const KtPictureIds& ids, const float (&rgba)[4]);

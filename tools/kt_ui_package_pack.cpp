@@ -78,9 +78,11 @@ std::vector<uint8_t> screens() {
   auto control = [&w](const char (&type)[5], uint32_t id, const std::string& name) {
     return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name.c_str()))}});
   };
-  auto overlay = [&w](uint32_t id, const char* page, std::vector<uint32_t> controls) {
-    return w.node("SNBS", id, std::move(controls),
-                  {{"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))}});
+  auto overlay = [&w](uint32_t id, const char* page, std::vector<uint32_t> controls, bool hidden = false) {
+    std::vector<KtUIPackageWriter::Entry> entries = {
+        {"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))}};
+    if (hidden) entries.push_back({"visible", w.w.boolean(false)});
+    return w.node("SNBS", id, std::move(controls), entries);
   };
   const uint32_t fade = overlay(40, "op_fade", {control("CCLB", 41, "screen_fade")});
   std::vector<uint32_t> wipeControls;
@@ -113,7 +115,8 @@ std::vector<uint8_t> screens() {
       gridControls.push_back(bound("CGDD", layout.slotNode + i, slot.c_str(), layout.slotId + i, parts));
     }
   }
-  const uint32_t grid = overlay(90, "op_grid", gridControls);
+  // hidden until the card shows its controls: the layout would draw the slots while the race loads
+  const uint32_t grid = overlay(90, "op_grid", gridControls, true);
   // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
   // it, and the screen's "open" finds the scene from that sender. The page then shows it.
   const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
@@ -158,7 +161,8 @@ std::vector<uint8_t> layout() {
     for (uint32_t i = 0; i < layout.slots; ++i) {
       const float y = layout.top - layout.step * static_cast<float>(i);
       const float row[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1};
-      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, 0.02f, 0, 1};
+      // the rating's line stands on its foot: level with the head's middle
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, -0.02f, 0, 1};
       const std::string id = std::to_string(layout.slotId + i);
       std::vector<uint32_t> parts = {ktUiPictureElement(w, "grid_head" + id, layout.headId + i, -0.08f, 0, 0.05f,
                                                         0.75f * layout.step, ktHudPictureModel("head"))};
@@ -179,6 +183,8 @@ std::vector<uint8_t> layout() {
   std::vector<uint32_t> panels = {panel, gridPanel, resultsTexts(w)}, overrides = settingsOverrides(w);
   for (uint32_t settings : settingsLayout(w)) panels.push_back(settings);
   overrides.push_back(tint);
+  // the record a control's matrix goes through when it places its element
+  overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
   return w.finish(w.elementPackage(kGeneric, panels, overrides));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
@@ -268,7 +274,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir)
              ? 0
              : 1;
 }

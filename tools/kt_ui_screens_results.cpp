@@ -1,69 +1,161 @@
 // The results screens of the sample front end.
 #include "kt_ui_screens_results.h"
 
+#include "kt_ui_hud_screens.h"
+#include "kt_ui_picture_builder.h"
+
 #include "base/text/kt_hash.h"
 
 #include <string>
-#include <tuple>
+#include <vector>
 
 namespace {
 constexpr uint32_t kResultsTextType = 0x0F52786Fu;  // the layout's text element type
-constexpr uint32_t kResultsPanelType = 0x0F4F70A5u;  // a generic element: the 2D panel
+constexpr uint32_t kResultsPanelType = 0x0F4F70A5u;  // a generic element: the 2D panel, groups
 constexpr uint32_t kResultsFirstId = 420;               // the texts' element ids from here
+
+// The level screen's groups: each root control's element holds its pictures and texts, so the
+// root hides and fades them together. Centres in package units from the screen's middle, y up;
+// on kova's 1024 x 768 window a unit is about 667 pixels across and 889 down.
+enum ResultsGroup : uint32_t { kFlagGroup, kPanelGroup, kLevelGroup, kCeremonyGroup, kNextGroup, kNoGroup, kGroupCount = kNoGroup };
+struct ResultsGroupPlace {
+  const char* control;
+  uint32_t node, element;
+  float x, y;
+};
+constexpr ResultsGroupPlace kResultsGroups[kGroupCount] = {{"flag_root_anim", 401, 460, 0.0f, 0.3f},
+                                                           {"panel_root_anim", 403, 462, 0.0f, 0.12f},
+                                                           {"level_root_anim", 404, 464, 0.0f, -0.1f},
+                                                           {"ceremony_root_anim", 409, 468, 0.0f, -0.1f},
+                                                           {"next_root_anim", 410, 469, 0.0f, -0.1f}};
+
+// The level bar inside its group: the track (the "level_bar" control's picture), the fill of the
+// same size that the "level_bar_node_full" control cuts to the pip fraction, and the pip stars in
+// a row above the bar's right end, the first child at the end.
+constexpr uint32_t kBarNode = 405, kFillNode = 407, kEmptyNode = 408, kFirstStarNode = 411;
+constexpr uint32_t kBarElement = 466, kFillElement = 467, kFirstStarElement = 470;
+constexpr float kBarY = -0.045f, kBarWidth = 0.5f, kBarHeight = 0.035f;
+constexpr float kStarY = 0.005f, kStarSize = 0.03f, kStarStep = 0.05f;
 
 struct ResultsText {
   const char* page;
   const char* control;
   const char* style;
-  float x, y;  // package units around the screen's middle, y up
+  ResultsGroup group;
+  float x, y;  // where the text's line starts (its foot), package units from the screen's middle
 };
-// The flag's caption and position high up, the experience in the middle, the level texts below,
-// the goals' prompt at the bottom.
+// The finish caption and position on the flag, the experience on the panel, the level texts on
+// the level bar's panel, the goals' prompt at the bottom.
 const ResultsText kResultsTexts[] = {
-    {"op_results_level", "flag_text_title", "title", -0.2f, 0.25f},
-    {"op_results_level", "flag_text_position", "title", -0.2f, 0.25f},
-    {"op_results_level", "panel_xp_title", "grid", -0.3f, 0.08f},
-    {"op_results_level", "panel_xp_value", "grid", -0.05f, 0.08f},
-    {"op_results_level", "panel_vip_text", "grid", 0.1f, 0.08f},
-    {"op_results_level", "ceremony_text_level", "subtitle", -0.3f, -0.05f},
-    {"op_results_level", "ceremony_text_cc", "subtitle", 0.05f, -0.05f},
-    {"op_results_level", "next_panel_text_level", "subtitle", -0.3f, -0.12f},
-    {"op_results_level", "text_continue", "grid", -0.2f, -0.28f},
-    {"op_results_goals", "tap_to_continue", "grid", -0.2f, -0.28f},
+    {"op_results_level", "flag_text_title", "subtitle", kFlagGroup, -0.1f, 0.28f},
+    {"op_results_level", "flag_text_position", "subtitle", kFlagGroup, -0.1f, 0.28f},
+    {"op_results_level", "panel_xp_title", "grid", kPanelGroup, -0.27f, 0.1f},
+    {"op_results_level", "panel_xp_value", "grid", kPanelGroup, -0.1f, 0.1f},
+    {"op_results_level", "panel_vip_text", "grid", kPanelGroup, 0.06f, 0.1f},
+    {"op_results_level", "ceremony_text_level", "subtitle", kCeremonyGroup, -0.27f, -0.07f},
+    {"op_results_level", "ceremony_text_cc", "subtitle", kCeremonyGroup, 0.05f, -0.07f},
+    {"op_results_level", "next_panel_text_level", "subtitle", kNextGroup, -0.27f, -0.12f},
+    {"op_results_level", "text_continue", "grid", kNoGroup, -0.2f, -0.32f},
+    {"op_results_goals", "tap_to_continue", "grid", kNoGroup, -0.2f, -0.32f},
 };
+
+// The screen's own colours, drawn with the HUD's picture type and square.
+struct ResultsColour {
+  const char* name;
+  KtPictureIds ids;
+  float rgba[4];
+};
+enum ResultsColourIndex : uint32_t { kFlagColour, kSheetColour, kLevelColour, kFillColour, kResultsColourCount };
+constexpr ResultsColour kResultsColours[kResultsColourCount] = {
+    {"results_flag", {0x4B5700, 0x4B5710, 0x4B5720}, {0.12f, 0.12f, 0.6f, 1}},
+    {"results_sheet", {0x4B5701, 0x4B5711, 0x4B5721}, {0.6f, 0.25f, 0.6f, 1}},
+    {"results_level", {0x4B5702, 0x4B5712, 0x4B5722}, {0.0f, 0.35f, 0.4f, 1}},
+    {"results_fill", {0x4B5703, 0x4B5713, 0x4B5723}, {0.6f, 1.0f, 0.0f, 1}}};
+
+uint32_t resultsLine(KtUIPackageWriter& w, const ResultsText& t, uint32_t index) {
+  const float dx = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].x, dy = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].y;
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x - dx, t.y - dy, 0, 1};
+  // its own layer: drawn over the pictures beside it
+  return w.element(kResultsTextType, std::string("results_") + t.control + std::to_string(index), {{"eLayer.layer", "30"}}, {},
+                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text(t.style)}, {"debugText", w.text("")},
+                    {"elementId", w.u32(kResultsFirstId + index)}});
+}
+
+// A picture in its own layer (the panel's 32 lies under the texts' 30; lower ones are drawn over higher).
+uint32_t resultsPicture(KtUIPackageWriter& w, const char* name, uint32_t elementId, float x, float y, float width,
+                        float height, uint64_t model, const char* layer) {
+  return ktUiPictureElement(w, name, elementId, x, y, width, height, model, {{"eLayer.layer", layer}});
+}
 } // namespace
 
 std::vector<uint32_t> resultsScreens(KtUIPackageWriter& w) {
-  auto control = [&w](const char (&type)[5], uint32_t id, const char* name) {
-    return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name))}});
+  auto control = [&w](const char (&type)[5], uint32_t id, const char* name, uint32_t element = 0) {
+    std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
+    if (element != 0) extra.push_back({"elementId", w.u32(element)});
+    return w.node(type, id, {}, extra);
   };
-  std::vector<uint32_t> level = {control("CANB", 401, "flag_root_anim"), control("CANB", 402, "flag_text_anim"),
-                                 control("CANB", 403, "panel_root_anim"), control("CANB", 404, "level_root_anim"),
-                                 control("CANB", 405, "level_bar"), control("CANB", 406, "level_bar_glow")};
+  std::vector<uint32_t> level;
+  for (const ResultsGroupPlace& g : kResultsGroups) level.push_back(control("CANB", g.node, g.control, g.element));
+  level.push_back(control("CANB", 402, "flag_text_anim"));
+  level.push_back(control("CANB", kBarNode, "level_bar", kBarElement));
+  level.push_back(control("CANB", 406, "level_bar_glow"));
+  // the bar's nodes take the matrices that place them along it
+  level.push_back(control("CMTB", kFillNode, "level_bar_node_full", kFillElement));
+  level.push_back(control("CMTB", kEmptyNode, "level_bar_node_empty"));
+  for (uint32_t i = 0; i < 6; ++i) {
+    const std::string name = "level_pip" + std::to_string(i + 1) + "_star";
+    level.push_back(control("CANB", kFirstStarNode + i, name.c_str(), kFirstStarElement + i));
+  }
   std::vector<uint32_t> goals = {control("CANB", 441, "goals_container_anim")};
   uint32_t id = 450;
   for (uint32_t i = 0; i < sizeof(kResultsTexts) / sizeof(kResultsTexts[0]); ++i) {
     const ResultsText& t = kResultsTexts[i];
-    const uint32_t node = w.node("CSTB", id++, {},
-                                 {{"controlId", w.u32(KtHash::djb2(t.control))}, {"elementId", w.u32(kResultsFirstId + i)}});
+    const uint32_t node = control("CSTB", id++, t.control, kResultsFirstId + i);
     (std::string(t.page) == "op_results_level" ? level : goals).push_back(node);
   }
+  // hidden until their overlays show their controls
   auto screen = [&w](uint32_t nodeId, const char* page, std::vector<uint32_t> controls) {
     return w.node("SNBS", nodeId, std::move(controls),
-                  {{"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))}});
+                  {{"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))},
+                   {"visible", w.w.boolean(false)}});
   };
   return {screen(400, "op_results_level", level), screen(440, "op_results_goals", goals)};
 }
 
 uint32_t resultsTexts(KtUIPackageWriter& w) {
   using P = KtUIPackageWriter::Params;
-  std::vector<uint32_t> texts;
+  std::vector<uint32_t> grouped[kGroupCount];
+  const uint64_t flag = kResultsColours[kFlagColour].ids.model, sheet = kResultsColours[kSheetColour].ids.model;
+  const uint64_t backing = kResultsColours[kLevelColour].ids.model, fill = kResultsColours[kFillColour].ids.model;
+  grouped[kFlagGroup].push_back(resultsPicture(w, "results_flag_banner", 461, 0, 0, 0.5f, 0.09f, flag, "32"));
+  grouped[kPanelGroup].push_back(resultsPicture(w, "results_panel_sheet", 463, 0, 0, 0.6f, 0.12f, sheet, "32"));
+  std::vector<uint32_t>& bar = grouped[kLevelGroup];
+  bar.push_back(resultsPicture(w, "results_level_backing", 465, 0, 0, 0.64f, 0.18f, backing, "33"));
+  bar.push_back(resultsPicture(w, "results_level_bar", kBarElement, 0, kBarY, kBarWidth, kBarHeight, ktHudPictureModel("bar"), "32"));
+  bar.push_back(resultsPicture(w, "results_level_fill", kFillElement, 0, kBarY, kBarWidth, kBarHeight, fill, "31"));
+  for (uint32_t i = 0; i < 6; ++i)
+    bar.push_back(resultsPicture(w, ("results_level_star" + std::to_string(i + 1)).c_str(), kFirstStarElement + i,
+                                 kBarWidth / 2 - kStarSize / 2 - kStarStep * static_cast<float>(i), kStarY, kStarSize, kStarSize,
+                                 ktHudPictureModel("dot"), "31"));
+  std::vector<uint32_t> children;
   for (uint32_t i = 0; i < sizeof(kResultsTexts) / sizeof(kResultsTexts[0]); ++i) {
     const ResultsText& t = kResultsTexts[i];
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, 0, 1};
-    texts.push_back(w.element(kResultsTextType, std::string("results_") + t.control + std::to_string(i), {}, {},
-                              {{"transform", w.w.value("matrix4", at)}, {"style", w.text(t.style)},
-                               {"debugText", w.text("")}, {"elementId", w.u32(kResultsFirstId + i)}}));
+    (t.group == kNoGroup ? children : grouped[t.group]).push_back(resultsLine(w, t, i));
   }
-  return w.element(kResultsPanelType, "results_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, texts);
+  for (uint32_t g = 0; g < kGroupCount; ++g) {
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kResultsGroups[g].x, kResultsGroups[g].y, 0, 1};
+    children.push_back(w.element(kResultsPanelType, std::string("results_group_") + kResultsGroups[g].control, {},
+                                 std::move(grouped[g]),
+                                 {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(kResultsGroups[g].element)}}));
+  }
+  // from the screen's centre, as the HUD's panel is
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
+  return w.element(kResultsPanelType, "results_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "32"}}, children,
+                   {{"transform", w.w.value("matrix4", centre)}});
+}
+
+bool resultsPictureAssets(const std::string& dir) {
+  bool ok = true;
+  for (const ResultsColour& c : kResultsColours) ok = ok && ktWritePictureColour(dir, c.name, c.ids, c.rgba);
+  return ok;
 }

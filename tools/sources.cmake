@@ -1,5 +1,9 @@
 # Tool programs, one a line.
 kt_add_tool(kt_xml_to_bxml SOURCES kt_xml_to_bxml.cpp AREAS kt_base)
+# The sample's string tables: kt_language_pack data/localisation/language_eng.txt data/localisation/language_eng.lng
+# (and the same for "ger"); it borrows the tests' table builder.
+kt_add_tool(kt_language_pack SOURCES kt_language_pack.cpp AREAS kt_world kt_platform kt_storage kt_base)
+target_include_directories(kt_language_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The test track's track-space and spline files, from one centre line.
 kt_add_tool(kt_test_track_writer SOURCES kt_test_track_writer.cpp AREAS game_ui kt_gfx kt_platform kt_base)
 # The audio tables of main.txt and the sample banks: kt_audio_tables_writer data/gamevalues/main.txt data/sound

@@ -103,6 +103,11 @@ bool sameLocalDay(int64_t a, int64_t b) {
   return la.tm_year == lb.tm_year && la.tm_yday == lb.tm_yday;
 }
 
+// The analytics source of the social post about to start.
+void setPostSource(PlayerProfile& profile, const char* source) {
+  (void)KtString::copyBounded(profile.analytics.startedFrom, source, sizeof(profile.analytics.startedFrom));
+}
+
 // The boss's driver entry by its driver-info row; null outside the table.
 const DriverInfoDatabaseEntry* bossDriverEntry(int32_t row) {
   const Database* database = Database::instance();
@@ -263,7 +268,10 @@ void OP_ResultsLevel::enterPanel() {
   layer(kCeremonyTextLevel, 14), layer(kCeremonyTextLevelDlc, 14), layer(kCeremonyTextCc, 14);
   m_barEnd = m_displayedXp = result.levelXpBefore;
   setBarGraphics();
-  for (int32_t c : {kLevelRootAnim, kLevelBarInner, kLevelBarHighlight, kLevelBarOuter, kLevelBar, kLevelBarStd, kLevelBarGlow}) show(c, true);
+  // the two nodes too: placed along the bar, they show how far it is filled
+  for (int32_t c : {kLevelRootAnim, kLevelBarInner, kLevelBarHighlight, kLevelBarOuter, kLevelBar, kLevelBarStd, kLevelBarGlow,
+                    kLevelBarNodeEmpty, kLevelBarNodeFull})
+    show(c, true);
   frame(kLevelBarGlow, 0.0f);
   frame(kLevelRootAnim, frameValue(10));
   show(kNextRootAnim, false);
@@ -533,6 +541,7 @@ bool OP_ResultsLevel::startPost() {
     (void)KtString::format(number, sizeof(number), "%d", flow->cupIndex + 2);
     tags[1].name = "[CUPNUMBER]", tags[1].value = number;
     tags[2].name = "[CUPNAME]", tags[2].value = UiCommon::localised(game_value_reads::textOf(nextCup->localisation_title));
+    setPostSource(*profile, "Boss Beaten");
     social->requestPost(9, tags, 3);
     KtLog::outputArgs("GAME", "op_results_level: social post 9 (Boss Beaten)\n");
     return true;
@@ -543,6 +552,7 @@ bool OP_ResultsLevel::startPost() {
   char level[16];
   (void)KtString::format(level, sizeof(level), "%u", levelOf(m_barEnd) + 1);
   tags[0].name = "[LEVEL]", tags[0].value = level;
+  setPostSource(*profile, "Level Up");
   social->requestPost(10, tags, 1);
   profile->driver.levelLastPost = static_cast<uint64_t>(now);
   KtLog::outputArgs("GAME", "op_results_level: social post 10 (Level Up)\n");
@@ -625,6 +635,8 @@ void OP_ResultsLevel::preUpdate() {
   if (getState() != kActive) return;
   const OverlayPageManager* manager = getOverlayManager();
   if (manager != nullptr && manager->isScreenFadeActive()) return;
+  // a press on a help button or the currency plate (shown with the offer) is theirs, not a tap
+  if (m_subState == kSkipDelay && manager != nullptr && manager->getPressedHelpButton() != -1) return;
   if (m_subState == kSkipDelay && getInput() != nullptr && m_skipButton.update(*getInput()) == kSkipButtonId) {
     buySkip();
     return;

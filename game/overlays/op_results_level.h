@@ -104,6 +104,8 @@ private:
   void animatePipStar(float p);
   void stepNextPanel(float dt);
   void setBarGraphics();
+  // The node covers the part from..to (0 the bar's start, 1 its end) of the bar.
+  void placeAlongBar(int32_t child, float from, float to);
   void setStarIcons(uint32_t lit);
   bool startPost();
   float duration(uint32_t s) const;

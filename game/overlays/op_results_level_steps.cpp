@@ -391,6 +391,9 @@ void OP_ResultsLevel::setBarGraphics() {
   frame(kLevelBar, 60.0f * fraction);
   frame(kLevelBarNodeEmpty, 60.0f * fraction);
   frame(kLevelBarNodeFull, 60.0f * fraction);
+  // without the bar's animation the nodes still show the fill: they meet at the fraction
+  placeAlongBar(kLevelBarNodeFull, 0.0f, fraction);
+  placeAlongBar(kLevelBarNodeEmpty, fraction, 1.0f);
   for (uint32_t i = 1; i <= 6; ++i) {
     show(kLevelPipBase + static_cast<int32_t>(i) - 1, i == m_pipCount - 1);
     // star i counts from the end of the row: it stands for pip (pips - i)
@@ -400,6 +403,17 @@ void OP_ResultsLevel::setBarGraphics() {
     if ((m_subState == kLevelUp || m_subState == kPip) && pip == static_cast<int32_t>(m_pipAwarded)) continue;
     frame(kLevelPipStar + static_cast<int32_t>(i) - 1, pip >= 0 && static_cast<uint32_t>(pip) < m_pipIndex ? 10.0f : 0.0f);
   }
+}
+
+void OP_ResultsLevel::placeAlongBar(int32_t child, float from, float to) {
+  UiControl* node = m_controls[child];
+  if (node == nullptr) return;
+  // the node's own span is the bar's length, centred: it keeps the part from..to of it
+  KtMatrix4 placed;
+  placed.col[0].x = to - from;
+  placed.col[3].x = 0.5f * (from + to) - 0.5f;
+  node->setMatrix(placed);
+  node->setOverrideName("DefaultPosition");
 }
 
 void OP_ResultsLevel::stepNextPanel(float dt) {

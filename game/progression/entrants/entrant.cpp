@@ -27,10 +27,16 @@ std::vector<Entrant*>& entrantList() {
   return list;
 }
 
-// A roster record: the entrant and the race-mode score it keeps from the start.
+// A roster record: the entrant and the race-mode score it keeps from the start. The iterator
+// lists it from the start, in the order the roster makes them (slot order), so the grid, the
+// spawner and every race system walking the entrants see a launched race's field.
 class RosterEntrant final : public Entrant {
 public:
-  RosterEntrant() { raceScore = &m_score; }
+  RosterEntrant() {
+    raceScore = &m_score;
+    EntrantIterator::add(this);
+  }
+  ~RosterEntrant() override { EntrantIterator::remove(this); }
 
 private:
   EntrantScore m_score{this};

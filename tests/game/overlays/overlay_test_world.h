@@ -16,6 +16,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/math/kt_colour_rgba.h"
+#include "base/math/kt_matrix4.h"
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
@@ -58,6 +59,7 @@ public:
   void setDrawLayer(int32_t value) override { layer = value; }
   void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
   void setTextureParams(const char*, const char*, const char* file) override { image = file != nullptr ? file : ""; }
+  void setMatrix(const KtMatrix4& value) override { matrix = value; }
   // The colour as one word, alpha in the top byte.
   uint32_t colourWord() const {
     return uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
@@ -71,6 +73,7 @@ public:
   int32_t layer = -1;
   std::string overrideName;
   std::string image;  // the picture file of the last texture parameters
+  KtMatrix4 matrix;   // the last placement
 };
 
 // Node records of a type with u32 fields, kept as long as the maker.

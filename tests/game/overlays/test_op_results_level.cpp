@@ -3,11 +3,13 @@
 // presents, taps, the tutorial waits, the skip price (and its refusal when the table cannot
 // price it) and the skip purchase.
 #include "../framework/recording_save_system.h"
+#include "framework/database/database.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "overlay_test_world.h"
 #include "overlays/op_effects.h"
+#include "overlays/op_help_buttons.h"
 #include "overlays/op_popup.h"
 #include "overlays/op_results_level.h"
 #include "progression/tables/player_level_table.h"
@@ -16,6 +18,7 @@
 #include "ui/system/ui_results_sequencer.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +78,8 @@ protected:
     lead->profile->driver.levelLastPost = kNow;
     for (const char* name : {"text_continue", "panel_xp_value", "panel_vip_text", "panel_boss_text_result",
                              "panel_star_ex_left", "panel_star_ex_mid", "panel_star_ex_right", "screen_fade",
-                             "ceremony_text_cc", "flag_text_position", "level_root_anim", "next_root_anim"})
+                             "ceremony_text_cc", "flag_text_position", "level_root_anim", "next_root_anim",
+                             "level_bar_node_full", "level_bar_node_empty"})
       named[name] = &bind(OverlayPageManager::kResultsLevel, name);
   }
   UiFlowManager& flow() { return *UiFlowManager::instance(); }
@@ -202,6 +206,39 @@ TEST_F(OpResultsLevelTest, ATapDuringThePanelJumpsToTheBarWithThePanelComplete) 
   }
 }
 
+TEST_F(OpResultsLevelTest, TheBarsNodesMeetAtThePipFractionOfTheShownExperience) {
+  struct Case {
+    const char* name;
+    uint32_t before, after, stop;
+    float fraction;  // of the pip the shown experience is in (level 1's pips are 50 XP from 100)
+  };
+  const Case cases[] = {
+      {"as the bar starts", 125, 140, OP_ResultsLevel::kBarUpdate, 0.5f},
+      {"where the race ended", 125, 140, OP_ResultsLevel::kBarDelay, 0.8f},
+      {"past a pip", 120, 160, OP_ResultsLevel::kBarDelay, 0.2f},
+  };
+  // the part of the bar (0 its start, 1 its end) a node's placement keeps of its own span
+  const auto span = [](const RecordingControl& node) {
+    const float half = node.matrix.col[0].x / 2.0f, centre = node.matrix.col[3].x + 0.5f;
+    return std::pair<float, float>{centre - half, centre + half};
+  };
+  begin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race(0, c.before, c.after);
+    (void)run(c.stop);
+    ASSERT_EQ(level()->getSubState(), c.stop);
+    const RecordingControl& full = *named["level_bar_node_full"];
+    const RecordingControl& empty = *named["level_bar_node_empty"];
+    EXPECT_NEAR(span(full).first, 0.0f, 1e-5f);
+    EXPECT_NEAR(span(full).second, c.fraction, 1e-5f);
+    EXPECT_NEAR(span(empty).first, c.fraction, 1e-5f);
+    EXPECT_NEAR(span(empty).second, 1.0f, 1e-5f);
+    EXPECT_EQ(full.overrideName, "DefaultPosition");
+    (void)run();
+  }
+}
+
 TEST_F(OpResultsLevelTest, TutorialHintsWaitForATap) {
   struct Case {
     const char* name;
@@ -237,6 +274,19 @@ TEST_F(OpResultsLevelTest, TutorialHintsWaitForATap) {
     if (level()->getSubState() == OP_ResultsLevel::kSkipDelay) padTap();
     (void)run();
   }
+}
+
+TEST_F(OpResultsLevelTest, TheThirdLevelsHintNeverShowsItsFlagReadsDone) {
+  begin(false);
+  for (ProfileTutorials::Flag f : {ProfileTutorials::kCompletedPipIntro, ProfileTutorials::kCompletedPipExplain,
+                                   ProfileTutorials::kCompletedLevelOne, ProfileTutorials::kCompletedLevelTwo,
+                                   ProfileTutorials::kCompletedLevelSkip})
+    lead->profile->tutorials.set(f, true);
+  // level 3 starts at 450
+  race(0, 440, 460);
+  EXPECT_EQ(run(), (V{0, 1, 2, 3, 4, 5, 8, 10, 11, 13, 14, 16, 17, 10, 12, 28, 29})) << "no wait in 15";
+  EXPECT_FALSE(overlays().isOverlayOnScreen(OverlayPageManager::kHelp));
+  EXPECT_FALSE(lead->profile->tutorials.get(ProfileTutorials::kCompletedLevelThree));
 }
 
 TEST_F(OpResultsLevelTest, TheSkipPriceTakesOffThePresentsLeftAndKeepsTheMinimum) {
@@ -305,6 +355,83 @@ TEST_F(OpResultsLevelTest, BuyingTheSkipSpendsTheGemsAndReachesTheNextLevel) {
   EXPECT_EQ(run(), (V{14, 18, 28, 29})) << "the ceremony, then straight off";
 }
 
+TEST_F(OpResultsLevelTest, APressOnAHelpButtonDuringTheSkipOfferIsNoTap) {
+  setNumber("ui.op_results_level.skipLevelDisplayAfter", "0");
+  setNumber("ui.root_transitions.tabIntroStartFrame", "0");
+  setNumber("ui.root_transitions.tabIntroEndFrame", "30");
+  setNumber("ui.root_transitions.tabIntroSpeed", "1");
+  begin();
+  race(0, 3380, 3390);
+  (void)run(OP_ResultsLevel::kSkipDelay);
+  ASSERT_EQ(level()->getSubState(), OP_ResultsLevel::kSkipDelay);
+  const int32_t shop = OP_HelpButtons::kShop;
+  overlays().showHelpButtons(&shop, 1);
+  frames(8, 0.125f);  // the tab opens in half a second; the offer waits five
+  auto* buttons = overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons);
+  ASSERT_EQ(buttons->getTabState(0), OP_HelpButtons::kOpen);
+  // the shop button pressed in every frame of the tap
+  ui.getInput().setGamePad(&pad);
+  buttons->press(shop);
+  frame(0.0f);
+  for (bool down : {true, false}) {
+    pressPadA(down);
+    buttons->press(shop);
+    frame(0.0f);
+  }
+  ui.getInput().setGamePad(nullptr);
+  EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kSkipDelay) << "the press was the help button's";
+  frame(0.0f);
+  padTap();
+  EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kOff) << "a tap of its own ends the offer";
+  (void)run();
+}
+
+TEST_F(OpResultsLevelTest, ABeatenBossWithACupAfterItIsPostedWithTheNextCup) {
+  // two cups; the boss of cup 0 is the one driver, named through its livery
+  const auto collection = [this](const std::string& path, const std::string& type, const std::vector<std::string>& names) {
+    set((path + "._" + type + "_instancebitmask0_").c_str(), GameValueCode::kUnsigned, std::to_string((1u << names.size()) - 1).c_str());
+    for (size_t i = 0; i < names.size(); ++i)
+      set((path + "." + type + "_" + std::to_string(i) + "._metadata_").c_str(), GameValueCode::kString, names[i].c_str());
+  };
+  collection("events.Cups", "Cup", {"Harbour", "Desert"});
+  set("events.Cups.Cup_1.localisation_title", GameValueCode::kString, "lng_cup_desert");
+  collection("driver_info", "DriverInfo", {"Rival"});
+  set("driver_info.DriverInfo_0.DriverLivery", GameValueCode::kString, "suit");
+  collection("driver_liveries", "DriverLivery", {"suit"});
+  set("driver_liveries.DriverLivery_0.LocalisationTitle", GameValueCode::kString, "lng_rival");
+  auto database = std::make_unique<Database>(&valuePool);
+  database->load(values.get());
+  begin();
+  UiFacebookFlow& social = ui.getFacebookFlow();
+  struct Case {
+    const char* name;
+    int32_t cup;
+    uint8_t won;
+    bool posts;
+  };
+  const Case cases[] = {{"won, a cup after it", 0, 1, true}, {"lost", 0, 0, false}, {"won the last cup", 1, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    race(0, 100, 120);
+    result().bossRace = 1, result().won = c.won, result().bossDriver = 0;
+    flow().cupIndex = c.cup;
+    (void)run(c.posts ? OP_ResultsLevel::kSocialPost : OP_ResultsLevel::kOff);
+    EXPECT_EQ(level()->getSubState(), c.posts ? OP_ResultsLevel::kSocialPost : OP_ResultsLevel::kOff);
+    EXPECT_EQ(social.isBusy(), c.posts);
+    if (c.posts) {
+      EXPECT_EQ(social.postIndex, 9);
+      ASSERT_EQ(social.replacementCount, 3);
+      EXPECT_STREQ(social.replacements[0].value.c_str(), "lng_rival_wild") << "the boss's name";
+      EXPECT_STREQ(social.replacements[1].value.c_str(), "2") << "the next cup, counted from 1";
+      EXPECT_STREQ(social.replacements[2].value.c_str(), "lng_cup_desert");
+      EXPECT_STREQ(lead->profile->analytics.startedFrom, "Boss Beaten");
+      social.state = 0;  // the post ended
+    }
+    (void)run();
+    EXPECT_EQ(level()->getState(), UiPage::kIdle);
+  }
+}
+
 TEST_F(OpResultsLevelTest, TheSequencerShowsLevelThenGoalsThenTheReelsAsEachEnds) {
   struct Case {
     const char* name;
@@ -369,6 +496,8 @@ TEST_F(OpResultsLevelTest, ALevelUpIsPostedOnlyOnceALocalDay) {
     EXPECT_EQ(social.isBusy(), c.posts);
     EXPECT_EQ(lead->profile->driver.levelLastPost, static_cast<uint64_t>(c.posts ? kNow : c.lastPost));
     if (c.posts) {
+      EXPECT_EQ(social.postIndex, 10);
+      EXPECT_STREQ(lead->profile->analytics.startedFrom, "Level Up");
       frames(30, 1.0f / 60.0f);
       EXPECT_EQ(level()->getSubState(), OP_ResultsLevel::kSocialPost) << "waits while the post runs";
       social.state = 0;  // the post ended

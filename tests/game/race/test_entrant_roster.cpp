@@ -19,9 +19,11 @@
 #include "network/network_transport.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/race_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,28 @@ TEST_F(EntrantRosterTest, TheRosterIsMadeOfEntrantsThatKeepTheirScoreAndLinkBoth
   EXPECT_EQ(kart.entrant, nullptr) << "the kart lets its removed entrant go";
   EXPECT_EQ(lead->entrant, nullptr);
   EXPECT_EQ(EntrantIterator::begin().get(), nullptr) << "no removed entrant is listed";
+}
+
+// A launched race's field is walked from the moment it is made, before any kart: the grid is
+// given to every entrant (before, only the sample race listed its entrants, so a launched field
+// was never walked and every entrant kept grid place 0).
+TEST_F(EntrantRosterTest, TheIteratorWalksTheRosterInSlotOrderFromItsMaking) {
+  (void)players.createLeadPlayer();
+  CurrentRaceSettings::getCurrent().entrantCount = 8;
+  entrants.requestedCount = 8;
+  entrants.createEntrants();
+  std::vector<int32_t> walked;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) walked.push_back(it.get()->slotIndex);
+  EXPECT_EQ(walked, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  RaceSettingsStore settings;
+  settings.assignGrid(RaceSettingsStore::kPlayersThenOthers, true);
+  std::vector<int32_t> places;
+  for (uint32_t i = 0; i < 8; ++i) places.push_back(entrant(i)->score.gridPosition);
+  EXPECT_EQ(places[0], 0) << "the player first";
+  std::sort(places.begin(), places.end());
+  EXPECT_EQ(places, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7})) << "every place taken once";
+  entrants.removeAllEntrants();
+  EXPECT_EQ(EntrantIterator::begin().get(), nullptr);
 }
 
 TEST_F(EntrantRosterTest, TheRacesEndClearsEveryEntrantsPerkMachine) {
