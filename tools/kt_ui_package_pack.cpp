@@ -15,6 +15,7 @@
 #include "kt_ui_picture_builder.h"
 #include "kt_ui_screens_results.h"
 #include "kt_ui_screens_settings.h"
+#include "kt_ui_screens_shop.h"
 #include "support/kt_ui_package_writer.h"
 
 #include "base/text/kt_hash.h"
@@ -125,6 +126,7 @@ std::vector<uint8_t> screens() {
   std::vector<uint32_t> all = {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid};
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
   for (uint32_t settings : settingsScreens(w)) all.push_back(settings);
+  all.push_back(shopScreen(w));
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -182,6 +184,7 @@ std::vector<uint8_t> layout() {
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
   std::vector<uint32_t> panels = {panel, gridPanel, resultsTexts(w)}, overrides = settingsOverrides(w);
   for (uint32_t settings : settingsLayout(w)) panels.push_back(settings);
+  panels.push_back(shopLayout(w));
   overrides.push_back(tint);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
@@ -208,7 +211,10 @@ std::vector<uint8_t> textStyles() {
                                        {"halign", "left"}, {"wrapping", "none"}});
   const uint32_t gridOver = style("grid_over", {{"font", "dejavu_sans"}, {"height", "0.045"}, {"fontcolour", "0xFF9020FF"},
                                                 {"halign", "left"}, {"wrapping", "none"}});
-  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver})}}));
+  // The shop's purchased ribbon: dark on its white ribbon.
+  const uint32_t shopRibbon = style("shop_ribbon", {{"font", "dejavu_sans"}, {"height", "0.04"}, {"fontcolour", "0x102030FF"},
+                                                   {"halign", "left"}, {"wrapping", "none"}});
+  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

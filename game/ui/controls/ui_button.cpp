@@ -174,6 +174,10 @@ void UiControlButton::setButton(UiButton* button) {
   setText(button->getTextKey(), button->isTextLocalised());
 }
 
+UiControlButtonNode::~UiControlButtonNode() {
+  if (m_list != nullptr) m_list->forgetControl(this);
+}
+
 KtErrorCode UiControlButtonNode::loadProperties(const KtUINodeRecord& record) {
   static const uint32_t kKinds[] = {KtHash::djb2("on"), KtHash::djb2("top"), KtHash::djb2("bottom"),
                                     KtHash::djb2("scroller_top"), KtHash::djb2("scroller_bottom")};

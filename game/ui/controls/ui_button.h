@@ -137,6 +137,8 @@ public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("CBTN");
   enum Kind : int32_t { kNone = -1, kOn = 0, kTop = 1, kBottom = 2, kScrollerTop = 3, kScrollerBottom = 4 };
   explicit UiControlButtonNode(KtIUIServices* provider, uint32_t typeCode = kTypeCode) : UiControlNode(provider, typeCode) {}
+  // Leaves its list, as the list control does.
+  ~UiControlButtonNode() override;
   const char* getClassName() const override { return "UiControlButtonNode"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The control's record, then "nodeTypeId" (a hashed kind), "nodeId", "listId", "updateForce".

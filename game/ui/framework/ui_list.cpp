@@ -140,7 +140,29 @@ void UiList::addControl(UiControl* control, UiPage* page) {
   m_positions.clear();  // measured again with the new marker
 }
 
+UiControlList::~UiControlList() {
+  if (m_list != nullptr) m_list->forgetControl(this);
+}
+
+void UiList::forgetControl(const UiControl* control) {
+  if (control == nullptr) return;
+  if (m_listControl == control) m_listControl = nullptr;
+  for (KtVector<UiControlButtonNode*>* markers : {&m_onNodes, &m_topNodes, &m_bottomNodes})
+    for (uint32_t i = markers->count(); i-- > 0;)
+      if ((*markers)[i] == control) markers->remove(i);
+  m_positions.clear();  // measured again without it
+  for (UiControlButtonNode** node : {&m_scrollerTop, &m_scrollerBottom})
+    if (*node == control) *node = nullptr;
+  for (UiControlButton*& row : m_rows)
+    if (row == control) row = nullptr;
+  if (m_scrollBar == control) m_scrollBar = nullptr;
+}
+
 void UiList::clearControls() {
+  // a marker let go keeps no pointer back: it may outlive the list
+  for (const KtVector<UiControlButtonNode*>* markers : {&m_onNodes, &m_topNodes, &m_bottomNodes})
+    for (UiControlButtonNode* node : *markers)
+      if (node != nullptr && node->getList() == this) node->setList(nullptr);
   m_rows.clear();
   m_onNodes.clear();
   m_topNodes.clear();

@@ -26,6 +26,8 @@ class UiControlList : public UiControl {
 public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("CLST");
   explicit UiControlList(KtIUIServices* provider, uint32_t typeCode = kTypeCode) : UiControl(provider, typeCode) {}
+  // Leaves its list: a package freed before the page that owns the list leaves it no pointer.
+  ~UiControlList() override;
   const char* getClassName() const override { return "UiControlList"; }
   uint32_t getTypeCode() const override { return kTypeCode; }
   // The control's record, then "listId".
@@ -85,6 +87,9 @@ public:
   virtual void addControl(UiControl* control, UiPage* page);
   // Forgets rows and markers (the scroll bar and its track stay).
   void clearControls();
+  // Forgets a control that is going (its package is freed): the list control, a marker, a row or
+  // the scroll bar.
+  void forgetControl(const UiControl* control);
   // The item buttons (not owned): null or 0 items means the rows' own buttons are the list.
   void setExtraControls(int32_t count, UiButton** items);
   // Selects the first selectable row or item (selectFirst 1) or keeps the selection, binds the

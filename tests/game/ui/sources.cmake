@@ -25,6 +25,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_mp_shop_panels.cpp
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_shop_item.cpp
+  game/frontend/test_shop_item_drawn.cpp
   game/hud/test_osd_intro.cpp
   game/frontend/test_mp_boot.cpp
   game/frontend/test_mp_game.cpp

@@ -190,6 +190,25 @@ TEST_F(UiListTest, ControlsAreFiledByKindAndTheAxisRunsFromTheLastRowToTheFirst)
   EXPECT_FALSE(list->measureAxis(false)) << "no markers: nothing to measure";
 }
 
+// A package freed before the page that owns its list: the list forgets its list control and
+// markers as they go, and its own end touches neither.
+TEST_F(UiListTest, ControlsFreedBeforeTheirListAreForgotten) {
+  auto owned = std::make_unique<UiList>(&pool, momentumList(false));
+  auto area = std::make_unique<TestListControl>(&services);
+  auto marker = std::make_unique<UiControlButtonNode>(&services);
+  marker->setNodeKind(UiControlButtonNode::kOn);
+  owned->setListControl(area.get());
+  owned->addControl(marker.get(), nullptr);
+  ASSERT_EQ(marker->getList(), owned.get());
+  ASSERT_EQ(owned->getMarkerCount(), 1u);
+  area.reset();
+  marker.reset();
+  EXPECT_EQ(owned->getListControl(), nullptr);
+  EXPECT_EQ(owned->getMarkerCount(), 0u);
+  EXPECT_FALSE(owned->measureAxis(false)) << "no marker left to measure";
+  owned.reset();  // under the sanitiser, a pointer kept to any of them would fail here
+}
+
 TEST_F(UiListTest, AControlThatCannotBeFiledIsDroppedWith12) {
   build(momentumList(false), 0);
   KtCaptureLog log;
