@@ -66,7 +66,7 @@ const char* const kReelParts[16] = {"panel_frame", "panel_shade", "panel_highlig
                                     "node_top_off", "node_top", "node_mid", "node_bottom", "node_bottom_off",
                                     "reel_top", "reel_mid", "reel_bottom", "perk_top", "perk_mid", "perk_bottom"};
 const char* const kReelNames[3] = {"reel_free", "reel_coins", "reel_gems"};
-const char* const kDurations[] = {"subStateTransitionOn", "subStateSpinIncrement", "subStateSpinning", "subStateDelay",
+const char* const kReelDurations[] = {"subStateTransitionOn", "subStateSpinIncrement", "subStateSpinning", "subStateDelay",
                                   "subStateSpinAgainOn", "subStateSpinAgainDelay", "subStateSpinAgainOff",
                                   "subStateTransitionOff", "subStateSpinDecrement"};
 
@@ -74,7 +74,7 @@ class OpResultsReelsTest : public OverlayTestWorld {
 protected:
   void SetUp() override {
     OverlayTestWorld::SetUp();
-    for (const char* name : kDurations) setNumber(("ui.op_results_reels." + std::string(name)).c_str(), "0.1");
+    for (const char* name : kReelDurations) setNumber(("ui.op_results_reels." + std::string(name)).c_str(), "0.1");
     setNumber("ui.op_results_reels.frameRootStart", "0");
     setNumber("ui.op_results_reels.frameRootEnd", "30");
     setNumber("ui.op_results_reels.multiplayerTimeOut", "0.5");
