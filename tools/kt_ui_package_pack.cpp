@@ -13,6 +13,7 @@
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_front_end.h"
 #include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
 
@@ -120,6 +121,7 @@ std::vector<uint8_t> screens() {
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
   std::vector<uint32_t> all = {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid};
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
+  for (uint32_t menu : frontEndMenuScreens(w)) all.push_back(menu);
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -174,7 +176,7 @@ std::vector<uint8_t> layout() {
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint}));
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w), frontEndMenuLayout(w)}, {tint}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.
