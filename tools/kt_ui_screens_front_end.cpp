@@ -58,7 +58,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTB", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "clear", nullptr, true},
     {"op_popup", "CBTB", "energy_option1_panel", 6174, -0.15f, 0.05f, 0.14f, 0.12f, "clear", nullptr, true},
-    {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "bar", nullptr, false},
+    {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "panel", nullptr, false},
     {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_picture", 6162, -0.25f, -0.1f, 0.24f, 0.12f, "amber", nullptr, false},
