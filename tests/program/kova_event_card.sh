@@ -4,7 +4,7 @@
 # menu); a third run replays a player's taps (kova_event_card_taps.txt) through cup select to the
 # event-select globe, onto a pin and the card's race button. Prints the pages and, from the
 # frames, the main menu's button, cup select's tiles, the event card and the play-assist page's
-# slots in the order they were first drawn.
+# slots in the order they were first drawn, and the card gone once the slots are up.
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -25,5 +25,6 @@ done | awk '$1 >= 10000 && !m { m = 1; print "MAIN_MENU_BUTTON_DRAWN" }
   $9 >= 30000 && m && !c { c = 1; print "CUP_TILES_DRAWN" }
   $17 >= 30000 && c && !e { e = 1; print "EVENT_CARD_DRAWN" }
   $17 >= 30000 && !c { print "CARD_TOO_EARLY" }
-  $25 >= 30000 && e && !a { a = 1; print "PLAY_ASSIST_SLOTS_DRAWN" }'
+  $25 >= 30000 && e && !a { a = 1; print "PLAY_ASSIST_SLOTS_DRAWN" }
+  a && $17 == 0 && !g { g = 1; print "EVENT_CARD_GONE" }'
 rm -rf "$dir/frames"
