@@ -13,6 +13,7 @@
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_front_end.h"
 #include "kt_ui_screens_results.h"
 #include "kt_ui_screens_settings.h"
 #include "kt_ui_screens_shop.h"
@@ -127,6 +128,7 @@ std::vector<uint8_t> screens() {
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
   for (uint32_t settings : settingsScreens(w)) all.push_back(settings);
   all.push_back(shopScreen(w));
+  for (uint32_t menu : frontEndMenuScreens(w)) all.push_back(menu);
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -185,6 +187,7 @@ std::vector<uint8_t> layout() {
   std::vector<uint32_t> panels = {panel, gridPanel, resultsTexts(w)}, overrides = settingsOverrides(w);
   for (uint32_t settings : settingsLayout(w)) panels.push_back(settings);
   panels.push_back(shopLayout(w));
+  panels.push_back(frontEndMenuLayout(w));
   overrides.push_back(tint);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));

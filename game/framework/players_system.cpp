@@ -3,6 +3,7 @@
 
 #include "entrants_system.h"
 #include "database/database_rows.h"
+#include "database/driver_database_entries.h"
 #include "database/event_database_entries.h"
 #include "game_module.h"
 #include "gamevalues/game_value.h"
@@ -16,6 +17,7 @@
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_module.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -111,6 +113,17 @@ KtErrorCode PlayersSystem::initialise() {
   return 0;
 }
 
+void PlayersSystem::fillDriverTables() {
+  const uint32_t count = std::min(databaseRowCount<DriverInfoDatabaseEntry>(), ProfileTables::kMaxDrivers);
+  m_tables.driverCount = count;
+  for (uint32_t row = 0; row < ProfileTables::kMaxDrivers; ++row) {
+    const DriverInfoDatabaseEntry* driver = row < count ? databaseRow<DriverInfoDatabaseEntry>(static_cast<int32_t>(row)) : nullptr;
+    const GameValueEntry* slots = driver != nullptr ? driver->EnergySlots : nullptr;
+    // a driver without the value holds none (the profile keeps energy in a byte)
+    m_tables.energyCapacity[row] = std::clamp(GameValueInt::read(slots != nullptr ? slots->value : nullptr, 0), 0, 127);
+  }
+}
+
 void PlayersSystem::fillCupTables() {
   // the cup table lists the fantasy cups too, after the classic ones
   const uint32_t fantasy = databaseRowCount<FantasyCupDatabaseEntry>();
@@ -122,6 +135,7 @@ void PlayersSystem::fillCupTables() {
 void PlayersSystem::activate() {
   // the databases are built once the game values are in, before the systems activate
   fillCupTables();
+  fillDriverTables();
   handleUiEvents(true);
 }
 

@@ -73,6 +73,8 @@ private:
   void fillTables();
   // The profile's cup tables from the database's cups, classic and fantasy (empty without one).
   void fillCupTables();
+  // The drivers' energy capacities ("EnergySlots") by driver-info row; none without a database.
+  void fillDriverTables();
   void post(const char* event, Player* player);
 
   Player* m_leadPlayer = nullptr;

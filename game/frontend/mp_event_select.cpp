@@ -250,6 +250,8 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
   cameFrom = from;
   if (UiFlowManager* flow = UiFlowManager::instance()) flow->customEventChosen = 0;
   resetGlobeAudio();
+  // the perk and driver tutorials are due again only while their work is outstanding
+  if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->refreshPending();
   wiggleActive = 0, wiggleTime = 0.0f, pulseTime = 0.0f, cupSwitchCooldown = 0.0f;
   advancePending = 0, marketingPending = 0, promptShown = 0, secondPromptShown = 0;
   firstRunTutorial = UiTutorials::shouldShow(1) != 0 ? 1 : 0;

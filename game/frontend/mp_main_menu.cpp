@@ -8,6 +8,7 @@
 #include "frontend/menu_page_manager.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
+#include "platform/host/kt_touch_replay.h"
 #include "ui/controls/ui_control_children.h"
 
 MENU_PAGE_DEFINE_TYPE(MP_MainMenu);
@@ -70,6 +71,11 @@ void MP_MainMenu::activate(int32_t from, int32_t forward) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue340Pair();
   menu_pages::fireUiEvent("OnEnterFrontend");
+  // a replay held for the front end counts its frames from here, however long the boot took
+  if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isHeld()) {
+    replay->restart();
+    KtLog::outputArgs("GAME", "mp_fe_main_menu: the touch replay starts\n");
+  }
   const bool backdropOn = overlays.getOverlay(OverlayPageManager::kMainMenuBackground) != nullptr &&
                           overlays.getOverlay(OverlayPageManager::kMainMenuBackground)->getState() == kActive;
   float start = 1.0f;

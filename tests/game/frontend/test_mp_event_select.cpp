@@ -200,6 +200,28 @@ TEST_F(EventSelectPage, TheFirstRunTutorialSelectsTheFirstEvent) {
   EXPECT_FALSE(overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->isEnabled(1)) << "the help buttons wait for the tutorial";
 }
 
+// Entering re-evaluates the perk tutorial: past two events a player who owns no perk has nothing
+// to equip and is not sent to the driver page; an unequipped perk still is.
+TEST_F(EventSelectPage, EnteringReEvaluatesTheFirstPerkTutorial) {
+  struct Case {
+    uint32_t perkCopies;
+    int32_t due;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}}) {
+    SCOPED_TRACE(c.perkCopies);
+    profile.tutorials.completeNoofEvents = 2;
+    profile.tutorials.set(ProfileTutorials::kCompletedPerks, false);
+    if (c.perkCopies != 0) (void)profile.unlocks.addItem(kUnlockPerks, 11, c.perkCopies);
+    startPage();
+    ASSERT_EQ(UiTutorials::shouldShow(5), 1) << "due before the visit";
+    arriveFrom(History::kFrontEndMainMenu);
+    EXPECT_EQ(UiTutorials::shouldShow(5), c.due);
+    EXPECT_EQ(profile.tutorials.get(ProfileTutorials::kCompletedPerks), c.due == 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(EventSelectPage, EachSubStateEntersWithItsCardPanelPinsAndGlobe) {
   constexpr int32_t kKeep = -2;
   constexpr float kAny = -9.0f;

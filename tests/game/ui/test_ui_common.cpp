@@ -422,6 +422,39 @@ protected:
   DriverInfoDatabaseEntry* driver[3] = {};
 };
 
+// Each driver holds the energy its driver-info entry gives ("EnergySlots"): the profile's
+// capacity, clamped into the byte the profile keeps, none without the value. Read when the
+// players system starts, after the database is built.
+TEST(PlayersSystemTables, EachDriverHoldsTheEnergyItsEntryGives) {
+  struct Values : UiTestValues {
+    void build() {
+      values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+      collection("driver_info", "DriverInfo", {"Ace", "Cleo", "Moe"});
+      set(instance("driver_info", "DriverInfo", 0) + ".EnergySlots", "3", GameValueCode::kInt);
+      set(instance("driver_info", "DriverInfo", 1) + ".EnergySlots", "300", GameValueCode::kInt);
+      database = std::make_unique<Database>(&pool);
+      database->load(values.get());
+    }
+    ~Values() {
+      database.reset();
+      values.reset();  // before the pool they live in
+    }
+    KtFailingPool pool{KtMemorySystem::getDefault()};
+    std::unique_ptr<Database> database;
+  } data;
+  data.build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables& tables = players.tables();
+  EXPECT_EQ(tables.driverCount, 3u);
+  EXPECT_EQ(tables.energyCapacity[0], 3);
+  EXPECT_EQ(tables.energyCapacity[1], 127) << "the profile keeps energy in a byte";
+  EXPECT_EQ(tables.energyCapacity[2], 0) << "no value, no energy";
+  PlayerProfile profile{&tables};
+  EXPECT_EQ(profile.driver.getEnergy(0), 3) << "a new profile starts full";
+  EXPECT_EQ(profile.driver.getMaxEnergy(0), 3);
+}
+
 TEST_F(UiImagesTest, HelmetsPortraitsOutfitsAndKarts) {
   const struct {
     const char* what;

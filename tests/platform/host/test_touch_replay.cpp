@@ -114,4 +114,24 @@ TEST(TouchReplay, AHeldReplayCountsItsFramesFromTheRestart) {
   KtTouchEventBuffer::instance().reset();
 }
 
+TEST(TouchReplay, AHoldLineStartsTheReplayHeldUntilTheProgramRestartsIt) {
+  KtTouchEventBuffer::instance().reset();
+  KtInputDeviceTouchResponder responder({0, 0, 1024, 768});
+  KtTouchReplay replay;
+  ASSERT_EQ(parse(replay, "# keyed to the front end\nhold\n2 0.5 0.25 1 0 1\n3 0.5 0.25 4 0 1\n"), 0);
+  EXPECT_EQ(replay.count(), 2u);
+  EXPECT_TRUE(replay.isHeld());
+  EXPECT_EQ(replay.feed(40, responder), 0u) << "held from the first frame";
+  replay.restart();  // during program frame 50
+  EXPECT_FALSE(replay.isHeld());
+  EXPECT_EQ(replay.feed(51, responder), 0u);
+  EXPECT_EQ(replay.feed(52, responder), 1u) << "the file's frame 2";
+  ASSERT_EQ(parse(replay, "2 0.5 0.25 1 0 1\n"), 0);
+  EXPECT_FALSE(replay.isHeld()) << "a file without the line starts at once";
+  KtCaptureLog log;
+  EXPECT_EQ(parse(replay, "holding\n"), KtErr::kMalformed) << "only the word alone";
+  EXPECT_FALSE(replay.isHeld());
+  KtTouchEventBuffer::instance().reset();
+}
+
 } // namespace

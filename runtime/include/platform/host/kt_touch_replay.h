@@ -12,7 +12,9 @@ class KtInputDeviceTouchResponder;
 
 // Text, one touch a line: "FRAME X Y PHASE IDENTITY TAPS" (X and Y over the view, 0 to 1;
 // phase 1 began, 2 moved, 4 ended; identity a whole number naming the finger), frames in
-// ascending order; blank lines and lines starting with '#' are skipped.
+// ascending order; blank lines and lines starting with '#' are skipped. A line "hold" makes the
+// replay start held: its frames count from where the program restarts it (a race's green light,
+// the front end's main menu), whenever loading lets that come.
 struct KtTouchReplayEvent {
   uint32_t frame = 0;
   float x = 0.0f;
@@ -48,6 +50,7 @@ public:
   // that begins once its world is loaded, which takes any time): nothing more is fed until
   // restart. Touches already fed stay fed.
   void hold() { m_held = true; }
+  bool isHeld() const { return m_held; }
   // The frame now running is the file's frame 0: the next feed is its frame 1 (with any touches
   // of frame 0 not fed yet), and so on.
   void restart() {

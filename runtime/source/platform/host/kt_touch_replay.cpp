@@ -55,6 +55,14 @@ KtErrorCode KtTouchReplay::parseLine(const char* line, size_t length, uint32_t n
   const char* at = text;
   while (*at == ' ' || *at == '\t' || *at == '\r') ++at;
   if (*at == 0 || *at == '#') return 0;
+  if (std::strncmp(at, "hold", 4) == 0) {
+    const char* rest = at + 4;
+    while (*rest == ' ' || *rest == '\t' || *rest == '\r') ++rest;
+    if (*rest == 0) {
+      m_held = true;
+      return 0;
+    }
+  }
   KtTouchReplayEvent event;
   const bool ok = readUnsigned(at, event.frame) && readUnit(at, event.x) && readUnit(at, event.y) &&
                   readUnsigned(at, event.phase) && readUnsigned(at, event.identity) && readUnsigned(at, event.tapCount);
@@ -74,6 +82,7 @@ KtErrorCode KtTouchReplay::parseLine(const char* line, size_t length, uint32_t n
 KtErrorCode KtTouchReplay::parse(const char* text, size_t size) {
   m_events.clear();
   m_next = 0;
+  m_held = false;
   uint32_t number = 0;
   uint32_t lastFrame = 0;
   for (size_t start = 0; start < size;) {
@@ -81,6 +90,7 @@ KtErrorCode KtTouchReplay::parse(const char* text, size_t size) {
     const size_t end = newline != nullptr ? static_cast<size_t>(static_cast<const char*>(newline) - text) : size;
     if (KtErrorCode rc = parseLine(text + start, end - start, ++number, lastFrame); rc != 0) {
       m_events.clear();
+      m_held = false;
       return rc;
     }
     start = end + 1;

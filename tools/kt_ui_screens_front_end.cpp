@@ -1,0 +1,140 @@
+// The sample front end's menu screens: a button per page that leads on, and the panels a frame
+// shows where each page stands, as flat pictures in the HUD's colours.
+#include "kt_ui_screens_front_end.h"
+
+#include "kt_ui_hud_screens.h"
+#include "kt_ui_picture_builder.h"
+
+#include "base/text/kt_hash.h"
+
+#include <string>
+
+namespace {
+constexpr uint32_t kMenusGeneric = 0x0F4F70A5u;
+// Node ids and element ids from 6100.
+constexpr uint32_t kMenusFirst = 6100;
+
+// A control's picture: its element id, centre (x, y) from the screen's middle in package units
+// (a unit is about 0.87 of the screen's width and 1.16 of its height; y up), size and colour.
+// A hit box is measured by its own placement alone, without its panel's: it stands the panel's
+// offset away from where it reaches, and draws nothing.
+struct MenuPicture {
+  const char* page;     // the page's screen
+  const char* type;     // the control's class code
+  const char* control;  // the name the page binds (a picture of its own: a name no page binds)
+  uint32_t element;
+  float x, y, width, height;
+  const char* colour;   // a HUD picture colour
+  const char* parent;   // a control of the same page holding this one (null: the screen)
+  bool hit;
+};
+
+// Screen points: the main menu's single-player button (0.5, 0.44); cup select's classic tile
+// (0.28, 0.5); event select's race button (0.72, 0.73); the play-assist page's first list entry
+// (0.28, 0.62) and its race button (0.72, 0.79).
+constexpr MenuPicture kMenuPictures[] = {
+    {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
+    {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
+    {"mp_cup_select", "CCSC", "cup_classic", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_cup_select", "CTBS", "hitbox", 6120, -0.25f, 0.0f, 0.3f, 0.4f, "clear", "cup_classic", true},
+    {"mp_cup_select", "CTBS", "background_classic", 6121, -0.25f, 0.0f, 0.3f, 0.4f, "gauge", "cup_classic", false},
+    {"mp_cup_select", "CCSC", "cup_fantasy", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_cup_select", "CTBS", "hitbox", 6122, 0.25f, 0.0f, 0.3f, 0.4f, "clear", "cup_fantasy", true},
+    {"mp_cup_select", "CTBS", "background_fantasy", 6123, 0.25f, 0.0f, 0.3f, 0.4f, "amber", "cup_fantasy", false},
+    {"op_globe", "CTBS", "position", 6130, -0.22f, 0.0f, 0.5f, 0.62f, "bar", nullptr, false},
+    {"op_globe", "CGBN", "pos_des", 6131, -0.3f, 0.1f, 0.1f, 0.12f, "clear", nullptr, false},
+    {"op_globe", "CGBN", "pos_out", 6132, -0.14f, -0.1f, 0.1f, 0.12f, "clear", nullptr, false},
+    {"mp_fe_event_select", "CESN", "event_tag[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_event_select", "CANB", "anim", 6133, -0.3f, 0.1f, 0.08f, 0.1f, "pause", "event_tag[0]", false},
+    {"mp_fe_event_select", "CTBS", "icon", 6134, -0.3f, 0.1f, 0.1f, 0.12f, "clear", "event_tag[0]", true},
+    {"mp_fe_event_select", "CESN", "event_tag[1]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_event_select", "CANB", "anim", 6135, -0.14f, -0.1f, 0.08f, 0.1f, "pause", "event_tag[1]", false},
+    {"mp_fe_event_select", "CTBS", "icon", 6136, -0.14f, -0.1f, 0.1f, 0.12f, "clear", "event_tag[1]", true},
+    {"mp_fe_event_select", "CANB", "event_info", 6140, 0.25f, 0.0f, 0.36f, 0.5f, "icon", nullptr, false},
+    {"mp_fe_event_select", "CBTB", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_event_select", "CTBS", "select_picture", 6142, 0.25f, -0.2f, 0.2f, 0.1f, "head", "select_button", false},
+    {"op_popup", "CTBS", "unlock_panel_mid", 6170, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CBTB", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "clear", nullptr, true},
+    {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CBTB", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "clear", nullptr, true},
+    {"op_popup", "CBTB", "energy_option1_panel", 6174, -0.15f, 0.05f, 0.14f, 0.12f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "panel", nullptr, false},
+    {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_picture", 6162, -0.25f, -0.1f, 0.24f, 0.12f, "amber", nullptr, false},
+    {"mp_fe_buy_modifiers", "CBTB", "race_button", 6163, 0.25f, -0.25f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CTBS", "race_picture", 6164, 0.25f, -0.25f, 0.2f, 0.1f, "head", "race_button", false},
+};
+// The panel's offset: from the canvas's corner to its middle.
+constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
+constexpr uint32_t kMenuPictureCount = sizeof(kMenuPictures) / sizeof(kMenuPictures[0]);
+constexpr const char* kMenuPages[] = {"mp_fe_main_menu", "mp_cup_select", "op_globe", "mp_fe_event_select", "op_popup",
+                                     "mp_fe_buy_modifiers"};
+// An event pin's parts besides its picture and icon: the pin stays hidden unless all are there.
+constexpr const char* kPinParts[] = {"sparkles", "event_text", "time_text", "lock", "head", "gloss", "ring", "tick", "tick_icon",
+                                     "star1_root", "star2_root", "star3_root", "star1_icon", "star2_icon", "star3_icon",
+                                     "star1_flash", "star2_flash", "star3_flash", "star1_flash_icon", "star2_flash_icon",
+                                     "star3_flash_icon", "star1_flash2", "star2_flash2", "star3_flash2", "star1_flash2_icon",
+                                     "star2_flash2_icon", "star3_flash2_icon"};
+// The globe's pins by the country of their events' tracks (the sample's two).
+struct GlobePin {
+  const char* control;
+  const char* country;
+};
+constexpr GlobePin kGlobePins[] = {{"pos_des", "France"}, {"pos_out", "Canada"}};
+
+bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
+
+uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
+  const MenuPicture& p = kMenuPictures[index];
+  std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
+  if (p.element != 0) extra.push_back({"elementId", w.u32(p.element)});
+  for (const GlobePin& pin : kGlobePins)
+    if (same(pin.control, p.control)) {
+      // the pin's key is the country name's hash, read back as a signed id
+      const double id = static_cast<int32_t>(KtHash::djb2(pin.country));
+      extra.push_back({"globeId", w.w.value("double", &id)});
+    }
+  if (same(p.type, "CESN"))
+    for (uint32_t k = 0; k < sizeof(kPinParts) / sizeof(kPinParts[0]); ++k)
+      children.push_back(w.node("CTBS", kMenusFirst + 200 + 40 * index + k, {}, {{"controlId", w.u32(KtHash::djb2(kPinParts[k]))}}));
+  char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
+  return w.node(type, kMenusFirst + index, std::move(children), extra);
+}
+} // namespace
+
+std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
+  std::vector<uint32_t> screens;
+  uint32_t screenId = kMenusFirst + 90;
+  for (const char* page : kMenuPages) {
+    std::vector<uint32_t> controls;
+    for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
+      const MenuPicture& p = kMenuPictures[i];
+      if (!same(p.page, page) || p.parent != nullptr) continue;
+      std::vector<uint32_t> children;
+      for (uint32_t c = 0; c < kMenuPictureCount; ++c)
+        if (same(kMenuPictures[c].page, page) && same(kMenuPictures[c].parent, p.control)) children.push_back(menuControl(w, c, {}));
+      controls.push_back(menuControl(w, i, std::move(children)));
+    }
+    screens.push_back(w.node("SNBS", screenId++, std::move(controls),
+                             {{"priority", w.u32(20)},
+                              {"scenename", w.text("frontend")},
+                              {"pageId", w.u32(KtHash::djb2(page))},
+                              {"visible", w.w.boolean(false)}}));
+  }
+  return screens;
+}
+
+uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
+  std::vector<uint32_t> pictures;
+  for (const MenuPicture& p : kMenuPictures) {
+    if (p.element == 0) continue;
+    const float x = p.hit ? p.x - kPanelX : p.x, y = p.hit ? p.y - kPanelY : p.y;
+    pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, x, y, p.width,
+                                          p.height, ktHudPictureModel(p.colour)));
+  }
+  // as the grid's card stands
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
+  return w.element(kMenusGeneric, "menu_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "15"}}, pictures,
+                   {{"transform", w.w.value("matrix4", centre)}});
+}
