@@ -14,3 +14,7 @@ bool ktWriteHudScreens(const std::string& dir);
 // The asset id of the picture model of one of the HUD's colours ("panel", "head", "dot"...), 0
 // for a name it does not have: other screens draw with the same pictures.
 uint64_t ktHudPictureModel(const char* colour);
+
+// Writes the material, mesh group and model of one more picture colour (picture_NAME_*.dat and
+// .info) over the shared picture type, texture and square; the model's id is the manifest's.
+bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group);

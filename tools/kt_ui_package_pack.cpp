@@ -13,6 +13,7 @@
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
 
@@ -65,8 +66,10 @@ std::vector<uint8_t> screens() {
   const uint32_t fadeOut = w.node("UIFD", 14, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(0)}});
   const uint32_t fadeIn = w.node("UIFD", 15, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(1.0f)}});
   const uint32_t centre = w.node("UICN", 16, {}, {{"elementId", w.u32(kSubtitleGroupId)}, {"enabled", w.w.boolean(true)}});
+  std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre};
+  for (uint32_t boot : bootPageControls(w)) titleControls.push_back(boot);
   const uint32_t title =
-      w.node("SNBS", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre},
+      w.node("SNBS", 10, titleControls,
              {{"priority", w.u32(5)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2("mp_boot"))},
               {"visible", w.w.boolean(false)}},
              {w.event(hidden, 14, KtHash::djb2("fadeDown")), w.event(shown, 15, KtHash::djb2("fadeUp"))});
@@ -120,6 +123,7 @@ std::vector<uint8_t> screens() {
   const uint32_t stage = w.node("UIST", 1, {w.node("UISE", 2, {opener})});
   std::vector<uint32_t> all = {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid};
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
+  for (uint32_t page : pageScreens(w)) all.push_back(page);
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -174,7 +178,7 @@ std::vector<uint8_t> layout() {
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w)}, {tint}));
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w), pagesLayout(w)}, {tint}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.
@@ -263,7 +267,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && ktWritePagePictures(dir)
              ? 0
              : 1;
 }
