@@ -13,6 +13,7 @@
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_backdrop.h"
 #include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_results.h"
 #include "support/kt_ui_package_writer.h"
@@ -124,6 +125,7 @@ std::vector<uint8_t> screens() {
   std::vector<uint32_t> all = {title, options, fade, wipe, backdrop, titleStrip, timer, backing, grid};
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
   for (uint32_t page : pageScreens(w)) all.push_back(page);
+  all.push_back(backdropScreen(w));
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -178,7 +180,7 @@ std::vector<uint8_t> layout() {
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
-  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w), pagesLayout(w)}, {tint}));
+  return w.finish(w.elementPackage(kGeneric, {panel, gridPanel, resultsTexts(w), pagesLayout(w), backdropLayout(w)}, {tint, backdropOverride(w)}));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
 // window), light cyan (a colour none of the frame tests looks for), centred in its box.

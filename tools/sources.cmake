@@ -111,7 +111,7 @@ kt_add_tool(kt_frame_probe SOURCES kt_frame_probe.cpp AREAS kt_base LIBS PNG::PN
 # effect drawers load: kt_effect_material_writer data/shaders data/materials/effect_materials.pack
 kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREAS kt_gfx kt_base)
 # The sample front end's UI packages: kt_ui_package_pack data/ui
-kt_add_tool(kt_ui_package_pack SOURCES kt_ui_hud_screens.cpp kt_ui_package_pack.cpp kt_ui_screens_pages.cpp kt_ui_screens_reels.cpp kt_ui_screens_results.cpp AREAS kt_base)
+kt_add_tool(kt_ui_package_pack SOURCES kt_ui_hud_screens.cpp kt_ui_package_pack.cpp kt_ui_screens_backdrop.cpp kt_ui_screens_pages.cpp kt_ui_screens_reels.cpp kt_ui_screens_results.cpp AREAS kt_base)
 target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                       $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 # The UI fonts, rasterised by FreeType (libfreetype-dev) from DejaVu Sans (fonts-dejavu-core):
