@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && ktWritePagePictures(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && ktWritePagePictures(dir) &&
+                 ktWriteSplashPictures(dir + "/../splash")
              ? 0
              : 1;
 }

@@ -6,7 +6,13 @@
 #include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
+#include "gfx/image/kt_texture_container.h"
+#include "gfx/kt_gfx_types.h"
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,7 +75,7 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> parts = {
       picture("backdrop_sky", backdropElement(0), 0, 0, 1.4f, 1.0f, "sky", "59"),
       picture("backdrop_foreground", backdropElement(1), 0, -0.38f, 1.4f, 0.16f, "crowd", "57"),
-      picture("backdrop_logo", backdropElement(3), 0, 0.3f, 0.36f, 0.14f, "logo", "56"),
+      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.36f, 0.1f, "logo", "56"),
       picture("backdrop_crowd_left", backdropElement(6), -0.38f, -0.26f, 0.32f, 0.1f, "crowd", "58"),
       picture("backdrop_crowd_right", backdropElement(7), 0.38f, -0.26f, 0.32f, 0.1f, "crowd", "58")};
   // a balloon: placed, then its pop's growth, then its picture
@@ -90,3 +96,25 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
 }
 
 uint32_t backdropOverride(KtUIPackageWriter& w) { return w.w.dict({{"name", w.text("DefaultPosition")}}); }
+
+bool ktWriteSplashPictures(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  KtNativeTextureHeader header{};
+  header.format = kGfxFormatBGRA8;
+  header.width = header.height = 4;
+  header.levelCount = 1;
+  header.flags = 2;  // linear filter, wrapped
+  std::vector<uint8_t> file(sizeof(header) + 4 * 4 * 4, 0xFF);
+  std::memcpy(file.data(), &header, sizeof(header));
+  for (const char* name : {"logo_kova", "main_background", "main_foreground"}) {
+    const std::string path = dir + "/" + name + ".vyr";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    if (!out) {
+      std::fprintf(stderr, "kt_ui_package_pack: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}

@@ -5,6 +5,7 @@
 #include "support/kt_ui_package_writer.h"
 
 #include <cstdint>
+#include <string>
 
 // The "op_main_menu_background" screen: its 115 controls, each its own node by name.
 uint32_t backdropScreen(KtUIPackageWriter& w);
@@ -15,3 +16,7 @@ uint32_t backdropLayout(KtUIPackageWriter& w);
 // The "DefaultPosition" override the overlay places its balloons and confetti through: the
 // control's matrix rides on it to the element it names.
 uint32_t backdropOverride(KtUIPackageWriter& w);
+// Writes the three pictures the backdrop waits for ("logo_kova", "main_background" and
+// "main_foreground", the menus' splash folder) as white 4 x 4 native texture files (.vyr) into
+// dir: the pictures' colours come from their models, the textures only let them load.
+bool ktWriteSplashPictures(const std::string& dir);
