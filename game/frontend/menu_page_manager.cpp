@@ -24,6 +24,7 @@
 #include "frontend/mp_my_goals.h"
 #include "frontend/mp_pause.h"
 #include "frontend/mp_settings.h"
+#include "frontend/mp_splash.h"
 #include "frontend/shop/mp_shop.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -94,6 +95,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kFrontEndMainMenu) m_pages[i] = ktPoolNew<MP_MainMenu>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kPause) m_pages[i] = ktPoolNew<MP_Pause>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kLoading) m_pages[i] = ktPoolNew<MP_Loading>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kSplash) m_pages[i] = ktPoolNew<MP_Splash>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }

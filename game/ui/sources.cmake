@@ -42,6 +42,7 @@ target_sources(game_ui PRIVATE
   frontend/mp_main_menu.cpp
   frontend/mp_pause.cpp
   frontend/pause_services.cpp
+  frontend/mp_splash.cpp
   frontend/mp_ingame_tutorial.cpp
   frontend/ui_perk_controls.cpp
   frontend/ui_play_assist_controls.cpp
