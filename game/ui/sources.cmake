@@ -44,6 +44,7 @@ target_sources(game_ui PRIVATE
   frontend/pause_services.cpp
   frontend/mp_splash.cpp
   frontend/mp_ingame_tutorial.cpp
+  frontend/ingame_tutorial_services.cpp
   frontend/ui_perk_controls.cpp
   frontend/ui_play_assist_controls.cpp
   frontend/credits_text.cpp

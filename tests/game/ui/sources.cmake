@@ -26,6 +26,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_intro.cpp
   game/frontend/test_mp_boot.cpp
   game/frontend/test_mp_game.cpp
+  game/frontend/test_mp_ingame_tutorial.cpp
   game/frontend/test_mp_loading.cpp
   game/frontend/test_mp_main_menu.cpp
   game/frontend/test_mp_pause.cpp
