@@ -107,7 +107,7 @@ bool ktWriteSplashPictures(const std::string& dir) {
   header.flags = 2;  // linear filter, wrapped
   std::vector<uint8_t> file(sizeof(header) + 4 * 4 * 4, 0xFF);
   std::memcpy(file.data(), &header, sizeof(header));
-  for (const char* name : {"logo_kova", "main_background", "main_foreground"}) {
+  for (const char* name : {"logo_brackenmoor", "logo_kova", "main_background", "main_foreground"}) {
     const std::string path = dir + "/" + name + ".vyr";
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

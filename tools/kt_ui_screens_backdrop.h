@@ -16,7 +16,8 @@ uint32_t backdropLayout(KtUIPackageWriter& w);
 // The "DefaultPosition" override the overlay places its balloons and confetti through: the
 // control's matrix rides on it to the element it names.
 uint32_t backdropOverride(KtUIPackageWriter& w);
-// Writes the three pictures the backdrop waits for ("logo_kova", "main_background" and
-// "main_foreground", the menus' splash folder) as white 4 x 4 native texture files (.vyr) into
-// dir: the pictures' colours come from their models, the textures only let them load.
+// Writes the pictures the boot and the backdrop wait for ("logo_brackenmoor", "logo_kova",
+// "main_background" and "main_foreground", the menus' splash folder) as white 4 x 4 native
+// texture files (.vyr) into dir: the pictures' colours come from their models, the textures only
+// let them load.
 bool ktWriteSplashPictures(const std::string& dir);
