@@ -125,13 +125,6 @@ void excludeGates() {
 void UiFlowManager::launchEvent() {
   raceFinishing = 0;
   launched = 1;
-  if (eventKind == kNoEvent && UiTutorials::shouldShow(0)) {
-    // a first run launches before any event was chosen: the guided first career event, on the
-    // current track, rather than a race with nobody in it
-    eventKind = kCareer;
-    takeCurrentTrack();
-    KtLog::outputArgs("GAME", "UiFlowManager: no event chosen on a first run; the first career event\n");
-  }
   if (eventKind != kNoEvent) {
     launchPlayers();
     if (eventKind == kQuickRace) {

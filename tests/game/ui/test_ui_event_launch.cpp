@@ -217,25 +217,6 @@ TEST_F(LaunchTest, WithNoEventKindOnlyTheTailRuns) {
   EXPECT_EQ(store.getCurrent().laps, 9u);
 }
 
-// The boot launches before a first-run player has chosen anything: the guided first event, with
-// its field of computer drivers, not a race with nobody in it.
-TEST_F(LaunchTest, AFirstRunLaunchWithNoEventChosenRacesTheFirstEvent) {
-  Player* lead = players.createLeadPlayer();
-  UiTutorialFlags tutorials;  // prompt 0 due
-  KtCaptureLog log;
-  flow->launchEvent();
-  EXPECT_EQ(flow->eventKind, UiFlowManager::kCareer);
-  EXPECT_EQ(dump().substr(0, 39), "mea_x Race 2 10000 0 1 | 0:lead 0 0/4 0");
-  ASSERT_EQ(RaceEntrants::get().entrants.size(), 4u);
-  for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) {
-    if (e->player != nullptr) continue;
-    EXPECT_TRUE(e->driverRow == 1 || e->driverRow == 2) << "a computer driver of the drawn kind";
-  }
-  EXPECT_EQ(store.getCurrent().career, 1);
-  EXPECT_EQ(lead->profile->experience.careerEventsBegun, 1u);
-  EXPECT_TRUE(log.contains("no event chosen on a first run"));
-}
-
 TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
   LoopbackNetworkHub hub(1);
   NetworkMessaging local(&hub, 1), second(&hub, 2), third(&hub, 3);
