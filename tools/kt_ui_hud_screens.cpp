@@ -4,6 +4,7 @@
 
 #include "kt_model_builder.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_reels.h"
 #include "support/kt_ui_package_writer.h"
 
@@ -51,17 +52,6 @@ bool hudSaveAsset(const std::string& path, const std::vector<uint8_t>& data, con
 }
 
 // A colour's material, its mesh group (the square of the material) and its model (the group).
-bool pictureColour(const std::string& dir, const std::string& name, uint64_t material, uint64_t group, const float (&rgba)[4]) {
-  const std::string at = dir + "/picture_" + name;
-  KtModelSource model;
-  model.nodes = {{"picture"}};
-  model.distances = {100000.0f};
-  model.grid = {group};
-  return hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, rgba).bytes(), KtMaterialSource::blob()) &&
-         hudSaveAsset(at + "_meshes", ktUiPictureGroup(material, kPictureVertices, kPictureIndices).bytes(), KtMeshGroupSource::blob()) &&
-         hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
-}
-
 bool pictureAssets(const std::string& dir) {
   const KtVertexBufferSource vertices = ktUiPictureVertices();
   const KtIndexBufferSource indices = ktUiPictureIndices();
@@ -71,7 +61,7 @@ bool pictureAssets(const std::string& dir) {
             hudSaveAsset(dir + "/picture_vertices", vertices.data, vertices.blob()) &&
             hudSaveAsset(dir + "/picture_indices", indices.data, indices.blob());
   for (uint32_t c = 0; ok && c < kHudColourCount; ++c)
-    ok = pictureColour(dir, kHudColours[c].name, kPictureMaterials + c, kPictureGroups + c, kHudColours[c].rgba);
+    ok = ktWritePictureColour(dir, kHudColours[c].name, kHudColours[c].rgba, kPictureMaterials + c, kPictureGroups + c);
   return ok;
 }
 
@@ -165,7 +155,7 @@ std::vector<uint8_t> hudLayout() {
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, controls,
                                      {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
-  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels)}));
+  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}));
 }
 
 std::vector<uint8_t> hudScreens() {
@@ -197,10 +187,11 @@ std::vector<uint8_t> hudScreens() {
        control("OHBC", kHealth, "health_bar"),
        control("OBOC", kBoost, "boost", {control("CTBS", kBoostButton, "button")}),
        control("OPSC", kPause, "pause_button",
-               {control("CTBS", kPauseBase, "base"), control("CTBS", kPauseHitbox, "hitbox")})},
+               {control("CTBS", kPauseBase, "base"), control("CTBS", kPauseHitbox, "hitbox")}),
+       raceIntroControl(w)},
       {{"priority", w.u32(50)}, {"scenename", w.text("hud")}, {"pageId", w.u32(KtHash::djb2("op_hud"))},
        {"pageInstanceId", w.u32(0)}, {"visible", w.w.boolean(false)}});
-  const uint32_t hudMain = w.node("SNBS", 511, {},
+  const uint32_t hudMain = w.node("SNBS", 511, {startLightsControl(w)},
                                   {{"priority", w.u32(40)}, {"scenename", w.text("main")},
                                    {"pageId", w.u32(KtHash::djb2("op_hud_main"))}, {"visible", w.w.boolean(false)}});
   // The game's stage and its two scenes: "main" takes the menu pages' and overlays' screens,
@@ -212,15 +203,23 @@ std::vector<uint8_t> hudScreens() {
 }
 } // namespace
 
+bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group) {
+  const std::string at = dir + "/picture_" + name;
+  KtModelSource model;
+  model.nodes = {{"picture"}};
+  model.distances = {100000.0f};
+  model.grid = {group};
+  return hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, rgba).bytes(), KtMaterialSource::blob()) &&
+         hudSaveAsset(at + "_meshes", ktUiPictureGroup(material, kPictureVertices, kPictureIndices).bytes(), KtMeshGroupSource::blob()) &&
+         hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
+}
+
 uint64_t ktHudPictureModel(const char* colour) {
   for (uint32_t c = 0; c < kHudColourCount; ++c)
     if (std::string(colour) == kHudColours[c].name) return kPictureModels + c;
   return 0;
 }
 
-bool ktWritePictureColour(const std::string& dir, const char* name, const KtPictureIds& ids, const float (&rgba)[4]) {
-  return pictureColour(dir, name, ids.material, ids.group, rgba);
-}
 
 bool ktWriteHudScreens(const std::string& dir) {
   return pictureAssets(dir) && hudSave(dir + "/hud_screens.pkg", hudScreens()) && hudSave(dir + "/hud_layout.pkg", hudLayout());

@@ -20,6 +20,6 @@ uint64_t ktHudPictureModel(const char* colour);
 struct KtPictureIds {
   uint64_t material, group, model;
 };
-// Writes the colour's picture assets (picture_NAME_*.dat and .info) into dir, over the HUD's
-// picture type, texture and square.
-bool ktWritePictureColour(const std::string& dir, const char* name, const KtPictureIds& ids, const float (&rgba)[4]);
+// Writes the material, mesh group and model of one more picture colour (picture_NAME_*.dat and
+// .info) over the shared picture type, texture and square; the model's id is the manifest's.
+bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group);

@@ -14,6 +14,8 @@
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
 #include "kt_ui_screens_front_end.h"
+#include "kt_ui_screens_backdrop.h"
+#include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_results.h"
 #include "kt_ui_screens_settings.h"
 #include "kt_ui_screens_shop.h"
@@ -68,8 +70,10 @@ std::vector<uint8_t> screens() {
   const uint32_t fadeOut = w.node("UIFD", 14, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(0)}});
   const uint32_t fadeIn = w.node("UIFD", 15, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(1.0f)}});
   const uint32_t centre = w.node("UICN", 16, {}, {{"elementId", w.u32(kSubtitleGroupId)}, {"enabled", w.w.boolean(true)}});
+  std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre};
+  for (uint32_t boot : bootPageControls(w)) titleControls.push_back(boot);
   const uint32_t title =
-      w.node("SNBS", 10, {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre},
+      w.node("SNBS", 10, titleControls,
              {{"priority", w.u32(5)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2("mp_boot"))},
               {"visible", w.w.boolean(false)}},
              {w.event(hidden, 14, KtHash::djb2("fadeDown")), w.event(shown, 15, KtHash::djb2("fadeUp"))});
@@ -129,6 +133,8 @@ std::vector<uint8_t> screens() {
   for (uint32_t settings : settingsScreens(w)) all.push_back(settings);
   all.push_back(shopScreen(w));
   for (uint32_t menu : frontEndMenuScreens(w)) all.push_back(menu);
+  for (uint32_t page : pageScreens(w)) all.push_back(page);
+  all.push_back(backdropScreen(w));
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -188,6 +194,8 @@ std::vector<uint8_t> layout() {
   for (uint32_t settings : settingsLayout(w)) panels.push_back(settings);
   panels.push_back(shopLayout(w));
   panels.push_back(frontEndMenuLayout(w));
+  panels.push_back(pagesLayout(w));
+  panels.push_back(backdropLayout(w));
   overrides.push_back(tint);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
@@ -283,7 +291,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
-                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir)
+                 save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir) &&
+                 ktWritePagePictures(dir) && ktWriteSplashPictures(dir + "/../splash")
              ? 0
              : 1;
 }

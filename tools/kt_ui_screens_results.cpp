@@ -156,6 +156,6 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
 
 bool resultsPictureAssets(const std::string& dir) {
   bool ok = true;
-  for (const ResultsColour& c : kResultsColours) ok = ok && ktWritePictureColour(dir, c.name, c.ids, c.rgba);
+  for (const ResultsColour& c : kResultsColours) ok = ok && ktWritePictureColour(dir, c.name, c.rgba, c.ids.material, c.ids.group);
   return ok;
 }

@@ -25,7 +25,9 @@
 #include "frontend/mp_my_goals.h"
 #include "frontend/mp_pause.h"
 #include "frontend/mp_settings.h"
+#include "frontend/mp_splash.h"
 #include "frontend/shop/mp_shop.h"
+#include "ui/system/ui_flow_manager.h"
 
 namespace {
 MenuPageManager* g_menuPageManager = nullptr;
@@ -95,6 +97,7 @@ KtErrorCode MenuPageManager::createPages() {
     else if (i == kFrontEndMainMenu) m_pages[i] = ktPoolNew<MP_MainMenu>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kPause) m_pages[i] = ktPoolNew<MP_Pause>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else if (i == kLoading) m_pages[i] = ktPoolNew<MP_Loading>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
+    else if (i == kSplash) m_pages[i] = ktPoolNew<MP_Splash>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     else m_pages[i] = ktPoolNew<MenuPage>(m_allocator, this, m_uiRoot, m_allocator, &kMenuPageNames[i]);
     if (m_pages[i] == nullptr) return KT_FAIL(KtErr::kNoMemory, "MenuPageManager: no memory for page %s", kPageNames[i]);
   }
@@ -172,7 +175,15 @@ void MenuPageManager::playMoveCue(int32_t cue) {
 }
 
 void MenuPageManager::playPairCue(int32_t from, int32_t to) {
-  // The alternative cue follows the event-select page's card, which that page will tell; until
-  // it does, the ordinary cue of the pair plays.
-  if (UiAudioCues* cues = UiAudioCues::get()) cues->playPageTransition(from, to, 0);
+  UiAudioCues* cues = UiAudioCues::get();
+  if (cues == nullptr) return;
+  // The alternative cue plays while event select shows its card (or leaves with it) for an event
+  // not launched yet.
+  int32_t alternative = 0;
+  if (const auto* eventSelect = static_cast<const MP_EventSelect*>(m_pages[kEventSelect])) {
+    const int32_t state = eventSelect->getSubState();
+    const UiFlowManager* flow = UiFlowManager::instance();
+    alternative = (state == 20 || state == 26 || state == 27) && (flow == nullptr || flow->launched == 0) ? 1 : 0;
+  }
+  cues->playPageTransition(from, to, alternative);
 }

@@ -49,6 +49,7 @@ void MP_Boot::activate(int32_t from, int32_t forward) {
   m_groupsRequested = false, m_saveReported = false, m_backdropWait = 0.0f;
   menu_pages::postFade(0.0f, 0, 255, -1.0f);  // black at once
   m_screenBlack = true;
+  m_backdropLeft = false;
   for (UiControl* child : m_children) ui_children::show(child, false);
   m_toDriverSelect = 0;
 }
@@ -94,6 +95,13 @@ void MP_Boot::update(float dt) {
     // not stay under the boot's black screen
     m_screenBlack = false;
     menu_pages::postFade(0.0f, 0, 0, -1.0f);
+  }
+  if ((appState == 2 || appState == 3) && getState() != kIdle && !m_backdropLeft) {
+    // nor under the backdrop and the legal screen the boot put up: a race is no front end (the
+    // watermark shows the logos again where it is on)
+    m_backdropLeft = true;
+    OverlayPageManager::get().hideMainMenuBackground();
+    for (UiControl* child : m_children) ui_children::show(child, false);
   }
   if (appState == 2 || appState == 3) return updateWatermark(appState);
   updateSequence(dt);

@@ -58,6 +58,7 @@ private:
   bool m_saveReported = false;
   float m_backdropWait = 0.0f;
   bool m_screenBlack = false;  // the activation's black screen, until the legal screen clears it
+  bool m_backdropLeft = false;  // the main-menu backdrop taken down for a race loaded under the boot
   float m_frameDt = 0.0f;
   bool m_watchActive = false;
   float m_watchTime = 0.0f;

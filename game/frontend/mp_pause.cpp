@@ -7,6 +7,7 @@
 #include "frontend/menu_page_helpers.h"
 #include "frontend/menu_page_manager.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/controls/ui_goal_pill.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
@@ -18,7 +19,8 @@ constexpr const char* kPauseChildNames[MP_Pause::kChildren] = {
     "container",          "goal_0",           "goal_1",           "goal_2",           "title",
     "practice_root",      "practice_title",   "practice_body",    "practice_panel_top", "practice_panel_mid",
     "practice_panel_bottom", "practice_image"};
-constexpr int32_t kPauseContainer = 0;
+constexpr int32_t kPauseContainer = 0, kPauseFirstGoal = 1, kPauseTitle = 4, kPausePracticeRoot = 5, kPausePracticeTitle = 6,
+                  kPausePracticeBody = 7, kPausePracticeImage = 11;
 constexpr int32_t kPauseAction = 4;  // "Menu Pause Button"
 
 UiPageName g_pauseChildren[MP_Pause::kChildren];
@@ -56,11 +58,61 @@ void MP_Pause::activate(int32_t from, int32_t forward) {
   for (UiControl* child : m_children) ui_children::show(child, false);
   ui_children::show(m_children[kPauseContainer], true);
   ui_children::alpha(m_children[kPauseContainer], 0.0f);
+  m_goalAnimating = 0, m_goalIndex = -1;
+  showEventPanel();
   for (UiButton& button : m_buttons) button.setShown(true);
   m_buttons[kRestart].setEnabled(!PauseServices::get().hasMultiplayerLink());
   overlays.showTitle("lng_pausemenu_title");
   overlays.hideHelpButtons();
   overlays.showOverlay(OverlayPageManager::kCurrency);
+}
+
+namespace {
+// A goal slot's pill; a package that puts another control there shows it without goal steps.
+UiControlGoalPill* pausePill(UiControl* child) {
+  return child != nullptr && child->getTypeCode() == UiControlGoalPill::kTypeCode ? static_cast<UiControlGoalPill*>(child) : nullptr;
+}
+} // namespace
+
+void MP_Pause::showEventPanel() {
+  PauseServices& services = PauseServices::get();
+  if (!services.countsForProgression()) {
+    // a practice race: its rules, its panels under the texts
+    ui_children::show(m_children[kPausePracticeRoot], true);
+    for (int32_t child : {kPausePracticeTitle, kPausePracticeBody, kPausePracticeImage}) {
+      ui_children::show(m_children[child], true);
+      ui_children::layer(m_children[child], 5);
+    }
+    ui_children::text(m_children[kPausePracticeTitle], "lng_fe_event_practice_race", true);
+    ui_children::text(m_children[kPausePracticeBody], "lng_practice_rules", true);
+    for (int32_t child = kPausePracticeBody + 1; child < kPausePracticeImage; ++child) {
+      ui_children::show(m_children[child], true);
+      ui_children::layer(m_children[child], 4);
+    }
+    return;
+  }
+  if (!services.isFirstTutorialDone() || services.isChallengeRace()) {
+    ui_children::show(m_children[kPauseTitle], true);
+    ui_children::text(m_children[kPauseTitle], "lng_pausemenu_title", true);
+    return;
+  }
+  services.markGoalsSeen();
+  for (int32_t goal = 0; goal < 3; ++goal) {
+    UiControl* child = m_children[kPauseFirstGoal + goal];
+    if (UiControlGoalPill* pill = pausePill(child)) pill->reset(), pill->setGoalIndex(goal);
+    ui_children::show(child, true);
+  }
+}
+
+bool MP_Pause::updateGoals() {
+  if (m_goalAnimating != 0) return true;
+  for (int32_t goal = 0; goal < 3; ++goal) {
+    UiControlGoalPill* pill = pausePill(m_children[kPauseFirstGoal + goal]);
+    if (pill == nullptr || !pill->updateSkip()) continue;
+    m_goalAnimating = 1, m_goalIndex = goal;
+    return true;
+  }
+  return false;
 }
 
 void MP_Pause::onRestartConfirmed(void* page) {
@@ -113,6 +165,7 @@ void MP_Pause::onRow(int32_t row) {
 
 void MP_Pause::preUpdate() {
   if (getState() != kActive) return;
+  if (updateGoals()) return;
   UiSystem* ui = UiSystem::instance();
   if (ui != nullptr && ui->getInput().isActionTriggered(kPauseAction, -1)) {
     (void)MenuPageHistory::instance().popPage(-1, 0);
@@ -138,6 +191,13 @@ void MP_Pause::update(float dt) {
     addStateTime(dt);
     if (getStateTime() >= length) ui_children::alpha(container, 0.0f), onTransitionOffComplete();
     else ui_children::alpha(container, 1.0f - getStateTime() / length);
+  } else if (getState() == kActive && m_goalAnimating != 0) {
+    // the pill has exchanged its goal: it starts again from its slot and the buttons take input
+    UiControlGoalPill* pill = m_goalIndex >= 0 ? pausePill(m_children[kPauseFirstGoal + m_goalIndex]) : nullptr;
+    if (pill == nullptr || pill->state == UiControlGoalPill::kExchangedIdle) {
+      if (pill != nullptr) pill->reset(), pill->setGoalIndex(m_goalIndex);
+      m_goalAnimating = 0;
+    }
   }
 }
 

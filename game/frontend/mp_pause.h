@@ -39,6 +39,12 @@ public:
   virtual void askRestart(Answer answer, void* page) = 0;
   virtual void askRestartWithoutEnergy(Answer answer, void* page) = 0;
   virtual void askQuit(Answer answer, void* page) = 0;
+  // The event counts for progression (not a practice race).
+  virtual bool countsForProgression() const = 0;
+  virtual bool isFirstTutorialDone() const = 0;
+  virtual bool isChallengeRace() const = 0;
+  // The three goal slots' new marks cleared: the player has seen them here.
+  virtual void markGoalsSeen() = 0;
 };
 
 class MP_Pause : public MenuPage {
@@ -59,15 +65,23 @@ public:
   void onRow(int32_t row);
 
   UiButton& getButton(int32_t row) { return m_buttons[row]; }
+  bool isGoalAnimating() const { return m_goalAnimating != 0; }
+  int32_t getGoalIndex() const { return m_goalIndex; }
 
 private:
   static void onRestartConfirmed(void* page);
   static void onRestartPaid(void* page);
   static void onQuitConfirmed(void* page);
+  // The event's goals, the title alone (first run or a daily challenge) or a practice race's rules.
+  void showEventPanel();
+  // A goal pill whose skip was taken animates; the buttons wait until it has exchanged its goal.
+  bool updateGoals();
 
   UiButton m_buttons[kRows] = {UiButton(this, kQuit, "lng_pausemenu_quitevent", true),
                                UiButton(this, kRestart, "lng_pausemenu_restart", true),
                                UiButton(this, kResume, "lng_pausemenu_resume", true), UiButton(this, kSettings)};
   UiControl* m_children[kChildren] = {};
   const GameValueEntry* m_boxTime = nullptr;
+  int32_t m_goalAnimating = 0;
+  int32_t m_goalIndex = -1;
 };

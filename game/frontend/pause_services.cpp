@@ -15,6 +15,8 @@
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
+#include <cstring>
+
 namespace {
 constexpr uint32_t kRestartReason = 21;
 
@@ -67,6 +69,22 @@ public:
   void askRestart(Answer answer, void* page) override { ask(answer, page, kRestart); }
   void askRestartWithoutEnergy(Answer answer, void* page) override { ask(answer, page, kRestartPaid); }
   void askQuit(Answer answer, void* page) override { ask(answer, page, kQuit); }
+  bool countsForProgression() const override {
+    const UiFlowManager* flow = UiFlowManager::instance();
+    return flow != nullptr && flow->careerEvent != 0;
+  }
+  bool isFirstTutorialDone() const override {
+    const UiTutorialFlags* flags = UiTutorialFlags::instance();
+    return flags == nullptr || flags->isDone(0);
+  }
+  bool isChallengeRace() const override {
+    const UiFlowManager* flow = UiFlowManager::instance();
+    return flow != nullptr && flow->raceModeName != nullptr && std::strcmp(flow->raceModeName, "Challenge") == 0;
+  }
+  void markGoalsSeen() override {
+    if (PlayerProfile* profile = UiCommon::getLeadProfile())
+      for (UnlockGoalSlot& slot : profile->unlocks.goalSlots) slot.isNew = 0;
+  }
 
 private:
   enum Kind : int32_t { kRestart, kRestartPaid, kQuit };

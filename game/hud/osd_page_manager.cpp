@@ -271,15 +271,17 @@ void OsdPageManager::update(float dt) {
       if (m_introTime >= GameValueFloat::readEntryNumber(m_introLength)) m_introPending = false, m_introTime = 0.0f;
     }
   }
+  m_raceState.racePaused = m_racePaused;
+  m_raceState.watermark = m_watermarkDisplayed;
   if (m_hudMain != nullptr) {
+    // the start lights read the race flow and the grid's light stage from it
+    m_hudMain->setRaceState(&m_raceState);
     m_hudMain->setViewportLayout(nullptr);
     m_hudMain->setTargetEntrant(nullptr);
     m_hudMain->preUpdate();
     m_hudMain->update(dt);
   }
   if (m_hud != nullptr) {
-    m_raceState.racePaused = m_racePaused;
-    m_raceState.watermark = m_watermarkDisplayed;
     m_hud->setRaceState(&m_raceState);
     m_hud->setViewportLayout(&m_layout);
     m_hud->setTargetEntrant(viewportEntrant());

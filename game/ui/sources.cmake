@@ -43,7 +43,9 @@ target_sources(game_ui PRIVATE
   frontend/mp_main_menu.cpp
   frontend/mp_pause.cpp
   frontend/pause_services.cpp
+  frontend/mp_splash.cpp
   frontend/mp_ingame_tutorial.cpp
+  frontend/ingame_tutorial_services.cpp
   frontend/ui_perk_controls.cpp
   frontend/ui_play_assist_controls.cpp
   frontend/credits_text.cpp

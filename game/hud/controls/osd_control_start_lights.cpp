@@ -24,6 +24,13 @@ struct StartLightValues {
 StartLightValues g_startLights;
 
 float startLightNumber(const GameValueEntry* entry) { return GameValueFloat::readEntryNumber(entry); }
+// "useDelay" is a bool in the data (read as a number it would always be off); a number is on
+// when not 0.
+bool startLightFlag(const GameValueEntry* entry) {
+  if (entry == nullptr || entry->value == nullptr) return false;
+  if (entry->value->getType() == GameValueType::kBool) return GameValueBool::read(entry->value);
+  return startLightNumber(entry) != 0.0f;
+}
 
 constexpr const char* kNodeChildNames[OsdControlStartLightNode::kChildren] = {"animation", "light", "bulb"};
 constexpr const char* kLightNames[OsdControlStartLightBase::kLights] = {"light1", "light2", "light3", "light4", "light5"};
@@ -145,7 +152,7 @@ void OsdControlStartLightBase::onRaceFlowBegin() {
 void OsdControlStartLightBase::onRaceFlowStart() {
   for (OsdControlStartLightNode* light : m_lights)
     if (light != nullptr) light->setBulbOn(false);
-  if (startLightNumber(g_startLights.useDelay) != 0.0f) {
+  if (startLightFlag(g_startLights.useDelay)) {
     m_outDelayPending = true;
     m_outDelayLeft = startLightNumber(g_startLights.delayTime);
   } else {

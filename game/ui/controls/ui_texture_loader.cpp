@@ -48,11 +48,17 @@ KtErrorCode UiTextureLoader::initialise(KtIAllocPool* uiAllocator, KtApplication
                  workers != nullptr ? workers->findWorkerSet("save") : nullptr);
   KT_FAIL_IF(m_pool == nullptr || m_storage == nullptr || m_device == nullptr || m_workers == nullptr, KtErr::kFailed,
              "UiTextureLoader: no pool UI_TEXTURE, storage, graphics device or worker set save; no pictures");
-  if (GameRenderModule* render = GameRenderModule::getInstance())
-    m_frameRegistered = render->addFrameCallback(GameRenderModule::FrameCallback::fromMember(this, &UiTextureLoader::onFrame)) == 1;
+  m_wantsFrames = true;
+  registerFrame();
   m_lifecycleRegistered = KtApplication::registerLifecycleListener(
                               KtApplication::LifecycleListener::fromMember(this, &UiTextureLoader::onLifecycleEvent)) == 0;
   return 0;
+}
+
+void UiTextureLoader::registerFrame() {
+  if (m_frameRegistered || !m_wantsFrames) return;
+  if (GameRenderModule* render = GameRenderModule::getInstance())
+    m_frameRegistered = render->addFrameCallback(GameRenderModule::FrameCallback::fromMember(this, &UiTextureLoader::onFrame)) == 1;
 }
 
 void UiTextureLoader::initialiseWith(KtIAllocPool* pool, KtStorageManager* storage, KtGfx* device, KtWorkerSet* workers) {
@@ -60,6 +66,7 @@ void UiTextureLoader::initialiseWith(KtIAllocPool* pool, KtStorageManager* stora
 }
 
 void UiTextureLoader::shutdown() {
+  m_wantsFrames = false;
   if (m_frameRegistered) {
     if (GameRenderModule* render = GameRenderModule::getInstance())
       (void)render->removeFrameCallback(GameRenderModule::FrameCallback::fromMember(this, &UiTextureLoader::onFrame));
@@ -130,6 +137,8 @@ bool UiTextureLoader::hasFailed(const char* folder, const char* file) {
 }
 
 void UiTextureLoader::request(uint32_t folderHash, uint32_t fileHash, const char* folder, const char* file) {
+  // the render module takes callbacks only once it is initialised, which may come after the UI's
+  registerFrame();
   for (Slot& slot : m_slots) {
     if (slot.state.load(std::memory_order_acquire) != kFree) continue;
     slot.idleTimer = 0.0f;

@@ -77,6 +77,8 @@ public:
 private:
   Slot* find(uint32_t folderHash, uint32_t fileHash);
   void request(uint32_t folderHash, uint32_t fileHash, const char* folder, const char* file);
+  // Hands onFrame to the render module once it takes callbacks; until then requests wait.
+  void registerFrame();
   void loadStep();
   void releaseStep();
   void tickTimers(float dt);
@@ -98,5 +100,6 @@ private:
   Slot* m_current = nullptr;
   Slot* m_releasing = nullptr;
   bool m_frameRegistered = false;
+  bool m_wantsFrames = false;  // set by initialise: tests that drive onFrame themselves leave it
   bool m_lifecycleRegistered = false;
 };

@@ -43,12 +43,16 @@ void UiFlowManager::launchQuickRace(const char* name) {
   launchEvent();
 }
 
-void UiFlowManager::launchFirstEvent() {
-  eventKind = kCareer;
+void UiFlowManager::takeCurrentTrack() {
   const char* track = CurrentRaceSettings::getCurrent().trackName;
   std::snprintf(trackName, sizeof(trackName), "%s", track);
   std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", track);
   resolveTrackName();
+}
+
+void UiFlowManager::launchFirstEvent() {
+  eventKind = kCareer;
+  takeCurrentTrack();
   // the launch takes this as the first event whatever prompt 0 says; the profile is not touched
   m_firstEventForced = true;
   launchEvent();

@@ -125,6 +125,8 @@ public:
 
 private:
   void launchPlayers();
+  // The event's track becomes the framework's current one.
+  void takeCurrentTrack();
   void launchQuickRace();
   void launchNetworkCareer(RaceSettings& settings);
   void launchOfflineCareer(RaceSettings& settings);

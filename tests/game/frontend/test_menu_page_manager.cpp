@@ -8,8 +8,10 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
+#include "frontend/mp_event_select.h"
 #include "frontend/mp_ingame_tutorial.h"
 #include "support/kt_failing_pool.h"
+#include "ui/system/ui_flow_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,37 @@ TEST_F(MenuPages, PagePairsAndMovesPlayTheirCues) {
   settle();
   (void)manager.pushPage(MenuPageHistory::kCredits, 0);
   EXPECT_TRUE(posted().empty()) << "no cue of its own for that pair";
+}
+
+TEST_F(MenuPages, EventSelectsCardPicksTheAlternativePairCueUntilTheEventIsLaunched) {
+  const int32_t toEventSelect[] = {2, 7, 9, 10};
+  ASSERT_EQ(manager.replaceStack(toEventSelect, 4), 3);
+  settle();
+  UiFlowManager flow{&pool};
+  const struct {
+    int32_t subState;
+    uint8_t launched;
+    int32_t there, back;  // the first cue of event select to shop, and of shop back to event select
+  } cases[] = {{20, 0, 367, 368}, {26, 0, 367, 368}, {27, 0, 367, 368}, {20, 1, 349, 350},
+               {19, 0, 349, 350}, {21, 0, 349, 350}, {0, 0, 349, 350}};
+  auto* eventSelect = static_cast<MP_EventSelect*>(manager.getPage(MenuPageHistory::kEventSelect));
+  auto firstPosted = [this] {
+    const std::vector<int32_t> ids = posted();
+    return ids.empty() ? -1 : ids.front();
+  };
+  for (const auto& c : cases) {
+    flow.launched = c.launched;
+    eventSelect->subState = c.subState;
+    (void)posted();
+    (void)manager.pushPage(MenuPageHistory::kShop, 0);
+    EXPECT_EQ(firstPosted(), c.there) << c.subState << " launched " << int(c.launched);
+    settle();
+    eventSelect->subState = c.subState;
+    (void)posted();
+    (void)manager.popPage(MenuPageHistory::kEventSelect, 0);
+    EXPECT_EQ(firstPosted(), c.back) << c.subState << " launched " << int(c.launched);
+    settle();
+  }
 }
 
 TEST_F(MenuPages, TheTutorialPageStaysPendingUntilABackMoveLeavesIt) {

@@ -291,4 +291,20 @@ TEST_F(BootPage, OverARaceTheLogosStayAsAWatermarkOnlyWhenAskedFor) {
   EXPECT_EQ(logoAnim->frame, 1.0f);
   EXPECT_FALSE(legal->getShown());
 }
+// kova's sample race loads beside the boot page while its legal screen is up: the race is no
+// front end, so the legal screen, the logos (no watermark asked for) and the main-menu backdrop go.
+TEST_F(BootPage, ARaceLoadedUnderTheLegalScreenTakesItAndTheBackdropDown) {
+  begin();
+  RecordingControl& logo = bindMenu(MenuPageHistory::kBoot, "logo_kova");
+  ASSERT_TRUE(runUntil([&] { return legal->getShown() != 0; }, 0.05f, 100));
+  EXPECT_TRUE(logo.getShown());
+  EXPECT_TRUE(OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kMainMenuBackground));
+  boot.state = 3;
+  frames(3, 0.05f);
+  settlePages();
+  EXPECT_FALSE(legal->getShown());
+  EXPECT_FALSE(spinner->getShown());
+  EXPECT_FALSE(logo.getShown()) << "no watermark asked for";
+  EXPECT_FALSE(OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kMainMenuBackground));
+}
 } // namespace

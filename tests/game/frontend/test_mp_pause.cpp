@@ -1,10 +1,15 @@
 // The pause page over scripted services: pushing it pauses the race and popping it always
 // resumes, restart is off with a multiplayer link, and a restart without energy is paid in Gems
-// (all of the price, or only the not-enough-gems pop-up when they fall short).
+// (all of the price, or only the not-enough-gems pop-up when they fall short). The event's goals,
+// the title alone or a practice race's rules show in its box; a goal whose skip is taken holds
+// the buttons until it has exchanged its goal.
 #include "frontend/mp_pause.h"
 #include "menu_test_world.h"
 
+#include "ui/controls/ui_goal_pill.h"
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,12 +28,17 @@ public:
   void askRestart(Answer a, void* p) override { answer = a, page = p, asked = "restart"; }
   void askRestartWithoutEnergy(Answer a, void* p) override { answer = a, page = p, asked = "out of energy"; }
   void askQuit(Answer a, void* p) override { answer = a, page = p, asked = "quit"; }
+  bool countsForProgression() const override { return counts; }
+  bool isFirstTutorialDone() const override { return tutorialDone; }
+  bool isChallengeRace() const override { return challenge; }
+  void markGoalsSeen() override { ++goalsSeen; }
   void confirm() {
     ASSERT_NE(answer, nullptr);
     answer(page);
   }
 
-  bool link = false, noEnergy = false;
+  bool link = false, noEnergy = false, counts = true, tutorialDone = false, challenge = false;
+  int32_t goalsSeen = 0;
   int32_t wallet = 0, price = 30, recharged = 0, energyUsed = 0, saves = 0, restarts = 0;
   std::vector<int32_t> spent, shortfalls;
   std::string asked;
@@ -131,5 +141,73 @@ TEST_F(PausePage, ARestartWithoutEnergyIsPaidInGemsOrOnlyRaisesTheShortfall) {
     EXPECT_EQ(pause.recharged, c.recharged);
     EXPECT_EQ(pages().getCurrentPageIndex(), c.restarts != 0 ? MenuPageHistory::kGame : MenuPageHistory::kPause);
   }
+}
+TEST_F(PausePage, TheBoxShowsTheGoalsTheTitleAloneOrAPracticeRacesRules) {
+  start();
+  RecordingControl& title = bindMenu(MenuPageHistory::kPause, "title");
+  RecordingControl& goal = bindMenu(MenuPageHistory::kPause, "goal_1");
+  RecordingControl& practice = bindMenu(MenuPageHistory::kPause, "practice_root");
+  RecordingControl& rules = bindMenu(MenuPageHistory::kPause, "practice_body");
+  RecordingControl& panel = bindMenu(MenuPageHistory::kPause, "practice_panel_mid");
+  const struct {
+    const char* what;
+    bool counts, tutorialDone, challenge;
+    bool title, goals, practice;
+  } cases[] = {{"a career event", true, true, false, false, true, false},
+               {"the first run", true, false, false, true, false, false},
+               {"a daily challenge", true, true, true, true, false, false},
+               {"a practice race", false, true, false, false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pause = ScriptedPause();
+    pause.counts = c.counts, pause.tutorialDone = c.tutorialDone, pause.challenge = c.challenge;
+    pauseRace();
+    EXPECT_EQ(title.getShown() != 0, c.title);
+    EXPECT_EQ(goal.getShown() != 0, c.goals);
+    EXPECT_EQ(pause.goalsSeen, c.goals ? 1 : 0) << "the goals shown here are seen";
+    EXPECT_EQ(practice.getShown() != 0, c.practice);
+    EXPECT_EQ(rules.getShown() != 0, c.practice);
+    EXPECT_EQ(panel.getShown() != 0, c.practice);
+    if (c.title) {
+      EXPECT_EQ(title.text, "lng_pausemenu_title");
+    }
+    if (c.practice) {
+      EXPECT_EQ(rules.text, "lng_practice_rules");
+      EXPECT_EQ(rules.layer, 5);
+      EXPECT_EQ(panel.layer, 4) << "the panels under the texts";
+    }
+  }
+}
+
+// A pill whose skip press the test decides.
+class TappedPill : public UiControlGoalPill {
+public:
+  using UiControlGoalPill::UiControlGoalPill;
+  bool updateSkip() override { return std::exchange(tapped, false); }
+  bool tapped = false;
+};
+
+TEST_F(PausePage, AGoalWhoseSkipIsTakenHoldsTheButtonsUntilItHasExchangedItsGoal) {
+  pause.tutorialDone = true;
+  start();
+  TappedPill pill(&services);
+  ASSERT_EQ(pill.loadProperties(records.make("CGLP", {{"id", 4900u}, {"controlId", KtHash::djb2("goal_2")}})), 0);
+  pill.setParentLink(&menuScreenOf(MenuPageHistory::kPause));
+  (void)pill.onLoaded();
+  pauseRace();
+  auto* pausePage = page<MP_Pause>(MenuPageHistory::kPause);
+  EXPECT_EQ(pill.goalSlot, 2) << "reset with its slot";
+  pill.tapped = true;
+  frame(0.05f);
+  EXPECT_TRUE(pausePage->isGoalAnimating());
+  EXPECT_EQ(pausePage->getGoalIndex(), 2);
+  settle();
+  EXPECT_TRUE(pausePage->isGoalAnimating()) << "until the pill has exchanged its goal";
+  pill.state = UiControlGoalPill::kExchangedIdle;
+  frame(0.05f);
+  EXPECT_FALSE(pausePage->isGoalAnimating());
+  EXPECT_EQ(pill.goalSlot, 2);
+  EXPECT_NE(pill.state, UiControlGoalPill::kExchangedIdle) << "started again from its slot";
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kPause);
 }
 } // namespace

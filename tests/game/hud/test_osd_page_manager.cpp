@@ -135,6 +135,9 @@ TEST_F(OsdPageManagerTest, WithoutAViewportEntrantOnlyTheWholeScreenPageShows) {
   EXPECT_EQ(hudState(), UiPage::kActive);
   EXPECT_EQ(manager.getHud()->getViewportLayout(), &manager.getViewportLayout());
   EXPECT_EQ(manager.getHudMain()->getViewportLayout(), nullptr);
+  // the whole-screen page's start lights read the race flow and grid stage from the same state
+  EXPECT_EQ(manager.getHudMain()->getRaceState(), &manager.getRaceState());
+  EXPECT_EQ(manager.getHud()->getRaceState(), &manager.getRaceState());
   // Leaving the race takes both pages' layout and entrant away; the pages stop being stepped.
   post("RACE_FLOW_UNINITIALISE");
   EXPECT_FALSE(manager.isRaceInitialised());

@@ -51,8 +51,8 @@ protected:
     values.reset();
     OsdControlStartLightBase::loadStartLightValues();  // no handle outlives the values
   }
-  void set(const char* name, const char* value) {
-    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, value, GameValueDatabase::kDynamic), 0);
+  void set(const char* name, const char* value, uint8_t code = GameValueCode::kFloat) {
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), code, value, GameValueDatabase::kDynamic), 0);
   }
   void reload() { OsdControlStartLightBase::loadStartLightValues(); }
   void onGo(MessageRecord* record) {
@@ -141,13 +141,16 @@ TEST_F(StartLights, BulbsFollowTheGridLightStage) {
 TEST_F(StartLights, TheStartPutsTheLightsOutAtOnceOrAfterTheDelayAndSaysGo) {
   Entrant racers[3];
   race.entrants[0] = &racers[0], race.entrants[1] = &racers[1], race.entrants[2] = &racers[2];
+  // the data's flag is a bool; a number counts too
   const struct {
     const char* useDelay;
+    uint8_t code;
     int framesUntilOut;  // 0.05 s frames until every light is off again
-  } cases[] = {{"0", 0}, {"1", 20 + 4}};
+  } cases[] = {{"0", GameValueCode::kFloat, 0}, {"1", GameValueCode::kFloat, 20 + 4},
+               {"false", GameValueCode::kBool, 0}, {"true", GameValueCode::kBool, 20 + 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.useDelay);
-    set("osd.startlights.useDelay", c.useDelay);
+    set("osd.startlights.useDelay", c.useDelay, c.code);
     reload();
     goTo.clear();
     row.onRaceFlowBegin();

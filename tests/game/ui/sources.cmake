@@ -29,9 +29,11 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/hud/test_osd_intro.cpp
   game/frontend/test_mp_boot.cpp
   game/frontend/test_mp_game.cpp
+  game/frontend/test_mp_ingame_tutorial.cpp
   game/frontend/test_mp_loading.cpp
   game/frontend/test_mp_main_menu.cpp
   game/frontend/test_mp_pause.cpp
+  game/frontend/test_mp_splash.cpp
   game/hud/test_osd_page_manager.cpp
   game/hud/test_osd_pages.cpp
   game/hud/test_osd_race_messages.cpp
