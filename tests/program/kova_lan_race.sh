@@ -3,9 +3,9 @@
 # waits for all three peers, forms the same field (one kart a peer, the computer driver on the
 # host) and simulates only its own karts; the others follow their peers' states. Each run ends
 # once its kart log reaches RACETIME seconds of race (given up after 150 s). Then, per peer: the
-# karts it follows and their snaps, whether each followed kart moved and stayed within 20 m (a
-# second's drive) of where its own peer had it at the same time from the green light, and how
-# many of its dumped frames differ (the camera rides kart 0, which two of the three follow).
+# karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
+# own peer's line at about the same time from the green light, and how many of its dumped frames
+# differ (the camera rides kart 0, which two of the three follow).
 #   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
 rm -rf "$dir" || exit 1
@@ -57,19 +57,24 @@ for k in 0 1 2 3; do
   o=$(owner $k)
   echo "kart $k simulated on $o"
 done
-# Times from each peer's green light, which the host gives every peer at once: the replica's
-# place beside its peer's half-way through the run, and how far it went from the green light.
-green() { sed -n 's/^\[GAME\] Kart sample race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1; }
+# Times from each peer's green light, which the host gives every peer at once. Half-way through
+# the run: how far the replica went since the green light, and how near it was to where its own
+# peer had the kart within 3 s of that time (a loaded machine steps the three at uneven rates).
+# A peer whose race began after the host had given it logs no green light: its first sample.
+green() {
+  g=$(sed -n 's/^\[GAME\] Kart sample race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1)
+  [ -n "$g" ] && echo "$g" || awk -F, '$1 ~ /^[0-9.]+$/ { print $1; exit }' "$dir/$1/karts.csv"
+}
 compare() {  # PEER KART OWNER
   awk -F, -v k="$2" -v t="$racetime" -v g1="$(green $1)" -v g2="$(green $3)" '
     FNR == 1 { file++ }
     $2 != k || $1 !~ /^[0-9.]+$/ { next }
     file == 1 && $1 >= g1 && !started { sx = $3; sz = $5; started = 1 }
     file == 1 && $1 - g1 >= (t - g1) / 2 && !at { rx = $3; rz = $5; at = $1 - g1 }
-    file == 2 && at && $1 - g2 >= at && !found { ox = $3; oz = $5; found = 1 }
+    file == 2 && at && ($1 - g2 - at) ^ 2 <= 9 { d = sqrt(($3 - rx) ^ 2 + ($5 - rz) ^ 2); if (!found || d < off) off = d; found = 1 }
     END {
-      moved = sqrt((rx - sx) ^ 2 + (rz - sz) ^ 2); off = sqrt((rx - ox) ^ 2 + (rz - oz) ^ 2)
-      printf("moved %.0f m, %s\n", moved, (found && off < 20) ? "beside its peer" : sprintf("off by %.1f m", off))
+      moved = sqrt((rx - sx) ^ 2 + (rz - sz) ^ 2)
+      printf("moved %.0f m, %s\n", moved, (found && off < 10) ? "beside its peer" : sprintf("off by %.1f m", off))
     }' "$dir/$1/karts.csv" "$dir/$3/karts.csv"
 }
 report=$dir/report.txt
