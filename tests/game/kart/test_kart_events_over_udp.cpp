@@ -63,7 +63,7 @@ protected:
          [](Kart* k) { return k->handling.lastStartOutcome == 2; }, true},
         // delivered here as well: both copies of the kart live in this process
         {"5 out of fuel", [](Kart* k) { KartNetMessages::sendOutOfFuel(k); },
-         [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, false},
+         [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
          [](Kart* k) { return k->damage.getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
@@ -182,6 +182,7 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
     e.send(kart);
     if (e.inSinglePlayer) {
       if (e.what[0] == '9') EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "once, on this device";
+      else if (e.what[0] == '5') EXPECT_EQ(outOfFuel->count, dryPosts + 1) << "once, on this device";
       else EXPECT_TRUE(e.arrived(kart));
     } else {
       EXPECT_FALSE(e.arrived(kart));
