@@ -126,7 +126,10 @@ void EntrantsSystem::createEntrants() {
   if (NetworkMessaging::get().isSessionActive()) {
     for (const NetworkRaceField::Entrant& entry : NetworkRaceField::get().entrants) {
       Player* player = !entry.ai && players != nullptr ? players->findPlayerByNetworkId(entry.peer) : nullptr;
-      if (addEntrant(player, entry.slot, 1) == nullptr) break;
+      RaceEntrantSlot* added = addEntrant(player, entry.slot, 1);
+      if (added == nullptr) break;
+      // the peer the entry races on simulates it; the others follow its states
+      added->setLocallyControlled(entry.local);
     }
     return;
   }

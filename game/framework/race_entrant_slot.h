@@ -22,6 +22,9 @@ struct RaceEntrantSlot {
   virtual void unlinkAll();
   // "RACE_FLOW_UNINITIALISE": what the record keeps for one race only is cleared.
   virtual void onRaceUninitialise() {}
+  // Whether this device simulates the racer (in a network race its set-up entry's peer is this
+  // device); the entrant's currencies follow.
+  virtual void setLocallyControlled(bool local) { locallyControlled = local; }
 
   uint32_t id = 0;            // the set-up entry's slot in a network race, else the roster slot
   uint32_t viewportMask = 0;  // bit v: shown in viewport v
@@ -35,6 +38,7 @@ struct RaceEntrantSlot {
   uint32_t connected = 1;  // a network entrant's presence; 1 for local and AI entrants
   uint32_t raceState = 4;  // 1 racing, 2 racing a time trial (set as the race is entered); 4 made
   uint8_t listed = 0;
+  bool locallyControlled = true;  // simulated here; offline every racer is
   uint32_t participation = 0;
   KtIAllocPool* allocator = nullptr;  // the heap the record was made on; null: made with new
 

@@ -141,7 +141,7 @@ void KartFuelModule::updateModifiers() {
         bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
       }
       ++dryMessages;
-      KartNetMessages::sendOutOfFuel(kart);  // only in a network session
+      KartNetMessages::sendOutOfFuel(kart);  // to every peer and to this device
     }
     speedMultiplier = p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel);
     turnSpeedMultiplier = p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel);

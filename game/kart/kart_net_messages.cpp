@@ -387,7 +387,8 @@ void KartNetMessages::onDamageState(const NetworkMessage& received) {
 }
 
 void KartNetMessages::sendOutOfFuel(const Kart* kart) {
-  if (kart == nullptr || netGameRole() == 2) return;
+  // offline too: the local delivery is what posts the event and plays the dry tank's sounds
+  if (kart == nullptr) return;
   KartOutOfFuelMessage message;
   message.kartIndex = getKartNetIndex(kart);
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,

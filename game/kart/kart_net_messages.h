@@ -187,7 +187,7 @@ public:
   static void sendOvertake(Kart* kart, Kart* other);
   // In a network session, a kart's new damage state to every peer (not to this device).
   static void sendDamageState(const Kart* kart, int32_t state);
-  // In a network session, a kart out of fuel to every peer and this device.
+  // A kart out of fuel to every peer and this device (offline to this device only).
   static void sendOutOfFuel(const Kart* kart);
   // In a network session, to every peer (not to this device).
   static void sendKartGhost(const Kart* kart, bool ghost);

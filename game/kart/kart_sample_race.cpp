@@ -5,6 +5,7 @@
 #include "ai/ai_driver.h"
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_file.h"
@@ -28,6 +29,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "race/flow/race_start_sequences.h"
+#include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
 #include "game_module.h"
@@ -579,6 +581,16 @@ void KartSampleRace::restartClocks() {
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 
+// The session peers a networked sample race waits for: the developer quick start's count of
+// networked players ("UI.skipFENumNetworkedPlayers"), 1 without it.
+size_t KartSampleRace::sessionPeersWanted() {
+  KtApplication* application = KtApplication::get();
+  KtConfigStore* config = application != nullptr ? application->configStore() : nullptr;
+  uint32_t peers = 1;
+  if (config == nullptr || config->getUnsigned("UI.skipFENumNetworkedPlayers", peers, 1) != 0) peers = 1;
+  return peers < 1 ? 1 : peers > 4 ? 4 : peers;
+}
+
 // A networked sample race has no race set-up to agree on its field: it forms the field as the
 // host's set-up would, one human entrant per session peer (this device's the lead player) and
 // computer drivers for the rest, so a lone host races the same field as offline.
@@ -813,6 +825,9 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
+  // Which karts this device simulates, now that they have their entrants (the race flow's entry
+  // came before): in a networked race the others follow their peers' states.
+  if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
   // The race was entered before its entrants were listed: their voices now, and the race's banks
   // with the voices' on the audio system's next update.
   if (m_soundSystem != nullptr) {
@@ -903,9 +918,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       if (m_gridWait < 60) return;
     }
     // A networked race waits for its session's game host: until one is elected nobody hears the
-    // messages sent to the host.
+    // messages sent to the host. A developer run of several devices waits for all of them too:
+    // each first hosts alone until the sessions merge, and the field is formed once.
     const NetworkSessionView session = NetworkMessaging::get().session();
-    if (session.active && session.hostPeer == 0) return;
+    if (session.active && (session.hostPeer == 0 || session.peers.size() < sessionPeersWanted())) return;
     m_started = true;
     start(system, count);
     runRaceSystems(game, true);
@@ -915,6 +931,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     runPowerups(system, game, false, dt);
   }
   m_time += dt;
+  // the karts may be gone by the time the race's end is logged
+  for (int32_t i = 0; i < g_karts && i < kMaxKarts; ++i)
+    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal ? 0 : 1, m_snaps[i] = kart->netSnapCount;
   if (!m_green) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
     if (flow == nullptr || flow->getState() >= eRaceRunning) {
@@ -1121,6 +1140,9 @@ void KartSampleRace::end(KartSystem& system) {
 
 void KartSampleRace::logScores(KartSystem& system) const {
   // the entrants outlive the karts, which may be gone by the program's end
+  // How often each replica had to be placed at its peer's state rather than steered there.
+  for (int32_t i = 0; i < g_karts && i < kMaxKarts; ++i)
+    if (m_followed[i] != 0) KtLog::outputArgs("GAME", "Kart sample race: kart %d followed its peer with %u snaps\n", i, m_snaps[i]);
   KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", g_karts, g_mode);
   for (int32_t i = 0; i < g_karts; ++i) {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;

@@ -177,6 +177,7 @@ private:
   // The roster as an event launch builds it (the entrants system's players, then computer
   // drivers): kart 0 the lead player's under the UI automation, else the sample's own player's.
   void formSessionField(int32_t karts);
+  static size_t sessionPeersWanted();
   void buildRoster(int32_t karts, bool automation);
   // The lead's controls back as they were, the roster removed.
   void releaseRoster();
@@ -204,6 +205,8 @@ private:
   uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;
+  uint8_t m_followed[kMaxKarts] = {};  // the kart follows its peer's states
+  uint32_t m_snaps[kMaxKarts] = {};    // its snaps so far
   // Frames the grid has stayed short of gridKarts() karts (their objects spawn over several frames).
   int32_t m_gridWait = 0;
   int32_t m_gridSeen = 0;

@@ -122,6 +122,7 @@ KtErrorCode KartSystem::initialise() {
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
   bindMessages();
+  if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->setKartPreparer(this);
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
     m_sampleRace = ktPoolNew<KartSampleRace>(m_kartPool != nullptr ? m_kartPool : modules);
@@ -257,6 +258,8 @@ KtErrorCode KartSystem::shutdown() {
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
   unbindMessages();
+  if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get(); coordinator != nullptr && coordinator->getKartPreparer() == this)
+    coordinator->setKartPreparer(nullptr);
   if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   attachAI(nullptr);  // the drivers read no karts from here on
   onRaceUnloaded();
@@ -468,4 +471,18 @@ KartIterator KartIterator::end(Kart* kart) {
   it.index = kart != nullptr ? kart->kartIndex : -1;
   it.system = KartSystem::get();
   return it;
+}
+
+void KartSystem::prepareKartsForRace() {
+  for (int32_t i = 0; i < m_kartCount; ++i) {
+    Kart* kart = getKart(i);
+    const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+    if (entrant == nullptr) continue;
+    const bool local = entrant->locallyControlled && !entrant->isRemote();
+    if (local == kart->isLocal) continue;
+    kart->setLocal(local);
+    // a replica sends nothing; its ticket would hold a place in the limiter's queues
+    if (!local) (void)kart->netSendTicket.unregister();
+    KtLog::outputArgs("GAME", "Kart %d: %s\n", i, local ? "simulated here" : "follows its peer's states");
+  }
 }

@@ -8,6 +8,7 @@
 #include "kart/kart_net_messages.h"
 #include "kart/race_sync_messages.h"
 #include "framework/message_system.h"
+#include "framework/network/net_race_coordinator.h"
 #include "game_subsystem.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class KartEffects;
 
 class KartModelObject;
 class KtWorldObjectControlModule;
-class KartSystem : public GameSubsystem {
+class KartSystem : public GameSubsystem, public NetRaceKartPreparer {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -97,6 +98,11 @@ public:
   void sendKartTransform(int32_t index, const KtMatrix4& transform);
   // Controls off on every kart.
   void disableControls();
+  // The coordinator's preparation of a race (installed on it at initialise): a kart is simulated
+  // here when its entrant is (a remote player's never); the others follow their peers' states
+  // and send none. A kart's controls come from its entrant's player, so linking the entrant
+  // bound them already. A kart without an entrant keeps its flag.
+  void prepareKartsForRace() override;
   // The race world came and goes: the event subscriptions live in between.
   [[nodiscard]] KtErrorCode onRaceLoaded();
   void onRaceUnloaded();

@@ -8,6 +8,18 @@
 class NetMessageCategoryRegistry;
 class RaceStartBarrier;
 
+// The karts' share of a race's preparation, which the framework cannot see: the kart area
+// installs it on the coordinator.
+class NetRaceKartPreparer {
+public:
+  // Each local player's kart takes that player's input; every kart learns whether this device
+  // simulates it (its entrant's local flag).
+  virtual void prepareKartsForRace() = 0;
+
+protected:
+  ~NetRaceKartPreparer() = default;
+};
+
 class NetRaceCoordinator : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -39,7 +51,16 @@ public:
     return id;
   }
 
+  // Called while a race is set up (the race flow entering the race): the installed preparer's
+  // work; nothing without one.
+  void prepareKartsForRace() {
+    if (m_kartPreparer != nullptr) m_kartPreparer->prepareKartsForRace();
+  }
+  void setKartPreparer(NetRaceKartPreparer* preparer) { m_kartPreparer = preparer; }
+  NetRaceKartPreparer* getKartPreparer() const { return m_kartPreparer; }
+
 private:
+  NetRaceKartPreparer* m_kartPreparer = nullptr;
   RaceStartBarrier* m_barrier = nullptr;
   NetMessageCategoryRegistry* m_categories = nullptr;
   uint32_t m_nextObjectId = 1;

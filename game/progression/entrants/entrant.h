@@ -121,7 +121,10 @@ public:
   // The race is over: the perk machine lets go of its processes.
   void onRaceUninitialise() override;
   // Whether this device controls the entrant; the currencies follow.
-  void setLocallyControlled(bool local) { currencies.setLocalOwner(local); }
+  void setLocallyControlled(bool local) override {
+    RaceEntrantSlot::setLocallyControlled(local);
+    currencies.setLocalOwner(local);
+  }
   // A perk value by its game value's name without "perks_property_base.": the value slot of that
   // name once its game value was found or a change reached it; else the game value itself, else
   // the neutral value (0 for chances, 1 for multipliers).

@@ -10,6 +10,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
 #include "framework/players_system.h"
@@ -245,6 +246,8 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
 }
 
 void RaceFlowSystem::enterRace(bool restart) {
+  // The karts' input and which of them this device simulates, before anything hears the entry.
+  if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
   if (restart) {
     // The event graphs start over only when the debug value asks; the movers always do.
     if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value))

@@ -97,6 +97,10 @@ TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
   EXPECT_EQ(roster[0]->id, 2u);
   EXPECT_EQ(roster[1]->player, lead);
   EXPECT_EQ(roster[2]->player, nullptr);  // an AI slot has no player even on a player's peer
+  // each is simulated by the peer its entry races on: here the lead's and the computer driver
+  EXPECT_FALSE(roster[0]->locallyControlled);
+  EXPECT_TRUE(roster[1]->locallyControlled);
+  EXPECT_TRUE(roster[2]->locallyControlled);
   EXPECT_EQ(entrants.findEntrantById(2), RaceEntrants::get().at(0));
   EXPECT_EQ(entrants.findEntrantById(7), nullptr);
 }

@@ -24,6 +24,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_environment.cpp
   game/kart/test_kart_events_over_udp.cpp
   game/kart/test_kart_net_messages.cpp
+  game/kart/test_kart_network_roles.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
   game/kart/test_kart_presentation_events.cpp

@@ -61,6 +61,9 @@ protected:
          [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->boostType != 0; }, false},
         {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
          [](Kart* k) { return k->handling.lastStartOutcome == 2; }, true},
+        // delivered here as well: both copies of the kart live in this process
+        {"5 out of fuel", [](Kart* k) { KartNetMessages::sendOutOfFuel(k); },
+         [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
          [](Kart* k) { return k->damage.getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
@@ -93,6 +96,7 @@ protected:
     RaceSyncMessages::storeAway(*entrant, false);
     scares = hearing != nullptr ? hearing->scares : 0;
     awards = score.awardCount = 0;
+    dryPosts = outOfFuel != nullptr ? outOfFuel->count : 0;
   }
   // A ScaredyCat entrant on the device of messaging: the scares are heard there.
   void listenForScares(ScaredyCat& cat, NetworkMessaging& messaging) {
@@ -106,6 +110,8 @@ protected:
   EntrantScore score;
   ScaredyCat* hearing = nullptr;  // the receiving device's modifier
   uint32_t scares = 0, awards = 0;
+  KartEventCount* outOfFuel = nullptr;  // on the bus the kart posts on, which the stacks may replace
+  int dryPosts = 0;
   uint32_t history = 0;
   int32_t counter = 0;
 };
@@ -128,6 +134,8 @@ TEST_F(KartEventsOverUdp, EveryEventReachesItsOperationOnThePeer) {
   listenForScares(catOnClient, *net.messaging[1]);
   hearing = &catOnHost;
   NetworkMessaging::install(net.messaging[1].get());  // the client sends
+  KartEventCount dry(*MessageSystem::get(), "KARTOUTOFFUEL");
+  outOfFuel = &dry;
 
   Kart* kart = karts[2];
   for (const Event& e : events()) {
@@ -148,6 +156,7 @@ TEST_F(KartEventsOverUdp, EveryEventReachesItsOperationOnThePeer) {
   onClient.unregisterHandlers(net.messaging[1]->router());
   syncOnHost.unregisterHandlers(net.messaging[0]->router());
   syncOnClient.unregisterHandlers(net.messaging[1]->router());
+  outOfFuel = nullptr;
   NetworkMessaging::install(nullptr);
   net[1].stopNetworking(false);
   net[0].stopNetworking(false);
@@ -164,6 +173,8 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
   ScaredyCat cat;
   listenForScares(cat, offline);
   hearing = &cat;
+  KartEventCount dry(*MessageSystem::get(), "KARTOUTOFFUEL");
+  outOfFuel = &dry;
   Kart* kart = karts[2];
   for (const Event& e : events()) {
     SCOPED_TRACE(e.what);
@@ -171,6 +182,7 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
     e.send(kart);
     if (e.inSinglePlayer) {
       if (e.what[0] == '9') EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "once, on this device";
+      else if (e.what[0] == '5') EXPECT_EQ(outOfFuel->count, dryPosts + 1) << "once, on this device";
       else EXPECT_TRUE(e.arrived(kart));
     } else {
       EXPECT_FALSE(e.arrived(kart));
@@ -179,6 +191,7 @@ TEST_F(KartEventsOverUdp, InSinglePlayerOnlyLocallyDeliveredEventsApply) {
   cat.remove(entrant->playModifierData);
   messages.unregisterHandlers(offline.router());
   sync.unregisterHandlers(offline.router());
+  outOfFuel = nullptr;
 }
 
 // Without a session a local player's away state is kept with its entrant at once: its idle state,

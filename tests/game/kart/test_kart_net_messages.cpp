@@ -248,7 +248,8 @@ TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
 }
 
 // A tank running dry in a network session goes to every peer and this device, each posting the
-// kart's out-of-fuel event; offline nothing is sent. Reports that do not hold change nothing.
+// kart's out-of-fuel event; offline it goes to this device alone (its arrival there is in the
+// loopback UDP table's single-player case). Reports that do not hold change nothing.
 TEST_F(KartNetMessagesTest, ADryTankTravelsToEveryPeerAndThisDevice) {
   Kart* kart = karts[1];
   kart->setLocal(true);
@@ -264,8 +265,9 @@ TEST_F(KartNetMessagesTest, ADryTankTravelsToEveryPeerAndThisDevice) {
   uint32_t before = sends();
   runDry();
   EXPECT_EQ(fuel.dryMessages, 1u);
-  EXPECT_EQ(sends(), before) << "offline: no message";
-  EXPECT_EQ(outOfFuel.count, 0);
+  ASSERT_EQ(sends(), before + 1) << "offline: to this device alone";
+  EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
+  EXPECT_EQ(outOfFuel.count, 0) << "this fixture binds no kart messages offline";
 
   NetworkMessaging::install(&client);
   before = sends();

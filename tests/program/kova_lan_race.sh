@@ -1,0 +1,102 @@
+#!/bin/sh
+# Three kova processes race the sample race over one LAN session on the loopback interface. Each
+# waits for all three peers, forms the same field (one kart a peer, the computer driver on the
+# host) and simulates only its own karts; the others follow their peers' states. Each run ends
+# once its kart log reaches RACETIME seconds of race (given up after 150 s). Then, per peer: the
+# karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
+# own peer's line at about the same time from the green light, and how many of its dumped frames
+# differ (the camera rides kart 0, which two of the three follow).
+#   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME   (KEEP_FRAMES=1 keeps the dumped frames)
+kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
+rm -rf "$dir" || exit 1
+discovery=$((first + 8))
+targets="127.0.0.1:$discovery,127.0.0.1:$((discovery + 1)),127.0.0.1:$((discovery + 2))"
+i=0
+for name in a b c; do
+  mkdir -p "$dir/$name/data_ios/system" "$dir/$name/docs" "$dir/$name/frames" || exit 1
+  ln -s "$source/data" "$dir/$name/data"
+  cat > "$dir/$name/data_ios/system/config_user.xml" <<XML
+<config>
+  <configset name="Network">
+    <property name="Interface" value="lo"/>
+    <property name="FirstPort" value="$first"/>
+    <property name="PortCount" value="8"/>
+    <property name="DiscoveryPort" value="$((discovery + i))"/>
+    <property name="DiscoveryTargets" value="$targets"/>
+  </configset>
+  <configset name="UI">
+    <property name="skipFENumNetworkedPlayers" value="3"/>
+  </configset>
+</config>
+XML
+  i=$((i + 1))
+done
+run() {  # NAME
+  log=$dir/$1/karts.csv
+  n=0
+  until [ -s "$log" ] && awk -F, -v t="$racetime" '$1 + 0 >= t { found = 1 } END { exit !found }' "$log" || [ $n -ge 1500 ]; do
+    sleep 0.1
+    n=$((n + 1))
+  done
+  echo exit
+}
+race() {  # NAME
+  run "$1" | "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --console --sound null --fps 30 --lan lo \
+    --karts 4 --kart-log "$dir/$1/karts.csv" --dump-frames "$dir/$1/frames" --dump-every 30 > "$dir/$1/log.txt" 2>&1
+  echo "$1 exit $?" > "$dir/$1/exit.txt"
+}
+race a & race b & race c & wait
+cat "$dir"/a/exit.txt "$dir"/b/exit.txt "$dir"/c/exit.txt
+# the peer that simulates kart K: the one whose log does not say it follows K
+owner() {
+  for name in a b c; do
+    grep -q "Kart $1: follows its peer's states" "$dir/$name/log.txt" || { echo $name; return; }
+  done
+}
+for k in 0 1 2 3; do
+  o=$(owner $k)
+  echo "kart $k simulated on $o"
+done
+# Times from each peer's green light, which the host gives every peer at once. Half-way through
+# the run: how far the replica went since the green light, and how near it was to where its own
+# peer had the kart within 3 s of that time (a loaded machine steps the three at uneven rates).
+# A peer whose race began after the host had given it logs no green light: its first sample.
+green() {
+  g=$(sed -n 's/^\[GAME\] Kart sample race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1)
+  [ -n "$g" ] && echo "$g" || awk -F, '$1 ~ /^[0-9.]+$/ { print $1; exit }' "$dir/$1/karts.csv"
+}
+compare() {  # PEER KART OWNER
+  awk -F, -v k="$2" -v t="$racetime" -v g1="$(green $1)" -v g2="$(green $3)" '
+    FNR == 1 { file++ }
+    $2 != k || $1 !~ /^[0-9.]+$/ { next }
+    file == 1 && $1 >= g1 && !started { sx = $3; sz = $5; started = 1 }
+    file == 1 && $1 - g1 >= (t - g1) / 2 && !at { rx = $3; rz = $5; at = $1 - g1 }
+    file == 2 && at && ($1 - g2 - at) ^ 2 <= 9 { d = sqrt(($3 - rx) ^ 2 + ($5 - rz) ^ 2); if (!found || d < off) off = d; found = 1 }
+    END {
+      moved = sqrt((rx - sx) ^ 2 + (rz - sz) ^ 2)
+      printf("moved %.0f m, %s\n", moved, (found && off < 10) ? "beside its peer" : sprintf("off by %.1f m", off))
+    }' "$dir/$1/karts.csv" "$dir/$3/karts.csv"
+}
+report=$dir/report.txt
+for name in a b c; do
+  sed -n "s/^\[GAME\] Kart sample race: kart \([0-9]*\) followed its peer with \([0-9]*\) snaps$/$name follows kart \1: \2 snaps/p" \
+    "$dir/$name/log.txt"
+  for k in 0 1 2 3; do
+    o=$(owner $k)
+    [ -n "$o" ] && [ "$o" != "$name" ] && echo "$name kart $k: $(compare $name $k $o)"
+  done
+  echo "$name frames: $(md5sum "$dir/$name/frames"/* 2>/dev/null | cut -d' ' -f1 | sort -u | wc -l) distinct"
+done | tee "$report"
+[ -n "$KEEP_FRAMES" ] || rm -rf "$dir"/a/frames "$dir"/b/frames "$dir"/c/frames
+# Every peer follows the two or three karts it does not simulate, each moving beside its peer's
+# with a few snaps at most, and sees its frames change.
+followed=$(grep -c ' follows kart ' "$report")
+beside=$(grep -c ': moved [0-9]*[0-9][0-9] m, beside its peer$' "$report")
+fewsnaps=$(grep -c ': [0-5] snaps$' "$report")
+frames=$(grep -c ' frames: \([3-9]\|[1-9][0-9]\+\) distinct$' "$report")
+echo "followed $followed, beside $beside, few snaps $fewsnaps, changing frames $frames"
+if [ "$followed" -eq 8 ] && [ "$beside" -eq 8 ] && [ "$fewsnaps" -eq 8 ] && [ "$frames" -eq 3 ]; then
+  echo "three peers: EACH_FOLLOWS_THE_OTHERS"
+else
+  exit 1
+fi
