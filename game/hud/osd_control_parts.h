@@ -5,6 +5,7 @@
 
 #include "hud/osd_page.h"
 #include "hud/osd_race_state.h"
+#include "hud/osd_viewport_layout.h"
 #include "ui/controls/ui_control_children.h"
 
 #include <cstdint>
@@ -23,13 +24,16 @@ inline Entrant* osdTargetOf(const OsdControl& control) {
   return control.getOsdPage() != nullptr ? control.getOsdPage()->getTargetEntrant() : nullptr;
 }
 
-// Places a child on a touch button: its matrix translates to the canvas point of the button's
-// normalised position (y from the bottom), under the package's override name.
+// Places a child on a touch button: its matrix moves it from where its element is laid out to
+// the canvas point of the button's normalised position (y down); identity without an element.
 inline void osdPlaceOnTouchButton(UiControl* child, const OsdTouchButton& button, const char* overrideName) {
   if (child == nullptr) return;
+  const KtVector4 shift = OsdViewportLayout::layoutToCanvas();
+  KtMatrix4 target;
+  target.col[3].x = OsdViewportLayout::kCanvasWidth * button.x - shift.x;
+  target.col[3].y = OsdViewportLayout::kCanvasHeight * (1.0f - button.y) - shift.y;
   KtMatrix4 matrix;
-  matrix.col[3].x = 1280.0f * button.x;
-  matrix.col[3].y = 720.0f - 720.0f * button.y;
+  child->getOffsetMatrix(matrix, &target);
   child->setMatrix(matrix);
   child->setOverrideName(overrideName);
 }
