@@ -7,6 +7,7 @@
 #include "hud/osd_race_state.h"
 #include "hud/osd_viewport_layout.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/kt_ui_resolution.h"
 
 #include <cstdint>
 
@@ -25,13 +26,12 @@ inline Entrant* osdTargetOf(const OsdControl& control) {
 }
 
 // Places a child on a touch button: its matrix moves it from where its element is laid out to
-// the canvas point of the button's normalised position (y down); identity without an element.
+// the button's normalised screen position (y down); identity without an element.
 inline void osdPlaceOnTouchButton(UiControl* child, const OsdTouchButton& button, const char* overrideName) {
   if (child == nullptr) return;
-  const KtVector4 shift = OsdViewportLayout::layoutToCanvas();
+  const KtVector4 at = OsdViewportLayout::screenPointToLayout(button.x, button.y, KtUIResolution::getAspectRatio());
   KtMatrix4 target;
-  target.col[3].x = OsdViewportLayout::kCanvasWidth * button.x - shift.x;
-  target.col[3].y = OsdViewportLayout::kCanvasHeight * (1.0f - button.y) - shift.y;
+  target.col[3].x = at.x, target.col[3].y = at.y;
   KtMatrix4 matrix;
   child->getOffsetMatrix(matrix, &target);
   child->setMatrix(matrix);

@@ -47,6 +47,13 @@ KtVector4 OsdViewportLayout::layoutToCanvas() {
           0.0f, 0.0f};
 }
 
+KtVector4 OsdViewportLayout::screenPointToLayout(float x, float y, float aspect) {
+  const float canvasX = (2.0f * x - 1.0f) * (aspect > 0.0f ? kReferenceAspect / aspect : 1.0f) * kCanvasWidth * 0.5f +
+                        kCanvasWidth * 0.5f;
+  const KtVector4 shift = layoutToCanvas();
+  return {canvasX - shift.x, kCanvasHeight * (1.0f - y) - shift.y, 0.0f, 0.0f};
+}
+
 void OsdViewportLayout::update(KtViewportManagerModule* viewports) {
   if (viewports == nullptr || viewportIndex < 0 || static_cast<uint32_t>(viewportIndex) >= viewports->getViewportCount()) {
     valid = false;
