@@ -138,7 +138,7 @@ public:
     for (uint32_t m = 0; m < 8; ++m) {
       const std::string name = "perk_effect_0" + std::to_string(m + 1);
       markers.push_back(place(name.c_str(), element(perkPart(m, 0)), 0, 0,
-                              {picture((name + "_anim").c_str(), element(perkPart(m, 1)), 0, 0, 0.06f, 0.045f, kDotColour),
+                              {picture((name + "_anim").c_str(), element(perkPart(m, 1)), 0, 0, 0.06f, 0.045f, kBarColour),
                                picture((name + "_icon").c_str(), element(perkPart(m, 2)), 0, 0, 0.03f, 0.0225f, kPanelColour)}));
     }
     // flat: their control's placement repeats the marker's scale as a depth, which a package
