@@ -71,9 +71,14 @@ enum HudId : uint32_t {
   kPosition = 20, kPositionNumber, kLap, kLapNumber, kProgress, kPowerup, kPowerupIcon, kStars, kStarsText,
   kFuel, kHealth, kBoost, kBoostButton, kPause, kPauseBase, kPauseHitbox, kProgressStart, kProgressEnd,
   // the progress bar's eight racer markers, each followed by its dot, arrow and head
-  kProgressMarker1, kProgressMarkerLast = kProgressMarker1 + 4 * 8 - 1
+  kProgressMarker1, kProgressMarkerLast = kProgressMarker1 + 4 * 8 - 1,
+  // the perk control and its eight markers over the karts, each followed by its ring and icon
+  // (past the panels' backings, 700 on)
+  kPerk = 1000, kPerkMarker1, kPerkMarkerLast = kPerkMarker1 + 3 * 8 - 1,
+  kMessage, kMessageAnim, kMessageText, kJoystick, kJoystickBase, kJoystickStick
 };
 constexpr HudId markerPart(uint32_t marker, uint32_t part) { return HudId(kProgressMarker1 + 4 * marker + part); }
+constexpr HudId perkPart(uint32_t marker, uint32_t part) { return HudId(kPerkMarker1 + 3 * marker + part); }
 constexpr uint32_t node(HudId id) { return 500 + id; }
 constexpr uint32_t element(HudId id) { return 600 + id; }
 
@@ -118,6 +123,35 @@ public:
     }
     return place("progress_bar", element(kProgress), x, y, std::move(parts));
   }
+  // The perk markers, each a ring with the effect's icon on it; their control places them over
+  // the karts, so they start at the screen's centre.
+  uint32_t perkMarkers() {
+    std::vector<uint32_t> markers;
+    for (uint32_t m = 0; m < 8; ++m) {
+      const std::string name = "perk_effect_0" + std::to_string(m + 1);
+      markers.push_back(place(name.c_str(), element(perkPart(m, 0)), 0, 0,
+                              {picture((name + "_anim").c_str(), element(perkPart(m, 1)), 0, 0, 0.06f, 0.045f, kBarColour),
+                               picture((name + "_icon").c_str(), element(perkPart(m, 2)), 0, 0, 0.03f, 0.0225f, kPanelColour)}));
+    }
+    // flat: their control's placement repeats the marker's scale as a depth, which a package
+    // unit deep would push back out of the flat pass's place
+    const float flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.001f, 0, 0, 0, 0, 1};
+    return w.element(kHudGeneric, "perk", {}, std::move(markers),
+                     {{"transform", w.w.value("matrix4", flat)}, {"elementId", w.u32(element(kPerk))}});
+  }
+  // The message banner across the top, under the progress bar: its backing plays the
+  // appearing and leaving, its text the message.
+  uint32_t message(float x, float y) {
+    return place("message", element(kMessage), x, y,
+                 {picture("message_anim", element(kMessageAnim), 0, 0, 0.36f, 0.06f, kAmberColour),
+                  text("message_text", element(kMessageText), -0.16f, -0.015f)});
+  }
+  // The analogue stick: its base and knob, placed by their control where the touch input holds them.
+  uint32_t joystick() {
+    return place("joystick", element(kJoystick), 0, 0,
+                 {picture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, kBarColour),
+                  picture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, kIconColour)});
+  }
   // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
   uint32_t text(const char* name, uint32_t elementId, float x, float y) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
@@ -127,6 +161,14 @@ public:
                       {"elementId", w.u32(elementId)}});
   }
 };
+
+// Where a touch area must sit, in package units, for the 2D hit test to find it over what is
+// drawn at (x, y) on kova's 4:3 window: pictures are drawn from the screen's centre, 1280 x 720
+// canvas units across 4/3 x 9/16 of the width, while the hit test measures a touch from the
+// canvas's bottom left, 1280 units across the whole width.
+constexpr float kUnitX = 1111.111f, kUnitY = 833.333f, kDrawnWidth = 1280.0f * (16.0f / 9.0f) / (4.0f / 3.0f);
+constexpr float hitTestX(float x) { return (0.5f + x * kUnitX / kDrawnWidth) * 1280.0f / kUnitX; }
+constexpr float hitTestY(float y) { return (360.0f + y * kUnitY) / kUnitY; }
 
 // The HUD in package units from the screen's centre: the panel moves the package's origin (the
 // canvas's (640, 360)) there as the front end's title does, 0.576 across and 0.432 down. On
@@ -149,13 +191,22 @@ std::vector<uint8_t> hudLayout() {
                   {{"elementId", l.w.u32(element(kBoost))}}),
       l.w.element(kHudGeneric, "pause_button", {},
                   {l.picture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.05f, kPauseColour),
-                   l.picture("pause_hitbox", element(kPauseHitbox), 0.6f, 0.26f, 0.09f, 0.07f, kClearColour)},
+                   // the touch area over the button, where the hit test finds it
+                   l.picture("pause_hitbox", element(kPauseHitbox), hitTestX(0.6f), hitTestY(0.26f), 0.09f, 0.07f,
+                             kClearColour)},
                   {{"elementId", l.w.u32(element(kPause))}}),
+      l.perkMarkers(),
+      l.message(0.0f, 0.26f),
+      l.joystick(),
   };
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, controls,
                                      {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
-  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}));
+  // The places controls move their elements to: each control fills in its own matrix as it draws.
+  std::vector<uint32_t> overrides;
+  for (const char* name : {"ProgressBar.Position", "PerkEffect.Position", "Joystick.Position"})
+    overrides.push_back(l.w.w.dict({{"name", l.w.text(name)}}));
+  return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}, overrides));
 }
 
 std::vector<uint8_t> hudScreens() {
@@ -175,6 +226,16 @@ std::vector<uint8_t> hudScreens() {
     }
     return parts;
   };
+  // The perk markers, each with its ring ("anim") and icon.
+  const auto perkParts = [&control]() {
+    std::vector<uint32_t> markers;
+    for (uint32_t m = 0; m < 8; ++m) {
+      const std::string name = "perk_effect_0" + std::to_string(m + 1);
+      markers.push_back(control("OPKN", perkPart(m, 0), name.c_str(),
+                                {control("CMTB", perkPart(m, 1), "anim"), control("CTXB", perkPart(m, 2), "icon")}));
+    }
+    return markers;
+  };
   // Hidden until their pages show them: the layout draws whatever is shown, in a scene or not.
   const uint32_t hud = w.node(
       "SNBS", 510,
@@ -188,7 +249,11 @@ std::vector<uint8_t> hudScreens() {
        control("OBOC", kBoost, "boost", {control("CTBS", kBoostButton, "button")}),
        control("OPSC", kPause, "pause_button",
                {control("CTBS", kPauseBase, "base"), control("CTBS", kPauseHitbox, "hitbox")}),
-       raceIntroControl(w)},
+       raceIntroControl(w),
+       control("OPKC", kPerk, "perk", perkParts()),
+       control("OMSC", kMessage, "message", {control("CMTB", kMessageAnim, "anim"), control("CSTB", kMessageText, "text")}),
+       control("OJSC", kJoystick, "joystick",
+               {control("CMTB", kJoystickStick, "stick"), control("CMTB", kJoystickBase, "base")})},
       {{"priority", w.u32(50)}, {"scenename", w.text("hud")}, {"pageId", w.u32(KtHash::djb2("op_hud"))},
        {"pageInstanceId", w.u32(0)}, {"visible", w.w.boolean(false)}});
   const uint32_t hudMain = w.node("SNBS", 511, {startLightsControl(w)},

@@ -5,7 +5,9 @@
 
 #include "hud/osd_page.h"
 #include "hud/osd_race_state.h"
+#include "hud/osd_viewport_layout.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/kt_ui_resolution.h"
 
 #include <cstdint>
 
@@ -23,13 +25,15 @@ inline Entrant* osdTargetOf(const OsdControl& control) {
   return control.getOsdPage() != nullptr ? control.getOsdPage()->getTargetEntrant() : nullptr;
 }
 
-// Places a child on a touch button: its matrix translates to the canvas point of the button's
-// normalised position (y from the bottom), under the package's override name.
+// Places a child on a touch button: its matrix moves it from where its element is laid out to
+// the button's normalised screen position (y down); identity without an element.
 inline void osdPlaceOnTouchButton(UiControl* child, const OsdTouchButton& button, const char* overrideName) {
   if (child == nullptr) return;
+  const KtVector4 at = OsdViewportLayout::screenPointToLayout(button.x, button.y, KtUIResolution::getAspectRatio());
+  KtMatrix4 target;
+  target.col[3].x = at.x, target.col[3].y = at.y;
   KtMatrix4 matrix;
-  matrix.col[3].x = 1280.0f * button.x;
-  matrix.col[3].y = 720.0f - 720.0f * button.y;
+  child->getOffsetMatrix(matrix, &target);
   child->setMatrix(matrix);
   child->setOverrideName(overrideName);
 }

@@ -5,6 +5,7 @@
 #include "ui/kt_ui_camera.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_node_base.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/utils/utils.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -39,6 +40,19 @@ float screenAngle(float dx, float dy) {
 float axisLength(const KtVector4& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z); }
 
 }  // namespace
+
+KtVector4 OsdViewportLayout::layoutToCanvas() {
+  const KtUIOrthoCamera camera;
+  return {kCanvasWidth * 0.5f - 0.5f * (camera.left + camera.right), kCanvasHeight * 0.5f - 0.5f * (camera.top + camera.bottom),
+          0.0f, 0.0f};
+}
+
+KtVector4 OsdViewportLayout::screenPointToLayout(float x, float y, float aspect) {
+  const float canvasX = (2.0f * x - 1.0f) * (aspect > 0.0f ? kReferenceAspect / aspect : 1.0f) * kCanvasWidth * 0.5f +
+                        kCanvasWidth * 0.5f;
+  const KtVector4 shift = layoutToCanvas();
+  return {canvasX - shift.x, kCanvasHeight * (1.0f - y) - shift.y, 0.0f, 0.0f};
+}
 
 void OsdViewportLayout::update(KtViewportManagerModule* viewports) {
   if (viewports == nullptr || viewportIndex < 0 || static_cast<uint32_t>(viewportIndex) >= viewports->getViewportCount()) {
@@ -162,7 +176,11 @@ void OsdViewportLayout::buildPlacement(const KtMatrix4& layout, const KtVector4&
 void OsdViewportLayout::buildPlacementMatrix(const KtUIElementBase* element, const KtVector4& projected, float angle,
                                              float scale, KtMatrix4& out, int32_t mirror) const {
   KtMatrix4 layout;
-  if (element != nullptr) element->getLayoutMatrix(layout, 0);
+  if (element != nullptr) {
+    element->getLayoutMatrix(layout, 0);
+    const KtVector4 shift = layoutToCanvas();
+    layout.col[3].x += shift.x, layout.col[3].y += shift.y;
+  }
   buildPlacement(layout, projected, angle, scale, KtUIResolution::getAspectRatio(), mirror == 1 && raceMirrored, out);
 }
 
@@ -173,7 +191,8 @@ void OsdViewportLayout::getNormalisedScreenPosition(const KtUINodeBase* node, co
   element->getWorldMatrix(world, 0);
   const KtVector4& t = world.col[3];
   if (element->is2D()) {
-    out = {t.x / kCanvasWidth, 1.0f - t.y / kCanvasHeight, 0.0f, 0.0f};
+    const KtVector4 shift = layoutToCanvas();
+    out = {(t.x + shift.x) / kCanvasWidth, 1.0f - (t.y + shift.y) / kCanvasHeight, 0.0f, 0.0f};
     return;
   }
   if (camera == nullptr) return;

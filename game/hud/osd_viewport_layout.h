@@ -64,6 +64,12 @@ public:
   // The node's display-0 element's position as fractions of the screen (a 3D element through the
   // UI camera); nothing without the element, or without the camera for a 3D one.
   static void getNormalisedScreenPosition(const KtUINodeBase* node, const KtUICamera* camera, KtVector4& out);
+  // What takes a point of the UI's layout space (centred on the screen, where its orthographic
+  // camera looks) to the canvas, whose origin is at the bottom left: add it.
+  static KtVector4 layoutToCanvas();
+  // The layout-space point under a normalised screen point (x from the left, y from the top) on
+  // a display of that aspect: the canvas is 16:9 and stays centred, wider displays see past it.
+  static KtVector4 screenPointToLayout(float x, float y, float aspect);
 
   bool valid = false;
   int32_t viewportIndex = -1;

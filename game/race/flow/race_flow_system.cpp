@@ -16,6 +16,7 @@
 #include "framework/players_system.h"
 #include "framework/race_flow_messages.h"
 #include "overlays/overlay_page_manager.h"
+#include "platform/host/kt_touch_replay.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -226,6 +227,11 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   case eRaceRunning:
     post("RACE_FLOW_START");
     AnalyticsSystem::postTrigger(33);
+    // a recorded player's touches waiting for this race go on from here
+    if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isWaitingForGreen()) {
+      replay->greenLight();
+      KtLog::outputArgs("GAME", "RaceFlowSystem: the touch replay goes on from the green light\n");
+    }
     break;
   case eRaceFinished: {
     // back to the game page, which closes a pause page left open

@@ -108,10 +108,13 @@ TEST_F(OsdTouchControlsTest, JoystickShowsForStickSchemesWithoutPadOrWatermark) 
   race.joystickStick = {0.3f, 0.2f, 0};
   joystick.onPageUpdate(0.1f);
   EXPECT_EQ(parts["base"].overrideName, "Joystick.Position");
-  EXPECT_FLOAT_EQ(parts["base"].matrix.col[3].x, 320.0f);
-  EXPECT_FLOAT_EQ(parts["base"].matrix.col[3].y, 540.0f);
-  EXPECT_FLOAT_EQ(parts["stick"].matrix.col[3].x, 384.0f);
-  EXPECT_FLOAT_EQ(parts["stick"].matrix.col[3].y, 576.0f);
+  EXPECT_EQ(parts["stick"].overrideName, "Joystick.Position");
+  // the matrix moves a child from where its element is laid out (kova's frames show the stick
+  // drawn where the touch holds it); a child without an element stays where it is
+  for (const char* name : {"base", "stick"}) {
+    EXPECT_FLOAT_EQ(parts[name].matrix.col[3].x, 0.0f) << name;
+    EXPECT_FLOAT_EQ(parts[name].matrix.col[3].y, 0.0f) << name;
+  }
   entrant.score.finished = 1;
   run(joystick, 2, 0.1f);
   EXPECT_FALSE(parts["stick"].shown()) << "the stick leaves when the racer finishes";
@@ -132,7 +135,7 @@ TEST_F(OsdTouchControlsTest, DigitalButtonsShowTheirPressedIconsAndSecondDisplay
   EXPECT_EQ(parts["left_icon"].overrideName, "DigitalButtons.Pressed");
   EXPECT_EQ(parts["right_icon"].overrideName, "DigitalButtons.Std");
   EXPECT_TRUE(parts["right_background"].shown());
-  EXPECT_FLOAT_EQ(parts["right"].matrix.col[3].x, 1152.0f);
+  EXPECT_EQ(parts["right"].overrideName, "Joystick.Position");
   race.secondDisplay = false;
   digital.onPageUpdate(0.1f);
   EXPECT_FALSE(parts["left_background"].shown());

@@ -182,6 +182,21 @@ TEST(OsdViewportLayout, PlacementTurnsScalesMirrorsAndCorrectsTheAspect) {
   EXPECT_NEAR(out.col[3].x, 640.0f + 640.0f, 1e-3f);
 }
 
+TEST(OsdViewportLayout, AScreenPointMapsIntoTheLayoutDrawnFromTheScreensCentre) {
+  // layout space is centred on the screen; a 4:3 display sees the 16:9 canvas narrower
+  const struct {
+    float x, y, aspect, layoutX, layoutY;
+  } cases[] = {{0.5f, 0.5f, 16.0f / 9.0f, 0, 0},      {0.25f, 0.25f, 16.0f / 9.0f, -320, 180},
+               {0.5f, 0.5f, 4.0f / 3.0f, 0, 0},        {0.15f, 0.75f, 4.0f / 3.0f, -597.333f, -180},
+               {1.0f, 0.0f, 4.0f / 3.0f, 853.333f, 360}, {0.0f, 1.0f, 16.0f / 9.0f, -640, -360}};
+  for (const auto& c : cases) {
+    const KtVector4 at = OsdViewportLayout::screenPointToLayout(c.x, c.y, c.aspect);
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " at " << c.aspect);
+    EXPECT_NEAR(at.x, c.layoutX, 1e-2f);
+    EXPECT_NEAR(at.y, c.layoutY, 1e-2f);
+  }
+}
+
 TEST(OsdViewportLayout, MarkerFade) {
   // Opaque inside a cone radius 0.2 and between 10 and 50 m; gone past 0.6, nearer than 2 m,
   // farther than 80 m.

@@ -45,6 +45,9 @@ TEST(TouchReplay, MalformedLinesAnswerACodeAndALogLine) {
       {"99999999999 0.5 0.5 1 0 1", KtErr::kMalformed, "is not"},
       {"5 0.5 0.5 1 0 1\n4 0.5 0.5 4 0 1", KtErr::kMalformed, "line 2 goes back to frame 4"},
       {longLine.c_str(), KtErr::kMalformed, "longer than"},
+      {"green 5", KtErr::kMalformed, "more after \"green\""},
+      {"greenish 0.5 0.5 1 0 1", KtErr::kMalformed, "is not"},
+      {"green\n5 0.5 0.5 1 0 1\n4 0.5 0.5 4 0 1", KtErr::kMalformed, "line 3 goes back to frame 4"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
@@ -131,6 +134,31 @@ TEST(TouchReplay, AHoldLineStartsTheReplayHeldUntilTheProgramRestartsIt) {
   KtCaptureLog log;
   EXPECT_EQ(parse(replay, "holding\n"), KtErr::kMalformed) << "only the word alone";
   EXPECT_FALSE(replay.isHeld());
+  KtTouchEventBuffer::instance().reset();
+}
+
+TEST(TouchReplay, TouchesAfterAGreenLineWaitForTheRaceAndCountFromItsGreenLight) {
+  KtTouchEventBuffer::instance().reset();
+  KtInputDeviceTouchResponder responder({0, 0, 1024, 768});
+  KtTouchReplay replay;
+  // a tap in the menus, then two in the race whose frames start again from its green light
+  ASSERT_EQ(parse(replay, "2 0.5 0.5 1 0 1\n4 0.5 0.5 4 0 1\ngreen\n1 0.9 0.2 1 0 1\n3 0.9 0.2 4 0 1\n"), 0);
+  ASSERT_EQ(replay.count(), 4u);
+  EXPECT_EQ(replay.feed(4, responder), 2u) << "the menu's tap, on its frames";
+  EXPECT_TRUE(replay.isWaitingForGreen());
+  EXPECT_EQ(replay.feed(500, responder), 0u) << "however long the race takes to load";
+  replay.greenLight();  // during program frame 600
+  EXPECT_FALSE(replay.isWaitingForGreen());
+  EXPECT_EQ(replay.feed(601, responder), 1u) << "program frame 601 is frame 1 after the green light";
+  EXPECT_EQ(replay.feed(602, responder), 0u);
+  EXPECT_EQ(replay.feed(603, responder), 1u);
+  replay.greenLight();
+  EXPECT_EQ(replay.feed(700, responder), 0u) << "a later green light changes nothing";
+
+  KtTouchReplay plain;
+  ASSERT_EQ(parse(plain, "1 0.5 0.5 1 0 1\n"), 0);
+  plain.greenLight();
+  EXPECT_EQ(plain.feed(1, responder), 1u) << "a green light without a \"green\" line keeps the file's frames";
   KtTouchEventBuffer::instance().reset();
 }
 

@@ -13,8 +13,10 @@ class KtInputDeviceTouchResponder;
 // Text, one touch a line: "FRAME X Y PHASE IDENTITY TAPS" (X and Y over the view, 0 to 1;
 // phase 1 began, 2 moved, 4 ended; identity a whole number naming the finger), frames in
 // ascending order; blank lines and lines starting with '#' are skipped. A line "hold" makes the
-// replay start held: its frames count from where the program restarts it (a race's green light,
-// the front end's main menu), whenever loading lets that come.
+// replay start held: its frames count from where the program restarts it (the front end's main
+// menu), whenever loading lets that come. A line "green" makes the touches after it wait for the
+// next race's green light, their frames counted from there (ascending again from 0): a race
+// loads in any number of frames.
 struct KtTouchReplayEvent {
   uint32_t frame = 0;
   float x = 0.0f;
@@ -22,6 +24,7 @@ struct KtTouchReplayEvent {
   uint32_t phase = 0;
   uint32_t identity = 0;
   uint32_t tapCount = 0;
+  uint8_t afterGreen = 0;  // the first touch after a "green" line
 };
 
 class KtTouchReplay {
@@ -57,6 +60,10 @@ public:
     m_held = false;
     m_restart = true;
   }
+  // A race's green light: a replay waiting at a "green" line goes on, its frames counted from
+  // the frame now running; otherwise nothing changes.
+  void greenLight();
+  bool isWaitingForGreen() const { return m_waiting; }
 
   uint32_t count() const { return m_events.count(); }
   const KtTouchReplayEvent& event(uint32_t i) const { return m_events[i]; }
@@ -75,4 +82,7 @@ private:
   uint64_t m_origin = 0;  // the program's frame that is the file's frame 0
   bool m_held = false;
   bool m_restart = false;
+  bool m_waiting = false;
+  uint32_t m_released = 0xFFFFFFFFu;  // the "green" touch whose green light came
+  bool m_greenPending = false;        // parsing: a "green" line waits for its touch
 };

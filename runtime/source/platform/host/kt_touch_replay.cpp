@@ -63,6 +63,14 @@ KtErrorCode KtTouchReplay::parseLine(const char* line, size_t length, uint32_t n
       return 0;
     }
   }
+  if (std::strncmp(at, "green", 5) == 0 && (at[5] == 0 || at[5] == ' ' || at[5] == '\t' || at[5] == '\r')) {
+    const char* rest = at + 5;
+    while (*rest == ' ' || *rest == '\t' || *rest == '\r') ++rest;
+    KT_FAIL_IF(*rest != 0, KtErr::kMalformed, "touch replay: line %u has more after \"green\"", number);
+    m_greenPending = true;
+    lastFrame = 0;  // the frames after it count from the green light
+    return 0;
+  }
   KtTouchReplayEvent event;
   const bool ok = readUnsigned(at, event.frame) && readUnit(at, event.x) && readUnit(at, event.y) &&
                   readUnsigned(at, event.phase) && readUnsigned(at, event.identity) && readUnsigned(at, event.tapCount);
@@ -74,7 +82,9 @@ KtErrorCode KtTouchReplay::parseLine(const char* line, size_t length, uint32_t n
   KT_FAIL_IF(event.frame < lastFrame, KtErr::kMalformed, "touch replay: line %u goes back to frame %u", number,
              event.frame);
   KT_FAIL_IF(m_events.count() >= kMaxEvents, KtErr::kNoMemory, "touch replay: more than %u touches", kMaxEvents);
+  event.afterGreen = m_greenPending ? 1 : 0;
   KT_FAIL_IF(m_events.append(event) != 0, KtErr::kNoMemory, "touch replay: no memory for line %u", number);
+  m_greenPending = false;
   lastFrame = event.frame;
   return 0;
 }
@@ -83,6 +93,8 @@ KtErrorCode KtTouchReplay::parse(const char* text, size_t size) {
   m_events.clear();
   m_next = 0;
   m_held = false;
+  m_waiting = m_greenPending = false;
+  m_released = 0xFFFFFFFFu;
   uint32_t number = 0;
   uint32_t lastFrame = 0;
   for (size_t start = 0; start < size;) {
@@ -134,8 +146,14 @@ uint32_t KtTouchReplay::feed(uint64_t programFrame, KtInputDeviceTouchResponder&
   uint32_t fed = 0;
   const float width = responder.frameBounds().width;
   const float height = responder.frameBounds().height;
-  for (; m_next < m_events.count() && m_events[m_next].frame <= frame; ++m_next) {
+  for (; m_next < m_events.count(); ++m_next) {
     const KtTouchReplayEvent& e = m_events[m_next];
+    if (e.afterGreen != 0 && m_released != m_next) {
+      // nothing more until the race's green light
+      m_waiting = m_held = true;
+      break;
+    }
+    if (e.frame > frame) break;
     KtHostTouch touch;
     touch.x = e.x * width;
     touch.y = e.y * height;
@@ -149,6 +167,13 @@ uint32_t KtTouchReplay::feed(uint64_t programFrame, KtInputDeviceTouchResponder&
     ++fed;
   }
   return fed;
+}
+
+void KtTouchReplay::greenLight() {
+  if (!m_waiting) return;
+  m_waiting = false;
+  m_released = m_next;
+  restart();
 }
 
 KtTouchReplay* KtTouchReplay::active() { return g_active; }

@@ -95,6 +95,9 @@ struct ConsoleInput {
   KtConsoleLineReader* reader = nullptr;
   int fd = -1;
   bool stopAtEnd = false;
+  // Drawn open unless a recorded player's touches run: an open console keeps the game's pages
+  // from reading touches, as the phone's does while a developer types.
+  bool shown = true;
   bool registered = false;
 
   static void poll(void* user) {
@@ -104,7 +107,7 @@ struct ConsoleInput {
     if (!console.isInitialised()) return;
     if (!self->registered) {
       self->registered = true;
-      console.setOpen(true);
+      console.setOpen(self->shown);
       if (console.registerFunctionCommand("event", "Deliver a platform event", "%s<event line>", &consoleEvent) != 0)
         KtLog::outputArgs("PLATFORM", "the console's \"event\" command is missing\n");
     }
@@ -495,7 +498,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
     KtTouchReplay::setActive(&replay);
   }
   KtConsoleLineReader reader(KtDebugConsole::instance());
-  ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0};
+  ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0, options.touchReplay == nullptr};
   FramePass pass{&application, options.consoleFd >= 0 ? &console : nullptr, options.touchReplay != nullptr ? &replay : nullptr};
   application.setFrameHook(&FramePass::run, &pass);
   g_running = &application;
