@@ -116,6 +116,33 @@ TEST_F(UIFont, APlainWordsShortcutWidthIsTheFullMeasurementsOrNothing) {
   }
 }
 
+// The quick look-up of plain characters follows the glyphs loaded last, and is gone with them.
+TEST_F(UIFont, AReloadedFontIsMeasuredByItsNewGlyphsOnly) {
+  KtUIFontBuilder first = sampleFont(), second = sampleFont();
+  first.classCount = second.classCount = 0;
+  first.classes.clear(), second.classes.clear();
+  first.kerning.clear(), second.kerning.clear();
+  second.glyphs = {{'A', 0, 40}, {'?', 0, 8}};
+  const std::u16string word = u"AA";
+  const auto* p = reinterpret_cast<const uint16_t*>(word.data());
+  float width = -1.0f;
+  ASSERT_EQ(load(first), 0);
+  ASSERT_TRUE(font.measurePlainWidth(width, p, p + 2, 1.0f, 0.0f, 0));
+  EXPECT_FLOAT_EQ(width, 24 / kS);
+  ASSERT_EQ(load(second), 0);
+  ASSERT_TRUE(font.measurePlainWidth(width, p, p + 2, 1.0f, 0.0f, 0));
+  EXPECT_FLOAT_EQ(width, 80 / kS);
+  const std::u16string gone = u"a";  // in the first font only
+  EXPECT_FALSE(font.measurePlainWidth(width, reinterpret_cast<const uint16_t*>(gone.data()),
+                                      reinterpret_cast<const uint16_t*>(gone.data()) + 1, 1.0f, 0.0f, 0));
+  KtCaptureLog log;
+  const uint8_t junk[4] = {};
+  EXPECT_NE(font.loadGlyphs(junk, sizeof(junk)), 0);  // refused: the old glyphs are dropped first
+  width = -1.0f;
+  EXPECT_FALSE(font.measurePlainWidth(width, p, p + 2, 1.0f, 0.0f, 0));
+  EXPECT_EQ(width, -1.0f);
+}
+
 TEST_F(UIFont, EmptyTextAndLineFeedsMeasureAsTheTwoOperationsDiffer) {
   ASSERT_EQ(load(sampleFont()), 0);
   EXPECT_EQ(text(u"", 3.0f)[0], 0.0f);

@@ -141,13 +141,19 @@ public:
     if (textCase != kAsWritten || m_tables.classCount != 0 || !hasGlyphs() || first == nullptr) return false;
     int32_t units = 0;
     for (const uint16_t* at = first; at < last; ++at) {
-      const KtUIGlyphRecord* glyph = *at != 10 ? m_tables.lookup(*at) : nullptr;
+      const KtUIGlyphRecord* glyph = plainGlyph(*at);
       if (glyph == nullptr) return false;
       units += glyph->metrics[2] + glyph->metrics[3];
     }
     const float line = float(units) / m_tables.size + float(last - first) * tracking;
     width = scale * (line > 0.0f ? line : 0.0f);
     return true;
+  }
+
+  // The record of ch as written, as m_tables.lookup answers it; null for a line feed too.
+  // Inline: measuring and emission ask it of every character, most of them ASCII.
+  const KtUIGlyphRecord* plainGlyph(uint16_t ch) const {
+    return ch < kAsciiCount ? m_ascii[ch] : m_tables.lookup(ch);
   }
 
   // ch through the text case (1 upper, 2 lower).
@@ -170,5 +176,7 @@ private:
   char m_name[kNameSize] = {};
   KtUIGlyphTables m_tables;
   void* m_glyphBlock = nullptr;  // owns every table m_tables points to
+  static constexpr uint16_t kAsciiCount = 128;
+  const KtUIGlyphRecord* m_ascii[kAsciiCount] = {};  // m_tables.lookup of each, the line feed's null
   KtHashMap<const char*, KtUIFontBatch*> m_batches;  // keyed by the batch's own name
 };

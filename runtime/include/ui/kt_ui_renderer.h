@@ -256,6 +256,7 @@ private:
   std::atomic<uint32_t> m_publications{0};
   KtIUIFontMaterialSource* m_materialSource = nullptr;
   KtHashMap<const char*, KtUIRenderFontEntry*> m_fonts;
+  const KtUIRenderFontEntry* m_lastFont = nullptr;  // findFontEntry's last answer; cleared when m_fonts changes
   KtMutex m_commandLock;  // fonts may come and go on a loading thread
   KtVector<FontCommand> m_commands;
 };

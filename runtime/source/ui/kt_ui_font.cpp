@@ -170,6 +170,7 @@ KtErrorCode KtUIFont::loadGlyphs(const void* data, uint32_t size) {
   }
   m_tables = tables;
   m_glyphBlock = block;
+  for (uint16_t ch = 0; ch < kAsciiCount; ++ch) m_ascii[ch] = ch != 10 ? m_tables.lookup(ch) : nullptr;
   if (m_sink != nullptr) m_sink->setGlyphData(m_name, &m_tables);
   return 0;
 }
@@ -213,6 +214,7 @@ void KtUIFont::dropGlyphs() {
   ktPoolFree(m_allocator, m_glyphBlock);
   m_glyphBlock = nullptr;
   m_tables = KtUIGlyphTables{};
+  std::fill_n(m_ascii, kAsciiCount, nullptr);
 }
 
 void KtUIFont::releaseMaterials() {
@@ -286,7 +288,7 @@ void KtUIFont::measureSpan(float out[4], const uint16_t* first, const uint16_t* 
   if (textCase == kAsWritten && m_tables.classCount == 0) {
     const uint16_t* at = first;
     for (; at < last; ++at) {
-      const KtUIGlyphRecord* glyph = *at != 10 ? m_tables.lookup(*at) : nullptr;
+      const KtUIGlyphRecord* glyph = plainGlyph(*at);
       if (glyph == nullptr) break;
       units += glyph->metrics[2] + glyph->metrics[3];
     }

@@ -250,10 +250,19 @@ KT_UI_QUAD_CLONES uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyph
   const float sx = batch.scale.x, sy = batch.scale.y;
   const __m128 normal = _mm_set_ps(0, -1, 0, 0), edge = _mm_set_ps(0, 0, -1, 0), one = _mm_set1_ps(1.0f);
   __m128 lo = _mm_set1_ps(1e30f), hi = _mm_set1_ps(-1e30f);
+  // The stores below may alias anything: what the loop reads of the batch and the table is
+  // taken into locals first, or each quad would load it again.
+  const KtUIGlyphSlot* const slots = batch.slots;
+  const uintptr_t tableFirst = reinterpret_cast<uintptr_t>(glyphs.glyphs);
+  const uintptr_t tableBytes = uintptr_t(glyphs.glyphCount) * sizeof(KtUIGlyphRecord);
+  float* v = &out[quads * 6].position[0];
   for (uint32_t i = quads < kMaxQuads ? batch.slotCount : 0; i-- > 0;) {
-    const KtUIGlyphRecord* g = uiRendererGlyphOf(glyphs, batch.slots[i]);
+    const KtUIGlyphSlot& slot = slots[i];
+    const KtUIGlyphRecord* g = reinterpret_cast<uintptr_t>(slot.glyph) - tableFirst < tableBytes
+                                   ? slot.glyph
+                                   : glyphs.find(slot.ch);
     if (g == nullptr) continue;
-    const KtVector4& o = batch.slots[i].origin;
+    const KtVector4 o = slot.origin;
     const __m128 base = _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(o.z)), _mm_mul_ps(c3, _mm_set1_ps(o.w)));
     const float p = g->margin;
     // Corners 0 and 1 at x0 = -P, 2 and 3 at x1 = W + P; 0 and 2 at z0 = -(H + P) take V1 and
@@ -276,11 +285,11 @@ KT_UI_QUAD_CLONES uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyph
                           _mm_shuffle_ps(edge, _mm_unpackhi_ps(zero, uv), _MM_SHUFFLE(1, 0, 1, 0)),
                           _mm_movelh_ps(vbt, zero),
                           _mm_movehl_ps(zero, vbt)};
-    float* v = &out[quads * 6].position[0];
     if (quads & 1)
       uiQuadOdd(v, q, normal);
     else
       uiQuadEven(v, q, normal);
+    v += 6 * sizeof(KtUIGlyphVertex) / sizeof(float);
     // The quad's extent per axis: the smaller (larger) end of each of its two edges.
     lo = _mm_min_ps(lo, _mm_add_ps(_mm_min_ps(b0, b1), _mm_min_ps(d0, d1)));
     hi = _mm_max_ps(hi, _mm_add_ps(_mm_max_ps(b0, b1), _mm_max_ps(d0, d1)));
@@ -412,7 +421,14 @@ KtUIRenderFontEntry* KtUIRenderer::entryOf(const char* name) {
   return entry != nullptr ? *entry : nullptr;
 }
 
-const KtUIRenderFontEntry* KtUIRenderer::findFontEntry(const char* name) { return entryOf(name); }
+const KtUIRenderFontEntry* KtUIRenderer::findFontEntry(const char* name) {
+  // An element's batches name one font after another: the last entry is checked by its name
+  // (the caller's text may change in place) before the map is hashed.
+  if (m_lastFont != nullptr && name != nullptr && std::strcmp(m_lastFont->name, name) == 0) return m_lastFont;
+  KtUIRenderFontEntry* entry = entryOf(name);
+  if (entry != nullptr) m_lastFont = entry;
+  return entry;
+}
 
 void KtUIRenderer::queue(const FontCommand& command) {
   KtMutexLock lock(m_commandLock);
@@ -462,6 +478,7 @@ void KtUIRenderer::setParameterLayout(const char* font, uint32_t blockSize, cons
 
 void KtUIRenderer::applyFontCommands() {
   KtMutexLock lock(m_commandLock);
+  if (m_commands.count() != 0) m_lastFont = nullptr;
   // A material whose mesh group is not made yet is asked again at the next publication (the
   // font's blocks may load before the renderer has made its group); kept at the front, in order.
   uint32_t kept = 0;

@@ -229,6 +229,10 @@ struct KtUITextElement::Emitter {
   uint32_t batches = 0;
   const KtUIFont* onlyFont = nullptr;  // the font whose single material is in only
   const KtUIFontBatch* only = nullptr;
+  // A line's runs mostly share their style: its glyph scale is worked out once per line and style.
+  const KtUITextLine* scaledLine = nullptr;
+  const KtUITextStyleMetrics* scaledStyle = nullptr;
+  KtVector4 glyphScale;
 
   void flush() {
     if (batch.slotCount == 0) return;
@@ -300,8 +304,14 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
   if (font == nullptr) return;
   const KtUIGlyphTables& tables = font->getTables();
   if (tables.size <= 0) return;
-  const float sx = m.lineHeight * line.scale.x, sy = m.lineHeight * line.scale.y;
-  const KtVector4 scale{sx / tables.size, sy / tables.size, m.lineHeight / tables.size, 0};
+  const float sx = m.lineHeight * line.scale.x;
+  if (e.scaledLine != &line || e.scaledStyle != &m) {
+    const float sy = m.lineHeight * line.scale.y;
+    e.glyphScale = {sx / tables.size, sy / tables.size, m.lineHeight / tables.size, 0};
+    e.scaledLine = &line;
+    e.scaledStyle = &m;
+  }
+  const KtVector4 scale = e.glyphScale;
   float x = line.position.x + run.x * line.scale.x;
   const float y = line.position.y + m.glyphOffset * line.scale.y;
   const KtUITextToken& t = m_tokens[run.token];
@@ -337,7 +347,8 @@ void KtUITextElement::emitRun(Emitter& e, const KtUITextLine& line, const KtUITe
       KtUIGlyphSlot* const slots = e.slots;
       for (; i < end && n < kGlyphsPerBatch; ++i) {
         const uint16_t ch = text[i];
-        const KtUIGlyphRecord* g = ch != 0xA0 ? tables.lookup(ch) : nullptr;
+        // A line feed's null only sends it the long way, which looks it up in full.
+        const KtUIGlyphRecord* g = ch != 0xA0 ? font->plainGlyph(ch) : nullptr;
         if (g == nullptr) break;
         slots[n].origin = {x + float(g->metrics[2]) * scaleX, y + g->top * scaleY, 0, 1};
         slots[n].ch = ch;
