@@ -778,8 +778,11 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     flow->idlePauseEnabled = 0;
     // A race launched through the UI was entered by the race state already.
     if (flow->getState() == eRaceIdle) flow->requestRestartAsHost();
-    for (uint32_t state : {eRaceLoaded, eRaceStarting})
-      if (flow->getState() < state) flow->requestState(state);
+    // A race entered behind the starting grid waits for the card: the flow leaves eRaceEnter
+    // itself once the card is off.
+    if (flow->getState() != eRaceEnter)
+      for (uint32_t state : {eRaceLoaded, eRaceStarting})
+        if (flow->getState() < state) flow->requestState(state);
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
   }
@@ -791,7 +794,8 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
     first->physics.world->setOrthonormaliseEveryStep(true);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
-  const bool onLights = flow != nullptr && flow->raceManager == system.raceManager && flow->getState() == eRaceStarting;
+  const bool onLights = flow != nullptr && flow->raceManager == system.raceManager &&
+                        (flow->getState() == eRaceEnter || flow->getState() == eRaceStarting);
   // A recorded drive is the player's from the green light: its frames count from there.
   if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && onLights) replay->hold();
   m_green = !onLights;
