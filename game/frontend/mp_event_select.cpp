@@ -15,6 +15,7 @@
 #include "frontend/menu_page_manager.h"
 #include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
+#include "network/network_race_setup.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button.h"
@@ -25,8 +26,10 @@
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "ui/kt_ui_resolution.h"
 #include "world/ui/kt_ui_component_type.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -118,7 +121,8 @@ using event_select_cups::isBossRace;
 const UiPageName* MP_EventSelect::childNames() { return g_elementNames.names(); }
 
 MP_EventSelect::MP_EventSelect(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
-    : MenuPage(manager, uiRoot, allocator, name) {
+    : MenuPage(manager, uiRoot, allocator, name),
+      m_raceModeList(allocator, UiListOptions{true, true, true, false, true, 1, true, true, false, false, true}) {
   setChildTable(kChildren, m_controls, g_elementNames.names());
   setTransition(0, 0);
   for (EventLocation& location : m_setA) location.reset();
@@ -248,7 +252,9 @@ int32_t MP_EventSelect::chooseFirstSubState(int32_t from) const {
 void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
   UiPage::activate(from, cameBack);
   cameFrom = from;
-  if (UiFlowManager* flow = UiFlowManager::instance()) flow->customEventChosen = 0;
+  // the custom-event page hands its confirmed choice back through this flag: only that return keeps it
+  if (UiFlowManager* flow = UiFlowManager::instance(); flow != nullptr && from != History::kCustomEvent)
+    flow->customEventChosen = 0;
   resetGlobeAudio();
   // the perk and driver tutorials are due again only while their work is outstanding
   if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->refreshPending();
@@ -257,11 +263,11 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
   firstRunTutorial = UiTutorials::shouldShow(1) != 0 ? 1 : 0;
   chooseCupAndEvent(from);
   // the daily challenge takes the focus only when no ceremony waits
-  if (trophyAwardPending == 0 && specialAwardPending == 0 && advancePending == 0 && UiTutorials::shouldShow(17) != 0)
-    selectedEvent = eventCount(currentCup);
+  if (trophyAwardPending == 0 && specialAwardPending == 0 && advancePending == 0) focusDailyChallenge();
   rememberedCup = currentCup, rememberedEvent = selectedEvent;
   selectedLicence = -1, previousLicence = 0, shownCupNumber = currentCup;
   licenceBarState = 0, licenceBarTime = 0.0f;
+  placeLicenceBar();
   buildCupList(0, 1);
 
   OverlayPageManager& overlays = OverlayPageManager::get();
@@ -284,9 +290,29 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
     if (UiSystem* system = UiSystem::instance()) system->fireUiEvent("OnEnterFrontend", 0);
     overlays.showFeBackground();
   }
-  setSubState(chooseFirstSubState(from));
+  const int32_t first = chooseFirstSubState(from);
+  // back from the lobby the session hears this player's difficulty as its first vote
+  if (first == 28 && from == History::kLobby)
+    if (NetworkRaceSetup* setup = NetworkRaceSetup::get(); setup != nullptr && leadProfile() != nullptr)
+      setup->voteDifficulty(leadProfile()->difficulty.globalDifficulty);
+  setSubState(first);
   // a browsing arrival waits for the licence bar to come in; the card and multiplayer have none
   inputBlocked = subState >= 2 && subState <= 4 ? 1 : 0;
+}
+
+void MP_EventSelect::focusDailyChallenge() {
+  const UiCommon* common = UiCommon::instance();
+  const auto focus = [&] {
+    selectedEvent = eventCount(currentCup);
+    dailyLastSeen = common != nullptr ? static_cast<uint32_t>(std::max(common->getCurrentTime(), 0)) : dailyLastSeen;
+  };
+  if (UiTutorials::shouldShow(17) != 0) return focus();
+  const PlayerProfile* profile = leadProfile();
+  if (dailyPrizePromptShown != 0 || !isDailyChallengeAvailable() || common == nullptr || !common->hasServerTime() ||
+      profile == nullptr || profile->stats.getTimeToNextDailyPrize() > 0.0f || profile->stats.currentDay == 0)
+    return;
+  focus();
+  dailyPrizePromptShown = 1;
 }
 
 void MP_EventSelect::deactivate(int32_t nextPage, uint8_t forward) {
@@ -392,6 +418,33 @@ void MP_EventSelect::animateGlobe(float duration, float t, float overshoot, bool
 
 float MP_EventSelect::globeApproach(float duration, float overshoot, bool proportional) const {
   return m_globe.approach(duration, overshoot, proportional);
+}
+
+void MP_EventSelect::registerControl(uint32_t nameHash, UiControl* control) {
+  if (control == nullptr) return;
+  MenuPage::registerControl(nameHash, control);
+  if (control->getOwnerPage() != nullptr || control->getListId() != KtHash::djb2("list_racemode")) return;
+  if (control->isListControl()) {
+    control->setOwnerPage(this);
+    m_raceModeList.setListControl(control);
+  } else {
+    m_raceModeList.addControl(control, this);
+  }
+}
+
+void MP_EventSelect::placeLicenceBar() {
+  UiControl* root = getControl(kLicenceBarRoot);
+  if (root == nullptr) return;
+  root->setOverrideName("Licence.Position");
+  root->clearOverrideMatrix();
+  // 4:3 and narrower screens have no room beside the card: the bar moves onto its node there
+  if (root->getDisplayElement(0) == nullptr || KtUIResolution::getResolutionClass(0) != 0) return;
+  UiControl* node = getControl(kLicenceBarNode);
+  const KtMatrix4* target = node != nullptr ? node->getNodeWorldMatrix(0) : nullptr;
+  if (target == nullptr) return;
+  KtMatrix4 offset;
+  root->getOffsetMatrixForDisplay(offset, target, 0);
+  root->setOverrideMatrix(offset);
 }
 
 const KtMatrix4* MP_EventSelect::nodeMatrix(int32_t node) const {

@@ -9,6 +9,7 @@
 #include "frontend/event_location.h"
 #include "frontend/event_select_globe.h"
 #include "frontend/menu_page.h"
+#include "ui/framework/ui_list.h"
 #include "ui/kt_shared_string.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     kGlobeMiddle = 4, kGlobeEventCard = 5, kGlobeOffscreenLeft = 6, kGlobeOffscreenRight = 7, kCustomEventStart = 8,
     kCustomEventEnd = 9, kFirstEventTag = 10, kTrophyBarRewardAnim = 40, kTrophyBarRewardIcon = 41,
     kTrophyBarRewardVfx = 42, kTrophyBarRewardFlash = 43, kTrophyCurrentCount = 35, kTrophyCurrentCountAnim = 36,
-    kEventInfo = 49, kCustomButton = 156, kUpgradeButtonAnim = 157, kMultiplayerInfo = 159
+    kLicenceBarNode = 21, kLicenceBarRoot = 22, kEventInfo = 49, kCustomButton = 156, kUpgradeButtonAnim = 157, kMultiplayerInfo = 159
   };
   // Where the globe was last put: one of the four position nodes, or -1 (a slide between two).
   enum Placement : int32_t { kPlacedNowhere = -1 };
@@ -60,6 +61,8 @@ public:
   void deactivate(int32_t nextPage, uint8_t forward) override;
   void transitionOff(int32_t nextPage, uint8_t forward) override;
   void update(float dt) override;
+  // The children by name; the rows of "list_racemode" join the race-mode carousel.
+  void registerControl(uint32_t nameHash, UiControl* control) override;
 
   // Pins: rebuild (0/1) builds the locations first, into the second set when asked; shrink,
   // pop and hidden choose this frame's pin animation.
@@ -70,6 +73,8 @@ public:
   void refreshEventCard();
   // The difficulty line of the cup's event at index, by the player's level against the event's.
   void showDifficultyLabel(int32_t index);
+  // The licence bar's look, and on a 4:3 or narrower main screen its move onto its node.
+  void placeLicenceBar();
   // forceKind 1 sets the button kinds even when they already hold them.
   void refreshRaceButtons(int32_t forceKind);
   void refreshPlayerPills();
@@ -84,6 +89,10 @@ public:
   void onBuySessions(UiPopupButtonAnswer* answer);
   void selectNextEvent(UiPopupButtonAnswer* answer = nullptr);
   void refreshAfterPopup(UiPopupButtonAnswer* answer);
+  // The special-event timer's skip, paid in gems: the clock made due and a new special event
+  // generated, shown when its licence is the one on screen, else its tab is switched to.
+  void onSkipEventTimer(UiPopupButtonAnswer* answer);
+  void closePopup(UiPopupButtonAnswer* answer);
   void reselectEvent();
   // The arrival checks, first match wins: awards, cup pop-ups, the advance, hints, the daily reminder.
   void runArrivalChecks();
@@ -138,6 +147,7 @@ public:
   void resetGlobeAudio();
 
   EventSelectGlobe& globe() { return m_globe; }
+  UiList& raceModeList() { return m_raceModeList; }
   const GlobeTuning& tuning() const { return m_tuning; }
   EventLocation& location(int32_t set, int32_t index) { return (set == 0 ? m_setA : m_setB)[index]; }
   UiButton* getButton(int32_t id) const { return id > 0 && id < kButtons ? m_buttons[id] : nullptr; }
@@ -195,6 +205,8 @@ private:
   // Back to sub-state 0 without its entry cue: card, panel and ceremony hidden, globe centred.
   void backToBrowse();
   void chooseCupAndEvent(int32_t from);
+  // The daily challenge takes the selection at its first tutorial, or once a run when its prize is due.
+  void focusDailyChallenge();
   int32_t chooseFirstSubState(int32_t from) const;
 
   // Globe placement on screen.
@@ -249,6 +261,7 @@ private:
   EventLocation m_setA[kLocations];
   EventLocation m_setB[kLocations];
   EventSelectGlobe m_globe;
+  UiList m_raceModeList;
   GlobeTuning m_tuning;
   int32_t m_placement = kPlacedNowhere;
   PinRefresh m_lastPins;

@@ -12,6 +12,7 @@
 #include "framework/player.h"
 #include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
+#include "overlays/op_currency.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_control_children.h"
@@ -113,6 +114,8 @@ bool MP_EventSelect::showTutorialPrompt() {
     if (profile != nullptr) profile->unlocks.clearPerkUnlocks();
   } else if (UiTutorials::shouldShow(12) == 1) {
     atHelpButton("lng_fe_tutorial_update_sessions_1", 5);
+    if (auto* currency = dynamic_cast<OP_Currency*>(overlays.getOverlay(OverlayPageManager::kCurrency)))
+      currency->setCounterFlag(2, 1);
     AnalyticsSystem::postTrigger(50);
   } else if (UiTutorials::shouldShow(17) != 0) {
     UiControl* point = child("tutorial_point_globe");

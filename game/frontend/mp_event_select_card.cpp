@@ -17,6 +17,7 @@
 #include "network/network_race_setup.h"
 #include "overlays/overlay_helpers.h"
 #include "progression/tables/daily_prize_table.h"
+#include "race/flow/race_score_system.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_control_children.h"
@@ -340,7 +341,14 @@ void MP_EventSelect::refreshPlayerPills() {
   const NetworkRaceSetup* setup = NetworkRaceSetup::get();
   const NetworkRaceSetupEntrant* humans[4] = {};
   const int32_t n = setup != nullptr ? humanEntrants(*setup, humans) : 0;
-  // the scores are not kept by this front end yet: every entrant counts 0 and keeps its order
+  int32_t scores[4] = {};
+  if (const RaceScoreSystem* system = RaceScoreSystem::get())
+    for (int32_t k = 0; k < n; ++k)
+      scores[k] = static_cast<int32_t>(humans[k]->peer.isLocal ? system->localScore : system->getScoreOfPeer(humans[k]->peer.networkId));
+  // highest first; a bubble pass swaps only a strictly higher score, so equal scores keep their order
+  for (int32_t pass = 0; pass < n; ++pass)
+    for (int32_t k = 0; k + 1 < n; ++k)
+      if (scores[k + 1] > scores[k]) std::swap(scores[k], scores[k + 1]), std::swap(humans[k], humans[k + 1]);
   char name[24];
   for (int32_t k = 0; k < 4; ++k) {
     std::snprintf(name, sizeof(name), "player%d_info", k + 1);
@@ -352,7 +360,12 @@ void MP_EventSelect::refreshPlayerPills() {
       pill->setPulse(entrant.peer.isLocal);
       pill->setColourFrame(UiCommon::getStateFrameTime(static_cast<int32_t>(entrant.getSlot())));
       pill->setName(entrant.peer.info.name);
-      pill->setPoints(true, 0);
+      UiImageRef head;
+      const char* picture = nullptr;
+      UiCommon::getSetupEntrantHeadImage(static_cast<int32_t>(entrant.getDriver()), entrant.peer.info.pictureUrl, head, &picture);
+      if (picture != nullptr) pill->setIconFromAddress(true, UiCommon::getDefaultDummyName(), head.silhouette, picture);
+      else pill->setIcon(true, UiCommon::getDefaultDummyName(), head.silhouette, head.folder, head.image);
+      pill->setPoints(true, scores[k]);
       pill->setReady(entrant.isReady(0));
       pill->setVeto(entrant.isVetoed());
     } else {
@@ -480,9 +493,7 @@ void MP_EventSelect::onExtendDailyChallenge(UiPopupButtonAnswer* answer) {
     if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestNotEnoughGems(cost - gems, 1);
     return;  // the extension offer stays up
   }
-  (void)profile->experience.spendResource(kGems, static_cast<uint32_t>(cost), false);
-  AnalyticsEvents::logCurrencyChange(UiCommon::getLeadPlayer(), kGems, -static_cast<float>(cost), -1, 22, false);
-  if (UiAudioCues* c = UiAudioCues::get()) c->playPurchase(), c->playCurrencySpent();
+  event_select_common::payGems(*profile, cost, 22);
   profile->stats.extendDailyStreak();
   reselectEvent();
   if (answer != nullptr) answer->close = 1;

@@ -1,12 +1,14 @@
 // The event-select page's reads of the cup table: a cup by index in the set in use and the race
-// mode of one of its events; and the cue player and session test most of its sources ask for.
+// mode of one of its events; and the cue player, session test and gems payment most of its sources ask for.
 // Shared by the page's source files only.
 #pragma once
 
 #include "camera_audio/audio/ui_audio_cues.h"
+#include "framework/analytics_events.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/network_messaging.h"
+#include "framework/player.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -34,4 +36,10 @@ inline bool isBossRace(const CupDatabaseEntry* cup, int32_t event) { return std:
 namespace event_select_common {
 inline UiAudioCues* cues() { return UiAudioCues::get(); }
 inline bool multiplayer() { return NetworkMessaging::get().isSessionActive(); }
+// A gems purchase of the page: spent whole, reported with its reason, and heard.
+inline void payGems(PlayerProfile& profile, int32_t cost, int32_t reason) {
+  (void)profile.experience.spendResource(kGems, static_cast<uint32_t>(cost), false);
+  AnalyticsEvents::logCurrencyChange(UiCommon::getLeadPlayer(), kGems, -static_cast<float>(cost), -1, reason, false);
+  if (UiAudioCues* c = cues()) c->playPurchase(), c->playCurrencySpent();
+}
 } // namespace event_select_common

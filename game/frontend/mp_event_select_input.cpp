@@ -15,7 +15,9 @@
 #include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
 #include "network/network_race_setup.h"
+#include "overlays/op_currency.h"
 #include "overlays/overlay_page_manager.h"
+#include "progression/tables/event_generation_table.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_popup_requester.h"
@@ -34,6 +36,7 @@ using event_select_cups::cupOf;
 
 using event_select_common::cues;
 using event_select_common::multiplayer;
+using event_select_common::payGems;
 
 int32_t gems(const PlayerProfile& profile) { return static_cast<int32_t>(profile.experience.getResource(kGems)); }
 
@@ -46,6 +49,9 @@ const NetworkRaceSetupEntrant* localEntrant(const NetworkRaceSetup& setup) {
   for (uint32_t i = 0; i < setup.getEntrantCount(); ++i)
     if (!setup.getEntrant(i).isAI() && setup.getEntrant(i).peer.isLocal) return &setup.getEntrant(i);
   return nullptr;
+}
+OP_Currency* currencyOverlay() {
+  return dynamic_cast<OP_Currency*>(OverlayPageManager::get().getOverlay(OverlayPageManager::kCurrency));
 }
 } // namespace
 
@@ -78,6 +84,9 @@ void MP_EventSelect::preUpdate() {
     taken = takeButton(id) != 0;
   }
   if (taken) return;
+  // the card's race-mode carousel takes its own drags and taps unless the event is fixed as special
+  if (subState == 20 && m_setA[std::clamp(selectedEvent, 0, kLocations - 1)].special == 0 && m_raceModeList.update() != -1)
+    return;
   if (subState == 0 || subState == 20) dragGlobe(input);
 }
 
@@ -101,6 +110,8 @@ bool MP_EventSelect::dismissPrompt(bool tapped) {
     return false;
   }
   if (!UiTutorials::isDone(29) && UiTutorials::shouldShow(29) != 0) {
+    if (OP_Currency* currency = currencyOverlay()) currency->setLevelHintActive(false);
+    if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->clearPending(29);
     UiTutorials::markDone(29);
     return false;
   }
@@ -158,6 +169,16 @@ bool MP_EventSelect::pollHelpButtons() {
     if (UiCommon* common = UiCommon::instance()) common->selectedDriver = common->committedDriver;
     MenuPageHistory::instance().pushPage(History::kDriverSummary, 1);
     return true;
+  case 7: {
+    // the special-event timer's skip is offered only over the globe and the card
+    if (subState != 0 && subState != 20) return false;
+    overlays.clearHelpButtonsPressed();
+    const UiPopupButtonCallback skip = UiPopupButtonCallback::fromMember(this, &MP_EventSelect::onSkipEventTimer);
+    const UiPopupButtonCallback cancel = UiPopupButtonCallback::fromMember(this, &MP_EventSelect::closePopup);
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestSkipEventTimer(&skip, &cancel, 0);
+    AnalyticsSystem::postTrigger(20);
+    return true;
+  }
   default: return false;
   }
 }
@@ -183,7 +204,15 @@ int32_t MP_EventSelect::takeButton(int32_t id) {
   if (id == 23) return onRaceTapped(), 1;
   if (id == 24) return onVetoTapped();
   if (id == 26) return onUpgradeTapped(), 1;
-  return 0;  // the eleventh pin, the custom button and the race-mode arrows take nothing here
+  if ((id == 27 || id == 28) && m_raceModeList.isActive() && subState == 20) {
+    // one item either way; before the first or past the last is the list's to handle
+    const int32_t count = std::max(m_raceModeList.getItemCount(), 1);
+    const int32_t centred = m_raceModeList.getOptions().mainRow + m_raceModeList.getCurrentItem();
+    const int32_t at = ((centred % count) + count) % count;
+    m_raceModeList.command(UiList::kScrollToItem, id == 27 ? at - 1 : at + 1);
+    return 1;
+  }
+  return 0;  // the eleventh pin and the custom button take nothing here
 }
 
 void MP_EventSelect::dragGlobe(UiInput* input) {
@@ -310,11 +339,10 @@ void MP_EventSelect::onUpgradeTapped() {
   const int32_t price = intValue("unlocks.parameters.costSpecialEventCreate");
   const int32_t held = gems(*profile);
   if (held >= price) {
-    (void)profile->experience.spendResource(kGems, static_cast<uint32_t>(price), false);
-    AnalyticsEvents::logCurrencyChange(UiCommon::getLeadPlayer(), kGems, -static_cast<float>(price), -1, 24, false);
-    if (UiAudioCues* c = cues()) c->playPurchase(), c->playCurrencySpent();
+    payGems(*profile, price, 24);
     m_setA[std::clamp(selectedEvent, 0, kLocations - 1)].special = 1;
     AnalyticsSystem::postTrigger(27);
+    AnalyticsBridge::logVirtualCurrencyPurchase("RaceUpgraded", 1, held, 2);
     driver_pages::saveProfile();
   } else if (UiPopupRequester* popups = UiPopupRequester::instance()) {
     popups->requestNotEnoughGems(price - held, 1);
@@ -336,6 +364,7 @@ void MP_EventSelect::tryStartEvent() {
                                                                                             : profile->driver.level.level)
                                            : 0;
   if (!UiTutorials::isDone(29) && level < static_cast<int32_t>(eventLevel(location.index)) && location.daily == 0) {
+    if (OP_Currency* currency = currencyOverlay()) currency->setLevelHintActive(true);
     if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->setPending(29);
     UiControl* point = child("tutorial_point_cc");
     OverlayPageManager::get().showHelpHint("lng_fe_tutorial_higher_CC_event",
@@ -384,9 +413,7 @@ void MP_EventSelect::onBuySessions(UiPopupButtonAnswer* answer) {
   const int32_t cost = intValue("unlocks.parameters.costSpecialEventCreate");
   const int32_t held = gems(*profile);
   if (held >= cost) {
-    (void)profile->experience.spendResource(kGems, static_cast<uint32_t>(cost), false);
-    AnalyticsEvents::logCurrencyChange(UiCommon::getLeadPlayer(), kGems, -static_cast<float>(cost), -1, 21, false);
-    if (UiAudioCues* c = cues()) c->playPurchase(), c->playCurrencySpent();
+    payGems(*profile, cost, 21);
     profile->driver.rechargeEnergy(-1);
     driver_pages::saveProfile();
     if (answer != nullptr) answer->close = 1;
@@ -398,6 +425,59 @@ void MP_EventSelect::onBuySessions(UiPopupButtonAnswer* answer) {
   refreshEventCard();
   AnalyticsEvents::logOutOfSessionsHit(UiCommon::getLeadPlayer(), static_cast<int32_t>(profile->driver.getRechargeTimeLeft(-1)),
                                        "Buy sessions");
+}
+
+void MP_EventSelect::onSkipEventTimer(UiPopupButtonAnswer* answer) {
+  PlayerProfile* profile = UiCommon::getLeadProfile();
+  Player* lead = UiCommon::getLeadPlayer();
+  if (profile == nullptr || lead == nullptr) return closePopup(answer);
+  const int32_t cost = intValue("unlocks.parameters.costSpecialEventTimerSkip");
+  const int32_t held = gems(*profile);
+  if (held < cost) {
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestNotEnoughGems(cost - held, 1);
+    return closePopup(answer);
+  }
+  payGems(*profile, cost, 23);
+  AnalyticsBridge::logVirtualCurrencyPurchase("EventTimerSkipped", 1, cost, 2);
+  AnalyticsSystem::postTrigger(21);
+  int32_t licence = 0, id = -1, mode = -1;
+  if (EventGenerationTable* table = EventGenerationTable::get()) {
+    table->expireTimer(*lead);
+    UiCommon::generateSpecialEvents(&licence, &id, &mode);
+  }
+  const int32_t l = std::max(licence, 1) - 1;
+  const auto selectGenerated = [&](int32_t browsingState) {
+    refreshEventPins(0, 0, 0, 0, 0);
+    const int32_t at = findLocationByEventId(0, id);
+    if (at < 0 || (browsingState == 21 && at == selectedEvent)) return false;
+    selectedEvent = at;
+    setSubState(browsingState);
+    return true;
+  };
+  if (subState == 20) {
+    if (l == selectedLicence) {
+      if (selectGenerated(21)) refreshEventCard(), refreshRaceButtons(1);
+    } else {
+      rememberedLicence = l, rememberedEventId = id;
+      setSubState(23);
+    }
+  } else if (subState == 0) {
+    if (l == selectedLicence) {
+      (void)selectGenerated(1);
+    } else {
+      const bool noTab = selectedLicence == -1;
+      selectedLicence = std::clamp(l, 0, 7);
+      rememberedEventId = id;
+      setSubState(noTab ? 10 : 11);
+      refreshEventCard();
+      refreshRaceButtons(1);
+    }
+  }
+  closePopup(answer);
+}
+
+void MP_EventSelect::closePopup(UiPopupButtonAnswer* answer) {
+  if (answer != nullptr) answer->close = 1;
 }
 
 void MP_EventSelect::refreshAfterPopup(UiPopupButtonAnswer*) { refreshRaceButtons(0); }

@@ -199,6 +199,7 @@ void MP_EventSelect::update(float dt) {
     pulseTime += dt;
     if (pulseTime >= 2.0f) pulseTime -= 2.0f;
   }
+  if (m_raceModeList.isActive()) m_raceModeList.animate(dt);
   updateWiggle(dt);
   updateGlobeAudio(dt);
   updateCupPanel(dt);

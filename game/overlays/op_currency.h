@@ -119,6 +119,14 @@ public:
   const char* getCountText(int32_t element) const { return element == kGems ? m_gems.text.c_str() : m_stars.text.c_str(); }
   int32_t getFlightPhase() const { return m_flightPhase; }
   UiButtonCurrencyElement* getElement(int32_t index) const { return index >= 0 && index < 3 ? m_elements[index] : nullptr; }
+  // Marks kept for the pages' tutorials: the player-level hint of the higher-level event, and a
+  // byte per counter (the sessions hint switches on the energy counter's).
+  void setLevelHintActive(bool active) { m_levelHintActive = active ? 1 : 0; }
+  bool isLevelHintActive() const { return m_levelHintActive != 0; }
+  void setCounterFlag(int32_t counter, uint8_t value) {
+    if (counter >= 0 && counter < 3) m_counterFlags[counter] = value;
+  }
+  uint8_t getCounterFlag(int32_t counter) const { return counter >= 0 && counter < 3 ? m_counterFlags[counter] : 0; }
 
   void init() override;
   void shutdown() override;
@@ -168,6 +176,8 @@ private:
   Pulse m_playerPulse;
   UiControl* m_controls[kControls] = {};
   UiButtonCurrencyElement* m_elements[3] = {};
+  uint8_t m_levelHintActive = 0;
+  uint8_t m_counterFlags[3] = {};
   const GameValueEntry* m_introStartFrame = nullptr;
   const GameValueEntry* m_introEndFrame = nullptr;
   const GameValueEntry* m_introSpeed = nullptr;

@@ -128,6 +128,7 @@ public:
   int32_t getCurrentItem() const { return m_currentItem; }
   int32_t getTickIndex() const { return m_tickIndex; }
   int32_t getTargetItem() const { return m_targetItem; }
+  int32_t getItemCount() const { return m_itemCount; }
   float getOffset() const { return m_offset; }
   float getVelocity() const { return m_velocity; }
   float getSpacing() const { return m_spacing; }

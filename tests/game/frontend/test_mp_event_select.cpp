@@ -7,7 +7,11 @@
 #include "framework/network/network_messaging.h"
 #include "frontend/mp_event_select.h"
 #include "network/network_race_setup.h"
+#include "progression/tables/event_generation_table.h"
+#include "race/flow/race_score_system.h"
+#include "overlays/op_currency.h"
 #include "overlays/op_globe.h"
+#include "overlays/op_popup.h"
 #include "overlays/op_help_buttons.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button_default.h"
@@ -538,7 +542,8 @@ protected:
       auto& pin = bindPageAs<UiControlEventSelectNode>(p, ("event_tag[" + std::to_string(k) + "]").c_str());
       icons.push_back(&bindChild(pin, "icon"));
     }
-    for (const char* name : {"select_button", "veto_button", "upgrade_button", "cup_arrow_left", "cup_arrow_right"})
+    for (const char* name : {"select_button", "veto_button", "upgrade_button", "cup_arrow_left", "cup_arrow_right",
+                             "race_mode_arrow_left", "race_mode_arrow_right"})
       buttons[name] = &bindPageAs<TapButton>(p, name);
     for (const char* name : {"special_panel_difficulty_easy_text", "special_panel_difficulty_med_text",
                              "special_panel_difficulty_hard_text", "special_panel_difficulty_text", "special_panel_boss_text",
@@ -722,6 +727,31 @@ TEST_F(EventSelectTaps, WithoutAValidLocationTheCardIsHidden) {
   eventSelect().selectedEvent = 0;
   eventSelect().refreshEventCard();
   EXPECT_TRUE(card->getShown());
+}
+
+// The custom-event page hands its confirmed event back through the flow manager: only the
+// return from that page keeps it, and the card shows it even without a pin.
+TEST_F(EventSelectTaps, AConfirmedCustomEventSurvivesTheReturnFromItsPage) {
+  struct Case {
+    int32_t from;
+    uint8_t kept;
+  } cases[] = {{History::kCustomEvent, 1}, {History::kDriverSummary, 0}, {History::kMyGoals, 0}};
+  openWithPins();
+  UiFlowManager* flow = UiFlowManager::instance();
+  ASSERT_NE(flow, nullptr);
+  for (const Case& c : cases) {
+    open(c.from);
+    flow->customEventChosen = 1;
+    comeBack();
+    EXPECT_EQ(eventSelect().cameFrom, c.from);
+    EXPECT_EQ(flow->customEventChosen, c.kept) << c.from;
+    runToRest();
+  }
+  flow->customEventChosen = 1;
+  eventSelect().selectedEvent = 7;  // no pin there
+  eventSelect().refreshEventCard();
+  EXPECT_TRUE(card->getShown()) << "the custom event's card";
+  flow->customEventChosen = 0;
 }
 
 TEST_F(EventSelectTaps, TheRaceButtonFollowsTheSelectedEvent) {
@@ -1075,6 +1105,140 @@ TEST_F(EventSelectTaps, TheCupArrowsStepTheCarouselAndHideAtItsEnds) {
   }
 }
 
+// Help button 7 offers the timer skip over the globe and the card only; the skip is paid in
+// gems, makes the special-event clock due and moves to the new event's licence tab.
+TEST_F(EventSelectTaps, TheTimerSkipCostsGemsAndMovesToTheNewEventsLicence) {
+  setInt("unlocks.parameters.costSpecialEventTimerSkip", "5");
+  setInt("unlocks.eventgeneration.special_event_timer", "600");
+  openWithPins();
+  EventGenerationTable generation;
+  generation.load(nullptr);
+  generation.clock = [] { return int32_t(kNow); };
+  OP_Popup* popups = overlay<OP_Popup>(OverlayPageManager::kPopup);
+  ASSERT_NE(popups, nullptr);
+  // the help button (shown while a special-event timer runs): a pop-up in 0 and 20, nothing in another sub-state
+  const int32_t helpButtons[5] = {1, 2, 3, 5, 7};
+  overlays().showHelpButtons(helpButtons, 5);
+  frames(30, kStep);
+  for (const auto& [state, offered] : {std::pair{0, true}, {20, true}, {19, false}}) {
+    popups->cancelAll();
+    frames(20, kStep);
+    eventSelect().setSubState(state);
+    overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->press(7);
+    frame(kStep);
+    frame(kStep);
+    EXPECT_EQ(popups->getFrontSlot().titleKey == "lng_fe_skip_special_event_timer_body", offered) << state;
+  }
+  popups->cancelAll();
+  frames(20, kStep);
+  struct Case {
+    const char* name;
+    int32_t state;
+    uint32_t gems, left;
+    int32_t subState;  // after the answer (10 and 11 store 7 and 8)
+    int32_t licence, remembered;
+  } cases[] = {
+      {"short of gems", 0, 3, 3, 0, -1, 0},
+      {"over the globe, no tab shown", 0, 8, 3, 7, 0, 0},
+      {"over the card, another licence", 20, 5, 0, 23, -1, 0},
+  };
+  for (const Case& c : cases) {
+    profile.experience.resources[kGems] = c.gems;
+    profile.unlocks.generateEventTimer = kNow;  // just started
+    eventSelect().selectedLicence = -1, eventSelect().rememberedLicence = 9;
+    eventSelect().setSubState(c.state);
+    UiPopupButtonAnswer answer;
+    eventSelect().onSkipEventTimer(&answer);
+    EXPECT_EQ(answer.close, 1) << c.name << ": the skip pop-up closes in every case";
+    EXPECT_EQ(profile.experience.getResource(kGems), c.left) << c.name;
+    EXPECT_EQ(eventSelect().getSubState(), c.subState) << c.name;
+    EXPECT_EQ(eventSelect().selectedLicence, c.licence) << c.name;
+    if (c.state == 20) {
+      EXPECT_EQ(eventSelect().rememberedLicence, c.remembered) << c.name;
+    }
+    const bool paid = c.gems != c.left;
+    EXPECT_EQ(generation.getTimeLeft(lead), paid ? 0 : 600) << c.name << ": the clock is due only once paid";
+    if (!paid) {
+      EXPECT_TRUE(overlays().isPopupQueued(3) || overlays().isPopupShown()) << "the not-enough-gems pop-up";
+    }
+  }
+}
+
+// The higher-level hint marks the currency overlay's level panel until a tap takes it down.
+TEST_F(EventSelectTaps, TheHigherLevelHintMarksTheCurrencyLevelUntilTapped) {
+  setNumber("events.Cups.Cup_0.Event_0.difficulty", "20");
+  openWithPins();
+  auto* currency = overlay<OP_Currency>(OverlayPageManager::kCurrency);
+  ASSERT_NE(currency, nullptr);
+  eventSelect().selectedEvent = 0;
+  eventSelect().setSubState(20);
+  eventSelect().tryStartEvent();
+  ASSERT_EQ(eventSelect().promptShown, 1) << "the level 0 player meets a level 20 event";
+  EXPECT_TRUE(currency->isLevelHintActive());
+  tap(kStep);
+  EXPECT_EQ(eventSelect().promptShown, 0);
+  EXPECT_FALSE(currency->isLevelHintActive());
+  EXPECT_TRUE(UiTutorials::isDone(29));
+}
+
+// The race-mode carousel moves one item per arrow, only on the card and only while it runs.
+TEST_F(EventSelectTaps, ARaceModeArrowMovesTheCarouselOneItem) {
+  openWithPins();
+  UiList& list = eventSelect().raceModeList();
+  UiButton items[4];
+  UiButton* itemList[4] = {&items[0], &items[1], &items[2], &items[3]};
+  list.setExtraControls(4, itemList);
+  for (int32_t id : {27, 28}) button(id).setShown(true);
+  struct Case {
+    const char* arrow;
+    int32_t state;
+    bool running;
+    int32_t target;  // -1: no scroll asked
+  } cases[] = {
+      {"race_mode_arrow_right", 20, true, 3}, {"race_mode_arrow_left", 20, true, 1},
+      {"race_mode_arrow_right", 0, true, -1}, {"race_mode_arrow_right", 20, false, -1},
+  };
+  for (const Case& c : cases) {
+    list.reset();
+    list.jumpTo(1);  // item 2 on the main row
+    if (c.running) list.activate(0, nullptr);
+    eventSelect().setSubState(c.state);
+    const int32_t before = list.getTargetItem();
+    tapOn(buttons[c.arrow]->hit);
+    EXPECT_EQ(list.getTargetItem(), c.target < 0 ? before : c.target) << c.arrow << " in " << c.state << (c.running ? "" : ", stopped");
+  }
+  list.reset();
+  list.setExtraControls(0, nullptr);
+}
+
+// The daily challenge takes the selection on arrival when its prize is due by the server's
+// clock, once a run.
+TEST_F(EventSelectTaps, ADueDailyPrizeFocusesTheDailyChallengeOnceARun) {
+  dailyOffered();
+  profile.stats.currentDay = 2;
+  profile.stats.lastAward = kNow - 86400;
+  struct Case {
+    const char* name;
+    bool serverTime;
+    bool shownBefore;
+    int32_t selected;
+  } cases[] = {
+      {"due, with server time", true, false, 4},
+      {"already raised this run", true, true, 0},
+      {"no server time", false, false, 0},
+  };
+  openWithPins();
+  for (const Case& c : cases) {
+    serverTime(c.serverTime);
+    eventSelect().dailyPrizePromptShown = c.shownBefore ? 1 : 0;
+    open(History::kCupSelect);
+    open(History::kEventSelect);
+    EXPECT_EQ(eventSelect().selectedEvent, c.selected) << c.name;
+    EXPECT_EQ(eventSelect().dailyPrizePromptShown, c.serverTime ? 1 : 0) << c.name;
+    runToRest();
+  }
+}
+
 namespace {
 // The race set-up as the page reads it: a test's entrants and event; the local requests change
 // the local entrant.
@@ -1164,6 +1328,62 @@ TEST_F(EventSelectTaps, InASessionThePageShowsTheSetUpsEventVotesAndReadiness) {
     for (ChildControl* name : pillNames) names.push_back(name->text);
     EXPECT_EQ(names, (std::vector<std::string>{"P0", "P1", "lng_fe_lobby_empty_slot", "lng_fe_lobby_empty_slot"}));
     UiCommon::instance()->vetoUsed = 0, UiCommon::instance()->vetoPending = 0;
+  }
+  NetworkMessaging::install(nullptr);
+}
+
+// Back from the lobby the player's own difficulty is sent as the first vote; the pills rank
+// the players by their score (equal scores keep their order) with their portraits.
+TEST_F(EventSelectTaps, InASessionTheLobbyVotesAndThePillsRankByScore) {
+  openWithPins();
+  std::vector<UiControlEventSelectPlayer*> pills;
+  std::vector<ChildControl*> pillNames, pillPoints, pillIcons;
+  for (int32_t k = 1; k <= 4; ++k) {
+    auto& pill = bindPageAs<UiControlEventSelectPlayer>(History::kEventSelect, ("player" + std::to_string(k) + "_info").c_str());
+    pills.push_back(&pill);
+    pillNames.push_back(&bindChild(pill, "name"));
+    pillPoints.push_back(&bindChild(pill, "points"));
+    pillIcons.push_back(&bindChild(pill, "icon"));
+  }
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  {
+    StubRaceSetup setup(&device);
+    RaceScoreSystem scores;
+    setup.event.track = 0, setup.event.raceMode = 2;
+    setup.add(true, false, NetworkRaceSetupEntrant::kNoVote, 0);
+    setup.add(false, false, NetworkRaceSetupEntrant::kNoVote, 1);
+    setup.add(false, false, NetworkRaceSetupEntrant::kNoVote, 2);
+    profile.difficulty.globalDifficulty = 2;
+    // the vote goes out only when the visit comes from the lobby
+    for (const auto& [from, vote] : {std::pair{History::kDriverSummary, NetworkRaceSetupEntrant::kNoVote}, {History::kLobby, 2u}}) {
+      setup.local().difficultyVote = NetworkRaceSetupEntrant::kNoVote;
+      open(from);
+      comeBack();
+      EXPECT_EQ(setup.local().difficultyVote, vote) << from;
+    }
+    std::swap(setup.entrants[0], setup.entrants[1]);  // the local player second in the set-up
+    struct Case {
+      uint32_t localScore;
+      std::vector<std::string> names, points;
+    } cases[] = {
+        {0, {"P1", "P0", "P2", "lng_fe_lobby_empty_slot"}, {"0 lng_points", "0 lng_points", "0 lng_points", ""}},
+        {1, {"P0", "P1", "P2", "lng_fe_lobby_empty_slot"}, {"1 lng_point", "0 lng_points", "0 lng_points", ""}},
+    };
+    for (const Case& c : cases) {
+      scores.localScore = c.localScore;
+      eventSelect().refreshPlayerPills();
+      std::vector<std::string> names, points;
+      for (int32_t k = 0; k < 4; ++k) {
+        names.push_back(pillNames[size_t(k)]->text);
+        points.push_back(pillPoints[size_t(k)]->getShown() ? pillPoints[size_t(k)]->text : "");
+      }
+      EXPECT_EQ(names, c.names) << c.localScore;
+      EXPECT_EQ(points, c.points) << c.localScore;
+    }
+    for (int32_t k = 0; k < 3; ++k) EXPECT_TRUE(pillIcons[size_t(k)]->getShown()) << "portrait " << k;
+    EXPECT_FALSE(pillIcons[3]->getShown()) << "the empty slot has none";
   }
   NetworkMessaging::install(nullptr);
 }
