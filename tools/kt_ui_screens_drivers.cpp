@@ -16,7 +16,7 @@ constexpr uint32_t kDriversGeneric = 0x0F4F70A5u;
 constexpr uint32_t kDriversFirst = 17300, kPerkListFirst = 17400;
 // The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
 // its own placement alone, without the panel's: it stands the offset away from where it reaches
-// and draws nothing; a child of the control ("_look") draws its picture where it stands.
+// and draws nothing; a picture beside the control ("_look") draws where the control stands.
 constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
 constexpr uint32_t kLookIds = 40, kRowLookIds = 10;
 
@@ -67,19 +67,20 @@ constexpr const char* kPerkListName = "perk_list";
 bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
 
 uint32_t boundNode(KtUIPackageWriter& w, const char* type, uint32_t id, const std::string& name, uint32_t element,
-                   std::vector<KtUIPackageWriter::Entry> more = {}, std::vector<uint32_t> children = {}) {
+                   std::vector<KtUIPackageWriter::Entry> more = {}) {
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name.c_str()))}};
   if (element != 0) extra.push_back({"elementId", w.u32(element)});
   for (auto& entry : more) extra.push_back(std::move(entry));
   const char code[5] = {type[0], type[1], type[2], type[3], 0};
-  return w.node(code, id, std::move(children), std::move(extra));
+  return w.node(code, id, {}, std::move(extra));
 }
 
-// A control with its hit box (element id) and its look (element id + offset) as a child.
-uint32_t withLook(KtUIPackageWriter& w, const char* type, uint32_t id, const std::string& name, uint32_t lookOffset,
-                  std::vector<KtUIPackageWriter::Entry> more = {}) {
-  return boundNode(w, type, id, name, id, std::move(more),
-                   {boundNode(w, "CTBS", id + lookOffset, name + "_look", id + lookOffset)});
+// A control with its hit box (element id), and beside it its look (element id + offset), which
+// shows with the screen.
+void withLook(KtUIPackageWriter& w, std::vector<uint32_t>& controls, const char* type, uint32_t id, const std::string& name,
+              uint32_t lookOffset, std::vector<KtUIPackageWriter::Entry> more = {}) {
+  controls.push_back(boundNode(w, type, id, name, id, std::move(more)));
+  controls.push_back(boundNode(w, "CTBS", id + lookOffset, name + "_look", id + lookOffset));
 }
 
 uint32_t hitBox(KtUIPackageWriter& w, const std::string& name, uint32_t element, float x, float y, float width, float height) {
@@ -93,8 +94,8 @@ std::vector<uint32_t> perkListControls(KtUIPackageWriter& w) {
   const uint32_t listId = KtHash::djb2(kPerkListName);
   std::vector<uint32_t> controls = {boundNode(w, "CLST", kPerkListFirst, kPerkListName, 0, {{"listId", w.u32(listId)}})};
   for (uint32_t r = 0; r < kPerkRows; ++r)
-    controls.push_back(withLook(w, "CPLB", kPerkListFirst + 1 + r, "perk_row[" + std::to_string(r) + "]", kRowLookIds,
-                                {{"listId", w.u32(listId)}, {"buttonId", w.u32(r)}}));
+    withLook(w, controls, "CPLB", kPerkListFirst + 1 + r, "perk_row[" + std::to_string(r) + "]", kRowLookIds,
+             {{"listId", w.u32(listId)}, {"buttonId", w.u32(r)}});
   for (uint32_t m = 0; m < kPerkMarkers; ++m) {
     const char* kind = m < kPerkRows - 1 ? "on" : m == kPerkRows - 1 ? "bottom" : "top";
     controls.push_back(boundNode(w, "CBTN", kPerkListFirst + 20 + m, "perk_row_marker[" + std::to_string(m) + "]",
@@ -113,7 +114,7 @@ std::vector<uint32_t> driverScreens(KtUIPackageWriter& w) {
     std::vector<uint32_t> controls;
     for (uint32_t i = 0; i < kDriverPictureCount; ++i) {
       const DriverPicture& p = kDriverPictures[i];
-      if (same(p.screen, screen)) controls.push_back(withLook(w, p.type, kDriversFirst + i, p.control, kLookIds));
+      if (same(p.screen, screen)) withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds);
     }
     if (same(screen, "mp_fe_driver_perks"))
       for (uint32_t control : perkListControls(w)) controls.push_back(control);

@@ -66,7 +66,9 @@ TEST_F(OpDriverPanelControlsTest, AFingerOnAControlIsThePanelsUntilThePanelGoes)
                {"between controls", 0.09f, 0.05f, false}, {"below the row", 0.14f, 0.5f, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // held down: the touch is pressing from the second frame
     touch(KtTouchEvent::kBegan, c.x, c.y);
+    step();
     step();
     EXPECT_EQ(panel().isUnderTouch(), c.under);
     touch(KtTouchEvent::kEnded, c.x, c.y);
@@ -76,6 +78,7 @@ TEST_F(OpDriverPanelControlsTest, AFingerOnAControlIsThePanelsUntilThePanelGoes)
   panel().onPageLeaving(7);
   rest();
   touch(KtTouchEvent::kBegan, 0.14f, 0.05f);
+  step();
   step();
   EXPECT_FALSE(panel().isUnderTouch()) << "the panel went off";
   touch(KtTouchEvent::kEnded, 0.14f, 0.05f);
