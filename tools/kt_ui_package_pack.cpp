@@ -19,6 +19,7 @@
 #include "kt_ui_screens_results.h"
 #include "kt_ui_screens_settings.h"
 #include "kt_ui_screens_shop.h"
+#include "kt_ui_screens_drivers.h"
 #include "support/kt_ui_package_writer.h"
 
 #include "base/text/kt_hash.h"
@@ -132,6 +133,7 @@ std::vector<uint8_t> screens() {
   for (uint32_t results : resultsScreens(w)) all.push_back(results);
   for (uint32_t settings : settingsScreens(w)) all.push_back(settings);
   all.push_back(shopScreen(w));
+  for (uint32_t drivers : driverScreens(w)) all.push_back(drivers);
   for (uint32_t menu : frontEndMenuScreens(w)) all.push_back(menu);
   for (uint32_t page : pageScreens(w)) all.push_back(page);
   all.push_back(backdropScreen(w));
@@ -193,6 +195,7 @@ std::vector<uint8_t> layout() {
   std::vector<uint32_t> panels = {panel, gridPanel, resultsTexts(w)}, overrides = settingsOverrides(w);
   for (uint32_t settings : settingsLayout(w)) panels.push_back(settings);
   panels.push_back(shopLayout(w));
+  panels.push_back(driverLayout(w));
   panels.push_back(frontEndMenuLayout(w));
   panels.push_back(pagesLayout(w));
   panels.push_back(backdropLayout(w));

@@ -119,6 +119,7 @@ kt_add_tool(kt_ui_package_pack SOURCES
   kt_ui_hud_screens.cpp
   kt_ui_package_pack.cpp
   kt_ui_screens_backdrop.cpp
+  kt_ui_screens_drivers.cpp
   kt_ui_screens_front_end.cpp
   kt_ui_screens_pages.cpp
   kt_ui_screens_reels.cpp

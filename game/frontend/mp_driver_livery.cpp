@@ -231,8 +231,9 @@ void MP_DriverLivery::preUpdate() {
     break;
   }
   const int32_t result = m_panel != nullptr ? m_panel->pollInput(m_kind.page) : OP_DriverPanel::kNothing;
-  // taps only scroll the list
-  if (result == OP_DriverPanel::kNothing) (void)m_list.update();
+  // taps only scroll the list; a finger on the panel's controls is the panel's
+  const bool overPanel = m_panel != nullptr && m_panel->isUnderTouch();
+  if (result == OP_DriverPanel::kNothing && !overPanel) (void)m_list.update();
   else if (result == OP_DriverPanel::kMainButton) chooseCentredRow();
 }
 

@@ -209,7 +209,8 @@ void MP_DriverSelect::handleBrowsingInput() {
   const int32_t result = m_panel != nullptr ? m_panel->pollInput(dp::kDriverSelectPage) : OP_DriverPanel::kNothing;
   bool choose = result == OP_DriverPanel::kMainButton;
   // a momentum list reports the tapped row; taps on the panel stay the panel's
-  if (result == OP_DriverPanel::kNothing) choose = m_list.update() >= 0;
+  const bool overPanel = m_panel != nullptr && m_panel->isUnderTouch();
+  if (result == OP_DriverPanel::kNothing && !overPanel) choose = m_list.update() >= 0;
   if (!choose) return;
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playHighlight();
   chooseCentredRow();

@@ -5,6 +5,9 @@
 #include "framework/player.h"
 #include "progression/unlocks/unlock_system.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_control.h"
+#include "ui/system/ui_input.h"
+#include "ui/system/ui_system.h"
 
 #include <cstdio>
 
@@ -15,7 +18,56 @@ constexpr int32_t kPanelSelectPage = 14;
 constexpr int32_t kPanelSummaryPage = 15;
 constexpr int32_t kPanelOutfitPage = 16;
 constexpr int32_t kPanelKartPage = 17;
+
+// The controls by name, in the order of kControlResults.
+const UiPageName kPanelControls[OP_DriverPanel::kControls] = {
+    uiPageName("name_pill"),   uiPageName("main_button"), uiPageName("details_button"), uiPageName("perk_slot_0"),
+    uiPageName("perk_slot_1"), uiPageName("perk_slot_2"), uiPageName("outfit_area"),    uiPageName("kart_area")};
+constexpr int32_t kControlResults[OP_DriverPanel::kControls] = {
+    OP_DriverPanel::kNamePill, OP_DriverPanel::kMainButton, OP_DriverPanel::kDetailsToggled, OP_DriverPanel::kPerkSlot0,
+    OP_DriverPanel::kPerkSlot0 + 1, OP_DriverPanel::kPerkSlot2, OP_DriverPanel::kOutfitArea, OP_DriverPanel::kKartArea};
 } // namespace
+
+OP_DriverPanel::OP_DriverPanel(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name)
+    : OverlayPage(manager, owner, allocator, name),
+      m_buttons{{this, kNamePill}, {this, kMainButton}, {this, kDetailsToggled}, {this, kPerkSlot0},
+                {this, kPerkSlot0 + 1}, {this, kPerkSlot2}, {this, kOutfitArea}, {this, kKartArea}} {
+  setChildTable(kControls, m_controls, kPanelControls);
+}
+
+int32_t OP_DriverPanel::controlResult(int32_t control) {
+  return control >= 0 && control < kControls ? kControlResults[control] : kNothing;
+}
+
+void OP_DriverPanel::activate(int32_t a, int32_t b) {
+  OverlayPage::activate(a, b);
+  for (int32_t i = 0; i < kControls; ++i) {
+    m_buttons[i].setControl(dynamic_cast<UiControlButton*>(m_controls[i]));
+    m_buttons[i].setShown(m_buttons[i].getControl() != nullptr);
+  }
+}
+
+bool OP_DriverPanel::isUnderTouch() const {
+  // the phases a button takes: where such a touch began decides whose it is
+  static constexpr int32_t kPhases[] = {UiInput::kPressing, UiInput::kHeld, UiInput::kTap, UiInput::kDoubleTap,
+                                        UiInput::kHeldReleased, UiInput::kPanning, UiInput::kPanReleased};
+  UiSystem* system = UiSystem::instance();
+  UiTouch touch;
+  if (getState() != kActive || system == nullptr || !system->getInput().findTouchOfPhases(kPhases, 7, touch, true)) return false;
+  for (const UiButton& button : m_buttons) {
+    const UiControl* hit = button.getHitControl() != nullptr ? button.getHitControl() : button.getControl();
+    if (button.isShown() && hit != nullptr && hit->hitTest(touch.startPosition.x, touch.startPosition.y)) return true;
+  }
+  return false;
+}
+
+void OP_DriverPanel::pollControls() {
+  // every control is polled so each keeps its pressed look; the first answer is taken
+  for (UiButton& button : m_buttons) {
+    const int32_t result = button.update();
+    if (result >= 0 && m_pressed == kNothing) m_pressed = result;
+  }
+}
 
 bool OP_DriverPanel::isAnimated(int32_t layout) {
   switch (layout) {
@@ -96,6 +148,7 @@ void OP_DriverPanel::setPanelState(int32_t layout) { startLayout(layout); }
 
 void OP_DriverPanel::update(float dt) {
   OverlayPage::update(dt);
+  if (getState() == kActive && !isBusy()) pollControls();
   if (!isAnimated(m_layout) || settlesInto(m_layout) == m_layout) return;
   m_layoutTime += dt;
   if (m_layoutTime < kLayoutTime) return;
@@ -107,6 +160,7 @@ void OP_DriverPanel::update(float dt) {
 }
 
 void OP_DriverPanel::deactivate(int32_t nextPage, uint8_t parameter) {
+  for (UiButton& button : m_buttons) button.setShown(false), button.setControl(nullptr);
   OverlayPage::deactivate(nextPage, parameter);
   m_layout = kClosed, m_page = -1, m_pressed = kNothing;
 }

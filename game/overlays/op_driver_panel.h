@@ -5,6 +5,7 @@
 
 #include "base/math/kt_vector4.h"
 #include "overlays/overlay_page.h"
+#include "ui/controls/ui_button.h"
 
 #include <cstdint>
 
@@ -23,8 +24,10 @@ public:
     kPerkSlot2 = 7, kOutfitArea = 8, kKartArea = 9, kTapOutside = 10, kPowerup = 11
   };
   static constexpr int32_t kMoreDrivers = 255;
+  // The screen's button controls, each answering its result when a finger lifts on it.
+  static constexpr int32_t kControls = 8;
 
-  using OverlayPage::OverlayPage;
+  OP_DriverPanel(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name);
 
   // On when idle (or going off), laid out for the page 14-17: 14 the viewed driver, 15 the
   // summary (the details at once for a locked driver), 16 the profile's outfit, 17 its kart.
@@ -51,8 +54,13 @@ public:
   void pressPowerup(int32_t kind) { m_tappedPowerup = kind, m_pressed = kPowerup; }
   int32_t getTappedPowerup() const { return m_tappedPowerup; }
 
+  void activate(int32_t a, int32_t b) override;
   void update(float dt) override;
   void deactivate(int32_t nextPage, uint8_t parameter) override;
+  // A finger began on one of the panel's shown controls: the list under the panel leaves it.
+  bool isUnderTouch() const;
+  // The result a control answers (kNothing for an index outside the table).
+  static int32_t controlResult(int32_t control);
 
   // What the panel shows, for its controls and for tests.
   int32_t getPage() const { return m_page; }
@@ -72,6 +80,10 @@ private:
   void showLivery(uint32_t nameHash, int32_t highlight, bool kart);
   void startLayout(int32_t layout);
 
+  void pollControls();
+
+  UiControl* m_controls[kControls] = {};
+  UiButton m_buttons[kControls];
   int32_t m_page = -1;
   int32_t m_highlight = 0;
   int32_t m_layout = kClosed;

@@ -3,6 +3,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/frontend/test_mp_cup_select.cpp
   game/frontend/test_mp_event_select.cpp
   game/overlays/test_op_currency.cpp
+  game/overlays/test_op_driver_panel_controls.cpp
   game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
