@@ -75,7 +75,7 @@ enum HudId : uint32_t {
   // the perk control and its eight markers over the karts, each followed by its ring and icon
   // (past the panels' backings, 700 on)
   kPerk = 1000, kPerkMarker1, kPerkMarkerLast = kPerkMarker1 + 3 * 8 - 1,
-  kMessage, kMessageAnim, kMessageText, kJoystick, kJoystickBase, kJoystickStick
+  kMessage, kMessageAnim, kMessageText, kJoystick, kJoystickBase, kJoystickStick, kPowerupText
 };
 constexpr HudId markerPart(uint32_t marker, uint32_t part) { return HudId(kProgressMarker1 + 4 * marker + part); }
 constexpr HudId perkPart(uint32_t marker, uint32_t part) { return HudId(kPerkMarker1 + 3 * marker + part); }
@@ -182,7 +182,10 @@ std::vector<uint8_t> hudLayout() {
       l.panel("pos_indicator", element(kPosition), -0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kPositionNumber)),
       l.panel("lap_indicator", element(kLap), 0.54f, 0.36f, 0.2f, 0.09f, kPanelColour, element(kLapNumber)),
       l.progressBar(0.0f, 0.4f, 0.6f),
-      l.w.element(kHudGeneric, "powerup", {}, {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour)},
+      // a triple's count over the icon's right side
+      l.w.element(kHudGeneric, "powerup", {},
+                  {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour),
+                   l.text("powerup_text", element(kPowerupText), 0.62f, -0.335f)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
       l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
       l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
@@ -242,7 +245,7 @@ std::vector<uint8_t> hudScreens() {
       {control("OPIC", kPosition, "pos_indicator", {control("CSTB", kPositionNumber, "number")}),
        control("OLIC", kLap, "lap_indicator", {control("CSTB", kLapNumber, "lap_number")}),
        control("OPBC", kProgress, "progress_bar", progressParts()),
-       control("OPUC", kPowerup, "powerup", {control("CTXB", kPowerupIcon, "icon")}),
+       control("OPUC", kPowerup, "powerup", {control("CTXB", kPowerupIcon, "icon"), control("CSTB", kPowerupText, "text")}),
        control("OSCC", kStars, "star_count", {control("CSTB", kStarsText, "text")}),
        control("OFUC", kFuel, "fuel"),
        control("OHBC", kHealth, "health_bar"),

@@ -33,7 +33,7 @@ enum PageId : uint32_t {
   kBootLogoA = 2000, kBootLogoAAnim, kBootLogoB, kBootLogoBAnim, kBootLegalAnim, kBootLegal, kBootSpinner,
   kLoadingScreen = 2010, kLoadingBackground, kLoadingTutorialContainer, kLoadingTutorialText, kLoadingLogoAnim,
   kLoadingLogo, kLoadingBarGeom, kLoadingBar, kLoadingAnim, kLoadingText, kLoadingSpinner,
-  kPauseScreen = 2030, kPauseContainer, kPauseTitle,
+  kPauseScreen = 2030, kPauseContainer, kPauseTitle, kPauseResume, kPauseResumePicture, kPauseResumeHit,
   kLights = 2040,  // then per light: the light, its lamp, its bulb and its animation
   kIntro = 2070, kIntroGo, kIntroGoAnim
 };
@@ -45,6 +45,13 @@ uint32_t pageControl(KtUIPackageWriter& w, const char (&type)[5], uint32_t id, c
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
   if (drawn) extra.push_back({"elementId", w.u32(elementOf(id))});
   return w.node(type, id, std::move(children), extra);
+}
+
+// A button of a page's list: its row is its button id; its group holds the clear picture it is
+// touched through and the picture that draws it.
+uint32_t listButton(KtUIPackageWriter& w, uint32_t id, const char* name, uint32_t row) {
+  return w.node("CBTB", id, {},
+                {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(elementOf(id))}, {"buttonId", w.u32(row)}});
 }
 
 uint32_t pageScreen(KtUIPackageWriter& w, uint32_t id, const char* page, std::vector<uint32_t> controls) {
@@ -101,14 +108,18 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
        pageControl(w, "CTBS", kLoadingSpinner, "spinner", true)});
   const uint32_t pause = pageScreen(w, kPauseScreen, "mp_pause",
                                     {pageControl(w, "CTBS", kPauseContainer, "container", true),
-                                     pageControl(w, "CSTB", kPauseTitle, "title", true)});
+                                     pageControl(w, "CSTB", kPauseTitle, "title", true),
+                                     listButton(w, kPauseResume, "resume_button", 2)});
   return {loading, pause};
 }
 
 // Boot: the two logos side by side below the title, the legal text under them, the spinner in
 // the lower right. Loading: a backdrop over the whole screen, the first race's text in a box,
-// the logo under it and the loading bar and text at the bottom. Pause: a dark box in the middle.
+// the logo under it and the loading bar and text at the bottom. Pause: a dark box in the middle,
+// the resume button in its lower half (a tap at the screen point (0.5, 0.62) on kova's window).
 uint32_t pagesLayout(KtUIPackageWriter& w) {
+  // the 2D hit test measures a touch area without its panel's offset: it stands that far away
+  constexpr float kResumeX = 0.0f, kResumeY = -0.1f, kPanelX = -0.576f, kPanelY = -0.432f;
   return centredPanel(
       w, "pages_panel", "12",
       {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
@@ -118,7 +129,10 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
        textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "grid"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "11"),
        picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "11"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
        picture(w, kLoadingSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white", "11"),
-       picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid")});
+       picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid"),
+       group(w, kPauseResume, kResumeX - kPanelX, kResumeY - kPanelY,
+             {picture(w, kPauseResumeHit, 0, 0, 0.3f, 0.08f, "clear"),
+              picture(w, kPauseResumePicture, kPanelX, kPanelY, 0.3f, 0.08f, "balloon", "11")})});
 }
 
 uint32_t startLightsControl(KtUIPackageWriter& w) {

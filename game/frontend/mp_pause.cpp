@@ -39,7 +39,7 @@ PauseServices& PauseServices::get() { return g_pauseServices != nullptr ? *g_pau
 void PauseServices::set(PauseServices* services) { g_pauseServices = services; }
 
 MP_Pause::MP_Pause(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
-    : MenuPage(manager, uiRoot, allocator, name) {
+    : MenuPage(manager, uiRoot, allocator, name), m_list(allocator) {
   setTransition(0, 0);
   setChildTable(kChildren, m_children, pauseChildTable());
 }
@@ -62,6 +62,8 @@ void MP_Pause::activate(int32_t from, int32_t forward) {
   showEventPanel();
   for (UiButton& button : m_buttons) button.setShown(true);
   m_buttons[kRestart].setEnabled(!PauseServices::get().hasMultiplayerLink());
+  for (int32_t row = 0; row < kRows; ++row) m_list.bindItemToRow(&m_buttons[row], row);
+  m_list.activate(1, nullptr);
   overlays.showTitle("lng_pausemenu_title");
   overlays.hideHelpButtons();
   overlays.showOverlay(OverlayPageManager::kCurrency);
@@ -171,11 +173,7 @@ void MP_Pause::preUpdate() {
     (void)MenuPageHistory::instance().popPage(-1, 0);
     return;
   }
-  int32_t pressed = -1;
-  for (UiButton& button : m_buttons) {
-    const int32_t id = button.getControl() != nullptr ? button.update() : -1;
-    if (pressed < 0 && id >= 0) pressed = id;
-  }
+  const int32_t pressed = m_list.update();
   if (pressed >= 0) onRow(pressed);
 }
 
@@ -203,6 +201,7 @@ void MP_Pause::update(float dt) {
 
 void MP_Pause::deactivate(int32_t nextPage, uint8_t forward) {
   OverlayPageManager& overlays = OverlayPageManager::get();
+  m_list.reset();
   for (UiButton& button : m_buttons) button.setControl(nullptr);
   for (UiControl* child : m_children) ui_children::show(child, false);
   overlays.hideTitle();

@@ -5,6 +5,7 @@
 
 #include "frontend/menu_page.h"
 #include "ui/controls/ui_button.h"
+#include "ui/framework/ui_list.h"
 
 #include <cstdint>
 
@@ -65,6 +66,8 @@ public:
   void onRow(int32_t row);
 
   UiButton& getButton(int32_t row) { return m_buttons[row]; }
+  // The screen's buttons are this list's rows, by their button id (the row).
+  UiList* getActiveList() override { return &m_list; }
   bool isGoalAnimating() const { return m_goalAnimating != 0; }
   int32_t getGoalIndex() const { return m_goalIndex; }
 
@@ -80,6 +83,7 @@ private:
   UiButton m_buttons[kRows] = {UiButton(this, kQuit, "lng_pausemenu_quitevent", true),
                                UiButton(this, kRestart, "lng_pausemenu_restart", true),
                                UiButton(this, kResume, "lng_pausemenu_resume", true), UiButton(this, kSettings)};
+  UiList m_list;
   UiControl* m_children[kChildren] = {};
   const GameValueEntry* m_boxTime = nullptr;
   int32_t m_goalAnimating = 0;

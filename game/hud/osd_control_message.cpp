@@ -1,6 +1,7 @@
 // The on-screen messages: the kind table, the event rules, the priority queue and the texts.
 #include "hud/osd_control_message.h"
 
+#include "base/core/kt_log.h"
 #include "framework/entrants_system.h"
 #include "framework/message_subscriptions.h"
 #include "progression/entrants/entrant.h"
@@ -193,6 +194,7 @@ void OsdControlMessageBase::start(int32_t kind, const char* text, int32_t parame
   m_state = kAppearing;
   m_hold = 0.0f;
   composeText(kind, m_payload, parameter);
+  KtLog::outputArgs("GAME", "Hud: message %s shows\n", row.key);
 }
 
 void OsdControlMessageBase::composeText(int32_t kind, const char* payload, int32_t parameter) {

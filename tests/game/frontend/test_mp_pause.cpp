@@ -6,8 +6,14 @@
 #include "frontend/mp_pause.h"
 #include "menu_test_world.h"
 
+#include "base/core/memory/kt_memory_system.h"
+#include "logic/input/kt_input_system.h"
+#include "platform/ios/kt_touch_event_buffer.h"
+#include "support/kt_failing_pool.h"
+#include "ui/controls/ui_button.h"
 #include "ui/controls/ui_goal_pill.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,5 +215,72 @@ TEST_F(PausePage, AGoalWhoseSkipIsTakenHoldsTheButtonsUntilItHasExchangedItsGoal
   EXPECT_EQ(pill.goalSlot, 2);
   EXPECT_NE(pill.state, UiControlGoalPill::kExchangedIdle) << "started again from its slot";
   EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kPause);
+}
+
+// A button of the pause screen, touched inside its box.
+class BoxedButton : public UiControlButton {
+public:
+  using UiControlButton::UiControlButton;
+  bool hitTest(float x, float y) const override { return x >= x0 && x <= x0 + 0.2f && y >= 0.6f && y <= 0.7f; }
+  float x0 = 0.0f;
+};
+
+TEST_F(PausePage, TheScreensButtonsAreItsRowsAndATapOnResumeResumesTheRace) {
+  setNumber("ui.input.trans_to_held", "0.45");
+  setNumber("ui.input.trans_to_pan", "0.1");
+  setNumber("ui.input.wait_to_double_tap", "0.25");
+  start();
+  // the screen's four buttons side by side, each row its button id; a named child is no row
+  std::vector<std::unique_ptr<BoxedButton>> buttons;
+  for (uint32_t row = 0; row < MP_Pause::kRows; ++row) {
+    buttons.push_back(std::make_unique<BoxedButton>(&services));
+    BoxedButton& button = *buttons.back();
+    ASSERT_EQ(button.loadProperties(records.make("CBTB", {{"id", 4910u + row}, {"controlId", KtHash::djb2("row")}, {"buttonId", row}})), 0);
+    button.x0 = 0.2f * static_cast<float>(row);
+    button.setParentLink(&menuScreenOf(MenuPageHistory::kPause));
+    (void)button.onLoaded();
+  }
+  BoxedButton container(&services);
+  ASSERT_EQ(container.loadProperties(records.make("CBTB", {{"id", 4920u}, {"controlId", KtHash::djb2("container")}, {"buttonId", 2u}})), 0);
+  container.setParentLink(&menuScreenOf(MenuPageHistory::kPause));
+  (void)container.onLoaded();
+
+  // the UI's input reads this test's fingers
+  KtFailingPool inputPool{KtMemorySystem::getDefault()};
+  KtInputSystem inputSystem{&inputPool};
+  KtTouchEventBuffer::instance().reset();
+  KtTouchEventBuffer::instance().setEnabled(true);
+  ui.getInput().attach(nullptr, &inputSystem);
+  ui.getInput().loadTweakables();
+  const auto touch = [](uint32_t phase, float x, float y) {
+    KtTouchEvent event;
+    event.x = x, event.y = y, event.phase = phase, event.identity = 1;
+    ASSERT_TRUE(KtTouchEventBuffer::instance().append(event));
+  };
+  const auto step = [this]() {
+    KtTouchEventBuffer::instance().swapFrame();
+    frame(0.02f);
+  };
+
+  pauseRace();
+  auto* pausePage = page<MP_Pause>(MenuPageHistory::kPause);
+  for (int32_t row = 0; row < MP_Pause::kRows; ++row) {
+    EXPECT_EQ(pausePage->getButton(row).getControl(), buttons[static_cast<size_t>(row)].get()) << "row " << row;
+    EXPECT_NE(buttons[static_cast<size_t>(row)]->getShown(), 0) << "row " << row;
+  }
+  EXPECT_EQ(container.getButton(), nullptr) << "the container is a child, not a row";
+
+  // a tap beside the buttons does nothing; one on resume pops the page and the race goes on
+  for (const float x : {0.9f, 0.5f}) {
+    touch(KtTouchEvent::kBegan, x, 0.65f);
+    step();
+    touch(KtTouchEvent::kEnded, x, 0.65f);
+    step();
+    settle();
+  }
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kGame);
+  EXPECT_EQ(unpauses, 1);
+  for (int32_t row = 0; row < MP_Pause::kRows; ++row) EXPECT_EQ(pausePage->getButton(row).getControl(), nullptr) << "unbound";
+  KtTouchEventBuffer::instance().reset();
 }
 } // namespace
