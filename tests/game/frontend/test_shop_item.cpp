@@ -4,6 +4,8 @@
 // and decorations.
 #include "shop_test_world.h"
 
+#include "ui/common/ui_common.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,22 @@ TEST_F(ShopCategoryButtons, WithoutLogicTheDecorationsShowButNoNewMarker) {
   EXPECT_TRUE(child(UiControlShopCategoryButton::kNewAnim).shown());
   EXPECT_FALSE(child(UiControlShopCategoryButton::kCatGloss).shown()) << "the gems button has no gloss";
   EXPECT_FALSE(child(UiControlShopCategoryButton::kCatVipTab).shown());
+}
+
+TEST_F(ShopCategoryButtons, TheNewMarkerFollowsTheSharedNewFrame) {
+  UiCommon common;
+  UiButtonShopCategory gems(nullptr, 4, "lng_shop_gems", false);
+  gems.setControl(&control);
+  control.setShown(1);
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, nullptr) << "nothing new, nothing to follow";
+  gems.isNew = 1;
+  control.step(0.1f);
+  EXPECT_TRUE(child(UiControlShopCategoryButton::kNewAnim).shown());
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, &common.newBadgeFrame) << "found new while shown";
+  child(UiControlShopCategoryButton::kNewAnim).frameSource = nullptr;
+  control.setShown(0);
+  control.setShown(1);
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, &common.newBadgeFrame) << "shown again";
 }
 
 TEST_F(ShopCategoryButtons, GlossNeedsBothOfItsChildren) {
