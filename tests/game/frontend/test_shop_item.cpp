@@ -145,6 +145,13 @@ TEST_F(ShopItems, ADriverShowsHeadAndKartWhenPairedAndTheTorsoOtherwise) {
   }
 }
 
+// A part that also keeps the frame source it was given.
+class SourcedPart : public UiTestPart {
+public:
+  void setAnimationFrameSource(const float* source) override { frameSource = source; }
+  const float* frameSource = nullptr;
+};
+
 class ShopCategoryButtons : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -152,19 +159,19 @@ protected:
     setNumber("ui.buttons.textLargeEndFrame", "30");
     setNumber("ui.buttons.textLargeSpeed", "1");
     for (int32_t i = 0; i < UiControlShopCategoryButton::kChildren; ++i) {
-      parts.push_back(std::make_unique<UiTestPart>());
+      parts.push_back(std::make_unique<SourcedPart>());
       control.registerChild(KtHash::djb2(UiControlShopCategoryButton::kChildNames[i]), parts.back().get());
     }
   }
   void setNumber(const char* name, const char* text) {
     ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, text, GameValueDatabase::kDynamic), 0);
   }
-  UiTestPart& child(int32_t index) { return *parts[static_cast<size_t>(index)]; }
+  SourcedPart& child(int32_t index) { return *parts[static_cast<size_t>(index)]; }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   std::unique_ptr<GameValueDatabase> values;
   UiControlShopCategoryButton control{nullptr};
-  std::vector<std::unique_ptr<UiTestPart>> parts;
+  std::vector<std::unique_ptr<SourcedPart>> parts;
 };
 
 TEST_F(ShopCategoryButtons, TheOffersNameLoopsOverHalfASecondAndRestartsWhenShownAgain) {

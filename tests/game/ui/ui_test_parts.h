@@ -15,7 +15,6 @@ class UiTestPart : public UiControl {
 public:
   UiTestPart() : UiControl(nullptr) {}
   void setAnimationFrame(float f) override { frame = f; }
-  void setAnimationFrameSource(const float* source) override { frameSource = source; }
   float getAnimationFrame() const override { return frame; }
   void setText(const char* key, bool localise) override { text = key ? key : "", localised = localise, texts++; }
   void setOverrideName(const char* name) override { overrideName = name ? name : "", overrides++; }
@@ -36,7 +35,6 @@ public:
   bool shown() const { return getShown() != 0; }
 
   float frame = -1.0f;
-  const float* frameSource = nullptr;
   std::string text;
   bool localised = false;
   int texts = 0;
