@@ -388,6 +388,7 @@ TEST_F(BuyModifiersWorld, AnAssistGrantedByTheStoreShowsOwnedAtOnce) {
   EXPECT_EQ(child("total_cost_value").text, "0");
 
   (void)MenuPageHistory::instance().popPage(-1, 1);
+  frames(20, kStep);
   settlePages();
   ASSERT_EQ(buy().getState(), UiPage::kIdle);
   costParts[5]["cost_text"]->text = "unchanged";
