@@ -470,7 +470,7 @@ TEST(PlayersSystemTables, EachResourceIsCappedByItsNamedRow) {
   } data;
   data.build();
   PlayersSystem players;
-  players.activate();
+  ASSERT_EQ(players.initialise(), 0);
   const ProfileTables& tables = players.tables();
   const struct {
     uint32_t resource;
