@@ -31,7 +31,7 @@ struct MenuPicture {
 
 // Screen points: the main menu's single-player button (0.5, 0.44); cup select's classic tile
 // (0.28, 0.5); event select's race button (0.72, 0.73); the play-assist page's first list entry
-// (0.28, 0.62) and its race button (0.72, 0.79).
+// (0.28, 0.62) and its race button (0.72, 0.79); a pop-up's single button (0.5, 0.64).
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -64,6 +64,17 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_picture", 6162, -0.25f, -0.1f, 0.24f, 0.12f, "amber", nullptr, false},
     {"mp_fe_buy_modifiers", "CBTB", "race_button", 6163, 0.25f, -0.25f, 0.2f, 0.1f, "clear", nullptr, true},
     {"mp_fe_buy_modifiers", "CTBS", "race_picture", 6164, 0.25f, -0.25f, 0.2f, 0.1f, "head", "race_button", false},
+    // the three slots on the bar: each one's icon shows only while an assist fills it
+    {"mp_fe_buy_modifiers", "CBPA", "play_assist_slot_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6165, -0.2f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[0]", false},
+    {"mp_fe_buy_modifiers", "CBPA", "play_assist_slot_button[1]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6166, 0.0f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[1]", false},
+    {"mp_fe_buy_modifiers", "CBPA", "play_assist_slot_button[2]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6167, 0.2f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[2]", false},
+    // the daily spinner's landed icon, beside the bar
+    {"mp_fe_buy_modifiers", "CTBS", "random_slot_icon[0]", 6168, 0.45f, 0.25f, 0.1f, 0.1f, "gauge", nullptr, false},
+    // a one-button pop-up's answer (acknowledge)
+    {"op_popup", "CBTB", "button_short_middle", 6175, 0.0f, -0.12f, 0.3f, 0.1f, "clear", nullptr, true},
 };
 // The panel's offset: from the canvas's corner to its middle.
 constexpr float kPanelX = -0.576f, kPanelY = -0.432f;

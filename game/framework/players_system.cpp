@@ -7,9 +7,11 @@
 #include "database/event_database_entries.h"
 #include "game_module.h"
 #include "gamevalues/game_value.h"
+#include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"
 #include "input/device_game_system.h"
 #include "message_system.h"
+#include "profile/profile_experience.h"
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -65,6 +67,27 @@ uint32_t uintOf(const char* name) {
   const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
   return value > 0 ? static_cast<uint32_t>(value) : 0;
 }
+
+// The "cap" of the "unlocks.resources" rows by name; a resource without its row stays capped at 0.
+void fillResourceCaps(ProfileTables& tables) {
+  struct Cap {
+    const char* row;
+    uint32_t first, last;
+  };
+  static constexpr Cap kCaps[] = {{"license", kLicense, kLicense},
+                                  {"experience", kExperience, kActualExperience},
+                                  {"stars", kStars, kStars},
+                                  {"gems", kGems, kGems},
+                                  {"maxnoofspecialevents", kSpecialEvents, kSpecialEvents}};
+  if (GameValueDatabase::instance() == nullptr) return;
+  GameValueCollection rows(GameValueDatabase::instance(), "unlocks.resources", "Resource");
+  for (const Cap& cap : kCaps) {
+    const int32_t row = rows.indexOfInstance(cap.row);
+    const GameValueEntry* entry = row >= 0 ? rows.getInstance(row).getField("cap") : nullptr;
+    const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
+    for (uint32_t n = cap.first; n <= cap.last; ++n) tables.caps[n] = value > 0 ? static_cast<uint32_t>(value) : 0;
+  }
+}
 } // namespace
 
 PlayersSystem::PlayersSystem() {
@@ -92,6 +115,7 @@ void PlayersSystem::fillTables() {
   m_tables.rechargePeriod = uintOf("unlocks.eventgeneration.special_event_timer");
   m_tables.rechargePeriodVip = uintOf("unlocks.eventgeneration.special_event_timer_vip");
   m_tables.gemsForCustomOutfit = uintOf("tutorials.gemsToAwardForCustomOutfit");
+  fillResourceCaps(m_tables);
   fillCupTables();
   // the daily prize's days start at local midnight
   const std::time_t now = std::time(nullptr);

@@ -214,11 +214,13 @@ void StoreCatalogue::grantPack(Player* player, int32_t row, uint32_t price, int3
     const GameValueCollection view = itemView(i);
     grantItem(player, store_reads::textOf(view, "type"), store_reads::textOf(view, "name"), price, currency, row);
   }
-  if (noExtra) return;
-  ProfileExperience& experience = player->profile->experience;
-  const int32_t gems = getExtraGems(row), coins = getExtraCoins(row);
-  if (gems != 0) experience.addResource(::kGems, gems > 0 ? static_cast<uint32_t>(gems) : 0u);
-  else if (coins != 0) experience.addResource(::kStars, coins > 0 ? static_cast<uint32_t>(coins) : 0u);
+  if (!noExtra) {
+    ProfileExperience& experience = player->profile->experience;
+    const int32_t gems = getExtraGems(row), coins = getExtraCoins(row);
+    if (gems != 0) experience.addResource(::kGems, gems > 0 ? static_cast<uint32_t>(gems) : 0u);
+    else if (coins != 0) experience.addResource(::kStars, coins > 0 ? static_cast<uint32_t>(coins) : 0u);
+  }
+  StoreServices::get().onItemsGranted();
 }
 
 void StoreCatalogue::grantItem(Player* player, const char* typeName, const char* itemName, uint32_t price, int32_t currency,

@@ -25,6 +25,8 @@ public:
   virtual const char* getSilhouetteName(int32_t /*category*/) const { return ""; }
   virtual void playPurchaseCue() {}
   virtual void openBooster(Player* /*player*/, int32_t /*boosterRow*/) {}
+  // A pack's items were granted: pages that show owned items read them again.
+  virtual void onItemsGranted() {}
   // The platform store's price of a real-money product: -1 while it has not reported, 0 for a
   // product it does not sell (every pack then is an in-game pack).
   virtual float getRealMoneyPrice(const char* /*product*/) const { return 0.0f; }

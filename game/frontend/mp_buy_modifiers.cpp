@@ -27,6 +27,7 @@
 #include "ui/system/ui_tutorial_flags.h"
 #include "world/ui/kt_ui_module.h"
 
+#include <algorithm>
 #include <cstdio>
 
 MENU_PAGE_DEFINE_TYPE(MP_BuyModifiers);
@@ -92,6 +93,21 @@ UiTutorialFlags* tutorialFlags() { return UiTutorialFlags::instance(); }
 void showChild(UiControl* control, bool shown) { ui_children::show(control, shown); }
 
 void frameChild(UiControl* control, float frame) { ui_children::frame(control, frame); }
+
+// The assists the race starts with, for the log.
+void logEquipped(const Player* lead, uint32_t total) {
+  PlayAssistTable& assists = PlayAssistTable::get();
+  char names[160] = {};
+  size_t used = 0;
+  for (uint32_t slot = 0; slot < PlayAssistTable::kSlots; ++slot) {
+    const int32_t row = assists.getEquippedAssist(lead, slot).assist;
+    if (row < 0 || row >= assists.getRowCount() || used >= sizeof(names)) continue;
+    const char* name = assists.getDisplayName(row);
+    const int written = std::snprintf(names + used, sizeof(names) - used, "%s%s", used > 0 ? ", " : "", name != nullptr ? name : "?");
+    if (written > 0) used = std::min(sizeof(names), used + size_t(written));
+  }
+  KtLog::outputArgs("GAME", "mp_fe_buy_modifiers: the race starts with %s (%u Stars)\n", used > 0 ? names : "no assist", total);
+}
 
 // A pill's progress x (0..1 of its own time) on the entry timeline.
 float entryFrame(bool forward, float x) { return forward ? 20.0f * x / 60.0f : (70.0f - 20.0f * x) / 60.0f; }
@@ -506,6 +522,7 @@ void MP_BuyModifiers::startRace() {
     lead->profile->driver.assistsPaid = 1;
     if (flow != nullptr && flow->consumeEnergy != 0) (void)lead->profile->driver.consumeEnergy(-1);
   }
+  logEquipped(lead, total);
   (void)MenuPageHistory::instance().pushPage(dp::kLoadingPage, 0);
   if (flow != nullptr) flow->launchEvent();
   else UiFlow::instance().launchEvent();

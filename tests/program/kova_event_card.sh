@@ -1,10 +1,13 @@
 #!/bin/sh
-# From the main menu to an event's card and the play-assist page by touch. Two self-played
-# one-lap races make a profile past the first-run tutorials (the boot then leads to the main
-# menu); a third run replays a player's taps (kova_event_card_taps.txt) through cup select to the
-# event-select globe, onto a pin and the card's race button. Prints the pages and, from the
-# frames, the main menu's button, cup select's tiles, the event card and the play-assist page's
-# slots in the order they were first drawn, and the card gone once the slots are up.
+# From the main menu through an event's card and the play-assist page into the race by touch.
+# Two self-played one-lap races make a profile past the first-run tutorials (the boot then leads
+# to the main menu); a third run replays a player's taps (kova_event_card_taps.txt) through cup
+# select to the event-select globe, onto a pin and the card's race button, then on the
+# play-assist page past the first-assist hint and the daily spinner's first spin, onto the first
+# assist and the race button. Prints the pages, the spin's pay, the assists paid and the race's
+# launch and, from the frames, the main menu's button, cup select's tiles, the event card, the
+# play-assist page's slots and a filled slot in the order they were first drawn, and the card
+# gone once the slots are up.
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -12,19 +15,21 @@ for run in 1 2; do
   "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
     --laps 1 --karts 1 > "$dir/race$run.txt" 2>&1 || { echo "race $run exit $?"; exit 1; }
 done
-"$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1400 \
+"$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2000 \
   --touch-replay "$source/tests/program/kova_event_card_taps.txt" --dump-frames "$dir/frames" --dump-every 15 \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
-grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: page|Analytics: GAME_InAppDialogBoxAction)' "$dir/walk.txt"
+grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: page|Analytics: GAME_InAppDialogBoxAction|Analytics: MONE_(CoinsGained|GemsAwarded)|PlayAssistTable: |mp_fe_buy_modifiers: the race starts)' "$dir/walk.txt"
 # the single-player button (magenta), the classic tile (blue), the card (teal) and the play-assist
-# slots' bar (magenta, higher up)
+# slots' bar (magenta, higher up) and a filled slot's icon on it (yellow)
 for f in "$dir"/frames/*.png; do
   echo $("$probe" "$f" --near 217,25,191,30 380,290,640,390) $("$probe" "$f" --near 61,161,255,30 180,230,400,540) \
-    $("$probe" "$f" --near 0,199,171,30 600,200,860,560) $("$probe" "$f" --near 217,25,191,30 250,110,770,210)
+    $("$probe" "$f" --near 0,199,171,30 600,200,860,560) $("$probe" "$f" --near 217,25,191,30 250,110,770,210) \
+    $("$probe" "$f" --near 255,235,51,30 250,110,770,210)
 done | awk '$1 >= 10000 && !m { m = 1; print "MAIN_MENU_BUTTON_DRAWN" }
   $9 >= 30000 && m && !c { c = 1; print "CUP_TILES_DRAWN" }
   $17 >= 30000 && c && !e { e = 1; print "EVENT_CARD_DRAWN" }
   $17 >= 30000 && !c { print "CARD_TOO_EARLY" }
   $25 >= 30000 && e && !a { a = 1; print "PLAY_ASSIST_SLOTS_DRAWN" }
-  a && $17 == 0 && !g { g = 1; print "EVENT_CARD_GONE" }'
+  a && $17 == 0 && !g { g = 1; print "EVENT_CARD_GONE" }
+  $33 >= 3000 && a && !s { s = 1; print "PLAY_ASSIST_SLOT_FILLED" }'
 rm -rf "$dir/frames"

@@ -41,7 +41,7 @@ void UiControlShopCategoryButton::update(const KtUIFrameRecord& frame) {
 void UiControlShopCategoryButton::step(float dt) {
   const auto* logic = dynamic_cast<const UiButtonShopCategory*>(getButton());
   if (logic == nullptr) return;
-  shop_helpers::show(m_children[kNewAnim], logic->isNew != 0);
+  showNew(logic->isNew != 0);
   if (m_children[kTextAnim] == nullptr) return;
   if (logic->animatedText == 0) {
     m_children[kTextAnim]->setAnimationFrame(0.0f);
@@ -52,6 +52,13 @@ void UiControlShopCategoryButton::step(float dt) {
   // one wrap per frame; a loop of 0 length never grows past its start
   if (m_textTime >= loop) m_textTime = loop > 0.0f ? m_textTime - loop : 0.0f;
   m_children[kTextAnim]->setAnimationFrame(m_textTime);
+}
+
+void UiControlShopCategoryButton::showNew(bool isNew) {
+  shop_helpers::show(m_children[kNewAnim], isNew);
+  // every "new" marker pulses in step with the others
+  UiCommon* common = UiCommon::instance();
+  if (isNew && common != nullptr && m_children[kNewAnim] != nullptr) m_children[kNewAnim]->setAnimationFrameSource(&common->newBadgeFrame);
 }
 
 bool UiControlShopCategoryButton::hitTest(float x, float y) const {
@@ -72,7 +79,7 @@ void UiControlShopCategoryButton::setShown(uint8_t shown) {
   shop_helpers::show(c[kHitbox], false);
   for (int32_t child : {kFocusAnim, kPanelAnim, kTextAnim, kText, kCatTexture}) shop_helpers::show(c[child], on);
   // without logic there is nothing to mark new; the decorations keep their package state
-  shop_helpers::show(c[kNewAnim], logic != nullptr && on && logic->isNew != 0);
+  showNew(logic != nullptr && on && logic->isNew != 0);
   shop_helpers::show(c[kCatGloss], logic == nullptr || (on && logic->gloss != 0));
   shop_helpers::show(c[kCatSparkles], logic == nullptr || (on && logic->gloss != 0));
   shop_helpers::show(c[kCatVipTab], logic == nullptr || (on && logic->vipTab != 0));

@@ -65,6 +65,8 @@ public:
   UiControl* getChild(int32_t index) const { return index >= 0 && index < kChildren ? m_children[index] : nullptr; }
 
 private:
+  // The marker shown or hidden; shown, its frame follows the shared one of UiCommon.
+  void showNew(bool isNew);
   float m_textTime = 0.0f;
   UiControl* m_children[kChildren] = {};
 };

@@ -1,5 +1,6 @@
 // The store services of the running game: offer timing, server time, texts and images from the
-// UI common services, the purchase cue, and boosters opened by the unlock system's perk draws.
+// UI common services, the purchase cue, boosters opened by the unlock system's perk draws, and
+// the play-assist page told of granted items.
 #pragma once
 
 #include "framework/store_services.h"
@@ -18,6 +19,8 @@ public:
   const char* getSilhouetteName(int32_t category) const override;
   void playPurchaseCue() override;
   void openBooster(Player* player, int32_t boosterRow) override;
+  // The play-assist page shows a newly owned assist's look and price at once.
+  void onItemsGranted() override;
 
   PerkRarityTable* perks = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "network/network_race_setup.h"
 #include "overlays/op_help_buttons.h"
 #include "overlays/op_popup.h"
+#include "framework/store_catalogue.h"
+#include "progression/tables/game_store_services.h"
 #include "progression/tables/play_assist_table.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_stub_gfx_system.h"
@@ -348,6 +350,50 @@ TEST_F(BuyModifiersWorld, AListPressEquipsIntoTheFirstFreeSlotAndASecondTakesItO
   frames(4, kStep);
   EXPECT_EQ(buy().getSlotButton(0)->getSlotState(), UiButtonPlayAssist::kEmpty);
   EXPECT_FALSE(slotParts[0]["icon"]->getShown());
+}
+
+// The store tells the open page of a grant: the bought assist's gold look and free price show at
+// once, an equipped one's total drops; with the page closed the grant asks nothing of it.
+TEST_F(BuyModifiersWorld, AnAssistGrantedByTheStoreShowsOwnedAtOnce) {
+  set("unlocks.playassists.PlayAssist_1.hasGoldVersion", GameValueCode::kBool, "true");
+  text("unlocks.playassists.PlayAssist_1.iconGold", "PlayAssistIcons.ShieldGold");
+  collection("store.__types", "Type",
+             {"KartLivery", "DriverLivery", "Track", "RaceMode", "Driver", "PerkBooster", "License", "StarPack", "GemPack",
+              "PlayAssist", "Feature"});
+  collection("store.list", "Pack", {"ShieldPack", "StartPack"});
+  const char* const items[2] = {"Assist1", "Assist5"};
+  for (int32_t p = 0; p < 2; ++p) {
+    const std::string pack = "store.list.Pack_" + std::to_string(p);
+    collection(pack, "Price", {"Price"});
+    setInt((pack + ".Price_0.star").c_str(), "10");
+    collection(pack, "Item", {"Item"});
+    text(pack + ".Item_0.type", "PlayAssist");
+    text(pack + ".Item_0.name", items[p]);
+  }
+  struct Installed : GameStoreServices {
+    Installed() { StoreServices::install(this); }
+    ~Installed() override { StoreServices::install(nullptr); }
+  } services;
+  startPage();
+  equip({1});
+  openBuy();
+  ASSERT_EQ(costParts[1]["cost_text"]->text, "100");
+  ASSERT_EQ(child("total_cost_value").text, "100");
+  StoreCatalogue store;
+  store.grantPack(&lead, 0, 10, StoreCatalogue::kStars, false);
+  EXPECT_EQ(costParts[1]["free_text"]->text, "lng_free_dash");
+  EXPECT_FALSE(costParts[1]["star_icon"]->getShown());
+  EXPECT_EQ(entryParts[1]["icon"]->overrideName, "PlayAssistIcons.ShieldGoldPress");
+  EXPECT_EQ(slotParts[0]["icon"]->overrideName, "PlayAssistIcons.ShieldGold");
+  EXPECT_EQ(child("total_cost_value").text, "0");
+
+  (void)MenuPageHistory::instance().popPage(-1, 1);
+  frames(20, kStep);
+  settlePages();
+  ASSERT_EQ(buy().getState(), UiPage::kIdle);
+  costParts[5]["cost_text"]->text = "unchanged";
+  store.grantPack(&lead, 1, 10, StoreCatalogue::kStars, false);
+  EXPECT_EQ(costParts[5]["cost_text"]->text, "unchanged") << "an idle page is left alone";
 }
 
 TEST_F(BuyModifiersWorld, AFourthEntryWithFullSlotsAndAnEmptySlotDoNothing) {

@@ -4,6 +4,8 @@
 // and decorations.
 #include "shop_test_world.h"
 
+#include "ui/common/ui_common.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,13 @@ TEST_F(ShopItems, ADriverShowsHeadAndKartWhenPairedAndTheTorsoOtherwise) {
   }
 }
 
+// A part that also keeps the frame source it was given.
+class SourcedPart : public UiTestPart {
+public:
+  void setAnimationFrameSource(const float* source) override { frameSource = source; }
+  const float* frameSource = nullptr;
+};
+
 class ShopCategoryButtons : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -150,19 +159,19 @@ protected:
     setNumber("ui.buttons.textLargeEndFrame", "30");
     setNumber("ui.buttons.textLargeSpeed", "1");
     for (int32_t i = 0; i < UiControlShopCategoryButton::kChildren; ++i) {
-      parts.push_back(std::make_unique<UiTestPart>());
+      parts.push_back(std::make_unique<SourcedPart>());
       control.registerChild(KtHash::djb2(UiControlShopCategoryButton::kChildNames[i]), parts.back().get());
     }
   }
   void setNumber(const char* name, const char* text) {
     ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, text, GameValueDatabase::kDynamic), 0);
   }
-  UiTestPart& child(int32_t index) { return *parts[static_cast<size_t>(index)]; }
+  SourcedPart& child(int32_t index) { return *parts[static_cast<size_t>(index)]; }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   std::unique_ptr<GameValueDatabase> values;
   UiControlShopCategoryButton control{nullptr};
-  std::vector<std::unique_ptr<UiTestPart>> parts;
+  std::vector<std::unique_ptr<SourcedPart>> parts;
 };
 
 TEST_F(ShopCategoryButtons, TheOffersNameLoopsOverHalfASecondAndRestartsWhenShownAgain) {
@@ -200,6 +209,22 @@ TEST_F(ShopCategoryButtons, WithoutLogicTheDecorationsShowButNoNewMarker) {
   EXPECT_TRUE(child(UiControlShopCategoryButton::kNewAnim).shown());
   EXPECT_FALSE(child(UiControlShopCategoryButton::kCatGloss).shown()) << "the gems button has no gloss";
   EXPECT_FALSE(child(UiControlShopCategoryButton::kCatVipTab).shown());
+}
+
+TEST_F(ShopCategoryButtons, TheNewMarkerFollowsTheSharedNewFrame) {
+  UiCommon common;
+  UiButtonShopCategory gems(nullptr, 4, "lng_shop_gems", false);
+  gems.setControl(&control);
+  control.setShown(1);
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, nullptr) << "nothing new, nothing to follow";
+  gems.isNew = 1;
+  control.step(0.1f);
+  EXPECT_TRUE(child(UiControlShopCategoryButton::kNewAnim).shown());
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, &common.newBadgeFrame) << "found new while shown";
+  child(UiControlShopCategoryButton::kNewAnim).frameSource = nullptr;
+  control.setShown(0);
+  control.setShown(1);
+  EXPECT_EQ(child(UiControlShopCategoryButton::kNewAnim).frameSource, &common.newBadgeFrame) << "shown again";
 }
 
 TEST_F(ShopCategoryButtons, GlossNeedsBothOfItsChildren) {

@@ -455,6 +455,41 @@ TEST(PlayersSystemTables, EachDriverHoldsTheEnergyItsEntryGives) {
   EXPECT_EQ(profile.driver.getMaxEnergy(0), 3);
 }
 
+// The resources' caps come from the "unlocks.resources" rows by name; a resource without its row
+// (or with a cap below 1) is held at 0, so a Stars or Gems grant is kept only with its row.
+TEST(PlayersSystemTables, EachResourceIsCappedByItsNamedRow) {
+  struct Values : UiTestValues {
+    void build() {
+      values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+      collection("unlocks.resources", "Resource", {"gems", "Stars", "experience", "maxnoofspecialevents"});
+      const char* const caps[4] = {"500", "99999", "1000", "-3"};
+      for (int i = 0; i < 4; ++i) set(instance("unlocks.resources", "Resource", i) + ".cap", caps[i], GameValueCode::kInt);
+    }
+    ~Values() { values.reset(); }
+    KtFailingPool pool{KtMemorySystem::getDefault()};
+  } data;
+  data.build();
+  PlayersSystem players;
+  ASSERT_EQ(players.initialise(), 0);
+  const ProfileTables& tables = players.tables();
+  const struct {
+    uint32_t resource;
+    uint32_t cap;
+    const char* why;
+  } expected[] = {{kLicense, 0, "no row"},
+                  {kExperience, 1000, "experience"},
+                  {kActualExperience, 1000, "the same row as experience"},
+                  {kStars, 99999, "names match in any case"},
+                  {kGems, 500, "gems"},
+                  {kSpecialEvents, 0, "a negative cap is none"}};
+  for (const auto& e : expected) EXPECT_EQ(tables.caps[e.resource], e.cap) << e.why;
+  PlayerProfile profile{&tables};
+  profile.experience.addResource(kStars, 250);
+  profile.experience.addResource(kGems, 800);
+  EXPECT_EQ(profile.experience.getResource(kStars), 250u);
+  EXPECT_EQ(profile.experience.getResource(kGems), 500u) << "held at the cap";
+}
+
 TEST_F(UiImagesTest, HelmetsPortraitsOutfitsAndKarts) {
   const struct {
     const char* what;
