@@ -20,7 +20,7 @@ grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))|
 # the lower and the upper half of their window
 for f in "$dir"/frames/*.png; do
   echo $("$probe" "$f" --near 255,255,255,10 570,300,700,390) $("$probe" "$f" --near 140,64,255,30 230,100,800,200) \
-    $("$probe" "$f" --near 204,128,25,30 300,380,720,560) $("$probe" "$f" --near 204,128,25,30 300,150,720,300)
+    $("$probe" "$f" --near 204,128,25,30 300,380,720,500) $("$probe" "$f" --near 204,128,25,30 300,150,720,300)
 done | awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
   $17 >= 1000 && s && !low { low = 1; print "CREDITS_LOW_DRAWN" }
   $25 >= 1000 && $17 == 0 && low && !high { high = 1; print "CREDITS_CLIMBED" }
