@@ -31,7 +31,8 @@ struct MenuPicture {
 
 // Screen points: the main menu's single-player button (0.5, 0.44); cup select's classic tile
 // (0.28, 0.5); event select's race button (0.72, 0.73); the play-assist page's first list entry
-// (0.28, 0.62) and its race button (0.72, 0.79); a pop-up's single button (0.5, 0.64).
+// (0.28, 0.62) and its race button (0.72, 0.79); a pop-up's single button (0.5, 0.64); the main
+// menu's settings (0.33, 0.73) and credits (0.67, 0.73) buttons.
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -75,6 +76,10 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_buy_modifiers", "CTBS", "random_slot_icon[0]", 6168, 0.45f, 0.25f, 0.1f, 0.1f, "gauge", nullptr, false},
     // a one-button pop-up's answer (acknowledge)
     {"op_popup", "CBTB", "button_short_middle", 6175, 0.0f, -0.12f, 0.3f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_main_menu", "CBTB", "settings_button", 6102, -0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_main_menu", "CANB", "settings_button_anim", 6103, -0.2f, -0.2f, 0.2f, 0.1f, "amber", nullptr, false},
+    {"mp_fe_main_menu", "CBTB", "credits_button", 6104, 0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_main_menu", "CANB", "credits_button_anim", 6105, 0.2f, -0.2f, 0.2f, 0.1f, "pause", nullptr, false},
 };
 // The panel's offset: from the canvas's corner to its middle.
 constexpr float kPanelX = -0.576f, kPanelY = -0.432f;

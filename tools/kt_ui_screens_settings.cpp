@@ -1,5 +1,6 @@
-// The sample settings, credits and lobby screens: each control a flat picture in one of the HUD's
-// colours, placed from the canvas's bottom left corner (the screen is 1.152 x 0.864 package units).
+// The sample settings, credits, lobby, race-launcher and goals screens: each control a flat picture
+// in one of the HUD's colours, placed from the canvas's bottom left corner (the screen is 1.152 x
+// 0.864 package units).
 #include "kt_ui_screens_settings.h"
 
 #include "kt_ui_hud_screens.h"
@@ -11,32 +12,44 @@
 
 namespace {
 constexpr uint32_t kSettingsGeneric = 0x0F4F70A5u;
-// Node and element ids from 7000: my stuff 7000, credits 7100 (slots from 7110), lobby 7200.
-constexpr uint32_t kMyStuffFirst = 7000, kCreditsFirst = 7100, kCreditsSlots = 7110, kLobbyFirst = 7200;
+// Node and element ids from 7000: my stuff 7000, credits 7100 (slots from 7110), lobby 7200, the
+// race launcher 7300 (10 a row), goals 7400 (30 a pill).
+constexpr uint32_t kMyStuffFirst = 7000, kCreditsFirst = 7100, kCreditsSlots = 7110, kLobbyFirst = 7200, kDebugFirst = 7300,
+                   kGoalsFirst = 7400;
 constexpr float kScreenWidth = 1.152f, kScreenHeight = 0.864f;
 constexpr int kCreditSlots = 30;
 
 // A control's picture, centred at screen point (x, y) (0..1 across, 0..1 down), w x h of the screen.
+// Drawn, a picture stands half a screen right of and up from where a hit test finds it: a hit box
+// is placed where taps find it (and is clear), a picture where it shows; taps on a drawn control
+// land half a screen left and down of it.
 struct SettingsPicture {
-  const char* page;
-  const char* type;
-  const char* control;
+  std::string page;
+  std::string type;
+  std::string control;
   uint32_t id;  // node and element
   float x, y, w, h;
-  const char* colour;
+  const char* colour;          // a HUD picture colour; null: the control has no picture of its own
+  std::string parent = {};     // a control of the same page holding this one (empty: the screen)
+  int32_t button = -1;         // a list row's button id
+  bool hit = false;            // placed where taps find it
 };
 
-// Screen points a tap can use: my stuff's music button (0.62, 0.45), its exit (0.85, 0.2); the
-// credits' exit (0.88, 0.15); outside either panel (0.05, 0.95).
-constexpr SettingsPicture kSettingsPictures[] = {
-    {"mp_fe_my_stuff", "CTBS", "screen_hitbox", kMyStuffFirst, 0.5f, 0.5f, 0.8f, 0.8f, "clear"},
+// Screen points a tap can use: my stuff's music button (0.62, 0.45), its exit (0.85, 0.2); the credits' exit (0.88, 0.15); outside either panel (0.05, 0.95).
+const SettingsPicture kSettingsPictures[] = {
+    {"mp_fe_my_stuff", "CTBS", "screen_hitbox", kMyStuffFirst, 0.5f, 0.5f, 0.8f, 0.8f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CANB", "transition_anim", kMyStuffFirst + 1, 0.5f, 0.5f, 0.8f, 0.8f, "bar"},
-    {"mp_fe_my_stuff", "CBTB", "button_audio", kMyStuffFirst + 2, 0.38f, 0.45f, 0.16f, 0.14f, "white"},
-    {"mp_fe_my_stuff", "CBTB", "button_music", kMyStuffFirst + 3, 0.62f, 0.45f, 0.16f, 0.14f, "white"},
-    {"mp_fe_my_stuff", "CBTB", "button_exit", kMyStuffFirst + 4, 0.85f, 0.2f, 0.06f, 0.1f, "pause"},
-    {"mp_credits", "CTBS", "screen_hitbox", kCreditsFirst, 0.5f, 0.5f, 0.7f, 0.9f, "clear"},
+    // the sound and music buttons wear their look (on or off) on their handles
+    {"mp_fe_my_stuff", "CBTO", "button_audio", kMyStuffFirst + 2, 0.38f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
+    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 6, 0.38f, 0.45f, 0.16f, 0.14f, "white", "button_audio"},
+    {"mp_fe_my_stuff", "CBTO", "button_music", kMyStuffFirst + 3, 0.62f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
+    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
+    {"mp_fe_my_stuff", "CBTB", "button_exit", kMyStuffFirst + 4, 0.85f, 0.2f, 0.06f, 0.1f, "clear", {}, -1, true},
+    {"mp_fe_my_stuff", "CTBS", "exit_picture", kMyStuffFirst + 5, 0.85f, 0.2f, 0.06f, 0.1f, "pause"},
+    {"mp_credits", "CTBS", "screen_hitbox", kCreditsFirst, 0.5f, 0.5f, 0.7f, 0.9f, "clear", {}, -1, true},
     {"mp_credits", "CANB", "transition_anim", kCreditsFirst + 1, 0.5f, 0.5f, 0.7f, 0.9f, "bar"},
-    {"mp_credits", "CBTB", "button_exit", kCreditsFirst + 2, 0.88f, 0.15f, 0.06f, 0.1f, "pause"},
+    {"mp_credits", "CBTB", "button_exit", kCreditsFirst + 2, 0.88f, 0.15f, 0.06f, 0.1f, "clear", {}, -1, true},
+    {"mp_credits", "CTBS", "exit_picture", kCreditsFirst + 5, 0.88f, 0.15f, 0.06f, 0.1f, "pause"},
     {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0.4f, 0.08f, "amber"},
     {"mp_fe_lobby", "CLBP", "player1_info", kLobbyFirst + 1, 0.2f, 0.15f, 0.14f, 0.12f, "head"},
     {"mp_fe_lobby", "CLBP", "player2_info", kLobbyFirst + 2, 0.4f, 0.15f, 0.14f, 0.12f, "head"},
@@ -44,7 +57,64 @@ constexpr SettingsPicture kSettingsPictures[] = {
     {"mp_fe_lobby", "CLBP", "player4_info", kLobbyFirst + 4, 0.8f, 0.15f, 0.14f, 0.12f, "head"},
     {"mp_fe_lobby", "CBTB", "ready_button", kLobbyFirst + 5, 0.5f, 0.9f, 0.2f, 0.08f, "gauge"},
 };
-constexpr const char* kSettingsPages[] = {"mp_fe_my_stuff", "mp_credits", "mp_fe_lobby"};
+constexpr const char* kSettingsPages[] = {"mp_fe_my_stuff", "mp_credits", "mp_fe_lobby", "mp_debug", "mp_my_goals"};
+
+// The goal pill's parts, in the pill's order: it needs them all, or it stays hidden. Of its
+// pictures only the current goal's background is drawn.
+constexpr const char* kPillParts[] = {
+    "enter_anim",          "old_goal_outro_anim", "old_background",   "previous_text",    "previous_text_locked",
+    "progress_bar",        "old_lock",            "old_licence",      "old_tick_anim",    "old_skip_button",
+    "old_skip_background", "old_skip_text",       "old_skip_cost",    "new_goal_intro_anim", "new_background",
+    "new_text",            "new_text_locked",     "new_progress_bar", "new_lock",         "new_licence",
+    "new_tick_anim",       "new_skip_button",     "new_skip_background", "new_skip_text", "new_skip_cost"};
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A pill part's control class, by its name.
+std::string pillPartType(const std::string& part) {
+  if (endsWith(part, "_anim")) return "CANB";
+  if (endsWith(part, "progress_bar")) return "CSPB";
+  if (endsWith(part, "_button")) return "CBTB";
+  if (endsWith(part, "_text") || endsWith(part, "_locked") || endsWith(part, "_cost")) return "CSTB";
+  return "CTBS";
+}
+
+// Every control of the screens: the table's, the race launcher's rows and the goal pills.
+// Screen points a tap can use: the launcher's value rows at 0.2, 0.32 ... 0.68 down, their ends at
+// 0.2 and 0.8 across; its "Race" row (0.5, 0.82).
+std::vector<SettingsPicture> settingsPictures() {
+  std::vector<SettingsPicture> all(std::begin(kSettingsPictures), std::end(kSettingsPictures));
+  for (int32_t r = 0; r < 5; ++r) {
+    const std::string row = "debug_row_" + std::to_string(r);
+    const uint32_t id = kDebugFirst + 10 * uint32_t(r);
+    const float y = 0.2f + 0.12f * float(r);
+    // the list hit tests the row itself; the row and its ends show as pictures of their own
+    all.push_back({"mp_debug", "CBDT", row, id, 0.5f, y, 0.5f, 0.08f, "clear", {}, r, true});
+    all.push_back({"mp_debug", "CTBS", "button_title_hitbox", id + 1, 0, 0, 0, 0, nullptr, row});
+    all.push_back({"mp_debug", "CTBS", "button_title_left_hitbox", id + 2, 0.2f, y, 0.08f, 0.08f, "clear", row, -1, true});
+    all.push_back({"mp_debug", "CTBS", "button_title_right_hitbox", id + 3, 0.8f, y, 0.08f, 0.08f, "clear", row, -1, true});
+    all.push_back({"mp_debug", "CTBS", row + "_picture", id + 6, 0.5f, y, 0.5f, 0.08f, "bar"});
+    all.push_back({"mp_debug", "CTBS", row + "_ends", id + 7, 0.5f, y, 0.68f, 0.06f, "pause"});
+    all.push_back({"mp_debug", "CSTB", "button_title", id + 4, 0, 0, 0, 0, nullptr, row});
+    all.push_back({"mp_debug", "CSTB", "button_data", id + 5, 0, 0, 0, 0, nullptr, row});
+  }
+  all.push_back({"mp_debug", "CBTB", "debug_row_5", kDebugFirst + 50, 0.5f, 0.82f, 0.3f, 0.08f, "clear", {}, 5, true});
+  all.push_back({"mp_debug", "CTBS", "debug_row_5_picture", kDebugFirst + 51, 0.5f, 0.82f, 0.3f, 0.08f, "head"});
+  for (uint32_t g = 0; g < 3; ++g) {
+    const std::string pill = "goal_" + std::to_string(g);
+    const uint32_t id = kGoalsFirst + 30 * g;
+    all.push_back({"mp_my_goals", "CGLP", pill, id, 0, 0, 0, 0, nullptr});
+    for (uint32_t k = 0; k < sizeof(kPillParts) / sizeof(kPillParts[0]); ++k) {
+      const std::string part = kPillParts[k];
+      const bool drawn = part == "old_background";
+      all.push_back({"mp_my_goals", pillPartType(part), part, id + 1 + k, 0.5f, 0.3f + 0.2f * float(g), drawn ? 0.6f : 0,
+                     drawn ? 0.15f : 0, drawn ? "gauge" : nullptr, pill});
+    }
+  }
+  return all;
+}
 
 // The credits' window: the page measures its lines from the top marker's layout height, recycling
 // a line once it is a line's height above half of it, and shows slots down to half the bottom
@@ -56,20 +126,28 @@ uint32_t settingsControl(KtUIPackageWriter& w, const char (&type)[5], uint32_t i
   return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name.c_str()))}, {"elementId", w.u32(element)}});
 }
 
-bool samePage(const char* a, const char* b) { return std::string(a) == b; }
+// A control with the controls it holds; its element is its picture's.
+uint32_t settingsNode(KtUIPackageWriter& w, const std::vector<SettingsPicture>& all, const SettingsPicture& p) {
+  std::vector<uint32_t> children;
+  for (const SettingsPicture& c : all)
+    if (c.page == p.page && c.parent == p.control) children.push_back(settingsNode(w, all, c));
+  std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control.c_str()))}};
+  if (p.colour != nullptr) extra.push_back({"elementId", w.u32(p.id)});
+  if (p.button >= 0) extra.push_back({"buttonId", w.u32(uint32_t(p.button))});
+  const char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
+  return w.node(type, p.id, std::move(children), extra);
+}
 } // namespace
 
 std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
   std::vector<uint32_t> screens;
   uint32_t screenId = kMyStuffFirst + 90;
-  for (const char* page : kSettingsPages) {
+  const std::vector<SettingsPicture> all = settingsPictures();
+  for (const std::string page : kSettingsPages) {
     std::vector<uint32_t> controls;
-    for (const SettingsPicture& p : kSettingsPictures) {
-      if (!samePage(p.page, page)) continue;
-      const char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
-      controls.push_back(w.node(type, p.id, {}, {{"controlId", w.u32(KtHash::djb2(p.control))}, {"elementId", w.u32(p.id)}}));
-    }
-    if (samePage(page, "mp_credits")) {
+    for (const SettingsPicture& p : all)
+      if (p.page == page && p.parent.empty()) controls.push_back(settingsNode(w, all, p));
+    if (page == "mp_credits") {
       controls.push_back(settingsControl(w, "CNDB", kCreditsFirst + 3, "credits_text_top", kCreditsFirst + 3));
       controls.push_back(settingsControl(w, "CNDB", kCreditsFirst + 4, "credits_text_bottom", kCreditsFirst + 4));
       for (int i = 0; i < kCreditSlots; ++i)
@@ -77,17 +155,21 @@ std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
                                            kCreditsSlots + uint32_t(i)));
     }
     screens.push_back(w.node("SNBS", screenId++, std::move(controls),
-                             {{"priority", w.u32(30)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))}}));
+                             {{"priority", w.u32(30)},
+                              {"scenename", w.text("frontend")},
+                              {"pageId", w.u32(KtHash::djb2(page.c_str()))},
+                              {"visible", w.w.boolean(false)}}));
   }
   return screens;
 }
 
 std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> pictures;
-  for (const SettingsPicture& p : kSettingsPictures)
-    pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id, p.x * kScreenWidth,
-                                          (1.0f - p.y) * kScreenHeight, p.w * kScreenWidth, p.h * kScreenHeight,
-                                          ktHudPictureModel(p.colour)));
+  for (const SettingsPicture& p : settingsPictures())
+    if (p.colour != nullptr)
+      pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
+                                            (p.hit ? p.x : p.x - 0.5f) * kScreenWidth, (p.hit ? 1.0f - p.y : 0.5f - p.y) * kScreenHeight,
+                                            p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
   // The page places the credits' slots by the layout heights of its two markers, which are in
   // canvas units (a thousand to a package unit): the slots sit in a group scaled to canvas units,
   // their lines across the screen's middle.
@@ -106,8 +188,11 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
                                              400.0f * kScreenWidth, 20.0f, ktHudPictureModel("amber"));
     slots.push_back(place("credits_slot_" + std::to_string(i), id, 0, 0, 1, {line}));
   }
-  pictures.push_back(place("credits_canvas", 0, 0, kCreditsWindowTop * kScreenHeight, 0.001f, slots));
-  return {w.element(kSettingsGeneric, "settings_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, pictures)};
+  pictures.push_back(place("credits_canvas", 0, -0.5f * kScreenWidth, (kCreditsWindowTop - 0.5f) * kScreenHeight, 0.001f, slots));
+  // as the front end's menu panel stands
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f * kScreenWidth, -0.5f * kScreenHeight, 0, 1};
+  return {w.element(kSettingsGeneric, "settings_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, pictures,
+                    {{"transform", w.w.value("matrix4", centre)}})};
 }
 
 std::vector<uint32_t> settingsOverrides(KtUIPackageWriter& w) {

@@ -1,5 +1,6 @@
-// The settings, credits and lobby screens for the sample data, written into the front end's
-// screen and layout packages (kt_ui_package_pack.cpp), their controls drawn as flat pictures.
+// The settings, credits, lobby, race-launcher and goals screens for the sample data, written into
+// the front end's screen and layout packages (kt_ui_package_pack.cpp), their controls drawn as flat
+// pictures.
 #pragma once
 
 #include "support/kt_ui_package_writer.h"
@@ -7,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-// The "mp_fe_my_stuff", "mp_credits" and "mp_fe_lobby" screens in the "frontend" scene.
+// The "mp_fe_my_stuff", "mp_credits", "mp_fe_lobby", "mp_debug" and "mp_my_goals" screens in the
+// "frontend" scene.
 std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w);
 // The 2D panels of their pictures, drawn with the HUD's picture models.
 std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w);
