@@ -7,10 +7,7 @@
 #   kova_driver_pages.sh KOVA DIR SOURCE
 kova=$1 dir=$2 source=$3
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
-for run in 1 2; do
-  "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
-    --laps 1 --karts 1 > "$dir/race$run.txt" 2>&1 || { echo "race $run exit $?"; exit 1; }
-done
+sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
   --frames 1100 --touch-replay "$source/tests/program/kova_driver_pages_taps.txt" > "$dir/visit.txt" 2>&1 || { echo "visit exit $?"; exit 1; }
 "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step --frames 1300 \

@@ -11,10 +11,7 @@
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
-for run in 1 2; do
-  "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
-    --laps 1 --karts 1 > "$dir/race$run.txt" 2>&1 || { echo "race $run exit $?"; exit 1; }
-done
+sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2000 \
   --touch-replay "$source/tests/program/kova_event_card_taps.txt" --dump-frames "$dir/frames" --dump-every 15 \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }

@@ -8,10 +8,7 @@
 #   kova_settings_credits.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
-for run in 1 2; do
-  "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
-    --laps 1 --karts 1 > "$dir/race$run.txt" 2>&1 || { echo "race $run exit $?"; exit 1; }
-done
+sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1500 \
   --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --dump-frames "$dir/frames" --dump-every 20 \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
