@@ -23,3 +23,11 @@ struct KtPictureIds {
 // Writes the material, mesh group and model of one more picture colour (picture_NAME_*.dat and
 // .info) over the shared picture type, texture and square; the model's id is the manifest's.
 bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group);
+
+// What the front end's screen writers share.
+namespace kt_menu_screens {
+// The front end's 2D panel offset: from the canvas's corner to its middle.
+constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
+// Whether two optional names are the same text.
+inline bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
+}  // namespace kt_menu_screens

@@ -17,7 +17,8 @@ constexpr uint32_t kDriversFirst = 17300, kPerkListFirst = 17400;
 // The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
 // its own placement alone, without the panel's: it stands the offset away from where it reaches
 // and draws nothing; a picture beside the control ("_look") draws where the control stands.
-constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
+using kt_menu_screens::kPanelX;
+using kt_menu_screens::kPanelY;
 constexpr uint32_t kLookIds = 40, kRowLookIds = 10;
 
 // A control and its picture: centre (x, y) from the screen's middle in package units (a unit is
@@ -64,7 +65,7 @@ constexpr float kPerkRowX[kPerkRows] = {-0.45f, -0.27f, -0.09f, 0.9f};
 constexpr float kPerkRowY = 0.1f, kPerkRowSize = 0.14f;
 constexpr const char* kPerkListName = "perk_list";
 
-bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
+using kt_menu_screens::same;
 
 uint32_t boundNode(KtUIPackageWriter& w, const char* type, uint32_t id, const std::string& name, uint32_t element,
                    std::vector<KtUIPackageWriter::Entry> more = {}) {

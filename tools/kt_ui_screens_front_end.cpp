@@ -81,8 +81,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "credits_button", 6104, 0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "credits_button_anim", 6105, 0.2f, -0.2f, 0.2f, 0.1f, "pause", nullptr, false},
 };
-// The panel's offset: from the canvas's corner to its middle.
-constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
+using kt_menu_screens::kPanelX;
+using kt_menu_screens::kPanelY;
 constexpr uint32_t kMenuPictureCount = sizeof(kMenuPictures) / sizeof(kMenuPictures[0]);
 constexpr const char* kMenuPages[] = {"mp_fe_main_menu", "mp_cup_select", "op_globe", "mp_fe_event_select", "op_popup",
                                      "mp_fe_buy_modifiers"};
@@ -99,7 +99,7 @@ struct GlobePin {
 };
 constexpr GlobePin kGlobePins[] = {{"pos_des", "France"}, {"pos_out", "Canada"}};
 
-bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
+using kt_menu_screens::same;
 
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];

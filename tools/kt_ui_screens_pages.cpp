@@ -119,7 +119,8 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
 // the resume button in its lower half (a tap at the screen point (0.5, 0.62) on kova's window).
 uint32_t pagesLayout(KtUIPackageWriter& w) {
   // the 2D hit test measures a touch area without its panel's offset: it stands that far away
-  constexpr float kResumeX = 0.0f, kResumeY = -0.1f, kPanelX = -0.576f, kPanelY = -0.432f;
+  constexpr float kResumeX = 0.0f, kResumeY = -0.1f;
+  using kt_menu_screens::kPanelX, kt_menu_screens::kPanelY;
   return centredPanel(
       w, "pages_panel", "12",
       {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
