@@ -166,7 +166,9 @@ std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
 std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> pictures;
   for (const SettingsPicture& p : settingsPictures())
-    if (p.colour != nullptr)
+    // The race launcher's and the goal pills' pictures stay out: with them the front end's panel
+    // holds more pictures than the UI draws, and the main menu's backdrop is the one left undrawn.
+    if (p.colour != nullptr && p.page != "mp_debug" && p.page != "mp_my_goals")
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
                                             (p.hit ? p.x : p.x - 0.5f) * kScreenWidth, (p.hit ? 1.0f - p.y : 0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
