@@ -5,6 +5,7 @@
 #include "support/kt_capture_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using BundleLoader = KtBundleFixture;
@@ -398,4 +399,52 @@ TEST_F(BundleLoaderSections, ARefusedSectionWaitsForTheReadsStillRunning) {
   EXPECT_TRUE(log.contains("exceeds"));
   EXPECT_FALSE(log.contains("goes with a payload read running"));
   EXPECT_TRUE(factory.live.empty());
+}
+
+// The fixed step's lockstep: the queue lets the loader settle around each update, so a load takes
+// the same frames each time however the loader thread was scheduled (a second thread keeps a core
+// busy through the repeats), even with a budget that would stop after one message.
+TEST_F(BundleLoader, SettlingBeforeEachUpdateMakesALoadTakeTheSameFramesEveryTime) {
+  writeBundle(KtBundleDesc{"common", {asset("tyre", "rubber"), asset("bolt", "zinc")}});
+  writeBundle(KtBundleDesc{"kart", {asset("chassis", "steel", {KtBundleBuilder::guidOf("tyre")})}});
+  writeDependencies({{"kart", {"common"}}});
+  startLoader(0.0001f, true);
+  queue->setLockstep(true);
+  EXPECT_EQ(loader->settle(1000), 0);  // nothing asked yet: at once
+
+  std::atomic<bool> busy{true};
+  std::thread spinner([&busy] {
+    while (busy.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  auto lockstep = [this](bool loading) {
+    KtAsyncRequest* request = nullptr;
+    EXPECT_EQ(loading ? loader->loadBundle(request, "kart") : loader->unloadBundle(request, "kart"), 0);
+    int taken = 0;
+    while (request != nullptr && request->getStatus() == KtErr::kPending && taken < 1000) {
+      queue->update();
+      ++taken;
+    }
+    const KtErrorCode status = request != nullptr ? request->getStatus() : KtErr::kFailed;
+    if (request != nullptr) request->release();
+    EXPECT_EQ(status, 0);
+    return taken;
+  };
+  std::vector<int> loads, unloads;
+  for (int run = 0; run < 4; ++run) {
+    loads.push_back(lockstep(true));
+    unloads.push_back(lockstep(false));
+  }
+  busy = false;
+  spinner.join();
+  EXPECT_GT(loads[0], 1);  // a round trip to the queue at least
+  EXPECT_EQ(std::count(loads.begin(), loads.end(), loads[0]), 4) << ::testing::PrintToString(loads);
+  EXPECT_EQ(std::count(unloads.begin(), unloads.end(), unloads[0]), 4) << ::testing::PrintToString(unloads);
+  EXPECT_EQ(loader->isBundleLoaded("common"), 0);
+  EXPECT_TRUE(poolsSettle());
+}
+
+TEST_F(BundleLoader, ALoaderThatWasNeverStartedSettlesAtOnce) {
+  KtDSTBundleLoader idle("bundleLoader", &tempPool, &objects, &requests, &storage, true, "bundles/");
+  ASSERT_TRUE(idle.isValid());
+  EXPECT_EQ(idle.settle(0), 0);
 }

@@ -56,6 +56,10 @@ public:
   // whatever the configuration says (every frame the same game time, so runs repeat).
   static void setFixedStep(bool on);
   static bool fixedStep();
+  // True while the last time manager made runs on the fixed step, by option or configuration:
+  // the bundle loader then keeps step with the frames, so a load takes the same frames however
+  // busy the machine is.
+  static bool lockstepLoads();
 
   // The areas above the core that start-up and the tick drive (storage, developer tools, graphics). The
   // program's start installs them before the first start-up; the core never names their code.
@@ -159,6 +163,8 @@ public:
 
 private:
   using Stream = KtMemoryBufferStream;
+
+  static void setLockstepLoads(bool on);
 
   // The start-up steps that have more than a line.
   void createListenerLists();

@@ -46,6 +46,11 @@ public:
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_signal.isWaitHandle(other); }
 
   bool isAccepting() const { return m_accepting != 0; }
+  // True while a message waits; any thread.
+  bool hasMessages() {
+    KtMutexLock lock(m_queueMutex);
+    return m_head != nullptr;
+  }
   KtIAllocPool* getHandlerPool() const { return m_handlerPool; }
 
 protected:

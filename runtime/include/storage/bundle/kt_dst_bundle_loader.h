@@ -16,6 +16,12 @@
 #include "storage/bundle/kt_dst_bundle_name.h"
 #include "storage/manager/kt_file_request.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
 class KtDSTBundleSectionQueue;
 class KtMessage;
 class KtMemoryHeap;
@@ -64,6 +70,11 @@ public:
   [[nodiscard]] KtErrorCode unloadBundles(const char* const* names, uint32_t count, KtVector<KtAsyncRequest*>& out);
   [[nodiscard]] KtErrorCode unloadBundlesByHash(const uint32_t* hashes, uint32_t count, KtVector<KtAsyncRequest*>& out);
 
+  // Returns once every message posted before the call, and every read those started, has been
+  // handled: what the loader has to say then waits in the section queues. The fixed step uses it
+  // so that a load takes the same frames however busy the machine is. 60 on time-out.
+  [[nodiscard]] KtErrorCode settle(uint32_t timeoutMs);
+
   int isBundleLoaded(const char* name);
   int isBundleLoadedByHash(uint32_t hash);
   // The code of the named bundle's last failed load: 0 when none failed or a later load
@@ -102,6 +113,8 @@ private:
   int32_t onBundleAllocated(KtMessage* message);
   int32_t onAssetCreated(KtMessage* message);
   int32_t onAssetDestroyed(KtMessage* message);
+  int32_t onSettle(KtMessage* message);
+  void reportSettled();
 
   // load path
   bool loadInFlight();
@@ -190,4 +203,11 @@ private:
   uint32_t m_unposted = 0;  // withdrawals waiting for room in their queue
   bool m_started = false;
   bool m_stopping = false;  // teardown: queued requests complete with 85, answers are dropped
+  // settle: tickets asked (any thread), reached by the loader thread, answered once idle.
+  std::atomic<uint64_t> m_settleAsked{0};
+  std::atomic<bool> m_busy{false};  // the thread holds work: messages taken, or reads in flight
+  uint64_t m_settleReached = 0;  // loader thread
+  uint64_t m_settled = 0;        // under m_settleMutex
+  std::mutex m_settleMutex;
+  std::condition_variable m_settleDone;
 };

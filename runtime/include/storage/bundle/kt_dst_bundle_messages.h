@@ -34,6 +34,12 @@ struct KtDSTUnloadBundleMessage : KtDSTRequestMessage {
   const char* getName() const override { return "unloadBundle"; }
 };
 
+// Asks the loader thread to say when it has nothing left to do (KtDSTBundleLoader::settle).
+struct KtDSTSettleMessage : KtMessage {
+  const char* getName() const override { return "settle"; }
+  uint64_t ticket = 0;
+};
+
 struct KtDSTBundleAllocatedMessage : KtMessage {
   const char* getName() const override { return "bundleAllocated"; }
   uint32_t hash = 0, serial = 0, section = 0;

@@ -1,7 +1,9 @@
 // One destination section's side of the loader protocol, run on its owner's thread: payload
 // buffers, asset creation through the registry, publishing in the asset manager, and later
 // unplugging and destroying, answering the loader after each step. Message handling stops
-// for the frame once the time budget is spent (at least one message per update).
+// for the frame once the time budget is spent (at least one message per update). On the fixed
+// step there is no budget and the loader settles before and after each update (what was asked
+// of it, then the answers), so loads take the same frames on a busy machine as on an idle one.
 #pragma once
 
 #include "base/containers/kt_pooled_list.h"
@@ -10,6 +12,7 @@
 #include "storage/asset/kt_asset_guid.h"
 
 class KtDSTAsset;
+class KtDSTBundleLoader;
 class KtDSTAssetManager;
 class KtDSTAssetTypeRegistry;
 class KtDSTSectionAllocator;
@@ -45,6 +48,10 @@ public:
   void update();
   // Where the answers go; the loader outlives its registered queues.
   void setLoaderTask(KtMessageQueue* loader) { m_loader = loader; }
+  // The loader the fixed step waits for around each update (null: none).
+  void setLoader(KtDSTBundleLoader* loader) { m_settleLoader = loader; }
+  // Keeps step with the loader as on the fixed step, whatever the time manager runs on.
+  void setLockstep(bool on) { m_lockstep = on; }
   // Null for none; the observer outlives the queue or is taken off first.
   void setObserver(KtDSTSectionObserver* observer) { m_observer = observer; }
 
@@ -73,6 +80,7 @@ private:
   int32_t onUnplugAsset(KtMessage* message);
   int32_t onFreeBundle(KtMessage* message);
   int32_t budgetCheck();
+  void settle();
   void publish(const Entry& entry);
   void destroy(const Entry& entry);
   void answerDestroyed(uint32_t hash, const KtAssetGuid& guid);
@@ -93,6 +101,8 @@ private:
   KtDSTAssetTypeRegistry* m_registry;
   KtDSTAssetManager* m_manager;
   KtMessageQueue* m_loader = nullptr;
+  KtDSTBundleLoader* m_settleLoader = nullptr;
+  bool m_lockstep = false;
   KtDSTSectionObserver* m_observer = nullptr;
   float m_budgetMs;
   KtTimer m_timer;

@@ -26,6 +26,7 @@ namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
 std::atomic<bool> g_fixedStep{false};
+std::atomic<bool> g_lockstepLoads{false};
 KtEngineAreas g_areas;
 KtGfxLaunchOptions g_gfxLaunchOptions;
 
@@ -58,6 +59,8 @@ void KtApplication::installAreas(const KtEngineAreas& areas) { g_areas = areas; 
 
 void KtApplication::setFixedStep(bool on) { g_fixedStep = on; }
 bool KtApplication::fixedStep() { return g_fixedStep; }
+bool KtApplication::lockstepLoads() { return g_lockstepLoads; }
+void KtApplication::setLockstepLoads(bool on) { g_lockstepLoads = on; }
 
 void KtApplication::setGfxLaunchOptions(const KtGfxLaunchOptions& options) { g_gfxLaunchOptions = options; }
 

@@ -289,6 +289,7 @@ KtErrorCode KtApplication::createTimeManager() {
   }
   m_timeManager->setMode(fixedStep() ? KtTimeManager::kFixed
                                      : KtTimeManager::modeFromName(m_configStore != nullptr ? mode.c_str() : nullptr));
+  setLockstepLoads(m_timeManager->getMode() == KtTimeManager::kFixed);
   m_timeManager->setSmoothing(static_cast<double>(smoothing));
   m_timeManager->setClampEnabled(0);
   return 0;

@@ -45,7 +45,8 @@ KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, K
       m_task->setHandler("unloadBundle", this, &KtDSTBundleLoader::onUnloadBundle) != 0 ||
       m_task->setHandler("bundleAllocated", this, &KtDSTBundleLoader::onBundleAllocated) != 0 ||
       m_task->setHandler("assetCreated", this, &KtDSTBundleLoader::onAssetCreated) != 0 ||
-      m_task->setHandler("assetDestroyed", this, &KtDSTBundleLoader::onAssetDestroyed) != 0) {
+      m_task->setHandler("assetDestroyed", this, &KtDSTBundleLoader::onAssetDestroyed) != 0 ||
+      m_task->setHandler("settle", this, &KtDSTBundleLoader::onSettle) != 0) {
     ktPoolDelete(m_objectPool, m_task);
     m_task = nullptr;
   }
@@ -140,9 +141,41 @@ void KtDSTBundleLoader::run(KtSignal* stop) {
     int index = -1;
     const KtErrorCode code = KtWaitable::waitMultiple(objects, count, KtWaitable::kForever, false, &index);
     if (code == 0 && index == 0) return;
+    m_busy.store(true);  // before any message is taken off the queue: settle's fast path
     m_task->processMessages();
     pollReads();
+    reportSettled();
+    m_busy.store(m_reads.count() != 0 || m_task->hasMessages());
   }
+}
+
+int32_t KtDSTBundleLoader::onSettle(KtMessage* message) {
+  const uint64_t ticket = static_cast<KtDSTSettleMessage*>(message)->ticket;
+  if (ticket > m_settleReached) m_settleReached = ticket;
+  return KtDispatch::kContinue;
+}
+
+// Idle means no read in flight and nothing queued (the loader posts to itself too).
+void KtDSTBundleLoader::reportSettled() {
+  if (m_settleReached == 0 || m_reads.count() != 0 || m_task->hasMessages()) return;
+  std::lock_guard<std::mutex> lock(m_settleMutex);
+  if (m_settleReached <= m_settled) return;
+  m_settled = m_settleReached;
+  m_settleDone.notify_all();
+}
+
+KtErrorCode KtDSTBundleLoader::settle(uint32_t timeoutMs) {
+  if (!m_started || m_task == nullptr) return 0;
+  // Nothing queued, and nothing taken and still in hand: idle already (most frames), no round trip.
+  // The queue is read first: the thread marks itself busy before it takes a message.
+  if (!m_task->hasMessages() && !m_busy.load()) return 0;
+  KtDSTSettleMessage message;
+  message.ticket = m_settleAsked.fetch_add(1) + 1;
+  if (KtErrorCode code = m_task->post(message)) return code;
+  std::unique_lock<std::mutex> lock(m_settleMutex);
+  if (!m_settleDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_settled >= message.ticket; }))
+    return KtError::setLast(KtErr::kTimedOut);
+  return 0;
 }
 
 void KtDSTBundleLoader::pollReads() {
@@ -179,6 +212,7 @@ KtErrorCode KtDSTBundleLoader::registerSectionQueue(KtDSTBundleSectionQueue* que
                queue->getName());
   if (m_queues.append(QueueEntry{queue->getCode(), queue}) != 0) return KtError::setLast(KtErr::kNoMemory);
   queue->setLoaderTask(m_task);
+  queue->setLoader(this);
   return 0;
 }
 
@@ -187,6 +221,7 @@ KtErrorCode KtDSTBundleLoader::unregisterSectionQueue(KtDSTBundleSectionQueue* q
   for (uint32_t i = 0; i < m_queues.count(); ++i) {
     if (m_queues[i].queue != queue) continue;
     m_queues.remove(i);
+    queue->setLoader(nullptr);
     return 0;
   }
   return KtError::setLast(KtErr::kNotFound);

@@ -1,6 +1,7 @@
 // The section queue's handlers and its two list passes.
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 
+#include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_cyclic.h"
 #include "base/core/memory/kt_memory_heap.h"
@@ -8,6 +9,7 @@
 #include "storage/asset/kt_dst_asset.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/bundle/kt_dst_bundle_messages.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
 
@@ -85,16 +87,25 @@ void KtDSTBundleSectionQueue::answer(const M& message) {
 
 void KtDSTBundleSectionQueue::update() {
   if (m_task == nullptr) return;
+  const bool lockstep = m_settleLoader != nullptr && (m_lockstep || KtApplication::lockstepLoads());
+  if (lockstep) settle();
   (void)m_timer.reset();
   m_messages = 0;
   m_task->processMessages();
   m_lastMessages = m_messages;
   passUnplugged();
   passPending();
+  if (lockstep) settle();
+}
+
+void KtDSTBundleSectionQueue::settle() {
+  if (m_settleLoader->settle(KtDSTBundleLoader::kStorageWaitMs) != 0)
+    KtLog::outputArgs("ENGINE", "section queue %s: the loader did not settle\n", m_name);
 }
 
 int32_t KtDSTBundleSectionQueue::budgetCheck() {
   ++m_messages;
+  if (m_lockstep || KtApplication::lockstepLoads()) return KtDispatch::kContinue;
   const double elapsedMs =
       static_cast<double>(m_timer.getElapsedTicks()) * 1000.0 / static_cast<double>(KtTimer::systemTicksPerSecond());
   return elapsedMs >= static_cast<double>(m_budgetMs) ? KtDispatch::kStop : KtDispatch::kContinue;
