@@ -20,7 +20,11 @@ constexpr uint32_t kShopNode = 2000, kShopElement = 3000, kShopPartNode = 2200, 
 constexpr uint32_t kShopRows = 4;  // three on screen and the list's off-screen one
 constexpr uint32_t kShopCategoryButtons = 7;
 
-enum ShopLook : uint32_t { kNothing, kPicture, kLine };
+// A hit box is measured by its own placement alone, without the panel's (kPanelX, kPanelY): it
+// stands the panel's offset away from where it reaches and draws nothing.
+enum ShopLook : uint32_t { kNothing, kPicture, kLine, kHitBox };
+using kt_menu_screens::kPanelX;
+using kt_menu_screens::kPanelY;
 // A child of the page: its control type and what its element draws, (x, y) package units from
 // the screen's centre, y up (on kova's 1024 x 768 window a unit is about 667 pixels across and
 // 889 down).
@@ -33,14 +37,15 @@ struct ShopChild {
 };
 // The page's children in its own order; the category buttons and the lists come apart.
 const ShopChild kShopChildren[] = {
-    {"screen_hitbox", "CTBS", kPicture, 0.0f, 0.0f, 1.1f, 0.8f, "clear"},
+    {"screen_hitbox", "CTBS", kHitBox, 0.0f, 0.0f, 1.1f, 0.8f, "clear"},
     {"transition_anim", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
     {"title", "CSTB", kLine, -0.5f, 0.36f, 0, 0, "grid"},
     {"exit_button", "CBTB", kPicture, 0.5f, 0.36f, 0.1f, 0.07f, "pause"},
     {"home_button", "CBTB", kPicture, 0.36f, 0.36f, 0.1f, 0.07f, "amber"},
-    {"info_panel_anim", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
+    // the buy button's picture: the panel's root shows with the panel (the button is a hit box)
+    {"info_panel_anim", "CTBS", kPicture, 0.38f, -0.32f, 0.16f, 0.08f, "gauge"},
     {"info_panel_text", "CSTB", kLine, -0.45f, -0.3f, 0, 0, "grid"},
-    {"info_panel_buy_button", "CBTB", kPicture, 0.38f, -0.32f, 0.16f, 0.08f, "gauge"},
+    {"info_panel_buy_button", "CBTB", kHitBox, 0.38f, -0.32f, 0.16f, 0.08f, "clear"},
     {"info_panel_powerup_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
     {"info_panel_vip_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
     {"info_panel_offer_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
@@ -128,7 +133,7 @@ struct ShopRowPart {
   const char* colour;
 };
 const ShopRowPart kRowParts[] = {
-    {"hitbox", "CTBS", kPicture, 0, 0, kRowWidth, kRowHeight, "clear"},
+    {"hitbox", "CTBS", kHitBox, 0, 0, kRowWidth, kRowHeight, "clear"},
     {"panel_background", "CTBS", kPicture, 0, 0, kRowWidth, kRowHeight, "bar"},
     {"text", "CSTB", kLine, -0.1f, 0.06f, 0, 0, "grid"},
     {"current_cost", "CSTB", kLine, -0.1f, 0.0f, 0, 0, "grid"},
@@ -162,6 +167,8 @@ uint32_t placed(KtUIPackageWriter& w, const std::string& name, uint32_t elementI
 uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, ShopLook kind, float x, float y,
               float width, float height, const char* colour) {
   if (kind == kPicture) return ktUiPictureElement(w, name, elementId, x, y, width, height, ktHudPictureModel(colour));
+  if (kind == kHitBox)
+    return ktUiPictureElement(w, name, elementId, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
   // its own layer: over the pictures beside it
   return w.element(kShopText, name, {{"eLayer.layer", "59"}}, {},
@@ -232,7 +239,7 @@ uint32_t shopLayout(KtUIPackageWriter& w) {
     const uint32_t at = kShopPartElement + kCategoryPartsAt + 4 * k;
     const std::string name = "shop_category" + std::to_string(k);
     elements.push_back(placed(w, name, at, kCategoryX0 + kCategoryStep * static_cast<float>(k), kCategoryY,
-                              {look(w, name + "_hitbox", at + 1, kPicture, 0, 0, 0.12f, 0.1f, "icon"),
+                              {look(w, name + "_hitbox", at + 1, kHitBox, 0, 0, 0.12f, 0.1f, "clear"),
                                look(w, name + "_text", at + 2, kLine, -0.05f, -0.07f, 0, 0, "grid")}));
   }
   std::vector<uint32_t> rows;

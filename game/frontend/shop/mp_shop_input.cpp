@@ -153,7 +153,11 @@ void MP_Shop::purchaseSelected() {
     KtLog::outputArgs("GAME", "mp_shop: pack %d not bought\n", static_cast<int>(row));
     return;
   }
-  KtLog::outputArgs("GAME", "mp_shop: bought pack %d\n", static_cast<int>(row));
+  const Player* lead = shop_helpers::leadPlayer();
+  const ProfileExperience* experience = lead != nullptr && lead->profile != nullptr ? &lead->profile->experience : nullptr;
+  KtLog::outputArgs("GAME", "mp_shop: bought pack %d, balance %u Stars and %u Gems\n", static_cast<int>(row),
+                    experience != nullptr ? experience->getResource(kStarsResource) : 0u,
+                    experience != nullptr ? experience->getResource(kGemsResource) : 0u);
   if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestEquipUpsell(static_cast<uint32_t>(row), 1);
   // a pack can complete others (a bundle's items bought one by one): every listed pack is read again
   const StoreCatalogue store;

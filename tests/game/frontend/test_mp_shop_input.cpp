@@ -71,7 +71,8 @@ TEST_F(ShopInput, BuyingMarksThePackAndEveryPackItCompletedOwnedAtOnce) {
   EXPECT_EQ(buttonControl(MP_Shop::kInfoPanelBuyButton).text, "lng_purchased");
   EXPECT_FALSE(shop().getButton(MP_Shop::kBuyButton)->isEnabled());
   EXPECT_EQ(shop().getInteraction(), MP_Shop::kBuy);
-  EXPECT_TRUE(log.contains("mp_shop: bought pack 0")) << log.text();
+  EXPECT_TRUE(log.contains("mp_shop: bought pack 0, balance 80 Stars and " + std::to_string(profile.experience.getResource(4)) + " Gems"))
+      << log.text();
   // the completed pack's panel, as a list row draws it
   PanelParts<UiControlShopPortraitItem> row;
   shop().getItem(1)->setControl(&row.panel);

@@ -3,6 +3,7 @@
 // report with the first category, and a package without all of the page's children.
 #include "shop_test_world.h"
 
+#include "overlays/op_currency.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
@@ -144,6 +145,45 @@ TEST_F(ShopRequests, APagePushWithoutTheChildrenStaysInertUntilTheNextMove) {
   (void)pages.popPage(-1, 1);
   settle();
   EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
+}
+
+// Leaving the shop: toward the loading page, the race or the main menu the currency overlay goes;
+// toward any other page it stays and its counters answer presses again (a page may have switched
+// them off). The shop never touches the counters' tutorial flags.
+TEST_F(ShopRequests, LeavingHidesTheCurrencyOverlayTowardTheRaceOrMainMenuAndElsewhereEnablesItsCounters) {
+  open();
+  auto* currency = dynamic_cast<OP_Currency*>(overlays.getOverlay(OverlayPageManager::kCurrency));
+  ASSERT_NE(currency, nullptr);
+  const struct {
+    int32_t to;
+    bool kept, enabled;
+  } cases[] = {{MenuPageHistory::kFrontEndMainMenu, false, false},
+               {MenuPageHistory::kCupSelect, true, true},
+               {MenuPageHistory::kEventSelect, true, true},
+               {MenuPageHistory::kGame, false, false},
+               {MenuPageHistory::kLoading, false, false}};  // last: the loading page never goes off here
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    overlays.showOverlay(OverlayPageManager::kCurrency);
+    settle();
+    currency->setElementsEnabled(false);
+    currency->setCounterFlag(2, 1);
+    request(0);
+    ASSERT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kShop);
+    EXPECT_TRUE(overlays.isOverlayOnScreen(OverlayPageManager::kCurrency)) << "the plate stays up over the shop";
+    if (c.to == MenuPageHistory::kFrontEndMainMenu) (void)pages.popPage(-1, 0);
+    else (void)pages.pushPage(c.to);
+    step();  // the shop goes off (the next page may show or hide the plate itself once it comes on)
+    EXPECT_NE(shop().getState(), UiPage::kActive);
+    EXPECT_EQ(currency->getState() == UiPage::kActive, c.kept);
+    settle();
+    EXPECT_EQ(shop().getState(), UiPage::kIdle);
+    for (int32_t element : {OP_Currency::kStars, OP_Currency::kGems, OP_Currency::kEnergy})
+      EXPECT_EQ(currency->isElementEnabled(element), c.enabled) << element;
+    EXPECT_EQ(currency->getCounterFlag(2), 1) << "the sessions hint's mark is driver select's";
+    (void)pages.popPage(MenuPageHistory::kFrontEndMainMenu, 0);  // for the next case
+    settle();
+  }
 }
 
 } // namespace

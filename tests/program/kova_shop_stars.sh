@@ -1,0 +1,27 @@
+#!/bin/sh
+# A Stars pack bought by touch in the shop opened from the play-assist page. Two self-played races
+# make a profile past the first-run tutorials; the event-card walk (kova_event_card_taps.txt,
+# without drawing) takes it once through the play-assist page into a race, which ends the
+# first-assist tutorial that keeps the help buttons off. A further run replays
+# kova_shop_stars_taps.txt: back to the play-assist page, its Shop tab, the star packs, a pack
+# tapped, StarsSmall bought for 5 Gems, a tap outside the shop. Prints the pages, the purchase
+# and its analytics, the visit report and, from the frames, the shop's list and buy button drawn
+# and then gone.
+#   kova_shop_stars.sh KOVA DIR SOURCE FRAME_PROBE
+kova=$1 dir=$2 source=$3 probe=$4
+rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
+sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
+"$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
+  --frames 2000 --touch-replay "$source/tests/program/kova_event_card_taps.txt" > "$dir/first_visit.txt" 2>&1 ||
+  { echo "first visit exit $?"; exit 1; }
+grep -q 'the race starts with' "$dir/first_visit.txt" || { echo "the first visit did not reach the race"; exit 1; }
+"$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2400 \
+  --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --dump-frames "$dir/frames" --dump-every 30 \
+  > "$dir/shop.txt" 2>&1 || { echo "shop exit $?"; exit 1; }
+grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGained|Spend_Gems2|StoreAccessed|ShopFirstResponse))' "$dir/shop.txt"
+# the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads them
+for f in "$dir"/frames/*.png; do
+  echo $("$probe" "$f" --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --near 61,161,255,30 714,633,820,704)
+done | awk '$1 >= 40000 && $9 >= 6000 && !s { s = 1; print "SHOP_LIST_DRAWN" }
+  s && $1 == 0 && !g { g = 1; print "SHOP_LIST_GONE" }'
+rm -rf "$dir/frames"
