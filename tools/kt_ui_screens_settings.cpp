@@ -40,11 +40,12 @@ struct SettingsPicture {
 const SettingsPicture kSettingsPictures[] = {
     {"mp_fe_my_stuff", "CTBS", "screen_hitbox", kMyStuffFirst, 0.5f, 0.5f, 0.8f, 0.8f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CANB", "transition_anim", kMyStuffFirst + 1, 0.5f, 0.5f, 0.8f, 0.8f, "bar"},
-    // the sound and music buttons wear their look (on or off) on their handles
+    // the sound and music buttons wear their look (on or off) on their handles: a handle control
+    // ("CHDB") keeps the override name the button gives it, a plain one would drop it
     {"mp_fe_my_stuff", "CBTO", "button_audio", kMyStuffFirst + 2, 0.38f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
-    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 6, 0.38f, 0.45f, 0.16f, 0.14f, "white", "button_audio"},
+    {"mp_fe_my_stuff", "CHDB", "button_handle", kMyStuffFirst + 6, 0.38f, 0.45f, 0.16f, 0.14f, "white", "button_audio"},
     {"mp_fe_my_stuff", "CBTO", "button_music", kMyStuffFirst + 3, 0.62f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
-    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
+    {"mp_fe_my_stuff", "CHDB", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
     {"mp_fe_my_stuff", "CBTB", "button_exit", kMyStuffFirst + 4, 0.85f, 0.2f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CTBS", "exit_picture", kMyStuffFirst + 5, 0.85f, 0.2f, 0.06f, 0.1f, "pause"},
     {"mp_credits", "CTBS", "screen_hitbox", kCreditsFirst, 0.5f, 0.5f, 0.7f, 0.9f, "clear", {}, -1, true},
