@@ -12,6 +12,6 @@ rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 for run in visit walk; do
   "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
-    --frames 1800 --touch-replay "$source/tests/program/kova_my_goals_taps.txt" > "$dir/$run.txt" 2>&1 || { echo "$run exit $?"; exit 1; }
+    --frames 2400 --touch-replay "$source/tests/program/kova_my_goals_taps.txt" > "$dir/$run.txt" 2>&1 || { echo "$run exit $?"; exit 1; }
 done
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))' "$dir/walk.txt"
