@@ -18,6 +18,7 @@
 #include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_results.h"
 #include "kt_ui_screens_settings.h"
+#include "kt_ui_screens_custom_event.h"
 #include "kt_ui_screens_shop.h"
 #include "kt_ui_screens_drivers.h"
 #include "support/kt_ui_package_writer.h"
@@ -137,6 +138,7 @@ std::vector<uint8_t> screens() {
   for (uint32_t menu : frontEndMenuScreens(w)) all.push_back(menu);
   for (uint32_t page : pageScreens(w)) all.push_back(page);
   all.push_back(backdropScreen(w));
+  all.push_back(customEventScreen(w));
   return w.finish(w.screenPackage("frontend", all, {stage}));
 }
 
@@ -199,6 +201,7 @@ std::vector<uint8_t> layout() {
   panels.push_back(frontEndMenuLayout(w));
   panels.push_back(pagesLayout(w));
   panels.push_back(backdropLayout(w));
+  panels.push_back(customEventLayout(w));
   overrides.push_back(tint);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));

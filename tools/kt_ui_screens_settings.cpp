@@ -33,17 +33,19 @@ struct SettingsPicture {
   std::string parent = {};     // a control of the same page holding this one (empty: the screen)
   int32_t button = -1;         // a list row's button id
   bool hit = false;            // placed where taps find it
+  uint32_t parentNode = 0;     // the holding control's id, where its name is not unique on the page
 };
 
 // Screen points a tap can use: my stuff's music button (0.62, 0.45), its exit (0.85, 0.2); the credits' exit (0.88, 0.15); outside either panel (0.05, 0.95).
 const SettingsPicture kSettingsPictures[] = {
     {"mp_fe_my_stuff", "CTBS", "screen_hitbox", kMyStuffFirst, 0.5f, 0.5f, 0.8f, 0.8f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CANB", "transition_anim", kMyStuffFirst + 1, 0.5f, 0.5f, 0.8f, 0.8f, "bar"},
-    // the sound and music buttons wear their look (on or off) on their handles
+    // the sound and music buttons wear their look (on or off) on their handles: a handle control
+    // ("CHDB") keeps the override name the button gives it, a plain one would drop it
     {"mp_fe_my_stuff", "CBTO", "button_audio", kMyStuffFirst + 2, 0.38f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
-    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 6, 0.38f, 0.45f, 0.16f, 0.14f, "white", "button_audio"},
+    {"mp_fe_my_stuff", "CHDB", "button_handle", kMyStuffFirst + 6, 0.38f, 0.45f, 0.16f, 0.14f, "white", "button_audio"},
     {"mp_fe_my_stuff", "CBTO", "button_music", kMyStuffFirst + 3, 0.62f, 0.45f, 0.16f, 0.14f, "clear", {}, -1, true},
-    {"mp_fe_my_stuff", "CTBS", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
+    {"mp_fe_my_stuff", "CHDB", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
     {"mp_fe_my_stuff", "CBTB", "button_exit", kMyStuffFirst + 4, 0.85f, 0.2f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CTBS", "exit_picture", kMyStuffFirst + 5, 0.85f, 0.2f, 0.06f, 0.1f, "pause"},
     {"mp_credits", "CTBS", "screen_hitbox", kCreditsFirst, 0.5f, 0.5f, 0.7f, 0.9f, "clear", {}, -1, true},
@@ -67,6 +69,12 @@ constexpr const char* kPillParts[] = {
     "old_skip_background", "old_skip_text",       "old_skip_cost",    "new_goal_intro_anim", "new_background",
     "new_text",            "new_text_locked",     "new_progress_bar", "new_lock",         "new_licence",
     "new_tick_anim",       "new_skip_button",     "new_skip_background", "new_skip_text", "new_skip_cost"};
+
+// A progress bar's parts: it needs them all, or it stays hidden (their ids from 27800, 20 a bar).
+constexpr const char* kBarParts[] = {
+    "bar_move", "glow_move", "null_empty", "null_full", "bar_main_material_override", "bar_end_material_override",
+    "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
+constexpr uint32_t kBarPartsFirst = 27800;
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -111,6 +119,14 @@ std::vector<SettingsPicture> settingsPictures() {
       const bool drawn = part == "old_background";
       all.push_back({"mp_my_goals", pillPartType(part), part, id + 1 + k, 0.5f, 0.3f + 0.2f * float(g), drawn ? 0.6f : 0,
                      drawn ? 0.15f : 0, drawn ? "gauge" : nullptr, pill});
+      if (pillPartType(part) != "CSPB") continue;
+      // every pill has its bars by the same names: their parts name the bar by its id
+      const uint32_t bar = kBarPartsFirst + 20 * (2 * g + (part == "progress_bar" ? 0 : 1));
+      for (uint32_t b = 0; b < sizeof(kBarParts) / sizeof(kBarParts[0]); ++b) {
+        const std::string barPart = kBarParts[b];
+        const char* type = endsWith(barPart, "_anim") ? "CANB" : barPart.rfind("null_", 0) == 0 ? "CNDB" : "CTBS";
+        all.push_back({"mp_my_goals", type, barPart, bar + b, 0, 0, 0, 0, nullptr, part, -1, false, id + 1 + k});
+      }
     }
   }
   return all;
@@ -130,7 +146,8 @@ uint32_t settingsControl(KtUIPackageWriter& w, const char (&type)[5], uint32_t i
 uint32_t settingsNode(KtUIPackageWriter& w, const std::vector<SettingsPicture>& all, const SettingsPicture& p) {
   std::vector<uint32_t> children;
   for (const SettingsPicture& c : all)
-    if (c.page == p.page && c.parent == p.control) children.push_back(settingsNode(w, all, c));
+    if (c.page == p.page && c.parent == p.control && (c.parentNode == 0 || c.parentNode == p.id))
+      children.push_back(settingsNode(w, all, c));
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control.c_str()))}};
   if (p.colour != nullptr) extra.push_back({"elementId", w.u32(p.id)});
   if (p.button >= 0) extra.push_back({"buttonId", w.u32(uint32_t(p.button))});

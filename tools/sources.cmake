@@ -126,6 +126,7 @@ kt_add_tool(kt_ui_package_pack SOURCES
   kt_ui_screens_results.cpp
   kt_ui_screens_settings.cpp
   kt_ui_screens_shop.cpp
+  kt_ui_screens_custom_event.cpp
   AREAS kt_base)
 target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests
                                                       $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)

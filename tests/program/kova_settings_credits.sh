@@ -3,8 +3,9 @@
 # profile past the first-run tutorials (the boot then leads to the main menu); a third run replays
 # a player's taps (kova_settings_credits_taps.txt): settings, music off, back, credits, which scroll
 # out and return to the main menu. Prints the pages, the analytics of the music toggle and the
-# credits and, from the frames, the settings panel with its music button, then the credits' lines
-# climbing out of the lower half of their window into the upper one, and then gone.
+# credits and, from the frames, the settings panel with its music button in the music-on look
+# (green), then in the music-off look (red), then the credits' lines climbing out of the lower half
+# of their window into the upper one, and then gone.
 #   kova_settings_credits.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -13,12 +14,14 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
   --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --dump-frames "$dir/frames" --dump-every 20 \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))|logEvent","name":"GAME_(MusicButtonToggled|CreditsAccessed)' "$dir/walk.txt"
-# the music button's handle (white) on the settings panel (violet); the credits' lines (amber) in
-# the lower and the upper half of their window
+# the music button's handle on the settings panel (violet), green while the music is on and red
+# once it is off; the credits' lines (amber) in the lower and the upper half of their window
 for f in "$dir"/frames/*.png; do
-  echo $("$probe" "$f" --near 255,255,255,10 570,300,700,390) $("$probe" "$f" --near 140,64,255,30 230,100,800,200) \
-    $("$probe" "$f" --near 204,128,25,30 300,380,720,500) $("$probe" "$f" --near 204,128,25,30 300,150,720,300)
+  echo $("$probe" "$f" --near 40,230,60,30 570,300,700,390) $("$probe" "$f" --near 140,64,255,30 230,100,800,200) \
+    $("$probe" "$f" --near 204,128,25,30 300,380,720,500) $("$probe" "$f" --near 204,128,25,30 300,150,720,300) \
+    $("$probe" "$f" --near 230,40,40,30 570,300,700,390)
 done | awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
+  $33 >= 5000 && $1 == 0 && s && !off { off = 1; print "MUSIC_OFF_DRAWN" }
   $17 >= 1000 && s && !low { low = 1; print "CREDITS_LOW_DRAWN" }
   $25 >= 1000 && $17 == 0 && low && !high { high = 1; print "CREDITS_CLIMBED" }
   $17 + $25 == 0 && high && !gone { gone = 1; print "CREDITS_GONE" }'

@@ -156,6 +156,8 @@ void UiButton::setAlpha(float alpha) {
 UiControlButton::~UiControlButton() {
   // the button forgets a control that goes back to its pool
   if (m_button != nullptr && m_button->getControl() == this) m_button->setControl(nullptr);
+  // a row freed with its package before the page's list is reset
+  if (m_list != nullptr) m_list->forgetControl(this);
 }
 
 KtErrorCode UiControlButton::loadProperties(const KtUINodeRecord& record) {

@@ -123,11 +123,15 @@ public:
   // The pressed look; variants draw it, the base only remembers it (lists read it).
   virtual void setSelected(bool selected) { m_selected = selected; }
   bool isSelected() const { return m_selected; }
+  // The list that filed the control as a row: the control leaves it when it goes.
+  void setList(UiList* list) { m_list = list; }
+  UiList* getList() const { return m_list; }
 
 private:
   int32_t m_buttonId = 0;
   uint32_t m_listId = 0;
   UiButton* m_button = nullptr;
+  UiList* m_list = nullptr;
   bool m_selected = false;
 };
 

@@ -52,6 +52,8 @@ UiList::~UiList() {
       if (node != nullptr && node->getList() == this) node->setList(nullptr);
   for (UiControlButtonNode* node : {m_scrollerTop, m_scrollerBottom})
     if (node != nullptr && node->getList() == this) node->setList(nullptr);
+  for (UiControlButton* row : m_rows)
+    if (row != nullptr && row->getList() == this) row->setList(nullptr);
 }
 
 float UiList::setting(Setting which) const {
@@ -115,7 +117,8 @@ void UiList::addControl(UiControl* control, UiPage* page) {
   if (control == nullptr) return;
   if (auto* button = dynamic_cast<UiControlButton*>(control)) {
     button->setOwnerPage(page);
-    (void)fileAt(m_rows, button->getButtonId(), button);  // dropped when it cannot be filed
+    // dropped when it cannot be filed
+    if (fileAt(m_rows, button->getButtonId(), button) == 0) button->setList(this);
     return;
   }
   if (auto* scroll = dynamic_cast<UiControlScroll*>(control)) {
@@ -163,6 +166,8 @@ void UiList::clearControls() {
   for (const KtVector<UiControlButtonNode*>* markers : {&m_onNodes, &m_topNodes, &m_bottomNodes})
     for (UiControlButtonNode* node : *markers)
       if (node != nullptr && node->getList() == this) node->setList(nullptr);
+  for (UiControlButton* row : m_rows)
+    if (row != nullptr && row->getList() == this) row->setList(nullptr);
   m_rows.clear();
   m_onNodes.clear();
   m_topNodes.clear();

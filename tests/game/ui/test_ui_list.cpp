@@ -190,23 +190,40 @@ TEST_F(UiListTest, ControlsAreFiledByKindAndTheAxisRunsFromTheLastRowToTheFirst)
   EXPECT_FALSE(list->measureAxis(false)) << "no markers: nothing to measure";
 }
 
-// A package freed before the page that owns its list: the list forgets its list control and
-// markers as they go, and its own end touches neither.
+// A package freed before the page that owns its list: the list forgets its list control, rows and
+// markers as they go, and neither its reset (the page's end) nor its own end touches them.
 TEST_F(UiListTest, ControlsFreedBeforeTheirListAreForgotten) {
   auto owned = std::make_unique<UiList>(&pool, momentumList(false));
   auto area = std::make_unique<TestListControl>(&services);
   auto marker = std::make_unique<UiControlButtonNode>(&services);
+  auto row = std::make_unique<UiControlButton>(&services);
   marker->setNodeKind(UiControlButtonNode::kOn);
   owned->setListControl(area.get());
   owned->addControl(marker.get(), nullptr);
+  owned->addControl(row.get(), nullptr);
   ASSERT_EQ(marker->getList(), owned.get());
+  ASSERT_EQ(row->getList(), owned.get());
   ASSERT_EQ(owned->getMarkerCount(), 1u);
   area.reset();
   marker.reset();
+  row.reset();
   EXPECT_EQ(owned->getListControl(), nullptr);
   EXPECT_EQ(owned->getMarkerCount(), 0u);
+  EXPECT_EQ(owned->getRow(0), nullptr);
   EXPECT_FALSE(owned->measureAxis(false)) << "no marker left to measure";
-  owned.reset();  // under the sanitiser, a pointer kept to any of them would fail here
+  owned->reset();  // a momentum list's reset clears its rows' looks
+  owned.reset();   // under the sanitiser, a pointer kept to any of them would fail here
+}
+
+// A list that goes first leaves its rows no pointer back: they outlive it while their package does.
+TEST_F(UiListTest, RowsOutlivingTheirListKeepNoPointerToIt) {
+  UiControlButton row(&services);
+  {
+    UiList gone(&pool, momentumList(false));
+    gone.addControl(&row, nullptr);
+    ASSERT_EQ(row.getList(), &gone);
+  }
+  EXPECT_EQ(row.getList(), nullptr);
 }
 
 TEST_F(UiListTest, AControlThatCannotBeFiledIsDroppedWith12) {
