@@ -219,6 +219,7 @@ bool AnalyticsEvents::reportReturnToFrontEnd(Player* player) {
     KovaPromoBridge::showPlacement(variant == 1 ? 3 : 2);
     section.repeatedLoseVariant = -1;
   }
+  section.returnPlacementShown = variant != -1 ? 1 : 0;
   section.raceLaunched = 0;
   return variant != -1;
 }

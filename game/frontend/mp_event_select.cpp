@@ -235,6 +235,30 @@ void MP_EventSelect::chooseCupAndEvent(int32_t from) {
   }
 }
 
+void MP_EventSelect::chooseMarketingPlacement(int32_t from, int32_t forward) {
+  PlayerProfile* profile = UiCommon::getLeadProfile();
+  if (profile == nullptr) return;
+  // a losing streak's placement shown on the way back is this visit's only one
+  const bool alreadyShown = profile->analytics.returnPlacementShown != 0;
+  profile->analytics.returnPlacementShown = 0;
+  if (alreadyShown || !UiTutorials::isDone(19)) return;
+  const bool fantasy = UiCommon::isFantasyMode();
+  const CupProgress& record = fantasy ? profile->unlocks.fantasyCups : profile->unlocks.cups;
+  if (record.cupUnlocked != 0) {
+    // the placements name the cup just completed (1-22): the newly current cup's index counts
+    // them; a progress past them (or a save's stray word) takes the after-race one
+    const uint32_t cup = record.progress;
+    const int32_t first = fantasy ? 32 : 10;
+    if (record.cupUnlockedFinal != 0) marketingPlacement = fantasy ? 54 : 32;
+    else marketingPlacement = cup <= 22 ? first + static_cast<int32_t>(cup) : 10;
+    marketingPending = 1;
+  } else if (from == History::kLoading && forward != 0) {
+    // after a race the loading page pushes this one; coming back over it is no new arrival
+    marketingPlacement = 10;
+    marketingPending = 1;
+  }
+}
+
 int32_t MP_EventSelect::chooseFirstSubState(int32_t from) const {
   if (NetworkMessaging::get().isSessionActive()) {
     if (from == History::kLobby || from == History::kMyGoals) return 28;
@@ -249,8 +273,8 @@ int32_t MP_EventSelect::chooseFirstSubState(int32_t from) const {
   return resume ? 25 : 4;
 }
 
-void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
-  UiPage::activate(from, cameBack);
+void MP_EventSelect::activate(int32_t from, int32_t forward) {
+  UiPage::activate(from, forward);
   cameFrom = from;
   // the custom-event page hands its confirmed choice back through this flag: only that return keeps it
   if (UiFlowManager* flow = UiFlowManager::instance(); flow != nullptr && from != History::kCustomEvent)
@@ -261,6 +285,7 @@ void MP_EventSelect::activate(int32_t from, int32_t cameBack) {
   wiggleActive = 0, wiggleTime = 0.0f, pulseTime = 0.0f, cupSwitchCooldown = 0.0f;
   advancePending = 0, marketingPending = 0, promptShown = 0, secondPromptShown = 0;
   firstRunTutorial = UiTutorials::shouldShow(1) != 0 ? 1 : 0;
+  chooseMarketingPlacement(from, forward);
   chooseCupAndEvent(from);
   // the daily challenge takes the focus only when no ceremony waits
   if (trophyAwardPending == 0 && specialAwardPending == 0 && advancePending == 0) focusDailyChallenge();

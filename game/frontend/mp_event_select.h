@@ -57,7 +57,8 @@ public:
   void loadTweakables() override;
   // Registers the seven event-select control classes (nothing reserved); refusals are logged.
   void onUiInit() override;
-  void activate(int32_t cameFrom, int32_t cameBack) override;
+  // forward: 1 when the page was pushed, 0 when the player came back to it.
+  void activate(int32_t cameFrom, int32_t forward) override;
   void deactivate(int32_t nextPage, uint8_t forward) override;
   void transitionOff(int32_t nextPage, uint8_t forward) override;
   void update(float dt) override;
@@ -81,6 +82,8 @@ public:
   void updateDailyPanel(float dt);
   void onExtendDailyChallenge(UiPopupButtonAnswer* answer);
   void onCancelDailyExtension(UiPopupButtonAnswer* answer);
+  // The player's answer to the offer to extend a lapsed streak ("Extend" or "Cancel").
+  void reportDailyExtension(const char* answer);
   // The daily prize became collectable on a later calendar day than it was last seen.
   bool isDailyPrizeDue();
   static bool isDailyChallengeAvailable();
@@ -205,6 +208,8 @@ private:
   // Back to sub-state 0 without its entry cue: card, panel and ceremony hidden, globe centred.
   void backToBrowse();
   void chooseCupAndEvent(int32_t from);
+  // The marketing placement the arrival checks show: a newly unlocked cup's, or the one after a race.
+  void chooseMarketingPlacement(int32_t from, int32_t forward);
   // The daily challenge takes the selection at its first tutorial, or once a run when its prize is due.
   void focusDailyChallenge();
   int32_t chooseFirstSubState(int32_t from) const;

@@ -5,6 +5,8 @@
 
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
+#include "framework/analytics/kova_promo.h"
+#include "framework/analytics_events.h"
 #include "base/text/kt_hash.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
@@ -87,11 +89,17 @@ void MP_EventSelect::runArrivalChecks() {
     UiTutorials::markDone(16);
     const UiPopupButtonCallback warned = UiPopupButtonCallback::fromMember(this, &MP_EventSelect::onBossWarningAcknowledged);
     if (UiPopupRequester* p = popups()) p->requestBossWarning(&warned);
-  } else if (isDailyPrizeDue()) {
-    const UiCommon* common = UiCommon::instance();
-    dailyLastSeen = common != nullptr ? static_cast<uint32_t>(std::max(common->getCurrentTime(), 0)) : dailyLastSeen;
-    const UiPopupButtonCallback seen = UiPopupButtonCallback::fromMember(this, &MP_EventSelect::onDailyTutorialAcknowledged);
-    if (UiPopupRequester* p = popups()) p->requestDailyChallengeIntro(&seen);
+  } else {
+    if (marketingPending != 0) {
+      marketingPending = 0;
+      KovaPromoBridge::showPlacement(marketingPlacement);
+    }
+    if (isDailyPrizeDue()) {
+      const UiCommon* common = UiCommon::instance();
+      dailyLastSeen = common != nullptr ? static_cast<uint32_t>(std::max(common->getCurrentTime(), 0)) : dailyLastSeen;
+      const UiPopupButtonCallback seen = UiPopupButtonCallback::fromMember(this, &MP_EventSelect::onDailyTutorialAcknowledged);
+      if (UiPopupRequester* p = popups()) p->requestDailyChallengeIntro(&seen);
+    }
   }
   showChildren({"event_info", "multiplayer_info", "licence_trophy_bar_reward_anim"}, false);
   placeGlobe(kGlobeMiddle);
@@ -138,6 +146,7 @@ void MP_EventSelect::onCupUnlockedAcknowledged(UiPopupButtonAnswer*) {
     record->cupUnlocked = 0, record->cupUnlockedFinal = 0;
   }
   runArrivalChecks();
+  AnalyticsEvents::logCupUnlocked(UiCommon::getLeadPlayer());
 }
 
 void MP_EventSelect::onCupFinalAcknowledged(UiPopupButtonAnswer*) {

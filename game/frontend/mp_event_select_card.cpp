@@ -490,17 +490,27 @@ void MP_EventSelect::onExtendDailyChallenge(UiPopupButtonAnswer* answer) {
   const int32_t cost = table != nullptr ? table->getExtendPrice(profile->stats.currentDay) : extendPrice(profile->stats.currentDay);
   const int32_t gems = static_cast<int32_t>(profile->experience.getResource(kGems));
   if (gems < cost) {
-    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestNotEnoughGems(cost - gems, 1);
+    event_select_common::askForGems(*profile, "Daily Challenge Extend", cost - gems);
     return;  // the extension offer stays up
   }
   event_select_common::payGems(*profile, cost, 22);
   profile->stats.extendDailyStreak();
   reselectEvent();
+  reportDailyExtension("Extend");
   if (answer != nullptr) answer->close = 1;
 }
 
 void MP_EventSelect::onCancelDailyExtension(UiPopupButtonAnswer* answer) {
   if (PlayerProfile* profile = UiCommon::getLeadProfile()) profile->stats.resetDaily(false);
   reselectEvent();
+  reportDailyExtension("Cancel");
   if (answer != nullptr) answer->close = 1;
+}
+
+void MP_EventSelect::reportDailyExtension(const char* answer) {
+  const Player* lead = UiCommon::getLeadPlayer();
+  AnalyticsEvents::DailyChallenge daily;
+  daily.day = lead != nullptr && lead->profile != nullptr ? static_cast<int32_t>(lead->profile->stats.currentDay) : 0;
+  // the lapsed streak's answer is the expiry report
+  AnalyticsEvents::logDailyChallengeExpired(lead, daily, answer);
 }

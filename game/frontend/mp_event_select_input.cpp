@@ -36,6 +36,7 @@ using event_select_cups::cupOf;
 
 using event_select_common::cues;
 using event_select_common::multiplayer;
+using event_select_common::askForGems;
 using event_select_common::payGems;
 
 int32_t gems(const PlayerProfile& profile) { return static_cast<int32_t>(profile.experience.getResource(kGems)); }
@@ -417,9 +418,8 @@ void MP_EventSelect::onBuySessions(UiPopupButtonAnswer* answer) {
     profile->driver.rechargeEnergy(-1);
     driver_pages::saveProfile();
     if (answer != nullptr) answer->close = 1;
-  } else if (UiPopupRequester* popups = UiPopupRequester::instance()) {
-    // the out-of-energy offer stays up behind the shortfall
-    popups->requestNotEnoughGems(cost - held, 1);
+  } else {
+    askForGems(*profile, "Sessions", cost - held);  // the out-of-energy offer stays up behind it
   }
   refreshRaceButtons(0);
   refreshEventCard();

@@ -297,6 +297,7 @@ void KovaPromoBridge::showPlacement(int32_t index) {
   const Player* player = PlayersSystem::findLocalPlayer(0);
   // the progress phase: the profile's funnel step, past the first sessions' steps
   if (player == nullptr || player->profile == nullptr || player->profile->analytics.currentState <= 3) return;
+  KtLog::outputArgs("GAME", "KovaPromo: placement %d \"%s\" asked for\n", index, name);
   onMainThread([name] {
     if (g_content != nullptr && isSwitchOn()) g_content->showContent(name);
   });

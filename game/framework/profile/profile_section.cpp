@@ -88,7 +88,7 @@ void ProfileAnalytics::resetDefaults() {
   currentState = skipped ? kLastState : 0;
   realMoneyPurchaseCount = successiveDefeatsCount = nbInterimRaces = 0;
   std::snprintf(startedFrom, sizeof(startedFrom), "Unknown");
-  raceLaunched = 0;
+  raceLaunched = 0, returnPlacementShown = 0;
   doublerPrompt = 1;
   repeatedLoseVariant = -1;
   stateWord = 0;

@@ -76,6 +76,9 @@ public:
   int32_t currentState = 0;  // 0 to 29
   char startedFrom[32] = "Unknown";  // where play started ("Main Menu", "Daily Challenge"...)
   uint8_t raceLaunched = 0;  // set by each event launch, cleared by the event-select page
+  // The return to the front end showed a losing streak's placement (not saved): the event-select
+  // page then asks for none of its own, and clears it.
+  uint8_t returnPlacementShown = 0;
   uint32_t workArea = 0;
   // This run's race counters (not saved): stars from star pickups, all race-currency awards.
   uint32_t raceStarPickups = 0;

@@ -251,7 +251,9 @@ TEST_F(AnalyticsProgress, TheReturnToTheFrontEndShowsTheStreakPlacementOnce) {
   EXPECT_TRUE(AnalyticsEvents::reportReturnToFrontEnd(player));
   EXPECT_EQ(profile().analytics.repeatedLoseVariant, -1);
   EXPECT_EQ(reports(), (Lines{"trigger 13"})) << "the special event's return waits for its completion";
+  EXPECT_EQ(profile().analytics.returnPlacementShown, 1) << "event select then asks for none of its own";
   EXPECT_FALSE(AnalyticsEvents::reportReturnToFrontEnd(player)) << "no variant recorded";
+  EXPECT_EQ(profile().analytics.returnPlacementShown, 0);
   EXPECT_FALSE(AnalyticsEvents::reportReturnToFrontEnd(nullptr));
 }
 

@@ -3,6 +3,7 @@
 // panel frames, pins, globe placement), the timed sub-states and the trophy awards.
 #include "front_end_page_world.h"
 
+#include "framework/analytics_events.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/network/network_messaging.h"
 #include "frontend/mp_event_select.h"
@@ -21,6 +22,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "support/kt_capture_log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -945,6 +947,7 @@ TEST_F(EventSelectTaps, ASessionRefillCostsItsPriceOrAsksForTheShortfall) {
     frame(0.0f);
     EXPECT_EQ(profile.experience.getResource(kGems), c.left) << c.gems;
     EXPECT_EQ(answer.close != 0, c.closed) << c.gems << ": the out-of-energy offer stays behind the shortfall";
+    EXPECT_STREQ(profile.analytics.lastShortfallItem, c.closed ? "" : "Sessions") << c.gems;
   }
 }
 
@@ -1236,6 +1239,142 @@ TEST_F(EventSelectTaps, ADueDailyPrizeFocusesTheDailyChallengeOnceARun) {
     EXPECT_EQ(eventSelect().selectedEvent, c.selected) << c.name;
     EXPECT_EQ(eventSelect().dailyPrizePromptShown, c.serverTime ? 1 : 0) << c.name;
     runToRest();
+  }
+}
+
+namespace {
+// The marketing placements asked for since the log was cleared, by number.
+std::vector<int32_t> placementsAsked(const KtCaptureLog& log) {
+  std::vector<int32_t> out;
+  for (const KtLogLine& line : log.lines()) {
+    int32_t n = -1;
+    if (std::sscanf(line.text.c_str(), "KovaPromo: placement %d", &n) == 1) out.push_back(n);
+  }
+  return out;
+}
+int linesWith(const KtCaptureLog& log, const std::string& part) {
+  int n = 0;
+  for (const KtLogLine& line : log.lines()) n += line.text.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+} // namespace
+
+TEST_F(EventSelectTaps, TheEntryChoosesAMarketingPlacementThatTheArrivalShows) {
+  enum Route { kFromCupSelect, kAfterARace, kBackOverLoading };
+  struct Case {
+    const char* name;
+    bool fantasy;
+    uint8_t unlocked, unlockedFinal;
+    uint32_t progress;
+    Route route;
+    bool welcomeSeen;  // tutorial 19 done
+    bool streakShown;  // the return to the front end showed a losing streak's placement
+    std::vector<int32_t> asked;
+  } cases[] = {
+      {"a new cup", false, 1, 0, 1, kFromCupSelect, true, false, {11}},
+      {"a new cup after a race", false, 1, 0, 2, kAfterARace, true, false, {12}},
+      {"the final cup", false, 1, 1, 22, kFromCupSelect, true, false, {32}},
+      {"a cup past the placements", false, 1, 0, 23, kFromCupSelect, true, false, {10}},
+      {"a new fantasy cup", true, 1, 0, 1, kFromCupSelect, true, false, {33}},
+      {"the final fantasy cup", true, 1, 1, 4, kFromCupSelect, true, false, {54}},
+      {"back from a race", false, 0, 0, 0, kAfterARace, true, false, {10}},
+      {"back over the loading page", false, 0, 0, 0, kBackOverLoading, true, false, {}},
+      {"no new cup, not from a race", false, 0, 0, 0, kFromCupSelect, true, false, {}},
+      {"before the welcome offer", false, 1, 0, 1, kFromCupSelect, false, false, {}},
+      {"a race after a losing streak's placement", false, 0, 0, 0, kAfterARace, true, true, {}},
+  };
+  UiFlowManager flowManager(&pool);
+  Player* local = players.createPlayer(Player::kLocal, 0);
+  ASSERT_NE(local, nullptr);
+  local->profile->analytics.currentState = 4;  // past the first sessions: placements may show
+  openWithPins();
+  ASSERT_NE(UiFlowManager::instance(), nullptr);
+  for (const Case& c : cases) {
+    profile.tutorials.set(ProfileTutorials::kHasSeenWelcomeOffer, c.welcomeSeen);
+    UiFlowManager::instance()->fantasyCups = c.fantasy ? 1 : 0;
+    CupProgress& record = c.fantasy ? profile.unlocks.fantasyCups : profile.unlocks.cups;
+    record.cupUnlocked = c.unlocked, record.cupUnlockedFinal = c.unlockedFinal, record.progress = c.progress;
+    if (c.streakShown) {
+      profile.analytics.repeatedLoseVariant = 0;
+      ASSERT_TRUE(AnalyticsEvents::reportReturnToFrontEnd(&lead)) << c.name;
+    }
+    KtCaptureLog log;
+    if (c.route == kFromCupSelect) {
+      open(History::kCupSelect);
+      open(History::kEventSelect);
+    } else if (c.route == kAfterARace) {
+      MenuPageHistory::instance().popPage(History::kFrontEndMainMenu);
+      settlePages();
+      open(History::kLoading);
+      open(History::kEventSelect);
+    } else {
+      open(History::kLoading);
+      comeBack();
+      EXPECT_EQ(eventSelect().cameFrom, History::kLoading) << c.name;
+    }
+    runToRest();
+    if (record.cupUnlocked != 0 && c.welcomeSeen && !c.fantasy) {
+      EXPECT_EQ(eventSelect().marketingPending, 1) << c.name << ": the new cup's pop-up comes first";
+      EXPECT_TRUE(placementsAsked(log).empty()) << c.name;
+      eventSelect().onCupUnlockedAcknowledged(nullptr);
+      overlays().cancelAllPopups();
+      runToRest();
+      frames(3, kStep);  // the advance to the next event re-runs the checks
+      runToRest();
+    }
+    EXPECT_EQ(placementsAsked(log), c.asked) << c.name;
+    EXPECT_EQ(eventSelect().marketingPending, 0) << c.name;
+    EXPECT_EQ(profile.analytics.returnPlacementShown, 0) << c.name << ": one visit only";
+    record = CupProgress();
+    overlays().cancelAllPopups();
+    frame(kStep);
+  }
+}
+
+TEST_F(EventSelectTaps, AnsweringTheNewCupPopUpReportsTheCup) {
+  openWithPins({{"Race", "Boss"}, {"Race", "Race"}});
+  KtCaptureLog log;
+  profile.unlocks.setCurrentCup(1);
+  profile.unlocks.currentRecord().cupUnlocked = 1;
+  eventSelect().runArrivalChecks();
+  EXPECT_EQ(linesWith(log, "Analytics: GAME_CupUnlocked"), 0) << "not before the answer";
+  eventSelect().onCupUnlockedAcknowledged(nullptr);
+  EXPECT_EQ(profile.unlocks.currentRecord().cupUnlocked, 0);
+  EXPECT_EQ(linesWith(log, "Analytics: GAME_CupUnlocked TotalPlayTime^"), 1);
+  EXPECT_EQ(linesWith(log, "^Cup^"), 1);
+  EXPECT_EQ(linesWith(log, "^RacesPlayed^"), 1);
+}
+
+TEST_F(EventSelectTaps, TheExtensionAnswerIsReportedOnceItIsCarriedOut) {
+  set("unlocks.dailyprize.costToExtend", GameValueCode::kIntList, "12,12,12,12,12");
+  struct Case {
+    const char* answer;
+    uint32_t gems;
+    const char* reported;  // null: nothing reported
+    const char* shortfall;
+  } cases[] = {
+      {"Extend", 12, "Response^Extend^", ""},
+      {"Extend", 10, nullptr, "Daily Challenge Extend"},
+      {"Cancel", 10, "Response^Cancel^", ""},
+  };
+  openWithPins();
+  for (const Case& c : cases) {
+    profile.experience.resources[kGems] = c.gems;
+    profile.stats.currentDay = 1;
+    profile.analytics.lastShortfallKind = 0, profile.analytics.lastShortfallItem[0] = 0;
+    KtCaptureLog log;
+    UiPopupButtonAnswer answer;
+    if (std::string(c.answer) == "Extend") eventSelect().onExtendDailyChallenge(&answer);
+    else eventSelect().onCancelDailyExtension(&answer);
+    const std::string name = std::string(c.answer) + " with " + std::to_string(c.gems);
+    EXPECT_EQ(linesWith(log, "Analytics: MONE_DailyChallengeExpired"), c.reported != nullptr ? 1 : 0) << name;
+    if (c.reported != nullptr) {
+      EXPECT_EQ(linesWith(log, c.reported), 1) << name;
+    }
+    EXPECT_STREQ(profile.analytics.lastShortfallItem, c.shortfall) << name;
+    EXPECT_EQ(profile.analytics.lastShortfallKind, c.shortfall[0] != 0 ? 2 : 0) << name;
+    overlays().cancelAllPopups();
+    frame(kStep);
   }
 }
 
