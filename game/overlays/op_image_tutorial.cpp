@@ -1,6 +1,7 @@
 // op_image_tutorial: the stage's children, the chooser's buttons, the transition and the poll.
 #include "overlays/op_image_tutorial.h"
 
+#include "base/core/kt_log.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
@@ -9,6 +10,7 @@
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "overlays/overlay_page_manager.h"
+#include "platform/host/kt_touch_replay.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_input.h"
@@ -148,6 +150,11 @@ void OP_ImageTutorial::activate(int32_t a, int32_t b) {
   showChild(kTransitionAnim, true);
   setTransitionLook(0.0f);
   setContinueLine();
+  // a replay held for the first tutorial (a first run's race) counts its frames from here
+  if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isHeld()) {
+    replay->restart();
+    KtLog::outputArgs("GAME", "op_image_tutorial: the touch replay starts\n");
+  }
   if (m_stage == kChooser) activateChooser();
   else if (m_stage >= kFirstHint && m_stage <= kLastHint) activateHint();
 }
