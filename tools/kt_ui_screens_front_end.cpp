@@ -32,7 +32,8 @@ struct MenuPicture {
 // Screen points: the main menu's single-player button (0.5, 0.44); cup select's classic tile
 // (0.28, 0.5); event select's race button (0.72, 0.73); the play-assist page's first list entry
 // (0.28, 0.62) and its race button (0.72, 0.79); a pop-up's single button (0.5, 0.64); the main
-// menu's settings (0.33, 0.73) and credits (0.67, 0.73) buttons.
+// menu's settings (0.33, 0.73) and credits (0.67, 0.73) buttons; the control-method chooser's tilt
+// choice (0.28, 0.73) and continue button (0.72, 0.73).
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -80,12 +81,15 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CANB", "settings_button_anim", 6103, -0.2f, -0.2f, 0.2f, 0.1f, "amber", nullptr, false},
     {"mp_fe_main_menu", "CBTB", "credits_button", 6104, 0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "credits_button_anim", 6105, 0.2f, -0.2f, 0.2f, 0.1f, "pause", nullptr, false},
+    // the control-method chooser's tilt choice and continue button (hit boxes only)
+    {"op_image_tutorial", "CBTB", "button_controls_tilt", 6176, -0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"op_image_tutorial", "CBTB", "button_continue", 6177, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
 constexpr uint32_t kMenuPictureCount = sizeof(kMenuPictures) / sizeof(kMenuPictures[0]);
 constexpr const char* kMenuPages[] = {"mp_fe_main_menu", "mp_cup_select", "op_globe", "mp_fe_event_select", "op_popup",
-                                     "mp_fe_buy_modifiers"};
+                                     "mp_fe_buy_modifiers", "op_image_tutorial"};
 // An event pin's parts besides its picture and icon: the pin stays hidden unless all are there.
 constexpr const char* kPinParts[] = {"sparkles", "event_text", "time_text", "lock", "head", "gloss", "ring", "tick", "tick_icon",
                                      "star1_root", "star2_root", "star3_root", "star1_icon", "star2_icon", "star3_icon",

@@ -140,6 +140,7 @@ public:
   void rememberSelectedDriver() override {}
   void ensureSelectedDriver() override { UiCommon::validateProfileDriver(); }
   void launchEvent() override { UiFlow::instance().launchEvent(); }
+  void launchFirstEvent() override { UiFlow::instance().launchFirstEvent(); }
   bool isSkipFrontEnd() const override {
     const UiFlowManager* flow = UiFlowManager::instance();
     return flow != nullptr && flow->skipFrontEnd != 0;

@@ -52,6 +52,8 @@ public:
   virtual void rememberSelectedDriver() = 0;
   virtual void ensureSelectedDriver() = 0;
   virtual void launchEvent() = 0;
+  // A first run's race: the career's first event.
+  virtual void launchFirstEvent() = 0;
   virtual bool isSkipFrontEnd() const = 0;
   virtual bool isSkipFrontEndNetworked() const = 0;
   virtual void startSkippedFrontEndNetwork() = 0;

@@ -27,7 +27,11 @@ OP_Hud* tutorialHud() {
 class GameInGameTutorialServices final : public InGameTutorialServices {
 public:
   void showImage(int32_t image) override { OverlayPageManager::get().showImageTutorial(image); }
-  bool isImageShown() const override { return OverlayPageManager::get().isImageTutorialShown(); }
+  // up until the player has finished it (the page then hides it)
+  bool isImageShown() const override {
+    OverlayPageManager& overlays = OverlayPageManager::get();
+    return overlays.isImageTutorialShown() && overlays.pollImageTutorial() != 0;
+  }
   void hideImage() override { OverlayPageManager::get().hideImageTutorial(); }
   void pointAtHud(int32_t tutorial, bool on) override {
     OverlayPageManager& overlays = OverlayPageManager::get();

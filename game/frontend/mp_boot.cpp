@@ -316,7 +316,7 @@ void MP_Boot::leave() {
       services.setPlayMode(1);
       services.ensureSelectedDriver();
       menu_pages::postFade(0.5f, 1, 255, -1.0f);
-      services.launchEvent();
+      services.launchFirstEvent();
       (void)pages.pushPage(MenuPageHistory::kLoading, 0);
     }
   }

@@ -175,7 +175,8 @@ void MP_DriverSelect::preUpdate() {
     return;
   }
   case kTutorialImage:
-    if (overlays.isImageTutorialShown()) return;
+    // finished by the player, or taken down by someone else
+    if (overlays.isImageTutorialShown() && overlays.pollImageTutorial() != 0) return;
     overlays.hideImageTutorial();
     m_subState = kAwaitingAward, m_subStateTimer = 0.0f;
     return;

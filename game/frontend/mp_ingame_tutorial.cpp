@@ -34,7 +34,7 @@ void InGameTutorialServices::set(InGameTutorialServices* services) { g_tutorialS
 void MP_InGame_Tutorial::activate(int32_t from, int32_t forward) {
   MenuPage::activate(from, forward);
   m_tutorial = getManager() != nullptr ? getManager()->getTutorialId() : kTutorials;
-  m_time = 0.0f, m_left = false;
+  m_time = 0.0f, m_left = false, m_imageClosed = false;
   if (m_tutorial < 0 || m_tutorial >= kTutorials) {
     m_tutorial = kTutorials;  // nothing to show
     return;
@@ -61,8 +61,10 @@ bool MP_InGame_Tutorial::leaveWanted(float dt) {
     services.setPowerupStage(2);
     return false;
   }
-  // a picture: closed by the player, and (but the controls picture) up long enough
-  return !services.isImageShown() && (m_tutorial == 1 || m_time >= kMinimumTime);
+  // a picture: closed by the player, and (but the controls picture) up long enough; a tap
+  // that finishes it early is kept until then
+  if (!services.isImageShown()) m_imageClosed = true;
+  return m_imageClosed && (m_tutorial == 1 || m_time >= kMinimumTime);
 }
 
 void MP_InGame_Tutorial::leave() {

@@ -16,6 +16,7 @@ public:
   static InGameTutorialServices& game();
 
   virtual void showImage(int32_t image) = 0;
+  // Up and not yet finished by the player.
   virtual bool isImageShown() const = 0;
   virtual void hideImage() = 0;
   // The HUD control (3 boost, 4 power-up) focused for its hint, with the backing fade and the
@@ -57,4 +58,5 @@ private:
   float m_time = 0.0f;
   int64_t m_startTime = 0;  // tutorial 5's start, host milliseconds
   bool m_left = false;
+  bool m_imageClosed = false;  // the player has finished the picture
 };

@@ -386,8 +386,13 @@ const KtVector4* OverlayPageManager::getHelpButtonAnchor(int32_t id, int32_t nod
 void OverlayPageManager::showImageTutorial(int32_t image) {
   OP_ImageTutorial* tutorial = overlayAs<OP_ImageTutorial>(*this, kImageTutorial);
   if (tutorial == nullptr) return;
-  tutorial->setImage(image);
+  tutorial->setStage(image);
   showOverlay(kImageTutorial);
+}
+
+int32_t OverlayPageManager::pollImageTutorial() {
+  OP_ImageTutorial* tutorial = overlayAs<OP_ImageTutorial>(*this, kImageTutorial);
+  return tutorial != nullptr ? tutorial->pollResult() : -1;
 }
 
 bool OverlayPageManager::isImageTutorialShown() const {

@@ -149,6 +149,8 @@ public:
   // The tutorial image of that id on; true while it is on or coming on.
   void showImageTutorial(int32_t image);
   bool isImageTutorialShown() const;
+  // 0 once the player has finished the shown stage, else -1; the opener then hides it.
+  int32_t pollImageTutorial();
   // On, then its draw layer.
   void showBackingFade(int32_t layer);
   void hideBackingFade() { hideOverlay(kBackingFade); }

@@ -48,6 +48,7 @@ public:
   void rememberSelectedDriver() override { ++driverRemembered; }
   void ensureSelectedDriver() override { ++driverEnsured; }
   void launchEvent() override { ++launches; }
+  void launchFirstEvent() override { ++firstLaunches; }
   bool isSkipFrontEnd() const override { return skipFrontEnd; }
   bool isSkipFrontEndNetworked() const override { return false; }
   void startSkippedFrontEndNetwork() override {}
@@ -69,7 +70,7 @@ public:
   uint32_t state = 0;
   std::vector<int32_t> requested, released, stalls;
   int32_t bankRequests = 0, leadPlayers = 0, saveLoads = 0, saves = 0, primed = 0, saveFailedPopups = 0;
-  int32_t driverRemembered = 0, driverEnsured = 0, launches = 0, playMode = 0, notificationsReported = 0;
+  int32_t driverRemembered = 0, driverEnsured = 0, launches = 0, firstLaunches = 0, playMode = 0, notificationsReported = 0;
   int32_t careerMarkers = 0, bootLeft = 0, giftShown = 0;
   void (*giftDone)(void*) = nullptr;
   void* giftUser = nullptr;
@@ -178,7 +179,8 @@ TEST_F(BootPage, AFirstRunFadesToWhiteAndLoadsTheFirstRace) {
   ASSERT_TRUE(runToNextPage());
   EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kLoading);
   EXPECT_EQ(boot.playMode, 1);
-  EXPECT_EQ(boot.launches, 1);
+  EXPECT_EQ(boot.firstLaunches, 1) << "the career's first event";
+  EXPECT_EQ(boot.launches, 0);
   EXPECT_EQ(boot.driverEnsured, 1);
   EXPECT_EQ(boot.careerMarkers, 1);
   EXPECT_EQ(history(), (std::vector<int32_t>{2, 3}));

@@ -1,5 +1,5 @@
-// The in-game tutorial page over scripted services: a picture stays until the player closes it
-// and half a second has passed (the controls picture only until closed), the boost hint leaves on
+// The in-game tutorial page over scripted services: a picture stays until the player has finished
+// it (an early tap kept) and half a second has passed (the controls picture only until closed), the boost hint leaves on
 // a touch of the boost, the power-up hint on its second use, tutorial 5 reports its seconds, and
 // ids above 12 show nothing.
 #include "frontend/mp_ingame_tutorial.h"
@@ -84,6 +84,7 @@ TEST_F(TutorialPage, APictureStaysUntilClosedAndHalfASecondHasPassed) {
     show(c.id);
     tutorial.imageUp = false;
     frame(0.1f);
+    tutorial.imageUp = true;  // the picture answers its finishing tap once: the page keeps it
     settlePages();
     EXPECT_EQ(onRace(), !c.minimumTime) << "closed at once: only the controls picture leaves";
     frames(6, 0.1f);

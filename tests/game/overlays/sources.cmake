@@ -10,6 +10,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_help.cpp
   game/overlays/test_op_help_button_controls.cpp
   game/overlays/test_op_help_buttons.cpp
+  game/overlays/test_op_image_tutorial.cpp
   game/overlays/test_op_globe.cpp
   game/overlays/test_op_main_menu_background.cpp
   game/overlays/test_op_main_menu_balloons.cpp
