@@ -15,11 +15,13 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
 #include "platform/host/kt_user_service.h"
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_module.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -66,6 +68,12 @@ uint32_t uintOf(const char* name) {
   const GameValueEntry* entry = GameValueDatabase::findValue(name);
   const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
   return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+// The hash a driver's livery text is matched by (older saves unlock drivers from liveries held).
+uint32_t textHash(const GameValueEntry* entry) {
+  const char* text = GameValueString::readEntry(entry);
+  return KtHash::djb2(text != nullptr ? text : "");
 }
 
 // The "cap" of the "unlocks.resources" rows by name; a resource without its row stays capped at 0.
@@ -145,7 +153,16 @@ void PlayersSystem::fillDriverTables() {
     const GameValueEntry* slots = driver != nullptr ? driver->EnergySlots : nullptr;
     // a driver without the value holds none (the profile keeps energy in a byte)
     m_tables.energyCapacity[row] = std::clamp(GameValueInt::read(slots != nullptr ? slots->value : nullptr, 0), 0, 127);
+    // the save names each driver's perks and experience by the row's name
+    std::snprintf(m_tables.driverNames[row], ProfileTables::kNameSize, "%s", driver != nullptr ? driver->getName() : "");
+    m_tables.driverType[row] = driver != nullptr ? driver->Type : 0;
+    m_tables.driverLiveryHash[row] = driver != nullptr ? textHash(driver->DriverLivery) : 0;
+    m_tables.driverKartLiveryHash[row] = driver != nullptr ? textHash(driver->KartLivery) : 0;
   }
+  // without a driver named Default a new profile races with the first row, so that one is its own
+  const Database* database = Database::instance();
+  const int32_t named = database != nullptr ? database->findDriverInfoIndex("Default") : -1;
+  m_tables.defaultDriverRow = named >= 0 && static_cast<uint32_t>(named) < count ? named : 0;
 }
 
 void PlayersSystem::fillCupTables() {

@@ -56,6 +56,9 @@ void ProfileUnlocks::resetDefaults() {
   isVip = isVipFromSave = 0;
   // a new profile knows every pack of today's store: only packs added later show as new
   StoreCatalogue().markAllPacksSeen(*this);
+  // the driver a profile starts with is owned from the start: not new, no history, nothing to announce
+  const int32_t starting = tables().defaultDriverRow;
+  if (starting >= 0 && static_cast<uint32_t>(starting) < tables().driverCount) categories[kUnlockDrivers][starting] = 1u << 16;
   dirty = 0;
 }
 

@@ -6,18 +6,13 @@
 #include "save_tree.h"
 
 #include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
 
 #include <cstdio>
 
 namespace {
 constexpr uint32_t kPerkBlocks = 256;
 constexpr uint32_t kOldShopBlocks = 128;
-
-uint32_t djb2(const char* text) {
-  uint32_t hash = 5381;
-  for (; text != nullptr && *text != '\0'; ++text) hash = hash * 33u + static_cast<uint8_t>(*text);
-  return hash;
-}
 
 void writeCups(SaveTreeWriter& w, const char* name, const CupProgress& record) {
   char key[24];
@@ -299,7 +294,7 @@ void ProfileUnlocks::unlockDriversFromCosmetics() {
     for (const auto& item : categories[c]) {
       const char* name = (item.second >> 16) != 0 ? getItemName(c, item.first) : nullptr;
       if (name == nullptr) continue;
-      const uint32_t hash = djb2(name);
+      const uint32_t hash = KtHash::djb2(name);
       for (uint32_t d = 0; d < drivers; ++d)
         if (hashes[d] == hash && t.driverType[d] != 0 && t.driverType[d] != 4) (void)unlockItem(kUnlockDrivers, static_cast<int32_t>(d));
     }

@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
+#include "framework/profile/profile_tables.h"
 #include "framework/store_catalogue.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
@@ -143,8 +144,11 @@ bool UiTutorialFlags::anyDriverUnlocked() const {
   if (database == nullptr) return false;
   const int32_t rows = static_cast<int32_t>(database->count(&DriverInfoDatabaseEntry::s_typeInfo));
   const int32_t standard = UiCommon::getDefaultDriverIndex();
+  // without a driver named Default the profile's own starting driver is the default one
+  const PlayerProfile* p = profile();
+  const int32_t starting = p != nullptr ? p->unlocks.tables().defaultDriverRow : standard;
   for (int32_t row = 0; row < rows; ++row)
-    if (row != standard && !UiCommon::isDriverLocked(row)) return true;
+    if (row != standard && row != starting && !UiCommon::isDriverLocked(row)) return true;
   return false;
 }
 

@@ -9,6 +9,9 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/profile/profile_tables.h"
+
+#include "base/text/kt_hash.h"
 
 #include <string>
 
@@ -168,6 +171,44 @@ TEST_F(DatabaseTest, ThePlayersCupTablesComeFromTheCups) {
   ASSERT_EQ(fantasy.count, 1u);
   EXPECT_EQ(fantasy.cups[0].eventCount, 1u);
   EXPECT_EQ(fantasy.cups[0].bossEvents, 0u);
+}
+
+// The profile's driver table comes from the drivers as the players system activates: the names
+// its save blocks are filed under, the kinds and livery hashes older saves unlock by, and the row
+// a new profile starts with (the driver named Default, else the first row).
+TEST_F(DatabaseTest, ThePlayersDriverTableComesFromTheDrivers) {
+  collection("driver_info", "DriverInfo", {"Zoe", "Default", "Max"});
+  text(instance("driver_info", "DriverInfo", 0) + ".Type", "Default");
+  text(instance("driver_info", "DriverInfo", 0) + ".DriverLivery", "Zoe Classic");
+  text(instance("driver_info", "DriverInfo", 2) + ".KartLivery", "Max Kart");
+  build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables& t = players.tables();
+  ASSERT_EQ(t.driverCount, 3u);
+  EXPECT_STREQ(t.driverNames[0], "Zoe");
+  EXPECT_STREQ(t.driverNames[2], "Max");
+  EXPECT_STREQ(t.driverNames[3], "") << "no row";
+  EXPECT_EQ(t.driverType[0], 0);
+  EXPECT_EQ(t.driverType[2], 2) << "no kind given";
+  EXPECT_EQ(t.driverLiveryHash[0], KtHash::djb2("Zoe Classic"));
+  EXPECT_EQ(t.driverKartLiveryHash[2], KtHash::djb2("Max Kart"));
+  EXPECT_EQ(t.defaultDriverRow, 1);
+  // a profile made now owns that driver and files its perks under the names
+  PlayerProfile profile(&t);
+  EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 1));
+  EXPECT_FALSE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 0));
+}
+
+TEST_F(DatabaseTest, WithoutADriverNamedDefaultANewProfileStartsWithTheFirstRow) {
+  collection("driver_info", "DriverInfo", {"Zoe", "Max"});
+  build();
+  PlayersSystem players;
+  players.activate();
+  EXPECT_EQ(players.tables().defaultDriverRow, 0);
+  PlayerProfile profile(&players.tables());
+  EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 0));
+  EXPECT_FALSE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 1));
 }
 
 TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {

@@ -83,6 +83,48 @@ TEST_F(UnlocksFixture, UnlockingAHeldItemKeepsItsCountAndHistoryWhileAddingAlway
   EXPECT_EQ(u.getItemCount(-1, 1), 0u);
 }
 
+TEST_F(UnlocksFixture, ANewProfileOwnsItsStartingDriverQuietlyAndAResetOwnsItAgain) {
+  struct Case {
+    const char* what;
+    uint32_t drivers;
+    int32_t starting;
+    int32_t owned;  // -1: none
+  } const cases[] = {
+      {"the first row", 3, 0, 0},
+      {"a later row named Default", 3, 2, 2},
+      {"no driver table yet", 0, 0, -1},
+      {"a row past the table", 3, 5, -1},
+  };
+  for (const Case& c : cases) {
+    tables.driverCount = c.drivers, tables.defaultDriverRow = c.starting;
+    ProfileUnlocks u(&tables);
+    EXPECT_EQ(u.countUnlocked(kUnlockDrivers), c.owned < 0 ? 0u : 1u) << c.what;
+    if (c.owned < 0) continue;
+    EXPECT_TRUE(u.isItemUnlocked(kUnlockDrivers, c.owned)) << c.what;
+    // nothing to announce: not new, not in the history, nothing to save yet
+    EXPECT_FALSE(u.isItemNew(kUnlockDrivers, c.owned)) << c.what;
+    EXPECT_EQ(u.getUnlockHistory(kUnlockDrivers, 0), -1) << c.what;
+    EXPECT_EQ(u.dirty, 0) << c.what;
+    u.removeItem(kUnlockDrivers, c.owned);
+    u.unlockItem(kUnlockDrivers, 1);
+    u.resetDefaults();
+    EXPECT_TRUE(u.isItemUnlocked(kUnlockDrivers, c.owned)) << c.what;
+    EXPECT_EQ(u.countUnlocked(kUnlockDrivers), 1u) << c.what << ": a bought driver goes with the reset";
+  }
+}
+
+TEST_F(UnlocksFixture, TheStartingDriverSurvivesALoadOfASaveWithoutIt) {
+  tables.driverCount = 0;  // a save written before the driver table was known
+  ProfileUnlocks before(&tables);
+  before.unlockItem(kUnlockDrivers, 1);
+  const std::string text = written(before);
+  tables.driverCount = 3;
+  ProfileUnlocks back(&tables);
+  EXPECT_FALSE(read(back, text));
+  EXPECT_TRUE(back.isItemUnlocked(kUnlockDrivers, 0));
+  EXPECT_TRUE(back.isItemUnlocked(kUnlockDrivers, 1));
+}
+
 TEST_F(UnlocksFixture, PerksRoundTripThroughTheirBlocksAndNoneIsLostPastTwoHundredAndFiftySix) {
   ProfileUnlocks u(&tables);
   u.addItem(kUnlockPerks, 501, 2), u.addItem(kUnlockPerks, 7, 1), u.addItem(kUnlockPerks, 99, 1);

@@ -30,6 +30,7 @@ protected:
 TEST_F(ShopPanels, ADriverWithUnlimitedEnergyReadsSoOnTheGoldBackground) {
   const int ace = addPack({"AcePack", "VantorDrivers", 20, 0, {{"Driver", "Ace"}}, {{"desctag", "ace_desc", GameValueCode::kString}}});
   const int prem = addPack({"PremPack", "VantorDrivers", 30, 0, {{"Driver", "Prem"}}, {{"desctag", "ace_desc", GameValueCode::kString}}});
+  profile.unlocks.removeItem(kUnlockDrivers, 0);  // here row 0 is sold, not the driver a profile starts with
   open();
   request(0);
   const struct {

@@ -343,6 +343,7 @@ TEST_F(UiStorePopups, PackPurchaseConfirmsNamesAndBuys) {
 }
 
 TEST_F(UiStorePopups, RemoveEnergyOfferOnlyWhileNotOwned) {
+  profile.unlocks.removeItem(kUnlockDrivers, 0);  // here row 0 is sold, not the driver a profile starts with
   EXPECT_EQ(posted([&] { requester.requestRemoveEnergyOffer(); }),
             "P1 k0 p3,0,0 f0 lng_upsell_remove_energy +markup | 6:lng_offer_decline 5:lng_shop_title");
   profile.unlocks.unlockItem(kUnlockDrivers, 0);

@@ -152,6 +152,27 @@ TEST_F(TutorialFlagsTest, TheDriverCheckAnswersTheFlagAsItWasThenSetsIt) {
   EXPECT_TRUE(tutorials.driverTutorialDone());
 }
 
+namespace {
+// Drivers without one named Default: the profile starts with the first row.
+class TutorialFlagsWithoutDefaultTest : public UiTestWorld {
+protected:
+  void SetUp() override {
+    UiTestWorld::SetUp();
+    collection("driver_info", "DriverInfo", {"Zoe", "Max"});
+    build();
+  }
+};
+} // namespace
+
+TEST_F(TutorialFlagsWithoutDefaultTest, TheStartingDriverOwnedFromTheStartIsNoUnlockOfAnother) {
+  ASSERT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 0)) << "owned since the profile was made";
+  EXPECT_FALSE(tutorials.checkDriverUnlocked());
+  EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kCompletedDriver));
+  profile.unlocks.unlockItem(kUnlockDrivers, 1);
+  EXPECT_FALSE(tutorials.checkDriverUnlocked());
+  EXPECT_TRUE(tutorials.checkDriverUnlocked());
+}
+
 TEST_F(TutorialFlagsTest, WithoutALeadPlayerNothingIsDueOrDone) {
   players.setLeadPlayer(nullptr);
   EXPECT_EQ(tutorials.shouldShow(0), 0);
