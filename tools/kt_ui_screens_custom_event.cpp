@@ -13,8 +13,8 @@ namespace {
 constexpr uint32_t kCustomGeneric = 0x0F4F70A5u;
 // Node and element ids from 27500: the page's children from 27500, the confirm button's parts
 // from 27520, each list's controls from 27600 (100 a list).
-constexpr uint32_t kCustomFirst = 27500, kConfirmParts = 27520, kListsFirst = 27600, kListStride = 100;
-constexpr uint32_t kRowsAt = 10, kRowStride = 5, kMarkersAt = 40;
+constexpr uint32_t kCustomFirst = 27500, kConfirmParts = 27520, kListsFirst = 27600, kCustomListStride = 100;
+constexpr uint32_t kRowsAt = 10, kCustomRowStride = 5, kCustomMarkersAt = 40;
 
 struct CustomChild {
   const char* name;
@@ -63,22 +63,22 @@ constexpr CustomList kCustomLists[] = {
 // Three rows on screen and the off-screen one, down the column; the markers where the rows rest,
 // the one after the last (the off-screen row's) and the one before the first.
 constexpr uint32_t kRows = 4, kMarkers = kRows + 1;
-constexpr float kRowY[kRows] = {0.15f, 0.0f, -0.15f, -0.3f};
+constexpr float kCustomRowY[kRows] = {0.15f, 0.0f, -0.15f, -0.3f};
 
-float markerY(uint32_t m) { return m < kRows ? kRowY[m] : 2 * kRowY[0] - kRowY[1]; }
+float markerY(uint32_t m) { return m < kRows ? kCustomRowY[m] : 2 * kCustomRowY[0] - kCustomRowY[1]; }
 
-bool endsWith(const std::string& text, const std::string& tail) {
+bool hasEnding(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A confirm-button part's control class, by its name.
 const char* confirmPartType(const std::string& part) {
-  if (endsWith(part, "_anim")) return "CANB";
+  if (hasEnding(part, "_anim")) return "CANB";
   if (part.rfind("button_text", 0) == 0) return "CSTB";
   return "CTBS";
 }
 
-uint32_t listBase(uint32_t l) { return kListsFirst + kListStride * l; }
+uint32_t listBase(uint32_t l) { return kListsFirst + kCustomListStride * l; }
 
 uint32_t bound(KtUIPackageWriter& w, const char* type, uint32_t id, const std::string& name, uint32_t element,
                std::vector<uint32_t> children = {}, std::vector<KtUIPackageWriter::Entry> more = {}) {
@@ -109,7 +109,7 @@ uint32_t customEventScreen(KtUIPackageWriter& w) {
     const uint32_t listId = KtHash::djb2(list.id), base = listBase(l);
     controls.push_back(bound(w, "CLST", base, list.id, 0, {}, {{"listId", w.u32(listId)}}));
     for (uint32_t r = 0; r < kRows; ++r) {
-      const uint32_t at = base + kRowsAt + kRowStride * r;
+      const uint32_t at = base + kRowsAt + kCustomRowStride * r;
       std::vector<uint32_t> parts;
       for (uint32_t p = 0; p < sizeof(kRowPartNames) / sizeof(kRowPartNames[0]); ++p)
         parts.push_back(bound(w, "CTBS", at + 1 + p, kRowPartNames[p], 0));
@@ -118,8 +118,8 @@ uint32_t customEventScreen(KtUIPackageWriter& w) {
     }
     for (uint32_t m = 0; m < kMarkers; ++m) {
       const char* kind = m < kRows - 1 ? "on" : m == kRows - 1 ? "bottom" : "top";
-      controls.push_back(bound(w, "CBTN", base + kMarkersAt + m, std::string(list.row) + "_marker[" + std::to_string(m) + "]",
-                               base + kMarkersAt + m, {},
+      controls.push_back(bound(w, "CBTN", base + kCustomMarkersAt + m, std::string(list.row) + "_marker[" + std::to_string(m) + "]",
+                               base + kCustomMarkersAt + m, {},
                                {{"listId", w.u32(listId)}, {"nodeTypeId", w.u32(KtHash::djb2(kind))},
                                 {"nodeId", w.u32(m < kRows - 1 ? m : 0)}}));
     }
@@ -138,11 +138,11 @@ uint32_t customEventLayout(KtUIPackageWriter& w) {
     const CustomList& list = kCustomLists[l];
     const uint32_t base = listBase(l);
     for (uint32_t r = 0; r < kRows; ++r)
-      elements.push_back(placed(w, std::string("custom_") + list.row + std::to_string(r), base + kRowsAt + kRowStride * r, list.x,
-                                kRowY[r]));
+      elements.push_back(placed(w, std::string("custom_") + list.row + std::to_string(r), base + kRowsAt + kCustomRowStride * r, list.x,
+                                kCustomRowY[r]));
     for (uint32_t m = 0; m < kMarkers; ++m)
       elements.push_back(
-          placed(w, std::string("custom_") + list.row + "_marker" + std::to_string(m), base + kMarkersAt + m, list.x, markerY(m)));
+          placed(w, std::string("custom_") + list.row + "_marker" + std::to_string(m), base + kCustomMarkersAt + m, list.x, markerY(m)));
   }
   // from the screen's middle, as the front end's menu panel stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kt_menu_screens::kPanelX, kt_menu_screens::kPanelY, 0, 1};
