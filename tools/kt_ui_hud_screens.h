@@ -30,4 +30,8 @@ namespace kt_menu_screens {
 constexpr float kPanelX = -0.576f, kPanelY = -0.432f;
 // Whether two optional names are the same text.
 inline bool same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::string(a) == b; }
+// Whether a part's name ends with tail (part classes go by their name's ending).
+inline bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 }  // namespace kt_menu_screens

@@ -67,13 +67,9 @@ constexpr float kCustomRowY[kRows] = {0.15f, 0.0f, -0.15f, -0.3f};
 
 float markerY(uint32_t m) { return m < kRows ? kCustomRowY[m] : 2 * kCustomRowY[0] - kCustomRowY[1]; }
 
-bool hasEnding(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A confirm-button part's control class, by its name.
 const char* confirmPartType(const std::string& part) {
-  if (hasEnding(part, "_anim")) return "CANB";
+  if (kt_menu_screens::endsWith(part, "_anim")) return "CANB";
   if (part.rfind("button_text", 0) == 0) return "CSTB";
   return "CTBS";
 }

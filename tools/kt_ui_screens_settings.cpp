@@ -76,9 +76,7 @@ constexpr const char* kBarParts[] = {
     "bar_start_material_override", "glow_main_pulse_anim", "glow_end_pulse_anim", "glow_start_pulse_anim"};
 constexpr uint32_t kBarPartsFirst = 27800;
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
+using kt_menu_screens::endsWith;
 
 // A pill part's control class, by its name.
 std::string pillPartType(const std::string& part) {
