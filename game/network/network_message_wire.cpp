@@ -18,7 +18,10 @@ uint32_t wireReadId(const uint8_t* bytes) { return (bytes[0] >> 1) | ((bytes[1] 
 } // namespace
 
 NetworkMessageWire::NetworkMessageWire(NetworkTransport* transport, NetworkMessageRouter* router)
-    : m_transport(transport), m_router(router), m_fragments(kStoredFragments), m_assembly(kMessageBytes) {}
+    : m_transport(transport), m_router(router), m_assembly(kMessageBytes) {
+  // Reserved, not filled: the store's pages are committed only when fragments arrive.
+  m_fragments.reserve(kStoredFragments);
+}
 
 uint32_t NetworkMessageWire::writeMessage(uint32_t id, const uint8_t* payload, uint32_t length, uint8_t* out,
                                           uint32_t capacity) {
@@ -123,7 +126,9 @@ void NetworkMessageWire::receiveFragment(const uint8_t* data, uint32_t length, c
     KtLog::warning(kWireLog, "fragment store full: fragment %u dropped", fragment.index);
     return;
   }
-  m_fragments[m_stored++] = fragment;
+  if (m_stored == m_fragments.size()) m_fragments.push_back(fragment);
+  else m_fragments[m_stored] = fragment;
+  ++m_stored;
 }
 
 void NetworkMessageWire::reassemble(const NetworkPeerAddress& sender, uint32_t channel, const Fragment& last) {

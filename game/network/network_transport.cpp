@@ -287,10 +287,10 @@ void NetworkTransport::applyAcks(NetworkTransportPeer& peer, NetworkPacketReader
     if (!peer.connected) continue;
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t s = (first + k) % NetworkTransportPacket::kSequenceCount;
-      if (peer.historyHeld[s]) {
+      if (peer.isHeld(s)) {
         // one sample per packet: a duplicated acknowledgement would read as a long round trip
-        peer.historyHeld[s] = false;
-        peer.sampleRtt(static_cast<double>(m_now - peer.historyTime[s]), m_now);
+        peer.history->held[s] = false;
+        peer.sampleRtt(static_cast<double>(m_now - peer.history->time[s]), m_now);
       }
       for (auto it = peer.inFlight.begin(); it != peer.inFlight.end(); ++it) {
         if ((*it)->sequence != s) continue;

@@ -1,4 +1,5 @@
-// The message pool: every record and payload buffer is made once, at construction.
+// The message pool: every record and payload buffer is made once, at construction; the payload
+// pages are committed as messages first use them.
 #include "network/network_transport_message.h"
 
 NetworkTransportMessagePool::NetworkTransportMessagePool() {
@@ -8,13 +9,13 @@ NetworkTransportMessagePool::NetworkTransportMessagePool() {
     bytes += kClassRecords[c] * kClassBytes[c];
   }
   m_records.resize(records);
-  m_payload.resize(bytes);
+  m_payload.reset(new uint8_t[bytes]);
   uint32_t record = 0, offset = 0;
   for (uint32_t c = 0; c < kClassCount; ++c) {
     m_free[c].reserve(kClassRecords[c]);
     for (uint32_t i = 0; i < kClassRecords[c]; ++i, ++record, offset += kClassBytes[c]) {
       NetworkTransportMessage& message = m_records[record];
-      message.data = m_payload.data() + offset;
+      message.data = m_payload.get() + offset;
       message.capacity = kClassBytes[c];
       message.sizeClass = static_cast<uint8_t>(c);
       m_free[c].push_back(&message);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct NetworkTransportMessage {
@@ -41,6 +42,6 @@ public:
 
 private:
   std::vector<NetworkTransportMessage> m_records;
-  std::vector<uint8_t> m_payload;
+  std::unique_ptr<uint8_t[]> m_payload;  // left uncleared: a record's bytes count only up to its length
   std::vector<NetworkTransportMessage*> m_free[kClassCount];
 };

@@ -85,6 +85,7 @@ NetworkTransportPeer::NetworkTransportPeer() {
 }
 
 void NetworkTransportPeer::provideRecords() {
+  if (!history) history = std::make_unique<SendHistory>();
   if (!packetRecords.empty()) return;
   packetRecords.resize(kMaxInFlight);
   freePackets.reserve(kMaxInFlight);
@@ -115,7 +116,7 @@ void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full, b
   inFlight.clear();
   bytesInFlight = 0;
   historyCount = historyHead = 0;
-  std::fill(std::begin(historyHeld), std::end(historyHeld), false);
+  if (history) std::fill(std::begin(history->held), std::end(history->held), false);
   for (auto& queue : receiveQueues) {
     for (auto* message : queue) pool.release(message);
     queue.clear();
@@ -180,6 +181,10 @@ void NetworkTransportPeer::addPendingAck(uint32_t s, uint32_t t) {
 }
 
 void NetworkTransportPeer::recordSent(uint32_t sequence, uint32_t time) {
+  if (!history) history = std::make_unique<SendHistory>();
+  uint32_t* const historyRing = history->ring;
+  uint32_t* const historyTime = history->time;
+  bool* const historyHeld = history->held;
   if (historyCount == kHistory) {
     historyHeld[historyRing[historyHead]] = false;
     historyHead = (historyHead + 1) % kHistory;

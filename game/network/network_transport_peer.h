@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 class NetworkTransportMessagePool;
@@ -88,8 +89,8 @@ inline float inEffect(const NetworkTransportFlowControl& flow) {
 uint32_t networkTransportRto(double srtt, double rttvar);
 
 struct NetworkTransportPeer {
-  // Without packet records: twelve peers' records are half a megabyte each, made (and the
-  // memory touched) only for a peer that becomes active.
+  // Without packet records or send history: twelve peers' records are half a megabyte each,
+  // made (and the memory touched) only for a peer that becomes active.
   NetworkTransportPeer();
   // The in-flight packet records, all free, the first time the peer is used.
   void provideRecords();
@@ -102,11 +103,17 @@ struct NetworkTransportPeer {
   std::vector<NetworkTransportSentPacket*> freePackets;
   std::deque<NetworkTransportSentPacket*> inFlight;  // oldest first
   uint32_t bytesInFlight = 0;
-  // (sequence, send time) of the last 3072 packets sent, looked up by sequence.
-  uint32_t historyRing[NetworkTransportLimits::kHistory] = {};
+  // (sequence, send time) of the last 3072 packets sent, looked up by sequence; 32 KiB, made
+  // with the packet records.
+  struct SendHistory {
+    uint32_t ring[NetworkTransportLimits::kHistory] = {};
+    uint32_t time[4096] = {};
+    bool held[4096] = {};
+  };
+  std::unique_ptr<SendHistory> history;
   uint32_t historyCount = 0, historyHead = 0;
-  uint32_t historyTime[4096] = {};
-  bool historyHeld[4096] = {};
+  // Whether the packet sequence s was sent and is not yet acknowledged.
+  bool isHeld(uint32_t s) const { return history && history->held[s]; }
   std::deque<NetworkTransportMessage*> receiveQueues[NetworkTransportLimits::kChannels];
   uint32_t expected[NetworkTransportLimits::kChannels] = {};
   NetworkTransportPeerStats stats;

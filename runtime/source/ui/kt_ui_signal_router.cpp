@@ -9,7 +9,6 @@
 #include "ui/kt_ui_services.h"
 #include "kt_ui_router_maps.h"
 
-#include <cstring>
 
 namespace {
 constexpr uint32_t kInitialLinks = 9300;
@@ -39,7 +38,7 @@ KtUISignalRouter::KtUISignalRouter(KtIUIServices* provider, const PoolSizes& siz
     (void)KT_FAIL(KtErr::kNoMemory, "UI signals: no queue of %u items", kQueueCapacity);
     return;
   }
-  std::memset(static_cast<void*>(m_queue), 0, kQueueCapacity * sizeof(KtUISignalQueueItem));
+  // Left uncleared: only the items between read and write are ever looked at.
 }
 
 KtUISignalRouter::~KtUISignalRouter() {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -139,6 +142,59 @@ TEST_F(ContainerTest, PooledListGrowthKeepsNodesInPlace) {
   EXPECT_EQ(list.count(), 20u);
   list.clear();
   EXPECT_EQ(Counted::live, 0);
+}
+
+// Nodes go out in the order a fully chained free list gave: released nodes last-first, a block
+// grown while nodes are free ahead of them, the rest of a block in index order.
+TEST_F(ContainerTest, PooledListHandOutOrder) {
+  using List = KtPooledList<Counted>;
+  List list(&pool);
+  std::vector<List::Node*> out;
+  auto take = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      List::Node* node = nullptr;
+      ASSERT_EQ(list.append(Counted(i), &node), 0);
+      out.push_back(node);
+    }
+  };
+  ASSERT_EQ(list.setCapacity(4, List::kUnbounded), 0);
+  take(2);
+  List::Node* const a = out[0];
+  list.remove(a);
+  ASSERT_EQ(list.setCapacity(8, List::kUnbounded), 0);  // grown with a0, a2 and a3 free
+  out.clear();
+  take(8);  // the last one grows the list again with nothing free
+  List::Node* const b = out[0];
+  const List::Node* const expected[] = {b, b + 1, b + 2, b + 3, a, a + 2, a + 3};
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(out[i], expected[i]) << "node " << i;
+  List::Node* const c = out[7];
+  out.clear();
+  take(3);
+  EXPECT_EQ(out[0], c + 1);
+  EXPECT_EQ(out[2], c + 3);
+  for (int i = 0; i < 3; ++i) list.remove(list.last());
+  ASSERT_EQ(list.setCapacity(10, List::kUnbounded), 0);  // nine moved onto one block of ten
+  out.clear();
+  take(1);
+  EXPECT_EQ(out[0], list.first() + 9);
+  list.clear();
+}
+
+// A block stays untouched until its nodes are handed out, whatever its size.
+TEST_F(ContainerTest, PooledListLeavesUnusedNodesUntouched) {
+  constexpr uint8_t kMark = 0xA5;
+  std::memset(buffer.get(), kMark, 1 << 20);
+  KtPooledList<Counted> list(&pool);
+  ASSERT_EQ(list.setCapacity(4000, KtPooledList<Counted>::kUnbounded), 0);
+  ASSERT_EQ(list.append(Counted(1)), 0);
+  ASSERT_EQ(list.append(Counted(2)), 0);
+  const auto* rest = reinterpret_cast<const uint8_t*>(list.first() + 2);
+  const size_t bytes = 3998 * sizeof(KtPooledList<Counted>::Node);
+  EXPECT_EQ(std::count(rest, rest + bytes, kMark), static_cast<std::ptrdiff_t>(bytes));
+  list.remove(list.first());
+  ASSERT_EQ(list.append(Counted(3)), 0);
+  EXPECT_EQ(values(list), (std::vector<int>{2, 3}));
+  list.clear();
 }
 
 // ---- KtHashMap ----

@@ -45,6 +45,7 @@ public:
     if (newCapacity > m_capacity) {
       Block* block = newBlock(newCapacity - m_capacity);
       if (!block) return KtError::setLast(KtErr::kNoMemory);
+      handOutInOrder(block->nodes, newCapacity - m_capacity);
       block->next = m_blocks;
       m_blocks = block;
       m_capacity = newCapacity;
@@ -54,6 +55,7 @@ public:
         releaseBlocks(m_blocks);
         m_blocks = nullptr;
         m_freeList = nullptr;
+        m_freshNext = m_freshEnd = nullptr;
       } else if (KtErrorCode code = compact(newCapacity)) {
         return code;
       }
@@ -136,7 +138,7 @@ private:
     KtIAllocPool* nodePool;    // takes back the node array
   };
 
-  // A block record and its node array, the nodes chained in front of the free list.
+  // A block record and its node array; the caller hands the nodes out.
   Block* newBlock(uint32_t nodeCount) {
     if (static_cast<uint64_t>(nodeCount) * sizeof(Node) > 0xFFFFFFFFull) return nullptr;
     Block* block = static_cast<Block*>(m_allocator->allocateAligned(sizeof(Block), alignof(Block)));
@@ -148,8 +150,19 @@ private:
       return nullptr;
     }
     *block = Block{m_allocator, nullptr, nodes, nodeCount, m_allocator};
-    for (uint32_t i = nodeCount; i-- > 0;) putFree(new (nodes + i) Node);
     return block;
+  }
+
+  // Nodes [0, count) go out in index order before whatever is free now. While nothing is free
+  // they stay untouched until first handed out (large lists are sized at start-up and mostly
+  // never filled); otherwise they are chained in front of the free list now.
+  void handOutInOrder(Node* nodes, uint32_t count) {
+    if (!m_freeList && m_freshNext == m_freshEnd) {
+      m_freshNext = nodes;
+      m_freshEnd = nodes + count;
+      return;
+    }
+    for (uint32_t i = count; i-- > 0;) putFree(nodes + i);
   }
 
   void releaseBlocks(Block* block) {
@@ -172,23 +185,27 @@ private:
     uint32_t i = 0;
     for (KtListLink* at = m_sentinel.next; at != &m_sentinel; at = at->next, ++i) {
       Node* old = static_cast<Node*>(at);
-      new (fresh[i].storage) T(std::move(old->element()));
+      new ((new (fresh + i) Node)->storage) T(std::move(old->element()));
       old->element().~T();
     }
     releaseBlocks(m_blocks);
     m_blocks = block;
     m_freeList = nullptr;
+    m_freshNext = m_freshEnd = nullptr;
     m_sentinel.prev = m_sentinel.next = &m_sentinel;
     m_count = 0;
     for (uint32_t k = 0; k < i; ++k) linkBefore(&m_sentinel, fresh + k);
-    for (uint32_t k = nodeCount; k-- > i;) putFree(fresh + k);
+    handOutInOrder(fresh + i, nodeCount - i);
     return 0;
   }
 
+  // Released nodes first, last released first; then the untouched rest of the newest block.
   Node* takeFree() {
-    Node* node = m_freeList;
-    m_freeList = static_cast<Node*>(node->next);
-    return node;
+    if (Node* node = m_freeList) {
+      m_freeList = static_cast<Node*>(node->next);
+      return node;
+    }
+    return new (m_freshNext++) Node;
   }
   void putFree(Node* node) {
     node->next = m_freeList;
@@ -212,6 +229,8 @@ private:
   KtIAllocPool* m_blockAllocator;
   Block* m_blocks = nullptr;
   Node* m_freeList = nullptr;
+  Node* m_freshNext = nullptr;  // [m_freshNext, m_freshEnd) never handed out, after the free list
+  Node* m_freshEnd = nullptr;
   KtListLink m_sentinel;
   uint32_t m_count = 0;
   uint32_t m_capacity = 0;
