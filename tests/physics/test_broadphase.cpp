@@ -5,6 +5,7 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_collision_workspace.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 #include "physics/solver/kt_physics_sim_body.h"
@@ -195,6 +196,40 @@ TEST_F(Broadphase, WithoutWorkersOneWorkspaceWithTheFullCapacitiesRunsHere) {
   EXPECT_FALSE(collision().isThreaded());
   EXPECT_EQ(collision().getWorkspace(0)->contactCapacity, 10000u);
   EXPECT_EQ(collision().getWorkspace(0)->sweptCapacity, 1000u);
+}
+
+// Contact storage sized for thousands is built only as pairs reach it: the first pair's room at
+// creation, then up to what a pair may write, never past the capacity; the resting boxes of a
+// scene build a small part of the world's storage. The triangle sets' lists share one block.
+TEST_F(Broadphase, ContactsAreBuiltAsPairsFirstReachThem) {
+  KtCollisionWorkspaceDesc d;
+  d.simulation = &simulation();
+  d.contactsPerPair = 8;
+  d.contactCapacity = 64;
+  d.triangleSetCount = 3;
+  d.triangleSetCapacity = 16;
+  KtCollisionWorkspace* small = KtCollisionWorkspace::create(d);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->contactsBuilt, 8u);
+  small->buildContacts(20);
+  EXPECT_EQ(small->contactsBuilt, 20u);
+  EXPECT_EQ(small->contacts[19].bodyA, nullptr) << "built as the constructor leaves it";
+  EXPECT_EQ(small->contacts[19].solverIndexA, -1);
+  small->buildContacts(1000);
+  EXPECT_EQ(small->contactsBuilt, 64u);
+  EXPECT_EQ(small->triangleSets[2].hits, small->triangleSets[0].hits + 4 * 16);
+  EXPECT_EQ(small->triangleSets[2].candidates, small->triangleSets[2].hits + 16);
+  KtCollisionWorkspace::destroy(small);
+
+  const KtCollisionWorkspace& w = *collision().getWorkspace(0);
+  EXPECT_EQ(w.contactsBuilt, w.contactsPerPair);
+  KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, 0, 0));
+  std::vector<KtPhysicsRigidBody*> boxes;
+  for (int i = 0; i < 3; ++i) boxes.push_back(ktMakeBox(*world, kHalfBox, ktPose(-2.0f + 2.0f * i, 0.95f, 0)));
+  for (int frame = 0; frame < 30; ++frame) world->step(1.0f / 60.0f);
+  EXPECT_LE(w.contactsBuilt, 3 * w.contactsPerPair) << "three pairs' room at most";
+  for (KtPhysicsRigidBody* box : boxes) world->destroyObject(box);
+  world->destroyObject(floor);
 }
 
 class WorkerBroadphase : public Broadphase {

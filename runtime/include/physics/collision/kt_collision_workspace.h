@@ -58,6 +58,8 @@ public:
 
   void reset();
   void resetContactStorage();
+  // Constructs the contacts up to end (bounded by the capacity) that were never built.
+  void buildContacts(uint32_t end);
   void resetSweptStorage();
   // 1 when a pair filter, the shared body or an unbroken joint keeps the two apart.
   static int32_t isPairExcluded(const KtCollisionGeometry* a, const KtCollisionGeometry* b);
@@ -78,6 +80,7 @@ public:
   KtPhysicsContactConstraint* contacts = nullptr;
   uint32_t contactsUsed = 0;
   uint32_t contactCapacity = 0;
+  uint32_t contactsBuilt = 0;  // [0, contactsBuilt) constructed; the rest untouched storage
   KtSweptContact* sweptContacts = nullptr;
   KtSweptContact* sweptCursor = nullptr;
   uint32_t sweptUsed = 0;
@@ -87,6 +90,7 @@ public:
   uint32_t triangleSetsUsed = 0;
   uint32_t triangleSetCount = 0;
   KtTriangleSet* triangleSets = nullptr;
+  const void** triangleLists = nullptr;  // every set's hits and candidates, one block
   KtCollisionGeometry** overlapList = nullptr;
   KtPhysicsContactConstraint* contactCursor = nullptr;
   KtPhysicsSimulation* simulation = nullptr;

@@ -76,8 +76,9 @@ KtCollisionWorkspace* KtCollisionWorkspace::create(const KtCollisionWorkspaceDes
                   (d.sweptCapacity == 0 || w->sweptContacts != nullptr) &&
                   (d.overlapCapacity == 0 || w->overlapList != nullptr) &&
                   (d.triangleSetCount == 0 || w->triangleSets != nullptr);
-  if (w->contacts != nullptr)
-    for (uint32_t i = 0; i < d.contactCapacity; ++i) new (&w->contacts[i]) KtPhysicsContactConstraint();
+  // The first pair's room is ready at once (routines may be called on it directly); the rest is
+  // built as pairs first reach it, so a world sized for thousands of contacts commits few pages.
+  if (w->contacts != nullptr) w->buildContacts(d.contactsPerPair);
   if (w->sweptContacts != nullptr)
     for (uint32_t i = 0; i < d.sweptCapacity; ++i) new (&w->sweptContacts[i]) KtSweptContact();
   if (w->triangleSets != nullptr) {
@@ -89,14 +90,21 @@ KtCollisionWorkspace* KtCollisionWorkspace::create(const KtCollisionWorkspaceDes
     (void)KT_FAIL(KtErr::kNoMemory, "no room for collision workspace storage");  // null answers it
     return nullptr;
   }
+  // One block holds every set's two lists: a block each would put a heap header, and so a
+  // committed page, beside every list.
+  const uint64_t listWords = static_cast<uint64_t>(d.triangleSetCapacity) * 2u * w->triangleSetCount;
+  if (listWords > 0 && listWords * sizeof(void*) <= 0xFFFFFFFFu)
+    w->triangleLists = allocateArray<const void*>(heap, static_cast<uint32_t>(listWords));
+  if (listWords > 0 && w->triangleLists == nullptr) {
+    destroy(w);
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for triangle sets");  // null answers it
+    return nullptr;
+  }
   for (uint32_t i = 0; i < w->triangleSetCount; ++i) {
     KtTriangleSet& set = w->triangleSets[i];
-    set.hits = allocateArray<const void*>(heap, d.triangleSetCapacity);
-    set.candidates = allocateArray<const void*>(heap, d.triangleSetCapacity);
-    if (d.triangleSetCapacity > 0 && (set.hits == nullptr || set.candidates == nullptr)) {
-      destroy(w);
-      (void)KT_FAIL(KtErr::kNoMemory, "no room for triangle sets");  // null answers it
-      return nullptr;
+    if (w->triangleLists != nullptr) {
+      set.hits = w->triangleLists + 2u * i * d.triangleSetCapacity;
+      set.candidates = set.hits + d.triangleSetCapacity;
     }
     set.capacity = d.triangleSetCapacity;
   }
@@ -115,19 +123,22 @@ KtCollisionWorkspace::~KtCollisionWorkspace() {
   if (simulation == nullptr) return;  // a storage-less workspace owns nothing
   KtIAllocPool* heap = simulation->allocator;
   if (contacts != nullptr) {
-    for (uint32_t i = 0; i < contactCapacity; ++i) contacts[i].~KtPhysicsContactConstraint();
+    for (uint32_t i = 0; i < contactsBuilt; ++i) contacts[i].~KtPhysicsContactConstraint();
     (void)heap->deallocate(contacts);  // came from this heap
   }
   if (triangleSets != nullptr) {
-    for (uint32_t i = 0; i < triangleSetCount; ++i) {
-      if (triangleSets[i].hits != nullptr) (void)heap->deallocate(triangleSets[i].hits);              // this heap's
-      if (triangleSets[i].candidates != nullptr) (void)heap->deallocate(triangleSets[i].candidates);  // this heap's
-      triangleSets[i].~KtTriangleSet();
-    }
+    for (uint32_t i = 0; i < triangleSetCount; ++i) triangleSets[i].~KtTriangleSet();
     (void)heap->deallocate(triangleSets);  // came from this heap
   }
+  if (triangleLists != nullptr) (void)heap->deallocate(triangleLists);  // came from this heap
   if (sweptContacts != nullptr) (void)heap->deallocate(sweptContacts);  // came from this heap
   if (overlapList != nullptr) (void)heap->deallocate(overlapList);      // came from this heap
+}
+
+void KtCollisionWorkspace::buildContacts(uint32_t end) {
+  if (end > contactCapacity) end = contactCapacity;
+  // A contact built late starts as one built with the workspace and reset with it.
+  for (; contactsBuilt < end; ++contactsBuilt) new (&contacts[contactsBuilt]) KtPhysicsContactConstraint();
 }
 
 void KtCollisionWorkspace::resetContactStorage() {
@@ -142,7 +153,7 @@ void KtCollisionWorkspace::resetSweptStorage() {
 
 void KtCollisionWorkspace::reset() {
   solver.reset();
-  for (uint32_t i = 0; i < contactCapacity && contacts != nullptr; ++i) contacts[i].reset(1);
+  for (uint32_t i = 0; i < contactsBuilt; ++i) contacts[i].reset(1);
   for (uint32_t i = 0; i < sweptCapacity && sweptContacts != nullptr; ++i) sweptContacts[i] = KtSweptContact();
   resetContactStorage();
   resetSweptStorage();
@@ -193,6 +204,7 @@ int32_t KtCollisionWorkspace::generatePairContacts(KtPhysicsBroadphasePair* pair
   const uint32_t left = contactCapacity - contactsUsed;
   const uint32_t room = contactsPerPair < left ? contactsPerPair : left;
   if (room == 0) return 0;
+  buildContacts(contactsUsed + room);
   KtCollisionGeometry* first = entry.swapped != 0 ? pair->second : pair->first;
   KtCollisionGeometry* second = entry.swapped != 0 ? pair->first : pair->second;
   const KtMatrix4 previousFirst = previousOf(first);

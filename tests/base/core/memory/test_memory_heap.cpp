@@ -21,7 +21,8 @@ KtPoolParams heapParams(uint32_t flags, uint32_t minimumFragment = 32) {
   return params;
 }
 
-struct alignas(256) Arena {
+// 1024-aligned: the alignment cases expect the heap's first aligned address at buf + 1024.
+struct alignas(1024) Arena {
   uint8_t bytes[1 << 20];
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,28 @@ TEST_F(RelocatableHeapTest, RecordTablesRunOutWithTwelve) {
   EXPECT_EQ(small.getFreeCount(), kRange);
   small.shutdown();
   EXPECT_EQ(small.allocateMovable(16, 16), nullptr);
+}
+
+// Tables sized for thousands of records are written only where records were taken, and a
+// record given back is the next one taken.
+TEST_F(RelocatableHeapTest, RecordTablesAreTouchedOnlyWhereRecordsWereTaken) {
+  constexpr uint8_t kMark = 0xA5;
+  auto arena = std::make_unique<TableArena>();
+  std::memset(arena->bytes, kMark, sizeof(TableArena));
+  KtMemoryHeap bigTables{arena->bytes, sizeof(TableArena), KtPoolParams("big reloc tables")};
+  KtRelocatableHeap big;
+  constexpr uint32_t kRecords = 4096;
+  ASSERT_EQ(big.init(&bigTables, kRecords, range->bytes, kRange), 0);
+  std::vector<KtRelocatableBlock*> blocks;
+  for (int i = 0; i < 4; ++i) blocks.push_back(big.allocateMovable(64, 16));
+  for (KtRelocatableBlock* b : blocks) ASSERT_NE(b, nullptr);
+  EXPECT_LT(blocks[0], blocks[1]) << "the table is taken in order";
+  KtRelocatableBlock* const given = blocks[3];
+  EXPECT_EQ(big.free(given), 0);
+  EXPECT_EQ(big.allocateMovable(64, 16), given) << "the record given back goes out first";
+  const auto written = std::count_if(arena->bytes, arena->bytes + sizeof(TableArena), [](uint8_t b) { return b != kMark; });
+  EXPECT_LT(written, 4096) << "of tables over " << kRecords << " records";
+  big.shutdown();
 }
 
 TEST_F(RelocatableHeapTest, InitGivesBackWhatItTookWhenATableIsRefused) {

@@ -127,6 +127,10 @@ private:
   uint32_t m_nodeCount = 0;
   KtRelocatableHoleNode** m_freeNodes = nullptr;
   uint32_t m_freeNodeCount = 0;
+  // The last m_untouched* entries of each table were never taken; they count as free but are
+  // not on the free stacks.
+  uint32_t m_untouchedRecords = 0;
+  uint32_t m_untouchedNodes = 0;
   KtRelocatableHoleNode* m_root = nullptr;
   int m_direction;
 };

@@ -103,12 +103,10 @@ KtErrorCode KtRelocatableRegion::init(KtIAllocPool* pool, uint32_t recordCount) 
   m_nodes = static_cast<KtRelocatableHoleNode*>(tables[2]);
   m_freeNodes = static_cast<KtRelocatableHoleNode**>(tables[3]);
   m_recordCount = m_nodeCount = recordCount;
-  // Stacked in reverse so the first record of each table is taken first.
-  for (uint32_t i = 0; i < recordCount; ++i) {
-    m_freeRecords[recordCount - 1 - i] = new (m_records + i) KtRelocatableBlock();
-    m_freeNodes[recordCount - 1 - i] = new (m_nodes + i) KtRelocatableHoleNode();
-  }
+  // Nothing is stacked yet: the tables are handed out in index order after whatever was given
+  // back, and their pages are committed as they are first taken.
   m_freeRecordCount = m_freeNodeCount = recordCount;
+  m_untouchedRecords = m_untouchedNodes = recordCount;
   m_head = nullptr;
   m_root = nullptr;
   return 0;
@@ -126,20 +124,28 @@ void KtRelocatableRegion::shutdown() {
   m_nodes = nullptr;
   m_freeNodes = nullptr;
   m_recordCount = m_freeRecordCount = m_nodeCount = m_freeNodeCount = 0;
+  m_untouchedRecords = m_untouchedNodes = 0;
   m_head = nullptr;
   m_root = nullptr;
 }
 
 // ---- records ----
 
+// The last given back first, then the first never taken.
 KtRelocatableBlock* KtRelocatableRegion::takeRecord() {
-  KtRelocatableBlock* block = m_freeRecords[--m_freeRecordCount];
+  const uint32_t stacked = m_freeRecordCount - m_untouchedRecords;
+  --m_freeRecordCount;
+  if (stacked == 0) return new (m_records + m_recordCount - m_untouchedRecords--) KtRelocatableBlock();
+  KtRelocatableBlock* block = m_freeRecords[stacked - 1];
   *block = KtRelocatableBlock();
   return block;
 }
 
 KtRelocatableHoleNode* KtRelocatableRegion::takeNode() {
-  KtRelocatableHoleNode* node = m_freeNodes[--m_freeNodeCount];
+  const uint32_t stacked = m_freeNodeCount - m_untouchedNodes;
+  --m_freeNodeCount;
+  if (stacked == 0) return new (m_nodes + m_nodeCount - m_untouchedNodes--) KtRelocatableHoleNode();
+  KtRelocatableHoleNode* node = m_freeNodes[stacked - 1];
   *node = KtRelocatableHoleNode();
   return node;
 }
@@ -148,10 +154,12 @@ void KtRelocatableRegion::giveRecord(KtRelocatableBlock* block) {
   block->prev = block->next = nullptr;
   block->freeNode = nullptr;
   block->owner = nullptr;
-  m_freeRecords[m_freeRecordCount++] = block;
+  m_freeRecords[m_freeRecordCount++ - m_untouchedRecords] = block;
 }
 
-void KtRelocatableRegion::giveNode(KtRelocatableHoleNode* node) { m_freeNodes[m_freeNodeCount++] = node; }
+void KtRelocatableRegion::giveNode(KtRelocatableHoleNode* node) {
+  m_freeNodes[m_freeNodeCount++ - m_untouchedNodes] = node;
+}
 
 // ---- block list ----
 
