@@ -94,7 +94,9 @@ uint32_t KtCarHull::planesFromPoints(KtVector4* normals, float* distances, uint3
 
 void KtCarHull::verticesFromPlanes(const KtVector4* normals, const float* distances, uint32_t planeCount,
                                    KtCarHullPiece& piece) {
-  static thread_local Corner corners[KtCarHullPiece::kMaxVertices];
+  // On the stack (12 KiB, well inside any thread's 256 KiB minimum): as thread-local storage
+  // it was cleared into every thread the program starts, hull builder or not.
+  Corner corners[KtCarHullPiece::kMaxVertices];
   uint32_t count = 0;
   piece.vertexCount = piece.triangleCount = 0;
   for (uint32_t i = 0; i < planeCount; ++i)
