@@ -12,6 +12,7 @@
 #include "input/device_game_system.h"
 #include "message_system.h"
 #include "profile/profile_experience.h"
+#include "profile/profile_unlocks.h"
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -96,6 +97,22 @@ void fillResourceCaps(ProfileTables& tables) {
     for (uint32_t n = cap.first; n <= cap.last; ++n) tables.caps[n] = value > 0 ? static_cast<uint32_t>(value) : 0;
   }
 }
+// The table each unlock category's items are rows of; Goals and Perks are named by their ids.
+struct UnlockTable {
+  int32_t category;
+  const char* path;
+  const char* type;
+};
+constexpr UnlockTable kUnlockTables[] = {{kUnlockAchievement, "unlocks.achievements", "Achievement"},
+                                         {kUnlockPositiveAction, "unlocks.eventxpaward", "PositiveAction"},
+                                         {kUnlockTracks, "tracks.Tracks", "Track"},
+                                         {kUnlockRaceModes, "racemodes", "RaceMode"},
+                                         {kUnlockDrivers, "driver_info", "DriverInfo"},
+                                         {kUnlockPlayAssists, "unlocks.playassists", "PlayAssist"},
+                                         {kUnlockPerksPack, "unlocks.perks.boosters", "PerkBooster"},
+                                         {kUnlockOutfits, "driver_liveries", "DriverLivery"},
+                                         {kUnlockLiveries, "kart_liveries", "KartLivery"}};
+static_assert(kUnlockCategoryCount == ProfileTables::kUnlockCategories);
 } // namespace
 
 PlayersSystem::PlayersSystem() {
@@ -165,6 +182,30 @@ void PlayersSystem::fillDriverTables() {
   m_tables.defaultDriverRow = named >= 0 && static_cast<uint32_t>(named) < count ? named : 0;
 }
 
+void PlayersSystem::fillUnlockNames() {
+  for (uint32_t c = 0; c < ProfileTables::kUnlockCategories; ++c) m_tables.unlockNames[c] = ProfileTables::UnlockNames();
+  m_tables.trackCount = 0;
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr) return;
+  for (const UnlockTable& table : kUnlockTables) {
+    UnlockRows& rows = m_unlockRows[table.category];
+    GameValueCollection collection(values, table.path, table.type);
+    const uint32_t count = static_cast<uint32_t>(std::max(collection.getCount(), 0));
+    rows.texts.assign(count, std::string());
+    rows.names.assign(count, nullptr);
+    for (uint32_t row = 0; row < count; ++row) {
+      rows.texts[row] = collection.getInstance(static_cast<int32_t>(row)).getDisplayName();
+      // a nameless row has no block of its own to be filed under, so it is not kept
+      if (!rows.texts[row].empty()) rows.names[row] = rows.texts[row].c_str();
+    }
+    m_tables.unlockNames[table.category] = {count, rows.names.data()};
+  }
+  const UnlockRows& tracks = m_unlockRows[kUnlockTracks];
+  m_tables.trackCount = std::min<uint32_t>(static_cast<uint32_t>(tracks.texts.size()), ProfileTables::kMaxTracks);
+  for (uint32_t row = 0; row < ProfileTables::kMaxTracks; ++row)
+    std::snprintf(m_tables.trackNames[row], ProfileTables::kNameSize, "%s", row < m_tables.trackCount ? tracks.texts[row].c_str() : "");
+}
+
 void PlayersSystem::fillCupTables() {
   // the cup table lists the fantasy cups too, after the classic ones
   const uint32_t fantasy = databaseRowCount<FantasyCupDatabaseEntry>();
@@ -177,6 +218,7 @@ void PlayersSystem::activate() {
   // the databases are built once the game values are in, before the systems activate
   fillCupTables();
   fillDriverTables();
+  fillUnlockNames();
   handleUiEvents(true);
 }
 

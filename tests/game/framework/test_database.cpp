@@ -10,6 +10,10 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
+#include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
+
+#include "base/core/memory/kt_memory_system.h"
 
 #include "base/text/kt_hash.h"
 
@@ -209,6 +213,66 @@ TEST_F(DatabaseTest, WithoutADriverNamedDefaultANewProfileStartsWithTheFirstRow)
   PlayerProfile profile(&players.tables());
   EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 0));
   EXPECT_FALSE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 1));
+}
+
+// The unlock record files every item under its row's name in the table its category names, and
+// the best positions under the track's: what a profile bought or was given in any category comes
+// back, owned and seen, in a fresh profile read from its save. A nameless row is not kept.
+TEST_F(DatabaseTest, WhatAProfileOwnsInEveryCategoryComesBackFromItsSave) {
+  struct Table {
+    int32_t category;
+    const char* path;
+    const char* type;
+  };
+  static constexpr Table kTables[] = {{kUnlockAchievement, "unlocks.achievements", "Achievement"},
+                                      {kUnlockPositiveAction, "unlocks.eventxpaward", "PositiveAction"},
+                                      {kUnlockTracks, "tracks.Tracks", "Track"},
+                                      {kUnlockRaceModes, "racemodes", "RaceMode"},
+                                      {kUnlockDrivers, "driver_info", "DriverInfo"},
+                                      {kUnlockPlayAssists, "unlocks.playassists", "PlayAssist"},
+                                      {kUnlockPerksPack, "unlocks.perks.boosters", "PerkBooster"},
+                                      {kUnlockOutfits, "driver_liveries", "DriverLivery"},
+                                      {kUnlockLiveries, "kart_liveries", "KartLivery"}};
+  for (const Table& table : kTables) collection(table.path, table.type, {std::string(table.type) + " A", std::string(table.type) + " B", ""});
+  build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables& t = players.tables();
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  PlayerProfile& bought = *lead->profile;
+  for (const Table& table : kTables) {
+    SCOPED_TRACE(table.type);
+    ASSERT_EQ(t.unlockNames[table.category].count, 3u);
+    EXPECT_EQ(bought.unlocks.getItemName(table.category, 1), std::string(table.type) + " B");
+    EXPECT_EQ(bought.unlocks.getItemName(table.category, 2), nullptr);
+    ASSERT_TRUE(bought.unlocks.addItem(table.category, 1, 2));
+    bought.unlocks.setItemNew(table.category, 1, false);
+    ASSERT_TRUE(bought.unlocks.unlockItem(table.category, 2));
+  }
+  EXPECT_STREQ(t.trackNames[1], "Track B");
+  bought.stats.bestPositions[1] = 011;  // first in modes 0 and 1
+  std::string text(200000, '\0');
+  SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
+  players.save(writer);
+  ASSERT_FALSE(writer.hasOverflowed());
+  players.removeAllPlayers();
+  Player* next = players.createLeadPlayer();
+  ASSERT_NE(next, nullptr);
+  SaveTreeParser parser(&KtMemorySystem::getDefault());
+  ASSERT_EQ(parser.parse(text.data(), writer.length()), 0);
+  SaveTreeReader reader(&parser);
+  players.load(reader);
+  EXPECT_FALSE(reader.hasError());
+  const PlayerProfile& fresh = *next->profile;
+  for (const Table& table : kTables) {
+    SCOPED_TRACE(table.type);
+    EXPECT_EQ(fresh.unlocks.getItemCount(table.category, 1), 2u);
+    EXPECT_FALSE(fresh.unlocks.isItemNew(table.category, 1));
+    EXPECT_FALSE(fresh.unlocks.isItemUnlocked(table.category, 2)) << "nameless: not saved";
+  }
+  EXPECT_TRUE(fresh.unlocks.isItemUnlocked(kUnlockDrivers, 0)) << "the starting driver";
+  EXPECT_EQ(fresh.stats.bestPositions[1], 011u);
 }
 
 TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {
