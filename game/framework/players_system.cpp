@@ -13,6 +13,7 @@
 #include "message_system.h"
 #include "profile/profile_experience.h"
 #include "profile/profile_unlocks.h"
+#include "user_preferences.h"
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -97,6 +98,33 @@ void fillResourceCaps(ProfileTables& tables) {
     for (uint32_t n = cap.first; n <= cap.last; ++n) tables.caps[n] = value > 0 ? static_cast<uint32_t>(value) : 0;
   }
 }
+// A list of thresholds ("player.requiredXp" and its fantasy twin): entry i into out[i], 0 past the
+// list's end or for a negative entry.
+void fillThresholds(const char* name, uint32_t* out, uint32_t size) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
+  for (uint32_t i = 0; i < size; ++i) {
+    const int32_t value = list != nullptr && i < list->count() ? (*list)[i] : 0;
+    out[i] = value > 0 ? static_cast<uint32_t>(value) : 0;
+  }
+}
+
+// Each licence row's "required_experience" (0 when absent), licence 0 first: the licence rises
+// from experience only through the rows counted here.
+void fillLicences(ProfileTables& tables) {
+  tables.licenceCount = 0;
+  std::fill(std::begin(tables.licenceRequired), std::end(tables.licenceRequired), 0u);
+  if (GameValueDatabase::instance() == nullptr) return;
+  GameValueCollection rows(GameValueDatabase::instance(), "unlocks.experience.licenses", "License");
+  const uint32_t count = std::min(static_cast<uint32_t>(std::max(rows.getCount(), 0)), ProfileTables::kMaxLicences);
+  for (uint32_t row = 0; row < count; ++row) {
+    const GameValueEntry* entry = rows.getInstance(static_cast<int32_t>(row)).getField("required_experience");
+    const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
+    tables.licenceRequired[row] = value > 0 ? static_cast<uint32_t>(value) : 0;
+  }
+  tables.licenceCount = count;
+}
+
 // The table each unlock category's items are rows of; Goals and Perks are named by their ids.
 struct UnlockTable {
   int32_t category;
@@ -219,6 +247,11 @@ void PlayersSystem::activate() {
   fillCupTables();
   fillDriverTables();
   fillUnlockNames();
+  // a level and a licence are kept as experience: the thresholds turn it back into them on load
+  fillThresholds("player.requiredXp", m_tables.levelXp, ProfileTables::kMaxLevels);
+  fillThresholds("player.fantasyRequiredXp", m_tables.fantasyLevelXp, ProfileTables::kMaxLevels);
+  fillLicences(m_tables);
+  m_tables.demoMode = UserPreferences::getBool(UserPreferences::kDemoMode, false) ? 1 : 0;
   handleUiEvents(true);
 }
 

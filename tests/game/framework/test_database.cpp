@@ -40,6 +40,22 @@ public:
     database = std::make_unique<Database>(&pool);
     database->load(db.get());
   }
+  // Saves the lead player's profile, replaces the lead player by a fresh one and reads the save
+  // back into it, as the next run does; null when any step fails.
+  static Player* saveAndReload(PlayersSystem& players) {
+    std::string text(200000, '\0');
+    SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
+    players.save(writer);
+    EXPECT_FALSE(writer.hasOverflowed());
+    players.removeAllPlayers();
+    Player* next = players.createLeadPlayer();
+    SaveTreeParser parser(&KtMemorySystem::getDefault());
+    if (next == nullptr || writer.hasOverflowed() || parser.parse(text.data(), writer.length()) != 0) return nullptr;
+    SaveTreeReader reader(&parser);
+    players.load(reader);
+    EXPECT_FALSE(reader.hasError());
+    return next;
+  }
   void TearDown() override {
     database.reset();
     GameValueFixture::TearDown();
@@ -252,18 +268,8 @@ TEST_F(DatabaseTest, WhatAProfileOwnsInEveryCategoryComesBackFromItsSave) {
   }
   EXPECT_STREQ(t.trackNames[1], "Track B");
   bought.stats.bestPositions[1] = 011;  // first in modes 0 and 1
-  std::string text(200000, '\0');
-  SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
-  players.save(writer);
-  ASSERT_FALSE(writer.hasOverflowed());
-  players.removeAllPlayers();
-  Player* next = players.createLeadPlayer();
+  Player* next = saveAndReload(players);
   ASSERT_NE(next, nullptr);
-  SaveTreeParser parser(&KtMemorySystem::getDefault());
-  ASSERT_EQ(parser.parse(text.data(), writer.length()), 0);
-  SaveTreeReader reader(&parser);
-  players.load(reader);
-  EXPECT_FALSE(reader.hasError());
   const PlayerProfile& fresh = *next->profile;
   for (const Table& table : kTables) {
     SCOPED_TRACE(table.type);
@@ -273,6 +279,43 @@ TEST_F(DatabaseTest, WhatAProfileOwnsInEveryCategoryComesBackFromItsSave) {
   }
   EXPECT_TRUE(fresh.unlocks.isItemUnlocked(kUnlockDrivers, 0)) << "the starting driver";
   EXPECT_EQ(fresh.stats.bestPositions[1], 011u);
+}
+
+// The level and the licence live in the save as experience: the players system's thresholds
+// (the player levels, normal and fantasy, and each licence's "required_experience") turn it into
+// a licence as it is earned and back into a level as the save is read.
+TEST_F(DatabaseTest, TheLevelAndTheLicenceEarnedComeBackFromTheSave) {
+  value("player.requiredXp", GameValueCode::kIntList, "0,100,250,450");
+  value("player.fantasyRequiredXp", GameValueCode::kIntList, "0,50,-5");
+  collection("unlocks.experience.licenses", "License", {"Rookie", "Pro", "Star"});
+  value(instance("unlocks.experience.licenses", "License", 1) + ".required_experience", GameValueCode::kInt, "200");
+  value(instance("unlocks.experience.licenses", "License", 2) + ".required_experience", GameValueCode::kInt, "500");
+  build();
+  PlayersSystem players;
+  players.activate();
+  ProfileTables& t = players.tables();
+  EXPECT_EQ(t.licenceCount, 3u);
+  EXPECT_EQ(t.levelXp[3], 450u);
+  EXPECT_EQ(t.levelXp[4], 0u) << "past the list";
+  EXPECT_EQ(t.fantasyLevelXp[2], 0u) << "a negative threshold";
+  t.caps[kLicense] = 5;
+  t.caps[kExperience] = 100000;
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  PlayerProfile& earned = *lead->profile;
+  earned.experience.addResource(kExperience, 260);
+  EXPECT_EQ(earned.experience.getResource(kLicense), 1u) << "past Pro's 200, short of Star's 500";
+  earned.driver.setLevelXp(300, 0);
+  earned.driver.setLevelXp(60, 1);
+  EXPECT_EQ(earned.driver.level.level, 2u);
+  Player* next = saveAndReload(players);
+  ASSERT_NE(next, nullptr);
+  const PlayerProfile& fresh = *next->profile;
+  EXPECT_EQ(fresh.experience.getResource(kLicense), 1u);
+  EXPECT_EQ(fresh.driver.level.experience, 300u);
+  EXPECT_EQ(fresh.driver.level.level, 2u) << "read back as the level its experience reaches";
+  EXPECT_EQ(fresh.driver.fantasyLevel.level, 1u);
+  EXPECT_EQ(fresh.driver.fantasyLevel.experience, 60u);
 }
 
 TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {
