@@ -41,7 +41,7 @@ struct ProfileTables {
   // Player-level thresholds (normal and fantasy), level 0 first.
   uint32_t levelXp[kMaxLevels] = {};
   uint32_t fantasyLevelXp[kMaxLevels] = {};
-  // The perk database's ids; older saves keep only these.
+  // The perk database's ids; older saves keep only these (all of them while none are known).
   uint32_t knownPerkCount = 0;
   uint32_t knownPerks[kMaxKnownPerks] = {};
   char defaultPlayerName[17] = "Player";  // "lng_default_player_name"
