@@ -12,6 +12,8 @@
 #include "input/device_game_system.h"
 #include "message_system.h"
 #include "profile/profile_experience.h"
+#include "profile/profile_unlocks.h"
+#include "user_preferences.h"
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -96,6 +98,49 @@ void fillResourceCaps(ProfileTables& tables) {
     for (uint32_t n = cap.first; n <= cap.last; ++n) tables.caps[n] = value > 0 ? static_cast<uint32_t>(value) : 0;
   }
 }
+// A list of thresholds ("player.requiredXp" and its fantasy twin): entry i into out[i], 0 past the
+// list's end or for a negative entry.
+void fillThresholds(const char* name, uint32_t* out, uint32_t size) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
+  for (uint32_t i = 0; i < size; ++i) {
+    const int32_t value = list != nullptr && i < list->count() ? (*list)[i] : 0;
+    out[i] = value > 0 ? static_cast<uint32_t>(value) : 0;
+  }
+}
+
+// Each licence row's "required_experience" (0 when absent), licence 0 first: the licence rises
+// from experience only through the rows counted here.
+void fillLicences(ProfileTables& tables) {
+  tables.licenceCount = 0;
+  std::fill(std::begin(tables.licenceRequired), std::end(tables.licenceRequired), 0u);
+  if (GameValueDatabase::instance() == nullptr) return;
+  GameValueCollection rows(GameValueDatabase::instance(), "unlocks.experience.licenses", "License");
+  const uint32_t count = std::min(static_cast<uint32_t>(std::max(rows.getCount(), 0)), ProfileTables::kMaxLicences);
+  for (uint32_t row = 0; row < count; ++row) {
+    const GameValueEntry* entry = rows.getInstance(static_cast<int32_t>(row)).getField("required_experience");
+    const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
+    tables.licenceRequired[row] = value > 0 ? static_cast<uint32_t>(value) : 0;
+  }
+  tables.licenceCount = count;
+}
+
+// The table each unlock category's items are rows of; Goals and Perks are named by their ids.
+struct UnlockTable {
+  int32_t category;
+  const char* path;
+  const char* type;
+};
+constexpr UnlockTable kUnlockTables[] = {{kUnlockAchievement, "unlocks.achievements", "Achievement"},
+                                         {kUnlockPositiveAction, "unlocks.eventxpaward", "PositiveAction"},
+                                         {kUnlockTracks, "tracks.Tracks", "Track"},
+                                         {kUnlockRaceModes, "racemodes", "RaceMode"},
+                                         {kUnlockDrivers, "driver_info", "DriverInfo"},
+                                         {kUnlockPlayAssists, "unlocks.playassists", "PlayAssist"},
+                                         {kUnlockPerksPack, "unlocks.perks.boosters", "PerkBooster"},
+                                         {kUnlockOutfits, "driver_liveries", "DriverLivery"},
+                                         {kUnlockLiveries, "kart_liveries", "KartLivery"}};
+static_assert(kUnlockCategoryCount == ProfileTables::kUnlockCategories);
 } // namespace
 
 PlayersSystem::PlayersSystem() {
@@ -165,6 +210,30 @@ void PlayersSystem::fillDriverTables() {
   m_tables.defaultDriverRow = named >= 0 && static_cast<uint32_t>(named) < count ? named : 0;
 }
 
+void PlayersSystem::fillUnlockNames() {
+  for (uint32_t c = 0; c < ProfileTables::kUnlockCategories; ++c) m_tables.unlockNames[c] = ProfileTables::UnlockNames();
+  m_tables.trackCount = 0;
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values == nullptr) return;
+  for (const UnlockTable& table : kUnlockTables) {
+    UnlockRows& rows = m_unlockRows[table.category];
+    GameValueCollection collection(values, table.path, table.type);
+    const uint32_t count = static_cast<uint32_t>(std::max(collection.getCount(), 0));
+    rows.texts.assign(count, std::string());
+    rows.names.assign(count, nullptr);
+    for (uint32_t row = 0; row < count; ++row) {
+      rows.texts[row] = collection.getInstance(static_cast<int32_t>(row)).getDisplayName();
+      // a nameless row has no block of its own to be filed under, so it is not kept
+      if (!rows.texts[row].empty()) rows.names[row] = rows.texts[row].c_str();
+    }
+    m_tables.unlockNames[table.category] = {count, rows.names.data()};
+  }
+  const UnlockRows& tracks = m_unlockRows[kUnlockTracks];
+  m_tables.trackCount = std::min<uint32_t>(static_cast<uint32_t>(tracks.texts.size()), ProfileTables::kMaxTracks);
+  for (uint32_t row = 0; row < ProfileTables::kMaxTracks; ++row)
+    std::snprintf(m_tables.trackNames[row], ProfileTables::kNameSize, "%s", row < m_tables.trackCount ? tracks.texts[row].c_str() : "");
+}
+
 void PlayersSystem::fillCupTables() {
   // the cup table lists the fantasy cups too, after the classic ones
   const uint32_t fantasy = databaseRowCount<FantasyCupDatabaseEntry>();
@@ -177,6 +246,12 @@ void PlayersSystem::activate() {
   // the databases are built once the game values are in, before the systems activate
   fillCupTables();
   fillDriverTables();
+  fillUnlockNames();
+  // a level and a licence are kept as experience: the thresholds turn it back into them on load
+  fillThresholds("player.requiredXp", m_tables.levelXp, ProfileTables::kMaxLevels);
+  fillThresholds("player.fantasyRequiredXp", m_tables.fantasyLevelXp, ProfileTables::kMaxLevels);
+  fillLicences(m_tables);
+  m_tables.demoMode = UserPreferences::getBool(UserPreferences::kDemoMode, false) ? 1 : 0;
   handleUiEvents(true);
 }
 

@@ -9,6 +9,8 @@
 #include "profile/profile_tables.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class PlayersSystem : public GameSubsystem, public SaveSection {
 public:
@@ -75,6 +77,9 @@ private:
   void fillCupTables();
   // The drivers' energy capacities ("EnergySlots") by driver-info row; none without a database.
   void fillDriverTables();
+  // The unlock record's row names per category, and the track names the best positions are filed
+  // under, from the tables the categories name; the profile tables point at the copies kept here.
+  void fillUnlockNames();
   void post(const char* event, Player* player);
 
   Player* m_leadPlayer = nullptr;
@@ -83,6 +88,11 @@ private:
   Player* m_all[kMaxPlayers] = {};
   uint32_t m_localCount = 0, m_remoteCount = 0, m_allCount = 0;
   ProfileTables m_tables;
+  struct UnlockRows {
+    std::vector<std::string> texts;
+    std::vector<const char*> names;  // into texts; null for a row without a name
+  };
+  UnlockRows m_unlockRows[ProfileTables::kUnlockCategories];
   bool m_saveSection = false;
   bool m_listening = false;
   bool m_uiHandlersAdded = false;

@@ -111,7 +111,7 @@ void ProfileStats::writeBlock(SaveTreeWriter& writer) const {
   writer.beginBlock("BestPositions");
   const ProfileTables& t = tables();
   for (uint32_t row = 0; row < std::min(t.trackCount, kMaxTracks); ++row)
-    if (bestPositions[row] != 0) writer.writeUInt(t.trackNames[row], bestPositions[row]);
+    if (bestPositions[row] != 0 && t.trackNames[row][0] != '\0') writer.writeUInt(t.trackNames[row], bestPositions[row]);
   writer.endBlock();
   writer.beginBlock("DailyPrize");
   writer.writeTimeAsUint64("LastAward", lastAward);
@@ -142,7 +142,7 @@ void ProfileStats::readBlock(SaveTreeReader& reader) {
   const ProfileTables& t = tables();
   // entries of tracks this game no longer has are dropped
   for (uint32_t row = 0; row < std::min(t.trackCount, kMaxTracks); ++row)
-    if (reader.hasValue(t.trackNames[row])) reader.readUInt(t.trackNames[row], bestPositions[row], bestPositions[row]);
+    if (t.trackNames[row][0] != '\0' && reader.hasValue(t.trackNames[row])) reader.readUInt(t.trackNames[row], bestPositions[row], bestPositions[row]);
   reader.endBlock();
   reader.beginBlock("DailyPrize");
   reader.readTimeAsUint64("LastAward", lastAward);

@@ -13,6 +13,9 @@ int64_t ProfileTables::localMidnight(int64_t t) const {
 }
 
 bool ProfileTables::isPerkKnown(uint32_t id) const {
+  // The perk data loads after the boot has read the profile: with no ids to check against, an
+  // older save keeps its perks rather than losing every one of them.
+  if (knownPerkCount == 0) return true;
   for (uint32_t i = 0; i < knownPerkCount && i < kMaxKnownPerks; ++i)
     if (knownPerks[i] == id) return true;
   return false;

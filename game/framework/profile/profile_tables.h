@@ -41,17 +41,18 @@ struct ProfileTables {
   // Player-level thresholds (normal and fantasy), level 0 first.
   uint32_t levelXp[kMaxLevels] = {};
   uint32_t fantasyLevelXp[kMaxLevels] = {};
-  // The perk database's ids; older saves keep only these.
+  // The perk database's ids; older saves keep only these (all of them while none are known).
   uint32_t knownPerkCount = 0;
   uint32_t knownPerks[kMaxKnownPerks] = {};
   char defaultPlayerName[17] = "Player";  // "lng_default_player_name"
   // The unlock record's item tables by category: row names, null for a row that is not valid
-  // (the caller keeps the names).
+  // (the caller keeps the names). The save files each item under its row's name.
+  static constexpr uint32_t kUnlockCategories = 11;
   struct UnlockNames {
     uint32_t count = 0;
     const char* const* names = nullptr;
   };
-  UnlockNames unlockNames[11];
+  UnlockNames unlockNames[kUnlockCategories];
   // Per driver row: its type and the djb2 hashes of its "DriverLivery" and "KartLivery" texts
   // (older saves unlock drivers from the liveries held).
   int32_t driverType[kMaxDrivers] = {};

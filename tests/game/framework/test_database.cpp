@@ -10,6 +10,10 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
+#include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
+
+#include "base/core/memory/kt_memory_system.h"
 
 #include "base/text/kt_hash.h"
 
@@ -35,6 +39,22 @@ public:
     ASSERT_EQ(load(writer), 0);
     database = std::make_unique<Database>(&pool);
     database->load(db.get());
+  }
+  // Saves the lead player's profile, replaces the lead player by a fresh one and reads the save
+  // back into it, as the next run does; null when any step fails.
+  static Player* saveAndReload(PlayersSystem& players) {
+    std::string text(200000, '\0');
+    SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
+    players.save(writer);
+    EXPECT_FALSE(writer.hasOverflowed());
+    players.removeAllPlayers();
+    Player* next = players.createLeadPlayer();
+    SaveTreeParser parser(&KtMemorySystem::getDefault());
+    if (next == nullptr || writer.hasOverflowed() || parser.parse(text.data(), writer.length()) != 0) return nullptr;
+    SaveTreeReader reader(&parser);
+    players.load(reader);
+    EXPECT_FALSE(reader.hasError());
+    return next;
   }
   void TearDown() override {
     database.reset();
@@ -209,6 +229,93 @@ TEST_F(DatabaseTest, WithoutADriverNamedDefaultANewProfileStartsWithTheFirstRow)
   PlayerProfile profile(&players.tables());
   EXPECT_TRUE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 0));
   EXPECT_FALSE(profile.unlocks.isItemUnlocked(kUnlockDrivers, 1));
+}
+
+// The unlock record files every item under its row's name in the table its category names, and
+// the best positions under the track's: what a profile bought or was given in any category comes
+// back, owned and seen, in a fresh profile read from its save. A nameless row is not kept.
+TEST_F(DatabaseTest, WhatAProfileOwnsInEveryCategoryComesBackFromItsSave) {
+  struct Table {
+    int32_t category;
+    const char* path;
+    const char* type;
+  };
+  static constexpr Table kTables[] = {{kUnlockAchievement, "unlocks.achievements", "Achievement"},
+                                      {kUnlockPositiveAction, "unlocks.eventxpaward", "PositiveAction"},
+                                      {kUnlockTracks, "tracks.Tracks", "Track"},
+                                      {kUnlockRaceModes, "racemodes", "RaceMode"},
+                                      {kUnlockDrivers, "driver_info", "DriverInfo"},
+                                      {kUnlockPlayAssists, "unlocks.playassists", "PlayAssist"},
+                                      {kUnlockPerksPack, "unlocks.perks.boosters", "PerkBooster"},
+                                      {kUnlockOutfits, "driver_liveries", "DriverLivery"},
+                                      {kUnlockLiveries, "kart_liveries", "KartLivery"}};
+  for (const Table& table : kTables) collection(table.path, table.type, {std::string(table.type) + " A", std::string(table.type) + " B", ""});
+  build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables& t = players.tables();
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  PlayerProfile& bought = *lead->profile;
+  for (const Table& table : kTables) {
+    SCOPED_TRACE(table.type);
+    ASSERT_EQ(t.unlockNames[table.category].count, 3u);
+    EXPECT_EQ(bought.unlocks.getItemName(table.category, 1), std::string(table.type) + " B");
+    EXPECT_EQ(bought.unlocks.getItemName(table.category, 2), nullptr);
+    ASSERT_TRUE(bought.unlocks.addItem(table.category, 1, 2));
+    bought.unlocks.setItemNew(table.category, 1, false);
+    ASSERT_TRUE(bought.unlocks.unlockItem(table.category, 2));
+  }
+  EXPECT_STREQ(t.trackNames[1], "Track B");
+  bought.stats.bestPositions[1] = 011;  // first in modes 0 and 1
+  Player* next = saveAndReload(players);
+  ASSERT_NE(next, nullptr);
+  const PlayerProfile& fresh = *next->profile;
+  for (const Table& table : kTables) {
+    SCOPED_TRACE(table.type);
+    EXPECT_EQ(fresh.unlocks.getItemCount(table.category, 1), 2u);
+    EXPECT_FALSE(fresh.unlocks.isItemNew(table.category, 1));
+    EXPECT_FALSE(fresh.unlocks.isItemUnlocked(table.category, 2)) << "nameless: not saved";
+  }
+  EXPECT_TRUE(fresh.unlocks.isItemUnlocked(kUnlockDrivers, 0)) << "the starting driver";
+  EXPECT_EQ(fresh.stats.bestPositions[1], 011u);
+}
+
+// The level and the licence live in the save as experience: the players system's thresholds
+// (the player levels, normal and fantasy, and each licence's "required_experience") turn it into
+// a licence as it is earned and back into a level as the save is read.
+TEST_F(DatabaseTest, TheLevelAndTheLicenceEarnedComeBackFromTheSave) {
+  value("player.requiredXp", GameValueCode::kIntList, "0,100,250,450");
+  value("player.fantasyRequiredXp", GameValueCode::kIntList, "0,50,-5");
+  collection("unlocks.experience.licenses", "License", {"Rookie", "Pro", "Star"});
+  value(instance("unlocks.experience.licenses", "License", 1) + ".required_experience", GameValueCode::kInt, "200");
+  value(instance("unlocks.experience.licenses", "License", 2) + ".required_experience", GameValueCode::kInt, "500");
+  build();
+  PlayersSystem players;
+  players.activate();
+  ProfileTables& t = players.tables();
+  EXPECT_EQ(t.licenceCount, 3u);
+  EXPECT_EQ(t.levelXp[3], 450u);
+  EXPECT_EQ(t.levelXp[4], 0u) << "past the list";
+  EXPECT_EQ(t.fantasyLevelXp[2], 0u) << "a negative threshold";
+  t.caps[kLicense] = 5;
+  t.caps[kExperience] = 100000;
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  PlayerProfile& earned = *lead->profile;
+  earned.experience.addResource(kExperience, 260);
+  EXPECT_EQ(earned.experience.getResource(kLicense), 1u) << "past Pro's 200, short of Star's 500";
+  earned.driver.setLevelXp(300, 0);
+  earned.driver.setLevelXp(60, 1);
+  EXPECT_EQ(earned.driver.level.level, 2u);
+  Player* next = saveAndReload(players);
+  ASSERT_NE(next, nullptr);
+  const PlayerProfile& fresh = *next->profile;
+  EXPECT_EQ(fresh.experience.getResource(kLicense), 1u);
+  EXPECT_EQ(fresh.driver.level.experience, 300u);
+  EXPECT_EQ(fresh.driver.level.level, 2u) << "read back as the level its experience reaches";
+  EXPECT_EQ(fresh.driver.fantasyLevel.level, 1u);
+  EXPECT_EQ(fresh.driver.fantasyLevel.experience, 60u);
 }
 
 TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {

@@ -55,6 +55,8 @@ struct BlocksFixture : ::testing::Test {
     tables.knownPerkCount = 1;
     tables.knownPerks[0] = 501;
   }
+  // Reads a driver block of the older layout holding perk 501 and the unknown perk 999.
+  void readOlderDriverLayout(uint32_t unknownReadsAs);
   // The lead player's blocks, written.
   std::string written(const PlayerProfile& profile) const {
     Player player;
@@ -182,7 +184,17 @@ TEST(SaveTreeReader, EachReadTakesItsDefaultFirstAndFlagsWhatItCannotRead) {
   EXPECT_EQ(t, -1);
 }
 
+// The older driver layout, read with the perk ids known and, as the boot reads it before the perk
+// data is in, with none known: then nothing is dropped.
 TEST_F(BlocksFixture, TheOlderDriverLayoutLoadsAndDropsUnknownPerks) {
+  for (const bool known : {true, false}) {
+    SCOPED_TRACE(known ? "perk ids known" : "no perk ids known yet");
+    tables.knownPerkCount = known ? 1 : 0;
+    readOlderDriverLayout(known ? 0u : 999u);
+  }
+}
+
+void BlocksFixture::readOlderDriverLayout(uint32_t unknownReadsAs) {
   TextWriter text;
   SaveTreeWriter& w = text.w;
   w.beginBlock("Driver");
@@ -202,9 +214,9 @@ TEST_F(BlocksFixture, TheOlderDriverLayoutLoadsAndDropsUnknownPerks) {
   read(loaded, text.text());
   EXPECT_STREQ(loaded.driver.playerName, "Old");
   EXPECT_EQ(loaded.driver.equipedPerks[1][0], 501u);
-  EXPECT_EQ(loaded.driver.equipedPerks[1][1], 0u);
+  EXPECT_EQ(loaded.driver.equipedPerks[1][1], unknownReadsAs);
   EXPECT_EQ(loaded.driver.equipedPerks[0][0], 501u);  // "Custom" is the Default driver's
-  EXPECT_EQ(loaded.driver.equipedPerks[0][2], 0u);
+  EXPECT_EQ(loaded.driver.equipedPerks[0][2], unknownReadsAs);
 }
 
 TEST_F(BlocksFixture, TheOlderTutorialsLayoutLoadsIntoTheRenamedFlags) {

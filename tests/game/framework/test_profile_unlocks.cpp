@@ -258,6 +258,12 @@ TEST_F(UnlocksFixture, AnOlderSaveIsLegacyDropsUnknownPerksAndUnlocksDriversFrom
   EXPECT_EQ(back.getItemCount(kUnlockPerks, 8), 0u);
   EXPECT_TRUE(back.isItemUnlocked(kUnlockDrivers, 1));
   EXPECT_FALSE(back.isItemUnlocked(kUnlockDrivers, 2));  // driver type 4 is never unlocked so
+  // the boot reads the save before the perk data is in: with no ids known, no perk is lost
+  tables.knownPerkCount = 0;
+  ProfileUnlocks early(&tables);
+  read(early, text);
+  EXPECT_EQ(early.getItemCount(kUnlockPerks, 7), 1u);
+  EXPECT_EQ(early.getItemCount(kUnlockPerks, 8), 1u);
 }
 
 TEST_F(UnlocksFixture, StarsAreTheLowRunOfEachEventsThreeBits) {

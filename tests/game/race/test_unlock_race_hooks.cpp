@@ -4,6 +4,10 @@
 #include "unlock_race_records.h"
 
 #include "framework/game_service_stand_ins.h"
+#include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
+
+#include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
@@ -198,6 +202,45 @@ TEST_F(UnlockRaceHooksTest, TheScanUnlocksATrackOnceLicenseNewIsMetAtMostTwentyM
   EXPECT_FALSE(lead->profile->unlocks.isItemUnlocked(kUnlockTracks, 24));
   EXPECT_EQ(awardsOf(entrants[0], kUnlockTracks), 1u);
   EXPECT_FALSE(second->profile->unlocks.isItemUnlocked(kUnlockTracks, 25)) << "licence 0";
+}
+
+// What the scan gives for a licence is kept: read back from the save into a profile that starts
+// over, as the next run's does, the tracks stay owned and seen and the scan gives them no second time.
+TEST_F(UnlockRaceHooksTest, ALicenceItemSavedAndReadBackIsNotGivenAgain) {
+  rows("tracks.Tracks", "Track", 2);
+  for (int i = 0; i < 2; ++i) {
+    const std::string track = "tracks.Tracks.Track_" + std::to_string(i);
+    value(track + "._metadata_", i == 0 ? "Harbour Loop" : "Canyon Run");
+    value(track + "._UnlockCondition_instancebitmask0_", "1");
+    value(track + ".UnlockCondition_0.license_new", "2");
+  }
+  ready();
+  players->activate();
+  startUnlocks();
+  ProfileUnlocks& owned = lead->profile->unlocks;
+  lead->profile->experience.resources[kLicense] = 2;
+  unlocks->requestUnlockScan();
+  frames(2);
+  ASSERT_TRUE(owned.isItemUnlocked(kUnlockTracks, 0));
+  ASSERT_TRUE(owned.isItemUnlocked(kUnlockTracks, 1));
+  EXPECT_EQ(awardsOf(entrants[0], kUnlockTracks), 2u);
+  owned.setItemNew(kUnlockTracks, 0, false), owned.setItemNew(kUnlockTracks, 1, false);
+  std::string text(200000, '\0');
+  SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
+  owned.writeBlock(writer);
+  SaveTreeParser parser(&KtMemorySystem::getDefault());
+  ASSERT_EQ(parser.parse(text.data(), writer.length()), 0);
+  SaveTreeReader reader(&parser);
+  owned.resetDefaults();
+  owned.readBlock(reader);
+  entrants[0].unlockCounters->clearAwards();
+  unlocks->requestUnlockScan();
+  frames(2);
+  EXPECT_EQ(awardsOf(entrants[0], kUnlockTracks), 0u);
+  for (int32_t track : {0, 1}) {
+    EXPECT_TRUE(owned.isItemUnlocked(kUnlockTracks, track)) << track;
+    EXPECT_FALSE(owned.isItemNew(kUnlockTracks, track)) << track;
+  }
 }
 
 TEST_F(UnlockRaceHooksTest, AchievementsReachThePlatformAsPercentagesThenCompleteAndAgainOnResync) {

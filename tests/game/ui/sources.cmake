@@ -5,6 +5,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/frontend/test_driver_overlays.cpp
   game/frontend/test_event_select_control_types.cpp
   game/frontend/test_event_select_globe.cpp
+  game/frontend/test_livery_tiles_drawn.cpp
   game/frontend/test_menu_page_manager.cpp
   game/frontend/test_mp_driver_livery.cpp
   game/frontend/test_mp_driver_perks.cpp
