@@ -156,6 +156,9 @@ bool UiControl::getOverrideId(uint32_t& id) const {
   const KtUIElementOverride* found = system != nullptr ? system->getOverrides().findOverride(id) : nullptr;
   if (found == nullptr) return true;
   KtUIElementOverride record = *found;
+  // The record is shared by every control of the name: what another control set for its own
+  // draw (a texture since released, a handle) must not reach this one's.
+  record.flags &= uint16_t(~(KtUIElementOverride::kGameTexture | KtUIElementOverride::kHandle));
   if (const KtColourRgba* colour = getColour()) {
     record.flags |= KtUIElementOverride::kTint;
     record.tint[0] = colour->r, record.tint[1] = colour->g, record.tint[2] = colour->b, record.tint[3] = colour->a;
@@ -171,7 +174,6 @@ bool UiControl::getOverrideId(uint32_t& id) const {
       record.flags |= KtUIElementOverride::kGameTexture, record.gameTexture = texture;
     } else {
       // the placeholder's override draws until the texture is there
-      record.flags &= uint16_t(~KtUIElementOverride::kGameTexture);
       const char* placeholder = getPlaceholderName();
       id = KtHash::djb2(placeholder != nullptr ? placeholder : "");
     }

@@ -405,10 +405,10 @@ public:
   const KtColourRgba* getColour() const override { return &colour; }
   const KtMatrix4* getMatrix() const override { return &matrix; }
   const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
-  bool hasTexture() const override { return true; }
+  bool hasTexture() const override { return textured; }
   const void* requestTexture() const override { return texture; }
   const char* getPlaceholderName() const override { return "icons"; }
-  const uint32_t* getHandle() const override { return &handle; }
+  const uint32_t* getHandle() const override { return handled ? &handle : nullptr; }
   const void* getHandleObject() const override { return handleObject; }
   const char* name = "Badge";
   KtColourRgba colour{0xFF, 0x20, 0x10, 0x80};
@@ -416,6 +416,7 @@ public:
   const void* handleObject = nullptr;
   KtMatrix4 matrix, secondMatrix;
   bool second = true;
+  bool textured = true, handled = true;
   const void* texture = nullptr;
 };
 }  // namespace
@@ -469,6 +470,31 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   control.name = "";
   ASSERT_TRUE(control.getOverrideId(id));
   EXPECT_EQ(id, 5381u) << "an empty name hashes to 5381";
+  services.system = nullptr;
+}
+
+// Controls of one override name share its record: one without a picture or handle of its own
+// draws with neither, not with what the last control of the name left there (a picture the
+// texture loader has since released).
+TEST_F(UiPageTest, AControlDrawsWithNoPictureOrHandleThatAnotherControlOfItsNameLeft) {
+  KtUISystem system(&services, &pool, &pool);
+  services.system = &system;
+  ASSERT_EQ(system.getOverrides().setOverride("Badge", KtUIElementOverride()), KtHash::djb2("Badge"));
+  int texture = 0;
+  DrawnControl pictured(&services), plain(&services);
+  pictured.texture = &texture;
+  plain.textured = false, plain.handled = false;
+  for (DrawnControl* control : {&pictured, &plain}) {
+    control->setShown(1);
+    control->update(KtUIFrameRecord());
+  }
+  uint32_t id = 0;
+  ASSERT_TRUE(pictured.getOverrideId(id));
+  EXPECT_NE(system.getOverrides().findOverride(id)->flags & KtUIElementOverride::kGameTexture, 0);
+  ASSERT_TRUE(plain.getOverrideId(id));
+  const KtUIElementOverride* record = system.getOverrides().findOverride(id);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kGameTexture, 0);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kHandle, 0);
   services.system = nullptr;
 }
 
