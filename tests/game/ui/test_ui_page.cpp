@@ -402,8 +402,8 @@ class DrawnControl : public UiControl {
 public:
   using UiControl::UiControl;
   const char* getOverrideName() const override { return name; }
-  const KtColourRgba* getColour() const override { return &colour; }
-  const KtMatrix4* getMatrix() const override { return &matrix; }
+  const KtColourRgba* getColour() const override { return coloured ? &colour : nullptr; }
+  const KtMatrix4* getMatrix() const override { return placed ? &matrix : nullptr; }
   const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
   bool hasTexture() const override { return textured; }
   const void* requestTexture() const override { return texture; }
@@ -416,7 +416,7 @@ public:
   const void* handleObject = nullptr;
   KtMatrix4 matrix, secondMatrix;
   bool second = true;
-  bool textured = true, handled = true;
+  bool coloured = true, placed = true, textured = true, handled = true;
   const void* texture = nullptr;
 };
 }  // namespace
@@ -440,7 +440,7 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   ASSERT_TRUE(control.getOverrideId(id));
   EXPECT_EQ(id, KtHash::djb2("icons")) << "no texture yet: the category's placeholder";
   const KtUIElementOverride* record = system.getOverrides().findOverride(KtHash::djb2("Badge"));
-  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kTransform |
+  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kControlTint | KtUIElementOverride::kTransform |
                           KtUIElementOverride::kSecondTransform | KtUIElementOverride::kHandle;
   EXPECT_EQ(record->flags, filled);
   EXPECT_EQ(record->tint[0], 0xFF);
@@ -473,17 +473,17 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   services.system = nullptr;
 }
 
-// Controls of one override name share its record: one without a picture or handle of its own
-// draws with neither, not with what the last control of the name left there (a picture the
+// Controls of one override name share its record: one without a colour, placement, picture or
+// handle of its own draws with none, not with what the last control of the name left there (a picture the
 // texture loader has since released).
-TEST_F(UiPageTest, AControlDrawsWithNoPictureOrHandleThatAnotherControlOfItsNameLeft) {
+TEST_F(UiPageTest, AControlDrawsWithNothingThatAnotherControlOfItsNameLeftInTheSharedRecord) {
   KtUISystem system(&services, &pool, &pool);
   services.system = &system;
   ASSERT_EQ(system.getOverrides().setOverride("Badge", KtUIElementOverride()), KtHash::djb2("Badge"));
   int texture = 0;
   DrawnControl pictured(&services), plain(&services);
   pictured.texture = &texture;
-  plain.textured = false, plain.handled = false;
+  plain.coloured = false, plain.placed = false, plain.textured = false, plain.handled = false;
   for (DrawnControl* control : {&pictured, &plain}) {
     control->setShown(1);
     control->update(KtUIFrameRecord());
@@ -495,6 +495,8 @@ TEST_F(UiPageTest, AControlDrawsWithNoPictureOrHandleThatAnotherControlOfItsName
   const KtUIElementOverride* record = system.getOverrides().findOverride(id);
   EXPECT_EQ(record->flags & KtUIElementOverride::kGameTexture, 0);
   EXPECT_EQ(record->flags & KtUIElementOverride::kHandle, 0);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kTransform, 0) << "nor the other's placement";
+  EXPECT_EQ(record->flags & KtUIElementOverride::kTint, 0) << "nor the other's colour";
   services.system = nullptr;
 }
 
