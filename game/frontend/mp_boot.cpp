@@ -70,12 +70,9 @@ void MP_Boot::setSpinnerStep(int32_t code) {
 void MP_Boot::showLogos() {
   for (int32_t i = 0; i < 2; ++i) {
     UiControl* anim = m_children[i == 0 ? kLogoAAnim : kLogoBAnim];
-    UiControl* logo = m_children[i == 0 ? kLogoA : kLogoB];
     ui_children::show(anim, true);
     ui_children::frame(anim, 1.0f);
-    if (logo == nullptr) continue;
-    logo->setShown(1);
-    logo->setTexture("splash//", kLogoFiles[i], 0, 0);
+    UiCommon::showCategoryImage(m_children[i == 0 ? kLogoA : kLogoB], 0, kLogoFiles[i]);
   }
 }
 

@@ -75,6 +75,8 @@ const TipEntry kTips[10] = {
     {"lng_loading_upsell_damage_title", "lng_loading_upsell_damage", "pits.tga"},
 };
 constexpr int32_t kControlsTip = 2;
+// The image categories of the first race's logo and of the tips' pictures.
+constexpr int32_t kSplashImages = 0, kTutorialImages = 16;
 constexpr int32_t kSafetyCar = 3;
 constexpr int32_t kSafetyCarHintFlag = 26;
 
@@ -146,7 +148,7 @@ void MP_Loading::showRacePanel() {
     ui_children::text(m_children[kTutorialText], m_text, false);
     ui_children::show(m_children[kLogoKovaAnim], true);
     ui_children::frame(m_children[kLogoKovaAnim], 1.0f);
-    if (UiControl* logo = m_children[kLogoKova]) logo->setShown(1), logo->setTexture("splash//", "logo_kova.tga", 0, 0);
+    UiCommon::showCategoryImage(m_children[kLogoKova], kSplashImages, "logo_kova.tga");
     return;
   }
   ui_children::show(m_children[kInfoBackground], true);
@@ -289,7 +291,7 @@ void MP_Loading::showHint(int32_t kind, int32_t entry) {
     ui_children::text(m_children[kUnloadingTextBody], m_text, false);
   }
   if (kind == LoadingServices::kTip) {
-    if (UiControl* image = m_children[kUnloadingImage]) image->setShown(1), image->setTexture("loading//", kTips[entry].image, 16, 0);
+    UiCommon::showCategoryImage(m_children[kUnloadingImage], kTutorialImages, kTips[entry].image);
   }
   for (int32_t layer = 4, child = kUnloadingRoot; child <= kUnloadingTextPowerups && layer <= 9; ++child)
     if (m_children[child] != nullptr && m_children[child]->getShown() != 0) ui_children::layer(m_children[child], layer++);

@@ -25,6 +25,7 @@ class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
 struct GameValueEntry;
 struct RaceEntrantSlot;
+class UiControl;
 
 // What a picture control is handed: the placeholder look, the folder and the image name. An
 // operation leaves an output it has nothing for untouched (callers set their defaults).
@@ -222,6 +223,9 @@ public:
   static const char* getDefaultDummyTintName() { return "DefaultDummyTint"; }
   static const char* getEmptyPerkBaseName() { return "PerkBase.Empty"; }
   static const char* getPerkBaseName(int32_t rarity);
+  // Shows control with a picture of the category's folder, its silhouette until it has loaded;
+  // the "DefaultDummy" override carries the loaded texture to the control's element.
+  static void showCategoryImage(UiControl* control, int32_t category, const char* file);
   // The driver's livery picture: large heads for type 4, helmets otherwise; nothing without a livery.
   static void getDriverPortraitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out);
   // The portrait, then for every driver not of type 4 the helmet's look and folder (also

@@ -12,6 +12,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "ui/framework/ui_control.h"
 
 namespace {
 struct UiImageCategory {
@@ -94,6 +95,13 @@ const char* UiCommon::getSilhouetteName(int32_t category) {
 const char* UiCommon::getPerkBaseName(int32_t rarity) {
   static const char* const kBases[4] = {"PerkBase.Common", "PerkBase.UnCommon", "PerkBase.Rare", "PerkBase.SuperRare"};
   return rarity >= 0 && rarity < 4 ? kBases[rarity] : nullptr;
+}
+
+void UiCommon::showCategoryImage(UiControl* control, int32_t category, const char* file) {
+  if (control == nullptr) return;
+  control->setShown(1);
+  control->setOverrideName(getDefaultDummyName());
+  control->setTextureParams(getSilhouetteName(category), getImageFolder(category), file);
 }
 
 void UiCommon::getDriverPortraitImage(const DriverInfoDatabaseEntry* driver, UiImageRef& out) {

@@ -156,8 +156,14 @@ bool UiControl::getOverrideId(uint32_t& id) const {
   const KtUIElementOverride* found = system != nullptr ? system->getOverrides().findOverride(id) : nullptr;
   if (found == nullptr) return true;
   KtUIElementOverride record = *found;
+  // The record is shared by every control of the name: what another control set for its own
+  // draw (its colour, placement, a texture since released, a handle) must not reach this one's;
+  // a tint the package gave stays.
+  if ((record.flags & KtUIElementOverride::kControlTint) != 0)
+    record.flags &= uint16_t(~(KtUIElementOverride::kTint | KtUIElementOverride::kControlTint));
+  record.flags &= uint16_t(~(KtUIElementOverride::kTransform | KtUIElementOverride::kGameTexture | KtUIElementOverride::kHandle));
   if (const KtColourRgba* colour = getColour()) {
-    record.flags |= KtUIElementOverride::kTint;
+    record.flags |= KtUIElementOverride::kTint | KtUIElementOverride::kControlTint;
     record.tint[0] = colour->r, record.tint[1] = colour->g, record.tint[2] = colour->b, record.tint[3] = colour->a;
   }
   if (const KtMatrix4* matrix = getMatrix()) record.flags |= KtUIElementOverride::kTransform, record.transform = *matrix;
@@ -171,7 +177,6 @@ bool UiControl::getOverrideId(uint32_t& id) const {
       record.flags |= KtUIElementOverride::kGameTexture, record.gameTexture = texture;
     } else {
       // the placeholder's override draws until the texture is there
-      record.flags &= uint16_t(~KtUIElementOverride::kGameTexture);
       const char* placeholder = getPlaceholderName();
       id = KtHash::djb2(placeholder != nullptr ? placeholder : "");
     }

@@ -20,6 +20,7 @@ struct KtUIElementOverride {
     kColourAdjust = 1u << 6,
     kHandle = 1u << 7,  // a game control's draw handle
     kAlpha = 1u << 8,   // alpha scales the draw alpha; packages never set it, a node's fade does
+    kControlTint = 1u << 9,  // the tint is a game control's colour, not the package's
   };
   uint32_t nameHash = 0;
   uint16_t flags = 0;

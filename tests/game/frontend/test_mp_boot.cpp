@@ -290,6 +290,8 @@ TEST_F(BootPage, OverARaceTheLogosStayAsAWatermarkOnlyWhenAskedFor) {
   frames(3, 0.05f);
   EXPECT_NE(bootPage()->getState(), UiPage::kIdle);
   EXPECT_TRUE(logo.getShown());
+  EXPECT_EQ(logo.image, "logo_kova.tga") << "from the splash folder, not fetched as an address";
+  EXPECT_EQ(logo.overrideName, "DefaultDummy");
   EXPECT_EQ(logoAnim->frame, 1.0f);
   EXPECT_FALSE(legal->getShown());
 }

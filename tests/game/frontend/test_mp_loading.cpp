@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ public:
     return value;
   }
   float randomRange(float low, float high) override { return (low + high) / 2.0f; }
-  const char* localised(const char* key) override { return key; }
+  const char* localised(const char* key) override {
+    const auto found = texts.find(key);
+    return found != texts.end() ? found->second.c_str() : key;
+  }
   void stopNetworking() override {}
   void resetNetworkRace() override {}
   bool isNetworkLinkFinished() const override { return false; }
@@ -55,6 +59,7 @@ public:
   std::set<int32_t> done{0, 26};
   std::set<std::pair<int32_t, int32_t>> shown;
   std::deque<int32_t> draws;
+  std::map<std::string, std::string> texts;  // localised texts; other keys stay keys
 };
 
 class LoadingPage : public MenuTestWorld {
@@ -118,6 +123,36 @@ TEST_F(LoadingPage, TheFirstCareerRaceShowsTheTutorialTextThenTheLoadingTextsAft
   frames(4, 0.0625f);
   EXPECT_EQ(loadingPage()->getMode(), MP_Loading::kModeLoading);
   EXPECT_FALSE(logoAnim->getShown());
+}
+
+// The bold tags become the text styles the sample's tutorial texts are drawn in, and the
+// pictures come from their image categories' folders through the override that carries them.
+TEST_F(LoadingPage, TutorialAndTipTextsTakeTheirStylesAndPicturesTheirCategoryFolders) {
+  loading.texts = {{"lng_tutorial_start", "Tap [b]boost[/b] to win"},
+                   {"lng_loading_hint_12", "[b]Tilt[/b] or touch"}};
+  loading.firstRace = true;
+  loading.done = {};
+  open({2});
+  RecordingControl& logo = bindMenu(MenuPageHistory::kLoading, "logo_kova");
+  RecordingControl& image = bindMenu(MenuPageHistory::kLoading, "unloading_image");
+  RecordingControl& body = bindMenu(MenuPageHistory::kLoading, "unloading_text_body");
+  pages().reset();
+  loadingPage()->reset();
+  open({2});
+  EXPECT_EQ(tutorial->text, "Tap {s:tutorial_highlight_text}boost{s:tutorial_text} to win");
+  EXPECT_FALSE(tutorial->localised) << "the marked text is not looked up again";
+  EXPECT_EQ(logo.image, "logo_kova.tga");
+  EXPECT_EQ(logo.overrideName, "DefaultDummy");
+
+  pages().reset();
+  loadingPage()->reset();
+  loading.target = 1;
+  open({2, 7});
+  ASSERT_EQ(loadingPage()->getHintEntry(), 2) << "a new player's controls tip";
+  EXPECT_EQ(body.text, "{s:tutorial_highlight_text}Tilt{s:tutorial_text} or touch");
+  EXPECT_TRUE(image.getShown());
+  EXPECT_EQ(image.image, "controls.tga");
+  EXPECT_EQ(image.overrideName, "DefaultDummy");
 }
 
 TEST_F(LoadingPage, NoLoadingTextShowsTwiceInARow) {

@@ -402,13 +402,13 @@ class DrawnControl : public UiControl {
 public:
   using UiControl::UiControl;
   const char* getOverrideName() const override { return name; }
-  const KtColourRgba* getColour() const override { return &colour; }
-  const KtMatrix4* getMatrix() const override { return &matrix; }
+  const KtColourRgba* getColour() const override { return coloured ? &colour : nullptr; }
+  const KtMatrix4* getMatrix() const override { return placed ? &matrix : nullptr; }
   const KtMatrix4* getOverrideMatrix() const override { return second ? &secondMatrix : nullptr; }
-  bool hasTexture() const override { return true; }
+  bool hasTexture() const override { return textured; }
   const void* requestTexture() const override { return texture; }
   const char* getPlaceholderName() const override { return "icons"; }
-  const uint32_t* getHandle() const override { return &handle; }
+  const uint32_t* getHandle() const override { return handled ? &handle : nullptr; }
   const void* getHandleObject() const override { return handleObject; }
   const char* name = "Badge";
   KtColourRgba colour{0xFF, 0x20, 0x10, 0x80};
@@ -416,6 +416,7 @@ public:
   const void* handleObject = nullptr;
   KtMatrix4 matrix, secondMatrix;
   bool second = true;
+  bool coloured = true, placed = true, textured = true, handled = true;
   const void* texture = nullptr;
 };
 }  // namespace
@@ -439,7 +440,7 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   ASSERT_TRUE(control.getOverrideId(id));
   EXPECT_EQ(id, KtHash::djb2("icons")) << "no texture yet: the category's placeholder";
   const KtUIElementOverride* record = system.getOverrides().findOverride(KtHash::djb2("Badge"));
-  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kTransform |
+  const uint16_t filled = KtUIElementOverride::kTint | KtUIElementOverride::kControlTint | KtUIElementOverride::kTransform |
                           KtUIElementOverride::kSecondTransform | KtUIElementOverride::kHandle;
   EXPECT_EQ(record->flags, filled);
   EXPECT_EQ(record->tint[0], 0xFF);
@@ -469,6 +470,33 @@ TEST_F(UiPageTest, AShownControlFillsTheOverrideOfItsNameFromItsAnswers) {
   control.name = "";
   ASSERT_TRUE(control.getOverrideId(id));
   EXPECT_EQ(id, 5381u) << "an empty name hashes to 5381";
+  services.system = nullptr;
+}
+
+// Controls of one override name share its record: one without a colour, placement, picture or
+// handle of its own draws with none, not with what the last control of the name left there (a picture the
+// texture loader has since released).
+TEST_F(UiPageTest, AControlDrawsWithNothingThatAnotherControlOfItsNameLeftInTheSharedRecord) {
+  KtUISystem system(&services, &pool, &pool);
+  services.system = &system;
+  ASSERT_EQ(system.getOverrides().setOverride("Badge", KtUIElementOverride()), KtHash::djb2("Badge"));
+  int texture = 0;
+  DrawnControl pictured(&services), plain(&services);
+  pictured.texture = &texture;
+  plain.coloured = false, plain.placed = false, plain.textured = false, plain.handled = false;
+  for (DrawnControl* control : {&pictured, &plain}) {
+    control->setShown(1);
+    control->update(KtUIFrameRecord());
+  }
+  uint32_t id = 0;
+  ASSERT_TRUE(pictured.getOverrideId(id));
+  EXPECT_NE(system.getOverrides().findOverride(id)->flags & KtUIElementOverride::kGameTexture, 0);
+  ASSERT_TRUE(plain.getOverrideId(id));
+  const KtUIElementOverride* record = system.getOverrides().findOverride(id);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kGameTexture, 0);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kHandle, 0);
+  EXPECT_EQ(record->flags & KtUIElementOverride::kTransform, 0) << "nor the other's placement";
+  EXPECT_EQ(record->flags & KtUIElementOverride::kTint, 0) << "nor the other's colour";
   services.system = nullptr;
 }
 
