@@ -53,7 +53,7 @@ public:
     std::vector<uint32_t> items;
     for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
     std::vector<Entry> entries = {{"typeID", u32(typeId)}, {"typeName", w.text("T")}, {"name", w.text(name)},
-                                  {"children", w.list(children)}, {"transform", matrix()}, {"elementId", u32(m_nextElementId++)}};
+                                  {"children", w.list(children)}, {"transform", matrix()}, {"elementId", u32(kNoElement)}};
     if (withParams) entries.push_back({"params", w.list(items)});
     for (const Entry& e : extra) {
       if (e.first == "transform") entries[4] = e;
@@ -78,6 +78,8 @@ public:
 
   KtValuePackageWriter w;
 
-private:
-  uint32_t m_nextElementId = 100;  // each element its own
+  // The package's "no element set" id. An element written without an id of its own gets it: an
+  // id made up here could be one a control elsewhere names, and that control would then show or
+  // hide this element (a hidden screen's control once hid the whole main-menu backdrop so).
+  static constexpr uint32_t kNoElement = 0x875FA658u;
 };

@@ -306,6 +306,33 @@ TEST_F(UIPackages, ElementPackagesReadDepthFirstAndFailuresLeaveNoRoot) {
   EXPECT_EQ(asset->root->getLocalMatrixField().col[3].x, 3.0f) << "the root's transform";
 }
 
+// An element written without an id of its own joins no element set, so no control can show or
+// hide it through an id it happens to name. A hidden screen's buttons name the ids 100 to 131
+// (where a writer counting ids would have put the panel): the id-less panel and group stay shown,
+// while the picture with an id of its own follows its button.
+TEST_F(UIPackages, AnElementWrittenWithoutAnIdIsInNoElementSetSoNoHiddenControlHidesIt) {
+  std::vector<uint32_t> buttons;
+  for (uint32_t id = 100; id < 132; ++id) buttons.push_back(w.node("UIBT", id, {}, {{"elementId", w.u32(id)}}));
+  buttons.push_back(w.node("UIBT", 132, {}, {{"elementId", w.u32(7000)}}));
+  ASSERT_EQ(loadScreens(w.screenPackage("p", {w.node("UIBT", 1, buttons, {{"visible", w.w.boolean(false)}})}, {})), 35);
+  frames(1);
+  const uint32_t picture = w.element(kGeneric, "picture", {}, {}, {{"elementId", w.u32(7000)}});
+  const uint32_t group = w.element(kGeneric, "group", {}, {picture});
+  Asset* asset = loadElements(w.elementPackage(kGeneric, {w.element(kGeneric, "panel", {}, {group})}), 35);
+  frames(1);
+  ASSERT_NE(asset->root, nullptr);
+  KtUIElementBase* panel = asset->root->getChild(0);
+  ASSERT_EQ(panel->getChildCount(), 1u);
+  KtUIElementBase* inner = panel->getChild(0);
+  for (KtUIElementBase* idless : {panel, inner}) {
+    EXPECT_EQ(idless->getElementId(), KtUIPackageWriter::kNoElement);
+    EXPECT_EQ(idless->getElementSet(), nullptr);
+    EXPECT_TRUE(idless->isShown());
+  }
+  ASSERT_NE(inner->getChild(0)->getElementSet(), nullptr);
+  EXPECT_FALSE(inner->getChild(0)->isShown()) << "an element of its own id follows its hidden control";
+}
+
 TEST_F(UIPackages, OverridesKeepOneRecordPerNameAndParamsKeep63Characters) {
   auto over = [&](const char* name, std::vector<KtUIPackageWriter::Entry> extra) {
     extra.push_back({"name", w.text(name)});
