@@ -7,7 +7,7 @@
 // centred group, the grid's rating texts), text_styles.pkg (the text styles) and what the
 // renderer draws the glyphs with: glyph_type, glyph_material and glyph_meshes with its buffers
 // glyph_vertices and glyph_indices (.dat the asset, .info its blob); and the race's HUD screens
-// (kt_ui_hud_screens.h).
+// (kt_ui_hud_screens.h); the splash and tutorial pictures (tutorial/).
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_render_buffer_builder.h"
@@ -205,6 +205,8 @@ std::vector<uint8_t> layout() {
   overrides.push_back(tint);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
+  // the record a control's loaded picture goes through to its element
+  overrides.push_back(w.w.dict({{"name", w.text("DefaultDummy")}}));
   return w.finish(w.elementPackage(kGeneric, panels, overrides));
 }
 // The title style: the sample font, a line of 0.1 package units (about 90 pixels of kova's
@@ -231,7 +233,13 @@ std::vector<uint8_t> textStyles() {
   // The shop's purchased ribbon: dark on its white ribbon.
   const uint32_t shopRibbon = style("shop_ribbon", {{"font", "dejavu_sans"}, {"height", "0.04"}, {"fontcolour", "0x102030FF"},
                                                    {"halign", "left"}, {"wrapping", "none"}});
-  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon})}}));
+  // The tutorial texts: white, and magenta for the words their bold tags mark.
+  const uint32_t tutorial = style("tutorial_text", {{"font", "dejavu_sans"}, {"height", "0.045"}, {"fontcolour", "0xFFFFFFFF"},
+                                                    {"halign", "left"}, {"wrapping", "none"}});
+  const uint32_t tutorialHighlight = style("tutorial_highlight_text", {{"font", "dejavu_sans"}, {"height", "0.045"},
+                                                                      {"fontcolour", "0xFF30FFFF"}, {"halign", "left"},
+                                                                      {"wrapping", "none"}});
+  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour
@@ -298,7 +306,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
                  save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir) &&
-                 ktWritePagePictures(dir) && ktWriteSplashPictures(dir + "/../splash")
+                 ktWritePagePictures(dir) && ktWriteSplashPictures(dir + "/../splash") && ktWriteTutorialPictures(dir + "/tutorial")
              ? 0
              : 1;
 }

@@ -97,24 +97,27 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
 
 uint32_t backdropOverride(KtUIPackageWriter& w) { return w.w.dict({{"name", w.text("DefaultPosition")}}); }
 
-bool ktWriteSplashPictures(const std::string& dir) {
-  std::error_code failed;
-  std::filesystem::create_directories(dir, failed);
+bool ktWriteFlatPicture(const std::string& path, uint32_t bgra) {
   KtNativeTextureHeader header{};
   header.format = kGfxFormatBGRA8;
   header.width = header.height = 4;
   header.levelCount = 1;
   header.flags = 2;  // linear filter, wrapped
-  std::vector<uint8_t> file(sizeof(header) + 4 * 4 * 4, 0xFF);
+  std::vector<uint8_t> file(sizeof(header));
   std::memcpy(file.data(), &header, sizeof(header));
-  for (const char* name : {"logo_brackenmoor", "logo_kova", "main_background", "main_foreground"}) {
-    const std::string path = dir + "/" + name + ".vyr";
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out) {
-      std::fprintf(stderr, "kt_ui_package_pack: cannot write %s\n", path.c_str());
-      return false;
-    }
-  }
+  for (uint32_t texel = 0; texel < 4 * 4; ++texel)
+    for (uint32_t byte = 0; byte < 4; ++byte) file.push_back(static_cast<uint8_t>(bgra >> (8 * byte)));
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  if (out) return true;
+  std::fprintf(stderr, "kt_ui_package_pack: cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool ktWriteSplashPictures(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  for (const char* name : {"logo_brackenmoor", "logo_kova", "main_background", "main_foreground"})
+    if (!ktWriteFlatPicture(dir + "/" + name + ".vyr", 0xFFFFFFFFu)) return false;
   return true;
 }

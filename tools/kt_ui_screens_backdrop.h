@@ -21,3 +21,6 @@ uint32_t backdropOverride(KtUIPackageWriter& w);
 // texture files (.vyr) into dir: the pictures' colours come from their models, the textures only
 // let them load.
 bool ktWriteSplashPictures(const std::string& dir);
+// Writes one 4 x 4 native texture file of a single colour (bgra: blue in the low byte, alpha in
+// the high one) to path.
+bool ktWriteFlatPicture(const std::string& path, uint32_t bgra);

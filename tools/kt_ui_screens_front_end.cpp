@@ -84,6 +84,8 @@ constexpr MenuPicture kMenuPictures[] = {
     // the control-method chooser's tilt choice and continue button (hit boxes only)
     {"op_image_tutorial", "CBTB", "button_controls_tilt", 6176, -0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     {"op_image_tutorial", "CBTB", "button_continue", 6177, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    // a hint stage's picture, over the screen's middle (white: the picture's own colour shows)
+    {"op_image_tutorial", "CTXB", "tutorial_image", 6178, 0.0f, 0.05f, 0.5f, 0.36f, "white", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;

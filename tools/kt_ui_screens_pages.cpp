@@ -3,9 +3,11 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_backdrop.h"
 
 #include "base/text/kt_hash.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,6 +25,20 @@ constexpr PageColour kPageColours[] = {{"lamp", {0.18f, 0.18f, 0.22f, 1}}, {"bul
                                        {"logo", {0.95f, 0.55f, 0.75f, 1}}, {"sky", {0.45f, 0.75f, 0.95f, 1}},
                                        {"balloon", {0.55f, 0.9f, 0.1f, 1}}, {"crowd", {0.5f, 0.35f, 0.2f, 1}}};
 
+// The tutorial and loading hints' pictures, each its own colour (0xRRGGBB) so a frame tells
+// which one a page draws: controls.tga navy, boost.tga deep purple.
+struct TutorialPicture {
+  const char* name;
+  uint32_t rgb;
+};
+constexpr TutorialPicture kTutorialPictures[] = {
+    {"shortcuts", 0x006060},        {"purchase_gates", 0x606000},   {"controls", 0x2040A0},
+    {"boost", 0x600080},            {"screen_sessions", 0xA02040},  {"perks", 0x40A020},
+    {"multiplayer", 0x008040},      {"screen_stars", 0x808080},     {"screen_daily_challenge", 0xC8C8FF},
+    {"pits", 0x402000},             {"gates_mode", 0x002040},       {"elimination_mode", 0xC00040},
+    {"refuel_mode", 0x004000},      {"poleposition_mode", 0x400000}, {"driveroutfit", 0xA060C8},
+    {"tutorialfinish", 0xC8A060},   {"first_event", 0x60C8A0}};
+
 uint64_t model(const char* colour) {
   const uint64_t own = ktPagePictureModel(colour);
   return own != 0 ? own : ktHudPictureModel(colour);
@@ -32,7 +48,8 @@ uint64_t model(const char* colour) {
 enum PageId : uint32_t {
   kBootLogoA = 2000, kBootLogoAAnim, kBootLogoB, kBootLogoBAnim, kBootLegalAnim, kBootLegal, kBootSpinner,
   kLoadingScreen = 2010, kLoadingBackground, kLoadingTutorialContainer, kLoadingTutorialText, kLoadingLogoAnim,
-  kLoadingLogo, kLoadingBarGeom, kLoadingBar, kLoadingAnim, kLoadingText, kLoadingSpinner,
+  kLoadingLogo, kLoadingBarGeom, kLoadingBar, kLoadingAnim, kLoadingText, kLoadingSpinner, kHintRoot, kHintBackground,
+  kHintPanel, kHintBackgroundShort, kHintPanelShort, kHintImage, kHintTitle, kHintBody,
   kPauseScreen = 2030, kPauseContainer, kPauseTitle, kPauseResume, kPauseResumePicture, kPauseResumeHit,
   kLights = 2040,  // then per light: the light, its lamp, its bulb and its animation
   kIntro = 2070, kIntroGo, kIntroGoAnim
@@ -90,8 +107,8 @@ uint32_t centredPanel(KtUIPackageWriter& w, const char* name, const char* layer,
 } // namespace
 
 std::vector<uint32_t> bootPageControls(KtUIPackageWriter& w) {
-  return {pageControl(w, "CTBS", kBootLogoA, "logo_brackenmoor", true), pageControl(w, "CANB", kBootLogoAAnim, "logo_brackenmoor_anim", false),
-          pageControl(w, "CTBS", kBootLogoB, "logo_kova", true),        pageControl(w, "CANB", kBootLogoBAnim, "logo_kova_anim", false),
+  return {pageControl(w, "CTXB", kBootLogoA, "logo_brackenmoor", true), pageControl(w, "CANB", kBootLogoAAnim, "logo_brackenmoor_anim", false),
+          pageControl(w, "CTXB", kBootLogoB, "logo_kova", true),        pageControl(w, "CANB", kBootLogoBAnim, "logo_kova_anim", false),
           pageControl(w, "CANB", kBootLegalAnim, "legal_text_anim", false), pageControl(w, "CSTB", kBootLegal, "legal_text", true),
           pageControl(w, "CTBS", kBootSpinner, "spinner", true)};
 }
@@ -102,10 +119,18 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
       {pageControl(w, "CTBS", kLoadingBackground, "background", true),
        pageControl(w, "CTBS", kLoadingTutorialContainer, "tutorial_container", true),
        pageControl(w, "CSTB", kLoadingTutorialText, "tutorial_text", true),
-       pageControl(w, "CANB", kLoadingLogoAnim, "logo_kova_anim", false), pageControl(w, "CTBS", kLoadingLogo, "logo_kova", true),
+       pageControl(w, "CANB", kLoadingLogoAnim, "logo_kova_anim", false), pageControl(w, "CTXB", kLoadingLogo, "logo_kova", true),
        pageControl(w, "CTBS", kLoadingBarGeom, "loading_bar_geom", true), pageControl(w, "CTBS", kLoadingBar, "loading_bar", false),
        pageControl(w, "CANB", kLoadingAnim, "loading_anim", false), pageControl(w, "CSTB", kLoadingText, "loading_text", true),
-       pageControl(w, "CTBS", kLoadingSpinner, "spinner", true)});
+       pageControl(w, "CTBS", kLoadingSpinner, "spinner", true),
+       pageControl(w, "CTBS", kHintRoot, "unloading_root", true),
+       pageControl(w, "CTBS", kHintBackground, "unloading_background", true),
+       pageControl(w, "CTBS", kHintPanel, "unloading_panel", true),
+       pageControl(w, "CTBS", kHintBackgroundShort, "unloading_background_short", true),
+       pageControl(w, "CTBS", kHintPanelShort, "unloading_panel_short", true),
+       pageControl(w, "CTXB", kHintImage, "unloading_image", true),
+       pageControl(w, "CSTB", kHintTitle, "unloading_text_title", true),
+       pageControl(w, "CSTB", kHintBody, "unloading_text_body", true)});
   const uint32_t pause = pageScreen(w, kPauseScreen, "mp_pause",
                                     {pageControl(w, "CTBS", kPauseContainer, "container", true),
                                      pageControl(w, "CSTB", kPauseTitle, "title", true),
@@ -115,7 +140,9 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
 
 // Boot: the two logos side by side below the title, the legal text under them, the spinner in
 // the lower right. Loading: a backdrop over the whole screen, the first race's text in a box,
-// the logo under it and the loading bar and text at the bottom. Pause: a dark box in the middle,
+// the logo under it and the loading bar and text at the bottom; the way back's hint in the
+// middle: its picture left of its title and body, between a dark strip above and an amber one
+// below (the page layers the hint's parts by their order, so none of them overlaps another). Pause: a dark box in the middle,
 // the resume button in its lower half (a tap at the screen point (0.5, 0.62) on kova's window).
 uint32_t pagesLayout(KtUIPackageWriter& w) {
   // the 2D hit test measures a touch area without its panel's offset: it stands that far away
@@ -127,9 +154,15 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
        textLine(w, kBootLegal, -0.4f, -0.24f, "grid"), picture(w, kBootSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white"),
        picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky"),
        picture(w, kLoadingTutorialContainer, 0, 0.12f, 0.9f, 0.22f, "crowd", "11"),
-       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "grid"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "11"),
+       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "11"),
        picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "11"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
        picture(w, kLoadingSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white", "11"),
+       group(w, kHintRoot, 0, 0.05f,
+             {picture(w, kHintBackground, 0, 0.16f, 0.9f, 0.06f, "lamp"), picture(w, kHintPanel, 0, -0.16f, 0.9f, 0.06f, "amber"),
+              picture(w, kHintBackgroundShort, 0, 0.16f, 0.7f, 0.06f, "lamp"),
+              picture(w, kHintPanelShort, 0, -0.16f, 0.7f, 0.06f, "amber"),
+              picture(w, kHintImage, -0.24f, 0, 0.3f, 0.24f, "white"), textLine(w, kHintTitle, -0.04f, 0.06f, "tutorial_text"),
+              textLine(w, kHintBody, -0.04f, -0.04f, "tutorial_text")}),
        picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid"),
        group(w, kPauseResume, kResumeX - kPanelX, kResumeY - kPanelY,
              {picture(w, kPauseResumeHit, 0, 0, 0.3f, 0.08f, "clear"),
@@ -170,6 +203,14 @@ uint64_t ktPagePictureModel(const char* colour) {
   for (uint32_t c = 0; c < sizeof(kPageColours) / sizeof(kPageColours[0]); ++c)
     if (std::string(colour) == kPageColours[c].name) return kPageModels + c;
   return 0;
+}
+
+bool ktWriteTutorialPictures(const std::string& dir) {
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  for (const TutorialPicture& p : kTutorialPictures)
+    if (!ktWriteFlatPicture(dir + "/" + p.name + ".vyr", 0xFF000000u | p.rgb)) return false;
+  return true;
 }
 
 bool ktWritePagePictures(const std::string& dir) {

@@ -11,7 +11,7 @@
 // The boot page's logos, legal text and spinner, to sit in the boot page's own screen.
 std::vector<uint32_t> bootPageControls(KtUIPackageWriter& w);
 // The screens of "mp_loading" (backdrop, first-race text and logo, loading bar and text,
-// spinner) and "mp_pause" (its box and title).
+// spinner, the way back's hint with its picture, title and body) and "mp_pause" (its box and title).
 std::vector<uint32_t> pageScreens(KtUIPackageWriter& w);
 // The front end's 2D panel of those pages' pictures and texts.
 uint32_t pagesLayout(KtUIPackageWriter& w);
@@ -29,3 +29,6 @@ uint32_t startLightsLayout(KtUIPackageWriter& w);
 uint64_t ktPagePictureModel(const char* colour);
 // Writes those colours' pictures (picture_NAME_*.dat and .info) into dir.
 bool ktWritePagePictures(const std::string& dir);
+// Writes the pictures the loading page's tips and the image tutorial name (image category 16)
+// into dir as one-colour native textures (.vyr; the pages ask for ".tga").
+bool ktWriteTutorialPictures(const std::string& dir);
