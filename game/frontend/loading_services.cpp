@@ -7,13 +7,18 @@
 #include "framework/analytics/analytics_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_application_states.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/player.h"
+#include "framework/race_data_system.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
 namespace {
+const char* loadingHintText(const GameValueEntry* entry) { return entry != nullptr ? GameValueString::readEntry(entry) : nullptr; }
+
 class GameLoadingServices final : public LoadingServices {
 public:
   int32_t loadTarget() const override {
@@ -89,6 +94,25 @@ public:
   }
   void setNextHintKind(int32_t kind) override {
     if (PlayerProfile* profile = UiCommon::getLeadProfile()) profile->tutorials.upsellId = static_cast<uint32_t>(kind);
+  }
+  HintContent hintContent(int32_t kind, int32_t entry) const override {
+    HintContent content;
+    if (kind == kPowerup) {
+      const PowerupDatabaseEntry* powerup = RaceDataSystem::getPowerupEntry(entry);
+      if (powerup == nullptr) return content;
+      content.name = loadingHintText(powerup->LocalisationString);
+      content.description = loadingHintText(powerup->LocalisationUpsell);
+      if (content.description == nullptr || content.description[0] == 0)
+        content.description = loadingHintText(powerup->LocalisationDesc);
+      content.image = loadingHintText(powerup->TutorialTexture);
+      content.secondImage = loadingHintText(powerup->UiTexture);
+    } else if (kind == kRaceMode && RaceModeTable::isValid(entry)) {
+      content.name = RaceModeTable::getLocTag(entry);
+      content.description = RaceModeTable::getMessage(entry);
+      content.image = RaceModeTable::getTutorialTexture(entry);
+      content.iconOverride = RaceModeTable::getUiTexture(entry);
+    }
+    return content;  // tracks: no list of new tracks yet, so never asked
   }
   int32_t randomBelow(int32_t count) override {
     UiFlowManager* flow = UiFlowManager::instance();

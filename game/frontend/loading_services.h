@@ -41,6 +41,16 @@ public:
   virtual void setHintShown(int32_t kind, int32_t entry, bool shown) = 0;
   virtual int32_t nextHintKind() const = 0;
   virtual void setNextHintKind(int32_t kind) = 0;
+  // What a power-up, track or race-mode hint shows (tips come from the page's own table): text
+  // keys still to localise, picture files, and the race mode's icon override; null for none.
+  struct HintContent {
+    const char* name = nullptr;
+    const char* description = nullptr;
+    const char* image = nullptr;
+    const char* secondImage = nullptr;  // a power-up's picture of its own category
+    const char* iconOverride = nullptr;
+  };
+  virtual HintContent hintContent(int32_t kind, int32_t entry) const = 0;
   // [0, count).
   virtual int32_t randomBelow(int32_t count) = 0;
   virtual float randomRange(float low, float high) = 0;

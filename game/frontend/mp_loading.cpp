@@ -75,12 +75,17 @@ const TipEntry kTips[10] = {
     {"lng_loading_upsell_damage_title", "lng_loading_upsell_damage", "pits.tga"},
 };
 constexpr int32_t kControlsTip = 2;
-// The image categories of the first race's logo and of the tips' pictures.
-constexpr int32_t kSplashImages = 0, kTutorialImages = 16;
+// The image categories of the first race's logo, the hints' second pictures, tracks and tips.
+constexpr int32_t kSplashImages = 0, kPowerupImages = 9, kTrackImages = 11, kTutorialImages = 16;
 constexpr int32_t kSafetyCar = 3;
 constexpr int32_t kSafetyCarHintFlag = 26;
 
-bool imageLoaded(const UiControl* image) { return image == nullptr || !image->hasTexture() || image->requestTexture() != nullptr; }
+// A hint picture holds the hint back until it is there; one that failed holds nothing (the hint
+// shows with its placeholder rather than never).
+bool imageReady(const UiControl* image) {
+  return image == nullptr || image->getShown() == 0 || !image->hasTexture() || image->requestTexture() != nullptr ||
+         image->hasTextureFailed();
+}
 } // namespace
 
 MP_Loading::MP_Loading(MenuPageManager* manager, KtUIModule* uiRoot, KtIAllocPool* allocator, const UiPageName* name)
@@ -275,27 +280,47 @@ void MP_Loading::showHint(int32_t kind, int32_t entry) {
   ui_children::show(m_children[kUnloadingRoot], true);
   ui_children::show(m_children[shortPanel ? kUnloadingBackgroundShort : kUnloadingBackground], true);
   ui_children::show(m_children[shortPanel ? kUnloadingPanelShort : kUnloadingPanel], true);
-  ui_children::show(m_children[kUnloadingTextTitle], true);
-  ui_children::show(m_children[kUnloadingTextBody], true);
-  const char* title = kind == LoadingServices::kPowerup ? "lng_loading_upsell_powerups"
-                      : kind == LoadingServices::kRaceMode ? "lng_loading_upsell_racemode"
-                      : kind == LoadingServices::kTip      ? kTips[entry].title
-                                                           : nullptr;
-  const char* body = kind == LoadingServices::kTip ? kTips[entry].body
-                     : kind == LoadingServices::kTrack ? "lng_loading_upsell_tracks_body"
-                                                       : nullptr;
-  if (title != nullptr) ui_children::text(m_children[kUnloadingTextTitle], services.localised(title), false);
-  if (body != nullptr) {
-    UiCommon::applyBoldMarkup(services.localised(body), m_text, static_cast<int32_t>(sizeof(m_text)), "{s:tutorial_text}",
-                              "{s:tutorial_highlight_text}");
+  LoadingServices::HintContent content;
+  const char* title = nullptr;
+  if (kind == LoadingServices::kTip) {
+    title = kTips[entry].title, content.description = kTips[entry].body, content.image = kTips[entry].image;
+  } else {
+    content = services.hintContent(kind, entry);
+    if (kind == LoadingServices::kTrack) content.description = "lng_loading_upsell_tracks_body";
+    else title = kind == LoadingServices::kPowerup ? "lng_loading_upsell_powerups" : "lng_loading_upsell_racemode";
+  }
+  if (title != nullptr) {
+    ui_children::show(m_children[kUnloadingTextTitle], true);
+    ui_children::text(m_children[kUnloadingTextTitle], services.localised(title), false);
+  }
+  if (content.description != nullptr) {
+    UiCommon::applyBoldMarkup(services.localised(content.description), m_text, static_cast<int32_t>(sizeof(m_text)),
+                              "{s:tutorial_text}", "{s:tutorial_highlight_text}");
+    ui_children::show(m_children[kUnloadingTextBody], true);
     ui_children::text(m_children[kUnloadingTextBody], m_text, false);
   }
-  if (kind == LoadingServices::kTip) {
-    UiCommon::showCategoryImage(m_children[kUnloadingImage], kTutorialImages, kTips[entry].image);
-  }
+  showHintPictures(kind, content);
   for (int32_t layer = 4, child = kUnloadingRoot; child <= kUnloadingTextPowerups && layer <= 9; ++child)
     if (m_children[child] != nullptr && m_children[child]->getShown() != 0) ui_children::layer(m_children[child], layer++);
   KtLog::outputArgs("GAME", "mp_loading: hint kind %d entry %d\n", kind, entry);
+}
+
+// The entry's picture, a power-up's second picture or a race mode's icon, and the name line
+// (tracks have their own; power-ups and race modes share the standard panel's).
+void MP_Loading::showHintPictures(int32_t kind, const LoadingServices::HintContent& content) {
+  if (content.image != nullptr && content.image[0] != 0)
+    UiCommon::showCategoryImage(m_children[kUnloadingImage], kind == LoadingServices::kTrack ? kTrackImages : kTutorialImages,
+                                content.image);
+  if (content.secondImage != nullptr && content.secondImage[0] != 0)
+    UiCommon::showCategoryImage(m_children[kUnloadingIcon], kPowerupImages, content.secondImage);
+  else if (content.iconOverride != nullptr && content.iconOverride[0] != 0) {
+    ui_children::show(m_children[kUnloadingIcon], true);
+    ui_children::overrideName(m_children[kUnloadingIcon], content.iconOverride);
+  }
+  if (content.name == nullptr || content.name[0] == 0) return;
+  UiControl* name = m_children[kind == LoadingServices::kTrack ? kUnloadingTextTracks : kUnloadingTextPowerups];
+  ui_children::show(name, true);
+  ui_children::text(name, LoadingServices::get().localised(content.name), false);
 }
 
 void MP_Loading::stepModes(float step) {
@@ -361,7 +386,9 @@ void MP_Loading::update(float dt) {
       return;
   }
   stepModes(step);
-  if (m_hintShown != 0 && m_hintFade < 1.0f && imageLoaded(m_children[kUnloadingImage]) && imageLoaded(m_children[kUnloadingIcon])) {
+  // once begun, the fade goes on (a failed picture asked again later does not stop it halfway)
+  const bool picturesReady = m_hintFade > 0.0f || (imageReady(m_children[kUnloadingImage]) && imageReady(m_children[kUnloadingIcon]));
+  if (m_hintShown != 0 && m_hintFade < 1.0f && picturesReady) {
     m_hintFade += 3.0f * dt;
     if (m_hintFade > 1.0f) m_hintFade = 1.0f;
     ui_children::alpha(m_children[kUnloadingRoot], m_hintFade);

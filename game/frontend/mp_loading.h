@@ -4,6 +4,7 @@
 // ready it moves to the next page, fades and fires "loading_complete".
 #pragma once
 
+#include "frontend/loading_services.h"
 #include "frontend/menu_page.h"
 
 #include <cstdint>
@@ -73,6 +74,7 @@ private:
   int32_t drawHint(int32_t kind);
   bool isEligible(int32_t kind, int32_t entry) const;
   void showHint(int32_t kind, int32_t entry);
+  void showHintPictures(int32_t kind, const LoadingServices::HintContent& content);
   void stepModes(float step);
   void chooseNextPage();
   void leave();

@@ -115,6 +115,12 @@ const void* UiControlTexture::requestTexture() const {
   return handle != 0 && images != nullptr ? images->findTexture(handle) : nullptr;
 }
 
+bool UiControlTexture::hasTextureFailed() const {
+  if (m_folder == nullptr || m_file == nullptr) return false;  // the downloader's pictures keep their placeholder
+  UiTextureLoader* loader = UiTextureLoader::instance();
+  return loader == nullptr || !loader->canLoad() || loader->hasFailed(m_folder, m_file);
+}
+
 void UiControlTexture::update(const KtUIFrameRecord& frame) {
   UiControl::update(frame);
   if (m_spinner != nullptr) {

@@ -178,6 +178,7 @@ public:
   void setTexture(const char* placeholder, const char* address, int32_t parameter1, int32_t parameter2) override;
   bool hasTexture() const override { return (m_folder != nullptr && m_file != nullptr) || m_address != nullptr; }
   const void* requestTexture() const override;
+  bool hasTextureFailed() const override;
   const char* getPlaceholderName() const override { return m_placeholder; }
   void setIconShown(bool locked) override;
   int32_t getTextureState() const override { return m_locked ? 1 : 0; }

@@ -78,6 +78,9 @@ public:
   virtual bool hasTexture() const { return false; }
   // The texture once loaded (asking keeps it alive), null before.
   virtual const void* requestTexture() const { return nullptr; }
+  // The picture could not be had (its load failed, or nothing can load pictures): waiting for it
+  // would wait for ever.
+  virtual bool hasTextureFailed() const { return false; }
   virtual const char* getPlaceholderName() const { return nullptr; }
   virtual void setHandle(uint32_t) {}
   virtual const uint32_t* getHandle() const { return nullptr; }

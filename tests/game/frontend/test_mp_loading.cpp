@@ -37,6 +37,10 @@ public:
   }
   int32_t nextHintKind() const override { return nextKind; }
   void setNextHintKind(int32_t kind) override { nextKind = kind; }
+  HintContent hintContent(int32_t kind, int32_t) const override {
+    const auto found = contents.find(kind);
+    return found != contents.end() ? found->second : HintContent();
+  }
   int32_t randomBelow(int32_t count) override {
     if (draws.empty()) return 0;
     const int32_t value = draws.front() % count;
@@ -60,6 +64,7 @@ public:
   std::set<std::pair<int32_t, int32_t>> shown;
   std::deque<int32_t> draws;
   std::map<std::string, std::string> texts;  // localised texts; other keys stay keys
+  std::map<int32_t, HintContent> contents;   // by kind
 };
 
 class LoadingPage : public MenuTestWorld {
@@ -274,4 +279,108 @@ TEST_F(LoadingPage, TheReturnToTheMainMenuWaitsForItsPicturesAndTheFade) {
   EXPECT_EQ(completes, 1) << "the fade has run over its second";
   EXPECT_EQ(loading.returnsCleared, 1);
 }
+
+// Each kind fills its own panel: the picture from its category's folder, a power-up's second
+// picture or a race mode's icon, the entry's name on its line, the title and the marked text.
+TEST_F(LoadingPage, PowerupTrackAndRaceModeHintsShowTheirPicturesNamesAndTexts) {
+  struct Expected {
+    const char* imageFolder;
+    const char* iconFolder;
+    const char* iconOverride;
+    const char* nameControl;
+    const char* title;
+    const char* body;
+    bool shortPanel;
+  };
+  const struct {
+    const char* what;
+    int32_t kind;
+    LoadingServices::HintContent content;
+    Expected expected;
+  } cases[] = {
+      {"power-up", LoadingServices::kPowerup, {"lng_pu_ricochet", "lng_pu_ricochet_upsell", "ricochet_big.tga", "ricochet.tga", nullptr},
+       {"ui//tutorial//", "ui//power_ups//", "DefaultDummy", "unloading_text_powerups", "Power-ups!",
+        "Bounces {s:tutorial_highlight_text}twice{s:tutorial_text}", false}},
+      {"track", LoadingServices::kTrack, {"lng_track_harbour", nullptr, "harbour.tga", nullptr, nullptr},
+       {"ui//track//", "", "", "unloading_text_tracks", "", "New {s:tutorial_highlight_text}tracks{s:tutorial_text}", true}},
+      {"race mode", LoadingServices::kRaceMode, {"lng_mode_gates", "lng_mode_gates_desc", "gates_mode.tga", nullptr, "RaceMode.Gates"},
+       {"ui//tutorial//", "", "RaceMode.Gates", "unloading_text_powerups", "Race modes!",
+        "Drive {s:tutorial_highlight_text}through{s:tutorial_text}", false}},
+  };
+  loading.texts = {{"lng_pu_ricochet", "Ricochet"}, {"lng_pu_ricochet_upsell", "Bounces [b]twice[/b]"},
+                   {"lng_track_harbour", "Harbour Loop"}, {"lng_loading_upsell_tracks_body", "New [b]tracks[/b]"},
+                   {"lng_mode_gates", "Gates"}, {"lng_mode_gates_desc", "Drive [b]through[/b]"},
+                   {"lng_loading_upsell_powerups", "Power-ups!"}, {"lng_loading_upsell_racemode", "Race modes!"}};
+  const std::map<int32_t, std::string> names = {{LoadingServices::kPowerup, "Ricochet"}, {LoadingServices::kTrack, "Harbour Loop"},
+                                                {LoadingServices::kRaceMode, "Gates"}};
+  loading.target = 1;
+  open({2, 7});
+  RecordingControl& image = bindMenu(MenuPageHistory::kLoading, "unloading_image");
+  RecordingControl& icon = bindMenu(MenuPageHistory::kLoading, "unloading_icon");
+  RecordingControl& body = bindMenu(MenuPageHistory::kLoading, "unloading_text_body");
+  RecordingControl& powerupName = bindMenu(MenuPageHistory::kLoading, "unloading_text_powerups");
+  RecordingControl& trackName = bindMenu(MenuPageHistory::kLoading, "unloading_text_tracks");
+  RecordingControl& panel = bindMenu(MenuPageHistory::kLoading, "unloading_panel");
+  RecordingControl& shortPanel = bindMenu(MenuPageHistory::kLoading, "unloading_panel_short");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pages().reset();
+    loadingPage()->reset();
+    for (RecordingControl* control : {&image, &icon, &body, &powerupName, &trackName, title}) {
+      control->text.clear(), control->image.clear(), control->folder.clear(), control->overrideName.clear();
+    }
+    loading.nextKind = c.kind, loading.tracks = 1, loading.shown.clear();
+    loading.contents = {{c.kind, c.content}};
+    open({2, 7});
+    ASSERT_EQ(loadingPage()->getHintKind(), c.kind);
+    EXPECT_TRUE(image.getShown());
+    EXPECT_EQ(image.image, c.content.image);
+    EXPECT_EQ(image.folder, c.expected.imageFolder);
+    EXPECT_EQ(icon.folder, c.expected.iconFolder);
+    EXPECT_EQ(icon.image, c.content.secondImage != nullptr ? c.content.secondImage : "");
+    EXPECT_EQ(icon.overrideName, c.expected.iconOverride);
+    EXPECT_EQ(icon.getShown() != 0, c.expected.iconOverride[0] != 0);
+    RecordingControl& name = std::string(c.expected.nameControl) == "unloading_text_tracks" ? trackName : powerupName;
+    EXPECT_TRUE(name.getShown());
+    EXPECT_EQ(name.text, names.at(c.kind));
+    EXPECT_EQ(title->text, c.expected.title);
+    EXPECT_EQ(body.text, c.expected.body);
+    EXPECT_FALSE(body.localised);
+    EXPECT_EQ(shortPanel.getShown() != 0, c.expected.shortPanel);
+    EXPECT_EQ(panel.getShown() != 0, !c.expected.shortPanel);
+  }
+}
+
+// The hint fades in once its picture is there; a picture that cannot load lets it show too,
+// where it used to keep the hint invisible for good.
+TEST_F(LoadingPage, TheHintFadesInOnceItsPictureLoadsOrFails) {
+  const struct {
+    const char* what;
+    RecordingControl::PictureState state;
+    bool fades;
+  } cases[] = {{"still loading", RecordingControl::kPictureLoading, false},
+               {"loaded", RecordingControl::kPictureLoaded, true},
+               {"failed", RecordingControl::kPictureFailed, true}};
+  loading.target = 1;
+  loading.done = {};  // a new player: the controls tip and its picture
+  open({2, 7});
+  RecordingControl& image = bindMenu(MenuPageHistory::kLoading, "unloading_image");
+  RecordingControl& root = bindMenu(MenuPageHistory::kLoading, "unloading_root");
+  image.loads = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pages().reset();
+    loadingPage()->reset();
+    image.pictureState = RecordingControl::kPictureLoading;
+    open({2, 7});
+    ASSERT_EQ(image.image, "controls.tga");
+    frames(3, 0.1f);
+    EXPECT_FLOAT_EQ(root.alpha, 0.0f) << "nothing before the picture";
+    image.pictureState = c.state;
+    frames(4, 0.1f);
+    if (c.fades) EXPECT_FLOAT_EQ(root.alpha, 1.0f);
+    else EXPECT_FLOAT_EQ(root.alpha, 0.0f);
+  }
+}
 } // namespace
+

@@ -58,7 +58,13 @@ public:
   void setText(const char* value, bool localise) override { text = value != nullptr ? value : "", localised = localise; }
   void setDrawLayer(int32_t value) override { layer = value; }
   void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
-  void setTextureParams(const char*, const char*, const char* file) override { image = file != nullptr ? file : ""; }
+  void setTextureParams(const char*, const char* from, const char* file) override {
+    folder = from != nullptr ? from : "", image = file != nullptr ? file : "";
+  }
+  // Only a control that loads its picture (loads set) holds anyone waiting for it.
+  bool hasTexture() const override { return loads && !image.empty(); }
+  const void* requestTexture() const override { return pictureState == kPictureLoaded ? this : nullptr; }
+  bool hasTextureFailed() const override { return pictureState == kPictureFailed; }
   void setMatrix(const KtMatrix4& value) override { matrix = value; }
   // The colour as one word, alpha in the top byte.
   uint32_t colourWord() const {
@@ -72,7 +78,11 @@ public:
   bool localised = false;
   int32_t layer = -1;
   std::string overrideName;
-  std::string image;  // the picture file of the last texture parameters
+  std::string image;   // the picture file of the last texture parameters
+  std::string folder;  // and its folder
+  enum PictureState { kPictureLoading, kPictureLoaded, kPictureFailed };
+  bool loads = false;
+  PictureState pictureState = kPictureLoading;
   KtMatrix4 matrix;   // the last placement
 };
 
