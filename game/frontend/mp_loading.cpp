@@ -313,7 +313,9 @@ void MP_Loading::showHintPictures(int32_t kind, const LoadingServices::HintConte
                                 content.image);
   if (content.secondImage != nullptr && content.secondImage[0] != 0)
     UiCommon::showCategoryImage(m_children[kUnloadingIcon], kPowerupImages, content.secondImage);
-  else if (content.iconOverride != nullptr && content.iconOverride[0] != 0) {
+  else if (content.iconOverride != nullptr && content.iconOverride[0] != 0 && m_children[kUnloadingIcon] != nullptr) {
+    // an earlier hint's picture would draw over the override
+    m_children[kUnloadingIcon]->setTextureParams(nullptr, nullptr, nullptr);
     ui_children::show(m_children[kUnloadingIcon], true);
     ui_children::overrideName(m_children[kUnloadingIcon], content.iconOverride);
   }

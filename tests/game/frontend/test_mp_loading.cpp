@@ -301,11 +301,11 @@ TEST_F(LoadingPage, PowerupTrackAndRaceModeHintsShowTheirPicturesNamesAndTexts) 
       {"power-up", LoadingServices::kPowerup, {"lng_pu_ricochet", "lng_pu_ricochet_upsell", "ricochet_big.tga", "ricochet.tga", nullptr},
        {"ui//tutorial//", "ui//power_ups//", "DefaultDummy", "unloading_text_powerups", "Power-ups!",
         "Bounces {s:tutorial_highlight_text}twice{s:tutorial_text}", false}},
-      {"track", LoadingServices::kTrack, {"lng_track_harbour", nullptr, "harbour.tga", nullptr, nullptr},
-       {"ui//track//", "", "", "unloading_text_tracks", "", "New {s:tutorial_highlight_text}tracks{s:tutorial_text}", true}},
       {"race mode", LoadingServices::kRaceMode, {"lng_mode_gates", "lng_mode_gates_desc", "gates_mode.tga", nullptr, "RaceMode.Gates"},
        {"ui//tutorial//", "", "RaceMode.Gates", "unloading_text_powerups", "Race modes!",
         "Drive {s:tutorial_highlight_text}through{s:tutorial_text}", false}},
+      {"track", LoadingServices::kTrack, {"lng_track_harbour", nullptr, "harbour.tga", nullptr, nullptr},
+       {"ui//track//", "", "", "unloading_text_tracks", "", "New {s:tutorial_highlight_text}tracks{s:tutorial_text}", true}},
   };
   loading.texts = {{"lng_pu_ricochet", "Ricochet"}, {"lng_pu_ricochet_upsell", "Bounces [b]twice[/b]"},
                    {"lng_track_harbour", "Harbour Loop"}, {"lng_loading_upsell_tracks_body", "New [b]tracks[/b]"},
@@ -326,8 +326,9 @@ TEST_F(LoadingPage, PowerupTrackAndRaceModeHintsShowTheirPicturesNamesAndTexts) 
     SCOPED_TRACE(c.what);
     pages().reset();
     loadingPage()->reset();
+    // pictures stay from the row before: a race mode after a power-up must not keep its picture
     for (RecordingControl* control : {&image, &icon, &body, &powerupName, &trackName, title}) {
-      control->text.clear(), control->image.clear(), control->folder.clear(), control->overrideName.clear();
+      control->text.clear(), control->overrideName.clear();
     }
     loading.nextKind = c.kind, loading.tracks = 1, loading.shown.clear();
     loading.contents = {{c.kind, c.content}};
