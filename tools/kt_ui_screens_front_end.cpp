@@ -84,6 +84,9 @@ constexpr MenuPicture kMenuPictures[] = {
     // the control-method chooser's tilt choice and continue button (hit boxes only)
     {"op_image_tutorial", "CBTB", "button_controls_tilt", 6176, -0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     {"op_image_tutorial", "CBTB", "button_continue", 6177, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    // a two-button pop-up's answers (the equip offer after a purchase: no thanks, equip)
+    {"op_popup", "CBTB", "button_short_left", 6178, -0.1f, -0.12f, 0.18f, 0.1f, "clear", nullptr, true},
+    {"op_popup", "CBTB", "button_short_right", 6179, 0.1f, -0.12f, 0.18f, 0.1f, "clear", nullptr, true},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
