@@ -86,6 +86,9 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_image_tutorial", "CBTB", "button_continue", 6177, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     // a hint stage's picture, over the screen's middle (white: the picture's own colour shows)
     {"op_image_tutorial", "CTXB", "tutorial_image", 6178, 0.0f, 0.05f, 0.5f, 0.36f, "white", nullptr, false},
+    // a two-button pop-up's answers (the equip offer after a purchase: no thanks, equip)
+    {"op_popup", "CBTB", "button_short_left", 6179, -0.1f, -0.12f, 0.18f, 0.1f, "clear", nullptr, true},
+    {"op_popup", "CBTB", "button_short_right", 6180, 0.1f, -0.12f, 0.18f, 0.1f, "clear", nullptr, true},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;

@@ -21,6 +21,8 @@
 #include "ui/controls/ui_driver_buttons.h"
 #include "ui/framework/ui_popup_requester.h"
 
+#include <cstdio>
+
 MENU_PAGE_DEFINE_TYPE(MP_DriverKart);
 MENU_PAGE_DEFINE_TYPE(MP_DriverOutfit);
 
@@ -158,6 +160,7 @@ void MP_DriverLivery::refreshRows() {
     setRowLook(*m_rowItems[row], data.lockShown, data.trophy, data.nameHash == inUse());
   }
   if (const Row* centred = getRow(m_list.centredItem())) showOnPanel(centred->nameHash);
+  logRows();
 }
 
 void MP_DriverLivery::activate(int32_t fromPage, int32_t forward) {
@@ -180,6 +183,21 @@ void MP_DriverLivery::activate(int32_t fromPage, int32_t forward) {
     m_list.run(UiList::kOpen, target);
   }
   if (const Row* shown = getRow(m_list.centredItem())) showOnPanel(shown->nameHash);
+}
+
+void MP_DriverLivery::logRows() const {
+  char line[512];
+  int used = 0;
+  for (int32_t r = 0; r < m_rowCount && used >= 0 && used < static_cast<int>(sizeof(line)); ++r) {
+    const DatabaseEntry* entry = liveryAt(m_rowData[r].tableRow);
+    used += std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), "%s%s%s%s%s", r == 0 ? "" : ", ",
+                          entry != nullptr ? entry->getName() : "?", m_rowData[r].trophy ? "*" : "",
+                          m_rowData[r].lockShown ? "?" : "", m_rowData[r].nameHash == inUse() ? "+" : "");
+  }
+  if (used < 0) used = 0;
+  line[used < static_cast<int>(sizeof(line)) ? used : sizeof(line) - 1] = '\0';
+  KtLog::outputArgs("GAME", "%s: rows %s; centred row %d\n", getPageName(), m_rowCount > 0 ? line : "none",
+                    m_list.centredItem());
 }
 
 void MP_DriverLivery::transitionOff(int32_t nextPage, uint8_t forward) {
@@ -268,6 +286,7 @@ void MP_DriverLivery::update(float dt) {
     if (const OverlayPage* image = dp::portrait(); usesPortrait() && image != nullptr && image->getState() == kActive)
       overlays.hideOverlay(OverlayPageManager::kDriverPortrait);
     setState(kActive);
+    logRows();
     return;
   case kActive: {
     const int32_t centred = m_list.isIdle() ? m_list.centredItem() : -1;

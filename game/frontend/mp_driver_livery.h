@@ -88,6 +88,9 @@ private:
   void releaseRows();
   int32_t rowOfLiveryInUse() const;
   void chooseCentredRow();
+  // One log line as the page settles and as its rows are refreshed: the rows in order, a trophy
+  // "*", a lock "?" and the livery in use "+", and the row under the centre.
+  void logRows() const;
 
   const Kind& m_kind;
   DriverPageList m_list;

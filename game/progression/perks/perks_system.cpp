@@ -7,6 +7,7 @@
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
 #include "framework/players_system.h"
+#include "framework/profile/profile_tables.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -254,6 +255,9 @@ KtErrorCode PerksSystem::updateLoad() {
   if (m_database->load(groups) == 1) {
     m_loaded = true;
     logCatalogues();
+    // the players system cannot read the perk data (it loads after the boot's save): known
+    // from here on, so a later load of an older save drops the perks the data lacks
+    if (PlayersSystem* lead = PlayersSystem::get()) fillKnownPerks(lead->tables());
   }
   return 0;
 }
@@ -277,6 +281,23 @@ uint32_t PerksSystem::addSamplePerks(Entrant& entrant) {
     }
   KtLog::outputArgs("GAME", "Perks: entrant %u races %u sample perks\n", entrant.id, added);
   return added;
+}
+
+uint32_t PerksSystem::fillKnownPerks(ProfileTables& tables) {
+  PerkDatabase* perks = PerkDatabase::get();
+  uint32_t count = 0, left = 0;
+  if (perks != nullptr)
+    for (auto& pair : perks->perks.map()) {
+      if (count < ProfileTables::kMaxKnownPerks) tables.knownPerks[count++] = pair.key;
+      else ++left;
+    }
+  // while none is known every id is kept; an over-full table keeps them all the same way
+  if (left != 0) {
+    KtLog::warning("GAME", "Perks: %u perks past the %u known ids; older saves keep every perk\n", left, count);
+    count = 0;
+  }
+  tables.knownPerkCount = count;
+  return count;
 }
 
 void PerksSystem::logCatalogues() {

@@ -12,6 +12,7 @@ class Entrant;
 class KtIAllocPool;
 class PerkNetworkSync;
 class PerkNodesDatabase;
+struct ProfileTables;
 
 class PerksSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -38,6 +39,10 @@ public:
   // The sample data's perks (1001, 1002, 1003) in slots 0-2 of an entrant that races none, for
   // the program's sample race; the number added.
   static uint32_t addSamplePerks(Entrant& entrant);
+  // The perk database's ids into the profile tables, so a save read from now on keeps only
+  // perks the data describes; the count known. More perks than the table holds: none is known
+  // (every id kept, logged), as before the data was in.
+  static uint32_t fillKnownPerks(ProfileTables& tables);
 
   PerkProcessMachineRegistry registry;
 

@@ -4,10 +4,14 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/profile/save_tree.h"
+#include "framework/save/save_tree_parser.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_nodes_database.h"
+#include "progression/perks/perks_system.h"
 #include "support/kt_capture_log.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,6 +137,43 @@ TEST_F(PerkSlotsTest, RefusedEquipsAndSalesAnswerZeroAndChangeNothing) {
   EXPECT_EQ(stars(), 0u);
   for (uint32_t d = 0; d < ProfileDriver::kMaxDrivers; ++d)
     for (uint32_t s = 0; s < 3; ++s) ASSERT_EQ(driver().getEquippedPerk(static_cast<int32_t>(d), s), 0u);
+}
+
+// An older save ("UnlockSave" without "Version2") holding perks 1 (described) and 7 (not),
+// read into the lead player's tables before and after the perks system knows the data's ids.
+TEST_F(PerkSlotsTest, AnOlderSaveReadOnceThePerkDataIsInDropsUnknownPerksAndKeepsKnownOnes) {
+  begin();
+  ProfileTables& tables = players->tables();
+  ProfileUnlocks saved(&tables);
+  saved.addItem(kUnlockPerks, 1, 2), saved.addItem(kUnlockPerks, 7, 1);
+  std::string text(200000, '\0');
+  SaveTreeWriter writer(text.data(), static_cast<uint32_t>(text.size()));
+  saved.writeBlock(writer);
+  ASSERT_FALSE(writer.hasOverflowed());
+  text.resize(writer.length());
+  const size_t open = text.find("   Version2 {\n");
+  ASSERT_NE(open, std::string::npos);
+  text.erase(open, std::strlen("   Version2 {\n"));
+  text.erase(text.size() - 7, 5);  // the older layout: the block's own close only
+  const auto readBack = [&](uint32_t id) {
+    ProfileUnlocks back(&tables);
+    SaveTreeParser parser(&KtMemorySystem::getDefault());
+    EXPECT_EQ(parser.parse(text.data(), static_cast<uint32_t>(text.size())), 0);
+    SaveTreeReader reader(&parser);
+    back.readBlock(reader);
+    return back.getItemCount(kUnlockPerks, id);
+  };
+  ASSERT_EQ(tables.knownPerkCount, 0u) << "the boot reads the save before the perk data is in";
+  EXPECT_EQ(readBack(7), 1u);
+  EXPECT_EQ(PerksSystem::fillKnownPerks(tables), 4u);
+  EXPECT_EQ(readBack(1), 2u);
+  EXPECT_EQ(readBack(7), 0u);
+  // more perks than the table holds: none is known, so no save loses a perk to the cut
+  for (uint32_t id = 100; id < 100 + ProfileTables::kMaxKnownPerks; ++id) addPerk(id, 0);
+  KtCaptureLog log;
+  EXPECT_EQ(PerksSystem::fillKnownPerks(tables), 0u);
+  EXPECT_TRUE(log.contains("older saves keep every perk")) << log.text();
+  EXPECT_EQ(readBack(7), 1u);
 }
 
 TEST_F(PerkSlotsTest, WeightsHalvePerCopyAndNeverReachZero) {
