@@ -1,6 +1,6 @@
 // The driver pages' sample screens: the help buttons across the top, the driver panel's controls
-// on the right, a picture per page where the page's list would stand, and the perks page's list
-// of perk rows with its equip button.
+// on the right, a picture per page behind its list, the perks page's list of perk rows with its
+// equip button, and the kart and outfit pages' lists of livery tiles (picture, lock, trophy, tick).
 #include "kt_ui_screens_drivers.h"
 
 #include "kt_ui_hud_screens.h"
@@ -12,8 +12,9 @@
 
 namespace {
 constexpr uint32_t kDriversGeneric = 0x0F4F70A5u;
-// Node and element ids from 17300; the perks list's from 17400.
-constexpr uint32_t kDriversFirst = 17300, kPerkListFirst = 17400;
+// Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500 and the
+// outfit list's from 17600.
+constexpr uint32_t kDriversFirst = 17300;
 // The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
 // its own placement alone, without the panel's: it stands the offset away from where it reaches
 // and draws nothing; a picture beside the control ("_look") draws where the control stands.
@@ -58,12 +59,38 @@ constexpr const char* kDriverScreens[] = {"op_help_buttons",      "op_driver_pan
                                           "mp_fe_driver_summary", "mp_fe_driver_outfit", "mp_fe_driver_kart",
                                           "mp_fe_driver_perks"};
 
-// The perks list: three rows on screen and the off-screen one, along x; its markers where the
-// rows rest, the one after the last and the one before the first.
-constexpr uint32_t kPerkRows = 4, kPerkMarkers = kPerkRows + 1;
-constexpr float kPerkRowX[kPerkRows] = {-0.45f, -0.27f, -0.09f, 0.9f};
-constexpr float kPerkRowY = 0.1f, kPerkRowSize = 0.14f;
-constexpr const char* kPerkListName = "perk_list";
+// A page's list: three rows on screen and the off-screen one, along x; its markers where the rows
+// rest, the one after the last and the one before the first. Perk rows are a hit box with a look
+// beside it; a livery row is a tile whose parts the row logic shows (its picture, the picture's
+// lock, the trophy and the tick), drawn where the row rests.
+constexpr uint32_t kListRows = 4, kListMarkers = kListRows + 1;
+constexpr float kListRowX[kListRows] = {-0.45f, -0.27f, -0.09f, 0.9f};
+constexpr float kListRowY = 0.1f, kListRowSize = 0.14f;
+struct PageList {
+  const char* screen;
+  const char* name;     // the list control
+  const char* rowType;  // the rows' class code
+  const char* rowName;  // "<rowName>[r]"; its layout's elements "driver_<rowName>..."
+  uint32_t first;       // list control; rows first + 1 + r, looks + 10, markers + 20, tile parts + 30
+  const char* picture;  // a tile's picture colour, null for a perk row
+};
+constexpr PageList kPageLists[] = {{"mp_fe_driver_perks", "perk_list", "CPLB", "perk_row", 17400, nullptr},
+                                   {"mp_fe_driver_kart", "kart_list", "CKSB", "kart_row", 17500, "gauge"},
+                                   {"mp_fe_driver_outfit", "outfit_list", "CDSB", "outfit_row", 17600, "head"}};
+// A tile's parts: name, parent (-1 the row, else the part it belongs to), offset from the row's
+// middle, size and colour (the picture's own colour when null).
+struct TilePart {
+  const char* name;
+  int32_t parent;
+  float x, y, size;
+  const char* colour;
+};
+constexpr TilePart kTileParts[] = {{"button_texture", -1, 0.0f, 0.0f, 0.12f, nullptr},
+                                   {"lock", 0, -0.035f, 0.035f, 0.04f, "pause"},
+                                   {"button_trophy", -1, 0.0f, -0.045f, 0.04f, "dot"},
+                                   {"button_tick", -1, 0.035f, 0.035f, 0.04f, "white"}};
+constexpr uint32_t kTilePartCount = sizeof(kTileParts) / sizeof(kTileParts[0]);
+uint32_t tilePartId(const PageList& list, uint32_t row, uint32_t part) { return list.first + 30 + row * kTilePartCount + part; }
 
 using kt_menu_screens::same;
 
@@ -88,23 +115,72 @@ uint32_t hitBox(KtUIPackageWriter& w, const std::string& name, uint32_t element,
   return ktUiPictureElement(w, name, element, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
 }
 
-float markerX(uint32_t m) { return m < kPerkRows ? kPerkRowX[m] : 2 * kPerkRowX[0] - kPerkRowX[1]; }
+float markerX(uint32_t m) { return m < kListRows ? kListRowX[m] : 2 * kListRowX[0] - kListRowX[1]; }
 
-// The list control, its rows ("CPLB", each its own hit box) and its markers.
-std::vector<uint32_t> perkListControls(KtUIPackageWriter& w) {
-  const uint32_t listId = KtHash::djb2(kPerkListName);
-  std::vector<uint32_t> controls = {boundNode(w, "CLST", kPerkListFirst, kPerkListName, 0, {{"listId", w.u32(listId)}})};
-  for (uint32_t r = 0; r < kPerkRows; ++r)
-    withLook(w, controls, "CPLB", kPerkListFirst + 1 + r, "perk_row[" + std::to_string(r) + "]", kRowLookIds,
-             {{"listId", w.u32(listId)}, {"buttonId", w.u32(r)}});
-  for (uint32_t m = 0; m < kPerkMarkers; ++m) {
-    const char* kind = m < kPerkRows - 1 ? "on" : m == kPerkRows - 1 ? "bottom" : "top";
-    controls.push_back(boundNode(w, "CBTN", kPerkListFirst + 20 + m, "perk_row_marker[" + std::to_string(m) + "]",
-                                 kPerkListFirst + 20 + m,
+// A tile's part nodes, each with its own children (the picture's lock).
+std::vector<uint32_t> tileParts(KtUIPackageWriter& w, const PageList& list, uint32_t row, int32_t parent) {
+  std::vector<uint32_t> nodes;
+  for (uint32_t p = 0; p < kTilePartCount; ++p) {
+    if (kTileParts[p].parent != parent) continue;
+    const uint32_t id = tilePartId(list, row, p);
+    // the picture is a texture control: the row logic names its image and shows its lock
+    const char* type = kTileParts[p].colour == nullptr ? "CTXB" : "CTBS";
+    const char code[5] = {type[0], type[1], type[2], type[3], 0};
+    nodes.push_back(w.node(code, id, tileParts(w, list, row, static_cast<int32_t>(p)),
+                           {{"controlId", w.u32(KtHash::djb2(kTileParts[p].name))}, {"elementId", w.u32(id)}}));
+  }
+  return nodes;
+}
+
+// The list control, its rows (each its own hit box, with a look or a tile's parts) and its markers.
+std::vector<uint32_t> listControls(KtUIPackageWriter& w, const PageList& list) {
+  const uint32_t listId = KtHash::djb2(list.name);
+  std::vector<uint32_t> controls = {boundNode(w, "CLST", list.first, list.name, 0, {{"listId", w.u32(listId)}})};
+  for (uint32_t r = 0; r < kListRows; ++r) {
+    const std::string row = std::string(list.rowName) + "[" + std::to_string(r) + "]";
+    std::vector<KtUIPackageWriter::Entry> ids = {{"listId", w.u32(listId)}, {"buttonId", w.u32(r)}};
+    if (list.picture == nullptr) {
+      withLook(w, controls, list.rowType, list.first + 1 + r, row, kRowLookIds, std::move(ids));
+      continue;
+    }
+    std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(row.c_str()))},
+                                                   {"elementId", w.u32(list.first + 1 + r)}};
+    for (auto& entry : ids) extra.push_back(std::move(entry));
+    const char code[5] = {list.rowType[0], list.rowType[1], list.rowType[2], list.rowType[3], 0};
+    controls.push_back(w.node(code, list.first + 1 + r, tileParts(w, list, r, -1), std::move(extra)));
+  }
+  for (uint32_t m = 0; m < kListMarkers; ++m) {
+    const char* kind = m < kListRows - 1 ? "on" : m == kListRows - 1 ? "bottom" : "top";
+    controls.push_back(boundNode(w, "CBTN", list.first + 20 + m, std::string(list.rowName) + "_marker[" + std::to_string(m) + "]",
+                                 list.first + 20 + m,
                                  {{"listId", w.u32(listId)}, {"nodeTypeId", w.u32(KtHash::djb2(kind))},
-                                  {"nodeId", w.u32(m < kPerkRows - 1 ? m : 0)}}));
+                                  {"nodeId", w.u32(m < kListRows - 1 ? m : 0)}}));
   }
   return controls;
+}
+
+// A list's hit boxes, looks or tile parts, and markers, in the panel's element.
+void listElements(KtUIPackageWriter& w, const PageList& list, std::vector<uint32_t>& elements) {
+  for (uint32_t r = 0; r < kListRows; ++r) {
+    const std::string name = std::string("driver_") + list.rowName + std::to_string(r);
+    const float x = kListRowX[r];
+    elements.push_back(hitBox(w, name + "_hit", list.first + 1 + r, x, kListRowY, kListRowSize, kListRowSize));
+    if (list.picture == nullptr) {
+      elements.push_back(ktUiPictureElement(w, name, list.first + kRowLookIds + 1 + r, x, kListRowY, kListRowSize,
+                                            kListRowSize, ktHudPictureModel("gauge")));
+      continue;
+    }
+    for (uint32_t p = 0; p < kTilePartCount; ++p) {
+      const TilePart& part = kTileParts[p];
+      elements.push_back(ktUiPictureElement(w, name + "_" + part.name, tilePartId(list, r, p), x + part.x, kListRowY + part.y,
+                                            part.size, part.size, ktHudPictureModel(part.colour != nullptr ? part.colour : list.picture)));
+    }
+  }
+  for (uint32_t m = 0; m < kListMarkers; ++m) {
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, markerX(m) - kPanelX, kListRowY - kPanelY, 0, 1};
+    elements.push_back(w.element(kDriversGeneric, std::string("driver_") + list.rowName + "_marker" + std::to_string(m), {}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(list.first + 20 + m)}}));
+  }
 }
 } // namespace
 
@@ -117,8 +193,9 @@ std::vector<uint32_t> driverScreens(KtUIPackageWriter& w) {
       const DriverPicture& p = kDriverPictures[i];
       if (same(p.screen, screen)) withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds);
     }
-    if (same(screen, "mp_fe_driver_perks"))
-      for (uint32_t control : perkListControls(w)) controls.push_back(control);
+    for (const PageList& list : kPageLists)
+      if (same(screen, list.screen))
+        for (uint32_t control : listControls(w, list)) controls.push_back(control);
     // the overlays over the pages; each hidden until its page or overlay shows it
     const bool overlay = screen[0] == 'o';
     screens.push_back(w.node("SNBS", screenId++, std::move(controls),
@@ -139,17 +216,7 @@ uint32_t driverLayout(KtUIPackageWriter& w) {
     elements.push_back(ktUiPictureElement(w, name, kDriversFirst + kLookIds + i, p.x, p.y, p.width, p.height, ktHudPictureModel(p.colour)));
   }
   // the rows rest where their markers stand: the list moves them only while it scrolls
-  for (uint32_t r = 0; r < kPerkRows; ++r) {
-    const std::string name = "driver_perk_row" + std::to_string(r);
-    elements.push_back(hitBox(w, name + "_hit", kPerkListFirst + 1 + r, kPerkRowX[r], kPerkRowY, kPerkRowSize, kPerkRowSize));
-    elements.push_back(ktUiPictureElement(w, name, kPerkListFirst + kRowLookIds + 1 + r, kPerkRowX[r], kPerkRowY, kPerkRowSize,
-                                          kPerkRowSize, ktHudPictureModel("gauge")));
-  }
-  for (uint32_t m = 0; m < kPerkMarkers; ++m) {
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, markerX(m) - kPanelX, kPerkRowY - kPanelY, 0, 1};
-    elements.push_back(w.element(kDriversGeneric, "driver_perk_marker" + std::to_string(m), {}, {},
-                                 {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(kPerkListFirst + 20 + m)}}));
-  }
+  for (const PageList& list : kPageLists) listElements(w, list, elements);
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
   return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "16"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}});
