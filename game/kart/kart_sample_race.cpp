@@ -574,7 +574,9 @@ void KartSampleRace::restartClocks() {
   // The frame count phases the drivers' animation updates: counted from the race, not from a
   // load whose length varies with the machine and its workers.
   if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
-  NetworkSynchronizedClock::get().restart();
+  // A session's clock reads the host's time: restarting a peer's running time would set it apart
+  // from the host's by however late that peer started, until its next answer from the host.
+  if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
   Utils::seedRandom(g_seed);
   KartPhysics::resetFrame();
   if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
