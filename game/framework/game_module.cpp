@@ -5,6 +5,8 @@
 
 #include "base/app/kt_application.h"
 #include "base/app/kt_frame_time.h"
+#include "base/app/kt_time_manager.h"
+#include "base/time/kt_timer.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -31,6 +33,18 @@
 KT_DEFINE_TYPE(GameModule, "GameModule", &KtModule::s_typeInfo);
 
 namespace {
+// The wall clock's monotonic seconds while the application steps its frames by real time; -1 on
+// the fixed step, paused, or without an application (fixtures step their own time), where the
+// synchronised clock counts the frame steps.
+double wallSecondsForClock() {
+  const KtApplication* application = KtApplication::get();
+  const KtTimeManager* time = application != nullptr ? application->timeManager() : nullptr;
+  if (time == nullptr) return -1.0;
+  const int32_t mode = time->getMode();
+  if (mode != KtTimeManager::kRealtime && mode != KtTimeManager::kRealtimeSmoothed) return -1.0;
+  return static_cast<double>(KtTimer::now()) / static_cast<double>(KtTimer::systemTicksPerSecond());
+}
+
 std::atomic<GameModule*> g_instance{nullptr};
 std::atomic<bool> g_waitForGameValues{false};
 
@@ -316,7 +330,7 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   if (values != nullptr && values->getReadiness().takeActivationRequest()) m_activatePending = 1;
   if (m_activatePending.exchange(0) != 0) activateAll();
   m_clock.update(time);
-  NetworkSynchronizedClock::get().update(time.realDelta);
+  NetworkSynchronizedClock::get().update(time.realDelta, wallSecondsForClock());
   if (m_NetRateLimitManager != nullptr) m_NetRateLimitManager->tick(m_clock.dt);
   updateSystems();
   // Kart states written this frame leave without waiting for the transport's pace.

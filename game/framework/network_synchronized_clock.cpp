@@ -49,8 +49,10 @@ uint32_t NetworkSynchronizedClock::getTime() const { return getRunningTime() + s
 
 double NetworkSynchronizedClock::getSynchronizedSeconds() const { return m_seconds + m_offset / 1000.0; }
 
-void NetworkSynchronizedClock::update(double step) {
+void NetworkSynchronizedClock::update(double step, double wallSeconds) {
   // Paused frames never count, also not later: the step is simply not added.
+  if (wallSeconds >= 0.0 && m_lastWall >= 0.0 && wallSeconds >= m_lastWall) step = wallSeconds - m_lastWall;
+  m_lastWall = wallSeconds >= 0.0 ? wallSeconds : -1.0;
   const GameClock* game = GameClock::current();
   if (game == nullptr || game->paused == 0) m_seconds += step;
   if (!m_independent) {

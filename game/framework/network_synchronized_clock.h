@@ -1,7 +1,9 @@
 // The game's clock of real time: the running time that passes while the game is not paused and,
 // while it follows a host, a correction that makes it read the host's time, measured by request
-// and reply and averaged over the last 32 answers. The frame clock is its monotonic time, so a run
-// on the fixed step reads the same times whatever the machine's load.
+// and reply and averaged over the last 32 answers. It counts the wall clock's seconds when given
+// them: the smoothed frame step trails the wall clock by seconds once frames slow down, by as much
+// as each process's load makes it, and peers whose clocks trail by different amounts disagree on
+// the race time. On the fixed step it counts the frame steps, so such runs repeat whatever the load.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,11 @@ public:
   virtual void runIndependently();
   // The running time with the correction, in 32-bit wrap-around milliseconds.
   virtual uint32_t getTime() const;
-  // Once per frame with the frame's real step in seconds: counts it unless the game is paused,
-  // then asks the host when a request is due, then draws the debug page.
-  virtual void update(double step);
+  // Once per frame with the frame's real step in seconds and, unless negative, the wall clock's
+  // monotonic seconds: counts the wall clock's advance since the last update that gave it (the
+  // step when none did) unless the game is paused, then asks the host when a request is due, then
+  // draws the debug page.
+  virtual void update(double step, double wallSeconds = -1.0);
   virtual void setDebugPageVisible(bool visible) { m_debugPage = visible; }
 
   // getTime in seconds; the running time keeps the frame steps' fractions of a millisecond.
@@ -70,6 +74,7 @@ private:
 
   bool m_independent = true;
   double m_seconds = 0;  // the running time
+  double m_lastWall = -1.0;  // the wall clock's seconds at the last update that gave them
   uint32_t m_lastRequest = 0;
   int32_t m_samples[kSampleCount] = {};
   uint32_t m_nextSample = 0;

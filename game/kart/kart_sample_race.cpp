@@ -21,6 +21,7 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
+#include "framework/menu_page_history.h"
 #include "framework/players_system.h"
 #include "framework/profile/race_event_state.h"
 #include "progression/perks/perks_system.h"
@@ -573,7 +574,9 @@ void KartSampleRace::restartClocks() {
   // The frame count phases the drivers' animation updates: counted from the race, not from a
   // load whose length varies with the machine and its workers.
   if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
-  NetworkSynchronizedClock::get().restart();
+  // A session's clock reads the host's time: restarting a peer's running time would set it apart
+  // from the host's by however late that peer started, until its next answer from the host.
+  if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
   Utils::seedRandom(g_seed);
   KartPhysics::resetFrame();
   if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
@@ -875,7 +878,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
       KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
     } else {
       std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset,powerup,holder,used,"
-                          "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel\n");
+                          "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel,race_time\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
                           "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
                           "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres\n");
@@ -926,6 +929,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     // each first hosts alone until the sessions merge, and the field is formed once.
     const NetworkSessionView session = NetworkMessaging::get().session();
     if (session.active && (session.hostPeer == 0 || session.peers.size() < sessionPeersWanted())) return;
+    // A boot that finished first has queued its move to the front end: it lands before the field
+    // is formed, since entering the front end clears the entrants, which a race under way would
+    // lose (a boot that had not finished stops once the race is on). Not for ever, as above.
+    if (MenuPageHistory::instance().isPageChangePending() && ++m_pageWait < kGroupFrames) return;
     m_started = true;
     start(system, count);
     runRaceSystems(game, true);
@@ -966,6 +973,8 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (m_idleWait >= 0) awaitIdle(system);
     return;
   }
+  // The race time is the session's: peers stepping at uneven rates agree on it, not on m_time.
+  const double raceTime = static_cast<double>(GameClock::getRaceTime());
   if (m_log != nullptr)
     for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
@@ -974,13 +983,13 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       const int32_t rocket = kart->bottleRocketEffect.active ? 1 : kart->bottleRocketEffect.launched ? 2 : 0;
       char fuel[16] = "-";  // only while the fuel race enables the kart's tank
       if (kart->fuelModule.enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->fuelModule.fuel));
-      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s\n", m_time, i, p.x, p.y, p.z,
+      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s,%.4f\n", m_time, i, p.x, p.y, p.z,
                    std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
                    kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
                    kart->progress.wrongWayShown, kart->progress.resetPhase, kart->powerupModule.heldKind,
                    kart->powerupModule.state, kart->powerupModule.used ? 1 : 0, rocket, kart->tailwindEffect.active ? 1 : 0,
                    kart->positionAdvanceEffect.phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
-                   static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel);
+                   static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel, raceTime);
     }
   if (m_log != nullptr) writeEvents(system);
   checkFinish(system);

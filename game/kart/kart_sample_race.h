@@ -211,6 +211,7 @@ private:
   int32_t m_gridWait = 0;
   int32_t m_gridSeen = 0;
   int32_t m_groupWait = 0;
+  int32_t m_pageWait = 0;  // frames the start waited for a queued page move
   int32_t m_loadedFrames = 0;  // frames the track's bundle has stood loaded with no kart
   int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
   bool m_failed = false;

@@ -181,6 +181,12 @@ void NetPhysicsSmoothing::update(const KtMatrix4& current, const KtVector4& line
   if (m_hasTarget != 0) {
     float t[kSettings];
     readSettings(t);
+    // A frame longer than the times to act over would carry the body past its target, further each
+    // frame (a loaded machine's long frames): the correction acts over the frame's step at least.
+    const GameClock* clock = GameClock::current();
+    const float step = clock != nullptr ? clock->dt : 0.0f;
+    t[kVelocityTime] = std::fmax(t[kVelocityTime], step);
+    t[kAngularVelocityTime] = std::fmax(t[kAngularVelocityTime], step);
     const float age = std::fmin(now - m_firstTime[resetCount] + t[kVelocityTime], maxPredictionTime());
     m_targetPosition = plus(m_firstPosition[resetCount], scaled(m_latestVelocity[resetCount], age));
     m_targetOrientation = m_latestOrientation[resetCount];

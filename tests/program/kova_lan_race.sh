@@ -2,7 +2,7 @@
 # Three kova processes race the sample race over one LAN session on the loopback interface. Each
 # waits for all three peers, forms the same field (one kart a peer, the computer driver on the
 # host) and simulates only its own karts; the others follow their peers' states. Each run ends
-# once its kart log reaches RACETIME seconds of race (given up after 150 s). Then, per peer: the
+# once all three kart logs reach RACETIME seconds of race (given up after 240 s). Then, per peer: the
 # karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
 # own peer's line at about the same time from the green light, and how many of its dumped frames
 # differ (the camera rides kart 0, which two of the three follow).
@@ -31,17 +31,21 @@ for name in a b c; do
 XML
   i=$((i + 1))
 done
-run() {  # NAME
-  log=$dir/$1/karts.csv
+reached() {  # NAME: its kart log has reached RACETIME
+  [ -s "$dir/$1/karts.csv" ] && awk -F, -v t="$racetime" '$1 + 0 >= t { found = 1 } END { exit !found }' "$dir/$1/karts.csv"
+}
+# A peer leaves once all three have raced RACETIME: one that left early would stop sending its
+# kart's states while the others still follow it.
+run() {
   n=0
-  until [ -s "$log" ] && awk -F, -v t="$racetime" '$1 + 0 >= t { found = 1 } END { exit !found }' "$log" || [ $n -ge 1500 ]; do
+  until { reached a && reached b && reached c; } || [ $n -ge 2400 ]; do
     sleep 0.1
     n=$((n + 1))
   done
   echo exit
 }
 race() {  # NAME
-  run "$1" | "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --console --sound null --fps 30 --lan lo \
+  run | "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --console --sound null --fps 30 --lan lo \
     --karts 4 --kart-log "$dir/$1/karts.csv" --dump-frames "$dir/$1/frames" --dump-every 30 > "$dir/$1/log.txt" 2>&1
   echo "$1 exit $?" > "$dir/$1/exit.txt"
 }
@@ -57,21 +61,22 @@ for k in 0 1 2 3; do
   o=$(owner $k)
   echo "kart $k simulated on $o"
 done
-# Times from each peer's green light, which the host gives every peer at once. Half-way through
-# the run: how far the replica went since the green light, and how near it was to where its own
-# peer had the kart within 3 s of that time (a loaded machine steps the three at uneven rates).
-# A peer whose race began after the host had given it logs no green light: its first sample.
+# Half-way through the run, counted from the peer's green light in its own steps: how far the
+# replica went since the green light, and how near it was to where its own peer had the kart
+# within 3 s of that moment of the session's race time (the log's last column), which every peer
+# reads alike however unevenly a loaded machine steps the three. A peer whose race began after the
+# host had given the green light logs none: its first sample.
 green() {
   g=$(sed -n 's/^\[GAME\] Kart sample race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1)
   [ -n "$g" ] && echo "$g" || awk -F, '$1 ~ /^[0-9.]+$/ { print $1; exit }' "$dir/$1/karts.csv"
 }
 compare() {  # PEER KART OWNER
-  awk -F, -v k="$2" -v t="$racetime" -v g1="$(green $1)" -v g2="$(green $3)" '
+  awk -F, -v k="$2" -v t="$racetime" -v g1="$(green $1)" '
     FNR == 1 { file++ }
     $2 != k || $1 !~ /^[0-9.]+$/ { next }
     file == 1 && $1 >= g1 && !started { sx = $3; sz = $5; started = 1 }
-    file == 1 && $1 - g1 >= (t - g1) / 2 && !at { rx = $3; rz = $5; at = $1 - g1 }
-    file == 2 && at && ($1 - g2 - at) ^ 2 <= 9 { d = sqrt(($3 - rx) ^ 2 + ($5 - rz) ^ 2); if (!found || d < off) off = d; found = 1 }
+    file == 1 && $1 - g1 >= (t - g1) / 2 && !half { rx = $3; rz = $5; at = $26; half = 1 }
+    file == 2 && half && ($26 - at) ^ 2 <= 9 { d = sqrt(($3 - rx) ^ 2 + ($5 - rz) ^ 2); if (!found || d < off) off = d; found = 1 }
     END {
       moved = sqrt((rx - sx) ^ 2 + (rz - sz) ^ 2)
       printf("moved %.0f m, %s\n", moved, (found && off < 10) ? "beside its peer" : sprintf("off by %.1f m", off))

@@ -43,7 +43,7 @@ case "$name" in
     last=$(tail -1 "$work/karts.csv")
     case "$last" in
       event,*|result,*) ;;
-      *) [ "$(printf '%s' "$last" | awk -F, '{ print NF }')" -eq 25 ] || { echo "the last line is not whole: $last"; exit 1; } ;;
+      *) [ "$(printf '%s' "$last" | awk -F, '{ print NF }')" -eq 26 ] || { echo "the last line is not whole: $last"; exit 1; } ;;
     esac
     ;;
   defaults)

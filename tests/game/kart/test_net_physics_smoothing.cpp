@@ -2,6 +2,7 @@
 // the blend of corrective and own velocities, the cut to the largest impulse, the short way
 // round, the snaps, runs begun by snap-flagged states, derived velocities, the prediction's
 // limit, bad reset counts, and a remote kart's speed for its animation.
+#include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart_presentation_fixture.h"
 #include "network/net_physics_smoothing.h"
@@ -114,6 +115,33 @@ TEST_F(NetPhysicsSmoothingTest, CorrectionsBlendSnapAndTakeTheShortWayRound) {
       EXPECT_NEAR(r.angular.y, 0.8f * (kPi / 4) / 0.2f, 1e-3f);
     }
   }
+}
+
+// Frames of a second (a loaded machine): a body the correction moves for a whole frame closes on
+// its peer's kart, moving at 2 m/s, instead of overshooting further each frame until it snaps.
+TEST_F(NetPhysicsSmoothingTest, LongFramesStillCloseOnThePeersKart) {
+  GameClock frame;
+  frame.dt = 1.0f;
+  const KtVector4 velocity{2, 0, 0, 0};
+  KtMatrix4 moved = body;
+  moved.col[3].x = 5.0f;  // 5 m beside the kart at first
+  KtVector4 own{};
+  float error = 0.0f;
+  for (int i = 1; i <= 12; ++i) {
+    const float t = static_cast<float>(i);
+    at(t);
+    ASSERT_EQ(smoothing.addState(stateAt(t, {2 * t, 0, 0, 0}, velocity)), 0);
+    const Result r = correct(smoothing, moved, own, 0);
+    ASSERT_EQ(r.returned, 1);
+    if (i > 1) {
+      EXPECT_EQ(r.snap, 0) << "frame " << i;
+    }
+    if (r.snap != 0) moved = r.transform;
+    own = r.linear;
+    moved.col[3].x += own.x * frame.dt;
+    error = moved.col[3].x - 2 * (t + frame.dt);
+  }
+  EXPECT_LT(std::fabs(error), 0.5f);
 }
 
 // A reset count other than the previous update's snaps once to its slot's target, with the slot's

@@ -3,6 +3,7 @@
 // loopback stacks.
 #include "network_stack_test_kit.h"
 
+#include "base/app/kt_time_manager.h"
 #include "framework/game_clock.h"
 #include "network/network_message_wire.h"
 #include "network/network_session_clock.h"
@@ -74,6 +75,37 @@ TEST(NetworkClock, PausedTimeIsNeverCountedAlsoNotLater) {
   clock.update(0.25);
   EXPECT_EQ(clock.getTime(), 750u);
   EXPECT_DOUBLE_EQ(clock.getSynchronizedSeconds(), 0.75);
+}
+
+// Frames slow from 1/30 s to 0.5 s: the smoothed frame step trails the wall clock by seconds, by
+// as much as the load grows, so two peers under different loads would disagree on the race time.
+// Given the wall clock's seconds the clock reads the wall clock's time; paused frames still never
+// count, and without the wall clock's seconds it counts the steps again.
+TEST(NetworkClock, GivenTheWallClockItKeepsItsTimeWhenFramesSlowDown) {
+  GameClock game;
+  KtTimeManager frames(KtTimeManager::kRealtimeSmoothed);
+  frames.setSmoothing(0.05);
+  RecordingClock onWall, onSteps;
+  double wall = 1000.0;  // the monotonic counter does not start at zero
+  const auto frame = [&](double elapsed) {
+    wall += elapsed;
+    frames.advance(elapsed);
+    onWall.update(frames.getDelta(), wall);
+    onSteps.update(frames.getDelta());
+  };
+  for (int i = 0; i < 60; ++i) frame(1.0 / 30.0);
+  for (int i = 0; i < 20; ++i) frame(0.5);
+  const double elapsed = 12.0;  // the first update counts its step: the wall clock starts there
+  EXPECT_NEAR(onWall.getSynchronizedSeconds(), elapsed, 0.002);
+  EXPECT_GT(elapsed - onSteps.getSynchronizedSeconds(), 5.0);  // the fault it mends
+  game.paused = 1;
+  frame(3.0);
+  game.paused = 0;
+  frame(0.5);
+  EXPECT_NEAR(onWall.getSynchronizedSeconds(), elapsed + 0.5, 0.002);
+  onWall.update(0.25);
+  onWall.update(0.25, wall + 7.0);  // back on the wall clock: it starts again from this reading
+  EXPECT_NEAR(onWall.getSynchronizedSeconds(), elapsed + 1.0, 0.002);
 }
 
 TEST(NetworkClock, FollowingStartsFromZeroAndAsksAfterASecondOfRunningTime) {
