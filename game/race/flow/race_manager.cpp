@@ -199,8 +199,12 @@ void RaceManager::spawnGrid() {
 void RaceManager::spawnKarts() {
   // A track without spawn points brings its karts placed; a grid spawned already stays.
   if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0 ||
-      kartSpawner->getSpawnedCount() != 0)
+      kartSpawner->getSpawnedCount() != 0) {
+    // Nothing binds the placed karts to the entrants: say so, or a race nobody drives looks like a hang.
+    if (kartSpawner != nullptr && kartSpawner->getSpawnPointCount() == 0 && EntrantIterator::begin().get() != nullptr)
+      KtLog::outputArgs("GAME", "RaceManagerSystem: no kart spawn points; the entrants get no karts\n");
     return;
+  }
   KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
   uint32_t count = 0;
   const auto row = [](uint32_t entrantRow) {

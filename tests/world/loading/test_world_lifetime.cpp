@@ -3,6 +3,7 @@
 #include "kt_fake_bundle_loader.h"
 #include "kt_world_objects_fixture.h"
 
+#include "base/app/kt_frame_time.h"
 #include "base/core/kt_path.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
@@ -12,7 +13,9 @@
 #include "storage/archive/kt_archive_tag.h"
 #include "storage/archive/kt_archive_writer.h"
 #include "world/loading/kt_asset_group_directory.h"
+#include "world/kt_component_init_context.h"
 #include "world/loading/kt_event_module_base.h"
+#include "world/loading/kt_game_object_instances_asset.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_lifetime.h"
 #include "world/loading/kt_world_object_control_module.h"
@@ -165,6 +168,71 @@ TEST_F(WorldLifetimeWithSpawns, AWorldWithSpawnedObjectsStopsAndCallsBack) {
     EXPECT_EQ(lifetime->getState(), KtWorldLifetime::kNoWorld);
     manualDone.codes.clear();
   }
+}
+
+// A global bundle's instances stay loaded through a world's stop: its objects, destroyed with
+// every other, come back with the next world, and its followed handles stay true.
+TEST_F(WorldLifetimeWithSpawns, AGlobalBundlesObjectsComeBackWithTheNextWorld) {
+  startTrack();
+  std::string xml = "<instances count=\"2\" autoSpawn=\"true\">";
+  for (const char* name : {"1", "2"})
+    xml += std::string("<instance name=\"grid_") + name + "\" template=\"Plain\" uniqueid=\"" + std::string(31, '0') +
+           name + "\"><overrides/></instance>";
+  xml += "</instances>";
+  KtDSTDataBuffer buffer{xml.data(), static_cast<uint32_t>(xml.size())};
+  KtAssetGuid guid;
+  KtGameObjectInstancesAssetFactory* factory = control.getInstancesFactory();
+  auto* global = static_cast<KtGameObjectInstancesAsset*>(factory->createAsset(&buffer, nullptr, &guid, nullptr));
+  ASSERT_NE(global, nullptr);
+  ASSERT_EQ(global->instances.getCount(), 2u);
+  target->processMessages();
+  ASSERT_EQ(global->spawned.count(), 2u);
+  const KtWorldObjectId first = global->instances.getDefinition(0)->id;
+  ASSERT_NE(first, global->instances.getDefinition(1)->id);
+  const auto objectsMatch = [&] {
+    for (uint32_t i = 0; i < 2; ++i) {
+      const KtWorldObjectHandle object = module.findById(global->instances.getDefinition(i)->id);
+      EXPECT_NE(object, nullptr) << global->instances.getDefinition(i)->name;
+      EXPECT_EQ(global->spawned[i], object) << "the followed handle is the live object";
+    }
+  };
+  const auto runUntilHeard = [&](Heard& heard) {
+    for (int i = 0; i < 20 && heard.codes.empty(); ++i) {
+      frame();
+      target->processMessages();
+    }
+    ASSERT_EQ(heard.codes, std::vector<KtErrorCode>{0});
+    if (lifetime->getState() != KtWorldLifetime::kNoWorld) runUntil(KtWorldLifetime::kPresent);
+  };
+
+  Heard started;
+  ASSERT_EQ(lifetime->start("track", started.callback(), {}), 0);
+  runUntilHeard(started);
+  ASSERT_EQ(global->spawned.count(), 2u) << "made again once, never twice";
+  objectsMatch();
+
+  // Stopped with no world after it: gone and unfollowed, so its unload is not kept waiting.
+  ASSERT_EQ(lifetime->stop(stopped.callback()), 0);
+  runUntilHeard(stopped);
+  EXPECT_EQ(module.findById(first), nullptr);
+  EXPECT_TRUE(global->spawned.isEmpty());
+  Heard again;
+  ASSERT_EQ(lifetime->start("track", again.callback(), {}), 0);
+  runUntilHeard(again);
+  ASSERT_EQ(global->spawned.count(), 2u);
+  objectsMatch();
+
+  // Unloaded, its objects go for good and the asset is let go.
+  factory->unplugAsset(global, nullptr);
+  target->processMessages();
+  ASSERT_EQ(control.updateStep(KtFrameTime{}), 0);
+  EXPECT_EQ(factory->getUnpluggedCount(), 0u);
+  EXPECT_EQ(module.findById(first), nullptr);
+  factory->destroyAsset(global, nullptr);
+  Heard last;
+  ASSERT_EQ(lifetime->start("track", last.callback(), {}), 0);
+  runUntilHeard(last);
+  EXPECT_EQ(module.findById(first), nullptr) << "an unloaded bundle's objects do not come back";
 }
 
 TEST_F(WorldLifetime, StartLoadsTheWorldsGroupAndCallsManualDoneAfterTwoQuietUpdates) {

@@ -38,10 +38,14 @@ public:
   // Messages posted and not yet handled: they point into the definitions.
   std::atomic<uint32_t> outstanding{0};
   KtAssetGuid guid;
+  // Its objects went with a stopped world while it stayed loaded: the next world makes them again.
+  bool objectsLost = false;
+
+  // One "CreateInstance" per definition.
+  void postCreations();
 
 private:
   [[nodiscard]] KtErrorCode readList();
-  void postCreations();
 
   KtGameObjectInstancesAssetFactory* m_factory;
   KtDSTDataBuffer m_data;
@@ -61,6 +65,11 @@ public:
   void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
   // Once per frame: unplugged assets whose objects are all gone run their last job.
   void collectUnplugged();
+  // After every world object was destroyed at once (a world stop): the handles the assets follow
+  // are stale and go, and the assets still loaded (a global bundle's) are marked to make theirs again.
+  void forgetObjects();
+  // At a world's start: the marked assets post their creations again.
+  void recreateLost();
 
   KtObjectHandle& getMessageTarget() { return m_messageTarget; }
   uint32_t getUnpluggedCount() const { return m_unplugged.count(); }
@@ -68,6 +77,7 @@ public:
 private:
   void runJob(KtGameObjectInstancesAsset* asset);
 
+  KtVector<KtGameObjectInstancesAsset*> m_plugged;
   KtVector<KtGameObjectInstancesAsset*> m_unplugged;
   KtObjectHandle m_messageTarget;
   KtWorkerSet* m_workers;

@@ -17,6 +17,7 @@ class KtEventModuleBase;
 class KtIAllocPool;
 class KtInputModuleBase;
 class KtMemoryReadStream;
+class KtGameObjectInstancesAssetFactory;
 class KtWorldObjectControlModule;
 class KtWorldObjectModule;
 
@@ -110,6 +111,8 @@ private:
   // States 0 and 1 of a start or load: the present world goes first.
   [[nodiscard]] KtErrorCode stopPresent(WorldOp& op);
   [[nodiscard]] KtErrorCode fail(WorldOp& op, KtErrorCode code);
+  // The instances assets of the spawner, if there is one.
+  KtGameObjectInstancesAssetFactory* instancesFactory() const;
   [[nodiscard]] KtErrorCode readSavedHeader(KtArchiveReader& in);
   [[nodiscard]] KtErrorCode restoreBundles(WorldOp& op);
   [[nodiscard]] KtErrorCode restoreObjects(WorldOp& op);

@@ -16,6 +16,14 @@
 KT_DEFINE_TYPE(KtGameObjectInstancesAsset, "InstancesAsset", &KtDSTAsset::s_typeInfo);
 
 namespace {
+void removeFrom(KtVector<KtGameObjectInstancesAsset*>& list, const KtGameObjectInstancesAsset* asset) {
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    if (list[i] != asset) continue;
+    list.remove(i);
+    return;
+  }
+}
+
 bool isValuePackage(const KtDSTDataBuffer& data) {
   return data.data != nullptr && data.size >= 4 && std::memcmp(data.data, "!pkg", 4) == 0;
 }
@@ -86,8 +94,10 @@ void KtGameObjectInstancesAsset::run() {
 KtGameObjectInstancesAssetFactory::KtGameObjectInstancesAssetFactory(KtIAllocPool* objectAllocator,
                                                                      KtIAllocPool* dataAllocator,
                                                                      const char* messageTarget, KtWorkerSet* workers)
-    : KtDSTAssetFactory(objectAllocator, dataAllocator), m_unplugged(objectAllocator), m_workers(workers) {
-  (void)m_unplugged.setCapacity(0, KtVector<KtGameObjectInstancesAsset*>::kUnbounded);  // takes no memory
+    : KtDSTAssetFactory(objectAllocator, dataAllocator), m_plugged(objectAllocator), m_unplugged(objectAllocator),
+      m_workers(workers) {
+  (void)m_plugged.setCapacity(0, KtVector<KtGameObjectInstancesAsset*>::kUnbounded);  // takes no memory
+  (void)m_unplugged.setCapacity(0, KtVector<KtGameObjectInstancesAsset*>::kUnbounded);
   KtObjectDirectory::findByName(m_messageTarget, messageTarget);
 }
 
@@ -109,12 +119,16 @@ KtDSTAsset* KtGameObjectInstancesAssetFactory::createAsset(const KtDSTDataBuffer
   }
   (void)asset->setPending(1);
   (void)asset->addRef();  // the asset's own, dropped when its unplug is complete
+  if (m_plugged.append(asset) != 0)
+    KtLog::outputArgs("ENGINE", "instances asset: no room to list it; a world stop loses its objects for good\n");
   runJob(asset);
   return asset;
 }
 
 void KtGameObjectInstancesAssetFactory::unplugAsset(KtDSTAsset* base, const KtAssetGuid*) {
   auto* asset = static_cast<KtGameObjectInstancesAsset*>(base);
+  removeFrom(m_plugged, asset);
+  asset->objectsLost = false;
   auto* queue = dynamic_cast<KtMessageQueue*>(m_messageTarget.get());
   for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
     KtDestroyInstanceMessage message;
@@ -146,6 +160,27 @@ void KtGameObjectInstancesAssetFactory::collectUnplugged() {
   }
 }
 
+void KtGameObjectInstancesAssetFactory::forgetObjects() {
+  // An unplugged asset waits for its objects to go: they have.
+  for (KtGameObjectInstancesAsset* asset : m_unplugged) asset->spawned.clear();
+  for (KtGameObjectInstancesAsset* asset : m_plugged) {
+    // One still reading its list, or with creations queued, makes its objects after the stop anyway.
+    if (asset->isPending() != 0 || asset->outstanding.load(std::memory_order_acquire) != 0) continue;
+    asset->spawned.clear();
+    asset->objectsLost = asset->instances.autoSpawn;
+  }
+}
+
+void KtGameObjectInstancesAssetFactory::recreateLost() {
+  for (KtGameObjectInstancesAsset* asset : m_plugged) {
+    if (!asset->objectsLost) continue;
+    asset->objectsLost = false;
+    asset->postCreations();
+  }
+}
+
 void KtGameObjectInstancesAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
+  removeFrom(m_plugged, static_cast<KtGameObjectInstancesAsset*>(asset));
+  removeFrom(m_unplugged, static_cast<KtGameObjectInstancesAsset*>(asset));
   ktPoolDelete(getObjectAllocator(), static_cast<KtGameObjectInstancesAsset*>(asset));
 }

@@ -17,6 +17,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
 #include "world/loading/kt_event_module_base.h"
+#include "world/loading/kt_game_object_instances_asset.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_object_control_module.h"
 
@@ -185,6 +186,10 @@ KtErrorCode KtWorldLifetime::update(double dt) {
   return result;
 }
 
+KtGameObjectInstancesAssetFactory* KtWorldLifetime::instancesFactory() const {
+  return m_services.spawner != nullptr ? m_services.spawner->getInstancesFactory() : nullptr;
+}
+
 KtErrorCode KtWorldLifetime::fail(WorldOp& op, KtErrorCode code) {
   if (op.state != 8) op.state = 7;
   call(op.manualDone, code);
@@ -235,6 +240,8 @@ KtErrorCode KtWorldLifetime::stepStart(WorldOp& op) {
         return fail(op, code);
       }
       m_worldPresent = true;
+      // after the world's own creations, as when the bundles were first loaded
+      if (KtGameObjectInstancesAssetFactory* instances = instancesFactory()) instances->recreateLost();
       op.state = 4;
       return 0;
     }
@@ -386,6 +393,9 @@ KtErrorCode KtWorldLifetime::stepStop(StopOp& op) {
   }
   m_worldPresent = false;
   (void)m_services.worldObjects->destroyAll();  // objects that fail to go are logged by the store
+  // A global bundle stays loaded through the stop; its objects went all the same, and come back
+  // with the next world.
+  if (KtGameObjectInstancesAssetFactory* instances = instancesFactory()) instances->forgetObjects();
   op.state = 2;
   m_worldGroupUnload.releaseAll();
   m_streamingUnloads.releaseAll();
