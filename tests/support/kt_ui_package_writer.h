@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_element_base.h"
 
 #include <cstdint>
 #include <string>
@@ -52,8 +53,10 @@ public:
                    std::vector<Entry> extra = {}, bool withParams = true) {
     std::vector<uint32_t> items;
     for (const auto& [key, value] : params) items.push_back(w.dict({{"name", w.text(key)}, {"value", w.text(value)}}));
+    // Without an id of its own an element joins no element set: a made-up id could be one that a
+    // control elsewhere names, which would then show or hide it.
     std::vector<Entry> entries = {{"typeID", u32(typeId)}, {"typeName", w.text("T")}, {"name", w.text(name)},
-                                  {"children", w.list(children)}, {"transform", matrix()}, {"elementId", u32(kNoElement)}};
+                                  {"children", w.list(children)}, {"transform", matrix()}, {"elementId", u32(KtUIElementBase::kNoElementId)}};
     if (withParams) entries.push_back({"params", w.list(items)});
     for (const Entry& e : extra) {
       if (e.first == "transform") entries[4] = e;
@@ -77,9 +80,4 @@ public:
   std::vector<uint8_t> finish(uint32_t root) { return w.finish(root); }
 
   KtValuePackageWriter w;
-
-  // The package's "no element set" id. An element written without an id of its own gets it: an
-  // id made up here could be one a control elsewhere names, and that control would then show or
-  // hide this element (a hidden screen's control once hid the whole main-menu backdrop so).
-  static constexpr uint32_t kNoElement = 0x875FA658u;
 };

@@ -325,7 +325,7 @@ TEST_F(UIPackages, AnElementWrittenWithoutAnIdIsInNoElementSetSoNoHiddenControlH
   ASSERT_EQ(panel->getChildCount(), 1u);
   KtUIElementBase* inner = panel->getChild(0);
   for (KtUIElementBase* idless : {panel, inner}) {
-    EXPECT_EQ(idless->getElementId(), KtUIPackageWriter::kNoElement);
+    EXPECT_EQ(idless->getElementId(), KtUIElementBase::kNoElementId);
     EXPECT_EQ(idless->getElementSet(), nullptr);
     EXPECT_TRUE(idless->isShown());
   }
