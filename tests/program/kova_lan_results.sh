@@ -1,8 +1,10 @@
 #!/bin/sh
 # kova's milestone race (8 karts, one seed, every kart a computer driver) on the fixed step, run
 # once offline and once as a lone host of a LAN session on the loopback interface: the host races
-# exactly as offline, so the results files must agree byte for byte, but for the lead player's
-# award: a network race pays no experience, only its goal tally. The host's results end on the
+# exactly as offline, so the results files must agree, but for the lead player's award (a network
+# race pays no experience, only its goal tally) and the times' last digits: the host times the race
+# on the session's clock, which started at boot, not at the race, so a time may differ by float
+# rounding, never by a frame (1/60 s). The host's results end on the
 # multiplayer list, which logs the players' final places, and the waiting line.
 #   kova_lan_results.sh KOVA DIR SOURCE SEED LAPS
 kova=$1 dir=$2 source=$(cd "$3" && pwd) seed=$4 laps=$5
@@ -26,13 +28,24 @@ for name in offline lan; do
   grep -E 'NetworkSystem: this device|entrants, kart 0' "$dir/$name/log.txt" | head -2
   sed "s/^/$name /" "$dir/$name/results.json"
 done
-for name in offline lan; do grep -v '^"award":' "$dir/$name/results.json" > "$dir/$name/race.json"; done
-if [ -s "$dir/offline/race.json" ] && cmp -s "$dir/offline/race.json" "$dir/lan/race.json"; then
+# The times go to race_times, the rest (with the times blanked) to race.json.
+for name in offline lan; do
+  grep -v '^"award":' "$dir/$name/results.json" |
+    sed -E 's/"(finish_time|best_lap)":[0-9.e+-]+/"\1":T/g' > "$dir/$name/race.json"
+  grep -v '^"award":' "$dir/$name/results.json" | grep -oE '"(finish_time|best_lap)":[0-9.e+-]+' |
+    cut -d: -f2 > "$dir/$name/race_times"
+done
+same_times() {  # every pair of times within 0.2 ms, about a hundredth of a frame step
+  [ "$(wc -l < "$dir/offline/race_times")" = "$(wc -l < "$dir/lan/race_times")" ] &&
+    paste "$dir/offline/race_times" "$dir/lan/race_times" |
+    awk '{ d = $1 - $2; if (d < 0) d = -d; if (d > 0.0002) bad = 1 } END { exit bad }'
+}
+if [ -s "$dir/offline/race.json" ] && cmp -s "$dir/offline/race.json" "$dir/lan/race.json" && same_times; then
   echo "offline and lone LAN host: SAME_RESULTS"
   # the network race's results: the finish, the list reordered by score, then the wait
   grep -E 'OverlayPageManager: on op_results|op_results_list_multiplayer: final places' "$dir/lan/log.txt" | sed 's/^/lan /'
 else
   echo "offline and lone LAN host differ:"
-  diff "$dir/offline/race.json" "$dir/lan/race.json" | head -4
+  diff "$dir/offline/results.json" "$dir/lan/results.json" | head -4
   exit 1
 fi
