@@ -30,12 +30,14 @@ KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
 namespace {
 RaceFlowSystem* g_raceFlow = nullptr;
 
-float now() { return static_cast<float>(NetworkSynchronizedClock::get().getSynchronizedSeconds()); }
+// In double: a session's clock runs from the boot, and a race time taken as a difference of two
+// floats near it would depend on how long the session had been running.
+double now() { return NetworkSynchronizedClock::get().getSynchronizedSeconds(); }
 
 // now minus time when time was set and lies before now, else 0.
-float since(float time) {
-  const float t = now();
-  return time >= 0.0f && t > time ? t - time : 0.0f;
+float since(double time) {
+  const double t = now();
+  return time >= 0.0 && t > time ? static_cast<float>(t - time) : 0.0f;
 }
 
 bool valueIsTrue(const char* name) {
@@ -60,7 +62,7 @@ GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceF
 RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
 
 void RaceFlowSystem::resetTimes() {
-  for (float& time : m_stateEnterTime) time = -1.0f;
+  for (double& time : m_stateEnterTime) time = -1.0;
 }
 
 KtErrorCode RaceFlowSystem::initialise() {
@@ -133,8 +135,8 @@ void RaceFlowSystem::requestFinish() {
 }
 
 void RaceFlowSystem::requestRestart() {
-  m_stateEnterTime[eRaceEnter] = -1.0f;
-  m_stateEnterTime[eRaceLoaded] = -1.0f;
+  m_stateEnterTime[eRaceEnter] = -1.0;
+  m_stateEnterTime[eRaceLoaded] = -1.0;
   const RaceSettingsStore* store = RaceSettingsStore::get();
   const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
   requestState(UiTutorials::shouldShow(30) && !challenge ? eRaceEnter : eRaceLoaded);
@@ -149,9 +151,9 @@ void RaceFlowSystem::requestRestartAsHost() {
 float RaceFlowSystem::getTimeInState() const { return since(m_stateEnterTime[m_state]); }
 
 float RaceFlowSystem::getTimeSinceEnter() const {
-  const float t = now();
+  const double t = now();
   for (uint32_t state : {eRaceEnter, eRaceLoaded})
-    if (m_stateEnterTime[state] >= 0.0f && t > m_stateEnterTime[state]) return t - m_stateEnterTime[state];
+    if (m_stateEnterTime[state] >= 0.0 && t > m_stateEnterTime[state]) return static_cast<float>(t - m_stateEnterTime[state]);
   return 0.0f;
 }
 
@@ -186,14 +188,18 @@ void RaceFlowSystem::order(uint32_t state) {
   RaceFlowStateMessage message;
   message.header.deliverLocally = 1;
   message.newState = state;
-  message.enterTime = now();
+  m_ordered = {state, now()};
+  message.enterTime = static_cast<float>(m_ordered.enterTime);
   network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()),
                                     RaceFlowMessages::kChannel, true);
 }
 
 void RaceFlowSystem::onOrder(const NetworkMessage& message) {
   RaceFlowStateMessage order;
-  if (RaceFlowMessages::decode(message, *network, order) == 0) setState(order.newState, order.enterTime);
+  if (RaceFlowMessages::decode(message, *network, order) != 0) return;
+  // This device's own order keeps its time's full precision; the wire carries a float.
+  const bool own = order.newState == m_ordered.state && order.enterTime == static_cast<float>(m_ordered.enterTime);
+  setState(order.newState, own ? m_ordered.enterTime : order.enterTime);
 }
 
 // Race-flow UI events go through the UI system, which reaches the UI packages' handlers as well;
@@ -210,14 +216,14 @@ void RaceFlowSystem::post(const char* name) {
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, name, sizeof(record));
 }
 
-void RaceFlowSystem::setState(uint32_t state, float enterTime) {
+void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   if (state >= kRaceFlowStateCount) return;
   const uint32_t old = m_state;
   m_stateEnterTime[state] = enterTime;
   m_state = state;
   for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
   if (old == eRaceToNext && state == eRacePostRace) fireUiEvent("PostRaceFinished");
-  KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, static_cast<double>(enterTime), old);
+  KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, enterTime, old);
   switch (state) {
   case eRaceEnter: enterRace(old != eRaceIdle); break;
   case eRaceLoaded:

@@ -56,11 +56,13 @@ public:
   float getTimeSinceEnter() const override;
   int32_t getRaceFlowState() const override { return static_cast<int32_t>(m_state); }
   uint32_t getState() const { return m_state; }
-  float getEnterTime(uint32_t state) const { return state < kRaceFlowStateCount ? m_stateEnterTime[state] : -1.0f; }
+  float getEnterTime(uint32_t state) const {
+    return state < kRaceFlowStateCount ? static_cast<float>(m_stateEnterTime[state]) : -1.0f;
+  }
   const Vote& getVote(uint32_t i) const { return m_votes[i < kMaxVotes ? i : 0]; }
 
   // Enters state at enterTime on this device: the old state's leave action, the new one's enter action.
-  void setState(uint32_t state, float enterTime);
+  void setState(uint32_t state, double enterTime);
 
   // The console commands: 0 on success, 88 refused (with the refusal lines).
   int onStartRace(const KtConsoleArgs& args, const char* line);
@@ -90,7 +92,11 @@ private:
   void registerConsoleCommands();
 
   uint32_t m_state = eRaceIdle;
-  float m_stateEnterTime[kRaceFlowStateCount];
+  double m_stateEnterTime[kRaceFlowStateCount];
+  struct Ordered {
+    uint32_t state = kRaceFlowNoState;
+    double enterTime = -1.0;
+  } m_ordered;  // this device's last order
   Vote m_votes[kMaxVotes];
   MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onUninitialise)};
   const GameValueEntry* m_resetEventGraph = nullptr;

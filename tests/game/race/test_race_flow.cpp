@@ -234,6 +234,28 @@ TEST_F(RaceFlow, TimeQueriesAreZeroForAFutureEnterAndAfterTheRaceIsLeft) {
   for (uint32_t state = 0; state < kRaceFlowStateCount; ++state) EXPECT_LT(flow.getEnterTime(state), 0.0f);
 }
 
+// A session's clock runs from the boot: the race's times may not depend on how long it has run
+// (as floats near a day's seconds they would lose a frame's worth of their digits).
+TEST_F(RaceFlow, RaceTimesAreTheSameHoweverLongTheSessionsClockHasRun) {
+  std::vector<std::pair<float, float>> times;
+  for (double sessionStart : {0.0, 187.25, 90000.0}) {
+    NetworkSynchronizedClock::get().setSeconds(sessionStart);
+    flow.requestState(eRaceEnter);
+    steps(90);
+    flow.requestState(eRaceRunning);
+    steps(601);
+    times.emplace_back(flow.getTimeSinceEnter(), flow.getTimeInState());
+    MessageRecord record;
+    bus->post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
+  }
+  EXPECT_NEAR(times[0].first, 691.0f / 60.0f, 1e-5f);
+  EXPECT_NEAR(times[0].second, 601.0f / 60.0f, 1e-5f);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_EQ(times[i].first, times[0].first) << "since the race's enter, session clock " << i;
+    EXPECT_EQ(times[i].second, times[0].second) << "in the running state, session clock " << i;
+  }
+}
+
 // Offline, a local player's idle kart pauses the race: page 5 over page 4.
 TEST_F(RaceFlow, AnIdlePlayerPausesTheRunningRaceOffline) {
   MenuPageHistory& pages = MenuPageHistory::instance();
