@@ -58,6 +58,7 @@
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
 #include "ui/scripting/visual_scripting_system.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_system.h"
 #include "ui/utils/utils_system.h"
 
@@ -81,6 +82,13 @@ KtErrorCode probeOutput(const char* path) {
   const KtErrorCode code = ktEngineProbeOutputFile(path, reason, sizeof(reason));
   if (code != 0) KtLog::outputArgs("GAME", "%s\n", reason);
   return code;
+}
+
+// Whether the run takes input: recorded touches or console lines. Without either nobody plays.
+bool takesInput(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--touch-replay") == 0 || std::strcmp(argv[i], "--console") == 0) return true;
+  return false;
 }
 
 KtErrorCode takeKartLog(const char* v) {
@@ -236,6 +244,7 @@ int main(int argc, char** argv) {
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
+  UiAutomation::s_unattended = !takesInput(argc, argv);
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   return ktEngineMain(argc, argv);
 }

@@ -80,6 +80,11 @@ public:
   // The world object control's creation filter: false for a grid kart or one of its driver's
   // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
   static bool takesGridPlace(void* context, const KtComponentInitContext& def);
+  // Without a main route in track space 0, the test track's track-space document (the same route,
+  // its volumes naming their rendering sets) as gameplay and art track space, so the environment
+  // follows the karts through the track's own sets; false (nothing kept) when it cannot be loaded. The
+  // race launched from the menus takes them too: the test track carries no track-space object.
+  static bool loadTrackSpaces();
 
   // Holds a recorded drive until the race starts: its frames count from the race's first.
   KartSampleRace();
@@ -127,10 +132,6 @@ private:
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.
   static void buildRoute(const Kart& first);
-  // Without a main route in track space 0, the test track's track-space document (the same route,
-  // its volumes naming their rendering sets) as gameplay and art track space, so the environment
-  // follows kart 0 through the track's own sets; false (nothing kept) when it cannot be loaded.
-  static bool loadTrackSpaces();
   // Finishes, standings and results once karts complete their laps.
   void checkFinish(KartSystem& system);
   // A race mode's scores (not the plain race's): each kart's points, and whether it is out.

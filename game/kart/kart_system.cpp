@@ -80,6 +80,8 @@ KartSystem::KartSystem() {
   m_delegates[14].callback = MessageDelegate::Callback::fromFunction(&KartHits::onKartFinish);
   for (MessageDelegate& d : m_delegates)
     if (d.callback.isEmpty()) d.callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onNothing);
+  m_worldDelegates[0].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onWorldLoadEnd);
+  m_worldDelegates[1].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onWorldUnloadBegin);
 }
 
 KartSystem::~KartSystem() {
@@ -122,6 +124,7 @@ KtErrorCode KartSystem::initialise() {
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
   bindMessages();
+  subscribeWorldEvents();
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->setKartPreparer(this);
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
@@ -263,6 +266,10 @@ KtErrorCode KartSystem::shutdown() {
   if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   attachAI(nullptr);  // the drivers read no karts from here on
   onRaceUnloaded();
+  for (MessageDelegate& d : m_worldDelegates) {
+    if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && d.hash != 0) bus->unsubscribe(d.hash, &d);
+    d.hash = 0;
+  }
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();
   // The blocks stay on the materials; lookups stop before the library can go.
@@ -371,6 +378,26 @@ void KartSystem::onRaceUnloaded() {
   for (MessageDelegate& d : m_delegates)
     if (bus != nullptr) bus->unsubscribe(d.hash, &d);
   m_subscribed = false;
+}
+
+void KartSystem::subscribeWorldEvents() {
+  static constexpr const char* kWorldEvents[2] = {"WORLD_LOAD_END", "WORLD_UNLOAD_BEGIN"};
+  MessageSystem* bus = MessageSystem::get();
+  for (uint32_t i = 0; i < 2 && bus != nullptr; ++i)
+    if (m_worldDelegates[i].hash == 0 && bus->subscribe(kWorldEvents[i], &m_worldDelegates[i]) != 0)
+      KtLog::warning("GAME", "KartSystem: \"%s\" will not be heard; a loaded race's karts stay deaf to it\n", kWorldEvents[i]);
+}
+
+void KartSystem::onWorldLoadEnd(MessageRecord*) {
+  if (m_sampleRace != nullptr) return;
+  // Before the race initialises and spawns its karts: their progress is sized by the route. The
+  // menus' tracks all race on the test track's circuit.
+  if (!KartSampleRace::loadTrackSpaces()) KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
+  if (onRaceLoaded() != 0) KtLog::warning("GAME", "KartSystem: the race's karts hear no race messages\n");
+}
+
+void KartSystem::onWorldUnloadBegin(MessageRecord*) {
+  if (m_sampleRace == nullptr) onRaceUnloaded();
 }
 
 void KartSystem::onRaceFlowRestart(MessageRecord*) {

@@ -106,6 +106,11 @@ public:
   // The race world came and goes: the event subscriptions live in between.
   [[nodiscard]] KtErrorCode onRaceLoaded();
   void onRaceUnloaded();
+  // The loading state's race world: the karts hear the race from its load to its unload (the
+  // sample race, which loads no world, subscribes them itself after the flow's start).
+  void onWorldLoadEnd(MessageRecord*);
+  void onWorldUnloadBegin(MessageRecord*);
+  void subscribeWorldEvents();
   // Writes every kart's inViewport and cameraDistance from the viewports' cameras.
   void updateVisibility();
   // One line a kart (index, entrant, class row, blend) on the "GAME" channel.
@@ -162,6 +167,8 @@ private:
   int32_t m_focusKart = -1;
   ComponentList* m_lists[3] = {};  // animation components, driver components, spline-jump triggers
   MessageDelegate m_delegates[kEventCount];
+  // "WORLD_LOAD_END" and "WORLD_UNLOAD_BEGIN": a race world loaded by the loading state.
+  MessageDelegate m_worldDelegates[2];
   KtViewportManagerModule* m_viewports = nullptr;
   KtPhysicsMaterialLibrary* m_materials = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;

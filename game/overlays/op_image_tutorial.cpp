@@ -13,6 +13,7 @@
 #include "platform/host/kt_touch_replay.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
@@ -265,7 +266,7 @@ int32_t OP_ImageTutorial::pollResult() {
     UiSystem* ui = UiSystem::instance();
     if (ui == nullptr) return -1;
     UiTouch touch;
-    const bool tapped = ui->getInput().findTouch(UiInput::kTap, touch, false);
+    const bool tapped = UiAutomation::isRunning() || ui->getInput().findTouch(UiInput::kTap, touch, false);
     return tapped || ui->getInput().isActionTriggered(0, -1) ? 0 : -1;
   }
   return pollChooser();
@@ -278,6 +279,8 @@ int32_t OP_ImageTutorial::pollChooser() {
     const int32_t result = button(id).update();
     if (result >= 0 && pressed < 0) pressed = result;
   }
+  // a race that plays itself keeps the control already chosen, or takes the touch wheel when none is
+  if (pressed < 0 && UiAutomation::isRunning()) pressed = m_continue.isEnabled() ? kContinueButton : kAnalogueButton;
   if (pressed < 0) return -1;
   if (pressed == kContinueButton) {
     if (UiTutorialFlags* flags = UiTutorialFlags::instance(); flags != nullptr && flags->shouldShow(kControlsAgainPrompt) != 0)

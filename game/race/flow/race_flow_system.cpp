@@ -216,6 +216,21 @@ void RaceFlowSystem::post(const char* name) {
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, name, sizeof(record));
 }
 
+// With nobody to play, the automation runs the race and its pages from entry to idle. Only what
+// was turned on here is turned off: the sample race runs its automation itself.
+void RaceFlowSystem::playItselfWhileUnattended(uint32_t state) {
+  if (!UiAutomation::s_unattended) return;
+  if (state != eRaceIdle && !UiAutomation::s_running) {
+    UiAutomation::s_running = true;
+    m_playsItself = true;
+    KtLog::outputArgs("GAME", "RaceFlowSystem: nobody plays, the race plays itself\n");
+  } else if (state == eRaceIdle && m_playsItself) {
+    UiAutomation::s_running = false;
+    m_playsItself = false;
+    KtLog::outputArgs("GAME", "RaceFlowSystem: nobody plays, the race is over\n");
+  }
+}
+
 void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   if (state >= kRaceFlowStateCount) return;
   const uint32_t old = m_state;
@@ -224,6 +239,7 @@ void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
   if (old == eRaceToNext && state == eRacePostRace) fireUiEvent("PostRaceFinished");
   KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, enterTime, old);
+  playItselfWhileUnattended(state);
   switch (state) {
   case eRaceEnter: enterRace(old != eRaceIdle); break;
   case eRaceLoaded:

@@ -90,6 +90,7 @@ private:
   void updateFinished();
   void resetTimes();
   void registerConsoleCommands();
+  void playItselfWhileUnattended(uint32_t state);
 
   uint32_t m_state = eRaceIdle;
   double m_stateEnterTime[kRaceFlowStateCount];
@@ -102,4 +103,5 @@ private:
   const GameValueEntry* m_resetEventGraph = nullptr;
   bool m_handlersRegistered = false;
   bool m_commandsRegistered = false;
+  bool m_playsItself = false;  // this flow turned the automation on for an unattended race
 };

@@ -28,6 +28,8 @@ public:
   // A developer switch: automation made while it is on runs (the sample race turns it on for a
   // race that plays itself). Off in the shipped configuration.
   static inline bool s_running = false;
+  // A run that takes no input (no recorded touches, no console): its races play themselves.
+  static inline bool s_unattended = false;
   // Whether the game plays by itself: the switch, or a running automation.
   static bool isRunning() { return s_running || (instance() != nullptr && instance()->running); }
 

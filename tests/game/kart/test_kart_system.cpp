@@ -154,6 +154,24 @@ TEST_F(KartTestWorld, RaceFlowEventsReachEveryKartWhileTheRaceIsLoaded) {
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
 }
 
+// A race the loading state loads (no sample race): its karts hear the flow from the world's load
+// to its unload, so the green light reaches them.
+TEST_F(KartTestWorld, ARaceWorldLoadedByTheLoadingStateLetsTheKartsHearTheGreenLight) {
+  spawnGrid();
+  system->subscribeWorldEvents();
+  MessageRecord record;
+  bus->post(&record, "WORLD_LOAD_END", sizeof(record));
+  bus->post(&record, "RACE_FLOW_START", sizeof(record));
+  for (Kart* kart : karts) {
+    EXPECT_EQ(kart->controlsEnabled, 1);
+    EXPECT_TRUE(kart->raceStarted);
+  }
+  bus->post(&record, "WORLD_UNLOAD_BEGIN", sizeof(record));
+  EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
+  bus->post(&record, "WORLD_LOAD_END", sizeof(record));
+  EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 1u) << "the next race world subscribes again";
+}
+
 TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
   spawnGrid();
   const uint32_t before = NetSendLog::get().count;

@@ -16,6 +16,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"
 
 #include <string>
@@ -254,6 +255,25 @@ TEST_F(RaceFlow, RaceTimesAreTheSameHoweverLongTheSessionsClockHasRun) {
     EXPECT_EQ(times[i].first, times[0].first) << "since the race's enter, session clock " << i;
     EXPECT_EQ(times[i].second, times[0].second) << "in the running state, session clock " << i;
   }
+}
+
+// A run nobody plays has the automation race from the flow's entry to its idle; a race whose
+// automation was on already (the sample race's) keeps it after, and a played run never has it.
+TEST_F(RaceFlow, NobodyPlayingRunsTheAutomationFromEntryToIdleOnly) {
+  struct Case {
+    bool unattended, onBefore, inRace, after;
+  } const cases[] = {{true, false, true, false}, {true, true, true, true}, {false, false, false, false}};
+  for (const Case& c : cases) {
+    UiAutomation::s_unattended = c.unattended;
+    UiAutomation::s_running = c.onBefore;
+    flow.setState(eRaceEnter, now());
+    flow.setState(eRaceRunning, now());
+    EXPECT_EQ(UiAutomation::s_running, c.inRace) << c.unattended << c.onBefore;
+    flow.setState(eRaceIdle, now());
+    EXPECT_EQ(UiAutomation::s_running, c.after) << c.unattended << c.onBefore;
+  }
+  UiAutomation::s_unattended = false;
+  UiAutomation::s_running = false;
 }
 
 // Offline, a local player's idle kart pauses the race: page 5 over page 4.

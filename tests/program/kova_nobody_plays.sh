@@ -1,0 +1,19 @@
+#!/bin/sh
+# A fresh profile that nobody plays (no console, no recorded touches), drawn: the boot's steps, the
+# legal screen, the loading page, the first career race on its lights with the computer driving
+# every kart (the player's too), its finish, and the way back through loading to the main menu,
+# whose backdrop (light blue over the window, balloons or confetti on it) the last two dumped
+# frames show. The log lines on the way and the verdict go to standard output.
+# Arguments: kova, source folder, work folder, frame probe, frames to run.
+set -u
+kova=$1 source=$2 work=$3 probe=$4 frames=$5
+rm -rf "$work"
+mkdir -p "$work/docs" "$work/frames" || exit 2
+"$kova" --resources "$source" --documents "$work/docs" --log --fps 0 --fixed-step --frames "$frames" \
+  --dump-frames "$work/frames" --dump-every 100 2>&1 |
+  grep -E 'StateBoot: |mp_boot: |Menu: (page|back)|mp_loading: (into|back)|mp_game: race revealed|Start lights|RaceFlowSystem: (state|nobody)|drivers start|lng_hud_msg_finish|has no route|hear no race|flow: |Ran [0-9]+ frames'
+for f in $(ls "$work/frames"/*.png | tail -n 2); do
+  echo $("$probe" "$f" --near 115,191,242,30 0,0,1023,767) $("$probe" "$f" --near 140,230,26,30 0,0,1023,767) \
+    $("$probe" "$f" --near 255,235,51,30 0,0,1023,767)
+done | awk '$1 >= 400000 && $9 + $17 > 0 { menu++ } END { if (menu == 2) print "MAIN_MENU_BACKDROP" }'
+rm -rf "$work"
