@@ -21,7 +21,8 @@ frame() {
 until grep -qF -- "$text" "$log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
 target=$(($(frame) + frames))
 until [ "$(frame)" -ge "$target" ] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-echo exit >&3 2>/dev/null
+# a run that has ended reads no more: writing to it would end this script instead
+kill -0 "$pid" 2>/dev/null && echo exit >&3
 exec 3>&-
 wait "$pid"
 status=$?
