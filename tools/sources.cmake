@@ -111,6 +111,11 @@ kt_add_tool(kt_particle_pack_writer SOURCES kt_particle_pack_writer.cpp AREAS kt
 # The colours of a dumped frame at given points, for the program's frame tests.
 find_package(PNG REQUIRED)
 kt_add_tool(kt_frame_probe SOURCES kt_frame_probe.cpp AREAS kt_base LIBS PNG::PNG)
+# The frame tests start it once a query, a few hundred times a case: without the sanitizers'
+# start-up (six times the CPU of its work) a call costs a seventh. It reads only kova's own dumps,
+# through libpng, and kova itself stays sanitized.
+target_compile_options(kt_frame_probe PRIVATE -fno-sanitize=all)
+target_link_options(kt_frame_probe PRIVATE -fno-sanitize=all)
 # The effects' plain materials (ribbon, skid mark, blob) from the sample shaders, as the pack the
 # effect drawers load: kt_effect_material_writer data/shaders data/materials/effect_materials.pack
 kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREAS kt_gfx kt_base)

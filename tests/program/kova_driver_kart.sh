@@ -13,9 +13,12 @@ rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
   --frames 2000 --touch-replay "$source/tests/program/kova_driver_pages_taps.txt" > "$dir/visit.txt" 2>&1 || { echo "visit exit $?"; exit 1; }
-"$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 3600 \
-  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$dir/frames" --dump-every 30 \
-  > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
+# the last step reopens the kart page; ten more dumps show its tiles at rest (the fixed count
+# ran some 1,700 frames on that page)
+sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'mp_fe_driver_kart: rows Classic Paint, Stripe Paint+' 300 \
+  "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 3600 \
+  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$dir/frames" --dump-every 30 ||
+  { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: |mp_fe_driver_kart: |Analytics: (MONE_Spend_Gems1|GAME_InAppDialogBoxAction))' "$dir/walk.txt"
 # The tiles rest 120 pixels apart from x 214 (the main row first), their middles at y 320; a
 # tile's lock (red) stands 24 pixels left of its middle and its tick (white) 23 right, at y 264.
