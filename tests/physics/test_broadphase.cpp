@@ -286,6 +286,32 @@ TEST_F(Broadphase, WorkspaceStorageIsWrittenOnlyAsItIsUsed) {
   EXPECT_TRUE(ktPoolIsEmpty(heap));
 }
 
+// The grid's cell heads are cleared a block at a time as geometries first enter a block: a ray
+// over the whole grid of a collision system whose heap still holds old bytes meets nothing.
+TEST_F(Broadphase, GridBlocksNoGeometryEnteredHoldNone) {
+  std::vector<uint8_t> arena(1 << 20, 0xA5);
+  KtMemoryHeap heap(arena.data(), static_cast<uint32_t>(arena.size()), KtPoolParams("marked"));
+  KtIAllocPool* const saved = simulation().allocator;
+  simulation().allocator = &heap;
+  KtPhysicsCollisionSettings settings;
+  settings.maxBroadPhaseCollisions = 16;
+  settings.maxContactPoints = 16;
+  settings.maxContacts = 64;
+  settings.maxNewContacts = 16;
+  {
+    KtPhysicsCollisionSystem grid(&simulation(), settings);
+    ASSERT_EQ(grid.init(), 0);
+    ASSERT_EQ(grid.getColumns() * grid.getRows(), 101 * 101);
+    float fraction = 0.0f;
+    KtVector4 normal;
+    uint32_t surface = 0;
+    EXPECT_EQ(grid.castRay({-4900, 5, -4900, 1}, {4900, 5, 4900, 1}, 1, fraction, normal, surface), nullptr);
+    EXPECT_EQ(fraction, 1.0f);
+  }
+  simulation().allocator = saved;
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
+}
+
 class WorkerBroadphase : public Broadphase {
 protected:
   WorkerBroadphase() : workers(1) { desc.collisionWorkerSet = workers.set(); }
