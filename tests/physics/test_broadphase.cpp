@@ -1,6 +1,7 @@
 // The broadphase: static pairs, grid columns, the pair pool limit, sweep-and-prune against a
 // brute-force bounds test over a random motion script, and the swept-pass threshold.
 #include "physics/collision/kt_physics_collision_system.h"
+#include "base/core/memory/kt_memory_heap.h"
 
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_collision_workspace.h"
@@ -11,6 +12,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +219,25 @@ TEST_F(Broadphase, ContactsAreBuiltAsPairsFirstReachThem) {
   EXPECT_EQ(small->contacts[19].solverIndexA, -1);
   small->buildContacts(1000);
   EXPECT_EQ(small->contactsBuilt, 64u);
-  EXPECT_EQ(small->triangleSets[2].hits, small->triangleSets[0].hits + 4 * 16);
-  EXPECT_EQ(small->triangleSets[2].candidates, small->triangleSets[2].hits + 16);
+  // Triangle sets are built as they are first taken, in order, and a reset keeps them built.
+  EXPECT_EQ(small->triangleSetsBuilt, 0u);
+  KtTriangleSet* taken[3] = {small->takeTriangleSet(), small->takeTriangleSet(), small->takeTriangleSet()};
+  EXPECT_EQ(small->takeTriangleSet(), nullptr) << "three sets";
+  ASSERT_EQ(taken[2], &small->triangleSets[2]);
+  EXPECT_EQ(small->triangleSetsBuilt, 3u);
+  EXPECT_EQ(taken[2]->hits, taken[0]->hits + 4 * 16);
+  EXPECT_EQ(taken[2]->candidates, taken[2]->hits + 16);
+  EXPECT_EQ(taken[2]->capacity, 16u);
+  EXPECT_EQ(taken[2]->stamp, 1u);
+  const KtCollisionGeometry* owner = &taken[1]->scratchTriangle;
+  taken[0]->owner = owner;
+  EXPECT_EQ(small->findTriangleSet(owner), taken[0]);
+  small->reset();
+  EXPECT_EQ(small->findTriangleSet(owner), nullptr);
+  EXPECT_EQ(taken[0]->owner, nullptr);
+  EXPECT_EQ(small->takeTriangleSet(), taken[0]);
+  EXPECT_EQ(taken[0]->stamp, 2u) << "the same set again, its stamp table kept";
+  EXPECT_EQ(small->triangleSetsBuilt, 3u);
   KtCollisionWorkspace::destroy(small);
 
   const KtCollisionWorkspace& w = *collision().getWorkspace(0);
@@ -230,6 +249,67 @@ TEST_F(Broadphase, ContactsAreBuiltAsPairsFirstReachThem) {
   EXPECT_LE(w.contactsBuilt, 3 * w.contactsPerPair) << "three pairs' room at most";
   for (KtPhysicsRigidBody* box : boxes) world->destroyObject(box);
   world->destroyObject(floor);
+}
+
+// What a workspace does not use yet stays as the heap left it: contacts past the first pair's
+// room, the swept records and the triangle sets not taken.
+TEST_F(Broadphase, WorkspaceStorageIsWrittenOnlyAsItIsUsed) {
+  constexpr uint8_t kMark = 0xA5;
+  std::vector<uint8_t> arena(512 << 10, kMark);
+  KtMemoryHeap heap(arena.data(), static_cast<uint32_t>(arena.size()), KtPoolParams("marked"));
+  KtIAllocPool* const saved = simulation().allocator;
+  simulation().allocator = &heap;
+  KtCollisionWorkspaceDesc d;
+  d.simulation = &simulation();
+  d.contactsPerPair = 8;
+  d.contactCapacity = 64;
+  d.sweptCapacity = 100;
+  d.triangleSetCount = 3;
+  d.triangleSetCapacity = 16;
+  KtCollisionWorkspace* w = KtCollisionWorkspace::create(d);
+  ASSERT_NE(w, nullptr);
+  auto marked = [&](const void* from, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(from);
+    return std::all_of(p, p + bytes, [&](uint8_t b) { return b == kMark; });
+  };
+  EXPECT_TRUE(marked(w->contacts + 8, 56 * sizeof(KtPhysicsContactConstraint)));
+  EXPECT_TRUE(marked(w->sweptContacts, 100 * sizeof(KtSweptContact)));
+  EXPECT_TRUE(marked(w->triangleSets, 3 * sizeof(KtTriangleSet)));
+  ASSERT_EQ(w->takeTriangleSet(), &w->triangleSets[0]);
+  EXPECT_FALSE(marked(&w->triangleSets[0], sizeof(KtTriangleSet)));
+  EXPECT_TRUE(marked(&w->triangleSets[1], 2 * sizeof(KtTriangleSet)));
+  w->reset();
+  EXPECT_TRUE(marked(&w->triangleSets[1], 2 * sizeof(KtTriangleSet))) << "a reset clears only built sets";
+  EXPECT_TRUE(marked(w->sweptContacts, 100 * sizeof(KtSweptContact))) << "and only swept records handed back";
+  KtCollisionWorkspace::destroy(w);
+  simulation().allocator = saved;
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
+}
+
+// The grid's cell heads are cleared a block at a time as geometries first enter a block: a ray
+// over the whole grid of a collision system whose heap still holds old bytes meets nothing.
+TEST_F(Broadphase, GridBlocksNoGeometryEnteredHoldNone) {
+  std::vector<uint8_t> arena(1 << 20, 0xA5);
+  KtMemoryHeap heap(arena.data(), static_cast<uint32_t>(arena.size()), KtPoolParams("marked"));
+  KtIAllocPool* const saved = simulation().allocator;
+  simulation().allocator = &heap;
+  KtPhysicsCollisionSettings settings;
+  settings.maxBroadPhaseCollisions = 16;
+  settings.maxContactPoints = 16;
+  settings.maxContacts = 64;
+  settings.maxNewContacts = 16;
+  {
+    KtPhysicsCollisionSystem grid(&simulation(), settings);
+    ASSERT_EQ(grid.init(), 0);
+    ASSERT_EQ(grid.getColumns() * grid.getRows(), 101 * 101);
+    float fraction = 0.0f;
+    KtVector4 normal;
+    uint32_t surface = 0;
+    EXPECT_EQ(grid.castRay({-4900, 5, -4900, 1}, {4900, 5, 4900, 1}, 1, fraction, normal, surface), nullptr);
+    EXPECT_EQ(fraction, 1.0f);
+  }
+  simulation().allocator = saved;
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
 }
 
 class WorkerBroadphase : public Broadphase {

@@ -92,11 +92,11 @@ KtCollisionGeometry* KtPhysicsCollisionSystem::castRay(const KtVector4& start, c
   for (int32_t c = c0; c <= c1 && !walk.done; ++c)
     for (int32_t r = r0; r <= r1 && !walk.done; ++r) {
       const int32_t cell = 1 + c + r * m_columns;
-      castCell(m_staticCells[cell], walk);
-      castCell(m_dynamicCells[cell], walk);
+      castCell(cellHead(m_staticCells, cell), walk);
+      castCell(cellHead(m_dynamicCells, cell), walk);
     }
-  if (!walk.done) castCell(m_staticCells[0], walk);
-  if (!walk.done) castCell(m_dynamicCells[0], walk);
+  if (!walk.done) castCell(cellHead(m_staticCells, 0), walk);
+  if (!walk.done) castCell(cellHead(m_dynamicCells, 0), walk);
   outFraction = walk.fraction;
   outSurfaceId = walk.surface;
   if (walk.hit != nullptr) outNormal = walk.normal;

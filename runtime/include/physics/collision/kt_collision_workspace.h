@@ -84,11 +84,14 @@ public:
   KtSweptContact* sweptContacts = nullptr;
   KtSweptContact* sweptCursor = nullptr;
   uint32_t sweptUsed = 0;
+  uint32_t sweptWritten = 0;  // [0, sweptWritten) handed back by a routine once; the rest never read
   uint32_t sweptCapacity = 0;
   uint32_t overlapCapacity = 0;
   uint32_t overlapCount = 0;
   uint32_t triangleSetsUsed = 0;
+  uint32_t triangleSetsBuilt = 0;  // sets are taken in order: [0, built) constructed, the rest untouched
   uint32_t triangleSetCount = 0;
+  uint32_t triangleSetCapacity = 0;  // hits and candidates each set holds
   KtTriangleSet* triangleSets = nullptr;
   const void** triangleLists = nullptr;  // every set's hits and candidates, one block
   KtCollisionGeometry** overlapList = nullptr;
@@ -98,6 +101,7 @@ public:
   KtCollisionTriangle scratchTriangle;  // the cooked meshes' candidates go through it
 
 private:
+  void buildTriangleSet(uint32_t index);
   bool passesGate(const KtPhysicsBroadphasePair* pair, const KtNarrowPhaseEntry& entry, bool swept) const;
   void correctSweptRecord(KtSweptContact& record, const KtCollisionGeometry* first,
                           const KtCollisionGeometry* second) const;

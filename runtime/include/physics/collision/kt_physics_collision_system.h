@@ -195,6 +195,11 @@ private:
   void applySweptCorrections();
   void collectBodyPairs(KtPhysicsSimBody* body, uint32_t& next);
   void resetWorkspaces(bool swept);
+  // Cell heads are cleared a block at a time, when a geometry first enters the block: a world
+  // keeps to a small part of its grid, and both arrays cleared whole committed 160 KB.
+  static constexpr uint32_t kCellBlock = 512;  // a 4 KB page of heads
+  KtCollisionGeometry* cellHead(const KtCollisionGeometry* const* cells, int32_t cell) const;
+  void readyCell(KtCollisionGeometry** cells, int32_t cell);
 
   KtPhysicsCollisionSettings m_settings;
   KtCollisionEndpoint* m_sweepHeads[3] = {nullptr, nullptr, nullptr};
@@ -224,6 +229,8 @@ private:
   int32_t m_rows = 1;
   KtCollisionGeometry** m_staticCells = nullptr;
   KtCollisionGeometry** m_dynamicCells = nullptr;
+  uint32_t* m_clearedBlocks = nullptr;  // a bit per block of cells: the static array's, then the dynamic
+  uint32_t m_cellBlocks = 0;            // blocks per array
   uint32_t m_lastWorkerCount = 0;
   uint32_t m_pairCounter = 0;
   KtMutex m_mutex;

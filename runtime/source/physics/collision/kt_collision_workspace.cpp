@@ -14,6 +14,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -78,13 +79,10 @@ KtCollisionWorkspace* KtCollisionWorkspace::create(const KtCollisionWorkspaceDes
                   (d.triangleSetCount == 0 || w->triangleSets != nullptr);
   // The first pair's room is ready at once (routines may be called on it directly); the rest is
   // built as pairs first reach it, so a world sized for thousands of contacts commits few pages.
+  // Swept records are plain data that a routine writes whole before handing them back, and a
+  // triangle set (9 KB with its stamp table) is built when first taken.
   if (w->contacts != nullptr) w->buildContacts(d.contactsPerPair);
-  if (w->sweptContacts != nullptr)
-    for (uint32_t i = 0; i < d.sweptCapacity; ++i) new (&w->sweptContacts[i]) KtSweptContact();
-  if (w->triangleSets != nullptr) {
-    for (uint32_t i = 0; i < d.triangleSetCount; ++i) new (&w->triangleSets[i]) KtTriangleSet();
-    w->triangleSetCount = d.triangleSetCount;
-  }
+  if (w->triangleSets != nullptr) w->triangleSetCount = d.triangleSetCount;
   if (!ok) {
     destroy(w);
     (void)KT_FAIL(KtErr::kNoMemory, "no room for collision workspace storage");  // null answers it
@@ -100,14 +98,7 @@ KtCollisionWorkspace* KtCollisionWorkspace::create(const KtCollisionWorkspaceDes
     (void)KT_FAIL(KtErr::kNoMemory, "no room for triangle sets");  // null answers it
     return nullptr;
   }
-  for (uint32_t i = 0; i < w->triangleSetCount; ++i) {
-    KtTriangleSet& set = w->triangleSets[i];
-    if (w->triangleLists != nullptr) {
-      set.hits = w->triangleLists + 2u * i * d.triangleSetCapacity;
-      set.candidates = set.hits + d.triangleSetCapacity;
-    }
-    set.capacity = d.triangleSetCapacity;
-  }
+  w->triangleSetCapacity = d.triangleSetCapacity;
   w->reset();
   return w;
 }
@@ -127,7 +118,7 @@ KtCollisionWorkspace::~KtCollisionWorkspace() {
     (void)heap->deallocate(contacts);  // came from this heap
   }
   if (triangleSets != nullptr) {
-    for (uint32_t i = 0; i < triangleSetCount; ++i) triangleSets[i].~KtTriangleSet();
+    for (uint32_t i = 0; i < triangleSetsBuilt; ++i) triangleSets[i].~KtTriangleSet();
     (void)heap->deallocate(triangleSets);  // came from this heap
   }
   if (triangleLists != nullptr) (void)heap->deallocate(triangleLists);  // came from this heap
@@ -154,7 +145,7 @@ void KtCollisionWorkspace::resetSweptStorage() {
 void KtCollisionWorkspace::reset() {
   solver.reset();
   for (uint32_t i = 0; i < contactsBuilt; ++i) contacts[i].reset(1);
-  for (uint32_t i = 0; i < sweptCapacity && sweptContacts != nullptr; ++i) sweptContacts[i] = KtSweptContact();
+  for (uint32_t i = 0; i < sweptWritten; ++i) sweptContacts[i] = KtSweptContact();
   resetContactStorage();
   resetSweptStorage();
   pairList = nullptr;
@@ -162,7 +153,7 @@ void KtCollisionWorkspace::reset() {
   if (overlapList != nullptr) memset(overlapList, 0, sizeof(KtCollisionGeometry*) * overlapCapacity);
   overlapCount = 0;
   triangleSetsUsed = 0;
-  for (uint32_t i = 0; i < triangleSetCount; ++i) {
+  for (uint32_t i = 0; i < triangleSetsBuilt; ++i) {
     KtTriangleSet& set = triangleSets[i];
     set.boundsMin = KtVector4{};
     set.boundsMax = KtVector4{};
@@ -269,6 +260,8 @@ void KtCollisionWorkspace::generateSweptContacts(const KtPhysicsCollisionSystem&
                                          currentOf(second), sweptCursor, static_cast<int32_t>(sweptCapacity - sweptUsed),
                                          &pair->cache, this);
     if (n <= 0) continue;
+    const uint32_t reached = sweptUsed + std::min(static_cast<uint32_t>(n), sweptCapacity - sweptUsed);
+    if (reached > sweptWritten) sweptWritten = reached;
     bool vetoed = false;
     const KtPhysicsMaterial* materials[2] = {first->material, second->material};
     for (const KtPhysicsMaterial* m : materials)
@@ -318,6 +311,7 @@ void KtCollisionWorkspace::gatherOverlaps(const KtCollisionGeometry* g, const Kt
 
 KtTriangleSet* KtCollisionWorkspace::takeTriangleSet() {
   if (triangleSetsUsed >= triangleSetCount) return nullptr;
+  if (triangleSetsUsed == triangleSetsBuilt) buildTriangleSet(triangleSetsBuilt++);
   KtTriangleSet& set = triangleSets[triangleSetsUsed++];
   if (set.stamp < kTriangleSetStampLimit) {
     ++set.stamp;
@@ -326,6 +320,15 @@ KtTriangleSet* KtCollisionWorkspace::takeTriangleSet() {
     set.stamp = 1;
   }
   return &set;
+}
+
+void KtCollisionWorkspace::buildTriangleSet(uint32_t index) {
+  KtTriangleSet& set = *new (&triangleSets[index]) KtTriangleSet();
+  if (triangleLists != nullptr) {
+    set.hits = triangleLists + 2u * index * triangleSetCapacity;
+    set.candidates = set.hits + triangleSetCapacity;
+  }
+  set.capacity = triangleSetCapacity;
 }
 
 KtTriangleSet* KtCollisionWorkspace::findTriangleSet(const KtCollisionGeometry* owner) {

@@ -65,8 +65,11 @@ KtErrorCode KtPhysicsCollisionSystem::init() {
   m_staticCells = static_cast<KtCollisionGeometry**>(heap->allocateAligned(cells * sizeof(void*), 16));
   m_dynamicCells = static_cast<KtCollisionGeometry**>(heap->allocateAligned(cells * sizeof(void*), 16));
   KT_FAIL_IF(m_staticCells == nullptr || m_dynamicCells == nullptr, KtErr::kNoMemory, "no room for the collision grid");
-  memset(m_staticCells, 0, cells * sizeof(void*));
-  memset(m_dynamicCells, 0, cells * sizeof(void*));
+  m_cellBlocks = (cells + kCellBlock - 1) / kCellBlock;
+  const uint32_t words = (2 * m_cellBlocks + 31) / 32;
+  m_clearedBlocks = static_cast<uint32_t*>(heap->allocateAligned(words * sizeof(uint32_t), 16));
+  KT_FAIL_IF(m_clearedBlocks == nullptr, KtErr::kNoMemory, "no room for the collision grid");
+  memset(m_clearedBlocks, 0, words * sizeof(uint32_t));
   const uint32_t pairCount = m_settings.maxBroadPhaseCollisions;
   if (pairCount > 0) {
     m_pairs = static_cast<KtPhysicsBroadphasePair*>(
@@ -101,9 +104,26 @@ KtPhysicsCollisionSystem::~KtPhysicsCollisionSystem() {
   if (m_pairs != nullptr) (void)heap->deallocate(m_pairs);                // came from this heap
   if (m_staticCells != nullptr) (void)heap->deallocate(m_staticCells);    // came from this heap
   if (m_dynamicCells != nullptr) (void)heap->deallocate(m_dynamicCells);  // came from this heap
+  if (m_clearedBlocks != nullptr) (void)heap->deallocate(m_clearedBlocks);  // came from this heap
 }
 
 bool KtPhysicsCollisionSystem::contains(const KtCollisionGeometry* g) const { return g->inBroadphase != 0; }
+
+KtCollisionGeometry* KtPhysicsCollisionSystem::cellHead(const KtCollisionGeometry* const* cells, int32_t cell) const {
+  const uint32_t bit = static_cast<uint32_t>(cell) / kCellBlock + (cells == m_dynamicCells ? m_cellBlocks : 0);
+  // a block never entered holds whatever the heap left there, and no geometry
+  return (m_clearedBlocks[bit / 32] >> (bit % 32)) & 1u ? const_cast<KtCollisionGeometry*>(cells[cell]) : nullptr;
+}
+
+void KtPhysicsCollisionSystem::readyCell(KtCollisionGeometry** cells, int32_t cell) {
+  const uint32_t block = static_cast<uint32_t>(cell) / kCellBlock;
+  const uint32_t bit = block + (cells == m_dynamicCells ? m_cellBlocks : 0);
+  if ((m_clearedBlocks[bit / 32] >> (bit % 32)) & 1u) return;
+  const uint32_t total = static_cast<uint32_t>(m_columns * m_rows + 1);
+  const uint32_t first = block * kCellBlock;
+  memset(cells + first, 0, std::min<uint32_t>(kCellBlock, total - first) * sizeof(void*));
+  m_clearedBlocks[bit / 32] |= 1u << (bit % 32);
+}
 
 int32_t KtPhysicsCollisionSystem::cellOf(float x, float z) const {
   auto index = [](float v, float minimum, float size, int32_t count) {
@@ -138,6 +158,7 @@ void KtPhysicsCollisionSystem::placeInGrid(KtCollisionGeometry* g, int32_t cell)
   const bool dynamic = g->body != nullptr;
   if (g->gridCell >= 0 && (g->gridDynamic != 0) != dynamic)
     KtCollisionGeometry::setGridCell(g, -1, g->gridDynamic != 0 ? m_dynamicCells : m_staticCells);
+  if (cell >= 0) readyCell(dynamic ? m_dynamicCells : m_staticCells, cell);
   KtCollisionGeometry::setGridCell(g, cell, dynamic ? m_dynamicCells : m_staticCells);
   g->gridDynamic = dynamic ? 1 : 0;
 }
@@ -232,7 +253,7 @@ KtCollisionGeometry* KtPhysicsCollisionSystem::findNeighbour(const KtCollisionGe
   KtCollisionGeometry* const* cells = g->body != nullptr ? m_dynamicCells : m_staticCells;
   const uint64_t mask = effectiveMask(*g);
   auto search = [&](int32_t column, int32_t row) -> KtCollisionGeometry* {
-    for (KtCollisionGeometry* w = cells[1 + column + row * m_columns]; w != nullptr; w = w->gridNext)
+    for (KtCollisionGeometry* w = cellHead(cells, 1 + column + row * m_columns); w != nullptr; w = w->gridNext)
       if (w != g && (effectiveMask(*w) & mask) == mask) return w;
     return nullptr;
   };

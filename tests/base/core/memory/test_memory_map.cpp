@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_memory_bucket.h"
 #include "base/core/memory/kt_memory_slot.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_system_alloc.h"
 #include "base/core/kt_log.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
@@ -15,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 struct MapFixture : ::testing::Test {
@@ -238,4 +242,45 @@ TEST(MemoryMaps, SampleMapsBuildEveryPoolTheStartUpNames) {
     EXPECT_TRUE(pool->isThreadSafe()) << name;
   }
   EXPECT_EQ(manager.findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM")->getCapacity(), 14u << 20) << "the master override";
+}
+
+// A top-level pool's reservation is whole pages of its own: loading a map commits none of it, a
+// pool's first blocks go out from the start of its range, and destroying the maps unmaps it.
+TEST(MemoryMaps, ReservationsAreCommittedOnlyWherePoolsWrite) {
+  const size_t page = KtSystemAlloc::pageSize();
+  auto resident = [page](const void* base, size_t bytes) {
+    std::vector<unsigned char> bits(bytes / page);
+    if (mincore(const_cast<void*>(base), bytes, bits.data()) != 0) return -1;
+    int count = 0;
+    for (unsigned char b : bits) count += b & 1;
+    return count;
+  };
+  void* reserved = nullptr;
+  {
+    KtMemoryMapManager manager;
+    ASSERT_EQ(manager.init(nullptr, 0), 0);
+    const std::string text = "<memorymap name='APPLICATION'><HEAP name='A' size='256K'/>"
+                             "<ALLOC_ONLY name='B' size='64K'/><HEAP name='C' size='64K'/></memorymap>";
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(manager.loadMap(reader, 0, 0), 0);
+    KtIAllocPool* a = manager.findPool("APPLICATION", "A");
+    KtIAllocPool* b = manager.findPool("APPLICATION", "B");
+    ASSERT_TRUE(a && b);
+    reserved = a->getBaseAddress();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(reserved) % page, 0u);
+    EXPECT_EQ(resident(reserved, 256 << 10), 0);
+    EXPECT_EQ(resident(b->getBaseAddress(), 64 << 10), 0);
+
+    auto* first = static_cast<uint8_t*>(a->allocateAligned(64, 16));
+    auto* second = static_cast<uint8_t*>(a->allocateAligned(64, 16));
+    ASSERT_TRUE(first && second);
+    EXPECT_LT(first - static_cast<uint8_t*>(reserved), 64) << "the first block opens the range";
+    EXPECT_GT(second, first);
+    EXPECT_GE(resident(reserved, 256 << 10), 1);
+    EXPECT_LE(resident(reserved, 256 << 10), 2) << "the free block's header at the far end at most";
+    EXPECT_EQ(a->deallocate(first), 0);
+    EXPECT_EQ(a->deallocate(second), 0);
+  }
+  EXPECT_EQ(resident(reserved, 256 << 10), -1) << "unmapped with its map";
 }

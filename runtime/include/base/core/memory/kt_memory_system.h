@@ -9,7 +9,9 @@ class KtMemorySystem : public KtIAllocPool {
 
 public:
   // threadSafe: the default and fake-virtual pools claim it; map-built plain pools do not.
-  explicit KtMemorySystem(const KtPoolParams& params, bool threadSafe = false);
+  // wholePages: blocks aligned to at most a page are whole pages of their own (the fake-virtual
+  // pools, whose blocks are pool reservations: nothing is committed until the pool uses it).
+  explicit KtMemorySystem(const KtPoolParams& params, bool threadSafe = false, bool wholePages = false);
 
   // Built on first use (thread-safe), named "unknown", flags 0; lives until process exit.
   static KtMemorySystem& getDefault();
@@ -32,4 +34,5 @@ public:
 
 private:
   bool m_threadSafe;
+  bool m_wholePages;
 };

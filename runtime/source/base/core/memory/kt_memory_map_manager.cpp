@@ -54,7 +54,7 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     spaces[i] = nullptr;
     void* block = system.allocateAligned(sizeof(KtMemorySystem), alignof(KtMemorySystem));
-    pools[i] = block ? new (block) KtMemorySystem(KtPoolParams(0, "FakeVirtual", 0), true) : nullptr;
+    pools[i] = block ? new (block) KtMemorySystem(KtPoolParams(0, "FakeVirtual", 0), true, true) : nullptr;
     if (!pools[i]) {
       for (uint32_t j = 0; j < i; ++j) {
         pools[j]->~KtMemorySystem();

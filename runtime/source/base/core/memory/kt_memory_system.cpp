@@ -13,8 +13,8 @@ namespace {
 void bump(uint32_t& word, int delta) { std::atomic_ref<uint32_t>(word).fetch_add(static_cast<uint32_t>(delta)); }
 } // namespace
 
-KtMemorySystem::KtMemorySystem(const KtPoolParams& params, bool threadSafe)
-    : KtIAllocPool(params), m_threadSafe(threadSafe) {}
+KtMemorySystem::KtMemorySystem(const KtPoolParams& params, bool threadSafe, bool wholePages)
+    : KtIAllocPool(params), m_threadSafe(threadSafe), m_wholePages(wholePages) {}
 
 KtMemorySystem& KtMemorySystem::getDefault() {
   // never destroyed: pools and names allocated from it may be released during exit
@@ -23,7 +23,9 @@ KtMemorySystem& KtMemorySystem::getDefault() {
 }
 
 void* KtMemorySystem::allocateAligned(uint32_t size, uint32_t alignment) {
-  void* block = KtSystemAlloc::allocate(size, alignment);
+  // a larger alignment than a page's goes to the C heap, which can place it
+  const bool pages = m_wholePages && size != 0 && alignment <= KtSystemAlloc::pageSize();
+  void* block = pages ? KtSystemAlloc::allocatePages(size) : KtSystemAlloc::allocate(size, alignment);
   // counting only real blocks keeps liveCount true after a refused allocation, and the
   // refusal is recorded like every other pool failure
   if (!block) {
@@ -44,7 +46,7 @@ KtErrorCode KtMemorySystem::reallocDown(void*, uint32_t) { return 0; }
 
 KtErrorCode KtMemorySystem::deallocate(void* block) {
   if (!block) return 0;
-  KtSystemAlloc::free(block);
+  if (!m_wholePages || !KtSystemAlloc::freePages(block)) KtSystemAlloc::free(block);
   bump(m_statistics.freeCount, 1);
   bump(m_statistics.liveCount, -1);
   return 0;
