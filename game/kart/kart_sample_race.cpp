@@ -594,6 +594,12 @@ size_t KartSampleRace::sessionPeersWanted() {
   return peers < 1 ? 1 : peers > 4 ? 4 : peers;
 }
 
+bool KartSampleRace::hostsOrEntered(const NetworkSessionView& session, const KartSystem& system) {
+  if (!session.active || session.hostPeer == session.localPeer) return true;
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  return flow == nullptr || flow->raceManager != system.raceManager || flow->getState() != eRaceIdle;
+}
+
 // A networked sample race has no race set-up to agree on its field: it forms the field as the
 // host's set-up would, one human entrant per session peer (this device's the lead player) and
 // computer drivers for the rest, so a lone host races the same field as offline.
@@ -929,6 +935,15 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     // each first hosts alone until the sessions merge, and the field is formed once.
     const NetworkSessionView session = NetworkMessaging::get().session();
     if (session.active && (session.hostPeer == 0 || session.peers.size() < sessionPeersWanted())) return;
+    // A device that does not host the game races the host's race: it waits for the host's order
+    // to enter it. Started before, its karts would drive off without the lights, and the entry
+    // would place them again: their reset counts would no longer match their copies' elsewhere,
+    // which then stop following them.
+    if (!hostsOrEntered(session, system)) {
+      if (!m_hostWaitLogged) KtLog::outputArgs("GAME", "Kart sample race: waiting for the host to enter the race\n");
+      m_hostWaitLogged = true;
+      return;
+    }
     // A boot that finished first has queued its move to the front end: it lands before the field
     // is formed, since entering the front end clears the entrants, which a race under way would
     // lose (a boot that had not finished stops once the race is on). Not for ever, as above.

@@ -30,6 +30,7 @@
 class AudioGameSystem;
 class GameModule;
 class KartSystem;
+struct NetworkSessionView;
 struct KtComponentInitContext;
 
 class KartSampleRace {
@@ -97,6 +98,9 @@ public:
   void update(KartSystem& system, GameModule* game, float dt);
   // Unlinks the karts from the entrants and takes the drivers away; closes the log.
   void shutdown(KartSystem& system);
+  // Whether this device may start: offline, as the game's host, or once the host's race flow
+  // has entered the race here.
+  static bool hostsOrEntered(const NetworkSessionView& session, const KartSystem& system);
 
 private:
   // Frames the track's bundle may stand loaded with no kart spawn point before the race gives
@@ -213,6 +217,7 @@ private:
   int32_t m_gridSeen = 0;
   int32_t m_groupWait = 0;
   int32_t m_pageWait = 0;  // frames the start waited for a queued page move
+  bool m_hostWaitLogged = false;
   int32_t m_loadedFrames = 0;  // frames the track's bundle has stood loaded with no kart
   int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
   bool m_failed = false;
