@@ -86,6 +86,10 @@ KtErrorCode RaceFlowSystem::initialise() {
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_uninitialise.hash == 0)
     if (KtErrorCode code = bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise))
       return KT_FAIL(code, "RaceFlowSystem: cannot hear \"RACE_FLOW_UNINITIALISE\"");
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_sessionChanged.hash == 0)
+    if (KtErrorCode code = bus->subscribe("NetworkSessionChanged", &m_sessionChanged))
+      return KT_FAIL(code, "RaceFlowSystem: cannot hear \"NetworkSessionChanged\"");
+  m_resendDue = false;
   enabled = 1;
   return 0;
 }
@@ -101,9 +105,10 @@ KtErrorCode RaceFlowSystem::shutdown() {
     router.unregisterHandler(RaceFlowStateMessage::kId);
     m_handlersRegistered = false;
   }
-  if (m_uninitialise.hash != 0) {
-    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_uninitialise.hash, &m_uninitialise);
-    m_uninitialise.hash = 0;
+  for (MessageDelegate* delegate : {&m_uninitialise, &m_sessionChanged}) {
+    if (delegate->hash == 0) continue;
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(delegate->hash, delegate);
+    delegate->hash = 0;
   }
   return 0;
 }
@@ -199,6 +204,12 @@ void RaceFlowSystem::onOrder(const NetworkMessage& message) {
   if (RaceFlowMessages::decode(message, *network, order) != 0) return;
   // This device's own order keeps its time's full precision; the wire carries a float.
   const bool own = order.newState == m_ordered.state && order.enterTime == static_cast<float>(m_ordered.enterTime);
+  // The host's orders again after a session change: one this device already followed, at the
+  // same time, is not entered twice.
+  const uint32_t s = order.newState;
+  if (!own && m_state != eRaceIdle && s <= m_state && m_stateEnterTime[s] >= 0.0 &&
+      static_cast<float>(m_stateEnterTime[s]) == order.enterTime)
+    return;
   setState(order.newState, own ? m_ordered.enterTime : order.enterTime);
 }
 
@@ -302,6 +313,26 @@ void RaceFlowSystem::enterRace(bool restart) {
   OverlayPageManager::get().showOverlay(OverlayPageManager::kGrid);
 }
 
+// A device that came into the session, or came back to it, after the host had entered the race
+// missed its orders (while it followed another host, the host's were not yet its host's): the
+// host sends them again, and a device that has them drops the repeats.
+void RaceFlowSystem::onSessionChanged(MessageRecord*) { m_resendDue = true; }
+
+void RaceFlowSystem::resendRace() {
+  const uint32_t entry = m_stateEnterTime[eRaceEnter] >= 0.0 ? eRaceEnter : eRaceLoaded;
+  const double entered = m_stateEnterTime[entry];
+  if (m_state == eRaceIdle || entered < 0.0) return;
+  for (uint32_t state = entry; state <= m_state; ++state) {
+    // a state this race went by; an older time is a past race's
+    if (m_stateEnterTime[state] < entered) continue;
+    RaceFlowStateMessage message;
+    message.newState = state;
+    message.enterTime = static_cast<float>(m_stateEnterTime[state]);
+    network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()), RaceFlowMessages::kChannel,
+                       false);
+  }
+}
+
 void RaceFlowSystem::onUninitialise(MessageRecord*) {
   setState(eRaceIdle, now());
   resetTimes();
@@ -310,6 +341,10 @@ void RaceFlowSystem::onUninitialise(MessageRecord*) {
 KtErrorCode RaceFlowSystem::update(float dt) {
   (void)dt;
   const bool authority = isAuthority();
+  if (m_resendDue) {
+    m_resendDue = false;
+    if (authority && network != nullptr && network->isSessionActive()) resendRace();
+  }
   switch (m_state) {
   case eRaceEnter:
     if (authority && !OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kGrid)) requestState(eRaceLoaded);

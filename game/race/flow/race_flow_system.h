@@ -84,6 +84,9 @@ private:
   void order(uint32_t state);
   void enterRace(bool restart);
   void onUninitialise(MessageRecord* record);
+  void onSessionChanged(MessageRecord* record);
+  // The host's orders of the race under way again, at their times: the entry's to this state's.
+  void resendRace();
   void post(const char* name);
   static void fireUiEvent(const char* name);
   void updateRunning();
@@ -100,6 +103,8 @@ private:
   } m_ordered;  // this device's last order
   Vote m_votes[kMaxVotes];
   MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onUninitialise)};
+  MessageDelegate m_sessionChanged{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onSessionChanged)};
+  bool m_resendDue = false;  // the session changed: the host sends its race's orders again
   const GameValueEntry* m_resetEventGraph = nullptr;
   bool m_handlersRegistered = false;
   bool m_commandsRegistered = false;

@@ -100,6 +100,39 @@ TEST_F(RaceFlowSession, AFifthVoterIsDropped) {
   EXPECT_TRUE(log.contains("a fifth voter (peer 1) is not counted"));
 }
 
+// A peer that missed the host's orders of the race (out of the session while the host entered
+// it, or following another host just then) gets them again once the host's session changes, at
+// the host's times, so its race time is the host's; a peer that had them enters none twice.
+TEST_F(RaceFlowSession, APeerThatMissedTheRacesOrdersGetsThemWhenTheHostsSessionChanges) {
+  join(3);
+  hub.dropPeer(3);
+  for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning}) {
+    steps(30);
+    flows[0]->requestState(state);
+    hub.pump();
+  }
+  ASSERT_EQ(stateOf(2), static_cast<uint32_t>(eRaceRunning));
+  ASSERT_EQ(stateOf(3), static_cast<uint32_t>(eRaceIdle)) << "peer 3 heard none of it";
+  hub.addPeer(3);
+  steps(30);
+  KtCaptureLog log;
+  MessageRecord record;
+  MessageSystem::get()->post(&record, "NetworkSessionChanged", sizeof(record));
+  for (auto& f : flows) ASSERT_EQ(f->update(0.0f), 0);
+  hub.pump();
+  for (uint32_t peer : {2u, 3u}) {
+    SCOPED_TRACE(peer);
+    EXPECT_EQ(stateOf(peer), static_cast<uint32_t>(eRaceRunning));
+    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
+      EXPECT_EQ(flows[peer - 1]->getEnterTime(state), flows[0]->getEnterTime(state)) << state;
+    EXPECT_EQ(flows[peer - 1]->getTimeSinceEnter(), flows[0]->getTimeSinceEnter());
+  }
+  size_t entered = 0;
+  for (const auto& line : log.lines()) entered += line.text.find("RaceFlowSystem: state") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(entered, 3u) << "peer 3's three states, none of peer 2's again:\n" << log.text();
+  EXPECT_TRUE(log.contains("state 2 at")) << log.text();
+}
+
 // Payloads of the two messages, written through a schema with wider ranges than the receiver's.
 struct Wide {
   uint32_t id;
