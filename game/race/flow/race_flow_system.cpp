@@ -190,13 +190,17 @@ uint32_t RaceFlowSystem::countVote(uint32_t peerId, uint32_t state) {
 }
 
 void RaceFlowSystem::order(uint32_t state) {
-  RaceFlowStateMessage message;
-  message.header.deliverLocally = 1;
-  message.newState = state;
   m_ordered = {state, now()};
-  message.enterTime = static_cast<float>(m_ordered.enterTime);
-  network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()),
-                                    RaceFlowMessages::kChannel, true);
+  sendOrder(state, m_ordered.enterTime, true);
+}
+
+void RaceFlowSystem::sendOrder(uint32_t state, double enterTime, bool deliverLocally) {
+  RaceFlowStateMessage message;
+  message.header.deliverLocally = deliverLocally ? 1 : 0;
+  message.newState = state;
+  message.enterTime = static_cast<float>(enterTime);
+  network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()), RaceFlowMessages::kChannel,
+                     deliverLocally);
 }
 
 void RaceFlowSystem::onOrder(const NetworkMessage& message) {
@@ -322,15 +326,9 @@ void RaceFlowSystem::resendRace() {
   const uint32_t entry = m_stateEnterTime[eRaceEnter] >= 0.0 ? eRaceEnter : eRaceLoaded;
   const double entered = m_stateEnterTime[entry];
   if (m_state == eRaceIdle || entered < 0.0) return;
-  for (uint32_t state = entry; state <= m_state; ++state) {
-    // a state this race went by; an older time is a past race's
-    if (m_stateEnterTime[state] < entered) continue;
-    RaceFlowStateMessage message;
-    message.newState = state;
-    message.enterTime = static_cast<float>(m_stateEnterTime[state]);
-    network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()), RaceFlowMessages::kChannel,
-                       false);
-  }
+  // the states this race went by; an older time is a past race's
+  for (uint32_t state = entry; state <= m_state; ++state)
+    if (m_stateEnterTime[state] >= entered) sendOrder(state, m_stateEnterTime[state], false);
 }
 
 void RaceFlowSystem::onUninitialise(MessageRecord*) {

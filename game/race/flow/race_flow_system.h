@@ -82,6 +82,8 @@ private:
   // A session's post-race vote: the state to order, or kRaceFlowNoState while votes are due.
   uint32_t countVote(uint32_t peerId, uint32_t state);
   void order(uint32_t state);
+  // Message 105 of state at enterTime to every peer (and this device with deliverLocally).
+  void sendOrder(uint32_t state, double enterTime, bool deliverLocally);
   void enterRace(bool restart);
   void onUninitialise(MessageRecord* record);
   void onSessionChanged(MessageRecord* record);
