@@ -209,16 +209,27 @@ function(kt_compile_as_test target)
   kt_reuse_precompiled_headers(${target} kt_test_headers)
 endfunction()
 
-# Gives the define NAME="PATH" only to the sources of a target that use it (by name, or for the
-# source folder through the app fixture's header): a path differs from one work tree to the next,
-# and on every source it would make a shared compiler cache miss on all of them.
+# Gives the define NAME="PATH" only to the sources of a target that use it, by name or through a
+# test header that does: a path differs from one work tree to the next, and on every source it
+# would make a shared compiler cache miss on all of them.
 function(kt_define_path target name path)
+  get_property(headers GLOBAL PROPERTY KOVA_TEST_HEADERS)
+  if(NOT headers)
+    # Headers are not sources of a target: the test tree's are read once, at the first call.
+    file(GLOB_RECURSE headers ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/bench/*.h)
+    set_property(GLOBAL PROPERTY KOVA_TEST_HEADERS "${headers}")
+  endif()
+  set(pattern "${name}")
+  foreach(header IN LISTS headers)
+    file(STRINGS "${header}" uses REGEX "${name}")
+    if(uses)
+      get_filename_component(base "${header}" NAME)
+      string(REPLACE "." "\\." base "${base}")
+      string(APPEND pattern "|[\"/]${base}\"")
+    endif()
+  endforeach()
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
-  set(pattern "${name}")
-  if(name STREQUAL "KOVA_SOURCE_DIR")
-    set(pattern "${name}|kt_app_fixture\\.h")
-  endif()
   foreach(source IN LISTS sources)
     get_filename_component(file "${source}" ABSOLUTE BASE_DIR "${dir}")
     if(NOT EXISTS "${file}")
