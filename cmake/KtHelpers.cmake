@@ -17,11 +17,14 @@ function(kt_setup_config)
   if(KOVA_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
-  if(KOVA_FUZZ)
-    add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
-    add_link_options(-fsanitize=address,undefined)
-  elseif(KOVA_CONFIG STREQUAL "check")
-    add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Werror)
+  if(KOVA_CONFIG STREQUAL "check")
+    set(sanitizers address,undefined)
+    if(KOVA_FUZZ)
+      # libFuzzer's coverage in every object: the fuzz targets link the libraries the tests link.
+      # Programs without -fsanitize=fuzzer get the sanitizer runtime's empty coverage hooks.
+      set(sanitizers fuzzer-no-link,${sanitizers})
+    endif()
+    add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=${sanitizers} -fno-sanitize-recover=all -Werror)
     add_link_options(-fsanitize=address,undefined)
   elseif(KOVA_CONFIG STREQUAL "release")
     add_compile_options(-O2 -g1 -DNDEBUG)
@@ -48,7 +51,7 @@ endfunction()
 # Compiles the given sources of a target on their own in a unity build (they define a file-local
 # name that another source of the target defines too).
 function(kt_unity_exclude target)
-  # The fuzz configuration declares no tests.
+  # The release configuration declares no tests (KOVA_BUILD_TESTS is off there).
   if(NOT TARGET ${target})
     return()
   endif()
@@ -198,7 +201,7 @@ endfunction()
 
 # Test sources are most of the compile time, and at -O0 they compile in about half of it; a
 # test's run time goes into the library code it calls, which keeps the configuration's level.
-# The release build compiles the tests only to show they build and link, so -O0 there too.
+# (The release build has no tests unless KOVA_BUILD_TESTS asks for them; -O0 there too.)
 # Test code shares one precompiled header of the standard and GoogleTest headers.
 function(kt_compile_as_test target)
   target_compile_options(${target} PRIVATE -O0)
@@ -254,6 +257,8 @@ function(kt_add_test_shards name)
 endfunction()
 
 # kt_add_fuzz_target(name source AREAS ...): a libFuzzer target with its seed corpus in fuzz/corpus/<name>.
+# Only its own source is compiled for it: the libraries are the check configuration's, whose
+# objects carry libFuzzer's coverage (KOVA_FUZZ), and -fsanitize=fuzzer adds the fuzzer's main.
 function(kt_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${source})
