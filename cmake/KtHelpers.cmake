@@ -31,6 +31,11 @@ function(kt_setup_config)
   else()
     message(FATAL_ERROR "KOVA_CONFIG must be check or release")
   endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Noise here: class against struct in declarations matters only to Microsoft's ABI; records
+    # keep every field of their described layout, in order, where this port reads only some.
+    list(APPEND warn -Wno-mismatched-tags -Wno-unused-private-field)
+  endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
   # Unity builds: each target compiles its sources in batches, so the headers they share are
   # parsed once a batch. File-local names must be distinct within a target, not only within a

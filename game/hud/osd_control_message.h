@@ -50,6 +50,8 @@ public:
 
   int32_t getCurrentKind() const { return m_current; }
   int32_t getMessageState() const { return m_state; }
+  // The message's own text; the control's text lookup stays callable beside it.
+  using OsdControlParts<4>::getText;
   const char* getText() const { return m_text; }
   const Waiting& getWaiting(int32_t index) const { return m_queue[index]; }
 
