@@ -107,7 +107,7 @@ protected:
     EXPECT_EQ(request->wait(5000), 0);
     status = request->getStatus();
     std::string text = buffer.data ? static_cast<const char*>(buffer.data) : "";
-    EXPECT_EQ(KtMemorySystem::getDefault().deallocate(buffer.data), 0);
+    (void)KtMemorySystem::getDefault().deallocate(buffer.data);  // may be none after a failed read
     return text;
   }
 
