@@ -6,6 +6,8 @@
 //   kt_frame_probe FILE --near R,G,B,TOLERANCE [X0,Y0,X1,Y1]  ->  how many pixels are within
 //                                         TOLERANCE of the colour (only in that box, corners
 //                                         included, when one is given)
+//   kt_frame_probe FILE --for-ocr OUT.pgm        ->  writes the frame's luma, without its alpha,
+//                                         as a grey PGM for an OCR reader
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -17,11 +19,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
+
+namespace {
+// The frame's luma without its alpha (which the dump keeps from the drawing and which would
+// fade the texts an OCR reader composes over white), as a grey PGM.
+int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, const char* out) {
+  std::FILE* file = std::fopen(out, "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "kt_frame_probe: cannot write %s\n", out);
+    return 1;
+  }
+  // twice the size: the frames' smaller texts are under the height the reader is best at
+  std::fprintf(file, "P5\n%u %u\n255\n", 2 * image.width, 2 * image.height);
+  for (size_t y = 0; y < 2 * size_t(image.height); ++y)
+    for (size_t x = 0; x < 2 * size_t(image.width); ++x) {
+      const png_byte* p = &pixels[((y / 2) * image.width + x / 2) * 4];
+      std::fputc((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000, file);
+    }
+  return std::fclose(file) == 0 ? 0 : 1;
+}
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--for-ocr OUT.pgm]\n");
     return 2;
   }
   png_image image{};
@@ -36,6 +60,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kt_frame_probe: %s: %s\n", argv[1], image.message);
     return 1;
   }
+  if (argc == 4 && std::strcmp(argv[2], "--for-ocr") == 0) return writeForOcr(image, pixels, argv[3]);
   if (argc == 2) {
     unsigned white = 0, black = 0;
     for (png_uint_32 y = image.height / 2; y < image.height; ++y)

@@ -126,7 +126,6 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_fe_event_select", "lng_fe_race", 0.25f, -0.2f},
                                      {"mp_fe_buy_modifiers", "lng_fe_race", 0.25f, -0.25f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
-constexpr float kLabelBox = 0.34f;                   // the width the label is centred in
 
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
@@ -186,10 +185,11 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> labels;
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
     const MenuLabel& l = kMenuLabels[i];
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, l.x - kLabelBox / 2, l.y - 0.015f, 0, 1};
+    // a centred line is centred on its transform's x
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, l.x, l.y - 0.015f, 0, 1};
     labels.push_back(w.element(kMenusText, "menu_label_" + std::to_string(i), {}, {},
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
-                                {"boxWidth", w.f32(kLabelBox)}, {"elementId", w.u32(kLabelFirst + i)}}));
+                                {"elementId", w.u32(kLabelFirst + i)}}));
   }
   // as the grid's card stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
