@@ -6,8 +6,8 @@
 //   kt_frame_probe FILE --near R,G,B,TOLERANCE [X0,Y0,X1,Y1]  ->  how many pixels are within
 //                                         TOLERANCE of the colour (only in that box, corners
 //                                         included, when one is given)
-//   kt_frame_probe FILE --for-ocr OUT.pgm        ->  writes the frame's luma, without its alpha,
-//                                         as a grey PGM for an OCR reader
+//   kt_frame_probe FILE --for-ocr OUT.pgm        ->  writes the frame's texts as black strokes
+//                                         on white, twice the size, for an OCR reader
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -24,21 +24,36 @@
 #include <vector>
 
 namespace {
-// The frame's luma without its alpha (which the dump keeps from the drawing and which would
-// fade the texts an OCR reader composes over white), as a grey PGM.
+// Texts as black strokes on white for an OCR reader, whatever panel they stand on: a pixel is
+// black where its luma stands apart from the mean of the 51 x 51 pixels around it (the flat
+// panels and skies turn white). The dump's alpha is left out; the picture is written at twice
+// the size, the frames' smaller texts being under the height the reader is best at.
 int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, const char* out) {
+  const size_t w = image.width, h = image.height, r = 25;
+  std::vector<uint32_t> sum((w + 1) * (h + 1), 0);
+  std::vector<uint8_t> luma(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      const png_byte* p = &pixels[(y * w + x) * 4];
+      luma[y * w + x] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+      sum[(y + 1) * (w + 1) + x + 1] = luma[y * w + x] + sum[y * (w + 1) + x + 1] + sum[(y + 1) * (w + 1) + x] - sum[y * (w + 1) + x];
+    }
+  std::vector<uint8_t> ink(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      const size_t x0 = x >= r ? x - r : 0, y0 = y >= r ? y - r : 0, x1 = std::min(w, x + r + 1), y1 = std::min(h, y + r + 1);
+      const int64_t area = static_cast<int64_t>((x1 - x0) * (y1 - y0));
+      const int64_t total = int64_t(sum[y1 * (w + 1) + x1]) - sum[y0 * (w + 1) + x1] - sum[y1 * (w + 1) + x0] + sum[y0 * (w + 1) + x0];
+      ink[y * w + x] = std::llabs(int64_t(luma[y * w + x]) * area - total) > 40 * area ? 0 : 255;
+    }
   std::FILE* file = std::fopen(out, "wb");
   if (file == nullptr) {
     std::fprintf(stderr, "kt_frame_probe: cannot write %s\n", out);
     return 1;
   }
-  // twice the size: the frames' smaller texts are under the height the reader is best at
-  std::fprintf(file, "P5\n%u %u\n255\n", 2 * image.width, 2 * image.height);
-  for (size_t y = 0; y < 2 * size_t(image.height); ++y)
-    for (size_t x = 0; x < 2 * size_t(image.width); ++x) {
-      const png_byte* p = &pixels[((y / 2) * image.width + x / 2) * 4];
-      std::fputc((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000, file);
-    }
+  std::fprintf(file, "P5\n%zu %zu\n255\n", 2 * w, 2 * h);
+  for (size_t y = 0; y < 2 * h; ++y)
+    for (size_t x = 0; x < 2 * w; ++x) std::fputc(ink[(y / 2) * w + x / 2], file);
   return std::fclose(file) == 0 ? 0 : 1;
 }
 } // namespace

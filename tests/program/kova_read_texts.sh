@@ -4,8 +4,8 @@
 # OCR (tesseract-ocr, installed by scripts/setup). Prints the log's missing-text lines and a verdict
 # per check: no frame shows a language key; the legal text, "FINISH" and a place are read; the
 # main menu's buttons are labelled; neither the title nor its subtitle is on a race frame.
-# Each frame is read twice: as dumped, and as its luma at twice the size in sparse-text mode (the
-# probe drops the alpha the dump keeps), and the two readings are joined.
+# Each frame is read as the probe prepares it (its texts black on white, twice the size, without
+# the alpha the dump keeps) in sparse-text mode.
 #   kova_read_texts.sh KOVA SOURCE WORK FRAMES PROBE
 set -u
 kova=$1 source=$2 work=$3 frames=$4 probe=$5
@@ -13,19 +13,19 @@ command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs
 rm -rf "$work"
 mkdir -p "$work/docs" "$work/frames" || exit 2
 "$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames "$frames" \
-  --dump-frames "$work/frames" --dump-every 100 > "$work/log.txt" 2>&1 || { echo "kova exit $?"; exit 1; }
+  --dump-frames "$work/frames" --dump-every 50 > "$work/log.txt" 2>&1 || { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Ran [0-9]+ frames' "$work/log.txt"
 # one OCR thread a frame: the machine is shared
 export OMP_THREAD_LIMIT=1
 for f in "$work"/frames/*.png; do
   n=$(basename "$f" .png | sed 's/^frame_0*//')
   "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
-  echo "${n:-0} $(tesseract "$f" - 2> /dev/null | tr '\n' ' ') $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
+  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
 done > "$work/texts.txt"
 awk '
   { text = substr($0, index($0, " ") + 1) }
   /lng_/ { print "KEY_SHOWN at frame " $1 ": " text; keys = 1 }
-  tolower(text) ~ /sample game/ { legal = 1 }
+  text ~ /game with art/ { legal = 1 }
   # the HUD counters ("1/8", "1/2") say a race is on; its first frames still hold the lights
   text ~ /[0-9]\/[0-9]/ && !raceFrom { raceFrom = $1 + 300 }
   text ~ /FINISH/ && !finish { finish = $1 }
@@ -38,6 +38,6 @@ awk '
     if (finish) print "FINISH"
     if (place) print "PLACE"
     if (raceFrom && finish && !banner) print "NO_BANNERS_IN_RACE"
-    if (last ~ /Sing/ && last ~ /Credit/) print "MENU_LABELS"; else print "MENU: " last
+    if (last ~ /Singl/ && last ~ /Player/ && last ~ /Credit/) print "MENU_LABELS"; else print "MENU: " last
   }' "$work/texts.txt"
 rm -rf "$work"
