@@ -6,8 +6,9 @@
 //   kt_frame_probe FILE --near R,G,B,TOLERANCE [X0,Y0,X1,Y1]  ->  how many pixels are within
 //                                         TOLERANCE of the colour (only in that box, corners
 //                                         included, when one is given)
-//   kt_frame_probe FILE --for-ocr OUT.pgm        ->  writes the frame's texts as black strokes
-//                                         on white, twice the size, for an OCR reader
+//   kt_frame_probe FILE --for-ocr OUT.pgm [R]    ->  writes the frame's texts as black strokes
+//                                         on white, twice the size, for an OCR reader (R: the
+//                                         radius of the neighbourhood they stand out from, 25)
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -25,11 +26,12 @@
 
 namespace {
 // Texts as black strokes on white for an OCR reader, whatever panel they stand on: a pixel is
-// black where its luma stands apart from the mean of the 51 x 51 pixels around it (the flat
-// panels and skies turn white). The dump's alpha is left out; the picture is written at twice
+// black where its luma stands apart from the mean of the pixels within r around it (the flat
+// panels and skies turn white). A wide r fills the strokes but darkens a panel's margin, a
+// narrow one keeps a text near a panel's edge apart from it. The dump's alpha is left out; the picture is written at twice
 // the size, the frames' smaller texts being under the height the reader is best at.
-int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, const char* out) {
-  const size_t w = image.width, h = image.height, r = 25;
+int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, const char* out, size_t r) {
+  const size_t w = image.width, h = image.height;
   std::vector<uint32_t> sum((w + 1) * (h + 1), 0);
   std::vector<uint8_t> luma(w * h);
   for (size_t y = 0; y < h; ++y)
@@ -60,7 +62,7 @@ int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, con
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--for-ocr OUT.pgm]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--for-ocr OUT.pgm [R]]\n");
     return 2;
   }
   png_image image{};
@@ -75,7 +77,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kt_frame_probe: %s: %s\n", argv[1], image.message);
     return 1;
   }
-  if (argc == 4 && std::strcmp(argv[2], "--for-ocr") == 0) return writeForOcr(image, pixels, argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[2], "--for-ocr") == 0)
+    return writeForOcr(image, pixels, argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 25);
   if (argc == 2) {
     unsigned white = 0, black = 0;
     for (png_uint_32 y = image.height / 2; y < image.height; ++y)
