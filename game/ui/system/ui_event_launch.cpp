@@ -322,8 +322,8 @@ void UiFlowManager::fillDriverCandidates() {
   for (uint32_t i = 0; i < databaseRowCount<DriverInfoDatabaseEntry>(); ++i) {
     bool human = false;
     for (const RaceEntrantPtr& record : RaceEntrants::get().entrants)
-      human = human || (record->player != nullptr && !record->aiDriven && record->player->profile != nullptr &&
-                        record->player->profile->driver.driver == static_cast<int32_t>(i));
+      human = human || (record->player != nullptr && !record->aiDriven &&
+                        (record->player->profile != nullptr ? record->player->profile->driver.driver : 0) == static_cast<int32_t>(i));
     if (!human) (void)driverCandidates.append(static_cast<int32_t>(i));
   }
 }
