@@ -41,7 +41,7 @@ void EnergyProjectilePowerupComponent::loadGameValues() {
   EnergyProjectileTuning& t = EnergyProjectileTuning::get();
   t.maxLow = RaceSystemWeapons::gameValue("weapon.shockwave.maxlow");
   t.trackingLifetime = RaceSystemWeapons::gameValue("team_modifiers.TrackingPulseBubble.trackingLifetime");
-  t.effects.load("purplebubble", false);
+  t.effects.load("purplebubble", false, "powerup_bubble_energy", "weapon.bubbleBloom.active.PulseBubbleBloomModifier");
   t.effects.modelOffsetY = ProjectileTuning::get().modelOffsetY;
 }
 

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
-void BubbleEffectValues::load(const char* group, bool withRicochet) {
+void BubbleEffectValues::load(const char* group, bool withRicochet, const char* part, const char* bloomKey) {
+  bloomPart = part;
+  bloom = RaceSystemWeapons::gameValue(bloomKey);
   static const char* const kEvents[kCount] = {"Fire", "Transition", "Burst", "Trail", "Ricochet", "Ribbon", "Ribbon2"};
   for (uint32_t e = 0; e < kCount; ++e) {
     if (e == kRicochet && !withRicochet) {
@@ -31,6 +33,7 @@ void BubblePresentation::bind(WeaponPowerupComponent& weapon, const BubbleEffect
   for (uint32_t r = 0; r < 2; ++r)
     if (ribbons[r] == nullptr && effectValues.values[BubbleEffectValues::kRibbon + r].name[0] != 0)
       ribbons[r] = weapon.spawnRibbonEffect(effectValues.values[BubbleEffectValues::kRibbon + r].name);
+  (void)weapon.setBloomModifier(effectValues.bloomPart, effectValues.bloom);  // the top tier only
 }
 
 void BubblePresentation::play(Effect effect, const KtMatrix4& frame) {

@@ -16,8 +16,11 @@ struct BubbleEffectValues {
   enum Effect : uint32_t { kFire, kTransition, kBurst, kTrail, kRicochet, kEffects, kRibbon = kEffects, kRibbon2, kCount };
   WeaponEffectValues values[kCount];
   float modelOffsetY = 0.0f;  // the anchor the trail and ribbons follow, above the physics position
-  // Every event of the group; withRicochet false leaves the ricochet effect unnamed.
-  void load(const char* group, bool withRicochet);
+  const char* bloomPart = nullptr;  // the model part that glows, and by how much
+  float bloom = 0.0f;
+  // Every event of the group; withRicochet false leaves the ricochet effect unnamed. The bloom of
+  // the part from its game value (0 when missing).
+  void load(const char* group, bool withRicochet, const char* part, const char* bloomKey);
 };
 
 class BubblePresentation {
@@ -25,7 +28,8 @@ public:
   using Effect = BubbleEffectValues::Effect;
   ~BubblePresentation();
 
-  // The handles named anew on the karts' effect pool and, once per activation, the ribbons.
+  // The handles named anew on the karts' effect pool and, once per activation, the ribbons; the
+  // model part's bloom.
   void bind(WeaponPowerupComponent& weapon, const BubbleEffectValues& values);
   // Forgets the ribbons the weapon's deactivation destroys.
   void unbind() { ribbons[0] = ribbons[1] = nullptr; }

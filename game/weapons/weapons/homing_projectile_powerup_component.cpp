@@ -53,7 +53,7 @@ void HomingProjectilePowerupComponent::loadGameValues() {
   t.flight = {value(rico, "collisionradiusterrain"), value(rico, "collisionradiuskart"), value(rico, "contactreardistance"),
               value(rico, "contactreardepth"),       value(rico, "stickytargetheight"),  value(home, "stickypower"),
               value(rico, "gravitypower")};
-  t.effects.load("redbubble", false);
+  t.effects.load("redbubble", false, "powerup_bubble_homing", "weapon.bubbleBloom.active.HomingBubbleBloomModifier");
   t.effects.modelOffsetY = value(home, "modelOffsetY");
 }
 

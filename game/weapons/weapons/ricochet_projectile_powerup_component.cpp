@@ -63,7 +63,7 @@ void RicochetProjectilePowerupComponent::loadGameValues() {
   readOffsetList("team_modifiers.TripleBubble.rightOffset", t.rightOffset);
   readOffsetList("team_modifiers.TripleBubble.middleOffset", t.middleOffset);
   t.bubbleImmuneTime = RaceSystemWeapons::gameValue("team_modifiers.TripleBubble.bubbleImmuneTime");
-  t.effects.load("bluebubble", true);
+  t.effects.load("bluebubble", true, "powerup_bubble_ricochet", "weapon.bubbleBloom.active.RicochetBubbleBloomModifier");
   t.effects.modelOffsetY = value("modelOffsetY");
 }
 
