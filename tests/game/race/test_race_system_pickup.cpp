@@ -180,7 +180,32 @@ const KtRenderModelResource kModels[] = {
 };
 const KtRenderModelResource* modelOf(uint64_t uri) { return uri < 4 ? &kModels[uri] : nullptr; }
 
-class FinishLineModels : public KtRenderTest {};
+// A world object whose one child is the model; it lets the child go when it ends.
+struct ModelObject {
+  explicit ModelObject(KtModelComponent* made) : model(made) {
+    children[0] = made;
+    root.children = children;
+    root.childCount = 1;
+  }
+  ~ModelObject() {
+    root.children = nullptr;
+    root.childCount = 0;
+  }
+  KtModelComponent* model;
+  KtGameComponent* children[1] = {};
+  KtWorldObjectComponent root;
+};
+
+class FinishLineModels : public KtRenderTest {
+protected:
+  // A model of the factory's resource uri.
+  KtModelComponent* makeModel(uint64_t uri) {
+    KtErrorCode code = 0;
+    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(uri)), code));
+    EXPECT_EQ(code, 0);
+    return model;
+  }
+};
 
 TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
   KtModelComponent::getFactory()->findResource = &modelOf;
@@ -192,15 +217,11 @@ TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
   RaceSystemPickup system(&KtMemorySystem::getDefault());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.uri);
-    KtErrorCode code = 0;
-    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(c.uri)), code));
-    ASSERT_EQ(code, 0);
-    KtWorldObjectComponent root;
-    KtGameComponent* children[1] = {model};
-    root.children = children;
-    root.childCount = 1;
+    KtModelComponent* model = makeModel(c.uri);
+    ASSERT_NE(model, nullptr);
+    ModelObject object(model);
     FinishLineComponent line(&system);
-    line.parent = &root;
+    line.parent = &object.root;
     EXPECT_EQ(line.activate(), c.code);
     uint32_t found = 0;
     for (const KtModelShaderParameter& p : line.params) found += p.isValid() ? 1 : 0;
@@ -213,8 +234,6 @@ TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
       EXPECT_EQ(line.deactivate(), 0);
       EXPECT_EQ(system.getFinishLine(), nullptr);
     }
-    root.children = nullptr;
-    root.childCount = 0;
   }
 }
 } // namespace
@@ -245,15 +264,11 @@ TEST_F(FinishLineModels, AButtonsBoneIsPressedDownItsOwnUpAxis) {
   RaceSystemPickup system(&KtMemorySystem::getDefault());
   for (uint64_t uri : {0u, 1u}) {
     SCOPED_TRACE(uri);
-    KtErrorCode code = 0;
-    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(uri)), code));
-    ASSERT_EQ(code, 0);
-    KtWorldObjectComponent root;
-    KtGameComponent* children[1] = {model};
-    root.children = children;
-    root.childCount = 1;
+    KtModelComponent* model = makeModel(uri);
+    ASSERT_NE(model, nullptr);
+    ModelObject object(model);
     PowerupPickup button(&system);
-    button.parent = &root;
+    button.parent = &object.root;
     ASSERT_EQ(button.activate(), 0);
     button.depression = 0.25f;
     if (uri == 1) {
@@ -269,8 +284,6 @@ TEST_F(FinishLineModels, AButtonsBoneIsPressedDownItsOwnUpAxis) {
       EXPECT_FLOAT_EQ(local.col[2].y, -1.0f);
     }
     EXPECT_EQ(button.deactivate(), 0);
-    root.children = nullptr;
-    root.childCount = 0;
   }
 }
 } // namespace
@@ -295,10 +308,7 @@ TEST_F(FinishLineModels, AWeaponsBloomIsSetOnTheTopTierOnTheNamedPartThatHasIt) 
                 {1, "powerup_bubble_trap", 3, false}, {0, nullptr, 3, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.uri << " " << (c.part != nullptr ? c.part : "(none)") << " tier " << c.tier);
-    KtErrorCode code = 0;
-    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(c.uri)), code));
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(WeaponPowerupComponent::setBloomModifier(model, c.part, 0.75f, c.tier), c.set);
+    EXPECT_EQ(WeaponPowerupComponent::setBloomModifier(makeModel(c.uri), c.part, 0.75f, c.tier), c.set);
   }
   EXPECT_FALSE(WeaponPowerupComponent::setBloomModifier(nullptr, "powerup_bubble_trap", 0.75f, 3));
 }
