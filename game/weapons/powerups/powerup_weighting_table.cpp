@@ -2,6 +2,7 @@
 #include "weapons/powerups/powerup_weighting_table.h"
 
 #include "base/core/kt_log.h"
+#include "base/debug/kt_debug_console.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"

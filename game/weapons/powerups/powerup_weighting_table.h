@@ -3,13 +3,15 @@
 // that picks a kind for a kart at a pick-up.
 #pragma once
 
-#include "base/debug/kt_debug_console.h"
 #include "weapons/powerups/powerup_kind.h"
 
 #include <cstdint>
 
 class Entrant;
 class Kart;
+class KtValue;
+template <class T>
+class KtVector;
 struct RaceRules;
 
 class PowerupWeightingTable {
@@ -43,8 +45,8 @@ public:
   PowerupWeightingTable(const PowerupWeightingTable&) = delete;
   PowerupWeightingTable& operator=(const PowerupWeightingTable&) = delete;
   // The console commands: the force flag flipped; the forced kind by its name.
-  int onToggleForceCommand(const KtConsoleArgs& args, const char* line);
-  int onSetForceTypeCommand(const KtConsoleArgs& args, const char* line);
+  int onToggleForceCommand(const KtVector<KtValue*>& args, const char* line);
+  int onSetForceTypeCommand(const KtVector<KtValue*>& args, const char* line);
   // Every set, the timer and the cooldown marks to 0.
   void clear();
   // Replaces every weight, flag, purchase weight and the timer from the game values of the named
