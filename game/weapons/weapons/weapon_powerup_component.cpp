@@ -227,10 +227,12 @@ bool WeaponPowerupComponent::setBloomModifier(KtModelComponent* model, const cha
 }
 
 bool WeaponPowerupComponent::setBloomModifier(const char* part, float value) {
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   KtWorldObjectHandle object = instance != nullptr ? instance->object : nullptr;
-  if (object == nullptr || object->root == nullptr) return false;
-  auto* model = static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(object->root, &KtModelComponent::s_typeInfo));
-  return setBloomModifier(model, part, value, KtApplication::performanceTier());
+  KtGameComponent* model = nullptr;
+  // the control reads the object (a recorded one answers none)
+  if (control == nullptr || object == nullptr || control->findComponents(object, &KtModelComponent::s_typeInfo, &model, 1) == 0) return false;
+  return setBloomModifier(static_cast<KtModelComponent*>(model), part, value, KtApplication::performanceTier());
 }
 
 RibbonComponent* WeaponPowerupComponent::ribbonOf(KtWorldObjectHandle object) {
