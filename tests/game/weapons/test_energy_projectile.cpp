@@ -398,6 +398,7 @@ TEST_F(EnergyFlight, ItShowsItsFireTrailAndTransitionWithoutASound) {
   b->applyRemoteHit(*karts[1], b->launch, KtVector4{}, 0);
   EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kTransition], 1u);
   b->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);  // the pool takes it back: it retires
   EXPECT_EQ(b->presentation.trailing, 0);
   EXPECT_EQ(b->presentation.soundObject, nullptr);
   EXPECT_TRUE(audio.cuesSince(calls).empty());
