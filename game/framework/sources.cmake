@@ -37,7 +37,7 @@ target_sources(game_framework PRIVATE
   framework/game_profiler.cpp
   framework/game_profiler_system.cpp
   framework/game_render_module.cpp
-  framework/game_service_stand_ins.cpp
+  framework/game_services.cpp
   framework/game_stand_in_systems.cpp
   framework/game_subsystem.cpp
   framework/gamevalues/game_value.cpp

@@ -6,7 +6,7 @@
 #include "base/core/kt_log.h"
 #include "entrants_system.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "multiplayer_manager_system.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"

@@ -6,7 +6,7 @@
 #include "base/core/kt_log.h"
 #include "game_module.h"
 #include "environment_load_steps.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"

@@ -5,7 +5,7 @@
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "players_system.h"
 
 #include <atomic>

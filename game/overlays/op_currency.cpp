@@ -6,7 +6,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_save_data.h"
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"

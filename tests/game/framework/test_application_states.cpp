@@ -9,7 +9,7 @@
 #include "framework/dialogs/low_end_device_warning.h"
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
 #include "base/module/kt_find_module.h"

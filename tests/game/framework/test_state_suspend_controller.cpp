@@ -1,6 +1,6 @@
 // The suspend controller: notices before the front end, a suspend and resume handled in one
 // update (callbacks, save, audio), a held suspension, and the ninth callback.
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/players_system.h"
 #include "recording_game_audio.h"
 #include "recording_save_system.h"

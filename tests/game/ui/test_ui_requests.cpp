@@ -4,7 +4,7 @@
 
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "support/kt_failing_pool.h"
 #include "world/locale/kt_language_table.h"
 

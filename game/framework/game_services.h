@@ -1,8 +1,6 @@
-// Recording stand-ins for the services the application states, the suspend controller and the
-// multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
-// entrants, the race flow): each keeps the little state the framework
-// reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
-// Their subsystems replace them.
+// The framework's share of services that areas above it own: the UI flow and the HUD (whose
+// managers derive from these and become the instance), UI events, the race's entrants and
+// settings, and the console's UI script lines that stand in for a player's taps.
 #pragma once
 
 #include "base/containers/kt_delegate.h"

@@ -1,5 +1,5 @@
-// The recording stand-ins of audio, the UI flow, entrants and the race flow.
-#include "game_service_stand_ins.h"
+// The framework's share of the UI flow, the HUD, UI events, entrants and the console's UI script.
+#include "game_services.h"
 
 #include "analytics/kova_promo.h"
 #include "analytics_events.h"
