@@ -125,47 +125,46 @@ function(kt_precompile_area_headers)
 endfunction()
 
 # Links engine/game area libraries whole-archive, so that module factories registered by
-# static initialisers survive even when nothing references their object files. The game areas
-# come first as given, then the engine areas with every engine area they link, from the top of
-# the engine order (KT_ENGINE_AREAS) down: each area then comes before the areas it uses and none
-# is linked twice. An area also reached through another area's PUBLIC link is whole-archive
-# there too (the override).
+# static initialisers survive even when nothing references their object files. Each given area
+# comes with every area it links, engine or game, and the whole set goes from the top of the game
+# order (KT_GAME_AREAS) down, then from the top of the engine order (KT_ENGINE_AREAS) down: each
+# area then comes before the areas it uses and none is linked twice. An area also reached through
+# another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
-  set(game)
-  set(engine)
+  set(reached)
   set(pending)
   foreach(lib IN LISTS ARGN)
-    string(REGEX REPLACE "^kt_" "" area "${lib}")
-    if(area IN_LIST KT_ENGINE_AREAS)
-      list(APPEND pending ${area})
-    else()
-      list(APPEND game ${lib})
-    endif()
+    list(APPEND pending ${lib})
   endforeach()
   while(pending)
-    list(POP_FRONT pending area)
-    if(NOT area IN_LIST engine)
-      list(APPEND engine ${area})
-      get_target_property(uses kt_${area} LINK_LIBRARIES)
-      foreach(lib IN LISTS uses)
-        string(REGEX REPLACE "^kt_" "" used "${lib}")
-        if(used IN_LIST KT_ENGINE_AREAS)
-          list(APPEND pending ${used})
-        endif()
-      endforeach()
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST reached)
+      continue()
     endif()
+    list(APPEND reached ${lib})
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(uses ${lib} LINK_LIBRARIES)
+    foreach(used IN LISTS uses)
+      string(REGEX REPLACE "^(kt|game)_" "" area "${used}")
+      if((used MATCHES "^kt_" AND area IN_LIST KT_ENGINE_AREAS) OR (used MATCHES "^game_" AND area IN_LIST KT_GAME_AREAS))
+        list(APPEND pending ${used})
+      endif()
+    endforeach()
   endwhile()
-  # The UI system builds the overlays: they come wherever the game UI does.
-  if(game_ui IN_LIST game AND NOT game_overlays IN_LIST game AND TARGET game_overlays)
-    list(FIND game game_ui at)
-    list(INSERT game ${at} game_overlays)
-  endif()
-  list(REMOVE_DUPLICATES game)
-  set(areas ${game})
+  set(areas)
+  set(order ${KT_GAME_AREAS})
+  list(REVERSE order)
+  foreach(area IN LISTS order)
+    if(game_${area} IN_LIST reached)
+      list(APPEND areas game_${area})
+    endif()
+  endforeach()
   set(order ${KT_ENGINE_AREAS})
   list(REVERSE order)
   foreach(area IN LISTS order)
-    if(area IN_LIST engine)
+    if(kt_${area} IN_LIST reached)
       list(APPEND areas kt_${area})
     endif()
   endforeach()
@@ -176,8 +175,8 @@ function(kt_link_areas target)
 endfunction()
 
 # Links the area libraries as one searched group, taking only the objects the target reaches,
-# which keeps binaries that need no factory registered at start-up small. The areas reach each
-# other both ways, so every area library is in the group.
+# which keeps binaries that need no factory registered at start-up small. Some game areas still
+# reach a higher one (scripts/layering_exceptions.txt), so every area library is in the group.
 function(kt_link_areas_reached target)
   # The list of area libraries is gathered once, at the first target that asks.
   get_property(libs GLOBAL PROPERTY KOVA_AREA_LIBRARIES)
