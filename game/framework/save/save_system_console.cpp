@@ -8,15 +8,20 @@
 #include <cstring>
 
 namespace {
-int saveCommand(const KtConsoleArgs& args, const char*) {
-  if (args.count() != 0) return KtErr::kInvalid;
+// Neither takes an argument: the typed text past the name must be empty.
+bool hasArguments(const KtConsoleArgs& args, const char* text) {
+  return args.count() != 0 || (text != nullptr && text[0] != 0);
+}
+
+int saveCommand(const KtConsoleArgs& args, const char* text) {
+  if (hasArguments(args, text)) return KtErr::kInvalid;
   KtDebugConsole::instance().print("Saving ...\n");
   if (SaveSystem* saves = SaveSystem::get()) saves->save();
   return 0;
 }
 
-int reloadCommand(const KtConsoleArgs& args, const char*) {
-  if (args.count() != 0) return KtErr::kInvalid;
+int reloadCommand(const KtConsoleArgs& args, const char* text) {
+  if (hasArguments(args, text)) return KtErr::kInvalid;
   KtDebugConsole::instance().print("Reset game and reload save ...\n");
   SaveSystemImplementation::setReloadPending(true);
   return 0;

@@ -175,7 +175,9 @@ TEST(DebugCameraProperties, EachCameraIsInThePropertyStoreUnderItsName) {
     for (const char* name : {"debugCamera.transform", "debugCamera1.moveRates", "debugCamera3.turnRates"}) {
       KtPropertyHandle handle;
       EXPECT_EQ(store->getHandleByPath(handle, name, KtPropertyHandle::kRead), 0) << name;
-      if (handle.isValid()) EXPECT_EQ(store->releaseHandle(handle), 0);
+      if (handle.isValid()) {
+        EXPECT_EQ(store->releaseHandle(handle), 0);
+      }
     }
     KtPropertyHandle handle;
     ASSERT_EQ(store->getHandleByPath(handle, "debugCamera2.transform", KtPropertyHandle::kRead), 0);

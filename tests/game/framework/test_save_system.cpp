@@ -264,7 +264,9 @@ TEST_F(SaveService, APendingReloadMakesSaveDoNothing) {
 TEST_F(SaveService, TheConsoleSavesNowOrAsksForAReload) {
   KtDebugConsole& console = KtDebugConsole::instance();
   const bool ownsConsole = !console.isInitialised();
-  if (ownsConsole) ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr, nullptr), 0);
+  if (ownsConsole) {
+    ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr, nullptr), 0);
+  }
   KtCaptureLog log;
   ASSERT_EQ(service.update(0.0f), 0);  // the commands join the console
   ASSERT_EQ(service.update(0.0f), 0);  // once
