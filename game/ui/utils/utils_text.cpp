@@ -44,8 +44,9 @@ float randomFloat(float min, float max) { return randomFloatOf(floatRandom().nex
 int32_t randomInt(int32_t min, int32_t max) { return intRandom().rangeInt(min, max); }
 
 void seedRandom(uint32_t seed) {
-  floatRandom().seed(seed);
-  intRandom().seed(seed);
+  // the whole value: a race's seed and its neighbour must not give one race
+  floatRandom().seedWhole(seed);
+  intRandom().seedWhole(seed);
 }
 
 namespace {
