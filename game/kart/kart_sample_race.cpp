@@ -60,6 +60,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_random_seed.h"
 #include "ui/utils/utils_text.h"
 #include "world/audio/kt_audio_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -588,7 +589,7 @@ void KartSampleRace::restartClocks() {
   // A session's clock reads the host's time: restarting a peer's running time would set it apart
   // from the host's by however late that peer started, until its next answer from the host.
   if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
-  Utils::seedRandom(g_seed);
+  Utils::seedRandomWhole(g_seed);
   KartPhysics::resetFrame();
   if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
     game->getKtAnimMorphemeModule()->resetFrameParity();
@@ -979,7 +980,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
       // The game's random sequence again from the seed: on the grid the computer drivers draw from
       // it from the frame their lines are ready, which the workers' timing decides.
-      Utils::seedRandom(g_seed);
+      Utils::seedRandomWhole(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
     }
   }
