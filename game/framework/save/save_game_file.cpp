@@ -28,7 +28,7 @@ bool makeFolders(const char* folder) {
 }
 } // namespace
 
-SaveGameFile::SaveGameFile(const char* folder) {
+SaveGameFile::SaveGameFile(const char* folder, bool lock) {
   if (folder == nullptr || folder[0] == '\0' || !makeFolders(folder)) {
     KtLog::outputArgs("GAME", "Save: no save folder \"%s\"; nothing will be loaded or saved\n", folder != nullptr ? folder : "");
     return;
@@ -39,16 +39,17 @@ SaveGameFile::SaveGameFile(const char* folder) {
     m_path[0] = m_backup[0] = '\0';
     return;
   }
+  if (!lock) return;
   // The lock lives as long as this object; the kernel lets it go when the run ends however it ends.
-  char lock[1100];
-  std::snprintf(lock, sizeof(lock), "%s/SaveGame.lock", folder);
-  m_lock = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  char lockPath[1100];
+  std::snprintf(lockPath, sizeof(lockPath), "%s/SaveGame.lock", folder);
+  m_lock = open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
     m_inUse = errno == EWOULDBLOCK;
     close(m_lock), m_lock = -1;
   }
   // a folder where no lock can be made is used as before: nothing says another run is there
-  if (m_lock < 0 && !m_inUse) KtLog::outputArgs("GAME", "Save: no lock file \"%s\"\n", lock);
+  if (m_lock < 0 && !m_inUse) KtLog::outputArgs("GAME", "Save: no lock file \"%s\"\n", lockPath);
 }
 
 SaveGameFile::~SaveGameFile() {

@@ -11,8 +11,9 @@ public:
   enum Copy : uint8_t { kLatest = 0, kBackup = 1 };
 
   // Makes the folder with its parents when missing; a folder that cannot be had leaves the
-  // path empty, and every file operation then fails. Takes the folder's lock when it can.
-  explicit SaveGameFile(const char* folder);
+  // path empty, and every file operation then fails. With lock it takes the folder's lock when it
+  // can (the save service's file; copies made to read or write once do not).
+  explicit SaveGameFile(const char* folder, bool lock = false);
   ~SaveGameFile();
   SaveGameFile(const SaveGameFile&) = delete;
   SaveGameFile& operator=(const SaveGameFile&) = delete;

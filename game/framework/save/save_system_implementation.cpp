@@ -93,7 +93,7 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
   m_pool = pool;
   m_workers = workers;
   m_layers = ktPoolNew<SaveFileLayers>(pool, pool, kSaveCipherKey);
-  m_file = ktPoolNew<SaveGameFile>(pool, folder);
+  m_file = ktPoolNew<SaveGameFile>(pool, folder, true);
   m_parser = ktPoolNew<SaveTreeParser>(pool, pool);
   if (m_layers == nullptr || m_file == nullptr || m_parser == nullptr) {
     (void)shutdown();

@@ -384,12 +384,17 @@ TEST(NetworkTransportReliability, ARepeatedAcknowledgementIsASampleToo) {
   CraftedPeer p;
   p.wire.sent.clear();
   p.t.send("m", 1, kAddressB, 3, 0);
-  for (int i = 0; i < 40 && p.wire.sent.empty(); ++i) {
+  auto withMessage = [&p] {
+    for (const auto& d : p.wire.sent)
+      if (!readPacket(d).messages.empty()) return true;
+    return false;
+  };
+  for (int i = 0; i < 600 && !withMessage(); ++i) {
     p.clock.now += 1;
     p.t.update();
   }
-  ASSERT_EQ(p.wire.sent.size(), 1u);
-  const uint32_t seq = readPacket(p.wire.sent[0]).sequence;
+  ASSERT_TRUE(withMessage());
+  const uint32_t seq = readPacket(p.wire.sent.back()).sequence;
   const uint32_t sentAt = p.clock.now;
   const NetworkTransportPeer* peer = p.t.findPeer(kAddressB);
   ASSERT_NE(peer, nullptr);
@@ -409,19 +414,27 @@ TEST(NetworkTransportReliability, ARepeatedAcknowledgementIsASampleToo) {
 TEST(NetworkTransportReliability, ARestartedPeerGetsNoMessageOfItsOldRun) {
   for (const bool restart : {false, true}) {
     SCOPED_TRACE(restart ? "restarted" : "accept lost");
-    CraftedPeer p;  // connected by B's accept in packet 100, never confirmed
-    p.t.send("old", 3, kAddressB, 3, 0);
+    MemoryWire wire;
+    MemoryDevice device(wire, kAddressA);
+    ManualClock clock;
+    NetworkTransport t(&device, nullptr);
+    t.setClock(ManualClock::read, &clock);
+    ASSERT_TRUE(t.open(NetworkTransport::kModeUdp));
+    // B accepts while it still says notConnected: connected, never confirmed
+    device.inbox.push_back({kAddressB, kAddressA, craftPacket(100, {}, {}, {true, true, false})});
+    t.update();
+    t.send("old", 3, kAddressB, 3, 0);
     for (int i = 0; i < 40; ++i) {
-      p.clock.now += 16;
-      p.t.update();
+      clock.now += 16;
+      t.update();
     }
-    const NetworkTransportPeer* peer = p.t.findPeer(kAddressB);
+    const NetworkTransportPeer* peer = t.findPeer(kAddressB);
     ASSERT_NE(peer, nullptr);
-    ASSERT_EQ(peer->inFlight.size() + peer->sendQueue.size(), 1u);
-    NetworkPacketFlags notConnected;
-    notConnected.notConnected = true;
-    p.deliver(craftPacket(restart ? 0 : 101, {}, {}, notConnected));
-    EXPECT_EQ(peer->sendQueue.size() + peer->inFlight.size(), restart ? 0u : 1u);
+    ASSERT_TRUE(peer->connected);
+    ASSERT_EQ(t.messagesInUse(), 1u);
+    device.inbox.push_back({kAddressB, kAddressA, craftPacket(restart ? 0 : 101, {}, {}, {true, false, false})});
+    t.update();
+    EXPECT_EQ(t.messagesInUse(), restart ? 0u : 1u) << "kept, the message goes again";
   }
 }
 

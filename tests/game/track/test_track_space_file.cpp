@@ -141,7 +141,9 @@ TEST_F(TrackSpaceFile, AttributesReadAsTheFileSays) {
     ASSERT_EQ(read(wrap(c.body)), 0);
     EXPECT_EQ(space().loaded, 1);
     c.check(space());
-    if (c.logged != nullptr) EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    }
     space().reset();
     space().clear();
   }
@@ -171,7 +173,7 @@ TEST_F(TrackSpaceFile, DocumentsThatCannotBeReadFailTheLoadAndUnmeasurableRoutes
       {"a branch without an end point",
        triangle.substr(0, triangle.size() - std::string("</Trackspace>").size()) +
            "<VolumeList type=\"shortcut\" name=\"shortcut_1\"><Volume position=\"0,0,5\" direction=\"0,0,1\" "
-           "wNeg=\"3\" wPos=\"3\" hNeg=\"1\" hPos=\"1\"/></VolumeList></Trackspace></root>",
+           "wNeg=\"3\" wPos=\"3\" hNeg=\"1\" hPos=\"1\"/></VolumeList></Trackspace>",
        0, "no end point"},
   };
   for (const Case& c : cases) {
