@@ -6,7 +6,7 @@ kova=$1 dir=$2 source=$3
 save=$dir/docs/Library/Save
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 run() {  # N: one short run; its standard error in DIR/stderrN
-  "$kova" --resources "$source" --documents "$dir/docs" --gl null --gfx null --sound null --fps 0 --frames 30 2> "$dir/stderr$1"
+  "$kova" --resources "$source" --documents "$dir/docs" --gl null --gfx null --sound null --fps 0 --frames 600 2> "$dir/stderr$1"
   echo "run $1 exit $?"
 }
 run 1
