@@ -60,6 +60,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_random_seed.h"
 #include "ui/utils/utils_text.h"
 #include "world/audio/kt_audio_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -85,7 +86,16 @@ bool g_modifiers = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
+int32_t g_askedKarts = KartSampleRace::kDefaultKarts;
 int32_t g_karts = KartSampleRace::kDefaultKarts;
+// The time trial races the player's kart alone, whatever the grid was asked for.
+bool isTimeTrial() { return std::strcmp(g_mode, "Time Trial") == 0; }
+void settleKarts() { g_karts = isTimeTrial() ? 1 : g_askedKarts; }
+bool endsOnLapsAsked() {
+  for (const char* mode : {"Time Trial", "Classic Elimination", "Total Racing"})
+    if (std::strcmp(g_mode, mode) == 0) return true;
+  return false;
+}
 char g_logPath[512] = {};
 char g_resultsPath[512] = {};
 int32_t g_difficulty = 1;  // medium: the event at the player's level
@@ -216,7 +226,8 @@ void KartSampleRace::enableResults(const char* path) {
 }
 
 void KartSampleRace::setKarts(int32_t karts) {
-  g_karts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+  g_askedKarts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+  settleKarts();
 }
 
 int32_t KartSampleRace::gridKarts() { return g_karts; }
@@ -312,6 +323,7 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
 bool KartSampleRace::setMode(const char* name) {
   if (!RaceSettings::isKnownMode(name)) return false;
   std::snprintf(g_mode, sizeof(g_mode), "%s", name);
+  settleKarts();
   g_enabled = true;
   return true;
 }
@@ -577,7 +589,7 @@ void KartSampleRace::restartClocks() {
   // A session's clock reads the host's time: restarting a peer's running time would set it apart
   // from the host's by however late that peer started, until its next answer from the host.
   if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
-  Utils::seedRandom(g_seed);
+  Utils::seedRandomWhole(g_seed);
   KartPhysics::resetFrame();
   if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
     game->getKtAnimMorphemeModule()->resetFrameParity();
@@ -968,7 +980,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
       // The game's random sequence again from the seed: on the grid the computer drivers draw from
       // it from the frame their lines are ready, which the workers' timing decides.
-      Utils::seedRandom(g_seed);
+      Utils::seedRandomWhole(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
     }
   }
@@ -1050,27 +1062,43 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
 
 void KartSampleRace::checkFinish(KartSystem& system) {
   const int32_t karts = system.getKartCount() < g_karts ? system.getKartCount() : g_karts;
+  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
+  const RaceFlowSystem* running = RaceFlowSystem::get();
+  const bool flowRuns = runner != nullptr && running != nullptr && running->raceManager == runner;
+  // The race's own clock (from the green light, as the results' times are), and laps count only
+  // while it runs: one driven on after the finish is no part of the race.
+  const float raceTime = flowRuns ? runner->raceTime : m_time - m_greenTime;
+  const bool counting = !flowRuns || running->getState() == eRaceRunning;
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
     const int32_t done = kart->progress.lap;
     if (done <= m_laps[i]) continue;
     m_laps[i] = done;
+    if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
-                      static_cast<double>(m_time), kart->racePosition.position + 1);
+                      static_cast<double>(raceTime), kart->racePosition.position + 1);
     // the first lap counts from the green light
-    const float lap = m_time - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : m_greenTime);
+    const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
     m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
-    m_lapStart[i] = m_time;
+    m_lapStart[i] = raceTime;
     if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
-      m_finishTimes[i] = m_time;
+      m_finishTimes[i] = raceTime;
       m_finishOrder[m_finished++] = i;
-      KtLog::outputArgs("GAME", "Kart sample race: kart %d finished in %.2f s, place %d\n", i,
-                        static_cast<double>(m_time), m_finished);
+      KtLog::outputArgs("GAME", "Kart sample race: kart %d finished in %.2f s, place %d\n", i, static_cast<double>(raceTime),
+                        m_finished);
     }
   }
-  const RaceManager* manager = dynamic_cast<const RaceManager*>(system.raceManager);
+  RaceManager* manager = dynamic_cast<RaceManager*>(system.raceManager);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
+  // A mode whose rules have no end it reaches here (the time trial ends when its player leaves
+  // it; classic elimination and total racing on scores this track may never give) ends once the
+  // player's kart has driven the laps asked for, every kart ranked by the mode's own order.
+  if (endsOnLapsAsked() && g_laps > 0 && karts > 0 && m_finishTimes[0] >= 0.0f && manager != nullptr && flow != nullptr &&
+      flow->raceManager == manager && flow->getState() == eRaceRunning) {
+    KtLog::outputArgs("GAME", "Kart sample race: \"%s\" ends with the %d lap%s asked for\n", g_mode, g_laps, g_laps == 1 ? "" : "s");
+    manager->endRace();
+  }
   if (manager != nullptr && flow != nullptr && flow->raceManager == manager) {
     // The race manager ends the race (its end conditions, or the console's finish).
     if (flow->getEnterTime(eRaceFinished) < 0.0f) return;

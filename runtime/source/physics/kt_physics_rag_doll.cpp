@@ -20,7 +20,6 @@
 namespace {
 using Entry = KtXmlAttributeBindingEntry;
 constexpr KtErrorCode kNoFurtherNode = 83;
-constexpr KtErrorCode kMissingAttribute = 87;
 constexpr KtErrorCode kWrongSection = 88;
 constexpr uint32_t kMaxPartGeometries = 10;
 // Counts come from the document: reserve no more than this up front, grow for the rest.

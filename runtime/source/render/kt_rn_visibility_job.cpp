@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kCommandBlock = 512;
-
 // Kept only when the sphere lies strictly inside every plane's negative half-space border.
 bool sphereInside(const KtFrustum& f, const KtBoundingSphere& s) {
   for (const KtVector4& p : f.planes)

@@ -35,7 +35,7 @@ void put(uint8_t* block, int32_t offset, const KtMatrix4& m) {
 [[maybe_unused]] inline float lesser(float a, float b) { return b < a ? b : a; }
 [[maybe_unused]] inline float greater(float a, float b) { return b > a ? b : a; }
 
-inline void writeCorner(KtUIGlyphVertex& out, float x, float y, float z, float u, float v, float w) {
+[[maybe_unused]] inline void writeCorner(KtUIGlyphVertex& out, float x, float y, float z, float u, float v, float w) {
   out = KtUIGlyphVertex{{x, y, z}, {0, 0, -1}, 0, {u, v, w, 0}};
 }
 
@@ -117,7 +117,7 @@ inline void uiQuadOdd(float* v, const UIQuadCorners& q, __m128 normal) {
 #endif
 
 // The slot's own record when it is one of the table's, else the table's record of its character.
-inline const KtUIGlyphRecord* uiRendererGlyphOf(const KtUIGlyphTables& glyphs, const KtUIGlyphSlot& slot) {
+[[maybe_unused]] inline const KtUIGlyphRecord* uiRendererGlyphOf(const KtUIGlyphTables& glyphs, const KtUIGlyphSlot& slot) {
   const auto at = reinterpret_cast<uintptr_t>(slot.glyph), first = reinterpret_cast<uintptr_t>(glyphs.glyphs);
   if (at - first < uintptr_t(glyphs.glyphCount) * sizeof(KtUIGlyphRecord)) return slot.glyph;
   return glyphs.find(slot.ch);

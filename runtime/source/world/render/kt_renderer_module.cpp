@@ -377,6 +377,9 @@ void KtRendererModule::logVisibility() {
 }
 
 void KtRendererModule::logFrame() {
+  // The first frame tells what the pipeline draws; later counts move with the camera every frame,
+  // a trace only when asked for.
+  if (!KtLog::frameTraces() && m_renderer->frameCount() > 1) return;
   const KtRendererFrameStatistics& frame = m_renderer->frameStatistics();
   static_assert(kLoggedViews == KtRendererFrameStatistics::kMaxScenes);
   uint32_t counts[3 + 2 * kLoggedViews] = {frame.sceneCount, frame.callbackScenes, frame.viewCount};
