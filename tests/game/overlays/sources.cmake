@@ -3,7 +3,8 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/frontend/test_mp_cup_select.cpp
   game/frontend/test_mp_event_select.cpp
   game/overlays/test_op_currency.cpp
-  game/overlays/test_op_driver_panel_controls.cpp
+  game/overlays/test_op_driver_panel.cpp
+  game/overlays/test_op_driver_portrait.cpp
   game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
@@ -15,6 +16,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_main_menu_background.cpp
   game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
+  game/overlays/test_op_powerups_list.cpp
   game/overlays/test_op_results.cpp
   game/overlays/test_op_results_daily.cpp
   game/overlays/test_op_results_goals.cpp
@@ -24,6 +26,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_results_multiplayer.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
+  game/overlays/test_op_powerups_list.cpp
   game/overlays/test_op_popup_buttons.cpp
   game/overlays/test_op_screen_wipe.cpp
   game/overlays/test_op_transitions.cpp
