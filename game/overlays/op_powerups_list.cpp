@@ -92,7 +92,10 @@ OP_PowerupsList::OP_PowerupsList(OverlayPageManager* manager, KtUIModule* owner,
   (void)m_rows.setCapacity(0, KtVector<UiButton*>::kUnbounded);
 }
 
-OP_PowerupsList::~OP_PowerupsList() { destroyRows(); }
+OP_PowerupsList::~OP_PowerupsList() {
+  m_list.setExtraControls(0, nullptr);
+  destroyRows();
+}
 
 void OP_PowerupsList::init() {
   OverlayPage::init();
@@ -185,7 +188,8 @@ void OP_PowerupsList::destroyRows() {
     m_list.detachItem(row);
     ktPoolDelete(getAllocator(), row);
   }
-  m_rows.clear();
+  // the array goes too: nothing of a showing outlives it
+  (void)m_rows.setCapacity(0, KtVector<UiButton*>::kUnbounded);
 }
 
 void OP_PowerupsList::handleInput() {
@@ -211,9 +215,10 @@ void OP_PowerupsList::transitionOff(int32_t nextPage, uint8_t parameter) {
 }
 
 void OP_PowerupsList::deactivate(int32_t nextPage, uint8_t parameter) {
-  destroyRows();
+  // the list lets go of the rows before they are freed
   m_list.reset();
   m_list.setExtraControls(0, nullptr);
+  destroyRows();
   if (m_backButton != nullptr) m_backButton->setShown(false), m_backButton->setControl(nullptr);
   for (UiControl* control : m_children) ui_children::show(control, false);
   OverlayPage::deactivate(nextPage, parameter);

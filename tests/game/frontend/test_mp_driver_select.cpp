@@ -132,8 +132,8 @@ TEST_F(DriverSelectTest, ChoosingARowViewsItAndTheChosenDriverGoesBack) {
   push(14);
   select().list().scrollTo(4);
   frame();
-  EXPECT_STREQ(panel().getPillText(), common.getDriverDisplayNameByIndex(uint32_t(select().getRowValue(4)), 1, 0))
-      << "the panel follows the centred row";
+  const char* name = common.getDriverDisplayNameByIndex(uint32_t(select().getRowValue(4)), 1, 0);
+  EXPECT_STREQ(panel().getPillText(), name != nullptr ? name : "") << "the panel follows the centred row";
   EXPECT_EQ(common.selectedDriver, select().getRowValue(4));
   pressPanel(OP_DriverPanel::kMainButton);
   settle();

@@ -169,9 +169,9 @@ TEST_F(OpDriverPanelTest, TheDriverViewShowsMoreDriversTheCurrentDriverAndEnergy
     const char* buyText;
     bool dots, gold, perks;
   } cases[] = {{"more drivers", P::kMoreDrivers, false, "lng_get_more_drivers", true, "lng_go_to_shop", false, false, false},
-               {"the current driver", 0, false, "Default (lng_selected)", false, "lng_selected", true, false, true},
-               {"another driver", 2, false, "Juno", true, "lng_driver_view", true, false, true},
-               {"unlimited energy", 2, true, "Juno", true, "lng_driver_view", false, true, true}};
+               {"the current driver", 0, false, "lng_outfit_Default (lng_selected)", false, "lng_selected", true, false, true},
+               {"another driver", 2, false, "lng_outfit_Juno", true, "lng_driver_view", true, false, true},
+               {"unlimited energy", 2, true, "lng_outfit_Juno", true, "lng_driver_view", false, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     profile.driver.infinite = c.infinite ? 1 : 0;
@@ -207,12 +207,12 @@ TEST_F(OpDriverPanelTest, TheStripStartsWithFourPowerupsNeverRepeatsOneAndStopsA
   begin();
   RecordingControl& fifth = bind(kPanel, "summary_powerup_5");
   addPerk(101, 0x3FFF);  // every weapon
-  addPerk(102, 0x0003);
+  addPerk(102, 0x0003);  // homing and ricochet: one of them is among the four already
   const struct {
     const char* name;
     uint32_t perks[3];
     int32_t count;
-  } cases[] = {{"no perks", {0, 0, 0}, 4}, {"every power-up", {101, 102, 0}, 12}, {"repeats", {102, 102, 0}, 6}};
+  } cases[] = {{"no perks", {0, 0, 0}, 4}, {"every power-up", {101, 102, 0}, 12}, {"repeats", {102, 102, 0}, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (uint32_t slot = 0; slot < 3; ++slot) profile.driver.setEquippedPerk(0, slot, c.perks[slot]);
@@ -307,7 +307,8 @@ TEST_F(OpDriverPanelTest, AFingerOnAShownButtonIsThePanelsUntilThePanelGoes) {
     const char* name;
     float x, y;
     bool under;
-  } cases[] = {{"on the main button", 0.15f, 0.05f, true}, {"on the hidden kart card", 0.25f, 0.05f, false},
+  } cases[] = {{"on the name pill", 0.05f, 0.05f, true}, {"on the main button, hidden for the current driver", 0.15f, 0.05f, false},
+               {"on the hidden kart card", 0.25f, 0.05f, false},
                {"below the buttons", 0.15f, 0.5f, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,11 +323,11 @@ TEST_F(OpDriverPanelTest, AFingerOnAShownButtonIsThePanelsUntilThePanelGoes) {
   }
   panel().close(7);
   settle();
-  touch(KtTouchEvent::kBegan, 0.15f, 0.05f);
+  touch(KtTouchEvent::kBegan, 0.05f, 0.05f);
   step();
   step();
   EXPECT_FALSE(panel().isUnderTouch()) << "the panel went off";
-  touch(KtTouchEvent::kEnded, 0.15f, 0.05f);
+  touch(KtTouchEvent::kEnded, 0.05f, 0.05f);
   step();
 }
 } // namespace
