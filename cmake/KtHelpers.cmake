@@ -125,47 +125,46 @@ function(kt_precompile_area_headers)
 endfunction()
 
 # Links engine/game area libraries whole-archive, so that module factories registered by
-# static initialisers survive even when nothing references their object files. The game areas
-# come first as given, then the engine areas with every engine area they link, from the top of
-# the engine order (KT_ENGINE_AREAS) down: each area then comes before the areas it uses and none
-# is linked twice. An area also reached through another area's PUBLIC link is whole-archive
-# there too (the override).
+# static initialisers survive even when nothing references their object files. Each given area
+# comes with every area it links, engine or game, and the whole set goes from the top of the game
+# order (KT_GAME_AREAS) down, then from the top of the engine order (KT_ENGINE_AREAS) down: each
+# area then comes before the areas it uses and none is linked twice. An area also reached through
+# another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
-  set(game)
-  set(engine)
+  set(reached)
   set(pending)
   foreach(lib IN LISTS ARGN)
-    string(REGEX REPLACE "^kt_" "" area "${lib}")
-    if(area IN_LIST KT_ENGINE_AREAS)
-      list(APPEND pending ${area})
-    else()
-      list(APPEND game ${lib})
-    endif()
+    list(APPEND pending ${lib})
   endforeach()
   while(pending)
-    list(POP_FRONT pending area)
-    if(NOT area IN_LIST engine)
-      list(APPEND engine ${area})
-      get_target_property(uses kt_${area} LINK_LIBRARIES)
-      foreach(lib IN LISTS uses)
-        string(REGEX REPLACE "^kt_" "" used "${lib}")
-        if(used IN_LIST KT_ENGINE_AREAS)
-          list(APPEND pending ${used})
-        endif()
-      endforeach()
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST reached)
+      continue()
     endif()
+    list(APPEND reached ${lib})
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(uses ${lib} LINK_LIBRARIES)
+    foreach(used IN LISTS uses)
+      string(REGEX REPLACE "^(kt|game)_" "" area "${used}")
+      if((used MATCHES "^kt_" AND area IN_LIST KT_ENGINE_AREAS) OR (used MATCHES "^game_" AND area IN_LIST KT_GAME_AREAS))
+        list(APPEND pending ${used})
+      endif()
+    endforeach()
   endwhile()
-  # The UI system builds the overlays: they come wherever the game UI does.
-  if(game_ui IN_LIST game AND NOT game_overlays IN_LIST game AND TARGET game_overlays)
-    list(FIND game game_ui at)
-    list(INSERT game ${at} game_overlays)
-  endif()
-  list(REMOVE_DUPLICATES game)
-  set(areas ${game})
+  set(areas)
+  set(order ${KT_GAME_AREAS})
+  list(REVERSE order)
+  foreach(area IN LISTS order)
+    if(game_${area} IN_LIST reached)
+      list(APPEND areas game_${area})
+    endif()
+  endforeach()
   set(order ${KT_ENGINE_AREAS})
   list(REVERSE order)
   foreach(area IN LISTS order)
-    if(area IN_LIST engine)
+    if(kt_${area} IN_LIST reached)
       list(APPEND areas kt_${area})
     endif()
   endforeach()
@@ -176,8 +175,8 @@ function(kt_link_areas target)
 endfunction()
 
 # Links the area libraries as one searched group, taking only the objects the target reaches,
-# which keeps binaries that need no factory registered at start-up small. The areas reach each
-# other both ways, so every area library is in the group.
+# which keeps binaries that need no factory registered at start-up small. Some game areas still
+# reach a higher one (scripts/layering_exceptions.txt), so every area library is in the group.
 function(kt_link_areas_reached target)
   # The list of area libraries is gathered once, at the first target that asks.
   get_property(libs GLOBAL PROPERTY KOVA_AREA_LIBRARIES)
@@ -210,6 +209,39 @@ function(kt_compile_as_test target)
   kt_reuse_precompiled_headers(${target} kt_test_headers)
 endfunction()
 
+# Gives the define NAME="PATH" only to the sources of a target that use it, by name or through a
+# test header that does: a path differs from one work tree to the next, and on every source it
+# would make a shared compiler cache miss on all of them.
+function(kt_define_path target name path)
+  get_property(headers GLOBAL PROPERTY KOVA_TEST_HEADERS)
+  if(NOT headers)
+    # Headers are not sources of a target: the test tree's are read once, at the first call.
+    file(GLOB_RECURSE headers ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/bench/*.h)
+    set_property(GLOBAL PROPERTY KOVA_TEST_HEADERS "${headers}")
+  endif()
+  set(pattern "${name}")
+  foreach(header IN LISTS headers)
+    file(STRINGS "${header}" uses REGEX "${name}")
+    if(uses)
+      get_filename_component(base "${header}" NAME)
+      string(REPLACE "." "\\." base "${base}")
+      string(APPEND pattern "|[\"/]${base}\"")
+    endif()
+  endforeach()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(file "${source}" ABSOLUTE BASE_DIR "${dir}")
+    if(NOT EXISTS "${file}")
+      continue()
+    endif()
+    file(STRINGS "${file}" uses REGEX "${pattern}")
+    if(uses)
+      set_property(SOURCE ${source} DIRECTORY ${dir} APPEND PROPERTY COMPILE_DEFINITIONS "${name}=\"${path}\"")
+    endif()
+  endforeach()
+endfunction()
+
 # One GoogleTest binary per area: kt_add_test_binary(kt_base_tests SOURCES ... AREAS kt_base LIBS ...)
 function(kt_add_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;AREAS;LIBS" ${ARGN})
@@ -218,7 +250,7 @@ function(kt_add_test_binary name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS} Threads::Threads)
   kt_compile_as_test(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  kt_define_path(${name} KOVA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   kt_add_test_shards(${name} ${ARG_SOURCES})
 endfunction()
 

@@ -1,18 +1,14 @@
 # Test sources of kt_world_tests, one a line, sorted.
 list(APPEND KT_WORLD_TEST_SOURCES
+  world/attachments/test_attachments.cpp
   world/audio/test_audio_module.cpp
   world/audio/test_sound_file_hook.cpp
   world/audio/test_sound_objects.cpp
   world/audio/test_sound_system.cpp
+  world/camera/test_cameras.cpp
+  world/camera/test_viewports.cpp
   world/debug/test_debug_modules.cpp
   world/files/test_file_cache_modules.cpp
-  world/locale/test_case_folding_table.cpp
-  world/locale/test_language_table.cpp
-  world/locale/test_locale_module.cpp
-  world/net/test_achievements_task.cpp
-  world/net/test_net_component.cpp
-  world/net/test_vyrnet_coordinator.cpp
-  world/spatial/test_bounds_tree.cpp
   world/loading/test_asset_group_directory.cpp
   world/loading/test_bundle_set.cpp
   world/loading/test_exist_links.cpp
@@ -21,6 +17,13 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/loading/test_world_lifetime.cpp
   world/loading/test_world_object_control.cpp
   world/loading/test_world_object_module.cpp
+  world/locale/test_case_folding_table.cpp
+  world/locale/test_language_table.cpp
+  world/locale/test_locale_module.cpp
+  world/net/test_achievements_task.cpp
+  world/net/test_net_component.cpp
+  world/net/test_vyrnet_coordinator.cpp
+  world/spatial/test_bounds_tree.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
   world/test_game_object_packages.cpp

@@ -1,5 +1,8 @@
 # Sources of kt_world, one a line, sorted.
 target_sources(kt_world PRIVATE
+  source/world/attachments/kt_attachment_component.cpp
+  source/world/attachments/kt_attachment_hierarchy.cpp
+  source/world/attachments/kt_attachment_system_module.cpp
   source/world/audio/kt_audio_components.cpp
   source/world/audio/kt_audio_module.cpp
   source/world/audio/kt_kit_sound_objects.cpp
@@ -7,6 +10,9 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_file_hook.cpp
   source/world/audio/kt_sound_memory_manager.cpp
   source/world/audio/kt_sound_services.cpp
+  source/world/camera/kt_camera_behaviours.cpp
+  source/world/camera/kt_camera_component.cpp
+  source/world/camera/kt_viewport_manager_module.cpp
   source/world/debug/kt_debug_console_module.cpp
   source/world/debug/kt_debug_osd_module.cpp
   source/world/devtools/kt_live_edit_manager.cpp

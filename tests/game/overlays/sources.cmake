@@ -1,7 +1,5 @@
 # Test sources of game_overlays_tests, one a line, sorted.
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
-  game/frontend/test_mp_cup_select.cpp
-  game/frontend/test_mp_event_select.cpp
   game/overlays/test_op_currency.cpp
   game/overlays/test_op_driver_panel.cpp
   game/overlays/test_op_driver_portrait.cpp

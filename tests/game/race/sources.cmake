@@ -1,13 +1,6 @@
 # Test sources of game_race_tests, one a line, sorted.
 list(APPEND GAME_RACE_TEST_SOURCES
-  game/hud/osd_race_test_world.cpp
-  game/hud/test_osd_control_fade.cpp
-  game/hud/test_osd_control_perk.cpp
-  game/hud/test_osd_control_position.cpp
-  game/hud/test_osd_control_powerup.cpp
-  game/hud/test_osd_control_progress.cpp
   game/race/placement_test_files.cpp
-  game/race/race_test_world.cpp
   game/race/test_entrant_records.cpp
   game/race/test_entrant_roster.cpp
   game/race/test_first_event_tutorial.cpp

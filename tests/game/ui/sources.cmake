@@ -1,47 +1,5 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
-  game/hud/test_osd_gauges.cpp
-  game/hud/test_osd_id_pins.cpp
-  game/frontend/test_driver_overlays.cpp
-  game/frontend/test_event_select_control_types.cpp
-  game/frontend/test_event_select_globe.cpp
-  game/frontend/test_livery_tiles_drawn.cpp
-  game/frontend/test_menu_page_manager.cpp
-  game/frontend/test_mp_driver_livery.cpp
-  game/frontend/test_mp_driver_perks.cpp
-  game/frontend/test_mp_driver_select.cpp
-  game/frontend/test_mp_driver_summary.cpp
-  game/frontend/test_mp_buy_modifiers.cpp
-  game/frontend/test_ui_perk_controls.cpp
-  game/frontend/test_ui_play_assist_controls.cpp
-  game/frontend/test_mp_credits.cpp
-  game/frontend/test_mp_custom_event.cpp
-  game/frontend/test_menu_page_frames.cpp
-  game/frontend/test_mp_debug.cpp
-  game/frontend/test_mp_lobby.cpp
-  game/frontend/test_mp_my_goals.cpp
-  game/frontend/test_mp_settings.cpp
-  game/frontend/test_mp_shop_contents.cpp
-  game/frontend/test_mp_shop_input.cpp
-  game/frontend/test_mp_shop_panels.cpp
-  game/frontend/test_mp_shop_requests.cpp
-  game/frontend/test_shop_item.cpp
-  game/frontend/test_shop_item_drawn.cpp
-  game/hud/test_osd_intro.cpp
-  game/frontend/test_mp_boot.cpp
-  game/frontend/test_mp_game.cpp
-  game/frontend/test_mp_ingame_tutorial.cpp
-  game/frontend/test_mp_loading.cpp
-  game/frontend/test_mp_main_menu.cpp
-  game/frontend/test_mp_pause.cpp
-  game/frontend/test_mp_splash.cpp
-  game/hud/test_osd_page_manager.cpp
-  game/hud/test_osd_pages.cpp
-  game/hud/test_osd_race_messages.cpp
-  game/hud/test_osd_race_mode_panels.cpp
-  game/hud/test_osd_start_lights.cpp
-  game/hud/test_osd_touch_controls.cpp
-  game/hud/test_osd_viewport_layout.cpp
   game/ui/test_async_file_logger.cpp
   game/ui/test_smoothed_value.cpp
   game/ui/test_spline_path.cpp

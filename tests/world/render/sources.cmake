@@ -12,8 +12,3 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/render/test_screenshot_gl.cpp
   world/render/test_vram_budgets.cpp
 )
-list(APPEND KT_WORLD_TEST_SOURCES
-  world/attachments/test_attachments.cpp
-  world/camera/test_cameras.cpp
-  world/camera/test_viewports.cpp
-)

@@ -1,11 +1,5 @@
-# Sources of the render side of kt_world (render, cameras, attachments), one a line, sorted.
+# Sources of the render side of kt_world, one a line, sorted.
 target_sources(kt_world PRIVATE
-  source/world/attachments/kt_attachment_component.cpp
-  source/world/attachments/kt_attachment_hierarchy.cpp
-  source/world/attachments/kt_attachment_system_module.cpp
-  source/world/camera/kt_camera_behaviours.cpp
-  source/world/camera/kt_camera_component.cpp
-  source/world/camera/kt_viewport_manager_module.cpp
   source/world/render/kt_bmp_writer.cpp
   source/world/render/kt_core_renderer_module.cpp
   source/world/render/kt_gi_asset.cpp

@@ -1,0 +1,31 @@
+# Sources of game_hud, one a line, sorted.
+target_sources(game_hud PRIVATE
+  hud/controls/osd_control_fade.cpp
+  hud/controls/osd_control_intro.cpp
+  hud/controls/osd_control_live_position.cpp
+  hud/controls/osd_control_perk.cpp
+  hud/controls/osd_control_position.cpp
+  hud/controls/osd_control_powerup.cpp
+  hud/controls/osd_control_powerup_warning.cpp
+  hud/controls/osd_control_progress.cpp
+  hud/controls/osd_control_start_lights.cpp
+  hud/controls/osd_race_view.cpp
+  hud/op_hud.cpp
+  hud/op_hud_main.cpp
+  hud/osd_control_boost.cpp
+  hud/osd_control_daily_timer.cpp
+  hud/osd_control_digital.cpp
+  hud/osd_control_fuel.cpp
+  hud/osd_control_goals.cpp
+  hud/osd_control_health.cpp
+  hud/osd_control_id.cpp
+  hud/osd_control_joystick.cpp
+  hud/osd_control_message.cpp
+  hud/osd_control_pause.cpp
+  hud/osd_control_race_modes.cpp
+  hud/osd_control_stars.cpp
+  hud/osd_page.cpp
+  hud/osd_page_manager.cpp
+  hud/osd_race_state.cpp
+  hud/osd_viewport_layout.cpp
+)
