@@ -24,7 +24,7 @@ void uiSetLanguageTables(const KtLanguageTableSet* tables) { s_languageTables = 
 
 void uiLocalise(const char* key, KtSharedString& out) {
   if (key == nullptr) return out.clear();
-  const char* text = s_languageTables != nullptr ? s_languageTables->lookup(key) : nullptr;
+  const char* text = s_languageTables != nullptr ? s_languageTables->lookupShown(key) : nullptr;
   if (text != nullptr) {
     (void)out.assign(text);
     return;
