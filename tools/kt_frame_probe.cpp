@@ -9,6 +9,8 @@
 //   kt_frame_probe FILE --for-ocr OUT.pgm [R]    ->  writes the frame's texts as black strokes
 //                                         on white, twice the size, for an OCR reader (R: the
 //                                         radius of the neighbourhood they stand out from, 25)
+//   kt_frame_probe FILE --dominant      ->  the share of the frame its commonest colour covers
+//                                         (coloured pixels binned by hue, brightness left out)
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -16,6 +18,7 @@
 //                                         averaged over the columns crossing a boundary
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +65,7 @@ int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, con
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--for-ocr OUT.pgm [R]]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--dominant|--for-ocr OUT.pgm [R]]\n");
     return 2;
   }
   png_image image{};
@@ -114,6 +117,23 @@ int main(int argc, char** argv) {
       ++columns;
     }
     std::printf("%s: edge sharpness %.3f over %u columns\n", argv[1], columns != 0 ? sum / columns : 0.0, columns);
+    return 0;
+  }
+  if (std::strcmp(argv[2], "--dominant") == 0) {
+    // Coloured pixels (not grey, not dark) binned by hue, each channel's share of their sum in
+    // tenths, whatever their brightness: one surface under shading or a vignette stays one bin.
+    // The fullest bin's share of the whole frame.
+    std::vector<unsigned> bins(121, 0);
+    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
+      const png_byte* p = &pixels[i * 4];
+      const unsigned sum = p[0] + p[1] + p[2];
+      const int high = std::max(p[0], std::max(p[1], p[2])), low = std::min(p[0], std::min(p[1], p[2]));
+      if (high < 40 || high - low < high / 3) continue;
+      ++bins[(p[0] * 10 / sum) * 11 + p[1] * 10 / sum];
+    }
+    unsigned best = 0;
+    for (unsigned b = 1; b < bins.size(); ++b) best = bins[b] > bins[best] ? b : best;
+    std::printf("%s: one colour covers %.1f%%\n", argv[1], 100.0 * bins[best] / (double(image.width) * image.height));
     return 0;
   }
   if (std::strcmp(argv[2], "--near") == 0) {

@@ -230,6 +230,7 @@ void KartAIView::resetKart(int32_t kartIndex, const KtMatrix4& transform) {
   KtMatrix4 at = transform;
   at.col[3].w = 1.0f;  // the immediate-reset marker is the AI's; the kart takes a plain transform
   kart->resetTo(at);
+  kart->notePlacement(Kart::kDriverReset);
 }
 
 uint32_t KartAIView::getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const {

@@ -563,6 +563,12 @@ void KartSampleRace::writeEvents(KartSystem& system) {
       m_wetLogged[i] = wet;
       std::fprintf(m_log, "event,wet,%.4f,%d,%d,%d\n", m_time, i, wet & 1, wet >> 1);
     }
+    if (kart->placements != m_placements[i]) {
+      static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
+      m_placements[i] = kart->placements;
+      const KtVector4 p = kart->physics.getTransform().col[3];
+      std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->lastPlacement], p.x, p.y, p.z);
+    }
     if (kart->damage.getDamageRatio() != m_damage[i]) {
       m_damage[i] = kart->damage.getDamageRatio();
       std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
@@ -835,10 +841,14 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     kart->loadParameters();
     // again now the route is there: the visited marks are sized by its volumes
     kart->progress.initialise(kart, nullptr);
+    // as a restarted race's: the lap under way counts as visited, so the grid's first crossing of
+    // the line (it stands behind it) starts lap 1
+    kart->progress.reset();
     kart->racePosition.initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     m_damage[i] = 0.0f;
+    m_placements[i] = kart->placements;  // the grid placing is not a jump
     // On the grid the karts wait for the green light, which the kart system gives them.
     if (!onLights) {
       kart->setControlsEnabled(1);
@@ -899,7 +909,9 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
                           "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel,race_time\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
                           "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
-                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres\n");
+                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres | "
+                          "event,placed,time,kart,why (reset, driver_reset, teleport, respawn, rebuilt),x,y,z | event,green,time\n");
+      if (m_green) std::fprintf(m_log, "event,green,%.4f\n", m_time);  // a race without lights is on at once
     }
   }
   if (g_soundLogPath[0] != 0) {
@@ -982,6 +994,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       // it from the frame their lines are ready, which the workers' timing decides.
       Utils::seedRandomWhole(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
+      if (m_log != nullptr) std::fprintf(m_log, "event,green,%.4f\n", m_time);
     }
   }
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
@@ -1023,22 +1036,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
 }
 
 void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool on) {
-  CameraSystem* cameras = CameraSystem::get();
-  if (cameras == nullptr || on == m_viewListed) return;
-  m_viewListed = on;
-  if (!on) {
-    (void)cameras->setCameraActive(&m_viewCamera, false);
-    (void)cameras->removeChaseComponent(&m_view);
-    if (cameras->getViewportEntry(0) == &m_viewCamera) (void)cameras->setViewportCamera(nullptr, 0);
-    return;
-  }
-  m_view.setUp(GameValueDatabase::instance(), KtApplication::performanceTier());
-  m_view.viewports = game != nullptr ? game->getKtViewportManagerModule() : nullptr;
-  m_view.setTarget(system.getFocusKart());
-  // the camera system steps it after the karts, every frame, and copies it into viewport 0
-  if (cameras->addChaseComponent(&m_view) != 0 || cameras->setViewportCamera(&m_viewCamera, 0) != 0 ||
-      cameras->setCameraActive(&m_viewCamera, true) != 0)
-    KtLog::warning("GAME", "Kart sample race: viewport 0 gets no chase camera\n");
+  KartViewCamera& view = system.viewCamera();
+  if (on == view.listed()) return;
+  view.list(game, on ? system.getFocusKart() : nullptr, on);
+  if (!on) return;
   // the kart has its viewport: on the grid, the grid camera sweeps about it first
   RaceStartGridSequence* grid = RaceStartGridSequence::get();
   if (grid != nullptr && grid->raceFlow != nullptr && grid->raceFlow->getState() == eRaceStarting && grid->lightStage < RaceStartGridSequence::kGo)
@@ -1047,17 +1048,7 @@ void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool o
 
 void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, float dt) {
   (void)game, (void)dt;
-  const Kart* kart = system.getFocusKart();
-  if (!m_viewListed || kart == nullptr) return;
-  // the camera system steps the camera after the karts: its place is the one for last frame's kart
-  const KtVector4 p = m_viewKart;
-  m_viewKart = kart->physics.getTransform().col[3];
-  if (m_chaseFrames++ % 30 != 0) return;
-  const KtVector4 c = m_view.getCameraTransform().col[3];
-  const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-  KtLog::outputArgs("GAME", "chase camera: kart 0 at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
-                    static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(c.x),
-                    static_cast<double>(c.y), static_cast<double>(c.z), static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)));
+  system.viewCamera().logFollow(system.getFocusKart());
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {
@@ -1071,8 +1062,9 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   const bool counting = !flowRuns || running->getState() == eRaceRunning;
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
-    // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
-    const int32_t done = kart->progress.lap;
+    // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
+    // fewer than the lap under way (and the first lap's time runs from the green light).
+    const int32_t done = kart->progress.lap > 0 ? kart->progress.lap - 1 : 0;
     if (done <= m_laps[i]) continue;
     m_laps[i] = done;
     if (!counting) continue;

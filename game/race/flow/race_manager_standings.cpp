@@ -72,7 +72,8 @@ void RaceManager::updateStandings(float) {
     if (kart == nullptr) continue;
     EntrantScoreRecord& s = entrant->score;
     const int32_t previousLap = s.lap;
-    s.lap = kart->progress.lap + 1;  // the grid stands behind the line: lap 1 is the first
+    // the grid stands behind the line: 0 until its first crossing, which starts lap 1
+    s.lap = kart->progress.lap;
     s.position = kart->racePosition.position;
     s.distance = kart->racePosition.raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries.

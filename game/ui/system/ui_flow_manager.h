@@ -99,6 +99,7 @@ public:
   int32_t eventDifficulty = 0;
   int32_t playerLevel = 0;
   KtVector<int32_t> driverCandidates;
+  void fillDriverCandidates();  // the computer drivers left to draw from
   uint8_t customEventChosen = 0;
   int32_t customTrackIndex = 2;
   int32_t customRaceMode = 0;
