@@ -71,6 +71,7 @@ public:
   void onSaveLoadingFinished(MessageRecord* record);
   // The environment whose pause blur resumeRace switches off (null: none).
   void setEnvironment(EnvironmentSystem* environment) { m_environment = environment; }
+  EnvironmentSystem* getEnvironment() const { return m_environment; }
 
   // Developer builds only (nothing in the game enables it): shifts both clocks by seconds,
   // backwards when subtract is set.
