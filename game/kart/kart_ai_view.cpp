@@ -4,7 +4,7 @@
 #include "ai/ai_hint_set.h"
 #include "ai/ai_tuning.h"
 #include "ai/ai_world_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"

@@ -18,7 +18,7 @@
 #include "framework/placement_load_steps.h"
 #include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/menu_page_history.h"

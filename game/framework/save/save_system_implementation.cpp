@@ -413,6 +413,7 @@ void SaveSystemImplementation::reportSave() {
 }
 
 KtErrorCode SaveSystemImplementation::update(float) {
+  registerConsoleCommands();
   KtMutexLock lock(m_mutex);
   if (m_becameActive != 0) startCloud();
   else if (m_willResignActive != 0 && m_cloud != nullptr) {

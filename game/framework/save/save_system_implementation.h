@@ -68,6 +68,8 @@ public:
   bool hasWorkBuffers() const { return m_work[0] != nullptr; }
   // Set by the console's reload and the cloud copy; cleared when a load reaches the worker.
   static void setReloadPending(bool pending) { s_reloadPending = pending; }
+  // "save_system_save" and "save_system_reload", once the console exists (called by update).
+  static void registerConsoleCommands();
 
 private:
   // Finishes the request in flight (its report included) before another starts.

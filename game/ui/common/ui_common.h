@@ -109,6 +109,8 @@ public:
   static Player* getLeadPlayer();
   // Its profile, null without one.
   static PlayerProfile* getLeadProfile();
+  // Perks were won since the player last heard of them, outside a network session.
+  static bool areNewPerksAvailable() { return hasPendingPerkUnlocks(); }
   // The flow manager's fantasy-cup mode and its event-launched flag (false without it).
   static bool isFantasyMode();
   static bool isEventLaunched();

@@ -5,7 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/time/kt_random.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"

@@ -14,6 +14,8 @@
 #include "base/thread/kt_thread.h"
 #include "support/kt_capture_log.h"
 
+#include "base/debug/kt_debug_console.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -365,6 +367,36 @@ TEST_F(SaveService, APendingReloadMakesSaveDoNothing) {
   service.load();  // a load clears it on the worker
   settle();
   EXPECT_FALSE(service.isBlocked());
+}
+
+// The console's "save_system_save" writes the save now and "save_system_reload" asks for the
+// reset and reload; with an argument neither runs.
+TEST_F(SaveService, TheConsoleSavesNowOrAsksForAReload) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const bool ownsConsole = !console.isInitialised();
+  if (ownsConsole) {
+    ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr, nullptr), 0);
+  }
+  KtCaptureLog log;
+  ASSERT_EQ(service.update(0.0f), 0);  // the commands join the console
+  ASSERT_EQ(service.update(0.0f), 0);  // once
+  ASSERT_EQ(console.submitLine("save_system_save now"), 0);
+  settle();
+  EXPECT_TRUE(events.seen.empty()) << "an argument: not run";
+  section.value = 7;
+  ASSERT_EQ(console.submitLine("save_system_save"), 0);
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 10"}));
+  EXPECT_TRUE(log.contains("Saving ..."));
+  ASSERT_EQ(console.submitLine("save_system_reload"), 0);
+  EXPECT_TRUE(service.isBlocked());
+  EXPECT_TRUE(log.contains("Reset game and reload save ..."));
+  service.load();  // the game's reload clears it
+  settle();
+  EXPECT_FALSE(service.isBlocked());
+  EXPECT_EQ(section.value, 7u);
+  (void)console.clearCommands();
+  if (ownsConsole) (void)console.shutdown();
 }
 
 // A child saves in a loop, alternating two texts, and is killed at a random moment: the file it
