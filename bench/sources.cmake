@@ -2,10 +2,10 @@
 find_package(Eigen3 REQUIRED NO_MODULE)
 find_package(Boost REQUIRED)
 kt_add_bench(bench_ai_drivers SOURCES bench_ai_drivers.cpp
-  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS kt_kart_circuit)
 # An analytics event with its SubEventID beside snprintf and OpenSSL MD5.
-kt_add_bench(bench_analytics_events SOURCES bench_analytics_events.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto)
+kt_add_bench(bench_analytics_events SOURCES bench_analytics_events.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_animation SOURCES bench_animation.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 # The animation bench builds its clip with the package builder the tools and tests share.
 target_include_directories(bench_animation PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
@@ -29,34 +29,34 @@ add_custom_command(
   COMMENT "protoc-c race_messages.proto"
   VERBATIM)
 kt_add_bench(bench_kart_net_messages SOURCES bench_kart_net_messages.cpp bench_network_messages.cpp ${kt_bench_proto_out}/race_messages.pb-c.c
-  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_PROTOBUF_C)
 target_include_directories(bench_kart_net_messages PRIVATE ${kt_bench_proto_out})
 # Twelve karts round the test track beside Bullet's raycast vehicles on the same circuit.
 kt_add_bench(bench_kart_step SOURCES bench_kart_step.cpp
-  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::BULLET kt_kart_circuit)
 target_include_directories(bench_kart_step PRIVATE ${PROJECT_SOURCE_DIR}/tests/game/kart)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_devtools kt_platform kt_storage kt_base)
 target_compile_definitions(bench_frame_loop PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
-kt_add_bench(bench_game_values SOURCES bench_game_values.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
+kt_add_bench(bench_game_values SOURCES bench_game_values.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
 kt_add_bench(bench_gfx_device SOURCES bench_gfx_device.cpp AREAS kt_gfx kt_platform kt_base)
 # The game's box overlap and transform blending beside FCL's OBB test and GLM's slerp and mix.
 pkg_check_modules(KT_FCL REQUIRED IMPORTED_TARGET fcl)
-kt_add_bench(bench_game_utils SOURCES bench_game_utils.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_FCL Eigen3::Eigen)
-kt_add_bench(bench_hud SOURCES bench_hud.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_bench(bench_game_utils SOURCES bench_game_utils.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_FCL Eigen3::Eigen)
+kt_add_bench(bench_hud SOURCES bench_hud.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 target_include_directories(bench_hud PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_base)
 kt_add_bench(bench_jpeg_decode SOURCES bench_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base LIBS JPEG::JPEG)
 kt_add_bench(bench_jobs SOURCES bench_jobs.cpp AREAS kt_base)
 kt_add_bench(bench_memory_tracker SOURCES bench_memory_tracker.cpp AREAS kt_devtools kt_base)
 pkg_check_modules(KT_SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
-kt_add_bench(bench_message_bus SOURCES bench_message_bus.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
+kt_add_bench(bench_message_bus SOURCES bench_message_bus.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
 # Particle sorting and simulation beside std::sort and GLM, and a frame on 1 and 4 workers.
 # One frame of physics smoothing for 11 remote karts beside the same quaternion work in Eigen.
-kt_add_bench(bench_net_smoothing SOURCES bench_net_smoothing.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen)
+kt_add_bench(bench_net_smoothing SOURCES bench_net_smoothing.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen)
 # The online payloads beside msgpack-c packing and unpacking an equivalent map.
 pkg_check_modules(KT_MSGPACK REQUIRED IMPORTED_TARGET msgpack)
 kt_add_bench(bench_online_payload SOURCES bench_online_payload.cpp AREAS kt_online kt_base LIBS PkgConfig::KT_MSGPACK)
@@ -70,8 +70,8 @@ kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physic
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 # The steering velocity law beside the same law on Eigen's vectors; route steering of 30 projectiles.
-kt_add_bench(bench_projectile_flight SOURCES bench_projectile_flight.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
-kt_add_bench(bench_projectile_steering SOURCES bench_projectile_steering.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen kt_kart_circuit)
+kt_add_bench(bench_projectile_flight SOURCES bench_projectile_flight.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
+kt_add_bench(bench_projectile_steering SOURCES bench_projectile_steering.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen kt_kart_circuit)
 target_include_directories(bench_projectile_steering PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 # A four-pass post-process instance against a plain GL loop issuing the same calls.
 kt_add_bench(bench_post_process SOURCES bench_post_process.cpp AREAS kt_render kt_gfx kt_platform kt_base)
@@ -89,7 +89,7 @@ kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render k
 find_package(TBB REQUIRED)
 # The save layers beside zlib and OpenSSL; the save text's parser beside jsoncpp on the same tree as JSON.
 pkg_check_modules(KT_JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
-kt_add_bench(bench_save_file SOURCES bench_save_file.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto ZLIB::ZLIB PkgConfig::KT_JSONCPP)
+kt_add_bench(bench_save_file SOURCES bench_save_file.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS OpenSSL::Crypto ZLIB::ZLIB PkgConfig::KT_JSONCPP)
 kt_add_bench(bench_script_coroutines SOURCES bench_script_coroutines.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)
 kt_add_bench(bench_render_frame SOURCES bench_render_frame.cpp AREAS kt_render kt_gfx kt_platform kt_base)
@@ -107,11 +107,11 @@ kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_stor
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)
 # Segment length and closest parameter beside GSL, the inverse beside Eigen, slerp beside GLM.
 pkg_check_modules(GSL REQUIRED IMPORTED_TARGET gsl)
-kt_add_bench(bench_splines SOURCES bench_splines.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen PkgConfig::GSL)
+kt_add_bench(bench_splines SOURCES bench_splines.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen PkgConfig::GSL)
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
-kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
+kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
 # The text of 1,000 bound labels beside {fmt} formatting the same values.
 find_package(fmt REQUIRED)
 kt_add_bench(bench_ui_labels SOURCES bench_ui_labels.cpp AREAS kt_ui kt_base LIBS fmt::fmt)
@@ -129,7 +129,7 @@ target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 pkg_check_modules(KT_IMGUI REQUIRED IMPORTED_TARGET imgui)
 kt_add_bench(bench_ui_render_frame SOURCES bench_ui_render_frame.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_IMGUI)
 target_include_directories(bench_ui_render_frame PRIVATE ${PROJECT_SOURCE_DIR}/tools)
-kt_add_bench(bench_ui_sortable SOURCES bench_ui_sortable.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_bench(bench_ui_sortable SOURCES bench_ui_sortable.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_bench(bench_ui_text_layout SOURCES bench_ui_text_layout.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_IMGUI)
 target_include_directories(bench_ui_text_layout PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_ui_signals SOURCES bench_ui_signals.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_SIGC)
@@ -147,11 +147,11 @@ kt_add_bench(bench_sort_keys SOURCES bench_sort_keys.cpp AREAS kt_render kt_gfx 
 # messages in fragments through the message wire beside ENet, and local delivery.
 pkg_check_modules(KT_ENET REQUIRED IMPORTED_TARGET libenet)
 kt_add_bench(bench_network_message_wire SOURCES bench_network_message_wire.cpp
-  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_ENET)
 kt_add_bench(bench_network_transport SOURCES bench_network_transport.cpp
-  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_ENET)
 # The 72 unlock monitors fed a 12-kart race's records through the bus, beside libsigc++ signals
 # calling the same monitors.
-kt_add_bench(bench_unlock_monitors SOURCES bench_unlock_monitors.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
+kt_add_bench(bench_unlock_monitors SOURCES bench_unlock_monitors.cpp AREAS game_frontend kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
