@@ -1,6 +1,7 @@
 // Name ids, MD5 digests, the game-wide random generators, race-time texts and wheel bone names.
 #include "ui/utils/utils_text.h"
 
+#include "ui/utils/utils_random_seed.h"
 #include "base/core/kt_string.h"
 #include "base/text/kt_hash.h"
 #include "base/text/kt_md5.h"
@@ -46,6 +47,11 @@ int32_t randomInt(int32_t min, int32_t max) { return intRandom().rangeInt(min, m
 void seedRandom(uint32_t seed) {
   floatRandom().seed(seed);
   intRandom().seed(seed);
+}
+
+void seedRandomWhole(uint32_t seed) {
+  floatRandom().seedWhole(seed);
+  intRandom().seedWhole(seed);
 }
 
 namespace {

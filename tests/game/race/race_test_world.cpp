@@ -11,7 +11,7 @@
 #include "base/value/kt_value.h"
 #include "base/xml/kt_xml_reader.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "game/framework/game_test_world.h"
 #include "kt_kart_circuit.h"

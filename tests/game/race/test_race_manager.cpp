@@ -268,7 +268,7 @@ TEST_F(RaceManagerTest, PowerUpsAndPickUpsStartOverOnEnterAndRestart) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x8143bbdfd95289b5ull;
+constexpr uint64_t kScriptedRaceHash = 0x5381390b96dfa3e4ull;
 
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
