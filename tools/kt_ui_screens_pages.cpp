@@ -152,7 +152,8 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
       w, "pages_panel", "37",
       {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
        textLine(w, kBootLegal, -0.4f, -0.24f, "grid"), picture(w, kBootSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white"),
-       picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky"),
+       // under the way back's hint, whose parts the page lays from layer 4 up
+       picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky", "3"),
        picture(w, kLoadingTutorialContainer, 0, 0.12f, 0.9f, 0.22f, "crowd", "38"),
        textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "38"),
        picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "38"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
