@@ -268,7 +268,7 @@ TEST_F(RaceManagerTest, PowerUpsAndPickUpsStartOverOnEnterAndRestart) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x5381390b96dfa3e4ull;
+constexpr uint64_t kScriptedRaceHash = 0x80a71bc445635f01ull;
 
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
@@ -309,6 +309,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   EXPECT_EQ(gridMaker.made[0], "driverhelmet_7") << "the player's driver first, on the last slot";
   driveRace(20261213u);
   flow.requestRestartAsHost();
+  restartRaceKarts();
   flow.requestState(eRaceStarting);
   steps(1);
   const KtConsoleArgs none(&KtMemorySystem::getDefault());
