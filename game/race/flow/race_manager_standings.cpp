@@ -221,7 +221,10 @@ void RaceManager::finaliseStandings() {
       const TrackSpace* space = e.kart->progress.trackSpace;
       const float length = space != nullptr ? space->getMainLength() : 0.0f;
       const float total = length * static_cast<float>(settings.rules.laps);
-      float fraction = total > 0.0f ? e.kart->racePosition.raceDistance / total : 0.0f;
+      // the grid stands behind the line, on lap 0: the race's laps are driven from the first
+      // crossing, a lap's length into the race distance
+      const float driven = e.kart->racePosition.raceDistance - length;
+      float fraction = total > 0.0f ? driven / total : 0.0f;
       fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
       // Without a finisher's time to scale, the remaining part at the entrant's own pace so far.
       const float pace = largest > 0.0f ? largest : (fraction > 0.0f ? raceTime / fraction : 0.0f);

@@ -311,6 +311,11 @@ void RaceTestWorld::driveRace(uint32_t seed) {
   startLights.onRaceActivate();
 }
 
+void RaceTestWorld::restartRaceKarts() {
+  for (Kart* kart : raceKarts)
+    if (kart != nullptr) kart->restartForRace();
+}
+
 void RaceTestWorld::buildAiLine() {
   std::string text = "<rootnode><AI_Splines><AI_Spline name=\"ai_line_0\" closed=\"1\" count=\"100\">";
   const int knots = static_cast<int>(KtKartCircuit::length() / 10.0f);
