@@ -415,7 +415,10 @@ int32_t OP_DriverPanel::pollSummary() {
     setPillState(2);
     return kKartSummaryOpened;
   }
-  if (newestTouch(kTapPhases, 4, touch) && hits(kSummaryPowerups, touch)) return kPowerup;
+  if (!newestTouch(kTapPhases, 4, touch)) return kNothing;
+  if (hits(kSummaryPowerups, touch)) return kPowerup;
+  // beside the kart tile, the area the livery pages fold and unfold by is the way to the kart page
+  if (hits(kSelectHitbox, touch)) return kKartArea;
   return kNothing;
 }
 

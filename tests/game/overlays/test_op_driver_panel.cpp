@@ -259,7 +259,7 @@ TEST_F(OpDriverPanelTest, TheSummaryAnswersItsButtonsAndTaps) {
   } summary[] = {{"name pill", 0.05f, 0.05f, P::kNamePill},   {"main button", 0.15f, 0.05f, P::kMainButton},
                  {"perk slot 0", 0.35f, 0.05f, P::kPerkSlot0}, {"perk slot 1", 0.45f, 0.05f, P::kPerkSlot0 + 1},
                  {"perk slot 2", 0.55f, 0.05f, P::kPerkSlot2}, {"the power-ups", 0.1f, 0.55f, P::kPowerup},
-                 {"elsewhere", 0.9f, 0.9f, P::kNothing}};
+                 {"the kart area", 0.1f, 0.35f, P::kKartArea},  {"elsewhere", 0.9f, 0.9f, P::kNothing}};
   for (const auto& c : summary) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(tapAndPoll(15, c.x, c.y), c.result);
