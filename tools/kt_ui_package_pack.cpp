@@ -168,7 +168,7 @@ std::vector<uint8_t> layout() {
   const uint32_t group = w.element(kCentre, "subtitle_group", {}, {subtitle},
                                    {{"transform", w.w.value("matrix4", below)}, {"centreX", w.w.boolean(true)},
                                     {"elementId", w.u32(kSubtitleGroupId)}});
-  const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
+  const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "39"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
                                     w.element(kGeneric, "start_text", {}), title, group},
                                    {{"elementId", w.u32(kTitlePanelId)}});
@@ -195,7 +195,7 @@ std::vector<uint8_t> layout() {
     }
   }
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts,
+  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "29"}}, gridTexts,
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});

@@ -218,6 +218,6 @@ uint32_t driverLayout(KtUIPackageWriter& w) {
   // the rows rest where their markers stand: the list moves them only while it scrolls
   for (const PageList& list : kPageLists) listElements(w, list, elements);
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
-  return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "16"}}, elements,
+  return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "33"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}});
 }

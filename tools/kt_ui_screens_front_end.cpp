@@ -180,7 +180,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, x, y, p.width,
                                           p.height, ktHudPictureModel(p.colour)));
   }
-  // the labels in a layer of their own over the pictures (lower layers draw over higher), the
+  // the labels in a layer of their own over the pictures (higher layers draw over lower), the
   // line's foot a little under the button's middle
   std::vector<uint32_t> labels;
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
@@ -193,7 +193,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   }
   // as the grid's card stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
-  pictures.push_back(w.element(kMenusGeneric, "menu_labels", {{"eLayer.layer", "12"}}, labels));
-  return w.element(kMenusGeneric, "menu_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "15"}}, pictures,
+  pictures.push_back(w.element(kMenusGeneric, "menu_labels", {{"eLayer.layer", "37"}}, labels));
+  return w.element(kMenusGeneric, "menu_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "34"}}, pictures,
                    {{"transform", w.w.value("matrix4", centre)}});
 }

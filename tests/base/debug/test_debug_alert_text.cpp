@@ -63,7 +63,7 @@ struct Drawn {
   float x, y;
   uint32_t colour;
 };
-class Recorder final : public KtDebugTextTarget {
+class AlertTextRecorder final : public KtDebugTextTarget {
 public:
   std::vector<Drawn> drawn;
   void drawText(const char* text, float x, float y, const KtDebugTextStyle& style) override {
@@ -75,7 +75,7 @@ public:
 
 TEST(DebugText, DrawsShadowedTextAndLinesDownTheLeft) {
   KtDebugText text;
-  Recorder target;
+  AlertTextRecorder target;
   text.setTarget(&target);
   text.drawText(0.5f, 0.5f, "fps %d", 60);
   ASSERT_EQ(target.drawn.size(), 2u);
@@ -99,7 +99,7 @@ TEST(DebugText, DrawsShadowedTextAndLinesDownTheLeft) {
 
 TEST(DebugText, TimedMessagesSlideInAndExpire) {
   KtDebugText text;
-  Recorder target;
+  AlertTextRecorder target;
   text.setTarget(&target);
   ASSERT_EQ(text.addMessage(0.5, 0, "gone"), 0);
   ASSERT_EQ(text.addMessage(10.0, 2, "stays"), 0);
@@ -126,7 +126,7 @@ TEST(DebugText, HeadlessTextGoesToTheLog) {
 TEST(DebugAlert, AnAttachedAlertAlsoShowsItsBoxAsDeveloperText) {
   KtDebugAlert alert;
   KtDebugText& text = KtDebugText::instance();
-  Recorder target;
+  AlertTextRecorder target;
   text.setTarget(&target);
   text.update(1000.0);  // nothing left over from other tests
   KtCaptureLog log;

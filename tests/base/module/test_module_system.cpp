@@ -23,7 +23,7 @@
 
 namespace {
 
-KtIAllocPool* pool() { return &KtMemorySystem::getDefault(); }
+KtIAllocPool* systemPool() { return &KtMemorySystem::getDefault(); }
 
 const std::string kContexts = "<contexts><context name='INGAME'/><context name='PAUSED'/></contexts>";
 
@@ -32,7 +32,7 @@ std::string moduleMap(const std::string& modules, const std::string& threads) {
          threads + "</threads></moduleSystem>";
 }
 
-KtFrameTime frame(double delta) {
+KtFrameTime systemFrame(double delta) {
   KtFrameTime t;
   t.realDelta = t.gameDelta = delta;
   return t;
@@ -40,7 +40,7 @@ KtFrameTime frame(double delta) {
 
 struct SystemFixture : ::testing::Test {
   std::unique_ptr<KtXmlDocument> doc;
-  KtModuleSystem system{pool()};
+  KtModuleSystem system{systemPool()};
   void SetUp() override { KtTestJournal::clear(); }
   KtErrorCode parse(const std::string& text) {
     doc = ktLoadXml(text);
@@ -108,7 +108,7 @@ TEST(ModuleSystemParse, FaultTable) {
     KtTestJournal::clear();
     KtCaptureLog log;
     auto doc = ktLoadXml(c.text);
-    KtModuleSystem system(pool());
+    KtModuleSystem system(systemPool());
     EXPECT_EQ(system.parse(doc->getRootElement()), c.expected) << c.what;
     if (c.expected != 0) {
       EXPECT_TRUE(log.contains("module map (system/modules.xml): ")) << c.what;
@@ -190,7 +190,7 @@ TEST_F(SystemFixture, SubStepsFollowMaxTimeStepAndMaxUpdateCount) {
                        "<module name='Exact' type='KtTestJournalModule' contextMask='ALWAYS' maxTimeStep='0.05'/>",
                        "<mainThread><update module='Free'/><update module='Capped'/><update module='Exact'/></mainThread>"));
   KtTestJournal::clear();
-  ASSERT_EQ(system.getMainThreadList()->update(frame(0.05)), 0);
+  ASSERT_EQ(system.getMainThreadList()->update(systemFrame(0.05)), 0);
   EXPECT_EQ(KtTestJournal::hooksOf(module("Free")), "activate step step update");
   EXPECT_EQ(KtTestJournal::hooksOf(module("Capped")), "activate step update");
   EXPECT_EQ(KtTestJournal::hooksOf(module("Exact")), "activate update");
@@ -208,12 +208,12 @@ TEST_F(SystemFixture, ContextsSwitchOnTheListsNextUpdate) {
                        "<updateThread><update module='Game'/><update module='Menu'/><update module='Never'/>"
                        "</updateThread>"));
   KtModuleUpdateList* list = system.getUpdateThreadList();
-  ASSERT_EQ(list->update(frame(0.016)), 0);
+  ASSERT_EQ(list->update(systemFrame(0.016)), 0);
   KtModuleContextSet paused;
   ASSERT_EQ(system.findContext("PAUSED", paused), 0);
   ASSERT_EQ(system.setActiveContexts(paused), 0);
   EXPECT_EQ(KtTestJournal::hooksOf(module("Game")), "create pre resolve init activate update") << "not before the update";
-  ASSERT_EQ(list->update(frame(0.016)), 0);
+  ASSERT_EQ(list->update(systemFrame(0.016)), 0);
   EXPECT_EQ(KtTestJournal::hooksOf(module("Game")), "create pre resolve init activate update deactivate");
   EXPECT_EQ(KtTestJournal::hooksOf(module("Menu")), "create pre resolve init activate update update");
   EXPECT_EQ(KtTestJournal::hooksOf(module("Never")), "create pre resolve init");
@@ -221,7 +221,7 @@ TEST_F(SystemFixture, ContextsSwitchOnTheListsNextUpdate) {
 }
 
 TEST_F(SystemFixture, SynchronisationFollowsContextsAndReportsMissingModules) {
-  KtModuleSystem other(pool());
+  KtModuleSystem other(systemPool());
   doc = ktLoadXml(moduleMap("<module name='Game' type='KtTestJournalModule' contextMask='INGAME'/>"
                           "<module name='Ghost' type='KtNoSuchModule' contextMask='ALWAYS'/>",
                           "<mainThread><update module='Game'/><update module='Ghost'/></mainThread>"
@@ -303,7 +303,7 @@ TEST_F(SystemFixture, ModuleThreadsRunTheirListsAndStopAtShutdown) {
   KtTestJournalModule* manual = module("Manual");
   KtTestJournalModule* free = module("Free");
   EXPECT_EQ(manual->creatorThread, KtThread::getCurrentNativeId()) << "module-thread modules are made here";
-  ASSERT_EQ(system.triggerManualThreads(frame(0.016)), 0);
+  ASSERT_EQ(system.triggerManualThreads(systemFrame(0.016)), 0);
   ASSERT_EQ(system.waitManualThreads(), 0);
   EXPECT_EQ(manual->updates.load(), 1);
   // Two runs of the independent thread, each announced by its signal.
