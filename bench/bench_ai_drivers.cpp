@@ -158,7 +158,7 @@ void Kova_AiPerception(benchmark::State& state) {
   }
   report(state);
 }
-BENCHMARK(Kova_AiPerception);
+BENCHMARK(Kova_AiPerception)->Name("Kova/AiPerception");
 
 void Kova_AiLineFollowing(benchmark::State& state) {
   BenchRace race;
@@ -168,7 +168,7 @@ void Kova_AiLineFollowing(benchmark::State& state) {
   }
   report(state);
 }
-BENCHMARK(Kova_AiLineFollowing);
+BENCHMARK(Kova_AiLineFollowing)->Name("Kova/AiLineFollowing");
 
 void Kova_AiDriverFrame(benchmark::State& state) {
   BenchRace race;
@@ -183,5 +183,5 @@ void Kova_AiDriverFrame(benchmark::State& state) {
   }
   report(state);
 }
-BENCHMARK(Kova_AiDriverFrame);
+BENCHMARK(Kova_AiDriverFrame)->Name("Kova/AiDriverFrame");
 } // namespace

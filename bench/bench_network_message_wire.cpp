@@ -26,6 +26,14 @@ struct WireBenchClock {
   static uint32_t read(void* self) { return static_cast<WireBenchClock*>(self)->now; }
 };
 
+// A message stream as its schema writes it: mode bit 0, then the 8-bit id, then the fields.
+std::vector<uint8_t> wireBenchMessage(uint32_t id, uint32_t length) {
+  std::vector<uint8_t> bytes(length, 0x5a);
+  bytes[0] = static_cast<uint8_t>(id << 1);
+  bytes[1] = static_cast<uint8_t>((bytes[1] & ~1u) | ((id >> 7) & 1u));
+  return bytes;
+}
+
 struct WireBenchCounter {
   uint64_t bytes = 0, count = 0;
   void onMessage(const NetworkMessage& m) { bytes += m.payload.size(), ++count; }
@@ -34,7 +42,7 @@ struct WireBenchCounter {
 void Kova_Fragmented16K(benchmark::State& state) {
   NetworkDeviceUDP::Settings settings = {"lo", wireBenchPort(0), 11};
   NetworkDeviceUDP udpA(settings), udpB(settings);
-  std::vector<uint8_t> payload(kWirePayload, 0x5a);
+  const std::vector<uint8_t> payload = wireBenchMessage(9, kWirePayload);
   for (auto _ : state) {
     WireBenchClock clock;
     NetworkTransport a(&udpA, nullptr), b(&udpB, nullptr);
@@ -115,7 +123,7 @@ void Kova_WireOnly16K(benchmark::State& state) {
   NetworkMessageWire wireA(&handOver, &routerA), wireB(nullptr, &routerB);
   handOver.far = &wireB;
   const NetworkPeerAddress to = NetworkPeerAddress::fromIpv4(127, 0, 0, 1, 5000);
-  std::vector<uint8_t> payload(kWirePayload, 0x5a);
+  const std::vector<uint8_t> payload = wireBenchMessage(9, kWirePayload);
   for (auto _ : state) wireA.send(9, payload.data(), kWirePayload, to, 5, 0);
   if (counter.count != static_cast<uint64_t>(state.iterations())) state.SkipWithError("not every message arrived");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWirePayload);
@@ -146,5 +154,5 @@ void Ref_HandlerCall(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(counter.count);
 }
-BENCHMARK(Ref_HandlerCall)->Name("Ref/HandlerCall");
+BENCHMARK(Ref_HandlerCall)->Name("Ref/LocalDelivery");
 } // namespace

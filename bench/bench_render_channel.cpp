@@ -56,4 +56,4 @@ void BoostSpscQueue(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(KovaCommandQueue)->Name("Kova/CommandPostDrain4096");
-BENCHMARK(BoostSpscQueue)->Name("Ref/SpscQueuePostDrain4096");
+BENCHMARK(BoostSpscQueue)->Name("Ref/CommandPostDrain4096");

@@ -40,6 +40,6 @@ void GlibcMalloc(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(KovaSlotPool)->Name("Kova/SlotPool1024");
-BENCHMARK(GlibcMalloc)->Name("Ref/Malloc1024");
+BENCHMARK(KovaSlotPool)->Name("Kova/SlotAlloc1024");
+BENCHMARK(GlibcMalloc)->Name("Ref/SlotAlloc1024");
 BENCHMARK_MAIN();

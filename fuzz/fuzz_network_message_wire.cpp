@@ -9,7 +9,7 @@
 
 namespace {
 void fuzzWireHandler(const NetworkMessage& message) {
-  if (message.payload.size() > NetworkMessageWire::kMessageBytes - NetworkMessageWire::kHeaderBytes) __builtin_trap();
+  if (message.payload.size() > NetworkMessageWire::kMessageBytes) __builtin_trap();
 }
 } // namespace
 

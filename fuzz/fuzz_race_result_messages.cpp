@@ -4,6 +4,7 @@
 // holds at most one result an entrant and the score table one entry a peer.
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
+#include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "race/flow/race_manager.h"
@@ -15,10 +16,10 @@
 #include <cstdint>
 
 namespace {
-// Stands for a kart: the handler only asks whether the entrant has one.
+// A kart at rest, not on any track: the results read whether it was eliminated.
 Kart* someKart() {
-  alignas(16) static unsigned char storage[16];
-  return reinterpret_cast<Kart*>(storage);
+  static Kart kart(nullptr);
+  return &kart;
 }
 } // namespace
 

@@ -6,6 +6,11 @@
 //   kt_frame_probe FILE --near R,G,B,TOLERANCE [X0,Y0,X1,Y1]  ->  how many pixels are within
 //                                         TOLERANCE of the colour (only in that box, corners
 //                                         included, when one is given)
+//   kt_frame_probe FILE --for-ocr OUT.pgm [R]    ->  writes the frame's texts as black strokes
+//                                         on white, twice the size, for an OCR reader (R: the
+//                                         radius of the neighbourhood they stand out from, 25)
+//   kt_frame_probe FILE --dominant      ->  the share of the frame its commonest colour covers
+//                                         (coloured pixels binned by hue, brightness left out)
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -13,15 +18,54 @@
 //                                         averaged over the columns crossing a boundary
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
+
+namespace {
+// Texts as black strokes on white for an OCR reader, whatever panel they stand on: a pixel is
+// black where its luma stands apart from the mean of the pixels within r around it (the flat
+// panels and skies turn white). A wide r fills the strokes but darkens a panel's margin, a
+// narrow one keeps a text near a panel's edge apart from it. The dump's alpha is left out; the picture is written at twice
+// the size, the frames' smaller texts being under the height the reader is best at.
+int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, const char* out, size_t r) {
+  const size_t w = image.width, h = image.height;
+  std::vector<uint32_t> sum((w + 1) * (h + 1), 0);
+  std::vector<uint8_t> luma(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      const png_byte* p = &pixels[(y * w + x) * 4];
+      luma[y * w + x] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+      sum[(y + 1) * (w + 1) + x + 1] = luma[y * w + x] + sum[y * (w + 1) + x + 1] + sum[(y + 1) * (w + 1) + x] - sum[y * (w + 1) + x];
+    }
+  std::vector<uint8_t> ink(w * h);
+  for (size_t y = 0; y < h; ++y)
+    for (size_t x = 0; x < w; ++x) {
+      const size_t x0 = x >= r ? x - r : 0, y0 = y >= r ? y - r : 0, x1 = std::min(w, x + r + 1), y1 = std::min(h, y + r + 1);
+      const int64_t area = static_cast<int64_t>((x1 - x0) * (y1 - y0));
+      const int64_t total = int64_t(sum[y1 * (w + 1) + x1]) - sum[y0 * (w + 1) + x1] - sum[y1 * (w + 1) + x0] + sum[y0 * (w + 1) + x0];
+      ink[y * w + x] = std::llabs(int64_t(luma[y * w + x]) * area - total) > 40 * area ? 0 : 255;
+    }
+  std::FILE* file = std::fopen(out, "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "kt_frame_probe: cannot write %s\n", out);
+    return 1;
+  }
+  std::fprintf(file, "P5\n%zu %zu\n255\n", 2 * w, 2 * h);
+  for (size_t y = 0; y < 2 * h; ++y)
+    for (size_t x = 0; x < 2 * w; ++x) std::fputc(ink[(y / 2) * w + x / 2], file);
+  return std::fclose(file) == 0 ? 0 : 1;
+}
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--dominant|--for-ocr OUT.pgm [R]]\n");
     return 2;
   }
   png_image image{};
@@ -36,6 +80,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kt_frame_probe: %s: %s\n", argv[1], image.message);
     return 1;
   }
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[2], "--for-ocr") == 0)
+    return writeForOcr(image, pixels, argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 25);
   if (argc == 2) {
     unsigned white = 0, black = 0;
     for (png_uint_32 y = image.height / 2; y < image.height; ++y)
@@ -71,6 +117,23 @@ int main(int argc, char** argv) {
       ++columns;
     }
     std::printf("%s: edge sharpness %.3f over %u columns\n", argv[1], columns != 0 ? sum / columns : 0.0, columns);
+    return 0;
+  }
+  if (std::strcmp(argv[2], "--dominant") == 0) {
+    // Coloured pixels (not grey, not dark) binned by hue, each channel's share of their sum in
+    // tenths, whatever their brightness: one surface under shading or a vignette stays one bin.
+    // The fullest bin's share of the whole frame.
+    std::vector<unsigned> bins(121, 0);
+    for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
+      const png_byte* p = &pixels[i * 4];
+      const unsigned sum = p[0] + p[1] + p[2];
+      const int high = std::max(p[0], std::max(p[1], p[2])), low = std::min(p[0], std::min(p[1], p[2]));
+      if (high < 40 || high - low < high / 3) continue;
+      ++bins[(p[0] * 10 / sum) * 11 + p[1] * 10 / sum];
+    }
+    unsigned best = 0;
+    for (unsigned b = 1; b < bins.size(); ++b) best = bins[b] > bins[best] ? b : best;
+    std::printf("%s: one colour covers %.1f%%\n", argv[1], 100.0 * bins[best] / (double(image.width) * image.height));
     return 0;
   }
   if (std::strcmp(argv[2], "--near") == 0) {

@@ -156,7 +156,7 @@ public:
   uint32_t text(const char* name, uint32_t elementId, float x, float y) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
     // its own layer: drawn over the backing beside it
-    return w.element(kHudText, name, {{"eLayer.layer", "29"}}, {},
+    return w.element(kHudText, name, {{"eLayer.layer", "20"}}, {},
                      {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
                       {"elementId", w.u32(elementId)}});
   }
@@ -203,7 +203,7 @@ std::vector<uint8_t> hudLayout() {
       l.joystick(),
   };
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, controls,
+  const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "19"}}, controls,
                                      {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
   // The places controls move their elements to: each control fills in its own matrix as it draws.
   std::vector<uint32_t> overrides;

@@ -51,7 +51,7 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // The element ids the screens' nodes and the layout's elements meet by.
-constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301;
+constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301, kTitlePanelId = 302;
 // The grid card's two layouts, the short one's four slots and the standard one's eight: the
 // element ids of their rating texts (plain, then over), heads and slots, their slots' node ids,
 // and where their rows stand.
@@ -72,7 +72,11 @@ std::vector<uint8_t> screens() {
   const uint32_t fadeOut = w.node("UIFD", 14, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(0)}});
   const uint32_t fadeIn = w.node("UIFD", 15, {}, {{"elementId", w.u32(kSubtitleId)}, {"fadeTime", w.f32(1.0f)}});
   const uint32_t centre = w.node("UICN", 16, {}, {{"elementId", w.u32(kSubtitleGroupId)}, {"enabled", w.w.boolean(true)}});
-  std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre};
+  // the title's panel follows the screen: hidden with it when the boot page leaves, so neither
+  // the title nor its subtitle stays over the race
+  const uint32_t titlePanel = w.node("UIEN", 17, {}, {{"elementId", w.u32(kTitlePanelId)}});
+  std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre,
+                                         titlePanel};
   for (uint32_t boot : bootPageControls(w)) titleControls.push_back(boot);
   const uint32_t title =
       w.node("SNBS", 10, titleControls,
@@ -164,9 +168,10 @@ std::vector<uint8_t> layout() {
   const uint32_t group = w.element(kCentre, "subtitle_group", {}, {subtitle},
                                    {{"transform", w.w.value("matrix4", below)}, {"centreX", w.w.boolean(true)},
                                     {"elementId", w.u32(kSubtitleGroupId)}});
-  const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "10"}},
+  const uint32_t panel = w.element(kGeneric, "title_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "39"}},
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
-                                    w.element(kGeneric, "start_text", {}), title, group});
+                                    w.element(kGeneric, "start_text", {}), title, group},
+                                   {{"elementId", w.u32(kTitlePanelId)}});
   // The grid's card, from the screen's centre as the HUD's panel is: one row a slot down the
   // middle, the driver's head (a picture in the HUD's head colour) with its rating right of it;
   // a rating above the player's in its own style.
@@ -190,7 +195,7 @@ std::vector<uint8_t> layout() {
     }
   }
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "20"}}, gridTexts,
+  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "29"}}, gridTexts,
                                        {{"transform", w.w.value("matrix4", centre)}});
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
@@ -239,7 +244,10 @@ std::vector<uint8_t> textStyles() {
   const uint32_t tutorialHighlight = style("tutorial_highlight_text", {{"font", "dejavu_sans"}, {"height", "0.045"},
                                                                       {"fontcolour", "0xFF30FFFF"}, {"halign", "left"},
                                                                       {"wrapping", "none"}});
-  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight})}}));
+  // The front end's button labels: near black, centred in their box.
+  const uint32_t label = style("label", {{"font", "dejavu_sans"}, {"height", "0.04"}, {"fontcolour", "0x101018FF"},
+                                         {"halign", "centre"}, {"wrapping", "none"}});
+  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

@@ -73,25 +73,25 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
     return ktUiPictureElement(w, name, id, x, y, width, height, backdropModel(colour), {{"eLayer.layer", layer}});
   };
   std::vector<uint32_t> parts = {
-      picture("backdrop_sky", backdropElement(0), 0, 0, 1.4f, 1.0f, "sky", "59"),
-      picture("backdrop_foreground", backdropElement(1), 0, -0.38f, 1.4f, 0.16f, "crowd", "57"),
-      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.36f, 0.1f, "logo", "56"),
-      picture("backdrop_crowd_left", backdropElement(6), -0.38f, -0.26f, 0.32f, 0.1f, "crowd", "58"),
-      picture("backdrop_crowd_right", backdropElement(7), 0.38f, -0.26f, 0.32f, 0.1f, "crowd", "58")};
+      picture("backdrop_sky", backdropElement(0), 0, 0, 1.4f, 1.0f, "sky", "1"),
+      picture("backdrop_foreground", backdropElement(1), 0, -0.38f, 1.4f, 0.16f, "crowd", "3"),
+      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.36f, 0.1f, "logo", "4"),
+      picture("backdrop_crowd_left", backdropElement(6), -0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2"),
+      picture("backdrop_crowd_right", backdropElement(7), 0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2")};
   // a balloon: placed, then its pop's growth, then its picture
   for (uint32_t i = 0; i < kBalloonCount; ++i) {
     const uint32_t placed = 8 + i, expansion = 8 + kBalloonCount + i, image = 8 + 2 * kBalloonCount + i;
     parts.push_back(moved(w, placed,
                           {w.element(kBackdropGeneric, "backdrop_group_" + std::to_string(expansion), {},
                                      {picture("backdrop_balloon_" + std::to_string(i), backdropElement(image), 0, 0, 0.05f,
-                                              0.065f, "balloon", "55")},
+                                              0.065f, "balloon", "5")},
                                      {{"elementId", w.u32(backdropElement(expansion))}})}));
   }
   const uint32_t confetti = 8 + 3 * kBalloonCount;
   for (uint32_t i = 0; i < kConfettiCount + kBurstCount; ++i)
-    parts.push_back(moved(w, confetti + i, {picture("backdrop_piece_" + std::to_string(i), backdropElement(confetti + i) + 500, 0, 0, 0.012f, 0.018f, "dot", "54")}));
+    parts.push_back(moved(w, confetti + i, {picture("backdrop_piece_" + std::to_string(i), backdropElement(confetti + i) + 500, 0, 0, 0.012f, 0.018f, "dot", "6")}));
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  return w.element(kBackdropGeneric, "backdrop_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "60"}}, std::move(parts),
+  return w.element(kBackdropGeneric, "backdrop_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "0"}}, std::move(parts),
                    {{"transform", w.w.value("matrix4", centre)}});
 }
 

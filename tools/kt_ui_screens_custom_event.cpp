@@ -142,6 +142,6 @@ uint32_t customEventLayout(KtUIPackageWriter& w) {
   }
   // from the screen's middle, as the front end's menu panel stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kt_menu_screens::kPanelX, kt_menu_screens::kPanelY, 0, 1};
-  return w.element(kCustomGeneric, "custom_event_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, elements,
+  return w.element(kCustomGeneric, "custom_event_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "19"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}});
 }

@@ -40,14 +40,14 @@ constexpr DriverPicture kDriverPictures[] = {
     {"op_help_buttons", "CBHB", "button1", -0.37f, 0.38f, 0.1f, 0.08f, "dot"},
     {"op_help_buttons", "CBHB", "button2", -0.24f, 0.38f, 0.1f, 0.08f, "dot"},
     {"op_help_buttons", "CBHB", "button3", -0.11f, 0.38f, 0.1f, 0.08f, "dot"},
-    {"op_driver_panel", "CBTB", "name_pill", 0.3f, 0.26f, 0.3f, 0.06f, "white"},
-    {"op_driver_panel", "CBTB", "details_button", 0.5f, 0.26f, 0.06f, 0.06f, "dot"},
-    {"op_driver_panel", "CBTB", "perk_slot_0", 0.18f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "perk_slot_1", 0.3f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "perk_slot_2", 0.42f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "outfit_area", 0.21f, -0.1f, 0.16f, 0.12f, "amber"},
-    {"op_driver_panel", "CBTB", "kart_area", 0.39f, -0.1f, 0.16f, 0.12f, "amber"},
-    {"op_driver_panel", "CBTB", "main_button", 0.3f, -0.28f, 0.26f, 0.08f, "head"},
+    {"op_driver_panel", "CBTB", "pill_button", 0.3f, 0.26f, 0.3f, 0.06f, "white"},
+    {"op_driver_panel", "CBTB", "panel_button", 0.5f, 0.26f, 0.06f, 0.06f, "dot"},
+    {"op_driver_panel", "CBTB", "summary_button_perk[0]", 0.18f, 0.08f, 0.1f, 0.1f, "icon"},
+    {"op_driver_panel", "CBTB", "summary_button_perk[1]", 0.3f, 0.08f, 0.1f, 0.1f, "icon"},
+    {"op_driver_panel", "CBTB", "summary_button_perk[2]", 0.42f, 0.08f, 0.1f, 0.1f, "icon"},
+    {"op_driver_panel", "CBTB", "summary_button_kart", 0.21f, -0.1f, 0.16f, 0.12f, "amber"},
+    {"op_driver_panel", "CBTB", "select_hitbox", 0.39f, -0.1f, 0.16f, 0.12f, "amber"},
+    {"op_driver_panel", "CBTB", "pill_button_sub", 0.3f, -0.28f, 0.26f, 0.08f, "head"},
     {"mp_fe_driver_select", "CTBS", "driver_select_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "gauge"},
     {"mp_fe_driver_summary", "CTBS", "driver_summary_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "panel"},
     {"mp_fe_driver_outfit", "CTBS", "driver_outfit_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "amber"},
@@ -218,6 +218,6 @@ uint32_t driverLayout(KtUIPackageWriter& w) {
   // the rows rest where their markers stand: the list moves them only while it scrolls
   for (const PageList& list : kPageLists) listElements(w, list, elements);
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
-  return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "16"}}, elements,
+  return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "33"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}});
 }

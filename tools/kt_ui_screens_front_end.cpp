@@ -11,6 +11,7 @@
 
 namespace {
 constexpr uint32_t kMenusGeneric = 0x0F4F70A5u;
+constexpr uint32_t kMenusText = 0x0F52786Fu;
 // Node ids and element ids from 6100.
 constexpr uint32_t kMenusFirst = 6100;
 
@@ -110,6 +111,22 @@ constexpr GlobePin kGlobePins[] = {{"pos_des", "France"}, {"pos_out", "Canada"}}
 
 using kt_menu_screens::same;
 
+// The buttons' and tiles' labels: a label node of the page's screen (the localised text of its
+// key, shown and hidden with the screen) and the text it draws through, centred on (x, y).
+struct MenuLabel {
+  const char* page;
+  const char* key;
+  float x, y;
+};
+constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 0.0f, 0.05f},
+                                     {"mp_fe_main_menu", "lng_fe_settings", -0.2f, -0.2f},
+                                     {"mp_fe_main_menu", "lng_fe_credits", 0.2f, -0.2f},
+                                     {"mp_cup_select", "lng_cup_classic", -0.25f, 0.0f},
+                                     {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f},
+                                     {"mp_fe_event_select", "lng_fe_race", 0.25f, -0.2f},
+                                     {"mp_fe_buy_modifiers", "lng_fe_race", 0.25f, -0.25f}};
+constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
+
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
@@ -141,6 +158,11 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         if (same(kMenuPictures[c].page, page) && same(kMenuPictures[c].parent, p.control)) children.push_back(menuControl(w, c, {}));
       controls.push_back(menuControl(w, i, std::move(children)));
     }
+    for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i)
+      if (same(kMenuLabels[i].page, page))
+        controls.push_back(w.node("UILB", kLabelFirst + i, {},
+                                  {{"stringId", w.text(kMenuLabels[i].key)}, {"localiseString", w.w.boolean(true)},
+                                   {"elementId", w.u32(kLabelFirst + i)}}));
     screens.push_back(w.node("SNBS", screenId++, std::move(controls),
                              {{"priority", w.u32(20)},
                               {"scenename", w.text("frontend")},
@@ -158,8 +180,20 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, x, y, p.width,
                                           p.height, ktHudPictureModel(p.colour)));
   }
+  // the labels in a layer of their own over the pictures (higher layers draw over lower), the
+  // line's foot a little under the button's middle
+  std::vector<uint32_t> labels;
+  for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
+    const MenuLabel& l = kMenuLabels[i];
+    // a centred line is centred on its transform's x
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, l.x, l.y - 0.015f, 0, 1};
+    labels.push_back(w.element(kMenusText, "menu_label_" + std::to_string(i), {}, {},
+                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
+                                {"elementId", w.u32(kLabelFirst + i)}}));
+  }
   // as the grid's card stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
-  return w.element(kMenusGeneric, "menu_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "15"}}, pictures,
+  pictures.push_back(w.element(kMenusGeneric, "menu_labels", {{"eLayer.layer", "37"}}, labels));
+  return w.element(kMenusGeneric, "menu_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "34"}}, pictures,
                    {{"transform", w.w.value("matrix4", centre)}});
 }

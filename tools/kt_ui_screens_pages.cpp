@@ -87,7 +87,7 @@ uint32_t picture(KtUIPackageWriter& w, uint32_t node, float x, float y, float wi
 
 uint32_t textLine(KtUIPackageWriter& w, uint32_t node, float x, float y, const char* style) {
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
-  return w.element(kPagesText, "text_" + std::to_string(node), {{"eLayer.layer", "5"}}, {},
+  return w.element(kPagesText, "text_" + std::to_string(node), {{"eLayer.layer", "44"}}, {},
                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)}, {"debugText", w.text("")},
                     {"elementId", w.u32(elementOf(node))}});
 }
@@ -149,14 +149,15 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
   constexpr float kResumeX = 0.0f, kResumeY = -0.1f;
   using kt_menu_screens::kPanelX, kt_menu_screens::kPanelY;
   return centredPanel(
-      w, "pages_panel", "12",
+      w, "pages_panel", "37",
       {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
        textLine(w, kBootLegal, -0.4f, -0.24f, "grid"), picture(w, kBootSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white"),
-       picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky"),
-       picture(w, kLoadingTutorialContainer, 0, 0.12f, 0.9f, 0.22f, "crowd", "11"),
-       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "11"),
-       picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "11"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
-       picture(w, kLoadingSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white", "11"),
+       // under the way back's hint, whose parts the page lays from layer 4 up
+       picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky", "3"),
+       picture(w, kLoadingTutorialContainer, 0, 0.12f, 0.9f, 0.22f, "crowd", "38"),
+       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "38"),
+       picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "38"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
+       picture(w, kLoadingSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white", "38"),
        group(w, kHintRoot, 0, 0.05f,
              {picture(w, kHintBackground, 0, 0.16f, 0.9f, 0.06f, "lamp"), picture(w, kHintPanel, 0, -0.16f, 0.9f, 0.06f, "amber"),
               picture(w, kHintBackgroundShort, 0, 0.16f, 0.7f, 0.06f, "lamp"),
@@ -166,7 +167,7 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
        picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid"),
        group(w, kPauseResume, kResumeX - kPanelX, kResumeY - kPanelY,
              {picture(w, kPauseResumeHit, 0, 0, 0.3f, 0.08f, "clear"),
-              picture(w, kPauseResumePicture, kPanelX, kPanelY, 0.3f, 0.08f, "balloon", "11")})});
+              picture(w, kPauseResumePicture, kPanelX, kPanelY, 0.3f, 0.08f, "balloon", "38")})});
 }
 
 uint32_t startLightsControl(KtUIPackageWriter& w) {
@@ -193,8 +194,8 @@ uint32_t startLightsLayout(KtUIPackageWriter& w) {
   for (uint32_t i = 0; i < 5; ++i)
     lights.push_back(group(w, lightNode(i, 0), -0.16f + 0.08f * static_cast<float>(i), 0,
                            {picture(w, lightNode(i, 1), 0, 0, 0.065f, 0.085f, "lamp"),
-                            picture(w, lightNode(i, 2), 0, 0, 0.04f, 0.05f, "bulb", "30")}));
-  return centredPanel(w, "lights_panel", "31",
+                            picture(w, lightNode(i, 2), 0, 0, 0.04f, 0.05f, "bulb", "19")}));
+  return centredPanel(w, "lights_panel", "18",
                       {group(w, kLights, 0, 0.06f, std::move(lights)),
                        group(w, kIntro, 0, 0, {textLine(w, kIntroGo, -0.12f, -0.06f, "grid")})});
 }

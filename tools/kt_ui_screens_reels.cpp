@@ -63,12 +63,12 @@ uint32_t reelsLayout(KtUIPackageWriter& w, uint64_t pictureModels) {
                                        kReelsWidth * kDrawnAcross, kReelsHeight, pictureModels + k));
   }
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.04f, 0.22f, 0, 1};
-  drawn.push_back(w.element(kReelsText, "reels_spins_value", {{"eLayer.layer", "29"}}, {},
+  drawn.push_back(w.element(kReelsText, "reels_spins_value", {{"eLayer.layer", "20"}}, {},
                             {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
                              {"elementId", w.u32(kSpinsValueElement)}}));
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kDrawnCentre[0], kDrawnCentre[1], 0, 1};
   pictures.push_back(w.element(kReelsGeneric, "reels_drawn", {}, drawn,
                                {{"transform", w.w.value("matrix4", centre)}, {"elementId", w.u32(kReelsElement + 98)}}));
-  return w.element(kReelsGeneric, "reels_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "40"}}, pictures,
+  return w.element(kReelsGeneric, "reels_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "9"}}, pictures,
                    {{"elementId", w.u32(kReelsElement + 99)}});
 }

@@ -76,12 +76,12 @@ uint32_t resultsLine(KtUIPackageWriter& w, const ResultsText& t, uint32_t index)
   const float dx = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].x, dy = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].y;
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x - dx, t.y - dy, 0, 1};
   // its own layer: drawn over the pictures beside it
-  return w.element(kResultsTextType, std::string("results_") + t.control + std::to_string(index), {{"eLayer.layer", "30"}}, {},
+  return w.element(kResultsTextType, std::string("results_") + t.control + std::to_string(index), {{"eLayer.layer", "19"}}, {},
                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(t.style)}, {"debugText", w.text("")},
                     {"elementId", w.u32(kResultsFirstId + index)}});
 }
 
-// A picture in its own layer (the panel's 32 lies under the texts' 30; lower ones are drawn over higher).
+// A picture in its own layer (the panel's 17 lies under the texts' 19; higher ones are drawn over lower).
 uint32_t resultsPicture(KtUIPackageWriter& w, const char* name, uint32_t elementId, float x, float y, float width,
                         float height, uint64_t model, const char* layer) {
   return ktUiPictureElement(w, name, elementId, x, y, width, height, model, {{"eLayer.layer", layer}});
@@ -127,16 +127,16 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
   std::vector<uint32_t> grouped[kGroupCount];
   const uint64_t flag = kResultsColours[kFlagColour].ids.model, sheet = kResultsColours[kSheetColour].ids.model;
   const uint64_t backing = kResultsColours[kLevelColour].ids.model, fill = kResultsColours[kFillColour].ids.model;
-  grouped[kFlagGroup].push_back(resultsPicture(w, "results_flag_banner", 461, 0, 0, 0.5f, 0.09f, flag, "32"));
-  grouped[kPanelGroup].push_back(resultsPicture(w, "results_panel_sheet", 463, 0, 0, 0.6f, 0.12f, sheet, "32"));
+  grouped[kFlagGroup].push_back(resultsPicture(w, "results_flag_banner", 461, 0, 0, 0.5f, 0.09f, flag, "17"));
+  grouped[kPanelGroup].push_back(resultsPicture(w, "results_panel_sheet", 463, 0, 0, 0.6f, 0.12f, sheet, "17"));
   std::vector<uint32_t>& bar = grouped[kLevelGroup];
-  bar.push_back(resultsPicture(w, "results_level_backing", 465, 0, 0, 0.64f, 0.18f, backing, "33"));
-  bar.push_back(resultsPicture(w, "results_level_bar", kBarElement, 0, kBarY, kBarWidth, kBarHeight, ktHudPictureModel("bar"), "32"));
-  bar.push_back(resultsPicture(w, "results_level_fill", kFillElement, 0, kBarY, kBarWidth, kBarHeight, fill, "31"));
+  bar.push_back(resultsPicture(w, "results_level_backing", 465, 0, 0, 0.64f, 0.18f, backing, "16"));
+  bar.push_back(resultsPicture(w, "results_level_bar", kBarElement, 0, kBarY, kBarWidth, kBarHeight, ktHudPictureModel("bar"), "17"));
+  bar.push_back(resultsPicture(w, "results_level_fill", kFillElement, 0, kBarY, kBarWidth, kBarHeight, fill, "18"));
   for (uint32_t i = 0; i < 6; ++i)
     bar.push_back(resultsPicture(w, ("results_level_star" + std::to_string(i + 1)).c_str(), kFirstStarElement + i,
                                  kBarWidth / 2 - kStarSize / 2 - kStarStep * static_cast<float>(i), kStarY, kStarSize, kStarSize,
-                                 ktHudPictureModel("dot"), "31"));
+                                 ktHudPictureModel("dot"), "18"));
   std::vector<uint32_t> children;
   for (uint32_t i = 0; i < sizeof(kResultsTexts) / sizeof(kResultsTexts[0]); ++i) {
     const ResultsText& t = kResultsTexts[i];
@@ -150,7 +150,7 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
   }
   // from the screen's centre, as the HUD's panel is
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  return w.element(kResultsPanelType, "results_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "32"}}, children,
+  return w.element(kResultsPanelType, "results_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "17"}}, children,
                    {{"transform", w.w.value("matrix4", centre)}});
 }
 

@@ -208,7 +208,7 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
   pictures.push_back(place("credits_canvas", 0, -0.5f * kScreenWidth, (kCreditsWindowTop - 0.5f) * kScreenHeight, 0.001f, slots));
   // as the front end's menu panel stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.5f * kScreenWidth, -0.5f * kScreenHeight, 0, 1};
-  return {w.element(kSettingsGeneric, "settings_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "30"}}, pictures,
+  return {w.element(kSettingsGeneric, "settings_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "19"}}, pictures,
                     {{"transform", w.w.value("matrix4", centre)}})};
 }
 

@@ -171,7 +171,7 @@ uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId,
     return ktUiPictureElement(w, name, elementId, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
   // its own layer: over the pictures beside it
-  return w.element(kShopText, name, {{"eLayer.layer", "59"}}, {},
+  return w.element(kShopText, name, {{"eLayer.layer", "8"}}, {},
                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(colour)}, {"debugText", w.text("")},
                     {"elementId", w.u32(elementId)}});
 }
@@ -264,6 +264,6 @@ uint32_t shopLayout(KtUIPackageWriter& w) {
   elements.insert(elements.end(), rows.begin(), rows.end());
   // from the screen's centre, as the HUD is; over the HUD and the reels
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  return w.element(kShopGeneric, "shop_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "50"}}, elements,
+  return w.element(kShopGeneric, "shop_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "7"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}, {"elementId", w.u32(kShopElement + 199)}});
 }

@@ -446,8 +446,8 @@ bool AIActionSelector::decidePit() const {
   AIKartPose pose;
   AIRaceView* v = view();
   if (p.hasNoShortcuts() || !p.isLaneOpen() || !kartState(kart) || !(kart.damageRatio > kPitDamageFloor)) return false;
-  // lap counts the laps done: the last lap is run once all but one are done
-  if (static_cast<uint32_t>(kart.lap) + 1u >= v->getRaceSettings().laps) return false;
+  // lap is the lap under way (1 from the grid's first crossing): none on the last lap or after it
+  if (kart.lap > 0 && static_cast<uint32_t>(kart.lap) >= v->getRaceSettings().laps) return false;
   const int32_t position = v->getKartPose(driver->kartIndex, pose) ? pose.racePosition : 0;
   const bool same = (position < kPitPositionLimit) == (kart.damageRatio > kPitHighDamage);
   const float a = same ? 0.6f : -0.6f, b = same ? -0.25f : 1.25f;

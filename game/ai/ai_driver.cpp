@@ -62,10 +62,9 @@ void AIDriver::update(float dt) {
 
 void AIDriver::selectAction(double dt) { selector.update(dt); }
 
-float AIDriver::getClassValue(const char* key) const {
+float AIDriver::getClassValue(AITuning key) const {
   AIRaceView* view = manager != nullptr ? manager->getRaceView() : nullptr;
-  const AITuning tuning = aiTuningOf(key);
-  return view != nullptr && tuning != AITuning::kCount ? view->getTuning(kartIndex, tuning) : 0.0f;
+  return view != nullptr && key < AITuning::kCount ? view->getTuning(kartIndex, key) : 0.0f;
 }
 
 void AIDriver::perceive(float dt) {

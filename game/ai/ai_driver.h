@@ -49,7 +49,7 @@ public:
   // What the controllers read of the kart: this driver's last inputs and the kart's tuning.
   float getAccelerateInput() const override { return inputs.accelerate; }
   float getBrakeInput() const override { return inputs.brake; }
-  float getClassValue(const char* key) const override;
+  float getClassValue(AITuning key) const override;
   // The selector's decisions of the frame (the overrides win).
   void selectAction(double dt = 0.0);
 

@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-const char* const kRaceSpeedTarget = "ai.speed.AI_raceSpeedTarget";
-const char* const kFullBrakes = "ai.speed.AI_thresholdFullBrakes";
-const char* const kBraking = "ai.speed.AI_thresholdBraking";
-} // namespace
-
 void AIDriverInputs::reset() {
   accelerate = brake = steer = 0.0f;
   use = holdPowerup = aimBackward = spareFlag = 0;
@@ -58,9 +52,9 @@ void AISpeedController::update(AIDriverInputs& inputs, float target, float speed
   if (m_driver != nullptr) {
     throttle = m_driver->getAccelerateInput();
     brake = m_driver->getBrakeInput();
-    top = m_driver->getClassValue(kRaceSpeedTarget);
-    fullBrakes = m_driver->getClassValue(kFullBrakes);
-    braking = m_driver->getClassValue(kBraking);
+    top = m_driver->getClassValue(AITuning::kRaceSpeedTarget);
+    fullBrakes = m_driver->getClassValue(AITuning::kThresholdFullBrakes);
+    braking = m_driver->getClassValue(AITuning::kThresholdBraking);
   }
   if (target == top) {
     throttle = 1.0f, brake = 0.0f;  // race at full speed

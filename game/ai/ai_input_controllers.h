@@ -2,6 +2,8 @@
 // a steering error and a wanted speed into them.
 #pragma once
 
+#include "ai/ai_tuning.h"
+
 #include <cstdint>
 
 // Filled by the driving routines; the kart's input stage reads it while the kart is AI-driven.
@@ -27,8 +29,8 @@ public:
   // The kart's current accelerate and brake input values.
   virtual float getAccelerateInput() const = 0;
   virtual float getBrakeInput() const = 0;
-  // The kart-class value of a kart parameter key ("ai.speed.AI_raceSpeedTarget"); 0 when absent.
-  virtual float getClassValue(const char* key) const = 0;
+  // The kart-class value of a tuning key (AITuning::kRaceSpeedTarget); 0 when absent.
+  virtual float getClassValue(AITuning key) const = 0;
 };
 
 // Proportional steering: steer = -clamp(error x gain, min, max), nothing inside a small dead zone.

@@ -16,6 +16,7 @@
 #include "entrants_system.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
+#include "kart/kart_race_results.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
@@ -31,6 +32,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
@@ -66,6 +68,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 // A whole number from low to high; false for anything else.
@@ -103,9 +108,16 @@ KtErrorCode takeSoundLog(const char* v) {
   return KartSampleRace::enableSoundLog(v), 0;
 }
 
+// The results replace their file only once they exist: the probe writes beside it, never in it.
 KtErrorCode takeResults(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
-  if (const KtErrorCode code = probeOutput(v)) return code;
+  struct stat st;
+  char beside[1024];
+  const bool inPlace = stat(v, &st) == 0 && !S_ISREG(st.st_mode);  // a folder is refused, a device written as it is
+  if (!inPlace && std::snprintf(beside, sizeof(beside), "%s%s", v, KartRaceResults::kNewSuffix) >= static_cast<int>(sizeof(beside)))
+    return KtErr::kInvalid;
+  if (const KtErrorCode code = probeOutput(inPlace ? v : beside)) return code;
+  if (!inPlace) (void)std::remove(beside);
   return KartSampleRace::enableResults(v), 0;
 }
 
@@ -126,6 +138,18 @@ KtErrorCode takeKarts(const char* v) {
 KtErrorCode takeLan(const char* v) {
   if (v[0] == 0 || std::strlen(v) >= sizeof(NetworkDeviceUDP::Settings::interfaceName)) return KtErr::kInvalid;
   return network::NetworkStackSystem::startAtBoot(v), 0;
+}
+
+// The --mode help and refusal, both listing the race settings' one table of the modes the option takes.
+char g_modeHelp[512] = "the race mode";
+char g_modeRefusal[512] = "not a race mode";
+void listModes() {
+  std::string names;
+  for (uint32_t i = 0; i < RaceSettings::kKnownModes; ++i)
+    names += std::string(i == 0 ? "" : i + 1 == RaceSettings::kKnownModes ? " or " : ", ") + RaceSettings::kKnownModeNames[i];
+  std::snprintf(g_modeHelp, sizeof(g_modeHelp), "the race mode, %s (%s by default; Time Trial races one kart)", names.c_str(),
+                RaceSettings::kKnownModeNames[0]);
+  std::snprintf(g_modeRefusal, sizeof(g_modeRefusal), "not a race mode (%s)", names.c_str());
 }
 
 KtErrorCode takeMode(const char* v) { return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid; }
@@ -152,8 +176,7 @@ const KtProgramOption kGameOptions[] = {
      "not a whole number from 1 to 12", &takeKarts},
     {"--laps", "<1-99>", "race N laps, write the results and exit once the race flow is idle", "not a whole number from 1 to 99",
      &takeLaps},
-    {"--mode", "NAME", "the race mode (Race by default, Elimination, Refuel, Pole Position, Gates, Double Time, Time Trial...)",
-     "not a race mode (Race, Elimination, Refuel, Pole Position, Gates, Double Time, Time Trial, Challenge or Boss)", &takeMode},
+    {"--mode", "NAME", g_modeHelp, g_modeRefusal, &takeMode},
     {"--difficulty", "<easy|medium|hard>", "the event's level below, at or above the player's (medium by default)",
      "not easy, medium or hard", &takeDifficulty},
     {"--seed", "N", "the race's random seed (0 to 4294967295; a fixed one by default)", "not a whole number from 0 to 4294967295",
@@ -245,6 +268,7 @@ int main(int argc, char** argv) {
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
   UiAutomation::s_unattended = !takesInput(argc, argv);
+  listModes();
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   return ktEngineMain(argc, argv);
 }

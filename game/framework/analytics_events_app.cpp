@@ -8,7 +8,7 @@
 #include "base/core/kt_string.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_platform.h"
 #include "player.h"

@@ -10,7 +10,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "player.h"
 #include "players_system.h"
 

@@ -7,7 +7,7 @@
 #include "analytics/analytics_system.h"
 #include "analytics/kova_promo.h"
 #include "base/core/kt_string.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "network/network_messaging.h"
 #include "player.h"
 

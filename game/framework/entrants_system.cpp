@@ -5,7 +5,7 @@
 #include "database/database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "launch_service_stand_ins.h"

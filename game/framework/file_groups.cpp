@@ -10,7 +10,7 @@
 #include "database/event_database_entries.h"
 #include "environment_load_steps.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "skid_mark_steps.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"

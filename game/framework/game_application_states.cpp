@@ -6,7 +6,7 @@
 #include "base/module/kt_module_system.h"
 #include "dialogs/low_end_device_warning.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_stand_in_systems.h"
 #include "network/net_race_coordinator.h"
 #include "network/network_messaging.h"

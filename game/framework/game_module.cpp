@@ -24,7 +24,7 @@
 #include "game_data_stores.h"
 #include "game_profiler.h"
 #include "game_profiler_system.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "network/network_time_request.h"
 #include "network_synchronized_clock.h"
 

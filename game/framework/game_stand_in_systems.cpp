@@ -3,7 +3,7 @@
 
 #include "achievements_system.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "player.h"
 
 #include "base/core/kt_log.h"

@@ -6,7 +6,7 @@
 #include "base/debug/kt_debug_console.h"
 #include "database/race_mode_table.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 
 KT_DEFINE_TYPE(MultiplayerManagerSystem, "MultiplayerMngr", &GameSubsystem::s_typeInfo);
 

@@ -21,17 +21,18 @@ NetworkSynchronizedClock& NetworkSynchronizedClock::get() {
 
 void NetworkSynchronizedClock::install(NetworkSynchronizedClock* clock) { g_installed = clock; }
 
-void NetworkSynchronizedClock::runIndependently() {
+void NetworkSynchronizedClock::runIndependently(bool keepTime) {
   if (m_independent) return;
   m_independent = true;
+  m_seconds = keepTime ? getSynchronizedSeconds() : 0.0;
   m_offset = 0;
-  m_seconds = 0;
 }
 
-void NetworkSynchronizedClock::beginFollowing() {
+void NetworkSynchronizedClock::beginFollowing(bool keepTime) {
   m_independent = false;
-  m_seconds = 0;
-  m_lastRequest = 0;
+  m_seconds = keepTime ? getSynchronizedSeconds() : 0.0;
+  // a clock that carries on asks its new host at once: the sooner it agrees, the less it jumps
+  m_lastRequest = keepTime ? getRunningTime() - kFastIntervalMs : 0;
   m_nextSample = 0;
   for (int32_t& sample : m_samples) sample = kEmptySample;
   m_offset = 0;

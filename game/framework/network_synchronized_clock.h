@@ -29,8 +29,9 @@ public:
   // Null puts the process's own back; a clock being destroyed uninstalls itself.
   static void install(NetworkSynchronizedClock* clock);
 
-  // Nothing when independent already; else from 0 with no correction.
-  virtual void runIndependently();
+  // Nothing when independent already; else from 0 with no correction. keepTime carries on from
+  // the time it reads now (a host that leaves a game in progress: the game's times stay one clock).
+  virtual void runIndependently(bool keepTime = false);
   // The running time with the correction, in 32-bit wrap-around milliseconds.
   virtual uint32_t getTime() const;
   // Once per frame with the frame's real step in seconds and, unless negative, the wall clock's
@@ -64,8 +65,9 @@ public:
   void setDebugPrinter(DebugLineFn printer, void* context) { m_printer = printer, m_printerContext = context; }
 
 protected:
-  // Following from 0: every sample empty, no correction, the error unknown.
-  void beginFollowing();
+  // Following from 0 (keepTime: from the time it reads now, asking at once): every sample
+  // empty, no correction, the error unknown.
+  void beginFollowing(bool keepTime = false);
   // Sends the host a request carrying sendTime (the clock that knows the host does).
   virtual void sendRequest(uint32_t sendTime) { (void)sendTime; }
 

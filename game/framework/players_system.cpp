@@ -6,6 +6,7 @@
 #include "database/driver_database_entries.h"
 #include "database/event_database_entries.h"
 #include "game_module.h"
+#include "online/vyrnet_system.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"
@@ -353,7 +354,9 @@ void PlayersSystem::listenToUsers(bool listen) {
 void PlayersSystem::onUserEvent(int32_t user, int32_t kind, int32_t state) {
   KtUserService* users = KtUserService::standard();
   const bool leadUser = m_leadPlayer != nullptr && users != nullptr && users->getUser(m_leadPlayer->userIndex) == user;
-  if (leadUser && kind == 4 && state == 2) (void)OnlineServiceConnection::instance().cancelRunningRequest();
+  VyrnetSystem* online = VyrnetSystem::get();
+  if (leadUser && kind == 4 && state == 2 && online != nullptr && online->connection != nullptr)
+    (void)online->connection->cancelRunningRequest();
   if (MessageSystem* bus = MessageSystem::get()) {
     MessageRecord record{};
     bus->post(&record, "CONTENTTRIGGERENUMERATE", sizeof(record));

@@ -3,7 +3,7 @@
 // the system is the save section through which the profile reaches the save.
 #pragma once
 
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_subsystem.h"
 #include "player.h"
 #include "profile/profile_tables.h"

@@ -27,6 +27,7 @@ target_sources(game_framework PRIVATE
   framework/game_application_info.cpp
   framework/game_application_states.cpp
   framework/game_area_systems.cpp
+  framework/game_audio_events.cpp
   framework/game_clock.cpp
   framework/game_data_store.cpp
   framework/game_data_store_gvdb.cpp
@@ -36,7 +37,7 @@ target_sources(game_framework PRIVATE
   framework/game_profiler.cpp
   framework/game_profiler_system.cpp
   framework/game_render_module.cpp
-  framework/game_service_stand_ins.cpp
+  framework/game_services.cpp
   framework/game_stand_in_systems.cpp
   framework/game_subsystem.cpp
   framework/gamevalues/game_value.cpp
@@ -99,6 +100,7 @@ target_sources(game_framework PRIVATE
   framework/save/save_file_layers.cpp
   framework/save/save_game_file.cpp
   framework/save/save_system.cpp
+  framework/save/save_system_console.cpp
   framework/save/save_system_implementation.cpp
   framework/save/save_tree_parser.cpp
   framework/social/facebook_implementation_ios.cpp

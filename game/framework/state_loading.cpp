@@ -1,17 +1,21 @@
 // StateLoading: loading a race world through the batches and the race-start barrier, and the
 // way back to the front end.
 #include "game_application_states.h"
+#include "game_audio_events.h"
 
 #include "base/core/kt_log.h"
 #include "entrants_system.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "multiplayer_manager_system.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
 #include "livery_load_steps.h"
 #include "trio_load_steps.h"
 #include "placement_load_steps.h"
+#include "render/kt_renderer.h"
+#include "render/kt_rn_new_model_manager.h"
+#include "world/render/kt_renderer_module.h"
 
 namespace {
 StateLoading* g_loading = nullptr;
@@ -19,6 +23,14 @@ StateLoading* g_loading = nullptr;
 constexpr int32_t kPlacementBatch = 9;
 // The batch of the race's liveries, filled by the kart spawner beside the kart assets (batch 5).
 constexpr int32_t kLiveryBatch = 6;
+
+// Whether the renderer still has new models to draw once before the race may start.
+bool rendererHasPrewarmWork(GameModule* game) {
+  KtRendererModule* module = game != nullptr ? game->getKtRendererModule() : nullptr;
+  KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr;
+  KtRnNewModelManager* models = renderer != nullptr ? renderer->getModelManager() : nullptr;
+  return models != nullptr && models->hasPrewarmWork();
+}
 
 bool isUnloadMode(int32_t mode) {
   return mode == UiFlow::kToFrontEnd || mode == 4 || mode == UiFlow::kAbandoned ||
@@ -111,7 +123,7 @@ void StateLoading::stepLoad() {
         setStep(12);
       } else if (groups->isUnloaded(7)) {
         groups->loadBatch(7);
-        GameAudioEvents::setMode("race");
+        GameAudioEvents::setFrontendMode(false);
       } else if (groups->isLoaded(7)) {
         TrioLoadSteps* trios = trioLoadStepsOf(m_game->getTrioAssetSystem());
         if (trios != nullptr && groups->isEmpty(TrioLoadSteps::kBatch) && trios->loadTrioAssets() != 0 && !groups->isEmpty(TrioLoadSteps::kBatch))
@@ -152,7 +164,7 @@ void StateLoading::stepLoad() {
       setStep(10);
       break;
     case 10:
-      if (RendererPrewarm::hasWork()) break;
+      if (rendererHasPrewarmWork(m_game)) break;
       if (RaceStartBarrier* gate = barrier()) gate->arrive();
       setStep(11);
       break;
@@ -192,7 +204,7 @@ void StateLoading::stepUnload() {
     case 17:
       if (groups->isUnloaded(2)) {
         groups->loadBatch(2);
-        GameAudioEvents::setMode("frontend");
+        GameAudioEvents::setFrontendMode(true);
       }
       if (groups->isLoaded(2)) setStep(18);
       break;

@@ -1,11 +1,12 @@
 // StateRace: the start behind the barrier, the running race with its pause, the fade out and
 // the way back to loading.
 #include "game_application_states.h"
+#include "game_audio_events.h"
 
 #include "base/core/kt_log.h"
 #include "game_module.h"
 #include "environment_load_steps.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
@@ -71,7 +72,7 @@ void StateRace::applyPause(bool pause) {
     KtLog::outputArgs("GAME", "StateRace: contexts %s, frame time %s\n", pause ? "PAUSED" : "INGAME",
                       pause ? "paused" : "running");
   }
-  GameAudioEvents::play(pause ? "pause" : "unpause");
+  GameAudioEvents::play(pause ? GameAudioEvents::kPause : GameAudioEvents::kResume);
 }
 
 void StateRace::runRaceStep() {

@@ -1,10 +1,11 @@
 // StateSuspendController: notices under the lock, the suspend and resume on the update.
 #include "state_suspend_controller.h"
+#include "game_audio_events.h"
 
 #include "analytics_events.h"
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "players_system.h"
 
 #include <atomic>
@@ -110,7 +111,7 @@ KtErrorCode StateSuspendController::update(float dt) {
     for (uint32_t i = 0; i < m_resumeCount; ++i) m_resumeCallbacks[i]();
   }
   if (m_suspended != m_reportedSuspended) {
-    GameAudioEvents::play(m_suspended ? "suspend" : "resume");
+    GameAudioEvents::play(m_suspended ? GameAudioEvents::kSuspend : GameAudioEvents::kResumeFromSuspend);
     m_reportedSuspended = m_suspended;
   }
   return 0;

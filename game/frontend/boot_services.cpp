@@ -8,7 +8,7 @@
 #include "framework/analytics_events.h"
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"

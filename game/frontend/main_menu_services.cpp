@@ -3,7 +3,7 @@
 #include "frontend/mp_main_menu.h"
 
 #include "framework/analytics/analytics_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"

@@ -1,7 +1,7 @@
 // The menu pages' shared steps.
 #include "frontend/menu_page_helpers.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/system/ui_system.h"

@@ -100,6 +100,9 @@ void MP_Boot::update(float dt) {
     OverlayPageManager::get().hideMainMenuBackground();
     for (UiControl* child : m_children) ui_children::show(child, false);
   }
+  // A leave begun in the front end still ends when the race's loading overtakes it: a page left
+  // going off would keep its screen (the title) over the loading page and the race.
+  if ((appState == 2 || appState == 3) && getState() == kOff && !BootServices::get().isWatermarkOn()) return updateSequence(dt);
   if (appState == 2 || appState == 3) return updateWatermark(appState);
   updateSequence(dt);
 }
@@ -346,4 +349,5 @@ void MP_Boot::deactivate(int32_t nextPage, uint8_t forward) {
   if (nextPage == MenuPageHistory::kLoading) overlays.hideMainMenuBackground();
   services.reportBootLeft();
   MenuPage::deactivate(nextPage, forward);
+  KtLog::outputArgs("GAME", "mp_boot: left for page %d\n", static_cast<int>(nextPage));
 }

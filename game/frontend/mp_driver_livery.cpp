@@ -169,7 +169,7 @@ void MP_DriverLivery::activate(int32_t fromPage, int32_t forward) {
   releaseRows();
   buildRows();
   dp::showPageFurniture(m_kind.title);
-  if (m_panel != nullptr) m_panel->open(m_kind.page, 0);
+  if (m_panel != nullptr) m_panel->show(m_kind.page, 0);
   m_list.setItems(m_rowCount, m_rowItems);
   m_list.activate(1, dp::readText(m_listSettings));
   m_lastCentredRow = -1;
@@ -177,7 +177,7 @@ void MP_DriverLivery::activate(int32_t fromPage, int32_t forward) {
   const int32_t centred = m_list.centredItem();
   const int32_t target = forward == 1 ? (inUseRow >= 0 ? inUseRow : 0) : (centred >= 0 ? centred : 0);
   if (usesPortrait() && fromPage == dp::kDriverSummaryPage) {
-    if (OP_DriverPortrait* image = dp::portrait()) image->setDrawLayers(true);
+    if (OP_DriverPortrait* image = dp::portrait()) image->setLayer(true);
     m_list.run(UiList::kOpenSecond, forward == 1 && inUseRow >= 0 ? inUseRow : 0);
   } else {
     m_list.run(UiList::kOpen, target);
@@ -209,15 +209,15 @@ void MP_DriverLivery::transitionOff(int32_t nextPage, uint8_t forward) {
   }
   if (usesPortrait() && nextPage == dp::kDriverSummaryPage) {
     if (OP_DriverPortrait* image = dp::portrait()) {
-      image->setAnimatedTransition(false);
+      image->animate = 0;
       overlays.showOverlay(OverlayPageManager::kDriverPortrait);
-      image->setDrawLayers(true);
+      image->setLayer(true);
     }
     m_list.run(UiList::kCloseSecond, 0);
   } else {
     m_list.run(UiList::kClose, 0);
   }
-  if (m_panel != nullptr) m_panel->onPageLeaving(nextPage);
+  if (m_panel != nullptr) m_panel->close(nextPage);
 }
 
 void MP_DriverLivery::deactivate(int32_t nextPage, uint8_t forward) {
@@ -299,7 +299,7 @@ void MP_DriverLivery::update(float dt) {
     if (getNextPage() == dp::kMainMenuPage) {
       if (!overlays.isScreenWipeCovered()) return;
       if (usesPortrait()) {
-        if (OP_DriverPortrait* image = dp::portrait()) image->setAnimatedTransition(false);
+        if (OP_DriverPortrait* image = dp::portrait()) image->animate = 0;
         overlays.hideOverlay(OverlayPageManager::kDriverPortrait);
       }
       overlays.hideOverlay(OverlayPageManager::kDriverPanel);

@@ -105,7 +105,7 @@ void MP_DriverSelect::activate(int32_t fromPage, int32_t forward) {
   }
   m_subState = kBrowsing, m_subStateTimer = 0.0f;
   dp::showPageFurniture("lng_fe_driver_select_title");
-  if (m_panel != nullptr) m_panel->open(dp::kDriverSelectPage, 0);
+  if (m_panel != nullptr) m_panel->show(dp::kDriverSelectPage, 0);
   m_list.setItems(0, nullptr);
   releaseRows();
   buildDriverList(forward);
@@ -121,7 +121,7 @@ void MP_DriverSelect::activate(int32_t fromPage, int32_t forward) {
   m_lastCentredRow = -1;
   if (fromPage == dp::kDriverSummaryPage) {
     m_list.run(UiList::kOpenSecond, start);
-    if (OP_DriverPortrait* image = dp::portrait()) image->setDrawLayers(true);
+    if (OP_DriverPortrait* image = dp::portrait()) image->setLayer(true);
   } else {
     m_list.run(UiList::kOpen, start);
   }
@@ -139,12 +139,12 @@ void MP_DriverSelect::checkChosenDriver(int32_t forward) {
 
 void MP_DriverSelect::transitionOff(int32_t nextPage, uint8_t forward) {
   MenuPage::transitionOff(nextPage, forward);
-  if (m_panel != nullptr) m_panel->onPageLeaving(nextPage);
+  if (m_panel != nullptr) m_panel->close(nextPage);
   if (nextPage == dp::kDriverSummaryPage) {
     if (OP_DriverPortrait* image = dp::portrait()) {
-      image->setAnimatedTransition(false);
+      image->animate = 0;
       OverlayPageManager::get().showOverlay(OverlayPageManager::kDriverPortrait);
-      image->setDrawLayers(true);
+      image->setLayer(true);
     }
     m_list.run(UiList::kCloseSecond, 0);
   } else {

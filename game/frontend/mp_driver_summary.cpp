@@ -84,12 +84,12 @@ void MP_DriverSummary::activate(int32_t fromPage, int32_t forward) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (OP_DriverPortrait* image = dp::portrait()) {
     if (image->getState() == kIdle) {
-      image->setAnimatedTransition(true);
+      image->animate = 1;
       overlays.showOverlay(OverlayPageManager::kDriverPortrait);
     }
-    image->setDrawLayers(false);
+    image->setLayer(false);
   }
-  if (m_panel != nullptr) m_panel->open(dp::kDriverSummaryPage, chooseHighlight(m_viewingChosen));
+  if (m_panel != nullptr) m_panel->show(dp::kDriverSummaryPage, chooseHighlight(m_viewingChosen));
   summaryCue(&UiAudioCues::playPanelOpen);
   const int32_t perk = UiTutorials::shouldShow(dp::kPerkTutorial);
   const int32_t driver = UiTutorials::shouldShow(dp::kFirstDriverTutorial);
@@ -110,10 +110,10 @@ void MP_DriverSummary::transitionOff(int32_t nextPage, uint8_t forward) {
     overlays.showScreenWipe(false);
   } else {
     summaryCue(&UiAudioCues::playPanelClose);
-    if (m_panel != nullptr) m_panel->onPageLeaving(nextPage);
+    if (m_panel != nullptr) m_panel->close(nextPage);
     OP_DriverPortrait* image = dp::portrait();
     if (image != nullptr && nextPage != dp::kDriverSelectPage && nextPage != dp::kOutfitPage) {
-      image->setAnimatedTransition(true);
+      image->animate = 1;
       overlays.hideOverlay(OverlayPageManager::kDriverPortrait);
     }
   }
@@ -133,7 +133,7 @@ void MP_DriverSummary::deactivate(int32_t nextPage, uint8_t forward) {
 
 void MP_DriverSummary::closeDetails() {
   summaryCue(&UiAudioCues::playPanelClose);
-  if (m_panel != nullptr) m_panel->setPanelState(OP_DriverPanel::kDetailsClosing);
+  if (m_panel != nullptr) m_panel->setMode(OP_DriverPanel::kDetailsClosing);
 }
 
 void MP_DriverSummary::preUpdate() {
@@ -150,7 +150,7 @@ void MP_DriverSummary::preUpdate() {
     dp::openShop(0);
     return;
   case dp::kBackButton:
-    if (!locked && m_panel->getPanelState() == OP_DriverPanel::kDetails) {
+    if (!locked && m_panel->getMode() == OP_DriverPanel::kDetails) {
       closeDetails();
       return;
     }
@@ -165,7 +165,7 @@ void MP_DriverSummary::preUpdate() {
 
 void MP_DriverSummary::handlePanelResult(int32_t result) {
   MenuPageHistory& pages = MenuPageHistory::instance();
-  const int32_t layout = m_panel->getPanelState();
+  const int32_t layout = m_panel->getMode();
   const bool locked = UiCommon::isDriverLocked(dp::viewedDriver());
   switch (result) {
   case OP_DriverPanel::kNamePill:
@@ -197,7 +197,7 @@ void MP_DriverSummary::handlePanelResult(int32_t result) {
     return;
   case OP_DriverPanel::kPowerup:
     if (OP_PowerupsList* list = powerupsList()) {
-      list->setFocusEntry(layout == OP_DriverPanel::kDetails ? m_panel->getTappedPowerup() : -1);
+      list->preselectedId = layout == OP_DriverPanel::kDetails ? m_panel->getSelectedPowerup() : -1;
       OverlayPageManager::get().showOverlay(OverlayPageManager::kPowerupsList);
     }
     return;
@@ -210,9 +210,9 @@ void MP_DriverSummary::handlePanelResult(int32_t result) {
 void MP_DriverSummary::onPortraitTapped() {
   const OP_DriverPortrait* image = dp::portrait();
   if (UiTutorials::shouldShow(dp::kPerkTutorial) != 0 || UiTutorials::shouldShow(dp::kFirstDriverTutorial) != 0) return;
-  if (image == nullptr || !image->wasTapped()) return;
+  if (image == nullptr || !image->isTapped()) return;
   MenuPageHistory& pages = MenuPageHistory::instance();
-  const int32_t layout = m_panel->getPanelState();
+  const int32_t layout = m_panel->getMode();
   const bool locked = UiCommon::isDriverLocked(dp::viewedDriver());
   if (layout == OP_DriverPanel::kSummary) {
     if (m_viewingChosen) pages.pushPage(dp::kDriverSelectPage, 1);
@@ -282,7 +282,7 @@ void MP_DriverSummary::update(float dt) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (getState() == kOff && getNextPage() == dp::kMainMenuPage) {
     if (!overlays.isScreenWipeCovered()) return;
-    if (OP_DriverPortrait* shown = dp::portrait()) shown->setAnimatedTransition(false);
+    if (OP_DriverPortrait* shown = dp::portrait()) shown->animate = 0;
     overlays.hideOverlay(OverlayPageManager::kDriverPortrait);
     overlays.hideOverlay(OverlayPageManager::kDriverPanel);
     onTransitionOffComplete();
@@ -300,10 +300,10 @@ void MP_DriverSummary::showTutorialHint() {
   const int32_t driver = UiTutorials::shouldShow(dp::kFirstDriverTutorial);
   if (UiTutorials::shouldShow(dp::kSessionsTutorial) == 1 || m_panel == nullptr) return;
   if (perk == 1) {
-    dp::showHint("lng_fe_tutorial_first_perk_goto_perks", m_panel->getPerkAnchor(0), m_panel->getPerkAnchor(1), 0, 6);
+    dp::showHint("lng_fe_tutorial_first_perk_goto_perks", m_panel->getPerkTutorialPoint(0), m_panel->getPerkTutorialPoint(1), 0, 6);
   } else if (driver == 1) {
     if (m_viewingChosen)
-      dp::showHint("lng_fe_tutorial_update_sessions_2", m_panel->getButtonAnchor(0), m_panel->getButtonAnchor(1), 0, 4);
+      dp::showHint("lng_fe_tutorial_update_sessions_2", m_panel->getButtonTutorialPoint(0), m_panel->getButtonTutorialPoint(1), 0, 4);
   } else if (perk == 2 || driver == 2) {
     const OverlayPageManager& overlays = OverlayPageManager::get();
     dp::showHint("lng_fe_tutorial_first_perk_backto_driver_select", overlays.getHelpButtonAnchor(dp::kBackButton, 0),

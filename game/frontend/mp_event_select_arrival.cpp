@@ -38,6 +38,12 @@ CupProgress* cupRecord() {
   PlayerProfile* profile = UiCommon::getLeadProfile();
   return profile != nullptr ? &profile->unlocks.currentRecord() : nullptr;
 }
+
+// A cup pop-up ("CupUnlocked" or "BossUnlocked") comes before the new-perks hint.
+bool cupPopUpWaiting() {
+  const CupProgress* record = cupRecord();
+  return record != nullptr && (record->cupUnlocked != 0 || record->bossUnlocked != 0);
+}
 } // namespace
 
 // ----- arrival checks -----
@@ -131,6 +137,13 @@ bool MP_EventSelect::showTutorialPrompt() {
                           point != nullptr ? point->getNodeScreenPosition(1, false) : nullptr, 0, 3, 1, -1, 0, 0, 10);
     if (profile != nullptr) profile->unlocks.clearPerkUnlocks();
     promptShown = 1;
+  } else if (UiCommon::areNewPerksAvailable() && !cupPopUpWaiting() && !UiAutomation::isRunning() && !isDailyPrizeDue()) {
+    atHelpButton("lng_new_perks_available", 5);
+    if (profile != nullptr) profile->unlocks.clearPerkUnlocks();
+    if (marketingPending != 0) {
+      marketingPending = 0;
+      KovaPromoBridge::showPlacement(marketingPlacement);
+    }
   } else if (UiTutorials::shouldShow(33) != 0) {
     atHelpButton("lng_championships_tutorial", 1);
   } else {

@@ -2,7 +2,7 @@
 #include "hud/osd_control_pause.h"
 
 #include "base/core/kt_log.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 

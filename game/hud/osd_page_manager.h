@@ -4,7 +4,7 @@
 // viewport layout of viewport 0.
 #pragma once
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "hud/osd_race_state.h"
 #include "hud/osd_viewport_layout.h"

@@ -4,7 +4,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/entrants_system.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/input/game_pad_input_handler.h"

@@ -334,6 +334,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
     animation->sendRequest(KartAnimRequest::kReset, 1);
   }
   resetTo(transform);
+  notePlacement(kRespawn);
   lastSafeTransform = transform;
   // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)
   if (entrant != nullptr) {

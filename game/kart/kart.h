@@ -264,6 +264,12 @@ public:
   KartWheelHubs rig;
   bool rigLooked = false;  // the object was searched for a pose once
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
+  // Why the kart was last put somewhere other than where it drove (a log tells a jump from a
+  // glitch by it), and how many times it has been.
+  enum Placement : uint8_t { kNotPlaced, kTrackReset, kDriverReset, kTeleport, kRespawn, kRebuilt };
+  void notePlacement(Placement why) { lastPlacement = why, ++placements; }
+  Placement lastPlacement = kNotPlaced;
+  uint32_t placements = 0;
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
   uint8_t slipstreaming = 0;          // in another kart's slipstream
   float slipstreamTime = 0.0f;

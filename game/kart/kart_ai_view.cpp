@@ -4,7 +4,7 @@
 #include "ai/ai_hint_set.h"
 #include "ai/ai_tuning.h"
 #include "ai/ai_world_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -230,6 +230,7 @@ void KartAIView::resetKart(int32_t kartIndex, const KtMatrix4& transform) {
   KtMatrix4 at = transform;
   at.col[3].w = 1.0f;  // the immediate-reset marker is the AI's; the kart takes a plain transform
   kart->resetTo(at);
+  kart->notePlacement(Kart::kDriverReset);
 }
 
 uint32_t KartAIView::getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const {

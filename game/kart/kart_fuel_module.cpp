@@ -46,6 +46,11 @@ void KartFuelModule::crossTenth(float from, float to, bool rising) {
   }
 }
 
+void KartFuelModule::initialise(Kart& owner) {
+  burnPerk = Entrant::resolvePerkValue("fuel.multiplier_burn_rate");
+  KartResettingModule::initialise(owner);
+}
+
 void KartFuelModule::reset() {
   if (kart == nullptr || !enabled) return;
   const float tank = kart->parameters.getFloat(KartParam::fuel_FUEL_tankSize);
@@ -66,7 +71,7 @@ void KartFuelModule::update(float dt) {
       const float s = clamp01(std::fabs(k.getSpeedRatio()));
       const float burn = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRate, s) * p.getFloat(KartParam::fuel_FUEL_burnRateMultiplier) *
                          HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRateFuelAmount, clamp01(fuel)) *
-                         k.entrant->getPerkValue("fuel.multiplier_burn_rate") * dt;
+                         k.entrant->getPerkValue(burnPerk) * dt;
       const float tank = p.getFloat(KartParam::fuel_FUEL_tankSize);
       const float delta = tank > 0.0f ? burn / tank : 0.0f;
       if (delta != 0.0f) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kart/kart_module.h"
+#include "progression/perks/perk_value_key.h"
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@ public:
   static constexpr int32_t kRefillEffect = 10;
 
   // Full at the starting fuel; nothing unless enabled.
+  // Resolves the burn-rate perk, then resets.
+  void initialise(Kart& owner) override;
   void reset() override;
   void update(float dt) override;
   void addFuel(float amount);
@@ -30,6 +33,7 @@ public:
   float pickupEffectTime = 0.0f;
   uint32_t refillEffects = 0;  // refills shown
   uint32_t dryMessages = 0;    // dry-tank messages posted
+  PerkValueKey burnPerk;
 
 private:
   // "FUELCHANGE" when the level crosses a tenth in the direction of the change.

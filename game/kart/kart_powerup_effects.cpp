@@ -47,6 +47,7 @@ void moveTo(Kart& kart, const KtMatrix4& transform) {
   kart.worldTransform = transform;
   kart.physics.setTransform(transform);
   kart.resetThisFrame = true;
+  kart.notePlacement(Kart::kTeleport);
 }
 
 // The tailwind perk multiplier; an absent perk value would read 0 and pin the top speed at 0.

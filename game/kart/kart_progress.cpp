@@ -247,6 +247,7 @@ void KartProgress::debugResetAt(TrackSpaceVolume* from) {
   if (v == nullptr) return;
   Utils::interpolateTransform(kart->lastSafeTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
   kart->snapToGround();
+  kart->notePlacement(Kart::kTrackReset);
 }
 
 void KartProgress::requestReset(TrackSpaceVolume* volume, int32_t flag) {
@@ -334,6 +335,7 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
     resetTimer = tuning.resetInvincibilityTime;
     kart->lastSafeTransform = resetTransform;
     kart->snapToGround();
+    kart->notePlacement(Kart::kTrackReset);
     sendRequested = 1;
     postResetFade(*kart, 0.0f, tuning.resetFadeInTime);
     teleported = true;

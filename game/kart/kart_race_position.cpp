@@ -115,8 +115,9 @@ bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) cons
 }
 
 void KartRacePosition::postPositionChanged() {
-  KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position,
-                    previousPosition);
+  // counted from 1 in the log, as players count places
+  KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position + 1,
+                    previousPosition + 1);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
     message.kart = kart;

@@ -10,6 +10,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // A JSON string's body: quotes, backslashes and control characters escaped.
@@ -60,7 +64,8 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
     std::fprintf(out, ",\"estimated\":%s,\"best_lap\":", r.estimated != 0 ? "true" : "false");
     const bool ownLap = std::isfinite(r.bestLap) && r.bestLap < kNoLap;
     writeTime(out, ownLap || bestLaps == nullptr || slot < 0 || slot >= kMaxSlots ? r.bestLap : bestLaps[slot]);
-    std::fprintf(out, ",\"points\":%u,\"total_points\":%u}", r.awardedPoints, r.totalPoints);
+    std::fprintf(out, ",\"score\":%u,\"eliminated\":%s,\"points\":%u,\"total_points\":%u}", r.points, r.eliminated != 0 ? "true" : "false",
+                 r.awardedPoints, r.totalPoints);
   }
   std::fputs("\n]", out);
   writeAward(out, header.award);
@@ -74,15 +79,30 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
 
 KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHeader& header, const RaceResultsTable& results,
                                        DriverName driver, const float* bestLaps) {
-  FILE* out = std::fopen(path, "w");
+  // A device or a pipe is written as it is; a file is replaced only once its successor is whole,
+  // so a run stopped mid-write (or one that never gets here) leaves the last results as they were.
+  struct stat st;
+  const bool inPlace = stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+  char temp[1024];
+  if (!inPlace && std::snprintf(temp, sizeof(temp), "%s%s", path, kNewSuffix) >= static_cast<int>(sizeof(temp))) {
+    KtLog::warning("GAME", "Race results: cannot write %s (the name is too long)\n", path);
+    return KtError::setLast(KtErr::kInvalid);
+  }
+  const char* target = inPlace ? path : temp;
+  FILE* out = std::fopen(target, "w");
   if (out == nullptr) {
     KtLog::warning("GAME", "Race results: cannot write %s\n", path);
     return KtError::setLast(errno == ENOENT ? KtErr::kNotFound : KtErr::kIoError);
   }
-  const KtErrorCode code = write(out, header, results, driver, bestLaps);
+  KtErrorCode code = write(out, header, results, driver, bestLaps);
+  if (code == 0 && !inPlace && fsync(fileno(out)) != 0) code = KtError::setLast(KtErr::kIoError);
   const bool closed = std::fclose(out) == 0;
-  if (code == 0 && !closed) KtLog::warning("GAME", "Race results: %s did not close\n", path);
-  return code != 0 ? code : closed ? KtErrorCode(0) : KtError::setLast(KtErr::kIoError);
+  if (code == 0 && !closed) code = KtError::setLast(KtErr::kIoError);
+  if (code == 0 && !inPlace && std::rename(temp, path) != 0) code = KtError::setLast(KtErr::kIoError);
+  if (code != 0 && !inPlace) (void)std::remove(temp);
+  if (code != 0 && closed) KtLog::warning("GAME", "Race results: %s was not replaced (code %d)\n", path, static_cast<int32_t>(code));
+  else if (!closed) KtLog::warning("GAME", "Race results: %s did not close\n", path);
+  return code;
 }
 
 const char* KartRaceResults::quickRaceDriver(int32_t slot) {

@@ -1,5 +1,6 @@
 // The race's results as a JSON document: one record per place (entrant, driver, finish time,
-// whether it was estimated, best lap, points and totals), written when the race ends.
+// whether it was estimated, best lap, the race mode's score, whether it was eliminated, the
+// championship points and totals), written when the race ends.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -36,7 +37,10 @@ public:
   // (when given), and one still without is null. 0, or the write's code (logged).
   [[nodiscard]] static KtErrorCode write(FILE* out, const KartRaceResultsHeader& header, const RaceResultsTable& results,
                                          DriverName driver, const float* bestLaps = nullptr);
-  // The same into the file at path (made or emptied).
+  // Beside the target the results are written under its name with this suffix, then renamed over it.
+  static constexpr const char* kNewSuffix = ".new";
+  // The same into the file at path: written beside it and renamed over it once whole, so the old
+  // file stays as it was when the write fails (a device or pipe at path is written in place).
   [[nodiscard]] static KtErrorCode writeFile(const char* path, const KartRaceResultsHeader& header,
                                              const RaceResultsTable& results, DriverName driver, const float* bestLaps = nullptr);
   // The DriverInfo row the quick race's launch gives a slot (its own row; the sample data's

@@ -18,7 +18,7 @@
 #include "framework/placement_load_steps.h"
 #include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/menu_page_history.h"
@@ -60,6 +60,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_random_seed.h"
 #include "ui/utils/utils_text.h"
 #include "world/audio/kt_audio_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -85,7 +86,16 @@ bool g_modifiers = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
+int32_t g_askedKarts = KartSampleRace::kDefaultKarts;
 int32_t g_karts = KartSampleRace::kDefaultKarts;
+// The time trial races the player's kart alone, whatever the grid was asked for.
+bool isTimeTrial() { return std::strcmp(g_mode, "Time Trial") == 0; }
+void settleKarts() { g_karts = isTimeTrial() ? 1 : g_askedKarts; }
+bool endsOnLapsAsked() {
+  for (const char* mode : {"Time Trial", "Classic Elimination", "Total Racing"})
+    if (std::strcmp(g_mode, mode) == 0) return true;
+  return false;
+}
 char g_logPath[512] = {};
 char g_resultsPath[512] = {};
 int32_t g_difficulty = 1;  // medium: the event at the player's level
@@ -216,7 +226,8 @@ void KartSampleRace::enableResults(const char* path) {
 }
 
 void KartSampleRace::setKarts(int32_t karts) {
-  g_karts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+  g_askedKarts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+  settleKarts();
 }
 
 int32_t KartSampleRace::gridKarts() { return g_karts; }
@@ -312,6 +323,7 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
 bool KartSampleRace::setMode(const char* name) {
   if (!RaceSettings::isKnownMode(name)) return false;
   std::snprintf(g_mode, sizeof(g_mode), "%s", name);
+  settleKarts();
   g_enabled = true;
   return true;
 }
@@ -551,6 +563,12 @@ void KartSampleRace::writeEvents(KartSystem& system) {
       m_wetLogged[i] = wet;
       std::fprintf(m_log, "event,wet,%.4f,%d,%d,%d\n", m_time, i, wet & 1, wet >> 1);
     }
+    if (kart->placements != m_placements[i]) {
+      static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
+      m_placements[i] = kart->placements;
+      const KtVector4 p = kart->physics.getTransform().col[3];
+      std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->lastPlacement], p.x, p.y, p.z);
+    }
     if (kart->damage.getDamageRatio() != m_damage[i]) {
       m_damage[i] = kart->damage.getDamageRatio();
       std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
@@ -577,7 +595,7 @@ void KartSampleRace::restartClocks() {
   // A session's clock reads the host's time: restarting a peer's running time would set it apart
   // from the host's by however late that peer started, until its next answer from the host.
   if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
-  Utils::seedRandom(g_seed);
+  Utils::seedRandomWhole(g_seed);
   KartPhysics::resetFrame();
   if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
     game->getKtAnimMorphemeModule()->resetFrameParity();
@@ -823,10 +841,14 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     kart->loadParameters();
     // again now the route is there: the visited marks are sized by its volumes
     kart->progress.initialise(kart, nullptr);
+    // as a restarted race's: the lap under way counts as visited, so the grid's first crossing of
+    // the line (it stands behind it) starts lap 1
+    kart->progress.reset();
     kart->racePosition.initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     m_damage[i] = 0.0f;
+    m_placements[i] = kart->placements;  // the grid placing is not a jump
     // On the grid the karts wait for the green light, which the kart system gives them.
     if (!onLights) {
       kart->setControlsEnabled(1);
@@ -887,7 +909,9 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
                           "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel,race_time\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
                           "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
-                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres\n");
+                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres | "
+                          "event,placed,time,kart,why (reset, driver_reset, teleport, respawn, rebuilt),x,y,z | event,green,time\n");
+      if (m_green) std::fprintf(m_log, "event,green,%.4f\n", m_time);  // a race without lights is on at once
     }
   }
   if (g_soundLogPath[0] != 0) {
@@ -968,8 +992,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
       // The game's random sequence again from the seed: on the grid the computer drivers draw from
       // it from the frame their lines are ready, which the workers' timing decides.
-      Utils::seedRandom(g_seed);
+      Utils::seedRandomWhole(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
+      if (m_log != nullptr) std::fprintf(m_log, "event,green,%.4f\n", m_time);
     }
   }
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
@@ -1011,22 +1036,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
 }
 
 void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool on) {
-  CameraSystem* cameras = CameraSystem::get();
-  if (cameras == nullptr || on == m_viewListed) return;
-  m_viewListed = on;
-  if (!on) {
-    (void)cameras->setCameraActive(&m_viewCamera, false);
-    (void)cameras->removeChaseComponent(&m_view);
-    if (cameras->getViewportEntry(0) == &m_viewCamera) (void)cameras->setViewportCamera(nullptr, 0);
-    return;
-  }
-  m_view.setUp(GameValueDatabase::instance(), KtApplication::performanceTier());
-  m_view.viewports = game != nullptr ? game->getKtViewportManagerModule() : nullptr;
-  m_view.setTarget(system.getFocusKart());
-  // the camera system steps it after the karts, every frame, and copies it into viewport 0
-  if (cameras->addChaseComponent(&m_view) != 0 || cameras->setViewportCamera(&m_viewCamera, 0) != 0 ||
-      cameras->setCameraActive(&m_viewCamera, true) != 0)
-    KtLog::warning("GAME", "Kart sample race: viewport 0 gets no chase camera\n");
+  KartViewCamera& view = system.viewCamera();
+  if (on == view.listed()) return;
+  view.list(game, on ? system.getFocusKart() : nullptr, on);
+  if (!on) return;
   // the kart has its viewport: on the grid, the grid camera sweeps about it first
   RaceStartGridSequence* grid = RaceStartGridSequence::get();
   if (grid != nullptr && grid->raceFlow != nullptr && grid->raceFlow->getState() == eRaceStarting && grid->lightStage < RaceStartGridSequence::kGo)
@@ -1035,42 +1048,49 @@ void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool o
 
 void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, float dt) {
   (void)game, (void)dt;
-  const Kart* kart = system.getFocusKart();
-  if (!m_viewListed || kart == nullptr) return;
-  // the camera system steps the camera after the karts: its place is the one for last frame's kart
-  const KtVector4 p = m_viewKart;
-  m_viewKart = kart->physics.getTransform().col[3];
-  if (m_chaseFrames++ % 30 != 0) return;
-  const KtVector4 c = m_view.getCameraTransform().col[3];
-  const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-  KtLog::outputArgs("GAME", "chase camera: kart 0 at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
-                    static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(c.x),
-                    static_cast<double>(c.y), static_cast<double>(c.z), static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)));
+  system.viewCamera().logFollow(system.getFocusKart());
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {
   const int32_t karts = system.getKartCount() < g_karts ? system.getKartCount() : g_karts;
+  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
+  const RaceFlowSystem* running = RaceFlowSystem::get();
+  const bool flowRuns = runner != nullptr && running != nullptr && running->raceManager == runner;
+  // The race's own clock (from the green light, as the results' times are), and laps count only
+  // while it runs: one driven on after the finish is no part of the race.
+  const float raceTime = flowRuns ? runner->raceTime : m_time - m_greenTime;
+  const bool counting = !flowRuns || running->getState() == eRaceRunning;
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
-    // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
-    const int32_t done = kart->progress.lap;
+    // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
+    // fewer than the lap under way (and the first lap's time runs from the green light).
+    const int32_t done = kart->progress.lap > 0 ? kart->progress.lap - 1 : 0;
     if (done <= m_laps[i]) continue;
     m_laps[i] = done;
+    if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
-                      static_cast<double>(m_time), kart->racePosition.position + 1);
+                      static_cast<double>(raceTime), kart->racePosition.position + 1);
     // the first lap counts from the green light
-    const float lap = m_time - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : m_greenTime);
+    const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
     m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
-    m_lapStart[i] = m_time;
+    m_lapStart[i] = raceTime;
     if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
-      m_finishTimes[i] = m_time;
+      m_finishTimes[i] = raceTime;
       m_finishOrder[m_finished++] = i;
-      KtLog::outputArgs("GAME", "Kart sample race: kart %d finished in %.2f s, place %d\n", i,
-                        static_cast<double>(m_time), m_finished);
+      KtLog::outputArgs("GAME", "Kart sample race: kart %d finished in %.2f s, place %d\n", i, static_cast<double>(raceTime),
+                        m_finished);
     }
   }
-  const RaceManager* manager = dynamic_cast<const RaceManager*>(system.raceManager);
+  RaceManager* manager = dynamic_cast<RaceManager*>(system.raceManager);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
+  // A mode whose rules have no end it reaches here (the time trial ends when its player leaves
+  // it; classic elimination and total racing on scores this track may never give) ends once the
+  // player's kart has driven the laps asked for, every kart ranked by the mode's own order.
+  if (endsOnLapsAsked() && g_laps > 0 && karts > 0 && m_finishTimes[0] >= 0.0f && manager != nullptr && flow != nullptr &&
+      flow->raceManager == manager && flow->getState() == eRaceRunning) {
+    KtLog::outputArgs("GAME", "Kart sample race: \"%s\" ends with the %d lap%s asked for\n", g_mode, g_laps, g_laps == 1 ? "" : "s");
+    manager->endRace();
+  }
   if (manager != nullptr && flow != nullptr && flow->raceManager == manager) {
     // The race manager ends the race (its end conditions, or the console's finish).
     if (flow->getEnterTime(eRaceFinished) < 0.0f) return;

@@ -151,9 +151,9 @@ private:
   void awaitIdle(KartSystem& system);
   static constexpr int32_t kIdleFrames = 3600;
   int32_t m_idleWait = -1;  // frames waited for idle after the finish; -1 before it
-  // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
+  // Logs where viewport 0's chase camera (the kart system's) is against the focus kart (kart 0).
   void followWithCamera(KartSystem& system, GameModule* game, float dt);
-  // Viewport 0's chase camera on the focus kart, listed with the camera system (or taken off).
+  // The kart system's viewport-0 chase camera on the focus kart, listed (or taken off).
   void listViewCamera(KartSystem& system, GameModule* game, bool on);
   // The frame's events of each kart, gathered from the bus and written after its line: kart and
   // wall contacts, jostles, and the spline-jump phase with the kart's height over the path.
@@ -202,12 +202,6 @@ private:
   float m_lapStart[kMaxKarts] = {};
   float m_greenTime = 0.0f;
   KartInputGlue m_glue;
-  // Viewport 0's camera: the chase component on kart 0, stepped by the camera system.
-  CameraChaseComponent m_view;
-  ChaseCameraRig m_viewCamera{m_view};
-  bool m_viewListed = false;
-  KtVector4 m_viewKart;  // kart 0's place when the camera was last stepped
-  uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;
   uint8_t m_followed[kMaxKarts] = {};  // the kart follows its peer's states
@@ -235,6 +229,7 @@ private:
   float m_wallIntensity[kMaxKarts] = {};
   int32_t m_jumpPhase[kMaxKarts] = {};  // 0 none, 1 on the path, 2 handed back
   float m_damage[kMaxKarts] = {};       // the damage ratio last logged
+  uint32_t m_placements[kMaxKarts] = {};  // the kart's placements last logged
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};

@@ -243,6 +243,7 @@ KtErrorCode KartSystem::update(float dt) {
     m_netMessages.update();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
+  else updateViewCamera();
   if (m_effects != nullptr) {
     m_effects->registerConsoleCommands();
     m_effects->update();
@@ -252,7 +253,22 @@ KtErrorCode KartSystem::update(float dt) {
   return 0;
 }
 
+void KartSystem::updateViewCamera() {
+  Kart* kart = m_subscribed ? KartViewCamera::viewportKart(*this) : nullptr;
+  if (kart == nullptr) {
+    m_viewCamera.list(owner, nullptr, false);
+    return;
+  }
+  setFocusKart(kart->kartIndex);
+  if (m_viewCamera.listed())
+    m_viewCamera.retarget(kart);
+  else
+    m_viewCamera.list(owner, kart, true);
+  m_viewCamera.logFollow(kart);
+}
+
 KtErrorCode KartSystem::shutdown() {
+  m_viewCamera.list(owner, nullptr, false);
   if (m_sampleRace != nullptr) {
     m_sampleRace->shutdown(*this);
     ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_sampleRace);

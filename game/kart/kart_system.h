@@ -6,6 +6,7 @@
 #include "base/containers/kt_vector.h"
 #include "kart/kart_ai_view.h"
 #include "kart/kart_net_messages.h"
+#include "kart/kart_view_camera.h"
 #include "kart/race_sync_messages.h"
 #include "framework/message_system.h"
 #include "framework/network/net_race_coordinator.h"
@@ -73,6 +74,9 @@ public:
   int32_t getKartCount() const { return m_kartCount; }
   // The first listed kart of that entrant id; null when none.
   Kart* findKartByEntrantId(uint32_t id) const;
+  // Viewport 0's chase camera: on the kart of viewport 0's entrant while a loaded race has karts
+  // (the sample race lists it itself once its grid stands).
+  KartViewCamera& viewCamera() { return m_viewCamera; }
   // The kart the game looks at when no viewport shows one (kept as an index, so a kart that goes
   // leaves no stale pointer); null when none is set or the index is past the list.
   void setFocusKart(int32_t index) { m_focusKart = index; }
@@ -159,6 +163,9 @@ private:
   // The animation controllers, the drivers, one step of the networks, then the controllers' root
   // motion and the drivers' places (kart/presentation/kart_presentation_step.cpp).
   void updatePresentation(float dt);
+  // A loaded race's viewport-0 camera follows its player's kart; a race gone takes it off.
+  void updateViewCamera();
+  KartViewCamera m_viewCamera;
 
   KtIAllocPool* m_modulePool = nullptr;
   KtIAllocPool* m_kartPool = nullptr;

@@ -195,7 +195,10 @@ bool Kart::stepBodyAndHandling(float dt) {
   if (!KartPhysics::isFinite(body)) {
     KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
     physics.shutdown();
-    if (physics.create() == 0) resetTo(lastSafeTransform);  // else logged; the kart stands still
+    if (physics.create() == 0) {
+      resetTo(lastSafeTransform);
+      notePlacement(kRebuilt);
+    }  // else logged; the kart stands still
     return false;
   }
   note(KartTraceStep::PhysicsObject);

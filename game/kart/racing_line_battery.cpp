@@ -64,6 +64,8 @@ void RacingLineBatteryPoint::sound(int32_t a, int32_t b) {
 
 void RacingLineBatteryPoint::initialise(Kart& owner) {
   kart = &owner;
+  chargePerk = Entrant::resolvePerkValue("drift.multiplier_charge");
+  dischargePerk = Entrant::resolvePerkValue("drift.multiplier_discharge");
   battery.level = 0;
   battery.fill = 0.0f;
   battery.visible = battery.shown = false;
@@ -212,7 +214,7 @@ void RacingLineBatteryPoint::update(float dt) {
 void RacingLineBatteryPoint::chargeStep(float dt) {
   Kart& k = *kart;
   Entrant* entrant = k.entrant;
-  float r = param(KartParam::driftboost_DBP_buildUpBoostRate) * (entrant != nullptr ? entrant->getPerkValue("drift.multiplier_charge") : 1.0f);
+  float r = param(KartParam::driftboost_DBP_buildUpBoostRate) * (entrant != nullptr ? entrant->getPerkValue(chargePerk) : 1.0f);
   if (source == 3) r *= param(KartParam::driftboost_DBP_slipstreamMultiplier);
   if (source == 2) r *= param(KartParam::driftboost_DBP_inAirMultiplier);
   if (source == 1) {
@@ -235,7 +237,7 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
     if (charge == 0.0f && dischargeSoundOn) sound(201), dischargeSoundOn = false;
     if (charge > 0.0f && !boostActive && !dischargeSoundOn) sound(200, 201), dischargeSoundOn = true;
     if (chargeSoundOn) sound(196), chargeSoundOn = false;
-    charge -= param(KartParam::driftboost_DBP_dischargeRate) * dt * (entrant != nullptr ? entrant->getPerkValue("drift.multiplier_discharge") : 1.0f);
+    charge -= param(KartParam::driftboost_DBP_dischargeRate) * dt * (entrant != nullptr ? entrant->getPerkValue(dischargePerk) : 1.0f);
   }
   const float low = getLowThreshold(), medium = getMediumThreshold(), high = getHighThreshold();
   charge = std::fmax(0.0f, std::fmin(high, charge));

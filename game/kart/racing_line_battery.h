@@ -8,6 +8,7 @@
 #include "base/math/kt_vector4.h"
 #include "kart/kart_model_object.h"
 #include "kart/kart_module.h"
+#include "progression/perks/perk_value_key.h"
 #include "world/render/kt_model_component.h"
 
 #include <cstdint>
@@ -68,6 +69,7 @@ public:
   bool airOrSlipstream = false;
   int32_t powerslideLevel = 5;  // the visual effects' power-slide level (5 none)
   int32_t attachPoint = -1;     // the kart's "battery_point", -1 without one
+  PerkValueKey chargePerk, dischargePerk;  // resolved at initialise: the charge runs every step
 
 private:
   void measureStraight();

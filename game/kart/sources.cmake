@@ -38,6 +38,7 @@ target_sources(game_kart PRIVATE
   kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
+  kart/kart_view_camera.cpp
   kart/kart_view_frustum.cpp
   kart/presentation/ghost_component.cpp
   kart/presentation/kart_driver_component.cpp

@@ -9,7 +9,8 @@
 #include "network/network_message_serialiser.h"
 
 namespace {
-constexpr uint32_t kMaxPayloadBytes = 1024;
+constexpr uint32_t kMaxPayloadBytes = 16384;  // the longest message the wire carries, in 20 fragments
+constexpr uint32_t kCommonBytes = 1024;
 } // namespace
 
 void NetByteBuffer::release() {
@@ -28,12 +29,16 @@ bool NetFieldSchema::read(KtBitStream& stream, void* message, const NetField* fi
 }
 
 std::vector<uint8_t> NetFieldSchema::toBytes(const void* message, const NetField* fields) {
-  std::vector<uint8_t> bytes(kMaxPayloadBytes);
-  KtBitStream stream;
-  KtBitWriter::init(stream, bytes.data(), static_cast<uint32_t>(bytes.size()), false);
-  if (!write(stream, message, fields)) return {};
-  bytes.resize((stream.writePosition + 7) / 8);
-  return bytes;
+  // nearly every message fits one transport payload; only a longer one takes the whole buffer
+  for (const uint32_t capacity : {kCommonBytes, kMaxPayloadBytes}) {
+    std::vector<uint8_t> bytes(capacity);
+    KtBitStream stream;
+    KtBitWriter::init(stream, bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    if (!write(stream, message, fields)) continue;
+    bytes.resize((stream.writePosition + 7) / 8);
+    return bytes;
+  }
+  return {};
 }
 
 KtErrorCode NetFieldSchema::fromBytes(const std::vector<uint8_t>& bytes, void* message, const NetField* fields,

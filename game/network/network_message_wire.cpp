@@ -25,12 +25,12 @@ NetworkMessageWire::NetworkMessageWire(NetworkTransport* transport, NetworkMessa
 
 uint32_t NetworkMessageWire::writeMessage(uint32_t id, const uint8_t* payload, uint32_t length, uint8_t* out,
                                           uint32_t capacity) {
-  if (id > 0xff || length > capacity - kHeaderBytes) return 0;
-  // A plain stream: mode bit 0, then the id as a value in [0, 255]; the payload starts on a byte.
-  out[0] = static_cast<uint8_t>(id << 1);
-  out[1] = static_cast<uint8_t>(id >> 7);
-  if (length != 0) std::memcpy(out + kHeaderBytes, payload, length);
-  return kHeaderBytes + length;
+  // The serialiser wrote the stream whole, id included: it goes as it is, one stream, so a
+  // receiver reads the fields right after the id.
+  if (id > 0xff || length < kHeaderBytes || length > capacity || (payload[0] & 1u) != 0 || wireReadId(payload) != id)
+    return 0;
+  std::memcpy(out, payload, length);
+  return length;
 }
 
 uint32_t NetworkMessageWire::writeFragment(uint32_t index, const uint8_t* chunk, uint32_t length, bool last,
@@ -47,12 +47,14 @@ uint32_t NetworkMessageWire::writeFragment(uint32_t index, const uint8_t* chunk,
 
 void NetworkMessageWire::send(uint32_t id, const uint8_t* payload, uint32_t length, const NetworkPeerAddress& address,
                               uint32_t channel, uint32_t deadlineMs) {
-  uint8_t message[kMessageBytes];
-  const uint32_t bytes = writeMessage(id, payload, length, message, kMessageBytes);
-  if (bytes == 0 || id == kFragmentId || id == kInvalidId) {
-    KtLog::warning(kWireLog, "message %u of %u bytes not sent", id, length);
+  const bool plain = length >= kHeaderBytes && (payload[0] & 1u) == 0 && wireReadId(payload) == id;
+  if (!plain || length > kMessageBytes || id == kFragmentId || id == kInvalidId) {
+    KtLog::warning(kWireLog, "message %u of %u bytes not sent: %s", id, length,
+                   !plain ? "its bytes are not a plain stream that begins with its id" : "too long or a reserved id");
     return;
   }
+  const uint8_t* message = payload;
+  const uint32_t bytes = length;
   if (bytes <= kPayloadBytes) {
     m_transport->send(message, bytes, address, channel, deadlineMs);
     return;
@@ -195,7 +197,7 @@ void NetworkMessageWire::deliver(const uint8_t* bytes, uint32_t length, const Ne
   NetworkMessage message;
   message.id = id;
   message.sender = m_senderIds != nullptr ? m_senderIds(m_senderContext, sender) : 0;
-  message.payload.assign(bytes + kHeaderBytes, bytes + length);
+  message.payload.assign(bytes, bytes + length);  // the whole stream: the handler's schema reads the id again
   m_current = sender;
   ++m_delivered;
   (void)m_router->dispatch(message);

@@ -1,6 +1,7 @@
-// The game's messages over the transport: a message is its id and payload bytes; longer than one
-// transport payload it goes in fragments on a reliable ordered channel and is put back together
-// on receipt, then handed to the id's handler of the messaging's router.
+// The game's messages over the transport: a message is one plain bit stream, its mode bit, the
+// id its schema writes first, then its fields; longer than one transport payload it goes in
+// fragments on a reliable ordered channel and is put back together on receipt, then handed to
+// the id's handler of the messaging's router.
 #pragma once
 
 #include "network/network_peer_address.h"
@@ -16,8 +17,8 @@ public:
   static constexpr uint32_t kPayloadBytes = 850;    // one transport payload
   static constexpr uint32_t kFragmentBytes = 837;   // the data of one fragment
   static constexpr uint32_t kMaxFragmentIndex = 20;
-  static constexpr uint32_t kMessageBytes = 16384;  // the longest message, header included
-  static constexpr uint32_t kHeaderBytes = 2;       // mode bit, 8-bit id, padding
+  static constexpr uint32_t kMessageBytes = 16384;  // the longest message: 20 fragments
+  static constexpr uint32_t kHeaderBytes = 2;       // the mode bit and the 8-bit id end in byte 1
   static constexpr uint32_t kStoredFragments = 256;
   static constexpr uint32_t kFragmentId = 0;
   static constexpr uint32_t kInvalidId = 255;
@@ -29,8 +30,9 @@ public:
   NetworkMessageWire(NetworkTransport* transport, NetworkMessageRouter* router);
 
   void setSenderIds(SenderIdFn fn, void* context) { m_senderIds = fn, m_senderContext = context; }
-  // Writes the message and hands it to the transport, in fragments on channels 2-9 when longer
-  // than one payload (never on 0 and 1: dropped with a log line).
+  // Hands the message to the transport, in fragments on channels 2-9 when longer than one
+  // payload (never on 0 and 1: dropped with a log line). The payload is the message's stream as
+  // its schema wrote it (mode bit 0, then the id); one that does not start so is not sent.
   void send(uint32_t id, const uint8_t* payload, uint32_t length, const NetworkPeerAddress& address, uint32_t channel,
             uint32_t deadlineMs);
   // Takes every payload the transport has delivered and runs the handlers (game thread).
@@ -61,7 +63,8 @@ public:
 
   // One received payload as if the transport had delivered it (fuzzing, tests).
   void receivePayload(const uint8_t* data, uint32_t length, const NetworkPeerAddress& sender, uint32_t channel);
-  // The whole message's bytes (header and payload) as send writes them.
+  // The whole message's bytes as send hands them on; 0 when the payload is not a plain stream
+  // that begins with the id, or passes capacity.
   static uint32_t writeMessage(uint32_t id, const uint8_t* payload, uint32_t length, uint8_t* out, uint32_t capacity);
   // One fragment's payload into out (kPayloadBytes); its length in bytes, 0 when it does not fit.
   static uint32_t writeFragment(uint32_t index, const uint8_t* chunk, uint32_t length, bool last, uint8_t* out);

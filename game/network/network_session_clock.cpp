@@ -34,10 +34,10 @@ NetworkSessionClock::~NetworkSessionClock() {
   m_router->unregisterHandler(kTimeReply);
 }
 
-void NetworkSessionClock::followHost(const NetworkPeerAddress& address) {
+void NetworkSessionClock::followHost(const NetworkPeerAddress& address, bool keepTime) {
   if (!isIndependent() && NetworkPeerAddress::equals(address, m_host)) return;
   m_host = address;
-  beginFollowing();
+  beginFollowing(keepTime);
 }
 
 std::vector<uint8_t> NetworkSessionClock::toBytes(const TimeMessage& message) {

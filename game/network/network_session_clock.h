@@ -30,8 +30,9 @@ public:
   NetworkSessionClock(NetworkMessageWire* wire, NetworkMessageRouter* router);
   ~NetworkSessionClock() override;
 
-  // Nothing when following this address already; else from 0, asking it once 1000 ms have run.
-  virtual void followHost(const NetworkPeerAddress& address);
+  // Nothing when following this address already; else from 0, asking it once 1000 ms have run
+  // (keepTime: from the time it reads now, asking at once).
+  virtual void followHost(const NetworkPeerAddress& address, bool keepTime = false);
   const NetworkPeerAddress& getHost() const { return m_host; }
 
   // One received clock message from sender, as the router hands it over (tests, fuzzing).

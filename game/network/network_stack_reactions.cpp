@@ -14,7 +14,7 @@
 #include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/entrants_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/network/network_messaging.h"
 #include "framework/players_system.h"
 #include "ui/common/ui_common.h"

@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "framework/message_system.h"
 #include "network/network_device.h"
+#include "network/network_sequence.h"
 #include "network/network_transport_packet.h"
 #include "network/network_transport_peer.h"
 
@@ -255,6 +256,12 @@ void NetworkTransport::readDatagram(const NetworkPeerAddress& from, const void* 
   NetworkPacketReader reader;
   if (!reader.begin(data, bytes)) return;
   const bool wasConnected = peer->connected;
+  // A peer's packets count up from where they were; a run that starts again is a new start of
+  // the peer (or of its record of us).
+  const uint32_t sequence = reader.sequence();
+  const bool continues = !peer->heardSequence || NetworkSequence::isBefore(peer->lastSequence, sequence);
+  peer->heardSequence = true;
+  peer->lastSequence = sequence;
   if (!wasConnected) {
     // The accept that connects us rides with the first messages of the connection; they are
     // read before the flags, so take the accept first or they would be dropped, yet acknowledged.
@@ -271,8 +278,13 @@ void NetworkTransport::readDatagram(const NetworkPeerAddress& from, const void* 
   if (flags.notConnected) {
     // A peer that never said it counts us as connected has not seen our accept and has taken
     // none of our messages (nor have we sent any before our own connection): the queue, what is
-    // in flight and their numbering stand, or those messages would be lost without a word.
-    peer->reset(m_messages, false, !wasConnected || !peer->confirmed);
+    // in flight and their numbering stand, or those messages would be lost without a word. But
+    // once we were connected, a notConnected whose packet numbers start over comes from a peer
+    // that restarted: what was meant for its old run goes, as after any confirmed connection.
+    const bool restarted = wasConnected && !continues;
+    if (restarted && !peer->confirmed)
+      KtLog::outputArgs("Network", "Transport: a peer restarted before it confirmed us; its old messages are dropped\n");
+    peer->reset(m_messages, false, !restarted && (!wasConnected || !peer->confirmed));
     peer->acceptPending = true;
   }
   if (flags.accept) peer->connected = true;
@@ -287,11 +299,9 @@ void NetworkTransport::applyAcks(NetworkTransportPeer& peer, NetworkPacketReader
     if (!peer.connected) continue;
     for (uint32_t k = 0; k < count; ++k) {
       const uint32_t s = (first + k) % NetworkTransportPacket::kSequenceCount;
-      if (peer.isHeld(s)) {
-        // one sample per packet: a duplicated acknowledgement would read as a long round trip
-        peer.history->held[s] = false;
-        peer.sampleRtt(static_cast<double>(m_now - peer.history->time[s]), m_now);
-      }
+      // every acknowledgement of a packet still in the history is a sample, a repeated one too:
+      // it stands for a later answer, so the time-out follows acknowledgements that come late
+      if (peer.isHeld(s)) peer.sampleRtt(static_cast<double>(m_now - peer.history->time[s]), m_now);
       for (auto it = peer.inFlight.begin(); it != peer.inFlight.end(); ++it) {
         if ((*it)->sequence != s) continue;
         peer.bytesInFlight -= (*it)->size + kDatagramHeaderBytes;
@@ -439,12 +449,15 @@ bool NetworkTransport::writePacket(NetworkTransportPeer& peer, bool ackRequestDu
   uint8_t datagram[kDatagramBytes];
   NetworkPacketWriter writer;
   (void)writer.begin(datagram, sizeof(datagram), sequence);
-  size_t acks = 0;
-  for (; acks < peer.pendingAcks.size(); ++acks) {
-    const NetworkTransportAckRange& range = peer.pendingAcks[acks];
-    if (!writer.writeAck(range.first % NetworkTransportPacket::kSequenceCount, range.end - range.first)) break;
+  // Acknowledgements only to a peer that counts as connected, the range waiting longest first:
+  // when not every range fits, the oldest go now.
+  while (peer.connected && !peer.pendingAcks.empty()) {
+    auto oldest = peer.pendingAcks.begin();
+    for (auto it = oldest + 1; it != peer.pendingAcks.end(); ++it)
+      if (networkTimeDiff(it->time, oldest->time) < 0) oldest = it;
+    if (!writer.writeAck(oldest->first % NetworkTransportPacket::kSequenceCount, oldest->end - oldest->first)) break;
+    peer.pendingAcks.erase(oldest);
   }
-  peer.pendingAcks.erase(peer.pendingAcks.begin(), peer.pendingAcks.begin() + static_cast<long>(acks));
   writer.endAcks();
   uint32_t written = 0;
   if (peer.connected) fillMessages(peer, *record, writer, written);

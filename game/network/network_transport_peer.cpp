@@ -126,7 +126,8 @@ void NetworkTransportPeer::reset(NetworkTransportMessagePool& pool, bool full, b
   if (!full) return;
   stats = NetworkTransportPeerStats();
   flowControl = NetworkTransportFlowControl();
-  connected = acceptPending = confirmed = dropped = false;
+  connected = acceptPending = confirmed = dropped = heardSequence = false;
+  lastSequence = 0;
   backoffUntil = 0;
   lastAckRequest = 0;
 }

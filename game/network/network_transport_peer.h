@@ -124,6 +124,9 @@ struct NetworkTransportPeer {
   bool connected = false;
   bool acceptPending = false;
   bool confirmed = false;  // a packet of the peer's said it counts us as connected
+  // The sequence of the last packet from the peer: a run that starts again is a restart.
+  uint32_t lastSequence = 0;
+  bool heardSequence = false;
   uint32_t backoffUntil = 0;
   bool dropped = false;
 

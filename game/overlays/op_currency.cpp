@@ -6,7 +6,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_save_data.h"
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
@@ -76,20 +76,6 @@ UiImageRef currentHelmet() {
   return helmet;
 }
 
-// "MONE_StarsGemsPlateTappedToBuyCurrency" through the logging bridge.
-void sendPlateTapped() {
-  const PlayerProfile* p = profile();
-  char gems[16], stars[16], played[16], xp[16];
-  std::snprintf(gems, sizeof(gems), "%u", p != nullptr ? p->experience.getResource(kGemsResource) : 0u);
-  std::snprintf(stars, sizeof(stars), "%u", p != nullptr ? p->experience.getResource(kStarsResource) : 0u);
-  std::snprintf(played, sizeof(played), "%u", p != nullptr ? p->stats.playTime : 0u);
-  std::snprintf(xp, sizeof(xp), "%u", p != nullptr ? p->driver.level.experience : 0u);
-  const int32_t page = MenuPageHistory::instance().getCurrentPageIndex();
-  const char* screen = page >= 0 && page < MenuPageHistory::kPages ? MenuPageHistory::kPageNames[page] : "";
-  const AnalyticsParameter parameters[] = {
-      {"CurrentGems", gems}, {"CurrentStars", stars}, {"CurrentScreen", screen}, {"TotalTimePlayed", played}, {"TotalXP", xp}};
-  AnalyticsEvents::send(AnalyticsTextEvent("MONE_StarsGemsPlateTappedToBuyCurrency", parameters, 5));
-}
 } // namespace
 
 // ---- the element's logic ----
@@ -641,7 +627,7 @@ int32_t OP_Currency::pollPressedElement() {
   const bool inResults = results != nullptr && results->isRunning();
   for (int32_t index : {kStars, kGems}) {
     if (m_elements[index] == nullptr || m_elements[index]->update() == -1) continue;
-    sendPlateTapped();
+    AnalyticsEvents::logCurrencyPlateTapped(UiCommon::getLeadPlayer(), MenuPageHistory::instance().getCurrentPageIndex());
     if (inResults) {
       if (popups != nullptr) index == kStars ? popups->requestNotEnoughCoins(1, 1) : popups->requestNotEnoughGems(1, 1);
     } else if (MessageSystem* bus = MessageSystem::get()) {

@@ -1,37 +1,45 @@
-// op_driver_portrait: the large portrait of the viewed driver beside the driver pages' panel. It
-// comes and goes animated or at once, draws above or below the panel, and tells a tap on it.
+// op_driver_portrait: the large portrait of the driver selected in the front end, in its outfit,
+// with a tick when that driver is the one the player drives. The driver pages show and hide it,
+// choose whether it slides, put it in front of or behind their own controls and ask for taps.
 #pragma once
 
 #include "overlays/overlay_page.h"
 
 #include <cstdint>
 
+struct GameValueEntry;
+
 class OP_DriverPortrait : public OverlayPage {
   OVERLAY_DECLARE_TYPE()
 
 public:
-  static constexpr float kTransitionTime = 0.25f;  // seconds of an animated transition
-  static constexpr int32_t kElements = 5;
+  enum Child : int32_t { kTransitionAnim, kDriverImage, kIconTick, kIconGem, kIconCoin, kTextCost, kChildren };
+  // The slide's frames: 100 at 60 a second, the last one off screen.
+  static constexpr float kOffScreenFrame = 100.0f / 60.0f;
 
-  using OverlayPage::OverlayPage;
-  // Chooses the next transition: animated (set) or immediate (clear).
-  void setAnimatedTransition(bool animated) { m_animated = animated; }
-  bool hasAnimatedTransition() const { return m_animated; }
-  // Layers of the five elements: 4, 5, 5, 5, 6 when set (below the panel's pages), else 12-14.
-  void setDrawLayers(bool low);
-  int32_t getDrawLayer(int32_t element) const { return element >= 0 && element < kElements ? m_layers[element] : -1; }
-  // True in the frame a touch ended on the portrait image.
-  bool wasTapped() const { return m_tapped; }
-  // A touch ending on the image, seen by the pages from the next frame's update on.
-  void tap() { m_tapPending = true; }
+  OP_DriverPortrait(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator, const UiPageName* name);
 
-  void transitionOn(int32_t a, int32_t b) override;
-  void transitionOff(int32_t nextPage, uint8_t parameter) override;
+  // In front (4, 5, 6) of the pages' controls or behind them (12, 13, 14).
+  void setLayer(bool inFront);
+  // The newest touch began and is (or ended) on the portrait.
+  bool isTapped() const;
+
+  void loadTweakables() override;
+  void activate(int32_t a, int32_t b) override;
+  void deactivate(int32_t nextPage, uint8_t parameter) override;
   void update(float dt) override;
 
+  UiControl* child(int32_t index) const { return index >= 0 && index < kChildren ? m_children[index] : nullptr; }
+
+  // The next turn-on or turn-off slides; cleared when that slide ends. Pages set it before
+  // showing or hiding the overlay.
+  uint8_t animate = 0;
+
 private:
-  bool m_animated = true;
-  bool m_tapPending = false;
-  bool m_tapped = false;
-  int32_t m_layers[kElements] = {12, 13, 13, 13, 14};
+  void refreshPortrait();
+  // Slides by fraction (0 on screen, 1 off); true once the slide is done.
+  bool slide(float dt, bool in);
+
+  UiControl* m_children[kChildren] = {};
+  const GameValueEntry* m_transitionTime = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "track/environment/environment_system.h"
 
 OVERLAY_DEFINE_TYPE(OP_ImageTutorial);
 
@@ -138,6 +139,16 @@ void OP_ImageTutorial::setContinueLine() {
   line->setText(pad ? "lng_press_a_to_continue" : "lng_tap_to_continue", true);
 }
 
+void OP_ImageTutorial::setBubbleText(int32_t index, const char* key) {
+  UiControl* text = child(index);
+  if (text == nullptr) return;
+  char marked[UiCommon::kWorkBuffer];
+  UiCommon::applyBoldMarkup(UiCommon::localised(key != nullptr ? key : ""), marked, sizeof(marked), "{s:tutorial_text}",
+                            "{s:tutorial_highlight_text}");
+  (void)m_bubbleText.assign(marked);
+  text->setText(m_bubbleText.c_str(), false);
+}
+
 void OP_ImageTutorial::setTransitionLook(float fraction) {
   UiControl* anim = child(kTransitionAnim);
   if (anim == nullptr) return;
@@ -165,8 +176,7 @@ void OP_ImageTutorial::activateChooser() {
   showChild(kTopBubble, true), showChild(kTopText, true);
   showChild(kBottomMarshal, false), showChild(kBottomBubble, false), showChild(kBottomText, false);
   const bool again = controlsAgainDue();
-  if (UiControl* text = child(kTopText))
-    text->setText(again ? "lng_tutorial_set_control_method_2" : "lng_tutorial_set_control_method", true);
+  setBubbleText(kTopText, again ? "lng_tutorial_set_control_method_2" : "lng_tutorial_set_control_method");
   showChild(kControlsContainer, true);
   const struct {
     UiButton* button;
@@ -186,6 +196,11 @@ void OP_ImageTutorial::activateHint() {
   if (m_stage == kFirstHint) {
     // the boost picture pauses the race behind it
     if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RacePause", 0);
+    // and blurs it: fully at once in the front end, where nothing else drives the blur
+    if (EnvironmentSystem* environment = UiCommon::instance() != nullptr ? UiCommon::instance()->getEnvironment() : nullptr) {
+      environment->frontendBlur.active = true;
+      if (environment->isFrontendState()) environment->frontendBlur.target = 1.0f;
+    }
   }
   showChild(kContinueText, true), showChild(kImage, true);
   if (UiControl* image = child(kImage)) {
@@ -194,7 +209,7 @@ void OP_ImageTutorial::activateHint() {
   }
   showChild(kTopBubble, false), showChild(kTopText, false);
   showChild(kBottomBubble, true), showChild(kBottomMarshal, true), showChild(kBottomText, true);
-  if (UiControl* text = child(kBottomText)) text->setText(hintText(m_stage), true);
+  setBubbleText(kBottomText, hintText(m_stage));
   showChild(kControlsContainer, false), showChild(kContinue, false);
 }
 

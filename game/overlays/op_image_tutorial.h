@@ -7,6 +7,7 @@
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_button_variants.h"
+#include "ui/kt_shared_string.h"
 
 #include <cstdint>
 
@@ -61,8 +62,11 @@ private:
   void refreshChooser();
   int32_t pollChooser();
   void setTransitionLook(float fraction);
+  // The bubble's text: the key localised, its [b] parts in the highlight style.
+  void setBubbleText(int32_t index, const char* key);
 
   int32_t m_stage = kNoStage;
+  KtSharedString m_bubbleText;
   UiControl* m_children[kChildren] = {};
   UiButtonControls m_tilt;
   UiButton m_analogueFlip;

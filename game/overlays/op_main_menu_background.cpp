@@ -6,7 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/input/device_game_system.h"

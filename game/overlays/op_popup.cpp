@@ -8,7 +8,7 @@
 #include "overlays/popup_layouts_offer.h"
 #include "overlays/popup_layouts_progress.h"
 #include "base/text/kt_hash.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "ui/common/ui_common.h"

@@ -5,7 +5,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "base/text/kt_hash.h"
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/store_catalogue.h"
 #include "progression/perks/perk_catalogues.h"

@@ -2,7 +2,7 @@
 #include "overlays/op_screen_wipe.h"
 
 #include "base/text/kt_hash.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "overlays/overlay_page_manager.h"

@@ -4,6 +4,7 @@ target_sources(game_overlays PRIVATE
   overlays/op_backing_fade.cpp
   overlays/op_currency.cpp
   overlays/op_driver_panel.cpp
+  overlays/op_driver_panel_views.cpp
   overlays/op_driver_portrait.cpp
   overlays/op_effects.cpp
   overlays/op_fade.cpp

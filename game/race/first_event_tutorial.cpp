@@ -4,7 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"

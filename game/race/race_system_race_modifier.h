@@ -2,7 +2,7 @@
 // leader drives impaired), Monsoon (wet weather all race long) and Rush Hour (random horns).
 #pragma once
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 
 class EnvironmentSystem;

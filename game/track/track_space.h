@@ -128,6 +128,7 @@ public:
   // with a code and a log line; what could be read stays usable.
   [[nodiscard]] KtErrorCode load(KtIXmlReader& reader);
   [[nodiscard]] KtErrorCode buildFromSplines();
+  // Drops what it cannot measure (a log line each) and succeeds; 14 only without a main route.
   [[nodiscard]] KtErrorCode finalise();
   void linkVolumes(TrackSpaceVolumeList* route, uint32_t routeNumber);
   // Clears finalised; clear destroys routes, volumes, properties and object lists.
@@ -198,7 +199,7 @@ private:
 
   // Building (track_space_build.cpp).
   void reorderVipRoutes();
-  [[nodiscard]] KtErrorCode reportDegenerateVolumes(const TrackSpaceVolumeList* route) const;
+  void reportDegenerateVolumes(const TrackSpaceVolumeList* route) const;
   [[nodiscard]] KtErrorCode mapBranch(TrackSpaceVolumeList* route);
   [[nodiscard]] KtErrorCode addConnector(TrackSpaceVolumeList* route, TrackSpaceVolume* onMain);
   void assignObjects();

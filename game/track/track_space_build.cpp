@@ -93,15 +93,12 @@ void TrackSpace::linkVolumes(TrackSpaceVolumeList* route, uint32_t routeNumber) 
 }
 
 // A degenerate volume stays in its route (the ids and distances after it hold) but contains
-// no point; each is reported.
-KtErrorCode TrackSpace::reportDegenerateVolumes(const TrackSpaceVolumeList* route) const {
-  KtErrorCode result = 0;
+// no point, so queries pass it by; each gets its log line.
+void TrackSpace::reportDegenerateVolumes(const TrackSpaceVolumeList* route) const {
   for (const TrackSpaceVolume* volume : route->volumes)
     if (volume->hasEnd() && volume->isDegenerate())
-      result = KT_FAIL(KtErr::kMalformed,
-                       "TrackSpace %u: volume %u of route kind %d index %u is degenerate: it contains nothing", index,
-                       volume->id, route->type, route->index);
-  return result;
+      KtLog::warning("GAME", "TrackSpace %u: volume %u of route kind %d index %u is degenerate: it contains nothing\n", index,
+                     volume->id, route->type, route->index);
 }
 
 void TrackSpace::reorderVipRoutes() {
@@ -162,6 +159,8 @@ void TrackSpace::destroyRoute(TrackSpaceVolumeList* route) {
   ktPoolDelete(allocator, route);
 }
 
+// What the build cannot use is dropped with its log line and the rest is raced on, so only a
+// space without a main route fails.
 KtErrorCode TrackSpace::finalise() {
   KtErrorCode result = 0;
   reorderVipRoutes();
@@ -174,12 +173,12 @@ KtErrorCode TrackSpace::finalise() {
                          route->volumes[route->volumes.count() - 1]->endPoint == nullptr;
     const bool empty = !route->volumes.isEmpty() && !(routeLength(route) > 0.0f);
     if (openEnd || empty) {
-      result = KT_FAIL(KtErr::kMalformed, "TrackSpace %u: route kind %d index %u dropped: %s", index, route->type,
-                       route->index, openEnd ? "its last volume has no end point" : "its length is 0");
+      KtLog::warning("GAME", "TrackSpace %u: route kind %d index %u dropped: %s\n", index, route->type, route->index,
+                     openEnd ? "its last volume has no end point" : "its length is 0");
       destroyRoute(route);
       continue;
     }
-    if (KtErrorCode code = reportDegenerateVolumes(route)) result = code;
+    reportDegenerateVolumes(route);
     attachSplines(route);
     ++i;
   }
@@ -205,8 +204,7 @@ KtErrorCode TrackSpace::finalise() {
       route->wrapsStart = 0;
       route->wrapDistance = route->scaleBeforeWrap = route->scaleAfterWrap = 0.0f;
     } else if (isBranch(route)) {
-      if (KtErrorCode code = mapBranch(route)) {
-        result = code;
+      if (mapBranch(route) != 0) {  // logged there; out of memory stays the thread's last error
         destroyRoute(route);
         continue;
       }
@@ -227,9 +225,11 @@ KtErrorCode TrackSpace::mapBranch(TrackSpaceVolumeList* route) {
   TrackSpaceVolume* leaves = findVolumeAt(originOf(first->startTransform), nullptr, 1);
   TrackSpaceVolume* rejoins = findVolumeAt(originOf(last->getEndTransform()), nullptr, 1);
   // Mapping needs both ends inside the main route; nothing is linked before this is known.
-  KT_FAIL_IF(leaves == nullptr || rejoins == nullptr, KtErr::kMalformed,
-             "TrackSpace %u: route kind %d index %u dropped: it %s outside the main route", index, route->type,
-             route->index, leaves == nullptr ? "starts" : "ends");
+  if (leaves == nullptr || rejoins == nullptr) {
+    KtLog::warning("GAME", "TrackSpace %u: route kind %d index %u dropped: it %s outside the main route\n", index, route->type,
+                   route->index, leaves == nullptr ? "starts" : "ends");
+    return KtErr::kMalformed;
+  }
   KT_FAIL_IF(leaves->branchStarts.append(first) != 0, KtErr::kNoMemory, "TrackSpace %u: no room to link route kind %d index %u",
              index, route->type, route->index);
   if (rejoins->branchEnds.append(last) != 0) {

@@ -160,7 +160,9 @@ void TrackSpace::readVolume(KtIXmlReader& reader, TrackSpaceVolumeList* route, K
   if (position[0] != 0 && direction[0] != 0) {
     start = frameOf(vectorOf(position, {}), vectorOf(direction, {}), vectorOf(up, {0.0f, 1.0f, 0.0f, 0.0f}));
   } else if (!splineTransform(route, parameter, start)) {
-    return;  // neither a frame nor a spline to take it from: the volume is dropped
+    KtLog::warning("GAME", "TrackSpace %u: volume %d dropped: neither a position and direction nor a route spline to place it\n",
+                   index, id);
+    return;
   }
   TrackSpaceVolume* volume = createVolume(route);
   if (volume == nullptr) {

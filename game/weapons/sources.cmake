@@ -19,6 +19,7 @@ target_sources(game_weapons PRIVATE
   weapons/steering/steering_velocity.cpp
   weapons/weapons/balloon_powerup_component.cpp
   weapons/weapons/blue_bubble_aim_assist.cpp
+  weapons/weapons/bubble_presentation.cpp
   weapons/weapons/bottle_rocket_powerup_component.cpp
   weapons/weapons/homing_projectile_powerup_component.cpp
   weapons/weapons/oil_splat_powerup_component.cpp

@@ -19,6 +19,9 @@ grep -q 'the race starts with' "$dir/first_visit.txt" || { echo "the first visit
   --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --dump-frames "$dir/frames" --dump-every 30 \
   > "$dir/shop.txt" 2>&1 || { echo "shop exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGained|Spend_Gems2|StoreAccessed|ShopFirstResponse))' "$dir/shop.txt"
+# the profile's Stars come from its races, which move with the driving: the pack must add its 500
+sed -nE 's/.*MONE_ConfirmPurchase1 .*CurrentStars\^([0-9]+)\^.*/\1/p; s/.*mp_shop: bought pack 2, balance ([0-9]+) Stars.*/\1/p' "$dir/shop.txt" |
+  awk 'NR == 1 { before = $1 } NR == 2 && $1 == before + 500 { print "STARS_BEFORE_AND_AFTER_THE_PACK " before " " $1 }'
 # the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads them
 for f in "$dir"/frames/*.png; do
   echo $("$probe" "$f" --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --near 61,161,255,30 714,633,820,704)

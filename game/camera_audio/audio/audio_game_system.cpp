@@ -51,6 +51,7 @@ AudioGameSystem::AudioGameSystem()
 AudioGameSystem::~AudioGameSystem() {
   (void)shutdown();
   if (g_audio == this) g_audio = nullptr;
+  GameAudioEvents::uninstall(this);
 }
 
 KtErrorCode AudioGameSystem::initialise() {
@@ -85,6 +86,7 @@ KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* ba
     return code;
   }
   g_audio = this;
+  GameAudioEvents::install(this);
   m_player->setConfiguration(&m_configuration);
   m_player->setBanksBusy(m_banks->busyFlag());
   enabled = 1;
@@ -234,6 +236,7 @@ void AudioGameSystem::unregisterSequencer(void* node) {
 }
 
 KtErrorCode AudioGameSystem::shutdown() {
+  GameAudioEvents::uninstall(this);
   if (m_banks != nullptr) {
     m_banks->unloadAll();
     // The completions must arrive while their receiver still exists.
@@ -277,6 +280,13 @@ void AudioGameSystem::unregisterBankPool() {
 void AudioGameSystem::setFrontEnd(bool frontEnd) {
   m_scene.frontEnd = frontEnd;
   if (m_banks != nullptr) m_banks->setReloadNeeded();
+}
+
+void AudioGameSystem::postEvent(GameAudioEvents::Event event) {
+  if (m_player == nullptr) return;
+  constexpr int32_t kNone = AudioEventPlayer::kNone, kGlobal = 3;
+  const int32_t played = m_player->postEvent(event, kNone, kNone, kNone, kGlobal, 1, 1, nullptr, nullptr, 0, nullptr, 1);
+  KtLog::outputArgs("GAME", "AudioGameSystem: event %d%s\n", int32_t(event), played != 0 ? "" : " (silent)");
 }
 
 void AudioGameSystem::setRaceScene(const char* track, const char* raceMode) {

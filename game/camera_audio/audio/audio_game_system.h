@@ -10,6 +10,7 @@
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/audio/bank_loading_component.h"
 #include "camera_audio/audio/vocalisation.h"
+#include "framework/game_audio_events.h"
 #include "framework/game_subsystem.h"
 #include "framework/message_system.h"
 
@@ -30,7 +31,7 @@ class RaceFlowSounds;
 class RaceMusic;
 class Vocalisation;
 
-class AudioGameSystem : public GameSubsystem {
+class AudioGameSystem : public GameSubsystem, public GameAudioEvents::Sink {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -57,6 +58,10 @@ public:
 
   // Marks the next update's reload for the front end's banks or the race's.
   void setFrontEnd(bool frontEnd);
+  // The application states' asks, while this is the process's audio system: the pause and
+  // suspend events on no object, and the front end's or the race's banks.
+  void postEvent(GameAudioEvents::Event event) override;
+  void setFrontendMode(bool frontEnd) override { setFrontEnd(frontEnd); }
   // The race's bank instance names (track and race mode); "" for none.
   void setRaceScene(const char* track, const char* raceMode);
   // The options of the lead local player (nothing without one): levels, banks, effects stopped

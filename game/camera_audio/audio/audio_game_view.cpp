@@ -8,7 +8,7 @@
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "progression/entrants/entrant.h"

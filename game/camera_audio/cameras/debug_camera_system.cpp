@@ -11,6 +11,7 @@
 #include "camera_audio/cameras/debug_camera_world.h"
 #include "framework/game_module.h"
 #include "ui/utils/utils.h"
+#include "world/kt_properties_module.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,13 +134,38 @@ KtErrorCode DebugCameraSystem::initialise() {
   m_pool = maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr;
   KT_FAIL_IF(m_pool == nullptr, KtErr::kMissingObject, "DebugCameraSystem: no pool CAMERA in UPDATE");
   if (m_ownWorld == nullptr) m_ownWorld = DebugCameraGameWorld::make(m_pool, owner);
-  return initialiseWith(DebugCameraGameWorld::inputOf(owner), m_ownWorld);
+  KtPropertiesModule* properties = owner != nullptr ? owner->getKtPropertiesModule() : nullptr;
+  return initialiseWith(DebugCameraGameWorld::inputOf(owner), m_ownWorld,
+                        properties != nullptr ? properties->getPropertyStore() : nullptr);
 }
 
-KtErrorCode DebugCameraSystem::initialiseWith(KtInputActionSource* input, DebugCameraWorld* world) {
+KtErrorCode DebugFreeCamera::publishProperties(KtPropertyStore& store, KtPropertyPath path, uint32_t) {
+  const char* thread = KtPropertyStore::kUpdateThread;
+  KtErrorCode code = store.publishValue(path, "transform", &transform, sizeof(transform), thread);
+  if (code == 0) code = store.publishValue(path, "moveRates", moveRates, sizeof(moveRates), thread);
+  if (code == 0) code = store.publishValue(path, "turnRates", turnRates, sizeof(turnRates), thread);
+  return code;
+}
+
+void DebugCameraSystem::registerProperties(KtPropertyStore* store) {
+  m_properties = store;
+  if (store == nullptr) return;
+  for (uint32_t i = 0; i < kCameras; ++i) {
+    char name[16];
+    if (i == 0) std::snprintf(name, sizeof(name), "debugCamera");
+    else std::snprintf(name, sizeof(name), "debugCamera%u", i);
+    // a developer's aid: without its entry the camera still flies
+    if (KtErrorCode code = store->registerObject(&cameras[i].free, name))
+      KtLog::outputArgs("GAME", "DebugCameraSystem: %s not in the property store (%d)\n", name, code);
+  }
+}
+
+KtErrorCode DebugCameraSystem::initialiseWith(KtInputActionSource* input, DebugCameraWorld* world,
+                                              KtPropertyStore* properties) {
   KT_FAIL_IF(input == nullptr || world == nullptr, KtErr::kMissingObject, "DebugCameraSystem: no input system");
   m_input = input;
   m_world = world;
+  if (m_properties == nullptr) registerProperties(properties);
   KtDebugConsole& console = KtDebugConsole::instance();
   if (console.isInitialised()) {
     static const KtConsoleFunction kThunks[kCommandCount] = {
@@ -155,6 +181,11 @@ KtErrorCode DebugCameraSystem::initialiseWith(KtInputActionSource* input, DebugC
 }
 
 KtErrorCode DebugCameraSystem::shutdown() {
+  if (m_properties != nullptr) {
+    (void)m_properties->unregisterObject("debugCamera");
+    for (const char* name : {"debugCamera1", "debugCamera2", "debugCamera3"}) (void)m_properties->unregisterObject(name);
+  }
+  m_properties = nullptr;
   if (m_ownWorld != nullptr) ktPoolDelete(m_pool, m_ownWorld);
   m_ownWorld = nullptr;
   m_world = nullptr;

@@ -3,6 +3,7 @@
 // console also changes the split-screen layout and drops karts at a camera.
 #pragma once
 
+#include "world/kt_property_store.h"
 #include "base/debug/kt_input_actions.h"
 #include "base/math/kt_matrix4.h"
 #include "framework/game_subsystem.h"
@@ -28,8 +29,11 @@ public:
   virtual void applyToViewport(uint32_t viewport, const KtMatrix4& transform, float fieldOfViewRadians) = 0;
 };
 
-// One debug camera's flight: rates, the view about a kart and the transform.
-struct DebugFreeCamera {
+// One debug camera's flight: rates, the view about a kart and the transform. In the property
+// store its transform and rates can be read and set ("debugCamera", "debugCamera1" ...).
+struct DebugFreeCamera : KtPropertyObject {
+  KtErrorCode publishProperties(KtPropertyStore& store, KtPropertyPath path, uint32_t requestedHash) override;
+
   static constexpr float kPoleAngle = 3.7699f, kPoleDistance = 6.0f;
   static constexpr float kOverheadAngle = 4.681f, kOverheadDistance = 50.0f;
   uint32_t index = 0;
@@ -77,7 +81,9 @@ public:
   // The pool "CAMERA" of "UPDATE" and the input system (14 without either), the console commands.
   [[nodiscard]] KtErrorCode initialise() override;
   // initialise over a given input source and world (14 when either is null).
-  [[nodiscard]] KtErrorCode initialiseWith(KtInputActionSource* input, DebugCameraWorld* world);
+  // properties, when given, takes the four cameras as "debugCamera", "debugCamera1" to "debugCamera3".
+  [[nodiscard]] KtErrorCode initialiseWith(KtInputActionSource* input, DebugCameraWorld* world,
+                                           KtPropertyStore* properties = nullptr);
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
@@ -109,7 +115,11 @@ private:
   void allCamerasOff();
   void describe(uint32_t i) const;
 
+  // Each camera under its name in the store (none without one); unregistered at shutdown.
+  void registerProperties(KtPropertyStore* store);
+
   KtInputActionSource* m_input = nullptr;
+  KtPropertyStore* m_properties = nullptr;
   DebugCameraWorld* m_world = nullptr;
   DebugCameraWorld* m_ownWorld = nullptr;  // the game's, made at initialise
   KtIAllocPool* m_pool = nullptr;

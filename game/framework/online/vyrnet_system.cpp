@@ -19,15 +19,15 @@ KT_DEFINE_TYPE(VyrnetSystem, "VyrnetSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
 // The console's commands reach the one system that registered them, while it lives.
-VyrnetSystem* g_consoleSystem = nullptr;
+VyrnetSystem* g_system = nullptr;
 
 int processTasksCommand(const KtConsoleArgs&, const char*) {
-  if (g_consoleSystem != nullptr) g_consoleSystem->processing = 1;
+  if (g_system != nullptr) g_system->processing = 1;
   return 0;
 }
 
 int getSettingsCommand(const KtConsoleArgs&, const char*) {
-  if (g_consoleSystem != nullptr) (void)VyrnetGetSettingsRequest::queueGetSettings(*g_consoleSystem);
+  if (g_system != nullptr) (void)VyrnetGetSettingsRequest::queueGetSettings(*g_system);
   return 0;
 }
 } // namespace
@@ -91,6 +91,14 @@ void VyrnetConnection::attach(KtVyrnetCoordinator* coordinatorIn, KtVyrnetLink* 
   coordinator = coordinatorIn;
   link = linkIn;
   signIn = signInIn;
+}
+
+bool VyrnetConnection::cancelRunningRequest() {
+  if (signIn == nullptr) return false;
+  const uint32_t running = signIn->getState();
+  if (running != KtVyrnetOperation::kRunning && running != KtVyrnetOperation::kRunningAgain) return false;
+  (void)signIn->stop();  // running: it answers 0 and is stopping now
+  return true;
 }
 
 const char* VyrnetConnection::statusLine(uint32_t value) {
@@ -213,6 +221,8 @@ KtErrorCode VyrnetConnection::shutdown() {
 
 VyrnetSystem::~VyrnetSystem() { (void)shutdown(); }
 
+VyrnetSystem* VyrnetSystem::get() { return g_system; }
+
 float VyrnetSystem::getGameTime() const { return owner != nullptr ? owner->getClock().gameTime : 0.0f; }
 
 KtErrorCode VyrnetSystem::initialise() {
@@ -265,7 +275,7 @@ KtErrorCode VyrnetSystem::initialiseWith(KtIAllocPool* networkPoolIn, KtIAllocPo
     if (request != nullptr) (void)request->initialise();
   }
   enabled = 1;
-  g_consoleSystem = this;
+  g_system = this;
   return 0;
 }
 
@@ -351,7 +361,7 @@ void VyrnetSystem::startQueued() {
 
 KtErrorCode VyrnetSystem::shutdown() {
   if (gamePool == nullptr) return 0;
-  if (g_consoleSystem == this) g_consoleSystem = nullptr;
+  if (g_system == this) g_system = nullptr;
   for (uint32_t kind = kRequestKinds; kind-- > 0;) {
     if (requests[kind] == nullptr) continue;
     (void)requests[kind]->shutdown();

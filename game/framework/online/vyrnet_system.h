@@ -124,6 +124,9 @@ public:
                      const VyrnetTaskCallback& callback);
   void reset();
   [[nodiscard]] KtErrorCode shutdown();
+  // The player signed out: a running sign-in exchange (states 2 and 4) is stopped (state 3);
+  // true when one was.
+  bool cancelRunningRequest();
 
   // The state the client's objects give now.
   uint32_t evaluateState();
@@ -178,6 +181,8 @@ public:
   [[nodiscard]] KtErrorCode queueRequest(VyrnetRequestRecord* record);
   // Destroys a record into the game pool.
   void destroyRecord(VyrnetRequestRecord* record);
+  // The process's online system (the last initialised), null without one.
+  static VyrnetSystem* get();
   // The game clock's accumulated game time, 0 without a game module.
   float getGameTime() const;
   VyrnetResults& getResults() { return *results; }

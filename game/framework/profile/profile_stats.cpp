@@ -2,7 +2,7 @@
 // and the "Stats" block.
 #include "profile_stats.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "profile_tables.h"
 #include "save_tree.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +28,32 @@ bool makeFolders(const char* folder) {
 }
 } // namespace
 
-SaveGameFile::SaveGameFile(const char* folder) {
+SaveGameFile::SaveGameFile(const char* folder, bool lock) {
   if (folder == nullptr || folder[0] == '\0' || !makeFolders(folder)) {
     KtLog::outputArgs("GAME", "Save: no save folder \"%s\"; nothing will be loaded or saved\n", folder != nullptr ? folder : "");
     return;
   }
   std::snprintf(m_folder, sizeof(m_folder), "%s", folder);
-  if (std::snprintf(m_path, sizeof(m_path), "%s/SaveGame.dat", folder) >= static_cast<int>(sizeof(m_path))) m_path[0] = '\0';
+  if (std::snprintf(m_path, sizeof(m_path), "%s/SaveGame.dat", folder) >= static_cast<int>(sizeof(m_path)) ||
+      std::snprintf(m_backup, sizeof(m_backup), "%s.backup", m_path) >= static_cast<int>(sizeof(m_backup))) {
+    m_path[0] = m_backup[0] = '\0';
+    return;
+  }
+  if (!lock) return;
+  // The lock lives as long as this object; the kernel lets it go when the run ends however it ends.
+  char lockPath[1100];
+  std::snprintf(lockPath, sizeof(lockPath), "%s/SaveGame.lock", folder);
+  m_lock = open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+    m_inUse = errno == EWOULDBLOCK;
+    close(m_lock), m_lock = -1;
+  }
+  // a folder where no lock can be made is used as before: nothing says another run is there
+  if (m_lock < 0 && !m_inUse) KtLog::outputArgs("GAME", "Save: no lock file \"%s\"\n", lockPath);
+}
+
+SaveGameFile::~SaveGameFile() {
+  if (m_lock >= 0) close(m_lock);
 }
 
 uint32_t SaveGameFile::size() const {
@@ -43,8 +63,9 @@ uint32_t SaveGameFile::size() const {
   return rounded > UINT32_MAX ? UINT32_MAX / 4096 * 4096 : static_cast<uint32_t>(rounded);
 }
 
-KtErrorCode SaveGameFile::read(uint8_t* buffer, uint32_t& inOutLength) const {
-  const int fd = m_path[0] != '\0' ? open(m_path, O_RDONLY | O_CLOEXEC) : -1;
+KtErrorCode SaveGameFile::read(uint8_t* buffer, uint32_t& inOutLength, Copy copy) const {
+  const char* path = pathOf(copy);
+  const int fd = path[0] != '\0' ? open(path, O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) return KtError::setLast(KtErr::kNotFound);
   uint32_t total = 0;
   while (total < inOutLength) {
@@ -57,12 +78,12 @@ KtErrorCode SaveGameFile::read(uint8_t* buffer, uint32_t& inOutLength) const {
     total += static_cast<uint32_t>(got);
   }
   close(fd);
-  KT_FAIL_IF(total == UINT32_MAX, KtErr::kIoError, "Save: cannot read \"%s\"", m_path);
+  KT_FAIL_IF(total == UINT32_MAX, KtErr::kIoError, "Save: cannot read \"%s\"", path);
   inOutLength = total;
   return 0;
 }
 
-KtErrorCode SaveGameFile::write(const uint8_t* data, uint32_t length) const {
+KtErrorCode SaveGameFile::write(const uint8_t* data, uint32_t length, bool keepBackup) const {
   KT_FAIL_IF(m_path[0] == '\0', KtErr::kNotFound, "Save: no save file to write");
   char temporary[1100];
   std::snprintf(temporary, sizeof(temporary), "%s.new", m_path);
@@ -81,6 +102,16 @@ KtErrorCode SaveGameFile::write(const uint8_t* data, uint32_t length) const {
     unlink(temporary);
     return KT_FAIL(KtErr::kIoError, "Save: cannot write \"%s\" (%u of %u bytes)", temporary, written, length);
   }
+  if (keepBackup && access(m_path, F_OK) == 0) {
+    // a second name for the old save, swapped in whole: the save and its backup each exist throughout
+    char backup[1100];
+    std::snprintf(backup, sizeof(backup), "%s.new", m_backup);
+    (void)unlink(backup);
+    if (link(m_path, backup) != 0 || rename(backup, m_backup) != 0) {
+      KtLog::warning("GAME", "Save: cannot keep the previous save as \"%s\": %s\n", m_backup, std::strerror(errno));
+      (void)unlink(backup);
+    }
+  }
   if (rename(temporary, m_path) != 0) {
     unlink(temporary);
     return KT_FAIL(KtErr::kIoError, "Save: cannot replace \"%s\": %s", m_path, std::strerror(errno));
@@ -89,4 +120,23 @@ KtErrorCode SaveGameFile::write(const uint8_t* data, uint32_t length) const {
   const int folder = open(m_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) (void)fsync(folder), close(folder);
   return 0;
+}
+
+KtErrorCode SaveGameFile::moveAside(Copy copy, char* aside, uint32_t asideSize) const {
+  const char* path = pathOf(copy);
+  KT_FAIL_IF(path[0] == '\0' || asideSize == 0, KtErr::kNotFound, "Save: no save file to move aside");
+  // an earlier damaged copy is never replaced by a later one
+  errno = 0;
+  for (uint32_t n = 1; n < 100; ++n) {
+    const int length = n == 1 ? std::snprintf(aside, asideSize, "%s.bad", path) : std::snprintf(aside, asideSize, "%s.bad%u", path, n);
+    if (length <= 0 || static_cast<uint32_t>(length) >= asideSize) break;
+    if (access(aside, F_OK) == 0) continue;
+    if (rename(path, aside) != 0) break;
+    const int folder = open(m_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) (void)fsync(folder), close(folder);
+    return 0;
+  }
+  const int number = errno;
+  aside[0] = '\0';
+  return KT_FAIL(KtErr::kIoError, "Save: cannot move \"%s\" aside: %s", path, number != 0 ? std::strerror(number) : "no free name");
 }

@@ -93,7 +93,7 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
   m_pool = pool;
   m_workers = workers;
   m_layers = ktPoolNew<SaveFileLayers>(pool, pool, kSaveCipherKey);
-  m_file = ktPoolNew<SaveGameFile>(pool, folder);
+  m_file = ktPoolNew<SaveGameFile>(pool, folder, true);
   m_parser = ktPoolNew<SaveTreeParser>(pool, pool);
   if (m_layers == nullptr || m_file == nullptr || m_parser == nullptr) {
     (void)shutdown();
@@ -103,6 +103,12 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
   m_cloud = ktPoolNew<CloudSave>(pool, m_file->path(), cloud);
   s_reloadPending = false;
   KtLog::outputArgs("GAME", "Save: the save file is \"%s\"\n", m_file->path());
+  if (m_file->isInUse()) {
+    // two runs saving one profile would each overwrite the other's progress: the first one saves
+    m_saveOff = 1;
+    std::fprintf(stderr, "kova: the save folder \"%s\" is in use by another run; this run will not save\n", folder);
+    KtLog::warning("GAME", "Save: the folder \"%s\" is in use by another run; saving is off\n", folder);
+  }
   if (m_cloud != nullptr) startCloud();
   enabled = 1;
   return 0;
@@ -119,6 +125,7 @@ KtErrorCode SaveSystemImplementation::shutdown() {
   }
   waitForIdle();
   m_loadEnabled = m_saveEnabled = 0;
+  m_saveOff = m_latestGood = 0;
   releaseBuffers();
   if (m_sections != m_inlineSections) ktPoolFree(m_pool, m_sections);
   m_sections = m_inlineSections, m_sectionCount = 0, m_sectionCapacity = 8;
@@ -179,11 +186,11 @@ KtErrorCode SaveSystemImplementation::removeSection(SaveSection* section) {
   return KtError::setLast(KtErr::kNotFound);
 }
 
-void SaveSystemImplementation::post(const char* event, uint8_t first, uint8_t second, uint32_t size) {
+void SaveSystemImplementation::post(const char* event, uint8_t first, uint8_t second, uint32_t size, uint8_t third) {
   struct {
     MessageRecord header;
     uint8_t bytes[4];
-  } record{{}, {first, second, 0, 0}};
+  } record{{}, {first, second, third, 0}};
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&record.header, event, size);
 }
 
@@ -231,6 +238,13 @@ void SaveSystemImplementation::load() {
 
 void SaveSystemImplementation::save() {
   if (m_saveEnabled == 0 || hasFailed()) return;
+  {
+    KtMutexLock lock(m_mutex);
+    if (m_saveOff != 0) {
+      KtLog::outputArgs("GAME", "Save: saving is off for this run; nothing written\n");
+      return;
+    }
+  }
   waitForIdle();
   KtMutexLock lock(m_mutex);
   if (s_reloadPending) return;
@@ -293,26 +307,62 @@ void SaveSystemImplementation::workLoad() {
   // a newer cloud save comes down first (or the player picks among versions in conflict)
   if (m_cloud != nullptr) m_cloud->updateSandboxFileAndResolveConflicts();
   s_reloadPending = false;
-  uint32_t fileLength = kWorkBufferSize;
-  KtErrorCode code = m_file->read(m_work[0], fileLength);
+  m_loadedBackup = m_loadDamaged = 0;
+  m_aside[0][0] = m_aside[1][0] = '\0';
+  KtErrorCode code = readCopy(SaveGameFile::kLatest);
   if (code == KtErr::kNotFound) KtLog::outputArgs("GAME", "Save: no save file yet\n");
-  SaveHeaderInfo header{};
-  uint32_t textLength = kMaxTextSize;
-  if (code == 0) code = m_layers->decodeFile(m_work[0], fileLength, header, m_work[1], kWorkBufferSize, m_text, textLength);
-  if (code == 0) code = m_parser->parse(reinterpret_cast<const char*>(m_text), textLength);
+  // a file from a newer build is kept as it is and stops saving (below); any other failure falls
+  // back to the previous good save
+  const bool latestDamaged = code != 0 && code != KtErr::kNotFound && code != KtErr::kUnsupportedVersion;
+  if (latestDamaged) keepDamaged(SaveGameFile::kLatest, code);
+  if (code != 0 && code != KtErr::kUnsupportedVersion) {
+    const KtErrorCode backup = readCopy(SaveGameFile::kBackup);
+    if (backup != 0 && backup != KtErr::kNotFound && backup != KtErr::kUnsupportedVersion) keepDamaged(SaveGameFile::kBackup, backup);
+    if (backup == 0) KtLog::outputArgs("GAME", "Save: loaded the previous save \"%s\"\n", m_file->backupPath());
+    m_loadedBackup = backup == 0;
+    if (backup != KtErr::kNotFound) code = backup;
+  }
   KtMutexLock lock(m_mutex);
+  m_latestGood = code == 0 && m_loadedBackup == 0;
   m_loadPending = 0;
   m_loadDone = 1;
   m_loadFailed = code != 0;
   m_loadNewerVersion = code == KtErr::kUnsupportedVersion;
 }
 
+KtErrorCode SaveSystemImplementation::readCopy(uint8_t copy) {
+  uint32_t fileLength = kWorkBufferSize;
+  KtErrorCode code = m_file->read(m_work[0], fileLength, static_cast<SaveGameFile::Copy>(copy));
+  SaveHeaderInfo header{};
+  uint32_t textLength = kMaxTextSize;
+  if (code == 0) code = m_layers->decodeFile(m_work[0], fileLength, header, m_work[1], kWorkBufferSize, m_text, textLength);
+  // a file that decodes but does not parse is as damaged as one that does not decode
+  if (code == 0 && m_parser->parse(reinterpret_cast<const char*>(m_text), textLength) != 0) code = KtErr::kMalformed;
+  if (code != 0 && code != KtErr::kNotFound && code != KtErr::kUnsupportedVersion && code != KtErr::kIoError) code = KtErr::kMalformed;
+  return code;
+}
+
+void SaveSystemImplementation::keepDamaged(uint8_t copy, KtErrorCode why) {
+  const char* path = copy == SaveGameFile::kBackup ? m_file->backupPath() : m_file->path();
+  m_loadDamaged = 1;
+  // another run owns the folder: its save is left to it
+  if (m_file->isInUse()) return;
+  if (why == KtErr::kIoError || m_file->moveAside(static_cast<SaveGameFile::Copy>(copy), m_aside[copy], sizeof(m_aside[copy])) != 0) {
+    KtMutexLock lock(m_mutex);
+    m_aside[copy][0] = '\0';
+    m_saveOff = 1;
+    return;
+  }
+  KtLog::outputArgs("GAME", "Save: \"%s\" cannot be read; kept as \"%s\"\n", path, m_aside[copy]);
+}
+
 void SaveSystemImplementation::workSave() {
   uint32_t fileLength = kWorkBufferSize;
   KtErrorCode code = m_layers->encodeFile(m_text, m_textLength, m_header, m_work[1], kWorkBufferSize, m_work[0], fileLength);
-  if (code == 0) code = m_file->write(m_work[0], fileLength);
+  if (code == 0) code = m_file->write(m_work[0], fileLength, m_latestGood != 0);
   if (code == 0 && m_cloud != nullptr) (void)m_cloud->copyFileToCloud();
   KtMutexLock lock(m_mutex);
+  if (code == 0) m_latestGood = 1;
   m_savePending = 0;
   m_saveDone = 1;
   m_saveFailed = code != 0;
@@ -328,9 +378,31 @@ void SaveSystemImplementation::reportLoad() {
   }
   if (!good && m_loadNewerVersion != 0) m_failed = 1;
   const uint8_t newer = good ? 0 : m_loadNewerVersion;
+  if (m_loadDamaged != 0) tellLoad();
   KtLog::outputArgs("GAME", "Save: loading finished (success %u, newer version %u)\n", good ? 1u : 0u, newer);
   m_loadPending = m_loadDone = m_loadFailed = m_loadNewerVersion = 0;
-  post("SaveLoadingFinished", good ? 1 : 0, newer, sizeof(MessageRecord) + 4);
+  post("SaveLoadingFinished", good ? 1 : 0, newer, sizeof(MessageRecord) + 4, m_loadDamaged);
+  m_loadDamaged = m_loadedBackup = 0;
+}
+
+void SaveSystemImplementation::tellLoad() {
+  // the player learns of it even without a log: their progress is at stake
+  const char* then = m_loadedBackup != 0 ? "the previous save was loaded instead" : "the game starts from a new profile";
+  for (uint8_t copy = 0; copy < 2; ++copy) {
+    const char* path = copy == SaveGameFile::kBackup ? m_file->backupPath() : m_file->path();
+    if (copy == SaveGameFile::kBackup && m_aside[1][0] == '\0') continue;
+    if (m_aside[copy][0] != '\0') {
+      std::fprintf(stderr, "kova: the save \"%s\" cannot be read; it is kept as \"%s\" and %s\n", path, m_aside[copy],
+                   copy == SaveGameFile::kLatest ? then : "left alone");
+      KtLog::warning("GAME", "Save: the save \"%s\" cannot be read; kept as \"%s\"\n", path, m_aside[copy]);
+    } else if (m_file->isInUse()) {
+      std::fprintf(stderr, "kova: the save \"%s\" cannot be read; another run uses its folder, so it is left as it is\n", path);
+      KtLog::warning("GAME", "Save: the save \"%s\" cannot be read; left to the run that holds the folder\n", path);
+    } else if (copy == SaveGameFile::kLatest) {
+      std::fprintf(stderr, "kova: the save \"%s\" cannot be read nor moved aside; this run will not save, so it stays as it is\n", path);
+      KtLog::warning("GAME", "Save: the save \"%s\" cannot be read nor moved aside; saving is off\n", path);
+    }
+  }
 }
 
 void SaveSystemImplementation::reportSave() {
@@ -341,6 +413,7 @@ void SaveSystemImplementation::reportSave() {
 }
 
 KtErrorCode SaveSystemImplementation::update(float) {
+  registerConsoleCommands();
   KtMutexLock lock(m_mutex);
   if (m_becameActive != 0) startCloud();
   else if (m_willResignActive != 0 && m_cloud != nullptr) {

@@ -68,17 +68,25 @@ public:
   bool hasWorkBuffers() const { return m_work[0] != nullptr; }
   // Set by the console's reload and the cloud copy; cleared when a load reaches the worker.
   static void setReloadPending(bool pending) { s_reloadPending = pending; }
+  // "save_system_save" and "save_system_reload", once the console exists (called by update).
+  static void registerConsoleCommands();
 
 private:
   // Finishes the request in flight (its report included) before another starts.
   void waitForIdle();
   [[nodiscard]] KtErrorCode takeBuffers();
   void releaseBuffers();
-  void post(const char* event, uint8_t first, uint8_t second, uint32_t size);
+  void post(const char* event, uint8_t first, uint8_t second, uint32_t size, uint8_t third = 0);
   // Prints every section; 0 with the text in m_text, else the save is dropped.
   [[nodiscard]] KtErrorCode printSections();
   void fillHeader();
   void workLoad();
+  // Reads, decodes and parses one copy of the save into the parser's tree.
+  [[nodiscard]] KtErrorCode readCopy(uint8_t copy);
+  // A copy that cannot be read is renamed aside so nothing writes over it; when it cannot
+  // be, this run saves nothing.
+  void keepDamaged(uint8_t copy, KtErrorCode why);
+  void tellLoad();
   void workSave();
   void reportLoad();
   void reportSave();
@@ -99,6 +107,15 @@ private:
   uint8_t m_loadPending = 0, m_loadDone = 0, m_loadFailed = 0, m_loadNewerVersion = 0;
   uint8_t m_savePending = 0, m_saveDone = 0, m_saveFailed = 0, m_failed = 0;
   uint8_t m_loadEnabled = 0, m_saveEnabled = 0;
+  // Saving is off for this run (another run holds the folder, or a damaged save stayed in
+  // place); unlike m_failed the game goes on as for any failed load.
+  uint8_t m_saveOff = 0;
+  // The save on disk was loaded or written by this run, so it may become the backup.
+  uint8_t m_latestGood = 0;
+  // What the last load met, told on the game thread: the damaged copies' new names, whether
+  // the backup was loaded.
+  uint8_t m_loadedBackup = 0, m_loadDamaged = 0;
+  char m_aside[2][1100] = {};
   uint8_t* m_text = nullptr;  // the save text (kMaxTextSize)
   uint32_t m_textLength = 0;
   uint8_t* m_work[2] = {};    // kWorkBufferSize each: the file and the layer between

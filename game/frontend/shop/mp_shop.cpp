@@ -11,7 +11,7 @@
 #include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/save/save_system.h"
 #include "framework/store_catalogue.h"
 #include "frontend/menu_page_manager.h"

@@ -10,7 +10,7 @@
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/store_catalogue.h"
 #include "frontend/shop/shop_helpers.h"
 #include "frontend/shop/shop_item.h"

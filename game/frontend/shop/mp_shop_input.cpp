@@ -7,7 +7,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/profile/profile_experience.h"
 #include "framework/store_catalogue.h"

@@ -22,6 +22,13 @@
 #include <vector>
 
 namespace {
+// The game value a perk value falls back to while its slot has none.
+const GameValueEntry* perkBaseEntry(const char* name) {
+  char key[96];
+  std::snprintf(key, sizeof(key), "perks_property_base.%s", name);
+  return GameValueDatabase::findValue(key);
+}
+
 std::vector<Entrant*>& entrantList() {
   static std::vector<Entrant*> list;
   return list;
@@ -94,17 +101,32 @@ bool Entrant::getNetworkAddress(NetworkPeerAddress& out) const {
 
 bool Entrant::isRemote() const { return player != nullptr && player->remote != 0; }
 
-float Entrant::getPerkValue(const char* name) const {
-  const uint32_t index = PerkPropertiesWritableValues::indexFromName(name);
-  const PerkPropertyValueSlot* slot = perkMachine.values.writable.getSlot(index);
+float Entrant::getPerkValue(const char* name) const { return getPerkValue(resolvePerkValue(name)); }
+
+PerkValueKey Entrant::resolvePerkValue(const char* name) {
+  static_assert(PerkPropertiesWritableValues::kCount == PerkValueKey{}.slot);
+  PerkValueKey key;
+  if (name == nullptr) return key;
+  key.name = name;
+  key.slot = PerkPropertiesWritableValues::indexFromName(name);
+  const GameValueDatabase* values = GameValueDatabase::instance();
+  key.serial = values != nullptr ? values->getSerial() : 0;
+  key.base = perkBaseEntry(name);
+  key.neutral = std::strstr(name, "chance") != nullptr ? 0.0f : 1.0f;
+  return key;
+}
+
+float Entrant::getPerkValue(const PerkValueKey& key) const {
+  const PerkPropertyValueSlot* slot = perkMachine.values.writable.getSlot(key.slot);
   if (slot != nullptr && ((slot->base != nullptr && slot->base->value != nullptr) || slot->delivered)) return slot->getValue();
-  // the game values may have come after the entrant was made
-  char key[96];
-  std::snprintf(key, sizeof(key), "perks_property_base.%s", name);
-  const GameValueEntry* entry = GameValueDatabase::findValue(key);
+  // the game values may have come after the key was made: its entry holds for its own database only
+  const GameValueDatabase* values = GameValueDatabase::instance();
+  const GameValueEntry* entry = values != nullptr && values->getSerial() == key.serial ? key.base
+                                : key.name != nullptr                                ? perkBaseEntry(key.name)
+                                                                                     : nullptr;
   if (entry != nullptr && entry->value != nullptr)
     return entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value)) : GameValueFloat::read(entry->value);
-  return std::strstr(name, "chance") != nullptr ? 0.0f : 1.0f;
+  return key.neutral;
 }
 
 bool Entrant::setPerkValue(const char* name, float value) {

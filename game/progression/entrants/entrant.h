@@ -12,6 +12,7 @@
 #include "progression/entrants/race_currencies.h"
 #include "progression/entrants/sound_event_list.h"
 #include "progression/perks/perk_process_machine.h"
+#include "progression/perks/perk_value_key.h"
 
 #include <cstdint>
 #include <memory>
@@ -129,6 +130,10 @@ public:
   // name once its game value was found or a change reached it; else the game value itself, else
   // the neutral value (0 for chances, 1 for multipliers).
   float getPerkValue(const char* name) const;
+  // The same through a key resolved beforehand: a per-step reader keeps one.
+  float getPerkValue(const PerkValueKey& key) const;
+  // The key of a name as getPerkValue takes it; its game value is the one found now.
+  static PerkValueKey resolvePerkValue(const char* name);
   // The slot's value as a change of it arriving here would set it; false for a name that is no slot.
   bool setPerkValue(const char* name, float value);
 

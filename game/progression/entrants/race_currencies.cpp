@@ -2,7 +2,7 @@
 #include "progression/entrants/race_currencies.h"
 
 #include "base/core/kt_log.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"

@@ -8,6 +8,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_codes.h"
 #include "progression/perks/perk_nodes_database.h"
+#include "ui/framework/ui_requests.h"
 
 #include <cstring>
 
@@ -139,10 +140,25 @@ void LiveryDescription::load(const KtIXmlTreeNode& element, uint32_t nodeId, Per
   if (LiveryDatabase* liveries = database.getLiveryDatabase()) (void)index(liveries->liveries, this, "livery", database);
 }
 
-PerkDatabase::PerkDatabase(KtIAllocPool* pool) : perks(pool) { s_instance = this; }
+namespace {
+// The menus order perks by rarity, the rarest first.
+bool perkSortValue(int32_t perkId, int32_t& sortValue) {
+  const PerkDescription* perk = PerkDatabase::findDescription(static_cast<uint32_t>(perkId));
+  if (perk == nullptr) return false;
+  sortValue = perk->Rarity;
+  return true;
+}
+} // namespace
+
+PerkDatabase::PerkDatabase(KtIAllocPool* pool) : perks(pool) {
+  s_instance = this;
+  UiPopupRequest::setPerkSortLookup(&perkSortValue);
+}
 
 PerkDatabase::~PerkDatabase() {
-  if (s_instance == this) s_instance = nullptr;
+  if (s_instance != this) return;
+  s_instance = nullptr;
+  UiPopupRequest::setPerkSortLookup(nullptr);
 }
 
 PerkDescription* PerkDatabase::findDescription(uint32_t id) { return s_instance != nullptr ? s_instance->perks.find(id) : nullptr; }

@@ -2,7 +2,7 @@
 #include "progression/perks/perk_process_machine_registry.h"
 
 #include "framework/database/driver_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"

@@ -3,7 +3,7 @@
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "kart/kart.h"

@@ -5,7 +5,7 @@
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"

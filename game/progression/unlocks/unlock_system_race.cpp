@@ -10,7 +10,7 @@
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"

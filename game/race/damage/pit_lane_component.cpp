@@ -69,19 +69,29 @@ bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.pickupsBlocked &&
 
 void PitLaneComponent::update(float) {
   KartOverlapSet inside;
-  if (overlapSource == nullptr || enabled == 0 || !gatherOverlappingKarts(*overlapSource, inside)) return;
+  if (overlapSource == nullptr || enabled == 0 || !gatherOverlappingKarts(*overlapSource, inside)) {
+    askedInside = 0;
+    return;
+  }
+  uint32_t stillInside = 0;
   for (uint32_t i = 0; i < inside.count; ++i) {
     Kart& kart = *inside.karts[i];
     if (!kart.isLocal || isTeleportHidden(kart) || !mayPit(kart)) continue;
     postPerkEvent(kart.entrant, 60);
     postPerkEvent(kart.entrant, 61);
     AnalyticsEvents::addSessionCounter(playerOf(kart), 7, 1);
-    if (kart.damage.isRepairing()) continue;  // staying in the lane asks once
+    const uint32_t bit = kart.kartIndex >= 0 && kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
+    stillInside |= bit;
+    // Staying in the lane asks once: a repair under way, or one asked for (and perhaps refused,
+    // the kart short of stars) since the kart drove in, is not asked for again every frame.
+    if (kart.damage.isRepairing() || (askedInside & bit) != 0) continue;
+    askedInside |= bit;
     PickupNetMessage message(PickupNetMessage::kPitRepair);
     message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
     KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.kartIndex);
     NetworkMessaging::get().sendToAll(message.header.id, PickupNetMessages::encode(message), PickupNetMessage::kChannel, true);
   }
+  askedInside &= stillInside;  // a kart that drove out asks again when it comes back
 }
 
 void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {

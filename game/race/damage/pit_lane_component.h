@@ -42,4 +42,5 @@ public:
   int32_t markerIndex = -1;
   KtModelShaderParameter effectColour, rimColour;
   uint8_t enabled = 0;  // the damage race system's switch
+  uint32_t askedInside = 0;  // bit per kart index: inside the lane and has asked since it drove in
 };

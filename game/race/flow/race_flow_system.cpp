@@ -6,7 +6,7 @@
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"

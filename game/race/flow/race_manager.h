@@ -67,8 +67,9 @@ public:
   // spawned at its slot, once: the race initialising does this, and a race that needs its karts
   // earlier may ask first. Nothing is spawned on a track without spawn points.
   void spawnGrid();
-  // Sends the entrant's result (message 86) to every peer; nothing without a kart.
-  void finishEntrant(const Entrant& entrant);
+  // Sends the entrant's result (message 86) to every peer; nothing without a kart. Its finish
+  // time is the race time, or finishTime when that is not negative (an elimination's moment).
+  void finishEntrant(const Entrant& entrant, float finishTime = -1.0f);
   // Every unfinished entrant gets a result, estimated in lap races from its completed fraction.
   void finaliseStandings();
   // The rules' end (the authority, running): a restart when "Demo.AutoRestartRace" is on, else
@@ -146,6 +147,7 @@ private:
   uint32_t m_raceEndCount = 0;
   IPlayerEndCondition* m_playerEnds[kMaxPlayerEnds] = {};
   uint32_t m_playerEndCount = 0;
+  float m_lapClock = 0.0f;  // the race time the entrants' lap clocks last ran to
   bool m_active = false;
   bool m_handlerRegistered = false;
   using Callback = MessageDelegate::Callback;

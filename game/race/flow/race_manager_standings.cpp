@@ -23,10 +23,6 @@ bool lapsCount(const RaceSettingsStore& settings) {
   return true;
 }
 
-// "Race", "Refuel", "Challenge" and "Boss": the standings are estimated from the laps driven.
-bool isLapRace(const RaceSettingsStore& settings) {
-  return settings.isMode(0) || settings.isMode(2) || settings.isMode(7) || settings.isMode(8);
-}
 
 Entrant* entrantOfSlot(uint32_t slot) {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
@@ -63,20 +59,26 @@ KtErrorCode RaceManager::update(float dt) {
   return 0;
 }
 
-void RaceManager::updateStandings(float dt) {
+void RaceManager::updateStandings(float) {
   const bool laps = lapsCount(settings);
+  // The lap clock runs on the race time, from the green light: the countdown on the grid is no
+  // part of a lap, and a one-lap race's lap is its finish time.
+  float lapDt = 0.0f;
+  if (getRaceFlowState() == eRaceRunning) lapDt = raceTime > m_lapClock ? raceTime - m_lapClock : 0.0f;
+  m_lapClock = getRaceFlowState() == eRaceRunning ? raceTime : 0.0f;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     Entrant* entrant = it.get();
     const Kart* kart = entrant->kart;
     if (kart == nullptr) continue;
     EntrantScoreRecord& s = entrant->score;
     const int32_t previousLap = s.lap;
-    s.lap = kart->progress.lap + 1;  // the grid stands behind the line: lap 1 is the first
+    // the grid stands behind the line: 0 until its first crossing, which starts lap 1
+    s.lap = kart->progress.lap;
     s.position = kart->racePosition.position;
     s.distance = kart->racePosition.raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries.
     if (EntrantScore* score = entrant->raceScore) {
-      score->update(s.lap, s.position, static_cast<uint32_t>(kart->progress.lap), kart->progress.lapDistance, s.distance, dt);
+      score->update(s.lap, s.position, static_cast<uint32_t>(kart->progress.lap), kart->progress.lapDistance, s.distance, lapDt);
       if (score->bestLap != EntrantScore::kNoBestLap) s.bestLap = score->getBestLapTime();
     }
     if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
@@ -154,8 +156,11 @@ RaceResultRecord RaceManager::resultOf(const Entrant& entrant) const {
   return result;
 }
 
-void RaceManager::finishEntrant(const Entrant& entrant) {
-  if (entrant.kart != nullptr) sendResult(entrant, resultOf(entrant));
+void RaceManager::finishEntrant(const Entrant& entrant, float finishTime) {
+  if (entrant.kart == nullptr) return;
+  RaceResultRecord result = resultOf(entrant);
+  if (finishTime >= 0.0f) result.finishTime = finishTime;
+  sendResult(entrant, result);
 }
 
 void RaceManager::onDriverFinished(const NetworkMessage& message) {
@@ -202,14 +207,12 @@ void RaceManager::endRace() {
 void RaceManager::finaliseStandings() {
   float largest = 0.0f, smallest = 0.0f;
   results.getFinishTimeRange(largest, smallest);
-  const bool lapRace = isLapRace(settings);
-  int32_t entrants = 0, cutOff = 1 << 30;
-  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
-    const Entrant& e = *it.get();
-    ++entrants;
-    if (e.player != nullptr && e.score.finished == 0 && e.score.position < cutOff) cutOff = e.score.position;
-  }
-  if (!lapRace) cutOff = entrants;
+  // A race its entrants end by driving its laps ("Race", "Refuel", "Challenge", "Boss", the
+  // points-ranked lap race and a mode that races "Race"'s set-up): an unfinished entrant's time is
+  // estimated from the laps driven, never the race's end time as if it had finished then.
+  bool lapRace = false;
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) lapRace = lapRace || m_playerEnds[i] == &lapsComplete;
+  lapRace = lapRace && settings.rules.laps != 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant& e = *it.get();
     if (e.score.finished != 0 || e.kart == nullptr) continue;
@@ -218,12 +221,17 @@ void RaceManager::finaliseStandings() {
       const TrackSpace* space = e.kart->progress.trackSpace;
       const float length = space != nullptr ? space->getMainLength() : 0.0f;
       const float total = length * static_cast<float>(settings.rules.laps);
-      float fraction = total > 0.0f ? e.kart->racePosition.raceDistance / total : 0.0f;
+      // the grid stands behind the line, on lap 0: the race's laps are driven from the first
+      // crossing, a lap's length into the race distance
+      const float driven = e.kart->racePosition.raceDistance - length;
+      float fraction = total > 0.0f ? driven / total : 0.0f;
       fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
-      const float remaining = (1.0f - fraction) * largest;
-      const float autoFinish = outOfTime.autoFinishTime;
-      const bool inTime = autoFinish <= 0.0f || remaining + smallest < autoFinish + raceTime;
-      result.estimated = e.player == nullptr && e.score.position < cutOff && inTime ? 0 : 1;
+      // Without a finisher's time to scale, the remaining part at the entrant's own pace so far.
+      const float pace = largest > 0.0f ? largest : (fraction > 0.0f ? raceTime / fraction : 0.0f);
+      const float remaining = (1.0f - fraction) * pace;
+      // A time it never drove is an estimate and says so, whoever drove the kart and however
+      // far ahead of the players it was.
+      result.estimated = 1;
       result.finishTime = raceTime + remaining;
     }
     sendResult(e, result);

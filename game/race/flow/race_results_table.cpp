@@ -82,6 +82,7 @@ RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord
   r.resultWord = record.resultWord;
   r.extraRank = entrant != nullptr ? static_cast<uint32_t>(entrant->score.extraRank) : 12;
   r.extraTime = entrant != nullptr ? entrant->score.extraTime : 1e38f;
+  r.eliminated = entrant != nullptr && entrant->kart != nullptr && entrant->kart->progress.eliminated != 0 ? 1 : 0;
   (void)insertFinal(&r);
   return &r;
 }

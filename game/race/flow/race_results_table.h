@@ -36,6 +36,7 @@ struct RaceResult {
   uint32_t resultWord = 0;
   uint32_t extraRank = 0;
   float extraTime = 0.0f;
+  uint8_t eliminated = 0;  // the entrant's kart was out of the race (an elimination) when its result came
 };
 
 class RaceResultsTable {

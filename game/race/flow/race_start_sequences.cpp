@@ -110,6 +110,7 @@ void RaceStartGridSequence::onRaceDeactivate() { subscribe(false); }
 
 void RaceStartGridSequence::reset() {
   startCuePlayed = 0;
+  gridCameraShown = 0;
   if (lightStage == 5) playSound(60, -1);
   lightStage = 1;
   goDelay = 1.0f;
@@ -137,6 +138,7 @@ void RaceStartGridSequence::startGridCamera() {
   CameraSystem* cameras = CameraSystem::get();
   CameraChaseComponent* view = cameras != nullptr ? cameras->getViewportCamera(0) : nullptr;
   if (view == nullptr) return;
+  gridCameraShown = 1;
   gridCamera.loadTweakables(GameValueDatabase::instance(), slowFieldOfView(view));
   gridCamera.sweepTime = 0.0f;
   view->pushLogic(&gridCamera, 0.0f, gridCamera.value(CameraLogicStartRace::kBlendTime));
@@ -162,6 +164,7 @@ void RaceStartGridSequence::advanceLight() {
 KtErrorCode RaceStartGridSequence::update(float dt) {
   totalTime += dt;
   if (!isStarting(raceFlow)) return 0;
+  if (gridCameraShown == 0 && lightStage < kGo) startGridCamera();
   lightTimer += dt;
   if (lightStage <= 5 && lightTimer >= perLightTime()) {
     lightTimer -= perLightTime();

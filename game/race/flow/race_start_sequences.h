@@ -53,6 +53,9 @@ public:
   uint8_t skipLights = 0;
   int8_t skipLightsSetting = -1;  // -1: "Game.SkipLights" of the configuration
   CameraLogicStartRace gridCamera;
+  // The grid camera was pushed this start: a race whose viewport camera comes after the flow's
+  // begin (a race loaded from the menus) gets it once the camera is there.
+  uint8_t gridCameraShown = 0;
   RaceStartSound playSound;
 
 private:

@@ -276,11 +276,14 @@ void RaceSystemElimination::eliminate(Kart& kart, Entrant& entrant, uint32_t ahe
 }
 
 void RaceSystemElimination::reportFinished(Entrant& entrant) {
-  if (authority() && manager != nullptr) manager->finishEntrant(entrant);
+  // A kart that went out finished then, not when the last round ended.
+  const bool out = entrant.kart != nullptr && entrant.kart->progress.eliminated != 0 && entrant.score.extraTime < 1e37f;
+  if (authority() && manager != nullptr) manager->finishEntrant(entrant, out ? entrant.score.extraTime : -1.0f);
 }
 
 // Every entrant gets its result once: the players and the karts already out as they are, the karts
-// still racing by race position, each given the time its round would have ended.
+// still racing by race position, each ranked as the rounds it would have outlasted (its results
+// row shows the time its round would have ended; its finish time is the race's, as it still raced).
 void RaceSystemElimination::finish() {
   Entrant* racing[kMaxKarts];
   uint32_t n = 0;
@@ -303,7 +306,6 @@ void RaceSystemElimination::finish() {
       --at;
     }
     racing[at] = entrant;
-    kart->progress.eliminated = 1;
   }
   float t = lastEliminationTime;
   for (uint32_t i = 0; i < n; ++i) {

@@ -63,8 +63,11 @@ void RaceSystemPolePosition::onRaceDeactivate() {
 
 void RaceSystemPolePosition::onRaceStart(MessageRecord*) { startDelay = m_startDelayValue; }
 
-// Lists shorter than the positions or laps they are read by read 0 past their end.
+// Lists shorter than the positions or laps they are read by read 0 past their end. A kart still
+// behind the line (lap 0: the grid stands behind it) is on its first lap as a player counts, not
+// on the factor kept for lap 10 on.
 int32_t RaceSystemPolePosition::timedPoints(int32_t position, int32_t lap) const {
+  if (lap < 1) lap = 1;
   const float lapFactor = lap >= 1 && lap <= 9 ? RaceModeSupport::listAt(m_perLap, static_cast<uint32_t>(lap - 1))
                                                : static_cast<float>(m_remainingLaps);
   const float multiplier = position >= 0 ? RaceModeSupport::listAt(m_multipliers, static_cast<uint32_t>(position)) : 0.0f;

@@ -112,7 +112,8 @@ void KartOverlapTrigger::raiseEvents(const KartOverlapSet& now) {
 }
 
 SphereVsKartCollisionComponent::SphereVsKartCollisionComponent(SphereVsKartCollisionManager* owner)
-    : KartOverlapTrigger(owner != nullptr ? &owner->registry : nullptr), manager(owner) {}
+    : KartOverlapTrigger(owner != nullptr ? &owner->registry : nullptr), manager(owner),
+      rangePerk(Entrant::resolvePerkValue("star_collection.collection_range_multiplier")) {}
 
 KtErrorCode SphereVsKartCollisionComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
@@ -133,7 +134,7 @@ bool SphereVsKartCollisionComponent::testKart(const Kart& kart, const KtVector4&
   KtVector4 local;
   KtMatrix4::transformVector4(local, inverse, KtVector4{position.x, position.y, position.z, 1.0f});
   float r = radius;
-  if (starGroup != 0 && kart.getEntrant() != nullptr) r *= kart.getEntrant()->getPerkValue("star_collection.collection_range_multiplier");
+  if (starGroup != 0 && kart.getEntrant() != nullptr) r *= kart.getEntrant()->getPerkValue(rangePerk);
   return local.x >= -(half.x + r) && local.x <= half.x + r && local.y >= -(half.y + r) && local.y <= half.y + r &&
          local.z >= -(half.z + r) && local.z <= half.z + r;
 }

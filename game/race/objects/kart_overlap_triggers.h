@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "progression/perks/perk_value_key.h"
 #include "race/objects/gameplay_component_factory.h"
 #include "race/objects/gameplay_lists.h"
 
@@ -85,6 +86,7 @@ public:
   SphereVsKartCollisionManager* manager;
   uint8_t starGroup = 0;
   float radius = 0.0f;
+  PerkValueKey rangePerk;  // the star group's range multiplier, resolved when made
 
 protected:
   void gather(KartOverlapSet& out) override;

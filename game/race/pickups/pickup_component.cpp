@@ -9,10 +9,12 @@
 #include "base/math/kt_math.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_short_name.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/network/network_messaging.h"
 #include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
+#include "progression/entrants/entrant.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "race/flow/race_manager.h"
@@ -48,6 +50,8 @@ PickupTuning& PickupTuning::get() {
 }
 
 PickupComponentBase::~PickupComponentBase() {
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->releaseSoundObject(soundObject);
   if (trackObject.manager != nullptr || trackObject.getTrackReferenceCount() != 0)
     if (TrackSpace* space = trackSpace()) space->unregisterPickup(&trackObject);
 }
@@ -55,6 +59,8 @@ PickupComponentBase::~PickupComponentBase() {
 KtErrorCode PickupComponentBase::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   (void)KtRenderPropertyReader::readFloat(ctx.sources, "respawnTime", respawnTime);
+  if (soundObject == nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) soundObject = player->createSoundObject("PickupComponent", -1, 0, 0);
   return readPlacementId(ctx, placementId);
 }
 
@@ -139,6 +145,20 @@ void PickupComponentBase::update(float dt) {
     setParam(kButtonEmissive, {emission, 1.0f, 1.0f, 1.0f});
     setParam(kCylinderAmount, {emission, 1.0f, 1.0f, 1.0f});
   }
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, baseTransform.col[3]);
+}
+
+void PickupComponentBase::postCue(int32_t cue) const {
+  AudioEventPlayer* player = AudioEventPlayer::get();
+  if (player == nullptr || soundObject == nullptr) return;
+  (void)player->postEvent(cue, AudioEventPlayer::kNone, cue, AudioEventPlayer::kNone, 8, 1, 2, nullptr, &soundObject->position, 0, soundObject, 1);
+}
+
+void PickupComponentBase::playCollectFeedback(Kart& kart) {
+  if (kart.entrant == nullptr || kart.entrant->player == nullptr || kart.finished || kart.raceFinished) return;
+  kart.cues.forceFeedback = "pickup";
+  kart.cues.forceFeedbackStrength = 1.0f;
 }
 
 void PickupComponentBase::animateAvailable(float dt) {
@@ -184,6 +204,8 @@ void PickupComponentBase::updateCollected(float dt) {
   if (respawnTimer > 0.0f) return;
   startRespawn();
   kartTest();
+  postCue(kCueRespawn);
+  postCue(kCueRespawnGlow);
 }
 
 void PickupComponentBase::startRespawn() {
@@ -224,8 +246,10 @@ bool PickupComponentBase::collect(Kart& kart) {
   const int32_t role = netGameRole();
   // the kart has no flag that blocks pick-ups yet: finished and rocket riders are refused
   if (role != 1 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active)) return false;
+  playCollectFeedback(kart);
   collector = &kart;
   onCollected();
+  postCue(kCueCollect);
   enterCollected();
   depressionAtCollection = depression;
   if (bound != 0) setParam(kButtonColour, {0.0f, 0.0f, 0.0f, 1.0f});

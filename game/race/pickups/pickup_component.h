@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct AudioSoundObject;
 class Kart;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
@@ -53,6 +54,10 @@ public:
   // Shader parameters: cylinder colour and amount, button emissive scale and colour, then two of
   // the kinds' own (star or sphere amount and colour).
   enum Param : uint32_t { kCylinderColour, kCylinderAmount, kButtonEmissive, kButtonColour, kExtraAmount, kExtraColour, kParams };
+  // Sound cues on the pick-up's sound object: taken, back (two), and the fuel pick-up's spawn;
+  // the refuel pair goes to the collector's entrant.
+  enum Cue : int32_t { kCueCollect = 89, kCueRespawn = 90, kCueRespawnGlow = 83, kCueFuelSpawn = 109, kCueRefuel = 110, kCueRefuelDone = 111 };
+  static constexpr uint32_t kForceFeedbackPickup = 10;  // the kart's "pickup" force-feedback effect
 
   explicit PickupComponentBase(RaceSystemPickup* system, uint32_t colourScheme = 9) : owner(system), scheme(colourScheme) {}
   ~PickupComponentBase() override;
@@ -97,8 +102,13 @@ public:
   float objectGlow = 0.0f, objectStart = 0.0f, objectTimer = 0.0f;
   uint8_t tutorialHidden = 0;
   RaceTrackObject trackObject;  // what the track space lists (kinds 0 and 2)
+  AudioSoundObject* soundObject = nullptr;  // "PickupComponent"; null without an audio player
 
 protected:
+  // A cue on the pick-up's sound object at its position; silent without one.
+  void postCue(int32_t cue) const;
+  // The kart's pick-up force feedback: only for an entrant with a player that has not finished.
+  static void playCollectFeedback(Kart& kart);
   virtual void preUpdate(float) {}
   virtual void updateAvailable(float dt);
   virtual void updateCollected(float dt);
@@ -130,9 +140,17 @@ class PowerupPickup : public PickupComponentBase {
 
 public:
   explicit PowerupPickup(RaceSystemPickup* system) : PickupComponentBase(system, 1) {}
+  // The base, then the star: sub-model 1 of a multi-model raised by the star's height offset
+  // with its part's parameters bound (else the star part of the one model).
   [[nodiscard]] KtErrorCode activate() override;
+  // The button bone pressed down by the depression along its own up axis; false without the bone.
+  bool poseButton();
+
+  KtMultiModelComponent* starModel = nullptr;
+  KtModelShaderParameter starParams[2];  // amount and colour of sub-model 1's "pickup_star"
 
 protected:
+  void setStar(uint32_t which, const float (&value)[4]);
   void preUpdate(float dt) override;
   void onCollected() override { playEffect(); }
   void afterCollected() override { givePowerup(); }

@@ -5,10 +5,13 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/math/kt_math.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
+#include "render/skinning/kt_skeleton_instance.h"
+#include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
@@ -80,19 +83,52 @@ void PickupComponentBase::givePowerup() {
 
 KtErrorCode PowerupPickup::activate() {
   if (KtErrorCode code = PickupComponentBase::activate()) return code;
-  if (model != nullptr) {
+  starModel = parent != nullptr ? static_cast<KtMultiModelComponent*>(KtGameObjectInstance::findComponent(parent, &KtMultiModelComponent::s_typeInfo))
+                                : nullptr;
+  starParams[0] = starParams[1] = KtModelShaderParameter();
+  if (starModel != nullptr) {
+    (void)Utils::findSubModelShaderParamByName(starModel, 1, "pickup_star", "m_effectAmountStar", &starParams[0]);
+    (void)Utils::findSubModelShaderParamByName(starModel, 1, "pickup_star", "m_effectColour", &starParams[1]);
+    KtMatrix4 raised;
+    raised.col[3].y += PickupTuning::get().starHeightOffset;
+    starModel->setRootMatrix(1, raised);
+  } else if (model != nullptr) {
     (void)Utils::findShaderParamByName(model, "pickup_star", "m_effectAmountStar", &params[kExtraAmount]);
     (void)Utils::findShaderParamByName(model, "pickup_star", "m_effectColour", &params[kExtraColour]);
-    if (owner != nullptr) setParam(kExtraColour, owner->getColourState(scheme).object);
   }
+  if (owner != nullptr) setStar(1, owner->getColourState(scheme).object);
   respawnTime = PickupTuning::get().powerupRespawn;
   respawnTimer = respawnTime;
   return 0;
 }
 
+void PowerupPickup::setStar(uint32_t which, const float (&value)[4]) {
+  if (starModel == nullptr) {
+    setParam(which == 0 ? kExtraAmount : kExtraColour, value);
+    return;
+  }
+  if (starParams[which].isValid()) starModel->setShaderParameter(1, starParams[which], value, 4);
+}
+
+bool PowerupPickup::poseButton() {
+  KtIPoseContainer* poses = model != nullptr ? static_cast<KtIPoseContainer*>(model) : static_cast<KtIPoseContainer*>(starModel);
+  KtSkeletonInstance* pose = poses != nullptr ? poses->getPose() : nullptr;
+  const int32_t bone = pose != nullptr ? pose->findBone("pickup_button", true) : -1;
+  if (bone < 0 || pose->getLocalMatrices() == nullptr) return false;
+  KtMatrix4 local = pose->getLocalMatrices()[bone];
+  // the rotation and scale stay; only the translation follows the press
+  const KtVector4 up = Utils::normalise(KtVector4{local.col[1].x, local.col[1].y, local.col[1].z, 0.0f});
+  local.col[3] = {-up.x * depression, -up.y * depression, -up.z * depression, 1.0f};
+  pose->setLocalMatrix(static_cast<uint32_t>(bone), local);
+  pose->updateWorldMatrices();
+  poses->markPoseDirty();
+  return true;
+}
+
 void PowerupPickup::preUpdate(float) {
-  setParam(kExtraAmount, {objectGlow, 1.0f, 1.0f, 1.0f});
-  if (owner != nullptr) setParam(kExtraColour, owner->getColourState(scheme).object);
+  setStar(0, {objectGlow, 1.0f, 1.0f, 1.0f});
+  if (owner != nullptr) setStar(1, owner->getColourState(scheme).object);
+  (void)poseButton();
 }
 
 KtErrorCode FloatingPowerupPickup::activate() {
@@ -110,6 +146,7 @@ KtErrorCode FloatingPowerupPickup::activate() {
 bool FloatingPowerupPickup::collect(Kart& kart) {
   if (netGameRole() == 0 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active))
     return false;
+  playCollectFeedback(kart);
   collector = &kart;
   onCollected();
   state = kCollected;
@@ -172,6 +209,9 @@ KtErrorCode FuelPickup::activate() {
   if (KtErrorCode code = PickupComponentBase::activate()) return code;
   refuelling = 0;
   pressTimer = 0.0f;  // the fade-in starts from nothing
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, baseTransform.col[3]);
+  postCue(kCueFuelSpawn);
   if (model != nullptr) (void)Utils::findShaderParamByName(model, "pickup_refuel", "m_effectAmount", &params[kExtraAmount]);
   return 0;
 }
@@ -205,6 +245,10 @@ void FuelPickup::afterCollected() {
   respawnTimer = t.fuelRespawn;
   if (RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get())
     (void)spawner->play(kFuelDespawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
+  if (AudioEventPlayer* player = AudioEventPlayer::get())
+    for (int32_t cue : {kCueRefuel, kCueRefuelDone})
+      (void)player->postEvent(cue, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone, 8, 1, 2, kart->entrant, nullptr, 0,
+                              nullptr, 1);
   postPickup(0, false);
   KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d (fuel)\n", kart->kartIndex, placementId);
   if (simulatedHere(*kart) && kart->entrant != nullptr) {
@@ -246,5 +290,6 @@ void FuelPickup::updateCollected(float dt) {
   state = kAvailable;
   if (RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get())
     (void)spawner->play(kFuelSpawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
+  postCue(kCueFuelSpawn);
   KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
 }

@@ -10,7 +10,7 @@
 #include "camera_audio/crowds/crowd_system.h"
 #include "game_clock.h"
 #include "game_module.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"

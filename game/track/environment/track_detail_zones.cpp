@@ -4,7 +4,7 @@
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "framework/comb_sort.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"

@@ -71,6 +71,7 @@ public:
   void onSaveLoadingFinished(MessageRecord* record);
   // The environment whose pause blur resumeRace switches off (null: none).
   void setEnvironment(EnvironmentSystem* environment) { m_environment = environment; }
+  EnvironmentSystem* getEnvironment() const { return m_environment; }
 
   // Developer builds only (nothing in the game enables it): shifts both clocks by seconds,
   // backwards when subtract is set.
@@ -108,6 +109,8 @@ public:
   static Player* getLeadPlayer();
   // Its profile, null without one.
   static PlayerProfile* getLeadProfile();
+  // Perks were won since the player last heard of them, outside a network session.
+  static bool areNewPerksAvailable() { return hasPendingPerkUnlocks(); }
   // The flow manager's fantasy-cup mode and its event-launched flag (false without it).
   static bool isFantasyMode();
   static bool isEventLaunched();

@@ -4,7 +4,7 @@
 
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"

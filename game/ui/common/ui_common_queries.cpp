@@ -10,7 +10,7 @@
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"

@@ -10,7 +10,7 @@
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "ui/framework/ui_popup_requester.h"

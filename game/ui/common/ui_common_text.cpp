@@ -83,7 +83,7 @@ const char* UiCommon::findLocalisation(const char* key) const {
 }
 
 const char* UiCommon::localise(const char* key) const {
-  const char* text = findLocalisation(key);
+  const char* text = localiser != nullptr && key != nullptr ? localiser->lookupShown(key) : nullptr;
   return text != nullptr ? text : key;
 }
 

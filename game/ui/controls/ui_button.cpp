@@ -3,7 +3,7 @@
 
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/ui_audio_cues.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_element_base.h"

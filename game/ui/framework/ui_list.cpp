@@ -5,7 +5,7 @@
 #include "base/core/kt_clock.h"
 #include "base/time/kt_random.h"
 #include "camera_audio/audio/ui_audio_cues.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"

@@ -1,6 +1,5 @@
 #include "ui/framework/ui_requests.h"
 
-#include "framework/game_service_stand_ins.h"
 #include "ui/common/ui_common.h"
 #include "world/locale/kt_language_table.h"
 
@@ -24,7 +23,7 @@ void uiSetLanguageTables(const KtLanguageTableSet* tables) { s_languageTables = 
 
 void uiLocalise(const char* key, KtSharedString& out) {
   if (key == nullptr) return out.clear();
-  const char* text = s_languageTables != nullptr ? s_languageTables->lookup(key) : nullptr;
+  const char* text = s_languageTables != nullptr ? s_languageTables->lookupShown(key) : nullptr;
   if (text != nullptr) {
     (void)out.assign(text);
     return;
@@ -117,14 +116,22 @@ KtErrorCode UiPopupRequest::applyBold(const char* openText, const char* closeTex
   return text.assign(result);
 }
 
+namespace {
+UiPopupRequest::PerkSortLookup g_perkSortLookup = nullptr;
+} // namespace
+
+void UiPopupRequest::setPerkSortLookup(PerkSortLookup lookup) { g_perkSortLookup = lookup; }
+
+UiPopupRequest::PerkSortLookup UiPopupRequest::getPerkSortLookup() { return g_perkSortLookup; }
+
 void UiPopupRequest::sortPerks(int32_t count) {
   const int32_t pairs = (count > static_cast<int32_t>(kPerks) ? static_cast<int32_t>(kPerks) : count) - 1;
+  if (g_perkSortLookup == nullptr) return;
   for (bool swapped = true; swapped;) {
     swapped = false;
     for (int32_t i = 0; i < pairs; ++i) {
-      const PerkSortTable::Description* first = PerkSortTable::findDescription(perkIds[i]);
-      const PerkSortTable::Description* second = PerkSortTable::findDescription(perkIds[i + 1]);
-      if (first == nullptr || second == nullptr || second->sortValue <= first->sortValue) continue;
+      int32_t first = 0, second = 0;
+      if (!g_perkSortLookup(perkIds[i], first) || !g_perkSortLookup(perkIds[i + 1], second) || second <= first) continue;
       std::swap(perkIds[i], perkIds[i + 1]);
       swapped = true;
     }

@@ -157,6 +157,11 @@ struct UiPopupRequest : MessageRecord {
   // Orders the first min(count, 6) perk ids by descending sort value; pairs with an unknown perk
   // stay where they are.
   void sortPerks(int32_t count);
+  // A perk's sort value; false for a perk the catalogue lacks. The perk catalogue, an area above
+  // this one, installs it while it exists (null: every perk unknown).
+  using PerkSortLookup = bool (*)(int32_t perkId, int32_t& sortValue);
+  static void setPerkSortLookup(PerkSortLookup lookup);
+  static PerkSortLookup getPerkSortLookup();
 
   int32_t contentKind = 0;
   int32_t priority;

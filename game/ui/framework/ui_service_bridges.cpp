@@ -8,7 +8,7 @@
 #include "framework/dialogs/rate_app.h"
 #include "framework/local_notifications.h"
 #include "framework/message_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/online/sign_in_game_centre.h"
 #include "framework/players_system.h"
 #include "framework/store_catalogue.h"

@@ -5,7 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/time/kt_time.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 
 #include <cerrno>
 #include <cmath>

@@ -311,11 +311,25 @@ void UiFlowManager::launchCareerEntrants() {
   store->clearPending();
 }
 
-void UiFlowManager::assignCareerDrivers() {
+// The computer drivers' pool: the star drivers (type 4); data without any gives the other drivers
+// no human races, so the field is never one driver eight times over.
+void UiFlowManager::fillDriverCandidates() {
   driverCandidates.clear();
   for (uint32_t i = 0; i < databaseRowCount<DriverInfoDatabaseEntry>(); ++i)
     if (row<DriverInfoDatabaseEntry>(static_cast<int32_t>(i))->Type == DriverInfoDatabaseEntry::kTypeOwnName)
       (void)driverCandidates.append(static_cast<int32_t>(i));  // a list that cannot grow keeps what it has
+  if (driverCandidates.count() != 0) return;
+  for (uint32_t i = 0; i < databaseRowCount<DriverInfoDatabaseEntry>(); ++i) {
+    bool human = false;
+    for (const RaceEntrantPtr& record : RaceEntrants::get().entrants)
+      human = human || (record->player != nullptr && !record->aiDriven &&
+                        (record->player->profile != nullptr ? record->player->profile->driver.driver : 0) == static_cast<int32_t>(i));
+    if (!human) (void)driverCandidates.append(static_cast<int32_t>(i));
+  }
+}
+
+void UiFlowManager::assignCareerDrivers() {
+  fillDriverCandidates();
   RaceSettingsStore* store = RaceSettingsStore::get();
   const bool boss = store != nullptr && isMode(static_cast<int32_t>(store->getCurrent().raceMode), kBossSlot);
   const CupDatabaseEntry* cup = boss ? findCup(cupIndex, fantasyCups != 0) : nullptr;
@@ -332,8 +346,15 @@ void UiFlowManager::assignCareerDrivers() {
     }
     if (boss)
       driver = cup != nullptr && database != nullptr ? database->findDriverInfoIndex(text(cup->boss)) : -1;
-    else if (driverCandidates.count() != 0)
-      driver = driverCandidates[static_cast<uint32_t>(m_random.rangeInt(0, static_cast<int32_t>(driverCandidates.count())))];
+    else {
+      // each driver of the pool once before any twice
+      if (driverCandidates.count() == 0) fillDriverCandidates();
+      if (driverCandidates.count() != 0) {
+        const uint32_t drawn = static_cast<uint32_t>(m_random.rangeInt(0, static_cast<int32_t>(driverCandidates.count())));
+        driver = driverCandidates[drawn];
+        driverCandidates.remove(drawn);
+      }
+    }
     if (driver < 0) {
       // No boss or no type-4 driver to draw from: the table's first row rather than no driver.
       KtLog::warning("GAME", "UiFlowManager: no %s for entrant %d; DriverInfo row 0 drives\n", boss ? "boss driver" : "AI driver candidate",

@@ -5,7 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/time/kt_random.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 
 #include <cstdint>
 
@@ -99,6 +99,7 @@ public:
   int32_t eventDifficulty = 0;
   int32_t playerLevel = 0;
   KtVector<int32_t> driverCandidates;
+  void fillDriverCandidates();  // the computer drivers left to draw from
   uint8_t customEventChosen = 0;
   int32_t customTrackIndex = 2;
   int32_t customRaceMode = 0;

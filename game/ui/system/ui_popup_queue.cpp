@@ -2,7 +2,7 @@
 #include "ui/system/ui_popup_queue.h"
 
 #include "base/core/kt_log.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "overlays/overlay_page_manager.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"

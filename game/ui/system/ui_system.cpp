@@ -3,6 +3,7 @@
 
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/framework/ui_requests.h"
 #include "ui/framework/ui_service_bridges.h"
 
 #include "base/app/kt_application.h"
@@ -15,7 +16,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/game_module.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
 #include "framework/player.h"
@@ -190,6 +191,8 @@ void UiSystem::initialiseMembers() {
   m_audioCues.initialise();
   KtLocaleModule* locale = owner != nullptr ? owner->getKtLocaleModule() : nullptr;
   m_common.setLocaliser(locale != nullptr ? locale->getTables() : nullptr);
+  // the controls' and pop-ups' texts read the same tables (without them every key showed as "<key>")
+  uiSetLanguageTables(locale != nullptr ? locale->getTables() : nullptr);
   // a fixed seed: nothing the UI draws may differ from run to run of a recorded race
   m_common.init(0x12345678u);
   m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
@@ -288,6 +291,7 @@ KtErrorCode UiSystem::shutdown() {
   m_facebookFlow.shutdown();
   UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_common.shutdown();
+  uiSetLanguageTables(nullptr);  // the locale module's tables go with it
   m_textureLoader.shutdown();
   m_sceneCamera.shutdown();
   m_input.shutdown();

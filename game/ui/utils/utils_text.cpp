@@ -1,6 +1,7 @@
 // Name ids, MD5 digests, the game-wide random generators, race-time texts and wheel bone names.
 #include "ui/utils/utils_text.h"
 
+#include "ui/utils/utils_random_seed.h"
 #include "base/core/kt_string.h"
 #include "base/text/kt_hash.h"
 #include "base/text/kt_md5.h"
@@ -48,12 +49,20 @@ void seedRandom(uint32_t seed) {
   intRandom().seed(seed);
 }
 
+void seedRandomWhole(uint32_t seed) {
+  floatRandom().seedWhole(seed);
+  intRandom().seedWhole(seed);
+}
+
 namespace {
 // Whole units of a non-negative time, kept within int (an infinite time shows the cap).
 int wholeOf(float t) { return t < 1.0e9f ? static_cast<int>(t) : 1000000000; }
+// A fraction outside [0, 1) is left only past the whole units' cap (an infinite time) or by NaN:
+// it shows none, and never reaches the conversion, which is undefined out of int's range.
 int hundredthsOf(float fraction) {
+  if (!(fraction >= 0.0f && fraction < 1.0f)) return 0;
   const int h = static_cast<int>(fraction * 100.0f);
-  return h > 99 ? 99 : (h < 0 ? 0 : h);
+  return h > 99 ? 99 : h;
 }
 
 struct TimeParts {

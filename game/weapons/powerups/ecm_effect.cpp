@@ -3,7 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "kart/kart.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"

@@ -2,6 +2,7 @@
 #include "weapons/powerups/powerup_weighting_table.h"
 
 #include "base/core/kt_log.h"
+#include "base/debug/kt_debug_console.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -48,7 +49,63 @@ float entryOf(const KtVector<float>* list, uint32_t index) { return list != null
 bool isHuman(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr && kart->entrant->player != nullptr; }
 } // namespace
 
-PowerupWeightingTable::PowerupWeightingTable() { clear(); }
+PowerupWeightingTable::PowerupWeightingTable() {
+  clear();
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (!console.isInitialised()) return;
+  for (const KtConsoleCommand* command : console.getCommands())
+    if (std::strcmp(command->name, "toggleforcepowerups") == 0) return;  // another table answers them
+  if (console.registerCommand("toggleforcepowerups", "Start forcing powerups on pickup", "",
+                              KtConsoleHandler::fromMember(this, &PowerupWeightingTable::onToggleForceCommand), KtConsoleCompletion{}) != 0 ||
+      console.registerCommand("setforcepoweruptype", "Set the type of powerup to force", "%^s<option>",
+                              KtConsoleHandler::fromMember(this, &PowerupWeightingTable::onSetForceTypeCommand), KtConsoleCompletion{}) != 0)
+    KtLog::warning("GAME", "Powerups: the force commands are not registered\n");
+  m_ownsCommands = true;
+}
+
+PowerupWeightingTable::~PowerupWeightingTable() {
+  if (!m_ownsCommands) return;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  (void)console.unregisterCommand("toggleforcepowerups");  // 2 when registration had failed
+  (void)console.unregisterCommand("setforcepoweruptype");
+}
+
+int PowerupWeightingTable::onToggleForceCommand(const KtConsoleArgs&, const char*) {
+  forceFlag = forceFlag != 0 ? 0 : 1;
+  KtDebugConsole::instance().print(forceFlag != 0 ? "Powerup Force ON!" : "Powerup force OFF!");
+  return 0;
+}
+
+int PowerupWeightingTable::onSetForceTypeCommand(const KtConsoleArgs& args, const char* line) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  auto listKinds = [&console]() {
+    console.print("Valid types:");
+    for (int32_t kind = 0; kind < static_cast<int32_t>(PowerupKinds::kCount); ++kind) console.print("%s", PowerupKinds::getName(kind));
+    console.print("\n");
+  };
+  char word[64] = {};
+  char extra[8] = {};
+  const int words = line != nullptr ? std::sscanf(line, "%63s %7s", word, extra) : 0;
+  if (args.count() > 1 || words != 1) {
+    console.print("Usage: setForcePowerupType <type>");
+    console.print("\n");
+    listKinds();
+    return 0;
+  }
+  console.print("\n");
+  for (int32_t kind = 0; kind < static_cast<int32_t>(PowerupKinds::kCount); ++kind) {
+    if (std::strcmp(word, PowerupKinds::getName(kind)) != 0) continue;
+    forcedKind = kind;
+    console.print("Powerup force type set to: %s", PowerupKinds::getName(kind));
+    console.print("\n");
+    return 0;
+  }
+  forcedKind = kOverdrive;
+  console.print("ERROR: Invalid powerup type.");
+  console.print("\n");
+  listKinds();
+  return 0;
+}
 
 void PowerupWeightingTable::clear() {
   std::memset(sets, 0, sizeof(sets));

@@ -9,6 +9,9 @@
 
 class Entrant;
 class Kart;
+class KtValue;
+template <class T>
+class KtVector;
 struct RaceRules;
 
 class PowerupWeightingTable {
@@ -35,7 +38,15 @@ public:
     int32_t count = 0;
   };
 
+  // Registers "toggleforcepowerups" and "setforcepoweruptype" with an initialised console, unless
+  // another table holds them; the destructor takes its own away again.
   PowerupWeightingTable();
+  ~PowerupWeightingTable();
+  PowerupWeightingTable(const PowerupWeightingTable&) = delete;
+  PowerupWeightingTable& operator=(const PowerupWeightingTable&) = delete;
+  // The console commands: the force flag flipped; the forced kind by its name.
+  int onToggleForceCommand(const KtVector<KtValue*>& args, const char* line);
+  int onSetForceTypeCommand(const KtVector<KtValue*>& args, const char* line);
   // Every set, the timer and the cooldown marks to 0.
   void clear();
   // Replaces every weight, flag, purchase weight and the timer from the game values of the named
@@ -60,6 +71,9 @@ public:
   Entry sets[kSets][PowerupKinds::kCount];
   uint8_t cooldownActive[PowerupKinds::kCount];
   float overpoweredTimer = 0.0f;
-  uint8_t forceFlag = 0;
+  uint8_t forceFlag = 0;  // set only by the console; the roll does not read it
   int32_t forcedKind = kOverdrive;
+
+private:
+  bool m_ownsCommands = false;
 };

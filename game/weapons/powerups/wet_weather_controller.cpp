@@ -2,7 +2,7 @@
 #include "weapons/powerups/wet_weather_controller.h"
 
 #include "base/core/kt_log.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_parameter_table.h"

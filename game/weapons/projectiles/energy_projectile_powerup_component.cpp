@@ -41,6 +41,8 @@ void EnergyProjectilePowerupComponent::loadGameValues() {
   EnergyProjectileTuning& t = EnergyProjectileTuning::get();
   t.maxLow = RaceSystemWeapons::gameValue("weapon.shockwave.maxlow");
   t.trackingLifetime = RaceSystemWeapons::gameValue("team_modifiers.TrackingPulseBubble.trackingLifetime");
+  t.effects.load("purplebubble", false, "powerup_bubble_energy", "weapon.bubbleBloom.active.PulseBubbleBloomModifier");
+  t.effects.modelOffsetY = ProjectileTuning::get().modelOffsetY;
 }
 
 KtErrorCode EnergyProjectilePowerupComponent::registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world,
@@ -117,6 +119,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   m_sendTimer = 0.0f;
   smoothing.reset();
   applyFrame();
+  presentation.launch(flight.matrix());
 }
 
 void EnergyProjectilePowerupComponent::applyFrame() {
@@ -139,6 +142,7 @@ void EnergyProjectilePowerupComponent::updateState(float dt) {
     flight.previousPosition = flight.position;
     if (smoothing.getPosition(at) == 1) flight.position = {at.x, at.y, at.z, 1.0f};
     applyFrame();
+    presentation.follow(flight.matrix());
     checkContacts();
     return;
   }
@@ -157,6 +161,7 @@ void EnergyProjectilePowerupComponent::updateState(float dt) {
   }
   steer(dt);
   applyFrame();
+  presentation.follow(flight.matrix());
   checkContacts();
   if (!isLive() && instance != nullptr) return;
   updateRange();
@@ -302,6 +307,7 @@ int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
 void EnergyProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position, (void)victimState;
   KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
+  presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
 }
 
 void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
@@ -352,6 +358,7 @@ void EnergyProjectilePowerupComponent::retire() {
   }
   if (owner != nullptr) owner->bubbleOut = 0, owner->opponentInRange = 0;
   subscribe(false);
+  presentation.stopTrails();
   KtMatrix4 parked;
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
   flight.clear();

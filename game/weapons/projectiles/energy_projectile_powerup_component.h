@@ -8,6 +8,7 @@
 #include "network/net_kinematic_smoothing.h"
 #include "weapons/projectiles/projectile_flight.h"
 #include "weapons/steering/projectile_steering.h"
+#include "weapons/weapons/bubble_presentation.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ class KtIAllocPool;
 struct EnergyProjectileTuning {
   float maxLow = 0.0f;            // pulse range: opponents nearer than twice this
   float trackingLifetime = 0.0f;  // passive clean-up time of a tracking bubble
+  BubbleEffectValues effects;     // the "purplebubble" group
   static EnergyProjectileTuning& get();
 };
 
@@ -42,6 +44,9 @@ public:
   KtVector4 getPosition() const override { return {flight.position.x, flight.position.y, flight.position.z, 0.0f}; }
   void startNetworkSync() override { (void)smoothing.initialise(); }
   void stopNetworkSync() override { smoothing.shutdown(); }
+  // The four effect handles named anew and the two ribbon trails made.
+  void initEffects() override { presentation.bind(*this, EnergyProjectileTuning::get().effects); }
+  void onDeactivating() override { presentation.unbind(); }  // the base destroys the ribbons
   void resetState() override { retire(); }
   void launchWeapon() override;
   void clearState() override { retire(); }
@@ -73,6 +78,7 @@ public:
   uint32_t kartsInRangeCount = 0;
   WeaponPowerupComponent* shockwaves[2] = {};
   uint32_t pulseCount = 0;
+  BubblePresentation presentation;  // no sound object: the purple bubble is silent
 
 private:
   bool triplePulse() const;

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -72,6 +73,8 @@ void ShockwavePowerupComponent::loadGameValues() {
     const uint32_t* c = colours[i] != nullptr ? GameValueColour::getColour(colours[i]->value) : nullptr;
     *into[i] = c != nullptr ? *c : 0;
   }
+  static const char* const kEffectKeys[kEffects] = {"Impact", "Ricochet", "Spawn"};
+  for (uint32_t e = 0; e < kEffects; ++e) t.effects[e].load("bounce", kEffectKeys[e]);
 }
 
 KtErrorCode ShockwavePowerupComponent::registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world,
@@ -85,6 +88,21 @@ void ShockwavePowerupComponent::unregisterFactory(KtGameObjectDefinitions& defin
 
 ShockwavePowerupComponent::ShockwavePowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world) : WeaponPowerupComponent(weapons, world) {
   weaponType = kWeaponShockwave;
+  if (AudioEventPlayer* player = AudioEventPlayer::get()) soundObject = player->createSoundObject("ShockwavePowerup", -1, 0, 0);
+}
+
+ShockwavePowerupComponent::~ShockwavePowerupComponent() {
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->releaseSoundObject(soundObject);
+  for (ParticleEffectHandle& effect : effects) effect.release();
+}
+
+void ShockwavePowerupComponent::initEffects() { WeaponEffectValues::bindHandles(effects, ShockwaveTuning::get().effects, kEffects); }
+
+void ShockwavePowerupComponent::playEffect(uint32_t effect, const KtMatrix4& frame) {
+  ++effectPlays[effect];
+  effects[effect].play(false);
+  effects[effect].setTransform(frame);
 }
 
 void ShockwavePowerupComponent::applySpawnContext(const WOSSSpawnContext& context) {
@@ -136,6 +154,10 @@ void ShockwavePowerupComponent::launchWeapon() {
   elapsed = progress = amount = 0.0f;
   hitCount = 0;
   place();
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, transform.col[3]);
+  postCue(soundObject, owner != nullptr && owner->finished ? kCueLaunchFinished : kCueLaunch);
+  playEffect(kSpawn, ShockwaveTuning::get().effects[kSpawn].placed(transform));
 }
 
 void ShockwavePowerupComponent::resetState() {
@@ -187,6 +209,7 @@ void ShockwavePowerupComponent::updateState(float dt) {
   const char* perk = detached != 0 ? "weapon.multiplier_pulse_bubble_radius" : "weapon.multiplier_pulse_radius";
   amount = g * (entrant != nullptr ? entrant->getPerkValue(perk) : 1.0f);
   if (detached != 0 && moving != 0) roll(dt);
+  effects[kSpawn].setTransform(t.effects[kSpawn].placed(transform));
   checkContacts();
   applyPushes();
   place();
@@ -275,6 +298,8 @@ void ShockwavePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRec
     (void)KtError::setLast(KtErr::kNoMemory);  // the record is dropped; the event went out
     return;
   }
+  // the impact shows on the kart (its offsets are read and not used)
+  playEffect(kImpact, *kart.getWorldTransform());
   Hit& hit = hits[hitCount++];
   hit = Hit();
   hit.kart = &kart;

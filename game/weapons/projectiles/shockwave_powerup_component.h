@@ -3,10 +3,12 @@
 // on its owner, or, detached, rolls along the ground by itself.
 #pragma once
 
+#include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
 
+struct AudioSoundObject;
 struct GameValueControlCurve;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
@@ -22,6 +24,8 @@ struct ShockwaveTuning {
   float yOffset = 0.0f;
   float forceDuration = 0.0f;
   float ownPowerupImmunityTime = 0.0f;
+  // Impact, Ricochet, Spawn (the order of ShockwavePowerupComponent::Effect).
+  WeaponEffectValues effects[3];
   static ShockwaveTuning& get();
 };
 
@@ -35,6 +39,9 @@ public:
   static constexpr float kWeaponReach = 1.0f;  // what another weapon adds to it
   static constexpr float kRollProbe = 5.0f;    // how far below a rolling wave the ground is looked for
   static constexpr float kRollHeight = 0.3f;   // how high it rides over the ground
+  // Impact on a hit kart; Ricochet made and never played; Spawn follows the wave.
+  enum Effect : uint32_t { kImpact, kRicochet, kSpawn, kEffects };
+  enum Cue : int32_t { kCueLaunch = 56, kCueLaunchFinished = 80 };  // the second when the owner has finished
 
   // A kart the wave reached: the push it gets (once) and whether it got it.
   struct Hit {
@@ -48,6 +55,7 @@ public:
   using GroundProbe = bool (*)(void* context, const KtVector4& from, const KtVector4& to, KtVector4& point, KtVector4& normal);
 
   explicit ShockwavePowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~ShockwavePowerupComponent() override;
 
   bool isEffective() const override { return owner != nullptr; }
   void applySpawnContext(const WOSSSpawnContext& context) override;
@@ -59,6 +67,8 @@ public:
   void launchWeapon() override;
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
+  // The three effect handles named anew.
+  void initEffects() override;
 
   // A rolling motion (a power-up message sets it).
   void setMotion(const KtVector4& v);
@@ -85,8 +95,12 @@ public:
   uint8_t moving = 0;
   KtVector4 velocity;
   uint8_t detached = 0;
+  AudioSoundObject* soundObject = nullptr;
+  ParticleEffectHandle effects[kEffects];
+  uint32_t effectPlays[kEffects] = {};  // what the wave showed, with or without a pool to play on
 
 private:
+  void playEffect(uint32_t effect, const KtMatrix4& frame);
   bool listed(const Kart* kart) const;
   bool sameTeam(const Kart& kart) const;
   void follow();

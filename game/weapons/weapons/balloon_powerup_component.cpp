@@ -3,6 +3,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
@@ -102,6 +103,7 @@ void BalloonTuning::load() {
   t.clumpRadius = RaceSystemWeapons::gameValue("weapon.balloon.ScreenspaceOverrides.clumpRadius");
   t.clumpRadiusVariance = RaceSystemWeapons::gameValue("weapon.balloon.ScreenspaceOverrides.clumpRadiusVariance");
   t.edgePenetration = RaceSystemWeapons::gameValue("weapon.balloon.ScreenspaceOverrides.edgePenetration");
+  t.explode.load("balloon", "explode");
   static const char* const kModes[3] = {"single", "split", "multi"};
   static const char* const kSides[4] = {"top", "left", "bottom", "right"};
   GameValueCollection collection(GameValueDatabase::instance(), "screen_space_viewport_extents", "viewportDef");
@@ -230,7 +232,16 @@ void BalloonHitState::reset() {
 
 BalloonPowerupComponent::BalloonPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world) : WeaponPowerupComponent(weapons, world) {
   weaponType = kWeaponBalloon;
+  if (AudioEventPlayer* player = AudioEventPlayer::get()) soundObject = player->createSoundObject("BalloonPowerup", -1, 0, 0);
 }
+
+BalloonPowerupComponent::~BalloonPowerupComponent() {
+  if (soundObject != nullptr)
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->releaseSoundObject(soundObject);
+  explodeEffect.release();
+}
+
+void BalloonPowerupComponent::initEffects() { WeaponEffectValues::bindHandles(&explodeEffect, &BalloonTuning::get().explode, 1); }
 
 void BalloonPowerupComponent::setTransform(const KtMatrix4& m) {
   lastTransform = m;
@@ -271,7 +282,10 @@ void BalloonPowerupComponent::applyPlacement(const KtVector4& start, const KtVec
   smoothing.reset();
   finalSent = 0;
   m_sendTimer = 0.0f;
-  (void)playSound;  // no sound object yet
+  if (playSound && soundObject != nullptr) {
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, position);
+    postCue(soundObject, kCuePlace);
+  }
   if (target.x == 0.0f && target.y == 0.0f && target.z == 0.0f) {
     attached = 1;
     attachTimer = 0.0f;
@@ -441,6 +455,16 @@ void BalloonPowerupComponent::applyNetworkState(const WeaponNetState& state) {
 void BalloonPowerupComponent::clearState() {
   smoothing.reset();
   if (BalloonHitState* state = balloonHitState()) (void)state->removeBalloon(this);
+  if (placed == 0 && attached == 0) return;  // never out: nothing to pop
+  KtMatrix4 at = rotation;
+  at.col[3] = position;
+  ++pops;
+  explodeEffect.play(false);
+  explodeEffect.setTransform(BalloonTuning::get().explode.placed(at));
+  if (soundObject != nullptr) {
+    if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, position);
+    postCue(soundObject, kCuePop);
+  }
 }
 
 void BalloonPowerupComponent::resetState() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "network/net_kinematic_smoothing.h"
+#include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 
+struct AudioSoundObject;
 class BalloonPowerupComponent;
 class Entrant;
 
@@ -35,6 +37,7 @@ struct BalloonTuning {
   float edgePenetration = 0.0f;
   // The viewport extents (top, left, bottom, right) of modes single, split and multi.
   float extents[3][4] = {};
+  WeaponEffectValues explode;  // the pop
   static BalloonTuning& get();
   static void load();
 };
@@ -89,10 +92,14 @@ public:
   static constexpr float kKartRadius = 1.0f;    // what a kart adds to the balloon's reach
   static constexpr float kWeaponRadius = 0.5f;  // what a weapon adds
   static constexpr float kChanceDefence = 100.0f;
+  enum Cue : int32_t { kCuePlace = 57, kCuePop = 58 };
   static constexpr const char* kDefencePerks[3] = {"weapon.defence_chance_balloon", "weapon.defence_chance_all",
                                                    "weapon.defence_chance_own_balloon"};
 
   explicit BalloonPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~BalloonPowerupComponent() override;
+  // The pop effect's handle named anew.
+  void initEffects() override;
 
   void setTransform(const KtMatrix4& transform) override;
   void applyNetworkState(const WeaponNetState& state) override;
@@ -126,6 +133,9 @@ public:
   KtVector4 targetPosition;
   KtVector4 expandVelocity;
   NetKinematicSmoothing smoothing{kNetSmoothBalloon};
+  AudioSoundObject* soundObject = nullptr;
+  ParticleEffectHandle explodeEffect;
+  uint32_t pops = 0;  // pop effects played, with or without a pool to play on
 
 private:
   void processContacts();

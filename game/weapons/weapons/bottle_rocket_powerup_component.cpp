@@ -13,6 +13,8 @@
 #include "kart/kart_hits.h"
 #include "kart/kart_state.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/kart_skinning_test.h"
+#include "track/effects/ribbon_effect.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
@@ -60,11 +62,48 @@ void BottleRocketTuning::load() {
   t.boostStreamRadius = RaceSystemWeapons::gameValue("weapon.bottlerocket.boostStreamRadius");
   t.boostStreamMaxAngle = RaceSystemWeapons::gameValue("weapon.bottlerocket.boostStreamMaxAngle");
   t.otherKartBoostFactor = RaceSystemWeapons::gameValue("weapon.bottlerocket.otherKartBoostFactor");
+  static const char* const kEffectKeys[7] = {"Fizz", "Spawn", "Disappear", "Collision", "Reappear", "Ribbon", "Ribbon2"};
+  for (uint32_t e = 0; e < 7; ++e) t.effects[e].load("bottlerocket", kEffectKeys[e]);
 }
 
 BottleRocketPowerupComponent::BottleRocketPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
     : WeaponPowerupComponent(weapons, world), smoothing(NetPhysicsSmoothing::kBottle, false, &KtMemorySystem::getDefault()) {
   weaponType = kWeaponBottleRocket;
+}
+
+BottleRocketPowerupComponent::~BottleRocketPowerupComponent() {
+  for (ParticleEffectHandle& effect : effects) effect.release();
+}
+
+void BottleRocketPowerupComponent::initEffects() {
+  const BottleRocketTuning& t = BottleRocketTuning::get();
+  WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
+  for (uint32_t r = 0; r < 2; ++r)
+    if (ribbons[r] == nullptr && t.effects[kRibbon + r].name[0] != 0) ribbons[r] = spawnRibbonEffect(t.effects[kRibbon + r].name);
+}
+
+void BottleRocketPowerupComponent::playEffect(uint32_t effect, const KtMatrix4& frame) {
+  ++effectPlays[effect];
+  effects[effect].play(false);
+  effects[effect].setTransform(BottleRocketTuning::get().effects[effect].placed(frame));
+}
+
+void BottleRocketPowerupComponent::startVisuals() {
+  const KtMatrix4 at = poseTransform();
+  visuals = 1;
+  playEffect(kFizz, at);
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  for (uint32_t r = 0; r < 2; ++r) {
+    if (control != nullptr && ribbons[r] != nullptr) control->setTransform(ribbons[r], BottleRocketTuning::get().effects[kRibbon + r].placed(at));
+    if (RibbonComponent* component = ribbonOf(ribbons[r])) component->startRibbon();
+  }
+}
+
+void BottleRocketPowerupComponent::stopVisuals() {
+  visuals = 0;
+  effects[kFizz].stop(false);
+  for (KtWorldObjectHandle ribbon : ribbons)
+    if (RibbonComponent* component = ribbonOf(ribbon)) component->stopRibbon();
 }
 
 KtMatrix4 BottleRocketPowerupComponent::poseTransform() const {
@@ -129,6 +168,9 @@ void BottleRocketPowerupComponent::launchWeapon() {
     e->setReadablePerkFlag(kRidePerkFlag, true);
     postPerkEvent(e, 171);
   }
+  playEffect(kSpawn, poseTransform());
+  // the kart's rocket effect asks for the visuals right after the spawn
+  startVisuals();
   KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d starts (%.2f s)\n", Kart::indexOf(owner), static_cast<double>(rideTimeLeft));
 }
 
@@ -202,6 +244,14 @@ void BottleRocketPowerupComponent::updateBoostStream() {
 void BottleRocketPowerupComponent::present() {
   const KtMatrix4 p = poseTransform();
   lastTransform = p;
+  const BottleRocketTuning& t = BottleRocketTuning::get();
+  effects[kSpawn].setTransform(t.effects[kSpawn].placed(p));
+  if (visuals != 0) {
+    effects[kFizz].setTransform(t.effects[kFizz].placed(p));
+    RaceObjectControl* ribbonControl = system != nullptr ? system->getObjectControl() : nullptr;
+    for (uint32_t r = 0; r < 2; ++r)
+      if (ribbonControl != nullptr && ribbons[r] != nullptr) ribbonControl->setTransform(ribbons[r], t.effects[kRibbon + r].placed(p));
+  }
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, p);
   if (owner != nullptr) carry(*owner);
@@ -267,6 +317,7 @@ void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunch
   (void)position;
   KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.kartIndex);
   postWeaponHit(record, kart, victimState);
+  playEffect(kCollision, poseTransform());
 }
 
 void BottleRocketPowerupComponent::releaseKart(bool full) {
@@ -280,9 +331,13 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     kart.physics.setAngularVelocity(KtVector4{});
     kart.physics.setLinearVelocity(velocity);
   }
+  kart.audio.postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
   if (full) {
     kart.setPowerupEffectActive(false);
     kart.powerupUseLockTime = 2.0f;
+    // the end-of-ride animation: its layer on, then the landing request
+    kart.cues.request = kRideEndRequest;
+    if (kart.animation != nullptr) kart.animation->setControlValue(kRideEndLayer, 1.0f), kart.animation->sendRequest(kRideEndRequest, 10);
     if (Entrant* e = kart.entrant) {
       e->setReadablePerkFlag(kRidePerkFlag, false);
       postPerkEvent(e, 172);
@@ -299,12 +354,15 @@ void BottleRocketPowerupComponent::clearState() {
     if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->kartIndex);
     releaseKart(true);
     KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d ends (%u karts hit)\n", Kart::indexOf(owner), hitKartCount);
+    playEffect(kDisappear, poseTransform());
   }
   owner = nullptr;
+  stopVisuals();
   lastTransform = parked();
 }
 
 void BottleRocketPowerupComponent::resetState() {
+  stopVisuals();
   if (owner != nullptr) releaseKart(false);
   lastTransform = parked();
   pose = TrackSplineSample();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "network/net_physics_smoothing.h"
+#include "track/effects/particle_effect_pool.h"
 #include "ui/utils/track_spline_follower.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
@@ -19,6 +20,9 @@ struct BottleRocketTuning {
   float boostStreamRadius = 0.0f;
   float boostStreamMaxAngle = 0.0f;  // the full cone, degrees
   float otherKartBoostFactor = 0.0f;
+  // Fizz, Spawn, Disappear, Collision, Reappear, Ribbon, Ribbon2 (the order of
+  // BottleRocketPowerupComponent::Effect).
+  WeaponEffectValues effects[7];
   static BottleRocketTuning& get();
   static void load();
 };
@@ -32,9 +36,19 @@ public:
   static constexpr uint32_t kRidePerkFlag = 36;  // the readable perk flag of a kart the rocket carries
   static constexpr float kMaxStep = 0.15f;
   static constexpr float kHalfExtent = 1.8f;  // of the rocket's box, which movers feel
+  // The particle effects (Reappear is held and never played), then the two ribbon trails.
+  enum Effect : uint32_t { kFizz, kSpawn, kDisappear, kCollision, kReappear, kEffects, kRibbon = kEffects, kRibbon2 };
+  static constexpr int32_t kCueRideEnd = 75;  // on the kart that rode
+  static constexpr uint32_t kRideEndLayer = 30, kRideEndRequest = 13;  // the kart's animation at the end of the ride
 
   explicit BottleRocketPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~BottleRocketPowerupComponent() override;
 
+  // The five effect handles named anew and the two ribbon trails made.
+  void initEffects() override;
+  void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
+  // The fizz at the rocket and both ribbons started: the ride is seen.
+  void startVisuals();
   void applyNetworkState(const WeaponNetState& state) override;
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return pose.position; }
@@ -61,8 +75,14 @@ public:
   uint32_t hitKartCount = 0;
   uint32_t streamFrames = 0;  // frames in which a kart rode the exhaust
   NetPhysicsSmoothing smoothing;
+  ParticleEffectHandle effects[kEffects];
+  uint32_t effectPlays[kEffects] = {};  // what the rocket showed, with or without a pool to play on
+  KtWorldObjectHandle ribbons[2] = {};
+  uint8_t visuals = 0;  // the fizz and the ribbons follow the rocket
 
 private:
+  void playEffect(uint32_t effect, const KtMatrix4& frame);
+  void stopVisuals();
   void applyRemoteSmoothing();
   void updateBoostStream();
   void present();

@@ -3,6 +3,7 @@
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_damage.h"
@@ -20,7 +21,7 @@
 #include <cmath>
 #include <cstdio>
 
-KT_DEFINE_TYPE(HomingProjectilePowerupComponent, "HomingProj", &WeaponPowerupComponent::s_typeInfo);
+KT_DEFINE_TYPE(HomingProjectilePowerupComponent, "HomingProjectile", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
 int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
@@ -52,12 +53,17 @@ void HomingProjectilePowerupComponent::loadGameValues() {
   t.flight = {value(rico, "collisionradiusterrain"), value(rico, "collisionradiuskart"), value(rico, "contactreardistance"),
               value(rico, "contactreardepth"),       value(rico, "stickytargetheight"),  value(home, "stickypower"),
               value(rico, "gravitypower")};
+  t.effects.load("redbubble", false, "powerup_bubble_homing", "weapon.bubbleBloom.active.HomingBubbleBloomModifier");
+  t.effects.modelOffsetY = value(home, "modelOffsetY");
 }
 
 HomingProjectilePowerupComponent::HomingProjectilePowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
     : ProjectileWeaponComponent(weapons, world) {
   weaponType = kWeaponHomingProjectile;
+  presentation.createSound("HomingProjectile");
 }
+
+HomingProjectilePowerupComponent::~HomingProjectilePowerupComponent() { presentation.releaseSound(kCueEnd); }
 
 void HomingProjectilePowerupComponent::launchWeapon() {
   const HomingTuning& t = HomingTuning::get();
@@ -83,6 +89,11 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   launchTimer = kLaunchTime;
   hitCount = 0, hitKarts[0] = hitKarts[1] = nullptr;
   applyTransform();
+  static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
+                                            {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
+  presentation.updateSound(position, velocity);
+  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
+  presentation.launch(frame());
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d leaves at %.2f u/s%s\n", indexOf(owner), static_cast<double>(speed),
                     firedBackwards != 0 ? " to the rear" : "");
 }
@@ -100,6 +111,7 @@ void HomingProjectilePowerupComponent::updateState(float dt) {
     checkContacts();
   }
   applyTransform();
+  updatePresentation();
 }
 
 void HomingProjectilePowerupComponent::steer(float dt) {
@@ -151,6 +163,8 @@ void HomingProjectilePowerupComponent::updateHoming(float dt) {
   if (homingTarget == nullptr) return;
   lockState = 1;
   lockTime = 0.0f;
+  BubblePresentation::post({kCueLockOn, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone}, homingTarget->entrant,
+                           nullptr, nullptr);
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d locks on kart %d\n", indexOf(launch.owner), indexOf(homingTarget));
 }
 
@@ -254,6 +268,7 @@ void HomingProjectilePowerupComponent::touchTerrain(const KtPhysicsContact& cont
     KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d bursts on a wall at (%.2f, %.2f, %.2f)\n", indexOf(launch.owner),
                       static_cast<double>(contact.position.x), static_cast<double>(contact.position.y),
                       static_cast<double>(contact.position.z));
+    presentation.play(BubbleEffectValues::kBurst, frame());
     despawn();
   }
   velocity = Utils::scale(r, speed);
@@ -290,9 +305,12 @@ void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLa
   (void)record, (void)position;
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.kartIndex);
   postWeaponHit(kart, firedBackwards, 0, 0.0f, victimState);
+  presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
+  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void HomingProjectilePowerupComponent::resetState() {
+  presentation.stopTrails();
   hitCount = 0, hitKarts[0] = hitKarts[1] = nullptr;
   verticalSpeed = 0.0f;
   gravityModifier = 1.0f;
@@ -300,6 +318,9 @@ void HomingProjectilePowerupComponent::resetState() {
 }
 
 void HomingProjectilePowerupComponent::clearState() {
+  presentation.stopTrails();
+  presentation.play(BubbleEffectValues::kBurst, frame());
+  presentation.endSound(kCueEnd);
   hitCount = 0, hitKarts[0] = hitKarts[1] = nullptr;
   park();
 }

@@ -22,6 +22,7 @@ struct HomingTuning {
   float minSpeed = 0.0f;  // never above maxSpeed (clamped at load, logged)
   float targettingSpeedMult = 0.0f;
   ProjectileFlightValues flight;
+  BubbleEffectValues effects;  // the "redbubble" group
   static HomingTuning& get();
 };
 
@@ -40,8 +41,12 @@ public:
   static constexpr float kSearchRate = 4.0f;         // the cone is full after 0.25 s
   static constexpr float kThrustWeight = 500.0f, kSideWeight = 700.0f, kBaseSpeed = 45.0f;
   static constexpr double kBurstWall = 0.1736482176681379;  // cos 80 degrees
+  // Sound cues: the launch pair on its sound object, the lock-on for the target's entrant, the
+  // hit on the hit kart, the end on its sound object.
+  enum Cue : int32_t { kCueLaunch = 43, kCueFlight = 44, kCueHit = 45, kCueEnd = 46, kCueLockOn = 47 };
 
   explicit HomingProjectilePowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~HomingProjectilePowerupComponent() override;
   static void loadGameValues();
 
   void launchWeapon() override;
@@ -81,6 +86,7 @@ protected:
   void touchTerrain(const KtPhysicsContact& contact, const KtVector4& n, const SurfaceMaterialProperties* surface) override;
   void touchWeapon(WeaponPowerupComponent& other) override;
   const ProjectileFlightValues& flightValues() const override { return HomingTuning::get().flight; }
+  const BubbleEffectValues& effectValues() const override { return HomingTuning::get().effects; }
 
 private:
   void steer(float dt);

@@ -88,6 +88,7 @@ void OilSplatTuning::load() {
   t.scaleGraph = GameValueDatabase::findValue("weapon.oilsplat.onSpawn.scaleGraph");
   t.forwardsScaleGraph = GameValueDatabase::findValue("weapon.oilsplat.onSpawn.forwardsScaleGraph");
   for (uint32_t e = 0; e < 5; ++e) t.effects[e].load("bubbletrap", kOilSplatEffectKeys[e]);
+  t.bloom = RaceSystemWeapons::gameValue("weapon.bubbleBloom.active.TrapBubbleBloomModifier");
 }
 
 OilSplatPowerupComponent::OilSplatPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)

@@ -34,6 +34,7 @@ struct OilSplatTuning {
   const GameValueEntry* forwardsScaleGraph = nullptr;  // of a lobbed one
   // Burst, Trail, Transition, Ribbon, Ribbon2 (the order of OilSplatPowerupComponent::Effect).
   WeaponEffectValues effects[5];
+  float bloom = 0.0f;  // of the model part "powerup_bubble_trap"
   static OilSplatTuning& get();
   static void load();
 };
@@ -60,6 +61,7 @@ public:
   enum Cue : int32_t { kCueDrop = 61, kCueLob = 62, kCueHit = 63, kCueEnd = 64 };
   static constexpr int32_t kTicketKind = 2;
   static constexpr float kSendInterval = 0.1f;  // s between motion sends while it moves
+  static constexpr const char* kBloomPart = "powerup_bubble_trap";
 
   // What one probe ray met.
   struct SurfaceHit {
@@ -81,7 +83,7 @@ public:
     smoothing.shutdown();
     ticket.unregister();
   }
-  // The three effect handles named anew and the two ribbon trails made.
+  // The three effect handles named anew, the two ribbon trails made and the model's bloom set.
   void initEffects() override;
   void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;

@@ -305,3 +305,9 @@ void ProjectileWeaponComponent::postWeaponHit(Kart& kart, uint32_t backwards, ui
   post.flags = victimState;
   bus->post(&post.header, "WEAPONHIT", sizeof(post));
 }
+
+void ProjectileWeaponComponent::updatePresentation() {
+  presentation.follow(frame());
+  // a bubble back in its pool stays silent where it was parked
+  if (instance == nullptr || instance->released == 0) presentation.updateSound(position, velocity);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "network/net_kinematic_smoothing.h"
+#include "weapons/weapons/bubble_presentation.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/math/kt_quaternion.h"
@@ -64,6 +65,9 @@ public:
   void applyNetworkState(const WeaponNetState& state) override;
   void startNetworkSync() override { (void)smoothing.initialise(); }
   void stopNetworkSync() override { smoothing.shutdown(); }
+  // The class's effect handles named anew and its two ribbon trails made.
+  void initEffects() override { presentation.bind(*this, effectValues()); }
+  void onDeactivating() override { presentation.unbind(); }  // the base destroys the ribbons
   // A terrain contact of the terrain sphere: the side it is on gives the normal and the
   // surface; a contact it is not part of, or one it moves away from, changes nothing.
   void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
@@ -102,6 +106,7 @@ public:
   KtQuaternion previousOrientation;
   uint8_t firedBackwards = 0;
   NetKinematicSmoothing smoothing{kNetSmoothTyre};
+  BubblePresentation presentation;
 
 protected:
   // The class's share of a terrain contact, with the normal facing the projectile.
@@ -109,6 +114,9 @@ protected:
   // A weapon the kart sphere touches (live, owned here, not this one).
   virtual void touchWeapon(WeaponPowerupComponent& other) = 0;
   virtual const ProjectileFlightValues& flightValues() const = 0;
+  virtual const BubbleEffectValues& effectValues() const = 0;
+  // The trail and ribbons follow the bubble; the sound moves with it while it is out.
+  void updatePresentation();
   // Side probes, ground state, and gravity down to floor while off the ground.
   void flightStep(float dt, float floor);
   // The move of one step with the hover correction; the ray along it reports the terrain met.

@@ -3,6 +3,7 @@
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
 
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "base/math/kt_math.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -20,7 +21,7 @@
 #include <cmath>
 #include <cstring>
 
-KT_DEFINE_TYPE(RicochetProjectilePowerupComponent, "RicochetProj", &WeaponPowerupComponent::s_typeInfo);
+KT_DEFINE_TYPE(RicochetProjectilePowerupComponent, "RicochetProjectile", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
 
@@ -62,12 +63,17 @@ void RicochetProjectilePowerupComponent::loadGameValues() {
   readOffsetList("team_modifiers.TripleBubble.rightOffset", t.rightOffset);
   readOffsetList("team_modifiers.TripleBubble.middleOffset", t.middleOffset);
   t.bubbleImmuneTime = RaceSystemWeapons::gameValue("team_modifiers.TripleBubble.bubbleImmuneTime");
+  t.effects.load("bluebubble", true, "powerup_bubble_ricochet", "weapon.bubbleBloom.active.RicochetBubbleBloomModifier");
+  t.effects.modelOffsetY = value("modelOffsetY");
 }
 
 RicochetProjectilePowerupComponent::RicochetProjectilePowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
     : ProjectileWeaponComponent(weapons, world) {
+  presentation.createSound("RicochetProjectile");
   weaponType = kWeaponRicochetProjectile;
 }
+
+RicochetProjectilePowerupComponent::~RicochetProjectilePowerupComponent() { presentation.releaseSound(kCueEnd); }
 
 bool RicochetProjectilePowerupComponent::ownerPerk(uint32_t flag) const {
   const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
@@ -100,6 +106,11 @@ void RicochetProjectilePowerupComponent::launchWeapon() {
   travelDistance = 0.0f;
   smoothing.reset();
   applyTransform();
+  static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
+                                            {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
+  presentation.updateSound(position, velocity);
+  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
+  presentation.launch(frame());
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d leaves at %.2f u/s%s (volley position %u)\n",
                     owner != nullptr ? owner->kartIndex : -1, static_cast<double>(speed), firedBackwards != 0 ? " backwards" : "",
                     launch.extra);
@@ -163,6 +174,7 @@ void RicochetProjectilePowerupComponent::updateState(float dt) {
     checkContacts();
   }
   applyTransform();
+  updatePresentation();
 }
 
 void RicochetProjectilePowerupComponent::touchTerrain(const KtPhysicsContact& contact, const KtVector4& n,
@@ -213,7 +225,11 @@ void RicochetProjectilePowerupComponent::bounceOffWall(const KtPhysicsContact& c
     speed *= t.speedReduction;
     if (speed < t.minSpeed) speed = t.minSpeed;
     else if (speed > t.maxSpeed) speed = t.maxSpeed;
-    ++ricochetSounds;  // the Ricochet effect and sound 42
+    ++ricochetSounds;
+    presentation.play(BubbleEffectValues::kRicochet, frame());
+    if (presentation.soundObject != nullptr)
+      BubblePresentation::post({kCueRicochet, AudioEventPlayer::kNone, kCueRicochet, AudioEventPlayer::kNone}, nullptr,
+                               presentation.soundObject, &position);
   }
   velocity = Utils::scale(r, speed);
   ++sendRequests;
@@ -266,11 +282,19 @@ void RicochetProjectilePowerupComponent::applyRemoteHit(Kart& kart, const Weapon
                     static_cast<double>(travelDistance));
   const uint32_t backwards = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(kart, backwards, static_cast<uint32_t>(ricochetCount), travelDistance, victimState);
+  presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
+  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void RicochetProjectilePowerupComponent::resetState() {
+  presentation.stopTrails();
   verticalSpeed = 0.0f;
   park();
 }
 
-void RicochetProjectilePowerupComponent::clearState() { park(); }
+void RicochetProjectilePowerupComponent::clearState() {
+  presentation.stopTrails();
+  presentation.play(BubbleEffectValues::kBurst, frame());
+  presentation.endSound(kCueEnd);
+  park();
+}

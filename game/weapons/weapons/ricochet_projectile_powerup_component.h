@@ -29,6 +29,7 @@ struct RicochetTuning {
   float rightOffset[3] = {};
   float middleOffset[3] = {};
   float bubbleImmuneTime = 0.0f;
+  BubbleEffectValues effects;  // the "bluebubble" group, with its ricochet effect
   static RicochetTuning& get();
 };
 
@@ -41,9 +42,12 @@ public:
   static constexpr uint32_t kSeed = 0x12345678;
   static constexpr double kPassingWall = 0.1736482176681379;  // cos 80 degrees
   static constexpr float kHeadOn = -0.5f;  // v . r below it: met less than 30 degrees from head-on
-  static constexpr uint32_t kRicochetSound = 42;
+  // Sound cues: the launch pair and the end on its sound object, a steep wall's ricochet, the hit
+  // on the hit kart.
+  enum Cue : int32_t { kCueLaunch = 38, kCueFlight = 39, kCueHit = 40, kCueEnd = 41, kCueRicochet = 42 };
 
   explicit RicochetProjectilePowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
+  ~RicochetProjectilePowerupComponent() override;
   // Every key once; a minimum speed above the maximum and a short offset list are logged.
   static void loadGameValues();
 
@@ -77,6 +81,7 @@ protected:
   void touchTerrain(const KtPhysicsContact& contact, const KtVector4& n, const SurfaceMaterialProperties* surface) override;
   void touchWeapon(WeaponPowerupComponent& other) override;
   const ProjectileFlightValues& flightValues() const override { return RicochetTuning::get().flight; }
+  const BubbleEffectValues& effectValues() const override { return RicochetTuning::get().effects; }
 
 private:
   void launchSingle();

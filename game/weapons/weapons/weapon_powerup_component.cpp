@@ -1,6 +1,7 @@
 // The weapon base: its life cycle in the pool, platform tracking, ribbons and the clash report.
 #include "weapons/weapons/weapon_powerup_component.h"
 
+#include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/value/kt_value.h"
@@ -17,6 +18,8 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
 #include "track/effects/ribbon_effect.h"
+#include "ui/utils/utils_material.h"
+#include "world/render/kt_model_component.h"
 #include "world/kt_world_object_store.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
@@ -213,6 +216,23 @@ KtWorldObjectHandle WeaponPowerupComponent::spawnRibbonEffect(const char* effect
   }
   ribbonInstances[ribbonCount++] = made;
   return made;
+}
+
+bool WeaponPowerupComponent::setBloomModifier(KtModelComponent* model, const char* part, float value, int32_t tier) {
+  if (tier < kBloomTier || model == nullptr || part == nullptr) return false;
+  KtModelShaderParameter bloom;
+  if (!Utils::findShaderParamByName(model, part, "m_bloomModifier", &bloom)) return false;
+  Utils::setShaderParam(model, bloom, KtVector4{value, 0.0f, 0.0f, 0.0f});
+  return true;
+}
+
+bool WeaponPowerupComponent::setBloomModifier(const char* part, float value) {
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  KtWorldObjectHandle object = instance != nullptr ? instance->object : nullptr;
+  KtGameComponent* model = nullptr;
+  // the control reads the object (a recorded one answers none)
+  if (control == nullptr || object == nullptr || control->findComponents(object, &KtModelComponent::s_typeInfo, &model, 1) == 0) return false;
+  return setBloomModifier(static_cast<KtModelComponent*>(model), part, value, KtApplication::performanceTier());
 }
 
 RibbonComponent* WeaponPowerupComponent::ribbonOf(KtWorldObjectHandle object) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class Kart;
+class KtModelComponent;
 class KtPhysicsWorld;
 struct ParticleEffectHandle;
 class RibbonComponent;
@@ -118,6 +119,12 @@ public:
   // A ribbon trail object of the effect, kept for deactivation; null when none was made (and
   // then not kept).
   KtWorldObjectHandle spawnRibbonEffect(const char* effectName);
+  // The model part's "m_bloomModifier" set to (value, 0, 0, 0) on every level of detail, on the
+  // top performance tier only; false (nothing set) below it, without the part or the parameter.
+  static bool setBloomModifier(KtModelComponent* model, const char* part, float value, int32_t tier);
+  // The same on the weapon's own model at the device's tier.
+  bool setBloomModifier(const char* part, float value);
+  static constexpr int32_t kBloomTier = 3;
   // The ribbon component of an object spawnRibbonEffect made; null for none.
   static RibbonComponent* ribbonOf(KtWorldObjectHandle object);
   // A weapon's sound cue on its sound object: the cue in the first and third event slots, none

@@ -106,7 +106,8 @@ public:
   // From the renderer each frame.
   void setLodDistance(float value, uint32_t level, const char* name);
   void setMinimumSizeRatio(float value) { m_minimumSizeRatio = value; }
-  bool hasPrewarmWork() const { return m_prewarm.count() != 0; }
+  // Read by the update thread (the loading waits on it) while the render side works the list.
+  bool hasPrewarmWork() const { return m_prewarmWaiting.load(std::memory_order_acquire) != 0; }
   // Draws waiting models, newest first, until about a third of a second has gone.
   void prewarm();
   // Appends the pool's statistics line within sinkCapacity.
@@ -188,6 +189,7 @@ private:
   float m_lodDistanceScale = 1.0f;
   float m_detailDistanceScale = 1.0f;
   KtVector<int32_t> m_prewarm;  // item ids: positions would move as items are removed
+  std::atomic<uint32_t> m_prewarmWaiting{0};  // m_prewarm's count, for other threads
   TierSettings m_tier;
   const KtRenderNameTables* m_names;
   const KtRenderPipeline* m_pipeline;

@@ -270,6 +270,7 @@ KtRnRenderObject* KtRnNewModelManager::create(const void* description) {
     KtLog::outputArgs("RENDER", "new model: shadow list cannot grow (12); model %d casts none\n", item.id);
   if (m_prewarm.append(item.id) != 0)
     KtLog::outputArgs("RENDER", "new model: prewarm list cannot grow (12); model %d not prewarmed\n", item.id);
+  m_prewarmWaiting.store(m_prewarm.count(), std::memory_order_release);
   return o;
 }
 
@@ -294,6 +295,7 @@ void KtRnNewModelManager::destroy(KtRnRenderObject* object) {
   removeItem(m_shadowCasters, o->m_itemId);
   for (uint32_t i = 0; i < m_prewarm.count(); ++i)
     if (m_prewarm[i] == o->m_itemId) m_prewarm.remove(i--);
+  m_prewarmWaiting.store(m_prewarm.count(), std::memory_order_release);
   for (float* palette : o->m_skin->palette) ktPoolFree(m_allocator, palette);
   if (o->m_gi != nullptr) o->m_gi->removeUser();
   ktPoolFree(m_allocator, o->m_block);
@@ -418,6 +420,7 @@ void KtRnNewModelManager::prewarm() {
   while (m_prewarm.count() != 0) {
     const int32_t id = m_prewarm[m_prewarm.count() - 1];
     m_prewarm.remove(m_prewarm.count() - 1);
+    m_prewarmWaiting.store(m_prewarm.count(), std::memory_order_release);
     for (const KtRnVisibilityItem& item : m_items) {
       if (item.id != id) continue;
       const uint32_t size = buildPrewarm(item, buffer, kPrewarmBufferSize);

@@ -151,6 +151,22 @@ TEST_F(Console, FunctionCommandsRun) {
   EXPECT_EQ(seen, 6);
 }
 
+// An object whose handler the console holds takes its command away before it goes: the rest stay,
+// a second removal finds nothing.
+TEST_F(Console, AnUnregisteredCommandIsGoneAndTheOthersStay) {
+  registerAdd();
+  ASSERT_EQ(console.registerCommand("sub", "", "%d<a> %d<b>", KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand), {}), 0);
+  EXPECT_EQ(console.unregisterCommand("add"), 0);
+  EXPECT_EQ(console.unregisterCommand("add"), KtErr::kNotFound);
+  EXPECT_EQ(console.unregisterCommand(nullptr), KtErr::kNotFound);
+  ASSERT_EQ(console.submitLine("add 1 2"), 0);
+  EXPECT_EQ(recorder.calls, 0);
+  ASSERT_EQ(console.submitLine("sub 5 4"), 0);
+  EXPECT_EQ(recorder.calls, 1);
+  ASSERT_EQ(console.getCommands().count(), 1u);
+  EXPECT_STREQ(console.getCommands()[0]->name, "sub");
+}
+
 TEST_F(Console, DeferredCommandsHoldTheConsoleUntilFinished) {
   ASSERT_EQ(console.registerDeferredCommand("shot", "", "%s=a.png",
                                             KtConsoleDeferredHandler::fromMember(&recorder, &Recorder::onDeferred), {}),

@@ -77,3 +77,18 @@ TEST(Random, RangesStayBelowMax) {
   int32_t wide = random.rangeInt(INT32_MIN, INT32_MAX);
   EXPECT_LT(wide, INT32_MAX);
 }
+
+// seedWhole is MT19937's own initialisation: every value its own sequence, neighbours included.
+TEST(Random, SeedWholeGivesEveryValueItsOwnSequence) {
+  for (uint32_t seed : {0u, 1u, 2u, 3u, 0x12345678u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    KtRandom random;
+    random.seedWhole(seed);
+    std::mt19937 reference(seed);
+    for (int i = 0; i < 700; ++i) ASSERT_EQ(random.nextUInt32(), reference()) << seed << " draw " << i;
+  }
+  for (uint32_t even : {0u, 2u, 2000u, 0xFFFFFFFEu}) {
+    KtRandom a, b;
+    a.seedWhole(even), b.seedWhole(even + 1);
+    EXPECT_NE(a.nextUInt32(), b.nextUInt32()) << even;
+  }
+}

@@ -172,18 +172,19 @@ TEST_F(AiSelector, AShortcutIsTakenAsOftenAsTheRatingAndAbilityAllow) {
   }
 }
 
+// The kart's lap is the lap under way: 0 on the grid behind the line, 1 from its first crossing.
 TEST_F(AiSelector, ADamagedDriverPitsOnAnyLapButTheLast) {
   struct Case {
-    int32_t lapsDone;
+    int32_t lap;
     float damage;
     bool pits;
-  } const cases[] = {{0, 0.95f, true}, {1, 0.95f, true}, {2, 0.95f, false}, {3, 0.95f, false}, {1, 0.05f, false}};
+  } const cases[] = {{0, 0.95f, true}, {1, 0.95f, true}, {2, 0.95f, true}, {3, 0.95f, false}, {4, 0.95f, false}, {2, 0.05f, false}};
   view.race.laps = 3;
   for (const Case& c : cases) {
-    view.karts[1].state.lap = c.lapsDone;
+    view.karts[1].state.lap = c.lap;
     view.karts[1].state.damageRatio = c.damage;
     select();  // the perception opens the lane
-    EXPECT_EQ(d().selector.decidePit(), c.pits) << c.lapsDone << " laps done, damage " << c.damage;
+    EXPECT_EQ(d().selector.decidePit(), c.pits) << "lap " << c.lap << ", damage " << c.damage;
   }
 }
 } // namespace

@@ -111,9 +111,8 @@ class FixedKart : public AIDriverKart {
 public:
   float getAccelerateInput() const override { return accelerate; }
   float getBrakeInput() const override { return brake; }
-  float getClassValue(const char* key) const override {
-    const std::string k = key;
-    return k == "ai.speed.AI_raceSpeedTarget" ? 30.0f : (k == "ai.speed.AI_thresholdFullBrakes" ? -10.0f : -2.0f);
+  float getClassValue(AITuning key) const override {
+    return key == AITuning::kRaceSpeedTarget ? 30.0f : (key == AITuning::kThresholdFullBrakes ? -10.0f : -2.0f);
   }
   float accelerate = 0.0f, brake = 0.0f;
 };

@@ -82,6 +82,29 @@ TEST(AudioGameSystem, ShutdownTakesBackItsPlayerAndRouterAsTheCurrentOnes) {
   AudioEventPlayer::setCurrent(nullptr);
 }
 
+// The application states' pause and suspend events reach the process's audio system through the
+// framework's sink, as game events 0 to 3; once it shuts down they go nowhere.
+TEST(AudioGameSystem, TheApplicationsPauseAndSuspendEventsArePostedAsGameEvents) {
+  AudioGameSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), nullptr), 0);
+  activateWithIds(system);
+  ASSERT_EQ(GameAudioEvents::installed(), &system);
+  const uint32_t before = system.player().getCallCount();
+  for (GameAudioEvents::Event event : {GameAudioEvents::kPause, GameAudioEvents::kResume, GameAudioEvents::kSuspend,
+                                       GameAudioEvents::kResumeFromSuspend})
+    GameAudioEvents::play(event);
+  ASSERT_EQ(system.player().getCallCount(), before + 4);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const AudioEventPlayer::Record* call = system.player().getCall(before + i);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->call, AudioEventPlayer::Call::Post);
+    EXPECT_EQ(call->events[0], int32_t(i));
+  }
+  EXPECT_EQ(system.shutdown(), 0);
+  EXPECT_EQ(GameAudioEvents::installed(), nullptr);
+  GameAudioEvents::play(GameAudioEvents::kPause);  // nothing to reach, nothing breaks
+}
+
 // Without its pool the system makes nothing; a refusing pool leaves nothing half made.
 TEST(AudioGameSystem, WithoutItsPoolNothingIsMade) {
   AudioGameSystem system;

@@ -5,6 +5,10 @@
 #include "base/text/kt_interned_name.h"
 #include "support/kt_capture_log.h"
 
+#include "base/core/memory/kt_memory_system.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_property_store.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -154,3 +158,38 @@ TEST_F(DebugCameras, TheStoredKartTransformPutsTheKartBack) {
   EXPECT_EQ(world.karts[0].col[3].y, 6.0f) << "raised 5 along its up axis";
   EXPECT_EQ(world.karts[0].col[3].z, 7.0f);
 }
+
+namespace {
+// The four cameras join the property store as "debugCamera" to "debugCamera3": a tool reading
+// "debugCamera2.transform" reads camera 2's transform, and a shut-down system leaves none behind.
+TEST(DebugCameraProperties, EachCameraIsInThePropertyStoreUnderItsName) {
+  KtPropertiesModule properties;
+  ASSERT_EQ(properties.initialiseWith(&KtMemorySystem::getDefault(), KtPropertiesModule::kDefaultQueueSize), 0);
+  KtPropertyStore* store = properties.getPropertyStore();
+  FakeWorld world;
+  ScriptedPads pads;
+  {
+    DebugCameraSystem system;
+    ASSERT_EQ(system.initialiseWith(&pads, &world, store), 0);
+    system.cameras[2].free.transform.col[3] = {4.0f, 5.0f, 6.0f, 1.0f};
+    for (const char* name : {"debugCamera.transform", "debugCamera1.moveRates", "debugCamera3.turnRates"}) {
+      KtPropertyHandle handle;
+      EXPECT_EQ(store->getHandleByPath(handle, name, KtPropertyHandle::kRead), 0) << name;
+      if (handle.isValid()) {
+        EXPECT_EQ(store->releaseHandle(handle), 0);
+      }
+    }
+    KtPropertyHandle handle;
+    ASSERT_EQ(store->getHandleByPath(handle, "debugCamera2.transform", KtPropertyHandle::kRead), 0);
+    KtMatrix4 read;
+    ASSERT_EQ(store->getProperty(handle, &read, sizeof(read)), 0);
+    EXPECT_EQ(read.col[3].y, 5.0f);
+    EXPECT_EQ(store->releaseHandle(handle), 0);
+    ASSERT_EQ(system.shutdown(), 0);
+  }
+  KtPropertyHandle gone;
+  EXPECT_NE(store->getHandleByPath(gone, "debugCamera.transform", KtPropertyHandle::kRead), 0);
+  EXPECT_EQ(properties.shutdown(), 0);
+}
+} // namespace
+

@@ -3,7 +3,7 @@
 #include "analytics_fixture.h"
 
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/profile/profile_tables.h"
 #include "framework/profile/race_event_state.h"

@@ -6,7 +6,7 @@
 #include "framework/analytics/ab_testing_bridge.h"
 #include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"

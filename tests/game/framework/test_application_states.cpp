@@ -3,12 +3,13 @@
 // with and without a network session, and the performance warning of a device below the
 // minimum.
 #include "game_test_world.h"
+#include "recording_game_audio.h"
 #include "recording_save_system.h"
 
 #include "framework/dialogs/low_end_device_warning.h"
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
 #include "base/module/kt_find_module.h"
@@ -39,7 +40,6 @@ void resetStandIns() {
   MenuPageHistory::instance().reset();
   RaceEntrants::get().reset();
   RaceFlowRequests::get().reset();
-  GameAudioEvents::s_played.clear();
   LowSpecWarning::reset();
   KtDevice::setMachineNameOverride(nullptr);
 }
@@ -57,6 +57,7 @@ struct InstantElement : FileElement {
 
 class FlowRun : public ::testing::Test {
 public:
+  RecordingGameAudio audio;
   std::unique_ptr<RecordingSaveSystem> saves;
   // messaging: the process's network messaging for this run (null: no session).
   void boot(NetworkMessaging* messaging = nullptr) {
@@ -197,6 +198,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
             (std::vector<int>{12, 13, 14, 15, 17, 18, 19, 27, 28}));
   EXPECT_TRUE(world.game->getFileGroupSystem()->isLoaded(2)) << "the front end's UI is back";
   EXPECT_TRUE(world.game->getFileGroupSystem()->isUnloaded(7));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"mode race", "mode frontend"})) << "the audio follows the world";
 }
 
 TEST_F(FlowRun, AWorldThatFailsToLoadReturnsToTheFrontEndAsAbandoned) {
@@ -272,7 +274,7 @@ TEST_F(FlowRun, APauseInANetworkSessionStopsLocalInputButNotTheRaceClock) {
   UiEvents::send("RaceUnpause");
   frame();
   EXPECT_TRUE(RaceFlowRequests::get().localInputEnabled);
-  EXPECT_EQ(GameAudioEvents::s_played.back(), "unpause");
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"mode race", "pause", "resume"}));
 }
 
 TEST_F(FlowRun, ALostSessionAbandonsTheRaceAndReturnsToTheFrontEnd) {

@@ -2,7 +2,7 @@
 // change posts, the 12-entrant limit, names, and the count setting by performance tier.
 #include "framework/entrants_system.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/launch_service_stand_ins.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"

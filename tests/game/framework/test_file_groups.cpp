@@ -4,7 +4,7 @@
 #include "game_test_world.h"
 
 #include "framework/file_groups.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/livery_load_steps.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_spawn_system.h"

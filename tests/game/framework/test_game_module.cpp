@@ -5,7 +5,7 @@
 #include "base/app/kt_app_messages.h"
 #include "framework/entrants_system.h"
 #include "framework/game_data_stores.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_test_world.h"
 

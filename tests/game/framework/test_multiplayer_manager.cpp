@@ -2,7 +2,7 @@
 // viewports changing hands on the bus.
 #include "game_test_world.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/multiplayer_manager_system.h"
 #include "support/kt_capture_log.h"
 

@@ -5,11 +5,14 @@
 #include "framework/input/device_input_context.h"
 #include "framework/input/game_pad_state.h"
 #include "framework/message_system.h"
+#include "framework/online/vyrnet_system.h"
 #include "framework/profile/save_tree.h"
 #include "recording_save_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "platform/host/kt_user_service.h"
+#include "world/net/kt_vyrnet_coordinator.h"
+#include "world/net/kt_vyrnet_sign_in.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -100,20 +103,37 @@ TEST_F(PlayersFixture, TheLeadUsersEventCancelsTheRunningRequestAndEveryEventEnu
   ASSERT_NE(players.createLeadPlayer(), nullptr);
   EXPECT_EQ(users->getActiveUser(), 0);
   ASSERT_EQ(users->setUser(0, 42), 0);  // the lead player is signed in as platform user 42
-  OnlineServiceConnection& online = OnlineServiceConnection::instance();
+  // The online system's sign-in, running against a port where nothing listens: it runs until
+  // its next update, so each case finds it running (or stopping once cancelled).
+  VyrnetSystem online;
+  ASSERT_EQ(online.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), ""), 0);
+  KtVyrnetSignIn signIn(&KtMemorySystem::getDefault());
+  signIn.setServiceAddress("http://127.0.0.1:9");
+  online.connection->attach(nullptr, nullptr, &signIn);
+  const auto runAgain = [&] {
+    ASSERT_TRUE(signIn.waitForExchange(5000));
+    for (int i = 0; i < 3 && signIn.getState() != KtVyrnetOperation::kRunning; ++i) signIn.update(0.0);
+    ASSERT_EQ(signIn.getState(), KtVyrnetOperation::kRunning);
+  };
   struct Case {
-    int32_t user, kind, state, before, after;
+    int32_t user, kind, state;
+    uint32_t after;
   } cases[] = {
-      {42, 4, 2, 2, 3}, {42, 4, 2, 4, 3}, {42, 4, 2, 0, 0},  // only a running request is cancelled
-      {7, 4, 2, 2, 2}, {42, 3, 2, 2, 2}, {42, 4, 1, 2, 2},   // another user, kind or state
+      {42, 4, 2, KtVyrnetOperation::kStopping},
+      {7, 4, 2, KtVyrnetOperation::kRunning}, {42, 3, 2, KtVyrnetOperation::kRunning},  // another user or kind
+      {42, 4, 1, KtVyrnetOperation::kRunning},                                           // or state
   };
   for (const Case& c : cases) {
-    online.requestState = c.before;
+    runAgain();
     EXPECT_TRUE(users->raiseUserEvent(c.user, c.kind, c.state));
-    EXPECT_EQ(online.requestState, c.after) << c.user << " " << c.kind << " " << c.state << " from " << c.before;
+    EXPECT_EQ(signIn.getState(), c.after) << c.user << " " << c.kind << " " << c.state;
   }
-  EXPECT_EQ(enumerate.count, 6u);
-  online.requestState = OnlineServiceConnection::kIdle;
+  (void)signIn.stop();
+  EXPECT_FALSE(online.connection->cancelRunningRequest()) << "only a running request is cancelled";
+  EXPECT_TRUE(signIn.waitForExchange(5000));
+  online.connection->attach(nullptr, nullptr, nullptr);  // the sign-in is the test's
+  EXPECT_EQ(enumerate.count, 4u);
+  ASSERT_EQ(online.shutdown(), 0);
   EXPECT_EQ(players.shutdown(), 0);
   EXPECT_FALSE(users->raiseUserEvent(42, 4, 2));  // no longer listening
 }

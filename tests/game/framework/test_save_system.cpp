@@ -14,6 +14,8 @@
 #include "base/thread/kt_thread.h"
 #include "support/kt_capture_log.h"
 
+#include "base/debug/kt_debug_console.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -73,6 +75,7 @@ struct Events {
                        : record->hash == MessageSystem::hashName("SaveSavingStarted")   ? "saving"
                                                                                          : "saved";
     if (record->size == 12) name += " " + std::to_string(payload[0]) + std::to_string(payload[1]);
+    if (record->size == 12 && payload[2] != 0) name += " damaged";
     seen.push_back(name);
   }
 };
@@ -168,21 +171,130 @@ TEST_F(SaveService, AFileFromANewerBuildFailsTheLoadAndStopsEverySave) {
   EXPECT_EQ(bytesOf(file()), newer);
 }
 
-TEST_F(SaveService, ADamagedFileFailsTheLoadAndStaysAsItWas) {
+// Each way a save gets damaged: its bytes are kept under a name of their own, the previous good
+// save is loaded instead, the player is told, and the next save writes a new file beside them.
+TEST_F(SaveService, ADamagedSaveIsKeptAsideAndThePreviousSaveLoaded) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&);
+  } cases[] = {
+      {"cut to half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+      {"one data byte flipped", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x10; }},
+      {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
+      {"random", [](std::vector<uint8_t>& b) {
+         std::mt19937 random(77);
+         for (uint8_t& byte : b) byte = static_cast<uint8_t>(random());
+       }},
+      {"random after a good header", [](std::vector<uint8_t>& b) {
+         std::mt19937 random(78);
+         for (size_t i = 91; i < b.size(); ++i) b[i] = static_cast<uint8_t>(random());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"SaveGame.dat", "SaveGame.dat.backup", "SaveGame.dat.bad"}) fs::remove(folder / name);
+    writeFile(SaveHeaderLayer::kVersion, 5);
+    writeFile(SaveHeaderLayer::kVersion, 7);  // the save of 5 becomes the backup
+    std::vector<uint8_t> damaged = bytesOf(file());
+    c.damage(damaged);
+    std::ofstream(file(), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+    events.seen.clear();
+    section.value = 0;
+    KtCaptureLog log;
+    ::testing::internal::CaptureStderr();
+    service.load();
+    settle();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 10 damaged"})) << c.what;
+    EXPECT_EQ(section.value, 5u) << c.what << ": the backup is loaded";
+    EXPECT_FALSE(fs::exists(file())) << c.what;
+    EXPECT_EQ(bytesOf(folder / "SaveGame.dat.bad"), damaged) << c.what;
+    EXPECT_NE(told.find("cannot be read; it is kept as \"" + (folder / "SaveGame.dat.bad").string() +
+                        "\" and the previous save was loaded instead"),
+              std::string::npos)
+        << c.what << ": " << told;
+    EXPECT_TRUE(log.contains("Save: loaded the previous save")) << c.what;
+    // saving goes on into a new file; the damaged bytes and the backup stay
+    const std::vector<uint8_t> backup = bytesOf(folder / "SaveGame.dat.backup");
+    section.value = 9;
+    service.save();
+    settle();
+    EXPECT_EQ(bytesOf(folder / "SaveGame.dat.bad"), damaged) << c.what;
+    EXPECT_EQ(bytesOf(folder / "SaveGame.dat.backup"), backup) << c.what;
+    section.value = 0;
+    service.load();
+    settle();
+    EXPECT_EQ(section.value, 9u) << c.what;
+    EXPECT_FALSE(service.hasFailed()) << c.what;
+  }
+}
+
+TEST_F(SaveService, WhenTheBackupIsDamagedTooBothAreKeptAndTheDefaultsStay) {
   writeFile(SaveHeaderLayer::kVersion, 5);
-  std::vector<uint8_t> damaged = bytesOf(file());
-  damaged[damaged.size() / 2] ^= 0x10;
-  std::ofstream(file(), std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+  writeFile(SaveHeaderLayer::kVersion, 7);
+  fs::resize_file(file(), 50);
+  fs::resize_file(folder / "SaveGame.dat.backup", 0);
+  std::ofstream(folder / "SaveGame.dat.bad", std::ios::binary) << "an older damaged save";
   events.seen.clear();
-  section.value = 9;
-  KtCaptureLog log;
+  section.value = 3;
+  ::testing::internal::CaptureStderr();
   service.load();
   settle();
-  EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 00"}));
-  EXPECT_EQ(section.value, 9u);
-  EXPECT_FALSE(service.hasFailed()) << "only a newer file blocks saving";
-  EXPECT_EQ(bytesOf(file()), damaged);
-  EXPECT_TRUE(log.contains("Save: ")) << log.text();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 00 damaged"}));
+  EXPECT_EQ(section.value, 3u);
+  EXPECT_EQ(fs::file_size(folder / "SaveGame.dat.bad2"), 50u) << "an earlier damaged copy is not replaced";
+  EXPECT_EQ(bytesOf(folder / "SaveGame.dat.bad").size(), 21u);
+  EXPECT_TRUE(fs::exists(folder / "SaveGame.dat.backup.bad"));
+  EXPECT_NE(told.find("the game starts from a new profile"), std::string::npos) << told;
+  service.save();
+  settle();
+  EXPECT_TRUE(fs::exists(file()));
+  EXPECT_EQ(fs::file_size(folder / "SaveGame.dat.bad2"), 50u);
+}
+
+TEST_F(SaveService, ALostLatestSaveFallsBackToTheBackup) {
+  writeFile(SaveHeaderLayer::kVersion, 5);
+  writeFile(SaveHeaderLayer::kVersion, 7);
+  fs::remove(file());
+  section.value = 0;
+  service.load();
+  settle();
+  EXPECT_EQ(section.value, 5u);
+}
+
+// A second run on the same folder is told the folder is in use and writes nothing, so neither
+// run's progress is overwritten by the other; once the first is gone, the folder is free.
+TEST_F(SaveService, ASecondRunOnTheFolderLoadsButDoesNotSave) {
+  writeFile(SaveHeaderLayer::kVersion, 5);
+  const std::vector<uint8_t> first = bytesOf(file());
+  CounterSection otherSection;
+  {
+    SaveSystemImplementation second;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(second.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("is in use by another run; this run will not save"), std::string::npos) << told;
+    ASSERT_EQ(second.addSection(&otherSection), 0);
+    second.load();
+    second.awaitIdle();
+    ASSERT_EQ(second.update(0.0f), 0);
+    EXPECT_EQ(otherSection.value, 5u);
+    otherSection.value = 99;
+    second.save();
+    second.awaitIdle();
+    ASSERT_EQ(second.update(0.0f), 0);
+    EXPECT_EQ(bytesOf(file()), first);
+    EXPECT_EQ(second.shutdown(), 0);
+  }
+  ASSERT_EQ(service.shutdown(), 0);
+  SaveSystemImplementation third;
+  ASSERT_EQ(third.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
+  ASSERT_EQ(third.addSection(&otherSection), 0);
+  third.save();
+  third.awaitIdle();
+  ASSERT_EQ(third.update(0.0f), 0);
+  EXPECT_NE(bytesOf(file()), first) << "the folder is free once the first run is gone";
+  EXPECT_EQ(third.shutdown(), 0);
 }
 
 TEST_F(SaveService, TextsTooLongOrPastTheReadersLimitsAreDroppedAndTheFileKept) {
@@ -255,6 +367,36 @@ TEST_F(SaveService, APendingReloadMakesSaveDoNothing) {
   service.load();  // a load clears it on the worker
   settle();
   EXPECT_FALSE(service.isBlocked());
+}
+
+// The console's "save_system_save" writes the save now and "save_system_reload" asks for the
+// reset and reload; with an argument neither runs.
+TEST_F(SaveService, TheConsoleSavesNowOrAsksForAReload) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const bool ownsConsole = !console.isInitialised();
+  if (ownsConsole) {
+    ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr, nullptr), 0);
+  }
+  KtCaptureLog log;
+  ASSERT_EQ(service.update(0.0f), 0);  // the commands join the console
+  ASSERT_EQ(service.update(0.0f), 0);  // once
+  ASSERT_EQ(console.submitLine("save_system_save now"), 0);
+  settle();
+  EXPECT_TRUE(events.seen.empty()) << "an argument: not run";
+  section.value = 7;
+  ASSERT_EQ(console.submitLine("save_system_save"), 0);
+  settle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 10"}));
+  EXPECT_TRUE(log.contains("Saving ..."));
+  ASSERT_EQ(console.submitLine("save_system_reload"), 0);
+  EXPECT_TRUE(service.isBlocked());
+  EXPECT_TRUE(log.contains("Reset game and reload save ..."));
+  service.load();  // the game's reload clears it
+  settle();
+  EXPECT_FALSE(service.isBlocked());
+  EXPECT_EQ(section.value, 7u);
+  (void)console.clearCommands();
+  if (ownsConsole) (void)console.shutdown();
 }
 
 // A child saves in a loop, alternating two texts, and is killed at a random moment: the file it

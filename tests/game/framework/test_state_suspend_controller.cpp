@@ -1,7 +1,8 @@
 // The suspend controller: notices before the front end, a suspend and resume handled in one
 // update (callbacks, save, audio), a held suspension, and the ninth callback.
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/players_system.h"
+#include "recording_game_audio.h"
 #include "recording_save_system.h"
 #include "framework/state_suspend_controller.h"
 #include "support/kt_capture_log.h"
@@ -16,7 +17,6 @@ namespace {
 class SuspendTest : public ::testing::Test {
 public:
   void SetUp() override {
-    GameAudioEvents::s_played.clear();
     ASSERT_EQ(controller.initialise(), 0);
   }
   void note(const char* what) { calls.emplace_back(what); }
@@ -24,6 +24,7 @@ public:
   void onSuspendB() { note("suspend B"); }
   void onResume() { note("resume"); }
 
+  RecordingGameAudio audio;
   RecordingSaveSystem saves;
   StateSuspendController controller;
   std::vector<std::string> calls;
@@ -40,7 +41,7 @@ TEST_F(SuspendTest, NoticesBeforeTheFrontEndChangeNothing) {
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_FALSE(controller.isSuspended());
   EXPECT_EQ(saves.saves, 0u);
-  EXPECT_TRUE(GameAudioEvents::s_played.empty());
+  EXPECT_TRUE(audio.played.empty());
 }
 
 TEST_F(SuspendTest, SuspendThenResumeBeforeAnUpdateDoBothInOneUpdate) {
@@ -57,7 +58,7 @@ TEST_F(SuspendTest, SuspendThenResumeBeforeAnUpdateDoBothInOneUpdate) {
   EXPECT_EQ(calls, (std::vector<std::string>{"suspend A", "suspend B", "resume"}));
   EXPECT_EQ(saves.saves, 1u);
   EXPECT_FALSE(controller.isSuspended());
-  EXPECT_TRUE(GameAudioEvents::s_played.empty()) << "the audio saw no change between updates";
+  EXPECT_TRUE(audio.played.empty()) << "the audio saw no change between updates";
   // the lead player's first quit, outside a race: the game state is the analytics' description
   EXPECT_TRUE(log.contains("Analytics: TUT_27_FirstQuit TutorialState^N/A^GameState^Analytics not initialised^"))
       << log.text();
@@ -76,7 +77,7 @@ TEST_F(SuspendTest, ASuspensionLastsUntilTheResumeAndTellsTheAudio) {
   controller.onLifecycleEvent(0);
   ASSERT_EQ(controller.update(0.016f), 0);
   EXPECT_FALSE(controller.isSuspended());
-  EXPECT_EQ(GameAudioEvents::s_played, (std::vector<std::string>{"suspend", "resume"}));
+  EXPECT_EQ(audio.played, (std::vector<std::string>{"suspend", "resume from suspend"}));
   EXPECT_EQ(saves.saves, 1u);
 }
 

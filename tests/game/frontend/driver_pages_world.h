@@ -19,6 +19,7 @@
 #include "overlays/op_help_buttons.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_nodes_database.h"
+#include "ui/controls/ui_button.h"
 
 #include <map>
 #include <memory>
@@ -152,6 +153,11 @@ protected:
     return *static_cast<Page*>(manager->getPage(index));
   }
   OP_DriverPanel& panel() { return *static_cast<OP_DriverPanel*>(overlays.getOverlay(OverlayPageManager::kDriverPanel)); }
+  // The panel's main button's text, null while the button is hidden.
+  const char* panelButtonText() {
+    const UiButton* button = panel().button(OP_DriverPanel::kBuyButton);
+    return button != nullptr && button->isShown() ? button->getTextKey() : nullptr;
+  }
   OP_DriverPortrait& portrait() {
     return *static_cast<OP_DriverPortrait*>(overlays.getOverlay(OverlayPageManager::kDriverPortrait));
   }

@@ -1,6 +1,6 @@
 // The overlays the driver pages drive: the panel's layouts per page and their animations, its
 // presses refused while busy, the help buttons' presses and enabled states, and the portrait's
-// layers and one-frame taps.
+// transitions.
 #include "driver_pages_world.h"
 
 namespace {
@@ -19,29 +19,29 @@ TEST_F(DriverOverlaysTest, ThePanelLaysItselfOutPerPageAndAnimatesIntoItsResting
     int32_t page;
     int32_t viewed;
     int32_t first, resting;
-  } cases[] = {{14, 0, OP_DriverPanel::kSelect, OP_DriverPanel::kSelect},
+  } cases[] = {{14, 0, OP_DriverPanel::kSelectOpening, OP_DriverPanel::kSelect},
                {15, 0, OP_DriverPanel::kSummaryOpening, OP_DriverPanel::kSummary},
                {15, 1, OP_DriverPanel::kLockedOpening, OP_DriverPanel::kDetails},
-               {16, 0, OP_DriverPanel::kOutfit, OP_DriverPanel::kOutfit},
-               {17, 0, OP_DriverPanel::kKart, OP_DriverPanel::kKart}};
+               {16, 0, OP_DriverPanel::kLiveryFoldedOpening, OP_DriverPanel::kLiveryFolded},
+               {17, 0, OP_DriverPanel::kLiveryFoldedOpening, OP_DriverPanel::kLiveryFolded}};
   for (const auto& c : cases) {
     common.selectedDriver = c.viewed;
-    panel().open(c.page, 0);
-    EXPECT_EQ(panel().getPanelState(), c.first) << c.page;
+    panel().show(c.page, 0);
+    EXPECT_EQ(panel().getMode(), c.first) << c.page;
     frames(0.5f);
-    EXPECT_EQ(panel().getPanelState(), c.resting) << c.page;
+    EXPECT_EQ(panel().getMode(), c.resting) << c.page;
     EXPECT_FALSE(panel().isBusy());
   }
-  panel().onPageLeaving(16);
+  panel().close(16);
   frames(0.5f);
   EXPECT_EQ(panel().getState(), UiPage::kActive) << "a driver page follows: the pill stays";
-  panel().onPageLeaving(7);
+  panel().close(7);
   frames(0.5f);
   EXPECT_EQ(panel().getState(), UiPage::kIdle);
 }
 
 TEST_F(DriverOverlaysTest, APanelPressWaitsWhileItIsBusyAndIsAnsweredOnce) {
-  panel().open(15, 0);
+  panel().show(15, 0);
   panel().press(OP_DriverPanel::kMainButton);
   EXPECT_EQ(panel().pollInput(15), OP_DriverPanel::kNothing) << "busy coming on";
   frames(0.5f);
@@ -72,20 +72,21 @@ TEST_F(DriverOverlaysTest, HelpButtonsTakePressesOnlyWhenShownAndEnabled) {
   }
 }
 
-TEST_F(DriverOverlaysTest, ThePortraitDrawsAboveOrBelowAndATapLastsOneFrame) {
-  portrait().setDrawLayers(true);
-  EXPECT_EQ(portrait().getDrawLayer(0), 4);
-  EXPECT_EQ(portrait().getDrawLayer(4), 6);
-  portrait().setDrawLayers(false);
-  EXPECT_EQ(portrait().getDrawLayer(1), 13);
-  portrait().setAnimatedTransition(false);
-  overlays.showOverlay(OverlayPageManager::kDriverPortrait);
-  frame();
-  EXPECT_EQ(portrait().getState(), UiPage::kActive) << "shown at once";
-  portrait().tap();
-  frame();
-  EXPECT_TRUE(portrait().wasTapped());
-  frame();
-  EXPECT_FALSE(portrait().wasTapped());
+TEST_F(DriverOverlaysTest, ThePortraitComesAtOnceOrSlidesAsThePageAsks) {
+  setNumber("ui.mp_driver_summary.driverPortraitTransitionTime", "0.25");
+  overlays.loadTweakables();
+  for (const bool animate : {false, true}) {
+    SCOPED_TRACE(animate);
+    portrait().animate = animate ? 1 : 0;
+    overlays.showOverlay(OverlayPageManager::kDriverPortrait);
+    frame();
+    EXPECT_EQ(portrait().getState(), animate ? UiPage::kOn : UiPage::kActive);
+    frames(0.3f);
+    EXPECT_EQ(portrait().getState(), UiPage::kActive);
+    EXPECT_FALSE(portrait().isTapped()) << "no touch";
+    overlays.hideOverlay(OverlayPageManager::kDriverPortrait);
+    frames(0.3f);
+    EXPECT_EQ(portrait().getState(), UiPage::kIdle);
+  }
 }
 } // namespace

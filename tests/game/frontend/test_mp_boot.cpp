@@ -186,6 +186,18 @@ TEST_F(BootPage, AFirstRunFadesToWhiteAndLoadsTheFirstRace) {
   EXPECT_EQ(history(), (std::vector<int32_t>{2, 3}));
 }
 
+// The first race's loading begins at once (the application's state turns to loading) while the
+// boot page is still going off: the page ends its leave all the same, so its screen (the title)
+// does not stay over the loading page and the race.
+TEST_F(BootPage, AFirstRunsLoadingOvertakingTheLeaveStillEndsIt) {
+  boot.firstTutorialDone = false;
+  begin();
+  ASSERT_TRUE(runUntil([&] { return bootPage()->getState() == UiPage::kOff; }, 0.05f, 400));
+  boot.state = 2;
+  ASSERT_TRUE(runUntil([&] { return bootPage()->getState() == UiPage::kIdle; }, 0.05f, 40)) << "stuck going off";
+  EXPECT_EQ(boot.bootLeft, 1);
+}
+
 struct NotificationCase {
   const char* payload;
   bool locked;

@@ -74,10 +74,10 @@ TEST_F(DriverLiveryTest, AWonLiveryIsNeverPriced) {
   own(1);
   push(17);
   centre("Won");
-  EXPECT_EQ(panel().getShownLivery(), KtHash::djb2("Won"));
-  EXPECT_STREQ(panel().getButtonText(), "lng_use_kart");
+  EXPECT_STREQ(panel().getPillText(), "lng_Won");
+  EXPECT_STREQ(panelButtonText(), "lng_use_kart");
   centre("Plain");
-  EXPECT_STREQ(panel().getButtonText(), "lng_buy_kart");
+  EXPECT_STREQ(panelButtonText(), "lng_buy_kart");
 }
 
 TEST_F(DriverLiveryTest, BuyingKeepsThePageWithTheEquipPopupAndRefreshesTheRows) {
@@ -94,7 +94,7 @@ TEST_F(DriverLiveryTest, BuyingKeepsThePageWithTheEquipPopupAndRefreshesTheRows)
   EXPECT_EQ(rows(), "Stock+ Plain Flame?") << "the lock is gone at once";
   ASSERT_FALSE(popups.received.empty());
   EXPECT_STREQ(popups.received.back()->textKey, "lng_equip_purchase_body");
-  EXPECT_STREQ(panel().getButtonText(), "lng_use_kart");
+  EXPECT_STREQ(panelButtonText(), "lng_use_kart");
 }
 
 TEST_F(DriverLiveryTest, ChoosingALiveryTakesItIntoUseAndTheOneInUseGoesBackWithoutSaving) {
@@ -140,8 +140,10 @@ protected:
     addDrivers({{"Default", 0}});
     const char* names[] = {"Suit", "Racer", "Cape"};
     collection("driver_liveries", "DriverLivery", {names, names + 3});
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 3; ++r) {
       set(instance("driver_liveries", "DriverLivery", r) + ".IsCustom", r == 2 ? "false" : "true", GameValueCode::kBool);
+      set(instance("driver_liveries", "DriverLivery", r) + ".LocalisationTitle", std::string("lng_") + names[r]);
+    }
     set(instance("driver_liveries", "DriverLivery", 0) + ".IsDefault", "true", GameValueCode::kBool);
     start();
     (void)profile.unlocks.unlockItem(kUnlockOutfits, 0);
@@ -161,10 +163,10 @@ TEST_F(DriverOutfitTest, TheOutfitPageTakesAnOutfitIntoUseBesideThePortrait) {
   EXPECT_EQ(outfit().getRowCount(), 2) << "the default first, then the owned custom outfit";
   EXPECT_EQ(outfit().getRow(0)->nameHash, KtHash::djb2("Suit"));
   EXPECT_TRUE(static_cast<UiButtonDriver*>(outfit().getRowButton(0))->getTickShown());
-  EXPECT_EQ(panel().getShownLivery(), KtHash::djb2("Suit")) << "the outfit in use under the centre";
+  EXPECT_STREQ(panel().getPillText(), "lng_Suit") << "the outfit in use under the centre";
   outfit().list().scrollTo(1);
   frame();
-  EXPECT_STREQ(panel().getButtonText(), "lng_use_outfit");
+  EXPECT_STREQ(panelButtonText(), "lng_use_outfit");
   pressPanel(OP_DriverPanel::kMainButton);
   settle();
   EXPECT_EQ(profile.driver.outfit, KtHash::djb2("Racer"));

@@ -132,7 +132,8 @@ TEST_F(DriverSelectTest, ChoosingARowViewsItAndTheChosenDriverGoesBack) {
   push(14);
   select().list().scrollTo(4);
   frame();
-  EXPECT_EQ(panel().getShownDriver(), select().getRowValue(4)) << "the panel follows the centred row";
+  const char* name = common.getDriverDisplayNameByIndex(uint32_t(select().getRowValue(4)), 1, 0);
+  EXPECT_STREQ(panel().getPillText(), name != nullptr ? name : "") << "the panel follows the centred row";
   EXPECT_EQ(common.selectedDriver, select().getRowValue(4));
   pressPanel(OP_DriverPanel::kMainButton);
   settle();
@@ -152,7 +153,7 @@ TEST_F(DriverSelectTest, TheShopRowAndButtonOpenTheShopCategoryGrid) {
   push(14);
   select().list().scrollTo(select().getRowCount() - 1);
   frame();
-  EXPECT_STREQ(panel().getNameText(), "lng_get_more_drivers");
+  EXPECT_STREQ(panel().getPillText(), "lng_get_more_drivers");
   pressPanel(OP_DriverPanel::kMainButton);
   pressHelp(2);
   EXPECT_EQ(shopCategories, (std::vector<int32_t>{0, 0}));

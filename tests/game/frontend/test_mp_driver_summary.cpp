@@ -37,20 +37,20 @@ protected:
 TEST_F(DriverSummaryTest, BackClosesAnOwnedDriversDetailsButLeavesALockedDriver) {
   begin();
   view("Owned");
-  EXPECT_EQ(panel().getPanelState(), OP_DriverPanel::kSummary);
-  panel().setPanelState(OP_DriverPanel::kDetailsOpening);
+  EXPECT_EQ(panel().getMode(), OP_DriverPanel::kSummary);
+  panel().setMode(OP_DriverPanel::kDetailsOpening);
   settle();
-  ASSERT_EQ(panel().getPanelState(), OP_DriverPanel::kDetails);
+  ASSERT_EQ(panel().getMode(), OP_DriverPanel::kDetails);
   pressHelp(1);
   settle();
   EXPECT_EQ(current(), 15) << "the details closed instead";
-  EXPECT_EQ(panel().getPanelState(), OP_DriverPanel::kSummary);
+  EXPECT_EQ(panel().getMode(), OP_DriverPanel::kSummary);
   pressHelp(1);
   settle();
   EXPECT_EQ(current(), 14);
 
   view("Star");
-  EXPECT_EQ(panel().getPanelState(), OP_DriverPanel::kDetails) << "a locked driver's details are open at once";
+  EXPECT_EQ(panel().getMode(), OP_DriverPanel::kDetails) << "a locked driver's details are open at once";
   pressHelp(1);
   settle();
   EXPECT_EQ(current(), 14);
@@ -127,7 +127,9 @@ protected:
     profile.tutorials.completeNoofEvents = 2;  // the first-perk tutorial is due
     ASSERT_EQ(tutorials.shouldShow(5), 1);
     view("Owned");
-    EXPECT_EQ(panel().getHighlight(), 4);
+    // the tutorial's option: the perk cards answer, the main button does not
+    EXPECT_FALSE(panel().button(OP_DriverPanel::kBuyButton)->isEnabled());
+    EXPECT_TRUE(panel().button(OP_DriverPanel::kPerkButton0)->isEnabled());
     EXPECT_NE(overlays.getOverlay(OverlayPageManager::kHelp)->getState(), UiPage::kIdle) << "the go-to-perks hint";
     pressPanel(OP_DriverPanel::kPerkSlot0);
     settle();

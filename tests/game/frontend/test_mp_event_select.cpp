@@ -1059,6 +1059,24 @@ TEST_F(EventSelectTaps, OneHintStaysUntilATapClearsIt) {
   EXPECT_EQ(eventSelect().promptShown, 0);
 }
 
+// Perks won since the last visit raise the new-perks hint, which clears the list; a cup pop-up
+// waiting comes first and keeps it.
+TEST_F(EventSelectTaps, NewPerksRaiseTheirHintUnlessACupPopUpWaits) {
+  openWithPins();
+  ASSERT_FALSE(eventSelect().isDailyPrizeDue());
+  profile.unlocks.currentRecord().bossUnlocked = 1;
+  profile.unlocks.addPerkUnlock(11);
+  eventSelect().runArrivalChecks();
+  EXPECT_EQ(eventSelect().promptShown, 0);
+  EXPECT_EQ(profile.unlocks.perkSlotId, 1u) << "kept for later";
+  overlays().cancelAllPopups();
+  frame(kStep);
+  profile.unlocks.currentRecord().bossUnlocked = 0;
+  eventSelect().runArrivalChecks();
+  EXPECT_EQ(eventSelect().promptShown, 1);
+  EXPECT_EQ(profile.unlocks.perkSlotId, 0u) << "heard of";
+}
+
 TEST_F(EventSelectTaps, APinWithoutATrackTakesNoTapAndTheOtherButtonsArePolled) {
   openWithPins();
   eventSelect().location(0, 0).track = nullptr;

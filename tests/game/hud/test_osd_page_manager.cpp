@@ -6,7 +6,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "framework/multiplayer_manager_system.h"
 #include "framework/online/vyrnet_system.h"

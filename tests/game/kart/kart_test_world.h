@@ -57,6 +57,14 @@ struct ActiveAudioPlayer {
     player.setConfiguration(&levels);
     player.activate();
   }
+  // The first event word of each post made since call from, in order.
+  std::vector<int32_t> cuesSince(uint32_t from) const {
+    std::vector<int32_t> out;
+    for (uint32_t i = from; i < player.getCallCount(); ++i)
+      if (const AudioEventPlayer::Record* call = player.getCall(i); call != nullptr && call->call == AudioEventPlayer::Call::Post)
+        out.push_back(call->events[0]);
+    return out;
+  }
   AudioConfiguration levels;
   uint32_t ids[AudioEventPlayer::kTableSize] = {};
   AudioEventPlayer player;

@@ -667,7 +667,7 @@ TEST_F(KartRacePositionTest, TheLogTellsLapsPositionsAndStandings) {
   report({kLap + 40.0f, 30.0f, 20.0f, 0.0f}, 2.0f);
   KartRacePosition::logStandings();
   EXPECT_TRUE(log.contains("Kart 0: lap 1, lap distance 40.0 m")) << log.text();
-  EXPECT_TRUE(log.contains("Kart 0: position 0 (was 2)")) << log.text();
+  EXPECT_TRUE(log.contains("Kart 0: position 1 (was 3)")) << log.text();
   const std::string text = log.text();
   const size_t standings = text.find("Standings of 4 karts:");
   ASSERT_NE(standings, std::string::npos);

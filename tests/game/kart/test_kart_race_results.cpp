@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const char* driverOf(int32_t slot) { return slot == 0 ? "Zo\"e\\" : slot == 1 ? "Max" : ""; }
 
@@ -52,11 +55,11 @@ TEST(KartRaceResults, EachPlaceIsARecordAndATimeNeverDrivenIsNull) {
   EXPECT_EQ(written(table, bestLaps),
             "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n"
             "  {\"position\":1,\"entrant\":101,\"slot\":1,\"player\":false,\"driver\":\"Max\",\"finish_time\":145.2500,"
-            "\"estimated\":false,\"best_lap\":47.5000,\"points\":0,\"total_points\":0},\n"
+            "\"estimated\":false,\"best_lap\":47.5000,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":2,\"entrant\":100,\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
-            "\"estimated\":false,\"best_lap\":48.2500,\"points\":0,\"total_points\":0},\n"
+            "\"estimated\":false,\"best_lap\":48.2500,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":3,\"entrant\":102,\"slot\":2,\"player\":false,\"driver\":\"\",\"finish_time\":null,"
-            "\"estimated\":true,\"best_lap\":null,\"points\":0,\"total_points\":0}\n"
+            "\"estimated\":true,\"best_lap\":null,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0}\n"
             "]}\n");
   // without the race's laps a missing best lap is null too
   EXPECT_NE(written(table, nullptr).find("\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
@@ -84,4 +87,41 @@ TEST(KartRaceResults, AWriteThatFailsAnswersItsCodeWithALogLine) {
   EXPECT_TRUE(log.contains("Race results: the write failed")) << log.text();
   EXPECT_EQ(KartRaceResults::writeFile("/no/such/folder/results.json", KartRaceResultsHeader{}, table, nullptr), KtErr::kNotFound);
   EXPECT_TRUE(log.contains("Race results: cannot write /no/such/folder/results.json")) << log.text();
+}
+
+namespace {
+std::string contentsOf(const std::string& path) {
+  std::string text;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+} // namespace
+
+// Results replace their file only when whole: the old file stays when the new one cannot be made.
+TEST(KartRaceResults, TheFileIsReplacedOnlyByWholeResults) {
+  char folder[] = "/tmp/kova_results_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/results.json", beside = path + KartRaceResults::kNewSuffix;
+  FILE* old = std::fopen(path.c_str(), "w");
+  ASSERT_NE(old, nullptr);
+  std::fputs("last race\n", old);
+  std::fclose(old);
+  RaceResultsTable table;
+  KtCaptureLog log;
+  // the file beside cannot be made (a folder holds its name): the last results stay
+  ASSERT_EQ(mkdir(beside.c_str(), 0700), 0);
+  EXPECT_NE(KartRaceResults::writeFile(path.c_str(), KartRaceResultsHeader{}, table, nullptr), 0);
+  EXPECT_EQ(contentsOf(path), "last race\n");
+  EXPECT_TRUE(log.contains("Race results: cannot write")) << log.text();
+  ASSERT_EQ(rmdir(beside.c_str()), 0);
+  // whole results take the file's place, and nothing is left beside it
+  EXPECT_EQ(KartRaceResults::writeFile(path.c_str(), KartRaceResultsHeader{}, table, nullptr), 0);
+  EXPECT_EQ(contentsOf(path).rfind("{\"track\":", 0), 0u) << contentsOf(path);
+  EXPECT_NE(access(beside.c_str(), F_OK), 0);
+  std::remove(path.c_str());
+  rmdir(folder);
 }

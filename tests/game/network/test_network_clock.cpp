@@ -19,7 +19,7 @@ using namespace network_test;
 namespace {
 // Records the requests it would send; follows a host by hand.
 struct RecordingClock : NetworkSynchronizedClock {
-  void follow() { beginFollowing(); }
+  void follow(bool keepTime = false) { beginFollowing(keepTime); }
   void sendRequest(uint32_t sendTime) override { requests.push_back(sendTime); }
   std::vector<uint32_t> requests;
 };
@@ -125,6 +125,28 @@ TEST(NetworkClock, FollowingStartsFromZeroAndAsksAfterASecondOfRunningTime) {
   clock.runIndependently();
   EXPECT_TRUE(clock.isIndependent());
   EXPECT_EQ(clock.getTime(), 0u);
+}
+
+// A host that leaves a game in progress: the device that hosts next carries on the time it read,
+// and the devices that follow it carry on theirs and ask the new host at once, so the race's
+// states and finish times stay on one clock.
+TEST(NetworkClock, ANewHostDuringAGameCarriesOnTheTime) {
+  RecordingClock next, other;
+  for (RecordingClock* clock : {&next, &other}) {
+    clock->follow();
+    clock->setSeconds(40.0);
+    ASSERT_TRUE(clock->addReply(40000, 52000));  // both read 52 s of the old host's time
+  }
+  next.runIndependently(true);
+  EXPECT_TRUE(next.isIndependent());
+  EXPECT_DOUBLE_EQ(next.getSynchronizedSeconds(), 52.0);
+  other.follow(true);
+  EXPECT_DOUBLE_EQ(other.getSynchronizedSeconds(), 52.0);
+  EXPECT_EQ(other.getError(), NetworkSynchronizedClock::kUnknownError);
+  other.update(0.016);
+  EXPECT_EQ(other.requests, std::vector<uint32_t>{52016}) << "the new host is asked at once";
+  next.update(0.5);
+  EXPECT_DOUBLE_EQ(next.getSynchronizedSeconds(), 52.5);
 }
 
 TEST(NetworkClock, ARoundTripOf40MsGivesHalfOfItPlusTheHostsTimeLessTheLocalTime) {

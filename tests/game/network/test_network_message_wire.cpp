@@ -70,6 +70,33 @@ std::vector<uint8_t> pattern(uint32_t length, uint8_t seed) {
   return out;
 }
 
+// A message's whole stream as its schema writes it: mode bit 0, the id, then field bits (the
+// pattern's).
+std::vector<uint8_t> message(uint32_t id, uint32_t length, uint8_t seed) {
+  std::vector<uint8_t> out = pattern(length, seed);
+  out[0] = static_cast<uint8_t>(id << 1);
+  out[1] = static_cast<uint8_t>((out[1] & 0xfe) | (id >> 7));
+  return out;
+}
+
+// Bits packed by hand from the least significant bit of each byte, as the layouts read.
+struct Bits {
+  std::vector<uint8_t> bytes;
+  uint32_t at = 0;
+  void put(uint64_t value, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, ++at) {
+      if (at / 8 == bytes.size()) bytes.push_back(0);
+      if ((value >> i) & 1u) bytes[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+    }
+  }
+  void varUInt(uint32_t n) {
+    uint32_t b = 0;
+    while (n >> (b + 1)) ++b;
+    put(b, 5);
+    put(n, b + 1);
+  }
+};
+
 // A router whose handlers note every message with the wire's sender address.
 struct Receiver {
   struct Got {
@@ -89,7 +116,6 @@ struct Receiver {
 };
 
 const NetworkPeerAddress kSenderC = NetworkPeerAddress::fromIpv4(10, 0, 0, 3, 5000);
-constexpr uint32_t kHeader = NetworkMessageWire::kHeaderBytes;
 } // namespace
 
 TEST(NetworkMessageWire, SendTable) {
@@ -110,7 +136,7 @@ TEST(NetworkMessageWire, SendTable) {
     if (c.messageBytes == 16384) expected.push_back(16384 - 19 * 837);
     CapturingTransport t;
     Receiver sender(&t);
-    const auto payload = pattern(c.messageBytes - kHeader, 7);
+    const auto payload = message(42, c.messageBytes, 7);
     sender.wire.send(42, payload.data(), static_cast<uint32_t>(payload.size()), kAddressB, c.channel, 0);
     if (c.whole) {
       ASSERT_EQ(t.sent.size(), 1u) << c.messageBytes;
@@ -140,7 +166,7 @@ TEST(NetworkMessageWire, SendTable) {
 TEST(NetworkMessageWire, FragmentsOfTwoSendersAndTwoChannelsReassembleApart) {
   CapturingTransport t;
   Receiver sender(&t);
-  const auto one = pattern(2000, 1), two = pattern(2000, 2), three = pattern(1700, 3);
+  const auto one = message(10, 2000, 1), two = message(10, 2000, 2), three = message(10, 1700, 3);
   sender.wire.send(10, one.data(), 2000, kAddressB, 5, 0);
   const auto fromA = t.sent;
   t.sent.clear();
@@ -173,7 +199,7 @@ TEST(NetworkMessageWire, FragmentsOfTwoSendersAndTwoChannelsReassembleApart) {
 TEST(NetworkMessageWire, UnfinishedMessagesDoNotStay) {
   CapturingTransport t;
   Receiver sender(&t);
-  const auto big = pattern(3000, 5);
+  const auto big = message(11, 3000, 5);
   sender.wire.send(11, big.data(), 3000, kAddressB, 5, 0);
   ASSERT_EQ(t.sent.size(), 4u);
   const auto pieces = t.sent;
@@ -245,14 +271,15 @@ TEST(NetworkMessageWire, UnhandledIdIsSkippedNotStalled) {
   far.listen(78);
   uint8_t bytes[8];
   for (uint32_t id : {77u, 78u}) {
-    const uint8_t body[] = {1, 2, 3};
-    const uint32_t n = NetworkMessageWire::writeMessage(id, body, 3, bytes, sizeof(bytes));
+    const auto body = message(id, 3, 1);
+    const uint32_t n = NetworkMessageWire::writeMessage(id, body.data(), 3, bytes, sizeof(bytes));
+    ASSERT_EQ(n, 3u);
     t.inbox.push_back({std::vector<uint8_t>(bytes, bytes + n), kAddressA, 5});
   }
   far.wire.receive();
   ASSERT_EQ(far.got.size(), 1u);
   EXPECT_EQ(far.got[0].id, 78u);
-  EXPECT_EQ(far.got[0].payload, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(far.got[0].payload, message(78, 3, 1));
   EXPECT_TRUE(t.inbox.empty());
   EXPECT_EQ(far.wire.dropped(), 1u);
 }
@@ -266,7 +293,7 @@ TEST(NetworkMessageWire, LongMessageCrossesTwoTransports) {
   to.listen(9);
   to.wire.setSenderIds([](void*, const NetworkPeerAddress& a) { return NetworkPeerAddress::equals(a, kAddressA) ? 7u : 0u; },
                        nullptr);
-  const auto payload = pattern(16384 - kHeader, 9);
+  const auto payload = message(9, 16384, 9);
   from.wire.send(9, payload.data(), uint32_t(payload.size()), kAddressB, 5, 0);
   for (int i = 0; i < 400 && to.got.empty(); ++i) {
     pair.step();
@@ -307,4 +334,42 @@ TEST(NetworkMessageWire, DebugPageScrollTable) {
   EXPECT_EQ(far.wire.debugPageOffset(), 0u);
   EXPECT_TRUE(far.wire.isDataPageVisible());
   EXPECT_FALSE(far.wire.isCountPageVisible());
+}
+
+// The bytes a peer sees, built by hand from the layouts: a message is one stream (mode bit 0, the
+// 8-bit id, its fields), and a fragment is mode 0, id 0, a 5-bit index, the chunk length as a
+// variable-length number, the chunk and the last bit.
+TEST(NetworkMessageWire, GoldenBytesOfAMessageAndItsFragments) {
+  // id 104, an 8-bit field 0xab and a one-bit flag: 18 bits
+  Bits small;
+  small.put(0, 1), small.put(104, 8), small.put(0xab, 8), small.put(1, 1);
+  EXPECT_EQ(small.bytes, (std::vector<uint8_t>{0xd0, 0x56, 0x03}));
+  CapturingTransport t;
+  Receiver sender(&t);
+  sender.wire.send(104, small.bytes.data(), 3, kAddressB, 0, 0);
+  ASSERT_EQ(t.sent.size(), 1u);
+  EXPECT_EQ(t.sent[0].bytes, (std::vector<uint8_t>{0xd0, 0x56, 0x03}));
+
+  // 851 bytes on channel 5: pieces of 837 and 14 bytes
+  const auto whole = message(42, 851, 3);
+  t.sent.clear();
+  sender.wire.send(42, whole.data(), 851, kAddressB, 5, 0);
+  ASSERT_EQ(t.sent.size(), 2u);
+  for (uint32_t index = 0; index < 2; ++index) {
+    const uint32_t length = index == 0 ? 837 : 14;
+    Bits piece;
+    piece.put(0, 1), piece.put(0, 8), piece.put(index, 5);
+    piece.varUInt(length);
+    for (uint32_t i = 0; i < length; ++i) piece.put(whole[index * 837 + i], 8);
+    piece.put(index == 1 ? 1 : 0, 1);
+    EXPECT_EQ(t.sent[index].bytes, piece.bytes) << "fragment " << index;
+  }
+  EXPECT_EQ(t.sent[0].bytes.size(), 841u) << "6726 bits";
+
+  // what does not start with its id, or passes 16384 bytes, is not sent
+  t.sent.clear();
+  const auto wrongId = message(43, 20, 1), tooLong = message(42, 16385, 1);
+  sender.wire.send(42, wrongId.data(), 20, kAddressB, 5, 0);
+  sender.wire.send(42, tooLong.data(), 16385, kAddressB, 5, 0);
+  EXPECT_TRUE(t.sent.empty());
 }

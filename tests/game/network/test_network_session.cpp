@@ -392,7 +392,9 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
     ASSERT_EQ(net[i].messaging.router().registerHandler(50, NetworkMessageRouter::Handler::fromMember(&logs[i], &HeardLog::onMessage)), 0);
   NetworkMessaging& host = net[0].messaging;
   NetworkMessaging& client = net[1].messaging;
-  const std::vector<uint8_t> small(10, 7), large(1200, 9);
+  // message streams as a schema writes them: mode bit 0, then id 50
+  std::vector<uint8_t> small(10, 7), large(1200, 9);
+  for (std::vector<uint8_t>* bytes : {&small, &large}) (*bytes)[0] = 50 << 1, (*bytes)[1] &= 0xfe;
   // no session: only what is asked to be delivered locally, with an empty sender
   client.sendToAll(50, small, 5, false);
   EXPECT_TRUE(logs[1].heard.empty());

@@ -4,7 +4,7 @@
 #include "network_stack_test_kit.h"
 
 #include "base/core/kt_clock.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "network/network_stack_system.h"
 #include "support/kt_capture_log.h"
 

@@ -354,6 +354,88 @@ TEST(NetworkTransportReliability, NotConnectedPeerGetsNoMessagesUntilAccepted) {
   const ReadPacket answer = readPacket(wire.sent.back());
   EXPECT_TRUE(answer.flags.accept);
   EXPECT_TRUE(answer.flags.notConnected);
+  EXPECT_TRUE(answer.acks.empty()) << "acknowledgements go only to a peer that counts as connected";
+}
+
+// When not every range fits a packet, the ranges waiting longest go first: the order is by
+// time, not by number.
+TEST(NetworkTransportReliability, AckRangesGoOutOldestFirst) {
+  CraftedPeer p;
+  NetworkPacketFlags ask;
+  ask.ackRequested = true;
+  p.wire.sent.clear();
+  for (uint32_t seq : {40u, 20u, 9u}) {
+    p.deliver(craftPacket(seq, {}, {}, ask));
+    p.clock.now += 5;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> acks;
+  for (int i = 0; i < 6 && acks.empty(); ++i) {
+    p.clock.now += 16;
+    p.t.update();
+    for (const auto& d : p.wire.sent)
+      for (const auto& a : readPacket(d).acks) acks.push_back(a);
+  }
+  EXPECT_EQ(acks, (std::vector<std::pair<uint32_t, uint32_t>>{{40, 1}, {20, 1}, {9, 1}}));
+}
+
+// Every acknowledgement of a packet still in the history is a round-trip sample, a repeated one
+// too, so the time-out grows with acknowledgements that come late.
+TEST(NetworkTransportReliability, ARepeatedAcknowledgementIsASampleToo) {
+  CraftedPeer p;
+  p.wire.sent.clear();
+  p.t.send("m", 1, kAddressB, 3, 0);
+  auto withMessage = [&p] {
+    for (const auto& d : p.wire.sent)
+      if (!readPacket(d).messages.empty()) return true;
+    return false;
+  };
+  for (int i = 0; i < 600 && !withMessage(); ++i) {
+    p.clock.now += 1;
+    p.t.update();
+  }
+  ASSERT_TRUE(withMessage());
+  const uint32_t seq = readPacket(p.wire.sent.back()).sequence;
+  const uint32_t sentAt = p.clock.now;
+  const NetworkTransportPeer* peer = p.t.findPeer(kAddressB);
+  ASSERT_NE(peer, nullptr);
+  p.clock.now = sentAt + 100;
+  p.deliver(craftPacket(101, {{seq, 1}}, {}, {}));
+  EXPECT_DOUBLE_EQ(peer->stats.srtt, 460.0);
+  EXPECT_DOUBLE_EQ(peer->stats.rttvar, 130.0);
+  p.clock.now = sentAt + 300;
+  p.deliver(craftPacket(102, {{seq, 1}}, {}, {}));
+  EXPECT_DOUBLE_EQ(peer->stats.srtt, 444.0);
+  EXPECT_DOUBLE_EQ(peer->stats.rttvar, 133.0);
+}
+
+// A peer that restarts before it ever confirmed us says notConnected with its packet numbers
+// starting over: what was queued or in flight for its old run is dropped, never delivered to the
+// new one. The same peer saying notConnected again (our accept lost) keeps it all.
+TEST(NetworkTransportReliability, ARestartedPeerGetsNoMessageOfItsOldRun) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restarted" : "accept lost");
+    MemoryWire wire;
+    MemoryDevice device(wire, kAddressA);
+    ManualClock clock;
+    NetworkTransport t(&device, nullptr);
+    t.setClock(ManualClock::read, &clock);
+    ASSERT_TRUE(t.open(NetworkTransport::kModeUdp));
+    // B accepts while it still says notConnected: connected, never confirmed
+    device.inbox.push_back({kAddressB, kAddressA, craftPacket(100, {}, {}, {true, true, false})});
+    t.update();
+    t.send("old", 3, kAddressB, 3, 0);
+    for (int i = 0; i < 40; ++i) {
+      clock.now += 16;
+      t.update();
+    }
+    const NetworkTransportPeer* peer = t.findPeer(kAddressB);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(peer->connected);
+    ASSERT_EQ(t.messagesInUse(), 1u);
+    device.inbox.push_back({kAddressB, kAddressA, craftPacket(restart ? 0 : 101, {}, {}, {true, false, false})});
+    t.update();
+    EXPECT_EQ(t.messagesInUse(), restart ? 0u : 1u) << "kept, the message goes again";
+  }
 }
 
 // Pacing: a pair that has just exchanged a packet each way, then goes quiet.

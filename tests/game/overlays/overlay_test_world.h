@@ -20,7 +20,7 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"

@@ -1,7 +1,8 @@
 # Test sources of game_overlays_tests, one a line, sorted.
 list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_currency.cpp
-  game/overlays/test_op_driver_panel_controls.cpp
+  game/overlays/test_op_driver_panel.cpp
+  game/overlays/test_op_driver_portrait.cpp
   game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
   game/overlays/test_op_grid.cpp
@@ -13,6 +14,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_main_menu_background.cpp
   game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
+  game/overlays/test_op_powerups_list.cpp
   game/overlays/test_op_results.cpp
   game/overlays/test_op_results_daily.cpp
   game/overlays/test_op_results_goals.cpp
@@ -22,6 +24,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_results_multiplayer.cpp
   game/overlays/test_op_perk_info.cpp
   game/overlays/test_op_popup.cpp
+  game/overlays/test_op_powerups_list.cpp
   game/overlays/test_op_popup_buttons.cpp
   game/overlays/test_op_screen_wipe.cpp
   game/overlays/test_op_transitions.cpp

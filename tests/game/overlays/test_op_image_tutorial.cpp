@@ -3,9 +3,15 @@
 // and a game pad in use greys the touch choices and lets the player go on at once.
 #include "popup_test_world.h"
 
+#include "framework/analytics/analytics_tree.h"
+#include "framework/analytics_events.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "overlays/op_image_tutorial.h"
+#include "ui/system/ui_tutorial_flags.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 constexpr int32_t kTutorial = OverlayPageManager::kImageTutorial;
@@ -148,4 +154,121 @@ TEST_F(OpImageTutorialTest, TheDefaultSwitchOrAGamePadLetsThePlayerGoOnAtOnce) {
     settle();
   }
 }
+} // namespace
+
+namespace {
+// Counts the posts of a trigger.
+class TutorialTriggerLog : public AnalyticsNode {
+public:
+  explicit TutorialTriggerLog(std::vector<int32_t>& out) : m_out(out) {}
+  bool wantsTrigger(int32_t, const void*) const override { return true; }
+  State onTrigger(int32_t trigger, const void*) override { return m_out.push_back(trigger), state; }
+  State cancel() override { return state; }
+  State close(bool) override { return state; }
+  State start() override { return state; }
+  void reset() override {}
+  State restore() override { return state; }
+
+private:
+  std::vector<int32_t>& m_out;
+};
+
+class OpImageTutorialStagesTest : public OpImageTutorialTest {
+protected:
+  void SetUp() override {
+    OpImageTutorialTest::SetUp();
+    ASSERT_EQ(triggers.addRoot(ktPoolNew<TutorialTriggerLog>(&KtMemorySystem::getDefault(), posted)), 0);
+  }
+  std::vector<int32_t> posted;
+  AnalyticsTriggerDispatcher triggers{&KtMemorySystem::getDefault()};
+};
+
+TEST_F(OpImageTutorialStagesTest, ContinueStartsDisabledUnlessTheSwitchIsSetOrPrompt25IsDue) {
+  startWithInput();
+  bindChooser();
+  RecordingControl& top = bind(kTutorial, "top_tutorial_text");
+  const struct {
+    const char* name;
+    bool defaultSwitch, promptDue;
+    bool enabled;
+    const char* text;
+  } cases[] = {{"neither", false, false, false, "lng_tutorial_set_control_method"},
+               {"the switch", true, false, true, "lng_tutorial_set_control_method"},
+               {"prompt 25 due", false, true, true, "lng_tutorial_set_control_method_2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setNumber("tutorials.defaultControls.selectDefaultOnTutorialMessage", c.defaultSwitch ? "1" : "0");
+    reloadTweakables();
+    profile.tutorials.completeNoofEvents = c.promptDue ? 1 : 0;
+    options().controlType = 1;
+    show(OP_ImageTutorial::kChooser);
+    EXPECT_EQ(tutorial().button(OP_ImageTutorial::kContinueButton).isEnabled(), c.enabled);
+    EXPECT_EQ(top.text, c.text);
+    EXPECT_EQ(tapButton(OP_ImageTutorial::kTiltButton), -1);
+    EXPECT_TRUE(tutorial().button(OP_ImageTutorial::kContinueButton).isEnabled()) << "any choice enables it";
+    overlays().hideImageTutorial();
+    settle();
+  }
+}
+
+TEST_F(OpImageTutorialStagesTest, ContinuePostsTrigger3AndReportsTheSchemeOncePerProfile) {
+  KtCaptureLog log;
+  startWithInput();
+  bindChooser();
+  profile.tutorials.completeNoofEvents = 1;  // prompt 25 due: continue is enabled at once
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    show(OP_ImageTutorial::kChooser);
+    EXPECT_EQ(overlays().pollImageTutorial(), -1) << "nothing pressed";
+    if (showing == 1) {
+      EXPECT_EQ(tapButton(OP_ImageTutorial::kTiltButton), -1);
+    }
+    EXPECT_EQ(tapButton(OP_ImageTutorial::kContinueButton), 0) << "the stage is done";
+    overlays().hideImageTutorial();
+    settle();
+  }
+  EXPECT_EQ(posted, (std::vector<int32_t>{3, 3}));
+  EXPECT_NE(profile.analytics.eventDone & (1u << AnalyticsEvents::kControlsSelected), 0u);
+  size_t reports = 0;
+  for (const KtLogLine& line : log.lines()) reports += line.text.find("ControlScheme") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(reports, 1u) << "the scheme is reported once per profile";
+  EXPECT_EQ(UiTutorials::shouldShow(OP_ImageTutorial::kControlsAgainPrompt), 0) << "prompt 25 marked done";
+}
+
+TEST_F(OpImageTutorialStagesTest, TheDriverStagesAlwaysAskForATapAndStage13ShowsOnlyTheTransition) {
+  startWithInput();
+  RecordingControl& line = bind(kTutorial, "continue_text");
+  RecordingControl& anim = bind(kTutorial, "transition_anim");
+  RecordingControl& image = bind(kTutorial, "tutorial_image");
+  RecordingControl& top = bind(kTutorial, "top_tutorial_bubble");
+  RecordingControl& bottom = bind(kTutorial, "bottom_tutorial_bubble");
+  RecordingControl& chooser = bind(kTutorial, "controls_container");
+  GamePadState connected;
+  connected.connected = 1;
+  pad.live().store(connected);
+  (void)pad.update(0.0f);
+  ui.getInput().setGamePad(&pad);
+  const struct {
+    int32_t stage;
+    const char* line;
+    bool picture;
+  } cases[] = {{2, "lng_press_a_to_continue", true},
+               {10, "lng_tap_to_continue", true},
+               {11, "lng_tap_to_continue", true},
+               {13, "lng_press_a_to_continue", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    show(c.stage);
+    EXPECT_EQ(line.text, c.line);
+    EXPECT_NE(anim.getShown(), 0);
+    EXPECT_EQ(image.getShown() != 0, c.picture);
+    EXPECT_EQ(bottom.getShown() != 0, c.picture);
+    EXPECT_EQ(top.getShown(), 0);
+    EXPECT_EQ(chooser.getShown(), 0);
+    overlays().hideImageTutorial();
+    settle();
+  }
+  ui.getInput().setGamePad(nullptr);
+}
+
 } // namespace

@@ -20,6 +20,7 @@ public:
     setValue("pole_position_rules.pole_position_rule.score_increase", "10.0");
     setValue("pole_position_rules.pole_position_rule.race_start_delay", "3.0");
     setTyped("pole_position_rules.pole_position_rule.multiplier_multiplier_per_lap", GameValueCode::kIntList, "2,2,2,2,2,2,2,2,2");
+    setValue("pole_position_rules.pole_position_rule.multiplier_multiplier_remaining_laps", "5");  // from lap 10 on
     setValue("pole_position_rules.pole_position_rule.homing_projectile_points", "7");
     setValue("pole_position_rules.pole_position_rule.safetycar_points", "4");
     setMask("pole_position_rules.pole_position_rule._PolePositionProperties_instancebitmask0_", 0x1);

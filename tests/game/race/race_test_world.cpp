@@ -11,7 +11,7 @@
 #include "base/value/kt_value.h"
 #include "base/xml/kt_xml_reader.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "game/framework/game_test_world.h"
 #include "kt_kart_circuit.h"
@@ -309,6 +309,11 @@ void RaceTestWorld::driveRace(uint32_t seed) {
   chaseCamera.setTarget(raceKarts[0]);
   if (values != nullptr) startLights.activate();
   startLights.onRaceActivate();
+}
+
+void RaceTestWorld::restartRaceKarts() {
+  for (Kart* kart : raceKarts)
+    if (kart != nullptr) kart->restartForRace();
 }
 
 void RaceTestWorld::buildAiLine() {

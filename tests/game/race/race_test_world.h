@@ -61,6 +61,10 @@ public:
   // The computer drivers' target speeds (drawn from seed), the view's chase camera and the start lights,
   // once raceKarts holds the race's karts.
   void driveRace(uint32_t seed);
+  // What the game's kart system (left out of this fixture's race) does on the flow's restart:
+  // the karts start their race over, so the grid, behind the line, starts lap 1 at its first
+  // crossing. Tests that count laps call it with the restart.
+  void restartRaceKarts();
   // The pick-up race system over the fixture's definitions with the track's pick-ups
   // (pickups.xml) spawned and a power-up manager whose roll always gives Overdrive (spawnRace
   // calls it; a test may call it before).

@@ -79,6 +79,39 @@ TEST_F(EntrantRecordsTest, PointsAreScaledByTheGeneralAndTheModesMultipliersButL
   EXPECT_EQ(score.groupSum, nullptr);
 }
 
+// A per-step reader resolves its perk value's name once; the key must read what the name reads:
+// the slot once a change reached it, else the game value, else the neutral value.
+TEST_F(EntrantRecordsTest, APerkKeyResolvedBeforehandReadsWhatItsNameReads) {
+  set("perks_property_base.drift.multiplier_charge", GameValueCode::kFloat, "1.25");
+  set("perks_property_base.drift.multiplier_discharge", GameValueCode::kInt, "3");
+  Entrant entrant;
+  ASSERT_TRUE(entrant.setPerkValue("mode_points.multiplier", 1.5f));
+  const struct Case {
+    const char* name;
+    float value;
+  } kCases[] = {
+      {"drift.multiplier_charge", 1.25f},                         // no slot: its game value
+      {"drift.multiplier_discharge", 3.0f},                       // an int game value as its float
+      {"perks_property_base.mode_points.multiplier", 1.5f},       // the slot a change reached
+      {"boost.orion_chance_all", 0.0f},                           // neither: a chance is 0
+      {"fuel.multiplier_burn_rate", 1.0f},                        // neither: a multiplier is 1
+  };
+  std::vector<PerkValueKey> keys;
+  for (const Case& c : kCases) {
+    keys.push_back(Entrant::resolvePerkValue(c.name));
+    EXPECT_EQ(entrant.getPerkValue(keys.back()), c.value) << c.name;
+    EXPECT_EQ(entrant.getPerkValue(c.name), c.value) << c.name;
+  }
+  EXPECT_EQ(entrant.getPerkValue(Entrant::resolvePerkValue(nullptr)), 1.0f) << "no name reads neutral";
+
+  // Keys made under a database that is gone look their values up in the new one.
+  values.reset();
+  set("perks_property_base.drift.multiplier_charge", GameValueCode::kFloat, "0.5");
+  EXPECT_EQ(entrant.getPerkValue(keys[0]), 0.5f);
+  EXPECT_EQ(entrant.getPerkValue(keys[1]), 1.0f);
+  EXPECT_EQ(entrant.getPerkValue(keys[2]), 1.5f);
+}
+
 TEST_F(EntrantRecordsTest, TheNinthAwardDropsTheFirstAndEachShowsASecondLater) {
   EntrantScore score;
   for (int32_t i = 1; i <= 9; ++i) score.addScaledPoints(i, static_cast<float>(i));

@@ -13,6 +13,7 @@
 #include "progression/perks/perk_nodes_database.h"
 #include "progression/perks/perk_process_machine.h"
 #include "support/kt_capture_log.h"
+#include "ui/framework/ui_requests.h"
 #include "support/kt_failing_pool.h"
 
 #include "perk_test_codes.h"
@@ -200,6 +201,21 @@ TEST_F(PerkDataTest, CataloguesListByRarity) {
   EXPECT_EQ(AssistDatabase::findAssist(40)->MiscFlags, 3u);
   EXPECT_EQ(JumpsuitDatabase::findJumpsuit(50)->VanityOption, 23);
   EXPECT_EQ(LiveryDatabase::findLivery(60)->VanityOption, 40) << "an unknown option code";
+}
+
+// The pop-ups' perk lists put the rarest first, read from the catalogue while it exists.
+TEST_F(PerkDataTest, PopUpsListTheRarestPerksFirst) {
+  ASSERT_EQ(load(file("<PerkClass DevOp='2' AddrId='5'>"
+                      "<Perk DevOp='2' AddrId='1' Rarity='Common'/>"
+                      "<Perk DevOp='2' AddrId='2' Rarity='SuperRare'/>"
+                      "<Perk DevOp='2' AddrId='3' Rarity='Uncommon'/>"
+                      "</PerkClass>")),
+            0);
+  UiPopupRequest request(0, nullptr, nullptr, 0, 0, 0, 0);
+  const int32_t listed[6] = {1, 3, 2, 77, 0, 0};  // 77: a perk the catalogue lacks stays put
+  std::copy(listed, listed + 6, request.perkIds);
+  request.sortPerks(4);
+  EXPECT_EQ(std::vector<int32_t>(request.perkIds, request.perkIds + 6), (std::vector<int32_t>{2, 3, 1, 77, 0, 0}));
 }
 
 // Faults of the file: each is skipped (or kept at its default) with a log line, never a crash.

@@ -14,6 +14,7 @@
 #include "track/track_space_volume.h"
 #include "weapons/powerups/powerup_kind.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -298,5 +299,42 @@ TEST_F(PickupRace, AFuelPickupWaitsForItsCollectorToLeave) {
   EXPECT_EQ(fuel->refuelling, 0) << "the release (66) came back here";
   for (int i = 0; i < 60 * 3 + 2; ++i) frame();
   EXPECT_EQ(fuel->state, uint32_t(PickupComponentBase::kAvailable));
+}
+} // namespace
+
+namespace {
+bool heard(const std::vector<int32_t>& cues, int32_t cue) { return std::find(cues.begin(), cues.end(), cue) != cues.end(); }
+
+// A button taken plays its collect cue on its own sound object and the player's pick-up force
+// feedback (a computer driver's kart feels none); its return plays the two respawn cues. A fuel
+// pick-up cues its spawn, and its refuel pair goes to the collector's entrant.
+TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPair) {
+  ActiveAudioPlayer audio;  // before the race: every pick-up makes its sound object
+  using P = PickupComponentBase;
+  spawnRace(7);
+  PickupComponentBase* button = pickup(kLeftButton);
+  ASSERT_NE(button->soundObject, nullptr);
+  EXPECT_STREQ(button->soundObject->name, "PickupComponent");
+  Kart* player = raceKarts[0];
+  ASSERT_NE(player->entrant->player, nullptr);
+  uint32_t calls = audio.player.getCallCount();
+  ASSERT_TRUE(button->collect(*player));
+  EXPECT_TRUE(heard(audio.cuesSince(calls), P::kCueCollect));
+  EXPECT_STREQ(player->cues.forceFeedback, "pickup");
+  EXPECT_EQ(player->cues.forceFeedbackStrength, 1.0f);
+  calls = audio.player.getCallCount();
+  for (int i = 0; i < 60 * 3 + 2 && button->state != P::kAvailable; ++i) button->update(kStep);
+  ASSERT_EQ(button->state, uint32_t(P::kAvailable));
+  EXPECT_EQ(audio.cuesSince(calls), (std::vector<int32_t>{P::kCueRespawn, P::kCueRespawnGlow}));
+
+  Kart* computer = raceKarts[1];
+  ASSERT_EQ(computer->entrant->player, nullptr);
+  ASSERT_TRUE(pickup(kMiddleButton)->collect(*computer));
+  EXPECT_EQ(computer->cues.forceFeedback, nullptr);
+
+  calls = audio.player.getCallCount();
+  ASSERT_TRUE(pickup(kFuel)->collect(*player));
+  const std::vector<int32_t> fuel = audio.cuesSince(calls);
+  EXPECT_TRUE(heard(fuel, P::kCueRefuel) && heard(fuel, P::kCueRefuelDone));
 }
 } // namespace

@@ -2,7 +2,7 @@
 // the caps, the open-request table and its time-out, the mirror on other peers, and the
 // messages that only the host or the owner may send.
 #include "base/core/memory/kt_memory_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"

@@ -6,7 +6,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/analytics/analytics_tree.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "overlays/overlay_page.h"

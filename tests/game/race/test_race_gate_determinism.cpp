@@ -160,6 +160,7 @@ TEST_P(RaceGateDeterminism, TwentySecondsThroughAPurchaseGateAndAShortcutBarrier
   // even slots can pay both gates, odd ones neither
   for (int i = 0; i < kRaceKarts; ++i) raceEntrants[i].currencies.setValue(RaceCurrencyWallet::kStars, i % 2 == 0 ? 30u : 3u);
   flow.requestRestartAsHost();
+  restartRaceKarts();
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10));
   KtCaptureLog log;

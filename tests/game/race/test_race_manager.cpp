@@ -268,7 +268,7 @@ TEST_F(RaceManagerTest, PowerUpsAndPickUpsStartOverOnEnterAndRestart) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x8143bbdfd95289b5ull;
+constexpr uint64_t kScriptedRaceHash = 0x530295fc4743ed78ull;
 
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:
@@ -309,6 +309,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   EXPECT_EQ(gridMaker.made[0], "driverhelmet_7") << "the player's driver first, on the last slot";
   driveRace(20261213u);
   flow.requestRestartAsHost();
+  restartRaceKarts();
   flow.requestState(eRaceStarting);
   steps(1);
   const KtConsoleArgs none(&KtMemorySystem::getDefault());
@@ -327,6 +328,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
   const uint32_t kPoints[kRaceKarts] = {10, 8, 6, 4, 2, 0, 0, 0};
   uint64_t hash = 1469598103934665603ull;
   bool estimatedSeen = false, playerFinished = false;
+  float lastFinish = 0.0f;
   for (uint32_t i = 0; i < results.count(); ++i) {
     const RaceResult& r = *results.finalAt(i);
     SCOPED_TRACE("place " + std::to_string(i));
@@ -336,6 +338,11 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
     }
     if (estimatedSeen) {
       EXPECT_EQ(r.estimated, 1) << "estimated results come last";
+    }
+    if (r.estimated != 0) {
+      EXPECT_GT(r.finishTime, lastFinish) << "an estimate adds the laps left at a pace, never the race's end time";
+    } else {
+      lastFinish = r.finishTime;
     }
     estimatedSeen = estimatedSeen || r.estimated != 0;
     playerFinished = playerFinished || (r.entrant == &raceEntrants[0] && r.estimated == 0);

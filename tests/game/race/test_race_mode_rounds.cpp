@@ -20,9 +20,13 @@ namespace {
 class RecordingElimination : public RaceSystemElimination {
 public:
   std::vector<int> finished;
+  std::vector<int> outWhenReported;  // the kart marked out of the race as its result went
 
 protected:
-  void reportFinished(Entrant& entrant) override { finished.push_back(entrant.slotIndex); }
+  void reportFinished(Entrant& entrant) override {
+    finished.push_back(entrant.slotIndex);
+    outWhenReported.push_back(entrant.kart != nullptr ? entrant.kart->progress.eliminated : -1);
+  }
 };
 
 class EliminationRace : public RaceModes {
@@ -76,6 +80,7 @@ TEST_F(EliminationRace, ALoneEliminatedPlayerGetsTheResultsAndTheComputerKartsGo
   run(system, 1.2f);
   // the player, then the karts still racing by position: kart 2, kart 3, kart 1
   EXPECT_EQ(system.finished, (std::vector<int>{0, 2, 3, 1}));
+  EXPECT_EQ(system.outWhenReported, (std::vector<int>{1, 0, 0, 0})) << "only the player went out; the others still raced";
   EXPECT_EQ(entrants[2].score.extraRank, 1);
   EXPECT_EQ(entrants[1].score.extraRank, 3);
   EXPECT_FLOAT_EQ(entrants[3].score.extraTime, entrants[0].score.extraTime + 20.0f) << "two more rounds of 10 s";

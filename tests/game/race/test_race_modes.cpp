@@ -26,6 +26,7 @@ TEST_F(RaceModes, PoleAwardsTimedPointsByPositionAfterTheStartDelay) {
   enter(4);
   place({0, 1, 2, 3});
   for (int i = 0; i < 4; ++i) entrants[i].score.lap = 1;
+  entrants[2].score.lap = 0;  // still behind the line: scored as its first lap
   RaceSystemPolePosition pole;
   pole.activate();
   pole.onRaceActivate();

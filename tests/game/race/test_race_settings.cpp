@@ -3,7 +3,7 @@
 #include "race_test_world.h"
 
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/race_mode_state.h"
 

@@ -8,6 +8,7 @@
 #include "race/pickups/race_system_pickup.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
+#include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
@@ -151,10 +152,10 @@ TEST_F(FinishLineMask, TheMarkerShowsFromTheMiddleOfTheFirstPlayersLastLap) {
   Kart* kart = raceKarts[0];
   const float length = kart->racePosition.trackSpace->getMainLength();
   const struct Case {
-    int32_t lap;  // the kart's completed laps
+    int32_t lap;  // the lap under way: 0 behind the line, 1 from the first crossing
     float along;  // of the lap
     uint32_t mask;
-  } kCases[] = {{0, 0.9f, 0}, {1, 0.4f, 0}, {1, 0.6f, FinishLineComponent::kPlayer1}, {1, 0.3f, 0}};
+  } kCases[] = {{0, 0.9f, 0}, {1, 0.9f, 0}, {2, 0.4f, 0}, {2, 0.6f, FinishLineComponent::kPlayer1}, {2, 0.3f, 0}};
   for (const Case& c : kCases) {
     kart->progress.lap = c.lap;
     kart->racePosition.lapDistance = c.along * length;
@@ -179,7 +180,32 @@ const KtRenderModelResource kModels[] = {
 };
 const KtRenderModelResource* modelOf(uint64_t uri) { return uri < 4 ? &kModels[uri] : nullptr; }
 
-class FinishLineModels : public KtRenderTest {};
+// A world object whose one child is the model; it lets the child go when it ends.
+struct ModelObject {
+  explicit ModelObject(KtModelComponent* made) : model(made) {
+    children[0] = made;
+    root.children = children;
+    root.childCount = 1;
+  }
+  ~ModelObject() {
+    root.children = nullptr;
+    root.childCount = 0;
+  }
+  KtModelComponent* model;
+  KtGameComponent* children[1] = {};
+  KtWorldObjectComponent root;
+};
+
+class FinishLineModels : public KtRenderTest {
+protected:
+  // A model of the factory's resource uri.
+  KtModelComponent* makeModel(uint64_t uri) {
+    KtErrorCode code = 0;
+    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(uri)), code));
+    EXPECT_EQ(code, 0);
+    return model;
+  }
+};
 
 TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
   KtModelComponent::getFactory()->findResource = &modelOf;
@@ -191,15 +217,11 @@ TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
   RaceSystemPickup system(&KtMemorySystem::getDefault());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.uri);
-    KtErrorCode code = 0;
-    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", std::to_string(c.uri)), code));
-    ASSERT_EQ(code, 0);
-    KtWorldObjectComponent root;
-    KtGameComponent* children[1] = {model};
-    root.children = children;
-    root.childCount = 1;
+    KtModelComponent* model = makeModel(c.uri);
+    ASSERT_NE(model, nullptr);
+    ModelObject object(model);
     FinishLineComponent line(&system);
-    line.parent = &root;
+    line.parent = &object.root;
     EXPECT_EQ(line.activate(), c.code);
     uint32_t found = 0;
     for (const KtModelShaderParameter& p : line.params) found += p.isValid() ? 1 : 0;
@@ -212,8 +234,82 @@ TEST_F(FinishLineModels, TheMarkerIsColouredAndMaskedOrActivationFailsWith88) {
       EXPECT_EQ(line.deactivate(), 0);
       EXPECT_EQ(system.getFinishLine(), nullptr);
     }
-    root.children = nullptr;
-    root.childCount = 0;
   }
+}
+} // namespace
+
+namespace {
+// A power-up button's model: the cylinder and the button with their parameters, the button's bone
+// turned a quarter about x (its own up axis is the world's z).
+const char* const kButtonParams[] = {"m_effectColour", "m_effectAmountCylinder", "g_emissiveScale", "g_diffuseColour"};
+const char* const kButtonGroups[] = {"cylinder", "pickup_button"};
+const char* const kButtonBones[] = {"root", "pickup_button"};
+const int16_t kButtonParents[] = {-1, 0};
+KtMatrix4 quarterAboutX() {
+  KtMatrix4 m;
+  m.col[1] = {0.0f, 0.0f, 1.0f, 0.0f};
+  m.col[2] = {0.0f, -1.0f, 0.0f, 0.0f};
+  m.col[3] = {0.5f, 2.0f, 0.0f, 1.0f};
+  return m;
+}
+const KtMatrix4 kButtonLocals[] = {KtMatrix4(), quarterAboutX()};
+const KtRenderModelResource kButtonModel{1, 2, kButtonParams, 4, {2, kButtonBones, kButtonParents, kButtonLocals}, kButtonGroups};
+
+// The button's bone goes down its own up axis by the depression; its rotation stays, and a model
+// without the bone is left alone.
+TEST_F(FinishLineModels, AButtonsBoneIsPressedDownItsOwnUpAxis) {
+  KtModelComponent::getFactory()->findResource = [](uint64_t uri) -> const KtRenderModelResource* {
+    return uri == 0 ? &kButtonModel : uri == 1 ? &kModels[0] : nullptr;
+  };
+  RaceSystemPickup system(&KtMemorySystem::getDefault());
+  for (uint64_t uri : {0u, 1u}) {
+    SCOPED_TRACE(uri);
+    KtModelComponent* model = makeModel(uri);
+    ASSERT_NE(model, nullptr);
+    ModelObject object(model);
+    PowerupPickup button(&system);
+    button.parent = &object.root;
+    ASSERT_EQ(button.activate(), 0);
+    button.depression = 0.25f;
+    if (uri == 1) {
+      EXPECT_FALSE(button.poseButton()) << "no button bone";
+    } else {
+      EXPECT_EQ(button.bound, 1);
+      ASSERT_TRUE(button.poseButton());
+      const KtMatrix4& local = model->getPose()->getLocalMatrices()[1];
+      EXPECT_FLOAT_EQ(local.col[3].x, 0.0f);
+      EXPECT_FLOAT_EQ(local.col[3].y, 0.0f);
+      EXPECT_FLOAT_EQ(local.col[3].z, -0.25f);
+      EXPECT_FLOAT_EQ(local.col[1].z, 1.0f) << "the rotation stays";
+      EXPECT_FLOAT_EQ(local.col[2].y, -1.0f);
+    }
+    EXPECT_EQ(button.deactivate(), 0);
+  }
+}
+} // namespace
+
+namespace {
+// A trap bubble's model: its part with the bloom parameter, and a part without one.
+const char* const kBloomParams[] = {"m_bloomModifier"};
+const char* const kNoBloomParams[] = {"g_tint"};
+const char* const kTrapGroups[] = {"powerup_bubble_trap"};
+const KtRenderModelResource kBloomModels[] = {{1, 1, kBloomParams, 1, {}, kTrapGroups}, {1, 1, kNoBloomParams, 1, {}, kTrapGroups}};
+
+// The weapon's bloom is set on the top performance tier only, on the named part that has the
+// parameter.
+TEST_F(FinishLineModels, AWeaponsBloomIsSetOnTheTopTierOnTheNamedPartThatHasIt) {
+  KtModelComponent::getFactory()->findResource = [](uint64_t uri) -> const KtRenderModelResource* { return uri < 2 ? &kBloomModels[uri] : nullptr; };
+  const struct Case {
+    uint64_t uri;
+    const char* part;
+    int32_t tier;
+    bool set;
+  } kCases[] = {{0, "powerup_bubble_trap", 3, true},  {0, "powerup_bubble_trap", 2, false}, {0, "powerup_bubble_homing", 3, false},
+                {1, "powerup_bubble_trap", 3, false}, {0, nullptr, 3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.uri << " " << (c.part != nullptr ? c.part : "(none)") << " tier " << c.tier);
+    EXPECT_EQ(WeaponPowerupComponent::setBloomModifier(makeModel(c.uri), c.part, 0.75f, c.tier), c.set);
+  }
+  EXPECT_FALSE(WeaponPowerupComponent::setBloomModifier(nullptr, "powerup_bubble_trap", 0.75f, 3));
 }
 } // namespace

@@ -3,7 +3,7 @@
 // the unlock scan, achievements reaching the platform, and goal rows reused race after race.
 #include "unlock_race_records.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/profile/save_tree.h"
 #include "framework/save/save_tree_parser.h"
 

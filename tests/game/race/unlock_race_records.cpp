@@ -4,7 +4,7 @@
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "race/flow/race_end_conditions.h"
 

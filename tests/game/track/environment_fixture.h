@@ -3,7 +3,7 @@
 #pragma once
 
 #include "database/driver_database_entries.h"
-#include "game_service_stand_ins.h"
+#include "game_services.h"
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_collection.h"
 #include "rendering_game_values.h"

@@ -165,7 +165,7 @@ TEST_F(TrackSpaceBuild, RoutesTheBuildCannotMeasureAreDroppedWithALogLine) {
   TrackSpaceVolumeList* still = addBranch(space(), 2, 4, r, 3.3f, 3.3f, 1, 0.0f);  // ends where it starts
   (void)still;
   KtCaptureLog log;
-  EXPECT_EQ(space().finalise(), KtErr::kMalformed);
+  EXPECT_EQ(space().finalise(), 0) << "the rest of the space is raced on";
   EXPECT_TRUE(log.contains("no end point")) << log.text();
   EXPECT_TRUE(log.contains("outside the main route")) << log.text();
   EXPECT_TRUE(log.contains("length is 0")) << log.text();

@@ -41,6 +41,7 @@ struct FileCase {
   const char* name;
   std::string body;
   std::function<void(TrackSpace&)> check;
+  const char* logged = nullptr;  // the line a dropped item leaves
 };
 
 TEST_F(TrackSpaceFile, AttributesReadAsTheFileSays) {
@@ -108,7 +109,8 @@ TEST_F(TrackSpaceFile, AttributesReadAsTheFileSays) {
        [](TrackSpace& s) {
          ASSERT_EQ(s.routes[0]->volumes.count(), 1u);
          EXPECT_EQ(s.routes[0]->volumes[0]->id, 2);
-       }},
+       },
+       "volume 1 dropped: neither a position"},
       {"an absurd extent drops the volume",
        "<VolumeList type=\"main\">" + volume("id=\"1\" wNeg=\"4294967295\"") + volume("id=\"2\" hPos=\"1e5\"") +
            volume("id=\"3\" wPos=\"10000\"") + "</VolumeList>",
@@ -139,12 +141,17 @@ TEST_F(TrackSpaceFile, AttributesReadAsTheFileSays) {
     ASSERT_EQ(read(wrap(c.body)), 0);
     EXPECT_EQ(space().loaded, 1);
     c.check(space());
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    }
     space().reset();
     space().clear();
   }
 }
 
-TEST_F(TrackSpaceFile, DocumentsThatCannotBeReadOrBuiltFailTheLoad) {
+// A document that cannot be read, or has no main route, fails the load; a route that cannot be
+// measured is dropped with its line and the rest loads.
+TEST_F(TrackSpaceFile, DocumentsThatCannotBeReadFailTheLoadAndUnmeasurableRoutesAreDropped) {
   const std::string triangle = triangleDocument("");
   struct Case {
     const char* name;
@@ -162,12 +169,12 @@ TEST_F(TrackSpaceFile, DocumentsThatCannotBeReadOrBuiltFailTheLoad) {
            "wNeg=\"3\" wPos=\"3\" hNeg=\"1\" hPos=\"1\"><Property type=\"end_point\"><Property_EndPoint "
            "position=\"500,0,30\" at=\"0,0,1\" wPos=\"3\" wNeg=\"3\" hNeg=\"1\" hPos=\"1\"/></Property></Volume>"
            "</VolumeList></Trackspace>",
-       KtErr::kMalformed, "outside the main route"},
+       0, "outside the main route"},
       {"a branch without an end point",
        triangle.substr(0, triangle.size() - std::string("</Trackspace>").size()) +
            "<VolumeList type=\"shortcut\" name=\"shortcut_1\"><Volume position=\"0,0,5\" direction=\"0,0,1\" "
-           "wNeg=\"3\" wPos=\"3\" hNeg=\"1\" hPos=\"1\"/></VolumeList></Trackspace></root>",
-       KtErr::kMalformed, "no end point"},
+           "wNeg=\"3\" wPos=\"3\" hNeg=\"1\" hPos=\"1\"/></VolumeList></Trackspace>",
+       0, "no end point"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

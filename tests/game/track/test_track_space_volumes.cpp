@@ -126,7 +126,7 @@ TEST_F(TrackSpaceVolumes, DegenerateVolumesContainNothingAndAreReported) {
     c.spoil(v);
     v.computeCorners();
     KtCaptureLog log;
-    EXPECT_EQ(space().finalise(), KtErr::kMalformed);
+    EXPECT_EQ(space().finalise(), 0) << "a degenerate volume is only passed by";
     EXPECT_TRUE(log.contains("volume 5 of route kind 1 index 0 is degenerate")) << log.text();
     EXPECT_TRUE(v.isDegenerate());
     EXPECT_FALSE(pit->volumes[3]->isDegenerate());

@@ -3,7 +3,7 @@
 #include "ui/system/ui_automation.h"
 
 #include "base/core/kt_path.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // button, automation steps, and the binding of a button to its control.
 #include "ui/controls/ui_button.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "ui/framework/ui_page.h"
 #include "ui/system/ui_automation.h"
 #include "ui_test_screen.h"

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,15 +197,26 @@ TEST_F(LaunchTest, ACareerLaunchSnapshotsTheStarsOfItsEvent) {
   RaceEventState::current() = RaceEventState();
 }
 
-TEST_F(LaunchTest, AnEmptyCandidateListFallsBackToTheFirstDriver) {
+// Without large-head drivers the field is still no one driver over and over: the computer drivers
+// are drawn from the drivers no human races, each once while any is left.
+TEST_F(LaunchTest, WithoutStarDriversTheComputerDriversAreTheOthersEachOnce) {
   setDriverTypes({0, 0, 0, 0, 0});
   KtCaptureLog log;
   flow->eventKind = UiFlowManager::kCareer;
   flow->trackIndex = 0;
   flow->eventRaceMode = mode("Race");
   flow->launchEvent();
-  EXPECT_EQ(dump(), "Harbour Loop Race 4 10000 0 0 | 0:lead 0 0/4 0 1:ai 0 0/4 0 2:ai 0 0/4 0 3:ai 0 0/4 0");
-  EXPECT_TRUE(log.contains("no AI driver candidate for entrant 1"));
+  std::set<uint32_t> drivers;
+  uint32_t computers = 0;
+  for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) {
+    if (e->player != nullptr) continue;
+    ++computers;
+    EXPECT_NE(e->driverRow, 0u) << "the lead player's driver";
+    drivers.insert(e->driverRow);
+  }
+  EXPECT_EQ(computers, 3u);
+  EXPECT_EQ(drivers.size(), 3u) << dump();
+  EXPECT_FALSE(log.contains("no AI driver candidate"));
 }
 
 TEST_F(LaunchTest, WithNoEventKindOnlyTheTailRuns) {

@@ -7,7 +7,7 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_capture_log.h"

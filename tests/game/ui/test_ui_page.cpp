@@ -10,7 +10,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "overlays/op_transitions.h"

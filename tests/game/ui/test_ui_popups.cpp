@@ -363,11 +363,11 @@ TEST_F(UiStorePopups, MissedDayNumbersBodyAndLabel) {
 }
 
 TEST_F(UiStorePopups, PerkSummarySortsTheCollectedOnes) {
-  PerkSortTable::s_descriptions = {{7, 1}, {9, 5}};
+  UiPopupRequest::setPerkSortLookup([](int32_t id, int32_t& value) { return (id == 7 || id == 9) && (value = id == 7 ? 1 : 5, true); });
   common.collectedPerks[0] = 7, common.collectedPerks[1] = 9;
   requester.requestPerkSummary();
   EXPECT_EQ(std::vector<int32_t>(shown().perkIds, shown().perkIds + 6), (std::vector<int32_t>{9, 7, 0, 0, 0, 0}));
-  PerkSortTable::s_descriptions.clear();
+  UiPopupRequest::setPerkSortLookup(nullptr);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "support/kt_failing_pool.h"
 #include "world/locale/kt_language_table.h"
 
@@ -31,7 +31,7 @@ protected:
   }
   ~UiRequests() override {
     uiSetLanguageTables(nullptr);
-    PerkSortTable::s_descriptions.clear();
+    UiPopupRequest::setPerkSortLookup(nullptr);
     KtSharedString::setAllocator(nullptr);
     EXPECT_TRUE(ktPoolIsEmpty(heap));
   }
@@ -194,7 +194,8 @@ TEST_F(UiRequests, FadeColoursComeFromThePaletteAndTheAlpha) {
 }
 
 TEST_F(UiRequests, PerksSortByDescendingValueWithinTheFirstSix) {
-  for (int32_t id = 1; id <= 8; ++id) PerkSortTable::s_descriptions.push_back({id, id * 10});
+  // perks 1 to 8, each worth ten times its id
+  UiPopupRequest::setPerkSortLookup([](int32_t id, int32_t& value) { return id >= 1 && id <= 8 && (value = id * 10, true); });
   struct Case {
     int32_t count;
     int32_t before[6];

@@ -6,7 +6,7 @@
 #include "base/text/kt_hash.h"
 #include "frontend/menu_page.h"
 #include "frontend/menu_page_manager.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "hud/osd_page_manager.h"

@@ -8,7 +8,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"

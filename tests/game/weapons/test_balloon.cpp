@@ -210,3 +210,44 @@ TEST_F(BalloonTest, DisabledConfettiStillHitsButSetsNothing) {
   EXPECT_EQ(weapons->balloonState.hitTimers[karts[2]->entrant->slotIndex], 0.0f);
 }
 } // namespace
+
+namespace {
+// Balloons made while an audio player runs, so each has its sound object.
+class BalloonSoundTest : public BalloonTest {
+public:
+  void SetUp() override {
+    audio = std::make_unique<ActiveAudioPlayer>();
+    BalloonTest::SetUp();
+  }
+  void TearDown() override {
+    BalloonTest::TearDown();
+    audio.reset();
+  }
+  std::unique_ptr<ActiveAudioPlayer> audio;
+};
+
+// Each placed balloon plays its placement cue; a popped one shows its pop effect and plays its pop
+// cue; a balloon that was never out pops silently.
+TEST_F(BalloonSoundTest, APlacedBalloonCuesItsPlaceAndAPoppedOneShowsAndCuesItsPop) {
+  using B = BalloonPowerupComponent;
+  uint32_t calls = audio->player.getCallCount();
+  ASSERT_EQ(cluster(), 3u);
+  std::vector<B*> live = liveBalloons();
+  ASSERT_EQ(live.size(), 3u);
+  ASSERT_NE(live[0]->soundObject, nullptr);
+  EXPECT_STREQ(live[0]->soundObject->name, "BalloonPowerup");
+  EXPECT_EQ(audio->cuesSince(calls), (std::vector<int32_t>{B::kCuePlace, B::kCuePlace, B::kCuePlace}));
+  calls = audio->player.getCallCount();
+  live[1]->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);
+  EXPECT_EQ(live[1]->pops, 1u);
+  EXPECT_EQ(audio->cuesSince(calls), std::vector<int32_t>{B::kCuePop});
+  for (BalloonPowerupComponent* b : liveBalloons()) b->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);
+  calls = audio->player.getCallCount();
+  B* idle = live[1];
+  idle->clearState();
+  EXPECT_EQ(idle->pops, 1u) << "back in its pool: nothing to pop";
+  EXPECT_TRUE(audio->cuesSince(calls).empty());
+}
+} // namespace

@@ -10,6 +10,7 @@
 #include "kart/kart_state.h"
 #include "track/track_space_volume.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,5 +195,34 @@ TEST(Cork, OnlyParksItself) {
   cork.resetState();
   EXPECT_EQ(cork.state, 2);
   EXPECT_EQ(cork.released, 1);
+}
+} // namespace
+
+namespace {
+// The ride as it is seen and heard: the spawn, the fizz and both ribbons at launch, the
+// collision effect on each confirmed hit, and at the end the disappear effect, the ride's end cue
+// on the kart and its end-of-ride animation request.
+TEST_F(BottleRocketTest, ItsEffectsFollowTheLaunchHitsAndEndOfTheRide) {
+  ActiveAudioPlayer audio;
+  using B = BottleRocketPowerupComponent;
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  B* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_EQ(rocket->effectPlays[B::kSpawn], 1u);
+  EXPECT_EQ(rocket->effectPlays[B::kFizz], 1u);
+  EXPECT_EQ(rocket->visuals, 1);
+  rocket->applyRemoteHit(*karts[2], rocket->launch, KtVector4{}, 0);
+  EXPECT_EQ(rocket->effectPlays[B::kCollision], 1u);
+  const uint32_t calls = audio.player.getCallCount();
+  rocket->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);  // the pool takes it back: the end of the ride
+  EXPECT_FALSE(rocket->isLive());
+  EXPECT_EQ(rocket->effectPlays[B::kDisappear], 1u);
+  EXPECT_EQ(rocket->effectPlays[B::kReappear], 0u) << "held, never played";
+  EXPECT_EQ(rocket->visuals, 0) << "the fizz and the ribbons stop";
+  const std::vector<int32_t> cues = audio.cuesSince(calls);
+  EXPECT_NE(std::find(cues.begin(), cues.end(), B::kCueRideEnd), cues.end());
+  EXPECT_EQ(owner->cues.request, static_cast<int32_t>(B::kRideEndRequest));
 }
 } // namespace

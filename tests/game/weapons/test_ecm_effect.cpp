@@ -2,7 +2,7 @@
 // ECM effect: its duration, who is jammed, and the HUD flags and sounds it leaves.
 #include "powerup_test_world.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "weapons/powerups/ecm_effect.h"
 #include "weapons/powerups/opponent_kart_list.h"
 

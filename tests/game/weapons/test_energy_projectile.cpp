@@ -381,3 +381,26 @@ TEST_F(EnergyPulses, ATrackingBubbleWithoutALifetimeEndsAtTheNextCleanUpPass) {
   EXPECT_FALSE(b->isLive());
 }
 } // namespace
+
+namespace {
+// The purple bubble makes no sound: its fire, trail and ribbons at launch, the transition at a
+// struck kart, its trail stopped when it goes.
+TEST_F(EnergyFlight, ItShowsItsFireTrailAndTransitionWithoutASound) {
+  ActiveAudioPlayer audio;
+  buildPools();
+  ghostKarts();
+  const uint32_t calls = audio.player.getCallCount();
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kFire], 1u);
+  EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kTrail], 1u);
+  EXPECT_EQ(b->presentation.trailing, 1);
+  b->applyRemoteHit(*karts[1], b->launch, KtVector4{}, 0);
+  EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kTransition], 1u);
+  b->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);  // the pool takes it back: it retires
+  EXPECT_EQ(b->presentation.trailing, 0);
+  EXPECT_EQ(b->presentation.soundObject, nullptr);
+  EXPECT_TRUE(audio.cuesSince(calls).empty());
+}
+} // namespace

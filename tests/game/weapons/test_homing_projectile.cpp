@@ -333,3 +333,42 @@ TEST_F(HomingTest, TheSplineSteeringFollowsTheNearestKartAheadOrNearTheLapsEndTh
   karts[3]->hitReaction = 0;
 }
 } // namespace
+
+namespace {
+using Cues = std::vector<int32_t>;
+
+// The red bubble's launch pair with its fire, trail and ribbons; the lock-on cue for the target's
+// entrant; the transition and the hit cue on a struck kart; the burst and the end cue at its end.
+TEST_F(HomingTest, ItsCuesAndEffectsFollowItsLaunchLockOnHitAndEnd) {
+  ActiveAudioPlayer audio;  // before the bubble: it makes its sound object
+  using H = HomingProjectilePowerupComponent;
+  Kart* owner = karts[1];
+  owner->handling.velocity = KtVector4{};
+  for (int i : {0, 3}) standAt(karts[i], 200.0f, 0.0f);
+  standAt(karts[2], 0.0f, owner->worldTransform.col[3].z + 36.0f);
+  uint32_t calls = audio.player.getCallCount();
+  auto bubble = fire<H>(owner);
+  ASSERT_NE(bubble->presentation.soundObject, nullptr);
+  EXPECT_STREQ(bubble->presentation.soundObject->name, "HomingProjectile");
+  EXPECT_EQ(audio.cuesSince(calls), (Cues{H::kCueLaunch, H::kCueFlight}));
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kFire], 1u);
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTrail], 1u);
+  EXPECT_EQ(bubble->presentation.trailing, 1);
+
+  calls = audio.player.getCallCount();
+  for (int i = 0; i < 30 && bubble->lockState == 0; ++i) bubble->updateState(1.0f / 60.0f);
+  ASSERT_EQ(bubble->homingTarget, karts[2]);
+  EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueLockOn});
+
+  calls = audio.player.getCallCount();
+  bubble->applyRemoteHit(*karts[2], bubble->launch, KtVector4{}, 0);
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTransition], 1u);
+  EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueHit});
+
+  calls = audio.player.getCallCount();
+  bubble->clearState();
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kBurst], 1u);
+  EXPECT_EQ(bubble->presentation.trailing, 0) << "the trail and the ribbons stop";
+  EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueEnd});
+}
+} // namespace

@@ -115,7 +115,9 @@ TEST_F(PowerupMessageTest, FaultyMessagesAreDroppedWithALogLine) {
   } kCases[] = {
       {"empty", 16, {}, true, "power-up message of 0 bytes refused"},
       {"short", 16, std::vector<uint8_t>(good.begin(), good.begin() + 1), true, "does not read"},
-      {"too long", 17, std::vector<uint8_t>(2000, 0x55), true, "of 2000 bytes refused"},
+      // longer than the 16384 bytes the router reassembles from its 20 fragments
+      {"too long", 17, std::vector<uint8_t>(16385, 0x55), true, "of 16385 bytes refused"},
+      {"fragmented, not a message", 17, std::vector<uint8_t>(2000, 0x55), true, "does not read"},
       {"another id's payload", 31, bytesOf(teleport), true, "carries id 29"},
       {"distance not a number", 23, bytesOf(clash), true, "not a number"},
       {"kart index out of range", 16, farKart, true, nullptr},

@@ -2,9 +2,12 @@
 // the pick-up's roll (lap phase, position, damage, challenge, overpowered kinds, boosts).
 #include "powerup_test_world.h"
 
+#include "base/debug/kt_debug_console.h"
 #include "framework/gamevalues/game_value.h"
+#include "support/kt_capture_log.h"
 #include "ui/utils/utils_text.h"
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -211,5 +214,42 @@ TEST_F(PowerupRollTest, OverpoweredKindsWaitForTheTimerAndBoostsAddPerkWeights) 
   EXPECT_EQ(table().selectKind(input, 1, 0, kPowerupNone).kind, kOverdrive);
   EXPECT_TRUE(table().hasWeight(&entrants[0], kOverdrive));
   EXPECT_FALSE(table().hasWeight(&entrants[1], kOverdrive)) << "no player: no boost";
+}
+} // namespace
+
+namespace {
+// The force commands: the table registers them while the console runs and takes them away when
+// it goes; the flag flips, a kind's name sets the forced kind, a word naming none sets Overdrive
+// and lists the kinds.
+TEST(PowerupForceCommands, TheyFlipTheFlagSetTheKindByNameAndGoWithTheTable) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  ASSERT_FALSE(console.isInitialised());
+  ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings{}, nullptr, nullptr), 0);
+  auto registered = [&console](const char* name) {
+    for (const KtConsoleCommand* command : console.getCommands())
+      if (std::strcmp(command->name, name) == 0) return true;
+    return false;
+  };
+  {
+    KtCaptureLog log;
+    PowerupWeightingTable table;
+    EXPECT_TRUE(registered("toggleforcepowerups") && registered("setforcepoweruptype"));
+    ASSERT_EQ(console.submitLine("toggleforcepowerups"), 0);
+    EXPECT_EQ(table.forceFlag, 1);
+    EXPECT_TRUE(log.contains("Powerup Force ON!")) << log.text();
+    ASSERT_EQ(console.submitLine("toggleforcepowerups"), 0);
+    EXPECT_EQ(table.forceFlag, 0);
+    EXPECT_TRUE(log.contains("Powerup force OFF!"));
+    ASSERT_EQ(console.submitLine("setforcepoweruptype Balloon"), 0);
+    EXPECT_EQ(table.forcedKind, int32_t(kBalloon));
+    EXPECT_TRUE(log.contains("Powerup force type set to: Balloon")) << log.text();
+    ASSERT_EQ(console.submitLine("setforcepoweruptype balloon"), 0);
+    EXPECT_EQ(table.forcedKind, int32_t(kOverdrive)) << "names are case-sensitive";
+    EXPECT_TRUE(log.contains("ERROR: Invalid powerup type."));
+    EXPECT_TRUE(log.contains("Valid types:") && log.contains("RainCloud"));
+  }
+  EXPECT_FALSE(registered("toggleforcepowerups") || registered("setforcepoweruptype")) << "gone with the table";
+  ASSERT_EQ(console.submitLine("toggleforcepowerups"), 0);  // no handler left to call
+  EXPECT_EQ(console.shutdown(), 0);
 }
 } // namespace

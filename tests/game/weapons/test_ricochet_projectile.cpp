@@ -324,3 +324,44 @@ TEST_F(RicochetTest, ADirectHitCountsOneContactOverTheLaunchDistanceAndARemoteCo
   bus->unsubscribe(delegate.hash, &delegate);
 }
 } // namespace
+
+namespace {
+using Cues = std::vector<int32_t>;
+
+// The blue bubble's launch pair with its fire and trail; the ricochet effect and cue off a wall it
+// meets steeply (none off a grazing one); the transition and the hit cue on a struck kart; the
+// burst and the end cue at its end.
+TEST_F(RicochetTest, ItsCuesAndEffectsFollowItsLaunchRicochetsHitAndEnd) {
+  ActiveAudioPlayer audio;  // before the bubble: it makes its sound object
+  using R = RicochetProjectilePowerupComponent;
+  loadTuning();
+  uint32_t calls = audio.player.getCallCount();
+  auto bubble = running({1.0f, 0.0f, 0.0f, 0.0f}, 30.0f);
+  ASSERT_NE(bubble->presentation.soundObject, nullptr);
+  EXPECT_STREQ(bubble->presentation.soundObject->name, "RicochetProjectile");
+  EXPECT_EQ(audio.cuesSince(calls), (Cues{R::kCueLaunch, R::kCueFlight}));
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kFire], 1u);
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTrail], 1u);
+
+  calls = audio.player.getCallCount();
+  bubble->bounceOffWall(wallAt({60.0f, 0.0f, 0.0f, 1.0f}), {-1.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(audio.cuesSince(calls), Cues{R::kCueRicochet});
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kRicochet], 1u);
+  auto grazing = running({std::cos(82.0f * kDegree), 0.0f, std::sin(82.0f * kDegree), 0.0f}, 30.0f);
+  calls = audio.player.getCallCount();
+  grazing->bounceOffWall(wallAt({60.0f, 0.0f, 0.0f, 1.0f}), {-1.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(audio.cuesSince(calls), Cues{}) << "a grazing wall is passed silently";
+  EXPECT_EQ(grazing->presentation.plays[BubbleEffectValues::kRicochet], 0u);
+
+  calls = audio.player.getCallCount();
+  bubble->applyRemoteHit(*karts[2], bubble->launch, KtVector4{}, 0);
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTransition], 1u);
+  EXPECT_EQ(audio.cuesSince(calls), Cues{R::kCueHit});
+
+  calls = audio.player.getCallCount();
+  bubble->clearState();
+  EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kBurst], 1u);
+  EXPECT_EQ(bubble->presentation.trailing, 0);
+  EXPECT_EQ(audio.cuesSince(calls), Cues{R::kCueEnd});
+}
+} // namespace

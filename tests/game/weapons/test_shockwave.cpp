@@ -182,3 +182,34 @@ TEST_F(ShockwaveTest, MessageThirtyFourRollsAWaveAndANonFiniteVectorIsRefused) {
   EXPECT_FLOAT_EQ(wave->velocity.z, 2.0f);
 }
 } // namespace
+
+namespace {
+// Its launch cue on its own sound object (the finished owner's other one), its spawn effect at
+// launch, and the impact on every kart it hits.
+TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
+  ActiveAudioPlayer audio;  // before the pool: every wave makes its sound object
+  buildPools();
+  ghostKarts();
+  using S = ShockwavePowerupComponent;
+  const struct Case {
+    const char* name;
+    bool finished;
+    int32_t cue;
+  } kCases[] = {{"racing", false, S::kCueLaunch}, {"finished", true, S::kCueLaunchFinished}};
+  for (const Case& c : kCases) {
+    karts[0]->finished = c.finished;
+    const uint32_t calls = audio.player.getCallCount();
+    auto* wave = static_cast<S*>(weapons->spawnWeapon(kWeaponShockwave, use(karts[0], kBounce)));
+    ASSERT_NE(wave, nullptr) << c.name;
+    ASSERT_NE(wave->soundObject, nullptr);
+    EXPECT_STREQ(wave->soundObject->name, "ShockwavePowerup");
+    EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{c.cue}) << c.name;
+    EXPECT_EQ(wave->effectPlays[S::kSpawn], 1u) << c.name;
+    EXPECT_EQ(wave->hitKart(*karts[1]), 1) << c.name;
+    EXPECT_EQ(wave->effectPlays[S::kImpact], 1u) << c.name << ": message 22 came back here";
+    EXPECT_EQ(wave->effectPlays[S::kRicochet], 0u) << c.name << ": made, never played";
+    wave->despawn();
+  }
+  karts[0]->finished = false;
+}
+} // namespace

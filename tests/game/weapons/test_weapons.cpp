@@ -596,13 +596,6 @@ TEST_F(WeaponsTest, EveryPeerPostsTheHitOnceThroughMessageTwentyTwo) {
 } // namespace
 
 namespace {
-std::vector<int32_t> cuesSince(const AudioEventPlayer& player, uint32_t from) {
-  std::vector<int32_t> out;
-  for (uint32_t i = from; i < player.getCallCount(); ++i)
-    if (const AudioEventPlayer::Record* call = player.getCall(i); call != nullptr && call->call == AudioEventPlayer::Call::Post)
-      out.push_back(call->events[0]);
-  return out;
-}
 
 // A dropped bubble plays its drop cue; a lobbed one its lob cue and its trail until it rests; a
 // hit shows the transition on the kart with the hit cue, and the end the burst with the end cue.
@@ -623,7 +616,7 @@ TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
   uint32_t calls = audio.player.getCallCount();
   OilSplatPowerupComponent* dropped = drop(karts[1]);
   ASSERT_NE(dropped, nullptr);
-  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueDrop});
+  EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueDrop});
   EXPECT_EQ(dropped->trailing, 0) << "a dropped bubble leaves no trail";
 
   setWritablePerkFlags(entrants[2], 1ull << OilSplatPowerupComponent::kLobPerkFlag);
@@ -631,7 +624,7 @@ TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
   OilSplatPowerupComponent* lobbed = drop(karts[2], 0, 1);
   ASSERT_NE(lobbed, nullptr);
   ASSERT_EQ(lobbed->thrownForwards, 1);
-  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueLob});
+  EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueLob});
   EXPECT_EQ(lobbed->trailing, 1);
   EXPECT_EQ(lobbed->effectPlays[OilSplatPowerupComponent::kTrail], 1u);
   ground.hits = 4;
@@ -642,12 +635,12 @@ TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
   calls = audio.player.getCallCount();
   dropped->applyRemoteHit(*karts[3], dropped->launch, KtVector4{}, 0);
   EXPECT_EQ(dropped->effectPlays[OilSplatPowerupComponent::kTransition], 1u);
-  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueHit});
+  EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueHit});
   calls = audio.player.getCallCount();
   frames(1);
   EXPECT_FALSE(dropped->isLive());
   EXPECT_EQ(dropped->effectPlays[OilSplatPowerupComponent::kBurst], 1u);
-  EXPECT_EQ(cuesSince(audio.player, calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueEnd});
+  EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueEnd});
 }
 
 // The scale-in follows the dropped curve or the lobbed one over its duration; without a curve it

@@ -2,7 +2,7 @@
 // finished karts, the end of its life and the results screen.
 #include "powerup_test_world.h"
 
-#include "framework/game_service_stand_ins.h"
+#include "framework/game_services.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "track/track_space_volume.h"
 

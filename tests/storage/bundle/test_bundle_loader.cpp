@@ -207,6 +207,8 @@ TEST_F(BundleLoader, FaultyBundlesFailWithTheirCodesAndGiveEverythingBack) {
     EXPECT_EQ(load(f.what, &kind), f.code) << f.what;
     EXPECT_EQ(kind, KtAsyncRequest::kLoadFailed) << f.what;
     EXPECT_EQ(loader->isBundleLoaded(f.what), 0) << f.what;
+    // kept for those who asked through others, whether it failed as it started or later
+    EXPECT_EQ(loader->loadFailure(f.what), f.code) << f.what;
     ASSERT_TRUE(poolsSettle()) << f.what;
   }
   EXPECT_TRUE(factory.live.empty());

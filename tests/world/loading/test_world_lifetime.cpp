@@ -222,6 +222,22 @@ TEST_F(WorldLifetimeWithSpawns, AGlobalBundlesObjectsComeBackWithTheNextWorld) {
   ASSERT_EQ(global->spawned.count(), 2u);
   objectsMatch();
 
+  // Loaded from a save, into the present world and into none: the save's objects find the
+  // global bundle's made again, so the load succeeds and they are followed.
+  ASSERT_EQ(lifetime->saveToFile("global.sav"), 0);
+  for (bool stopFirst : {false, true}) {
+    if (stopFirst) {
+      Heard gone;
+      ASSERT_EQ(lifetime->stop(gone.callback()), 0);
+      runUntilHeard(gone);
+    }
+    Heard loaded;
+    ASSERT_EQ(lifetime->loadFromFile("global.sav", loaded.callback(), {}), 0);
+    runUntilHeard(loaded);
+    ASSERT_EQ(global->spawned.count(), 2u) << stopFirst;
+    objectsMatch();
+  }
+
   // Unloaded, its objects go for good and the asset is let go.
   factory->unplugAsset(global, nullptr);
   target->processMessages();

@@ -1,6 +1,7 @@
 // ".lng" string tables: lookups through the stored hash table, and the faults of the file.
 #include "world/locale/kt_language_file.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
@@ -158,5 +159,33 @@ TEST(LanguageTableSet, LooksThroughItsTablesInPriorityOrder) {
   EXPECT_STREQ(set.lookup("b"), "second b");
   set.clear();
   EXPECT_EQ(set.lookup("a"), nullptr);
+}
+
+TEST(LanguageTableSet, AShownKeyWithoutTextIsAWarningOnce) {
+  KtLanguageTableSet set(&pool());
+  KtLanguageFile file;
+  file.pairs = {{"lng_play", "Play"}};
+  auto* table = new (pool().allocateAligned(sizeof(KtLanguageTable), 8)) KtLanguageTable(&pool());
+  ASSERT_EQ(load(*table, file.build()), 0);
+  ASSERT_EQ(set.add(table, 0), 0);
+  KtCaptureLog log;
+  const uint32_t warnings = KtLog::warningCount();
+  EXPECT_STREQ(set.lookupShown("lng_play"), "Play");
+  // a text drawn every frame: one line for its key, however often it is asked for
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(set.lookupShown("lng_hud_msg_start"), nullptr);
+    EXPECT_EQ(set.lookupShown("lng_quit"), nullptr);
+  }
+  EXPECT_EQ(set.lookupShown(nullptr), nullptr);
+  EXPECT_EQ(KtLog::warningCount() - warnings, 2u);
+  EXPECT_TRUE(log.contains("no text for lng_hud_msg_start")) << log.text();
+  EXPECT_TRUE(log.contains("no text for lng_quit")) << log.text();
+  // a plain lookup is a question, not a fault
+  EXPECT_EQ(set.lookup("lng_options"), nullptr);
+  EXPECT_FALSE(log.contains("lng_options"));
+  // a new language reports its own gaps again
+  set.clear();
+  EXPECT_EQ(set.lookupShown("lng_quit"), nullptr);
+  EXPECT_EQ(KtLog::warningCount() - warnings, 3u);
 }
 } // namespace

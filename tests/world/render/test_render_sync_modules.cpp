@@ -11,7 +11,6 @@
 #include "world/render/kt_renderer_flush_module.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "render/kt_renderer.h"
-#include "world/render/standin/kt_stand_in_blitter.h"
 
 namespace {
 using SyncModules = KtRenderTest;
@@ -92,18 +91,13 @@ TEST_F(SyncModules, AFewQueuedModelsSyncHereThoughTheSetHasAWorker) {
   ASSERT_EQ(flush.shutdown(), 0);
 }
 
-TEST(CoreRenderer, TheFontFlushesIntoTheBlitterWithinItsLimits) {
+// Without a device nothing can draw: there is no blitter or font, and a flush does nothing.
+TEST(CoreRenderer, WithoutADeviceThereIsNoBlitterOrFont) {
   KtCoreRendererModule core;
   core.initialiseWith(&KtMemorySystem::getDefault(), nullptr);
-  ASSERT_NE(core.getBlitter(), nullptr);
-  EXPECT_EQ(core.getBlitter()->maxTexBlits, 4096u);
-  EXPECT_EQ(core.getDebugFont()->capacity, KtCoreRendererModule::kFontCapacity);
-  EXPECT_TRUE(core.getDebugFont()->print(0, 0, "abc"));
-  const float panel[4] = {0, 0, 0, 1};
-  EXPECT_TRUE(core.getBlitter()->queueUntextured(0, 0, 1, 1, panel));
-  core.flush(nullptr);
-  EXPECT_EQ(core.getBlitter()->drawn, 4u);
-  EXPECT_EQ(core.getBlitter()->flushes, 1u);
+  EXPECT_EQ(core.getBlitter(), nullptr);
+  EXPECT_EQ(core.getDebugFont(), nullptr);
+  core.flush();
   ASSERT_EQ(core.shutdown(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "render/kt_test_model_frame.h"
 #include "render/kt_test_scene.h"
 #include "render/kt_rn_model_resource.h"
+#include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
 #include "ui/kt_ui_font.h"
 #include "ui/kt_test_ui_services.h"  // from tests/
@@ -401,6 +402,27 @@ TEST(UIRenderHookLayers, EachRecordDrawsInItsPassesLayersByDisplay) {
   EXPECT_EQ(hook.getLayerMask(), m("ui_osd") | m("ui_osd_ext") | m("ui_3d") | m("ui_3d_ext") | m("ui_3dRefl"));
   for (const char* technique : {"default", "UI_highlight", "UI_glow", "UI_special", "distort", "ui_reduced"})
     EXPECT_NE(names.findTechnique(technique), 0u) << technique;
+}
+
+// A control's higher draw layer draws over a lower one at any depth in the standard order, and
+// at one depth in the UI's own orders; a layer with bit 7 set (stored as layer 0) draws lowest.
+TEST(UIRenderHookLayers, AHigherDrawLayerDrawsLater) {
+  // The element's pass byte: 2D, the layer's distance from the front in bits 1 to 7.
+  const auto byteOf = [](int32_t layer) { return uint8_t(((127 - layer) & 0x7F) << 1 | 1); };
+  const auto keyOf = [](uint32_t mode, uint8_t passByte, float depth) {
+    KtDrawSortDesc d;
+    d.mode = mode;
+    d.depth = depth;
+    d.layer = KtUIRenderHook::sortLayerOf(passByte);
+    return KtDrawItem::sortKey(d);
+  };
+  const int32_t layers[] = {0, 3, 40, 126, 127};
+  for (uint32_t mode : {0u, 3u, 4u})
+    for (size_t i = 1; i < std::size(layers); ++i)
+      EXPECT_LT(keyOf(mode, byteOf(layers[i - 1]), 5.0f), keyOf(mode, byteOf(layers[i]), 5.0f))
+          << "mode " << mode << ": layer " << layers[i] << " over " << layers[i - 1];
+  EXPECT_LT(keyOf(0, byteOf(3), 0.5f), keyOf(0, byteOf(40), 900.0f)) << "the layer before the depth";
+  EXPECT_EQ(KtUIRenderHook::sortLayerOf(uint8_t(254 | 1)), 0) << "the key of layer 0";
 }
 
 // Each render after a publication sets "uiOrthoCamera" up once: (-640, 640, 360, -360, 0, 1000).

@@ -111,6 +111,9 @@ public:
   [[nodiscard]] KtErrorCode registerFunctionCommand(const char* name, const char* help, const char* signature,
                                                     KtConsoleFunction function);
   [[nodiscard]] KtErrorCode clearCommands();
+  // Removes the first command of that name (a handler bound to an object that goes away must
+  // go first); 2 when none has it.
+  [[nodiscard]] KtErrorCode unregisterCommand(const char* name);
 
   bool isOpen() const { return m_open != 0; }
   void setOpen(bool open) { m_open = open ? 1 : 0; }

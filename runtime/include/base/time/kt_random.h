@@ -17,6 +17,9 @@ public:
   // The seed is forced odd (2 and 3 give one sequence); the state is filled by x *= 69069.
   void seed(uint32_t seed);
   void reseed(uint32_t seed) { this->seed(seed); }
+  // Every bit of the value mixed into every state word (MT19937's own initialisation): each of
+  // the 2^32 values gives its own sequence, where seed() folds each even value onto the odd one.
+  void seedWhole(uint32_t value);
   uint32_t nextUInt32();
   // min when min == max, else min + draw mod (max - min): [min, max), unsigned arithmetic.
   int32_t rangeInt(int32_t min, int32_t max);

@@ -61,6 +61,9 @@ public:
   KtLanguageTableSet& operator=(const KtLanguageTableSet&) = delete;
 
   virtual const char* lookup(const char* key) const;
+  // The lookup of a text that is about to be shown: a key no table has is a fault of the data,
+  // logged as a warning the first time it is asked for (the program counts its warnings).
+  const char* lookupShown(const char* key) const;
   // Takes the table (made from this set's allocator); 12 when the list cannot grow (the table is then destroyed).
   [[nodiscard]] KtErrorCode add(KtLanguageTable* table, uint32_t priority);
   // Destroys every table.
@@ -73,6 +76,11 @@ private:
     KtLanguageTable* table;
     uint32_t priority;
   };
+  // A fixed record of the missing keys already logged (by hash), so a text drawn every frame
+  // logs once; past its size the rest are summed up in one line.
+  static constexpr uint32_t kMaxReported = 256;
   KtIAllocPool* m_allocator;
   KtVector<Node> m_tables;
+  mutable uint32_t m_reported[kMaxReported] = {};
+  mutable uint32_t m_reportedCount = 0;
 };

@@ -10,8 +10,6 @@ class KtBasicFont;
 class KtBlitter;
 class KtGfx;
 class KtIAllocPool;
-class KtStandInBlitter;
-class KtStandInDebugFont;
 
 class KtCoreRendererModule : public KtModule {
   KT_DECLARE_TYPE()
@@ -25,25 +23,22 @@ public:
   KtErrorCode initialise() override;
   KtErrorCode shutdown() override;
 
-  // Limits from the configuration (null: defaults); a failed allocation leaves that object absent.
+  // The pool the blitter and font come from, and their limits from the configuration (null:
+  // defaults); they are made once a device is attached.
   void initialiseWith(KtIAllocPool* pool, class KtConfigStore* config);
-  KtStandInBlitter* getBlitter() const { return m_blitter; }
-  KtStandInDebugFont* getDebugFont() const { return m_font; }
   // Makes the blitter and the built-in font on device (from the pool given to initialiseWith),
   // makes the font the developer text's target and attaches the alert box. A part that cannot
   // be made is logged and the text goes on being logged.
   void attachDevice(KtGfx* device);
-  KtBlitter* getGfxBlitter() const { return m_gfxBlitter; }
-  KtBasicFont* getBasicFont() const { return m_basicFont; }
-  // The font's text into the blitter, then the blitter into the draw context (the device when
-  // one is attached).
-  void flush(void* drawContext);
+  // Null until a device is attached (or when they could not be made): nothing draws then.
+  KtBlitter* getBlitter() const { return m_gfxBlitter; }
+  KtBasicFont* getDebugFont() const { return m_basicFont; }
+  // The font's text into the blitter, then the blitter onto the attached device.
+  void flush();
 
 private:
   KtApplicationModule* m_application = nullptr;
   KtIAllocPool* m_pool = nullptr;
-  KtStandInBlitter* m_blitter = nullptr;
-  KtStandInDebugFont* m_font = nullptr;
   KtGfx* m_device = nullptr;
   KtBlitter* m_gfxBlitter = nullptr;
   KtBasicFont* m_basicFont = nullptr;

@@ -41,7 +41,6 @@ class KtRnResourceSet;
 class KtRendererScriptHost;
 class KtRendererSceneScript;
 class KtSignal;
-class KtStandInBlitter;
 class KtStorageManager;
 class KtStorageSystem;
 class KtRendererReadouts;
@@ -78,7 +77,6 @@ public:
     KtGameObjectDefinitions* definitions = nullptr;
     KtPropertyStore* properties = nullptr;
     KtSignal* fence = nullptr;
-    KtStandInBlitter* blitter = nullptr;
     KtDnetConnection* connection = nullptr;  // the host link of the particle live editor; none here
     uint32_t backBufferWidth = 1024;
     uint32_t backBufferHeight = 768;
@@ -195,6 +193,8 @@ private:
   void logVisibility();
   void applyScreenChange();
   void debugPass();
+  // The class pool statistics page's texts: each column's heading, the pools' lines in the second.
+  void fillObjectColumns();
 
   KtApplicationModule* m_application = nullptr;
   KtRendererFenceModule* m_fenceModule = nullptr;
@@ -235,6 +235,8 @@ private:
   bool m_unplugged = false;
   bool m_sceneSetUp = false;
   char m_pendingSceneList[32] = {};
+  // The class pool statistics page's three texts, rebuilt while "toggleObjects" is on.
+  char m_objectColumns[3][8192] = {};
   bool m_sceneListPending = false;
   bool m_screenChangePending = false;
   uint32_t m_screenChange[4] = {};

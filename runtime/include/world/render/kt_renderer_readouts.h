@@ -17,7 +17,9 @@ class KtRnVramBudgets;
 class KtRendererReadouts {
 public:
   static constexpr uint32_t kMaxQuads = 1100;  // the graph's 1025, the bars' 50 and the panel
-  static constexpr uint32_t kMaxTexts = 4;
+  static constexpr uint32_t kMaxTexts = 8;  // the caption, three particle pages, three columns
+  static constexpr uint32_t kObjectColumns = 3;
+  static constexpr uint32_t kColumnChars = 8192;
   static constexpr uint32_t kMaxNamed = 64;  // the bars draw 22 of them
 
   // The bars over the scene-command-buffer pool (the renderer's pool when null), the graph over
@@ -25,7 +27,9 @@ public:
   void initialise(KtIAllocPool* pool, KtIAllocPool* scbPool, uint32_t screenWidth, uint32_t screenHeight);
   void release();
   // One frame of the read-outs whose toggle is on; the particle statistics attach to plugin.
-  void update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin);
+  // objectColumns, when given, are the class pool statistics page's three texts: each that is
+  // not empty is drawn as a column on a dark panel.
+  void update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin, const char* const* objectColumns = nullptr);
   // The last frame's read-outs into the blitter and the font (render side).
   void queue(KtBlitter* blitter, KtBasicFont* font);
   // The first pass's view-projection of a frame, for the particle overlay.
@@ -42,16 +46,18 @@ public:
 private:
   struct Text {
     float x, y;
-    char text[1024];
+    char text[kColumnChars];
   };
   // Quads in units of aspect by 1 (x across -aspect..aspect) or, with aspect 1, of -1..1.
   void addQuads(const KtRnQuadList& quads, float aspect);
   void addText(const char* text, float x, float y, float aspect);
   void updatePfx(KtRnParticlePlugin* plugin);
+  void addObjectColumns(const char* const* columns);
   void nameBudgets();
 
   KtMutex m_lock;
   KtIAllocPool* m_pool = nullptr;
+  float m_screenWidth = 1024.0f, m_screenHeight = 768.0f;
   KtRnMemoryGraph m_graph;
   KtRnMemoryGraph::Source m_graphSource;
   KtRnMemoryGraph::Block m_graphBlocks[1] = {};

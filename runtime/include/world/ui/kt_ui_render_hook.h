@@ -64,6 +64,10 @@ public:
   }
   // The layers a record of that pass byte and display mask draws in.
   uint32_t layerMaskOf(uint8_t passLayer, uint8_t displays) const;
+  // The sort key's layer of a pass byte. The byte keeps the layer's distance from the front
+  // (127 - layer) and items draw in ascending key order, so the key takes the layer itself:
+  // a higher layer draws later, over the lower ones.
+  static uint8_t sortLayerOf(uint8_t passLayer) { return uint8_t(127 - (passLayer >> 1)); }
   uint32_t getLayerMask() const { return m_layerMask; }
   const Counts& counts() const { return m_counts; }
 

@@ -172,6 +172,19 @@ KtErrorCode KtDebugConsole::clearCommands() {
   return 0;
 }
 
+KtErrorCode KtDebugConsole::unregisterCommand(const char* name) {
+  for (uint32_t i = 0; name != nullptr && i < m_commands.count(); ++i) {
+    KtConsoleCommand* command = m_commands[i];
+    if (std::strcmp(command->name, name) != 0) continue;
+    // the completer may show candidates of the command about to go
+    if (m_completer != nullptr) m_completer->reset();
+    m_commands.remove(i);
+    freeCommand(command);
+    return 0;
+  }
+  return KtErr::kNotFound;
+}
+
 void KtDebugConsole::storeHistory(const char* line) {
   const uint32_t size = uint32_t(m_settings.historySize);
   const uint32_t length = uint32_t(KtString::lengthBounded(line, size - 1));

@@ -11,6 +11,12 @@ void KtRandom::seed(uint32_t seed) {
   m_index = kStateWords;
 }
 
+void KtRandom::seedWhole(uint32_t value) {
+  m_state[0] = value;
+  for (uint32_t i = 1; i < kStateWords; ++i) m_state[i] = 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + i;
+  m_index = kStateWords;
+}
+
 void KtRandom::regenerate() {
   constexpr uint32_t kMiddle = 397;
   for (uint32_t k = 0; k < kStateWords; ++k) {

@@ -147,6 +147,9 @@ KtErrorCode KtDSTBundleLoader::startBundleLoad(uint32_t hash, const char* name) 
   bundle->refs = 0;
   destroyBundle(bundle);
   releaseDependencies(hash);
+  // Kept as a failed load's is: those who asked through others (a script) must learn it will not come.
+  KtWriteLockScope lock(m_loadedLock);
+  m_failures[m_nextFailure++ % kFailuresKept] = {hash, code};
   return code;
 }
 

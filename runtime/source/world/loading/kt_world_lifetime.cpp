@@ -272,6 +272,12 @@ KtErrorCode KtWorldLifetime::restoreBundles(WorldOp& op) {
   KtErrorCode reset = m_services.worldObjects->resetForLoad();
   KtErrorCode begun = in.beginChunk(kRbdl);
   KtErrorCode named = 0, closed = 0;
+  // A global bundle stays loaded through the load: its objects, just destroyed with every other,
+  // are made again now, so that the save's state finds them waiting as the world's own do.
+  if (KtGameObjectInstancesAssetFactory* instances = instancesFactory()) {
+    instances->forgetObjects();
+    instances->recreateLost();
+  }
   if (begun == 0 && reset == 0) {
     named = KtBundleSet::readSavedName(in, m_worldName);
     // its requests are waited for below; a refused group shows there as no world

@@ -155,6 +155,7 @@ KtLanguageTableSet::~KtLanguageTableSet() { clear(); }
 void KtLanguageTableSet::clear() {
   for (const Node& node : m_tables) ktPoolDelete(m_allocator, node.table);
   m_tables.clear();
+  m_reportedCount = 0;  // the next language's gaps are its own
 }
 
 KtErrorCode KtLanguageTableSet::add(KtLanguageTable* table, uint32_t priority) {
@@ -170,5 +171,21 @@ KtErrorCode KtLanguageTableSet::add(KtLanguageTable* table, uint32_t priority) {
 const char* KtLanguageTableSet::lookup(const char* key) const {
   for (const Node& node : m_tables)
     if (const char* text = node.table->lookup(key)) return text;
+  return nullptr;
+}
+
+const char* KtLanguageTableSet::lookupShown(const char* key) const {
+  const char* text = lookup(key);
+  if (text != nullptr || key == nullptr) return text;
+  const uint32_t hash = KtLanguageTable::hashKey(key, 5381u, 33u);
+  for (uint32_t i = 0; i < m_reportedCount && i < kMaxReported; ++i)
+    if (m_reported[i] == hash) return nullptr;
+  if (m_reportedCount < kMaxReported) {
+    m_reported[m_reportedCount++] = hash;
+    KtLog::warning("ENGINE", "LocaleModule: no text for %s in the loaded language\n", key);
+  } else if (m_reportedCount == kMaxReported) {
+    ++m_reportedCount;
+    KtLog::warning("ENGINE", "LocaleModule: more keys without text; no more are logged\n");
+  }
   return nullptr;
 }

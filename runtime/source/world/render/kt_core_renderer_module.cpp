@@ -15,7 +15,6 @@
 #include "gfx/kt_gfx_object.h"
 #include "gfx/kt_gfx_system.h"
 #include "render/kt_basic_font.h"
-#include "world/render/standin/kt_stand_in_blitter.h"
 
 KT_DEFINE_TYPE(KtCoreRendererModule, "CoreRenderer", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtCoreRendererModule);
@@ -56,10 +55,6 @@ void KtCoreRendererModule::initialiseWith(KtIAllocPool* pool, KtConfigStore* con
   m_limits[0] = texBlits;
   m_limits[1] = untexBlits;
   m_limits[2] = texSwaps;
-  m_blitter = ktPoolNew<KtStandInBlitter>(pool, texBlits, untexBlits, texSwaps);
-  m_font = ktPoolNew<KtStandInDebugFont>(pool, kFontCapacity);
-  if (m_blitter == nullptr || m_font == nullptr)
-    KtLog::outputArgs("ENGINE", "CoreRenderer: no room for the %s\n", m_blitter == nullptr ? "blitter" : "debug font");
 }
 
 void KtCoreRendererModule::attachDevice(KtGfx* device) {
@@ -85,14 +80,10 @@ KtErrorCode KtCoreRendererModule::shutdown() {
   m_basicFont = nullptr;
   m_gfxBlitter = nullptr;
   m_device = nullptr;
-  if (m_blitter != nullptr) ktPoolDelete(m_pool, m_blitter);
-  if (m_font != nullptr) ktPoolDelete(m_pool, m_font);
-  m_blitter = nullptr;
-  m_font = nullptr;
   return 0;
 }
 
-void KtCoreRendererModule::flush(void* drawContext) {
+void KtCoreRendererModule::flush() {
   if (m_basicFont != nullptr && m_gfxBlitter != nullptr && m_gfxBlitter->isReady()) {
     const KtGfxBackBuffer* back = m_device->getBackBuffer(0);
     if (back != nullptr && m_basicFont->isReady()) {
@@ -101,6 +92,4 @@ void KtCoreRendererModule::flush(void* drawContext) {
     }
     (void)m_gfxBlitter->flush(m_device);  // always 0
   }
-  if (m_font != nullptr && m_blitter != nullptr) m_font->flushInto(*m_blitter);
-  if (m_blitter != nullptr) m_blitter->flush(drawContext);
 }

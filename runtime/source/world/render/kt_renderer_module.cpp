@@ -18,6 +18,7 @@
 #include "render/kt_render_pipeline.h"
 #include "platform/host/kt_device.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_resource_pack.h"
@@ -55,7 +56,6 @@
 #include "world/render/kt_renderer_vram_counter.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "world/render/standin/kt_render_command_recorder.h"
-#include "world/render/standin/kt_stand_in_blitter.h"
 #include "world/video/kt_video_module.h"
 
 #include <cstring>
@@ -139,7 +139,6 @@ KtErrorCode KtRendererModule::initialise() {
   setup.definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
   setup.properties = m_properties != nullptr ? m_properties->getPropertyStore() : nullptr;
   setup.fence = m_fenceModule != nullptr ? &m_fenceModule->getSignal() : nullptr;
-  setup.blitter = m_core != nullptr ? m_core->getBlitter() : nullptr;
   setup.connection = m_application->getDnetConnection();
   // the application's graphics system is the gfx area's; a stub stands in for it in tests
   if (auto* gfx = dynamic_cast<KtGfxSystem*>(m_application->getGfxDevice())) setup.device = gfx->getDevice();
@@ -378,6 +377,9 @@ void KtRendererModule::logVisibility() {
 }
 
 void KtRendererModule::logFrame() {
+  // The first frame tells what the pipeline draws; later counts move with the camera every frame,
+  // a trace only when asked for.
+  if (!KtLog::frameTraces() && m_renderer->frameCount() > 1) return;
   const KtRendererFrameStatistics& frame = m_renderer->frameStatistics();
   static_assert(kLoggedViews == KtRendererFrameStatistics::kMaxScenes);
   uint32_t counts[3 + 2 * kLoggedViews] = {frame.sceneCount, frame.callbackScenes, frame.viewCount};
@@ -512,21 +514,24 @@ void KtRendererModule::debugPass() {
     KtDebugConsole::instance().print("Blank screen on missing PVS %s (command: blankOnNoPvs)\n", blank ? "ON" : "OFF");
   }
   m_renderer->particleWireframe = options.isOn("pfxWireframe") || m_pfxWireframe;
+  const char* const columns[3] = {m_objectColumns[0], m_objectColumns[1], m_objectColumns[2]};
+  const bool objects = options.isOn("toggleObjects");
+  if (objects) fillObjectColumns();
   if (m_readouts != nullptr)
     m_readouts->update(options.isOn("toggleVram"), options.isOn("togglePFX") || m_pfxDebugInfo,
-                       options.isOn("togglePVSInfo"), m_particles);
-  if (options.isOn("toggleObjects") && m_core != nullptr && m_core->getDebugFont() != nullptr &&
-      m_core->getBlitter() != nullptr) {
-    static const float kPanel[4] = {0.0f, 0.0f, 0.0f, 0.9411765f};
-    const float width = static_cast<float>(m_setup.backBufferWidth);
-    const char* heading = "Class Name              Size  Count Max     Total\n"
-                          "-------------------------------------------------\n";
-    for (const float x : {50.0f, 450.0f, 850.0f}) {
-      m_core->getBlitter()->queueUntextured(x / width, 0.1f, (x + 400.0f) / width, 0.93f, kPanel);
-      m_core->getDebugFont()->print(x, 650.0f, heading);
-    }
-    m_core->getDebugFont()->flushInto(*m_core->getBlitter());
-  }
+                       options.isOn("togglePVSInfo"), m_particles, objects ? columns : nullptr);
+}
+
+void KtRendererModule::fillObjectColumns() {
+  static const char kHeading[] = "Class Name              Size  Count Max     Total\n"
+                                 "-------------------------------------------------\n";
+  const uint32_t capacity = sizeof(m_objectColumns[0]);
+  for (char* column : m_objectColumns) KtString::copyBounded(column, kHeading, capacity);
+  // the resource pools and the new models in the second column; the third keeps its heading
+  char* pools = m_objectColumns[1];
+  if (m_resources != nullptr) m_resources->appendStatistics(pools, capacity);
+  if (m_renderer != nullptr && m_renderer->getModelManager() != nullptr)
+    m_renderer->getModelManager()->appendStatistics(pools, capacity);
 }
 
 void KtRendererModule::setUpScene() {
@@ -621,9 +626,9 @@ void KtRendererModule::setSceneList(const char* name) {
   m_sceneListPending = true;
 }
 
-void KtRendererModule::drawOverlays(void* drawContext) {
-  if (m_readouts != nullptr && m_core != nullptr) m_readouts->queue(m_core->getGfxBlitter(), m_core->getBasicFont());
-  if (m_core != nullptr) m_core->flush(drawContext);
+void KtRendererModule::drawOverlays(void*) {
+  if (m_readouts != nullptr && m_core != nullptr) m_readouts->queue(m_core->getBlitter(), m_core->getDebugFont());
+  if (m_core != nullptr) m_core->flush();
   // a video frame that does not draw was reported by the module; the frame goes on
   if (m_video != nullptr && m_video->isPlaying()) (void)m_video->renderDirect();
 }

@@ -49,6 +49,7 @@ KtRnParticleStatWords wordsOf(const KtRnParticlePlugin& plugin) {
 void KtRendererReadouts::initialise(KtIAllocPool* pool, KtIAllocPool* scbPool, uint32_t screenWidth,
                                     uint32_t screenHeight) {
   m_pool = pool;
+  if (screenWidth != 0 && screenHeight != 0) m_screenWidth = float(screenWidth), m_screenHeight = float(screenHeight);
   m_bars.initialise(pool, scbPool != nullptr ? scbPool : pool, 256);
   m_bars.setPosition(-0.9f, 0.8f);  // below the graph along the top
   m_bars.setSize(0.6f, 0.05f);
@@ -125,7 +126,22 @@ void KtRendererReadouts::nameBudgets() {
   m_bars.setNamedTable(count != 0 ? m_named : nullptr, count);
 }
 
-void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin) {
+void KtRendererReadouts::addObjectColumns(const char* const* columns) {
+  static constexpr float kLeft[kObjectColumns] = {50.0f, 450.0f, 850.0f};  // pixels
+  static constexpr uint32_t kPanel = 0xF0000000u;                          // black at 0.94
+  for (uint32_t c = 0; c < kObjectColumns; ++c) {
+    if (columns[c] == nullptr || columns[c][0] == 0 || m_quadCount == kMaxQuads || m_textCount == kMaxTexts) continue;
+    const float x0 = kLeft[c] / m_screenWidth, x1 = (kLeft[c] + 400.0f) / m_screenWidth;
+    m_quads[m_quadCount++] = {x0, 0.1f, x1, 0.93f, kPanel};
+    Text& t = m_texts[m_textCount++];
+    t.x = x0;
+    t.y = 650.0f / m_screenHeight;
+    KtString::copyBounded(t.text, columns[c], sizeof(t.text));
+  }
+}
+
+void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugin* plugin,
+                                const char* const* objectColumns) {
   const bool shown[3] = {vram, pfx, pvs};
   static const char* const kPages[3] = {"VRAM page", "particle pages", "PVS page"};
   for (uint32_t i = 0; i < 3; ++i)
@@ -153,6 +169,7 @@ void KtRendererReadouts::update(bool vram, bool pfx, bool pvs, KtRnParticlePlugi
   }
   m_pfx.attach(nullptr);
   if (pfx) updatePfx(plugin);
+  if (objectColumns != nullptr) addObjectColumns(objectColumns);
 }
 
 void KtRendererReadouts::queue(KtBlitter* blitter, KtBasicFont* font) {

@@ -25,5 +25,4 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_pose_component.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
-  source/world/render/standin/kt_stand_in_blitter.cpp
 )

@@ -372,7 +372,7 @@ KtLanguageTableSet* KtUIModule::getStringTable() {
 
 const char* KtUIModule::localise(const char* id) {
   KtLanguageTableSet* tables = getStringTable();
-  return tables != nullptr && id != nullptr ? tables->lookup(id) : nullptr;
+  return tables != nullptr && id != nullptr ? tables->lookupShown(id) : nullptr;
 }
 
 KtCaseFoldingTable* KtUIModule::getCaseFolding() {

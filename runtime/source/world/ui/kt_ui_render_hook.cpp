@@ -179,7 +179,7 @@ bool KtUIRenderHook::appendItem(const Scene& scene, const KtUIDrawRecord& record
   KtDrawSortDesc key;
   key.mode = scene.record->sortMode;
   key.depth = depth;
-  key.layer = uint8_t(record.passLayer >> 1);
+  key.layer = sortLayerOf(record.passLayer);
   key.priority = uint8_t(record.sortBias < 0.0f ? 0.0f : record.sortBias > 255.0f ? 255.0f : record.sortBias);
   KtDrawItem::setSortKey(item, key);
   KtRnVisibilityJob::placeBlock(item, *scene.record, block, size);

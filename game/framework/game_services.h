@@ -1,8 +1,6 @@
-// Recording stand-ins for the services the application states, the suspend controller and the
-// multiplayer manager call in subsystems that have not landed (game audio, the UI flow,
-// entrants, the race flow): each keeps the little state the framework
-// reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
-// Their subsystems replace them.
+// The framework's share of services that areas above it own: the UI flow and the HUD (whose
+// managers derive from these and become the instance), UI events, the race's entrants and
+// settings, and the console's UI script lines that stand in for a player's taps.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
@@ -26,15 +24,6 @@ public:
   static void record(const char* manager, const char* call);
   static std::vector<std::string> s_calls;
   static bool s_recording;
-};
-
-// Game audio: named events ("suspend", "resume", "pause", "unpause") and the mode ("race",
-// "frontend"), recorded in order.
-class GameAudioEvents {
-public:
-  static void play(const char* event);
-  static void setMode(const char* mode);
-  static std::vector<std::string> s_played;
 };
 
 // What the framework reads of the current event's settings: the front end's choice of track
@@ -131,18 +120,6 @@ protected:
   void makeCurrent();
 };
 
-// The perks' sort values of the popups while the menus do not read the perk catalogue: tests fill the table.
-class PerkSortTable {
-public:
-  struct Description {
-    int32_t id = 0;
-    int32_t sortValue = 0;
-  };
-  // The description of the perk, null for one the table lacks.
-  static const Description* findDescription(int32_t id);
-  static std::vector<Description> s_descriptions;
-};
-
 // UI events by name ("BootComplete", "loading_complete", "RacePause"...): handlers added and
 // removed by their owners, sent by the UI (or a console line standing in for it).
 class UiEvents {
@@ -154,20 +131,6 @@ public:
   static uint32_t send(const char* event);
   static uint32_t handlerCount(const char* event);
   static void reset();
-};
-
-class Player;
-
-// The online-service connection's request state machine: a running request (states 2 and 4)
-// can be cancelled, which leaves it in state 3.
-class OnlineServiceConnection {
-public:
-  enum State : int32_t { kIdle = 0, kRunning = 2, kCancelled = 3, kWaitingReply = 4 };
-  static OnlineServiceConnection& instance();
-  // True when a request was running and is now cancelled.
-  bool cancelRunningRequest();
-  int32_t requestState = kIdle;
-  uint32_t cancels = 0;
 };
 
 // The entrants of the race and the local players' count, as the framework reads them.
@@ -192,13 +155,6 @@ public:
   bool inFrontend = false;
 };
 
-
-// Whether the renderer still has new models to prewarm (none until the renderer lands).
-class RendererPrewarm {
-public:
-  static bool hasWork() { return s_pending; }
-  static bool s_pending;
-};
 
 // Lines of a test script or the console standing in for the player and the UI: UI events,
 // "launchrace" and "page <index>", each delivered on the first frame that can take it (an event

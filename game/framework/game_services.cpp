@@ -1,5 +1,5 @@
-// The recording stand-ins of audio, the UI flow, entrants and the race flow.
-#include "game_service_stand_ins.h"
+// The framework's share of the UI flow, the HUD, UI events, entrants and the console's UI script.
+#include "game_services.h"
 
 #include "analytics/kova_promo.h"
 #include "analytics_events.h"
@@ -23,8 +23,6 @@
 
 #include <map>
 
-std::vector<std::string> GameAudioEvents::s_played;
-bool RendererPrewarm::s_pending = false;
 
 namespace {
 std::map<std::string, std::vector<UiEvents::Handler>>& handlers() {
@@ -32,16 +30,6 @@ std::map<std::string, std::vector<UiEvents::Handler>>& handlers() {
   return table;
 }
 } // namespace
-
-void GameAudioEvents::play(const char* event) {
-  s_played.emplace_back(event);
-  KtLog::outputArgs("GAME", "Audio: event %s\n", event);
-}
-
-void GameAudioEvents::setMode(const char* mode) {
-  s_played.emplace_back(std::string("mode ") + mode);
-  KtLog::outputArgs("GAME", "Audio: %s mode\n", mode);
-}
 
 CurrentRaceSettings::Settings& CurrentRaceSettings::getCurrent() {
   static Settings settings;
@@ -74,14 +62,6 @@ void UiFlow::reset() {
   flowMode = phase = 0;
   disablePause = hideLoadingScreens = false;
   raceFinishing = 0;
-}
-
-std::vector<PerkSortTable::Description> PerkSortTable::s_descriptions;
-
-const PerkSortTable::Description* PerkSortTable::findDescription(int32_t id) {
-  for (const Description& description : s_descriptions)
-    if (description.id == id) return &description;
-  return nullptr;
 }
 
 namespace {
@@ -159,19 +139,6 @@ uint32_t UiEvents::handlerCount(const char* event) {
 }
 
 void UiEvents::reset() { handlers().clear(); }
-
-OnlineServiceConnection& OnlineServiceConnection::instance() {
-  static OnlineServiceConnection connection;
-  return connection;
-}
-
-bool OnlineServiceConnection::cancelRunningRequest() {
-  if (requestState != kRunning && requestState != kWaitingReply) return false;
-  requestState = kCancelled;
-  ++cancels;
-  KtLog::outputArgs("GAME", "Online service: running request cancelled\n");
-  return true;
-}
 
 RaceEntrants& RaceEntrants::get() {
   static RaceEntrants system;
