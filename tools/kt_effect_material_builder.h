@@ -61,9 +61,10 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     const uint32_t environment = i >= 3 ? 1 : 0;
     t.depthStencil = {environment, 0, environment != 0 ? uint32_t(kGfxCompareLessEqual) : uint32_t(kGfxCompareAlways),
                       0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
-    // the sky replaces what is there; everything else mixes by its alpha
+    // the sky replaces what is there; everything else mixes by its alpha. None writes the scene's
+    // alpha, which holds the glowing materials' bloom.
     t.blend = {0, 0, i == 3 ? 0u : 1u, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd,
-               kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 15, 0};
+               kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 7, 0};
     types[i].techniques = {t};
     KtMaterialSource material;
     material.type = firstId + 2 * i;

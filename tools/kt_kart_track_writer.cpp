@@ -1481,6 +1481,49 @@ void bubbleAssets(std::vector<RenderFile>& files) {
   files.push_back({"bubble_model", oneGroupModel("bubble", kBubbleGroup, 1000.0f), KtModelSource::blob()});
 }
 
+// The trap bubble weapon: an octahedron of the bubble's contact radius (0.6 m, times the size the
+// weapon gives it), with the shield's indices, in a glowing material. Its node carries the
+// name the weapon sets the bloom of; the bloom is the instance's own value (0 until set), and the
+// pixel keeps it in the scene's alpha as 1 / (1 + bloom), which the screen's bloom step reads.
+enum : uint64_t { kGlowType = 0x4B5484, kTrapMaterial, kTrapGroup, kTrapModel, kTrapVertices };
+static_assert(kTrapModel == 4936839, "the trap bubble's template names its model by number");
+
+KtMaterialTypeSource glowType() {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+             "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
+  t.pixel = "precision mediump float;\nuniform vec4 m_colour;\nuniform vec4 m_bloomModifier;\n"
+            "void main() { gl_FragColor = vec4(m_colour.rgb, 1.0 / (1.0 + max(m_bloomModifier.x, 0.0))); }\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
+                    kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
+  type.techniques = {t};
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}, {"pixel_c", {{"m_bloomModifier"}}}};
+  return type;
+}
+
+void trapBubbleAssets(std::vector<RenderFile>& files) {
+  const float r = 0.6f;
+  const std::vector<float> corners = {r, 0, 0, -r, 0, 0, 0, r, 0, 0, -r, 0, 0, 0, r, 0, 0, -r};
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}};
+  vertices.append(corners.data(), corners.size());
+  KtMeshGroupSource group;
+  group.indexBuffer = kBubbleIndices;
+  group.vertexBuffer = kTrapVertices;
+  boundingSphere(corners, group.sphere);
+  group.meshes = {{kTrapMaterial, 0, 8, 0}};
+  KtMaterialSource material = plainMaterial(0.75f, 0.2f, 0.9f);
+  material.type = kGlowType;
+  files.push_back({"glow_type", glowType().bytes(), KtMaterialTypeSource::blob()});
+  files.push_back({"trap_material", material.bytes(), KtMaterialSource::blob()});
+  files.push_back({"trap_vertices", vertices.data, vertices.blob()});
+  files.push_back({"trap_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  files.push_back({"trap_model", oneGroupModel("powerup_bubble_trap", kTrapGroup, 1000.0f), KtModelSource::blob()});
+}
+
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
@@ -1498,6 +1541,7 @@ std::vector<RenderFile> renderAssets() {
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);
+  trapBubbleAssets(files);
   return files;
 }
 

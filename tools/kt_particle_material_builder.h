@@ -38,8 +38,9 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};  // billboards may face either way
     // depth tested against the scene, never written: particles do not hide each other
     t.depthStencil = {1, 0, uint32_t(kGfxCompareLessEqual), 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+    // colour only: the scene's alpha holds the glowing materials' bloom
     t.blend = {0, 0, 1, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd,
-               kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 15, 0};
+               kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 7, 0};
     types[i].techniques = {t};
     types[i].groups = {{"pixel_c", {{"m_colour"}}}};
     KtMaterialParameterValue colour;

@@ -241,29 +241,58 @@ inline const char* radialStepPixelShader() {
          "}\n";
 }
 // The scene to the screen: the blurred picture mixed in by radialIntensity.x where the distance
-// from the centre passes from radialAperture.x to .y, and the corners darkened.
+// from the centre passes from radialAperture.x to .y, the bloom added, and the corners darkened.
 inline const char* finalMotionPixelShader() {
-  return "precision mediump float;\nuniform sampler2D s_source;\nuniform sampler2D s_blur;\n"
+  return "precision mediump float;\nuniform sampler2D s_source;\nuniform sampler2D s_blur;\nuniform sampler2D s_bloom;\n"
          "uniform vec4 radialIntensity;\nuniform vec4 radialAperture;\nvarying vec2 v_uv;\n"
          "void main() {\n"
          "  vec2 d = v_uv - vec2(0.5);\n"
          "  float edge = smoothstep(radialAperture.x, radialAperture.y, length(d) * 2.0);\n"
          "  vec3 c = mix(texture2D(s_source, v_uv).rgb, texture2D(s_blur, v_uv).rgb, clamp(radialIntensity.x * edge, 0.0, 1.0));\n"
+         "  c += texture2D(s_bloom, v_uv).rgb;\n"
          "  gl_FragColor = vec4(c * (1.0 - 1.3 * dot(d, d)), 1.0);\n"
+         "}\n";
+}
+// The bloom's first step: the scene's glowing pixels, five taps along x of the source's texels.
+// A material glows by the modifier it keeps in the scene's alpha as 1 / (1 + modifier), so the
+// pixels' weight is 1 - alpha; everything else leaves alpha at 1 and adds nothing.
+inline const char* glarePixelShader() {
+  return "precision mediump float;\nuniform sampler2D s_source;\nuniform vec4 s_sourceDim;\nvarying vec2 v_uv;\n"
+         "vec3 glow(vec2 at) { vec4 c = texture2D(s_source, at); return c.rgb * (1.0 - c.a); }\n"
+         "void main() {\n"
+         "  vec2 texel = vec2(s_sourceDim.z * 2.0, 0.0);\n"
+         "  vec3 sum = 0.375 * glow(v_uv) + 0.25 * (glow(v_uv + texel) + glow(v_uv - texel))\n"
+         "    + 0.0625 * (glow(v_uv + 2.0 * texel) + glow(v_uv - 2.0 * texel));\n"
+         "  gl_FragColor = vec4(sum, 1.0);\n"
+         "}\n";
+}
+// The bloom's second step: five taps along y, scaled by the narrow bloom scale (blurScales.x).
+inline const char* combinePixelShader() {
+  return "precision mediump float;\nuniform sampler2D s_source;\nuniform vec4 s_sourceDim;\nuniform vec4 blurScales;\n"
+         "varying vec2 v_uv;\n"
+         "void main() {\n"
+         "  vec2 texel = vec2(0.0, s_sourceDim.w);\n"
+         "  vec3 sum = 0.375 * texture2D(s_source, v_uv).rgb\n"
+         "    + 0.25 * (texture2D(s_source, v_uv + texel).rgb + texture2D(s_source, v_uv - texel).rgb)\n"
+         "    + 0.0625 * (texture2D(s_source, v_uv + 2.0 * texel).rgb + texture2D(s_source, v_uv - 2.0 * texel).rgb);\n"
+         "  gl_FragColor = vec4(sum * blurScales.x, 1.0);\n"
          "}\n";
 }
 
 // The sample game's screen effects. "main_pp": two radial blur steps of the scene into half-size
 // targets ("radial_blur", "radial_blur2"), the front end's two-pass blur into the same targets
-// ("fe_blur", "fe_blur2", off in a race), and "final_motion", which mixes the blur into the
-// scene's edges by the environment's "final_motion_radialIntensity" and darkens the corners.
-// The environment sets the steps' "radial_blur_radiusScale" and "radial_blur2_radiusScale".
-// "main_pp.bypass" is a plain copy.
+// ("fe_blur", "fe_blur2", off in a race), the bloom of the glowing materials at a quarter size
+// ("glare1", "combine", scaled by the environment's "combine_blurScales"), and "final_motion",
+// which mixes the blur into the scene's edges by the environment's "final_motion_radialIntensity",
+// adds the bloom and darkens the corners. The environment sets the steps'
+// "radial_blur_radiusScale" and "radial_blur2_radiusScale". "main_pp.bypass" is a plain copy.
 inline Bytes samplePack() {
   Description main;
   main.name = "main_pp";
   main.targets.push_back({"sceneColour", 0.5f, 0.5f, 1.0f, "R8G8B8A8", 3});
   main.targets.push_back({"sceneColour", 0.5f, 0.5f, 1.0f, "R8G8B8A8", 3});
+  main.targets.push_back({"sceneColour", 0.25f, 0.25f, 1.0f, "R8G8B8A8", 3});
+  main.targets.push_back({"sceneColour", 0.25f, 0.25f, 1.0f, "R8G8B8A8", 3});
   const auto passOf = [](const char* name, const char* shader, bool enabled, const char* source, int32_t from,
                          int32_t to) {
     Pass p;
@@ -283,17 +312,23 @@ inline Bytes samplePack() {
   blur.constants.push_back({"g_direction", {1, 0, 0, 0}});
   Pass blur2 = passOf("fe_blur2", "pp_blur", false, "", 0, 1);
   blur2.constants.push_back({"g_direction", {0, 1, 0, 0}});
+  Pass glare = passOf("glare1", "pp_glare", true, "sceneColour", -1, 2);
+  Pass combine = passOf("combine", "pp_combine", true, "", 2, 3);
+  combine.constants.push_back({"blurScales", {1.2f, 1.4f, 0, 0}});
   Pass final = passOf("final_motion", "pp_final_motion", true, "sceneColour", -1, -1);
   final.inputs.push_back({"", "s_blur", "filter_linear", 1});
+  final.inputs.push_back({"", "s_bloom", "filter_linear", 3});
   final.constants.push_back({"radialIntensity", {0, 0, 0, 0}});
   final.constants.push_back({"radialAperture", {0.4f, 1.1f, 0, 0}});
   // unread by the shader; the environment uploads its post-process values once it exists
   final.constants.push_back({"luminanceParams", {1, 1, 1, 1}});
-  main.passes = {radial, radial2, blur, blur2, final};
+  main.passes = {radial, radial2, blur, blur2, glare, combine, final};
   return packOf({{"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
                  {"SH", shaderData("pp_radial_step", screenVertexShader(), radialStepPixelShader())},
                  {"SH", shaderData("pp_blur", screenVertexShader(), blurPixelShader())},
                  {"SH", shaderData("pp_final_motion", screenVertexShader(), finalMotionPixelShader())},
+                 {"SH", shaderData("pp_glare", screenVertexShader(), glarePixelShader())},
+                 {"SH", shaderData("pp_combine", screenVertexShader(), combinePixelShader())},
                  {"PP", main.write()},
                  {"PP", copyDescription("main_pp.bypass", "sceneColour").write()}});
 }

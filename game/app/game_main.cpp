@@ -196,6 +196,8 @@ const KtProgramOption kGameOptions[] = {
      [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
     {"--rain-cloud", nullptr, "kart 3 uses a rain cloud a second into the race", "",
      [](const char*) { return KartSampleRace::enableRainCloud(), KtErrorCode(0); }},
+    {"--fire", "KIND", "kart 0 uses the power-up KIND (BubbleTrap, Balloon...) a second into the race, in view of the chase camera",
+     "not a power-up kind", [](const char* v) { return KartSampleRace::setFiredKind(v) ? KtErrorCode(0) : KtErr::kInvalid; }},
     {"--lan", "IFACE", "open a LAN session on the network interface IFACE (lo: this machine) before the race; a device "
      "alone hosts it after the 8 s election, which the race waits for", "not an interface name", &takeLan},
     {"--modifiers", nullptr, "the race carries the modifiers Punch Drunk, Monsoon and Rush Hour", "",

@@ -79,6 +79,7 @@ bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 bool g_bubble = false;
+int32_t g_firedKind = -1;  // kart 0's power-up, -1 for none
 bool g_projectiles = false;
 bool g_balloonRocket = false;
 bool g_rainCloud = false;
@@ -187,6 +188,17 @@ void KartSampleRace::enableTrapBubble() {
   g_bubble = true;
 }
 
+bool KartSampleRace::setFiredKind(const char* name) {
+  for (int32_t kind = 0; kind < static_cast<int32_t>(PowerupKinds::kCount); ++kind) {
+    const char* known = PowerupKinds::getName(kind);
+    if (known == nullptr || std::strcmp(known, name) != 0) continue;
+    g_enabled = true;
+    g_firedKind = kind;
+    return true;
+  }
+  return false;
+}
+
 void KartSampleRace::enableBubbles() {
   g_enabled = true;
   g_projectiles = true;
@@ -262,6 +274,13 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     m_bubbleUsed = true;
     KtLog::outputArgs("GAME", "Kart sample race: a trap bubble from kart 1 at %.2f s\n", static_cast<double>(m_time));
     manager->dispatchHit(WeaponLaunchRecord::build(*dropper, kBubbleTrap, m_time));
+  }
+  Kart* shooter = system.getKart(0);
+  if (g_firedKind >= 0 && !m_fired && m_time >= kBubbleTime && shooter != nullptr) {
+    m_fired = true;
+    KtLog::outputArgs("GAME", "Kart sample race: kart 0 fires %s at %.2f s\n", PowerupKinds::getName(g_firedKind),
+                      static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*shooter, g_firedKind, m_time));
   }
   // the bubble projectiles, half a second apart: kart 3's homing bubble from the back of the grid,
   // kart 2's ricochet bubble, kart 1's energy bubble, kart 0's Bounce; then kart 1 presses use

@@ -68,6 +68,9 @@ public:
   static void enableBalloonRocket();
   // Kart 3, at the back of the grid, uses a rain cloud a second into the race: it rains on the leader.
   static void enableRainCloud();
+  // Kart 0 uses the power-up of that kind name a second into the race, where the chase camera sees
+  // what it leaves behind and what it fires; false for a name no kind has.
+  static bool setFiredKind(const char* name);
   // The race carries the modifiers Punch Drunk, Monsoon and Rush Hour.
   static void enableModifiers();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
@@ -239,6 +242,7 @@ private:
   void runPowerups(KartSystem& system, GameModule* game, bool starting, float dt);
   bool m_wetRunning = false;
   bool m_bubbleUsed = false;
+  bool m_fired = false;
   uint8_t m_projectilesUsed = 0;
   uint8_t m_balloonRocketUsed = 0;
   uint8_t m_rainCloudUsed = 0;

@@ -85,6 +85,7 @@ public:
   }
   // The three effect handles named anew, the two ribbon trails made and the model's bloom set.
   void initEffects() override;
+  void applyBloom() override;
   void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }

@@ -15,8 +15,10 @@ void OilSplatPowerupComponent::initEffects() {
   // made once per activation; deactivation destroys them
   for (uint32_t r = 0; r < 2; ++r)
     if (ribbons[r] == nullptr && t.effects[kRibbon + r].name[0] != 0) ribbons[r] = spawnRibbonEffect(t.effects[kRibbon + r].name);
-  (void)setBloomModifier(kBloomPart, t.bloom);  // the top tier only
+  applyBloom();
 }
+
+void OilSplatPowerupComponent::applyBloom() { (void)setBloomModifier(kBloomPart, OilSplatTuning::get().bloom); }
 
 void OilSplatPowerupComponent::playEffect(uint32_t effect, const KtMatrix4& frame) {
   ++effectPlays[effect];

@@ -67,6 +67,7 @@ public:
   void stopNetworkSync() override { smoothing.shutdown(); }
   // The class's effect handles named anew and its two ribbon trails made.
   void initEffects() override { presentation.bind(*this, effectValues()); }
+  void applyBloom() override { (void)setBloomModifier(effectValues().bloomPart, effectValues().bloom); }
   void onDeactivating() override { presentation.unbind(); }  // the base destroys the ribbons
   // A terrain contact of the terrain sphere: the side it is on gives the normal and the
   // surface; a contact it is not part of, or one it moves away from, changes nothing.

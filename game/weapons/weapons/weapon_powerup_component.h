@@ -108,6 +108,10 @@ public:
   }
   virtual void stopNetworkSync() {}
   virtual void initEffects() {}
+  // The model's bloom (the top tier only). Set once the spawn pool has linked the object, through
+  // which the model is found: at activation the link is not there yet.
+  virtual void applyBloom() {}
+  void onTakenFromPool() override { applyBloom(); }
   virtual void onDeactivating() {}
 
   // 1 when this peer simulates the weapon: offline, or when the local peer launched it.

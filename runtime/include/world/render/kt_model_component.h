@@ -28,6 +28,9 @@ struct KtModelShaderParameter {
   int16_t index[kMaxLods] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t found = 0;
   KtStandInNewModel* model = nullptr;
+  // 1: the indices are the drawn model's value slots (16-byte units of its instance block), found
+  // there because the stand-in knows no parameters of its own
+  uint32_t drawn = 0;
   bool isValid() const { return found != 0; }
 };
 
@@ -79,7 +82,8 @@ public:
   void setVisible(int32_t visible);
   void setPlayerMask(uint32_t mask);
   void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
-  // 14 without a render model (the handle stays cleared).
+  // 14 without a render model (the handle stays cleared). A drawn model answers for a stand-in
+  // that knows no parameters, so values set reach what is drawn.
   [[nodiscard]] KtErrorCode findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name);
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
   // (a, b) to every level that has the parameter: kind 0 the render model's first per-level

@@ -15,6 +15,7 @@
 #include "render/kt_rn_resource_registry.h"
 #include "render/skinning/kt_skeleton_instance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <type_traits>
@@ -324,11 +325,28 @@ const char* KtModelComponent::getMeshGroupName(uint32_t meshGroup) const {
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
   out = KtModelShaderParameter{};
   if (m_slot.model == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  return findParameter(m_slot.model, out, meshGroup, name);
+  const KtErrorCode code = findParameter(m_slot.model, out, meshGroup, name);
+  if (code != 0 || out.isValid() || !groupsByNode(m_slot)) return code;
+  // the group numbers are then the drawn model's nodes, and so are its parameters
+  const uint32_t lods = std::min(m_slot.drawn->getLodCount(), KtModelShaderParameter::kMaxLods);
+  for (uint32_t lod = 0; lod < lods; ++lod) {
+    const int32_t slot = m_slot.drawn->findShaderParameter(lod, meshGroup, name);
+    if (slot < 0 || slot > 0x7FFF) continue;
+    out.index[lod] = int16_t(slot);
+    out.found = 1;
+  }
+  out.drawn = out.found;
+  return 0;
 }
 
 void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count) {
-  setParameter(m_slot.model, handle, values, count);
+  if (handle.drawn == 0) {
+    setParameter(m_slot.model, handle, values, count);
+    return;
+  }
+  if (m_slot.drawn == nullptr) return;
+  for (int16_t slot : handle.index)
+    if (slot != -1) m_slot.drawn->setShaderValues(slot, static_cast<const float(*)[4]>(values), count);
 }
 
 void KtModelComponent::setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind) {
