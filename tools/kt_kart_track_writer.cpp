@@ -125,16 +125,25 @@ const std::string kTemplates =
     "  </template>\n";
 
 // A pick-up (or a points gate, its component named part): its trigger zone (size in metres) and
-// its component of that type (the registry's 15-character short name).
-std::string pickupTemplate(const char* name, const char* type, const char* size, const char* part = "pickup") {
-  char text[1536];
+// its component of that type (the registry's 15-character short name); with a star, a two-part
+// model whose second part is the star model of that id.
+std::string pickupTemplate(const char* name, const char* type, const char* size, const char* part = "pickup",
+                           uint64_t star = 0) {
+  char models[512] = "";
+  if (star != 0)
+    std::snprintf(models, sizeof(models),
+                  "      <values name=\"models\">\n"
+                  "        <value name=\"uri1\" type=\"uint64\" value=\"%llu\"/>\n"
+                  "      </values>\n",
+                  static_cast<unsigned long long>(star));
+  char text[2048];
   std::snprintf(text, sizeof(text),
                 "  <template name=\"%s\">\n"
-                "    <components size=\"3\">\n"
+                "    <components size=\"%d\">\n"
                 "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
-                "<component name=\"%s\" type=\"%s\"/></component>\n"
+                "%s<component name=\"%s\" type=\"%s\"/></component>\n"
                 "    </components>\n"
-                "    <defaults>\n"
+                "    <defaults>\n%s"
                 "      <values name=\"zone\">\n"
                 "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
                 "        <value name=\"colour\" type=\"rgba\" value=\"255,200,0,255\"/>\n"
@@ -147,7 +156,8 @@ std::string pickupTemplate(const char* name, const char* type, const char* size,
                 "      </values>\n"
                 "    </defaults>\n"
                 "  </template>\n",
-                name, part, type, size);
+                name, star != 0 ? 4 : 3, star != 0 ? "<component name=\"models\" type=\"MultiModel\"/>" : "", part, type,
+                models, size);
   return text;
 }
 
@@ -225,7 +235,7 @@ const std::string kPlacedTemplates =
     "      </values>\n"
     "    </defaults>\n"
     "  </template>\n"
-    + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3") + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
+    + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3", "pickup", 4936842) + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
     pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") + pickupTemplate("PointsGate", "PointsGate", "14,4,2", "gate") +
     "</templates>\n";
 
@@ -1524,6 +1534,47 @@ void trapBubbleAssets(std::vector<RenderFile>& files) {
   files.push_back({"trap_model", oneGroupModel("powerup_bubble_trap", kTrapGroup, 1000.0f), KtModelSource::blob()});
 }
 
+// The power-up pick-up's star: a small diamond over the pick-up, the second part of its model,
+// whose node "pickup_star" the pick-up colours (m_effectColour) and lights (m_effectAmountStar)
+// by its owner's colours, each value the instance's own.
+enum : uint64_t { kStarType = 0x4B5489, kStarModel, kStarMaterial, kStarGroup, kStarVertices };
+static_assert(kStarModel == 4936842, "the power-up pick-up's template names its star by number");
+
+KtMaterialTypeSource starType() {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+             "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
+  t.pixel = "precision mediump float;\nuniform vec4 m_effectColour;\nuniform vec4 m_effectAmountStar;\n"
+            "void main() { gl_FragColor = vec4(m_effectColour.rgb * (0.6 + 0.4 * clamp(m_effectAmountStar.x, 0.0, 1.0)), 1.0); }\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
+                    kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
+  type.techniques = {t};
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}, {"pixel_c", {{"m_effectColour"}, {"m_effectAmountStar"}}}};
+  return type;
+}
+
+void starAssets(std::vector<RenderFile>& files) {
+  const std::vector<float> corners = {0.35f, 0, 0, -0.35f, 0, 0, 0, 0.5f, 0, 0, -0.5f, 0, 0, 0, 0.12f, 0, 0, -0.12f};
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}};
+  vertices.append(corners.data(), corners.size());
+  KtMeshGroupSource group;
+  group.indexBuffer = kBubbleIndices;
+  group.vertexBuffer = kStarVertices;
+  boundingSphere(corners, group.sphere);
+  group.meshes = {{kStarMaterial, 0, 8, 0}};
+  KtMaterialSource material;
+  material.type = kStarType;
+  files.push_back({"star_type", starType().bytes(), KtMaterialTypeSource::blob()});
+  files.push_back({"star_material", material.bytes(), KtMaterialSource::blob()});
+  files.push_back({"star_vertices", vertices.data, vertices.blob()});
+  files.push_back({"star_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  files.push_back({"star_model", oneGroupModel("pickup_star", kStarGroup, 1000.0f), KtModelSource::blob()});
+}
+
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
@@ -1542,6 +1593,7 @@ std::vector<RenderFile> renderAssets() {
   kartAssets(files);
   bubbleAssets(files);
   trapBubbleAssets(files);
+  starAssets(files);
   return files;
 }
 

@@ -107,7 +107,8 @@ void PowerupPickup::setStar(uint32_t which, const float (&value)[4]) {
     setParam(which == 0 ? kExtraAmount : kExtraColour, value);
     return;
   }
-  if (starParams[which].isValid()) starModel->setShaderParameter(1, starParams[which], value, 4);
+  // one four-float value: the count is of 16-byte values
+  if (starParams[which].isValid()) starModel->setShaderParameter(1, starParams[which], value, 1);
 }
 
 bool PowerupPickup::poseButton() {

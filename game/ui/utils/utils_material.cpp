@@ -77,8 +77,7 @@ bool Utils::findShaderParamChecked(KtModelComponent* model, int32_t node, const 
 
 bool Utils::findSubModelShaderParamByName(KtMultiModelComponent* multi, uint32_t sub, const char* node, const char* name,
                                           KtModelShaderParameter* handle) {
-  const KtStandInNewModel* render = sub < 2 ? multi->slot(sub).model : nullptr;
-  return render != nullptr && findSubModelShaderParam(multi, sub, render->findMeshGroup(node), name, handle);
+  return multi != nullptr && findSubModelShaderParam(multi, sub, multi->findMeshGroup(sub, node), name, handle);
 }
 
 bool Utils::findSubModelShaderParam(KtMultiModelComponent* multi, uint32_t sub, int32_t node, const char* name,

@@ -145,6 +145,8 @@ public:
   void setVisible(int32_t visible);
   KtSkeletonInstance* getRenderModel(uint32_t sub) { return sub < 2 ? m_slots[sub].pose : nullptr; }
   // 22 when the sub-model has no render model.
+  // Sub-model sub's mesh group of that name, -1 when none; named as KtModelComponent names them.
+  int32_t findMeshGroup(uint32_t sub, const char* name) const;
   [[nodiscard]] KtErrorCode findShaderParameter(uint32_t sub, KtModelShaderParameter& out, uint32_t meshGroup,
                                                 const char* name);
   void setShaderParameter(uint32_t sub, const KtModelShaderParameter& handle, const void* values, uint32_t count);

@@ -165,6 +165,39 @@ void setParameter(KtStandInNewModel* model, const KtModelShaderParameter& handle
     if (handle.index[lod] != -1) model->setShaderParameter(handle.index[lod], values, count);
 }
 
+// The stand-in's parameter, else (when the stand-in knows none and the groups are the drawn
+// model's nodes) the drawn model's value slots.
+KtErrorCode findSlotParameter(KtModelSlot& slot, KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
+  const KtErrorCode code = findParameter(slot.model, out, meshGroup, name);
+  if (code != 0 || out.isValid() || !groupsByNode(slot)) return code;
+  const uint32_t lods = std::min(slot.drawn->getLodCount(), KtModelShaderParameter::kMaxLods);
+  for (uint32_t lod = 0; lod < lods; ++lod) {
+    const int32_t at = slot.drawn->findShaderParameter(lod, meshGroup, name);
+    if (at < 0 || at > 0x7FFF) continue;
+    out.index[lod] = int16_t(at);
+    out.found = 1;
+  }
+  out.drawn = out.found;
+  return 0;
+}
+
+void setSlotParameter(KtModelSlot& slot, const KtModelShaderParameter& handle, const void* values, uint32_t count) {
+  if (handle.drawn == 0) {
+    setParameter(slot.model, handle, values, count);
+    return;
+  }
+  if (slot.drawn == nullptr) return;
+  for (int16_t at : handle.index)
+    if (at != -1) slot.drawn->setShaderValues(at, static_cast<const float(*)[4]>(values), count);
+}
+
+// The mesh group of that name: the drawn model's node while the stand-in names none.
+int32_t findSlotMeshGroup(const KtModelSlot& slot, const char* name) {
+  if (slot.model == nullptr) return -1;
+  if (!groupsByNode(slot)) return slot.model->findMeshGroup(name);
+  return slot.drawn->model()->findNodeMeshGroup(name);
+}
+
 KtWorldObjectComponent* ownerOf(KtGameComponent& component) {
   if (component.parent != nullptr && KtObjectTypeInfo::isA(component.parent->getType(), &KtWorldObjectComponent::s_typeInfo))
     return static_cast<KtWorldObjectComponent*>(component.parent);
@@ -310,11 +343,7 @@ void KtModelComponent::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) 
   if (groupsByNode(m_slot)) m_slot.drawn->setMeshGroupVisible(meshGroup, visible);
 }
 
-int32_t KtModelComponent::findMeshGroup(const char* name) const {
-  if (m_slot.model == nullptr) return -1;
-  if (!groupsByNode(m_slot)) return m_slot.model->findMeshGroup(name);
-  return m_slot.drawn->model()->findNodeMeshGroup(name);
-}
+int32_t KtModelComponent::findMeshGroup(const char* name) const { return findSlotMeshGroup(m_slot, name); }
 
 const char* KtModelComponent::getMeshGroupName(uint32_t meshGroup) const {
   if (m_slot.model == nullptr) return nullptr;
@@ -325,28 +354,11 @@ const char* KtModelComponent::getMeshGroupName(uint32_t meshGroup) const {
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
   out = KtModelShaderParameter{};
   if (m_slot.model == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  const KtErrorCode code = findParameter(m_slot.model, out, meshGroup, name);
-  if (code != 0 || out.isValid() || !groupsByNode(m_slot)) return code;
-  // the group numbers are then the drawn model's nodes, and so are its parameters
-  const uint32_t lods = std::min(m_slot.drawn->getLodCount(), KtModelShaderParameter::kMaxLods);
-  for (uint32_t lod = 0; lod < lods; ++lod) {
-    const int32_t slot = m_slot.drawn->findShaderParameter(lod, meshGroup, name);
-    if (slot < 0 || slot > 0x7FFF) continue;
-    out.index[lod] = int16_t(slot);
-    out.found = 1;
-  }
-  out.drawn = out.found;
-  return 0;
+  return findSlotParameter(m_slot, out, meshGroup, name);
 }
 
 void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count) {
-  if (handle.drawn == 0) {
-    setParameter(m_slot.model, handle, values, count);
-    return;
-  }
-  if (m_slot.drawn == nullptr) return;
-  for (int16_t slot : handle.index)
-    if (slot != -1) m_slot.drawn->setShaderValues(slot, static_cast<const float(*)[4]>(values), count);
+  setSlotParameter(m_slot, handle, values, count);
 }
 
 void KtModelComponent::setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind) {
@@ -465,12 +477,16 @@ KtErrorCode KtMultiModelComponent::findShaderParameter(uint32_t sub, KtModelShad
                                                        const char* name) {
   out = KtModelShaderParameter{};
   if (sub >= 2 || m_slots[sub].model == nullptr) return KtError::setLast(KtErr::kInvalid);
-  return findParameter(m_slots[sub].model, out, meshGroup, name);
+  return findSlotParameter(m_slots[sub], out, meshGroup, name);
 }
 
 void KtMultiModelComponent::setShaderParameter(uint32_t sub, const KtModelShaderParameter& handle, const void* values,
                                                uint32_t count) {
-  if (sub < 2) setParameter(m_slots[sub].model, handle, values, count);
+  if (sub < 2) setSlotParameter(m_slots[sub], handle, values, count);
+}
+
+int32_t KtMultiModelComponent::findMeshGroup(uint32_t sub, const char* name) const {
+  return sub < 2 ? findSlotMeshGroup(m_slots[sub], name) : -1;
 }
 
 void KtMultiModelComponent::setBoneMatrix(uint32_t sub, uint32_t bone, const KtMatrix4& local) {
