@@ -81,7 +81,8 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
 foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
         circuit_model kart_vertices kart_indices kart_meshes kart_model tyre_material marker_material suit_material
         helmet_material wheel_meshes driver_meshes bubble_material bubble_vertices bubble_indices bubble_meshes
-        bubble_model slab_model)
+        bubble_model slab_model glow_type trap_material trap_vertices trap_meshes trap_model star_type star_material
+        star_vertices star_meshes star_model)
   list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
 endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
