@@ -473,7 +473,7 @@ TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
   const Case faults[] = {{"shorter than its count", 3, 0},
                          {"more records than bytes", uint32_t(pack.size()), 0x10000000u},
                          {"the last record cut", uint32_t(pack.size() - 4), 0},
-                         {"one record too many", uint32_t(pack.size()), 7}};
+                         {"one record too many", uint32_t(pack.size()), 9}};
   for (const Case& c : faults) {
     Bytes bytes(pack.begin(), pack.begin() + c.size);
     if (c.count != 0) std::memcpy(bytes.data(), &c.count, 4);
@@ -489,17 +489,18 @@ TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
   ASSERT_EQ(ktRnLoadResourcePack(*res.registry, pack.data(), uint32_t(pack.size()), 100, &made), 0);
   // the fixture holds "pp_copy" and "pp_blur" already: those two records are refused and skipped,
   // and the descriptions draw with the fixture's
-  EXPECT_EQ(made, 4u);
+  EXPECT_EQ(made, 6u);
   ASSERT_NE(description("main_pp"), nullptr);
   ASSERT_NE(description("main_pp.bypass"), nullptr);
   // the environment finds its steps and its parameters by these names
   const KtRnPostProcessDescriptionResource* main = description("main_pp");
   std::vector<std::string> names;
   for (uint32_t p = 0; p < main->passCount(); ++p) names.push_back(main->passes()[p].name);
-  EXPECT_EQ(names, (std::vector<std::string>{"radial_blur", "radial_blur2", "fe_blur", "fe_blur2", "final_motion"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"radial_blur", "radial_blur2", "fe_blur", "fe_blur2", "glare1", "combine",
+                                             "final_motion"}));
   const float none[4] = {};
   for (const char* parameter : {"radial_blur_radiusScale", "radial_blur2_radiusScale", "final_motion_radialIntensity",
-                                "final_motion_luminanceParams"})
+                                "final_motion_luminanceParams", "combine_blurScales"})
     EXPECT_LT(scopes.declareVectorParameter(parameter, none), scopes.declareVectorParameter("unheard_of", none))
         << parameter;
 }

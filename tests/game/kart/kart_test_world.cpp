@@ -53,7 +53,7 @@ std::string KartTestWorld::trackFile(const char* name) {
 namespace {
 // The kart tests run without the animation module and the presentation: the racing kart keeps
 // its root, kart and attachment-point components and their values, the drivers' template goes (the hubs then sit at the box's corners,
-// where the rig puts them too), and so does the scenery's.
+// where the rig puts them too), and so does the scenery's, and the power-up pick-up's star.
 std::string withoutRig(std::string text) {
   const size_t from = text.find("<template name=\"KartRacer\">");
   const size_t to = from == std::string::npos ? from : text.find("</template>", from);
@@ -92,6 +92,23 @@ std::string withoutRig(std::string text) {
     if (count != std::string::npos) {
       const size_t digits = count + std::strlen("<templates count=\"");
       text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+    }
+  }
+  // the power-up pick-up's two-part model (its star) goes: no model components here
+  const size_t pickup = text.find("<template name=\"PowerupPickup\">");
+  const size_t pickupEnd = pickup == std::string::npos ? pickup : text.find("</template>", pickup);
+  if (pickupEnd != std::string::npos) {
+    std::string block = text.substr(pickup, pickupEnd - pickup);
+    const std::string part = "<component name=\"models\" type=\"MultiModel\"/>";
+    const size_t at = block.find(part);
+    const size_t values = block.find("      <values name=\"models\">");
+    const size_t valuesEnd = values == std::string::npos ? values : block.find("</values>\n", values);
+    if (at != std::string::npos && valuesEnd != std::string::npos) {
+      block.erase(values, valuesEnd + std::strlen("</values>\n") - values);
+      block.erase(at, part.size());
+      const size_t size = block.find("<components size=\"4\">");
+      if (size != std::string::npos) block.replace(size, std::strlen("<components size=\"4\">"), "<components size=\"3\">");
+      text.replace(pickup, pickupEnd - pickup, block);
     }
   }
   return text;
