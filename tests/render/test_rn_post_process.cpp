@@ -124,11 +124,11 @@ protected:
     manager->run(instance);
     return *device->getFrameStatistics();
   }
-  // Black with a white square over the middle third of the scene target.
-  void drawScene() {
-    const KtGfxTestVertex v[6] = {{-0.25f, -0.5f, {255, 255, 255, 255}}, {0.25f, -0.5f, {255, 255, 255, 255}},
-                                  {0.25f, 0.5f, {255, 255, 255, 255}},   {-0.25f, -0.5f, {255, 255, 255, 255}},
-                                  {0.25f, 0.5f, {255, 255, 255, 255}},   {-0.25f, 0.5f, {255, 255, 255, 255}}};
+  // Black with a white square over the middle third of the scene target, of that alpha.
+  void drawScene(uint8_t a = 255) {
+    const KtGfxTestVertex v[6] = {{-0.25f, -0.5f, {255, 255, 255, a}}, {0.25f, -0.5f, {255, 255, 255, a}},
+                                  {0.25f, 0.5f, {255, 255, 255, a}},   {-0.25f, -0.5f, {255, 255, 255, a}},
+                                  {0.25f, 0.5f, {255, 255, 255, a}},   {-0.25f, 0.5f, {255, 255, 255, a}}};
     KtGfxTestDrawing square(*device, v, 6);
     ASSERT_TRUE(square.ready());
     ASSERT_EQ(device->setRenderTargetSetup(manager->findNamedTarget("scene")->setup, 1), 0);
@@ -454,6 +454,52 @@ TEST_P(PostProcess, ATwoPassBlurReadsBackAsItsGoldenImage) {
     EXPECT_NEAR(blurred[i], golden[i], 1) << "at " << i << " of\n" << blurred;
   EXPECT_EQ(manager->destroyInstance(blur), 0);
   EXPECT_EQ(manager->destroyInstance(bypass), 0);
+}
+
+// The sample bloom: a pixel keeping a glow in its alpha (1 / (1 + modifier)) spreads its colour
+// around it through the quarter-size glare and combine steps; at alpha 1 the final pass adds
+// nothing, and the picture lights the cells the copy lights.
+TEST_P(PostProcess, GlowingPixelsBloomAroundThemAndOpaqueOnesAddNothing) {
+  ASSERT_EQ(res.shader("pp_glare", pp::glarePixelShader(), 5), 0);
+  ASSERT_EQ(res.shader("pp_combine", pp::combinePixelShader(), 6), 0);
+  ASSERT_EQ(res.shader("pp_final_motion", pp::finalMotionPixelShader(), 7), 0);
+  pp::Description d;
+  d.name = "bloom";
+  d.targets = {{"scene", 0.25f, 0.25f, 1.0f, "R8G8B8A8", 3}, {"scene", 0.25f, 0.25f, 1.0f, "R8G8B8A8", 3}};
+  pp::Pass glare = pass("glare1", "pp_glare", "", 0);
+  glare.inputs.push_back({"scene", "s_source", "filter_linear", -1});
+  pp::Pass combine = pass("combine", "pp_combine", "", 1);
+  combine.inputs.push_back({"", "s_source", "filter_linear", 0});
+  combine.constants.push_back({"blurScales", {1.2f, 1.4f, 0, 0}});
+  pp::Pass final = pass("final_motion", "pp_final_motion", "backbuffer");
+  final.inputs = {{"scene", "s_source", "filter_point", -1}, {"scene", "s_blur", "filter_point", -1},
+                  {"", "s_bloom", "filter_linear", 1}};
+  final.constants.push_back({"radialAperture", {0.4f, 1.1f, 0, 0}});
+  d.passes = {glare, combine, final};
+  ASSERT_EQ(load(d, 70), 0);
+  ASSERT_EQ(load(pp::copyDescription("copy", "scene"), 71), 0);
+  KtRnPostProcessInstance* bloom = manager->createInstance("bl", "bloom", nullptr, 0);
+  KtRnPostProcessInstance* copy = manager->createInstance("c", "copy", nullptr, 0);
+  ASSERT_NE(bloom, nullptr);
+  ASSERT_NE(copy, nullptr);
+  const auto lit = [](const std::string& picture) {
+    size_t n = 0;
+    for (char c : picture) n += c > '0' && c <= '9' ? 1 : 0;
+    return n;
+  };
+  drawScene();
+  manager->run(copy);
+  const size_t square = lit(image());
+  ASSERT_GT(square, 0u);
+  drawScene(255);
+  manager->run(bloom);
+  EXPECT_EQ(lit(image()), square) << "an opaque square adds no glow";
+  drawScene(85);  // a modifier of 2
+  manager->run(bloom);
+  const std::string glowing = image();
+  EXPECT_GT(lit(glowing), square) << "the glow lights the cells around the square\n" << glowing;
+  EXPECT_EQ(manager->destroyInstance(bloom), 0);
+  EXPECT_EQ(manager->destroyInstance(copy), 0);
 }
 
 TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
