@@ -196,7 +196,6 @@ endfunction()
 
 # Test sources are most of the compile time, and at -O0 they compile in about half of it; a
 # test's run time goes into the library code it calls, which keeps the configuration's level.
-# The release build compiles the tests only to show they build and link, so -O0 there too.
 # Test code shares one precompiled header of the standard and GoogleTest headers.
 function(kt_compile_as_test target)
   target_compile_options(${target} PRIVATE -O0)

@@ -63,6 +63,13 @@ void KartViewCamera::logFollow(const Kart* kart) {
   const KtVector4 p = m_kartAt;
   m_kartAt = kart->physics.getTransform().col[3];
   if (m_frames++ % 30 != 0) return;
+  // the grid and the start in the plain log; every place for the whole race with --log-frames
+  constexpr uint32_t kPlainPlaces = 20;
+  if (!KtLog::frameTraces() && m_frames > 30 * kPlainPlaces) {
+    if (m_frames <= 30 * kPlainPlaces + 1)
+      KtLog::outputArgs("GAME", "chase camera: further places with --log-frames\n");
+    return;
+  }
   const KtVector4 c = m_view.getCameraTransform().col[3];
   const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
   KtLog::outputArgs("GAME", "chase camera: kart %d at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",

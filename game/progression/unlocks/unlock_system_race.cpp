@@ -107,6 +107,10 @@ void UnlockSystem::onRaceEnter(MessageRecord*) {
   zeroResetGoals(false);
   evaluateGoals = 1;
   runRotation();
+  // The rotation starts over with the race: left to run on from the menus, its phase would be the
+  // count of loading frames, and which frame an entry is evaluated on (and so whether a timed
+  // condition still holds then) would move with the loading time.
+  ringIndex = 0;
 }
 
 void UnlockSystem::onRaceRestart(MessageRecord*) {

@@ -99,7 +99,7 @@ void UiTextureLoader::fileNameOf(const char* file, char (&out)[256]) {
 
 void UiTextureLoader::setState(Slot& slot, uint32_t state) {
   const uint32_t was = slot.state.exchange(state, std::memory_order_acq_rel);
-  if (was != state)
+  if (was != state && (!slot.retry || KtLog::frameTraces()))
     KtLog::outputArgs("GAME", "UiTextureLoader: slot %d %s -> %s (%s)\n", int(&slot - m_slots), kStateNames[was],
                       kStateNames[state], slot.path);
 }
@@ -145,6 +145,9 @@ void UiTextureLoader::request(uint32_t folderHash, uint32_t fileHash, const char
     slot.folderHash = folderHash, slot.fileHash = fileHash;
     std::snprintf(slot.path, sizeof(slot.path), "%s%s", folder, file);
     slot.texture = nullptr;
+    const uint64_t key = uint64_t{folderHash} << 32 | fileHash;
+    slot.retry = false;
+    for (const std::atomic<uint64_t>& failed : m_failed) slot.retry = slot.retry || failed.load(std::memory_order_acquire) == key;
     setState(slot, kRequested);
     return;
   }
@@ -167,6 +170,9 @@ void UiTextureLoader::finishLoad(Slot& slot, uint32_t state) {
   freeBuffers();
   m_read = KtFileRequestRef();
   m_current = nullptr;
+  if (state == kFailed && !slot.retry)
+    m_failed[m_failedNext.fetch_add(1, std::memory_order_relaxed) % kFailedKept].store(
+        uint64_t{slot.folderHash} << 32 | slot.fileHash, std::memory_order_release);
   setState(slot, state);
 }
 
@@ -199,7 +205,8 @@ void UiTextureLoader::loadStep() {
   }
   if (!m_read->isDone()) return;
   if (m_read->getStatus() != 0 || m_file.data == nullptr) {
-    KtLog::outputArgs("GAME", "UiTextureLoader: %s could not be read (%d)\n", slot.path, m_read->getStatus());
+    if (!slot.retry || KtLog::frameTraces())
+      KtLog::outputArgs("GAME", "UiTextureLoader: %s could not be read (%d)\n", slot.path, m_read->getStatus());
     slot.idleTimer = 0.0f;
     finishLoad(slot, kFailed);
     return;
@@ -221,7 +228,7 @@ void UiTextureLoader::execute(KtWorkerThreadTask*) {
     setState(*slot, kDecoded);
     return;
   }
-  KtLog::outputArgs("GAME", "UiTextureLoader: %s is not a texture\n", slot->path);
+  if (!slot->retry || KtLog::frameTraces()) KtLog::outputArgs("GAME", "UiTextureLoader: %s is not a texture\n", slot->path);
   slot->texture = nullptr;
   slot->idleTimer = 0.0f;
   finishLoad(*slot, kFailed);

@@ -35,6 +35,7 @@ public:
     uint32_t fileHash = 0;
     char path[64] = {};
     KtGfxTexture2D* texture = nullptr;
+    bool retry = false;  // a picture that failed before: its walk is logged with --log-frames only
   };
 
   // Null before the UI system made it and after it is destroyed.
@@ -97,6 +98,10 @@ private:
   KtGfxTexture2DDesc m_desc;
   KtGfxInitialData m_image;
   Slot m_slots[kSlots];
+  // The last pictures that failed, folder hash above file hash: their retries log nothing new.
+  static constexpr uint32_t kFailedKept = 8;
+  std::atomic<uint64_t> m_failed[kFailedKept] = {};
+  std::atomic<uint32_t> m_failedNext{0};
   Slot* m_current = nullptr;
   Slot* m_releasing = nullptr;
   bool m_frameRegistered = false;

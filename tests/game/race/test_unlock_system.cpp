@@ -88,6 +88,35 @@ TEST_F(UnlockSystemTest, EntriesAreBuiltOneAFrameAndEachIsEvaluatedOnceInTenFram
     EXPECT_NEAR(u.dt, 1.0f, 1e-4f) << "the time since its last turn";
 }
 
+// An entry turns once in ten frames, and a held hit counts on the first turn that finds it held
+// long enough: which race frame that is must be the race's own, not moved by the number of frames
+// the menus ran before it (their length is loading time).
+TEST_F(UnlockSystemTest, AHeldHitCountsOnTheSameRaceFrameHoweverLongTheMenusRan) {
+  rows("unlocks.eventxpaward", "PositiveAction", 1);
+  value("unlocks.eventxpaward.PositiveAction_0.monitor", "Test Hit");
+  value("unlocks.eventxpaward.PositiveAction_0.timer", "2.0");
+  value("unlocks.eventxpaward.PositiveAction_0.min_timer", "0.2");  // counts once held 0.2 s
+  ready();
+  startUnlocks();
+  uint32_t before = 0;
+  for (int menuFrames : {0, 1, 4, 9, 10, 23}) {
+    SCOPED_TRACE(testing::Message() << menuFrames << " menu frames");
+    frames(menuFrames);
+    post("RACE_FLOW_ENTER");
+    frames(1);
+    postHit(0, 5);  // on the race's first frame
+    int countedOn = 1;
+    while (countedOn < 60 && lead->profile->unlocks.getItemCount(kUnlockPositiveAction, 0) == before) {
+      frames(1);
+      ++countedOn;
+    }
+    // held from the turn on frame 10: 0.17 s on frame 20, 0.33 s on frame 30
+    EXPECT_EQ(countedOn, 30);
+    before = lead->profile->unlocks.getItemCount(kUnlockPositiveAction, 0);
+    post("RACE_FLOW_RESTART");
+  }
+}
+
 TEST_F(UnlockSystemTest, AchievementRowsChooseTheirLogic) {
   rows("unlocks.achievements", "Achievement", 5);
   const std::string a = "unlocks.achievements.Achievement_";

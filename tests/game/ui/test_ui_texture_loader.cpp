@@ -168,6 +168,24 @@ TEST_F(UiTextureLoading, AFailedPictureAnswersNothingForTenSecondsThenIsTriedAga
   EXPECT_TRUE(log.contains("is not a texture"));
 }
 
+// A picture the package lacks is asked for again and again; its retries read the file again but
+// the log says once that it could not be read.
+TEST_F(UiTextureLoading, AMissingPicturesRetriesAreLoggedOnce) {
+  KtCaptureLog log;
+  const size_t reads = pictures().reads.size();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(load("missing.vyr"), nullptr);
+    loader.onFrame(11.0f);  // past the retry delay
+  }
+  EXPECT_EQ(pictures().reads.size(), reads + 3) << "each attempt reads";
+  const std::string text = log.text();
+  size_t said = 0;
+  for (size_t at = text.find("missing.vyr could not be read"); at != std::string::npos;
+       at = text.find("missing.vyr could not be read", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1u) << text;
+}
+
 TEST_F(UiTextureLoading, TheSixtyFifthRequestEvictsThePictureIdleLongest) {
   for (int i = 0; i < 64; ++i) ASSERT_NE(load("pic" + std::to_string(i) + ".vyr"), nullptr) << i;
   // every picture asked within the last 10 s, pic5 longest ago

@@ -52,6 +52,7 @@ struct KtMultiAnimEntry {
   uint8_t* fired = nullptr;
   uint32_t firedCount = 0;
   float lastEventTime = 0.0f;
+  uint32_t loggedKeys = 0;  // text keys logged so far
   int32_t entryIndex = -1;  // -1: the single-clip component's, events named by the key text alone
 
 private:

@@ -159,7 +159,12 @@ void KtMultiAnimEntry::fireTextEvents(float dt, KtEventComponent* events, const 
       (void)KtString::copyBounded(name, ch.texts[k], sizeof(name));
     else
       (void)KtString::format(name, sizeof(name), "a%d%s", entryIndex + 1, ch.texts[k]);  // cut texts fire cut names
-    KtLog::outputArgs("ENGINE", "animation %s: text key \"%s\" at %.3f\n", objectName, name, ch.times[k]);
+    // a looping clip's keys fire every pass: the first passes' in the plain log, all with --log-frames
+    constexpr uint32_t kPlainKeys = 4;
+    if (KtLog::frameTraces() || loggedKeys < kPlainKeys)
+      KtLog::outputArgs("ENGINE", "animation %s: text key \"%s\" at %.3f%s\n", objectName, name, ch.times[k],
+                        !KtLog::frameTraces() && loggedKeys + 1 == kPlainKeys ? " (further keys with --log-frames)" : "");
+    ++loggedKeys;
     if (events != nullptr) events->fireOutputs(KtHash::djb2(entryIndex < 0 ? ch.texts[k] : name));
   }
   lastEventTime = x;
