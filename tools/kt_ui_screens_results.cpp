@@ -89,7 +89,7 @@ constexpr ResultsListColumn kResultsListColumns[] = {{"header_text_position", "p
                                        {"header_text_timescore", "player_timescore", 0.16f},
                                        {"header_text_points", "player_points", 0.35f}};
 constexpr uint32_t kResultsListColumnCount = sizeof(kResultsListColumns) / sizeof(kResultsListColumns[0]);
-float resultsListRowY(uint32_t row) { return kResultsListTop - kResultsListStep * static_cast<float>(row + 1); }
+float resultsListRowY(uint32_t row) { return kResultsListTop - 0.03f - kResultsListStep * static_cast<float>(row + 1); }
 
 uint32_t resultsListText(KtUIPackageWriter& w, uint32_t element, float x, float y) {
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
@@ -190,9 +190,11 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
                                  {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(kResultsGroups[g].element)}}));
   }
   // the list's sheet, its headers and its rows, each row a group its pill moves
-  children.push_back(resultsPicture(w, "results_list_sheet", kResultsListSheet, 0, kResultsListTop - 4.5f * kResultsListStep, 0.92f,
-                                    9.6f * kResultsListStep, ktPagePictureModel("lamp"), "16"));
-  for (uint32_t c = 0; c < kResultsListColumnCount; ++c) children.push_back(resultsListText(w, kResultsListHeaders + c, kResultsListColumns[c].x, kResultsListTop - 0.015f));
+  // the sheet reaches a margin above the headers and below the last row
+  children.push_back(resultsPicture(w, "results_list_sheet", kResultsListSheet, 0, kResultsListTop - 0.279f, 0.92f, 0.638f,
+                                    ktPagePictureModel("lamp"), "16"));
+  for (uint32_t c = 0; c < kResultsListColumnCount; ++c)
+    children.push_back(resultsListText(w, kResultsListHeaders + c, kResultsListColumns[c].x, kResultsListTop - 0.03f));
   for (uint32_t r = 0; r < kResultsListPills; ++r) {
     const uint32_t row = kResultsListRows + 10 * r;
     std::vector<uint32_t> cells;
