@@ -13,8 +13,8 @@
 
 namespace {
 constexpr uint32_t kDriversGeneric = 0x0F4F70A5u;
-// Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500 and the
-// outfit list's from 17600.
+// Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500, the
+// outfit list's from 17600 and the driver list's from 17700.
 constexpr uint32_t kDriversFirst = 17300;
 // The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
 // its own placement alone, without the panel's: it stands the offset away from where it reaches
@@ -123,7 +123,8 @@ struct PageList {
 };
 constexpr PageList kPageLists[] = {{"mp_fe_driver_perks", "perk_list", "CPLB", "perk_row", 17400, nullptr},
                                    {"mp_fe_driver_kart", "kart_list", "CKSB", "kart_row", 17500, "gauge"},
-                                   {"mp_fe_driver_outfit", "outfit_list", "CDSB", "outfit_row", 17600, "head"}};
+                                   {"mp_fe_driver_outfit", "outfit_list", "CDSB", "outfit_row", 17600, "head"},
+                                   {"mp_fe_driver_select", "driver_list", "CDSB", "driver_row", 17700, "head"}};
 // A tile's parts: name, parent (-1 the row, else the part it belongs to), offset from the row's
 // middle, size and colour (the picture's own colour when null).
 struct TilePart {
