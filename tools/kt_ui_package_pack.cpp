@@ -104,7 +104,9 @@ std::vector<uint8_t> screens() {
   std::vector<uint32_t> backdropControls = {control("CANB", 71, "rays_anim")};
   for (uint32_t i = 1; i <= 7; ++i) backdropControls.push_back(control("CANB", 71 + i, "star" + std::to_string(i) + "_anim"));
   const uint32_t backdrop = overlay(70, "op_fe_background", backdropControls);
-  const uint32_t titleStrip = overlay(80, "op_title", {control("CSTB", 81, "title")});
+  // the page's title draws through the menus' layout (kt_ui_screens_front_end.cpp)
+  const uint32_t titleStrip =
+      overlay(80, "op_title", {w.node("CSTB", 81, {}, {{"controlId", w.u32(KtHash::djb2("title"))}, {"elementId", w.u32(kPageTitleElement)}})});
   const uint32_t timer = overlay(82, "op_timer", {control("CSTB", 83, "timer_text")});
   const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
   // The starting grid's card: its layouts' slots, each a grid-driver control whose rating texts
@@ -244,10 +246,17 @@ std::vector<uint8_t> textStyles() {
   const uint32_t tutorialHighlight = style("tutorial_highlight_text", {{"font", "dejavu_sans"}, {"height", "0.045"},
                                                                       {"fontcolour", "0xFF30FFFF"}, {"halign", "left"},
                                                                       {"wrapping", "none"}});
+  // A page's title: near black on the sky, centred in its box.
+  const uint32_t pageTitle = style("page_title", {{"font", "dejavu_sans"}, {"height", "0.06"}, {"fontcolour", "0x101018FF"},
+                                                  {"halign", "centre"}, {"wrapping", "none"}});
   // The front end's button labels: near black, centred in their box.
   const uint32_t label = style("label", {{"font", "dejavu_sans"}, {"height", "0.04"}, {"fontcolour", "0x101018FF"},
                                          {"halign", "centre"}, {"wrapping", "none"}});
-  return w.finish(w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label})}}));
+  // The driver panel's titles and descriptions: near black on the panel's white, left-aligned.
+  const uint32_t panelText = style("panel_text", {{"font", "dejavu_sans"}, {"height", "0.035"}, {"fontcolour", "0x101018FF"},
+                                                  {"halign", "left"}, {"wrapping", "none"}});
+  return w.finish(
+      w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label, panelText, pageTitle})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

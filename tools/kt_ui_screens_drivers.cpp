@@ -5,6 +5,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
 
@@ -12,15 +13,23 @@
 
 namespace {
 constexpr uint32_t kDriversGeneric = 0x0F4F70A5u;
-// Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500 and the
-// outfit list's from 17600.
+// Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500, the
+// outfit list's from 17600 and the driver list's from 17700.
 constexpr uint32_t kDriversFirst = 17300;
 // The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
 // its own placement alone, without the panel's: it stands the offset away from where it reaches
 // and draws nothing; a picture beside the control ("_look") draws where the control stands.
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
-constexpr uint32_t kLookIds = 40, kRowLookIds = 10;
+constexpr uint32_t kLookIds = 40, kRowLookIds = 10, kButtonTextIds = 60;
+constexpr uint32_t kDriversText = 0x0F52786Fu;
+
+// How a control's picture (its "look") shows. A game control is hidden until its page or
+// overlay shows it, so a look that must follow its control is the control's child: an engine
+// label node without text, visible whenever its parent is. A page's own backdrop, which no page
+// binds, is a label of the screen and shows with it. A plain button ("CBTP") shows its look and
+// its text child with itself; the text is the key the overlay gives the button.
+enum class Look { kChild, kScreen, kButton };
 
 // A control and its picture: centre (x, y) from the screen's middle in package units (a unit is
 // about 0.87 of the screen's width and 1.16 of its height; y up), size and HUD colour.
@@ -30,34 +39,72 @@ struct DriverPicture {
   const char* control;  // the name the page binds (a picture of its own: a name no page binds)
   float x, y, width, height;
   const char* colour;
+  Look look;
 };
 
 // Screen points (0..1, y down): the help row's back (0.07, 0.06) and driver tab (0.40, 0.06) on
 // event select (back, shop, goals, driver); the panel's main button (0.76, 0.82) and first perk
 // slot (0.66, 0.41); the perks page's first row (0.11, 0.38) and equip button (0.76, 0.82).
 constexpr DriverPicture kDriverPictures[] = {
-    {"op_help_buttons", "CBHB", "button0", -0.5f, 0.38f, 0.1f, 0.08f, "pause"},
-    {"op_help_buttons", "CBHB", "button1", -0.37f, 0.38f, 0.1f, 0.08f, "dot"},
-    {"op_help_buttons", "CBHB", "button2", -0.24f, 0.38f, 0.1f, 0.08f, "dot"},
-    {"op_help_buttons", "CBHB", "button3", -0.11f, 0.38f, 0.1f, 0.08f, "dot"},
-    {"op_driver_panel", "CBTB", "pill_button", 0.3f, 0.26f, 0.3f, 0.06f, "white"},
-    {"op_driver_panel", "CBTB", "panel_button", 0.5f, 0.26f, 0.06f, 0.06f, "dot"},
-    {"op_driver_panel", "CBTB", "summary_button_perk[0]", 0.18f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "summary_button_perk[1]", 0.3f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "summary_button_perk[2]", 0.42f, 0.08f, 0.1f, 0.1f, "icon"},
-    {"op_driver_panel", "CBTB", "summary_button_kart", 0.21f, -0.1f, 0.16f, 0.12f, "amber"},
-    {"op_driver_panel", "CBTB", "select_hitbox", 0.39f, -0.1f, 0.16f, 0.12f, "amber"},
-    {"op_driver_panel", "CBTB", "pill_button_sub", 0.3f, -0.28f, 0.26f, 0.08f, "head"},
-    {"mp_fe_driver_select", "CTBS", "driver_select_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "gauge"},
-    {"mp_fe_driver_summary", "CTBS", "driver_summary_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "panel"},
-    {"mp_fe_driver_outfit", "CTBS", "driver_outfit_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "amber"},
-    {"mp_fe_driver_kart", "CTBS", "driver_kart_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "bar"},
-    {"mp_fe_driver_perks", "CBTB", "perkinfo_equip_button", 0.3f, -0.28f, 0.26f, 0.08f, "head"},
+    {"op_help_buttons", "CBHB", "button0", -0.5f, 0.38f, 0.1f, 0.08f, "pause", Look::kChild},
+    {"op_help_buttons", "CBHB", "button1", -0.37f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
+    {"op_help_buttons", "CBHB", "button2", -0.24f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
+    {"op_help_buttons", "CBHB", "button3", -0.11f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
+    {"op_driver_panel", "CBTP", "pill_button", 0.335f, 0.25f, 0.4f, 0.08f, "logo", Look::kButton},
+    {"op_driver_panel", "CBTB", "panel_button", 0.5f, 0.25f, 0.06f, 0.06f, "dot", Look::kChild},
+    {"op_driver_panel", "CBTB", "summary_button_perk[0]", 0.18f, 0.07f, 0.1f, 0.09f, "icon", Look::kChild},
+    {"op_driver_panel", "CBTB", "summary_button_perk[1]", 0.3f, 0.07f, 0.1f, 0.09f, "icon", Look::kChild},
+    {"op_driver_panel", "CBTB", "summary_button_perk[2]", 0.42f, 0.07f, 0.1f, 0.09f, "icon", Look::kChild},
+    {"op_driver_panel", "CBTB", "summary_button_kart", 0.21f, -0.14f, 0.16f, 0.1f, "amber", Look::kChild},
+    {"op_driver_panel", "CBTB", "select_hitbox", 0.39f, -0.1f, 0.16f, 0.12f, "amber", Look::kChild},
+    {"op_driver_panel", "CBTP", "pill_button_sub", 0.335f, -0.29f, 0.32f, 0.09f, "head", Look::kButton},
+    {"mp_fe_driver_select", "CTBS", "driver_select_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "gauge", Look::kScreen},
+    {"mp_fe_driver_summary", "CTBS", "driver_summary_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "panel", Look::kScreen},
+    {"mp_fe_driver_outfit", "CTBS", "driver_outfit_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "amber", Look::kScreen},
+    {"mp_fe_driver_kart", "CTBS", "driver_kart_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "bar", Look::kScreen},
+    {"mp_fe_driver_perks", "CBTP", "perkinfo_equip_button", 0.335f, -0.28f, 0.3f, 0.08f, "head", Look::kButton},
+    // the panel's backing, under its controls while the overlay is on
+    {"op_driver_panel", "CTBS", "panel_backing", 0.335f, -0.025f, 0.48f, 0.69f, "sky", Look::kScreen},
 };
 constexpr uint32_t kDriverPictureCount = sizeof(kDriverPictures) / sizeof(kDriverPictures[0]);
+// The panel's titles and the livery's description: text controls the overlay binds, shows and
+// fills; their lines start at (x, y), the foot of the line. The summary's titles stand over the
+// perk slots and the kart card; the outfit and kart pages' info over the empty middle of the panel.
+struct DriverText {
+  const char* screen;
+  const char* control;
+  uint32_t id;  // node and element
+  float x, y;
+};
+constexpr DriverText kDriverTexts[] = {{"op_driver_panel", "summary_title_upgrades", 17380, 0.14f, 0.15f},
+                                       {"op_driver_panel", "summary_title_car", 17381, 0.14f, -0.035f},
+                                       {"op_driver_panel", "custom_text_title", 17382, 0.14f, 0.15f},
+                                       {"op_driver_panel", "custom_text", 17383, 0.14f, 0.07f}};
+// The panel's views: a root control per view whose element groups the view's pictures and texts,
+// so the overlay shows and hides a view whole. A control's hit box stays outside its root.
+struct DriverRoot {
+  const char* name;
+  uint32_t id;  // node and element
+  const char* members[6];
+};
+constexpr DriverRoot kDriverRoots[] = {
+    {"summary_root", 17385,
+     {"summary_title_upgrades", "summary_title_car", "summary_button_kart", "summary_button_perk[0]", "summary_button_perk[1]",
+      "summary_button_perk[2]"}},
+    {"custom_root", 17386, {"custom_text_title", "custom_text"}}};
+// The root a control's look or text belongs to; null: the panel's.
+const DriverRoot* rootOf(const char* control) {
+  for (const DriverRoot& root : kDriverRoots)
+    for (const char* member : root.members)
+      if (member != nullptr && std::string(member) == control) return &root;
+  return nullptr;
+}
+// The large portrait of the driver in view, left of the panel, over the page's backdrop.
+constexpr uint32_t kPortraitImage = 17384;
+constexpr float kPortraitX = -0.25f, kPortraitY = 0.02f, kPortraitWidth = 0.24f, kPortraitHeight = 0.36f;
 constexpr const char* kDriverScreens[] = {"op_help_buttons",      "op_driver_panel",     "mp_fe_driver_select",
                                           "mp_fe_driver_summary", "mp_fe_driver_outfit", "mp_fe_driver_kart",
-                                          "mp_fe_driver_perks"};
+                                          "mp_fe_driver_perks",   "op_driver_portrait"};
 
 // A page's list: three rows on screen and the off-screen one, along x; its markers where the rows
 // rest, the one after the last and the one before the first. Perk rows are a hit box with a look
@@ -76,7 +123,8 @@ struct PageList {
 };
 constexpr PageList kPageLists[] = {{"mp_fe_driver_perks", "perk_list", "CPLB", "perk_row", 17400, nullptr},
                                    {"mp_fe_driver_kart", "kart_list", "CKSB", "kart_row", 17500, "gauge"},
-                                   {"mp_fe_driver_outfit", "outfit_list", "CDSB", "outfit_row", 17600, "head"}};
+                                   {"mp_fe_driver_outfit", "outfit_list", "CDSB", "outfit_row", 17600, "head"},
+                                   {"mp_fe_driver_select", "driver_list", "CDSB", "driver_row", 17700, "head"}};
 // A tile's parts: name, parent (-1 the row, else the part it belongs to), offset from the row's
 // middle, size and colour (the picture's own colour when null).
 struct TilePart {
@@ -94,6 +142,12 @@ uint32_t tilePartId(const PageList& list, uint32_t row, uint32_t part) { return 
 
 using kt_menu_screens::same;
 
+// The pages' own colours first (the panel's light blue), then the HUD's.
+uint64_t driverPictureModel(const char* colour) {
+  const uint64_t own = ktPagePictureModel(colour);
+  return own != 0 ? own : ktHudPictureModel(colour);
+}
+
 uint32_t boundNode(KtUIPackageWriter& w, const char* type, uint32_t id, const std::string& name, uint32_t element,
                    std::vector<KtUIPackageWriter::Entry> more = {}) {
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name.c_str()))}};
@@ -103,12 +157,37 @@ uint32_t boundNode(KtUIPackageWriter& w, const char* type, uint32_t id, const st
   return w.node(code, id, {}, std::move(extra));
 }
 
-// A control with its hit box (element id), and beside it its look (element id + offset), which
-// shows with the screen.
+// A control with its hit box (element id) and its look (element id + offset), which shows as
+// the Look says.
 void withLook(KtUIPackageWriter& w, std::vector<uint32_t>& controls, const char* type, uint32_t id, const std::string& name,
-              uint32_t lookOffset, std::vector<KtUIPackageWriter::Entry> more = {}) {
-  controls.push_back(boundNode(w, type, id, name, id, std::move(more)));
-  controls.push_back(boundNode(w, "CTBS", id + lookOffset, name + "_look", id + lookOffset));
+              uint32_t lookOffset, Look look, std::vector<KtUIPackageWriter::Entry> more = {}) {
+  const uint32_t lookId = id + lookOffset;
+  if (look == Look::kScreen) {
+    controls.push_back(boundNode(w, type, id, name, id, std::move(more)));
+    controls.push_back(w.node("UILB", lookId, {}, {{"elementId", w.u32(lookId)}}));
+    return;
+  }
+  std::vector<uint32_t> children;
+  if (look == Look::kButton) {
+    children.push_back(boundNode(w, "CTBS", lookId, "button_object", lookId));
+    children.push_back(boundNode(w, "CSTB", id + kButtonTextIds, "button_text", id + kButtonTextIds));
+  } else {
+    children.push_back(w.node("UILB", lookId, {}, {{"elementId", w.u32(lookId)}}));
+  }
+  std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name.c_str()))}, {"elementId", w.u32(id)}};
+  for (auto& entry : more) extra.push_back(std::move(entry));
+  const char code[5] = {type[0], type[1], type[2], type[3], 0};
+  controls.push_back(w.node(code, id, std::move(children), std::move(extra)));
+}
+
+// A text line of the panel's layout: its foot at (x, y); a centred one is centred on x.
+uint32_t textElement(KtUIPackageWriter& w, const std::string& name, uint32_t element, float x, float y, const char* style,
+                     bool centred) {
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+  std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
+                                                 {"debugText", w.text("")}, {"elementId", w.u32(element)}};
+  if (centred) extra.push_back({"boxWidth", w.f32(0.4f)});
+  return w.element(kDriversText, name, {{"eLayer.layer", "36"}}, {}, std::move(extra));
 }
 
 uint32_t hitBox(KtUIPackageWriter& w, const std::string& name, uint32_t element, float x, float y, float width, float height) {
@@ -140,7 +219,7 @@ std::vector<uint32_t> listControls(KtUIPackageWriter& w, const PageList& list) {
     const std::string row = std::string(list.rowName) + "[" + std::to_string(r) + "]";
     std::vector<KtUIPackageWriter::Entry> ids = {{"listId", w.u32(listId)}, {"buttonId", w.u32(r)}};
     if (list.picture == nullptr) {
-      withLook(w, controls, list.rowType, list.first + 1 + r, row, kRowLookIds, std::move(ids));
+      withLook(w, controls, list.rowType, list.first + 1 + r, row, kRowLookIds, Look::kChild, std::move(ids));
       continue;
     }
     std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(row.c_str()))},
@@ -191,7 +270,15 @@ std::vector<uint32_t> driverScreens(KtUIPackageWriter& w) {
     std::vector<uint32_t> controls;
     for (uint32_t i = 0; i < kDriverPictureCount; ++i) {
       const DriverPicture& p = kDriverPictures[i];
-      if (same(p.screen, screen)) withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds);
+      if (same(p.screen, screen)) withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds, p.look);
+    }
+    for (const DriverText& t : kDriverTexts)
+      if (same(t.screen, screen)) controls.push_back(boundNode(w, "CSTB", t.id, t.control, t.id));
+    if (same(screen, "op_driver_panel"))
+      for (const DriverRoot& root : kDriverRoots) controls.push_back(boundNode(w, "CTBS", root.id, root.name, root.id));
+    // the portrait's picture control draws its own element
+    if (same(screen, "op_driver_portrait")) {
+      controls.push_back(boundNode(w, "CTXB", kPortraitImage, "driver_image", kPortraitImage));
     }
     for (const PageList& list : kPageLists)
       if (same(screen, list.screen))
@@ -208,13 +295,34 @@ std::vector<uint32_t> driverScreens(KtUIPackageWriter& w) {
 }
 
 uint32_t driverLayout(KtUIPackageWriter& w) {
-  std::vector<uint32_t> elements;
+  std::vector<uint32_t> elements, rooted[sizeof(kDriverRoots) / sizeof(kDriverRoots[0])];
   for (uint32_t i = 0; i < kDriverPictureCount; ++i) {
     const DriverPicture& p = kDriverPictures[i];
     const std::string name = std::string("driver_picture_") + std::to_string(i);
     elements.push_back(hitBox(w, name + "_hit", kDriversFirst + i, p.x, p.y, p.width, p.height));
-    elements.push_back(ktUiPictureElement(w, name, kDriversFirst + kLookIds + i, p.x, p.y, p.width, p.height, ktHudPictureModel(p.colour)));
+    // the backing lies under the panel's other pictures, a page's backdrop under the portrait
+    // (which the portrait overlay draws at layer 4 or 12)
+    KtUIPackageWriter::Params params;
+    if (same(p.control, "panel_backing")) params.push_back({"eLayer.layer", "32"});
+    if (p.look == Look::kScreen && p.screen[0] == 'm') params.push_back({"eLayer.layer", "2"});
+    const DriverRoot* root = rootOf(p.control);
+    std::vector<uint32_t>& into = root != nullptr ? rooted[root - kDriverRoots] : elements;
+    into.push_back(ktUiPictureElement(w, name, kDriversFirst + kLookIds + i, p.x, p.y, p.width, p.height, driverPictureModel(p.colour),
+                                      params));
+    if (p.look == Look::kButton)
+      into.push_back(textElement(w, name + "_text", kDriversFirst + kButtonTextIds + i, p.x, p.y - 0.015f, "label", true));
   }
+  for (const DriverText& t : kDriverTexts) {
+    const DriverRoot* root = rootOf(t.control);
+    (root != nullptr ? rooted[root - kDriverRoots] : elements)
+        .push_back(textElement(w, std::string("driver_text_") + t.control, t.id, t.x, t.y, "panel_text", false));
+  }
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (uint32_t r = 0; r < sizeof(kDriverRoots) / sizeof(kDriverRoots[0]); ++r)
+    elements.push_back(w.element(kDriversGeneric, std::string("driver_") + kDriverRoots[r].name, {}, std::move(rooted[r]),
+                                 {{"transform", w.w.value("matrix4", identity)}, {"elementId", w.u32(kDriverRoots[r].id)}}));
+  elements.push_back(ktUiPictureElement(w, "driver_portrait", kPortraitImage, kPortraitX, kPortraitY, kPortraitWidth,
+                                        kPortraitHeight, ktHudPictureModel("head")));
   // the rows rest where their markers stand: the list moves them only while it scrolls
   for (const PageList& list : kPageLists) listElements(w, list, elements);
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};

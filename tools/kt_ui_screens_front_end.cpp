@@ -185,12 +185,17 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> labels;
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
     const MenuLabel& l = kMenuLabels[i];
-    // a centred line is centred on its transform's x
+    // a centred line is centred in its box, which stands centred on the transform's x
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, l.x, l.y - 0.015f, 0, 1};
     labels.push_back(w.element(kMenusText, "menu_label_" + std::to_string(i), {}, {},
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
-                                {"elementId", w.u32(kLabelFirst + i)}}));
+                                {"elementId", w.u32(kLabelFirst + i)}, {"boxWidth", w.f32(0.34f)}}));
   }
+  // the page's title, right of the help row along the top
+  const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};
+  labels.push_back(w.element(kMenusText, "page_title", {}, {},
+                             {{"transform", w.w.value("matrix4", titleAt)}, {"style", w.text("page_title")}, {"debugText", w.text("")},
+                              {"elementId", w.u32(kPageTitleElement)}, {"boxWidth", w.f32(0.4f)}}));
   // as the grid's card stands
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
   pictures.push_back(w.element(kMenusGeneric, "menu_labels", {{"eLayer.layer", "37"}}, labels));

@@ -10,5 +10,7 @@
 
 // The screens, each bound to its page by name in the "frontend" scene.
 std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w);
-// The 2D panel of their pictures, drawn with the HUD's picture models.
+// The element op_title's "title" text draws through: the page's title at the top of the screen.
+constexpr uint32_t kPageTitleElement = 9580;
+// The 2D panel of their pictures, drawn with the HUD's picture models (and the page's title).
 uint32_t frontEndMenuLayout(KtUIPackageWriter& w);

@@ -3,6 +3,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
 
@@ -72,6 +73,31 @@ constexpr ResultsColour kResultsColours[kResultsColourCount] = {
     {"results_level", {0x4B5702, 0x4B5712, 0x4B5722}, {0.0f, 0.35f, 0.4f, 1}},
     {"results_fill", {0x4B5703, 0x4B5713, 0x4B5723}, {0.6f, 1.0f, 0.0f, 1}}};
 
+// The results list: a header line and eight rows (place, driver, time or score, points) on a
+// dark sheet across the screen's middle. Node and element ids from 4800: the headers 4801-4804,
+// a row's group 4810 + 10 r and its texts after it, the sheet 4899.
+constexpr uint32_t kResultsListScreen = 4800, kResultsListHeaders = 4801, kResultsListRows = 4810, kResultsListSheet = 4899;
+constexpr uint32_t kResultsListPills = 8;
+constexpr float kResultsListTop = 0.3f, kResultsListStep = 0.066f;
+struct ResultsListColumn {
+  const char* header;  // the header's control
+  const char* cell;    // the row's child
+  float x;
+};
+constexpr ResultsListColumn kResultsListColumns[] = {{"header_text_position", "player_position", -0.43f},
+                                       {"header_text_driver", "player_name", -0.19f},
+                                       {"header_text_timescore", "player_timescore", 0.16f},
+                                       {"header_text_points", "player_points", 0.35f}};
+constexpr uint32_t kResultsListColumnCount = sizeof(kResultsListColumns) / sizeof(kResultsListColumns[0]);
+float resultsListRowY(uint32_t row) { return kResultsListTop - 0.03f - kResultsListStep * static_cast<float>(row + 1); }
+
+uint32_t resultsListText(KtUIPackageWriter& w, uint32_t element, float x, float y) {
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+  return w.element(kResultsTextType, "results_list_text_" + std::to_string(element), {{"eLayer.layer", "19"}}, {},
+                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
+                    {"elementId", w.u32(element)}});
+}
+
 uint32_t resultsLine(KtUIPackageWriter& w, const ResultsText& t, uint32_t index) {
   const float dx = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].x, dy = t.group == kNoGroup ? 0.0f : kResultsGroups[t.group].y;
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x - dx, t.y - dy, 0, 1};
@@ -119,7 +145,22 @@ std::vector<uint32_t> resultsScreens(KtUIPackageWriter& w) {
                   {{"priority", w.u32(100)}, {"scenename", w.text("frontend")}, {"pageId", w.u32(KtHash::djb2(page))},
                    {"visible", w.w.boolean(false)}});
   };
-  return {screen(400, "op_results_level", level), screen(440, "op_results_goals", goals)};
+  // the list: the headers, and each row a pill whose texts it shows with itself
+  std::vector<uint32_t> list;
+  for (uint32_t c = 0; c < kResultsListColumnCount; ++c) list.push_back(control("CSTB", kResultsListHeaders + c, kResultsListColumns[c].header, kResultsListHeaders + c));
+  for (uint32_t r = 0; r < kResultsListPills; ++r) {
+    const uint32_t row = kResultsListRows + 10 * r;
+    std::vector<uint32_t> cells;
+    for (uint32_t c = 0; c < kResultsListColumnCount; ++c) {
+      cells.push_back(w.node("CSTB", row + 1 + c, {},
+                             {{"controlId", w.u32(KtHash::djb2(kResultsListColumns[c].cell))}, {"elementId", w.u32(row + 1 + c)}}));
+    }
+    const std::string name = "results_list_pill[" + std::to_string(r) + "]";
+    list.push_back(w.node("CRLP", row, std::move(cells), {{"controlId", w.u32(KtHash::djb2(name.c_str()))}, {"elementId", w.u32(row)}}));
+  }
+  list.push_back(w.node("UILB", kResultsListSheet, {}, {{"elementId", w.u32(kResultsListSheet)}}));
+  return {screen(400, "op_results_level", level), screen(440, "op_results_goals", goals),
+          screen(kResultsListScreen, "op_results_list_multiplayer", list)};
 }
 
 uint32_t resultsTexts(KtUIPackageWriter& w) {
@@ -147,6 +188,20 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
     children.push_back(w.element(kResultsPanelType, std::string("results_group_") + kResultsGroups[g].control, {},
                                  std::move(grouped[g]),
                                  {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(kResultsGroups[g].element)}}));
+  }
+  // the list's sheet, its headers and its rows, each row a group its pill moves
+  // the sheet reaches a margin above the headers and below the last row
+  children.push_back(resultsPicture(w, "results_list_sheet", kResultsListSheet, 0, kResultsListTop - 0.279f, 0.92f, 0.638f,
+                                    ktPagePictureModel("lamp"), "16"));
+  for (uint32_t c = 0; c < kResultsListColumnCount; ++c)
+    children.push_back(resultsListText(w, kResultsListHeaders + c, kResultsListColumns[c].x, kResultsListTop - 0.03f));
+  for (uint32_t r = 0; r < kResultsListPills; ++r) {
+    const uint32_t row = kResultsListRows + 10 * r;
+    std::vector<uint32_t> cells;
+    for (uint32_t c = 0; c < kResultsListColumnCount; ++c) cells.push_back(resultsListText(w, row + 1 + c, kResultsListColumns[c].x, -0.015f));
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, resultsListRowY(r), 0, 1};
+    children.push_back(w.element(kResultsPanelType, "results_list_row" + std::to_string(r), {}, std::move(cells),
+                                 {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(row)}}));
   }
   // from the screen's centre, as the HUD's panel is
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};

@@ -149,9 +149,25 @@ uint32_t settingsNode(KtUIPackageWriter& w, const std::vector<SettingsPicture>& 
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control.c_str()))}};
   if (p.colour != nullptr) extra.push_back({"elementId", w.u32(p.id)});
   if (p.button >= 0) extra.push_back({"buttonId", w.u32(uint32_t(p.button))});
+  // a picture no page binds (an exit's look) is an engine label node, which shows with its screen:
+  // a game control stays hidden until its page shows it
+  if (endsWith(p.control, "exit_picture")) return w.node("UILB", p.id, {}, {{"elementId", w.u32(p.id)}});
   const char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
   return w.node(type, p.id, std::move(children), extra);
 }
+
+// The pages' labels: a label node of the page's screen (the localised text of its key) and the
+// text it draws through, centred on screen point (x, y), warm white over the panels.
+struct SettingsLabel {
+  const char* page;
+  const char* key;
+  float x, y;
+};
+constexpr SettingsLabel kSettingsLabels[] = {{"mp_fe_my_stuff", "lng_fe_audio", 0.38f, 0.57f},
+                                             {"mp_fe_my_stuff", "lng_fe_music", 0.62f, 0.57f},
+                                             {"mp_credits", "lng_fe_credits", 0.5f, 0.13f}};
+constexpr uint32_t kSettingsLabelFirst = 7050;
+constexpr uint32_t kSettingsText = 0x0F52786Fu;
 } // namespace
 
 std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
@@ -162,6 +178,11 @@ std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
     std::vector<uint32_t> controls;
     for (const SettingsPicture& p : all)
       if (p.page == page && p.parent.empty()) controls.push_back(settingsNode(w, all, p));
+    for (uint32_t i = 0; i < sizeof(kSettingsLabels) / sizeof(kSettingsLabels[0]); ++i)
+      if (page == kSettingsLabels[i].page)
+        controls.push_back(w.node("UILB", kSettingsLabelFirst + i, {},
+                                  {{"stringId", w.text(kSettingsLabels[i].key)}, {"localiseString", w.w.boolean(true)},
+                                   {"elementId", w.u32(kSettingsLabelFirst + i)}}));
     if (page == "mp_credits") {
       controls.push_back(settingsControl(w, "CNDB", kCreditsFirst + 3, "credits_text_top", kCreditsFirst + 3));
       controls.push_back(settingsControl(w, "CNDB", kCreditsFirst + 4, "credits_text_bottom", kCreditsFirst + 4));
@@ -187,6 +208,14 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
                                             (p.hit ? p.x : p.x - 0.5f) * kScreenWidth, (p.hit ? 1.0f - p.y : 0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
+  for (uint32_t i = 0; i < sizeof(kSettingsLabels) / sizeof(kSettingsLabels[0]); ++i) {
+    const SettingsLabel& l = kSettingsLabels[i];
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (l.x - 0.5f) * kScreenWidth, (0.5f - l.y) * kScreenHeight, 0, 1};
+    pictures.push_back(w.element(kSettingsText, "settings_label_" + std::to_string(i), {{"eLayer.layer", "20"}}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"halign", w.text("centre")},
+                                  {"debugText", w.text("")}, {"elementId", w.u32(kSettingsLabelFirst + i)},
+                                  {"boxWidth", w.f32(0.3f)}}));
+  }
   // The page places the credits' slots by the layout heights of its two markers, which are in
   // canvas units (a thousand to a package unit): the slots sit in a group scaled to canvas units,
   // their lines across the screen's middle.

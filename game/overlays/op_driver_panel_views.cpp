@@ -269,7 +269,9 @@ void OP_DriverPanel::showLivery(uint32_t nameHash, int32_t option, bool kart) {
   showChild(kCustomText, true);
   const char* description = kart ? (kartLivery != nullptr ? kartLivery->getLocalisationDesc() : nullptr)
                                  : (outfit != nullptr ? outfit->getLocalisationDesc() : nullptr);
-  if (UiControl* text = child(kCustomText)) text->setText(description != nullptr ? description : "", true);
+  // a livery without a description shows none, not the empty key
+  const bool described = description != nullptr && description[0] != '\0';
+  if (UiControl* text = child(kCustomText)) text->setText(described ? description : "", described);
   showChild(kCustomTextTitle, true);
   if (UiControl* text = child(kCustomTextTitle)) text->setText("lng_fe_info", true);
   uint16_t flags = 0;

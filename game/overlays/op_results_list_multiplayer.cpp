@@ -6,6 +6,7 @@
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
@@ -16,6 +17,8 @@
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/utils/utils_text.h"
+
+#include <cstdio>
 
 OVERLAY_DEFINE_TYPE(OP_ResultsListMultiplayer);
 
@@ -77,6 +80,23 @@ void formatRowTime(float t, KtSharedString& out) {
   out = buffer;
 }
 
+// A player's own name where it has one, else its driver's name in the player's language; the
+// entrant's raw name only when neither is there.
+void entrantName(const Entrant& entrant, char* buffer, uint32_t size) {
+  buffer[0] = '\0';
+  if (entrant.player != nullptr) entrant.player->getName(buffer, size, true);
+  if (buffer[0] != '\0') return;
+  const UiCommon* common = UiCommon::instance();
+  const char* driver = common != nullptr && entrant.driverRow != Entrant::kNoRow
+                           ? common->getDriverDisplayNameByIndex(entrant.driverRow, 1, static_cast<int32_t>(entrant.femaleVariant))
+                           : nullptr;
+  if (driver != nullptr && driver[0] != '\0') {
+    std::snprintf(buffer, size, "%s", driver);
+    return;
+  }
+  entrant.getName(buffer, size, true);
+}
+
 const KtMatrix4& nodeMatrix(UiControl* node) {
   const KtMatrix4* matrix = node != nullptr ? node->getNodeWorldMatrix(0) : nullptr;
   return matrix != nullptr ? *matrix : KtMatrix4::kIdentity;
@@ -135,10 +155,12 @@ void OP_ResultsListMultiplayer::activate(int32_t a, int32_t b) {
                                      {"header_text_driver", "lng_driver"},
                                      {"header_text_timescore", mode == Scoring::kTime || mode == Scoring::kElimination ? "lng_time" : "lng_score"},
                                      {"header_text_points", "lng_points_header"}};
+  // points are won in a multiplayer game only
+  const bool points = NetworkMessaging::get().isSessionActive();
   for (int32_t h = 0; h < 4; ++h) {
     UiControl* header = m_controls[kHeaderPosition + h];
     ui_children::text(header, headers[h][1], true);
-    ui_children::show(header, true);
+    ui_children::show(header, h != 3 || points);
   }
   for (int32_t n = 0; n < kPills; ++n) {
     fillPill(n);
@@ -192,7 +214,7 @@ void OP_ResultsListMultiplayer::fillPill(int32_t n) {
   }
 
   char name[65];
-  entrant.getName(name, sizeof(name), true);
+  entrantName(entrant, name, sizeof(name));
   row->text(UiResultsListPill::kNameText) = name;
   UiControl* nameChild = row->getChild(UiResultsListPill::kName);
   ui_children::text(nameChild, row->text(UiResultsListPill::kNameText).c_str(), false);
@@ -233,7 +255,7 @@ void OP_ResultsListMultiplayer::fillPill(int32_t n) {
   points.format("+%u", static_cast<unsigned>(result->awardedPoints));
   UiControl* pointsChild = row->getChild(UiResultsListPill::kPoints);
   ui_children::text(pointsChild, points.c_str(), false);
-  ui_children::show(pointsChild, true);
+  ui_children::show(pointsChild, NetworkMessaging::get().isSessionActive());
 }
 
 void OP_ResultsListMultiplayer::enter(int32_t subState) { m_subState = subState, m_timer = 0.0f; }
@@ -246,6 +268,11 @@ void OP_ResultsListMultiplayer::update(float dt) {
     case kPillsOn: stepPillsOn(); break;
     case kShowResults:
       if (m_timer < tweakable(kShowResultsTime)) break;
+      // outside a multiplayer game there are no scores to sort by: the finishing order stays
+      if (!NetworkMessaging::get().isSessionActive()) {
+        enter(kTransitionOff);
+        break;
+      }
       computeFinalPlaces();
       if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue311();
       enter(kReorder);

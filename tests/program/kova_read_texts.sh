@@ -5,7 +5,12 @@
 # finish banner, and a verdict per check: no frame shows a language key; the legal text, the final
 # lap's banner and the results' experience are read ("FINISH" and the place when the reader gets
 # them: it often misses a short word on a small panel); the main menu's buttons are labelled;
-# neither the title nor its subtitle is on a race frame (from the lights to the finish).
+# neither the title nor its subtitle is on a race frame (from the lights to the finish); the
+# results list every kart's place, driver and time. Then the driver pages, drawn: a profile past
+# the first-run tutorials (two self-played races and a first visit of event select) is walked by
+# touch to the summary of the driver in use and the kart page, and their frames are read: the
+# summary names the driver, its perks and equipment and the main button; the kart page its livery,
+# its info and the main button.
 # Each frame is read as the probe prepares it (its texts black on white, twice the size, without
 # the alpha the dump keeps) in sparse-text mode.
 #   kova_read_texts.sh KOVA SOURCE WORK FRAMES PROBE
@@ -25,6 +30,7 @@ for f in "$work"/frames/*.png; do
   echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
 done > "$work/texts.txt"
 awk '
+  BEGIN { split("Zoe Max Rex Juno Ivy", driver, " ") }
   { text = substr($0, index($0, " ") + 1) }
   /lng_/ { print "KEY_SHOWN at frame " $1 ": " text; keys = 1 }
   text ~ /game with art/ { legal = 1 }
@@ -35,6 +41,14 @@ awk '
   raceFrom && text !~ /[0-9]\/[0-9]/ && !over { over = $1 }
   over && text ~ /XP/ { results = 1 }
   text ~ /FINISH/ { finish = 1 }
+  # the finishing order: at least three times and three of the drivers on one frame
+  over {
+    times = 0; rest = text
+    while (match(rest, /[0-9][0-9]?[:.][0-9][0-9][.,:][0-9][0-9]/)) { times++; rest = substr(rest, RSTART + RLENGTH) }
+    names = 0
+    for (i = 1; i <= 5; i++) if (index(text, driver[i])) names++
+    if (times >= 3 && names >= 3) table = 1
+  }
   text ~ /[0-9](st|nd|rd|th)/ { place = 1 }
   raceFrom && $1 >= raceFrom && !over && (text ~ /KARTS/ || text ~ /GET READY/) { print "BANNER at frame " $1 ": " text; banner = 1 }
   { last = text }
@@ -46,6 +60,32 @@ awk '
     if (finish) print "FINISH"
     if (place) print "PLACE"
     if (raceFrom && over && !banner) print "NO_BANNERS_IN_RACE"
+    if (table) print "RESULTS_TABLE"
     if (last ~ /Single Player/ && last ~ /Settings/ && last ~ /Cred/) print "MENU_LABELS"; else print "MENU: " last
   }' "$work/texts.txt"
+# The driver pages: the walk stops 150 frames after the kart page opens
+drivers=$work/drivers
+mkdir -p "$drivers/docs" "$drivers/frames" || exit 2
+sh "$source/tests/program/kova_played_profile.sh" "$kova" "$drivers" "$source" 2 || exit 1
+"$kova" --resources "$source" --documents "$drivers/docs" --log --gl null --gfx null --sound null --fps 0 --fixed-step \
+  --frames 2000 --touch-replay "$source/tests/program/kova_driver_pages_taps.txt" > "$drivers/visit.txt" 2>&1 ||
+  { echo "kova exit $?"; exit 1; }
+sh "$source/tests/program/kova_run_until.sh" "$drivers/walk.txt" 'Menu: page 17 (mp_fe_driver_kart)' 150 \
+  "$kova" --resources "$source" --documents "$drivers/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames 3600 \
+  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$drivers/frames" --dump-every 100 ||
+  { echo "kova exit $?"; exit 1; }
+for f in "$drivers"/frames/*.png; do
+  n=$(basename "$f" .png | sed 's/^frame_0*//')
+  "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
+  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
+done > "$drivers/texts.txt"
+awk '
+  { text = substr($0, index($0, " ") + 1) }
+  /lng_/ { print "KEY_SHOWN on a driver page at frame " $1 ": " text }
+  text ~ /Perks/ && text ~ /Equipment/ && text ~ /Zoe|Max|Rex|Juno|Ivy/ && text ~ /Driver/ { summary = 1 }
+  text ~ /Kart/ && text ~ /Info/ { kart = 1 }
+  END {
+    if (summary) print "DRIVER_SUMMARY_READ"
+    if (kart) print "KART_PAGE_READ"
+  }' "$drivers/texts.txt"
 rm -rf "$work"

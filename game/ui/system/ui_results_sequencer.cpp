@@ -76,7 +76,8 @@ void UiResultsSequencer::start() {
   if (inNetworkSession() || challenge) {
     show(kResults), state = 1;
   } else {
-    show(kResultsLevel), state = 3;
+    // a player reads where every kart finished before the rewards: the finishing order first
+    show(kResultsListMultiplayer), state = 9;
   }
   OverlayPageManager::get().showBackingFade(0);
 }
@@ -118,6 +119,9 @@ void UiResultsSequencer::update() {
     if (!onScreen(kResultsXp)) show(kResultsGoals), state = 5;
     break;
   case 8: updateRetry(); break;
+  case 9:
+    if (!onScreen(kResultsListMultiplayer)) show(kResultsLevel), state = 3;
+    break;
   default: break;
   }
 }

@@ -38,7 +38,7 @@ public:
   void showRetryPopup();
   bool isRunning() const { return state != 0; }
 
-  int32_t state = 0;  // 0 not running, 1 to 8 the step of the chain
+  int32_t state = 0;  // 0 not running, 1 to 9 the step of the chain (9: the offline finishing order)
   int32_t retryChoice = kNone;
   int32_t retryPrice = 0;
   int32_t tempAssists[3] = {-1, -1, -1};  // assists equipped here for the retry, per slot

@@ -280,10 +280,16 @@ TEST_F(OpDriverPanelTest, TheOutfitAndKartPagesFoldAndUnfoldTheDetails) {
   profile.driver.outfit = profile.driver.kart = KtHash::djb2("Default");
   (void)profile.unlocks.unlockItem(kUnlockOutfits, 0);
   (void)profile.unlocks.unlockItem(kUnlockLiveries, 0);
+  RecordingControl& info = bind(kPanel, "custom_text_title");
+  RecordingControl& description = bind(kPanel, "custom_text");
   for (const int32_t page : {16, 17}) {
     SCOPED_TRACE(page);
     open(page, 0);
     ASSERT_EQ(panel().getMode(), P::kLiveryFolded);
+    EXPECT_EQ(info.text, "lng_fe_info");
+    // the sample's liveries have no description: none shows, not the empty key
+    EXPECT_EQ(description.text, "");
+    EXPECT_FALSE(description.localised);
     EXPECT_EQ(tapAndPoll(page, 0.9f, 0.9f), P::kNothing) << "beside the hit box";
     EXPECT_EQ(tapAndPoll(page, 0.1f, 0.35f), P::kDetailsToggled);
     EXPECT_EQ(panel().getMode(), P::kUnfolding);

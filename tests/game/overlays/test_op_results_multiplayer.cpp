@@ -56,8 +56,11 @@ protected:
     RaceModeTable::load(values.get());
     scores.network = &offline;
     ASSERT_EQ(scores.initialise(), 0);
+    // the list's own path runs in a multiplayer game; the offline case leaves the session
+    NetworkMessaging::install(&session);
   }
   void TearDown() override {
+    NetworkMessaging::install(nullptr);
     race.results.clear();
     for (auto& entrant : entrants) entrant->player = nullptr;
     entrants.clear();
@@ -136,6 +139,8 @@ protected:
   }
 
   NetworkMessaging offline;
+  LoopbackNetworkHub hub{1};
+  NetworkMessaging session{&hub, 1};
   RaceScoreSystem scores;
   RaceSettingsStore settings;
   RaceManager race;
@@ -272,6 +277,35 @@ TEST_F(ResultsListTest, WithEveryTimeZeroEachStepTakesOneUpdateAndTheFifthGoesOf
   frame(0.0f);
   EXPECT_EQ(list().getState(), UiPage::kIdle);
   EXPECT_EQ(pills[0]->getShown(), 0) << "every child hidden as it leaves";
+}
+
+// After an offline race the list is the finishing order a player reads: place, driver and time,
+// no points (none are won), and it leaves after its hold without sorting anyone.
+TEST_F(ResultsListTest, OfflineTheFinishingOrderStaysWithoutPointsAndLeaves) {
+  zeroTimes();
+  startList();
+  setMode("Race");
+  NetworkMessaging::install(nullptr);
+  ASSERT_FALSE(NetworkMessaging::get().isSessionActive());
+  finish({{0, 5, 0, 60.0f, 9, 0.0f}, {1, 0, 0, 61.5f, 7, 0.0f}});
+  overlays().showOverlay(kList);
+  EXPECT_EQ(named["header_text_timescore"]->getShown(), 1);
+  EXPECT_EQ(named["header_text_points"]->getShown(), 0);
+  const char* const times[2] = {"01:00.00", "01:01.50"};
+  for (int32_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(child(n, UiResultsListPill::kTimeScore).text, times[n]);
+    EXPECT_EQ(child(n, UiResultsListPill::kTimeScore).getShown(), 1);
+    EXPECT_EQ(child(n, UiResultsListPill::kName).getShown(), 1);
+    EXPECT_EQ(child(n, UiResultsListPill::kPoints).getShown(), 0);
+  }
+  frame(0.0f);
+  EXPECT_EQ(list().getSubState(), OP_ResultsListMultiplayer::kShowResults);
+  frame(0.0f);
+  EXPECT_EQ(list().getSubState(), OP_ResultsListMultiplayer::kTransitionOff) << "no reorder outside a multiplayer game";
+  for (int32_t n = 0; n < 2; ++n) EXPECT_EQ(list().getNewPlace(n), -1) << n;
+  frames(2, 0.0f);
+  EXPECT_EQ(list().getState(), UiPage::kIdle);
 }
 
 TEST_F(ResultsListTest, PillsFadeInOneAfterAnotherAndLeavingOnesFadeOut) {

@@ -130,8 +130,9 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
   std::vector<std::string> shown;
   for (const KtLogLine& line : log.lines())
     if (line.text.rfind("OverlayPageManager: on ", 0) == 0) shown.push_back(line.text.substr(23));
-  EXPECT_EQ(shown, (std::vector<std::string>{"op_grid\n", "op_results_level\n", "op_backing_fade\n", "op_grid\n", "op_grid\n"}))
-      << "the grid overlay at each entry, the results' first with its backing";
+  EXPECT_EQ(shown, (std::vector<std::string>{"op_grid\n", "op_results_list_multiplayer\n", "op_backing_fade\n", "op_backing_fade\n",
+                                             "op_grid\n", "op_grid\n"}))
+      << "the grid overlay at each entry, the results' first (the finishing order) with its backing";
   EXPECT_TRUE(results.isRunning());
   for (const Entrant& entrant : raceEntrants) EXPECT_EQ(entrant.raceState, 1) << "racing";
 }

@@ -92,10 +92,13 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
       {"challenge passed", false, 1, 1, 0, 0,
        {"on op_results", "on op_backing_fade", "on op_results_daily", "off op_currency", "off op_backing_fade"}},
       {"challenge failed", false, 1, 0, 0, 0, {"on op_results", "on op_backing_fade", "off op_currency", "off op_backing_fade"}},
+      // offline the finishing order comes first, then the level screen
       {"single player", false, 0, 0, 0, 0,
-       {"on op_results_level", "on op_backing_fade", "on op_results_goals", "off op_currency", "off op_backing_fade"}},
+       {"on op_results_list_multiplayer", "on op_backing_fade", "on op_backing_fade", "on op_results_level", "on op_results_goals",
+        "off op_currency", "off op_backing_fade"}},
       {"first event still due", false, 0, 0, 1, 1,
-       {"on op_results_level", "on op_backing_fade", "off op_currency", "off op_backing_fade"}},
+       {"on op_results_list_multiplayer", "on op_backing_fade", "on op_backing_fade", "on op_results_level", "off op_currency",
+        "off op_backing_fade"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +117,12 @@ TEST_F(UiResults, ChainsFollowTheRaceKind) {
 
 TEST_F(UiResults, EachOverlayIsWaitedForWhileOnScreen) {
   results.start();
+  hold(UiResultsSequencer::kResultsListMultiplayer, true);
+  for (int i = 0; i < 5; ++i) results.update();
+  EXPECT_EQ(results.state, 9) << "the finishing order is still up";
+  hold(UiResultsSequencer::kResultsListMultiplayer, false);
+  results.update();
+  EXPECT_EQ(results.state, 3);
   hold(UiResultsSequencer::kResultsLevel, true);
   for (int i = 0; i < 5; ++i) results.update();
   EXPECT_EQ(results.state, 3);
@@ -128,16 +137,16 @@ TEST_F(UiResults, EachOverlayIsWaitedForWhileOnScreen) {
   EXPECT_EQ(results.state, 0);
   // a start while running begins the chain again
   results.start();
-  hold(UiResultsSequencer::kResultsLevel, true);
+  hold(UiResultsSequencer::kResultsListMultiplayer, true);
   results.update();
   results.start();
-  EXPECT_EQ(results.state, 3);
-  hold(UiResultsSequencer::kResultsLevel, false);
+  EXPECT_EQ(results.state, 9);
+  hold(UiResultsSequencer::kResultsListMultiplayer, false);
 }
 
 TEST_F(UiResults, LeavingTheRaceEndsTheResults) {
   results.start();
-  hold(UiResultsSequencer::kResultsLevel, true);
+  hold(UiResultsSequencer::kResultsListMultiplayer, true);
   transitions();
   flow->endResults();
   EXPECT_EQ(results.state, 0);
