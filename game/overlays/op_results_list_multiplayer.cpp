@@ -114,6 +114,12 @@ void UiResultsListPill::clearTexts() {
   for (KtSharedString& text : m_texts) text.clear();
 }
 
+void UiResultsListPill::shutdown() {
+  clearTexts();
+  entrant = nullptr;
+  UiControl::shutdown();
+}
+
 OP_ResultsListMultiplayer::OP_ResultsListMultiplayer(OverlayPageManager* manager, KtUIModule* owner, KtIAllocPool* allocator,
                                                      const UiPageName* name)
     : OverlayPage(manager, owner, allocator, name) {

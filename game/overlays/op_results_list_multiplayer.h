@@ -31,6 +31,8 @@ public:
   // The flag only: the children are shown one by one as the pill is filled.
   void setShown(uint8_t shown) override { UiControl::setShown(shown); }
   void setAnimationFrame(float frame) override;
+  // Unloaded: its texts go back to the UI's string heap while it is still there.
+  void shutdown() override;
 
   UiControl* getChild(int32_t index) const { return index >= 0 && index < kChildren ? m_children[index] : nullptr; }
   KtSharedString& text(int32_t index) { return m_texts[index]; }

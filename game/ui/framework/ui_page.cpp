@@ -42,6 +42,11 @@ KtErrorCode UiScreen::onLoaded() {
   return KtUIScreen::onLoaded();
 }
 
+void UiScreen::shutdown() {
+  if (m_page != nullptr) m_page->forgetScreen(this), m_page = nullptr;
+  KtUIScreen::shutdown();
+}
+
 void UiScreen::update(const KtUIFrameRecord& frame) {
   KtUIScreen::update(frame);
   setVisible(m_page != nullptr && m_page->getState() != UiPage::kIdle);
@@ -127,6 +132,12 @@ void UiPage::deactivate(int32_t, uint8_t) {
     m_screen->setVisible(false);
     (void)scene->removeScreen(m_screen);
   }
+}
+
+void UiPage::forgetScreen(const UiScreen* screen) {
+  if (m_screen != screen) return;
+  m_screen = nullptr;
+  for (uint32_t i = 0; i < m_childCount; ++i) m_childControls[i] = nullptr;
 }
 
 void UiPage::onTransitionOffComplete() {

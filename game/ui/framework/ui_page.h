@@ -46,6 +46,8 @@ public:
   // While the page's transition tag is set: the tag's hash, with the page matrix written into
   // that override record when there is one.
   bool getOverrideId(uint32_t& id) const override;
+  // Unloaded: its page forgets it and the controls it bound from it.
+  void shutdown() override;
   UiPage* getPage() const { return m_page; }
   void setPage(UiPage* page) { m_page = page; }
   int32_t getPageInstanceId() const { return m_pageInstanceId; }
@@ -86,6 +88,8 @@ public:
   int32_t getState() const { return m_state; }
   void setScreen(UiScreen* screen) { m_screen = screen; }
   UiScreen* getScreen() const { return m_screen; }
+  // The screen is going: the page keeps no pointer to it or to the controls of its child table.
+  void forgetScreen(const UiScreen* screen);
   // Binds a control named in the child table to its slot; a page with a list takes the others.
   virtual void registerControl(uint32_t nameHash, UiControl* control);
   virtual UiControl* getControlAt(uint32_t) { return nullptr; }
