@@ -14,6 +14,7 @@
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/rain_cloud_powerup_component.h"
 #include "weapons/weapons/safety_car_powerup_component.h"
+#include "world/render/kt_model_component.h"
 
 #include <cmath>
 #include <cstddef>
@@ -24,8 +25,9 @@ namespace {
 // built in type order).
 class BubbleControl : public CountingControl {
 public:
-  uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent** out, uint32_t max) override {
-    if (next == 6 || max == 0) return 0;
+  uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo* type, KtGameComponent** out, uint32_t max) override {
+    // the spawns ask for their power-up; a weapon asking for its model (its bloom) finds none
+    if (type == &KtModelComponent::s_typeInfo || next == 6 || max == 0) return 0;
     out[0] = next < 2   ? static_cast<KtGameComponent*>(&bubbles[next])
              : next < 4 ? static_cast<KtGameComponent*>(&cars[next - 2])
                         : static_cast<KtGameComponent*>(&clouds[next - 4]);
