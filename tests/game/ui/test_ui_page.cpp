@@ -304,6 +304,32 @@ TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl
   EXPECT_EQ(page.controls[1], nullptr) << "a screen without a page takes no control";
 }
 
+// A screen is unloaded with its package while its page stays: the page must not keep the screen
+// or the controls that came with it (the results list touched its freed pills at shutdown).
+TEST_F(UiPageTest, AnUnloadedScreenLeavesItsPageWithoutItOrTheControlsItBound) {
+  UiScreen unloaded(&services);
+  TestControl title(&services), back(&services);
+  unloaded.setPage(&page);
+  page.setScreen(&unloaded);
+  page.registerControl(KtHash::djb2("title"), &title);
+  page.registerControl(KtHash::djb2("back"), &back);
+  unloaded.shutdown();
+  EXPECT_EQ(page.getScreen(), nullptr);
+  EXPECT_EQ(page.controls[0], nullptr);
+  EXPECT_EQ(page.controls[1], nullptr);
+  EXPECT_EQ(unloaded.getPage(), nullptr);
+
+  // a screen the page no longer shows leaves what the page holds now
+  UiScreen stale(&services), current(&services);
+  stale.setPage(&page);
+  current.setPage(&page);
+  page.setScreen(&current);
+  page.registerControl(KtHash::djb2("title"), &title);
+  stale.shutdown();
+  EXPECT_EQ(page.getScreen(), &current);
+  EXPECT_EQ(page.controls[0], &title);
+}
+
 TEST_F(UiPageTest, LayerKeysAlphaAnimationHoldAndText) {
   const struct {
     int32_t layer;
