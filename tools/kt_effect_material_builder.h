@@ -56,10 +56,11 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     t.vertex = sources.vertex[i];
     t.pixel = sources.pixel[i];
     t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};  // both faces: a strip turns as its emitter turns
-    // the effects draw over everything; sky, sun and rain only where the scene left the far plane
-    // or stands behind them, never writing depth
-    const uint32_t environment = i >= 3 ? 1 : 0;
-    t.depthStencil = {environment, 0, environment != 0 ? uint32_t(kGfxCompareLessEqual) : uint32_t(kGfxCompareAlways),
+    // ribbons draw over everything; sky, sun and rain only where the scene left the far plane or
+    // stands behind them, and the marks on the ground (skid strips, shadow blobs) under whatever
+    // stands on it: a kart hides its own skid marks. None writes depth.
+    const uint32_t tested = i != 0 ? 1 : 0;
+    t.depthStencil = {tested, 0, tested != 0 ? uint32_t(kGfxCompareLessEqual) : uint32_t(kGfxCompareAlways),
                       0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
     // the sky replaces what is there; everything else mixes by its alpha. None writes the scene's
     // alpha, which holds the glowing materials' bloom.

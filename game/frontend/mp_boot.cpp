@@ -107,6 +107,13 @@ void MP_Boot::update(float dt) {
   updateSequence(dt);
 }
 
+bool MP_Boot::showsScreen() const {
+  // A race is no front end: the boot's title stays off it (a race loaded under a boot that has
+  // not finished keeps the page up), unless the watermark puts the logos over the race.
+  if (BootServices::get().appState() == 3 && !BootServices::get().isWatermarkOn()) return false;
+  return MenuPage::showsScreen();
+}
+
 void MP_Boot::updateWatermark(uint32_t appState) {
   if (!BootServices::get().isWatermarkOn()) return;
   if (appState == 2) {

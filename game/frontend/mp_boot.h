@@ -25,6 +25,7 @@ public:
   void activate(int32_t from, int32_t forward) override;
   void deactivate(int32_t nextPage, uint8_t forward) override;
   void update(float dt) override;
+  bool showsScreen() const override;
 
   int32_t getSubState() const { return m_subState; }
   // The last step code (0-14), also the spinner's colour.

@@ -692,11 +692,14 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
   lead->controller = 1;
   if (lead->profile != nullptr) lead->profile->gameOptions.setControlType(2, false);
   else lead->controlScheme = 2;
-  // Not the first event: the first pick-up is rolled as any other, not the tutorial's.
-  if (lead->profile != nullptr) {
-    m_leadPickupSeen = lead->profile->tutorials.get(ProfileTutorials::kFirstWeaponPickedUp);
-    lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, true);
-  }
+  // Not the first event: the first pick-up is rolled as any other, not the tutorial's, and the
+  // one-time prompts (first pick-up, wreck, purchase gate, mode) wait for a race a person drives: the computer drives the lead's kart here, and a prompt left queued behind the race
+  // would come up over its end.
+  if (lead->profile != nullptr)
+    for (size_t i = 0; i < kKeptPrompts.size(); ++i) {
+      m_leadPromptsSeen[i] = lead->profile->tutorials.get(kKeptPrompts[i]);
+      lead->profile->tutorials.set(kKeptPrompts[i], true);
+    }
   KtLog::outputArgs("GAME", "Kart sample race: %u entrants, kart 0 the lead player's\n",
                     static_cast<uint32_t>(RaceEntrants::get().entrants.size()));
 }
@@ -706,7 +709,7 @@ void KartSampleRace::releaseRoster() {
     m_lead->controller = m_leadController;
     if (m_lead->profile != nullptr) {
       m_lead->profile->gameOptions.setControlType(static_cast<uint32_t>(m_leadScheme), false);
-      m_lead->profile->tutorials.set(ProfileTutorials::kFirstWeaponPickedUp, m_leadPickupSeen);
+      for (size_t i = 0; i < kKeptPrompts.size(); ++i) m_lead->profile->tutorials.set(kKeptPrompts[i], m_leadPromptsSeen[i]);
     } else {
       m_lead->controlScheme = m_leadScheme;
     }

@@ -20,10 +20,12 @@
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/profile/profile_tutorials.h"
 #include "kart/kart_input.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -194,7 +196,12 @@ private:
   Player* m_lead = nullptr;  // the lead player while it drives kart 0
   uint8_t m_leadController = 0;
   int32_t m_leadScheme = 0;
-  bool m_leadPickupSeen = false;
+  static constexpr std::array<ProfileTutorials::Flag, 7> kKeptPrompts = {
+      ProfileTutorials::kFirstWeaponPickedUp,          ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged,
+      ProfileTutorials::kFirstPurchaseGateApproached,  ProfileTutorials::kFirstPolePositionEventPlayed,
+      ProfileTutorials::kFirstRefuelEventPlayed,       ProfileTutorials::kFirstEliminationEventPlayed,
+      ProfileTutorials::kFirstGatesEventPlayed};
+  bool m_leadPromptsSeen[kKeptPrompts.size()] = {};
   // Each kart's entrant: the roster's record of the same slot, else one of the spares (a kart
   // past the roster, or no entrants system).
   Entrant* m_entrants[kMaxKarts] = {};

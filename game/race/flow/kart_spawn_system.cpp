@@ -108,6 +108,14 @@ const T* rowOf(const Database* database, uint16_t row) {
 void fill(const char*& name, const GameValueEntry* entry) {
   if (name == nullptr || name[0] == '\0') name = textOf(entry);
 }
+
+// The drivers that can be handed out: the driver table's rows (all the places without one).
+uint32_t spawnDriverCount() {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&DriverInfoDatabaseEntry::s_typeInfo) : nullptr;
+  const uint32_t rows = table != nullptr ? table->entries.count() : 0;
+  return rows == 0 || rows > KartSpawnSystem::kDrivers ? KartSpawnSystem::kDrivers : rows;
+}
 } // namespace
 
 void KartSpawnSystem::activate() { readCommonAssets(GameValueDatabase::instance()); }
@@ -215,6 +223,7 @@ KtErrorCode KartSpawnSystem::removeSpawnPoint(const SpawnPoint* point) {
 
 KtErrorCode KartSpawnSystem::spawnKarts(Racer* racers, uint32_t count, bool mirror) {
   bool used[kDrivers] = {};
+  const uint32_t drivers = spawnDriverCount();
   uint32_t search = 0;
   KtErrorCode code = 0;
   if (count > kGridSlots) count = kGridSlots;
@@ -225,8 +234,14 @@ KtErrorCode KartSpawnSystem::spawnKarts(Racer* racers, uint32_t count, bool mirr
     dress(racer);
     if (racer.driver == kNone) {
       // Continue after the previous pick, wrapping once, so the picks spread over free drivers.
-      for (uint32_t n = 0; n < kDrivers; ++n, search = (search + 1) % kDrivers)
-        if (!used[search]) break;
+      // A field larger than the roster starts a second round from the next driver on: a row past
+      // the table's would race a driver nobody has (no name, no portrait).
+      uint32_t n = 0;
+      while (n < drivers && used[search]) search = (search + 1) % drivers, ++n;
+      if (n == drivers) {
+        for (bool& taken : used) taken = false;
+        search = (search + 1) % drivers;
+      }
       racer.driver = static_cast<uint16_t>(search);
     }
     const int32_t grid = racer.entrant != nullptr ? racer.entrant->score.gridPosition : -1;

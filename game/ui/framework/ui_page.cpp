@@ -49,7 +49,7 @@ void UiScreen::shutdown() {
 
 void UiScreen::update(const KtUIFrameRecord& frame) {
   KtUIScreen::update(frame);
-  setVisible(m_page != nullptr && m_page->getState() != UiPage::kIdle);
+  setVisible(m_page != nullptr && m_page->showsScreen());
 }
 
 bool UiScreen::getOverrideId(uint32_t& id) const {

@@ -86,6 +86,8 @@ public:
   virtual void update(float dt);
   void setState(int32_t state) { m_state = state, m_stateTime = 0.0f; }
   int32_t getState() const { return m_state; }
+  // Whether the page's screen draws: from its way on to the end of its way off.
+  virtual bool showsScreen() const { return m_state != kIdle; }
   void setScreen(UiScreen* screen) { m_screen = screen; }
   UiScreen* getScreen() const { return m_screen; }
   // The screen is going: the page keeps no pointer to it or to the controls of its child table.

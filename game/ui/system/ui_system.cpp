@@ -195,6 +195,10 @@ void UiSystem::initialiseMembers() {
   uiSetLanguageTables(locale != nullptr ? locale->getTables() : nullptr);
   // a fixed seed: nothing the UI draws may differ from run to run of a recorded race
   m_common.init(0x12345678u);
+  // The separators and suffixes from the tables as they stand: a race that overtakes an unfinished
+  // boot (the program's own race) formats its times with them. The boot's end reads them again,
+  // in the player's language.
+  m_common.onBootComplete();
   m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
   UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_facebookFlow.initialise(MessageSystem::get());

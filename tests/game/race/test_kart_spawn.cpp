@@ -6,7 +6,10 @@
 #include "race/flow/kart_spawn_component.h"
 #include "race/flow/kart_spawn_object_maker.h"
 #include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
+#include "game/ui/ui_test_values.h"
+#include "support/kt_failing_pool.h"
 #include "kart_test_world.h"
 #include "race_object_recorder.h"
 #include "ui/utils/utils_text.h"
@@ -127,6 +130,50 @@ TEST_F(KartSpawnTest, EntrantsWithoutADriverTakeTheNextFreeOne) {
   EXPECT_EQ(racers[3].driver, 2) << "the search continues after the last pick";
   EXPECT_EQ(racers[0].driverLivery, 0) << "no livery row becomes row 0, written back";
   EXPECT_EQ(racers[0].kartLivery, 0);
+}
+
+// A driver table of three: a field of six races each of them twice, never a row past the table's
+// (such a driver has no name: the results showed "Entrant" where the results file named a driver).
+class KartSpawnRosterTest : public KartSpawnTest, public UiTestValues {
+protected:
+  void SetUp() override {
+    KartSpawnTest::SetUp();
+    values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+    collection("driver_info", "DriverInfo", {"Ace", "Cleo", "Moe"});
+    database = std::make_unique<Database>(&pool);
+    database->load(values.get());
+    const DatabaseTypeTable* drivers = database->findTable(&DriverInfoDatabaseEntry::s_typeInfo);
+    ASSERT_NE(drivers, nullptr);
+    ASSERT_EQ(drivers->entries.count(), 3u);
+  }
+  void TearDown() override {
+    database.reset();
+    values.reset();
+  }
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  std::unique_ptr<Database> database;
+};
+
+TEST_F(KartSpawnRosterTest, AFieldLargerThanTheDriverTableRacesItsDriversAgainInTurn) {
+  const struct Case {
+    const char* what;
+    int32_t firstDriver;  // the first racer's own driver, or -1
+    std::vector<uint16_t> expected;
+  } cases[] = {
+      {"nobody has a driver", -1, {0, 1, 2, 0, 1, 2}},
+      {"the first racer brings the second driver", 1, {1, 0, 2, 0, 1, 2}},
+  };
+  listPoints(6);
+  for (const Case& c : cases) {
+    makeRacers({0, 1, 2, 3, 4, 5});
+    for (KartSpawnSystem::Racer& racer : racers) racer.driver = KartSpawnSystem::kNone;
+    if (c.firstDriver >= 0) racers[0].driver = static_cast<uint16_t>(c.firstDriver);
+    ASSERT_EQ(system.spawnKarts(racers, 6, false), 0) << c.what;
+    std::vector<uint16_t> handed;
+    for (uint32_t i = 0; i < 6; ++i) handed.push_back(racers[i].driver);
+    EXPECT_EQ(handed, c.expected) << c.what;
+    system.despawnKarts();
+  }
 }
 
 TEST_F(KartSpawnTest, EachRacerIsBuiltAtItsGridSlotWithThatRowsNames) {

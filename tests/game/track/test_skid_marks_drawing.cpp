@@ -60,15 +60,58 @@ TEST_P(SkidMarksOnScreen, AStripAndABlobReachThePixels) {
   ASSERT_EQ(drawing->drawStrip(marks.strips[strip], identity), 0);
   ASSERT_EQ(drawing->drawBlob(blob, identity), 0);
   EXPECT_EQ(device->gl().errors(), 0u);
-  // Clip (0.1, 0.4) lies between the strip's two inner points, both at full alpha.
+  // Clip (0.1, 0.4) lies between the strip's two inner points, both at full alpha: a film of
+  // rubber, the white beneath showing through at a little over half.
   const KtGfxTestColour rubber = pixel(35, 33);
-  EXPECT_LT(rubber.r, 30) << rubber;
+  EXPECT_GT(rubber.r, 120) << rubber;
+  EXPECT_LT(rubber.r, 170) << rubber;
   EXPECT_EQ(rubber.r, rubber.g);
   const KtGfxTestColour shadow = pixel(32, 12);
   EXPECT_GT(shadow.r, 200) << "the tinted blob at its centre: " << shadow;
   EXPECT_LT(shadow.g, 60) << shadow;
   EXPECT_EQ(pixel(2, 2), (KtGfxTestColour{255, 255, 255, 255})) << "outside both";
   EXPECT_EQ(pixel(2, 33), (KtGfxTestColour{255, 255, 255, 255})) << "the strip's faded start";
+}
+
+// The marks lie under whatever stands on the ground: where the depth buffer holds something
+// nearer (a kart), neither a strip nor a blob shows.
+TEST_P(SkidMarksOnScreen, MarksUnderSomethingNearerAreHidden) {
+  start();
+  // the screen with a depth buffer, all of it nearer than the marks
+  KtGfxDepthStencilTargetDesc depthDesc;
+  depthDesc.width = KtGfxTestScreen::kWidth, depthDesc.height = KtGfxTestScreen::kHeight;
+  depthDesc.format = kGfxFormatDepth24Stencil8;
+  KtGfxDepthStencilTarget* depth = device->createDepthStencilTarget(&depthDesc);
+  ASSERT_NE(depth, nullptr);
+  KtGfxBackBufferSetupDesc setupDesc;
+  setupDesc.backBuffer = device->getBackBuffer(0);
+  setupDesc.depth = depth;
+  KtGfxRenderTargetSetup* ground = device->createBackBufferSetup(&setupDesc);
+  ASSERT_NE(ground, nullptr);
+  ASSERT_EQ(device->setRenderTargetSetup(ground, 1), 0);
+  const uint32_t white = 0xFFFFFFFFu;
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 0.0f, 0), 0);
+  SkidMarksRenderer marks;
+  const int32_t strip = marks.allocateStrip(0);
+  for (float x : {-0.8f, -0.2f, 0.4f, 1.0f})
+    (void)marks.addStripPoint(strip, {x, 0.1f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 1.0f);
+  AOBlobRecord blob;
+  blob.freeFlag = 0;
+  blob.visible = 1;
+  blob.center = {0.0f, -0.5f, 0.5f, 0.0f};
+  blob.tangent = {1.0f, 0.0f, 0.0f, 0.3f};
+  blob.binormal = {0.0f, 1.0f, 0.0f, 0.3f};
+  blob.tintColour = {1.0f, 0.0f, 0.0f, 1.0f};
+  blob.mapping = {0.0f, 0.0f, 0.0f, 1.0f};
+  const KtMatrix4 identity;
+  ASSERT_EQ(drawing->drawStrip(marks.strips[strip], identity), 0);
+  ASSERT_EQ(drawing->drawBlob(blob, identity), 0);
+  EXPECT_EQ(device->gl().errors(), 0u);
+  EXPECT_EQ(pixel(35, 33), (KtGfxTestColour{255, 255, 255, 255})) << "the strip";
+  EXPECT_EQ(pixel(32, 12), (KtGfxTestColour{255, 255, 255, 255})) << "the blob";
+  useScreen();
+  EXPECT_EQ(device->destroyRenderTargetSetup(ground), 0);
+  EXPECT_EQ(device->destroyDepthStencilTarget(depth), 0);
 }
 
 // The skid-mark system names the blob materials by asset id (the renderer's two, selector 0 and 1);

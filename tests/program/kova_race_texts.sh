@@ -1,0 +1,42 @@
+#!/bin/sh
+# What a player reads in the race the command line asks for (--laps, as scripts/run starts it): an
+# 8-kart, 1-lap race drawn to its end, a frame in 150 read with OCR (tesseract-ocr). Verdicts: no
+# frame shows a language key; neither the title nor its subtitle is on a race frame (the HUD's
+# counters mark those); the results list every kart's driver by name (none is left "Entrant") with
+# times written with their separators.
+#   kova_race_texts.sh KOVA SOURCE WORK PROBE
+set -u
+kova=$1 source=$2 work=$3 probe=$4
+command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/docs" "$work/frames" || exit 2
+"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --karts 8 --laps 1 \
+  --seed 1 --results "$work/results.json" --dump-frames "$work/frames" --dump-every 150 > "$work/log.txt" 2>&1 ||
+  { echo "kova exit $?"; exit 1; }
+grep -E 'no text for|Ran [0-9]+ frames' "$work/log.txt"
+export OMP_THREAD_LIMIT=1
+for f in "$work"/frames/*.png; do
+  n=$(basename "$f" .png | sed 's/^frame_0*//')
+  "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
+  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
+done > "$work/texts.txt"
+awk '
+  BEGIN { split("Zoe Max Rex Juno Ivy", driver, " ") }
+  { text = substr($0, index($0, " ") + 1) }
+  /lng_/ { print "KEY_SHOWN at frame " $1 ": " text; keys = 1 }
+  text ~ /[0-9]\/[0-9]/ { race = 1; if (text ~ /KARTS/ || text ~ /GET READY/) { print "BANNER at frame " $1 ": " text; banner = 1 } }
+  text ~ /Entrant/ { print "UNNAMED at frame " $1 ": " text; unnamed = 1 }
+  {
+    times = 0; rest = text
+    while (match(rest, /[0-9][0-9]?[:.][0-9][0-9][.,:][0-9][0-9]/)) { times++; rest = substr(rest, RSTART + RLENGTH) }
+    names = 0
+    for (i = 1; i <= 5; i++) if (index(text, driver[i])) names++
+    if (times >= 3 && names >= 3) table = 1
+  }
+  END {
+    if (!keys) print "NO_KEYS"
+    if (race && !banner) print "NO_BANNERS_IN_RACE"
+    if (table) print "RESULTS_TABLE"
+    if (!unnamed) print "EVERY_DRIVER_NAMED"
+  }' "$work/texts.txt"
+rm -rf "$work"
