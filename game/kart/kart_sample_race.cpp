@@ -1206,6 +1206,11 @@ void KartSampleRace::end(KartSystem& system) {
   else if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5)
     flow->requestState(eRaceFinished);
   if (system.raceManager != nullptr) system.raceManager->deactivateRaceSystems();
+  // The results stay up until the flow is idle, over the race: the view goes on following the
+  // player's kart (the stopped replay let go of it, and the camera fell back to the origin).
+  if (CameraSystem* cameras = CameraSystem::get())
+    if (CameraChaseComponent* chase = cameras->getViewportCamera(0); chase != nullptr && chase->getTarget() == nullptr)
+      chase->setTarget(system.getFocusKart());
 }
 
 void KartSampleRace::logScores(KartSystem& system) const {

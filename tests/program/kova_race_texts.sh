@@ -3,7 +3,9 @@
 # 8-kart, 1-lap race drawn to its end, a frame in 150 read with OCR (tesseract-ocr). Verdicts: no
 # frame shows a language key; neither the title nor its subtitle is on a race frame (the HUD's
 # counters mark those); the results list every kart's driver by name (none is left "Entrant") with
-# times written with their separators.
+# times written with their separators; the last two frames (the results' end) still show the race
+# behind them, the road's grey filling much of the lower half (not the camera's resting place at the
+# world's origin).
 #   kova_race_texts.sh KOVA SOURCE WORK PROBE
 set -u
 kova=$1 source=$2 work=$3 probe=$4
@@ -39,4 +41,6 @@ awk '
     if (table) print "RESULTS_TABLE"
     if (!unnamed) print "EVERY_DRIVER_NAMED"
   }' "$work/texts.txt"
+for f in $(ls "$work/frames"/*.png | tail -n 2); do "$probe" "$f" --near 75,75,80,25 0,384,1023,767; done |
+  awk '$1 >= 20000 { road++ } END { if (road == 2) print "RACE_BEHIND_THE_RESULTS" }'
 rm -rf "$work"
