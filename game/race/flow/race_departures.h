@@ -17,7 +17,7 @@ class RaceDepartures {
 public:
   // Forget the race's peers: the next networked frame records them afresh.
   void reset();
-  // Once a frame while a race is under way: records the session's host and peers on the first
+  // Once a frame while a race runs: records the session's host and peers on the first
   // frame with a host, then compares. A session whose host changed re-forms under new ids: only
   // the departed host is known then, and later departures are not followed.
   void update(const NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai);

@@ -45,7 +45,8 @@ void postOnScreenMessage(Entrant* entrant, int32_t kind) {
 
 KtErrorCode RaceManager::update(float dt) {
   if (getRaceFlowState() != eRaceIdle) {
-    if (isNetworked()) {
+    // Departures count from the green light: until then the sessions may still be settling.
+    if (isNetworked() && getRaceFlowState() == eRaceRunning) {
       AIManagerSystem* ai = owner != nullptr ? dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()) : nullptr;
       departures.update(*network, results, ai);
     }
