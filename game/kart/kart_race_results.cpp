@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
+#include "player.h"
 #include "progression/entrants/entrant.h"
 #include "progression/tables/experience_award_table.h"
 #include "race/flow/race_results_table.h"
