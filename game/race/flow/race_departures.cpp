@@ -79,7 +79,8 @@ void RaceDepartures::leave(Entrant& entrant, RaceResultsTable& results) {
   if (entrant.score.finished != 0 || results.hasResult(&entrant)) return;
   entrant.score.left = 1;
   if (Kart* kart = entrant.kart) {
-    // Parked where it stopped, drawn and hit as a ghost: nobody drives it any more.
+    // Parked where it stopped, a ghost the others drive through, without its effects: nobody
+    // drives it any more.
     kart->netGhost = true;
     kart->forceVisible(0);
   }

@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "framework/comb_sort.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/game_module.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "kart/kart.h"
@@ -80,6 +81,13 @@ void RaceManager::updateStandings(float) {
     const int32_t previousLap = s.lap;
     // the grid stands behind the line: 0 until its first crossing, which starts lap 1
     s.lap = kart->progress.lap;
+    // A lap done (the first timed from the green light): the best lap on the race's clock, which the
+    // authority's result carries to every peer, where no race-mode score times it.
+    if (getRaceFlowState() == eRaceRunning && previousLap >= 1 && s.lap > previousLap) {
+      const float lap = raceTime - s.lapStartedAt;
+      if (entrant->raceScore == nullptr && lap < s.bestLap) s.bestLap = lap;
+      s.lapStartedAt = raceTime;
+    }
     if (laps && settings.rules.laps != 0 && s.lap > static_cast<int32_t>(settings.rules.laps) && s.lapsDoneAt < 0.0f &&
         getRaceFlowState() == eRaceRunning)
       s.lapsDoneAt = raceTime;

@@ -101,7 +101,7 @@ RaceResult* RaceResultsTable::addLeft(Entrant* entrant) {
   r = RaceResult{};
   r.entrant = entrant;
   r.left = 1;
-  r.bestLap = entrant != nullptr ? entrant->score.bestLap : 1e38f;
+  r.bestLap = 1e38f;  // each device timed its laps from the others' states: none agrees exactly
   r.finishTime = std::numeric_limits<float>::infinity();
   r.distance = entrant != nullptr ? entrant->score.distance : 0.0f;
   r.extraRank = 12;

@@ -239,7 +239,7 @@ TEST_F(Results, AKartThatLeftGoesLastWithNoTime) {
   EXPECT_EQ(left->left, 1);
   EXPECT_EQ(left->estimated, 0);
   EXPECT_FALSE(std::isfinite(left->finishTime));
-  EXPECT_FLOAT_EQ(left->bestLap, 30.0f);
+  EXPECT_FLOAT_EQ(left->bestLap, 1e38f) << "its peers timed its laps apart";
   EXPECT_TRUE(table.hasResult(&entrants[0]));
   float largest = 0.0f, smallest = 0.0f;
   table.getFinishTimeRange(largest, smallest);
