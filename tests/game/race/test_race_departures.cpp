@@ -21,7 +21,7 @@ namespace {
 class Departures : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (uint32_t peer : {1u, 2u, 3u}) hub.addPeer(peer);
+    hub.addPeer(3);  // peers 1 and 2 joined with their devices
     NetworkRaceField& field = NetworkRaceField::get();
     for (int32_t slot = 0; slot < 4; ++slot) {
       NetworkRaceField::Entrant entry;
