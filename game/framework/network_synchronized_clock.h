@@ -53,6 +53,10 @@ public:
   bool addReply(uint32_t sendTime, uint32_t hostTime);
 
   bool isIndependent() const { return m_independent; }
+  // A game is under way on this clock (the race flow says so between entering a race and idle):
+  // a change of host then carries the time on, since the race's states and times were taken on it.
+  void setGameUnderWay(bool underWay) { m_gameUnderWay = underWay; }
+  bool isGameUnderWay() const { return m_gameUnderWay; }
   // The running time in milliseconds, without the correction.
   uint32_t getRunningTime() const;
   int32_t getOffset() const { return m_offset; }
@@ -75,6 +79,7 @@ private:
   void printDebugPage() const;
 
   bool m_independent = true;
+  bool m_gameUnderWay = false;
   double m_seconds = 0;  // the running time
   double m_lastWall = -1.0;  // the wall clock's seconds at the last update that gave them
   uint32_t m_lastRequest = 0;

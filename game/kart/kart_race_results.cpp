@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
+#include "player.h"
 #include "progression/entrants/entrant.h"
 #include "progression/tables/experience_award_table.h"
 #include "race/flow/race_results_table.h"
@@ -56,16 +57,18 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
   for (uint32_t n = 0; n < results.count(); ++n) {
     const RaceResult& r = *results.finalAt(n);
     const int32_t slot = r.entrant != nullptr ? r.entrant->slotIndex : -1;
+    // the player is this device's own: a peer's player races here as a remote one
+    const bool player = r.entrant != nullptr && r.entrant->player != nullptr && r.entrant->player->isLocal();
     std::fprintf(out, "%s\n  {\"position\":%u,\"entrant\":%u,\"slot\":%d,\"player\":%s,\"driver\":", n == 0 ? "" : ",", n + 1,
-                 r.entrant != nullptr ? r.entrant->id : 0u, slot, r.entrant != nullptr && r.entrant->player != nullptr ? "true" : "false");
+                 r.entrant != nullptr ? r.entrant->id : 0u, slot, player ? "true" : "false");
     writeString(out, driver != nullptr ? driver(slot) : "");
     std::fputs(",\"finish_time\":", out);
     writeTime(out, r.finishTime);
     std::fprintf(out, ",\"estimated\":%s,\"best_lap\":", r.estimated != 0 ? "true" : "false");
     const bool ownLap = std::isfinite(r.bestLap) && r.bestLap < kNoLap;
     writeTime(out, ownLap || bestLaps == nullptr || slot < 0 || slot >= kMaxSlots ? r.bestLap : bestLaps[slot]);
-    std::fprintf(out, ",\"score\":%u,\"eliminated\":%s,\"points\":%u,\"total_points\":%u}", r.points, r.eliminated != 0 ? "true" : "false",
-                 r.awardedPoints, r.totalPoints);
+    std::fprintf(out, ",\"score\":%u,\"eliminated\":%s,\"left\":%s,\"points\":%u,\"total_points\":%u}", r.points,
+                 r.eliminated != 0 ? "true" : "false", r.left != 0 ? "true" : "false", r.awardedPoints, r.totalPoints);
   }
   std::fputs("\n]", out);
   writeAward(out, header.award);

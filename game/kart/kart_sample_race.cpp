@@ -670,6 +670,11 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
     RaceEntrantSlot* slot = entrants != nullptr && i < karts ? entrants->getEntrant(static_cast<uint32_t>(i)) : nullptr;
     m_drivers[i] = slot != nullptr ? slot->player : nullptr;
     m_entrants[i] = slot != nullptr && slot->asEntrant() != nullptr ? slot->asEntrant() : nullptr;
+    const NetworkRaceField::Entrant* entry = m_formedField ? NetworkRaceField::get().findEntrantBySlot(i) : nullptr;
+    if (i > 0 && m_drivers[i] == nullptr && entry != nullptr && !entry->ai && !entry->local) {
+      m_peerPlayers[i].remote = 1;
+      m_drivers[i] = &m_peerPlayers[i];
+    }
     if (m_entrants[i] != nullptr) continue;
     // a spare, numbered past the roster's ids
     m_entrants[i] = &m_spareEntrants[i];
@@ -682,6 +687,10 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
   Player* lead = m_drivers[0];
   if (lead == nullptr || !automation || lead->remote != 0) {
     m_drivers[0] = &m_player;
+    // Kart 0 racing on another device has that peer's player, not this device's own.
+    const NetworkRaceField::Entrant* first =
+        NetworkMessaging::get().isSessionActive() ? NetworkRaceField::get().findEntrantBySlot(0) : nullptr;
+    m_player.remote = first != nullptr && !first->local && !first->ai ? 1 : 0;
     return;
   }
   // The lead races on the touch wheel, as the sample's own player did; its own choice comes back

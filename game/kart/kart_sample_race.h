@@ -192,6 +192,9 @@ private:
   // The lead's controls back as they were, the roster removed.
   void releaseRoster();
   Player m_player;
+  // The players of the karts other devices race, which no lobby listed here: the race waits for
+  // them as for its own, and the results tell them from this device's player.
+  Player m_peerPlayers[kMaxKarts];
   Player* m_drivers[kMaxKarts] = {};
   Player* m_lead = nullptr;  // the lead player while it drives kart 0
   uint8_t m_leadController = 0;

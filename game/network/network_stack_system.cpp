@@ -215,9 +215,11 @@ void NetworkStackSystem::setClock(ClockFn clock, void* context) {
 void NetworkStackSystem::followSession() {
   const bool locked = m_session.isLocked();
   // A new host during a game carries on the game's time, and its followers with it: the race's
-  // states and finish times were all taken on this clock. Otherwise the clock starts afresh.
-  if (m_session.role() == kNetworkSessionClient) m_clock.followHost(m_session.hostAddress(), locked);
-  else m_clock.runIndependently(locked && m_session.role() != kNetworkSessionDisconnected);
+  // states and finish times were all taken on this clock. A device between hosts (its host left)
+  // keeps counting meanwhile. Otherwise the clock starts afresh.
+  const bool game = m_clock.isGameUnderWay();
+  if (m_session.role() == kNetworkSessionClient) m_clock.followHost(m_session.hostAddress(), locked || game);
+  else m_clock.runIndependently(game || (locked && m_session.role() != kNetworkSessionDisconnected));
   if (locked) m_matchmaking.stopSearching();
   else m_matchmaking.startSearching();
   const bool hasHost = m_session.role() != kNetworkSessionDisconnected;

@@ -6,6 +6,7 @@ target_sources(game_race PRIVATE
   race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp
+  race/flow/race_departures.cpp
   race/flow/race_driver_finished_message.cpp
   race/flow/race_end_conditions.cpp
   race/flow/race_flow_console.cpp

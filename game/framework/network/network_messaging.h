@@ -126,6 +126,8 @@ public:
   // Removes a peer from the session as a lost device would be (its device stays attached).
   void dropPeer(uint32_t peer);
   void addPeer(uint32_t peer) { m_session.peers.push_back(peer); }
+  // Another peer hosts (0: none, as while a session elects a new host).
+  void setHost(uint32_t peer) { m_session.hostPeer = peer; }
 
 private:
   NetworkSessionView m_session;

@@ -63,6 +63,9 @@ struct EntrantScoreRecord {
   float extraTime = 1e38f;
   uint8_t finished = 0;
   uint8_t finalLap = 0;
+  uint8_t left = 0;              // its peer left the session mid-race: parked, out of the standings
+  float lapsDoneAt = -1.0f;      // the race time its last lap was done (< 0 before): its finish time
+  float lapStartedAt = 0.0f;     // the race time its lap under way began (the first at the green light)
 };
 
 struct EntrantPowerupDisplay {

@@ -16,6 +16,7 @@ Counts count() {
   Counts c;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant& e = *it.get();
+    if (e.score.left != 0) continue;  // its peer left: nobody waits for it
     ++c.entrants;
     c.humans += e.player != nullptr ? 1 : 0;
     if (e.score.finished == 0) continue;
@@ -93,7 +94,7 @@ uint32_t RaceEndConditionOutOfTime::evaluate(const RaceEndContext& context) {
     allIdle = true;
     for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
       const Entrant& e = *it.get();
-      if (e.player != nullptr && e.score.finished == 0 && e.idle == 0) allIdle = false;
+      if (e.player != nullptr && e.score.finished == 0 && e.score.left == 0 && e.idle == 0) allIdle = false;
     }
   }
   if (context.raceTime < deadline && !allIdle) return 0;

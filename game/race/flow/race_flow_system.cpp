@@ -97,6 +97,7 @@ KtErrorCode RaceFlowSystem::initialise() {
 void RaceFlowSystem::activate() { m_resetEventGraph = GameValueDatabase::findValue("race_debug.reset_event_graph"); }
 
 KtErrorCode RaceFlowSystem::shutdown() {
+  if (m_state != eRaceIdle) NetworkSynchronizedClock::get().setGameUnderWay(false);
   m_state = eRaceIdle;
   resetTimes();
   if (m_handlersRegistered) {
@@ -254,6 +255,8 @@ void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
   if (old == eRaceToNext && state == eRacePostRace) fireUiEvent("PostRaceFinished");
   KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, enterTime, old);
+  // the session's clock carries the race's times over a change of host
+  NetworkSynchronizedClock::get().setGameUnderWay(state != eRaceIdle);
   playItselfWhileUnattended(state);
   switch (state) {
   case eRaceEnter: enterRace(old != eRaceIdle); break;

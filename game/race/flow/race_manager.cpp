@@ -185,6 +185,7 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
   activateRaceSystems();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
   results.clear();
+  departures.reset();
   finishedCount = 0;
   enabled = 1;
   raceEnded = 0;
@@ -264,7 +265,8 @@ void RaceManager::resetEntrants() {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     EntrantScoreRecord& s = it.get()->score;
     s.lap = 0, s.points = 0, s.bestLap = 1e38f, s.distance = 0.0f, s.resultWord = 0;
-    s.extraRank = 12, s.extraTime = 1e38f, s.finished = 0, s.finalLap = 0;
+    s.extraRank = 12, s.extraTime = 1e38f, s.finished = 0, s.finalLap = 0, s.left = 0, s.lapsDoneAt = -1.0f;
+    s.lapStartedAt = 0.0f;
   }
 }
 
@@ -329,6 +331,7 @@ void RaceManager::clearEndConditions() {
 }
 
 void RaceManager::onRaceUninitialise(MessageRecord*) {
+  departures.reset();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceUninitialise();
   resetEntrants();
   eliminationCount = 0;

@@ -8,6 +8,7 @@
 
 #include "framework/game_stand_in_systems.h"
 #include "race/first_event_tutorial.h"
+#include "race/flow/race_departures.h"
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_results_table.h"
 #include "race/flow/race_settings.h"
@@ -100,6 +101,7 @@ public:
   float eliminationCountdown = -1.0f;
   float challengeTarget = 0.0f;             // the daily challenge's time, set by the UI's launch; 0 none
   RaceResultsTable results;
+  RaceDepartures departures;  // peers that leave the race while it runs
   FirstEventTutorial firstEventTutorial;
   RaceSettingsStore settings;
 

@@ -2,9 +2,11 @@
 // the driver-finished messages and the finalised standings of a race that ends early.
 #include "race/flow/race_manager.h"
 
+#include "ai/ai_manager_system.h"
 #include "base/core/kt_log.h"
 #include "framework/comb_sort.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/game_module.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "kart/kart.h"
@@ -44,6 +46,11 @@ void postOnScreenMessage(Entrant* entrant, int32_t kind) {
 
 KtErrorCode RaceManager::update(float dt) {
   if (getRaceFlowState() != eRaceIdle) {
+    // Departures count from the green light: until then the sessions may still be settling.
+    if (isNetworked() && getRaceFlowState() == eRaceRunning) {
+      AIManagerSystem* ai = owner != nullptr ? dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()) : nullptr;
+      departures.update(*network, results, ai);
+    }
     updateStandings(dt);
     updateFinishLine();
     if (getRaceFlowState() == eRaceRunning && isAuthority() && raceEnded == 0) {
@@ -74,6 +81,16 @@ void RaceManager::updateStandings(float) {
     const int32_t previousLap = s.lap;
     // the grid stands behind the line: 0 until its first crossing, which starts lap 1
     s.lap = kart->progress.lap;
+    // A lap done (the first timed from the green light): the best lap on the race's clock, which the
+    // authority's result carries to every peer, where no race-mode score times it.
+    if (getRaceFlowState() == eRaceRunning && previousLap >= 1 && s.lap > previousLap) {
+      const float lap = raceTime - s.lapStartedAt;
+      if (entrant->raceScore == nullptr && lap < s.bestLap) s.bestLap = lap;
+      s.lapStartedAt = raceTime;
+    }
+    if (laps && settings.rules.laps != 0 && s.lap > static_cast<int32_t>(settings.rules.laps) && s.lapsDoneAt < 0.0f &&
+        getRaceFlowState() == eRaceRunning)
+      s.lapsDoneAt = raceTime;
     s.position = kart->racePosition.position;
     s.distance = kart->racePosition.raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries.
@@ -129,7 +146,7 @@ void RaceManager::evaluatePlayerEnds() {
   for (uint32_t c = 0; c < m_playerEndCount; ++c)
     for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
       Entrant* entrant = it.get();
-      if (entrant->score.finished == 0 && m_playerEnds[c]->evaluate(*entrant, settings.rules, context) != 0)
+      if (entrant->score.finished == 0 && entrant->score.left == 0 && m_playerEnds[c]->evaluate(*entrant, settings.rules, context) != 0)
         finishEntrant(*entrant);
     }
 }
@@ -150,7 +167,9 @@ RaceResultRecord RaceManager::resultOf(const Entrant& entrant) const {
   const uint32_t points = s.points > 0 ? static_cast<uint32_t>(s.points) : 0;
   result.points = points < settings.rules.scoreLimit ? points : settings.rules.scoreLimit;
   result.bestLap = s.bestLap;
-  result.finishTime = raceTime;
+  // The moment its last lap was done, as this device saw it: an authority that decides a frame
+  // or a change of host later still times the finish when it came.
+  result.finishTime = s.lapsDoneAt >= 0.0f ? s.lapsDoneAt : raceTime;
   result.distance = s.distance;
   result.resultWord = s.resultWord;
   return result;
@@ -215,7 +234,7 @@ void RaceManager::finaliseStandings() {
   lapRace = lapRace && settings.rules.laps != 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant& e = *it.get();
-    if (e.score.finished != 0 || e.kart == nullptr) continue;
+    if (e.score.finished != 0 || e.score.left != 0 || e.kart == nullptr || results.hasResult(&e)) continue;
     RaceResultRecord result = resultOf(e);
     if (lapRace) {
       const TrackSpace* space = e.kart->progress.trackSpace;

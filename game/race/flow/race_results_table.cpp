@@ -9,6 +9,7 @@
 #include "race/flow/race_score_system.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 int32_t order(bool before, bool after) { return before ? RaceResultsTable::kBefore : (after ? RaceResultsTable::kAfter : RaceResultsTable::kEqual); }
@@ -54,6 +55,10 @@ KtErrorCode RaceResultsTable::insertFinal(RaceResult* n) {
   uint32_t at = 0;
   for (; at < m_finalCount; ++at) {
     const RaceResult& e = *m_final[at];
+    if (n->left != e.left) {  // a kart that left comes after every other
+      if (n->left == 0) break;
+      continue;
+    }
     if (n->estimated == 0 && e.estimated != 0) break;  // finished results always come first
     if (n->estimated != 0 && e.estimated == 0) continue;
     if (goesBefore(*n, e, m_primary, m_secondary, m_tertiary)) break;
@@ -87,6 +92,24 @@ RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord
   return &r;
 }
 
+RaceResult* RaceResultsTable::addLeft(Entrant* entrant) {
+  if (m_resultCount >= kMaxResults) {
+    (void)KT_FAIL(KtErr::kNoMemory, "RaceResultsTable: a thirteenth result is refused");
+    return nullptr;
+  }
+  RaceResult& r = m_results[m_resultCount++];
+  r = RaceResult{};
+  r.entrant = entrant;
+  r.left = 1;
+  r.bestLap = 1e38f;  // each device timed its laps from the others' states: none agrees exactly
+  r.finishTime = std::numeric_limits<float>::infinity();
+  r.distance = entrant != nullptr ? entrant->score.distance : 0.0f;
+  r.extraRank = 12;
+  r.extraTime = 1e38f;
+  (void)insertFinal(&r);
+  return &r;
+}
+
 bool RaceResultsTable::hasResult(const Entrant* entrant) const {
   for (uint32_t i = 0; i < m_resultCount; ++i)
     if (m_results[i].entrant == entrant) return true;
@@ -103,6 +126,7 @@ void RaceResultsTable::getFinishTimeRange(float& largest, float& smallest) const
   largest = 0.0f;
   smallest = 1e38f;
   for (uint32_t i = 0; i < m_finalCount; ++i) {
+    if (m_final[i]->left != 0) continue;  // no time of its own
     if (m_final[i]->finishTime > largest) largest = m_final[i]->finishTime;
     if (m_final[i]->finishTime < smallest) smallest = m_final[i]->finishTime;
   }
@@ -112,7 +136,7 @@ void RaceResultsTable::updateLive() {
   m_liveCount = 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && m_liveCount < kMaxResults; it.next()) {
     Entrant* entrant = it.get();
-    if (entrant->kart == nullptr || entrant->score.finished != 0) continue;
+    if (entrant->kart == nullptr || entrant->score.finished != 0 || entrant->score.left != 0) continue;
     RaceResult& r = m_liveRecords[m_liveCount];
     r = RaceResult{};
     r.entrant = entrant;

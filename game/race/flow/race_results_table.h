@@ -37,6 +37,7 @@ struct RaceResult {
   uint32_t extraRank = 0;
   float extraTime = 0.0f;
   uint8_t eliminated = 0;  // the entrant's kart was out of the race (an elimination) when its result came
+  uint8_t left = 0;        // its peer left the race: no time, after every other result
 };
 
 class RaceResultsTable {
@@ -69,6 +70,9 @@ public:
 
   // The entrant's result, inserted in order; null (code 12) once twelve are in.
   RaceResult* addResult(Entrant* entrant, const RaceResultRecord& record);
+  // The result of an entrant whose peer left mid-race: no finish time, not estimated, placed
+  // after every other result (those that come later go before it); null once twelve are in.
+  RaceResult* addLeft(Entrant* entrant);
   // Whether the entrant has a result already.
   bool hasResult(const Entrant* entrant) const;
   void clear();

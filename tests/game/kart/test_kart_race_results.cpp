@@ -55,11 +55,11 @@ TEST(KartRaceResults, EachPlaceIsARecordAndATimeNeverDrivenIsNull) {
   EXPECT_EQ(written(table, bestLaps),
             "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n"
             "  {\"position\":1,\"entrant\":101,\"slot\":1,\"player\":false,\"driver\":\"Max\",\"finish_time\":145.2500,"
-            "\"estimated\":false,\"best_lap\":47.5000,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0},\n"
+            "\"estimated\":false,\"best_lap\":47.5000,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":2,\"entrant\":100,\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
-            "\"estimated\":false,\"best_lap\":48.2500,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0},\n"
+            "\"estimated\":false,\"best_lap\":48.2500,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":3,\"entrant\":102,\"slot\":2,\"player\":false,\"driver\":\"\",\"finish_time\":null,"
-            "\"estimated\":true,\"best_lap\":null,\"score\":3,\"eliminated\":false,\"points\":0,\"total_points\":0}\n"
+            "\"estimated\":true,\"best_lap\":null,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0}\n"
             "]}\n");
   // without the race's laps a missing best lap is null too
   EXPECT_NE(written(table, nullptr).find("\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"

@@ -17,6 +17,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_pickups.cpp
   game/race/test_race_currencies.cpp
   game/race/test_projectile_bodies.cpp
+  game/race/test_race_departures.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp

@@ -53,6 +53,7 @@ TEST_F(EndConditions, AllPlayersFinishedCountsTheHumansOrAllButOne) {
     std::vector<int> finished;
     bool tutorial;
     uint32_t over;
+    std::vector<int> left = {};  // their peers left mid-race
   } kCases[] = {
       {"one entrant ends as it finishes (target 1)", 1, 1, {0}, false, 1},
       {"one entrant still racing", 1, 1, {}, false, 0},
@@ -61,12 +62,16 @@ TEST_F(EndConditions, AllPlayersFinishedCountsTheHumansOrAllButOne) {
       {"seven of eight finished", 8, 2, {0, 2, 3, 4, 5, 6, 7}, false, 1},
       {"seven of eight, the tutorial holds it", 8, 2, {0, 2, 3, 4, 5, 6, 7}, true, 0},
       {"no human: nothing ends before anyone finished", 4, 0, {}, false, 0},
+      {"the other human left: the one racing on finished", 4, 2, {0}, false, 1, {1}},
+      {"the other human left: the one racing on has not finished", 4, 2, {}, false, 0, {1}},
+      {"no human left racing: all but one of those racing", 4, 2, {2}, false, 1, {0, 1}},
   };
   RaceEndConditionAllPlayersFinished all;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     setCount(c.entrants, c.humans);
     for (int i : c.finished) finish(i);
+    for (int i : c.left) entrants[i].score.left = 1;
     RaceEndContext context;
     context.tutorialRunning = c.tutorial;
     EXPECT_EQ(all.evaluate(context), c.over);
@@ -217,6 +222,28 @@ TEST_F(Results, ARaceOrdersByTimeThenDistanceThenGrid) {
   table.getFinishTimeRange(largest, smallest);
   EXPECT_FLOAT_EQ(largest, 0.0f);
   EXPECT_FLOAT_EQ(smallest, 1e38f);
+}
+
+// A kart whose peer left goes last with no time of its own, whatever comes after it, and gives no
+// time to estimate others by.
+TEST_F(Results, AKartThatLeftGoesLastWithNoTime) {
+  setCount(4, 2);
+  table.selectPrimary(RaceResultsTable::kFinishTime);
+  entrants[0].score.bestLap = 30.0f;
+  ASSERT_NE(table.addResult(&entrants[1], record(90.0f, 3000.0f)), nullptr);
+  const RaceResult* left = table.addLeft(&entrants[0]);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(table.addResult(&entrants[2], record(120.0f, 2000.0f, 1)), nullptr);
+  ASSERT_NE(table.addResult(&entrants[3], record(95.0f, 3000.0f)), nullptr);
+  EXPECT_EQ(finalSlots(), (std::vector<int>{1, 3, 2, 0}));
+  EXPECT_EQ(left->left, 1);
+  EXPECT_EQ(left->estimated, 0);
+  EXPECT_FALSE(std::isfinite(left->finishTime));
+  EXPECT_FLOAT_EQ(left->bestLap, 1e38f) << "its peers timed its laps apart";
+  EXPECT_TRUE(table.hasResult(&entrants[0]));
+  float largest = 0.0f, smallest = 0.0f;
+  table.getFinishTimeRange(largest, smallest);
+  EXPECT_FLOAT_EQ(largest, 120.0f);
 }
 
 TEST_F(Results, EachComparatorAnswersBeforeAfterOrEqual) {
