@@ -8,29 +8,9 @@
 #   kova_lan_host_leaves.sh KOVA DIR SOURCE FIRSTPORT
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4
 rm -rf "$dir" || exit 1
-discovery=$((first + 8))
-targets="127.0.0.1:$discovery,127.0.0.1:$((discovery + 1)),127.0.0.1:$((discovery + 2))"
-i=0
-for name in a b c; do
-  mkdir -p "$dir/$name/data_ios/system" "$dir/$name/docs" || exit 1
-  ln -s "$source/data" "$dir/$name/data"
-  cat > "$dir/$name/data_ios/system/config_user.xml" <<XML
-<config>
-  <configset name="Network">
-    <property name="Interface" value="lo"/>
-    <property name="FirstPort" value="$first"/>
-    <property name="PortCount" value="8"/>
-    <property name="DiscoveryPort" value="$((discovery + i))"/>
-    <property name="DiscoveryTargets" value="$targets"/>
-  </configset>
-  <configset name="UI">
-    <property name="skipFENumNetworkedPlayers" value="3"/>
-  </configset>
-</config>
-XML
-  echo "previous results" > "$dir/$name/results.json"
-  i=$((i + 1))
-done
+. "$(dirname "$0")/kova_lan_peers.sh"
+lan_peers "$dir" "$source" "$first" || exit 1
+for name in a b c; do echo "previous results" > "$dir/$name/results.json"; done
 for name in a b c; do
   "$kova" --resources "$dir/$name" --documents "$dir/$name/docs" --log --gfx null --gl null --sound null --fps 30 \
     --lan lo --karts 4 --laps 1 --results "$dir/$name/results.json" > "$dir/$name/log.txt" 2>&1 &

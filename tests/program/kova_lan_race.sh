@@ -9,28 +9,9 @@
 #   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME   (KEEP_FRAMES=1 keeps the dumped frames)
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
 rm -rf "$dir" || exit 1
-discovery=$((first + 8))
-targets="127.0.0.1:$discovery,127.0.0.1:$((discovery + 1)),127.0.0.1:$((discovery + 2))"
-i=0
-for name in a b c; do
-  mkdir -p "$dir/$name/data_ios/system" "$dir/$name/docs" "$dir/$name/frames" || exit 1
-  ln -s "$source/data" "$dir/$name/data"
-  cat > "$dir/$name/data_ios/system/config_user.xml" <<XML
-<config>
-  <configset name="Network">
-    <property name="Interface" value="lo"/>
-    <property name="FirstPort" value="$first"/>
-    <property name="PortCount" value="8"/>
-    <property name="DiscoveryPort" value="$((discovery + i))"/>
-    <property name="DiscoveryTargets" value="$targets"/>
-  </configset>
-  <configset name="UI">
-    <property name="skipFENumNetworkedPlayers" value="3"/>
-  </configset>
-</config>
-XML
-  i=$((i + 1))
-done
+. "$(dirname "$0")/kova_lan_peers.sh"
+lan_peers "$dir" "$source" "$first" || exit 1
+for name in a b c; do mkdir -p "$dir/$name/frames" || exit 1; done
 reached() {  # NAME: its kart log has reached RACETIME
   [ -s "$dir/$1/karts.csv" ] && awk -F, -v t="$racetime" '$1 + 0 >= t { found = 1 } END { exit !found }' "$dir/$1/karts.csv"
 }

@@ -6,29 +6,9 @@
 #   kova_lan_setup.sh KOVA DIR SOURCE FIRSTPORT
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4
 rm -rf "$dir" || exit 1
-discovery=$((first + 8))
-targets="127.0.0.1:$discovery,127.0.0.1:$((discovery + 1)),127.0.0.1:$((discovery + 2))"
-i=0
-for name in a b c; do
-  mkdir -p "$dir/$name/data_ios/system" "$dir/$name/docs" || exit 1
-  ln -s "$source/data" "$dir/$name/data"
-  cat > "$dir/$name/data_ios/system/config_user.xml" <<XML
-<config>
-  <configset name="Network">
-    <property name="Interface" value="lo"/>
-    <property name="FirstPort" value="$first"/>
-    <property name="PortCount" value="8"/>
-    <property name="DiscoveryPort" value="$((discovery + i))"/>
-    <property name="DiscoveryTargets" value="$targets"/>
-    <property name="ExitAfterLaunch" value="1"/>
-  </configset>
-  <configset name="UI">
-    <property name="skipFENumNetworkedPlayers" value="3"/>
-  </configset>
-</config>
-XML
-  i=$((i + 1))
-done
+. "$(dirname "$0")/kova_lan_peers.sh"
+lan_peers "$dir" "$source" "$first" '
+    <property name="ExitAfterLaunch" value="1"/>' || exit 1
 run() {  # NAME
   "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --gfx null --gl null --sound null --fps 60 \
     --frames 4800 > "$dir/$1/log.txt" 2>&1

@@ -16,12 +16,8 @@ mkdir -p "$work/docs" "$work/frames" || exit 2
   --seed 1 --results "$work/results.json" --dump-frames "$work/frames" --dump-every 150 > "$work/log.txt" 2>&1 ||
   { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Ran [0-9]+ frames' "$work/log.txt"
-export OMP_THREAD_LIMIT=1
-for f in "$work"/frames/*.png; do
-  n=$(basename "$f" .png | sed 's/^frame_0*//')
-  "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
-  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
-done > "$work/texts.txt"
+. "$(dirname "$0")/kova_read_frames.sh"
+read_frames "$work/frames" "$probe" "$work" > "$work/texts.txt" || exit 1
 awk '
   BEGIN { split("Zoe Max Rex Juno Ivy", driver, " ") }
   { text = substr($0, index($0, " ") + 1) }

@@ -69,7 +69,7 @@ KtErrorCode RaceResultsTable::insertFinal(RaceResult* n) {
   return 0;
 }
 
-RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord& record) {
+RaceResult* RaceResultsTable::takeResult(Entrant* entrant) {
   if (m_resultCount >= kMaxResults) {
     (void)KT_FAIL(KtErr::kNoMemory, "RaceResultsTable: a thirteenth result is refused");
     return nullptr;
@@ -77,6 +77,13 @@ RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord
   RaceResult& r = m_results[m_resultCount++];
   r = RaceResult{};
   r.entrant = entrant;
+  return &r;
+}
+
+RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord& record) {
+  RaceResult* taken = takeResult(entrant);
+  if (taken == nullptr) return nullptr;
+  RaceResult& r = *taken;
   r.position = record.position;
   r.points = record.points;
   r.bestLap = record.bestLap;
@@ -93,13 +100,9 @@ RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord
 }
 
 RaceResult* RaceResultsTable::addLeft(Entrant* entrant) {
-  if (m_resultCount >= kMaxResults) {
-    (void)KT_FAIL(KtErr::kNoMemory, "RaceResultsTable: a thirteenth result is refused");
-    return nullptr;
-  }
-  RaceResult& r = m_results[m_resultCount++];
-  r = RaceResult{};
-  r.entrant = entrant;
+  RaceResult* taken = takeResult(entrant);
+  if (taken == nullptr) return nullptr;
+  RaceResult& r = *taken;
   r.left = 1;
   r.bestLap = 1e38f;  // each device timed its laps from the others' states: none agrees exactly
   r.finishTime = std::numeric_limits<float>::infinity();

@@ -93,6 +93,8 @@ public:
   Entrant* liveAt(uint32_t i) const { return i < m_liveCount ? m_liveOrder[i]->entrant : nullptr; }
 
 private:
+  // The next free result, cleared and given its entrant; null (code 12) once twelve are in.
+  RaceResult* takeResult(Entrant* entrant);
   // Whether n goes before e in the order of the three selected comparators (primary, secondary,
   // tertiary), the grid breaking a tie of every one asked.
   bool goesBefore(const RaceResult& n, const RaceResult& e, uint32_t first, uint32_t second, uint32_t third) const;

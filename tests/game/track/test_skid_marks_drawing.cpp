@@ -36,30 +36,35 @@ protected:
     const uint32_t white = 0xFFFFFFFFu;
     ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 1.0f, 0), 0);
   }
+  // A strip along x above the middle (0.55 high) and a red-tinted blob below it, in screen space
+  // (identity projection) at depth z.
+  void drawStripAndBlob(float z) {
+    SkidMarksRenderer marks;
+    const int32_t strip = marks.allocateStrip(0);
+    for (float x : {-0.8f, -0.2f, 0.4f, 1.0f})
+      (void)marks.addStripPoint(strip, {x, 0.1f, z, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 1.0f);
+    ASSERT_EQ(marks.strips[strip].pointCount, 4u);
+    AOBlobRecord blob;
+    blob.freeFlag = 0;
+    blob.visible = 1;
+    blob.center = {0.0f, -0.5f, z, 0.0f};
+    blob.tangent = {1.0f, 0.0f, 0.0f, 0.3f};
+    blob.binormal = {0.0f, 1.0f, 0.0f, 0.3f};
+    blob.tintColour = {1.0f, 0.0f, 0.0f, 1.0f};
+    blob.mapping = {0.0f, 0.0f, 0.0f, 1.0f};
+    const KtMatrix4 identity;
+    ASSERT_EQ(drawing->drawStrip(marks.strips[strip], identity), 0);
+    ASSERT_EQ(drawing->drawBlob(blob, identity), 0);
+    EXPECT_EQ(device->gl().errors(), 0u);
+  }
   track_test::EffectMaterials materials;
   std::unique_ptr<SkidMarksDrawing> drawing;
 };
 
 TEST_P(SkidMarksOnScreen, AStripAndABlobReachThePixels) {
   start();
-  // Screen-space points (identity projection): a strip along x above the middle, 0.55 high.
-  SkidMarksRenderer marks;
-  const int32_t strip = marks.allocateStrip(0);
-  for (float x : {-0.8f, -0.2f, 0.4f, 1.0f})
-    (void)marks.addStripPoint(strip, {x, 0.1f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 1.0f);
-  ASSERT_EQ(marks.strips[strip].pointCount, 4u);
-  AOBlobRecord blob;
-  blob.freeFlag = 0;
-  blob.visible = 1;
-  blob.center = {0.0f, -0.5f, 0.0f, 0.0f};
-  blob.tangent = {1.0f, 0.0f, 0.0f, 0.3f};
-  blob.binormal = {0.0f, 1.0f, 0.0f, 0.3f};
-  blob.tintColour = {1.0f, 0.0f, 0.0f, 1.0f};
-  blob.mapping = {0.0f, 0.0f, 0.0f, 1.0f};
-  const KtMatrix4 identity;
-  ASSERT_EQ(drawing->drawStrip(marks.strips[strip], identity), 0);
-  ASSERT_EQ(drawing->drawBlob(blob, identity), 0);
-  EXPECT_EQ(device->gl().errors(), 0u);
+  drawStripAndBlob(0.0f);
+  ASSERT_FALSE(HasFatalFailure());
   // Clip (0.1, 0.4) lies between the strip's two inner points, both at full alpha: a film of
   // rubber, the white beneath showing through at a little over half.
   const KtGfxTestColour rubber = pixel(35, 33);
@@ -91,22 +96,8 @@ TEST_P(SkidMarksOnScreen, MarksUnderSomethingNearerAreHidden) {
   ASSERT_EQ(device->setRenderTargetSetup(ground, 1), 0);
   const uint32_t white = 0xFFFFFFFFu;
   ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 0.0f, 0), 0);
-  SkidMarksRenderer marks;
-  const int32_t strip = marks.allocateStrip(0);
-  for (float x : {-0.8f, -0.2f, 0.4f, 1.0f})
-    (void)marks.addStripPoint(strip, {x, 0.1f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 1.0f);
-  AOBlobRecord blob;
-  blob.freeFlag = 0;
-  blob.visible = 1;
-  blob.center = {0.0f, -0.5f, 0.5f, 0.0f};
-  blob.tangent = {1.0f, 0.0f, 0.0f, 0.3f};
-  blob.binormal = {0.0f, 1.0f, 0.0f, 0.3f};
-  blob.tintColour = {1.0f, 0.0f, 0.0f, 1.0f};
-  blob.mapping = {0.0f, 0.0f, 0.0f, 1.0f};
-  const KtMatrix4 identity;
-  ASSERT_EQ(drawing->drawStrip(marks.strips[strip], identity), 0);
-  ASSERT_EQ(drawing->drawBlob(blob, identity), 0);
-  EXPECT_EQ(device->gl().errors(), 0u);
+  drawStripAndBlob(0.5f);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(pixel(35, 33), (KtGfxTestColour{255, 255, 255, 255})) << "the strip";
   EXPECT_EQ(pixel(32, 12), (KtGfxTestColour{255, 255, 255, 255})) << "the blob";
   useScreen();
