@@ -206,6 +206,9 @@ TEST_F(FreshProfileDriverTest, TheDriverTabOpensDefaultAsTheDriverInUseAndItsCha
   start();
   (void)profile.unlocks.unlockItem(kUnlockDrivers, row("Default"));
   profile.driver.driver = -1;
+  // past the first run and every tutorial, whose hints hold the help row
+  profile.tutorials.completeNoofEvents = 2;
+  for (int32_t id = 2; id <= UiTutorialFlags::kLastShown; ++id) UiTutorials::markDone(id);
   settle();
   ASSERT_EQ(current(), 10);
   frames(2.0f);  // the licence bar comes in before the page takes input
