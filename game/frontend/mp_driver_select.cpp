@@ -380,8 +380,7 @@ void MP_DriverSelect::buildDriverList(int32_t forward) {
 }
 
 void MP_DriverSelect::buildRows() {
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
-  const int32_t current = profile != nullptr ? profile->driver.driver : -1;
+  const int32_t current = UiCommon::getCurrentDriver();
   for (int32_t i = 0; i < m_display.count && m_rowCount < kMaxRows - 1; ++i) {
     const int32_t row = m_display.rows[i];
     UiImageRef image;

@@ -279,6 +279,8 @@ void MP_EventSelect::activate(int32_t from, int32_t forward) {
   // the custom-event page hands its confirmed choice back through this flag: only that return keeps it
   if (UiFlowManager* flow = UiFlowManager::instance(); flow != nullptr && from != History::kCustomEvent)
     flow->customEventChosen = 0;
+  // the driver tab views the driver in use; the driver pages take it as the chosen one
+  if (UiCommon* common = UiCommon::instance()) common->resetSelectedDriver();
   resetGlobeAudio();
   // the perk and driver tutorials are due again only while their work is outstanding
   if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->refreshPending();

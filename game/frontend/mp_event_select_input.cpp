@@ -98,7 +98,7 @@ bool MP_EventSelect::dismissPrompt(bool tapped) {
   if (firstStage) {
     // the hint points at the driver button: only that button leads on
     if (overlays.getPressedHelpButton() != 5) return true;
-    if (UiCommon* common = UiCommon::instance()) common->selectedDriver = common->committedDriver;
+    if (UiCommon* common = UiCommon::instance()) common->committedDriver = common->selectedDriver;
     MenuPageHistory::instance().pushPage(MenuPageHistory::kDriverSummary, 1);
     overlays.clearHelpButtonsPressed();
     return true;
@@ -167,7 +167,7 @@ bool MP_EventSelect::pollHelpButtons() {
     return true;
   case 5:
     overlays.clearHelpButtonsPressed();
-    if (UiCommon* common = UiCommon::instance()) common->selectedDriver = common->committedDriver;
+    if (UiCommon* common = UiCommon::instance()) common->committedDriver = common->selectedDriver;
     MenuPageHistory::instance().pushPage(History::kDriverSummary, 1);
     return true;
   case 7: {

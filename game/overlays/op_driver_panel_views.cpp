@@ -72,7 +72,7 @@ void OP_DriverPanel::showDriver(int32_t driver, int32_t option) {
   for (int32_t hidden : {kCustomRoot, kSummaryRoot, kEquipmentRoot}) showChild(hidden, false);
   const UiCommon* common = UiCommon::instance();
   const PlayerProfile* profile = UiCommon::getLeadProfile();
-  const bool current = profile != nullptr && driver == profile->driver.driver;
+  const bool current = driver >= 0 && driver == UiCommon::getCurrentDriver();
   if (driver == kMoreDrivers) {
     // the pill shows what it says; a key would reach the screen untranslated
     setPillText(UiCommon::localised("lng_get_more_drivers"));
@@ -142,7 +142,7 @@ void OP_DriverPanel::showEquipment(int32_t option) {
       setPriceButton("lng_buy_driver", price, currency);
     } else {
       buy->setStyle(kBuyStyle);
-      const bool current = profile != nullptr && profile->driver.driver == driver;
+      const bool current = driver >= 0 && driver == UiCommon::getCurrentDriver();
       buy->setText(current ? "lng_driver_change" : "lng_use_driver", true);
     }
   }

@@ -3,7 +3,6 @@
 
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "framework/player.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_input.h"
@@ -65,9 +64,8 @@ void OP_DriverPortrait::activate(int32_t a, int32_t b) {
   refreshPortrait();
   if (UiControl* image = child(kDriverImage)) image->setShown(1), image->setIconShown(false);
   const UiCommon* common = UiCommon::instance();
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
   // the tick is decided here only: a later selection moves the picture, not the tick
-  const bool current = common != nullptr && profile != nullptr && profile->driver.driver == common->getSelectedDriver();
+  const bool current = common != nullptr && common->getSelectedDriver() >= 0 && UiCommon::getCurrentDriver() == common->getSelectedDriver();
   if (UiControl* tick = child(kIconTick)) tick->setShown(current ? 1 : 0);
 }
 

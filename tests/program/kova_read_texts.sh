@@ -9,8 +9,8 @@
 # results list every kart's place, driver and time. Then the driver pages, drawn: a profile past
 # the first-run tutorials (two self-played races and a first visit of event select) is walked by
 # touch to the summary of the driver in use and the kart page, and their frames are read: the
-# summary names the driver, its perks and equipment and the main button; the kart page its livery,
-# its info and the main button.
+# summary names the driver, its perks and equipment and, the driver being in use, offers to change
+# driver; the kart page its livery, its info and the main button.
 # Each frame is read as the probe prepares it (its texts black on white, twice the size, without
 # the alpha the dump keeps) in sparse-text mode.
 #   kova_read_texts.sh KOVA SOURCE WORK FRAMES PROBE
@@ -82,7 +82,7 @@ done > "$drivers/texts.txt"
 awk '
   { text = substr($0, index($0, " ") + 1) }
   /lng_/ { print "KEY_SHOWN on a driver page at frame " $1 ": " text }
-  text ~ /Perks/ && text ~ /Equipment/ && text ~ /Zoe|Max|Rex|Juno|Ivy/ && text ~ /Driver/ { summary = 1 }
+  text ~ /Perks/ && text ~ /Equipment/ && text ~ /Zoe|Max|Rex|Juno|Ivy/ && text ~ /Change Driver/ { summary = 1 }
   text ~ /Kart/ && text ~ /Info/ { kart = 1 }
   END {
     if (summary) print "DRIVER_SUMMARY_READ"

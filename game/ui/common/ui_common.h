@@ -118,6 +118,12 @@ public:
   // ----- player, event and cup queries (ui_common_queries.cpp) -----
   static constexpr int32_t kTooManyPerks = 200;
   static int32_t getDefaultDriverIndex();
+  // The driver row a profile races with: its choice when that is a row of the driver table; a
+  // profile that never chose one (-1) races with the "Default" driver, or row 0 when no driver
+  // has that name. -1 with an empty driver table.
+  static int32_t getProfileDriver(const PlayerProfile* profile);
+  // The lead profile's driver as above; -1 without a lead profile.
+  static int32_t getCurrentDriver();
   void resetSelectedDriver();
   static void validateProfileDriver();
   // Localised, the key when untranslated; null for a null driver or one without a livery.

@@ -111,9 +111,23 @@ int32_t UiCommon::getDefaultDriverIndex() {
   return database != nullptr ? database->findDriverInfoIndex("Default") : -1;
 }
 
+int32_t UiCommon::getProfileDriver(const PlayerProfile* profile) {
+  const int32_t rows = static_cast<int32_t>(databaseRowCount<DriverInfoDatabaseEntry>());
+  if (profile != nullptr && profile->driver.driver >= 0 && profile->driver.driver < rows) return profile->driver.driver;
+  if (rows == 0) return -1;
+  // the pages, the panel and the race all take the same driver for a profile without a choice
+  const int32_t standard = getDefaultDriverIndex();
+  return standard >= 0 ? standard : 0;
+}
+
+int32_t UiCommon::getCurrentDriver() {
+  const PlayerProfile* profile = getLeadProfile();
+  return profile != nullptr ? getProfileDriver(profile) : -1;
+}
+
 void UiCommon::resetSelectedDriver() {
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
-  selectedDriver = profile != nullptr && profile->driver.driver >= 0 ? profile->driver.driver : getDefaultDriverIndex();
+  const int32_t driver = getProfileDriver(getLeadProfile());
+  selectedDriver = driver >= 0 ? driver : 0;
 }
 
 void UiCommon::validateProfileDriver() {

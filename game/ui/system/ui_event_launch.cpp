@@ -323,7 +323,7 @@ void UiFlowManager::fillDriverCandidates() {
     bool human = false;
     for (const RaceEntrantPtr& record : RaceEntrants::get().entrants)
       human = human || (record->player != nullptr && !record->aiDriven &&
-                        (record->player->profile != nullptr ? record->player->profile->driver.driver : 0) == static_cast<int32_t>(i));
+                        UiCommon::getProfileDriver(record->player->profile) == static_cast<int32_t>(i));
     if (!human) (void)driverCandidates.append(static_cast<int32_t>(i));
   }
 }
@@ -338,9 +338,9 @@ void UiFlowManager::assignCareerDrivers() {
     RaceEntrantSlot& entrant = *record;
     int32_t driver = -1;
     if (entrant.player != nullptr && !entrant.aiDriven) {
-      // A human's selection, row 0 when it is outside the table.
-      driver = entrant.player->profile != nullptr ? entrant.player->profile->driver.driver : 0;
-      if (driver < 0 || static_cast<uint32_t>(driver) >= databaseRowCount<DriverInfoDatabaseEntry>()) driver = 0;
+      // A human's selection; without one (or outside the table) the driver the front end shows in use.
+      driver = UiCommon::getProfileDriver(entrant.player->profile);
+      if (driver < 0) driver = 0;
       giveDriver(entrant, driver);
       continue;
     }

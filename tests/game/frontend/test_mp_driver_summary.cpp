@@ -1,11 +1,13 @@
 // mp_fe_driver_summary: back and the driver details, taking a driver into use or buying it (and a
 // purchase that falls short), perk slots of locked drivers, the first-perk tutorial's award, the
-// tutorial hints, and the kart and outfit pages reached from the driver in use.
+// tutorial hints, the kart and outfit pages reached from the driver in use, and the driver in
+// use of a profile that never chose one.
 #include "driver_pages_world.h"
 
 #include "frontend/mp_driver_perks.h"
 #include "frontend/mp_driver_select.h"
 #include "frontend/mp_driver_summary.h"
+#include "ui/controls/ui_driver_buttons.h"
 
 namespace {
 class DriverSummaryTest : public DriverPagesWorld {
@@ -187,5 +189,47 @@ TEST_F(DriverSummaryTest, TheDriverInUseReachesItsOutfitAndKartPages) {
   pressPanel(OP_DriverPanel::kKartArea);
   settle();
   EXPECT_EQ(current(), 15) << "another driver's summary has no kart page";
+}
+
+// A profile that never chose a driver races with Default; here Default is not the first row, so
+// nothing may read "no driver" as row 0.
+class FreshProfileDriverTest : public DriverPagesWorld {
+protected:
+  void SetUp() override {
+    DriverPagesWorld::SetUp();
+    addDrivers({{"Owned", 2, "packOwned"}, {"Default", 0}, {"Star", 4, "packStar"}});
+    addPacks({{"packOwned", 10, 0, "Driver", "Owned"}, {"packStar", 40, 0, "Driver", "Star"}});
+  }
+};
+
+TEST_F(FreshProfileDriverTest, TheDriverTabOpensDefaultAsTheDriverInUseAndItsChangeOpensTheList) {
+  start();
+  (void)profile.unlocks.unlockItem(kUnlockDrivers, row("Default"));
+  profile.driver.driver = -1;
+  // past the first run and every tutorial, whose hints hold the help row
+  profile.tutorials.completeNoofEvents = 2;
+  for (int32_t id = 2; id <= UiTutorialFlags::kLastShown; ++id) UiTutorials::markDone(id);
+  settle();
+  ASSERT_EQ(current(), 10);
+  frames(2.0f);  // the licence bar comes in before the page takes input
+  EXPECT_EQ(common.getSelectedDriver(), row("Default"));
+  pressHelp(5);
+  settle();
+  ASSERT_EQ(current(), 15);
+  EXPECT_EQ(common.getSelectedDriver(), row("Default"));
+  EXPECT_TRUE(page<MP_DriverSummary>(15).isViewingChosen());
+  EXPECT_STREQ(panelButtonText(), "lng_driver_change");
+  pressPanel(OP_DriverPanel::kMainButton);
+  settle();
+  ASSERT_EQ(current(), 14) << "a change opens the driver list";
+  EXPECT_EQ(profile.driver.driver, -1) << "nothing taken into use";
+  MP_DriverSelect& select = page<MP_DriverSelect>(14);
+  ASSERT_GT(select.getRowCount(), 1);
+  for (int32_t r = 0; r < select.getRowCount(); ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(select.getRowButton(r)->getTickShown(), select.getRowValue(r) == row("Default")) << "the tick on the driver in use";
+  }
+  EXPECT_EQ(select.getRowValue(0), row("Default")) << "the chosen driver leads the list";
+  EXPECT_EQ(panelButtonText(), nullptr) << "the driver in use has no view button";
 }
 } // namespace

@@ -17,8 +17,10 @@ using P = OP_DriverPanel;
 
 class OpDriverPanelTest : public DriverOverlaysWorld {
 protected:
-  void begin() {
+  // effectKey: the outfit of the Default driver wears that jumpsuit.
+  void begin(const char* effectKey = nullptr) {
     addDrivers({"Default", "Rex", "Juno"});
+    if (effectKey != nullptr) text(row("driver_liveries", "DriverLivery", 0) + ".EffectKey", effectKey);
     startDrivers();
     (void)profile.unlocks.unlockItem(kUnlockDrivers, 0);
     (void)profile.unlocks.unlockItem(kUnlockDrivers, 2);
@@ -335,5 +337,62 @@ TEST_F(OpDriverPanelTest, AFingerOnAShownButtonIsThePanelsUntilThePanelGoes) {
   EXPECT_FALSE(panel().isUnderTouch()) << "the panel went off";
   touch(KtTouchEvent::kEnded, 0.05f, 0.05f);
   step();
+}
+
+TEST_F(OpDriverPanelTest, AProfileThatNeverChoseADriverHasDefaultInUse) {
+  begin();
+  const struct {
+    const char* name;
+    int32_t profileDriver, viewed;
+    bool inUse;
+  } cases[] = {{"none chosen, Default viewed", -1, 0, true},
+               {"none chosen, another viewed", -1, 2, false},
+               {"Juno chosen, Juno viewed", 2, 2, true},
+               {"Juno chosen, Default viewed", 2, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile.driver.driver = c.profileDriver;
+    open(14, c.viewed);
+    EXPECT_EQ(panel().button(P::kBuyButton)->isShown(), !c.inUse) << "the driver in use has no view button";
+    EXPECT_EQ(std::string(panel().getPillText()).find("(lng_selected)") != std::string::npos, c.inUse);
+    open(15, c.viewed);
+    EXPECT_STREQ(panel().button(P::kBuyButton)->getTextKey(), c.inUse ? "lng_driver_change" : "lng_use_driver");
+    EXPECT_EQ(profile.driver.driver, c.profileDriver) << "showing changes nothing";
+  }
+}
+
+TEST_F(OpDriverPanelTest, TheDetailsAnswerAPowerupOfTheOutfitWithItsRowInThePowerupTable) {
+  // the jumpsuit lists Seeker (flag 1) and Ricochet (flag 2), in the icons' order
+  addPowerups({{"Boost", true, 0}, {"Ricochet", true, 1}, {"Seeker", true, 2}});
+  JumpsuitDescription suit;
+  suit.AddrId = 77, suit.WeaponFlags = 0x0003;
+  begin("77");
+  ASSERT_EQ(JumpsuitDatabase::get()->jumpsuits.map().insert(77, &suit), 0);
+  MarkerControl& second = bindMarkerTo(kPanel, "equipment_powerup1", {0.4f, 0.5f, 0.5f, 0.6f});
+  MarkerControl& third = bindMarkerTo(kPanel, "equipment_powerup2", {0.5f, 0.5f, 0.6f, 0.6f});
+  open(15, 0);
+  panel().setMode(P::kDetailsOpening);
+  settle();
+  ASSERT_EQ(panel().getMode(), P::kDetails);
+  EXPECT_NE(second.getShown(), 0);
+  EXPECT_EQ(third.getShown(), 0) << "the outfit has two power-ups";
+  const struct {
+    const char* name;
+    float x, y, toX, toY;
+    int32_t result, powerup;
+  } taps[] = {{"the first icon: Seeker", 0.35f, 0.55f, -1.0f, -1.0f, P::kPowerup, 2},
+              {"the second icon: Ricochet", 0.45f, 0.55f, -1.0f, -1.0f, P::kPowerup, 1},
+              {"the empty third place", 0.55f, 0.55f, -1.0f, -1.0f, P::kPowerup, -1},
+              {"begun on an icon, ended on another", 0.35f, 0.55f, 0.45f, 0.55f, P::kPowerup, -1},
+              {"begun outside, ended in the panel", 0.9f, 0.9f, 0.45f, 0.55f, P::kPowerup, -1},
+              {"wholly outside the panel", 0.9f, 0.9f, 0.95f, 0.95f, P::kTapOutside, -1}};
+  for (const auto& t : taps) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(tapAndPoll(15, t.x, t.y, t.toX, t.toY), t.result);
+    if (t.result == P::kPowerup) {
+      EXPECT_EQ(panel().getSelectedPowerup(), t.powerup);
+    }
+  }
+  (void)JumpsuitDatabase::get()->jumpsuits.map().erase(77u);
 }
 } // namespace

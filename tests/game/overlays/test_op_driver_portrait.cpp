@@ -138,4 +138,26 @@ TEST_F(OpDriverPortraitTest, LayersAndTaps) {
     EXPECT_FALSE(portrait().isTapped()) << "the next frame has no touch";
   }
 }
+
+TEST_F(OpDriverPortraitTest, TheTickMarksTheDriverInUseAndAProfileThatNeverChoseOneUsesDefault) {
+  begin("0");
+  const struct {
+    const char* name;
+    int32_t profileDriver, selected;
+    bool tick;
+  } cases[] = {{"none chosen, Default selected", -1, 0, true},
+               {"none chosen, another selected", -1, 1, false},
+               {"Rex chosen and selected", 1, 1, true},
+               {"Rex chosen, Default selected", 1, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    profile.driver.driver = c.profileDriver;
+    common().selectedDriver = c.selected;
+    show(false);
+    frame(0.0f);
+    EXPECT_EQ(tick->getShown() != 0, c.tick);
+    hide(false);
+    frame(0.0f);
+  }
+}
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -249,4 +251,38 @@ TEST_F(UiDriverQueries, PostEventPromptNeedsAResultAndAnotherDriver) {
   UiAutomation::s_running = false;
 }
 
+} // namespace
+
+namespace {
+// The driver a profile races with, by the driver table's names and the profile's choice: the
+// pages, the panel and the race read it through UiCommon::getProfileDriver.
+struct ProfileDriverCase {
+  const char* name;
+  std::vector<std::string> drivers;
+  int32_t chosen, expected;
+};
+
+class UiProfileDriver : public UiTestWorld, public ::testing::WithParamInterface<ProfileDriverCase> {};
+
+TEST_P(UiProfileDriver, AChoiceInTheTableStandsElseDefaultElseTheFirstRow) {
+  collection("driver_info", "DriverInfo", GetParam().drivers);
+  build();
+  profile.driver.driver = GetParam().chosen;
+  EXPECT_EQ(UiCommon::getProfileDriver(&profile), GetParam().expected);
+  EXPECT_EQ(UiCommon::getCurrentDriver(), GetParam().expected) << "the lead profile's";
+  common.resetSelectedDriver();
+  EXPECT_EQ(common.getSelectedDriver(), GetParam().expected) << "the front end views it";
+  EXPECT_EQ(profile.driver.driver, GetParam().chosen) << "reading it changes nothing";
+  players.setLeadPlayer(nullptr);
+  EXPECT_EQ(UiCommon::getCurrentDriver(), -1) << "no lead profile";
+}
+
+const ProfileDriverCase kProfileDriverCases[] = {
+    {"ChosenDriver", {"Zoe", "Default", "Max"}, 2, 2},
+    {"NoneChosenIsDefault", {"Zoe", "Default", "Max"}, -1, 1},
+    {"OutsideTheTableIsDefault", {"Zoe", "Default", "Max"}, 7, 1},
+    {"NoDefaultIsTheFirstRow", {"Zoe", "Max"}, -1, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Drivers, UiProfileDriver, ::testing::ValuesIn(kProfileDriverCases),
+                         [](const ::testing::TestParamInfo<ProfileDriverCase>& info) { return std::string(info.param.name); });
 } // namespace
