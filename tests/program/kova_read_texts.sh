@@ -11,8 +11,6 @@
 # touch to the summary of the driver in use and the kart page, and their frames are read: the
 # summary names the driver, its perks and equipment and, the driver being in use, offers to change
 # driver; the kart page its livery, its info and the main button.
-# Each frame is read as the probe prepares it (its texts black on white, twice the size, without
-# the alpha the dump keeps) in sparse-text mode.
 #   kova_read_texts.sh KOVA SOURCE WORK FRAMES PROBE
 set -u
 kova=$1 source=$2 work=$3 frames=$4 probe=$5
@@ -22,13 +20,8 @@ mkdir -p "$work/docs" "$work/frames" || exit 2
 "$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames "$frames" \
   --dump-frames "$work/frames" --dump-every 50 > "$work/log.txt" 2>&1 || { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Hud: message lng_hud_msg_finish shows|Ran [0-9]+ frames' "$work/log.txt"
-# one OCR thread a frame: the machine is shared
-export OMP_THREAD_LIMIT=1
-for f in "$work"/frames/*.png; do
-  n=$(basename "$f" .png | sed 's/^frame_0*//')
-  "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
-  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
-done > "$work/texts.txt"
+. "$(dirname "$0")/kova_read_frames.sh"
+read_frames "$work/frames" "$probe" "$work" > "$work/texts.txt" || exit 1
 awk '
   BEGIN { split("Zoe Max Rex Juno Ivy", driver, " ") }
   { text = substr($0, index($0, " ") + 1) }
@@ -74,11 +67,7 @@ sh "$source/tests/program/kova_run_until.sh" "$drivers/walk.txt" 'Menu: page 17 
   "$kova" --resources "$source" --documents "$drivers/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames 3600 \
   --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$drivers/frames" --dump-every 100 ||
   { echo "kova exit $?"; exit 1; }
-for f in "$drivers"/frames/*.png; do
-  n=$(basename "$f" .png | sed 's/^frame_0*//')
-  "$probe" "$f" --for-ocr "$work/luma.pgm" || exit 1
-  echo "${n:-0} $(tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ')"
-done > "$drivers/texts.txt"
+read_frames "$drivers/frames" "$probe" "$work" > "$drivers/texts.txt" || exit 1
 awk '
   { text = substr($0, index($0, " ") + 1) }
   /lng_/ { print "KEY_SHOWN on a driver page at frame " $1 ": " text }
