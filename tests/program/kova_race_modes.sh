@@ -77,8 +77,8 @@ echo "$modes" | {
           if (x[1] != "false") why = why " winner_eliminated"
           for (i = 2; i <= n; i++) {
             if (x[i] != "true") why = why " not_marked_" i
-            # a lap it finished before it went out: within its time, and a whole lap (the winner's
-            # best lap is one; no kart drives one in under four fifths of it)
+            # a lap it finished before it went out: within its time, and a whole lap (no kart drives
+            # one in under four fifths of the best lap of the winner)
             if (b[i] != "null" && (b[i] + 0 > t[i] + 0.001 || (b[1] != "null" && b[i] + 0 < 0.8 * b[1]))) why = why " best_lap_not_a_lap_" i
             if (i > 2 && t[i] + 0 > t[i - 1] + 0) why = why " out_later_placed_lower_" i
           }

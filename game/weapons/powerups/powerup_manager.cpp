@@ -163,7 +163,7 @@ int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
       result = weightingTable.selectKind(input, phase, position, excludedKind);
       // the draw behind the pick-up; what the kart holds follows in the plain log
       if (KtLog::frameTraces())
-        KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u position %u: %s x%d\n", kart.kartIndex, phase, position,
+        KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u row %u: %s x%d\n", kart.kartIndex, phase, position,
                           kindName(result.kind), result.count);
     }
   }

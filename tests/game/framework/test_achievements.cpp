@@ -187,6 +187,7 @@ TEST_F(Achievements, TheSignInEventReloadsAndReportsTheProfileAgain) {
   EXPECT_EQ(service->storedPercent(""), 100.0f) << "reported under the empty identifier";
   EXPECT_TRUE(log.contains("[ACHIEVEMENTS] load Achievements succeeded \n")) << log.text();
   KtCaptureLog again;
+  KtLog::setFrameTraces(true);  // a request and its refusal are --log-frames lines
   MessageRecord record;
   MessageSystem::get()->post(&record, "SignInGameCentreProcessEnded", sizeof(record));
   EXPECT_FALSE(GameCenterAchievement::get()->isLoaded()) << "reinitialised";
@@ -196,6 +197,7 @@ TEST_F(Achievements, TheSignInEventReloadsAndReportsTheProfileAgain) {
   // for again and the service keeps its value.
   EXPECT_TRUE(again.contains("Queue Progress for achievementName =  with progress = 100.000000 \n")) << again.text();
   EXPECT_TRUE(again.contains("Queue progression 100.000000 for Achievement  rejected")) << again.text();
+  KtLog::setFrameTraces(false);
   PlayersSystem::get()->setLeadPlayer(nullptr);
 }
 
