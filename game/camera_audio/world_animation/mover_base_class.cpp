@@ -438,8 +438,7 @@ void MoverBaseClass::updateContacts(float dt) {
       for (uint32_t j = 0; j < previousContactCount; ++j) known = known || previousContacts[j] == kart;
       if (!known) {
         if (KtLog::frameTraces() || touchLogged == 0)
-          KtLog::outputArgs("GAME", "Mover %s: kart %d touches it%s\n", getName(), kart->kartIndex,
-                            KtLog::frameTraces() ? "" : " (further touches with --log-frames)");
+          KtLog::outputArgs("GAME", "Mover %s: kart %d touches it\n", getName(), kart->kartIndex);
         touchLogged = 1;
         if (manager != nullptr) manager->reportContact(getName(), kart);
       }
