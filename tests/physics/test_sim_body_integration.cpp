@@ -301,21 +301,6 @@ TEST_F(SimBodyTest, DecelerationAndLimits) {
   world->destroyObject(handle);
 }
 
-// A body whose template sets no limit still stops speeding up at the one for every body: a fall
-// that lasts as long as the world runs keeps its direction and a physical speed.
-TEST_F(SimBodyTest, EveryBodyKeepsBelowTheSpeedOfAnyBody) {
-  KtPhysicsRigidBody* handle = massBody(1.0f);
-  Body* b = handle->getRecord();
-  b->linearVelocity = {0.0f, -3000.0f, 4000.0f, 0.0f};
-  Body::clampVelocities(b);
-  EXPECT_NEAR(b->linearVelocity.y, -0.6f * Body::kMaxLinearSpeedOfAnyBody, 1e-3f);
-  EXPECT_NEAR(b->linearVelocity.z, 0.8f * Body::kMaxLinearSpeedOfAnyBody, 1e-3f);
-  b->linearVelocity = {0.0f, -20.0f, 0.0f, 0.0f};
-  Body::clampVelocities(b);
-  EXPECT_EQ(b->linearVelocity.y, -20.0f) << "a speed below it is left alone";
-  world->destroyObject(handle);
-}
-
 } // namespace
 
 namespace {

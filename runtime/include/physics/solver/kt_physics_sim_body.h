@@ -140,10 +140,7 @@ public:
   static void syncTransforms(KtPhysicsSimBody* body, int32_t mode);
   static void applyWorldForces(KtPhysicsSimBody* body, float dt, const KtVector4& gravity);
   static void applyDeceleration(KtPhysicsSimBody* body, float dt);
-  // Linear speed held to the body's limit and to kMaxLinearSpeedOfAnyBody; angular speed per axis.
   static void clampVelocities(KtPhysicsSimBody* body);
-  // No body moves faster (m/s), whatever its template: far past any kart, car or thrown weapon.
-  static constexpr float kMaxLinearSpeedOfAnyBody = 500.0f;
   // 1 when the body has been quiet for its time to sleep.
   static int32_t updateSleepTimer(KtPhysicsSimBody* body, float dt);
   static int32_t hasFreezeDistance(const KtPhysicsSimBody* body);

@@ -7,7 +7,6 @@
 #include "physics/solver/kt_physics_joint_base.h"
 #include "physics/solver/kt_physics_simulation.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -213,11 +212,9 @@ void KtPhysicsSimBody::applyDeceleration(KtPhysicsSimBody* body, float dt) {
 }
 
 void KtPhysicsSimBody::clampVelocities(KtPhysicsSimBody* body) {
-  // The template's limit, and past it one for every body: without drag a fall or a runaway force
-  // would speed a body up for as long as the world runs.
-  const float limit = std::min(body->maxLinearSpeed, kMaxLinearSpeedOfAnyBody);
+  const float limit = body->maxLinearSpeed;
   const float v2 = dot3(body->linearVelocity, body->linearVelocity);
-  if (v2 > limit * limit) body->linearVelocity = scale(body->linearVelocity, limit / std::sqrt(v2));
+  if (limit < FLT_MAX && v2 > limit * limit) body->linearVelocity = scale(body->linearVelocity, limit / std::sqrt(v2));
   const float* m = body->maxAngularSpeed;
   if (!(m[0] < FLT_MAX || m[1] < FLT_MAX || m[2] < FLT_MAX)) return;
   const KtVector4 local = toLocalDirection(body->comFrame, body->angularVelocity);
