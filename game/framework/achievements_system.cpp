@@ -154,7 +154,7 @@ void GameCenterAchievement::queueAchievementProgress(const char* identifier, flo
                   identifier);
     achievement.percent = percent;
     m_progressQueue.push_back(achievement);
-  } else {
+  } else if (KtLog::frameTraces()) {  // no gain: a repeat, as each step of a counter asks again
     KtLog::output("[ACHIEVEMENTS] Queue progression %f for Achievement %s rejected \n", static_cast<double>(percent),
                   identifier);
   }
@@ -245,8 +245,10 @@ KtErrorCode GameCenterAchievement_reinit() {
 }
 
 KtErrorCode GameCenterAchievement_queue(const char* identifier, float percent) {
-  KtLog::output("[ACHIEVEMENTS] Queue Progress for achievementName = %s with progress = %f \n", identifier,
-                static_cast<double>(percent));
+  // the accepted progress is logged below; every request with --log-frames
+  if (KtLog::frameTraces())
+    KtLog::output("[ACHIEVEMENTS] Queue Progress for achievementName = %s with progress = %f \n", identifier,
+                  static_cast<double>(percent));
   if (g_gameCenter == nullptr) return KtError::setLast(KtErr::kMissingObject);
   g_gameCenter->queueAchievementProgress(identifier, percent);
   return 0;

@@ -77,6 +77,9 @@ public:
   int32_t lastDamageKind = kNoKind;
   KartRepairSource* repairSource = nullptr;  // the running repair object, null without one
   int32_t repairKind = 0;  // 1 pit, 2 pick-up
+  // A pit repair was refused for want of stars and the log said so: the kart's further asks and
+  // refusals in the pit lane are --log-frames lines until it affords one.
+  bool pitRefusalLogged = false;
 
 private:
   void setAmount(float value);

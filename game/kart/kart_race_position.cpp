@@ -71,8 +71,9 @@ void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pen
   raceDistance = loaded() ? lapLength() * static_cast<float>(lap) + lapDistance : 0.0f;
   lastUpdateTime = raceTime;
   if (lap > highestLap) {
-    KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
-                      static_cast<double>(lapDistance));
+    if (followedInLog())
+      KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
+                        static_cast<double>(lapDistance));
     if (MessageSystem* bus = MessageSystem::get()) {
       KartLapMessage message;
       message.kart = kart;
@@ -114,10 +115,17 @@ bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) cons
   return mine < theirs || (mine == theirs && kart->kartIndex < other.kartIndex);
 }
 
+bool KartRacePosition::followedInLog() const {
+  // --log follows kart 0 (the lead player's); the field's every lap and place come with --log-frames,
+  // each kart's place at each lap's end is in the race's own lines
+  return KtLog::frameTraces() || kart == nullptr || kart->kartIndex == 0;
+}
+
 void KartRacePosition::postPositionChanged() {
   // counted from 1 in the log, as players count places
-  KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position + 1,
-                    previousPosition + 1);
+  if (followedInLog())
+    KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position + 1,
+                      previousPosition + 1);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
     message.kart = kart;

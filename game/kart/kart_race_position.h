@@ -61,4 +61,6 @@ private:
   // Whether other ranks ahead of the owner by distance (mine and theirs), eliminations first.
   bool isAhead(const Kart& other, float mine, float theirs) const;
   void postPositionChanged();
+  // Whether the plain log tells this kart's laps and places (kart 0's), or every kart's with --log-frames.
+  bool followedInLog() const;
 };

@@ -1096,7 +1096,8 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
     // fewer than the lap under way (and the first lap's time runs from the green light).
     const int32_t done = kart->progress.lap > 0 ? kart->progress.lap - 1 : 0;
-    if (done <= m_laps[i]) continue;
+    // a kart out of the race drives on: its laps after it went out are neither done nor finished
+    if (done <= m_laps[i] || kart->progress.eliminated != 0) continue;
     m_laps[i] = done;
     if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,

@@ -6,7 +6,8 @@
 #                a later time marked estimated; no two karts share a time; a best lap is a lap
 #                (never longer than the one-lap race's time)
 #   elimination  every kart but the winner marked eliminated, placed by when it went out (the
-#                later, the better), its time the moment it went out
+#                later, the better), its time the moment it went out, its best lap one it
+#                finished before then (none when it finished none)
 #   score modes  the mode's scores written, in place order, someone scoring (total racing's
 #                badges may give nobody a point in one lap)
 #   time trial   one kart, its laps' time, not estimated
@@ -76,6 +77,9 @@ echo "$modes" | {
           if (x[1] != "false") why = why " winner_eliminated"
           for (i = 2; i <= n; i++) {
             if (x[i] != "true") why = why " not_marked_" i
+            # a lap it finished before it went out: within its time, and a whole lap (no kart drives
+            # one in under four fifths of the best lap of the winner)
+            if (b[i] != "null" && (b[i] + 0 > t[i] + 0.001 || (b[1] != "null" && b[i] + 0 < 0.8 * b[1]))) why = why " best_lap_not_a_lap_" i
             if (i > 2 && t[i] + 0 > t[i - 1] + 0) why = why " out_later_placed_lower_" i
           }
         }

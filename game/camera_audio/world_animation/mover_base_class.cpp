@@ -234,7 +234,11 @@ void MoverBaseClass::update(float raceTime) {
     fire(MoverEvents::kPassEnd);
     ++passes;
     ++passCount;
-    KtLog::outputArgs("GAME", "Mover %s: pass %u ends at %.2f\n", getName(), passCount, raceTime);
+    // a looping mover's first passes in the plain log, every one with --log-frames
+    constexpr uint32_t kPlainPasses = 2;
+    if (KtLog::frameTraces() || passCount <= kPlainPasses)
+      KtLog::outputArgs("GAME", "Mover %s: pass %u ends at %.2f%s\n", getName(), passCount, raceTime,
+                        !KtLog::frameTraces() && passCount == kPlainPasses ? " (further passes with --log-frames)" : "");
     // A pass that took no time would never end the step: one pass per update then.
     if (!(budget < budgetAtPassStart) || passes >= kMaxPassesPerUpdate) break;
     budgetAtPassStart = budget;
@@ -347,9 +351,21 @@ int32_t MoverBaseClass::collide(Kart* kart) {
     events->writeNodeData(MoverEvents::kCollidedKart, &index, sizeof(index));
     events->writeNodeData(MoverEvents::kCollidedKartState, &state, sizeof(state));
   }
-  KtLog::outputArgs("GAME", "Mover %s: hits kart %d\n", getName(), kart->kartIndex);
+  logHit(kart->kartIndex);
   fire(MoverEvents::kOnCollision);
   return 1;
+}
+
+void MoverBaseClass::logHit(int32_t kartIndex) {
+  // a mover sweeps the same karts lap after lap: each pair's first hit in the plain log
+  const uint32_t bit = kartIndex >= 0 && kartIndex < 32 ? 1u << kartIndex : 0u;
+  if (KtLog::frameTraces()) {
+    KtLog::outputArgs("GAME", "Mover %s: hits kart %d\n", getName(), kartIndex);
+  } else if (bit != 0 && (hitsLogged & bit) == 0) {
+    KtLog::outputArgs("GAME", "Mover %s: hits kart %d%s\n", getName(), kartIndex,
+                      hitsLogged == 0 ? " (a kart's further hits with --log-frames)" : "");
+    hitsLogged |= bit;
+  }
 }
 
 void MoverBaseClass::ghostForRocket() {
@@ -421,7 +437,9 @@ void MoverBaseClass::updateContacts(float dt) {
       bool known = false;
       for (uint32_t j = 0; j < previousContactCount; ++j) known = known || previousContacts[j] == kart;
       if (!known) {
-        KtLog::outputArgs("GAME", "Mover %s: kart %d touches it\n", getName(), kart->kartIndex);
+        if (KtLog::frameTraces() || touchLogged == 0)
+          KtLog::outputArgs("GAME", "Mover %s: kart %d touches it\n", getName(), kart->kartIndex);
+        touchLogged = 1;
         if (manager != nullptr) manager->reportContact(getName(), kart);
       }
       if (settings != nullptr && settings->SlowOnCollision != 0) kart->applyMoverSlowdown();

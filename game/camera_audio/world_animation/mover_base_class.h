@@ -118,9 +118,13 @@ public:
   KtVector4 worldBoundsMin, worldBoundsMax, localBoundsMin, localBoundsMax, previousPosition, currentPosition;
   float loopTime = 0.0f;
   uint32_t passCount = 0;  // passes completed since activation (for the log and tests)
+  // Karts (by index, below 32) whose first hit the plain log told; later ones are --log-frames lines.
+  uint32_t hitsLogged = 0;
+  uint8_t touchLogged = 0;  // the plain log tells the first touch only
 
 protected:
   void fire(uint32_t eventId);
+  void logHit(int32_t kartIndex);
   // The event inputs, by the role and the host-control rule.
   KtErrorCode onEvent(uint32_t eventId, KtWorldObjectNode* sender);
   // "ChangeSpeed": the sending graph's "NewSpeed" becomes StartSpeed (nothing when unbound).

@@ -65,7 +65,10 @@ KtErrorCode WeaponSpawnerComponent::onSpawnWeapon(uint32_t, KtWorldObjectNode*) 
   record.kind = static_cast<int32_t>(kSpawnKind);
   record.hasSpawnTransform = 1;
   ++spawned;
-  KtLog::outputArgs("GAME", "WeaponSpawner %s: fires a %s\n", name, kWeaponTypes[weaponType]);
+  // it fires on a timer all race: the first shot in the plain log, every one with --log-frames
+  record.quiet = spawned > 1 ? 1 : 0;
+  if (KtLog::frameTraces() || spawned == 1)
+    KtLog::outputArgs("GAME", "WeaponSpawner %s: fires a %s\n", name, kWeaponTypes[weaponType]);
   (void)system->spawnWeapon(static_cast<int32_t>(weaponType), record);  // not kept
   return 0;
 }

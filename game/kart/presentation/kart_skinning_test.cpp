@@ -203,6 +203,14 @@ void KartSkinningTest::logFirstKart(const char* format, Args... args) const {
   if (kart == nullptr || kart->kartIndex != 0) return;
   char line[160];
   std::snprintf(line, sizeof(line), format, args...);
+  if (!KtLog::frameTraces()) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char* c = line; *c != 0; ++c) hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    uint32_t* end = loggedLines + loggedLineCount;
+    if (std::find(loggedLines, end, hash) != end) return;
+    // past the kept ones a new line is still told, only not remembered
+    if (loggedLineCount < kLoggedLinesKept) loggedLines[loggedLineCount++] = hash;
+  }
   KtLog::outputArgs("GAME", "Kart 0: %s\n", line);
 }
 

@@ -154,6 +154,10 @@ public:
   int32_t mainBodyGroup = -1, damagedBodyGroup = -1;
   int32_t mainBodyHideCount = 0, damagedBodyHideCount = 0;
   bool reportedHubs = false;  // the rig's hubs go to the log on the first activation
+  // Hashes of the lines the plain log told: a repeat (the same request or gesture) is a --log-frames line.
+  static constexpr uint32_t kLoggedLinesKept = 32;
+  mutable uint32_t loggedLines[kLoggedLinesKept] = {};
+  mutable uint32_t loggedLineCount = 0;
 
 private:
 

@@ -184,8 +184,12 @@ void RaceCurrencies::applyAward(uint32_t index, uint32_t amount) {
 void RaceCurrencies::applySpend(uint32_t index, uint32_t amount, uint32_t requestId, bool requireAfford, uint32_t sender) {
   if (localOwner == 0 || index >= RaceCurrencyWallet::kCurrencies) return;
   if (requireAfford && !owned.canAfford(index, amount)) {
-    KtLog::outputArgs("GAME", "RaceCurrencies: slot %u cannot spend %u of currency %u (has %u)\n", kartIndex(), amount, index,
-                      owned.get(index));
+    // each gate a kart short of stars passes asks again for the same amount
+    const uint64_t refusal = uint64_t{index} << 32 | amount;
+    if (KtLog::frameTraces() || refusal != lastRefusal)
+      KtLog::outputArgs("GAME", "RaceCurrencies: slot %u cannot spend %u of currency %u (has %u)\n", kartIndex(), amount, index,
+                        owned.get(index));
+    lastRefusal = refusal;
     if (requestId != kNoAnswer) answer(sender, requestId, false);
     return;
   }

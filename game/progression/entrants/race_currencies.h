@@ -100,6 +100,7 @@ public:
   Pending pending[kMaxPending];
   uint32_t pendingCount = 0;
   uint32_t nextRequestId = 0;
+  uint64_t lastRefusal = ~uint64_t{0};  // currency and amount of the refusal last logged: its repeats are --log-frames lines
 
 private:
   uint32_t kartIndex() const;

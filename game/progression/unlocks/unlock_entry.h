@@ -84,6 +84,7 @@ struct UnlockEntry {
   uint32_t descriptor[4] = {};
   uint64_t allMask = 0;
   uint8_t deactivateOnAward = 0;
+  uint8_t progressLogged = 0;  // the plain log tells an achievement's first progress; the rest --log-frames
   UnlockLogic logic = UnlockLogic::Immediate;
   CounterSlotRef activeSlot, counterSlot;
   // A goal entry's columns of its row, [columnBegin, columnEnd), given back when it goes.

@@ -340,8 +340,11 @@ void UnlockSystem::evaluateAchievement(UnlockEntry& entry) {
     if (entrant == nullptr || entrant->unlockCounters == nullptr) continue;
     const int32_t result = entry.evaluate(entrant);
     if (result == UnlockEntry::kProgressed) {
-      KtLog::outputArgs("GAME", "UnlockSystem: achievement %u progressed for local player %u by \"%s\"\n", entry.id, p,
-                        entry.monitorName());
+      // a distance counter progresses all race long: its first step in the plain log
+      if (KtLog::frameTraces() || entry.progressLogged == 0)
+        KtLog::outputArgs("GAME", "UnlockSystem: achievement %u progressed for local player %u by \"%s\"%s\n", entry.id, p,
+                          entry.monitorName(), KtLog::frameTraces() ? "" : " (further steps with --log-frames)");
+      entry.progressLogged = 1;
       reportAchievementProgress(player, entry.id, entry.logic, entry.target, entry.allMask);
     } else if (result == UnlockEntry::kAchieved) {
       if (player->profile != nullptr && !player->profile->unlocks.isItemUnlocked(kUnlockAchievement, static_cast<int32_t>(entry.id))) {

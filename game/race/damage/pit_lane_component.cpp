@@ -88,7 +88,8 @@ void PitLaneComponent::update(float) {
     askedInside |= bit;
     PickupNetMessage message(PickupNetMessage::kPitRepair);
     message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
-    KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.kartIndex);
+    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
+      KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.kartIndex);
     NetworkMessaging::get().sendToAll(message.header.id, PickupNetMessages::encode(message), PickupNetMessage::kChannel, true);
   }
   askedInside &= stillInside;  // a kart that drove out asks again when it comes back
@@ -101,9 +102,13 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   const uint32_t stars = cost > 0 ? static_cast<uint32_t>(cost) : 0u;
   const bool affords = entrant != nullptr ? entrant->currencies.canAfford(RaceCurrencyWallet::kStars, stars) : stars == 0;
   if (!affords) {
-    KtLog::outputArgs("GAME", "Damage: kart %d cannot afford a pit repair (%u stars)\n", kart.kartIndex, stars);
+    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
+      KtLog::outputArgs("GAME", "Damage: kart %d cannot afford a pit repair (%u stars)%s\n", kart.kartIndex, stars,
+                        KtLog::frameTraces() ? "" : " (its further asks with --log-frames)");
+    kart.damage.pitRefusalLogged = true;
     return;
   }
+  kart.damage.pitRefusalLogged = false;
   const bool finished = kart.finished || kart.raceFinished;
   // only the simulating peer pays and spawns: the others follow through the spawn pools' messages
   if (simulating && !finished && entrant != nullptr) {

@@ -93,10 +93,11 @@ void RaceManager::updateStandings(float) {
       s.lapsDoneAt = raceTime;
     s.position = kart->racePosition.position;
     s.distance = kart->racePosition.raceDistance;
-    // A scoring entrant's lap clock: its fastest finished lap is the one its result carries.
+    // A scoring entrant's lap clock: its fastest finished lap is the one its result carries; a kart
+    // out of the race drives on, but its laps after it went out are not its race's.
     if (EntrantScore* score = entrant->raceScore) {
       score->update(s.lap, s.position, static_cast<uint32_t>(kart->progress.lap), kart->progress.lapDistance, s.distance, lapDt);
-      if (score->bestLap != EntrantScore::kNoBestLap) s.bestLap = score->getBestLapTime();
+      if (score->bestLap != EntrantScore::kNoBestLap && kart->progress.eliminated == 0) s.bestLap = score->getBestLapTime();
     }
     if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
     s.finalLap = 1;

@@ -173,8 +173,13 @@ void PurchaseGateControl::onSpendResult(uint32_t success) {
   if (state != kGateCharging) return;  // the race was reset while the request was open
   if (success == 0) {
     state = kGateReady;
-    KtLog::outputArgs("GAME", "PurchaseGate %u: rejected entrant %d (price %d)\n", network != nullptr ? network->objectIndex : 0xFFFFu,
-                      buyer != nullptr ? buyer->slotIndex : -1, price);
+    // a kart short of stars is refused each lap: its first refusal in the plain log
+    const int32_t slot = buyer != nullptr ? buyer->slotIndex : -1;
+    const uint32_t bit = slot >= 0 && slot < 32 ? 1u << slot : 0u;
+    if (KtLog::frameTraces() || bit == 0 || (refusalsLogged & bit) == 0)
+      KtLog::outputArgs("GAME", "PurchaseGate %u: rejected entrant %d (price %d)%s\n", network != nullptr ? network->objectIndex : 0xFFFFu,
+                        slot, price, KtLog::frameTraces() ? "" : " (its further refusals with --log-frames)");
+    refusalsLogged |= bit;
     onRejected.raise(buyer);
     return;
   }

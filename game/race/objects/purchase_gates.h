@@ -84,6 +84,7 @@ public:
   uint32_t buyerLap = 0;
   int32_t powerupKind = kNoPowerup;
   int32_t price = 0;  // of the sale under way
+  uint32_t refusalsLogged = 0;  // entrant slots (below 32) whose first refusal the plain log told
   PurchaseGateNetwork* network = nullptr;
 
 private:

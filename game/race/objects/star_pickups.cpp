@@ -177,7 +177,10 @@ void StarPickupControl::checkRespawn() {
   if ((v.useLeaderInRange && (respawnFlags & kLeaderInRange) == 0) || (v.useCollectorOutRange && (respawnFlags & kCollectorOutOfRange) == 0) ||
       (v.useRespawnTimerMin && (respawnFlags & kRespawnTimePassed) == 0))
     return;
-  KtLog::outputArgs("GAME", "StarPickup %u: respawns after %.2f s\n", objectIndex, static_cast<double>(timer));
+  if (KtLog::frameTraces() || respawnLogged == 0)
+    KtLog::outputArgs("GAME", "StarPickup %u: respawns after %.2f s%s\n", objectIndex, static_cast<double>(timer),
+                      KtLog::frameTraces() ? "" : " (its further returns with --log-frames)");
+  respawnLogged = 1;
   appear();
 }
 

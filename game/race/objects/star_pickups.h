@@ -76,6 +76,7 @@ public:
   Entrant* collector = nullptr;
   int32_t collectLap = 0;
   uint8_t respawnFlags = 0;
+  uint8_t respawnLogged = 0;  // its first return in the plain log, every one with --log-frames
 
 private:
   void collect(Kart& kart);

@@ -212,7 +212,14 @@ void PickupComponentBase::startRespawn() {
   pressTimer = 0.0f, emissionTimer = 0.0f, emissionStart = emission, settled = 0;
   state = kAvailable;
   respawnTimer = respawnTime;
-  KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
+  logRespawn();
+}
+
+void PickupComponentBase::logRespawn() {
+  if (KtLog::frameTraces() || respawnLogged == 0)
+    KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns%s\n", placementId,
+                      KtLog::frameTraces() ? "" : " (its further returns with --log-frames)");
+  respawnLogged = 1;
 }
 
 bool PickupComponentBase::tutorialAllowsPickups() const {

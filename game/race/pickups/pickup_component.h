@@ -92,6 +92,7 @@ public:
   KtMatrix4 baseTransform;
   float respawnTimer = 0.0f;
   float respawnTime = 0.0f;
+  uint8_t respawnLogged = 0;
   Kart* collector = nullptr;
   KtModelComponent* model = nullptr;
   KtModelShaderParameter params[kParams];
@@ -117,6 +118,8 @@ protected:
   // The state-3 entry of a collection: the fades start from where they are.
   void enterCollected();
   void startRespawn();
+  // A pick-up comes back every lap: its first return in the plain log, every one with --log-frames.
+  void logRespawn();
   // The ramps of an available pick-up (emission, glow, button), without the kart test.
   void animateAvailable(float dt);
   void setParam(Param param, const float (&value)[4]);

@@ -198,7 +198,7 @@ void FloatingPowerupPickup::updateCollected(float dt) {
   collectTimer = std::min(t.floatCollect, collectTimer + dt);
   if (respawnTimer <= 0.0f) {
     collectTimer = 0.0f, state = kAvailable, respawnTimer = respawnTime, bobTimer = 0.0f;
-    KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
+    logRespawn();
     return;
   }
   const float shrink = 1.0f - (t.floatCollect > 0.0f ? collectTimer / t.floatCollect : 1.0f);
@@ -292,5 +292,5 @@ void FuelPickup::updateCollected(float dt) {
   if (RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get())
     (void)spawner->play(kFuelSpawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
   postCue(kCueFuelSpawn);
-  KtLog::outputArgs("GAME", "Pickups: pick-up %d respawns\n", placementId);
+  logRespawn();
 }

@@ -272,7 +272,8 @@ WOSSInstance* WorldObjectSpawnSystem::take(WOSSPool& pool) {
   return pool.freeList.head;
 }
 
-IManagedObject* WorldObjectSpawnSystem::start(WOSSPool& pool, WOSSInstance& instance, const WOSSSpawnContext& context, bool local) {
+IManagedObject* WorldObjectSpawnSystem::start(WOSSPool& pool, WOSSInstance& instance, const WOSSSpawnContext& context, bool local,
+                                              bool quiet) {
   pool.freeList.remove(&instance);
   instance.list = WOSSInstance::kLive;
   pool.liveList.pushBack(&instance);
@@ -281,14 +282,16 @@ IManagedObject* WorldObjectSpawnSystem::start(WOSSPool& pool, WOSSInstance& inst
   instance.ownerId = context.ownerId;
   instance.sequence = context.sequence;
   instance.localSpawn = local ? 1 : 0;
+  instance.quiet = quiet ? 1 : 0;
   // the weapon contexts' components place their objects themselves
   if (m_control != nullptr)
     m_control->setTransform(instance.object, context.header.id == WOSSSpawnContext::kTransform ? context.transform.toMatrix() : KtMatrix4());
   for (uint32_t c = 0; c < instance.componentCount; ++c) instance.components[c]->applySpawnContext(context);
   instance.state = pool.settings.activeLife > 0.0f ? WOSSInstance::kActive : WOSSInstance::kPassive;
   instance.stateStart = m_clock != nullptr ? m_clock() : 0.0f;
-  KtLog::outputArgs("GAME", "WOSS: spawn %s owner %u sequence %u%s\n", WOSSTypes::name(pool.type), instance.ownerId,
-                    instance.sequence, local ? "" : " (remote)");
+  if (!quiet || KtLog::frameTraces())
+    KtLog::outputArgs("GAME", "WOSS: spawn %s owner %u sequence %u%s\n", WOSSTypes::name(pool.type), instance.ownerId,
+                      instance.sequence, local ? "" : " (remote)");
   return instance.componentCount > 0 ? instance.components[0] : nullptr;
 }
 
@@ -297,7 +300,7 @@ IManagedObject* WorldObjectSpawnSystem::spawn(uint32_t type, const KtMatrix4& tr
   return spawnWithContext(type, context, noNetwork);
 }
 
-IManagedObject* WorldObjectSpawnSystem::spawnWithContext(uint32_t type, WOSSSpawnContext& context, bool noNetwork) {
+IManagedObject* WorldObjectSpawnSystem::spawnWithContext(uint32_t type, WOSSSpawnContext& context, bool noNetwork, bool quiet) {
   WOSSPool* pool = type < kWOSSTypeCount ? m_pools[type] : nullptr;
   if (pool == nullptr) return nullptr;
   WOSSInstance* instance = take(*pool);
@@ -308,7 +311,7 @@ IManagedObject* WorldObjectSpawnSystem::spawnWithContext(uint32_t type, WOSSSpaw
   context.type = type;
   context.ownerId = m_localOwnerId;
   context.sequence = nextSequence();
-  IManagedObject* component = start(*pool, *instance, context, true);
+  IManagedObject* component = start(*pool, *instance, context, true, quiet);
   // offline there is nobody to tell (and the null messaging would deliver it back here)
   if (!noNetwork && m_network != nullptr && m_network->isSessionActive() && context.schema() != nullptr) {
     m_network->sendToAll(context.header.id, NetFieldSchema::toBytes(&context, context.schema()), WOSSMessages::kChannel, false);
@@ -343,8 +346,9 @@ void WorldObjectSpawnSystem::despawnInstance(WOSSInstance* instance, bool fromNe
   if (instance == nullptr || instance->pool == nullptr) return;
   if (!fromNetwork) sendDespawn(*instance);
   if (instance->released != 0) return;  // a peer without it ignores the message
-  KtLog::outputArgs("GAME", "WOSS: despawn %s owner %u sequence %u\n", WOSSTypes::name(instance->pool->type),
-                    instance->ownerId, instance->sequence);
+  if (instance->quiet == 0 || KtLog::frameTraces())
+    KtLog::outputArgs("GAME", "WOSS: despawn %s owner %u sequence %u\n", WOSSTypes::name(instance->pool->type),
+                      instance->ownerId, instance->sequence);
   release(*instance);
 }
 

@@ -67,6 +67,7 @@ struct WOSSInstance {
   uint32_t ownerId = 0xFFFFFFFFu;
   uint32_t sequence = 0;
   uint8_t localSpawn = 1;
+  uint8_t quiet = 0;  // 1: its spawn and despawn are --log-frames lines (a spawner's repeats)
   uint8_t list = kFree;
   uint32_t componentCount = 0;
   IManagedObject* components[kMaxComponents] = {};
@@ -132,7 +133,8 @@ public:
   // A local spawn at transform (message 77 unless noNetwork); the instance's first managed
   // component, or null when the pool has nothing left.
   IManagedObject* spawn(uint32_t type, const KtMatrix4& transform, bool noNetwork);
-  IManagedObject* spawnWithContext(uint32_t type, WOSSSpawnContext& context, bool noNetwork);
+  // quiet: its spawn and despawn lines only with --log-frames.
+  IManagedObject* spawnWithContext(uint32_t type, WOSSSpawnContext& context, bool noNetwork, bool quiet = false);
   // Messages 76-79: the same kind of object, under the sender's id; nothing sent.
   IManagedObject* spawnRemote(const WOSSSpawnContext& context);
   void despawn(IManagedObject* component, bool fromNetwork = false);
@@ -159,7 +161,8 @@ private:
   WOSSPool* createPool(uint32_t type);
   void destroyPool(uint32_t type);
   WOSSInstance* take(WOSSPool& pool);
-  IManagedObject* start(WOSSPool& pool, WOSSInstance& instance, const WOSSSpawnContext& context, bool local);
+  IManagedObject* start(WOSSPool& pool, WOSSInstance& instance, const WOSSSpawnContext& context, bool local,
+                        bool quiet = false);
   // Live to released: no longer seen by the update, the clean-up or the eviction.
   void release(WOSSInstance& instance);
   // Back to the free list, parked and reset.

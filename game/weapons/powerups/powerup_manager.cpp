@@ -161,8 +161,10 @@ int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
       input.raceTime = raceManager() != nullptr ? raceManager()->raceTime : 0.0f;
       input.draw = Utils::randomFloat(0.0f, 1.0f);
       result = weightingTable.selectKind(input, phase, position, excludedKind);
-      KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u position %u: %s x%d\n", kart.kartIndex, phase, position,
-                        kindName(result.kind), result.count);
+      // the draw behind the pick-up; what the kart holds follows in the plain log
+      if (KtLog::frameTraces())
+        KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u row %u: %s x%d\n", kart.kartIndex, phase, position,
+                          kindName(result.kind), result.count);
     }
   }
   holder.heldKind = result.kind;

@@ -48,4 +48,5 @@ struct WeaponLaunchRecord {
   KtMatrix4 spawnTransform;  // where a weapon placed away from its owner starts
   float spawnVector[3] = {};
   uint8_t hasSpawnTransform = 0;  // 1: the detached spawn context
+  uint8_t quiet = 0;  // local, not carried: 1 logs the weapon's spawn and end only with --log-frames
 };

@@ -388,7 +388,7 @@ WeaponPowerupComponent* RaceSystemWeapons::spawnWeapon(int32_t type, const Weapo
   WOSSSpawnContext context = record.hasSpawnTransform != 0
                                  ? WOSSSpawnContext::weaponDetached(record, record.spawnTransform, record.spawnVector)
                                  : WOSSSpawnContext::weapon(record);
-  IManagedObject* spawned = spawns->spawnWithContext(spawnTypeOf(type), context, false);
+  IManagedObject* spawned = spawns->spawnWithContext(spawnTypeOf(type), context, false, record.quiet != 0);
   auto* weapon = spawned != nullptr && KtObjectTypeInfo::isA(spawned->getType(), &WeaponPowerupComponent::s_typeInfo)
                      ? static_cast<WeaponPowerupComponent*>(spawned)
                      : nullptr;

@@ -111,7 +111,7 @@ void RicochetProjectilePowerupComponent::launchWeapon() {
   presentation.updateSound(position, velocity);
   presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
   presentation.launch(frame());
-  KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d leaves at %.2f u/s%s (volley position %u)\n",
+  KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d leaves at %.2f u/s%s (shot %u)\n",
                     owner != nullptr ? owner->kartIndex : -1, static_cast<double>(speed), firedBackwards != 0 ? " backwards" : "",
                     launch.extra);
 }

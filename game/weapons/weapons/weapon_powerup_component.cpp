@@ -180,7 +180,7 @@ void WeaponPowerupComponent::despawn() {
   removing = 1;
   WeaponActionLog::get().add('R', this, nullptr);
   if (instance == nullptr) return;  // not pooled: only marked
-  if (instance->released == 0)
+  if (instance->released == 0 && (instance->quiet == 0 || KtLog::frameTraces()))
     KtLog::outputArgs("GAME", "Weapons: %s of kart %d ends after %.2f s\n", RaceSystemWeapons::typeName(weaponType),
                       launch.owner != nullptr ? launch.owner->kartIndex : -1, static_cast<double>(age));
   IManagedObject::despawn(false);

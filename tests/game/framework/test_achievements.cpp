@@ -7,6 +7,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/player.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "platform/host/kt_achievement_service.h"
 #include "support/kt_capture_log.h"
@@ -57,8 +58,8 @@ TEST_F(Achievements, ProgressIsQueuedOnlyWhenItGoesUp) {
   ASSERT_EQ(centre->getQueue().size(), 2u);
   EXPECT_EQ(centre->getQueue()[0].percent, 50.0f);
   EXPECT_EQ(centre->getQueue()[1].percent, 100.0f);
-  EXPECT_TRUE(log.contains("[ACHIEVEMENTS] Queue progression 40.000000 for Achievement lap_master rejected \n")) << log.text();
-  EXPECT_TRUE(log.contains("[ACHIEVEMENTS] Queue Progress for achievementName = lap_master with progress = 50.000000 \n"));
+  EXPECT_TRUE(log.contains("[ACHIEVEMENTS] Queue progression 100.000000 for Achievement lap_master accepted \n")) << log.text();
+  EXPECT_FALSE(log.contains("rejected")) << "a request without gain is a --log-frames line";
   EXPECT_TRUE(centre->getAchievementForIdentifier("lap_master").showsCompletionBanner);
   ASSERT_EQ(GameCenterAchievement_flush(), 0);
   centre->update();
@@ -106,6 +107,20 @@ TEST_F(Achievements, SignedOutProgressWaitsAndGoesOutAfterSignInAndLoad) {
   for (int i = 0; i < 3; ++i) centre->update();
   EXPECT_EQ(service->storedPercent("a"), 30.0f);
   EXPECT_EQ(service->storedPercent("b"), 60.0f);
+}
+
+// With --log-frames every request is logged, and every one refused for bringing no gain.
+TEST_F(Achievements, FrameTracesLogEveryRequestAndEveryRefusal) {
+  (void)loaded();
+  KtCaptureLog log;
+  KtLog::setFrameTraces(true);
+  const KtErrorCode first = GameCenterAchievement_queue("lap_master", 50.0f);
+  const KtErrorCode second = GameCenterAchievement_queue("lap_master", 40.0f);
+  KtLog::setFrameTraces(false);
+  ASSERT_EQ(first, 0);
+  ASSERT_EQ(second, 0);
+  EXPECT_TRUE(log.contains("[ACHIEVEMENTS] Queue progression 40.000000 for Achievement lap_master rejected \n")) << log.text();
+  EXPECT_TRUE(log.contains("[ACHIEVEMENTS] Queue Progress for achievementName = lap_master with progress = 50.000000 \n"));
 }
 
 TEST_F(Achievements, AFailedReportIsQueuedAgainAheadOfLaterProgress) {
@@ -172,6 +187,7 @@ TEST_F(Achievements, TheSignInEventReloadsAndReportsTheProfileAgain) {
   EXPECT_EQ(service->storedPercent(""), 100.0f) << "reported under the empty identifier";
   EXPECT_TRUE(log.contains("[ACHIEVEMENTS] load Achievements succeeded \n")) << log.text();
   KtCaptureLog again;
+  KtLog::setFrameTraces(true);  // a request and its refusal are --log-frames lines
   MessageRecord record;
   MessageSystem::get()->post(&record, "SignInGameCentreProcessEnded", sizeof(record));
   EXPECT_FALSE(GameCenterAchievement::get()->isLoaded()) << "reinitialised";
@@ -181,6 +197,7 @@ TEST_F(Achievements, TheSignInEventReloadsAndReportsTheProfileAgain) {
   // for again and the service keeps its value.
   EXPECT_TRUE(again.contains("Queue Progress for achievementName =  with progress = 100.000000 \n")) << again.text();
   EXPECT_TRUE(again.contains("Queue progression 100.000000 for Achievement  rejected")) << again.text();
+  KtLog::setFrameTraces(false);
   PlayersSystem::get()->setLeadPlayer(nullptr);
 }
 

@@ -49,4 +49,9 @@ private:
   KtIAllocPool* m_allocator;
   KtRnResourceRegistry* m_lookup;
   KtVector<PackRecord*> m_records;  // null slots are reused
+  // Effects whose build the plain log told: a boost's effect is built again at each boost, and
+  // those builds are --log-frames lines.
+  static constexpr uint32_t kLoggedEffectsKept = 32;
+  const void* m_loggedEffects[kLoggedEffectsKept] = {};
+  uint32_t m_loggedEffectCount = 0;
 };

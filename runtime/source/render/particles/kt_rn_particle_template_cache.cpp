@@ -140,8 +140,12 @@ KtRnParticleEffectTemplate* KtRnParticleTemplateCache::build(KtRnParticleResourc
   }
   made->source = effect;
   made->setRelease(&KtRnParticleTemplateCache::release, this);
-  KtLog::outputArgs("RENDER", "particles: effect '%s' built from its pack (%u simple, %u advanced emitters, %u curves)\n",
-                    effect->name, effect->simpleCount, effect->advancedCount, made->curveCounter);
+  bool told = false;
+  for (uint32_t i = 0; i < m_loggedEffectCount && !told; ++i) told = m_loggedEffects[i] == effect;
+  if (!told && m_loggedEffectCount < kLoggedEffectsKept) m_loggedEffects[m_loggedEffectCount++] = effect;
+  if (!told || KtLog::frameTraces())
+    KtLog::outputArgs("RENDER", "particles: effect '%s' built from its pack (%u simple, %u advanced emitters, %u curves)\n",
+                      effect->name, effect->simpleCount, effect->advancedCount, made->curveCounter);
   return made;
 }
 
