@@ -1219,8 +1219,21 @@ void KartSampleRace::end(KartSystem& system) {
   // The results stay up until the flow is idle, over the race: the view goes on following the
   // player's kart (the stopped replay let go of it, and the camera fell back to the origin).
   if (CameraSystem* cameras = CameraSystem::get())
-    if (CameraChaseComponent* chase = cameras->getViewportCamera(0); chase != nullptr && chase->getTarget() == nullptr)
+    if (CameraChaseComponent* chase = cameras->getViewportCamera(0); chase != nullptr && chase->getTarget() == nullptr) {
       chase->setTarget(system.getFocusKart());
+      m_viewHeld = true;
+      MessageSystem* bus = MessageSystem::get();
+      if (bus != nullptr && m_uninitialise.hash == 0 && bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise) != 0)
+        KtLog::warning("GAME", "Kart sample race: the view cannot hear the race's end\n");
+    }
+}
+
+void KartSampleRace::onRaceUninitialise(MessageRecord*) {
+  // The karts go with the race: the view the finished race held on one lets go of it first.
+  if (!m_viewHeld) return;
+  m_viewHeld = false;
+  if (CameraSystem* cameras = CameraSystem::get())
+    if (CameraChaseComponent* chase = cameras->getViewportCamera(0)) chase->setTarget(nullptr);
 }
 
 void KartSampleRace::logScores(KartSystem& system) const {
@@ -1262,6 +1275,9 @@ void KartSampleRace::shutdown(KartSystem& system) {
   stopSound();
   m_started = false;
   m_over = false;
+  m_viewHeld = false;
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_uninitialise.hash != 0) bus->unsubscribe(m_uninitialise.hash, &m_uninitialise);
+  m_uninitialise.hash = 0;
   m_idleWait = -1;
   m_replayStart = -1.0f;
   m_finished = 0;

@@ -165,6 +165,7 @@ private:
   void onKartContact(MessageRecord* record);
   void onWallContact(MessageRecord* record);
   void onJostle(MessageRecord* record);
+  void onRaceUninitialise(MessageRecord* record);
   void writeEvents(KartSystem& system);
   void subscribe(bool on);
   // The race's banks unloaded and let go once their completions are in.
@@ -246,6 +247,8 @@ private:
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
+  MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onRaceUninitialise)};
+  bool m_viewHeld = false;  // the finished race's view kept on the player's kart (see end)
   // The race's power-ups (the power-up race system's manager): the weighting table at the start,
   // kart 0's wet weather in a wet race, and the manager's frame while the race flow leaves the
   // system off. Its karts' wet road and tyres as last logged.

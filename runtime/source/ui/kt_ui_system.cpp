@@ -274,7 +274,15 @@ void logFactoryLine(KtUINodeFactory& factory) {
 } // namespace
 
 void KtUISystem::logPoolStatistics() {
-  if (m_nodeFactories != nullptr) m_nodeFactories->forEach([](KtUINodeFactory* f) { logFactoryLine(*f); });
+  if (m_nodeFactories == nullptr) return;
+  // A pool given no blocks and holding nothing says nothing: counted, and listed with the frame traces.
+  uint32_t idle = 0;
+  m_nodeFactories->forEach([&idle](KtUINodeFactory* f) {
+    const KtFixedBlockPool* pool = f->getBlockPool();
+    if (!KtLog::frameTraces() && (pool == nullptr || pool->slotCapacity() == 0) && f->getLiveCount() == 0) ++idle;
+    else logFactoryLine(*f);
+  });
+  if (idle != 0) KtLog::outputArgs("UI", "UI pools: %u more without blocks or objects\n", idle);
 }
 
 namespace {

@@ -282,9 +282,14 @@ TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   KtUINode* node = found->create();
   EXPECT_EQ(node->getNodeType(), code("TEXT"));
   found->destroy(node);
+  // A pool given no blocks and holding nothing is counted, not listed (the frame traces list it).
+  Pool* idle = ktPoolNew<Pool>(&heap(), &ui, code("IDLE"), 0u);
+  EXPECT_EQ(ui.registerComponentPool(idle), 0);
   KtCaptureLog log;
   ASSERT_EQ(ui.shutdown(), 0);  // the system destroys the factories it was given
   EXPECT_TRUE(log.contains("UI pool TEXT: 16 bytes an object, 0/2 blocks used, 0 live\n"));
+  EXPECT_FALSE(log.contains("UI pool IDLE"));
+  EXPECT_TRUE(log.contains("UI pools: 1 more without blocks or objects\n"));
 }
 
 // ---- assets ----
