@@ -35,8 +35,17 @@ TEST_F(ScenerySpawner, OnlyTheShockwaveIsSpawnedAndOnlyWhileTheRaceStartsOrRuns)
     EXPECT_EQ(shockObject.events.dispatch(WeaponSpawnerComponent::kSpawnWeapon, nullptr), 0);
     EXPECT_EQ(balloonObject.events.dispatch(WeaponSpawnerComponent::kSpawnWeapon, nullptr), 0);
     EXPECT_EQ(shock->spawned - before, f.shots) << "race flow state " << f.state;
-    EXPECT_EQ(log.contains("fires a Shockwave"), f.shots != 0) << f.state;
+    // it fires all race: its first shot is in the plain log, the later ones with the frame traces
+    EXPECT_EQ(log.contains("fires a Shockwave"), f.shots != 0 && before == 0) << f.state;
   }
+  race.raceFlowState = 4;
+  KtLog::setFrameTraces(true);
+  {
+    KtCaptureLog log;
+    EXPECT_EQ(shockObject.events.dispatch(WeaponSpawnerComponent::kSpawnWeapon, nullptr), 0);
+    EXPECT_TRUE(log.contains("fires a Shockwave")) << "a later shot with the frame traces";
+  }
+  KtLog::setFrameTraces(false);
   EXPECT_EQ(balloon->spawned, 0u) << "a balloon spawner ignores SpawnWeapon";
 }
 
