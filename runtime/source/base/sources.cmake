@@ -47,6 +47,7 @@ target_sources(kt_base PRIVATE
   source/base/debug/kt_debug_alert.cpp
   source/base/debug/kt_debug_console.cpp
   source/base/debug/kt_debug_text.cpp
+  source/base/debug/kt_sanitizer_defaults.cpp
   source/base/debug/kt_signature_token.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
