@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,38 @@ TEST_P(GfxReadBack, DrawFirstPrimitiveOnlyDrawsTheFirstTriangleUncounted) {
   ASSERT_EQ(device->present(), 0);
   EXPECT_EQ(pixel(kWidth - 3, kHeight - 3), (KtGfxTestColour{255, 255, 255, 255}));
   EXPECT_EQ(device->destroyIndexBuffer(ib), 0);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+// A headless run that keeps every fifth frame rasterises only those and the two before each
+// (what carries from frame to frame settles there); the others issue no draw call, yet count
+// their draws as the frame's statistics would.
+TEST_P(GfxReadBack, ASinkKeepingSomeFramesLeavesTheOthersUndrawnButCounted) {
+  struct EveryFifth final : KtGfxFrameSink {
+    bool wantsFrame(uint64_t index) override { return index % 5 == 0; }
+    void takeFrame(uint64_t index, const uint8_t*, int32_t, int32_t) override { taken.push_back(index); }
+    std::vector<uint64_t> taken;
+  } sink;
+  const KtGfxTestVertex vertices[] = {
+      {-1.0f, -1.0f, {255, 128, 0, 255}}, {1.0f, -1.0f, {255, 128, 0, 255}}, {-1.0f, 1.0f, {255, 128, 0, 255}}};
+  KtGfxTestDrawing drawing(*device, vertices, 3);
+  ASSERT_TRUE(drawing.ready());
+  device->setFrameSink(&sink, true);
+  const bool drawn[] = {true, false, false, true, true, true, false};
+  for (uint64_t frame = 0; frame < std::size(drawn); ++frame) {
+    useScreen();
+    const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+    ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+    ASSERT_EQ(device->resetFrameStatistics(), 0);
+    drawing.bind();
+    ASSERT_EQ(device->draw(0, 1), 0);
+    EXPECT_EQ(pixel(2, 2), drawn[frame] ? (KtGfxTestColour{255, 128, 0, 255}) : (KtGfxTestColour{0, 0, 0, 255}))
+        << "frame " << frame;
+    EXPECT_EQ(device->getFrameStatistics()->drawCalls, 1u) << "frame " << frame;
+    ASSERT_EQ(device->present(), 0);
+  }
+  device->setFrameSink(nullptr);
+  EXPECT_EQ(sink.taken, (std::vector<uint64_t>{0, 5}));
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 

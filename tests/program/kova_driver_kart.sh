@@ -17,7 +17,7 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 # ran some 1,700 frames on that page)
 sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'mp_fe_driver_kart: rows Classic Paint, Stripe Paint+' 300 \
   "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 3600 \
-  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$dir/frames" --dump-every 30 ||
+  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only ||
   { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: |mp_fe_driver_kart: |Analytics: (MONE_Spend_Gems1|GAME_InAppDialogBoxAction))' "$dir/walk.txt"
 # The tiles rest 120 pixels apart from x 214 (the main row first), their middles at y 320; a

@@ -15,7 +15,7 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 # the walk's last step is the race's page; what follows is the race loading, which nothing reads
 sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'Menu: page 4 (mp_game) over mp_loading' 0 \
   "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2000 \
-  --touch-replay "$source/tests/program/kova_event_card_taps.txt" --dump-frames "$dir/frames" --dump-every 15 ||
+  --touch-replay "$source/tests/program/kova_event_card_taps.txt" --dump-frames "$dir/frames" --dump-every 15 --draw-dumped-only ||
   { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: page|Analytics: GAME_InAppDialogBoxAction|Analytics: MONE_(CoinsGained|GemsAwarded)|PlayAssistTable: |mp_fe_buy_modifiers: the race starts)' "$dir/walk.txt"
 # the single-player button (magenta), the classic tile (blue), the card (teal) and the play-assist

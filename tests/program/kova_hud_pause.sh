@@ -11,7 +11,7 @@ rm -rf "$dir" && mkdir -p "$dir/frames" || exit 1
 sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" 'wait:Menu: page 2' \
   'send:ui BootComplete\nlaunchrace\nui loading_complete' 'wait:Hud: pause button opens mp_pause' \
   'wait:tap at (0.500, 0.620)' 'frames:30' 'send:exit' -- --resources "$source" --log --fps 0 --fixed-step --console \
-  --touch-replay "$source/tests/program/kova_hud_pause_taps.txt" --dump-frames "$dir/frames" --dump-every 10 \
+  --touch-replay "$source/tests/program/kova_hud_pause_taps.txt" --dump-frames "$dir/frames" --dump-every 10 --draw-dumped-only \
   > "$dir/log.txt" 2>&1
 grep -E 'touch replay goes on|UiInput: slot|Hud: pause button|Menu: page 5|StateRace: contexts' "$dir/log.txt"
 echo "pause page opened $(grep -c 'Hud: pause button opens mp_pause' "$dir/log.txt") times"

@@ -27,7 +27,7 @@ run() {
 }
 race() {  # NAME
   run | "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --console --sound null --fps 30 --lan lo \
-    --karts 4 --kart-log "$dir/$1/karts.csv" --dump-frames "$dir/$1/frames" --dump-every 30 > "$dir/$1/log.txt" 2>&1
+    --karts 4 --kart-log "$dir/$1/karts.csv" --dump-frames "$dir/$1/frames" --dump-every 30 --draw-dumped-only > "$dir/$1/log.txt" 2>&1
   echo "$1 exit $?" > "$dir/$1/exit.txt"
 }
 race a & race b & race c & wait

@@ -9,7 +9,7 @@
 kova=$1 documents=$2 source=$3 frames=$4 probe=$5
 rm -rf "$documents" "$frames" && mkdir -p "$documents" || exit 1
 "$kova" --resources "$source" --documents "$documents" --log --fps 0 --fixed-step --laps 1 --karts 2 \
-  --kart-log "$documents/karts.txt" --dump-frames "$frames" --dump-every 20 > "$documents/log.txt" 2>&1 ||
+  --kart-log "$documents/karts.txt" --dump-frames "$frames" --dump-every 20 --draw-dumped-only > "$documents/log.txt" 2>&1 ||
   { echo "kova exit $?"; exit 1; }
 grep -E 'op_results_level: sub-state|op_results_goals: sub-state|race flow is idle' "$documents/log.txt"
 count() { "$probe" "$1" --near "$2" "$3" | cut -d' ' -f1; }

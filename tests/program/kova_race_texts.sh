@@ -13,7 +13,7 @@ command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs
 rm -rf "$work"
 mkdir -p "$work/docs" "$work/frames" || exit 2
 "$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --karts 8 --laps 1 \
-  --seed 1 --results "$work/results.json" --dump-frames "$work/frames" --dump-every 150 > "$work/log.txt" 2>&1 ||
+  --seed 1 --results "$work/results.json" --dump-frames "$work/frames" --dump-every 150 --draw-dumped-only > "$work/log.txt" 2>&1 ||
   { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Ran [0-9]+ frames' "$work/log.txt"
 . "$(dirname "$0")/kova_read_frames.sh"

@@ -11,7 +11,7 @@ kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1500 \
-  --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --dump-frames "$dir/frames" --dump-every 20 \
+  --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --dump-frames "$dir/frames" --dump-every 20 --draw-dumped-only \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))|logEvent","name":"GAME_(MusicButtonToggled|CreditsAccessed)' "$dir/walk.txt"
 # the music button's handle on the settings panel (violet), green while the music is on and red

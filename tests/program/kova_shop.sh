@@ -11,7 +11,7 @@ sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" 'wait:Menu: page
   'send:ui BootComplete\nlaunchrace\nui loading_complete' 'wait:RaceFlowSystem: state 4' 'send:event resign' \
   'wait:(mp_pause)' 'send:event active' 'wait:on op_currency' 'send:shop 2' 'wait:mp_shop: request' 'frames:40' \
   'send:shop 3' 'wait:mp_shop: request for category 3' 'frames:40' 'send:exit' -- \
-  --resources "$source" --fps 30 --fixed-step --console --dump-frames "$dir/frames" --dump-every 10 2>&1 |
+  --resources "$source" --fps 30 --fixed-step --console --dump-frames "$dir/frames" --dump-every 10 --draw-dumped-only 2>&1 |
   grep -v '^\[SOUNDKIT\]\|^\[INPUT\]'
 for f in "$dir"/frames/*.png; do
   panels=$("$probe" "$f" --near 140,64,255,30 234,366,594,544 | cut -d' ' -f1)

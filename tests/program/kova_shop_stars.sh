@@ -16,7 +16,7 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
   { echo "first visit exit $?"; exit 1; }
 grep -q 'the race starts with' "$dir/first_visit.txt" || { echo "the first visit did not reach the race"; exit 1; }
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2400 \
-  --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --dump-frames "$dir/frames" --dump-every 30 \
+  --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only \
   > "$dir/shop.txt" 2>&1 || { echo "shop exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGained|Spend_Gems2|StoreAccessed|ShopFirstResponse))' "$dir/shop.txt"
 # the profile's Stars come from its races, which move with the driving: the pack must add its 500

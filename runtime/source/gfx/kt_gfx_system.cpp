@@ -77,7 +77,7 @@ KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
     if (m_dumper == nullptr) {
       KtLog::outputArgs("GFX", "no memory for the frame dumper: frames are not written\n");
     } else {
-      m_device->setFrameSink(m_dumper);
+      m_device->setFrameSink(m_dumper, settings.launch.drawDumpedOnly);
     }
   }
   if (settings.launch.splashTexture != nullptr) loadSplash(settings.launch.splashTexture);

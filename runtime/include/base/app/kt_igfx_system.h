@@ -17,6 +17,7 @@ struct KtGfxLaunchOptions {
   const char* device = "gles";          // "gles" draws, "null" draws nothing
   const char* dumpFramesDir = nullptr;  // presented frames go there as PNG files when set
   uint32_t dumpFramesEvery = 1;         // every Nth presented frame
+  bool drawDumpedOnly = false;          // rasterise only the frames dumped and the few before them
   const char* splashTexture = nullptr;  // a texture file (documents, then resources) blitted over every frame
 };
 

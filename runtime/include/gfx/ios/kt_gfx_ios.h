@@ -39,7 +39,12 @@ public:
   // device screen's pixels to the frame sink when it wants them.
   [[nodiscard]] KtErrorCode present();
   void setDrawFirstPrimitiveOnly(bool on) { m_drawFirstPrimitiveOnly = on; }
-  void setFrameSink(KtGfxFrameSink* sink) { m_frameSink = sink; }
+  // drawWantedOnly: frames the sink does not want, unless one of the next two is wanted, issue
+  // no draw calls (they are counted as drawn). For headless runs that keep only some frames: the
+  // software rasteriser is most of a drawn frame's cost. The two frames before a wanted one are
+  // drawn so that what carries from frame to frame has settled.
+  void setFrameSink(KtGfxFrameSink* sink, bool drawWantedOnly = false);
+  bool skipsDraws() const { return m_skipDraws; }
   // Off: every binding reaches GL (the benchmark's reference for what shadowing saves).
   void setStateShadowing(bool on) { m_shadowing = on; }
   bool isEs3() const { return m_es3; }
@@ -273,6 +278,7 @@ private:
   void setUpAttributes();
   // Attributes in place; false when the draw must be skipped.
   bool readyToDraw();
+  void updateSkipDraws();
   void refreshBackBuffer(KtGfxBackBufferIOS& record, VyrView* view);
   void restoreTexture2D();
   void forgetTexture(GLuint name, bool cube);
@@ -359,6 +365,8 @@ private:
   uint32_t m_readBackSize = 0;
   uint64_t m_framesPresented = 0;
   bool m_drawFirstPrimitiveOnly = false;
+  bool m_drawWantedOnly = false;
+  bool m_skipDraws = false;  // this frame's draw calls go unissued
   bool m_es3 = false;
   bool m_shadowing = true;
 };

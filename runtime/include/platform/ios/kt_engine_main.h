@@ -19,6 +19,7 @@ struct KtEngineOptions {
   const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)
   const char* dumpFramesDir = nullptr;  // --dump-frames DIR: presented frames as PNG files there
   uint32_t dumpFramesEvery = 1;         // --dump-every N: every Nth frame of them
+  bool drawDumpedOnly = false;          // --draw-dumped-only: the other frames run without rasterising
   const char* machine = nullptr;  // --machine: the device table's machine name instead of the host's
   const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
   int eventCount = 0;

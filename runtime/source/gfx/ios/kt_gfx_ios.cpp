@@ -243,7 +243,23 @@ bool KtGfxIOS::readyToDraw() {
   return true;
 }
 
+void KtGfxIOS::setFrameSink(KtGfxFrameSink* sink, bool drawWantedOnly) {
+  m_frameSink = sink;
+  m_drawWantedOnly = sink != nullptr && drawWantedOnly;
+  updateSkipDraws();
+}
+
+void KtGfxIOS::updateSkipDraws() {
+  m_skipDraws = m_drawWantedOnly && !m_frameSink->wantsFrame(m_framesPresented) &&
+                !m_frameSink->wantsFrame(m_framesPresented + 1) && !m_frameSink->wantsFrame(m_framesPresented + 2);
+}
+
 KtErrorCode KtGfxIOS::draw(uint32_t firstVertex, uint32_t primitiveCount) {
+  if (m_skipDraws) {
+    ++m_statistics.drawCalls;
+    m_statistics.primitives += primitiveCount;
+    return 0;
+  }
   if (!readyToDraw()) return 0;
   m_gl.DrawArrays(m_drawMode, static_cast<GLint>(firstVertex), vertexCount(m_drawMode, primitiveCount));
   ++m_statistics.drawCalls;
@@ -263,6 +279,11 @@ KtErrorCode KtGfxIOS::drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, 
     offset *= 2;
   }
   if (baseVertex != 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_skipDraws) {
+    ++m_statistics.drawCalls;
+    m_statistics.primitives += primitiveCount;
+    return 0;
+  }
   if (!readyToDraw()) return 0;
   const void* indices = reinterpret_cast<const void*>(offset);
   if (m_drawFirstPrimitiveOnly) {
@@ -522,6 +543,7 @@ KtErrorCode KtGfxIOS::present() {
     readBackFrame(*device);
   }
   ++m_framesPresented;
+  updateSkipDraws();
   return code;
 }
 

@@ -243,6 +243,9 @@ const Option kOptions[] = {
        if (parseCount(v, every) != 0 || every == 0 || every > 0xFFFFFFFFu) return KtErr::kInvalid;
        return o.dumpFramesEvery = static_cast<uint32_t>(every), KtErrorCode(0);
      }},
+    {"--draw-dumped-only", nullptr,
+     "with --dump-frames: rasterise only the frames written and the two before each (the others run without drawing)",
+     "", [](KtEngineOptions& o, const char*) { return o.drawDumpedOnly = true, 0; }},
 };
 
 // Lines logged while the options are read: the parsers' own reasons, shown in a refusal
@@ -458,6 +461,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   gfx.device = options.gfx;
   gfx.dumpFramesDir = options.dumpFramesDir;
   gfx.dumpFramesEvery = options.dumpFramesEvery;
+  gfx.drawDumpedOnly = options.drawDumpedOnly;
   // The sample data's logo, drawn over every frame until a renderer draws the game.
   gfx.splashTexture = "data/textures/kova_logo.jvyr";
   KtApplication::setGfxLaunchOptions(gfx);
