@@ -155,6 +155,8 @@ void BottleRocketPowerupComponent::launchWeapon() {
   // a missing duration or a shortening perk still gives a one-second ride
   if (rideTimeLeft < 1.0f) rideTimeLeft = 1.0f;
   else if (rideTimeLeft > t.duration * 1000.0f) rideTimeLeft = t.duration * 1000.0f;
+  // the ride's roar: the kart's boost sound runs until the ride ends
+  rider->audio.startBoostRamp();
   smoothing.reset();
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
@@ -200,6 +202,8 @@ void BottleRocketPowerupComponent::updateState(float dt) {
     m_sendTimer = WeaponStateSends::kInterval;
     sendState();
   }
+  // the rider is heard through the router while it rides (listing it again changes nothing)
+  if (owner != nullptr) owner->audio.addToRouter(kRideSoundCategory);
 }
 
 void BottleRocketPowerupComponent::applyRemoteSmoothing() {
@@ -331,7 +335,9 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     kart.physics.setAngularVelocity(KtVector4{});
     kart.physics.setLinearVelocity(velocity);
   }
+  kart.audio.removeFromRouter(kRideSoundCategory);
   kart.audio.postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.audio.fadeBoostRamp();
   if (full) {
     kart.setPowerupEffectActive(false);
     kart.powerupUseLockTime = 2.0f;
