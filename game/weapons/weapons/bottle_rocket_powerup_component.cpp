@@ -35,6 +35,17 @@ KtMatrix4 parked() {
   return m;
 }
 
+// The route line runs on the road: the rocket rides above it by this much, so that the kart it
+// carries 0.4 below keeps its wheels on the road instead of sinking into it.
+constexpr float kRideLift = 0.5f;
+
+TrackSplineSample lifted(const TrackSplineSample& sample) {
+  TrackSplineSample out = sample;
+  out.position = Utils::add(sample.position, Utils::scale(sample.axisY, kRideLift));
+  out.position.w = 1.0f;
+  return out;
+}
+
 } // namespace
 
 void postWeaponHit(const WeaponLaunchRecord& record, Kart& victim, uint32_t victimState, uint32_t altFire) {
@@ -146,7 +157,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     despawn();
     return;
   }
-  pose = first;
+  pose = lifted(first);
   endAllowed = first.endAllowed;
   const BottleRocketTuning& t = BottleRocketTuning::get();
   speed = t.topSpeed;
@@ -187,7 +198,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
       despawn();
       return;
     }
-    pose = next;
+    pose = lifted(next);
     endAllowed = next.endAllowed;
     rideTimeLeft -= step;
     if (rideTimeLeft <= 0.0f && endAllowed != 0) {
