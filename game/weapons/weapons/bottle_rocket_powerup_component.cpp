@@ -39,7 +39,7 @@ KtMatrix4 parked() {
 // carries 0.4 below keeps its wheels on the road instead of sinking into it.
 constexpr float kRideLift = 0.5f;
 
-TrackSplineSample lifted(const TrackSplineSample& sample) {
+TrackSplineSample rocketRideSample(const TrackSplineSample& sample) {
   TrackSplineSample out = sample;
   out.position = Utils::add(sample.position, Utils::scale(sample.axisY, kRideLift));
   out.position.w = 1.0f;
@@ -157,7 +157,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     despawn();
     return;
   }
-  pose = lifted(first);
+  pose = rocketRideSample(first);
   endAllowed = first.endAllowed;
   const BottleRocketTuning& t = BottleRocketTuning::get();
   speed = t.topSpeed;
@@ -198,7 +198,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
       despawn();
       return;
     }
-    pose = lifted(next);
+    pose = rocketRideSample(next);
     endAllowed = next.endAllowed;
     rideTimeLeft -= step;
     if (rideTimeLeft <= 0.0f && endAllowed != 0) {
