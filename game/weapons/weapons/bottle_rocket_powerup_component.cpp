@@ -35,6 +35,17 @@ KtMatrix4 parked() {
   return m;
 }
 
+// The route line runs on the road: the rocket rides above it by this much, so that the kart it
+// carries 0.4 below keeps its wheels on the road instead of sinking into it.
+constexpr float kRideLift = 0.5f;
+
+TrackSplineSample rocketRideSample(const TrackSplineSample& sample) {
+  TrackSplineSample out = sample;
+  out.position = Utils::add(sample.position, Utils::scale(sample.axisY, kRideLift));
+  out.position.w = 1.0f;
+  return out;
+}
+
 } // namespace
 
 void postWeaponHit(const WeaponLaunchRecord& record, Kart& victim, uint32_t victimState, uint32_t altFire) {
@@ -146,7 +157,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     despawn();
     return;
   }
-  pose = first;
+  pose = rocketRideSample(first);
   endAllowed = first.endAllowed;
   const BottleRocketTuning& t = BottleRocketTuning::get();
   speed = t.topSpeed;
@@ -155,6 +166,8 @@ void BottleRocketPowerupComponent::launchWeapon() {
   // a missing duration or a shortening perk still gives a one-second ride
   if (rideTimeLeft < 1.0f) rideTimeLeft = 1.0f;
   else if (rideTimeLeft > t.duration * 1000.0f) rideTimeLeft = t.duration * 1000.0f;
+  // the ride's roar: the kart's boost sound runs until the ride ends
+  rider->audio.startBoostRamp();
   smoothing.reset();
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
@@ -185,7 +198,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
       despawn();
       return;
     }
-    pose = next;
+    pose = rocketRideSample(next);
     endAllowed = next.endAllowed;
     rideTimeLeft -= step;
     if (rideTimeLeft <= 0.0f && endAllowed != 0) {
@@ -200,6 +213,8 @@ void BottleRocketPowerupComponent::updateState(float dt) {
     m_sendTimer = WeaponStateSends::kInterval;
     sendState();
   }
+  // the rider is heard through the router while it rides (listing it again changes nothing)
+  if (owner != nullptr) owner->audio.addToRouter(kRideSoundCategory);
 }
 
 void BottleRocketPowerupComponent::applyRemoteSmoothing() {
@@ -331,7 +346,9 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     kart.physics.setAngularVelocity(KtVector4{});
     kart.physics.setLinearVelocity(velocity);
   }
+  kart.audio.removeFromRouter(kRideSoundCategory);
   kart.audio.postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.audio.fadeBoostRamp();
   if (full) {
     kart.setPowerupEffectActive(false);
     kart.powerupUseLockTime = 2.0f;

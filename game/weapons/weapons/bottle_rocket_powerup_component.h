@@ -39,6 +39,7 @@ public:
   // The particle effects (Reappear is held and never played), then the two ribbon trails.
   enum Effect : uint32_t { kFizz, kSpawn, kDisappear, kCollision, kReappear, kEffects, kRibbon = kEffects, kRibbon2 };
   static constexpr int32_t kCueRideEnd = 75;  // on the kart that rode
+  static constexpr int32_t kRideSoundCategory = 0;  // the rider's routing while it rides
   static constexpr uint32_t kRideEndLayer = 30, kRideEndRequest = 13;  // the kart's animation at the end of the ride
 
   explicit BottleRocketPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);

@@ -5,6 +5,7 @@
 // parks.
 #include "race_weapons_test_world.h"
 
+#include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart_state.h"
@@ -224,5 +225,49 @@ TEST_F(BottleRocketTest, ItsEffectsFollowTheLaunchHitsAndEndOfTheRide) {
   const std::vector<int32_t> cues = audio.cuesSince(calls);
   EXPECT_NE(std::find(cues.begin(), cues.end(), B::kCueRideEnd), cues.end());
   EXPECT_EQ(owner->cues.request, static_cast<int32_t>(B::kRideEndRequest));
+}
+
+// The ride as it is heard: the rider's boost roar starts with the ride, the rider is routed (once)
+// while it rides, and the end takes it out of the router, posts the ride's end cue on its own
+// sound object and lets the roar fade.
+TEST_F(BottleRocketTest, TheRiderIsRoutedWhileItRidesAndItsRoarFadesAtTheEnd) {
+  ActiveAudioPlayer audio;
+  AudioViewportRouter router(audio.player);
+  using B = BottleRocketPowerupComponent;
+  ASSERT_NE(ring(), nullptr);
+  KartAudio& sound = owner->audio;
+  sound.primarySound = audio.player.createSoundObject("Kart_1", -1, 0, 0);
+  ASSERT_NE(sound.primarySound, nullptr);
+  const auto postsOnRider = [&](uint32_t from) {
+    std::vector<int32_t> out;
+    for (uint32_t i = from; i < audio.player.getCallCount(); ++i)
+      if (const AudioEventPlayer::Record* call = audio.player.getCall(i);
+          call != nullptr && call->call == AudioEventPlayer::Call::Post && call->object == sound.primarySound)
+        out.push_back(call->events[0]);
+    return out;
+  };
+  const uint32_t listed = router.emitterCount();
+  const uint32_t calls = audio.player.getCallCount();
+  onRing(owner, 0.0f);
+  B* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  EXPECT_TRUE(sound.boostSoundOn);
+  EXPECT_FALSE(sound.boostSoundFading);
+  for (int i = 0; i < 3; ++i) {
+    stepWeapons(0.1f);
+    ASSERT_TRUE(rocket->isLive());
+    EXPECT_EQ(router.emitterCount(), listed + 1) << "frame " << i << ": listed once";
+    EXPECT_TRUE(router.hasEmitter(sound.primarySound));
+  }
+  rocket->despawn();
+  ASSERT_EQ(spawns->update(0.0f), 0);
+  EXPECT_EQ(router.emitterCount(), listed);
+  EXPECT_FALSE(router.hasEmitter(sound.primarySound));
+  EXPECT_EQ(postsOnRider(calls), std::vector<int32_t>{B::kCueRideEnd});
+  EXPECT_FALSE(sound.boostSoundOn);
+  EXPECT_TRUE(sound.boostSoundFading);
+
+  audio.player.releaseSoundObject(sound.primarySound);
+  sound.primarySound = nullptr;
 }
 } // namespace
