@@ -447,8 +447,9 @@ void KtUITextElement::draw(const KtUIDrawContext& context) {
   }
   if (KtUINodeBase* node = getNode()) {
     KtSharedString text;
-    if (!node->getText(text)) return;
-    if (text.length() != 0 && ((m_flags & kScrolling) || text.compare(m_sourceText) != 0)) {
+    // an empty text shows nothing: the element's earlier text would otherwise stay on screen
+    if (!node->getText(text) || text.length() == 0) return;
+    if ((m_flags & kScrolling) || text.compare(m_sourceText) != 0) {
       m_sourceText = text;
       setText(text.c_str(), text.capacity());
     }
