@@ -127,6 +127,19 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_fe_buy_modifiers", "lng_fe_race", 0.25f, -0.25f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
 
+// The unlock pop-up's texts (the cup and boss pop-ups): text controls the pop-up fills, over its
+// white panel; a body is wrapped in the panel's width, its first line's foot at (x, y).
+struct PopupText {
+  const char* control;
+  float x, y, height;
+  bool wrapped;
+};
+constexpr PopupText kPopupTexts[] = {{"unlock_text_title", 0.0f, 0.14f, 0.04f, false},
+                                     {"unlock_text_body1", 0.0f, 0.08f, 0.026f, true},
+                                     {"unlock_text_body2", 0.0f, 0.08f, 0.026f, true},
+                                     {"unlock_text_versus", 0.0f, -0.03f, 0.03f, false}};
+constexpr uint32_t kPopupTextFirst = 9550;
+
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
@@ -158,6 +171,11 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         if (same(kMenuPictures[c].page, page) && same(kMenuPictures[c].parent, p.control)) children.push_back(menuControl(w, c, {}));
       controls.push_back(menuControl(w, i, std::move(children)));
     }
+    if (same(page, "op_popup"))
+      for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i)
+        controls.push_back(w.node("CSTB", kPopupTextFirst + i, {},
+                                  {{"controlId", w.u32(KtHash::djb2(kPopupTexts[i].control))},
+                                   {"elementId", w.u32(kPopupTextFirst + i)}}));
     for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i)
       if (same(kMenuLabels[i].page, page))
         controls.push_back(w.node("UILB", kLabelFirst + i, {},
@@ -190,6 +208,15 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     labels.push_back(w.element(kMenusText, "menu_label_" + std::to_string(i), {}, {},
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
                                 {"elementId", w.u32(kLabelFirst + i)}, {"boxWidth", w.f32(0.34f)}}));
+  }
+  for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i) {
+    const PopupText& t = kPopupTexts[i];
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, 0, 1};
+    std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                                   {"height", w.f32(t.height)}, {"debugText", w.text("")},
+                                                   {"elementId", w.u32(kPopupTextFirst + i)}, {"boxWidth", w.f32(0.46f)}};
+    if (t.wrapped) extra.push_back({"wrapping", w.text("wordwrap")});
+    labels.push_back(w.element(kMenusText, std::string("popup_") + t.control, {}, {}, std::move(extra)));
   }
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};
