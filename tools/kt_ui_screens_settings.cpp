@@ -167,7 +167,8 @@ struct SettingsLabel {
 };
 constexpr SettingsLabel kSettingsLabels[] = {{"mp_fe_my_stuff", "lng_fe_audio", 0.38f, 0.57f},
                                              {"mp_fe_my_stuff", "lng_fe_music", 0.62f, 0.57f},
-                                             {"mp_credits", "lng_fe_credits", 0.5f, 0.13f}};
+                                             {"mp_credits", "lng_fe_credits", 0.5f, 0.13f},
+                                             {"mp_fe_my_stuff", "lng_fe_settings", 0.5f, 0.2f}};
 constexpr uint32_t kSettingsLabelFirst = 7050;
 constexpr uint32_t kSettingsText = 0x0F52786Fu;
 } // namespace
