@@ -210,6 +210,7 @@ std::vector<uint8_t> layout() {
   panels.push_back(backdropLayout(w));
   panels.push_back(customEventLayout(w));
   overrides.push_back(tint);
+  for (uint32_t help : helpButtonOverrides(w)) overrides.push_back(help);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
   // the record a control's loaded picture goes through to its element
@@ -255,8 +256,11 @@ std::vector<uint8_t> textStyles() {
   // The driver panel's titles and descriptions: near black on the panel's white, left-aligned.
   const uint32_t panelText = style("panel_text", {{"font", "dejavu_sans"}, {"height", "0.035"}, {"fontcolour", "0x101018FF"},
                                                   {"halign", "left"}, {"wrapping", "none"}});
-  return w.finish(
-      w.dict({{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label, panelText, pageTitle})}}));
+  // The credits' lines: gold on the violet credits panel, centred; each line gives its own height.
+  const uint32_t credits = style("credits", {{"font", "dejavu_sans"}, {"height", "0.03"}, {"fontcolour", "0xFFC83CFF"},
+                                             {"halign", "centre"}, {"wrapping", "none"}});
+  return w.finish(w.dict(
+      {{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label, panelText, pageTitle, credits})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

@@ -67,6 +67,23 @@ constexpr DriverPicture kDriverPictures[] = {
     {"op_driver_panel", "CTBS", "panel_backing", 0.335f, -0.025f, 0.48f, 0.69f, "sky", Look::kScreen},
 };
 constexpr uint32_t kDriverPictureCount = sizeof(kDriverPictures) / sizeof(kDriverPictures[0]);
+// The help row's kinds: the overlay names a button's image by its kind's override, which tints
+// the sample's image (a small square over the label) in the kind's colour. Every page asks for
+// a prefix of back, shop, goals and driver, so a position's label is its kind's.
+struct HelpKind {
+  const char* override;
+  const char* key;  // the label of the position showing this kind
+  uint32_t tint[3];
+};
+constexpr HelpKind kHelpKinds[] = {{"HelpButton.Back", "lng_back", {255, 255, 255}},
+                                   {"HelpButton.Shop", "lng_shop_title", {255, 140, 0}},
+                                   {"HelpButton.Goals", "lng_my_goals_title", {40, 200, 60}},
+                                   {"HelpButton.Settings", "lng_fe_settings", {120, 120, 140}},
+                                   {"HelpButton.Driver", "lng_driver", {40, 90, 230}}};
+// the kinds by position: back, shop, goals, driver
+constexpr uint32_t kHelpPositionKind[] = {0, 1, 2, 4};
+// Per help button ten ids from 17900: its image, then its label.
+constexpr uint32_t kHelpImagesFirst = 17900;
 // The panel's titles and the livery's description: text controls the overlay binds, shows and
 // fills; their lines start at (x, y), the foot of the line. The summary's titles stand over the
 // perk slots and the kart card; the outfit and kart pages' info over the empty middle of the panel.
@@ -160,7 +177,7 @@ uint32_t boundNode(KtUIPackageWriter& w, const char* type, uint32_t id, const st
 // A control with its hit box (element id) and its look (element id + offset), which shows as
 // the Look says.
 void withLook(KtUIPackageWriter& w, std::vector<uint32_t>& controls, const char* type, uint32_t id, const std::string& name,
-              uint32_t lookOffset, Look look, std::vector<KtUIPackageWriter::Entry> more = {}) {
+              uint32_t lookOffset, Look look, std::vector<KtUIPackageWriter::Entry> more = {}, std::vector<uint32_t> held = {}) {
   const uint32_t lookId = id + lookOffset;
   if (look == Look::kScreen) {
     controls.push_back(boundNode(w, type, id, name, id, std::move(more)));
@@ -174,6 +191,7 @@ void withLook(KtUIPackageWriter& w, std::vector<uint32_t>& controls, const char*
   } else {
     children.push_back(w.node("UILB", lookId, {}, {{"elementId", w.u32(lookId)}}));
   }
+  for (uint32_t child : held) children.push_back(child);
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name.c_str()))}, {"elementId", w.u32(id)}};
   for (auto& entry : more) extra.push_back(std::move(entry));
   const char code[5] = {type[0], type[1], type[2], type[3], 0};
@@ -188,6 +206,28 @@ uint32_t textElement(KtUIPackageWriter& w, const std::string& name, uint32_t ele
                                                  {"debugText", w.text("")}, {"elementId", w.u32(element)}};
   if (centred) extra.push_back({"boxWidth", w.f32(0.4f)});
   return w.element(kDriversText, name, {{"eLayer.layer", "36"}}, {}, std::move(extra));
+}
+
+// A help button's image control ("button_texture", a handle that keeps the override name the
+// button gives it) and its label, which localises the position's key.
+std::vector<uint32_t> helpButtonParts(KtUIPackageWriter& w, uint32_t button) {
+  const uint32_t image = kHelpImagesFirst + 10 * button;
+  return {w.node("CHDB", image, {}, {{"controlId", w.u32(KtHash::djb2("button_texture"))}, {"elementId", w.u32(image)}}),
+          w.node("UILB", image + 1, {},
+                 {{"stringId", w.text(kHelpKinds[kHelpPositionKind[button]].key)}, {"localiseString", w.w.boolean(true)},
+                  {"elementId", w.u32(image + 1)}})};
+}
+
+// The image's square over the middle and the label's line under it, squeezed to the button.
+void helpButtonElements(KtUIPackageWriter& w, std::vector<uint32_t>& into, uint32_t button, float x, float y, float width) {
+  const uint32_t image = kHelpImagesFirst + 10 * button;
+  into.push_back(ktUiPictureElement(w, "help_image_" + std::to_string(button), image, x, y + 0.012f, 0.026f, 0.026f,
+                                    ktHudPictureModel("white"), {{"eLayer.layer", "35"}}));
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y - 0.032f, 0, 1};
+  into.push_back(w.element(kDriversText, "help_label_" + std::to_string(button), {{"eLayer.layer", "36"}}, {},
+                           {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"height", w.f32(0.022f)},
+                            {"wrapping", w.text("clampwidth")}, {"boxWidth", w.f32(width - 0.01f)}, {"debugText", w.text("")},
+                            {"elementId", w.u32(image + 1)}}));
 }
 
 uint32_t hitBox(KtUIPackageWriter& w, const std::string& name, uint32_t element, float x, float y, float width, float height) {
@@ -270,7 +310,9 @@ std::vector<uint32_t> driverScreens(KtUIPackageWriter& w) {
     std::vector<uint32_t> controls;
     for (uint32_t i = 0; i < kDriverPictureCount; ++i) {
       const DriverPicture& p = kDriverPictures[i];
-      if (same(p.screen, screen)) withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds, p.look);
+      if (same(p.screen, screen))
+        withLook(w, controls, p.type, kDriversFirst + i, p.control, kLookIds, p.look, {},
+                 same(p.type, "CBHB") ? helpButtonParts(w, i) : std::vector<uint32_t>{});
     }
     for (const DriverText& t : kDriverTexts)
       if (same(t.screen, screen)) controls.push_back(boundNode(w, "CSTB", t.id, t.control, t.id));
@@ -311,6 +353,7 @@ uint32_t driverLayout(KtUIPackageWriter& w) {
                                       params));
     if (p.look == Look::kButton)
       into.push_back(textElement(w, name + "_text", kDriversFirst + kButtonTextIds + i, p.x, p.y - 0.015f, "label", true));
+    if (same(p.type, "CBHB")) helpButtonElements(w, into, i, p.x, p.y, p.width);
   }
   for (const DriverText& t : kDriverTexts) {
     const DriverRoot* root = rootOf(t.control);
@@ -328,4 +371,12 @@ uint32_t driverLayout(KtUIPackageWriter& w) {
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kPanelX, kPanelY, 0, 1};
   return w.element(kDriversGeneric, "drivers_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "33"}}, elements,
                    {{"transform", w.w.value("matrix4", centre)}});
+}
+
+std::vector<uint32_t> helpButtonOverrides(KtUIPackageWriter& w) {
+  std::vector<uint32_t> overrides;
+  for (const HelpKind& kind : kHelpKinds)
+    overrides.push_back(w.w.dict({{"name", w.text(kind.override)}, {"tintred", w.u32(kind.tint[0])}, {"tintgreen", w.u32(kind.tint[1])},
+                                  {"tintblue", w.u32(kind.tint[2])}, {"tintalpha", w.u32(255)}}));
+  return overrides;
 }

@@ -12,3 +12,5 @@
 std::vector<uint32_t> driverScreens(KtUIPackageWriter& w);
 // The 2D panel of their pictures.
 uint32_t driverLayout(KtUIPackageWriter& w);
+// The help buttons' image overrides, one per kind the overlay names.
+std::vector<uint32_t> helpButtonOverrides(KtUIPackageWriter& w);

@@ -127,6 +127,27 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_fe_buy_modifiers", "lng_fe_race", 0.25f, -0.25f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
 
+// Texts the pages fill: the unlock pop-up's (the cup and boss pop-ups) over its white panel, and
+// the event card's over its panel. A text is centred on x, its first line's foot at y; a body is
+// wrapped in the panel's width.
+struct PopupText {
+  const char* page;
+  const char* control;
+  float x, y, height;
+  bool wrapped;
+};
+constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.14f, 0.04f, false},
+                                     {"op_popup", "unlock_text_body1", 0.0f, 0.08f, 0.026f, true},
+                                     {"op_popup", "unlock_text_body2", 0.0f, 0.08f, 0.026f, true},
+                                     {"op_popup", "unlock_text_versus", 0.0f, -0.03f, 0.03f, false},
+                                     {"mp_fe_event_select", "info_text", 0.25f, 0.19f, 0.036f, false},
+                                     {"mp_fe_event_select", "track_text", 0.25f, 0.12f, 0.03f, false},
+                                     {"mp_fe_event_select", "special_panel_mode_text", 0.25f, 0.06f, 0.03f, false},
+                                     {"mp_fe_event_select", "special_panel_event_text", 0.25f, 0.0f, 0.03f, false},
+                                     {"mp_fe_event_select", "special_panel_star_text", 0.25f, -0.06f, 0.03f, false},
+                                     {"mp_fe_event_select", "special_panel_unlock_text", 0.25f, -0.12f, 0.026f, false}};
+constexpr uint32_t kPopupTextFirst = 9550;
+
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
@@ -158,6 +179,11 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         if (same(kMenuPictures[c].page, page) && same(kMenuPictures[c].parent, p.control)) children.push_back(menuControl(w, c, {}));
       controls.push_back(menuControl(w, i, std::move(children)));
     }
+    for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i)
+      if (same(kPopupTexts[i].page, page))
+        controls.push_back(w.node("CSTB", kPopupTextFirst + i, {},
+                                  {{"controlId", w.u32(KtHash::djb2(kPopupTexts[i].control))},
+                                   {"elementId", w.u32(kPopupTextFirst + i)}}));
     for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i)
       if (same(kMenuLabels[i].page, page))
         controls.push_back(w.node("UILB", kLabelFirst + i, {},
@@ -190,6 +216,16 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     labels.push_back(w.element(kMenusText, "menu_label_" + std::to_string(i), {}, {},
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
                                 {"elementId", w.u32(kLabelFirst + i)}, {"boxWidth", w.f32(0.34f)}}));
+  }
+  for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i) {
+    const PopupText& t = kPopupTexts[i];
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, 0, 1};
+    std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                                   {"height", w.f32(t.height)}, {"debugText", w.text("")},
+                                                   {"elementId", w.u32(kPopupTextFirst + i)},
+                                                   {"boxWidth", w.f32(same(t.page, "op_popup") ? 0.46f : 0.34f)}};
+    extra.push_back({"wrapping", w.text(t.wrapped ? "wordwrap" : "clampwidth")});
+    labels.push_back(w.element(kMenusText, std::string("popup_") + t.control, {}, {}, std::move(extra)));
   }
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};

@@ -135,6 +135,8 @@ std::vector<SettingsPicture> settingsPictures() {
 // marker's height; so the top marker stands at the canvas's origin (height 0), the bottom one 900
 // canvas units below it, and the slots' group carries the window's top, 0.75 of the screen up.
 constexpr float kCreditsBottom = -0.9f, kCreditsWindowTop = 0.75f;
+// A line's text, in canvas units: its height, and how far below the slot's place it hangs.
+constexpr float kCreditsTextHeight = 26.0f, kCreditsTextDrop = -4.0f;
 
 uint32_t settingsControl(KtUIPackageWriter& w, const char (&type)[5], uint32_t id, const std::string& name, uint32_t element) {
   return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name.c_str()))}, {"elementId", w.u32(element)}});
@@ -165,7 +167,8 @@ struct SettingsLabel {
 };
 constexpr SettingsLabel kSettingsLabels[] = {{"mp_fe_my_stuff", "lng_fe_audio", 0.38f, 0.57f},
                                              {"mp_fe_my_stuff", "lng_fe_music", 0.62f, 0.57f},
-                                             {"mp_credits", "lng_fe_credits", 0.5f, 0.13f}};
+                                             {"mp_credits", "lng_fe_credits", 0.5f, 0.13f},
+                                             {"mp_fe_my_stuff", "lng_fe_settings", 0.5f, 0.2f}};
 constexpr uint32_t kSettingsLabelFirst = 7050;
 constexpr uint32_t kSettingsText = 0x0F52786Fu;
 } // namespace
@@ -227,12 +230,17 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
   };
   pictures.push_back(place("credits_text_top", kCreditsFirst + 3, 0, 0, 1, {}));
   pictures.push_back(place("credits_text_bottom", kCreditsFirst + 4, 0, kCreditsBottom, 1, {}));
+  // Each slot is the text its control is given: the page moves it down the window (in canvas
+  // units) and hands it its line, so the slot's element is the text itself, centred across the
+  // screen, its glyphs sized in canvas units too.
   std::vector<uint32_t> slots;
   for (int i = 0; i < kCreditSlots; ++i) {
     const uint32_t id = kCreditsSlots + uint32_t(i);
-    const uint32_t line = ktUiPictureElement(w, "credits_line_" + std::to_string(i), id + 100, 500.0f * kScreenWidth, -12.0f,
-                                             400.0f * kScreenWidth, 20.0f, ktHudPictureModel("amber"));
-    slots.push_back(place("credits_slot_" + std::to_string(i), id, 0, 0, 1, {line}));
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 500.0f * kScreenWidth, kCreditsTextDrop, 0, 1};
+    slots.push_back(w.element(kSettingsText, "credits_slot_" + std::to_string(i), {{"eLayer.layer", "20"}}, {},
+                              {{"transform", w.w.value("matrix4", at)}, {"style", w.text("credits")},
+                               {"height", w.f32(kCreditsTextHeight)}, {"halign", w.text("centre")},
+                               {"debugText", w.text("")}, {"elementId", w.u32(id)}, {"boxWidth", w.f32(900.0f)}}));
   }
   pictures.push_back(place("credits_canvas", 0, -0.5f * kScreenWidth, (kCreditsWindowTop - 0.5f) * kScreenHeight, 0.001f, slots));
   // as the front end's menu panel stands

@@ -5,9 +5,11 @@
 # out and return to the main menu. Prints the pages, the analytics of the music toggle and the
 # credits and, from the frames, the settings panel with its music button in the music-on look
 # (green), then in the music-off look (red), then the credits' lines climbing out of the lower half
-# of their window into the upper one, and then gone.
+# of their window into the upper one, and then gone; and, read with OCR (tesseract-ocr, installed by
+# scripts/setup) from the first frame where they fill the upper half, the credits' own lines.
 #   kova_settings_credits.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
+command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1500 \
@@ -15,14 +17,22 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))|logEvent","name":"GAME_(MusicButtonToggled|CreditsAccessed)' "$dir/walk.txt"
 # the music button's handle on the settings panel (violet), green while the music is on and red
-# once it is off; the credits' lines (amber) in the lower and the upper half of their window
+# once it is off; the credits' lines (gold text) in the lower and the upper half of their window
 for f in "$dir"/frames/*.png; do
   echo $("$probe" "$f" --near 40,230,60,30 570,300,700,390) $("$probe" "$f" --near 140,64,255,30 230,100,800,200) \
-    $("$probe" "$f" --near 204,128,25,30 300,380,720,500) $("$probe" "$f" --near 204,128,25,30 300,150,720,300) \
-    $("$probe" "$f" --near 230,40,40,30 570,300,700,390)
-done | awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
+    $("$probe" "$f" --near 255,200,60,30 300,380,720,500) $("$probe" "$f" --near 255,200,60,30 300,150,720,300) \
+    $("$probe" "$f" --near 230,40,40,30 570,300,700,390) "$f"
+done > "$dir/probed.txt"
+awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
   $33 >= 5000 && $1 == 0 && s && !off { off = 1; print "MUSIC_OFF_DRAWN" }
-  $17 >= 1000 && s && !low { low = 1; print "CREDITS_LOW_DRAWN" }
-  $25 >= 1000 && $17 == 0 && low && !high { high = 1; print "CREDITS_CLIMBED" }
-  $17 + $25 == 0 && high && !gone { gone = 1; print "CREDITS_GONE" }'
+  $17 >= 500 && s && !low { low = 1; print "CREDITS_LOW_DRAWN" }
+  $25 >= 500 && $17 == 0 && low && !high { high = 1; print "CREDITS_CLIMBED" }
+  $17 + $25 == 0 && high && !gone { gone = 1; print "CREDITS_GONE" }' "$dir/probed.txt"
+# one frame read: the first whose upper half holds the credits' lines
+read_at=$(awk '$25 >= 1000 { print $NF; exit }' "$dir/probed.txt")
+if [ -n "$read_at" ]; then
+  "$probe" "$read_at" --for-ocr "$dir/luma.pgm" || exit 1
+  OMP_THREAD_LIMIT=1 tesseract "$dir/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ' |
+    awk '/Kova engine team/ && /Art and sound/ { print "CREDITS_READ"; next } { print "CREDITS: " $0 }'
+fi
 rm -rf "$dir/frames"

@@ -2,11 +2,15 @@
 // each update, texts forgotten on a language change, dynamic labels and overrides, and the
 // scrolling label's ticker signals.
 #include "kt_test_ui_data.h"
+#include "kt_ui_font_builder.h"  // from tools/
 
+#include "ui/kt_ui_font.h"
 #include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal_text.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_text_element.h"
+#include "ui/kt_ui_text_style_manager.h"
 
 #include <cstring>
 
@@ -154,5 +158,52 @@ TEST_F(UILabels, AScrollingLabelStartsAndStopsItsTextElement) {
     EXPECT_EQ(text.getFlags() & KtUITextElement::kScrolling, 0);
     router->removeElement(c.element);
   }
+}
+
+// The glyphs a drawn text element hands on.
+struct LabelGlyphSink final : KtIUIGeometrySink {
+  void submitGeometry(const KtUIGeometryItem&, const KtMatrix4&, const KtUIColourSet&, uint8_t, uint8_t) override {}
+  void submitText(KtUITextBatch& batch, uint8_t, uint8_t, float) override {
+    for (uint32_t i = 0; i < batch.slotCount; ++i) glyphs.push_back(char(batch.slots[i].ch));
+  }
+  std::string glyphs;
+};
+
+// A line the credits page recycles as a blank one: its label's text turns empty and the element
+// drawing it shows nothing, not the line it held before; a text given again shows again.
+TEST_F(UILabels, ATextElementWhoseLabelTurnsEmptyDrawsNothingOfItsEarlierText) {
+  KtUIFontBuilder font;
+  font.name = "mono", font.size = font.extent = 10.0f, font.ascender = 8.0f, font.descender = 2.0f;
+  for (uint16_t c = 32; c < 127; ++c) font.glyphs.push_back({c, 0, 10, 0, 0, 1, 1, 8, 8, 0, 0, 8});
+  font.materials = {{"atlas", 7}};
+  const std::vector<uint8_t> metadata = font.metadata(), database = font.database();
+  KtUITextStyleManager styles{nullptr, &pool, nullptr};
+  char name[32];
+  ASSERT_EQ(styles.addFontMetadata(metadata.data(), uint32_t(metadata.size()), name), 0);
+  ASSERT_EQ(styles.addFontDatabase(database.data(), uint32_t(database.size()), name), 0);
+  std::strcpy(styles.createStyle("default")->font, "mono");
+  services.styles = &styles;
+
+  KtUITextElement text(&services);
+  text.setStyle(text.findStyle("default"));
+  ASSERT_NE(router->addElement(&text, 40), nullptr);
+  const char*& line = publish<const char*>("line", "Kova team");
+  auto* label = node<KtUIDynamicLabel>("line", 10, {{"property", property("line", "MarshalConstCharPtr")}, {"elementId", u32(40)}});
+  ASSERT_EQ(label->getElement(0), &text);
+  const struct {
+    const char* given;
+    const char* drawn;
+  } steps[] = {{"Kova team", "Kovateam"}, {"", ""}, {"Thanks", "Thanks"}, {"", ""}};
+  for (const auto& step : steps) {
+    line = step.given;
+    label->update(frame);
+    LabelGlyphSink sink;
+    KtUIDrawContext context;
+    context.sink = &sink;
+    text.draw(context);
+    EXPECT_EQ(sink.glyphs, step.drawn) << "given \"" << step.given << "\"";
+  }
+  router->removeElement(&text);
+  services.styles = nullptr;
 }
 } // namespace

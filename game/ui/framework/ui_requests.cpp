@@ -22,7 +22,8 @@ uint32_t fadeColour(int32_t index, int32_t alpha) {
 void uiSetLanguageTables(const KtLanguageTableSet* tables) { s_languageTables = tables; }
 
 void uiLocalise(const char* key, KtSharedString& out) {
-  if (key == nullptr) return out.clear();
+  // an empty key names no text (a table entry left blank): nothing shows and nothing is missing
+  if (key == nullptr || key[0] == '\0') return out.clear();
   const char* text = s_languageTables != nullptr ? s_languageTables->lookupShown(key) : nullptr;
   if (text != nullptr) {
     (void)out.assign(text);

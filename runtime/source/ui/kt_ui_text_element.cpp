@@ -448,7 +448,11 @@ void KtUITextElement::draw(const KtUIDrawContext& context) {
   if (KtUINodeBase* node = getNode()) {
     KtSharedString text;
     if (!node->getText(text)) return;
-    if (text.length() != 0 && ((m_flags & kScrolling) || text.compare(m_sourceText) != 0)) {
+    if (text.length() == 0) {
+      // a node that gave a text and now gives none takes it away (a recycled slot given a blank
+      // line would show its previous line); a text set on the element itself stays
+      if (m_sourceText.length() != 0) m_sourceText.clear(), clearText();
+    } else if ((m_flags & kScrolling) || text.compare(m_sourceText) != 0) {
       m_sourceText = text;
       setText(text.c_str(), text.capacity());
     }

@@ -100,6 +100,21 @@ TEST_F(UiRequests, ANewPopupHasItsDefaultsAndTheLocalisedText) {
   EXPECT_STREQ(missing.text.c_str(), "<lng_gone>");
 }
 
+// A known key shows its text, a missing one itself in angle brackets; no key, or an empty one
+// (a blank name in a table), shows nothing rather than "<>".
+TEST_F(UiRequests, AKeyLocalisesToItsTextItsBracketedSelfOrNothing) {
+  const struct {
+    const char* key;
+    const char* shown;
+  } cases[] = {{"lng_ok", "OK"}, {"lng_gone", "<lng_gone>"}, {"", ""}, {nullptr, ""}};
+  for (const auto& c : cases) {
+    KtSharedString out;
+    (void)out.assign("earlier");
+    uiLocalise(c.key, out);
+    EXPECT_STREQ(out.c_str(), c.shown) << (c.key != nullptr ? c.key : "(null)");
+  }
+}
+
 TEST_F(UiRequests, ThePopupTextTakesPlaceholdersAndBoldMarkup) {
   UiPopupRequest request(0, "lng_ok", nullptr, 0, 0, 0, 0);
   ASSERT_EQ(request.text.assign("Win [x] gems, [b]now[/b] [y][z]"), 0);

@@ -177,6 +177,7 @@ TEST(LanguageTableSet, AShownKeyWithoutTextIsAWarningOnce) {
     EXPECT_EQ(set.lookupShown("lng_quit"), nullptr);
   }
   EXPECT_EQ(set.lookupShown(nullptr), nullptr);
+  EXPECT_EQ(set.lookupShown(""), nullptr) << "an empty key names no text, and none is missing";
   EXPECT_EQ(KtLog::warningCount() - warnings, 2u);
   EXPECT_TRUE(log.contains("no text for lng_hud_msg_start")) << log.text();
   EXPECT_TRUE(log.contains("no text for lng_quit")) << log.text();

@@ -176,7 +176,8 @@ const char* KtLanguageTableSet::lookup(const char* key) const {
 
 const char* KtLanguageTableSet::lookupShown(const char* key) const {
   const char* text = lookup(key);
-  if (text != nullptr || key == nullptr) return text;
+  // an empty key (a blank name in a table) asks for no text: no key is missing
+  if (text != nullptr || key == nullptr || key[0] == '\0') return text;
   const uint32_t hash = KtLanguageTable::hashKey(key, 5381u, 33u);
   for (uint32_t i = 0; i < m_reportedCount && i < kMaxReported; ++i)
     if (m_reported[i] == hash) return nullptr;
