@@ -366,7 +366,14 @@ void KartAudioEngine::update(float dt) {
   }
   if (spikeActive) {
     phase += dt;
-    const double g = phase < spikeMidPoint ? phase / spikeMidPoint : 1.0 - (phase - spikeMidPoint) / (spikeLength - spikeMidPoint);
+    // A spike whose length does not pass its midpoint has no fall: from the midpoint on it is over
+    // (kart classes without the spike's tuning give 0 for both).
+    double g = 0.0;
+    if (phase < spikeMidPoint) {
+      g = phase / spikeMidPoint;
+    } else if (spikeLength > spikeMidPoint) {
+      g = 1.0 - (phase - spikeMidPoint) / (spikeLength - spikeMidPoint);
+    }
     out = rpm + std::sin(g * kHalfPiDouble) * (targetRpm - rpm);
     if (phase > spikeLength) spikeActive = false;
   }

@@ -430,6 +430,17 @@ uint32_t AudioEventPlayer::liveObjects() const {
   return n;
 }
 
+namespace {
+// JSON has no NaN or infinity: such a value goes out as null so the line still parses.
+void writeSoundLogNumber(FILE* log, double value) {
+  if (std::isfinite(value)) {
+    std::fprintf(log, "%.4f", value);
+  } else {
+    std::fputs("null", log);
+  }
+}
+} // namespace
+
 void AudioEventPlayer::writeCall(const Record& r) const {
   std::fprintf(m_log, "{\"call\":\"%s\",\"object\":\"%s\",\"entrant\":%u", callName(r.call),
                r.object != nullptr ? r.object->name : "", r.entrant);
@@ -442,7 +453,10 @@ void AudioEventPlayer::writeCall(const Record& r) const {
     std::fprintf(m_log, ",\"raw\":[%u,%u,%u,%u],\"routing\":[%d,%d,%d],\"flag\":%u", r.raw[0], r.raw[1], r.raw[2], r.raw[3],
                  r.routing[0], r.routing[1], r.routing[2], r.flag);
     break;
-  case Call::Parameter: std::fprintf(m_log, ",\"index\":%d,\"value\":%.4f", r.index, static_cast<double>(r.value)); break;
+  case Call::Parameter:
+    std::fprintf(m_log, ",\"index\":%d,\"value\":", r.index);
+    writeSoundLogNumber(m_log, static_cast<double>(r.value));
+    break;
   case Call::Switch: std::fprintf(m_log, ",\"group\":%d,\"value\":%u", r.index, r.word); break;
   default: break;
   }
@@ -462,8 +476,9 @@ void AudioEventPlayer::endFrame(float time) {
     // Entries beyond the rings' reach are gone: the line says how many.
     const uint32_t first = m_callCount - m_flushed > kKept ? m_callCount - kKept : m_flushed;
     const uint32_t firstPosted = m_postedCount - m_postedFlushed > kPostedKept ? m_postedCount - kPostedKept : m_postedFlushed;
-    std::fprintf(m_log, "{\"frame\":%u,\"time\":%.4f,\"lost\":%u,\"calls\":[", m_frame, static_cast<double>(time),
-                 first - m_flushed + firstPosted - m_postedFlushed);
+    std::fprintf(m_log, "{\"frame\":%u,\"time\":", m_frame);
+    writeSoundLogNumber(m_log, static_cast<double>(time));
+    std::fprintf(m_log, ",\"lost\":%u,\"calls\":[", first - m_flushed + firstPosted - m_postedFlushed);
     for (uint32_t i = first; i < m_callCount; ++i) {
       if (i != first) std::fputc(',', m_log);
       writeCall(m_calls[i % kKept]);

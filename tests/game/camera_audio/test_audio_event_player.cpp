@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +205,44 @@ TEST_F(AudioEventPlayerTest, ADisabledPlayerPostsNothingAndPostingTakesNoMemory)
   EXPECT_EQ(player.postEvent(7, N, N, N, 5, 1, 1, nullptr, nullptr, 0, nullptr, 1), 0);
   EXPECT_EQ(posted(), Posts{});
   EXPECT_EQ(player.viewportObject(0), nullptr);
+}
+
+TEST_F(AudioEventPlayerTest, TheSoundLogWritesANonFiniteNumberAsNullAndKeepsOneLineAFrame) {
+  const struct Case {
+    const char* name;
+    float value;
+    float time;
+    const char* expected;  // the frame's line up to its posted list
+  } cases[] = {
+      {"a finite value", 1.5f, 0.25f, "{\"frame\":0,\"time\":0.2500,\"lost\":0,\"calls\":[{\"call\":\"parameter\",\"object\":\"\","
+                                      "\"entrant\":100,\"index\":0,\"value\":1.5000}]"},
+      {"NaN", std::nanf(""), 0.5f, "{\"frame\":1,\"time\":0.5000,\"lost\":0,\"calls\":[{\"call\":\"parameter\",\"object\":\"\","
+                                   "\"entrant\":100,\"index\":0,\"value\":null}]"},
+      {"infinity", HUGE_VALF, 0.75f, "{\"frame\":2,\"time\":0.7500,\"lost\":0,\"calls\":[{\"call\":\"parameter\",\"object\":\"\","
+                                     "\"entrant\":100,\"index\":0,\"value\":null}]"},
+      {"a NaN time", -HUGE_VALF, std::nanf(""), "{\"frame\":3,\"time\":null,\"lost\":0,\"calls\":[{\"call\":\"parameter\","
+                                                "\"object\":\"\",\"entrant\":100,\"index\":0,\"value\":null}]"},
+  };
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  player.setLog(file);
+  for (const Case& c : cases) {
+    player.setParameter(0, c.value, &entrants[0], nullptr);
+    player.endFrame(c.time);
+  }
+  player.setLog(nullptr);
+  std::rewind(file);
+  std::vector<std::string> lines;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof(buffer), file) != nullptr) lines.emplace_back(buffer);
+  std::fclose(file);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(lines[i].rfind(cases[i].expected, 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].find("nan"), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].find("inf"), std::string::npos) << lines[i];
+  }
 }
 
 TEST(AudioEventPlayer, SpeedTowardTheListener) {

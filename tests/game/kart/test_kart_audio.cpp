@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,41 @@ TEST_F(KartAudioTest, BoostWhooshPostsStartOnceThenOnlyLevelCues) {
     }
     EXPECT_EQ(posts(), c.expected);
     EXPECT_EQ(kart->audio.engine.spikeActive, c.spike);
+  }
+}
+
+TEST_F(KartAudioTest, AnRpmSpikeWithoutAFallSendsFiniteRevsAndEnds) {
+  const struct Case {
+    const char* name;
+    float length, midpoint;
+  } cases[] = {
+      {"a class without the spike's tuning: both 0", 0.0f, 0.0f},
+      {"length at the midpoint", 0.2f, 0.2f},
+      {"length short of the midpoint", 0.1f, 0.2f},
+      {"a spike that rises and falls", 0.4f, 0.2f},
+  };
+  constexpr float kRpm = 5000.0f, kSpike = 3000.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->audio.stop();
+    kart->audio.start();
+    ASSERT_TRUE(kart->audio.engine.started);
+    kart->audio.engine.rpm = kRpm;
+    kart->audio.engine.startRpmSpike(kSpike, c.length, c.midpoint);
+    player.clearCalls();
+    for (int i = 0; i < 30; ++i) kart->audio.engine.update(1.0f / 60.0f);
+    std::vector<float> revs;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i)
+      if (const AudioEventPlayer::Record* r = player.getCall(i);
+          r->call == AudioEventPlayer::Call::Parameter && r->index == 0 && r->object == kart->audio.primarySound)
+        revs.push_back(r->value);
+    ASSERT_EQ(revs.size(), 30u);
+    for (float v : revs) {
+      ASSERT_TRUE(std::isfinite(v)) << v;
+      EXPECT_LE(v, kRpm + kSpike);
+    }
+    EXPECT_FALSE(kart->audio.engine.spikeActive);
+    EXPECT_FLOAT_EQ(revs.back(), kRpm);
   }
 }
 
