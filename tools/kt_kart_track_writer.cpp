@@ -1159,6 +1159,7 @@ enum : uint64_t {
   kCircuitVertices = 0x4B5401, kCircuitIndices, kKartVertices, kKartIndices,
   kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial, kTyreMaterial, kMarkerMaterial, kSuitMaterial,
   kHelmetMaterial, kWreckMaterial, kNeckMaterial, kPlumeMaterial, kLeftCapMaterial, kRightCapMaterial, kRearCapMaterial,
+  kKartType,
   kCircuitGroup = 0x4B5420, kKartGroup, kWheelGroup, kDriverGroup, kWreckGroup, kNeckGroup, kHelmetGroup, kPlumeGroup,
   kFrontLeftWheelGroup, kFrontRightWheelGroup, kRearRightWheelGroup,
   kCircuitModel = 0x4B5430, kKartModel, kDriverModel, kHelmetModel, kPlumeModel,
@@ -1206,6 +1207,51 @@ KtMaterialTypeSource plainType() {
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;
+}
+
+// The kart body's type: the plain type whose colour a livery replaces. The instance's two rim
+// colours (copied from the livery's material) paint it, the lower one below the body's waist
+// blending into the upper one; without them (alpha 0) the material's own colour shows.
+KtMaterialTypeSource kartType() {
+  KtMaterialTypeSource type = plainType();
+  KtMaterialTechniqueSource& t = type.techniques[0];
+  t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+             "uniform mat4 g_shadowViewProjection0;\nvarying vec4 v_shadow;\nvarying float v_height;\n"
+             "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
+             "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n"
+             "  v_height = a_position.y;\n}\n";
+  t.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+            "uniform vec4 m_colour;\nuniform vec4 m_rimUpColourInstance;\nuniform vec4 m_rimDownColourInstance;\n"
+            "uniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\n"
+            "varying vec4 v_shadow;\nvarying float v_height;\n"
+            "void main() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n  float light = 1.0;\n"
+            "  if (g_shadowDepth0.w > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)\n"
+            "    light = p.z - 0.0015 > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
+            "  float up = clamp((v_height + 0.1) / 0.4, 0.0, 1.0);\n"
+            "  vec3 paint = m_rimUpColourInstance.a > 0.0\n"
+            "      ? mix(m_rimDownColourInstance.rgb, m_rimUpColourInstance.rgb, up) : m_colour.rgb;\n"
+            "  gl_FragColor = vec4(paint * light, m_colour.a);\n}\n";
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}},
+                 {"pixel_c", {{"m_rimUpColourInstance"}, {"m_rimDownColourInstance"}}}};
+  return type;
+}
+
+// A kart livery's paint: its colour, and the rim colours the kart type paints with (the lower a
+// shade darker).
+KtMaterialSource paintMaterial(float r, float g, float b) {
+  KtMaterialSource material{kKartType, {}};
+  const struct {
+    const char* name;
+    float shade;
+  } kConstants[] = {{"m_colour", 1.0f}, {"m_rimUpColour", 1.0f}, {"m_rimDownColour", 0.7f}};
+  for (const auto& c : kConstants) {
+    KtMaterialParameterValue value;
+    value.name = c.name;
+    const float rgba[4] = {r * c.shade, g * c.shade, b * c.shade, 1.0f};
+    std::copy(rgba, rgba + 4, value.value);
+    material.parameters.push_back(value);
+  }
+  return material;
 }
 
 KtMaterialSource plainMaterial(float r, float g, float b) {
@@ -1582,13 +1628,26 @@ std::vector<RenderFile> renderAssets() {
     const char* name;
     float r, g, b;
   } kColours[] = {{"road_material", 0.32f, 0.32f, 0.35f},     {"grass_material", 0.2f, 0.55f, 0.15f},
-                  {"kart_material", 0.85f, 0.1f, 0.1f},       {"tyre_material", 0.08f, 0.08f, 0.08f},
+                  {"tyre_material", 0.08f, 0.08f, 0.08f},
                   {"marker_material", 0.95f, 0.85f, 0.1f},    {"suit_material", 0.1f, 0.25f, 0.85f},
                   {"helmet_material", 0.95f, 0.95f, 0.95f},   {"wreck_material", 0.3f, 0.18f, 0.12f},
                   {"neck_material", 0.9f, 0.7f, 0.55f},       {"plume_material", 1.0f, 0.45f, 0.0f},
                   {"left_cap_material", 0.45f, 0.1f, 0.55f},  {"right_cap_material", 0.05f, 0.35f, 0.35f},
                   {"rear_cap_material", 0.95f, 0.6f, 0.75f}};
   for (const auto& c : kColours) files.push_back({c.name, plainMaterial(c.r, c.g, c.b).bytes(), KtMaterialSource::blob()});
+  // The kart body's default is its own red; the liveries' paints replace it kart by kart.
+  files.push_back({"kart_type", kartType().bytes(), KtMaterialTypeSource::blob()});
+  KtMaterialSource kart = plainMaterial(0.85f, 0.1f, 0.1f);
+  kart.type = kKartType;
+  files.push_back({"kart_material", kart.bytes(), KtMaterialSource::blob()});
+  const struct {
+    const char* name;
+    float r, g, b;
+  } kPaints[] = {{"paint_red_material", 0.85f, 0.1f, 0.1f},     {"paint_cyan_material", 0.1f, 0.85f, 0.85f},
+                 {"paint_orange_material", 1.0f, 0.5f, 0.05f},  {"paint_gold_material", 0.95f, 0.8f, 0.15f},
+                 {"paint_white_material", 0.9f, 0.9f, 0.92f},   {"paint_blue_material", 0.15f, 0.45f, 1.0f},
+                 {"paint_violet_material", 0.6f, 0.2f, 0.9f},   {"paint_pink_material", 1.0f, 0.3f, 0.65f}};
+  for (const auto& c : kPaints) files.push_back({c.name, paintMaterial(c.r, c.g, c.b).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);

@@ -17,6 +17,8 @@
 #include "framework/environment_load_steps.h"
 #include "framework/placement_load_steps.h"
 #include "framework/file_groups.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_services.h"
 #include "framework/launch_service_stand_ins.h"
@@ -683,6 +685,13 @@ void KartSampleRace::buildRoster(int32_t karts, bool automation) {
   }
   // The grid is in kart order from here on: the starting grid's card reads it before the karts spawn.
   for (int32_t i = 0; i < karts && i < kMaxKarts; ++i) m_entrants[i]->score.gridPosition = i;
+  // A kart with no livery of its own wears the kart liveries in turn, so karts tell apart on track.
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* liveries = database != nullptr ? database->findTable(&KartLiveryDatabaseEntry::s_typeInfo) : nullptr;
+  const uint32_t liveryCount = liveries != nullptr ? liveries->entries.count() : 0;
+  for (int32_t i = 0; i < karts && i < kMaxKarts && liveryCount != 0; ++i)
+    if (m_entrants[i]->kartLiveryRow == RaceEntrantSlot::kNoRow)
+      m_entrants[i]->kartLiveryRow = static_cast<uint32_t>(i) % liveryCount;
   // A recorded drive was recorded on the sample's touch wheel, not on the lead's own controls.
   Player* lead = m_drivers[0];
   if (lead == nullptr || !automation || lead->remote != 0) {

@@ -14,7 +14,7 @@ bool listed(int32_t group, KtModelComponent& model, const char* const* groups, u
   return false;
 }
 
-// Textures and values travel alike: the reference to the material's parameter.
+// Textures travel as the reference to the material's parameter.
 void setParameters(KtModelComponent* model, const char* const* instanceNames, const char* const* sourceNames,
                    uint32_t count, uint64_t material, const char* const* groups, uint32_t groupCount, bool exclude) {
   if (model == nullptr) return;
@@ -40,7 +40,19 @@ void Utils::setMaterialTextureParameters(KtModelComponent* model, const char* co
 void Utils::setMaterialValueParameters(KtModelComponent* model, const char* const* instanceNames,
                                        const char* const* sourceNames, uint32_t count, uint64_t material,
                                        const char* const* groups, uint32_t groupCount, bool exclude) {
-  setParameters(model, instanceNames, sourceNames, count, material, groups, groupCount, exclude);
+  // No material (a livery without one) leaves the model's own values.
+  if (model == nullptr || material == 0) return;
+  const uint32_t meshGroups = model->getMeshGroupCount();
+  for (uint32_t g = 0; g < meshGroups; ++g) {
+    if (listed(static_cast<int32_t>(g), *model, groups, groupCount) == exclude) continue;
+    for (uint32_t p = 0; p < count; ++p) {
+      KtModelShaderParameter handle;
+      if (model->findShaderParameter(handle, g, instanceNames[p]) != 0 || !handle.isValid()) continue;
+      // A value is copied as it is now: a material that is not loaded or lacks it is logged there
+      // and the parameter keeps what it had.
+      (void)model->copyMaterialConstant(handle, material, sourceNames[p]);
+    }
+  }
 }
 
 bool Utils::findShaderParamOnLevel(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle) {

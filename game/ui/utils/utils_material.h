@@ -25,7 +25,8 @@ static_assert(sizeof(MaterialParameterRef) == 16);
 void setMaterialTextureParameters(KtModelComponent* model, const char* const* instanceNames, const char* const* sourceNames,
                                   uint32_t count, uint64_t material, const char* const* groups, uint32_t groupCount,
                                   bool exclude);
-// The same for value parameters (colours, vectors).
+// The same for value parameters (colours, vectors), copied from the loaded material; material 0
+// changes nothing.
 void setMaterialValueParameters(KtModelComponent* model, const char* const* instanceNames, const char* const* sourceNames,
                                 uint32_t count, uint64_t material, const char* const* groups, uint32_t groupCount,
                                 bool exclude);

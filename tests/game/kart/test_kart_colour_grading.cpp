@@ -1,8 +1,11 @@
-// The track's colour grading: the material its id names, once loaded, lends its first texture to
-// the environment's grading; a missing or texture-less material leaves the grading neutral.
+// Materials read outside their own draws: the track's colour grading (the material its id names,
+// once loaded, lends its first texture to the environment's grading; a missing or texture-less
+// material leaves the grading neutral) and a kart livery's paint values, copied from the loaded
+// material into a model's parameter.
 #include "gfx/gfx_fixture.h"
 #include "kt_material_type_builder.h"
 #include "render/kt_render_name_tables.h"
+#include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
@@ -10,6 +13,7 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "track/environment/environment_system.h"
+#include "world/render/kt_model_component.h"
 
 #include <memory>
 
@@ -106,6 +110,37 @@ TEST_P(ColourGrading, TheGradingMaterialLendsItsTextureAndAnythingElseStaysNeutr
     environment.setColourGrading("test_track", c.id);
     environment.resolveColourGrading(c.registry);
     EXPECT_EQ(environment.colourGrading, nullptr) << c.what;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log.contains(c.line)) << c.what << ": " << log.text();
+    }
+  }
+}
+
+// A livery's value (its paint colour) is copied from the material the renderer holds under the
+// livery's id; an id naming nothing, or no material, or a material without that constant copies
+// nothing, answers 2 and logs which.
+TEST_P(ColourGrading, AModelCopiesALoadedMaterialsConstantAndRefusesWhatIsNotThere) {
+  KtRnCommandChannel channel{&pool, 16, 4096};
+  KtModelComponentFactory factory(&pool, 1, channel, "LiveryModels");
+  factory.resources = registry.get();
+  KtModelComponent model(factory);
+  const KtModelShaderParameter handle;  // a model without a render model: the copy is all lookup
+  const struct {
+    const char* what;
+    uint64_t material;
+    const char* constant;
+    KtErrorCode code;
+    const char* line;
+  } cases[] = {
+      {"the paint", kPlain, "g_tint", 0, nullptr},
+      {"not loaded", 0x77, "g_tint", 2, "no material 0000000000000077 for g_tint"},
+      {"a texture, not a material", kTexture, "g_tint", 2, "no material 0000000000000002"},
+      {"a constant the material lacks", kPlain, "m_rimUpColour", 2, "material 0000000000000052 has no m_rimUpColour"},
+      {"a texture parameter, not a constant", kGrading, "s_colourtex", 2, "has no s_colourtex"},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    EXPECT_EQ(model.copyMaterialConstant(handle, c.material, c.constant), c.code) << c.what;
     if (c.line != nullptr) {
       EXPECT_TRUE(log.contains(c.line)) << c.what << ": " << log.text();
     }

@@ -7,6 +7,7 @@
 #include "kart/presentation/ghost_component.h"
 #include "kart/presentation/kart_events.h"
 #include "render/skinning/kt_skeleton_instance.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_test_step.h"
 #include "ui/utils/smoothed_value.h"
@@ -536,9 +537,11 @@ TEST_F(KartPresentationTest, WetTyresTakeTheWetWeatherMaterial) {
 }
 
 // The kart model's textures go per mesh group: the "tyre" and "wheels" groups take the wheel
-// material's, every other group the kart material's, each group in its own parameter slots; the
-// kart material's values reach every group.
+// material's, every other group the kart material's, each group in its own parameter slots. The
+// kart material's values are copied from the loaded material: with none loaded under 11 no value
+// slot is written, and the log says which material was missing.
 TEST_F(KartPresentationTest, TheKartsMaterialsApplyPerMeshGroup) {
+  KtCaptureLog log;
   Object& k = kartObject(0, true, ktValue("materialUri", "uint64", "11") + ktValue("WheelMaterialURI", "uint64", "12"));
   const uint32_t proxy = kartOf(k)->model->slot().model->id();
   renderer.processCommands();
@@ -559,8 +562,9 @@ TEST_F(KartPresentationTest, TheKartsMaterialsApplyPerMeshGroup) {
     const uint64_t textures = group == 2 || group == 3 ? 12 : 11;
     EXPECT_EQ(material[int32_t(group * parameters + 0)], textures) << "s_diffuseInstance of group " << group;
     EXPECT_EQ(material[int32_t(group * parameters + 1)], textures) << "s_specularInstance of group " << group;
-    EXPECT_EQ(material[int32_t(group * parameters + 4)], 11u) << "m_specAOInstance of group " << group;
+    EXPECT_EQ(material.count(int32_t(group * parameters + 4)), 0u) << "m_specAOInstance of group " << group;
   }
+  EXPECT_TRUE(log.contains("no material 000000000000000b for m_specAO")) << log.text();
 }
 
 TEST_F(KartPresentationTest, WithoutAnExistenceComponentActivationReportsNotFound) {

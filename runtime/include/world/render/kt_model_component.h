@@ -86,6 +86,10 @@ public:
   // that knows no parameters, so values set reach what is drawn.
   [[nodiscard]] KtErrorCode findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name);
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
+  // The parameter takes the value of material's named constant (a livery's colour, say); 2 when
+  // the renderer holds no material of that id or the material no such constant.
+  [[nodiscard]] KtErrorCode copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+                                                 const char* constant);
   // (a, b) to every level that has the parameter: kind 0 the render model's first per-level
   // write, any other its second.
   void setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind);
@@ -96,7 +100,8 @@ public:
   // The name findMeshGroup finds group g by (its node's, for a drawn model grouped by node); null
   // when it has none.
   const char* getMeshGroupName(uint32_t meshGroup) const;
-  uint32_t getMeshGroupCount() const { return m_slot.model != nullptr ? m_slot.model->getMeshGroupCount() : 0; }
+  // As many as findMeshGroup can find: the drawn model's nodes when it groups by node.
+  uint32_t getMeshGroupCount() const;
   void markDirty(uint32_t bits);
   // Posts what the dirty bits say; a component without a render model keeps its bits.
   void sync();

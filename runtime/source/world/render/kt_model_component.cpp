@@ -13,6 +13,7 @@
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_material_resources.h"
 #include "render/skinning/kt_skeleton_instance.h"
 
 #include <algorithm>
@@ -351,6 +352,12 @@ const char* KtModelComponent::getMeshGroupName(uint32_t meshGroup) const {
   return m_slot.drawn->model()->getSkeleton()->getBoneName(meshGroup);
 }
 
+uint32_t KtModelComponent::getMeshGroupCount() const {
+  if (m_slot.model == nullptr) return 0;
+  if (!groupsByNode(m_slot)) return m_slot.model->getMeshGroupCount();
+  return m_slot.drawn->model()->getSkeleton()->getBoneCount();
+}
+
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
   out = KtModelShaderParameter{};
   if (m_slot.model == nullptr) return KtError::setLast(KtErr::kMissingObject);
@@ -359,6 +366,19 @@ KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, u
 
 void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count) {
   setSlotParameter(m_slot, handle, values, count);
+}
+
+KtErrorCode KtModelComponent::copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+                                                   const char* constant) {
+  KtRnResource* found = m_factory.resources != nullptr && material != 0 ? m_factory.resources->findById(material) : nullptr;
+  KT_FAIL_IF(found == nullptr || !KtObjectTypeInfo::isA(found->getType(), &KtRnMaterialResource::s_typeInfo), KtErr::kNotFound,
+             "Model: no material %016llx for %s", static_cast<unsigned long long>(material), constant);
+  const auto* source = static_cast<const KtRnMaterialResource*>(found);
+  const int32_t at = source->findConstantParameter(constant);
+  KT_FAIL_IF(at < 0, KtErr::kNotFound, "Model: material %016llx has no %s", static_cast<unsigned long long>(material),
+             constant);
+  setShaderParameter(handle, source->getParameterBlock().constants[at], 1);
+  return 0;
 }
 
 void KtModelComponent::setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind) {
