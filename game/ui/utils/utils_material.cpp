@@ -14,27 +14,31 @@ bool listed(int32_t group, KtModelComponent& model, const char* const* groups, u
   return false;
 }
 
-// Textures travel as the reference to the material's parameter.
-void setParameters(KtModelComponent* model, const char* const* instanceNames, const char* const* sourceNames,
-                   uint32_t count, uint64_t material, const char* const* groups, uint32_t groupCount, bool exclude) {
-  if (model == nullptr) return;
-  const uint32_t meshGroups = model->getMeshGroupCount();
+// Each named instance parameter found on each selected mesh group, with its index in the lists.
+template <typename Apply>
+void eachParameter(KtModelComponent& model, const char* const* instanceNames, uint32_t count, const char* const* groups,
+                   uint32_t groupCount, bool exclude, Apply apply) {
+  const uint32_t meshGroups = model.getMeshGroupCount();
   for (uint32_t g = 0; g < meshGroups; ++g) {
-    if (listed(static_cast<int32_t>(g), *model, groups, groupCount) == exclude) continue;
+    if (listed(static_cast<int32_t>(g), model, groups, groupCount) == exclude) continue;
     for (uint32_t p = 0; p < count; ++p) {
       KtModelShaderParameter handle;
-      if (model->findShaderParameter(handle, g, instanceNames[p]) != 0 || !handle.isValid()) continue;
-      const Utils::MaterialParameterRef ref{material, Utils::md5NameHash(sourceNames[p])};
-      model->setShaderParameter(handle, &ref, 1);
+      if (model.findShaderParameter(handle, g, instanceNames[p]) != 0 || !handle.isValid()) continue;
+      apply(handle, p);
     }
   }
 }
 } // namespace
 
+// Textures travel as the reference to the material's parameter.
 void Utils::setMaterialTextureParameters(KtModelComponent* model, const char* const* instanceNames,
                                          const char* const* sourceNames, uint32_t count, uint64_t material,
                                          const char* const* groups, uint32_t groupCount, bool exclude) {
-  setParameters(model, instanceNames, sourceNames, count, material, groups, groupCount, exclude);
+  if (model == nullptr) return;
+  eachParameter(*model, instanceNames, count, groups, groupCount, exclude, [&](KtModelShaderParameter& handle, uint32_t p) {
+    const Utils::MaterialParameterRef ref{material, Utils::md5NameHash(sourceNames[p])};
+    model->setShaderParameter(handle, &ref, 1);
+  });
 }
 
 void Utils::setMaterialValueParameters(KtModelComponent* model, const char* const* instanceNames,
@@ -42,17 +46,11 @@ void Utils::setMaterialValueParameters(KtModelComponent* model, const char* cons
                                        const char* const* groups, uint32_t groupCount, bool exclude) {
   // No material (a livery without one) leaves the model's own values.
   if (model == nullptr || material == 0) return;
-  const uint32_t meshGroups = model->getMeshGroupCount();
-  for (uint32_t g = 0; g < meshGroups; ++g) {
-    if (listed(static_cast<int32_t>(g), *model, groups, groupCount) == exclude) continue;
-    for (uint32_t p = 0; p < count; ++p) {
-      KtModelShaderParameter handle;
-      if (model->findShaderParameter(handle, g, instanceNames[p]) != 0 || !handle.isValid()) continue;
-      // A value is copied as it is now: a material that is not loaded or lacks it is logged there
-      // and the parameter keeps what it had.
-      (void)model->copyMaterialConstant(handle, material, sourceNames[p]);
-    }
-  }
+  // A value is copied as it is now: a material that is not loaded or lacks it is logged there and
+  // the parameter keeps what it had.
+  eachParameter(*model, instanceNames, count, groups, groupCount, exclude, [&](KtModelShaderParameter& handle, uint32_t p) {
+    (void)model->copyMaterialConstant(handle, material, sourceNames[p]);
+  });
 }
 
 bool Utils::findShaderParamOnLevel(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle) {
