@@ -259,7 +259,8 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
     uint64_t id;
     bool vram;
   } assets[] = {{"plain_type", 0x4B5410, false},     {"road_material", 0x4B5411, false},
-                {"grass_material", 0x4B5412, false}, {"kart_material", 0x4B5413, false},
+                {"grass_material", 0x4B5412, false}, {"kart_type", 0x4B541E, false},
+                {"kart_material", 0x4B5413, false},
                 {"tyre_material", 0x4B5414, false},  {"marker_material", 0x4B5415, false},
                 {"suit_material", 0x4B5416, false},  {"helmet_material", 0x4B5417, false},
                 {"wreck_material", 0x4B5418, false}, {"neck_material", 0x4B5419, false},
