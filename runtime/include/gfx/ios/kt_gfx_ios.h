@@ -44,7 +44,6 @@ public:
   // software rasteriser is most of a drawn frame's cost. The two frames before a wanted one are
   // drawn so that what carries from frame to frame has settled.
   void setFrameSink(KtGfxFrameSink* sink, bool drawWantedOnly = false);
-  bool skipsDraws() const { return m_skipDraws; }
   // Off: every binding reaches GL (the benchmark's reference for what shadowing saves).
   void setStateShadowing(bool on) { m_shadowing = on; }
   bool isEs3() const { return m_es3; }
@@ -279,6 +278,8 @@ private:
   // Attributes in place; false when the draw must be skipped.
   bool readyToDraw();
   void updateSkipDraws();
+  // True when this frame's draw calls go unissued: the draw is counted as if made.
+  bool skipDraw(uint32_t primitiveCount);
   void refreshBackBuffer(KtGfxBackBufferIOS& record, VyrView* view);
   void restoreTexture2D();
   void forgetTexture(GLuint name, bool cube);

@@ -254,12 +254,15 @@ void KtGfxIOS::updateSkipDraws() {
                 !m_frameSink->wantsFrame(m_framesPresented + 1) && !m_frameSink->wantsFrame(m_framesPresented + 2);
 }
 
+bool KtGfxIOS::skipDraw(uint32_t primitiveCount) {
+  if (!m_skipDraws) return false;
+  ++m_statistics.drawCalls;
+  m_statistics.primitives += primitiveCount;
+  return true;
+}
+
 KtErrorCode KtGfxIOS::draw(uint32_t firstVertex, uint32_t primitiveCount) {
-  if (m_skipDraws) {
-    ++m_statistics.drawCalls;
-    m_statistics.primitives += primitiveCount;
-    return 0;
-  }
+  if (skipDraw(primitiveCount)) return 0;
   if (!readyToDraw()) return 0;
   m_gl.DrawArrays(m_drawMode, static_cast<GLint>(firstVertex), vertexCount(m_drawMode, primitiveCount));
   ++m_statistics.drawCalls;
@@ -279,11 +282,7 @@ KtErrorCode KtGfxIOS::drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, 
     offset *= 2;
   }
   if (baseVertex != 0) return KtError::setLast(KtErr::kInvalid);
-  if (m_skipDraws) {
-    ++m_statistics.drawCalls;
-    m_statistics.primitives += primitiveCount;
-    return 0;
-  }
+  if (skipDraw(primitiveCount)) return 0;
   if (!readyToDraw()) return 0;
   const void* indices = reinterpret_cast<const void*>(offset);
   if (m_drawFirstPrimitiveOnly) {
