@@ -7,7 +7,8 @@
 # assist and the race button. Prints the pages, the spin's pay, the assists paid and the race's
 # launch and, from the frames, the main menu's button, cup select's tiles, the event card, the
 # play-assist page's slots and a filled slot in the order they were first drawn, and the card
-# gone once the slots are up.
+# gone once the slots are up. Then the card's frames are read with OCR: its country title
+# ("France", from the language table) shows.
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -31,4 +32,10 @@ done | awk '$1 >= 10000 && !m { m = 1; print "MAIN_MENU_BUTTON_DRAWN" }
   $25 >= 30000 && e && !a { a = 1; print "PLAY_ASSIST_SLOTS_DRAWN" }
   a && $17 == 0 && !g { g = 1; print "EVENT_CARD_GONE" }
   $33 >= 3000 && a && !s { s = 1; print "PLAY_ASSIST_SLOT_FILLED" }'
-rm -rf "$dir/frames"
+mkdir -p "$dir/card" || exit 1
+for f in "$dir"/frames/*.png; do
+  [ "$("$probe" "$f" --near 0,199,171,30 600,200,860,560 | cut -d' ' -f1)" -ge 30000 ] && cp "$f" "$dir/card/"
+done
+. "$(dirname "$0")/kova_read_frames.sh"
+read_frames "$dir/card" "$probe" "$dir" | grep -q "France" && echo "EVENT_CARD_COUNTRY_READ"
+rm -rf "$dir/frames" "$dir/card"
