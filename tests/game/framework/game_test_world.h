@@ -44,9 +44,36 @@ inline std::unique_ptr<KtXmlDocument> loadXmlText(const std::string& text) {
   return doc;
 }
 
+// The sample map less the modules this binary does not link. A lower area's test binary links no
+// area above it, so the modules those areas make (the track's "RibbonsModule") are left out of the
+// world it boots, with their places in the update lists; a binary that links the whole game boots
+// the map as the program does.
+inline std::string sampleMapOfLinkedModules() {
+  std::string text = readSourceFile("data/system/modules.xml");
+  // Erases the line holding text[at].
+  auto eraseLine = [&text](size_t at) {
+    const size_t lineStart = text.rfind('\n', at);
+    const size_t lineEnd = text.find('\n', at);
+    text.erase(lineStart, lineEnd - lineStart);
+    return lineStart;
+  };
+  auto attribute = [&text](size_t at, const char* name) {
+    const size_t value = text.find(name, at) + std::strlen(name);
+    return text.substr(value, text.find('"', value) - value);
+  };
+  for (size_t at = text.find("<module "); at != std::string::npos; at = text.find("<module ", at + 1)) {
+    if (KtModuleFactory::find(attribute(at, "type=\"").c_str()) != nullptr) continue;
+    const std::string place = "<update module=\"" + attribute(at, "name=\"") + "\"";
+    at = eraseLine(at);
+    for (size_t update = text.find(place); update != std::string::npos; update = text.find(place))
+      eraseLine(update);
+  }
+  return text;
+}
+
 // The sample map with every `from` replaced by `to` (a renamed or mistyped module).
 inline std::string sampleMapWith(const std::string& from, const std::string& to) {
-  std::string text = readSourceFile("data/system/modules.xml");
+  std::string text = sampleMapOfLinkedModules();
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
@@ -66,7 +93,7 @@ public:
   ~GameTestWorld() { (void)system.shutdown(); }
 
   // Parses and starts the map and hands "Application" the memory maps.
-  KtErrorCode start(const std::string& mapText = readSourceFile("data/system/modules.xml")) {
+  KtErrorCode start(const std::string& mapText = sampleMapOfLinkedModules()) {
     doc = loadXmlText(mapText);
     if (KtErrorCode code = system.parse(doc->getRootElement())) return code;
     if (KtErrorCode code = system.start(nullptr)) return code;

@@ -6,7 +6,6 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_analytics_progress.cpp
   game/framework/test_analytics_shop_events.cpp
   game/framework/test_analytics_system.cpp
-  game/framework/test_application_states.cpp
   game/framework/test_boot_script.cpp
   game/framework/test_cloud_save.cpp
   game/framework/test_database.cpp
@@ -18,7 +17,6 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_device_game_system.cpp
   game/framework/test_entrants_system.cpp
   game/framework/test_facebook.cpp
-  game/framework/test_file_groups.cpp
   game/framework/test_force_feedback.cpp
   game/framework/test_game_data_stores.cpp
   game/framework/test_game_module.cpp

@@ -97,7 +97,7 @@ TEST(GameModuleResolution, EveryRequiredModuleMustBeThereWithItsClass) {
   for (const Case& c : cases) {
     KtCaptureLog log;
     GameTestWorld world;
-    ASSERT_EQ(world.start(c.from.empty() ? readSourceFile("data/system/modules.xml") : sampleMapWith(c.from, c.to)), 0)
+    ASSERT_EQ(world.start(c.from.empty() ? sampleMapOfLinkedModules() : sampleMapWith(c.from, c.to)), 0)
         << c.what;
     ASSERT_NE(world.game, nullptr);
     EXPECT_EQ(world.game->resolveModules(&world.system), c.expected) << c.what;

@@ -1,5 +1,5 @@
-// Module factories and the game's application information: every name the program and its
-// sample data use resolves, exactly, and the language choice follows the preference table.
+// Module factories and the game's application information: every name the engine and the
+// framework make resolves, exactly, and the language choice follows the preference table.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_application_info.h"
@@ -22,11 +22,11 @@ const char* const kFactoryNames[] = {
     "KtAnimCompleteModule", "KtVideoModule", "KtSystemEventsModule", "KtPropertiesModule", "KtUIModule",
     "KtUIRendererFenceModule", "KtLocaleModule", "KtDnetFileStreamerModule", "KtScreenshotModule",
     "KtAnimMorphemeModule", "KtAnimAvatarModule", "KtAttachmentSystemModule", "KtFlowModule",
-    "KtAchievementsModule", "GameModule", "GameRenderModule", "RibbonsModule"};
+    "KtAchievementsModule", "GameModule", "GameRenderModule"};
 } // namespace
 
 TEST(ModuleFactories, EveryFactoryNameResolvesExactlyAndMakesAModule) {
-  static_assert(std::size(kFactoryNames) == 50);
+  static_assert(std::size(kFactoryNames) == 49);
   for (const char* name : kFactoryNames) {
     KtModuleFactory* factory = KtModuleFactory::find(name);
     ASSERT_NE(factory, nullptr) << name;
@@ -43,22 +43,6 @@ TEST(ModuleFactories, EveryFactoryNameResolvesExactlyAndMakesAModule) {
   KtModule* stage = KtModuleFactory::find("KtPhysicsUpdateStage3")->create(&KtMemorySystem::getDefault());
   EXPECT_EQ(stage->getType(), &KtPhysicsUpdateStage3::s_typeInfo);
   ktPoolDelete(&KtMemorySystem::getDefault(), stage);
-}
-
-TEST(ModuleFactories, EveryFactoryTheSampleMapNamesResolves) {
-  std::unique_ptr<KtXmlDocument> doc = loadXmlText(readSourceFile("data/system/modules.xml"));
-  KtVector<KtIXmlTreeNode*> modules(testPool());
-  ASSERT_EQ(modules.setCapacity(0, KtVector<KtIXmlTreeNode*>::kUnbounded), 0);
-  doc->getRootElement()->getChildElementsByTag("module", modules, true);
-  EXPECT_GT(modules.count(), 20u);
-  for (KtIXmlTreeNode* element : modules) {
-    const char* type = element->getAttributeValue("type");
-    ASSERT_NE(type, nullptr);
-    EXPECT_NE(KtModuleFactory::find(type), nullptr) << type;
-  }
-  GameTestWorld world;
-  ASSERT_EQ(world.start(), 0);
-  EXPECT_EQ(world.system.resolveAllModules(), 0);
 }
 
 TEST(ApplicationInfo, TheLanguageFollowsThePreferenceThenTheLocalisation) {

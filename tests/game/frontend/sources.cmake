@@ -1,8 +1,10 @@
 # Test sources of game_frontend_tests, one a line, sorted.
 list(APPEND GAME_FRONTEND_TEST_SOURCES
+  game/frontend/test_application_states.cpp
   game/frontend/test_driver_overlays.cpp
   game/frontend/test_event_select_control_types.cpp
   game/frontend/test_event_select_globe.cpp
+  game/frontend/test_file_groups.cpp
   game/frontend/test_livery_tiles_drawn.cpp
   game/frontend/test_menu_page_frames.cpp
   game/frontend/test_menu_page_manager.cpp
@@ -30,6 +32,7 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_mp_shop_panels.cpp
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_mp_splash.cpp
+  game/frontend/test_program_modules.cpp
   game/frontend/test_shop_item.cpp
   game/frontend/test_shop_item_drawn.cpp
   game/frontend/test_ui_perk_controls.cpp

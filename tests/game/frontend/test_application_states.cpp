@@ -2,9 +2,9 @@
 // boot to race and back, a failed world, a failed barrier, a quit, a cup's next race, pauses
 // with and without a network session, and the performance warning of a device below the
 // minimum.
-#include "game_test_world.h"
-#include "recording_game_audio.h"
-#include "recording_save_system.h"
+#include "game/framework/game_test_world.h"
+#include "game/framework/recording_game_audio.h"
+#include "game/framework/recording_save_system.h"
 
 #include "framework/dialogs/low_end_device_warning.h"
 #include "framework/file_groups.h"

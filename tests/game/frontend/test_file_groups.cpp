@@ -1,7 +1,7 @@
 // File groups: batches of scripted elements (order, failure, the start rules), the twelve
 // batches the game builds, the kart assets swapping variants and the world element, over world
 // control and a scripted loader; the UI cameras of a two-view layout.
-#include "game_test_world.h"
+#include "game/framework/game_test_world.h"
 
 #include "framework/file_groups.h"
 #include "framework/game_services.h"
