@@ -17,16 +17,26 @@ function(kt_setup_config)
   if(KOVA_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
-  if(KOVA_FUZZ)
-    add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
-    add_link_options(-fsanitize=address,undefined)
-  elseif(KOVA_CONFIG STREQUAL "check")
+  if(KOVA_CONFIG STREQUAL "check")
     add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Werror)
     add_link_options(-fsanitize=address,undefined)
+    # Built with clang, the same objects also serve the libFuzzer targets: the coverage hooks cost
+    # the tests little, and each source then compiles once for both.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options(-fsanitize=fuzzer-no-link)
+      set(KOVA_FUZZ_TARGETS ON PARENT_SCOPE)
+    else()
+      set(KOVA_FUZZ_TARGETS OFF PARENT_SCOPE)
+    endif()
   elseif(KOVA_CONFIG STREQUAL "release")
     add_compile_options(-O2 -g1 -DNDEBUG)
   else()
     message(FATAL_ERROR "KOVA_CONFIG must be check or release")
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # A forward declaration's class-or-struct tag matters only to the Microsoft ABI, and records
+    # keep fields of their layouts that nothing reads yet.
+    list(APPEND warn -Wno-mismatched-tags -Wno-unused-private-field)
   endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
   # Unity builds: each target compiles its sources in batches, so the headers they share are
@@ -48,7 +58,6 @@ endfunction()
 # Compiles the given sources of a target on their own in a unity build (they define a file-local
 # name that another source of the target defines too).
 function(kt_unity_exclude target)
-  # The fuzz configuration declares no tests.
   if(NOT TARGET ${target})
     return()
   endif()

@@ -219,7 +219,7 @@ std::vector<uint8_t> hudScreens() {
                   {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element(id))}});
   };
   // The bar's ends and its markers (their dot, arrow and head) under the progress bar's control.
-  const auto progressParts = [&w, &control]() {
+  const auto progressParts = [&control]() {
     std::vector<uint32_t> parts = {control("CNDB", kProgressStart, "start"), control("CNDB", kProgressEnd, "end")};
     for (uint32_t m = 0; m < 8; ++m) {
       const std::string name = "marker" + std::to_string(m + 1);

@@ -50,6 +50,7 @@ public:
 
   int32_t getCurrentKind() const { return m_current; }
   int32_t getMessageState() const { return m_state; }
+  using OsdControlParts<4>::getText;
   const char* getText() const { return m_text; }
   const Waiting& getWaiting(int32_t index) const { return m_queue[index]; }
 

@@ -26,6 +26,7 @@ public:
   // The text of a count: capped at 999 999, digits grouped above 9999, "+" from a million.
   static void formatCount(char (&out)[16], int32_t count);
   int32_t getShownCount() const { return m_shown; }
+  using OsdControlParts<2>::getText;
   const char* getText() const { return m_text; }
   int32_t getPillStyle() const { return m_pillStyle; }
 

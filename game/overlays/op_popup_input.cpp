@@ -60,7 +60,7 @@ void OP_Popup::destroyPerkRows() {
   for (int32_t i = 0; i < m_perkRowCount; ++i) {
     UiButton* row = m_perkRows[i];
     row->~UiButton();
-    getAllocator()->deallocate(row);
+    (void)getAllocator()->deallocate(row);
     m_perkRows[i] = nullptr;
   }
   m_perkRowCount = 0;

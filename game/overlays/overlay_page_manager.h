@@ -21,7 +21,7 @@ class UiSystem;
 struct KtMatrix4;
 struct KtVector4;
 
-class OverlayPageManager : public OverlayQueries {
+class OverlayPageManager final : public OverlayQueries {
 public:
   static constexpr int32_t kPages = 31;
   // The fixed indices other areas address overlays by.

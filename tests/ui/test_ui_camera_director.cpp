@@ -38,7 +38,8 @@ struct Listener final : KtIUICameraListener {
   template <class... A>
   void add(const char* format, A... values) {
     char line[64];
-    std::snprintf(line, sizeof line, format, values...);
+    if constexpr (sizeof...(A) == 0) std::snprintf(line, sizeof line, "%s", format);
+    else std::snprintf(line, sizeof line, format, values...);
     calls += (calls.empty() ? "" : ", ") + std::string(line);
   }
   std::string take() { return std::exchange(calls, std::string()); }

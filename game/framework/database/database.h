@@ -75,7 +75,7 @@ struct DatabaseTypeTable {
 
 // Type record "Database". One per process: entry constructors reach it to resolve references
 // between tables (a country its continent, a base its country, a track its base).
-class Database {
+class Database final {
   KT_DECLARE_ROOT_TYPE()
 
 public:

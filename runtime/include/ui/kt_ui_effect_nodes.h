@@ -63,6 +63,7 @@ public:
   float getElapsed() const { return m_elapsed; }
   float getFadeTime() const { return m_fadeTime; }
   bool isFadingUp() const { return m_fadedUp != 0; }
+  using KtUIControl::getOverrideId;
   uint32_t getOverrideId() const { return m_overrideId; }
 
 private:

@@ -34,7 +34,7 @@ TEST(Mutex, DestroyWaitsForTheHolderToLetGo) {
   std::thread holder([&] {
     mutex->lock();
     held.set();
-    letGo.wait(5000);
+    (void)letGo.wait(5000);
     mutex->unlock();
   });
   ASSERT_EQ(held.wait(5000), 0);

@@ -27,7 +27,7 @@ int32_t pollStop(KtSignal* stop, int32_t) { return stop->poll(); }
 int32_t stopThenGate(KtSignal* stop, int32_t) {
   g_entered->set();
   KtErrorCode stopped = stop->wait(5000);
-  g_gate->wait(5000);
+  (void)g_gate->wait(5000);
   return stopped;
 }
 

@@ -54,7 +54,7 @@ protected:
     fs::remove_all(home);
     fs::create_directories(home);
     device = KtGfxIOS::create(&KtMemorySystem::getDefault(), shell, KtGlCalls::null());
-    EXPECT_TRUE(server.start([this](const KtHttpTestServer::Request& request) {
+    EXPECT_TRUE(server.start([](const KtHttpTestServer::Request& request) {
       KtHttpTestServer::Response response;
       if (request.path.rfind("/big", 0) == 0) response.body.assign(5000, 7);
       else if (request.path.rfind("/junk", 0) == 0) response.body.assign(64, 7);

@@ -107,7 +107,7 @@ protected:
     EXPECT_EQ(request->wait(5000), 0);
     status = request->getStatus();
     std::string text = buffer.data ? static_cast<const char*>(buffer.data) : "";
-    KtMemorySystem::getDefault().deallocate(buffer.data);
+    (void)KtMemorySystem::getDefault().deallocate(buffer.data);
     return text;
   }
 

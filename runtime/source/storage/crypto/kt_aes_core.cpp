@@ -179,7 +179,7 @@ void cryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* ou
       return table(0, s[c] >> 24) ^ table(1, (s[(c + kStep) & 3] >> 16) & 0xff) ^
              table(2, (s[(c + 2 * kStep) & 3] >> 8) & 0xff) ^ table(3, s[(c + 3 * kStep) & 3] & 0xff);
     };
-    auto round = [&T](int row, uint32_t x) { return T[row][x]; };
+    auto round = [](int row, uint32_t x) { return T[row][x]; };
     for (int r = 1; r < rounds; ++r) {
       rk += 4;
       const uint32_t t[4] = {column(round, 0) ^ rk[0], column(round, 1) ^ rk[1], column(round, 2) ^ rk[2],
@@ -190,7 +190,7 @@ void cryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* ou
       s[3] = t[3];
     }
     rk += 4;
-    auto last = [&S](int row, uint32_t x) { return uint32_t(S[x]) << (24 - 8 * row); };
+    auto last = [](int row, uint32_t x) { return uint32_t(S[x]) << (24 - 8 * row); };
     store32(out, column(last, 0) ^ rk[0]);
     store32(out + 4, column(last, 1) ^ rk[1]);
     store32(out + 8, column(last, 2) ^ rk[2]);

@@ -30,7 +30,7 @@ template <class T>
 void freeIn(KtIAllocPool* heap, T* object) {
   if (!object) return;
   object->~T();
-  heap->deallocate(object);
+  (void)heap->deallocate(object);
 }
 
 } // namespace
@@ -54,8 +54,8 @@ KtNativeFileDevice::KtNativeFileDevice(const char* root, uint32_t blockSize, uin
 
 KtNativeFileDevice::~KtNativeFileDevice() {
   for (uint32_t i = 0; m_entries && i < m_handleCount; ++i) destroyEntry(m_entries[i]);
-  m_heap->deallocate(m_freeHandles);
-  m_heap->deallocate(m_entries);
+  (void)m_heap->deallocate(m_freeHandles);
+  (void)m_heap->deallocate(m_entries);
 }
 
 void KtNativeFileDevice::destroyEntry(Entry* entry) {
@@ -64,7 +64,7 @@ void KtNativeFileDevice::destroyEntry(Entry* entry) {
   freeIn(m_heap, entry->reader);
   freeIn(m_heap, entry->writer);
   entry->~Entry();
-  m_heap->deallocate(entry);
+  (void)m_heap->deallocate(entry);
 }
 
 bool KtNativeFileDevice::fullPath(const char* path, KtFixedString<1024>& out) {

@@ -19,7 +19,7 @@ void KtDirectoryListing::clear() {
 }
 
 void KtDirectoryListing::List::release(KtIAllocPool* heap) {
-  if (names) heap->deallocate(names);
+  if (names) (void)heap->deallocate(names);
   names = nullptr;
   count = capacity = 0;
 }
@@ -40,7 +40,7 @@ KtErrorCode KtDirectoryListing::List::add(KtIAllocPool* heap, const char* name) 
     Name* bigger = static_cast<Name*>(heap->allocateAligned(grown * sizeof(Name), 8));
     if (!bigger) return KtError::setLast(KtErr::kNoMemory);
     if (count) memcpy(bigger, names, count * sizeof(Name));
-    if (names) heap->deallocate(names);
+    if (names) (void)heap->deallocate(names);
     names = bigger;
     capacity = grown;
   }

@@ -6,7 +6,7 @@
 void KtRefCountedObject::destroy() {
   KtIAllocPool* pool = m_ownerPool;
   this->~KtRefCountedObject();
-  if (pool) pool->deallocate(this);
+  if (pool) (void)pool->deallocate(this);
 }
 
 KtFileRequest::~KtFileRequest() {

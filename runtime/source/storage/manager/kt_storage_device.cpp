@@ -84,5 +84,5 @@ bool KtStorageDeviceFactory::allowsOverlay(const KtStorageDeviceDesc& desc) {
 void KtStorageDeviceFactory::destroyDevice(KtStorageDevice* device, KtIAllocPool* heap) {
   if (!device) return;
   device->~KtStorageDevice();
-  if (heap) heap->deallocate(device);
+  if (heap) (void)heap->deallocate(device);
 }
