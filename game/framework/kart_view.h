@@ -2,6 +2,8 @@
 // kart, without its class: game/kart answers, installed by the first kart or kart system.
 #pragma once
 
+#include "base/math/kt_matrix4.h"
+
 #include <cstdint>
 
 struct AudioSoundObject;
@@ -11,9 +13,7 @@ class Kart;
 class KtGameComponentHierarchy;
 class KtPhysicsWorld;
 class TrackSpaceVolume;
-struct KtMatrix4;
 struct KtObjectTypeInfo;
-struct KtVector4;
 
 class KartView {
 public:
@@ -28,6 +28,7 @@ public:
   static Kart* at(int32_t index) { return s_instance != nullptr ? s_instance->kartAt(index) : nullptr; }
   static uint32_t netIndex(const Kart* kart) { return kart != nullptr && s_instance != nullptr ? s_instance->netIndexOf(kart) : kNoKart; }
   static Kart* byNetIndex(uint32_t index) { return s_instance != nullptr ? s_instance->kartByNetIndex(index) : nullptr; }
+  static Kart* on(KtGameComponentHierarchy* object) { return s_instance != nullptr ? s_instance->kartOn(object) : nullptr; }
 
   // The kart list in index order (the process's kart system's; empty without one).
   virtual int32_t kartCount() const = 0;
@@ -95,7 +96,7 @@ public:
   // A mover's push back, its slow-down, and its touch for the frame.
   virtual void pushBackFromMover(Kart& kart, const KtVector4& moverPosition, float strength) const = 0;
   virtual void applyMoverSlowdown(Kart& kart) const = 0;
-  virtual void setTouchingMover(Kart& kart) const = 0;
+  virtual void setTouchingMover(Kart& kart, bool touching) const = 0;
   // What carries the kart on a moving platform.
   virtual IParentTransformListener* platformRiderOf(Kart& kart) const = 0;
   virtual void clearHeldPowerup(Kart& kart) const = 0;

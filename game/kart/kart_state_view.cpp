@@ -81,7 +81,7 @@ void KartStateView::pushBackFromMover(Kart& kart, const KtVector4& moverPosition
 }
 
 void KartStateView::applyMoverSlowdown(Kart& kart) const { kart.applyMoverSlowdown(); }
-void KartStateView::setTouchingMover(Kart& kart) const { kart.touchingMover = 1; }
+void KartStateView::setTouchingMover(Kart& kart, bool touching) const { kart.touchingMover = touching ? 1 : 0; }
 IParentTransformListener* KartStateView::platformRiderOf(Kart& kart) const { return &kart.platformRider; }
 void KartStateView::clearHeldPowerup(Kart& kart) const { kart.powerupModule.clearHeldPowerup(); }
 

@@ -56,7 +56,7 @@ public:
   void setBodiesRayQueryable(Kart& kart, uint32_t flag) const override;
   void pushBackFromMover(Kart& kart, const KtVector4& moverPosition, float strength) const override;
   void applyMoverSlowdown(Kart& kart) const override;
-  void setTouchingMover(Kart& kart) const override;
+  void setTouchingMover(Kart& kart, bool touching) const override;
   IParentTransformListener* platformRiderOf(Kart& kart) const override;
   void clearHeldPowerup(Kart& kart) const override;
   void applyDamage(Kart& kart, float amount, int32_t kind, const Kart* source) const override;
