@@ -49,7 +49,6 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_factories.cpp
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
-  kart/race_sync_messages.cpp
   kart/racing_line_battery.cpp
   kart/presentation/kart_skinning_test.cpp
   kart/presentation/kart_wheel_hubs.cpp

@@ -5,7 +5,7 @@
 #include "framework/database/event_database_entries.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_flow_system.h"
@@ -69,7 +69,7 @@ void UnlockCatalogueMonitor::clearWords(const Entrant* racer, const CounterSlotR
 namespace unlock_monitors {
 bool hasCounters(const Entrant* racer) { return racer != nullptr && racer->unlockCounters != nullptr; }
 
-Entrant* racerOf(const Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
+Entrant* racerOf(const Kart* kart) { return kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr; }
 
 int32_t wholePart(float total) {
   return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0;
@@ -117,7 +117,7 @@ int32_t flowState() {
 }
 
 int32_t racePosition(const Entrant* racer) {
-  return racer != nullptr && racer->kart != nullptr ? racer->kart->racePosition.position : 0;
+  return racer != nullptr && racer->kart != nullptr ? KartView::get()->positionOf(*racer->kart) : 0;
 }
 
 bool kindPasses(int32_t stored, int32_t kind) { return stored == -1 || stored == kind || PowerupKinds::toTriple(stored) == kind; }
