@@ -32,7 +32,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"

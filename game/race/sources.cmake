@@ -12,14 +12,12 @@ target_sources(game_race PRIVATE
   race/flow/race_flow_console.cpp
   race/flow/race_flow_messages.cpp
   race/flow/race_flow_system.cpp
-  race/flow/race_grid.cpp
   race/flow/race_manager.cpp
   race/flow/race_manager_standings.cpp
   race/flow/race_mode_setups.cpp
   race/flow/race_result_recording.cpp
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
-  race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
   race/modes/points_gate.cpp
   race/modes/points_gate_component.cpp

@@ -21,7 +21,7 @@
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_automation.h"
