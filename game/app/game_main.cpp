@@ -43,7 +43,7 @@
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/trio_asset_system.h"
 #include "race/placement/world_object_placement_system.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_stand_in_systems.h"
 #include "race/race_system_damage.h"

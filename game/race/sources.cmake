@@ -51,12 +51,9 @@ target_sources(game_race PRIVATE
   race/objects/teleport_exits.cpp
   race/objects/trio_asset_system.cpp
   race/placement/placement_asset_files.cpp
-  race/placement/race_object_control.cpp
   race/placement/wops_layer_systems.cpp
   race/placement/world_object_placement_loading.cpp
   race/placement/world_object_placement_system.cpp
-  race/placement/world_object_spawn_system.cpp
-  race/placement/wos_spawn_messages.cpp
   race/race_stand_in_systems.cpp
   race/race_system_damage.cpp
   race/race_system_fuel.cpp
