@@ -34,6 +34,7 @@
 #include "race/flow/race_score_system.h"
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
   uint32_t scriptNodeClassCount = 0;
   const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
   game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The results ask the race for the retry and the guided first event through this link.
+  UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
   UiAutomation::s_unattended = !takesInput(argc, argv);

@@ -21,6 +21,7 @@ target_sources(game_race PRIVATE
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
   race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
