@@ -56,8 +56,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_event_select", "CANB", "anim", 6135, -0.14f, -0.1f, 0.08f, 0.1f, "pause", "event_tag[1]", false},
     {"mp_fe_event_select", "CTBS", "icon", 6136, -0.14f, -0.1f, 0.1f, 0.12f, "clear", "event_tag[1]", true},
     {"mp_fe_event_select", "CANB", "event_info", 6140, 0.25f, 0.0f, 0.36f, 0.5f, "icon", nullptr, false},
-    {"mp_fe_event_select", "CBTB", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
-    {"mp_fe_event_select", "CTBS", "select_picture", 6142, 0.25f, -0.2f, 0.2f, 0.1f, "head", "select_button", false},
+    {"mp_fe_event_select", "CBTD", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "head", nullptr, true},
     {"op_popup", "CTBS", "unlock_panel_mid", 6170, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
@@ -67,8 +66,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_picture", 6162, -0.25f, -0.1f, 0.24f, 0.12f, "amber", nullptr, false},
-    {"mp_fe_buy_modifiers", "CBTB", "race_button", 6163, 0.25f, -0.25f, 0.2f, 0.1f, "clear", nullptr, true},
-    {"mp_fe_buy_modifiers", "CTBS", "race_picture", 6164, 0.25f, -0.25f, 0.2f, 0.1f, "head", "race_button", false},
+    {"mp_fe_buy_modifiers", "CBTD", "race_button", 6163, 0.25f, -0.25f, 0.2f, 0.1f, "head", nullptr, true},
     // the three slots on the bar: each one's icon shows only while an assist fills it
     {"mp_fe_buy_modifiers", "CBPA", "play_assist_slot_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_fe_buy_modifiers", "CTBS", "icon", 6165, -0.2f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[0]", false},
@@ -126,14 +124,13 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_fe_main_menu", "lng_fe_settings", -0.2f, -0.2f},
                                      {"mp_fe_main_menu", "lng_fe_credits", 0.2f, -0.2f},
                                      {"mp_cup_select", "lng_cup_classic", -0.25f, 0.0f},
-                                     {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f},
-                                     {"mp_fe_event_select", "lng_fe_race", 0.25f, -0.2f},
-                                     {"mp_fe_buy_modifiers", "lng_fe_race", 0.25f, -0.25f}};
+                                     {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
 
 // Texts the pages fill: the unlock pop-up's (the cup and boss pop-ups) and the standard pop-up's
-// over their white panels, and the event card's over its panel. A text is centred on x, its first
-// line's foot at y; a body is wrapped in the panel's width.
+// over their white panels, and the event card's over its panel (in the card's group, so they
+// leave with it). A text is centred on x, its first line's foot at y; a body is wrapped in the
+// panel's width.
 struct PopupText {
   const char* page;
   const char* control;
@@ -154,12 +151,14 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "top_sub_text", 0.0f, 0.08f, 0.026f, true}};
 constexpr uint32_t kPopupTextFirst = 9550;
 
-// A pop-up's answer ("CBTD", the default prefab button the pop-up binds): the row's element is
-// its hit box, and its body (a picture in the row's colour) and label are parts of their own.
-// Part p of the b-th such button is node kButtonPartsFirst + 32 b + p; the body and the label
-// are drawn through the elements of the same ids.
-constexpr uint32_t kButtonPartsFirst = 9600, kButtonPartStride = 32;
-constexpr uint32_t kButtonHitboxPart = 0, kButtonTextPart = 3, kButtonObjectPart = 9;
+// A default prefab button ("CBTD": the pop-ups' answers, the pages' race buttons): the row's
+// element is its hit box, and its body (a picture in the row's colour) and labels are parts of
+// their own, all in a group the button shows and hides. Part p of the b-th such button is node
+// kButtonPartsFirst + 32 b + p, the body and the labels drawn through the elements of the same
+// ids, the group through id + 31; its label parts share one place (a style shows one of them).
+constexpr uint32_t kButtonPartsFirst = 9600, kButtonPartStride = 32, kButtonGroup = 31;
+constexpr uint32_t kButtonHitboxPart = 0, kButtonObjectPart = 9;
+bool isLabelPart(uint32_t part) { return part == 3 || part == 4 || part == 7 || part == 8; }
 
 // Which default button of the screens a row is (its place among the "CBTD" rows).
 uint32_t defaultButtonIndex(uint32_t row) {
@@ -175,7 +174,7 @@ std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {
     const char* name = kt_menu_screens::kDefaultButtonParts[p];
     std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
     if (p == kButtonHitboxPart) extra.push_back({"elementId", w.u32(kMenuPictures[row].element)});
-    if (p == kButtonTextPart || p == kButtonObjectPart) extra.push_back({"elementId", w.u32(first + p)});
+    if (isLabelPart(p) || p == kButtonObjectPart) extra.push_back({"elementId", w.u32(first + p)});
     const char* type = kt_menu_screens::defaultButtonPartType(name);
     const char code[5] = {type[0], type[1], type[2], type[3], 0};
     parts.push_back(w.node(code, first + p, {}, std::move(extra)));
@@ -183,11 +182,54 @@ std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {
   return parts;
 }
 
+// A default button's group at the row's place: its hit box, body and labels (in the labels'
+// layer, over the body).
+uint32_t defaultButtonGroup(KtUIPackageWriter& w, uint32_t row) {
+  const MenuPicture& p = kMenuPictures[row];
+  const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(row);
+  const std::string name = "menu_button_" + std::to_string(p.element);
+  std::vector<uint32_t> parts = {
+      ktUiPictureElement(w, name + "_hitbox", p.element, -kPanelX, -kPanelY, p.width, p.height, ktHudPictureModel("clear"))};
+  // light bodies ("dot", "grey") sit on the pop-up's white panel without a dark box round the label
+  const uint64_t body = ktPagePictureModel(p.colour) != 0 ? ktPagePictureModel(p.colour) : ktHudPictureModel(p.colour);
+  parts.push_back(ktUiPictureElement(w, name + "_body", first + kButtonObjectPart, 0, 0, p.width, p.height, body));
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.015f, 0, 1};
+  for (uint32_t part = 0; part < kt_menu_screens::kDefaultButtonPartCount; ++part)
+    if (isLabelPart(part))
+      parts.push_back(w.element(kMenusText, name + "_" + kt_menu_screens::kDefaultButtonParts[part], {{"eLayer.layer", "37"}}, {},
+                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"height", w.f32(0.035f)},
+                                 {"wrapping", w.text("clampwidth")}, {"boxWidth", w.f32(p.width - 0.02f)},
+                                 {"debugText", w.text("")}, {"elementId", w.u32(first + part)}}));
+  const float place[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, 0, 1};
+  return w.element(kMenusGeneric, name, {}, std::move(parts),
+                   {{"transform", w.w.value("matrix4", place)}, {"elementId", w.u32(first + kButtonGroup)}});
+}
+
+// The event card: its control's group holds the texts its page fills.
+constexpr const char* kCardPage = "mp_fe_event_select";
+constexpr const char* kCardControl = "event_info";
+
+// Text i of kPopupTexts, placed from (x0, y0).
+uint32_t popupText(KtUIPackageWriter& w, uint32_t i, float x0, float y0, const KtUIPackageWriter::Params& params = {}) {
+  const PopupText& t = kPopupTexts[i];
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x - x0, t.y - y0, 0, 1};
+  std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                                 {"height", w.f32(t.height)}, {"debugText", w.text("")},
+                                                 {"elementId", w.u32(kPopupTextFirst + i)},
+                                                 {"boxWidth", w.f32(same(t.page, "op_popup") ? 0.46f : 0.34f)}};
+  extra.push_back({"wrapping", w.text(t.wrapped ? "wordwrap" : "clampwidth")});
+  return w.element(kMenusText, std::string("popup_") + t.control, params, {}, std::move(extra));
+}
+
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
-  if (same(p.type, "CBTD")) children = defaultButtonParts(w, index);
-  else if (p.element != 0) extra.push_back({"elementId", w.u32(p.element)});
+  if (same(p.type, "CBTD")) {
+    children = defaultButtonParts(w, index);
+    extra.push_back({"elementId", w.u32(kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(index) + kButtonGroup)});
+  } else if (p.element != 0) {
+    extra.push_back({"elementId", w.u32(p.element)});
+  }
   for (const GlobePin& pin : kGlobePins)
     if (same(pin.control, p.control)) {
       // the pin's key is the country name's hash, read back as a signed id
@@ -242,21 +284,23 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
     const MenuPicture& p = kMenuPictures[i];
     if (p.element == 0) continue;
-    const bool prefab = same(p.type, "CBTD");
+    if (same(p.type, "CBTD")) {
+      pictures.push_back(defaultButtonGroup(w, i));
+      continue;
+    }
+    if (same(p.control, kCardControl)) {
+      // the card's group: its panel and the texts the page fills over it
+      std::vector<uint32_t> card = {ktUiPictureElement(w, "menu_card_panel", 0, 0, 0, p.width, p.height, ktHudPictureModel(p.colour))};
+      for (uint32_t t = 0; t < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++t)
+        if (same(kPopupTexts[t].page, kCardPage)) card.push_back(popupText(w, t, p.x, p.y, {{"eLayer.layer", "37"}}));
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, 0, 1};
+      pictures.push_back(w.element(kMenusGeneric, "menu_card", {}, std::move(card),
+                                   {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(p.element)}}));
+      continue;
+    }
     const float x = p.hit ? p.x - kPanelX : p.x, y = p.hit ? p.y - kPanelY : p.y;
     pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, x, y, p.width,
-                                          p.height, ktHudPictureModel(prefab ? "clear" : p.colour)));
-    if (!prefab) continue;
-    const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(i);
-    // light bodies ("dot", "grey") sit on the pop-up's white panel without a dark box round the label
-    const uint64_t body = ktPagePictureModel(p.colour) != 0 ? ktPagePictureModel(p.colour) : ktHudPictureModel(p.colour);
-    pictures.push_back(ktUiPictureElement(w, std::string("menu_button_body_") + std::to_string(p.element), first + kButtonObjectPart,
-                                          p.x, p.y, p.width, p.height, body));
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y - 0.015f, 0, 1};
-    labels.push_back(w.element(kMenusText, std::string("menu_button_label_") + std::to_string(p.element), {}, {},
-                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"height", w.f32(0.035f)},
-                                {"wrapping", w.text("clampwidth")}, {"boxWidth", w.f32(p.width - 0.02f)}, {"debugText", w.text("")},
-                                {"elementId", w.u32(first + kButtonTextPart)}}));
+                                          p.height, ktHudPictureModel(p.colour)));
   }
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
     const MenuLabel& l = kMenuLabels[i];
@@ -266,16 +310,8 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
                                 {"elementId", w.u32(kLabelFirst + i)}, {"boxWidth", w.f32(0.34f)}}));
   }
-  for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i) {
-    const PopupText& t = kPopupTexts[i];
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, 0, 1};
-    std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
-                                                   {"height", w.f32(t.height)}, {"debugText", w.text("")},
-                                                   {"elementId", w.u32(kPopupTextFirst + i)},
-                                                   {"boxWidth", w.f32(same(t.page, "op_popup") ? 0.46f : 0.34f)}};
-    extra.push_back({"wrapping", w.text(t.wrapped ? "wordwrap" : "clampwidth")});
-    labels.push_back(w.element(kMenusText, std::string("popup_") + t.control, {}, {}, std::move(extra)));
-  }
+  for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i)
+    if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};
   labels.push_back(w.element(kMenusText, "page_title", {}, {},
