@@ -10,7 +10,7 @@
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
-#include "race/objects/shortcut_gates.h"
+#include "track/kart_gate_control.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/weapons/homing_projectile_powerup_component.h"
 #include "weapons/weapons/ricochet_projectile_powerup_component.h"
@@ -217,7 +217,7 @@ namespace {
 int32_t notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
   const Kart* kart = KartView::on(ownerOf(kartIsA ? contact.geometryA : contact.geometryB));
   if (kart == nullptr || !KartView::get()->isLocal(*kart)) return 1;
-  ShortcutGateControl* gate = findOn<ShortcutGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
+  KartGateControl* gate = findOn<KartGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
   return gate != nullptr ? gate->onKartContact(kart) : 1;
 }
 
