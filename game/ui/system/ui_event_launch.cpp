@@ -19,7 +19,6 @@
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
 #include "race/first_event_tutorial.h"
-#include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
