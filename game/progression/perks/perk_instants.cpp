@@ -7,7 +7,7 @@
 #include "framework/message_system.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
-#include "race/flow/race_manager.h"
+#include "progression/event/race_view.h"
 #include "race/objects/gate_support.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/weapon_launch_record.h"
@@ -79,8 +79,8 @@ void PerkInstantAwardPowerup::execute(Entrant* target, Entrant*) const {
   Kart* kart = kartOf(target);
   PowerupManager* manager = PowerupManager::get();
   if (kart == nullptr || manager == nullptr) return;
-  const RaceManager* race = RaceManager::get();
-  if (race != nullptr && race->firstEventTutorial.isActive()) return;  // the tutorial hands out its own
+  const RaceView* race = RaceView::get();
+  if (race != nullptr && race->isTutorialActive()) return;  // the tutorial hands out its own
   if (Option >= 1 && Option <= kPerkWeaponCount) (void)manager->givePowerup(*kart, PerkWeapons::powerupKind(Option - 1), 1, StackUp ? 1 : 0);
   else if (Option == 15) (void)manager->givePowerup(*kart, kTripleHomingProjectile, 1, StackUp ? 1 : 0);
   else (void)manager->rollPowerup(*kart, kPowerupNone);  // as a pick-up would
