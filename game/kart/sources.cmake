@@ -29,8 +29,7 @@ target_sources(game_kart PRIVATE
   kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
-  kart/kart_race_results.cpp
-  kart/kart_sample_race.cpp
+  kart/kart_sample_grid.cpp
   kart/kart_speed_limits.cpp
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
