@@ -14,8 +14,7 @@
 #include "kart/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
-#include "weapons/powerups/weapon_launch_record.h"
-#include "weapons/powerups/weapon_spawner.h"
+#include "progression/powerups/powerup_actions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -117,7 +116,7 @@ void ClowningAround::updateEntrant(Entrant& entrant, float dt) {
   const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!step(static_cast<uint32_t>(kart->kartIndex), speed, kart->handling.throttleInput, dt)) return;
   ++launches;
-  WeaponSpawner::get().startBalloonCluster(WeaponLaunchRecord::build(*kart, kBalloon, 0.0f));
+  if (PowerupActions* powerups = PowerupActions::installed()) powerups->dropBalloons(*kart);
   KtLog::outputArgs("GAME", "PlayModifiers: kart %d drops a balloon\n", kart->kartIndex);
 }
 

@@ -7,10 +7,10 @@
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "race/flow/race_manager.h"
 #include "race/objects/gate_support.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cstring>
 
@@ -77,7 +77,7 @@ void PerkInstantAwardPowerup::load(const KtIXmlTreeNode& element, uint32_t nodeI
 
 void PerkInstantAwardPowerup::execute(Entrant* target, Entrant*) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
   const RaceManager* race = RaceManager::get();
   if (race != nullptr && race->firstEventTutorial.isActive()) return;  // the tutorial hands out its own
@@ -144,15 +144,11 @@ void PerkInstantFirePowerup::load(const KtIXmlTreeNode& element, uint32_t nodeId
 
 void PerkInstantFirePowerup::execute(Entrant* target, Entrant* source) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
   const int32_t kind = Option >= 0 && Option < kPerkWeaponCount ? PerkWeapons::powerupKind(Option) : kPowerupNone;
-  WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kind, static_cast<float>(GameClock::getRealTime()));
-  if (source != target && kartOf(source) != nullptr) {
-    record.removeOpponent(kartOf(source));
-    record.target = kartOf(source);
-  }
-  manager->dispatchHit(record);
+  // aimed at the source when another entrant fired it
+  manager->fireAs(*kart, kind, source != target ? kartOf(source) : nullptr, static_cast<float>(GameClock::getRealTime()));
 }
 
 void PerkInstantRecover::load(const KtIXmlTreeNode& element, uint32_t nodeId, PerkNodesDatabase& database) {
@@ -172,7 +168,7 @@ void PerkInstantStealPowerup::execute(Entrant* target, Entrant* source) const {
     const int32_t kind = from->powerupModule.heldKind;
     const int32_t count = from->powerupModule.count;
     from->powerupModule.clearHeldPowerup();
-    PowerupManager* manager = PowerupManager::get();
+    PowerupActions* manager = PowerupActions::installed();
     if (manager != nullptr && manager->givePowerup(*to, kind, 1, 0) != 0 && to->powerupModule.heldKind == kind)
       to->powerupModule.count = count;
   }
