@@ -32,8 +32,9 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
@@ -43,7 +44,7 @@
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/trio_asset_system.h"
 #include "race/placement/world_object_placement_system.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_stand_in_systems.h"
 #include "race/race_system_damage.h"
@@ -51,6 +52,7 @@
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
 #include "race/race_system_slipstream.h"
+#include "race/scripting/script_node_classes.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -267,6 +269,12 @@ int main(int argc, char** argv) {
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
+  // The script nodes of the areas above the UI join the visual scripting system's own.
+  uint32_t scriptNodeClassCount = 0;
+  const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
+  game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The results ask the race for the retry and the guided first event through this link.
+  UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
   UiAutomation::s_unattended = !takesInput(argc, argv);

@@ -7,11 +7,11 @@
 #include "framework/players_system.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "progression/event/race_settings.h"
 #include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "camera_audio/world_animation/parent_transform_broadcaster.h"
 #include "kart/kart_holder.h"
 #include "kart/weapon_launch_record.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
