@@ -51,8 +51,7 @@
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "progression/event/race_settings.h"
 #include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
@@ -380,7 +379,7 @@ void KartSampleRace::launchEvent(int32_t karts) {
     MessageRecord record;
     bus->post(&record, "WORLD_LOAD_BEGIN", sizeof(record));
     // no loading state posts "WORLD_LOAD_END" here: the spawn pools the race asked for are built now
-    if (WorldObjectSpawnSystem* spawns = WorldObjectSpawnSystem::get()) spawns->buildPools();
+    bus->post(&record, "SPAWN_POOLS_BUILD", sizeof(record));
   } else {
     store->prepareRace();
   }

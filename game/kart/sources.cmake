@@ -35,6 +35,7 @@ target_sources(game_kart PRIVATE
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
   kart/kart_state.cpp
+  kart/kart_state_view.cpp
   kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
@@ -48,8 +49,10 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_factories.cpp
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
+  kart/race_damage_state.cpp
   kart/race_sync_messages.cpp
   kart/racing_line_battery.cpp
+  kart/teleport_exit_finder.cpp
   kart/presentation/kart_skinning_test.cpp
   kart/presentation/kart_wheel_hubs.cpp
   kart/vfx/kart_effects.cpp
@@ -57,4 +60,7 @@ target_sources(game_kart PRIVATE
   kart/vfx/kart_vfx_definitions.cpp
   kart/vfx/kart_vfx_pool_effects.cpp
   kart/vfx/kart_vfx_recorder.cpp
+  kart/vfx/race_vfx_player.cpp
 )
+# Its file-local names are kart_skin.cpp's too.
+kt_unity_exclude(game_kart kart/presentation/ghost_component.cpp)

@@ -12,14 +12,12 @@ target_sources(game_race PRIVATE
   race/flow/race_flow_console.cpp
   race/flow/race_flow_messages.cpp
   race/flow/race_flow_system.cpp
-  race/flow/race_grid.cpp
   race/flow/race_manager.cpp
   race/flow/race_manager_standings.cpp
   race/flow/race_mode_setups.cpp
   race/flow/race_result_recording.cpp
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
-  race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
   race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
@@ -54,12 +52,9 @@ target_sources(game_race PRIVATE
   race/objects/teleport_exits.cpp
   race/objects/trio_asset_system.cpp
   race/placement/placement_asset_files.cpp
-  race/placement/race_object_control.cpp
   race/placement/wops_layer_systems.cpp
   race/placement/world_object_placement_loading.cpp
   race/placement/world_object_placement_system.cpp
-  race/placement/world_object_spawn_system.cpp
-  race/placement/wos_spawn_messages.cpp
   race/race_stand_in_systems.cpp
   race/race_system_damage.cpp
   race/race_system_fuel.cpp

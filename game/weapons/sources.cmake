@@ -14,6 +14,10 @@ target_sources(game_weapons PRIVATE
   weapons/projectiles/energy_projectile_powerup_component.cpp
   weapons/projectiles/projectile_flight.cpp
   weapons/projectiles/shockwave_powerup_component.cpp
+  weapons/spawning/particle_effect_object.cpp
+  weapons/spawning/race_object_control.cpp
+  weapons/spawning/world_object_spawn_system.cpp
+  weapons/spawning/wos_spawn_messages.cpp
   weapons/steering/ai_spline_tracker.cpp
   weapons/steering/projectile_steering.cpp
   weapons/steering/steering_velocity.cpp

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "progression/event/race_settings.h"
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_departures.h"
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_results_table.h"
-#include "race/flow/race_settings.h"
 
 class Entrant;
 class KartSpawnSystem;

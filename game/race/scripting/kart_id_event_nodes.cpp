@@ -15,7 +15,6 @@
 #include "ui/scripting/visual_scripting_system.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "weapons/weapons/weapon_powerup_component.h"
-#include "race/placement/world_object_spawn_system.h"
 #include "world/kt_world_object_store.h"
 
 #include <cstring>

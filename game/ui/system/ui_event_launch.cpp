@@ -20,7 +20,7 @@
 #include "framework/profile/race_event_state.h"
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_automation.h"

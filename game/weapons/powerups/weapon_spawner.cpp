@@ -4,7 +4,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "kart/kart.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/weapons/race_system_weapons.h"
 
 WeaponSpawner& WeaponSpawner::get() {

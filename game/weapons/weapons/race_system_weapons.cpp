@@ -14,7 +14,7 @@
 #include "kart/kart.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/projectiles/weapon_component_factory.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "weapons/weapons/balloon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"

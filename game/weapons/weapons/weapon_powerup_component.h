@@ -5,7 +5,7 @@
 #pragma once
 
 #include "camera_audio/world_animation/parent_transform_broadcaster.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/powerups/weapon_launch_record.h"
 
 #include "base/math/kt_matrix4.h"

@@ -1,6 +1,6 @@
 // The spawn pools: building, the clean-up and eviction, a restart, the managed components'
 // hooks, peers spawning and despawning over messages 76-80, and those messages' faults.
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/message_system.h"

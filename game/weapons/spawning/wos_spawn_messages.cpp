@@ -1,5 +1,5 @@
 // The spawn pools' messages: schemas, the contexts of a launch record, and checked decoding.
-#include "race/placement/wos_spawn_messages.h"
+#include "weapons/spawning/wos_spawn_messages.h"
 
 #include "base/core/kt_log.h"
 #include "base/math/kt_transform_trs.h"

@@ -1,5 +1,5 @@
 // The race world's objects over the engine's world-object control.
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 
 #include "base/math/kt_matrix4.h"
 #include "world/kt_game_component.h"

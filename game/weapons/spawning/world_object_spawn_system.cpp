@@ -1,5 +1,5 @@
 // The spawn pools: building, spawning, despawning, the per-frame update and the clean-up.
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -79,7 +79,10 @@ void WorldObjectSpawnSystem::subscribe(bool on) {
   const struct {
     const char* name;
     MessageDelegate* delegate;
-  } kEvents[] = {{"WORLD_LOAD_END", &m_loadEnd}, {"WORLD_UNLOAD_BEGIN", &m_unload}, {"RACE_FLOW_RESTART", &m_restart}};
+  } kEvents[] = {{"WORLD_LOAD_END", &m_loadEnd},
+                 {"SPAWN_POOLS_BUILD", &m_buildPools},
+                 {"WORLD_UNLOAD_BEGIN", &m_unload},
+                 {"RACE_FLOW_RESTART", &m_restart}};
   for (const auto& event : kEvents) {
     if (on && bus != nullptr && event.delegate->hash == 0 && bus->subscribe(event.name, event.delegate) != 0)
       KtLog::warning("GAME", "WorldObjectSpawnSystem: %s will not be heard\n", event.name);

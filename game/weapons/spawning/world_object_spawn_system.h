@@ -4,8 +4,8 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
-#include "race/placement/race_object_control.h"
-#include "race/placement/wos_spawn_messages.h"
+#include "weapons/spawning/race_object_control.h"
+#include "weapons/spawning/wos_spawn_messages.h"
 #include "world/kt_game_component.h"
 
 #include <cstdint>
@@ -123,7 +123,7 @@ public:
   // Marks a type for pooling at the next "WORLD_LOAD_END".
   void requestType(uint32_t type);
   void setTypeSettings(uint32_t type, const WOSSTypeSettings& settings);
-  // "WORLD_LOAD_END": a pool for each requested type with a positive count.
+  // "WORLD_LOAD_END" (or "SPAWN_POOLS_BUILD"): a pool for each requested type with a positive count.
   void buildPools();
   // "WORLD_UNLOAD_BEGIN": every pool and its objects go.
   void destroyPools();
@@ -178,6 +178,8 @@ private:
   void onSpawnMessage(const NetworkMessage& message);
   void onDespawnMessage(const NetworkMessage& message);
   void onLoadEnd(MessageRecord*) { buildPools(); }
+  // A race set up with no loading state (the program's sample race) asks for its pools by name.
+  void onBuildPools(MessageRecord*) { buildPools(); }
   void onUnload(MessageRecord*) { destroyPools(); }
   void onRestart(MessageRecord*) { restart(); }
   void subscribe(bool on);
@@ -198,6 +200,7 @@ private:
   uint32_t m_sent = 0;
   bool m_handlersRegistered = false;
   MessageDelegate m_loadEnd{MessageDelegate::Callback::fromMember(this, &WorldObjectSpawnSystem::onLoadEnd)};
+  MessageDelegate m_buildPools{MessageDelegate::Callback::fromMember(this, &WorldObjectSpawnSystem::onBuildPools)};
   MessageDelegate m_unload{MessageDelegate::Callback::fromMember(this, &WorldObjectSpawnSystem::onUnload)};
   MessageDelegate m_restart{MessageDelegate::Callback::fromMember(this, &WorldObjectSpawnSystem::onRestart)};
 };
