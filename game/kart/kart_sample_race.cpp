@@ -51,12 +51,7 @@
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-<<<<<<< HEAD
 #include "progression/event/race_settings.h"
-#include "race/placement/world_object_spawn_system.h"
-=======
-#include "race/flow/race_settings.h"
->>>>>>> race_low
 #include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
