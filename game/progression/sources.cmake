@@ -36,6 +36,8 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_process_runtime.cpp
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
+  progression/powerups/powerup_actions.cpp
+  progression/powerups/powerup_kind.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_combat_monitors.cpp
   progression/unlocks/unlock_driving_monitors.cpp

@@ -4,6 +4,7 @@
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
@@ -13,8 +14,8 @@
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/unlocks/unlock_system.h"
-#include "race/flow/race_manager.h"
 #include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -110,8 +111,8 @@ bool GameAnalyticsView::finishedFullyDamaged(const Player& player) const {
 }
 
 int32_t GameAnalyticsView::raceFlowState() const {
-  const RaceManager* race = RaceManager::get();
-  return race != nullptr ? race->getRaceFlowState() : 0;
+  const RaceView* race = RaceView::get();
+  return race != nullptr ? race->managerSystem().getRaceFlowState() : 0;
 }
 
 bool GameAnalyticsView::isTutorialDone(int32_t flag) const {

@@ -12,8 +12,7 @@
 #include "progression/entrants/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
-#include "weapons/powerups/weapon_launch_record.h"
-#include "weapons/powerups/weapon_spawner.h"
+#include "progression/powerups/powerup_actions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -118,7 +117,7 @@ void ClowningAround::updateEntrant(Entrant& entrant, float dt) {
   const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!step(static_cast<uint32_t>(view->indexOf(*kart)), speed, view->throttleOf(*kart), dt)) return;
   ++launches;
-  WeaponSpawner::get().startBalloonCluster(WeaponLaunchRecord::build(*kart, kBalloon, 0.0f));
+  if (PowerupActions* powerups = PowerupActions::installed()) powerups->dropBalloons(*kart);
   KtLog::outputArgs("GAME", "PlayModifiers: kart %d drops a balloon\n", view->indexOf(*kart));
 }
 

@@ -7,10 +7,10 @@
 #include "framework/message_system.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
-#include "race/flow/race_manager.h"
+#include "progression/event/race_view.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "race/objects/gate_support.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cstring>
 
@@ -77,10 +77,10 @@ void PerkInstantAwardPowerup::load(const KtIXmlTreeNode& element, uint32_t nodeI
 
 void PerkInstantAwardPowerup::execute(Entrant* target, Entrant*) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
-  const RaceManager* race = RaceManager::get();
-  if (race != nullptr && race->firstEventTutorial.isActive()) return;  // the tutorial hands out its own
+  const RaceView* race = RaceView::get();
+  if (race != nullptr && race->isTutorialActive()) return;  // the tutorial hands out its own
   if (Option >= 1 && Option <= kPerkWeaponCount) (void)manager->givePowerup(*kart, PerkWeapons::powerupKind(Option - 1), 1, StackUp ? 1 : 0);
   else if (Option == 15) (void)manager->givePowerup(*kart, kTripleHomingProjectile, 1, StackUp ? 1 : 0);
   else (void)manager->rollPowerup(*kart, kPowerupNone);  // as a pick-up would
@@ -144,15 +144,11 @@ void PerkInstantFirePowerup::load(const KtIXmlTreeNode& element, uint32_t nodeId
 
 void PerkInstantFirePowerup::execute(Entrant* target, Entrant* source) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
   const int32_t kind = Option >= 0 && Option < kPerkWeaponCount ? PerkWeapons::powerupKind(Option) : kPowerupNone;
-  WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kind, static_cast<float>(GameClock::getRealTime()));
-  if (source != target && kartOf(source) != nullptr) {
-    record.removeOpponent(kartOf(source));
-    record.target = kartOf(source);
-  }
-  manager->dispatchHit(record);
+  // aimed at the source when another entrant fired it
+  manager->fireAs(*kart, kind, source != target ? kartOf(source) : nullptr, static_cast<float>(GameClock::getRealTime()));
 }
 
 void PerkInstantRecover::load(const KtIXmlTreeNode& element, uint32_t nodeId, PerkNodesDatabase& database) {
@@ -171,7 +167,7 @@ void PerkInstantStealPowerup::execute(Entrant* target, Entrant* source) const {
   int32_t kind = 0, count = 0;
   if (from != nullptr && KartView::get()->heldPowerupOf(*from, kind, count) && to != nullptr) {
     KartView::get()->clearHeldPowerup(*from);
-    PowerupManager* manager = PowerupManager::get();
+    PowerupActions* manager = PowerupActions::installed();
     if (manager != nullptr && manager->givePowerup(*to, kind, 1, 0) != 0) {
       int32_t given = 0, givenCount = 0;
       (void)KartView::get()->heldPowerupOf(*to, given, givenCount);

@@ -2,11 +2,11 @@
 #include "base/core/kt_log.h"
 #include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
+#include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/race_system_pickup.h"
-#include "weapons/powerups/powerup_kind.h"
 
 #include <algorithm>
 #include <cmath>
