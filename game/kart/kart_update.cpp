@@ -14,7 +14,7 @@
 #include "kart/kart_system.h"
 #include "kart/presentation/blue_bubble_aim_assist.h"
 #include "kart/presentation/kart_skinning_test.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"

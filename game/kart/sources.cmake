@@ -30,8 +30,7 @@ target_sources(game_kart PRIVATE
   kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
-  kart/kart_race_results.cpp
-  kart/kart_sample_race.cpp
+  kart/kart_sample_grid.cpp
   kart/kart_speed_limits.cpp
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
@@ -54,7 +53,6 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
   kart/race_damage_state.cpp
-  kart/race_sync_messages.cpp
   kart/racing_line_battery.cpp
   kart/teleport_exit_finder.cpp
   kart/presentation/kart_skinning_test.cpp

@@ -6,6 +6,7 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_data.cpp
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
+  progression/entrants/race_sync_messages.cpp
   progression/entrants/sound_event_list.cpp
   progression/event/race_grid.cpp
   progression/event/race_settings.cpp

@@ -32,7 +32,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
-  game/kart/test_kart_race_results.cpp
   game/kart/test_kart_race_systems.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
