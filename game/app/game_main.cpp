@@ -33,8 +33,9 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
@@ -52,6 +53,7 @@
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
 #include "race/race_system_slipstream.h"
+#include "race/scripting/script_node_classes.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -270,6 +272,12 @@ int main(int argc, char** argv) {
   KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
+  // The script nodes of the areas above the UI join the visual scripting system's own.
+  uint32_t scriptNodeClassCount = 0;
+  const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
+  game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The results ask the race for the retry and the guided first event through this link.
+  UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
   UiAutomation::s_unattended = !takesInput(argc, argv);

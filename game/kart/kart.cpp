@@ -12,6 +12,7 @@
 #include "kart/presentation/kart_skinning_test.h"
 #include "race_mode_state.h"
 #include "database/race_mode_table.h"
+#include "kart/kart_state_view.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
@@ -73,6 +74,7 @@ Kart::Kart(GameModule* module)
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
   parameters.reset();
+  KartStateView::install();  // the areas below read karts through it
 }
 
 Kart::~Kart() {

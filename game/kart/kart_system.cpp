@@ -18,6 +18,7 @@
 #include "kart/kart_race_driver.h"
 #include "kart/kart_sample_grid.h"
 #include "kart/kart_splinejump_trigger_component.h"
+#include "kart/kart_state_view.h"
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
 #include "kart/vfx/kart_effects.h"
@@ -66,6 +67,7 @@ KartSystem* KartSystem::get() { return s_instance; }
 
 KartSystem::KartSystem() {
   s_instance = this;
+  KartStateView::install();
   for (uint32_t i = 0; i < kEventCount; ++i) m_delegates[i].priority = i == kRestartEvent ? 2 : MessageDelegate::kLowestPriority;
   m_delegates[0].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowRestart);
   m_delegates[2].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowStart);

@@ -34,6 +34,7 @@ target_sources(game_kart PRIVATE
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
   kart/kart_state.cpp
+  kart/kart_state_view.cpp
   kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
@@ -60,3 +61,5 @@ target_sources(game_kart PRIVATE
   kart/vfx/kart_vfx_recorder.cpp
   kart/vfx/race_vfx_player.cpp
 )
+# Its file-local names are kart_skin.cpp's too.
+kt_unity_exclude(game_kart kart/presentation/ghost_component.cpp)

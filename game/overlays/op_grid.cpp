@@ -12,7 +12,7 @@
 #include "framework/race_entrant_slot.h"
 #include "overlays/overlay_helpers.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
 

@@ -7,6 +7,8 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
   progression/entrants/sound_event_list.cpp
+  progression/event/race_grid.cpp
+  progression/event/race_settings.cpp
   progression/modifiers/play_modifier_system.cpp
   progression/modifiers/play_modifiers.cpp
   progression/tables/daily_prize_table.cpp

@@ -14,15 +14,14 @@ target_sources(game_race PRIVATE
   race/flow/race_flow_console.cpp
   race/flow/race_flow_messages.cpp
   race/flow/race_flow_system.cpp
-  race/flow/race_grid.cpp
   race/flow/race_manager.cpp
   race/flow/race_manager_standings.cpp
   race/flow/race_mode_setups.cpp
   race/flow/race_result_recording.cpp
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
-  race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
   race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
@@ -64,5 +63,7 @@ target_sources(game_race PRIVATE
   race/race_system_powerup.cpp
   race/race_system_race_modifier.cpp
   race/race_system_slipstream.cpp
+  race/scripting/kart_id_event_nodes.cpp
+  race/scripting/script_node_classes.cpp
   race/systems/race_system_vfx_spawner.cpp
 )

@@ -5,7 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/xml/kt_i_xml_tree_node.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
@@ -40,9 +40,13 @@ void suppress(KtPhysicsContact& contact) { contact.words[0] |= 1u; }
 uint32_t tagOf(const KtPhysicsMaterial* material) { return material != nullptr ? material->name : 0; }
 
 // The component of type on the game object that owns geometry (its owner word), or null.
+KtGameComponentHierarchy* ownerOf(const KtPhysicsGeometry* geometry) {
+  return geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+}
+
 template <class T>
 T* findOn(const KtPhysicsGeometry* geometry) {
-  auto* object = geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+  auto* object = ownerOf(geometry);
   return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object, &T::s_typeInfo)) : nullptr;
 }
 
@@ -211,8 +215,8 @@ namespace {
 // The gate side's control told of a locally simulated kart on the kart side: its answer, 1 when
 // the kart may pass. Karts simulated elsewhere are decided there, and pass here.
 int32_t notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
-  const Kart* kart = findOn<Kart>(kartIsA ? contact.geometryA : contact.geometryB);
-  if (kart == nullptr || !kart->isLocal) return 1;
+  const Kart* kart = KartView::on(ownerOf(kartIsA ? contact.geometryA : contact.geometryB));
+  if (kart == nullptr || !KartView::get()->isLocal(*kart)) return 1;
   KartGateControl* gate = findOn<KartGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
   return gate != nullptr ? gate->onKartContact(kart) : 1;
 }

@@ -34,7 +34,6 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_requests.cpp
   ui/framework/ui_scene_nodes.cpp
   ui/framework/ui_service_bridges.cpp
-  ui/scripting/kart_id_event_nodes.cpp
   ui/scripting/mover_animation_sync.cpp
   ui/scripting/script_flow_nodes.cpp
   ui/scripting/visual_scripting_net_handler.cpp

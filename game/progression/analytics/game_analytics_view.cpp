@@ -14,7 +14,7 @@
 #include "progression/tables/play_assist_table.h"
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 

@@ -11,7 +11,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "progression/unlocks/unlock_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "weapons/powerups/powerup_kind.h"
 
 #include <algorithm>

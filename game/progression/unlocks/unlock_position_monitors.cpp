@@ -11,7 +11,7 @@
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 

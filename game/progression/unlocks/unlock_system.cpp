@@ -19,7 +19,7 @@
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 #include <algorithm>
 #include <bit>

@@ -19,7 +19,7 @@
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_result_recording.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/system/ui_flow_manager.h"
 
 const UnlockSystem::Handler UnlockSystem::kHandlers[10] = {

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "progression/event/race_settings.h"
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_departures.h"
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_results_table.h"
-#include "race/flow/race_settings.h"
 
 class Entrant;
 class KartSpawnSystem;
@@ -64,6 +64,10 @@ public:
   // The race initialises: the listed systems on in order; the race ends: off in reverse.
   void activateRaceSystems() override;
   void deactivateRaceSystems() override;
+  bool getRaceLaps(uint32_t& laps) const override {
+    laps = settings.rules.laps;
+    return true;
+  }
   // The grid assigned (if it is not yet) with the pole modifier, and every listed entrant's kart
   // spawned at its slot, once: the race initialising does this, and a race that needs its karts
   // earlier may ask first. Nothing is spawned on a track without spawn points.

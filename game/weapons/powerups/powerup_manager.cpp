@@ -13,7 +13,7 @@
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"

@@ -38,7 +38,8 @@ public:
   void onReset(KtEventSignalContext*, uint32_t) { m_synced = -1; }
   void applyKartIndex(int32_t kartIndex, bool local);
   // Message 106 for this node's key.
-  void onKartIndexMessage(int32_t kartIndex);
+  bool takesKartIndex() const override { return true; }
+  void onKartIndexMessage(int32_t kartIndex) override;
   void onRaceBegin(MessageRecord*) override { m_synced = -1; }
   void onRaceStart(MessageRecord*) override { m_synced = -1; }
   void onRaceRestart(MessageRecord*) override { m_synced = -1; }

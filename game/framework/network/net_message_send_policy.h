@@ -36,6 +36,10 @@ struct NetMessageSendPolicy {
 
 // This device's role: 0 game host, 1 client, 2 no network session.
 int32_t netGameRole();
+// The network system's role while it networks, -1 while it does not. The network system installs
+// it when it starts; without one the game's messaging answers.
+using NetSessionRoleFn = int32_t (*)();
+void setNetSessionRole(NetSessionRoleFn role);
 
 // The sends seen, the last eight kept.
 struct NetSendLog {

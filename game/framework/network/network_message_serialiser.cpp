@@ -1,12 +1,12 @@
 // The schema walk: one writer and one reader for every network message.
-#include "network/network_message_serialiser.h"
+#include "framework/network/network_message_serialiser.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
 #include "base/math/kt_quaternion.h"
-#include "network/net_field_schema.h"
+#include "framework/network/net_field_schema.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,15 +1,15 @@
 // The kart nodes: a world object's kart (and its agreement across devices), a kart's place, the
 // crowd's messages and the removal of a projectile by its object.
-#include "ui/scripting/kart_id_event_nodes.h"
+#include "race/scripting/kart_id_event_nodes.h"
 
 #include "base/text/kt_hash.h"
 #include "camera_audio/crowds/crowd_system.h"
 #include "events/kt_event_signal_context.h"
+#include "framework/network/net_message_send_policy.h"
 #include "framework/player.h"
 #include "game_module.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
-#include "network/net_message_send_policy.h"
 #include "progression/entrants/entrant.h"
 #include "ui/scripting/visual_scripting_net_handler.h"
 #include "ui/scripting/visual_scripting_system.h"

@@ -1,8 +1,7 @@
 // The send stand-in and its log.
-#include "network/net_message_send_policy.h"
+#include "framework/network/net_message_send_policy.h"
 
 #include "framework/network/network_messaging.h"
-#include "network/network_stack_system.h"
 
 const NetMessageSendPolicy NetMessageSendPolicy::kReliableAll{0, kAllPeers};
 const NetMessageSendPolicy NetMessageSendPolicy::kUnreliableAll{1, kAllPeers};
@@ -30,11 +29,17 @@ int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMes
   return 0;
 }
 
+namespace {
+NetSessionRoleFn g_sessionRole = nullptr;
+} // namespace
+
+void setNetSessionRole(NetSessionRoleFn role) { g_sessionRole = role; }
+
 int32_t netGameRole() {
   // The network system's session decides while it runs; devices of a loopback hub ask their
   // messaging.
-  if (const network::NetworkStackSystem* system = network::NetworkStackSystem::get())
-    if (system->isNetworking()) return system->gameRole();
+  if (g_sessionRole != nullptr)
+    if (const int32_t role = g_sessionRole(); role >= 0) return role;
   const NetworkMessaging& messaging = NetworkMessaging::get();
   if (!messaging.isSessionActive()) return 2;
   return messaging.isGameHost() ? 0 : 1;

@@ -5,9 +5,9 @@
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
 #include "base/math/kt_quaternion.h"
-#include "network/net_field_schema.h"
-#include "network/net_message_send_policy.h"
-#include "network/network_message_serialiser.h"
+#include "framework/network/net_field_schema.h"
+#include "framework/network/net_message_send_policy.h"
+#include "framework/network/network_message_serialiser.h"
 #include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>

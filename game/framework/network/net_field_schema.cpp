@@ -1,12 +1,12 @@
 // The schema calls of the race messages, over the message serialiser.
-#include "network/net_field_schema.h"
+#include "framework/network/net_field_schema.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
-#include "network/network_message_serialiser.h"
+#include "framework/network/network_message_serialiser.h"
 
 namespace {
 constexpr uint32_t kMaxPayloadBytes = 16384;  // the longest message the wire carries, in 20 fragments

@@ -1,5 +1,5 @@
 // The race settings store: the launch's settings, the rules of the race they make, and the grid.
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
@@ -10,7 +10,6 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/race_mode_state.h"
-#include "weapons/powerups/powerup_kind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,10 +27,12 @@ RaceSettingsStore* g_store = nullptr;
 // The cached slots of the race-mode table (its nine names in order).
 enum Slot : uint32_t { kRace, kElimination, kRefuel, kPole, kGates, kDoubleTime, kTimeTrial, kChallenge, kBoss };
 
+// In the power-up kinds' order (PowerupKind, which the weapons above us own).
 const char* const kPowerupNames[RaceRules::kPowerupKinds] = {
     "RicochetProjectile", "HomingProjectile", "EnergyProjectile", "SafetyCar", "BubbleTrap", "Overdrive", "WetWeather",
     "TripleRicochetProjectile", "TripleHomingProjectile", "TripleOverdrive", "TripleBubbleTrap", "Balloon", "Bounce",
     "Tailwind", "Static", "Teleport", "RainCloud", "BottleRocket", "Repair"};
+constexpr uint32_t kWetWeather = 6;
 
 uint32_t raceModeIndex() {
   const int32_t index = RaceModeTable::getCachedIndex(kRace);
