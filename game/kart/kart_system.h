@@ -7,7 +7,7 @@
 #include "kart/kart_ai_view.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_view_camera.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "framework/message_system.h"
 #include "framework/network/net_race_coordinator.h"
 #include "game_subsystem.h"

@@ -1,5 +1,6 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
+  game/kart/test_blue_bubble_aim_assist.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
