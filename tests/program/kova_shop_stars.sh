@@ -6,8 +6,8 @@
 # kova_shop_stars_taps.txt: back to the play-assist page, its Shop tab, the star packs, a pack
 # tapped, StarsSmall bought for 5 Gems, a tap outside the shop. Prints the pages, the purchase
 # and its analytics, the visit report and, from the frames, the shop's list and buy button drawn
-# and then gone; and, read with OCR, the exit button's label on the shop's grid, then the shop's
-# categories, packs and the chosen pack's text.
+# and then gone, the home button's label in a category; and, read with OCR, the exit button's
+# label on the shop's grid, then the shop's categories, packs and the chosen pack's text.
 #   kova_shop_stars.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -38,6 +38,9 @@ mkdir -p "$dir/read" || exit 1
 exit_at=$(awk '$17 >= 3000 { print $NF; exit }' "$dir/probed.txt")
 read_at=$(awk '$1 >= 40000 && $9 >= 6000 { print $NF; exit }' "$dir/probed.txt")
 for f in $exit_at $read_at; do cp "$f" "$dir/read/"; done
+# the home button's label there (white on the button, which OCR reads poorly among the texts)
+[ -n "$read_at" ] && [ "$("$probe" "$read_at" --near 255,255,255,60 712,36,796,92 | cut -d' ' -f1)" -ge 100 ] &&
+  echo SHOP_HOME_LABELLED
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/read" "$probe" "$dir" | awk '/lng_/ { print "KEY_SHOWN in the shop: " $0; next }
   /Back/ && /Offers/ && !/Star Pack/ { print "SHOP_EXIT_READ"; next }
