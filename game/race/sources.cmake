@@ -64,6 +64,7 @@ target_sources(game_race PRIVATE
   race/race_system_race_modifier.cpp
   race/race_system_slipstream.cpp
   race/scripting/kart_id_event_nodes.cpp
+  race/scripting/race_flow_nodes.cpp
   race/scripting/script_node_classes.cpp
   race/systems/race_system_vfx_spawner.cpp
 )
