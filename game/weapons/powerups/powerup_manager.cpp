@@ -84,7 +84,7 @@ PowerupManager::PowerupManager(KtIAllocPool* pool, void* world)
   g_manager = this;
   PowerupActions::install(this);
   // The karts' bottle rockets launch through the spawner: installed before any kart can use a power-up.
-  (void)WeaponSpawner::get();
+  WeaponLauncher::install(&WeaponSpawner::get());
 }
 
 PowerupManager::~PowerupManager() {
