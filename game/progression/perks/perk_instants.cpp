@@ -5,10 +5,10 @@
 #include "framework/game_clock.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "progression/entrants/currency_change_log.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/event/race_view.h"
-#include "race/objects/gate_support.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/weapon_launch_record.h"
 
