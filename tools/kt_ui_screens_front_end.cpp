@@ -59,6 +59,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_event_select", "CBTD", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "head", nullptr, true},
     {"op_popup", "CTBS", "unlock_panel_mid", 6170, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
+    // the boss the unlock pop-up names, right of its "vs" (the drivers' portraits are flat heads)
+    {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.09f, -0.015f, 0.07f, 0.09f, "head", nullptr, false},
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTB", "energy_option1_panel", 6174, -0.15f, 0.05f, 0.14f, 0.12f, "clear", nullptr, true},

@@ -16,8 +16,9 @@
 #include "entrants_system.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
-#include "kart/kart_race_results.h"
-#include "kart/kart_sample_race.h"
+#include "race/flow/kart_race_results.h"
+#include "kart/kart_sample_grid.h"
+#include "race/flow/kart_sample_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
@@ -132,7 +133,7 @@ KtErrorCode takeLaps(const char* v) {
 KtErrorCode takeKarts(const char* v) {
   long n = 0;
   if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
-  KartSampleRace::setKarts(static_cast<int32_t>(n));
+  KartSampleGrid::setKarts(static_cast<int32_t>(n));
   return KartSampleRace::enableRace(), 0;
 }
 
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
                                                  {"GamerPicTextureInterface", &GamerPicTextureInterface::make},
                                                  {"TrioAssetSystem", &TrioAssetSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // The kart system runs the sample race, when one is asked for, from the race area.
+  KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   // The script nodes of the areas above the UI join the visual scripting system's own.

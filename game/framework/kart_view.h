@@ -65,6 +65,7 @@ public:
   // The race flow's state (4 while the race runs); 0 without a race manager.
   virtual int32_t raceFlowStateOf(const Kart& kart) const = 0;
   virtual int32_t positionOf(const Kart& kart) const = 0;
+  virtual int32_t lapOf(const Kart& kart) const = 0;
   virtual float lapDistanceOf(const Kart& kart) const = 0;
   virtual TrackSpaceVolume* currentVolumeOf(const Kart& kart) const = 0;
   virtual TrackSpaceVolume* artVolumeOf(const Kart& kart) const = 0;
@@ -99,7 +100,11 @@ public:
   virtual void setTouchingMover(Kart& kart, bool touching) const = 0;
   // What carries the kart on a moving platform.
   virtual IParentTransformListener* platformRiderOf(Kart& kart) const = 0;
+  // The power-up held (false: none) and how many; setHeldCount changes only the count.
+  virtual bool heldPowerupOf(const Kart& kart, int32_t& kind, int32_t& count) const = 0;
+  virtual void setHeldCount(Kart& kart, int32_t count) const = 0;
   virtual void clearHeldPowerup(Kart& kart) const = 0;
+  virtual void applyImpulse(Kart& kart, const KtVector4& impulse) const = 0;
   virtual void applyDamage(Kart& kart, float amount, int32_t kind, const Kart* source) const = 0;
   // True when the repair did something.
   virtual bool repair(Kart& kart, float amount) const = 0;

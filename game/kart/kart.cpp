@@ -9,6 +9,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "race_mode_state.h"
 #include "database/race_mode_table.h"
@@ -29,7 +30,6 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
-#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <cmath>
 #include <cstdlib>

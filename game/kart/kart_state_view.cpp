@@ -44,6 +44,7 @@ bool KartStateView::isRaceOver(const Kart& kart) const { return kart.raceFinishe
 bool KartStateView::hasFinished(const Kart& kart) const { return kart.finished; }
 int32_t KartStateView::raceFlowStateOf(const Kart& kart) const { return kart.raceFlowState(); }
 int32_t KartStateView::positionOf(const Kart& kart) const { return kart.racePosition.position; }
+int32_t KartStateView::lapOf(const Kart& kart) const { return kart.progress.getLap(); }
 float KartStateView::lapDistanceOf(const Kart& kart) const { return kart.racePosition.lapDistance; }
 TrackSpaceVolume* KartStateView::currentVolumeOf(const Kart& kart) const { return kart.progress.getCurrentVolume(); }
 TrackSpaceVolume* KartStateView::artVolumeOf(const Kart& kart) const { return kart.progress.getArtVolume(); }
@@ -83,7 +84,15 @@ void KartStateView::pushBackFromMover(Kart& kart, const KtVector4& moverPosition
 void KartStateView::applyMoverSlowdown(Kart& kart) const { kart.applyMoverSlowdown(); }
 void KartStateView::setTouchingMover(Kart& kart, bool touching) const { kart.touchingMover = touching ? 1 : 0; }
 IParentTransformListener* KartStateView::platformRiderOf(Kart& kart) const { return &kart.platformRider; }
+bool KartStateView::heldPowerupOf(const Kart& kart, int32_t& kind, int32_t& count) const {
+  kind = kart.powerupModule.heldKind;
+  count = kart.powerupModule.count;
+  return kart.powerupModule.holdsAnything();
+}
+
+void KartStateView::setHeldCount(Kart& kart, int32_t count) const { kart.powerupModule.count = count; }
 void KartStateView::clearHeldPowerup(Kart& kart) const { kart.powerupModule.clearHeldPowerup(); }
+void KartStateView::applyImpulse(Kart& kart, const KtVector4& impulse) const { kart.physics.applyImpulse(impulse); }
 
 void KartStateView::applyDamage(Kart& kart, float amount, int32_t kind, const Kart* source) const {
   kart.damage.applyDamage(amount, kind, source);

@@ -31,6 +31,7 @@ public:
   bool hasFinished(const Kart& kart) const override;
   int32_t raceFlowStateOf(const Kart& kart) const override;
   int32_t positionOf(const Kart& kart) const override;
+  int32_t lapOf(const Kart& kart) const override;
   float lapDistanceOf(const Kart& kart) const override;
   TrackSpaceVolume* currentVolumeOf(const Kart& kart) const override;
   TrackSpaceVolume* artVolumeOf(const Kart& kart) const override;
@@ -58,7 +59,10 @@ public:
   void applyMoverSlowdown(Kart& kart) const override;
   void setTouchingMover(Kart& kart, bool touching) const override;
   IParentTransformListener* platformRiderOf(Kart& kart) const override;
+  bool heldPowerupOf(const Kart& kart, int32_t& kind, int32_t& count) const override;
+  void setHeldCount(Kart& kart, int32_t count) const override;
   void clearHeldPowerup(Kart& kart) const override;
+  void applyImpulse(Kart& kart, const KtVector4& impulse) const override;
   void applyDamage(Kart& kart, float amount, int32_t kind, const Kart* source) const override;
   bool repair(Kart& kart, float amount) const override;
   void applyBoost(Kart& kart, uint32_t type) const override;

@@ -18,6 +18,7 @@ target_sources(game_kart PRIVATE
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
   kart/kart_hits.cpp
+  kart/kart_holder.cpp
   kart/kart_input.cpp
   kart/kart_model_object.cpp
   kart/kart_modules.cpp
@@ -29,8 +30,7 @@ target_sources(game_kart PRIVATE
   kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
-  kart/kart_race_results.cpp
-  kart/kart_sample_race.cpp
+  kart/kart_sample_grid.cpp
   kart/kart_speed_limits.cpp
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
@@ -41,6 +41,8 @@ target_sources(game_kart PRIVATE
   kart/kart_update.cpp
   kart/kart_view_camera.cpp
   kart/kart_view_frustum.cpp
+  kart/live_weapon_list.cpp
+  kart/presentation/blue_bubble_aim_assist.cpp
   kart/presentation/ghost_component.cpp
   kart/presentation/kart_driver_component.cpp
   kart/presentation/kart_events.cpp
@@ -50,7 +52,6 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
   kart/race_damage_state.cpp
-  kart/race_sync_messages.cpp
   kart/racing_line_battery.cpp
   kart/teleport_exit_finder.cpp
   kart/presentation/kart_skinning_test.cpp
@@ -60,6 +61,8 @@ target_sources(game_kart PRIVATE
   kart/vfx/kart_vfx_definitions.cpp
   kart/vfx/kart_vfx_pool_effects.cpp
   kart/vfx/kart_vfx_recorder.cpp
+  kart/weapon_launch_record.cpp
+  kart/weapon_ray_cast.cpp
   kart/vfx/race_vfx_player.cpp
 )
 # Its file-local names are kart_skin.cpp's too.

@@ -8,6 +8,7 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
   progression/entrants/score_net_messages.cpp
+  progression/entrants/race_sync_messages.cpp
   progression/entrants/sound_event_list.cpp
   progression/event/race_grid.cpp
   progression/event/race_settings.cpp
@@ -38,6 +39,8 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_process_runtime.cpp
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
+  progression/powerups/powerup_actions.cpp
+  progression/powerups/powerup_kind.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_combat_monitors.cpp
   progression/unlocks/unlock_driving_monitors.cpp

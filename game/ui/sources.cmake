@@ -39,6 +39,7 @@ target_sources(game_ui PRIVATE
   ui/scripting/visual_scripting_net_handler.cpp
   ui/scripting/visual_scripting_system.cpp
   ui/system/ui_automation.cpp
+  ui/system/ui_directed_camera.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_facebook_flow.cpp
   ui/system/ui_flow_manager.cpp

@@ -27,7 +27,7 @@ KT_DEFINE_TYPE(MoverBaseClass, "MoverBaseClass", &KtGameComponent::s_typeInfo);
 
 namespace {
 template <class T>
-T* sibling(KtGameComponentHierarchy* parent) {
+T* siblingOf(KtGameComponentHierarchy* parent) {
   return parent != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(parent, &T::s_typeInfo)) : nullptr;
 }
 
@@ -57,11 +57,11 @@ MoverBaseClass::~MoverBaseClass() { (void)nodes.setCapacity(0, KtVector<MoverNod
 
 KtErrorCode MoverBaseClass::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
-  settings = sibling<MoverBaseComponent>(parent);
-  events = sibling<KtEventComponent>(parent);
-  staticPhysics = sibling<KtStaticPhysicsComponent>(parent);
-  staticBody = sibling<KtStaticBodyComponent>(parent);
-  model = sibling<KtModelComponent>(parent);
+  settings = siblingOf<MoverBaseComponent>(parent);
+  events = siblingOf<KtEventComponent>(parent);
+  staticPhysics = siblingOf<KtStaticPhysicsComponent>(parent);
+  staticBody = siblingOf<KtStaticBodyComponent>(parent);
+  model = siblingOf<KtModelComponent>(parent);
   forEachGeometry(staticBody, nullptr, [this](KtPhysicsGeometry* g) {
     g->setContactCallback(&MoverBaseClass::onContact, reinterpret_cast<uintptr_t>(this));
   });
@@ -74,7 +74,7 @@ KtErrorCode MoverBaseClass::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode MoverBaseClass::activate() {
-  collection = sibling<CollectionComponent>(parent);
+  collection = siblingOf<CollectionComponent>(parent);
   if (collection == nullptr || collection->getCount() == 0) nodesComplete = 1;
   if (manager != nullptr) (void)manager->addMover(this);
   if (settings != nullptr && settings->StartDisabled != 0) disable();

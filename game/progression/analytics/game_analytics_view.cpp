@@ -8,7 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "network/network_race_setup.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
@@ -107,7 +107,7 @@ const char* GameAnalyticsView::liveryName(bool kart, uint32_t hash) const {
 
 bool GameAnalyticsView::finishedFullyDamaged(const Player& player) const {
   const Kart* kart = player.entrant != nullptr ? player.entrant->kart : nullptr;
-  return kart != nullptr && kart->damage.getDamageRatio() >= 1.0f;
+  return kart != nullptr && KartView::get()->damageRatioOf(*kart) >= 1.0f;
 }
 
 int32_t GameAnalyticsView::raceFlowState() const {

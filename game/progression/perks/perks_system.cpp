@@ -9,10 +9,9 @@
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/kart_view.h"
 #include "framework/race_flow_queries.h"
 #include "framework/race_flow_state.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_network_sync.h"
 #include "progression/event/race_driver_finished_event.h"
@@ -87,8 +86,8 @@ struct BoostPayload {
 // The race's kart of that address, with its entrant; null for anything else.
 Entrant* entrantOfKart(const Kart* kart) {
   if (kart == nullptr) return nullptr;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current == kart) return kart->entrant;
+  for (int32_t i = 0; const Kart* listed = KartView::at(i); ++i)
+    if (listed == kart) return KartView::get()->entrantOf(*kart);
   return nullptr;
 }
 } // namespace

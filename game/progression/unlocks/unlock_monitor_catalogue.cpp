@@ -6,14 +6,16 @@
 #include "framework/player.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/players_system.h"
+#include "framework/kart_view.h"
 #include "framework/race_flow_queries.h"
-#include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "progression/event/race_settings.h"
+#include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_system.h"
 #include "progression/event/race_result.h"
 #include "progression/event/race_settings.h"
 #include "progression/event/race_view.h"
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +73,7 @@ void UnlockCatalogueMonitor::clearWords(const Entrant* racer, const CounterSlotR
 namespace unlock_monitors {
 bool hasCounters(const Entrant* racer) { return racer != nullptr && racer->unlockCounters != nullptr; }
 
-Entrant* racerOf(const Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
+Entrant* racerOf(const Kart* kart) { return kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr; }
 
 int32_t wholePart(float total) {
   return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0;
@@ -119,7 +121,7 @@ int32_t flowState() {
 }
 
 int32_t racePosition(const Entrant* racer) {
-  return racer != nullptr && racer->kart != nullptr ? racer->kart->racePosition.position : 0;
+  return racer != nullptr && racer->kart != nullptr ? KartView::get()->positionOf(*racer->kart) : 0;
 }
 
 bool kindPasses(int32_t stored, int32_t kind) { return stored == -1 || stored == kind || PowerupKinds::toTriple(stored) == kind; }

@@ -7,8 +7,8 @@
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
+#include "kart/weapon_launch_record.h"
 #include "ui/utils/utils.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cmath>
 #include <cstddef>

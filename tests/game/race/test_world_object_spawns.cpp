@@ -9,9 +9,9 @@
 #include "game/race/race_object_recorder.h"
 #include "game/race/race_test_world.h"
 #include "kart/kart_net_messages.h"
+#include "kart/weapon_launch_record.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,8 @@
 #include "framework/game_stand_in_systems.h"
 #include "framework/profile/profile_tutorials.h"
 #include "kart/kart_input.h"
+#include "kart/kart_race_driver.h"
+#include "kart/kart_sample_grid.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 
@@ -33,17 +35,15 @@ class AudioGameSystem;
 class GameModule;
 class KartSystem;
 struct NetworkSessionView;
-struct KtComponentInitContext;
+class KtIAllocPool;
 
-class KartSampleRace {
+class KartSampleRace final : public KartRaceDriver {
 public:
-  // The grid's places; a race takes the first gridKarts() of them (4 unless set).
-  static constexpr int32_t kMaxKarts = 12;
-  static constexpr int32_t kDefaultKarts = 4;
+  // The grid's places (see KartSampleGrid, which also holds whether the race was asked for).
+  static constexpr int32_t kMaxKarts = KartSampleGrid::kMaxKarts;
 
   // Turns the sample race on for the process; logPath (may be null) receives the kart log.
   static void enable(const char* logPath);
-  static bool isEnabled();
   // Turns the sample race on with laps to race (> 0); 0 races without end.
   static void setLaps(int32_t laps);
   // The event's level against the player's: 0 below (easy), 1 at (medium), 2 above (hard).
@@ -75,34 +75,25 @@ public:
   static bool setFiredKind(const char* name);
   // The race carries the modifiers Punch Drunk, Monsoon and Rush Hour.
   static void enableModifiers();
-  // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
-  static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
   // nothing changed, for another name.
   static bool setMode(const char* name);
   // Turns the sample race on, its other settings as they are.
   static void enableRace();
-  static int32_t gridKarts();
-  // The world object control's creation filter: false for a grid kart or one of its driver's
-  // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
-  static bool takesGridPlace(void* context, const KtComponentInitContext& def);
-  // Without a main route in track space 0, the test track's track-space document (the same route,
-  // its volumes naming their rendering sets) as gameplay and art track space, so the environment
-  // follows the karts through the track's own sets; false (nothing kept) when it cannot be loaded. The
-  // race launched from the menus takes them too: the test track carries no track-space object.
-  static bool loadTrackSpaces();
+  // What the program installs with KartSampleGrid::installRace: the race on heap, null without memory.
+  static KartRaceDriver* make(KtIAllocPool* heap);
 
   // Holds a recorded drive until the race starts: its frames count from the race's first.
   KartSampleRace();
-  ~KartSampleRace();
+  ~KartSampleRace() override;
   KartSampleRace(const KartSampleRace&) = delete;
   KartSampleRace& operator=(const KartSampleRace&) = delete;
 
   // After the karts' step: links the grid karts once they are there, feeds the touch wheel
   // and writes the frame's log lines.
-  void update(KartSystem& system, GameModule* game, float dt);
+  void update(KartSystem& system, GameModule* game, float dt) override;
   // Unlinks the karts from the entrants and takes the drivers away; closes the log.
-  void shutdown(KartSystem& system);
+  void shutdown(KartSystem& system) override;
   // Whether this device may start: offline, as the game's host, or once the host's race flow
   // has entered the race here.
   static bool hostsOrEntered(const NetworkSessionView& session, const KartSystem& system);

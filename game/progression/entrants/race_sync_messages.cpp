@@ -1,12 +1,11 @@
 // The entrants' relayed race events: schemas, senders and receivers.
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 
 #include "base/core/kt_log.h"
+#include "framework/kart_view.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
-#include "kart/kart.h"
-#include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "progression/entrants/entrant_score.h"
 
@@ -37,10 +36,12 @@ const NetMessageSendPolicy kRaceSyncToHost{0, NetMessageSendPolicy::kHost};
 
 // The kart a received message names; null (logged) for an index that names none.
 Kart* raceSyncKart(uint32_t index, const char* what) {
-  Kart* kart = KartNetMessages::getKartByNetIndex(index);
+  Kart* kart = KartView::byNetIndex(index);
   if (kart == nullptr) KtLog::warning("GAME", "%s: no kart of index %u\n", what, index);
   return kart;
 }
+
+Entrant* entrantOf(const Kart* kart) { return kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr; }
 } // namespace
 
 KtErrorCode RaceSyncMessages::registerHandlers(NetworkMessageRouter& router) {
@@ -66,7 +67,7 @@ void RaceSyncMessages::unregisterHandlers(NetworkMessageRouter& router) {
 void RaceSyncMessages::sendScare(const Kart* kart) {
   if (kart == nullptr) return;
   KartScareMessage message;
-  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.kartIndex = KartView::netIndex(kart);
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
                                    NetFieldSchema::toBytes(&message, KartScareMessage::kSchema));
 }
@@ -74,7 +75,7 @@ void RaceSyncMessages::sendScare(const Kart* kart) {
 void RaceSyncMessages::sendPoints(const Kart* kart, int32_t points) {
   if (kart == nullptr || netGameRole() == 2) return;
   EntrantPointsMessage message;
-  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.kartIndex = KartView::netIndex(kart);
   message.points = points;
   (void)NetMessageSendPolicy::send(message.header, kRaceSyncToHost, NetFieldSchema::toBytes(&message, EntrantPointsMessage::kSchema));
 }
@@ -84,8 +85,8 @@ void RaceSyncMessages::onPoints(const NetworkMessage& received) {
   if (NetFieldSchema::fromBytes(received.payload, &message, EntrantPointsMessage::kSchema, "entrant points") != 0) return;
   Kart* kart = raceSyncKart(message.kartIndex, "Entrant points");
   // only an entrant whose race mode keeps a score takes them
-  if (kart != nullptr && kart->entrant != nullptr && kart->entrant->raceScore != nullptr)
-    kart->entrant->raceScore->applyPoints(message.points);
+  Entrant* entrant = entrantOf(kart);
+  if (entrant != nullptr && entrant->raceScore != nullptr) entrant->raceScore->applyPoints(message.points);
 }
 
 void RaceSyncMessages::storeAway(Entrant& entrant, bool away) {
@@ -94,12 +95,13 @@ void RaceSyncMessages::storeAway(Entrant& entrant, bool away) {
 }
 
 void RaceSyncMessages::setPlayerAway(const Kart* kart, bool away) {
-  if (kart == nullptr || kart->entrant == nullptr) return;
-  storeAway(*kart->entrant, away);
-  const Player* player = kart->entrant->player;
+  Entrant* entrant = entrantOf(kart);
+  if (entrant == nullptr) return;
+  storeAway(*entrant, away);
+  const Player* player = entrant->player;
   if (player == nullptr || !player->isLocal() || netGameRole() == 2) return;
   PlayerAwayMessage message;
-  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.kartIndex = KartView::netIndex(kart);
   message.away = away ? 1 : 0;
   (void)NetMessageSendPolicy::send(message.header, kRaceSyncToHost, NetFieldSchema::toBytes(&message, PlayerAwayMessage::kSchema));
 }
@@ -108,5 +110,5 @@ void RaceSyncMessages::onAway(const NetworkMessage& received) {
   PlayerAwayMessage message;
   if (NetFieldSchema::fromBytes(received.payload, &message, PlayerAwayMessage::kSchema, "player away") != 0) return;
   Kart* kart = raceSyncKart(message.kartIndex, "Player away");
-  if (kart != nullptr && kart->entrant != nullptr) storeAway(*kart->entrant, message.away != 0);
+  if (Entrant* entrant = entrantOf(kart)) storeAway(*entrant, message.away != 0);
 }

@@ -5,8 +5,8 @@
 #include "kart_test_world.h"
 
 #include "kart/kart_state.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 #include "ui/utils/utils.h"
-#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <vector>
 

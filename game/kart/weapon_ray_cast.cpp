@@ -1,5 +1,5 @@
 // The weapons' ray into the physics world.
-#include "weapons/weapons/weapon_ray_cast.h"
+#include "kart/weapon_ray_cast.h"
 
 #include "kart/kart_physics.h"
 #include "physics/kt_physics_ray_query.h"

@@ -1,7 +1,7 @@
 // The race's results as JSON: one record a place with the entrant, driver, times, the estimated
 // mark, best lap and points, the sample race's own best laps where the table has none, and a
 // failed write reported.
-#include "kart/kart_race_results.h"
+#include "race/flow/kart_race_results.h"
 
 #include "support/kt_capture_log.h"
 #include "player.h"

@@ -1,16 +1,17 @@
 // The aim guide: its nodes, their showing and hiding, and the row's layout along the ground.
-#include "weapons/weapons/blue_bubble_aim_assist.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_system.h"
+#include "kart/weapon_ray_cast.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
-#include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cfloat>
 #include <new>
@@ -24,6 +25,9 @@ bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, Blu
   out.driveable = hit.driveable();
   return true;
 }
+
+// A number of the game values (an int read as a float); 0 when missing.
+float tuningValue(const char* key) { return GameValueFloat::readEntryNumber(GameValueDatabase::findValue(key)); }
 } // namespace
 
 const KtMatrix4& BlueBubbleAimAssist::hiddenTransform() {
@@ -41,12 +45,12 @@ BlueBubbleAimAssist::BlueBubbleAimAssist(KtPhysicsWorld* world, KtIAllocPool* po
 BlueBubbleAimAssist::~BlueBubbleAimAssist() { destroyNodes(); }
 
 void BlueBubbleAimAssist::initialise(Kart* owner) {
-  tuning.nodeCount = static_cast<int32_t>(RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.nodeCount"));
-  tuning.nodeSpacing = RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.nodeSpacing");
-  tuning.groundDistance = RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.groundDistance");
-  tuning.nodeScale = RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.nodeScale");
-  tuning.contactSize = RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.contactSize");
-  tuning.firstNodeOffset = RaceSystemWeapons::gameValue("team_modifiers.BlueBubbleAimAssist.firstNodeOffset");
+  tuning.nodeCount = static_cast<int32_t>(tuningValue("team_modifiers.BlueBubbleAimAssist.nodeCount"));
+  tuning.nodeSpacing = tuningValue("team_modifiers.BlueBubbleAimAssist.nodeSpacing");
+  tuning.groundDistance = tuningValue("team_modifiers.BlueBubbleAimAssist.groundDistance");
+  tuning.nodeScale = tuningValue("team_modifiers.BlueBubbleAimAssist.nodeScale");
+  tuning.contactSize = tuningValue("team_modifiers.BlueBubbleAimAssist.contactSize");
+  tuning.firstNodeOffset = tuningValue("team_modifiers.BlueBubbleAimAssist.firstNodeOffset");
   kart = owner;
   destroyNodes();
   if (tuning.nodeCount <= 0) return;

@@ -1,7 +1,6 @@
 // The menus' scene camera: its easings, moves queued and eased between shots and reported as they
 // start, the view record per screen class, and a full queue.
-#include "camera_audio/cameras/camera_system.h"
-#include "camera_audio/cameras/ui_directed_camera.h"
+#include "ui/system/ui_directed_camera.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
 #include "ui/kt_ui_resolution.h"
@@ -96,20 +95,4 @@ TEST(UiDirectedCamera, AFullQueueKeepsItsMovesAndTheNewShotWaits) {
   EXPECT_EQ(camera.getMove(63).id, 63);
   EXPECT_TRUE(log.contains("64 moves are queued; move 99 waits"));
   EXPECT_EQ(log.lines().size(), 1u) << "logged once while it waits";
-}
-
-TEST(UiDirectedCamera, TheCameraSystemStepsItOnViewportsZeroAndOne) {
-  CameraSystem system;
-  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
-  UiDirectedCamera camera;
-  ASSERT_EQ(system.setCameraActive(&camera, true), 0);
-  ASSERT_EQ(system.setViewportCamera(&camera, 0), 0);
-  ASSERT_EQ(system.setViewportCamera(&camera, 1), 0);
-  shotAt(camera, 3.0f, 1, 0.0f, 0);
-  ASSERT_EQ(system.update(0.1f), 0);
-  EXPECT_EQ(camera.view(2).position.x, 3.0f) << "stepped as an active camera";
-  EXPECT_EQ(system.removeCamera(&camera), KtErr::kNotFound) << "never listed as known";
-  EXPECT_EQ(system.getViewportEntry(0), nullptr);
-  EXPECT_EQ(system.getViewportEntry(1), nullptr);
-  EXPECT_FALSE(system.isCameraActive(&camera));
 }

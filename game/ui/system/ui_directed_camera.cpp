@@ -1,5 +1,5 @@
 // The menus' scene camera: committing shots as moves, easing through the queue, the view records.
-#include "camera_audio/cameras/ui_directed_camera.h"
+#include "ui/system/ui_directed_camera.h"
 
 #include "base/core/kt_log.h"
 #include "ui/kt_ui_resolution.h"

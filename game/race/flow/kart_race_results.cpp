@@ -1,5 +1,5 @@
 // The race's results as JSON.
-#include "kart/kart_race_results.h"
+#include "race/flow/kart_race_results.h"
 
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"

@@ -2,7 +2,7 @@
 // nested use record that power-up messages 17, 18 and 22 carry.
 #pragma once
 
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include "base/math/kt_matrix4.h"
 

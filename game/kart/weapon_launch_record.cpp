@@ -1,5 +1,5 @@
 // Launch records: built for a use, and to and from their wire form.
-#include "weapons/powerups/weapon_launch_record.h"
+#include "kart/weapon_launch_record.h"
 
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"

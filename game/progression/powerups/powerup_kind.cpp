@@ -1,5 +1,5 @@
 // The kinds' names and the base/triple pairs.
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The program's sample race: entrants for the grid karts, computer drivers on the AI line (the
 // player's kart on the touch wheel when a recorded drive steers it), the kart log and the results.
-#include "kart/kart_sample_race.h"
+#include "race/flow/kart_sample_race.h"
 
 #include "ai/ai_driver.h"
 #include "ai/ai_world_system.h"
@@ -8,6 +8,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_file.h"
 #include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
@@ -42,7 +43,7 @@
 #include "input/touch_controls_handler.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
-#include "kart/kart_race_results.h"
+#include "race/flow/kart_race_results.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_world.h"
 #include "platform/host/kt_touch_replay.h"
@@ -76,7 +77,6 @@
 #include <cstring>
 
 namespace {
-bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 bool g_bubble = false;
@@ -88,11 +88,8 @@ bool g_modifiers = false;
 constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
-int32_t g_askedKarts = KartSampleRace::kDefaultKarts;
-int32_t g_karts = KartSampleRace::kDefaultKarts;
 // The time trial races the player's kart alone, whatever the grid was asked for.
 bool isTimeTrial() { return std::strcmp(g_mode, "Time Trial") == 0; }
-void settleKarts() { g_karts = isTimeTrial() ? 1 : g_askedKarts; }
 bool endsOnLapsAsked() {
   for (const char* mode : {"Time Trial", "Classic Elimination", "Total Racing"})
     if (std::strcmp(g_mode, mode) == 0) return true;
@@ -106,45 +103,6 @@ const char* const kDifficulties[] = {"easy", "medium", "hard"};
 char g_soundLogPath[512] = {};
 // The bundle of the test track's karts, which the boot script loads.
 constexpr const char* kTrackBundle = "track_kart_test";
-// The test track's track space and splines, which the track writer writes beside its other files.
-constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
-constexpr const char* kSplineFile = "data/tracks/kart_test/splines.xml";
-constexpr const char* kAiSplineFile = "data/tracks/kart_test/ai_splines.xml";
-
-// The track's splines (the AI's racing line among them), read before the track space files them.
-void loadSplineFile(TrackSpaceSystem& spaces) {
-  KtFile file;
-  if (file.open(kSplineFile, 0) != 0) {
-    KtLog::warning("GAME", "Kart sample race: no splines in %s\n", kSplineFile);
-    return;
-  }
-  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
-  if (KtErrorCode code = spaces.loadSplines(reader)) KtLog::warning("GAME", "Kart sample race: splines not read (%d)\n", static_cast<int32_t>(code));
-  (void)file.close();
-}
-
-// The track's AI spline data, as its AISplineData object would hand it to the AI.
-void loadAiSplineFile() {
-  AIWorldSystem* ai = AIWorldSystem::get();
-  KtFile file;
-  if (ai == nullptr || file.open(kAiSplineFile, 0) != 0) {
-    KtLog::warning("GAME", "Kart sample race: no AI lines in %s\n", kAiSplineFile);
-    return;
-  }
-  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
-  if (!ai->loadSplineData(reader)) KtLog::warning("GAME", "Kart sample race: no AI lines read from %s\n", kAiSplineFile);
-  (void)file.close();
-}
-
-// The document loaded as track space n; the load's code.
-KtErrorCode loadTrackSpaceFile(TrackSpaceSystem& spaces, uint32_t n) {
-  KtFile file;
-  if (const KtErrorCode opened = file.open(kTrackSpaceFile, 0)) return opened;
-  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
-  const KtErrorCode loaded = spaces.loadTrackSpace(n, reader);
-  (void)file.close();
-  return loaded;
-}
 
 // The program's lead player (made at boot), whose level the event's is set against.
 const Player* leadPlayerOf() {
@@ -161,31 +119,30 @@ const KtVector<float>* centreLine() {
 } // namespace
 
 void KartSampleRace::enable(const char* logPath) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_logPath[0] = 0;
   if (logPath != nullptr) std::snprintf(g_logPath, sizeof(g_logPath), "%s", logPath);
 }
 
-bool KartSampleRace::isEnabled() { return g_enabled; }
 
 void KartSampleRace::enableSoundLog(const char* path) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_soundLogPath[0] = 0;
   if (path != nullptr) std::snprintf(g_soundLogPath, sizeof(g_soundLogPath), "%s", path);
 }
 
 void KartSampleRace::enableFuel() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_fuel = true;
 }
 
 void KartSampleRace::enableWetWeather() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_wet = true;
 }
 
 void KartSampleRace::enableTrapBubble() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_bubble = true;
 }
 
@@ -193,7 +150,7 @@ bool KartSampleRace::setFiredKind(const char* name) {
   for (int32_t kind = 0; kind < static_cast<int32_t>(PowerupKinds::kCount); ++kind) {
     const char* known = PowerupKinds::getName(kind);
     if (known == nullptr || std::strcmp(known, name) != 0) continue;
-    g_enabled = true;
+    KartSampleGrid::enable();
     g_firedKind = kind;
     return true;
   }
@@ -201,57 +158,43 @@ bool KartSampleRace::setFiredKind(const char* name) {
 }
 
 void KartSampleRace::enableBubbles() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_projectiles = true;
 }
 
 void KartSampleRace::enableBalloonRocket() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_balloonRocket = true;
 }
 
 void KartSampleRace::enableRainCloud() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_rainCloud = true;
 }
 
 void KartSampleRace::enableModifiers() {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_modifiers = true;
 }
 
-void KartSampleRace::enableRace() { g_enabled = true; }
+void KartSampleRace::enableRace() { KartSampleGrid::enable(); }
 
 void KartSampleRace::setDifficulty(int32_t difficulty) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_difficulty = difficulty < 0 ? 0 : difficulty > 2 ? 2 : difficulty;
 }
 
 void KartSampleRace::setSeed(uint32_t seed) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_seed = seed;
 }
 
 void KartSampleRace::enableResults(const char* path) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_resultsPath[0] = 0;
   if (path != nullptr) std::snprintf(g_resultsPath, sizeof(g_resultsPath), "%s", path);
 }
 
-void KartSampleRace::setKarts(int32_t karts) {
-  g_askedKarts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
-  settleKarts();
-}
-
-int32_t KartSampleRace::gridKarts() { return g_karts; }
-
-bool KartSampleRace::takesGridPlace(void*, const KtComponentInitContext& def) {
-  if (std::strncmp(def.templateName, "KartRacer", 9) != 0 || def.name == nullptr) return true;
-  const char* mark = std::strrchr(def.name, '_');
-  char* end = nullptr;
-  const long place = mark != nullptr ? std::strtol(mark + 1, &end, 10) : 0;
-  return mark == nullptr || end == mark + 1 || *end != 0 || place <= g_karts;
-}
 
 void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool starting, float dt) {
   RaceSystemPowerup* race = RaceSystemPowerup::get();
@@ -343,8 +286,8 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
 bool KartSampleRace::setMode(const char* name) {
   if (!RaceSettings::isKnownMode(name)) return false;
   std::snprintf(g_mode, sizeof(g_mode), "%s", name);
-  settleKarts();
-  g_enabled = true;
+  KartSampleGrid::setTimeTrial(isTimeTrial());
+  KartSampleGrid::enable();
   return true;
 }
 
@@ -388,29 +331,10 @@ void KartSampleRace::launchEvent(int32_t karts) {
 }
 
 void KartSampleRace::setLaps(int32_t laps) {
-  g_enabled = true;
+  KartSampleGrid::enable();
   g_laps = laps > 0 ? laps : 0;
 }
 
-bool KartSampleRace::loadTrackSpaces() {
-  TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
-  TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
-  if (space == nullptr || space->getMainRoute() != nullptr) return space != nullptr;
-  loadSplineFile(*spaces);
-  for (uint32_t n = 0; n < 2; ++n) {
-    const KtErrorCode code = loadTrackSpaceFile(*spaces, n);
-    if (code == 0 && spaces->getTrackSpace(n)->getMainRoute() != nullptr) continue;
-    KtLog::warning("GAME", "Kart sample race: no track space %u from %s (%d)\n", n, kTrackSpaceFile, static_cast<int32_t>(code));
-    for (uint32_t m = 0; m <= n; ++m) spaces->unloadTrackSpace(m);
-    spaces->unloadSplines();
-    return false;
-  }
-  KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap, from %s (gameplay and art track space)\n",
-                    space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()), kTrackSpaceFile);
-  loadAiSplineFile();
-  spaces->markLoaded();  // as the track's load job does: the track space's systems hear it is ready
-  return true;
-}
 
 void KartSampleRace::buildRoute(const Kart& first) {
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
@@ -463,6 +387,8 @@ KartSampleRace::~KartSampleRace() {
   if (m_log != nullptr) std::fclose(m_log);
   stopSound();
 }
+
+KartRaceDriver* KartSampleRace::make(KtIAllocPool* heap) { return ktPoolNew<KartSampleRace>(heap); }
 
 // The karts sound through the game's audio system, which loads the race's banks and the
 // drivers' voices on its next update; a game without one gets the race's own player and banks.
@@ -548,7 +474,7 @@ bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& 
 
 void KartSampleRace::onKartContact(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, g_karts, kart, other)) return;
+  if (!pairOf(record, KartSampleGrid::gridKarts(), kart, other)) return;
   m_events[kart] |= kKartContact;
   m_contactWith[kart] = other;
 }
@@ -556,7 +482,7 @@ void KartSampleRace::onKartContact(MessageRecord* record) {
 void KartSampleRace::onWallContact(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
   const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->kartIndex >= g_karts) return;
+  if (hit->kart == nullptr || hit->kart->kartIndex >= KartSampleGrid::gridKarts()) return;
   const int32_t i = hit->kart->kartIndex;
   m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
   m_events[i] |= kWallContact;
@@ -564,7 +490,7 @@ void KartSampleRace::onWallContact(MessageRecord* record) {
 
 void KartSampleRace::onJostle(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, g_karts, kart, other)) return;
+  if (!pairOf(record, KartSampleGrid::gridKarts(), kart, other)) return;
   m_events[kart] |= kJostle;
   m_jostledWith[kart] = other;
 }
@@ -572,7 +498,7 @@ void KartSampleRace::onJostle(MessageRecord* record) {
 // Event lines start with "event" so a kart's frame lines stay the ones whose second field is
 // its index.
 void KartSampleRace::writeEvents(KartSystem& system) {
-  for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < system.getKartCount(); ++i) {
     const Kart* kart = system.getKart(i);
     if ((m_events[i] & kKartContact) != 0) std::fprintf(m_log, "event,kart_contact,%.4f,%d,%d\n", m_time, i, m_contactWith[i]);
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
@@ -741,9 +667,9 @@ void KartSampleRace::releaseRoster() {
 void KartSampleRace::placeOnGrid(KartSystem& system) {
   // Out of the simulation and back in kart order: the bodies' order follows the karts', whatever
   // the world did with them while the race was set up.
-  for (int32_t i = 0; i < g_karts; ++i)
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
     if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
-  for (int32_t i = 0; i < g_karts; ++i)
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
     if (Kart* kart = system.getKart(i)) {
       kart->reset(kart->resetTransform, true);
       kart->physics.forgetContacts();
@@ -826,12 +752,12 @@ void KartSampleRace::spawnGrid(KartSystem& system, int32_t karts) {
 }
 
 void KartSampleRace::start(KartSystem& system, int32_t places) {
-  const bool spaces = loadTrackSpaces();
+  const bool spaces = KartSampleGrid::loadTrackSpaces();
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   // Without a recorded drive the UI automation races the player's kart: the AI drives it too.
   const bool automation = KtTouchReplay::active() == nullptr;
-  const int32_t karts = places < g_karts ? places : g_karts;
+  const int32_t karts = places < KartSampleGrid::gridKarts() ? places : KartSampleGrid::gridKarts();
   buildRoster(karts, automation);
   UiAutomation::s_running = automation;
   restartClocks();
@@ -868,7 +794,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
   system.setFocusKart(0);
   placeOnGrid(system);
   listViewCamera(system, system.owner, true);
-  for (int32_t i = 0; i < g_karts; ++i) {
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
     Entrant& e = *m_entrants[i];
@@ -959,7 +885,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     m_sound->setLog(m_soundLog);
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 %s, the others computer drivers\n",
-                    system.getKartCount() < g_karts ? system.getKartCount() : g_karts,
+                    system.getKartCount() < KartSampleGrid::gridKarts() ? system.getKartCount() : KartSampleGrid::gridKarts(),
                     automation ? "driven by the AI (UI automation)" : "on the touch wheel");
 
   if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
@@ -988,7 +914,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     }
     // The grid's spawn points are made over several frames (later ones under load): the race
     // waits for one a kart, or for a grid that stopped growing for a second's worth of frames.
-    if (count < g_karts) {
+    if (count < KartSampleGrid::gridKarts()) {
       m_gridWait = count == m_gridSeen ? m_gridWait + 1 : 0;
       m_gridSeen = count;
       if (m_gridWait < 60) return;
@@ -1021,7 +947,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   }
   m_time += dt;
   // the karts may be gone by the time the race's end is logged
-  for (int32_t i = 0; i < g_karts && i < kMaxKarts; ++i)
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
     if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal ? 0 : 1, m_snaps[i] = kart->netSnapCount;
   if (!m_green) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
@@ -1055,7 +981,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   // The race time is the session's: peers stepping at uneven rates agree on it, not on m_time.
   const double raceTime = static_cast<double>(GameClock::getRaceTime());
   if (m_log != nullptr)
-    for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
+    for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
       const KtVector4 p = kart->physics.getTransform().col[3];
       const KtVector4 v = kart->physics.getLinearVelocity();
@@ -1091,7 +1017,7 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {
-  const int32_t karts = system.getKartCount() < g_karts ? system.getKartCount() : g_karts;
+  const int32_t karts = system.getKartCount() < KartSampleGrid::gridKarts() ? system.getKartCount() : KartSampleGrid::gridKarts();
   const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
   const RaceFlowSystem* running = RaceFlowSystem::get();
   const bool flowRuns = runner != nullptr && running != nullptr && running->raceManager == runner;
@@ -1247,10 +1173,10 @@ void KartSampleRace::onRaceUninitialise(MessageRecord*) {
 void KartSampleRace::logScores(KartSystem& system) const {
   // the entrants outlive the karts, which may be gone by the program's end
   // How often each replica had to be placed at its peer's state rather than steered there.
-  for (int32_t i = 0; i < g_karts && i < kMaxKarts; ++i)
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
     if (m_followed[i] != 0) KtLog::outputArgs("GAME", "Kart sample race: kart %d followed its peer with %u snaps\n", i, m_snaps[i]);
-  KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", g_karts, g_mode);
-  for (int32_t i = 0; i < g_karts; ++i) {
+  KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", KartSampleGrid::gridKarts(), g_mode);
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
     char best[32] = "";
     if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
@@ -1265,7 +1191,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
   subscribe(false);
   listViewCamera(system, nullptr, false);
   system.onRaceUnloaded();
-  for (int32_t i = 0; i < g_karts; ++i) {
+  for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
     Kart* kart = system.getKart(i);
     Entrant* entrant = m_entrants[i];
     if (entrant == nullptr) continue;
