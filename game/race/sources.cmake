@@ -38,7 +38,6 @@ target_sources(game_race PRIVATE
   race/objects/gate_presentation.cpp
   race/objects/gate_support.cpp
   race/objects/kart_overlap_triggers.cpp
-  race/objects/perk_net_messages.cpp
   race/objects/powerup_gravity_boxes.cpp
   race/objects/purchase_gates.cpp
   race/objects/shortcut_gates.cpp

@@ -3,8 +3,6 @@
 
 #include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/driver_database_entries.h"
-#include "frontend/menu_page_manager.h"
-#include "frontend/mp_buy_modifiers.h"
 #include "progression/tables/perk_rarity_table.h"
 #include "ui/common/ui_common.h"
 
@@ -57,8 +55,5 @@ void GameStoreServices::openBooster(Player* player, int32_t boosterRow) {
 }
 
 void GameStoreServices::onItemsGranted() {
-  MenuPageManager* pages = MenuPageManager::get();
-  // the page answers only while it is not idle
-  if (auto* buy = pages != nullptr ? dynamic_cast<MP_BuyModifiers*>(pages->getPage(MenuPageHistory::kBuyModifiers)) : nullptr)
-    buy->refreshAssists();
+  if (s_itemsGranted != nullptr) s_itemsGranted();
 }
