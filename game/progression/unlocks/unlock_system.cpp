@@ -76,6 +76,7 @@ UnlockSystem::UnlockSystem() {
     g_instance = this;
     storeServices.perks = &perkRarity;
     StoreServices::install(&storeServices);
+    UiGoals::install(&goalTable);
   }
   goalTable.system = this;
   goalTable.plugInto(*this);
@@ -93,6 +94,7 @@ UnlockSystem::~UnlockSystem() {
   if (g_instance == this) {
     g_instance = nullptr;
     if (&StoreServices::get() == &storeServices) StoreServices::install(nullptr);
+    if (UiGoals::get() == &goalTable) UiGoals::install(nullptr);
   }
 }
 

@@ -2,7 +2,6 @@
 #include "ui/system/ui_results_sequencer.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
@@ -15,6 +14,7 @@
 #include "progression/tables/play_assist_table.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
