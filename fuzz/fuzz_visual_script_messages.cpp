@@ -4,7 +4,7 @@
 // in the frame after.
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/network/network_messaging.h"
-#include "ui/scripting/kart_id_event_nodes.h"
+#include "race/scripting/kart_id_event_nodes.h"
 #include "ui/scripting/mover_animation_sync.h"
 #include "ui/scripting/script_flow_nodes.h"
 #include "ui/scripting/visual_scripting_net_handler.h"

@@ -34,4 +34,21 @@ inline bool same(const char* a, const char* b) { return a != nullptr && b != nul
 inline bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
+// The default prefab button's parts, in its own order: it needs them all, or it stays hidden.
+constexpr const char* kDefaultButtonParts[] = {
+    "button_hitbox",           "button_anim",              "button_text_anim",          "button_text",
+    "button_text_buy",         "button_text_price",        "button_text_large_anim",    "button_text_large",
+    "button_text_short",       "button_object",            "button_object_left",        "button_object_right",
+    "button_short_object",     "button_short_object_left", "button_short_object_right", "button_object_flag_right",
+    "button_object_flag_left", "button_object_cost_nub",   "button_object_cost_middle", "button_object_cost_end",
+    "button_object_gem_icon",  "button_object_coin_icon",  "button_glint",              "button_glint_object1",
+    "button_glint_object2",    "button_flare",             "button_flare_object",       "button_stars",
+    "button_gems",             "button_facebook",          "button_generic_icon"};
+constexpr uint32_t kDefaultButtonPartCount = sizeof(kDefaultButtonParts) / sizeof(kDefaultButtonParts[0]);
+// A default button part's control class, by its name.
+inline const char* defaultButtonPartType(const std::string& part) {
+  if (endsWith(part, "_anim")) return "CANB";
+  if (part.rfind("button_text", 0) == 0) return "CSTB";
+  return "CTBS";
+}
 }  // namespace kt_menu_screens

@@ -75,8 +75,11 @@ std::vector<uint8_t> screens() {
   // the title's panel follows the screen: hidden with it when the boot page leaves, so neither
   // the title nor its subtitle stays over the race
   const uint32_t titlePanel = w.node("UIEN", 17, {}, {{"elementId", w.u32(kTitlePanelId)}});
+  // the subtitle's words from the language table, in the player's language
+  const uint32_t subtitleLabel = w.node("UILB", 18, {}, {{"stringId", w.text("lng_hud_msg_getready")}, {"localiseString", w.w.boolean(true)},
+                                                          {"elementId", w.u32(kSubtitleId)}});
   std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre,
-                                         titlePanel};
+                                         titlePanel, subtitleLabel};
   for (uint32_t boot : bootPageControls(w)) titleControls.push_back(boot);
   const uint32_t title =
       w.node("SNBS", 10, titleControls,

@@ -40,16 +40,6 @@ constexpr CustomChild kCustomChildren[] = {
 };
 constexpr uint32_t kConfirmChild = 13;
 
-// The default button's parts: it needs them all, or it stays hidden.
-constexpr const char* kConfirmPartNames[] = {
-    "button_hitbox",           "button_anim",              "button_text_anim",          "button_text",
-    "button_text_buy",         "button_text_price",        "button_text_large_anim",    "button_text_large",
-    "button_text_short",       "button_object",            "button_object_left",        "button_object_right",
-    "button_short_object",     "button_short_object_left", "button_short_object_right", "button_object_flag_right",
-    "button_object_flag_left", "button_object_cost_nub",   "button_object_cost_middle", "button_object_cost_end",
-    "button_object_gem_icon",  "button_object_coin_icon",  "button_glint",              "button_glint_object1",
-    "button_glint_object2",    "button_flare",             "button_flare_object",       "button_stars",
-    "button_gems",             "button_facebook",          "button_generic_icon"};
 constexpr const char* kRowPartNames[] = {"icon", "lock", "icon1", "icon2"};
 
 // The lists: id, row name and column (package units from the screen's middle, y up).
@@ -66,13 +56,6 @@ constexpr uint32_t kRows = 4, kMarkers = kRows + 1;
 constexpr float kCustomRowY[kRows] = {0.15f, 0.0f, -0.15f, -0.3f};
 
 float markerY(uint32_t m) { return m < kRows ? kCustomRowY[m] : 2 * kCustomRowY[0] - kCustomRowY[1]; }
-
-// A confirm-button part's control class, by its name.
-const char* confirmPartType(const std::string& part) {
-  if (kt_menu_screens::endsWith(part, "_anim")) return "CANB";
-  if (part.rfind("button_text", 0) == 0) return "CSTB";
-  return "CTBS";
-}
 
 uint32_t listBase(uint32_t l) { return kListsFirst + kCustomListStride * l; }
 
@@ -96,8 +79,10 @@ uint32_t customEventScreen(KtUIPackageWriter& w) {
   for (uint32_t i = 0; i < sizeof(kCustomChildren) / sizeof(kCustomChildren[0]); ++i) {
     std::vector<uint32_t> parts;
     if (i == kConfirmChild)
-      for (uint32_t p = 0; p < sizeof(kConfirmPartNames) / sizeof(kConfirmPartNames[0]); ++p)
-        parts.push_back(bound(w, confirmPartType(kConfirmPartNames[p]), kConfirmParts + p, kConfirmPartNames[p], 0));
+      for (uint32_t p = 0; p < kt_menu_screens::kDefaultButtonPartCount; ++p) {
+        const char* part = kt_menu_screens::kDefaultButtonParts[p];
+        parts.push_back(bound(w, kt_menu_screens::defaultButtonPartType(part), kConfirmParts + p, part, 0));
+      }
     controls.push_back(bound(w, kCustomChildren[i].type, kCustomFirst + i, kCustomChildren[i].name, 0, std::move(parts)));
   }
   for (uint32_t l = 0; l < sizeof(kCustomLists) / sizeof(kCustomLists[0]); ++l) {

@@ -23,7 +23,8 @@ struct PageColour {
 // Opaque colours apart from the HUD's and the race's, so frames tell the pages apart.
 constexpr PageColour kPageColours[] = {{"lamp", {0.18f, 0.18f, 0.22f, 1}}, {"bulb", {1, 0.12f, 0.12f, 1}},
                                        {"logo", {0.95f, 0.55f, 0.75f, 1}}, {"sky", {0.45f, 0.75f, 0.95f, 1}},
-                                       {"balloon", {0.55f, 0.9f, 0.1f, 1}}, {"crowd", {0.5f, 0.35f, 0.2f, 1}}};
+                                       {"balloon", {0.55f, 0.9f, 0.1f, 1}}, {"crowd", {0.5f, 0.35f, 0.2f, 1}},
+                                       {"grey", {0.85f, 0.85f, 0.85f, 1}}, {"tile", {0, 0.45f, 0.4f, 1}}};
 
 // The tutorial and loading hints' pictures, each its own colour (0xRRGGBB) so a frame tells
 // which one a page draws: controls.tga navy, boost.tga deep purple.

@@ -25,7 +25,7 @@ uint32_t raceIntroControl(KtUIPackageWriter& w);
 uint32_t startLightsLayout(KtUIPackageWriter& w);
 
 // The asset id of the picture model of one of these screens' own colours ("lamp", "bulb",
-// "logo", "sky", "balloon", "crowd"), 0 for a name it does not have.
+// "logo", "sky", "balloon", "crowd", "grey", "tile"), 0 for a name it does not have.
 uint64_t ktPagePictureModel(const char* colour);
 // Writes those colours' pictures (picture_NAME_*.dat and .info) into dir.
 bool ktWritePagePictures(const std::string& dir);

@@ -165,8 +165,8 @@ struct SettingsLabel {
   const char* key;
   float x, y;
 };
-constexpr SettingsLabel kSettingsLabels[] = {{"mp_fe_my_stuff", "lng_fe_audio", 0.38f, 0.57f},
-                                             {"mp_fe_my_stuff", "lng_fe_music", 0.62f, 0.57f},
+constexpr SettingsLabel kSettingsLabels[] = {{"mp_fe_my_stuff", "lng_fe_audio", 0.38f, 0.6f},
+                                             {"mp_fe_my_stuff", "lng_fe_music", 0.62f, 0.6f},
                                              {"mp_credits", "lng_fe_credits", 0.5f, 0.13f},
                                              {"mp_fe_my_stuff", "lng_fe_settings", 0.5f, 0.2f}};
 constexpr uint32_t kSettingsLabelFirst = 7050;

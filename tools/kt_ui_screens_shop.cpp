@@ -5,6 +5,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
 
@@ -27,7 +28,8 @@ using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
 // A child of the page: its control type and what its element draws, (x, y) package units from
 // the screen's centre, y up (on kova's 1024 x 768 window a unit is about 667 pixels across and
-// 889 down).
+// 889 down). A line given a width is centred in a box that wide (a height: its text's); a
+// default prefab button ("CBTD") is its hit box, its labels over it.
 struct ShopChild {
   const char* name;
   const char* type;
@@ -38,14 +40,15 @@ struct ShopChild {
 // The page's children in its own order; the category buttons and the lists come apart.
 const ShopChild kShopChildren[] = {
     {"screen_hitbox", "CTBS", kHitBox, 0.0f, 0.0f, 1.1f, 0.8f, "clear"},
-    {"transition_anim", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
+    // the shop's backdrop, shown for the whole visit: its texts read on it, not on the sky
+    {"transition_anim", "CTBS", kPicture, 0.0f, 0.0f, 1.22f, 0.84f, "lamp"},
     {"title", "CSTB", kLine, -0.5f, 0.36f, 0, 0, "grid"},
     {"exit_button", "CBTB", kPicture, 0.5f, 0.36f, 0.1f, 0.07f, "pause"},
     {"home_button", "CBTB", kPicture, 0.36f, 0.36f, 0.1f, 0.07f, "amber"},
     // the buy button's picture: the panel's root shows with the panel (the button is a hit box)
     {"info_panel_anim", "CTBS", kPicture, 0.38f, -0.32f, 0.16f, 0.08f, "gauge"},
     {"info_panel_text", "CSTB", kLine, -0.45f, -0.3f, 0, 0, "grid"},
-    {"info_panel_buy_button", "CBTB", kHitBox, 0.38f, -0.32f, 0.16f, 0.08f, "clear"},
+    {"info_panel_buy_button", "CBTD", kHitBox, 0.38f, -0.32f, 0.16f, 0.08f, "clear"},
     {"info_panel_powerup_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
     {"info_panel_vip_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
     {"info_panel_offer_text", "CTBS", kNothing, 0, 0, 0, 0, nullptr},
@@ -135,10 +138,10 @@ struct ShopRowPart {
 const ShopRowPart kRowParts[] = {
     {"hitbox", "CTBS", kHitBox, 0, 0, kRowWidth, kRowHeight, "clear"},
     {"panel_background", "CTBS", kPicture, 0, 0, kRowWidth, kRowHeight, "bar"},
-    {"text", "CSTB", kLine, -0.1f, 0.06f, 0, 0, "grid"},
-    {"current_cost", "CSTB", kLine, -0.1f, 0.0f, 0, 0, "grid"},
+    {"text", "CSTB", kLine, 0.0f, 0.06f, kRowWidth - 0.02f, 0.032f, "grid"},
+    {"current_cost", "CSTB", kLine, 0.0f, 0.0f, kRowWidth - 0.02f, 0.032f, "grid"},
     {"purchased_ribbon", "CTBS", kPicture, 0, -0.06f, kRowWidth, 0.06f, "white"},
-    {"purchased_ribbon_text", "CSTB", kLine, -0.1f, -0.075f, 0, 0, "shop_ribbon"},
+    {"purchased_ribbon_text", "CSTB", kLine, 0.0f, -0.075f, kRowWidth - 0.02f, 0.032f, "shop_ribbon"},
 };
 constexpr uint32_t kRowPartCount = sizeof(kRowParts) / sizeof(kRowParts[0]);
 constexpr uint32_t kRowStride = 10;  // ids a row takes
@@ -166,14 +169,33 @@ uint32_t placed(KtUIPackageWriter& w, const std::string& name, uint32_t elementI
 
 uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, ShopLook kind, float x, float y,
               float width, float height, const char* colour) {
-  if (kind == kPicture) return ktUiPictureElement(w, name, elementId, x, y, width, height, ktHudPictureModel(colour));
+  if (kind == kPicture) {
+    const uint64_t own = ktPagePictureModel(colour);
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, own != 0 ? own : ktHudPictureModel(colour));
+  }
   if (kind == kHitBox)
     return ktUiPictureElement(w, name, elementId, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+  std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text(colour)},
+                                                 {"debugText", w.text("")}, {"elementId", w.u32(elementId)}};
+  if (width > 0.0f) {
+    // centred on x in its box, squeezed to stay inside it
+    extra.push_back({"boxWidth", w.f32(width)});
+    extra.push_back({"halign", w.text("centre")});
+    extra.push_back({"wrapping", w.text("clampwidth")});
+  }
+  if (height > 0.0f) extra.push_back({"height", w.f32(height)});
   // its own layer: over the pictures beside it
-  return w.element(kShopText, name, {{"eLayer.layer", "8"}}, {},
-                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text(colour)}, {"debugText", w.text("")},
-                    {"elementId", w.u32(elementId)}});
+  return w.element(kShopText, name, {{"eLayer.layer", "8"}}, {}, std::move(extra));
+}
+
+// A default prefab button's part ids: part p of the page's child i is node kShopPartNode +
+// kButtonPartsAt + 32 i + p (its element the same past kShopPartElement); its label parts share
+// one place over the button (a style shows one), the price under them.
+constexpr uint32_t kButtonPartsAt = 700;
+uint32_t buttonPart(uint32_t child, uint32_t part) { return kButtonPartsAt + 32 * child + part; }
+bool isLabelPart(const std::string& part) {
+  return part == "button_text" || part == "button_text_buy" || part == "button_text_large" || part == "button_text_short";
 }
 } // namespace
 
@@ -189,7 +211,18 @@ uint32_t shopScreen(KtUIPackageWriter& w) {
   std::vector<uint32_t> controls;
   for (uint32_t i = 0; i < kShopChildCount; ++i) {
     const ShopChild& c = kShopChildren[i];
-    controls.push_back(bound(c.type, kShopNode + i, c.name, c.look == kNothing ? 0 : childElement(i)));
+    if (!kt_menu_screens::same(c.type, "CBTD")) {
+      controls.push_back(bound(c.type, kShopNode + i, c.name, c.look == kNothing ? 0 : childElement(i)));
+      continue;
+    }
+    std::vector<uint32_t> parts;
+    for (uint32_t p = 0; p < kt_menu_screens::kDefaultButtonPartCount; ++p) {
+      const std::string part = kt_menu_screens::kDefaultButtonParts[p];
+      const bool drawn = isLabelPart(part) || part == "button_text_price";
+      const uint32_t element = part == "button_hitbox" ? childElement(i) : drawn ? kShopPartElement + buttonPart(i, p) : 0;
+      parts.push_back(bound(kt_menu_screens::defaultButtonPartType(part), kShopPartNode + buttonPart(i, p), part, element));
+    }
+    controls.push_back(bound(c.type, kShopNode + i, c.name, 0, std::move(parts)));
   }
   for (uint32_t k = 0; k < kShopCategoryButtons; ++k) {
     const uint32_t at = kCategoryPartsAt + 4 * k;
@@ -234,13 +267,24 @@ uint32_t shopLayout(KtUIPackageWriter& w) {
     const ShopChild& c = kShopChildren[i];
     if (c.look != kNothing)
       elements.push_back(look(w, std::string("shop_") + c.name, childElement(i), c.look, c.x, c.y, c.width, c.height, c.colour));
+    if (!kt_menu_screens::same(c.type, "CBTD")) continue;
+    for (uint32_t p = 0; p < kt_menu_screens::kDefaultButtonPartCount; ++p) {
+      const std::string part = kt_menu_screens::kDefaultButtonParts[p];
+      const std::string name = std::string("shop_") + c.name + "_" + part;
+      if (isLabelPart(part))
+        elements.push_back(look(w, name, kShopPartElement + buttonPart(i, p), kLine, c.x, c.y - 0.012f, c.width - 0.02f, 0.032f, "label"));
+      else if (part == "button_text_price")
+        elements.push_back(look(w, name, kShopPartElement + buttonPart(i, p), kLine, c.x, c.y - 0.07f, c.width, 0.028f, "grid"));
+    }
   }
   for (uint32_t k = 0; k < kShopCategoryButtons; ++k) {
     const uint32_t at = kShopPartElement + kCategoryPartsAt + 4 * k;
     const std::string name = "shop_category" + std::to_string(k);
+    // a dark tile under the button's hit box (its white name reads on it), the name squeezed inside it
     elements.push_back(placed(w, name, at, kCategoryX0 + kCategoryStep * static_cast<float>(k), kCategoryY,
-                              {look(w, name + "_hitbox", at + 1, kHitBox, 0, 0, 0.12f, 0.1f, "clear"),
-                               look(w, name + "_text", at + 2, kLine, -0.05f, -0.07f, 0, 0, "grid")}));
+                              {look(w, name + "_tile", 0, kPicture, 0, -0.02f, 0.14f, 0.14f, "tile"),
+                               look(w, name + "_hitbox", at + 1, kHitBox, 0, 0, 0.12f, 0.1f, "clear"),
+                               look(w, name + "_text", at + 2, kLine, 0, -0.03f, 0.13f, 0.024f, "grid")}));
   }
   std::vector<uint32_t> rows;
   for (uint32_t l = 0; l < kShopLists; ++l) {

@@ -16,8 +16,9 @@
 #include "entrants_system.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
-#include "kart/kart_race_results.h"
-#include "kart/kart_sample_race.h"
+#include "race/flow/kart_race_results.h"
+#include "kart/kart_sample_grid.h"
+#include "race/flow/kart_sample_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
@@ -32,8 +33,9 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "race/flow/race_start_sequences.h"
+#include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
@@ -43,7 +45,7 @@
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/trio_asset_system.h"
 #include "race/placement/world_object_placement_system.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_stand_in_systems.h"
 #include "race/race_system_damage.h"
@@ -51,6 +53,7 @@
 #include "race/race_system_powerup.h"
 #include "race/race_system_race_modifier.h"
 #include "race/race_system_slipstream.h"
+#include "race/scripting/script_node_classes.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/weapons/race_system_weapons.h"
 #include "storage/manager/kt_storage_system.h"
@@ -130,7 +133,7 @@ KtErrorCode takeLaps(const char* v) {
 KtErrorCode takeKarts(const char* v) {
   long n = 0;
   if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
-  KartSampleRace::setKarts(static_cast<int32_t>(n));
+  KartSampleGrid::setKarts(static_cast<int32_t>(n));
   return KartSampleRace::enableRace(), 0;
 }
 
@@ -265,8 +268,16 @@ int main(int argc, char** argv) {
                                                  {"GamerPicTextureInterface", &GamerPicTextureInterface::make},
                                                  {"TrioAssetSystem", &TrioAssetSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // The kart system runs the sample race, when one is asked for, from the race area.
+  KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
+  // The script nodes of the areas above the UI join the visual scripting system's own.
+  uint32_t scriptNodeClassCount = 0;
+  const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
+  game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The results ask the race for the retry and the guided first event through this link.
+  UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.
   AnalyticsGameView::install(&GameAnalyticsView::instance());
   UiAutomation::s_unattended = !takesInput(argc, argv);

@@ -25,7 +25,6 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/debug_camera_system.cpp
   camera_audio/cameras/debug_camera_world.cpp
   camera_audio/cameras/post_event_camera_system.cpp
-  camera_audio/cameras/ui_directed_camera.cpp
   camera_audio/crowds/crowd_system.cpp
   camera_audio/world_animation/animation_mover_component.cpp
   camera_audio/world_animation/animation_system.cpp

@@ -120,6 +120,11 @@ public:
   virtual void activateRaceSystems();
   // The race ends: the active systems are disabled and deactivated, last first.
   virtual void deactivateRaceSystems();
+  // The current race's laps; false for a manager without race settings (the karts' fixtures).
+  virtual bool getRaceLaps(uint32_t& laps) const {
+    (void)laps;
+    return false;
+  }
   // The damage race system (the race area's "RaceSystemDamage"), from the owner; a test may set it.
   RaceGameSubsystem* damageSystem = nullptr;
 

@@ -67,9 +67,12 @@ target_sources(game_framework PRIVATE
   framework/message_subscriptions.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp
+  framework/network/net_field_schema.cpp
   framework/network/net_message_category_registry.cpp
+  framework/network/net_message_send_policy.cpp
   framework/network/net_race_coordinator.cpp
   framework/network/net_rate_limit_manager.cpp
+  framework/network/network_message_serialiser.cpp
   framework/network/network_messaging.cpp
   framework/network/network_time_request.cpp
   framework/network/race_start_barrier.cpp

@@ -17,7 +17,7 @@
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
 #include "hud/osd_page_manager.h"
-#include "kart/kart_sample_race.h"
+#include "kart/kart_sample_grid.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_texture_loader.h"
@@ -99,7 +99,7 @@ public:
   bool isTutorialDone(int32_t flag) const override {
     // the program's sample race is this run's race: the boot leads to the front end, not to a
     // first career race of its own
-    if (flag == 0 && KartSampleRace::isEnabled()) return true;
+    if (flag == 0 && KartSampleGrid::isEnabled()) return true;
     const UiTutorialFlags* flags = UiTutorialFlags::instance();
     return flags != nullptr && flags->isDone(flag);
   }

@@ -9,9 +9,11 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "race_mode_state.h"
 #include "database/race_mode_table.h"
+#include "kart/kart_state_view.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
@@ -28,7 +30,6 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
-#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -73,6 +74,7 @@ Kart::Kart(GameModule* module)
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
   parameters.reset();
+  KartStateView::install();  // the areas below read karts through it
 }
 
 Kart::~Kart() {

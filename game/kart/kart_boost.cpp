@@ -8,7 +8,8 @@
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "weapons/powerups/powerup_manager.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include <cmath>
 
@@ -76,7 +77,7 @@ void Kart::applyBoost(uint32_t type) {
   note(KartTraceStep::Boost);
   if (isLocal) KartNetMessages::sendKartBoost(this, type);  // the peers' copies take it too
   if (type & kAwardSource && entrant != nullptr && (entrant->modifierFlags & 0x40) != 0 && !finished)
-    if (PowerupManager* manager = PowerupManager::get()) (void)manager->givePowerup(*this, kOverdrive, 0, 1);  // an Overdrive
+    if (PowerupActions* manager = PowerupActions::installed()) (void)manager->givePowerup(*this, kOverdrive, 0, 1);  // an Overdrive
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{150, entrant, nullptr});
   if (boostRequestAge < parameters.getFloat(KartParam::boost_KG_kartBoostAnimationStartCooldown)) {
     if (type == kOverdriveBoost) {

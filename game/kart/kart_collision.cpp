@@ -7,13 +7,13 @@
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_holder.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
-#include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "world/kt_game_object_instances.h"
 
 #include <cmath>
@@ -226,7 +226,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
     ++self.cues.tailwindImpacts;
   }
   postPair("KARTTOKARTCOLLISION", &self, &other);
-  BottleRocketPowerupComponent::onKartsCollide(self, other);
+  KartHolder::onKartsCollide(self, other);
   if (result >= p.getFloat(collision_KG_toKartMinImpactImpulse) && contactTimerB <= 0.0f) {
     postCollisionHit(&self, 1);
     postCollisionHit(&other, 1);

@@ -13,8 +13,8 @@
 #include "kart/kart_net_messages.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
+#include "kart/race_damage_state.h"
 #include "progression/entrants/entrant.h"
-#include "race/race_system_damage.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
 
@@ -94,8 +94,8 @@ void KartDamage::initialise(Kart& owner) {
 }
 
 void KartDamage::setEnabled(bool on) {
-  const RaceSystemDamage* race = RaceSystemDamage::get();
-  if (race != nullptr && race->active != 0) enabled = on;
+  const RaceDamageState* race = RaceDamageState::get();
+  if (race != nullptr && race->damageActive()) enabled = on;
 }
 
 bool KartDamage::simulatedHere() const { return kart != nullptr && kart->isLocal; }

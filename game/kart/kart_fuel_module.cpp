@@ -5,9 +5,9 @@
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_net_messages.h"
+#include "kart/vfx/race_vfx_player.h"
 #include "framework/game_stand_in_systems.h"
 #include "progression/entrants/entrant.h"
-#include "race/systems/race_system_vfx_spawner.h"
 
 #include <cmath>
 
@@ -86,7 +86,7 @@ void KartFuelModule::update(float dt) {
   }
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops
-    RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
+    RaceVFXPlayer* spawner = RaceVFXPlayer::get();
     if (spawner != nullptr) spawner->moveEffect(pickupEffect, tag(), *k.getWorldTransform());
     if (pickupEffectTime <= 0.0f) {
       if (spawner != nullptr) (void)spawner->stopEffect(kRefillEffect, pickupEffect, tag());
@@ -102,7 +102,7 @@ void KartFuelModule::addFuel(float amount) {
     fuel = std::fmin(fuel + amount, 1.0f);
     updateModifiers();
   }
-  RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
+  RaceVFXPlayer* spawner = RaceVFXPlayer::get();
   // a refill while the last one still shows replaces it
   if (spawner != nullptr && pickupEffect != nullptr) (void)spawner->stopEffect(kRefillEffect, pickupEffect, tag());
   pickupEffect = spawner != nullptr ? spawner->play(kRefillEffect, tag(), 1, *kart->getWorldTransform()) : nullptr;

@@ -14,17 +14,17 @@
 #include "framework/race_mode_state.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/weapons/blue_bubble_aim_assist.h"
-#include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cmath>
 
@@ -241,10 +241,7 @@ void Kart::onUse() {
     } else if (holder.isSafetyCarBlocked() && holder.heldKind == kSafetyCar) {
       holder.clearHeldPowerup();
       // the car already out stays for another full lifetime
-      PowerupManager* manager = PowerupManager::get();
-      WeaponPowerupComponent* out = manager != nullptr ? manager->activeSafetyCar : nullptr;
-      if (out != nullptr && KtObjectTypeInfo::isA(out->getType(), &SafetyCarPowerupComponent::s_typeInfo))
-        static_cast<SafetyCarPowerupComponent*>(out)->refreshLifetime();
+      if (PowerupActions* manager = PowerupActions::installed()) manager->refreshSafetyCar();
       if (AudioEventPlayer* player = AudioEventPlayer::get()) {
         player->postEvent(66, N, N, N, 7, 2, 3, entrant, nullptr, 0, nullptr);
       }

@@ -7,8 +7,8 @@
 #include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/teleport_exit_finder.h"
 #include "progression/entrants/entrant.h"
-#include "race/objects/teleport_exits.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "world/kt_world_object_component.h"
@@ -205,9 +205,8 @@ void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
   active = true;
   requestedPhase = kDematerialise;
   // the teleport exit placed with that index, else the placed object's own exit
-  const TeleportComponentManager* exits = TeleportComponentManager::get();
-  const TeleportExitControl* exit = exits != nullptr ? exits->findExit(start.netTag) : nullptr;
-  if (const KtMatrix4* at = exit != nullptr ? exit->getTransform() : nullptr) exitTransform = *at;
+  const TeleportExitFinder* exits = TeleportExitFinder::get();
+  if (const KtMatrix4* at = exits != nullptr ? exits->findExitTransform(start.netTag) : nullptr) exitTransform = *at;
   else if (const PlacedWorldObjects::PlacedObject* target = PlacedWorldObjects::getObjectByIndex(static_cast<int32_t>(start.netTag));
            target != nullptr && target->hasTeleportExit)
     exitTransform = target->teleportExit;

@@ -6,7 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
 #include "kart/kart_module.h"
-#include "weapons/powerups/weapon_launch_record.h"
+#include "kart/weapon_launch_record.h"
 
 #include <cstdint>
 

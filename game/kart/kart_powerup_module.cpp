@@ -10,12 +10,14 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/live_weapon_list.h"
+#include "kart/weapon_launch_record.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cmath>
 #include <cstring>
@@ -139,7 +141,7 @@ void KartPowerupModule::update(float dt) {
       notifyReady();
     }
     if (queuedKind != kNone && state == kEmpty) {
-      PowerupManager* manager = PowerupManager::get();
+      PowerupActions* manager = PowerupActions::installed();
       if (manager != nullptr && manager->givePowerup(*kart, queuedKind, 1, 0) == 1) queuedKind = kNone;
     }
   }
@@ -169,7 +171,7 @@ void KartPowerupModule::useHeldPowerup() {
   } else if (entrant != nullptr) {
     entrant->powerupDisplay.count = count - shots;
   }
-  if (PowerupManager* manager = PowerupManager::get()) {
+  if (PowerupActions* manager = PowerupActions::installed()) {
     // Several shots at once carry their own shot indices: 1 and 2 for two, 3 to 5 for three.
     const int32_t firstIndex = shots == 2 ? 1 : shots == 3 ? 3 : 0;
     for (int32_t s = 0; s < shots; ++s) {
@@ -209,7 +211,8 @@ void KartPowerupModule::clearHeldPowerup() {
 }
 
 bool KartPowerupModule::isSafetyCarBlocked() const {
-  return state == kReady && heldKind == kSafetyCar && WeaponSpawner::get().getLiveCount(5) > 0;
+  const LiveWeaponList* weapons = LiveWeaponList::installed();
+  return state == kReady && heldKind == kSafetyCar && weapons != nullptr && weapons->getLiveCount(5) > 0;
 }
 
 // The warning.
@@ -274,15 +277,15 @@ void KartPowerupWarningModule::update(float dt) {
   (void)dt;
   if (kart == nullptr || watchCount == 0) return;
   warningCount = 0;
-  const WeaponSpawner& weapons = WeaponSpawner::get();
+  const LiveWeaponList* weapons = LiveWeaponList::installed();
   const Entrant* mine = kart->entrant;
-  for (uint32_t k = 0; k < watchCount && warningCount < kMaxWarnings; ++k) {
+  for (uint32_t k = 0; weapons != nullptr && k < watchCount && warningCount < kMaxWarnings; ++k) {
     const int32_t type = watchKinds[k];
-    if (type < 0 || type >= WeaponSpawner::kTypes) continue;
-    for (uint32_t i = 0; i < weapons.liveCount[type] && warningCount < kMaxWarnings; ++i) {
-      const WeaponSpawner::Live& live = weapons.live[type][i];
-      if (live.inactive || live.weapon == nullptr || live.weapon->ownerKart == kart) continue;
-      const Entrant* owner = live.weapon->ownerKart != nullptr ? live.weapon->ownerKart->entrant : nullptr;
+    if (type < 0 || type >= LiveWeaponList::kTypes) continue;
+    for (uint32_t i = 0; i < weapons->liveCount[type] && warningCount < kMaxWarnings; ++i) {
+      const LiveWeaponList::Live& live = weapons->live[type][i];
+      if (live.inactive || live.weapon == nullptr || live.owner == kart) continue;
+      const Entrant* owner = live.owner != nullptr ? live.owner->entrant : nullptr;
       if (owner != nullptr && mine != nullptr && mine->team != 0 && owner->team == mine->team) continue;
       (void)consider(live.weapon, live.position);  // a full list leaves the weapon out
     }

@@ -8,13 +8,26 @@
 #include "framework/overlap_scratch.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/spline_jump_rider.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
-#include "weapons/weapons/safety_car_powerup_component.h"
 #include "world/kt_component_init_context.h"
 #include "world/render/kt_render_property_reader.h"
 
 KT_DEFINE_TYPE(KartSplinejumpTriggerComponent, "SplineJmpTrigr", &KtGameComponent::s_typeInfo);
+KtObjectTypeInfo SplineJumpRider::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_SplineJumpRider =
+    KtObjectTypeInfo::registerInterface(&SplineJumpRider::s_typeInfo, "ISplineJumper", "SplineJumpRider");
+
+namespace {
+// The first component of object that rides spline jumps, or null.
+SplineJumpRider* riderOn(KtGameComponentHierarchy* object) {
+  for (uint32_t i = 0; i < object->childCount; ++i)
+    if (object->children[i] != nullptr)
+      if (void* rider = object->children[i]->getInterface(&SplineJumpRider::s_typeInfo)) return static_cast<SplineJumpRider*>(rider);
+  return nullptr;
+}
+} // namespace
 
 KtErrorCode KartSplinejumpTriggerComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
@@ -48,9 +61,8 @@ void KartSplinejumpTriggerComponent::update(float) {
     if (object == nullptr) continue;
     if (auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo))) {
       kart->startSplineJump(spline, jumpDuration, false);
-    } else if (auto* car = static_cast<SafetyCarPowerupComponent*>(
-                   KtGameObjectInstance::findComponent(object, &SafetyCarPowerupComponent::s_typeInfo))) {
-      car->startSplineJump(spline, jumpDuration);
+    } else if (SplineJumpRider* rider = riderOn(object)) {
+      rider->startSplineJump(spline, jumpDuration);
     }
   }
 }

@@ -15,8 +15,10 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_model_object.h"
-#include "kart/kart_sample_race.h"
+#include "kart/kart_race_driver.h"
+#include "kart/kart_sample_grid.h"
 #include "kart/kart_splinejump_trigger_component.h"
+#include "kart/kart_state_view.h"
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
 #include "kart/vfx/kart_effects.h"
@@ -65,6 +67,7 @@ KartSystem* KartSystem::get() { return s_instance; }
 
 KartSystem::KartSystem() {
   s_instance = this;
+  KartStateView::install();
   for (uint32_t i = 0; i < kEventCount; ++i) m_delegates[i].priority = i == kRestartEvent ? 2 : MessageDelegate::kLowestPriority;
   m_delegates[0].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowRestart);
   m_delegates[2].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowStart);
@@ -115,7 +118,7 @@ KtErrorCode KartSystem::initialise() {
   KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
   if (control != nullptr) worldObjectControl = control;
   // The grid's karts past the race's count (and their drivers) are never spawned.
-  if (control != nullptr) control->setCreationFilter(&KartSampleRace::takesGridPlace, nullptr);
+  if (control != nullptr) control->setCreationFilter(&KartSampleGrid::takesGridPlace, nullptr);
   KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
   if (control != nullptr && m_effects == nullptr) {
     // The effects of every kart (slot table, controllers, their effects) live on the karts' heap.
@@ -126,14 +129,14 @@ KtErrorCode KartSystem::initialise() {
   bindMessages();
   subscribeWorldEvents();
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->setKartPreparer(this);
-  if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
+  if (KartSampleGrid::isEnabled() && m_sampleRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
-    m_sampleRace = ktPoolNew<KartSampleRace>(m_kartPool != nullptr ? m_kartPool : modules);
+    m_sampleRace = KartSampleGrid::makeRace(m_kartPool != nullptr ? m_kartPool : modules);
     // The race was asked for: without it the run would go on with nothing to race.
     if (m_sampleRace == nullptr) {
       char what[160];
       std::snprintf(what, sizeof(what), "the race cannot start: no memory for the sample race (%zu bytes from the heap "
-                    "%s of system/memory_map_update.xml)", sizeof(KartSampleRace),
+                    "%s of system/memory_map_update.xml)", KartSampleGrid::raceBytes(),
                     m_kartPool != nullptr ? "KARTS" : "SYSTEM_MODULES");
       KtApplication::failRun(KtErr::kNoMemory, what);
     }
@@ -408,7 +411,7 @@ void KartSystem::onWorldLoadEnd(MessageRecord*) {
   if (m_sampleRace != nullptr) return;
   // Before the race initialises and spawns its karts: their progress is sized by the route. The
   // menus' tracks all race on the test track's circuit.
-  if (!KartSampleRace::loadTrackSpaces()) KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
+  if (!KartSampleGrid::loadTrackSpaces()) KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
   if (onRaceLoaded() != 0) KtLog::warning("GAME", "KartSystem: the race's karts hear no race messages\n");
 }
 

@@ -7,7 +7,7 @@
 #include "kart/kart_ai_view.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_view_camera.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "framework/message_system.h"
 #include "framework/network/net_race_coordinator.h"
 #include "game_subsystem.h"
@@ -28,7 +28,7 @@ class KtViewportManagerModule;
 class RaceManagerSystem;
 struct KtMatrix4;
 
-class KartSampleRace;
+class KartRaceDriver;
 
 class KartEffects;
 
@@ -182,7 +182,7 @@ private:
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
-  KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
+  KartRaceDriver* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
   RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way

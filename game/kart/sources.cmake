@@ -18,6 +18,7 @@ target_sources(game_kart PRIVATE
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
   kart/kart_hits.cpp
+  kart/kart_holder.cpp
   kart/kart_input.cpp
   kart/kart_model_object.cpp
   kart/kart_modules.cpp
@@ -29,17 +30,19 @@ target_sources(game_kart PRIVATE
   kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
-  kart/kart_race_results.cpp
-  kart/kart_sample_race.cpp
+  kart/kart_sample_grid.cpp
   kart/kart_speed_limits.cpp
   kart/kart_spline_jump.cpp
   kart/kart_splinejump_trigger_component.cpp
   kart/kart_state.cpp
+  kart/kart_state_view.cpp
   kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
   kart/kart_view_camera.cpp
   kart/kart_view_frustum.cpp
+  kart/live_weapon_list.cpp
+  kart/presentation/blue_bubble_aim_assist.cpp
   kart/presentation/ghost_component.cpp
   kart/presentation/kart_driver_component.cpp
   kart/presentation/kart_events.cpp
@@ -48,8 +51,9 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_factories.cpp
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
-  kart/race_sync_messages.cpp
+  kart/race_damage_state.cpp
   kart/racing_line_battery.cpp
+  kart/teleport_exit_finder.cpp
   kart/presentation/kart_skinning_test.cpp
   kart/presentation/kart_wheel_hubs.cpp
   kart/vfx/kart_effects.cpp
@@ -57,4 +61,9 @@ target_sources(game_kart PRIVATE
   kart/vfx/kart_vfx_definitions.cpp
   kart/vfx/kart_vfx_pool_effects.cpp
   kart/vfx/kart_vfx_recorder.cpp
+  kart/weapon_launch_record.cpp
+  kart/weapon_ray_cast.cpp
+  kart/vfx/race_vfx_player.cpp
 )
+# Its file-local names are kart_skin.cpp's too.
+kt_unity_exclude(game_kart kart/presentation/ghost_component.cpp)

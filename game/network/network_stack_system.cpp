@@ -11,7 +11,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/network/network_messaging.h"
-#include "network/net_message_send_policy.h"
+#include "framework/network/net_message_send_policy.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -25,6 +25,12 @@ namespace {
 network::NetworkStackSystem* g_liveSystem = nullptr;
 bool g_startAtBoot = false;
 char g_bootInterface[sizeof(NetworkDeviceUDP::Settings::interfaceName)] = {};
+
+// The live system's role for the sends' netGameRole, -1 while it does not network.
+int32_t liveSessionRole() {
+  const network::NetworkStackSystem* system = g_liveSystem;
+  return system != nullptr && system->isNetworking() ? system->gameRole() : -1;
+}
 } // namespace
 
 namespace network {
@@ -100,6 +106,7 @@ KtErrorCode NetworkStackSystem::initialise() {
   if (KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr)
     if (KtErrorCode code = checkPools(&findApplicationPool, maps)) return code;
   g_liveSystem = this;
+  setNetSessionRole(&liveSessionRole);
   m_rateLink.transport = &m_transport;
   NetRateLimitManager::setLink(&m_rateLink);
   // A peer that vanishes mid-send must not end the process.

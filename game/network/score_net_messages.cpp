@@ -5,8 +5,7 @@
 #include "framework/game_clock.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
-#include "kart/kart.h"
-#include "kart/kart_net_messages.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 
 #include <algorithm>
@@ -42,7 +41,7 @@ const NetField g_schemaIdOnly[] = {netFieldUInt(offsetof(O, header.id), 255), ne
 } // namespace
 
 ScoreAwardMessage::ScoreAwardMessage() {
-  for (uint32_t& index : kartIndex) index = KartNetMessages::kNoKart;
+  for (uint32_t& index : kartIndex) index = KartView::kNoKart;
 }
 
 const NetField* ScoreAwardMessage::schema() { return g_awardSchema.fields; }
@@ -92,7 +91,7 @@ void ScoreNetMessages::update(float dt) {
   uint32_t awards = 0;
   for (uint32_t slot = 0; slot < count; ++slot) {
     EntrantScore& score = *pending[slot]->raceScore;
-    message.kartIndex[slot] = KartNetMessages::getKartNetIndex(pending[slot]->kart);
+    message.kartIndex[slot] = KartView::netIndex(pending[slot]->kart);
     message.total[slot] = static_cast<uint32_t>(score.total < 0 ? 0 : score.total);
     for (uint32_t k = 0; k < score.awardCount && awards < ScoreAwardMessage::kAwards; ++k, ++awards) {
       message.awardPoints[awards] = score.awards[k].points;
@@ -114,8 +113,8 @@ void ScoreNetMessages::onScoreAwards(const NetworkMessage& received) {
   if (NetFieldSchema::fromBytes(received.payload, &message, ScoreAwardMessage::schema(), "score awards") != 0) return;
   const float now = GameClock::getRaceTime();
   for (uint32_t slot = 0; slot < ScoreAwardMessage::kSlots; ++slot) {
-    Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex[slot]);
-    Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
+    Kart* kart = KartView::byNetIndex(message.kartIndex[slot]);
+    Entrant* entrant = kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr;
     EntrantScore* score = entrant != nullptr ? entrant->raceScore : nullptr;
     if (score == nullptr) continue;
     int32_t points[ScoreAwardMessage::kAwards];

@@ -1,9 +1,7 @@
 # Sources of game_network, one a line, sorted.
 target_sources(game_network PRIVATE
   network/gamer_pic_texture_interface.cpp
-  network/net_field_schema.cpp
   network/net_kinematic_smoothing.cpp
-  network/net_message_send_policy.cpp
   network/net_physics_smoothing.cpp
   network/network_bit_reader.cpp
   network/network_bit_writer.cpp
@@ -13,7 +11,6 @@ target_sources(game_network PRIVATE
   network/network_lobby.cpp
   network/network_matchmaking.cpp
   network/network_matchmaking_lan.cpp
-  network/network_message_serialiser.cpp
   network/network_message_wire.cpp
   network/network_peer_address.cpp
   network/network_race_setup.cpp

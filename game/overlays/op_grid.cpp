@@ -11,7 +11,7 @@
 #include "framework/race_entrant_slot.h"
 #include "overlays/overlay_helpers.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/common/ui_player_levels.h"

@@ -6,7 +6,10 @@ target_sources(game_progression PRIVATE
   progression/entrants/play_modifier_data.cpp
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
+  progression/entrants/race_sync_messages.cpp
   progression/entrants/sound_event_list.cpp
+  progression/event/race_grid.cpp
+  progression/event/race_settings.cpp
   progression/modifiers/play_modifier_system.cpp
   progression/modifiers/play_modifiers.cpp
   progression/tables/daily_prize_table.cpp
@@ -33,6 +36,8 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_process_runtime.cpp
   progression/perks/perk_properties.cpp
   progression/perks/perks_system.cpp
+  progression/powerups/powerup_actions.cpp
+  progression/powerups/powerup_kind.cpp
   progression/unlocks/entrant_unlock_counters.cpp
   progression/unlocks/unlock_combat_monitors.cpp
   progression/unlocks/unlock_driving_monitors.cpp

@@ -15,7 +15,7 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 #include <cstdio>
 

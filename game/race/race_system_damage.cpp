@@ -15,7 +15,7 @@
 #include "race/damage/damage_pit_warning.h"
 #include "race/damage/pit_lane_component.h"
 #include "race/objects/gameplay_component_factory.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "weapons/powerups/repair_powerup_component.h"
 #include "world/kt_game_object_builder_module.h"

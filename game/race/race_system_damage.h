@@ -6,6 +6,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
 #include "framework/game_stand_in_systems.h"
+#include "kart/race_damage_state.h"
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ class KtGameObjectDefinitions;
 class KtIAllocPool;
 class PitLaneComponent;
 
-class RaceSystemDamage : public RaceGameSubsystem {
+class RaceSystemDamage : public RaceGameSubsystem, public RaceDamageState {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -65,6 +66,9 @@ public:
   PitLaneComponent* getPitLane(uint32_t i) const { return i < getPitLaneCount() ? (*m_lanes)[i] : nullptr; }
   // Tests and the program: the definitions the factories go to.
   void setDefinitions(KtGameObjectDefinitions* defs) { m_defs = defs; }
+
+  // What the karts read: the active flag.
+  bool damageActive() const override { return active != 0; }
 
   uint8_t active = 0;
 

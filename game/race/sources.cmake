@@ -3,6 +3,8 @@ target_sources(game_race PRIVATE
   race/damage/damage_pit_warning.cpp
   race/damage/pit_lane_component.cpp
   race/first_event_tutorial.cpp
+  race/flow/kart_race_results.cpp
+  race/flow/kart_sample_race.cpp
   race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp
@@ -12,15 +14,14 @@ target_sources(game_race PRIVATE
   race/flow/race_flow_console.cpp
   race/flow/race_flow_messages.cpp
   race/flow/race_flow_system.cpp
-  race/flow/race_grid.cpp
   race/flow/race_manager.cpp
   race/flow/race_manager_standings.cpp
   race/flow/race_mode_setups.cpp
   race/flow/race_result_recording.cpp
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
-  race/flow/race_settings.cpp
   race/flow/race_start_sequences.cpp
+  race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
   race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
@@ -53,17 +54,16 @@ target_sources(game_race PRIVATE
   race/objects/teleport_exits.cpp
   race/objects/trio_asset_system.cpp
   race/placement/placement_asset_files.cpp
-  race/placement/race_object_control.cpp
   race/placement/wops_layer_systems.cpp
   race/placement/world_object_placement_loading.cpp
   race/placement/world_object_placement_system.cpp
-  race/placement/world_object_spawn_system.cpp
-  race/placement/wos_spawn_messages.cpp
   race/race_stand_in_systems.cpp
   race/race_system_damage.cpp
   race/race_system_fuel.cpp
   race/race_system_powerup.cpp
   race/race_system_race_modifier.cpp
   race/race_system_slipstream.cpp
+  race/scripting/kart_id_event_nodes.cpp
+  race/scripting/script_node_classes.cpp
   race/systems/race_system_vfx_spawner.cpp
 )

@@ -33,6 +33,7 @@ target_sources(game_track PRIVATE
   track/environment/scenery_components.cpp
   track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
+  track/kart_gate_control.cpp
   track/surface_material_properties.cpp
   track/track_cursor.cpp
   track/track_space.cpp

@@ -5,16 +5,12 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/xml/kt_i_xml_tree_node.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
-#include "race/objects/shortcut_gates.h"
-#include "weapons/projectiles/energy_projectile_powerup_component.h"
-#include "weapons/weapons/homing_projectile_powerup_component.h"
-#include "weapons/weapons/ricochet_projectile_powerup_component.h"
-#include "weapons/weapons/weapon_powerup_component.h"
+#include "track/kart_gate_control.h"
 
 #include <cstring>
 #include <new>
@@ -30,19 +26,28 @@ constexpr uint32_t tag(const char (&text)[5]) {
 constexpr uint32_t kKart = tag("KART");
 constexpr uint32_t kGate = tag("GATE");
 constexpr uint32_t kTrap = tag("TRAP");
-constexpr uint32_t kSafe = tag("SAFE");
-constexpr uint32_t kEnergy = tag("ENER");
-constexpr uint32_t kHoming = tag("HOME");
-constexpr uint32_t kRicochet = tag("RICO");
 constexpr uint32_t kBouncy = tag("BNCE");
+
+// The rules higher areas added, by tag.
+struct AddedRule {
+  uint32_t tag;
+  SurfaceMaterialProperties::ContactRule rule;
+};
+constexpr uint32_t kMaxAddedRules = 8;
+AddedRule g_addedRules[kMaxAddedRules] = {};
+uint32_t g_addedRuleCount = 0;
 
 void suppress(KtPhysicsContact& contact) { contact.words[0] |= 1u; }
 uint32_t tagOf(const KtPhysicsMaterial* material) { return material != nullptr ? material->name : 0; }
 
 // The component of type on the game object that owns geometry (its owner word), or null.
+KtGameComponentHierarchy* ownerOf(const KtPhysicsGeometry* geometry) {
+  return geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+}
+
 template <class T>
 T* findOn(const KtPhysicsGeometry* geometry) {
-  auto* object = geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+  auto* object = ownerOf(geometry);
   return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object, &T::s_typeInfo)) : nullptr;
 }
 
@@ -56,31 +61,6 @@ void readWord(const KtIXmlTreeNode* e, const char* name, uint32_t& out) {
   if (e->getAttributeUInt32(name, value) == 0) out = value;
 }
 
-// The sides of a weapon contact: own carries the callback's tag.
-struct WeaponSides {
-  WeaponPowerupComponent* own = nullptr;
-  WeaponPowerupComponent* other = nullptr;
-  uint32_t otherTag = 0;
-};
-
-// Both weapons found, own simulated here, neither inactive nor on its way out.
-template <class Own>
-bool findWeapons(const KtPhysicsContact& contact, uint32_t ownTag, WeaponSides& out) {
-  const bool ownIsA = tagOf(contact.materialA) == ownTag;
-  const KtPhysicsGeometry* ownGeometry = ownIsA ? contact.geometryA : contact.geometryB;
-  const KtPhysicsGeometry* otherGeometry = ownIsA ? contact.geometryB : contact.geometryA;
-  out.otherTag = tagOf(ownIsA ? contact.materialB : contact.materialA);
-  out.own = findOn<Own>(ownGeometry);
-  out.other = findOn<WeaponPowerupComponent>(otherGeometry);
-  if (out.own == nullptr || out.other == nullptr || !out.own->isOwnerLocal()) return false;
-  return out.own->active != 0 && out.other->active != 0 && out.own->removing == 0 && out.other->removing == 0;
-}
-
-void hitAndRemoveBoth(WeaponPowerupComponent* first, WeaponPowerupComponent* second, const WeaponSides& s) {
-  WeaponPowerupComponent::resolveWeaponHit(first, second);
-  s.own->despawn();
-  s.other->despawn();
-}
 } // namespace
 
 void SurfaceMaterialProperties::registerWithPhysics(KtPhysicsMaterialLibrary* library) {
@@ -134,67 +114,20 @@ void SurfaceMaterialProperties::initialiseMaterial(void* block, const KtIXmlTree
 void SurfaceMaterialProperties::installContactRules(KtPhysicsMaterialLibrary* library) {
   if (library == nullptr) return;
   library->setMaterialContactCallback(kKart, &onKartContact);
-  library->setMaterialContactCallback(kRicochet, &onRicochetContact);
-  library->setMaterialContactCallback(kHoming, &onHomingContact);
-  library->setMaterialContactCallback(kEnergy, &onEnergyContact);
+  for (uint32_t i = 0; i < g_addedRuleCount; ++i) library->setMaterialContactCallback(g_addedRules[i].tag, g_addedRules[i].rule);
   library->setMaterialContactCallback(kGate, &onGateContact);
   library->setMaterialFilterCallback(kGate, &onGateContactFilter);
 }
 
-void SurfaceMaterialProperties::onEnergyContact(KtPhysicsContact& contact) {
-  WeaponSides s;
-  if (!findWeapons<EnergyProjectilePowerupComponent>(contact, kEnergy, s)) return;
-  if (s.otherTag == kSafe) {
-    s.own->despawn();
-  } else if (s.otherTag == kTrap) {
-    hitAndRemoveBoth(s.other, s.own, s);
-  } else if (s.otherTag == kEnergy) {
-    if (s.own->hitPriority < s.other->hitPriority) return;  // the stronger side's contact decides
-    hitAndRemoveBoth(s.own, s.other, s);
-  }
-  suppress(contact);
-}
-
-void SurfaceMaterialProperties::onHomingContact(KtPhysicsContact& contact) {
-  WeaponSides s;
-  if (!findWeapons<HomingProjectilePowerupComponent>(contact, kHoming, s)) return;
-  if (s.otherTag == kSafe) {
-    s.own->despawn();
-  } else if (s.otherTag == kHoming) {
-    if (s.own->hitPriority < s.other->hitPriority) return;
-    hitAndRemoveBoth(s.own, s.other, s);
-  } else if (s.otherTag == kEnergy) {
-    hitAndRemoveBoth(s.own, s.other, s);
-  } else if (s.otherTag == kTrap) {
-    hitAndRemoveBoth(s.other, s.own, s);
-  }
-  suppress(contact);
-}
-
-void SurfaceMaterialProperties::onRicochetContact(KtPhysicsContact& contact) {
-  WeaponSides s;
-  if (!findWeapons<RicochetProjectilePowerupComponent>(contact, kRicochet, s)) return;
-  const uint32_t t = s.otherTag;
-  if (t != kEnergy && t != kTrap && t != kSafe && t != kHoming && t != kRicochet) {
-    suppress(contact);  // neither removed nor bounced
-    return;
-  }
-  if (t == kSafe) {
-    s.own->despawn();
-  } else if (t != kRicochet) {
-    WeaponPowerupComponent::resolveWeaponHit(s.own, s.other);
-    s.other->despawn();
-    s.own->despawn();
-  } else {
-    const bool separate = s.own->ownerKart != s.other->ownerKart || !(s.own->ricochetTimeLeft > 0.0f) ||
-                          !(s.other->ricochetTimeLeft > 0.0f);
-    if (separate && s.own->hitPriority >= s.other->hitPriority) {
-      WeaponPowerupComponent::resolveWeaponHit(s.own, s.other);
-      s.other->despawn();
-      s.own->despawn();
-    }
-  }
-  suppress(contact);
+bool SurfaceMaterialProperties::addContactRule(uint32_t tag, ContactRule rule) {
+  uint32_t i = 0;
+  while (i < g_addedRuleCount && g_addedRules[i].tag != tag) ++i;
+  if (i == kMaxAddedRules) return false;
+  g_addedRules[i] = {tag, rule};
+  if (i == g_addedRuleCount) ++g_addedRuleCount;
+  // materials loaded before the rule came get it now
+  installContactRules(s_library);
+  return true;
 }
 
 void SurfaceMaterialProperties::onKartContact(KtPhysicsContact& contact) {
@@ -211,9 +144,9 @@ namespace {
 // The gate side's control told of a locally simulated kart on the kart side: its answer, 1 when
 // the kart may pass. Karts simulated elsewhere are decided there, and pass here.
 int32_t notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
-  const Kart* kart = findOn<Kart>(kartIsA ? contact.geometryA : contact.geometryB);
-  if (kart == nullptr || !kart->isLocal) return 1;
-  ShortcutGateControl* gate = findOn<ShortcutGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
+  const Kart* kart = KartView::on(ownerOf(kartIsA ? contact.geometryA : contact.geometryB));
+  if (kart == nullptr || !KartView::get()->isLocal(*kart)) return 1;
+  KartGateControl* gate = findOn<KartGateControl>(kartIsA ? contact.geometryB : contact.geometryA);
   return gate != nullptr ? gate->onKartContact(kart) : 1;
 }
 

@@ -37,12 +37,15 @@ struct SurfaceMaterialProperties {
   // Installs the rules on library's tagged materials (the same rules again overwrite).
   static void installContactRules(KtPhysicsMaterialLibrary* library);
 
-  // The contact rules of the tagged materials. Bit 0 of contact.words[0] drops the physical
+  // A contact rule of the tagged materials. Bit 0 of contact.words[0] drops the physical
   // response; contact.reserved is the reference position.
+  using ContactRule = void (*)(KtPhysicsContact& contact);
+  // The rule of a tag of a higher area (the weapons'), installed with these rules from now on and
+  // at once on the registered library; a tag given again takes the new rule. False, and nothing
+  // kept, when the table is full.
+  static bool addContactRule(uint32_t tag, ContactRule rule);
+
   static void onKartContact(KtPhysicsContact& contact);
-  static void onRicochetContact(KtPhysicsContact& contact);
-  static void onHomingContact(KtPhysicsContact& contact);
-  static void onEnergyContact(KtPhysicsContact& contact);
   static void onGateContact(KtPhysicsContact& contact);
   static int32_t onGateContactFilter(KtPhysicsContact& contact);
 };

@@ -3,7 +3,7 @@
 #include "track/track_space.h"
 
 #include "base/core/kt_log.h"
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"
 #include "track/track_space_reading.h"

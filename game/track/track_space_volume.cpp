@@ -1,7 +1,7 @@
 // Volume geometry: corners, faces turned inward, containment, local and track distance.
 #include "track/track_space_volume.h"
 
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 #include "track/track_space.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"

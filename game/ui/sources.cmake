@@ -38,12 +38,12 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_requests.cpp
   ui/framework/ui_scene_nodes.cpp
   ui/framework/ui_service_bridges.cpp
-  ui/scripting/kart_id_event_nodes.cpp
   ui/scripting/mover_animation_sync.cpp
   ui/scripting/script_flow_nodes.cpp
   ui/scripting/visual_scripting_net_handler.cpp
   ui/scripting/visual_scripting_system.cpp
   ui/system/ui_automation.cpp
+  ui/system/ui_directed_camera.cpp
   ui/system/ui_event_launch.cpp
   ui/system/ui_facebook_flow.cpp
   ui/system/ui_flow_manager.cpp

@@ -41,6 +41,10 @@ public:
 
   // The node's key among the networked nodes (kNoKey: none).
   uint32_t netKey = kNoKey;
+  // Message 106 for the node's key, the host's kart index: only the nodes that say they take it
+  // (the kart-id sync nodes of the race scripts) are given it.
+  virtual bool takesKartIndex() const { return false; }
+  virtual void onKartIndexMessage(int32_t kartIndex) { (void)kartIndex; }
 
   // The system is going first: the node stays off every list from now on.
   void detachFromSystem() { m_system = nullptr; }

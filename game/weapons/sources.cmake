@@ -2,23 +2,24 @@
 target_sources(game_weapons PRIVATE
   weapons/powerups/ecm_effect.cpp
   weapons/powerups/opponent_kart_list.cpp
-  weapons/powerups/powerup_kind.cpp
   weapons/powerups/powerup_manager.cpp
   weapons/powerups/powerup_message_handlers.cpp
   weapons/powerups/powerup_use_handlers.cpp
   weapons/powerups/powerup_weighting_table.cpp
   weapons/powerups/repair_powerup_component.cpp
-  weapons/powerups/weapon_launch_record.cpp
   weapons/powerups/weapon_spawner.cpp
   weapons/powerups/wet_weather_controller.cpp
   weapons/projectiles/energy_projectile_powerup_component.cpp
   weapons/projectiles/projectile_flight.cpp
   weapons/projectiles/shockwave_powerup_component.cpp
+  weapons/spawning/particle_effect_object.cpp
+  weapons/spawning/race_object_control.cpp
+  weapons/spawning/world_object_spawn_system.cpp
+  weapons/spawning/wos_spawn_messages.cpp
   weapons/steering/ai_spline_tracker.cpp
   weapons/steering/projectile_steering.cpp
   weapons/steering/steering_velocity.cpp
   weapons/weapons/balloon_powerup_component.cpp
-  weapons/weapons/blue_bubble_aim_assist.cpp
   weapons/weapons/bubble_presentation.cpp
   weapons/weapons/bottle_rocket_powerup_component.cpp
   weapons/weapons/homing_projectile_powerup_component.cpp
@@ -33,6 +34,6 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/safety_car_presentation.cpp
   weapons/weapons/safety_car_rig.cpp
   weapons/weapons/smoke_screen_powerup_component.cpp
+  weapons/weapons/weapon_contact_rules.cpp
   weapons/weapons/weapon_powerup_component.cpp
-  weapons/weapons/weapon_ray_cast.cpp
 )

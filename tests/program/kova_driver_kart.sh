@@ -6,7 +6,7 @@
 # row, buys it for 5 Gems, declines the equip pop-up, takes it into use with the main button (back
 # to the summary) and opens the kart page again. Prints the pages, the rows the page logs, the
 # purchase and, from the frames, the main row's tile: Stripe Paint locked, then bought without the
-# tick, then ticked alone on the page opened again.
+# tick, then ticked alone on the page opened again; and the equip pop-up's texts, read with OCR.
 #   kova_driver_kart.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -30,4 +30,13 @@ done | awk '{ tile = $1 == 61 && $2 == 161 && $3 == 255; lock = $4 == 255 && $5 
   if (s == 0 && lock && !tick && !others) { s = 1; print "MAIN_ROW_LOCKED" }
   else if (s == 1 && !lock && !tick && !others) { s = 2; print "MAIN_ROW_BOUGHT_WITHOUT_TICK" }
   else if (s == 2 && !lock && tick && !others) { s = 3; print "MAIN_ROW_TICKED_ALONE" } }'
-rm -rf "$dir/frames"
+# the equip pop-up's first frame with both its buttons (grey left, yellow right, under the
+# middle), read with OCR: its question and both buttons' labels
+mkdir -p "$dir/popup" || exit 1
+for f in "$dir"/frames/*.png; do
+  [ "$("$probe" "$f" --near 217,217,217,10 387,446,507,535 | cut -d' ' -f1)" -ge 8000 ] &&
+    [ "$("$probe" "$f" --near 255,235,51,20 520,446,640,535 | cut -d' ' -f1)" -ge 8000 ] && { cp "$f" "$dir/popup/"; break; }
+done
+. "$(dirname "$0")/kova_read_frames.sh"
+read_frames "$dir/popup" "$probe" "$dir" | grep "Use it now" | grep "No thanks" | grep -q "Equip" && echo "EQUIP_POPUP_READ"
+rm -rf "$dir/frames" "$dir/popup"

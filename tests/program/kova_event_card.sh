@@ -8,7 +8,8 @@
 # launch and, from the frames, the main menu's button, cup select's tiles, the event card, the
 # play-assist page's slots and a filled slot in the order they were first drawn, and the card
 # gone once the slots are up. Then the card's frames are read with OCR: its country title
-# ("France", from the language table) shows.
+# ("France", from the language table) shows; the boss-ready pop-up's title and its button's
+# label ("Continue"); and, once the card has left the globe, none of its texts.
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -38,4 +39,23 @@ for f in "$dir"/frames/*.png; do
 done
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/card" "$probe" "$dir" | grep -q "France" && echo "EVENT_CARD_COUNTRY_READ"
-rm -rf "$dir/frames" "$dir/card"
+# the boss-ready pop-up's first frame with its button (yellow, under the middle): its title and
+# the button's label
+mkdir -p "$dir/popup" || exit 1
+for f in "$dir"/frames/*.png; do
+  [ "$("$probe" "$f" --near 255,235,51,20 414,446,614,535 | cut -d' ' -f1)" -ge 15000 ] && { cp "$f" "$dir/popup/"; break; }
+done
+read_frames "$dir/popup" "$probe" "$dir" | grep "Boss unlocked" | grep -q "Continue" && echo "POPUP_BUTTON_READ"
+# the globe's first frame after the card has left it (the pop-up answered, the pin not yet tapped
+# again): none of the card's texts stays behind
+mkdir -p "$dir/left" || exit 1
+seen=
+for f in "$dir"/frames/*.png; do
+  card=$("$probe" "$f" --near 0,199,171,30 600,200,860,560 | cut -d' ' -f1)
+  [ "$card" -ge 30000 ] && seen=1
+  [ -n "$seen" ] && [ "$card" -eq 0 ] && [ "$("$probe" "$f" --near 140,64,255,30 200,110,530,660 | cut -d' ' -f1)" -ge 30000 ] &&
+    { cp "$f" "$dir/left/"; break; }
+done
+read_frames "$dir/left" "$probe" "$dir" > "$dir/left.txt" && [ -s "$dir/left.txt" ] && ! grep -q "France\|Harbour" "$dir/left.txt" &&
+  echo "CARD_TEXTS_LEAVE_WITH_IT"
+rm -rf "$dir/frames" "$dir/card" "$dir/popup" "$dir/left" "$dir/left.txt"

@@ -6,7 +6,8 @@
 # credits and, from the frames, the settings panel with its music button in the music-on look
 # (green), then in the music-off look (red), then the credits' lines climbing out of the lower half
 # of their window into the upper one, and then gone; and, read with OCR (tesseract-ocr, installed by
-# scripts/setup) from the first frame where they fill the upper half, the credits' own lines.
+# scripts/setup), the settings panel's title and labels on its first frame and, from the first
+# frame where they fill the upper half, the credits' own lines.
 #   kova_settings_credits.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
@@ -28,6 +29,13 @@ awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
   $17 >= 500 && s && !low { low = 1; print "CREDITS_LOW_DRAWN" }
   $25 >= 500 && $17 == 0 && low && !high { high = 1; print "CREDITS_CLIMBED" }
   $17 + $25 == 0 && high && !gone { gone = 1; print "CREDITS_GONE" }' "$dir/probed.txt"
+# the settings panel's first frame read: its title and its two buttons' labels
+read_at=$(awk '$1 >= 5000 && $9 >= 10000 { print $NF; exit }' "$dir/probed.txt")
+if [ -n "$read_at" ]; then
+  "$probe" "$read_at" --for-ocr "$dir/luma.pgm" || exit 1
+  OMP_THREAD_LIMIT=1 tesseract "$dir/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' ' |
+    awk '/Settings/ && /Audio/ && /Music/ && !/lng_/ { print "SETTINGS_READ"; next } { print "SETTINGS: " $0 }'
+fi
 # one frame read: the first whose upper half holds the credits' lines
 read_at=$(awk '$25 >= 1000 { print $NF; exit }' "$dir/probed.txt")
 if [ -n "$read_at" ]; then

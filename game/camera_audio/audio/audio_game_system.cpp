@@ -13,8 +13,8 @@
 #include "camera_audio/audio/race_music.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/kart_view.h"
 #include "framework/player.h"
-#include "kart/kart.h"
 #include "logic/events/kt_event_module.h"
 #include "progression/entrants/entrant.h"
 #include "ui/audio/ui_audio_cues.h"
@@ -328,9 +328,10 @@ void AudioGameSystem::finishRepairSound(Entrant* entrant, bool interrupted) {
 
 bool AudioGameSystem::onKartEvent(const Kart* kart, uint32_t eventCode) {
   AudioGameSystem* audio = g_audio;
-  if (kart == nullptr || kart->entrant == nullptr || audio == nullptr || audio->m_voices == nullptr) return false;
+  Entrant* entrant = kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr;
+  if (entrant == nullptr || audio == nullptr || audio->m_voices == nullptr) return false;
   // Entrants that joined after the race was entered get their voices at their first event.
-  const Vocalisation::SlotRecord* slot = audio->m_voices->getSlotRecord(kart->entrant->slotIndex);
-  if (slot != nullptr && slot->eventId == 0 && slot->aiEventId == 0) audio->m_voices->setupDriver(*kart->entrant);
+  const Vocalisation::SlotRecord* slot = audio->m_voices->getSlotRecord(entrant->slotIndex);
+  if (slot != nullptr && slot->eventId == 0 && slot->aiEventId == 0) audio->m_voices->setupDriver(*entrant);
   return audio->m_voices->trigger(*const_cast<Kart*>(kart), eventCode) != 0;
 }

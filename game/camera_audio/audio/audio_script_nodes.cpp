@@ -5,11 +5,10 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/audio/audio_game_view.h"
+#include "framework/kart_view.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/race_flow_requests.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "world/kt_component_init_context.h"
 
@@ -44,8 +43,8 @@ bool isLocal(const Entrant* e) { return e != nullptr && e->player != nullptr && 
 // The kart whose object key is the id's, null without one.
 const Kart* kartOf(const KtWorldObjectId* id) {
   if (id == nullptr || id->isZero()) return nullptr;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (std::memcmp(it.current->objectKey, id->bytes, sizeof(id->bytes)) == 0) return it.current;
+  for (int32_t i = 0; const Kart* kart = KartView::at(i); ++i)
+    if (std::memcmp(KartView::get()->objectKeyOf(*kart), id->bytes, sizeof(id->bytes)) == 0) return kart;
   return nullptr;
 }
 } // namespace
@@ -157,7 +156,8 @@ void AudioSplitScreenNodeComponent::onTrigger(KtEventSignalContext* context, uin
   fire(m_outputs[0]);
   if (layout == 0) fire(m_outputs[1]);
   if (kart != nullptr && m_leader != nullptr && kart == m_leader->kart) fire(m_outputs[2]);
-  if (layout != 0 && kart != nullptr && kart->entrant != nullptr && (kart->entrant->viewportMask & 1u) != 0) fire(m_outputs[3]);
+  const Entrant* entrant = kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr;
+  if (layout != 0 && entrant != nullptr && (entrant->viewportMask & 1u) != 0) fire(m_outputs[3]);
 }
 
 KtErrorCode AudioSplitScreenNodeComponent::registerFactory(KtEventNodeRegistry& registry, KtIAllocPool* pool) {

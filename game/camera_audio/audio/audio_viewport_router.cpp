@@ -3,13 +3,13 @@
 #include "camera_audio/audio/audio_viewport_router.h"
 
 #include "camera_audio/audio/audio_event_player.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 
 namespace {
 AudioViewportRouter* g_router = nullptr;
 
-KtVector4 positionOf(const Kart& kart) { return kart.physics.getTransform().col[3]; }
+KtVector4 positionOf(const Kart& kart) { return KartView::get()->bodyTransformOf(kart).col[3]; }
 
 float distanceSq(const KtVector4& a, const KtVector4& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -74,8 +74,9 @@ float AudioViewportRouter::distanceSquaredToNearestListener(const KtVector4& pos
 int32_t AudioViewportRouter::nearestViewport(const KtVector4& position) const {
   float best = 0.0f;
   const int32_t i = nearestListener(position, best);
-  if (i < 0 || m_listeners[i]->entrant == nullptr) return -1;
-  return m_listeners[i]->entrant->getPrimaryViewport();
+  const Entrant* entrant = i >= 0 ? KartView::get()->entrantOf(*m_listeners[i]) : nullptr;
+  if (entrant == nullptr) return -1;
+  return entrant->getPrimaryViewport();
 }
 
 void AudioViewportRouter::update() {
@@ -84,17 +85,18 @@ void AudioViewportRouter::update() {
   float sum = 0.0f;
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
     Kart* kart = entrant->kart;
+    const KartView* view = KartView::get();
     if (kart != nullptr && entrant->viewportMask != 0) {
       if (m_listenerCount < kMaxListeners) m_listeners[m_listenerCount++] = kart;
-      if (!kart->audio.active) kart->audio.setActive(true);
+      if (!view->isAudioActive(*kart)) view->setAudioActive(*kart, true);
     } else if (kart != nullptr) {
       // Before the first local kart is known every kart counts as near.
       const float d = distanceSquaredToNearestListener(positionOf(*kart));
       if (d < kActiveDistanceSq) {
-        if (!kart->audio.active) kart->audio.setActive(true);
+        if (!view->isAudioActive(*kart)) view->setAudioActive(*kart, true);
         if (d < kIntensityDistanceSq) ++n, sum += d;
-      } else if (kart->audio.active) {
-        kart->audio.setActive(false);
+      } else if (view->isAudioActive(*kart)) {
+        view->setAudioActive(*kart, false);
       }
     }
     const float target = n < 1 ? 0.0f : 1.0f - (sum / static_cast<float>(n)) / kIntensityDistanceSq;

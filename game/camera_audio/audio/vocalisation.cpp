@@ -7,8 +7,8 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/kart_view.h"
 #include "framework/player.h"
-#include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 
 #include <cstdio>
@@ -70,8 +70,10 @@ int32_t Vocalisation::categoryOf(uint32_t eventCode, bool local) {
 }
 
 int32_t Vocalisation::trigger(Kart& kart, uint32_t eventCode) {
-  if (kart.entrant == nullptr) return 0;
-  return speak(*kart.entrant, kart.physics.getTransform().col[3], kart.audio.primarySound, eventCode);
+  const KartView* view = KartView::get();
+  Entrant* entrant = view->entrantOf(kart);
+  if (entrant == nullptr) return 0;
+  return speak(*entrant, view->bodyTransformOf(kart).col[3], view->primarySoundOf(kart), eventCode);
 }
 
 int32_t Vocalisation::speak(Entrant& entrant, const KtVector4& position, AudioSoundObject* object, uint32_t eventCode) {

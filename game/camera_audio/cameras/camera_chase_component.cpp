@@ -7,8 +7,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
+#include "framework/kart_view.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <cmath>
@@ -69,16 +68,15 @@ void CameraChaseComponent::removeSlot(uint32_t index) {
 
 void CameraChaseComponent::setTarget(Kart* kart) {
   m_target = kart;
-  if (kart != nullptr) std::memcpy(m_targetId, kart->objectKey, sizeof(m_targetId));
+  if (kart != nullptr) std::memcpy(m_targetId, KartView::get()->objectKeyOf(*kart), sizeof(m_targetId));
   else std::memset(m_targetId, 0, sizeof(m_targetId));
 }
 
 void CameraChaseComponent::setTargetById(const uint8_t id[16]) {
   if (std::memcmp(id, m_targetId, sizeof(m_targetId)) == 0) return;
-  KartSystem* karts = KartSystem::get();
-  for (int32_t i = 0; karts != nullptr && i < karts->getKartCount(); ++i) {
-    Kart* kart = karts->getKart(i);
-    if (kart != nullptr && std::memcmp(kart->objectKey, id, sizeof(m_targetId)) == 0) return setTarget(kart);
+  for (int32_t i = 0; i < KartView::count(); ++i) {
+    Kart* kart = KartView::at(i);
+    if (kart != nullptr && std::memcmp(KartView::get()->objectKeyOf(*kart), id, sizeof(m_targetId)) == 0) return setTarget(kart);
   }
   setTarget(nullptr);
 }

@@ -6,8 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "kart/kart.h"
-#include "physics/kt_physics_object.h"
+#include "framework/kart_view.h"
 #include "physics/kt_physics_ray_query.h"
 
 #include <algorithm>
@@ -61,15 +60,16 @@ void CameraLogicChase3::initialise(const GameValueDatabase* database, int32_t ti
 ChaseKartState CameraLogicChase3::readKart(const Kart* kart) {
   ChaseKartState s;
   if (kart == nullptr) return s;
+  const KartView* view = KartView::get();
   s.hasKart = true;
-  s.frame = kart->physics.getTransform();
+  s.frame = view->bodyTransformOf(*kart);
   s.frame.col[0].w = s.frame.col[1].w = s.frame.col[2].w = 0.0f;
   s.frame.col[3].w = 1.0f;
-  s.speedRatioA = s.speedRatioB = std::clamp(kart->getSpeedRatio(), 0.0f, 1.0f);
-  s.boosting = kart->getActiveBoost(&s.boostValues[0], &s.boostValues[1]) != 0;
-  s.boostKinds = kart->boostType;
-  s.boostApplied = kart->boostFirstFrame;
-  s.inAir = kart->physics.inAir == 1;
+  s.speedRatioA = s.speedRatioB = std::clamp(view->speedRatioOf(*kart), 0.0f, 1.0f);
+  s.boosting = view->activeBoostOf(*kart, &s.boostValues[0], &s.boostValues[1]) != 0;
+  s.boostKinds = view->boostTypeOf(*kart);
+  s.boostApplied = view->boostStarted(*kart);
+  s.inAir = view->isInAir(*kart);
   return s;
 }
 
@@ -78,14 +78,13 @@ namespace {
 // boxes stay out of the ray.
 float probeWorld(void* context, const KtVector4& from, const KtVector4& to) {
   Kart& kart = *static_cast<Kart*>(context);
+  const KartView* view = KartView::get();
   KtPhysicsRayQuery query;
-  query.setWorld(kart.physicsWorld);
+  query.setWorld(view->physicsWorldOf(kart));
   KtPhysicsRayResult hit;
-  if (kart.physics.worldBox != nullptr) kart.physics.worldBox->setRayQueryable(0);
-  if (kart.physics.kartBox != nullptr) kart.physics.kartBox->setRayQueryable(0);
+  view->setBodiesRayQueryable(kart, 0);
   const int32_t found = query.castRay(from, to, hit, CameraLogicChase3::kProbeMask);
-  if (kart.physics.worldBox != nullptr) kart.physics.worldBox->setRayQueryable(1);
-  if (kart.physics.kartBox != nullptr) kart.physics.kartBox->setRayQueryable(1);
+  view->setBodiesRayQueryable(kart, 1);
   return found != 0 ? hit.fraction : 1.0f;
 }
 } // namespace
@@ -95,7 +94,7 @@ bool CameraLogicChase3::update(float dt) {
   Kart* kart = owner != nullptr ? owner->getTarget() : nullptr;
   // a probe set from outside (a test's) wins; else the kart's physics world answers
   if (m_probe == nullptr || m_probe == &probeWorld) {
-    m_probe = kart != nullptr && kart->physicsWorld != nullptr ? &probeWorld : nullptr;
+    m_probe = kart != nullptr && KartView::get()->physicsWorldOf(*kart) != nullptr ? &probeWorld : nullptr;
     m_probeContext = kart;
   }
   return updateWith(dt, readKart(kart));

@@ -5,7 +5,7 @@
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "ui/utils/utils.h"
 
 #include <cmath>
@@ -60,6 +60,6 @@ bool CameraLogicStartRace::update(float dt) {
   const float maxTime = value(kMaxTime);
   sweepTime = std::fmin(sweepTime + dt, maxTime);
   if (sweepTime == maxTime) return false;
-  computePose(sweepTime, kart->physics.getTransform());
+  computePose(sweepTime, KartView::get()->bodyTransformOf(*kart));
   return true;
 }

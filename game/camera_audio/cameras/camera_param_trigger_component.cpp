@@ -10,7 +10,7 @@
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/overlap_scratch.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "world/kt_component_init_context.h"
@@ -70,7 +70,7 @@ void CameraParamTriggerComponent::update() {
   uint32_t count = 0;
   for (uint32_t i = 0; i < overlaps.count() && count < OverlapScratch::kMaxOverlaps; ++i) {
     auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
-    auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
+    Kart* kart = KartView::on(object);
     if (kart != nullptr) karts[count++] = kart;
   }
   step(karts, count);
@@ -80,10 +80,10 @@ void CameraParamTriggerComponent::step(Kart* const* karts, uint32_t count) {
   if (!active || zone == nullptr || m_cameras == nullptr) return;
   for (uint32_t k = 0; k < count; ++k) {
     const Kart* kart = karts[k];
-    if (kart == nullptr || kart->getEntrant() == nullptr || kart->raceFinished) continue;
+    if (kart == nullptr || KartView::get()->entrantOf(*kart) == nullptr || KartView::get()->isRaceOver(*kart)) continue;
     for (uint32_t v = 0; v < m_cameras->getViewportTableSize(); ++v) {
       CameraChaseComponent* chase = m_cameras->getViewportCamera(v);
-      if (chase == nullptr || std::memcmp(chase->getTargetId(), kart->objectKey, 16) != 0) continue;
+      if (chase == nullptr || std::memcmp(chase->getTargetId(), KartView::get()->objectKeyOf(*kart), 16) != 0) continue;
       for (uint32_t slot = 0; slot < CameraChaseComponent::kSlots; ++slot)
         if (CameraLogicBase* logic = chase->getLogic(slot); logic != nullptr && logic->getType() == &CameraLogicChase3::s_typeInfo) {
           static_cast<CameraLogicChase3*>(logic)->applyParamOverride(params);

@@ -5,6 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "framework/game_subsystem.h"
+#include "ui/system/ui_camera_viewports.h"
 #include "world/camera/kt_camera_component.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class CameraUIComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
 };
 
-class CameraSystem : public GameSubsystem {
+class CameraSystem : public GameSubsystem, public UiCameraViewports {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -55,7 +56,7 @@ public:
   CameraChaseComponent* getViewportCamera(uint32_t viewport) const;
   CameraChaseComponent* findChaseComponentForTarget(const uint8_t id[16]) const;
   // Grows the table with null entries as needed (14 without a table, 12 without memory).
-  [[nodiscard]] KtErrorCode setViewportCamera(KtICamera* camera, uint32_t viewport);
+  [[nodiscard]] KtErrorCode setViewportCamera(KtICamera* camera, uint32_t viewport) override;
   // The camera of the live world object with the id: 14 without the world objects, 87 when the
   // object or its camera component is missing.
   [[nodiscard]] KtErrorCode resolveCameraById(const uint8_t id[16], KtICamera*& out) const;
@@ -64,12 +65,12 @@ public:
   KtICamera* getViewportEntry(uint32_t viewport) const;
   uint32_t getViewportTableSize() const { return m_viewportCameras != nullptr ? m_viewportCameras->count() : 0; }
   // Appends (1 when listed already) or removes (1 when not listed).
-  [[nodiscard]] KtErrorCode setCameraActive(KtICamera* camera, bool active);
-  bool isCameraActive(const KtICamera* camera) const;
+  [[nodiscard]] KtErrorCode setCameraActive(KtICamera* camera, bool active) override;
+  bool isCameraActive(const KtICamera* camera) const override;
   uint32_t getActiveCount() const { return m_activeCameras != nullptr ? m_activeCameras->count() : 0; }
-  [[nodiscard]] KtErrorCode addCamera(KtICamera* camera);
+  [[nodiscard]] KtErrorCode addCamera(KtICamera* camera) override;
   // Nulls its viewport entries, leaves the active and known lists (2 when it was not known).
-  [[nodiscard]] KtErrorCode removeCamera(KtICamera* camera);
+  [[nodiscard]] KtErrorCode removeCamera(KtICamera* camera) override;
   // The viewport step, each camera refreshed first (after a camera was placed by hand).
   void pushViewportCameras();
   [[nodiscard]] KtErrorCode addChaseComponent(CameraChaseComponent* component);

@@ -10,7 +10,7 @@
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "events/kt_event_node.h"
 #include "framework/overlap_scratch.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "progression/entrants/entrant.h"
@@ -44,7 +44,9 @@ bool onStack(const CameraChaseComponent& chase, const CameraLogicBase* logic) {
 }
 
 // The kart a zone may act for: one with an entrant that is still racing.
-bool racing(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr && !kart->raceFinished; }
+bool racing(const Kart* kart) {
+  return kart != nullptr && KartView::get()->entrantOf(*kart) != nullptr && !KartView::get()->isRaceOver(*kart);
+}
 
 // Reads every property; false when any is missing (those found are still applied).
 bool readSettings(const KtComponentPropertySources& sources, CameraTriggerSettings& s) {
@@ -89,7 +91,7 @@ const Kart* CameraLogicTriggerShot::target() const { return owner != nullptr ? o
 
 KtVector4 CameraLogicTriggerShot::inKartFrame(const KtVector4& p, bool relative) const {
   const Kart* kart = target();
-  return relative && kart != nullptr ? transformPoint(*kart->getWorldTransform(), p) : KtVector4{p.x, p.y, p.z, 1.0f};
+  return relative && kart != nullptr ? transformPoint(KartView::get()->worldTransformOf(*kart), p) : KtVector4{p.x, p.y, p.z, 1.0f};
 }
 
 void CameraLogicTriggerShot::aim(bool recomputeAim) {
@@ -114,7 +116,7 @@ bool CameraLogicStatic::update(float dt) {
   if (const Kart* kart = target()) {
     // a fixed aim stays where begin put it; a followed one is in the kart's current frame
     aim(!fixedTarget);
-    const KtVector4 d = Utils::sub(kart->getWorldTransform()->col[3], m_eye);
+    const KtVector4 d = Utils::sub(KartView::get()->worldTransformOf(*kart).col[3], m_eye);
     if (Utils::length(d) > maximumDistance && active != 0) setActive(false);
   }
   return finishStep(dt);
@@ -242,7 +244,7 @@ void CameraTriggerComponent::update() {
       zone->getOverlappingGeometries(overlaps, OverlapScratch::kFlags) == 0) {
     for (uint32_t i = 0; i < overlaps.count() && count < OverlapScratch::kMaxOverlaps; ++i) {
       auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
-      auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
+      Kart* kart = KartView::on(object);
       if (kart != nullptr) karts[count++] = kart;
     }
   }
@@ -258,7 +260,7 @@ void CameraTriggerComponent::step(Kart* const* karts, uint32_t count) {
     for (uint32_t j = 0; j < kViewports; ++j) {
       CameraChaseComponent* chase = m_cameras != nullptr ? m_cameras->getViewportCamera(j) : nullptr;
       CameraLogicTriggerShot* logic = m_logics[j];
-      if (chase == nullptr || logic == nullptr || std::memcmp(chase->getTargetId(), karts[k]->objectKey, 16) != 0) continue;
+      if (chase == nullptr || logic == nullptr || std::memcmp(chase->getTargetId(), KartView::get()->objectKeyOf(*karts[k]), 16) != 0) continue;
       const bool wasSeen = logic->seenLastFrame;
       logic->seenThisFrame = true;
       // a kart that stayed in after its camera ended must leave for a frame first
@@ -273,7 +275,7 @@ void CameraTriggerComponent::finishViewports() {
   for (uint32_t i = 0; i < kViewports; ++i) {
     CameraLogicTriggerShot* logic = m_logics[i];
     const Entrant* entrant = CameraSystem::findEntrantInViewport(i);
-    if (logic == nullptr || entrant == nullptr || (entrant->kart != nullptr && entrant->kart->raceFinished)) continue;
+    if (logic == nullptr || entrant == nullptr || (entrant->kart != nullptr && KartView::get()->isRaceOver(*entrant->kart))) continue;
     if (!logic->seenThisFrame && exitZone && logic->active != 0) logic->setActive(false);
     if (logic->active == 0 && logic->previousActive != 0) {
       const int32_t viewport = static_cast<int32_t>(i);

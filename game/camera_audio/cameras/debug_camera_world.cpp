@@ -1,11 +1,9 @@
 // The debug cameras' view of the running game.
 #include "camera_audio/cameras/debug_camera_world.h"
 
-#include "ai/ai_manager_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_module.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
+#include "framework/kart_view.h"
 #include "logic/input/kt_input_system.h"
 #include "logic/input/kt_input_system_module.h"
 #include "world/camera/kt_camera_component.h"
@@ -20,23 +18,21 @@ KtInputActionSource* DebugCameraGameWorld::inputOf(GameModule* module) {
   return input != nullptr ? input->getInputSystem() : nullptr;
 }
 
-int32_t DebugCameraGameWorld::kartCount() const { return KartSystem::get() != nullptr ? KartSystem::get()->getKartCount() : 0; }
+int32_t DebugCameraGameWorld::kartCount() const { return KartView::count(); }
 
 bool DebugCameraGameWorld::kartTransform(int32_t kart, KtMatrix4& out) const {
-  const Kart* found = KartSystem::get() != nullptr && kart >= 0 ? KartSystem::get()->getKart(kart) : nullptr;
+  const Kart* found = KartView::at(kart);
   if (found == nullptr) return false;
-  out = *found->getWorldTransform();
+  out = KartView::get()->worldTransformOf(*found);
   return true;
 }
 
 void DebugCameraGameWorld::placeKart(int32_t kart, const KtMatrix4& transform) {
-  Kart* found = KartSystem::get() != nullptr && kart >= 0 ? KartSystem::get()->getKart(kart) : nullptr;
-  if (found != nullptr) found->resetTo(transform);
+  if (Kart* found = KartView::at(kart)) KartView::get()->resetTo(*found, transform);
 }
 
 void DebugCameraGameWorld::setDriverActive(int32_t kart, bool active) {
-  AIManagerSystem* ai = KartSystem::get() != nullptr ? KartSystem::get()->aiManager : nullptr;
-  if (ai != nullptr) ai->setDriverActive(kart, active);
+  if (const KartView* view = KartView::get()) view->setDriverActive(kart, active);
 }
 
 uint32_t DebugCameraGameWorld::viewportCount() const {

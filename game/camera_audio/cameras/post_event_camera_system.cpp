@@ -9,11 +9,10 @@
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/kart_view.h"
 #include "framework/multiplayer_manager_system.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "track/track_space_property.h"
 #include "track/track_space_volume.h"
@@ -37,8 +36,8 @@ KtUISystem* uiSystemOf(GameModule* owner) {
 
 // The first kart still racing, in kart order.
 Kart* firstRacingKart() {
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (!it.current->raceFinished) return it.current;
+  for (int32_t i = 0; Kart* kart = KartView::at(i); ++i)
+    if (!KartView::get()->isRaceOver(*kart)) return kart;
   return nullptr;
 }
 
@@ -52,7 +51,7 @@ PostEventCameraSystem::~PostEventCameraSystem() { subscribe(false); }
 GameSubsystem* PostEventCameraSystem::make(KtIAllocPool* heap) { return ktPoolNew<PostEventCameraSystem>(heap); }
 
 CameraTriggerComponent* PostEventCameraSystem::trackRouteCamera(const Kart& kart, const void** route, void*) {
-  TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  TrackSpaceVolume* volume = KartView::get()->currentVolumeOf(kart);
   auto* property = volume != nullptr ? static_cast<Property_PostEventCamera*>(volume->findProperty(TrackSpaceProperty::kPostEventCamera, 0))
                                      : nullptr;
   KtWorldObjectRecord* camera = property != nullptr ? property->getCamera() : nullptr;
@@ -177,14 +176,14 @@ bool PostEventCameraSystem::onRaceToNext() {
   Kart* best = nullptr;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     Kart* kart = it.get()->kart;
-    if (kart != nullptr && isLocalPlayer(it.get()) && (best == nullptr || kart->racePosition.position < best->racePosition.position))
+    if (kart != nullptr && isLocalPlayer(it.get()) && (best == nullptr || KartView::get()->positionOf(*kart) < KartView::get()->positionOf(*best)))
       best = kart;
   }
   if (best == nullptr) return false;
   resultsKart = best;
   if (CameraChaseComponent* chase = cameras != nullptr ? cameras->getViewportCamera(0) : nullptr) chase->setTarget(best);
   followResultsKart = true;
-  KtLog::outputArgs("GAME", "Post-event camera: the results follow kart %d\n", best->kartIndex);
+  KtLog::outputArgs("GAME", "Post-event camera: the results follow kart %d\n", KartView::get()->indexOf(*best));
   return true;
 }
 
@@ -198,12 +197,12 @@ KtErrorCode PostEventCameraSystem::update(float dt) {
   } else {
     Kart* kart = useStoredKart ? storedKart : firstRacingKart();
     if (kart == nullptr) return 0;
-    entrant = kart->getEntrant();
+    entrant = KartView::get()->entrantOf(*kart);
     fromKartList = true;
   }
   if (entrant == nullptr) return 0;
   if (fromKartList) lookBehindDone[0] = true;  // no opening look for a kart taken from the list
-  const bool entrantFinished = entrant->kart != nullptr && entrant->kart->raceFinished;
+  const bool entrantFinished = entrant->kart != nullptr && KartView::get()->isRaceOver(*entrant->kart);
   if (!entrantFinished && !raceFinished && !fromKartList) return 0;
   CameraChaseComponent* chase = cameras != nullptr ? cameras->getViewportCamera(0) : nullptr;
   if (!lookBehindDone[0]) {
@@ -248,7 +247,7 @@ void PostEventCameraSystem::replay(float dt, Entrant& entrant, bool fromKartList
     trackside->startForViewport(0, &kCut);
     lastRoute[0] = route;
     timer[0] += dt;
-    KtLog::outputArgs("GAME", "Post-event camera: trackside camera for kart %d\n", kart->kartIndex);
+    KtLog::outputArgs("GAME", "Post-event camera: trackside camera for kart %d\n", KartView::get()->indexOf(*kart));
     return;
   }
   if (!busy && tracksideRunning[0]) {

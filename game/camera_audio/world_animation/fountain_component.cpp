@@ -4,7 +4,7 @@
 #include "base/text/kt_hash.h"
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "world/events/kt_event_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_render_property_reader.h"
@@ -99,9 +99,11 @@ KtErrorCode LillypadComponent::destroy(KtGameObjectDefinitions& defs) {
 }
 
 bool LillypadComponent::hasKart() const {
-  for (uint32_t i = 0; i < ParentTransformBroadcaster::kMaxListeners && broadcaster.listeners[i] != nullptr; ++i) {
+  // no kart type without a kart made
+  const KartView* view = KartView::get();
+  for (uint32_t i = 0; view != nullptr && i < ParentTransformBroadcaster::kMaxListeners && broadcaster.listeners[i] != nullptr; ++i) {
     const KtGameComponent* owner = broadcaster.listeners[i]->owner;
-    if (owner != nullptr && KtObjectTypeInfo::isA(owner->getType(), &Kart::s_typeInfo)) return true;
+    if (owner != nullptr && KtObjectTypeInfo::isA(owner->getType(), view->kartType())) return true;
   }
   return false;
 }

@@ -7,7 +7,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
 #include "base/value/kt_short_name.h"
-#include "kart/presentation/kart_linkable.h"
+#include "camera_audio/world_animation/kart_linkable.h"
 #include "render/skinning/kt_skeleton_pose.h"
 #include "ui/utils/utils_bones.h"
 #include "world/kt_component_init_context.h"

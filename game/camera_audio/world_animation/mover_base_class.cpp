@@ -8,7 +8,7 @@
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "camera_audio/world_animation/mover_node_component.h"
 #include "framework/message_system.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "network/net_message_send_policy.h"
 #include "physics/components/kt_static_body_component.h"
 #include "physics/components/kt_static_physics_component.h"
@@ -27,7 +27,7 @@ KT_DEFINE_TYPE(MoverBaseClass, "MoverBaseClass", &KtGameComponent::s_typeInfo);
 
 namespace {
 template <class T>
-T* sibling(KtGameComponentHierarchy* parent) {
+T* siblingOf(KtGameComponentHierarchy* parent) {
   return parent != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(parent, &T::s_typeInfo)) : nullptr;
 }
 
@@ -57,11 +57,11 @@ MoverBaseClass::~MoverBaseClass() { (void)nodes.setCapacity(0, KtVector<MoverNod
 
 KtErrorCode MoverBaseClass::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
-  settings = sibling<MoverBaseComponent>(parent);
-  events = sibling<KtEventComponent>(parent);
-  staticPhysics = sibling<KtStaticPhysicsComponent>(parent);
-  staticBody = sibling<KtStaticBodyComponent>(parent);
-  model = sibling<KtModelComponent>(parent);
+  settings = siblingOf<MoverBaseComponent>(parent);
+  events = siblingOf<KtEventComponent>(parent);
+  staticPhysics = siblingOf<KtStaticPhysicsComponent>(parent);
+  staticBody = siblingOf<KtStaticBodyComponent>(parent);
+  model = siblingOf<KtModelComponent>(parent);
   forEachGeometry(staticBody, nullptr, [this](KtPhysicsGeometry* g) {
     g->setContactCallback(&MoverBaseClass::onContact, reinterpret_cast<uintptr_t>(this));
   });
@@ -74,7 +74,7 @@ KtErrorCode MoverBaseClass::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode MoverBaseClass::activate() {
-  collection = sibling<CollectionComponent>(parent);
+  collection = siblingOf<CollectionComponent>(parent);
   if (collection == nullptr || collection->getCount() == 0) nodesComplete = 1;
   if (manager != nullptr) (void)manager->addMover(this);
   if (settings != nullptr && settings->StartDisabled != 0) disable();
@@ -335,9 +335,10 @@ int32_t MoverBaseClass::collide(Kart* kart) {
       ghostRequested = 1;
     }
   }
-  if (kart->ghostFlags.isGhosted() || kart->heldBy != nullptr) return 1;
+  const KartView* view = KartView::get();
+  if (view->isGhosted(*kart) || view->isHeld(*kart)) return 1;
   if (staticPhysics != nullptr) {
-    if (kart->isLocal && settings->PushBackStrength > 0.0f) kart->pushBackFromMover(currentPosition, settings->PushBackStrength);
+    if (view->isLocal(*kart) && settings->PushBackStrength > 0.0f) view->pushBackFromMover(*kart, currentPosition, settings->PushBackStrength);
     if (settings->SlowOnCollision == 0) {
       if (MessageSystem* bus = MessageSystem::get()) {
         MoverCollisionHit hit{{}, kart, this, 1};
@@ -346,12 +347,12 @@ int32_t MoverBaseClass::collide(Kart* kart) {
     }
   }
   if (events != nullptr) {
-    const int32_t index = kart->kartIndex;
-    const KtVector4 state = kart->worldTransform.col[3];
+    const int32_t index = view->indexOf(*kart);
+    const KtVector4 state = view->worldTransformOf(*kart).col[3];
     events->writeNodeData(MoverEvents::kCollidedKart, &index, sizeof(index));
     events->writeNodeData(MoverEvents::kCollidedKartState, &state, sizeof(state));
   }
-  logHit(kart->kartIndex);
+  logHit(view->indexOf(*kart));
   fire(MoverEvents::kOnCollision);
   return 1;
 }
@@ -387,8 +388,8 @@ KtErrorCode MoverBaseClass::addContact(Kart* kart) {
 void MoverBaseClass::considerContact(KtPhysicsGeometry* geometry) {
   auto* owner = geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
   if (owner == nullptr || owner == parent) return;
-  auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo));
-  if (kart != nullptr && kart->isLocal) (void)addContact(kart);
+  Kart* kart = KartView::on(owner);
+  if (kart != nullptr && KartView::get()->isLocal(*kart)) (void)addContact(kart);
 }
 
 void MoverBaseClass::onContact(const KtPhysicsContact& contact, float, int32_t, uintptr_t user) {
@@ -433,21 +434,22 @@ void MoverBaseClass::updateContacts(float dt) {
   if (staticBody != nullptr || staticPhysics != nullptr) {
     for (uint32_t i = 0; i < currentContactCount; ++i) {
       Kart* kart = currentContacts[i];
-      kart->touchingMover = 1;
+      const KartView* view = KartView::get();
+      view->setTouchingMover(*kart, true);
       bool known = false;
       for (uint32_t j = 0; j < previousContactCount; ++j) known = known || previousContacts[j] == kart;
       if (!known) {
         if (KtLog::frameTraces() || touchLogged == 0)
-          KtLog::outputArgs("GAME", "Mover %s: kart %d touches it\n", getName(), kart->kartIndex);
+          KtLog::outputArgs("GAME", "Mover %s: kart %d touches it\n", getName(), view->indexOf(*kart));
         touchLogged = 1;
         if (manager != nullptr) manager->reportContact(getName(), kart);
       }
-      if (settings != nullptr && settings->SlowOnCollision != 0) kart->applyMoverSlowdown();
+      if (settings != nullptr && settings->SlowOnCollision != 0) view->applyMoverSlowdown(*kart);
     }
     for (uint32_t j = 0; j < previousContactCount; ++j) {
       bool still = false;
       for (uint32_t i = 0; i < currentContactCount; ++i) still = still || currentContacts[i] == previousContacts[j];
-      if (!still) previousContacts[j]->touchingMover = 0;
+      if (!still) KartView::get()->setTouchingMover(*previousContacts[j], false);
     }
     for (uint32_t i = 0; i < currentContactCount; ++i) previousContacts[i] = currentContacts[i];
     previousContactCount = currentContactCount;

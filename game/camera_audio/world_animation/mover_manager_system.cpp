@@ -21,7 +21,6 @@
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_queries.h"
 #include "game_stand_in_systems.h"
-#include "kart/kart_net_messages.h"
 #include "world/kt_game_object_builder_module.h"
 
 #include <cstring>

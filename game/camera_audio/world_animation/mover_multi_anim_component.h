@@ -4,6 +4,7 @@
 #pragma once
 
 #include "logic/animation/kt_anim_components.h"
+#include "ui/scripting/mover_animation_target.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace game {
 class MoverAnimationSync;
 } // namespace game
 
-class MoverMultiAnimComponent : public KtMultiAnimComponent {
+class MoverMultiAnimComponent : public KtMultiAnimComponent, public game::MoverAnimationTarget {
   KT_DECLARE_TYPE()
 
 public:
@@ -27,7 +28,8 @@ public:
   // A play event: handed to the mover sync when networked, else played at once.
   KtErrorCode onPlayEvent(uint32_t eventId, KtWorldObjectNode* sender) override;
   // The sync's switch is due: the clip plays.
-  void setAnimationIndex(uint32_t clip);
+  void setAnimationIndex(uint32_t clip) override;
+  const KtWorldObjectId& animationObjectId() const override { return objectId; }
 
   MoverManagerSystem* manager;
   KtIAllocPool* pool;

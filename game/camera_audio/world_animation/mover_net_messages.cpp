@@ -4,9 +4,9 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "framework/kart_view.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
-#include "kart/kart_net_messages.h"
 
 #include <cstddef>
 
@@ -98,13 +98,13 @@ void MoverManagerSystem::sendPause(const char* name) {
 void MoverManagerSystem::reportContact(const char* name, Kart* kart) {
   MoverNetMessage message(MoverMessageIds::kCollision);
   message.moverHash = hashOf(name);
-  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.kartIndex = KartView::netIndex(kart);
   const int32_t role = netGameRole();
   if (role == 1) {
     (void)NetMessageSendPolicy::send(message.header, kReliableHost, NetFieldSchema::toBytes(&message, MoverNetMessage::kContactSchema));
     return;
   }
-  Kart* found = KartNetMessages::getKartByNetIndex(message.kartIndex);
+  Kart* found = KartView::byNetIndex(message.kartIndex);
   if (collideMover(message.moverHash, found != nullptr ? found : kart) == 1 && role == 0) send(message);
 }
 
@@ -143,7 +143,7 @@ void MoverManagerSystem::apply(const MoverNetMessage& message, const NetworkMess
   case kPause: pauseMover(message.moverHash); break;
   case kContinue: continueMover(message.moverHash, message.startTime); break;
   default: {
-    Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
+    Kart* kart = KartView::byNetIndex(message.kartIndex);
     if (kart == nullptr) return;
     if (collideMover(message.moverHash, kart) == 1 && hostHere) send(message);
     break;

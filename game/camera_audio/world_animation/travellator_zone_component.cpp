@@ -6,7 +6,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "world/events/kt_event_component.h"
@@ -74,9 +74,9 @@ void TravellatorZoneComponent::update(double dt) {
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     auto* owner = reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData());
     if (owner == nullptr || owner == parent) continue;
-    auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo));
+    Kart* kart = KartView::on(owner);
     if (kart == nullptr) continue;
-    IParentTransformListener* listener = &kart->platformRider;
+    IParentTransformListener* listener = KartView::get()->platformRiderOf(*kart);
     bool seen = false;
     for (uint32_t j = 0; j < count && !seen; ++j) seen = taken[j] == listener;
     if (seen) continue;  // a rider with two geometries in the zone moves once

@@ -4,9 +4,8 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "camera_audio/world_animation/weapon_spawner_launcher.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "weapons/powerups/weapon_launch_record.h"
-#include "weapons/weapons/race_system_weapons.h"
 #include "world/events/kt_event_component.h"
 #include "world/render/kt_render_property_reader.h"
 
@@ -17,7 +16,16 @@ KT_DEFINE_TYPE(WeaponSpawnerComponent, "WeaponSpawner", &KtGameComponent::s_type
 namespace {
 const char* const kWeaponTypes[] = {"RicochetProjectile", "HomingProjectile", "EnergyProjectile", "OilSlick", "Balloon",
                                     "SafetyCar",          "Shockwave",        "RainCloud",        "BottleRocket"};
+WeaponSpawnerLauncher* g_launcher = nullptr;
 } // namespace
+
+void WeaponSpawnerLauncher::install(WeaponSpawnerLauncher* launcher) { g_launcher = launcher; }
+
+void WeaponSpawnerLauncher::uninstall(const WeaponSpawnerLauncher* launcher) {
+  if (g_launcher == launcher) g_launcher = nullptr;
+}
+
+WeaponSpawnerLauncher* WeaponSpawnerLauncher::installed() { return g_launcher; }
 
 WeaponSpawnerComponent::WeaponSpawnerComponent(MoverManagerSystem* owner, KtIAllocPool*)
     : manager(owner), instance(GameValueCollection::initInvalid(nullptr)) {}
@@ -49,7 +57,7 @@ KtErrorCode WeaponSpawnerComponent::initialise(KtComponentInitContext& ctx, KtCo
   if (weaponType == kNoWeapon) KtLog::warning("GAME", "WeaponSpawner %s: unknown weapon type \"%s\"; it spawns nothing\n", name, type);
   if (templ[0] != 0 && path[0] != 0 && instanceName[0] != 0)
     instance = GameValueCollection(GameValueDatabase::instance(), path, templ).findInstanceByName(instanceName);
-  weapons = RaceSystemWeapons::get();
+  launcher = WeaponSpawnerLauncher::installed();
   events = static_cast<KtEventComponent*>(KtGameObjectInstance::findComponent(parent, &KtEventComponent::s_typeInfo));
   if (events == nullptr) return KT_FAIL(KtErr::kNotFound, "WeaponSpawner %s: no event component", name);
   (void)events->addListener(kSpawnWeapon, KtEventComponent::Listener::fromMember(this, &WeaponSpawnerComponent::onSpawnWeapon));
@@ -59,16 +67,12 @@ KtErrorCode WeaponSpawnerComponent::initialise(KtComponentInitContext& ctx, KtCo
 KtErrorCode WeaponSpawnerComponent::onSpawnWeapon(uint32_t, KtWorldObjectNode*) {
   const int32_t state = manager != nullptr ? manager->raceFlowState() : 0;
   if (state < 1 || state > 4 || weaponType != kShockwave) return 0;
-  RaceSystemWeapons* system = weapons != nullptr ? weapons : RaceSystemWeapons::get();
-  if (system == nullptr) return 0;
-  WeaponLaunchRecord record;  // no owner kart, detached at the identity
-  record.kind = static_cast<int32_t>(kSpawnKind);
-  record.hasSpawnTransform = 1;
+  WeaponSpawnerLauncher* fire = launcher != nullptr ? launcher : WeaponSpawnerLauncher::installed();
+  if (fire == nullptr) return 0;
   ++spawned;
   // it fires on a timer all race: the first shot in the plain log, every one with --log-frames
-  record.quiet = spawned > 1 ? 1 : 0;
   if (KtLog::frameTraces() || spawned == 1)
     KtLog::outputArgs("GAME", "WeaponSpawner %s: fires a %s\n", name, kWeaponTypes[weaponType]);
-  (void)system->spawnWeapon(static_cast<int32_t>(weaponType), record);  // not kept
+  fire->launchDetached(weaponType, static_cast<int32_t>(kSpawnKind), spawned > 1);
   return 0;
 }

@@ -10,7 +10,7 @@
 class KtEventComponent;
 class KtWorldObjectNode;
 class MoverManagerSystem;
-class RaceSystemWeapons;
+class WeaponSpawnerLauncher;
 
 class WeaponSpawnerComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
@@ -35,7 +35,7 @@ public:
   static uint32_t typeOf(const char* name);
 
   MoverManagerSystem* manager;
-  RaceSystemWeapons* weapons = nullptr;
+  WeaponSpawnerLauncher* launcher = nullptr;  // the one installed at initialise
   uint32_t weaponType = kNoWeapon;
   GameValueCollection instance;
   KtEventComponent* events = nullptr;

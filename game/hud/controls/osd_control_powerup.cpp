@@ -14,11 +14,11 @@
 #include "hud/controls/osd_race_view.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
+#include "progression/powerups/powerup_kind.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/kt_ui_element_base.h"
-#include "weapons/powerups/powerup_kind.h"
 #include "weapons/powerups/powerup_manager.h"
 
 #include <algorithm>

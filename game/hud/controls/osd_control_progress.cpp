@@ -8,7 +8,7 @@
 #include "hud/osd_page_manager.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "ui/common/ui_common.h"

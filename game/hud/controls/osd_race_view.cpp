@@ -3,7 +3,7 @@
 
 #include "framework/race_flow_queries.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/system/ui_system.h"
 
 namespace osd_race {

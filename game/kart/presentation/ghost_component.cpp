@@ -22,12 +22,12 @@ KT_DEFINE_TYPE(GhostComponent, "GhostComponent", &KtGameComponent::s_typeInfo);
 
 namespace {
 const char* const kControlNames[GhostComponent::kControlCount] = {"speed", "acceleration", "lean", "steeringwheel", "look_back"};
-const KtShortName kBodyLink("DriverBody"), kHelmetLink("DriverHelmet"), kAttachmentLink("DriverHelmetAtt");
-constexpr float kWheelCircumference = 3.1177166f;
-constexpr float kTwoPi = 6.2831855f;
+const KtShortName kGhostBodyLink("DriverBody"), kGhostHelmetLink("DriverHelmet"), kGhostAttachmentLink("DriverHelmetAtt");
+constexpr float kGhostWheelCircumference = 3.1177166f;
+constexpr float kGhostTwoPi = 6.2831855f;
 
 template <class T>
-T* find(KtGameComponentHierarchy* object) {
+T* findOnGhost(KtGameComponentHierarchy* object) {
   return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object, &T::s_typeInfo)) : nullptr;
 }
 
@@ -90,7 +90,7 @@ void* GhostComponent::getInterface(const KtObjectTypeInfo* type) {
 KtErrorCode GhostComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   object = parent;
-  network = find<KtMorphemeComponent>(object);
+  network = findOnGhost<KtMorphemeComponent>(object);
   if (network == nullptr) return KT_FAIL(KtErr::kBadNumber, "GhostComponent: the ghost object has no animation network");
   KtErrorCode result = 0;
   const char* names[] = {"DriverBody", "DriverHelmet", "DriverHelmetAtt"};
@@ -98,8 +98,8 @@ KtErrorCode GhostComponent::initialise(KtComponentInitContext& ctx, KtComponentA
   for (uint32_t i = 0; i < 3; ++i)
     if (!KtRenderPropertyReader::readObjectId(ctx.sources, names[i], *ids[i]))
       result = KT_FAIL(KtErr::kBadNumber, "GhostComponent: no \"%s\" property", names[i]);
-  existence = find<KtExistComponent>(object);
-  model = find<KtModelComponent>(object);
+  existence = findOnGhost<KtExistComponent>(object);
+  model = findOnGhost<KtModelComponent>(object);
   ghostly(model);
   return result;
 }
@@ -123,9 +123,9 @@ KtErrorCode GhostComponent::activate() {
   if (owner != nullptr) (void)owner->add(this);
   lookUpControls(network, kartControls);
   if (existence != nullptr) {
-    (void)existence->addExistLink(driverBodyId, kBodyLink);
-    (void)existence->addExistLink(driverHelmetId, kHelmetLink);
-    (void)existence->addExistLink(helmetAttachmentId, kAttachmentLink);
+    (void)existence->addExistLink(driverBodyId, kGhostBodyLink);
+    (void)existence->addExistLink(driverHelmetId, kGhostHelmetLink);
+    (void)existence->addExistLink(helmetAttachmentId, kGhostAttachmentLink);
   }
   return 0;
 }
@@ -137,36 +137,36 @@ KtErrorCode GhostComponent::deactivate() {
 }
 
 KtErrorCode GhostComponent::onLinked(KtGameComponentHierarchy* linked, const KtShortName& link) {
-  if (link == kBodyLink) {
+  if (link == kGhostBodyLink) {
     driverBody = linked;
-    driverBodyModel = find<KtModelComponent>(linked);
+    driverBodyModel = findOnGhost<KtModelComponent>(linked);
     ghostly(driverBodyModel);
-    KtMorphemeComponent* net = find<KtMorphemeComponent>(linked);
+    KtMorphemeComponent* net = findOnGhost<KtMorphemeComponent>(linked);
     if (net != nullptr)
       net->setRootMotionCallback(KtMorphemeComponent::RootMotionCallback::fromMember(this, &GhostComponent::onDriverPose));
     bodyNetwork = net;
     lookUpControls(bodyNetwork, driverControls);
-  } else if (link == kHelmetLink) {
+  } else if (link == kGhostHelmetLink) {
     driverHelmet = linked;
-    driverHelmetModel = find<KtModelComponent>(linked);
+    driverHelmetModel = findOnGhost<KtModelComponent>(linked);
     ghostly(driverHelmetModel);
-  } else if (link == kAttachmentLink) {
+  } else if (link == kGhostAttachmentLink) {
     helmetAttachment = linked;
-    helmetAttachmentModel = find<KtModelComponent>(linked);
+    helmetAttachmentModel = findOnGhost<KtModelComponent>(linked);
     ghostly(helmetAttachmentModel);
   }
   return 0;
 }
 
 KtErrorCode GhostComponent::onUnlinked(KtGameComponentHierarchy* linked, const KtShortName& link) {
-  if (link == kBodyLink && linked == driverBody) {
+  if (link == kGhostBodyLink && linked == driverBody) {
     driverBody = nullptr;
     driverBodyModel = nullptr;
     bodyNetwork = nullptr;
-  } else if (link == kHelmetLink && linked == driverHelmet) {
+  } else if (link == kGhostHelmetLink && linked == driverHelmet) {
     driverHelmet = nullptr;
     driverHelmetModel = nullptr;
-  } else if (link == kAttachmentLink && linked == helmetAttachment) {
+  } else if (link == kGhostAttachmentLink && linked == helmetAttachment) {
     helmetAttachment = nullptr;
     helmetAttachmentModel = nullptr;
   }
@@ -176,7 +176,7 @@ KtErrorCode GhostComponent::onUnlinked(KtGameComponentHierarchy* linked, const K
 void GhostComponent::onKartPose(KtSkeletonPose*, const KtVector4*, const KtQuaternion*) {
   KtSkeletonPose* pose = kartPose();
   if (pose == nullptr) return;
-  const float base = travel / kWheelCircumference * kTwoPi;
+  const float base = travel / kGhostWheelCircumference * kGhostTwoPi;
   KtBoneTransform* bones = pose->getModelTransforms();
   for (int32_t w = 0; w < kWheels; ++w) {
     const float angle = w == 1 || w == 2 ? -base : base;

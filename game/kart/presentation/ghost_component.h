@@ -7,7 +7,7 @@
 #include "base/math/kt_matrix4.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
-#include "kart/presentation/kart_linkable.h"
+#include "camera_audio/world_animation/kart_linkable.h"
 #include "world/loading/kt_exist_component.h"
 #include "ui/utils/utils_bones.h"
 #include "render/skinning/kt_skeleton_pose.h"

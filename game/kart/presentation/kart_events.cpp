@@ -4,10 +4,10 @@
 #include "camera_audio/audio/audio_game_system.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "kart/kart_holder.h"
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
-#include "weapons/weapons/weapon_powerup_component.h"
 #include "world/render/kt_model_component.h"
 
 #include <cstring>
@@ -74,10 +74,7 @@ void KartEvents::onEvent(const KtMorphemeEvent* event) {
     break;
   case 157: kart->bottleRocketEffect.onLaunchEvent(); break;
   case 194:
-    // heldBy is only ever a weapon component; anything else is left untold
-    if (auto* holder = static_cast<KtGameComponent*>(kart->heldBy);
-        holder != nullptr && KtObjectTypeInfo::isA(holder->getType(), &WeaponPowerupComponent::s_typeInfo))
-      static_cast<WeaponPowerupComponent*>(holder)->onHeldKartEvent(event->word2);
+    if (KartHolder* holder = KartHolder::of(*kart)) holder->onHeldKartEvent(event->word2);
     break;
   default: break;
   }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/math/kt_vector4.h"
-#include "kart/presentation/kart_linkable.h"
+#include "camera_audio/world_animation/kart_linkable.h"
 #include "kart/presentation/kart_morpheme_component.h"
 #include "ui/utils/smoothed_value.h"
 #include "world/kt_component_init_context.h"

@@ -4,17 +4,18 @@
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "network/network_race_setup.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/unlocks/unlock_system.h"
-#include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -106,12 +107,12 @@ const char* GameAnalyticsView::liveryName(bool kart, uint32_t hash) const {
 
 bool GameAnalyticsView::finishedFullyDamaged(const Player& player) const {
   const Kart* kart = player.entrant != nullptr ? player.entrant->kart : nullptr;
-  return kart != nullptr && kart->damage.getDamageRatio() >= 1.0f;
+  return kart != nullptr && KartView::get()->damageRatioOf(*kart) >= 1.0f;
 }
 
 int32_t GameAnalyticsView::raceFlowState() const {
-  const RaceManager* race = RaceManager::get();
-  return race != nullptr ? race->getRaceFlowState() : 0;
+  const RaceView* race = RaceView::get();
+  return race != nullptr ? race->managerSystem().getRaceFlowState() : 0;
 }
 
 bool GameAnalyticsView::isTutorialDone(int32_t flag) const {

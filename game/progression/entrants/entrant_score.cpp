@@ -5,7 +5,7 @@
 #include "framework/game_clock.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_mode_state.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 
 #include <algorithm>

@@ -10,8 +10,9 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_result.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 
 #include <cstring>
 
@@ -85,12 +86,11 @@ void PlayModifierSystem::onRaceDeactivate() {
   const bool cup = settings != nullptr && settings->eventCount > 1;
   const bool lastEvent = cup && settings->currentIndex + 1 >= settings->eventCount;
   for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) entrant->playModifiers.marked = 0;
-  const RaceManager* manager = RaceManager::get();
-  if (manager != nullptr && (!cup || lastEvent)) {
-    const RaceResultsTable& results = manager->results;
-    const uint32_t count = cup ? results.championshipCount() : results.count();
+  const RaceView* race = RaceView::get();
+  if (race != nullptr && (!cup || lastEvent)) {
+    const uint32_t count = cup ? race->championshipResultCount() : race->finalResultCount();
     for (uint32_t i = 0; i < count; ++i) {
-      const RaceResult* result = cup ? results.championshipAt(i) : results.finalAt(i);
+      const RaceResult* result = cup ? race->championshipResultAt(i) : race->finalResultAt(i);
       Entrant* entrant = result != nullptr ? result->entrant : nullptr;
       if (entrant == nullptr || entrant->player == nullptr || entrant->playModifiers.data == nullptr) continue;
       entrant->playModifiers.marked = 1;

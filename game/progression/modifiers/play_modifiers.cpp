@@ -6,16 +6,13 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/kart_view.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
-#include "kart/kart.h"
-#include "kart/kart_net_messages.h"
-#include "kart/kart_system.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
-#include "weapons/powerups/weapon_launch_record.h"
-#include "weapons/powerups/weapon_spawner.h"
+#include "progression/powerups/powerup_actions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,14 +56,16 @@ const GameValueEntry* modifierValue(const char* path) {
 
 // The race's kart at that address; null for anything else.
 Kart* raceKart(const Kart* kart) {
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current == kart) return it.current;
+  for (int32_t i = 0; Kart* listed = KartView::at(i); ++i)
+    if (listed == kart) return listed;
   return nullptr;
 }
 
-bool racing(const Kart* kart) { return kart != nullptr && kart->raceFlowState() == 4 && !kart->finished; }
+bool racing(const Kart* kart) {
+  return kart != nullptr && KartView::get()->raceFlowStateOf(*kart) == 4 && !KartView::get()->hasFinished(*kart);
+}
 
-KtVector4 positionOf(const Kart& kart) { return kart.getWorldTransform()->col[3]; }
+KtVector4 positionOf(const Kart& kart) { return KartView::get()->worldTransformOf(kart).col[3]; }
 
 float distanceSquared(const KtVector4& a, const KtVector4& b) {
   const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -112,13 +111,14 @@ bool ClowningAround::step(uint32_t index, float speed, float movement, float dt)
 
 void ClowningAround::updateEntrant(Entrant& entrant, float dt) {
   Kart* kart = entrant.kart;
-  if (!racing(kart) || kart->kartIndex < 0) return;
-  const KtVector4 v = kart->physics.getLinearVelocity();
+  const KartView* view = KartView::get();
+  if (!racing(kart) || view->indexOf(*kart) < 0) return;
+  const KtVector4 v = view->bodyVelocityOf(*kart);
   const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!step(static_cast<uint32_t>(kart->kartIndex), speed, kart->handling.throttleInput, dt)) return;
+  if (!step(static_cast<uint32_t>(view->indexOf(*kart)), speed, view->throttleOf(*kart), dt)) return;
   ++launches;
-  WeaponSpawner::get().startBalloonCluster(WeaponLaunchRecord::build(*kart, kBalloon, 0.0f));
-  KtLog::outputArgs("GAME", "PlayModifiers: kart %d drops a balloon\n", kart->kartIndex);
+  if (PowerupActions* powerups = PowerupActions::installed()) powerups->dropBalloons(*kart);
+  KtLog::outputArgs("GAME", "PlayModifiers: kart %d drops a balloon\n", view->indexOf(*kart));
 }
 
 void FanCar::loadValues() {
@@ -138,8 +138,7 @@ void FanCar::updateEntrant(Entrant& entrant, float dt) {
   const Kart* fan = entrant.kart;
   if (fan == nullptr) return;
   const KtVector4 from = positionOf(*fan);
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart* other = it.current;
+  for (int32_t i = 0; Kart* other = KartView::at(i); ++i) {
     if (other == fan || !racing(other)) continue;
     const KtVector4 to = positionOf(*other);
     const float d2 = distanceSquared(from, to);
@@ -148,7 +147,7 @@ void FanCar::updateEntrant(Entrant& entrant, float dt) {
     const float force = forceAt(distance);
     if (force == 0.0f || distance == 0.0f) continue;  // no direction to push along
     const float scale = force * dt / distance;
-    other->physics.applyImpulse(KtVector4{(to.x - from.x) * scale, (to.y - from.y) * scale, (to.z - from.z) * scale, 0.0f});
+    KartView::get()->applyImpulse(*other, KtVector4{(to.x - from.x) * scale, (to.y - from.y) * scale, (to.z - from.z) * scale, 0.0f});
   }
 }
 
@@ -204,12 +203,14 @@ void ScaredyCat::onHonk(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(Honk)) return;
   const Kart* honker = raceKart(static_cast<const Honk*>(static_cast<const void*>(record))->kart);
   // the device that simulates the honking kart speaks for it; the others hear the scare from it
-  if (!racing(honker) || !honker->isLocal) return;
+  if (!racing(honker) || !KartView::get()->isLocal(*honker)) return;
   const KtVector4 from = positionOf(*honker);
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart* kart = it.current;
-    if (kart == honker || kart->entrant == nullptr || !kart->entrant->playModifierData.getFlag(PlayModifierData::kScaredyCat)) continue;
-    if (kart->kartIndex < 0 || kart->kartIndex >= static_cast<int32_t>(kKarts) || cooldowns[kart->kartIndex] > 0.0f) continue;
+  const KartView* view = KartView::get();
+  for (int32_t i = 0; Kart* kart = KartView::at(i); ++i) {
+    const Entrant* entrant = view->entrantOf(*kart);
+    if (kart == honker || entrant == nullptr || !entrant->playModifierData.getFlag(PlayModifierData::kScaredyCat)) continue;
+    const int32_t index = view->indexOf(*kart);
+    if (index < 0 || index >= static_cast<int32_t>(kKarts) || cooldowns[index] > 0.0f) continue;
     if (distanceSquared(from, positionOf(*kart)) > minimumDistance * minimumDistance) continue;
     RaceSyncMessages::sendScare(kart);  // every device, this one too
   }
@@ -218,7 +219,7 @@ void ScaredyCat::onHonk(MessageRecord* record) {
 void ScaredyCat::onScareMessage(const NetworkMessage& received) {
   KartScareMessage message;
   if (NetFieldSchema::fromBytes(received.payload, &message, KartScareMessage::kSchema, "kart scare") != 0) return;
-  Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
+  Kart* kart = KartView::byNetIndex(message.kartIndex);
   if (kart == nullptr) {
     KtLog::warning("GAME", "Kart scare: no kart of index %u\n", message.kartIndex);
     return;
@@ -227,7 +228,8 @@ void ScaredyCat::onScareMessage(const NetworkMessage& received) {
 }
 
 void ScaredyCat::onScared(Kart& kart) {
-  if (kart.kartIndex < 0 || kart.kartIndex >= static_cast<int32_t>(kKarts)) return;
+  const int32_t index = KartView::get()->indexOf(kart);
+  if (index < 0 || index >= static_cast<int32_t>(kKarts)) return;
   struct {
     MessageRecord header;
     Kart* kart;
@@ -235,7 +237,7 @@ void ScaredyCat::onScared(Kart& kart) {
     int32_t flag;
   } hit{{}, &kart, 1, 1};
   if (MessageSystem* bus = MessageSystem::get()) bus->post(&hit.header, "COLLISIONHIT", sizeof(hit));
-  cooldowns[kart.kartIndex] = cooldownTime;
+  cooldowns[index] = cooldownTime;
   ++scares;
 }
 

@@ -3,14 +3,14 @@
 
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_clock.h"
+#include "framework/kart_view.h"
 #include "framework/message_system.h"
-#include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
-#include "race/flow/race_manager.h"
+#include "progression/event/race_view.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "race/objects/gate_support.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cstring>
 
@@ -77,10 +77,10 @@ void PerkInstantAwardPowerup::load(const KtIXmlTreeNode& element, uint32_t nodeI
 
 void PerkInstantAwardPowerup::execute(Entrant* target, Entrant*) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
-  const RaceManager* race = RaceManager::get();
-  if (race != nullptr && race->firstEventTutorial.isActive()) return;  // the tutorial hands out its own
+  const RaceView* race = RaceView::get();
+  if (race != nullptr && race->isTutorialActive()) return;  // the tutorial hands out its own
   if (Option >= 1 && Option <= kPerkWeaponCount) (void)manager->givePowerup(*kart, PerkWeapons::powerupKind(Option - 1), 1, StackUp ? 1 : 0);
   else if (Option == 15) (void)manager->givePowerup(*kart, kTripleHomingProjectile, 1, StackUp ? 1 : 0);
   else (void)manager->rollPowerup(*kart, kPowerupNone);  // as a pick-up would
@@ -108,7 +108,7 @@ void PerkInstantAwardXP::execute(Entrant* target, Entrant*) const {
 }
 
 void PerkInstantClearInventory::execute(Entrant* target, Entrant*) const {
-  if (Kart* kart = kartOf(target)) kart->powerupModule.clearHeldPowerup();
+  if (Kart* kart = kartOf(target)) KartView::get()->clearHeldPowerup(*kart);
   if (target != nullptr) postFeedback(target, 3, MessagePerkInstantEffectTriggered::kBad);
 }
 
@@ -119,7 +119,7 @@ void PerkInstantDamage::load(const KtIXmlTreeNode& element, uint32_t nodeId, Per
 
 void PerkInstantDamage::execute(Entrant* target, Entrant* source) const {
   if (target == nullptr) return;
-  if (Kart* kart = kartOf(target)) kart->damage.applyDamage(static_cast<float>(Amount), 5, kartOf(source));
+  if (Kart* kart = kartOf(target)) KartView::get()->applyDamage(*kart, static_cast<float>(Amount), 5, kartOf(source));
   if (Amount != 0) target->perkMachine.handleEvent(PerkEvent{132, target, source});
   postFeedback(target, 4, MessagePerkInstantEffectTriggered::kBad);
 }
@@ -144,15 +144,11 @@ void PerkInstantFirePowerup::load(const KtIXmlTreeNode& element, uint32_t nodeId
 
 void PerkInstantFirePowerup::execute(Entrant* target, Entrant* source) const {
   Kart* kart = kartOf(target);
-  PowerupManager* manager = PowerupManager::get();
+  PowerupActions* manager = PowerupActions::installed();
   if (kart == nullptr || manager == nullptr) return;
   const int32_t kind = Option >= 0 && Option < kPerkWeaponCount ? PerkWeapons::powerupKind(Option) : kPowerupNone;
-  WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kind, static_cast<float>(GameClock::getRealTime()));
-  if (source != target && kartOf(source) != nullptr) {
-    record.removeOpponent(kartOf(source));
-    record.target = kartOf(source);
-  }
-  manager->dispatchHit(record);
+  // aimed at the source when another entrant fired it
+  manager->fireAs(*kart, kind, source != target ? kartOf(source) : nullptr, static_cast<float>(GameClock::getRealTime()));
 }
 
 void PerkInstantRecover::load(const KtIXmlTreeNode& element, uint32_t nodeId, PerkNodesDatabase& database) {
@@ -162,19 +158,21 @@ void PerkInstantRecover::load(const KtIXmlTreeNode& element, uint32_t nodeId, Pe
 
 void PerkInstantRecover::execute(Entrant* target, Entrant*) const {
   Kart* kart = kartOf(target);
-  if (kart != nullptr && kart->damage.repair(static_cast<float>(Amount))) postFeedback(target, 7, MessagePerkInstantEffectTriggered::kGood);
+  if (kart != nullptr && KartView::get()->repair(*kart, static_cast<float>(Amount))) postFeedback(target, 7, MessagePerkInstantEffectTriggered::kGood);
 }
 
 void PerkInstantStealPowerup::execute(Entrant* target, Entrant* source) const {
   Kart* from = kartOf(target);
   Kart* to = kartOf(source);
-  if (from != nullptr && from->powerupModule.holdsAnything() && to != nullptr) {
-    const int32_t kind = from->powerupModule.heldKind;
-    const int32_t count = from->powerupModule.count;
-    from->powerupModule.clearHeldPowerup();
-    PowerupManager* manager = PowerupManager::get();
-    if (manager != nullptr && manager->givePowerup(*to, kind, 1, 0) != 0 && to->powerupModule.heldKind == kind)
-      to->powerupModule.count = count;
+  int32_t kind = 0, count = 0;
+  if (from != nullptr && KartView::get()->heldPowerupOf(*from, kind, count) && to != nullptr) {
+    KartView::get()->clearHeldPowerup(*from);
+    PowerupActions* manager = PowerupActions::installed();
+    if (manager != nullptr && manager->givePowerup(*to, kind, 1, 0) != 0) {
+      int32_t given = 0, givenCount = 0;
+      (void)KartView::get()->heldPowerupOf(*to, given, givenCount);
+      if (given == kind) KartView::get()->setHeldCount(*to, count);  // the stolen stack, not one
+    }
   }
   if (target != nullptr) postFeedback(target, 8, MessagePerkInstantEffectTriggered::kBad);
 }
@@ -187,5 +185,5 @@ void PerkInstantTriggerBoost::load(const KtIXmlTreeNode& element, uint32_t nodeI
 void PerkInstantTriggerBoost::execute(Entrant* target, Entrant*) const {
   static const uint32_t kWords[3] = {0x14000001u, 0x14000002u, 0x14000004u};
   Kart* kart = kartOf(target);
-  if (kart != nullptr && Option >= 0 && Option <= 2) kart->applyBoost(kWords[Option]);
+  if (kart != nullptr && Option >= 0 && Option <= 2) KartView::get()->applyBoost(*kart, kWords[Option]);
 }

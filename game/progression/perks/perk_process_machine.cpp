@@ -10,7 +10,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/utils/utils_text.h"
 
 #include <cstring>

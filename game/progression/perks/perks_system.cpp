@@ -9,13 +9,14 @@
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
 #include "framework/game_stand_in_systems.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
+#include "framework/kart_view.h"
+#include "framework/race_flow_queries.h"
+#include "framework/race_flow_state.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_network_sync.h"
-#include "race/flow/race_end_conditions.h"
-#include "race/flow/race_flow_system.h"
-#include "race/flow/race_manager.h"
+#include "progression/event/race_driver_finished_event.h"
+#include "progression/event/race_result.h"
+#include "progression/event/race_view.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/config/kt_config_store.h"
 #include "progression/perks/perk_catalogues.h"
@@ -85,8 +86,8 @@ struct BoostPayload {
 // The race's kart of that address, with its entrant; null for anything else.
 Entrant* entrantOfKart(const Kart* kart) {
   if (kart == nullptr) return nullptr;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current == kart) return kart->entrant;
+  for (int32_t i = 0; const Kart* listed = KartView::at(i); ++i)
+    if (listed == kart) return KartView::get()->entrantOf(*kart);
   return nullptr;
 }
 } // namespace
@@ -184,11 +185,12 @@ Entrant* PerksSystem::entrantOfPayload(const MessageRecord* record) {
 
 void PerksSystem::onFinished(MessageRecord*) {
   raiseOnAll(2, nullptr);
-  const RaceManager* manager = RaceManager::get();
-  const RaceResult* first = manager != nullptr ? manager->results.finalAt(0) : nullptr;
+  const RaceView* race = RaceView::get();
+  const RaceResult* first = race != nullptr ? race->finalResultAt(0) : nullptr;
   if (first == nullptr || first->entrant == nullptr) return;
   // a challenge's first record carries its mark when the win does not count
-  if (manager->raceMode != nullptr && std::strcmp(manager->raceMode, "Challenge") == 0 && first->flagA != 0) return;
+  const char* raceMode = race->managerSystem().raceMode;
+  if (raceMode != nullptr && std::strcmp(raceMode, "Challenge") == 0 && first->flagA != 0) return;
   first->entrant->perkMachine.handleEvent(PerkEvent{9, first->entrant, nullptr});
 }
 
@@ -230,7 +232,7 @@ void PerksSystem::onBoost(MessageRecord* record) {
 
 KtErrorCode PerksSystem::update(float dt) {
   // without a race flow (a scripted race) the machines run while they are linked
-  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  const RaceFlowQueries* flow = RaceFlowQueries::get();
   if (flow != nullptr ? flow->getRaceFlowState() != eRaceIdle : registry.count != 0) {
     registry.update(dt);
     if (m_sync != nullptr) m_sync->sendReadableValues(dt);

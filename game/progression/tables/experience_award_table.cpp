@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/analytics_events.h"
 #include "framework/database/event_database_entries.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
@@ -14,7 +15,7 @@
 #include "progression/tables/global_bonus_table.h"
 #include "progression/tables/player_level_table.h"
 #include "progression/unlocks/entrant_unlock_counters.h"
-#include "race/flow/race_manager.h"
+#include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 
 #include <algorithm>
@@ -98,7 +99,8 @@ float ExperienceAwardTable::driverFraction() const {
 }
 
 uint32_t ExperienceAwardTable::finishingExperience(const Entrant& entrant, const GameValueEntry* list) const {
-  const RaceManager* race = RaceManager::get();
+  const RaceView* view = RaceView::get();
+  const RaceManagerSystem* race = view != nullptr ? &view->managerSystem() : nullptr;
   const int32_t n = race != nullptr ? std::clamp(race->finishedCount, 0, RaceManagerSystem::kMaxOrder) : 0;
   int32_t p = 0;
   while (p < n && race->finishingOrder[p] != entrant.slotIndex) ++p;

@@ -1,12 +1,12 @@
 // The unlock monitors of weapon hits, power-up use, collisions, damage and rivals.
 #include "base/core/kt_log.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
+#include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/race_system_pickup.h"
-#include "weapons/powerups/powerup_kind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +244,7 @@ public:
     if (p(0) == 2) {
       if (testParam(1, single) && hit->detailCount == 0 && (hit->altFire & 0xFFu) != 0) add(a, idOf(v));
     } else if (p(0) == 1) {
-      if (hit->victim->physics.inAir == 1 && testParam(1, single)) add(a, idOf(v));
+      if (KartView::get()->isInAir(*hit->victim) && testParam(1, single)) add(a, idOf(v));
     }
   }
 };

@@ -1,7 +1,7 @@
 // The unlock monitors of driving actions (boosts, drifts, jumps, the horn, slipstreams, distance,
 // terrain, fuel, resets, teleports) and of the track's objects (gates, shortcut chains, pick-ups,
 // stars).
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
@@ -52,7 +52,7 @@ public:
     const unlock_records::BoostApplied* boost;
     Entrant* racer = countingRacer(record, &boost);
     if (racer == nullptr || boost->applied == 0) return;
-    const int32_t chain = boost->kart->getActiveBoost(nullptr, nullptr) != 0 ? getInt(racer, m_chain) + 1 : 1;
+    const int32_t chain = KartView::get()->activeBoostOf(*boost->kart, nullptr, nullptr) != 0 ? getInt(racer, m_chain) + 1 : 1;
     setInt(racer, m_chain, 0, chain);
     if (testParam(0, chain)) add(racer, -1);
   }
@@ -204,8 +204,8 @@ public:
     if (testParam(0, whole)) {
       total -= static_cast<float>(whole);
       const Kart* kart = driven->kart;
-      const bool fuelFails = p(1) != 0 && !testParamFloat(1, 100.0f * kart->fuelModule.fuel);
-      const bool flagFails = p(2) == 1 && kart->slipstreaming == 0;
+      const bool fuelFails = p(1) != 0 && !testParamFloat(1, 100.0f * KartView::get()->fuelOf(*kart));
+      const bool flagFails = p(2) == 1 && !KartView::get()->isSlipstreaming(*kart);
       add(racer, fuelFails || flagFails ? UnlockMonitor::kNoKey : whole);
     }
     setFloat(racer, m_total, 0, total);

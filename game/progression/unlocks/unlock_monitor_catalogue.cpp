@@ -4,14 +4,18 @@
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/player.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/players_system.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
+#include "framework/race_flow_queries.h"
 #include "progression/entrants/entrant.h"
+#include "progression/event/race_settings.h"
+#include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_system.h"
-#include "race/flow/race_flow_system.h"
-#include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/event/race_result.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +73,7 @@ void UnlockCatalogueMonitor::clearWords(const Entrant* racer, const CounterSlotR
 namespace unlock_monitors {
 bool hasCounters(const Entrant* racer) { return racer != nullptr && racer->unlockCounters != nullptr; }
 
-Entrant* racerOf(const Kart* kart) { return kart != nullptr ? kart->getEntrant() : nullptr; }
+Entrant* racerOf(const Kart* kart) { return kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr; }
 
 int32_t wholePart(float total) {
   return total > 0.0f ? static_cast<int32_t>(std::floor(std::min(total, 2.0e9f))) : 0;
@@ -94,8 +98,8 @@ uint32_t racerCount() {
 }
 
 float raceTime() {
-  const RaceManager* race = RaceManager::get();
-  return race != nullptr ? race->raceTime : 0.0f;
+  const RaceView* race = RaceView::get();
+  return race != nullptr ? race->managerSystem().raceTime : 0.0f;
 }
 
 int32_t trackIndex() {
@@ -111,13 +115,13 @@ int32_t raceMode() {
 }
 
 int32_t flowState() {
-  if (const RaceFlowSystem* flow = RaceFlowSystem::get()) return static_cast<int32_t>(flow->getState());
-  const RaceManager* race = RaceManager::get();
-  return race != nullptr ? race->getRaceFlowState() : 0;
+  if (const RaceFlowQueries* flow = RaceFlowQueries::get()) return flow->getRaceFlowState();
+  const RaceView* race = RaceView::get();
+  return race != nullptr ? race->managerSystem().getRaceFlowState() : 0;
 }
 
 int32_t racePosition(const Entrant* racer) {
-  return racer != nullptr && racer->kart != nullptr ? racer->kart->racePosition.position : 0;
+  return racer != nullptr && racer->kart != nullptr ? KartView::get()->positionOf(*racer->kart) : 0;
 }
 
 bool kindPasses(int32_t stored, int32_t kind) { return stored == -1 || stored == kind || PowerupKinds::toTriple(stored) == kind; }
@@ -144,19 +148,19 @@ uint32_t localPlayerCount() {
 bool isLocalRacer(const Entrant* racer) { return racer != nullptr && racer->player != nullptr && racer->player->isLocal(); }
 
 uint32_t standingsCount() {
-  const RaceManager* race = RaceManager::get();
-  return race != nullptr ? race->results.count() : 0;
+  const RaceView* race = RaceView::get();
+  return race != nullptr ? race->finalResultCount() : 0;
 }
 
 Entrant* standingsRacer(uint32_t i) {
-  const RaceManager* race = RaceManager::get();
-  const RaceResult* result = race != nullptr ? race->results.finalAt(i) : nullptr;
+  const RaceView* race = RaceView::get();
+  const RaceResult* result = race != nullptr ? race->finalResultAt(i) : nullptr;
   return result != nullptr ? result->entrant : nullptr;
 }
 
 float standingsTime(uint32_t i) {
-  const RaceManager* race = RaceManager::get();
-  const RaceResult* result = race != nullptr ? race->results.finalAt(i) : nullptr;
+  const RaceView* race = RaceView::get();
+  const RaceResult* result = race != nullptr ? race->finalResultAt(i) : nullptr;
   return result != nullptr ? result->finishTime : 0.0f;
 }
 } // namespace unlock_monitors

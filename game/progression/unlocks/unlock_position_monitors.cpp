@@ -6,12 +6,12 @@
 #include "framework/game_services.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 
@@ -27,7 +27,7 @@ Entrant* countingRacerOfKart(const Kart* kart) {
 }
 
 float speedOf(const Kart& kart) {
-  const KtVector4& v = kart.handling.velocity;
+  const KtVector4& v = KartView::get()->velocityOf(kart);
   return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
@@ -73,7 +73,7 @@ public:
         const float ratio = system != nullptr ? system->slipstreamSpeedRatio : 0.0f;
         // a pass in the slipstream's pull, or on a boost, is not the driver's own
         if (overtaker != 0.0f && speedOf(*pair->second) / overtaker < ratio) return;
-        if (pair->first->boostType != 0) return;
+        if (KartView::get()->boostTypeOf(*pair->first) != 0) return;
       }
       setInt(h, m_bits, 0, getInt(h, m_bits) | 1 << ws);
       setFloat(h, m_hold, ws, 0.0f);
@@ -111,8 +111,8 @@ public:
 
 private:
   static float distance(const Kart& a, const Kart& b) {
-    const KtVector4& pa = a.getWorldTransform()->col[3];
-    const KtVector4& pb = b.getWorldTransform()->col[3];
+    const KtVector4& pa = KartView::get()->worldTransformOf(a).col[3];
+    const KtVector4& pb = KartView::get()->worldTransformOf(b).col[3];
     const float dx = pa.x - pb.x, dy = pa.y - pb.y, dz = pa.z - pb.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
   }
@@ -125,7 +125,7 @@ public:
   OpponentLappedMonitor(UnlockEntry* e, UnlockSystem* s, uint32_t row) : UnlockCatalogueMonitor(e, s, row, "OPPONENTLAPPED") {}
   void onEvent(uint32_t, MessageRecord* record) override {
     const auto* pair = recordAs<unlock_records::KartPair>(record);
-    if (pair == nullptr || pair->second == nullptr || pair->second->progress.getLap() == 0) return;
+    if (pair == nullptr || pair->second == nullptr || KartView::get()->lapOf(*pair->second) == 0) return;
     Entrant* lapper = racerOf(pair->first);
     Entrant* lapped = racerOf(pair->second);
     if (lapper == nullptr || lapped == nullptr) return;
@@ -202,7 +202,7 @@ public:
     if (channel == 0) {
       for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
         Entrant* racer = it.get();
-        if (p(0) == 0) add(racer, racer->kart != nullptr ? racer->kart->classIndex : -1);
+        if (p(0) == 0) add(racer, racer->kart != nullptr ? KartView::get()->classIndexOf(*racer->kart) : -1);
         else if (p(0) == 5 && racer->player != nullptr) setKey(racer, -1, testParam(1, 0));
       }
       return;
@@ -211,9 +211,10 @@ public:
     Entrant* racer = finished != nullptr ? finished->racer : nullptr;
     if (!hasCounters(racer) || racer->kart == nullptr) return;
     const Kart& kart = *racer->kart;
-    if (p(0) == 1) setKey(racer, -1, kart.dematerialised);
-    else if (p(0) == 2) setKey(racer, -1, kart.positionAdvanceEffect.active);
-    else if (p(0) == 4 && racer->score.position == 0 && kart.fuelModule.fuel == 0.0f) add(racer, -1);
+    const KartView* view = KartView::get();
+    if (p(0) == 1) setKey(racer, -1, view->isDematerialised(kart));
+    else if (p(0) == 2) setKey(racer, -1, view->isPositionAdvanceActive(kart));
+    else if (p(0) == 4 && racer->score.position == 0 && view->fuelOf(kart) == 0.0f) add(racer, -1);
   }
 };
 
@@ -261,7 +262,7 @@ public:
     if (p(2) == 1 ? (!hasCounters(q) || q == p0) : !hasCounters(p0)) return;
     if (q != nullptr) {
       if (p0->kart == nullptr || q->kart == nullptr) return;
-      float d = q->kart->racePosition.lapDistance - p0->kart->racePosition.lapDistance;
+      float d = KartView::get()->lapDistanceOf(*q->kart) - KartView::get()->lapDistanceOf(*p0->kart);
       const float length = trackLength();
       if (d > length / 2.0f) d -= length;
       else if (d < -length / 2.0f) d += length;
@@ -367,7 +368,7 @@ public:
     const auto* lap = recordAs<unlock_records::TimetrialLap>(record);
     Entrant* racer = lap != nullptr ? lap->racer : nullptr;
     // a ghost's lap is not the racer's own
-    if (!hasCounters(racer) || (racer->kart != nullptr && racer->kart->netGhost)) return;
+    if (!hasCounters(racer) || (racer->kart != nullptr && KartView::get()->isNetGhost(*racer->kart))) return;
     if (p(0) != -1 && (lap->flagA != 0) != (p(0) != 0)) return;
     if (p(2) != -1 && (lap->flagB != 0) != (p(2) != 0)) return;
     if (!testParam(1, lap->value == -1 ? 4 : lap->value)) return;

@@ -13,13 +13,14 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/race_flow_queries.h"
+#include "framework/race_flow_state.h"
 #include "progression/entrants/entrant.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_monitor.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
-#include "race/flow/race_flow_system.h"
-#include "race/flow/race_manager.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 
 #include <algorithm>
 #include <bit>
@@ -297,9 +298,9 @@ KtErrorCode UnlockSystem::update(float dt) {
 void UnlockSystem::evaluateBatch(float t) {
   const bool goalsNow = [this] {
     if (evaluateGoals == 0) return false;
-    const RaceManager* race = RaceManager::get();
+    const RaceView* race = RaceView::get();
     const RaceSettingsStore* store = RaceSettingsStore::get();
-    if (race != nullptr && race->firstEventTutorial.isActive() != 0) return false;
+    if (race != nullptr && race->isTutorialActive()) return false;
     return store != nullptr && store->getCurrent().valid != 0 && !store->isMode(RaceModeTable::kChallengeSlot);
   }();
   const uint32_t begin = ringIndex * batchSize;
@@ -582,8 +583,8 @@ void UnlockSystem::addGoalEntry(const uint32_t descriptor[4]) {
   }
   if (entry == nullptr) return;
   std::memcpy(entry->descriptor, descriptor, sizeof(entry->descriptor));
-  const RaceFlowSystem* flow = RaceFlowSystem::get();
-  if (flow != nullptr && flow->getState() == eRaceRunning) {
+  const RaceFlowQueries* flow = RaceFlowQueries::get();
+  if (flow != nullptr && flow->getRaceFlowState() == eRaceRunning) {
     entry->deactivateAll();
     entry->activateForRace();
   }

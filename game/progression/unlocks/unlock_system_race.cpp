@@ -16,10 +16,9 @@
 #include "framework/players_system.h"
 #include "framework/profile/race_event_state.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_end_conditions.h"
-#include "race/flow/race_manager.h"
-#include "race/flow/race_result_recording.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_driver_finished_event.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 
 const UnlockSystem::Handler UnlockSystem::kHandlers[10] = {
@@ -129,7 +128,7 @@ void UnlockSystem::onRaceRestart(MessageRecord*) {
 }
 
 void UnlockSystem::recordResults() {
-  if (const RaceManager* race = RaceManager::get()) RaceResultRecording::recordLocalPlayers(*race, true);
+  if (const RaceView* race = RaceView::get()) race->recordLocalPlayers(true);
 }
 
 void UnlockSystem::afterRaceForPlayers() {
@@ -190,8 +189,8 @@ void UnlockSystem::awardDailyPrize(Player& player) {
 void UnlockSystem::onRaceFinished(MessageRecord*) {
   runRotation();
   zeroResetGoals(true);
-  const RaceManager* race = RaceManager::get();
-  if (race != nullptr && race->firstEventTutorial.isActive() != 0 && race->firstEventTutorial.getStage() <= 9)
+  const RaceView* race = RaceView::get();
+  if (race != nullptr && race->isTutorialActive() && race->tutorialStage() <= 9)
     AnalyticsSystem::postTrigger(8);
   recordResults();
   awardExperience();

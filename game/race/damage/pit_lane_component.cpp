@@ -15,7 +15,7 @@
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/pickup_net_messages.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/race_system_damage.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "ui/utils/utils_material.h"

@@ -7,7 +7,7 @@
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_list.h"
 #include "base/value/kt_value_type.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "ui/utils/utils_text.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "race/flow/kart_spawn_system.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "world/kt_world_object_module.h"
 
 class KartSpawnObjectMaker final : public KartSpawnSystem::ObjectMaker {

@@ -5,7 +5,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 namespace {
 struct Counts {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/message_system.h"
+#include "progression/event/race_driver_finished_event.h"
 
 #include <cstdint>
 
@@ -110,12 +111,4 @@ public:
   uint32_t evaluate(const RaceEndContext& context) override { return timeLimit <= context.raceTime ? 1 : 0; }
   const char* getType() const override { return "timeLimit"; }
   float timeLimit = 0.0f;
-};
-
-// The payload of "RACE_EVENT_DRIVER_FINISHED": the new result, its entrant, whether estimated.
-struct RaceDriverFinishedEvent {
-  MessageRecord header;
-  const struct RaceResult* result = nullptr;
-  Entrant* entrant = nullptr;
-  uint8_t estimated = 0;
 };

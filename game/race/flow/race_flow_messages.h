@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "framework/race_flow_state.h"
 #include "network/net_field_schema.h"
 #include "network/net_message_send_policy.h"
 
@@ -11,20 +12,6 @@
 
 class NetworkMessaging;
 struct NetworkMessage;
-
-// The race-flow states; kRaceFlowNoState stands for none in requests and ranges.
-enum RaceFlowState : uint32_t {
-  eRaceIdle = 0,
-  eRaceEnter = 1,
-  eRaceLoaded = 2,
-  eRaceStarting = 3,
-  eRaceRunning = 4,
-  eRaceFinished = 5,
-  eRaceToNext = 6,
-  eRacePostRace = 7,
-};
-constexpr uint32_t kRaceFlowStateCount = 8;
-constexpr uint32_t kRaceFlowNoState = 8;
 
 struct RaceFlowRequestMessage {
   static constexpr uint32_t kId = 104;

@@ -62,6 +62,8 @@ GameSubsystem* RaceManager::make(KtIAllocPool* heap) { return ktPoolNew<RaceMana
 
 RaceManager* RaceManager::get() { return g_manager; }
 
+void RaceManager::recordLocalPlayers(bool completed) const { RaceResultRecording::recordLocalPlayers(*this, completed); }
+
 KtErrorCode RaceManager::initialise() {
   if (KtErrorCode code = RaceManagerSystem::initialise()) return code;
   if (owner != nullptr) {

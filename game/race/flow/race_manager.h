@@ -7,11 +7,12 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "progression/event/race_settings.h"
+#include "progression/event/race_view.h"
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_departures.h"
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_results_table.h"
-#include "race/flow/race_settings.h"
 
 class Entrant;
 class KartSpawnSystem;
@@ -25,7 +26,7 @@ class NetworkMessaging;
 class RaceScoreSystem;
 struct NetworkMessage;
 
-class RaceManager : public RaceManagerSystem {
+class RaceManager : public RaceManagerSystem, public RaceView {
 public:
   static constexpr uint32_t kMaxRaceSystems = 16;
   static constexpr uint32_t kMaxRaceEnds = 6;
@@ -64,6 +65,10 @@ public:
   // The race initialises: the listed systems on in order; the race ends: off in reverse.
   void activateRaceSystems() override;
   void deactivateRaceSystems() override;
+  bool getRaceLaps(uint32_t& laps) const override {
+    laps = settings.rules.laps;
+    return true;
+  }
   // The grid assigned (if it is not yet) with the pole modifier, and every listed entrant's kart
   // spawned at its slot, once: the race initialising does this, and a race that needs its karts
   // earlier may ask first. Nothing is spawned on a track without spawn points.
@@ -84,6 +89,16 @@ public:
   uint32_t playerEndCount() const { return m_playerEndCount; }
   IPlayerEndCondition* playerEndAt(uint32_t i) const { return i < m_playerEndCount ? m_playerEnds[i] : nullptr; }
   RaceEndContext endContext() const;
+
+  // What progression reads of the race.
+  const RaceManagerSystem& managerSystem() const override { return *this; }
+  uint32_t finalResultCount() const override { return results.count(); }
+  const RaceResult* finalResultAt(uint32_t i) const override { return results.finalAt(i); }
+  uint32_t championshipResultCount() const override { return results.championshipCount(); }
+  const RaceResult* championshipResultAt(uint32_t i) const override { return results.championshipAt(i); }
+  bool isTutorialActive() const override { return firstEventTutorial.isActive() != 0; }
+  uint32_t tutorialStage() const override { return firstEventTutorial.getStage(); }
+  void recordLocalPlayers(bool completed) const override;
 
   RaceGameSubsystem* systems[kSystemCount] = {};
   RaceScoreSystem* scores = nullptr;        // from the owner; a test may set it

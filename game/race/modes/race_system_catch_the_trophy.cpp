@@ -19,7 +19,7 @@
 #include "race/modes/race_mode_support.h"
 #include "race/flow/race_manager.h"
 #include "race/placement/world_object_placement_system.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 

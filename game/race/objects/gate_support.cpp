@@ -13,7 +13,7 @@
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "race/modes/race_mode_support.h"
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/utils/utils_text.h"
 

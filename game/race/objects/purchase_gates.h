@@ -6,7 +6,7 @@
 #include "race/objects/gameplay_component_factory.h"
 #include "race/objects/gameplay_lists.h"
 #include "race/objects/gate_support.h"
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 
 #include "base/math/kt_vector4.h"
 #include "world/render/kt_model_component.h"

@@ -18,7 +18,7 @@
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_render_property_reader.h"
 
-KT_DEFINE_TYPE(ShortcutGateControl, "ShortcutGate", &KtGameComponent::s_typeInfo);
+KT_DEFINE_TYPE(ShortcutGateControl, "ShortcutGate", &KartGateControl::s_typeInfo);
 KT_DEFINE_TYPE(ShortcutGateNetwork, "ShortcutNetwork", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(ShortcutGateResetLocation, "ShortcutGateRes", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(ShortcutGateManager, "ShortcutGateManager", nullptr);

@@ -7,7 +7,8 @@
 #include "race/objects/gameplay_lists.h"
 #include "race/objects/gate_support.h"
 #include "race/objects/purchase_gates.h"
-#include "race/race_track_object.h"
+#include "track/kart_gate_control.h"
+#include "track/race_track_object.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,7 @@ class ShortcutGateNetwork;
 struct ShortcutGatePass;
 
 // "ShortcutGate": the barrier's rule and its passes.
-class ShortcutGateControl : public KtGameComponent {
+class ShortcutGateControl : public KartGateControl {
   KT_DECLARE_TYPE()
 
 public:
@@ -33,7 +34,7 @@ public:
   [[nodiscard]] KtErrorCode deactivate() override;
   // The contact rule's question for a kart simulated here: 1 lets it through (the contact is
   // ignored), 0 holds it. Marks the entrant as touching for the next update.
-  int32_t onKartContact(const Kart* kart);
+  int32_t onKartContact(const Kart* kart) override;
   void update(float dt);
   // Running state, timer and passes back to the start.
   void reset();

@@ -5,7 +5,7 @@
 
 #include "race/objects/gameplay_component_factory.h"
 #include "race/objects/gameplay_lists.h"
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 
 #include <cstdint>
 

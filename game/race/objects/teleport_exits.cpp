@@ -82,6 +82,11 @@ TeleportComponentManager::~TeleportComponentManager() {
 
 TeleportComponentManager* TeleportComponentManager::get() { return g_teleportManager; }
 
+const KtMatrix4* TeleportComponentManager::findExitTransform(uint32_t objectIndex) const {
+  const TeleportExitControl* exit = findExit(objectIndex);
+  return exit != nullptr ? exit->getTransform() : nullptr;
+}
+
 TeleportExitControl* TeleportComponentManager::findExit(uint32_t objectIndex) const {
   for (TeleportExitControl* at = exits.head(); at != nullptr; at = exits.next(at))
     if (at->objectIndex == objectIndex) return at;

@@ -2,6 +2,7 @@
 // exit point elsewhere on the track carries an exit, and both name the same "linkId".
 #pragma once
 
+#include "kart/teleport_exit_finder.h"
 #include "race/objects/gameplay_component_factory.h"
 #include "race/objects/gameplay_lists.h"
 
@@ -48,7 +49,7 @@ public:
   TeleportExitControl* exit = nullptr;
 };
 
-class TeleportComponentManager {
+class TeleportComponentManager : public TeleportExitFinder {
   KT_DECLARE_ROOT_TYPE()
 
 public:
@@ -57,6 +58,8 @@ public:
   static TeleportComponentManager* get();
   // The exit placed with that object index; null when none.
   TeleportExitControl* findExit(uint32_t objectIndex) const;
+  // The found exit's transform, for the karts.
+  const KtMatrix4* findExitTransform(uint32_t objectIndex) const override;
 
   KtIAllocPool* linkHeap = nullptr;
   KtIAllocPool* exitHeap = nullptr;

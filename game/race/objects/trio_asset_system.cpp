@@ -13,7 +13,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/skid_mark_steps.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "world/loading/kt_world_control_module.h"
 
 #include <new>

@@ -6,7 +6,7 @@
 
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 #include "world/kt_game_component.h"
 #include "world/render/kt_model_component.h"
 

@@ -7,7 +7,7 @@
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_map.h"
 #include "base/value/kt_value_type.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include "framework/game_stand_in_systems.h"
 #include "framework/placement_load_steps.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "race/placement/wops_layer_systems.h"
 
 #include <cstdint>

@@ -4,15 +4,12 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/text/kt_hash.h"
-#include "base/value/kt_value.h"
-#include "base/value/kt_value_map.h"
-#include "base/value/kt_value_type.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
+#include "weapons/spawning/particle_effect_object.h"
 #include "world/kt_game_component.h"
 #include "world/render/kt_particle_effect_component.h"
 
@@ -28,15 +25,6 @@ const char* const kKindNames[RaceSystemVFXSpawner::kKinds] = {
     "YellowGateCollision", "BlueGateCollision",  "StarGateCollision",        "PitGateEnter",
     "FuelSpawn",          "FuelDespawn",         "FuelPickup",               "PurchaseGateBottleRocket",
     "PurchaseGateWetWeather", "PurchaseGateTailwind", "PurchaseGateTeleport", "ShortcutGate"};
-
-// Adds a value of the named type from its payload; false when it could not be added.
-bool addValue(KtIValueContainer& to, const char* name, const char* type, const void* payload) {
-  const KtValueType* kind = KtValueType::findByName(KtShortName(type));
-  if (kind == nullptr) return false;
-  KtOwnedValue value(*kind);
-  value.set(payload);
-  return to.addValueCopy(KtShortName(name), value) == 0;
-}
 } // namespace
 
 RaceSystemVFXSpawner::RaceSystemVFXSpawner(KtIAllocPool* heap)
@@ -165,26 +153,9 @@ VFXEntry* RaceSystemVFXSpawner::acquire(VFXPool& pool) {
 VFXEntry* RaceSystemVFXSpawner::spawnEffect(VFXPool& pool, uint32_t kind, uint32_t autoStart, const KtMatrix4& transform) {
   VFXEntry* entry = new (&pool.entries[pool.entryCount++]) VFXEntry();
   // a failed spawn still gives an entry: its empty object is skipped by every operation
-  entry->object = makeEffectObject(m_control, m_heap, m_kinds[kind].vfxName, autoStart, transform);
+  entry->object = ParticleEffectObject::make(m_control, m_heap, m_kinds[kind].vfxName, autoStart, transform);
   ++m_spawned;
   return entry;
-}
-
-KtWorldObjectHandle RaceSystemVFXSpawner::makeEffectObject(RaceObjectControl* control, KtIAllocPool* heap, const char* effectName,
-                                                           uint32_t autoStart, const KtMatrix4& transform) {
-  KtValueMap description(heap);
-  KtIValueContainer* object = nullptr;
-  KtIValueContainer* effect = nullptr;
-  const uint64_t pack = KtHash::md5Id64(kParticlePack);
-  const uint8_t start = autoStart != 0 ? 1 : 0;
-  bool built = description.createContainer(1, 0, object) == 0 && addValue(*object, "transform", "matrix4", &transform) &&
-               description.addContainer(KtShortName("WorldObject"), object) == 0;
-  if (!built && object != nullptr) object->destroy();
-  built = built && description.createContainer(3, 0, effect) == 0 && addValue(*effect, "particlePackGuid", "uint64", &pack) &&
-          effect->addValueFromText(KtShortName("effectName"), *KtValueType::findByName(KtShortName("dstring")), effectName) == 0 &&
-          addValue(*effect, "autoStart", "uint8", &start) && description.addContainer(KtShortName("ParticleEffect"), effect) == 0;
-  if (!built && effect != nullptr) effect->destroy();
-  return built && control != nullptr ? control->make("ParticleEffect", &description) : nullptr;
 }
 
 void RaceSystemVFXSpawner::stopParticles(VFXEntry& entry) {

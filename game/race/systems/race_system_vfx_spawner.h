@@ -4,7 +4,8 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
-#include "race/placement/race_object_control.h"
+#include "kart/vfx/race_vfx_player.h"
+#include "weapons/spawning/race_object_control.h"
 
 #include <cstdint>
 
@@ -27,13 +28,12 @@ struct VFXPool {
   VFXEntry** inUse = nullptr;
 };
 
-class RaceSystemVFXSpawner : public RaceGameSubsystem {
+class RaceSystemVFXSpawner : public RaceGameSubsystem, public RaceVFXPlayer {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
   static constexpr uint32_t kKinds = 16;
   static constexpr int32_t kMaxPoolSize = 64;
-  static constexpr const char* kParticlePack = "vaid://vyr_package/particles/default.ppk";
   // A kind's values: "vfx_name", "pool_size", "always_enabled".
   struct KindSettings {
     char vfxName[32] = {};
@@ -60,17 +60,13 @@ public:
 
   // The entry now playing for owner, or null when the kind has no pool. start 1 restarts a
   // reused effect; a new effect object starts by itself only with start 1.
-  VFXEntry* play(uint32_t kind, uintptr_t owner, uint32_t start, const KtMatrix4& transform);
+  VFXEntry* play(uint32_t kind, uintptr_t owner, uint32_t start, const KtMatrix4& transform) override;
   // Nothing for a null entry or one another owner holds.
-  void moveEffect(VFXEntry* entry, uintptr_t owner, const KtMatrix4& transform);
+  void moveEffect(VFXEntry* entry, uintptr_t owner, const KtMatrix4& transform) override;
   // 1 when the entry's effect stopped and went back to the free list; 0 for a null entry, one
   // another owner holds, or (with code 2) one not in use.
-  int32_t stopEffect(uint32_t kind, VFXEntry* entry, uintptr_t owner);
+  int32_t stopEffect(uint32_t kind, VFXEntry* entry, uintptr_t owner) override;
 
-  // A "ParticleEffect" object of the default pack playing effectName at transform (started at
-  // once when autoStart is 1); null when it could not be described or made.
-  static KtWorldObjectHandle makeEffectObject(RaceObjectControl* control, KtIAllocPool* heap, const char* effectName,
-                                              uint32_t autoStart, const KtMatrix4& transform);
   void enableKind(uint32_t kind) {
     if (kind < kKinds) kindEnabled[kind] = 1;
   }

@@ -14,8 +14,7 @@
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"
-#include "kart/kart.h"
-#include "kart/kart_system.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "render/kt_render_parameter_scope.h"
 #include "render/kt_render_pipeline.h"
@@ -102,7 +101,7 @@ KtErrorCode EnvironmentSystem::initialise() {
   m_allocator = maps != nullptr ? maps->findPool("RENDER", "VYR_RENDERER") : nullptr;
   KT_FAIL_IF(m_allocator == nullptr, KtErr::kNoMemory, "EnvironmentSystem: no pool VYR_RENDERER in RENDER");
   m_trackSpaces = dynamic_cast<TrackSpaceSystem*>(owner->getTrackSpaceSystem());
-  m_karts = dynamic_cast<KartSystem*>(owner->getKartSystem());
+  m_karts = owner->getKartSystem();
   m_ui = owner->getUiSystem();
   KtRendererModule* module = owner->getKtRendererModule();
   if (KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr) {
@@ -301,9 +300,9 @@ double EnvironmentSystem::now() const { return m_realTime != nullptr ? m_realTim
 
 Entrant* EnvironmentSystem::findEntrantInViewport(uint32_t viewport) const {
   if (m_karts == nullptr || viewport >= 32) return nullptr;
-  for (int32_t i = 0; i < m_karts->getKartCount(); ++i) {
-    Kart* kart = m_karts->getKart(i);
-    Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
+  for (int32_t i = 0; i < KartView::count(); ++i) {
+    Kart* kart = KartView::at(i);
+    Entrant* entrant = kart != nullptr ? KartView::get()->entrantOf(*kart) : nullptr;
     if (entrant != nullptr && (entrant->viewportMask & (1u << viewport)) != 0) return entrant;
   }
   return nullptr;
@@ -313,8 +312,9 @@ const Entrant* EnvironmentSystem::viewedEntrant() const {
   if (const Entrant* shown = findEntrantInViewport(0)) return shown;
   if (viewportCount == 0) return nullptr;
   // Nobody is shown in viewport 0: the kart the game looks at, else the viewport again.
-  const Kart* focus = m_karts != nullptr ? m_karts->getFocusKart() : nullptr;
-  if (focus != nullptr && focus->getEntrant() != nullptr) return focus->getEntrant();
+  const KartView* view = m_karts != nullptr ? KartView::get() : nullptr;
+  const Kart* focus = view != nullptr ? view->focusKart() : nullptr;
+  if (focus != nullptr && view->entrantOf(*focus) != nullptr) return view->entrantOf(*focus);
   return findEntrantInViewport(0);
 }
 
@@ -540,7 +540,7 @@ void EnvironmentSystem::selectAndEvaluate(EnvironmentView& view, const Entrant* 
   } else {
     const Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
     raceWithKart = kart != nullptr;
-    TrackSpaceVolume* volume = kart != nullptr ? kart->progress.getArtVolume() : nullptr;
+    TrackSpaceVolume* volume = kart != nullptr ? KartView::get()->artVolumeOf(*kart) : nullptr;
     if (volume == nullptr) return;  // the targets stay at the built-in defaults
     view.state = kRace;
     view.volume = volume;
@@ -559,9 +559,9 @@ void EnvironmentSystem::applyScreenEffects(EnvironmentView& view, const Entrant*
   if (kart == nullptr || entrant->score.chrome != 0) {
     view.effects.speed = m_speedLevels.levels[0][0];
   } else {
-    const KtVector4& v = kart->handling.velocity;
+    const KtVector4& v = KartView::get()->velocityOf(*kart);
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    view.effects.speed = m_speedLevels.evaluate(speed, kart->parameters.classBlend);
+    view.effects.speed = m_speedLevels.evaluate(speed, KartView::get()->classBlendOf(*kart));
   }
   view.effects.speed.applyTo(view.result);
   view.effects.advanceTriggered(view.result, dt);

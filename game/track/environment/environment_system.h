@@ -25,7 +25,6 @@ class EnvironmentRenderer;
 class KtGfx;
 class KtRenderer;
 class KtRendererModule;
-class KartSystem;
 class KtIAllocPool;
 class KtRenderParameterScope;
 class KtRenderPipeline;
@@ -94,7 +93,7 @@ public:
 
   // What initialise finds in the game; fixtures set them directly. Any may be null.
   void setTrackSpaces(TrackSpaceSystem* system) { m_trackSpaces = system; }
-  void setKartSystem(KartSystem* karts) { m_karts = karts; }
+  void setKartSystem(GameSubsystem* karts) { m_karts = karts; }
   void setUi(GameSubsystem* ui) { m_ui = ui; }
   void setMessageSystem(MessageSystem* bus);
   // The scope the upload writes; its parameters are found at once when it is named "player1".
@@ -212,7 +211,7 @@ private:
 
   KtIAllocPool* m_allocator = nullptr;
   TrackSpaceSystem* m_trackSpaces = nullptr;
-  KartSystem* m_karts = nullptr;
+  GameSubsystem* m_karts = nullptr;  // the kart system: its karts are read through KartView
   GameSubsystem* m_ui = nullptr;  // with no UI system the phase reads as a race
   MessageSystem* m_bus = nullptr;
   EnvironmentParameterScope* m_scope = nullptr;

@@ -7,7 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
-#include "kart/kart.h"
+#include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
@@ -66,8 +66,8 @@ void EnvironmentSystem::feedRenderer(const Entrant* shown) {
   const Kart* kart = shown != nullptr ? shown->kart : nullptr;
   // No kart effects controller feeds the views: the shown kart's place and forward speed do.
   if (kart != nullptr) {
-    const KtMatrix4& world = *kart->getWorldTransform();
-    const KtVector4& v = kart->handling.velocity;
+    const KtMatrix4& world = KartView::get()->worldTransformOf(*kart);
+    const KtVector4& v = KartView::get()->velocityOf(*kart);
     r->setViewKart(0, world, v.x * world.col[2].x + v.y * world.col[2].y + v.z * world.col[2].z);
   }
   r->setViewRain(0, kart != nullptr);

@@ -4,11 +4,11 @@
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "framework/comb_sort.h"
+#include "framework/kart_view.h"
 #include "game_services.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"
-#include "kart/kart.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_render_quality_settings.h"
 #include "track/environment/rendering_values.h"
@@ -178,8 +178,8 @@ bool TrackDetailZones::applyAt(float distance, int32_t routeKind) {
 }
 
 void TrackDetailZones::update(float dt, const Kart* kart) {
-  const TrackSpaceVolume* volume = kart != nullptr ? kart->progress.getCurrentVolume() : nullptr;
-  if (volume != nullptr) updateAt(dt, volume->getTrackDistance(*kart->getWorldTransform()), volume->getRouteType());
+  const TrackSpaceVolume* volume = kart != nullptr ? KartView::get()->currentVolumeOf(*kart) : nullptr;
+  if (volume != nullptr) updateAt(dt, volume->getTrackDistance(KartView::get()->worldTransformOf(*kart)), volume->getRouteType());
   else updateAt(dt, 0.0f, TrackSpaceVolumeList::kUnrecognised);
 }
 

@@ -3,9 +3,9 @@
 #include "ui/scripting/mover_animation_sync.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/world_animation/mover_multi_anim_component.h"
 #include "framework/game_clock.h"
-#include "network/net_message_send_policy.h"
+#include "framework/network/net_message_send_policy.h"
+#include "ui/scripting/mover_animation_target.h"
 #include "ui/scripting/visual_scripting_net_handler.h"
 
 namespace game {
@@ -16,12 +16,12 @@ MoverAnimationSync::~MoverAnimationSync() { shutdown(); }
 
 KtErrorCode MoverAnimationSync::initialise() {
   KT_FAIL_IF(m_queue.setCapacity(16, kMaxQueued) != 0, KtErr::kNoMemory, "MoverAnimationSync: no room for the queue");
-  return m_components.setCapacity(0, KtVector<MoverMultiAnimComponent*>::kUnbounded);
+  return m_components.setCapacity(0, KtVector<MoverAnimationTarget*>::kUnbounded);
 }
 
 void MoverAnimationSync::shutdown() {
   (void)m_queue.setCapacity(0, kMaxQueued);
-  (void)m_components.setCapacity(0, KtVector<MoverMultiAnimComponent*>::kUnbounded);
+  (void)m_components.setCapacity(0, KtVector<MoverAnimationTarget*>::kUnbounded);
 }
 
 float MoverAnimationSync::raceTime() const { return raceTimeOverride >= 0.0f ? raceTimeOverride : GameClock::getRaceTime(); }
@@ -64,19 +64,19 @@ void MoverAnimationSync::update() {
 }
 
 void MoverAnimationSync::apply(const MoverAnimationEntry& entry) {
-  MoverMultiAnimComponent* component = find(entry.worldObjectId);
+  MoverAnimationTarget* component = find(entry.worldObjectId);
   // the object left before its time, or an index past the animations: nothing to switch
   if (component == nullptr || entry.animationIndex > kMaxAnimation) return;
   KtLog::outputArgs("GAME", "MoverAnimationSync: animation %u at %.2f\n", entry.animationIndex, static_cast<double>(entry.dueTime));
   component->setAnimationIndex(entry.animationIndex);
 }
 
-KtErrorCode MoverAnimationSync::add(MoverMultiAnimComponent* component) {
+KtErrorCode MoverAnimationSync::add(MoverAnimationTarget* component) {
   KT_FAIL_IF(m_components.append(component) != 0, KtErr::kNoMemory, "MoverAnimationSync: no room to list a mover");
   return 0;
 }
 
-void MoverAnimationSync::remove(MoverMultiAnimComponent* component) {
+void MoverAnimationSync::remove(MoverAnimationTarget* component) {
   for (uint32_t i = 0; i < m_components.count(); ++i)
     if (m_components[i] == component) {
       m_components.remove(i);
@@ -84,9 +84,9 @@ void MoverAnimationSync::remove(MoverMultiAnimComponent* component) {
     }
 }
 
-MoverMultiAnimComponent* MoverAnimationSync::find(const KtWorldObjectId& id) const {
+MoverAnimationTarget* MoverAnimationSync::find(const KtWorldObjectId& id) const {
   for (uint32_t i = 0; i < m_components.count(); ++i)
-    if (m_components[i]->objectId == id) return m_components[i];
+    if (m_components[i]->animationObjectId() == id) return m_components[i];
   return nullptr;
 }
 

@@ -9,9 +9,10 @@
 #include <cstdint>
 
 class KtIAllocPool;
-class MoverMultiAnimComponent;
 
 namespace game {
+
+class MoverAnimationTarget;
 
 struct MoverAnimationEntry {
   float dueTime = 0.0f;  // race time
@@ -41,9 +42,9 @@ public:
   void update();
 
   // The movers that can be switched, found by their object's id.
-  [[nodiscard]] KtErrorCode add(MoverMultiAnimComponent* component);
-  void remove(MoverMultiAnimComponent* component);
-  MoverMultiAnimComponent* find(const KtWorldObjectId& id) const;
+  [[nodiscard]] KtErrorCode add(MoverAnimationTarget* component);
+  void remove(MoverAnimationTarget* component);
+  MoverAnimationTarget* find(const KtWorldObjectId& id) const;
 
   uint32_t queuedCount() const { return m_queue.count(); }
   const MoverAnimationEntry& queued(uint32_t i) const { return m_queue[i]; }
@@ -56,7 +57,7 @@ private:
   [[nodiscard]] KtErrorCode enqueue(const MoverAnimationEntry& entry);
 
   KtVector<MoverAnimationEntry> m_queue;
-  KtVector<MoverMultiAnimComponent*> m_components;
+  KtVector<MoverAnimationTarget*> m_components;
 };
 
 } // namespace game

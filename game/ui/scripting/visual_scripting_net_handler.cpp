@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
-#include "ui/scripting/kart_id_event_nodes.h"
 #include "ui/scripting/mover_animation_sync.h"
 #include "ui/scripting/script_flow_nodes.h"
 
@@ -100,7 +99,7 @@ game::VisualScriptingSystemNode* VisualScriptingNetHandler::find(uint32_t key, b
     game::VisualScriptingSystemNode* node = m_keyed[i];
     if (node->netKey != key) continue;
     // each message goes to its own class of node, whatever keys the other class uses
-    if (kartSync == (dynamic_cast<game::KartIDSyncEventNode*>(node) != nullptr)) return node;
+    if (kartSync == node->takesKartIndex()) return node;
   }
   return nullptr;
 }
@@ -136,7 +135,7 @@ void VisualScriptingNetHandler::onMessage(const NetworkMessage& received) {
       KtLog::warning("GAME", "KartIDSyncMessage: kart index %u from peer %u; dropped\n", message.kartIndex, received.sender);
       return;
     }
-    if (auto* node = static_cast<game::KartIDSyncEventNode*>(find(message.nodeKey, true))) node->onKartIndexMessage(message.kartIndex);
+    if (game::VisualScriptingSystemNode* node = find(message.nodeKey, true)) node->onKartIndexMessage(message.kartIndex);
     else KtLog::outputArgs("GAME", "KartIDSyncMessage: no node holds key %08x\n", message.nodeKey);
     return;
   }

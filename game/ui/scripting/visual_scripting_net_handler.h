@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
-#include "network/net_field_schema.h"
-#include "network/net_message_send_policy.h"
+#include "framework/network/net_field_schema.h"
+#include "framework/network/net_message_send_policy.h"
 
 #include <cstdint>
 

@@ -1,19 +1,15 @@
 // The script nodes' system: node classes, the node list, the race-flow hooks and the frame.
 #include "ui/scripting/visual_scripting_system.h"
 
-#include "ai/ai_shortcut_event_node.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/audio/audio_game_system.h"
-#include "camera_audio/audio/audio_script_nodes.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/network/net_message_send_policy.h"
 #include "framework/network/network_messaging.h"
 #include "game_module.h"
 #include "logic/events/kt_event_module.h"
-#include "network/net_message_send_policy.h"
-#include "race/flow/race_manager.h"
-#include "ui/scripting/kart_id_event_nodes.h"
 #include "ui/scripting/script_flow_nodes.h"
 
 namespace game {
@@ -24,6 +20,8 @@ static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem =
 
 namespace {
 VisualScriptingSystem* g_system = nullptr;
+const VisualScriptingNodeClass* g_classes = nullptr;
+uint32_t g_classCount = 0;
 
 constexpr const char* kFlowEventNames[VisualScriptingSystem::kFlowEvents] = {
     "RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN", "RACE_FLOW_START",
@@ -40,11 +38,8 @@ KtEventNodeFactoryOf<N>& factoryOf() {
 
 KtEventNodeFactory* const* ownFactories(uint32_t& count) {
   static KtEventNodeFactory* const kFactories[] = {
-      &factoryOf<KartIDEventNode>(),     &factoryOf<KartIDSyncEventNode>(),
-      &factoryOf<KartEventNode>(),       &factoryOf<CrowdEventNode>(),
-      &factoryOf<RaceNode>(),            &factoryOf<TriggerRouterNodeComponent>(),
-      &factoryOf<PlayerFinishPositionsNodeComponent>(), &factoryOf<NetSyncEventNode>(),
-      &factoryOf<HomingProjectileKillEventNode>(),      &factoryOf<KeyEventNode>()};
+      &factoryOf<RaceNode>(), &factoryOf<TriggerRouterNodeComponent>(), &factoryOf<PlayerFinishPositionsNodeComponent>(),
+      &factoryOf<NetSyncEventNode>(), &factoryOf<KeyEventNode>()};
   count = sizeof(kFactories) / sizeof(kFactories[0]);
   return kFactories;
 }
@@ -74,6 +69,11 @@ VisualScriptingSystem* VisualScriptingSystem::get() { return g_system; }
 
 void VisualScriptingSystem::makeCurrent() { g_system = this; }
 
+void VisualScriptingSystem::installNodeClasses(const VisualScriptingNodeClass* classes, uint32_t count) {
+  g_classes = count != 0 ? classes : nullptr;
+  g_classCount = g_classes != nullptr ? count : 0;
+}
+
 KtErrorCode VisualScriptingSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
@@ -102,10 +102,10 @@ KtErrorCode VisualScriptingSystem::postInitialise() {
   if (nodes == nullptr || m_allocator == nullptr) return 0;
   // The factories stay with the registry: at exit the world's graphs go after the game systems and
   // destroy their nodes through them (into this pool, which outlives them).
-  return registerNodeFactories(*nodes, owner != nullptr ? dynamic_cast<AudioGameSystem*>(owner->getAudioGameSystem()) : nullptr);
+  return registerNodeFactories(*nodes, owner != nullptr ? owner->getAudioGameSystem() : nullptr);
 }
 
-KtErrorCode VisualScriptingSystem::registerNodeFactories(KtEventNodeRegistry& registry, AudioGameSystem* audio) {
+KtErrorCode VisualScriptingSystem::registerNodeFactories(KtEventNodeRegistry& registry, GameSubsystem* audio) {
   KT_FAIL_IF(m_allocator == nullptr, KtErr::kInvalid, "VisualScriptingSystem: node classes before initialise");
   m_registry = &registry;
   uint32_t count = 0;
@@ -117,10 +117,9 @@ KtErrorCode VisualScriptingSystem::registerNodeFactories(KtEventNodeRegistry& re
     if (first == 0) first = code;
   };
   for (uint32_t i = 0; i < count; ++i) note(registry.registerFactory(own[i], m_allocator), own[i]->getName());
-  note(AudioEventNode::registerFactory(registry, m_allocator), AudioEventNode::kTypeName);
-  note(AudioSplitScreenNodeComponent::registerFactory(registry, m_allocator), AudioSplitScreenNodeComponent::kTypeName);
-  note(AudioSequencerNode::registerFactory(registry, audio, m_allocator), AudioSequencerNode::kTypeName);
-  note(AIShortcutEventNode::registerFactory(registry, m_allocator), AIShortcutEventNode::kTypeName);
+  m_classes = g_classes;
+  m_classCount = g_classCount;
+  for (uint32_t i = 0; i < m_classCount; ++i) note(m_classes[i].registerClass(registry, m_allocator, audio), m_classes[i].name);
   return first;
 }
 
@@ -129,10 +128,9 @@ void VisualScriptingSystem::unregisterNodeFactories() {
   uint32_t count = 0;
   KtEventNodeFactory* const* own = ownFactories(count);
   for (uint32_t i = 0; i < count; ++i) m_registry->unregisterFactory(own[i]);
-  AudioEventNode::unregisterFactory(*m_registry);
-  AudioSplitScreenNodeComponent::unregisterFactory(*m_registry);
-  AudioSequencerNode::unregisterFactory(*m_registry);
-  AIShortcutEventNode::unregisterFactory(*m_registry);
+  for (uint32_t i = 0; i < m_classCount; ++i) m_classes[i].unregisterClass(*m_registry);
+  m_classes = nullptr;
+  m_classCount = 0;
   m_registry = nullptr;
 }
 
@@ -155,8 +153,9 @@ KtErrorCode VisualScriptingSystem::shutdown() {
 }
 
 uint32_t VisualScriptingSystem::raceLaps() const {
-  const auto* manager = dynamic_cast<const RaceManager*>(raceManager);
-  return manager != nullptr ? manager->settings.rules.laps : lapCount;
+  uint32_t laps = lapCount;
+  if (raceManager != nullptr && raceManager->getRaceLaps(laps)) return laps;
+  return lapCount;
 }
 
 int32_t VisualScriptingSystem::gameRole() const {

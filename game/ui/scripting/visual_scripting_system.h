@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-class AudioGameSystem;
 class KtEventNodeRegistry;
 class KtIAllocPool;
 class NetworkMessaging;
@@ -20,12 +19,23 @@ namespace game {
 
 class VisualScriptingSystemNode;
 
+// A node class of an area above the UI (the karts', the audio's, the AI's). The program installs
+// their table; the system registers them after its own, from its pool. audio: the owner's audio
+// system (may be null), which the sequencer nodes play on.
+struct VisualScriptingNodeClass {
+  const char* name;
+  KtErrorCode (*registerClass)(KtEventNodeRegistry& registry, KtIAllocPool* pool, GameSubsystem* audio);
+  void (*unregisterClass)(KtEventNodeRegistry& registry);
+};
+
 class VisualScriptingSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
   static constexpr uint32_t kFlowEvents = 7;
+  // The game's node classes with the installed ones, and the system's own among them.
   static constexpr uint32_t kNodeClasses = 14;
+  static constexpr uint32_t kOwnNodeClasses = 5;
 
   VisualScriptingSystem();
   ~VisualScriptingSystem() override;
@@ -35,16 +45,19 @@ public:
   static VisualScriptingSystem* get();
   // The system the nodes bound from now on register with (several devices in one process).
   void makeCurrent();
+  // The node classes of the areas above; classes stays the caller's (a static table), count 0
+  // removes them. Systems register the table installed when they register their classes.
+  static void installNodeClasses(const VisualScriptingNodeClass* classes, uint32_t count);
 
   // Takes the pool "VISUALSCRIPTING" of the memory map "UPDATE" (12 without it), then the mover
   // sync's queue and category 19's messages on the game's router.
   [[nodiscard]] KtErrorCode initialise() override;
   // The same with the pool given (tests).
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool);
-  // The fourteen node classes into the game's event module's registry.
+  // Its node classes and the installed ones into the game's event module's registry.
   [[nodiscard]] KtErrorCode postInitialise() override;
   // The classes into a registry (tests); audio: what the sequencer nodes play on (may be null).
-  [[nodiscard]] KtErrorCode registerNodeFactories(KtEventNodeRegistry& registry, AudioGameSystem* audio);
+  [[nodiscard]] KtErrorCode registerNodeFactories(KtEventNodeRegistry& registry, GameSubsystem* audio);
   void unregisterNodeFactories();
   // Every node's frame, then the movers' due switches. Runs only while a node is listed.
   [[nodiscard]] KtErrorCode update(float dt) override;
@@ -96,6 +109,9 @@ private:
   MessageDelegate m_events[kFlowEvents];
   State* m_state = nullptr;
   KtEventNodeRegistry* m_registry = nullptr;
+  // The installed classes this system registered.
+  const VisualScriptingNodeClass* m_classes = nullptr;
+  uint32_t m_classCount = 0;
   NetworkMessaging* m_messaging = nullptr;
   bool m_subscribed = false;
 };

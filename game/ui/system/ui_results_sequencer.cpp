@@ -12,12 +12,11 @@
 #include "framework/save/save_system.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/play_assist_table.h"
-#include "race/flow/race_flow_system.h"
-#include "race/flow/race_manager.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_race_link.h"
 #include "ui/system/ui_tutorial_flags.h"
 
 #include <cstring>
@@ -26,11 +25,6 @@ namespace {
 UiResultsSequencer* g_sequencer = nullptr;
 
 bool inNetworkSession() { return NetworkMessaging::get().isSessionActive(); }
-
-const FirstEventTutorial* firstEventTutorial() {
-  RaceManager* manager = RaceManager::get();
-  return manager != nullptr ? &manager->firstEventTutorial : nullptr;
-}
 
 ProfileDriver* currentDriver(Player* player) { return player != nullptr && player->profile != nullptr ? &player->profile->driver : nullptr; }
 
@@ -131,9 +125,9 @@ void UiResultsSequencer::afterResults() {
     show(kResultsListMultiplayer), state = 2;
     return;
   }
-  if (const FirstEventTutorial* tutorial = firstEventTutorial(); tutorial != nullptr && tutorial->isActive()) {
+  if (const UiRaceLink* race = UiRaceLink::installed(); race != nullptr && race->isFirstEventActive()) {
     // the tutorial closes the results with its own fade to white once it reaches its last stage
-    if (tutorial->getStage() == 8 && !OverlayPageManager::get().isScreenFadeActive()) tutorial->fadeForRestart();
+    if (race->firstEventStage() == 8 && !OverlayPageManager::get().isScreenFadeActive()) race->fadeFirstEventForRestart();
     return;
   }
   const UiFlowManager* flow = UiFlowManager::instance();
@@ -175,7 +169,7 @@ void UiResultsSequencer::updateRetry() {
   case kRetry: {
     if (onScreen(kPopup)) break;
     if (ProfileDriver* driver = currentDriver(leadPlayer())) driver->consumeEnergy(-1);
-    if (RaceFlowSystem* race = RaceFlowSystem::get()) race->requestRestart();
+    if (UiRaceLink* race = UiRaceLink::installed()) race->requestRestart();
     saveAfterRetry();
     finish();
     break;

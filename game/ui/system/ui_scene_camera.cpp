@@ -3,11 +3,11 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/cameras/camera_system.h"
-#include "camera_audio/cameras/ui_directed_camera.h"
 #include "ui/framework/ui_control_registry.h"
 #include "ui/framework/ui_scene_nodes.h"
 #include "ui/kt_ui_system.h"
+#include "ui/system/ui_camera_viewports.h"
+#include "ui/system/ui_directed_camera.h"
 #include "world/ui/kt_ui_component_type.h"
 
 namespace {
@@ -17,7 +17,7 @@ KtUICameraDirector* directorOf(KtUIModule* module) {
 }
 } // namespace
 
-void UiSceneCamera::initialise(KtUIModule* uiModule, CameraSystem* cameras, KtIAllocPool* allocator) {
+void UiSceneCamera::initialise(KtUIModule* uiModule, UiCameraViewports* cameras, KtIAllocPool* allocator) {
   m_uiModule = uiModule;
   m_cameras = cameras;
   m_allocator = allocator;

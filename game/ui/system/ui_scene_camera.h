@@ -5,9 +5,9 @@
 
 #include "base/core/kt_error.h"
 
-class CameraSystem;
 class KtIAllocPool;
 class KtUIModule;
+class UiCameraViewports;
 class UiDirectedCamera;
 
 class UiSceneCamera {
@@ -21,7 +21,7 @@ public:
   // Makes the camera in the UI system's pool, adds it to the camera system and its viewports 0
   // and 1, and makes it the director's listener. Without memory the camera stays null (logged).
   // Any of the three may be null: the steps that need it are skipped.
-  void initialise(KtUIModule* uiModule, CameraSystem* cameras, KtIAllocPool* allocator);
+  void initialise(KtUIModule* uiModule, UiCameraViewports* cameras, KtIAllocPool* allocator);
   // "CCMB" then "CCTB"; the second runs even when the first fails.
   void registerTypes();
   // Viewports 0 and 1 again, once the world's viewports were rebuilt.
@@ -34,6 +34,6 @@ public:
 private:
   KtUIModule* m_uiModule = nullptr;
   KtIAllocPool* m_allocator = nullptr;
-  CameraSystem* m_cameras = nullptr;
+  UiCameraViewports* m_cameras = nullptr;
   UiDirectedCamera* m_camera = nullptr;
 };

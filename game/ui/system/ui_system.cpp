@@ -13,7 +13,6 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_game_system.h"
-#include "camera_audio/cameras/camera_system.h"
 #include "framework/game_module.h"
 #include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
@@ -37,6 +36,7 @@
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_service_bridges.h"
+#include "ui/system/ui_camera_viewports.h"
 #include "ui/system/ui_flow_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
@@ -185,7 +185,7 @@ void UiSystem::initialiseMembers() {
   m_input.initialise(input);
   DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
   m_input.setGamePad(devices != nullptr ? devices->getGamePad() : nullptr);
-  m_sceneCamera.initialise(m_uiModule, CameraSystem::get(), allocator);
+  m_sceneCamera.initialise(m_uiModule, UiCameraViewports::current(), allocator);
   // without the application's services (tests, tools) the loader stays quiet and answers nothing
   if (m_applicationModule != nullptr) (void)m_textureLoader.initialise(allocator, m_applicationModule);
   m_audioCues.initialise();

@@ -13,10 +13,11 @@
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,7 @@ PowerupManager::PowerupManager(KtIAllocPool* pool, void* world)
     if (handler != nullptr) handlers[handler->kind()] = handler;  // a refused one leaves its slot empty
   }
   g_manager = this;
+  PowerupActions::install(this);
 }
 
 PowerupManager::~PowerupManager() {
@@ -89,6 +91,7 @@ PowerupManager::~PowerupManager() {
     handler = nullptr;
   }
   if (g_manager == this) g_manager = nullptr;
+  PowerupActions::uninstall(this);
 }
 
 PowerupManager* PowerupManager::get() { return g_manager; }
@@ -213,6 +216,23 @@ void PowerupManager::reset() {
   activeSafetyCar = nullptr;
   staticEffect.reset();
   wetWeather.reset();
+}
+
+void PowerupManager::fireAs(Kart& kart, int32_t kind, Kart* target, float time) {
+  WeaponLaunchRecord record = WeaponLaunchRecord::build(kart, kind, time);
+  if (target != nullptr) {
+    record.removeOpponent(target);
+    record.target = target;
+  }
+  dispatchHit(record);
+}
+
+void PowerupManager::dropBalloons(Kart& kart) { WeaponSpawner::get().startBalloonCluster(WeaponLaunchRecord::build(kart, kBalloon, 0.0f)); }
+
+void PowerupManager::refreshSafetyCar() {
+  WeaponPowerupComponent* out = activeSafetyCar;
+  if (out != nullptr && KtObjectTypeInfo::isA(out->getType(), &SafetyCarPowerupComponent::s_typeInfo))
+    static_cast<SafetyCarPowerupComponent*>(out)->refreshLifetime();
 }
 
 void PowerupManager::playScreenEffect(const Entrant* entrant, int32_t kind) {

@@ -4,10 +4,11 @@
 // and the static and wet-weather effects it owns.
 #pragma once
 
-#include "weapons/powerups/powerup_kind.h"
+#include "kart/weapon_launch_record.h"
+#include "progression/powerups/powerup_actions.h"
+#include "progression/powerups/powerup_kind.h"
 #include "weapons/powerups/powerup_weighting_table.h"
 #include "weapons/powerups/ecm_effect.h"
-#include "weapons/powerups/weapon_launch_record.h"
 #include "weapons/powerups/weapon_spawner.h"
 #include "weapons/powerups/wet_weather_controller.h"
 
@@ -38,13 +39,14 @@ protected:
   PowerupManager& m_manager;
 };
 
-class PowerupManager {
+// Installs itself as the power-up actions the lower areas ask for.
+class PowerupManager final : public PowerupActions {
 public:
   static constexpr uint32_t kHandlers = 15;
 
   // heap null: the default heap. The manager becomes the process's.
   explicit PowerupManager(KtIAllocPool* heap = nullptr, void* aiWorld = nullptr);
-  ~PowerupManager();
+  ~PowerupManager() override;
   PowerupManager(const PowerupManager&) = delete;
   PowerupManager& operator=(const PowerupManager&) = delete;
   // The process's manager, null when none exists.
@@ -57,18 +59,23 @@ public:
   // The race set-up: the race's table for its entrants, logged.
   void loadWeightingTable();
   // The pick-up's roll: 1 when the kart's holder took a kind.
-  int32_t rollPowerup(Kart& kart, int32_t excluded);
+  int32_t rollPowerup(Kart& kart, int32_t excluded) override;
   // 1 given or queued, 0 refused (a busy holder without queueing, a kart without entrant: code 2).
-  int32_t givePowerup(Kart& kart, int32_t kind, int32_t instant, int32_t queueIfBusy);
+  int32_t givePowerup(Kart& kart, int32_t kind, int32_t instant, int32_t queueIfBusy) override;
   // Delivers a use: at once offline, else as message 17 to the peer that simulates the owner.
-  void dispatchHit(const WeaponLaunchRecord& record);
+  void dispatchHit(const WeaponLaunchRecord& record) override;
+  // The record of kart's use (WeaponLaunchRecord::build) with target taken out of the opponents.
+  void fireAs(Kart& kart, int32_t kind, Kart* target, float time) override;
+  // The record of kart's balloon use to the spawner's balloon clusters.
+  void dropBalloons(Kart& kart) override;
   // Runs the handler of the record's kind; nothing for a kind without one.
   void activateUse(const WeaponLaunchRecord& record);
   void startCooldown(int32_t kind);
   void update(float dt);
   // Ends the running effects; the cooldowns stay.
   void reset();
-  void playScreenEffect(const Entrant* entrant, int32_t kind);
+  void playScreenEffect(const Entrant* entrant, int32_t kind) override;
+  void refreshSafetyCar() override;
   // A kind for a purchase gate among the four it may sell, by their purchase weights; 19 none.
   int32_t rollPurchasablePowerup(int32_t allowBottleRocket, int32_t allowWetWeather, int32_t allowTailwind, int32_t allowTeleport);
 

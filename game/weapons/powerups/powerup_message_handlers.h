@@ -5,9 +5,9 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "kart/weapon_launch_record.h"
 #include "network/net_field_schema.h"
 #include "network/net_message_send_policy.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cstdint>
 

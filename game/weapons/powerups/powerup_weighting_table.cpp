@@ -9,7 +9,7 @@
 #include "kart/kart.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "ui/utils/utils_text.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // that picks a kind for a kart at a pick-up.
 #pragma once
 
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/powerups/powerup_kind.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_state.h"
-#include "race/systems/race_system_vfx_spawner.h"
+#include "weapons/spawning/particle_effect_object.h"
 #include "world/render/kt_particle_effect_component.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ KtParticleEffectComponent* RepairPowerupComponent::particles() const {
 KtErrorCode RepairPowerupComponent::activate() {
   if (KtErrorCode code = IManagedObject::activate()) return code;
   if (effect == nullptr)
-    effect = RaceSystemVFXSpawner::makeEffectObject(control(), &KtMemorySystem::getDefault(), "D_Car_Pit_02", 0, KtMatrix4());
+    effect = ParticleEffectObject::make(control(), &KtMemorySystem::getDefault(), "D_Car_Pit_02", 0, KtMatrix4());
   return 0;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "kart/kart_damage.h"
-#include "race/placement/race_object_control.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/race_object_control.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include <cstdint>
 

@@ -4,11 +4,14 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "kart/kart.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_powerup_component.h"
 
 WeaponSpawner& WeaponSpawner::get() {
   static WeaponSpawner s_spawner;
+  static const bool s_installed = (LiveWeaponList::install(&s_spawner), true);
+  (void)s_installed;
   return s_spawner;
 }
 
@@ -35,13 +38,9 @@ void* WeaponSpawner::spawnWorldObject(int32_t spawnType, const KtMatrix4& transf
   return spawns != nullptr && spawnType >= 0 ? spawns->spawn(static_cast<uint32_t>(spawnType), transform, false) : nullptr;
 }
 
-int32_t WeaponSpawner::getLiveCount(int32_t type) const {
-  return type >= 0 && type < kTypes ? static_cast<int32_t>(liveCount[type]) + extraLive[type] : 0;
-}
-
 int32_t WeaponSpawner::addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position) {
   if (type < 0 || type >= kTypes || liveCount[type] == kLive) return KtErr::kNoMemory;
-  live[type][liveCount[type]++] = Live{weapon, position, false};
+  live[type][liveCount[type]++] = Live{weapon, position, false, weapon != nullptr ? weapon->ownerKart : nullptr};
   return 0;
 }
 

@@ -4,27 +4,21 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
-#include "weapons/powerups/weapon_launch_record.h"
+#include "kart/live_weapon_list.h"
+#include "kart/weapon_launch_record.h"
 
 #include <cstdint>
 
 class WeaponPowerupComponent;
 
 // The weapons race system's spawning and live weapons, until it lands.
-class WeaponSpawner {
+class WeaponSpawner : public LiveWeaponList {
 public:
-  static constexpr int32_t kTypes = 16;
-  static constexpr uint32_t kLive = 16;
-  struct Live {
-    WeaponPowerupComponent* weapon;  // its owner kart is read
-    KtVector4 position;
-    bool inactive;  // marked inactive by its list
-  };
+  // Installed as the live weapons the karts read on first use.
   static WeaponSpawner& get();
   void clear() { *this = WeaponSpawner{}; }
   // Recorded, then spawned from its pool by the weapons race system when there is one.
   WeaponPowerupComponent* spawnWeapon(int32_t type, const WeaponLaunchRecord& record);
-  int32_t getLiveCount(int32_t type) const;
   // 12 when the type's list is full or the type is out of range.
   int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
   // Recorded, then the weapons system's balloons start a cluster for the record.
@@ -39,9 +33,6 @@ public:
   uint32_t balloonClusters = 0;
   uint32_t worldObjectSpawns = 0;
   int32_t lastWorldObjectType = -1;
-  int32_t extraLive[kTypes] = {};  // live weapons beyond those listed (the safety car)
-  Live live[kTypes][kLive] = {};
-  uint32_t liveCount[kTypes] = {};
 };
 
 // A placed world object: the teleport exit it may carry.

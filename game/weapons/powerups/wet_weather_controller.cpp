@@ -9,7 +9,7 @@
 #include "kart/kart_state.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_volume.h"
 #include "weapons/powerups/powerup_manager.h"

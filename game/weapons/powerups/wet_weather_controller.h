@@ -2,7 +2,7 @@
 // while on a route open to the weather, teammates protected, the user sped by its own factor.
 #pragma once
 
-#include "weapons/powerups/weapon_launch_record.h"
+#include "kart/weapon_launch_record.h"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
+#include "kart/weapon_ray_cast.h"
 #include "track/surface_material_properties.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 #include "world/camera/kt_camera_component.h"
 
 #include <cmath>

@@ -11,13 +11,13 @@
 #include "kart/kart_hits.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
+#include "kart/weapon_ray_cast.h"
 #include "progression/entrants/entrant.h"
-#include "race/placement/wos_spawn_messages.h"
+#include "weapons/spawning/wos_spawn_messages.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/projectiles/projectile_flight.h"
 #include "weapons/projectiles/weapon_component_factory.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 

@@ -10,11 +10,11 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
+#include "kart/weapon_ray_cast.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space.h"
 #include "ui/utils/utils.h"
 #include "weapons/steering/steering_vectors.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cfloat>
 #include <cmath>

@@ -26,7 +26,7 @@ KT_DEFINE_TYPE(BalloonPowerupComponent, "Balloon", &WeaponPowerupComponent::s_ty
 namespace {
 constexpr float kTwoPi = 6.28318530717959f;
 
-KtQuaternion multiply(const KtQuaternion& a, const KtQuaternion& b) {
+KtQuaternion quaternionProduct(const KtQuaternion& a, const KtQuaternion& b) {
   return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
           a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
@@ -60,7 +60,7 @@ KtQuaternion fromMatrix(const KtMatrix4& m) {
   return q;
 }
 
-KtQuaternion normalised(const KtQuaternion& q) {
+KtQuaternion unitQuaternion(const KtQuaternion& q) {
   const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   return n > 0.0f ? KtQuaternion{q.x / n, q.y / n, q.z / n, q.w / n} : KtQuaternion{};
 }
@@ -276,8 +276,8 @@ void BalloonPowerupComponent::applyPlacement(const KtVector4& start, const KtVec
   startPosition = position = {start.x, start.y, start.z, 1.0f};
   expandTimer = 0.0f;
   ownerProtection = t.groupAttachedTimer + 0.5f;
-  startRotation = normalised(fromMatrix(rotation));
-  targetRotation = normalised(multiply(fromTurn(turn), startRotation));
+  startRotation = unitQuaternion(fromMatrix(rotation));
+  targetRotation = unitQuaternion(quaternionProduct(fromTurn(turn), startRotation));
   Utils::rotationFromQuaternion(rotation, startRotation);
   smoothing.reset();
   finalSent = 0;
@@ -340,7 +340,7 @@ void BalloonPowerupComponent::updateState(float dt) {
       position.w = 1.0f;
       KtQuaternion q;
       KtQuaternion::slerp(q, expandTimer / d, startRotation, targetRotation);
-      Utils::rotationFromQuaternion(rotation, normalised(q));
+      Utils::rotationFromQuaternion(rotation, unitQuaternion(q));
       moving = true;
     }
   }

@@ -322,11 +322,6 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void BottleRocketPowerupComponent::onKartsCollide(Kart& a, Kart& b) {
-  if (a.activeBottleRocket != nullptr) (void)a.activeBottleRocket->hitKart(b);
-  else if (b.activeBottleRocket != nullptr) (void)b.activeBottleRocket->hitKart(a);
-}
-
 void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                   uint32_t victimState) {
   (void)position;

@@ -60,8 +60,6 @@ public:
   void clearState() override;
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
-  // The kart system's kart-to-kart contact: the rocket under either kart hits the other.
-  static void onKartsCollide(Kart& a, Kart& b);
   // The movers the rocket ghosts as it passes; none when unset.
   void setMovers(MoverManagerSystem* movers) { m_movers = movers; }
   KtMatrix4 poseTransform() const;

@@ -12,12 +12,12 @@
 #include "kart/kart_hits.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
+#include "kart/weapon_ray_cast.h"
 #include "track/surface_material_properties.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 #include "world/camera/kt_camera_component.h"
 
 #include <cmath>

@@ -10,12 +10,12 @@
 #include "kart/kart_hits.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
+#include "kart/weapon_ray_cast.h"
 #include "physics/kt_physics_contact.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 #include "weapons/weapons/weapon_state_sends.h"
 
 #include <cmath>

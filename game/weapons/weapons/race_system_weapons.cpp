@@ -14,7 +14,7 @@
 #include "kart/kart.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/projectiles/weapon_component_factory.h"
@@ -202,6 +202,7 @@ void WeaponCleanupRegistry::clear() {
 RaceSystemWeapons::RaceSystemWeapons(KtIAllocPool* heap)
     : balloonState(heap != nullptr ? heap : &KtMemorySystem::getDefault()), m_heap(heap != nullptr ? heap : &KtMemorySystem::getDefault()) {
   g_weapons = this;
+  WeaponSpawnerLauncher::install(&m_spawnerLauncher);
 }
 
 RaceSystemWeapons::~RaceSystemWeapons() {
@@ -211,6 +212,15 @@ RaceSystemWeapons::~RaceSystemWeapons() {
     list = nullptr;
   }
   if (g_weapons == this) g_weapons = nullptr;
+  WeaponSpawnerLauncher::uninstall(&m_spawnerLauncher);
+}
+
+void RaceSystemWeapons::SpawnerLauncher::launchDetached(uint32_t weaponType, int32_t kind, bool quiet) {
+  WeaponLaunchRecord record;  // no owner kart, detached at the identity
+  record.kind = kind;
+  record.hasSpawnTransform = 1;
+  record.quiet = quiet ? 1 : 0;
+  (void)m_weapons.spawnWeapon(static_cast<int32_t>(weaponType), record);  // not kept
 }
 
 GameSubsystem* RaceSystemWeapons::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemWeapons>(heap, heap); }

@@ -4,8 +4,9 @@
 // lifetimes, and offers the weapons' debug console commands.
 #pragma once
 
+#include "camera_audio/world_animation/weapon_spawner_launcher.h"
 #include "framework/game_stand_in_systems.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "weapons/weapons/balloon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"
@@ -145,6 +146,16 @@ public:
   uint8_t debugCameraTracking[kTypes] = {};
 
 private:
+  // The scenery's spawners fire through this system while it exists.
+  class SpawnerLauncher final : public WeaponSpawnerLauncher {
+  public:
+    explicit SpawnerLauncher(RaceSystemWeapons& weapons) : m_weapons(weapons) {}
+    void launchDetached(uint32_t weaponType, int32_t kind, bool quiet) override;
+
+  private:
+    RaceSystemWeapons& m_weapons;
+  };
+
   WorldObjectSpawnSystem* spawnSystem() const;
   void onWorldLoadBegin(MessageRecord*);
   void onRestart(MessageRecord*);
@@ -164,4 +175,5 @@ private:
   MessageDelegate m_loadBegin{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onWorldLoadBegin)};
   MessageDelegate m_restart{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onRestart)};
   MessageDelegate m_podium{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onPodium)};
+  SpawnerLauncher m_spawnerLauncher{*this};
 };

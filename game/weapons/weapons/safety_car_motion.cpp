@@ -7,6 +7,7 @@
 #include "framework/game_clock.h"
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
+#include "kart/weapon_ray_cast.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
@@ -15,7 +16,6 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/projectile_weapon_component.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_ray_cast.h"
 
 #include <cmath>
 

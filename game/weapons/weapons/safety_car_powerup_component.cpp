@@ -28,6 +28,11 @@
 
 KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 
+void* SafetyCarPowerupComponent::getInterface(const KtObjectTypeInfo* interfaceType) {
+  if (interfaceType == &SplineJumpRider::s_typeInfo) return static_cast<SplineJumpRider*>(this);
+  return WeaponPowerupComponent::getInterface(interfaceType);
+}
+
 namespace {
 const char* const kSafetyCarStateNames[] = {"Escort", "Vanish", "Teleport", "Reappear", "(unused)", "CatchUp", "Pace"};
 

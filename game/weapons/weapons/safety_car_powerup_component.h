@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "kart/spline_jump_rider.h"
 #include "network/net_message_send_policy.h"
 #include "network/net_physics_smoothing.h"
 #include "render/skinning/kt_skeleton_pose.h"
@@ -63,7 +64,7 @@ struct SafetyCarRayHit {
   uint8_t boost = 0;  // a speed pad or a super boost
 };
 
-class SafetyCarPowerupComponent : public WeaponPowerupComponent {
+class SafetyCarPowerupComponent : public WeaponPowerupComponent, public SplineJumpRider {
   KT_DECLARE_TYPE()
 
 public:
@@ -87,7 +88,9 @@ public:
     m_probeContext = context;
   }
 
-  void startSplineJump(SplineAnimationComponent* spline, float duration);
+  // Answers for SplineJumpRider too.
+  void* getInterface(const KtObjectTypeInfo* interfaceType) override;
+  void startSplineJump(SplineAnimationComponent* spline, float duration) override;
   bool inJump() const { return splineJumpSpline != nullptr; }
 
   void setTransform(const KtMatrix4& transform) override;

@@ -11,7 +11,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
 #include "kart/kart.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "world/audio/kt_sound_system.h"
 #include "world/render/kt_model_component.h"

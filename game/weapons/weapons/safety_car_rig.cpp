@@ -9,7 +9,7 @@
 #include "base/value/kt_value_type.h"
 #include "camera_audio/world_animation/generic_morpheme_component.h"
 #include "logic/animation/kt_morpheme_component.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "render/skinning/kt_skeleton_instance.h"
 #include "ui/utils/utils_bones.h"
 #include "weapons/weapons/race_system_weapons.h"

@@ -23,6 +23,7 @@
 #include "world/kt_world_object_store.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_contact_rules.h"
 
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,10 @@ WeaponActionLog& WeaponActionLog::get() {
 }
 
 WeaponPowerupComponent::WeaponPowerupComponent(RaceSystemWeapons* weapons, KtPhysicsWorld* world)
-    : IParentTransformListener(this), system(weapons != nullptr ? weapons : RaceSystemWeapons::get()), physicsWorld(world) {}
+    : IParentTransformListener(this), system(weapons != nullptr ? weapons : RaceSystemWeapons::get()), physicsWorld(world) {
+  // the projectiles' tags only meet once a weapon exists
+  WeaponContactRules::install();
+}
 
 WeaponPowerupComponent::~WeaponPowerupComponent() {
   if (parentPlatform != nullptr) (void)parentPlatform->removeListener(this);
@@ -87,6 +91,7 @@ WeaponPowerupComponent::~WeaponPowerupComponent() {
 }
 
 void* WeaponPowerupComponent::getInterface(const KtObjectTypeInfo* interfaceType) {
+  if (interfaceType == &KartHolder::s_typeInfo) return static_cast<KartHolder*>(this);
   // the listener has no type record of its own: the component's answers for it
   return interfaceType == &WeaponPowerupComponent::s_typeInfo ? static_cast<IParentTransformListener*>(this) : nullptr;
 }

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "camera_audio/world_animation/parent_transform_broadcaster.h"
-#include "race/placement/world_object_spawn_system.h"
-#include "weapons/powerups/weapon_launch_record.h"
+#include "kart/kart_holder.h"
+#include "kart/weapon_launch_record.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
@@ -57,7 +58,7 @@ struct WeaponEffectValues {
   static void bindHandles(ParticleEffectHandle* handles, const WeaponEffectValues* values, uint32_t count);
 };
 
-class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener {
+class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener, public KartHolder {
   KT_DECLARE_TYPE()
 
 public:
@@ -153,7 +154,7 @@ public:
   }
 
   // The contact rules of the projectile classes.
-  void onHeldKartEvent(uint32_t eventId);
+  void onHeldKartEvent(uint32_t eventId) override;
   static void resolveWeaponHit(WeaponPowerupComponent* a, WeaponPowerupComponent* b);
 
   RaceSystemWeapons* system;

@@ -21,5 +21,4 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_spawner_and_walkway.cpp
   game/camera_audio/test_vocalisation.cpp
   game/camera_audio/test_spline_animation_path.cpp
-  game/camera_audio/test_ui_directed_camera.cpp
 )

@@ -7,6 +7,7 @@
 #include "camera_test_values.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"
+#include "ui/system/ui_directed_camera.h"
 #include "world/camera/kt_camera_behaviours.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
@@ -337,4 +338,24 @@ TEST(CameraSystem, TheConsolesCameraModeAndSettingsGroup) {
   system.selectSharedSettings(0);
   EXPECT_EQ(listed.sharedSettings().zoneCount, 3u);
   EXPECT_EQ(system.removeChaseComponent(&listed), 0);
+}
+
+// The menus' scene camera is stepped as an active camera and leaves the viewports with its removal.
+TEST(CameraSystem, StepsTheMenusSceneCameraOnViewportsZeroAndOne) {
+  CameraSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  UiDirectedCamera camera;
+  ASSERT_EQ(system.setCameraActive(&camera, true), 0);
+  ASSERT_EQ(system.setViewportCamera(&camera, 0), 0);
+  ASSERT_EQ(system.setViewportCamera(&camera, 1), 0);
+  for (uint32_t c = 0; c < UiDirectedCamera::kClasses; ++c) camera.setPosition(c, {3.0f, 1.0f, 0.0f, 1.0f});
+  camera.setNextMoveId(1);
+  camera.setDuration(0.0f);
+  camera.setEasing(0);
+  ASSERT_EQ(system.update(0.1f), 0);
+  EXPECT_EQ(camera.view(2).position.x, 3.0f) << "stepped as an active camera";
+  EXPECT_EQ(system.removeCamera(&camera), KtErr::kNotFound) << "never listed as known";
+  EXPECT_EQ(system.getViewportEntry(0), nullptr);
+  EXPECT_EQ(system.getViewportEntry(1), nullptr);
+  EXPECT_FALSE(system.isCameraActive(&camera));
 }

@@ -40,6 +40,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_module_factories.cpp
   game/framework/test_multiplayer_manager.cpp
   game/framework/test_net_rate_limit_manager.cpp
+  game/framework/test_network_message_serialiser.cpp
   game/framework/test_network_time_request.cpp
   game/framework/test_own_dialogs.cpp
   game/framework/test_players.cpp

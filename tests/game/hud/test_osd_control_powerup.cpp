@@ -7,7 +7,7 @@
 #include "kart/kart.h"
 #include "framework/gamevalues/game_value.h"
 #include "hud/controls/osd_control_powerup_warning.h"
-#include "weapons/powerups/powerup_kind.h"
+#include "progression/powerups/powerup_kind.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <gtest/gtest.h>

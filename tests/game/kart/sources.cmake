@@ -1,5 +1,6 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
+  game/kart/test_blue_bubble_aim_assist.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
@@ -31,7 +32,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
-  game/kart/test_kart_race_results.cpp
   game/kart/test_kart_race_systems.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp

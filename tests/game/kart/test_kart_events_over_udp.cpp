@@ -8,7 +8,7 @@
 #include "game/network/network_stack_test_kit.h"
 #include "framework/player.h"
 #include "kart/kart_net_messages.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "progression/entrants/entrant_score.h"
 #include "progression/modifiers/play_modifiers.h"
 

@@ -14,10 +14,10 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/race_mode_state.h"
 #include "kart/kart_hits.h"
+#include "kart/presentation/blue_bubble_aim_assist.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "weapons/powerups/powerup_manager.h"
-#include "weapons/weapons/blue_bubble_aim_assist.h"
 
 #include <algorithm>
 #include <string>

@@ -5,7 +5,7 @@
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
-#include "kart/kart_sample_race.h"
+#include "kart/kart_sample_grid.h"
 #include "network/net_message_send_policy.h"
 #include "race/flow/race_flow_system.h"
 #include "world/kt_component_init_context.h"
@@ -173,39 +173,6 @@ TEST_F(KartTestWorld, ARaceWorldLoadedByTheLoadingStateLetsTheKartsHearTheGreenL
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 1u) << "the next race world subscribes again";
 }
 
-// A networked sample race starts offline, on the game's host, or on another device once the
-// host's order has entered the race there. A device that started first drove off without the
-// lights and had its karts placed again at the entry: their reset counts parted from their copies'
-// on the other devices, which then stopped following them.
-TEST_F(KartTestWorld, ADeviceThatDoesNotHostTheGameStartsItsSampleRaceOnceTheHostEnteredIt) {
-  RaceManagerSystem race;
-  RaceFlowSystem flow;
-  flow.raceManager = system->raceManager;
-  struct Case {
-    const char* what;
-    bool session;
-    uint32_t host, local;
-    uint32_t state;
-    bool starts;
-  };
-  const Case cases[] = {
-      {"offline", false, 0, 0, eRaceIdle, true},
-      {"the game's host", true, 1, 1, eRaceIdle, true},
-      {"another device before the host's order", true, 1, 2, eRaceIdle, false},
-      {"another device once entered", true, 1, 2, eRaceEnter, true},
-      {"another device joining a race under way", true, 1, 2, eRaceRunning, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    flow.setState(c.state, 0.0);
-    NetworkSessionView view;
-    view.active = c.session;
-    view.hostPeer = c.host;
-    view.localPeer = c.local;
-    EXPECT_EQ(KartSampleRace::hostsOrEntered(view, *system), c.starts);
-  }
-}
-
 TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
   spawnGrid();
   const uint32_t before = NetSendLog::get().count;
@@ -301,7 +268,7 @@ TEST(KartViewFrustumTest, ACameraSeesWhatLiesAheadWithinItsFieldAndClipPlanes) {
 namespace {
 // The grid's twelve places: a race of N karts spawns the karts and driver parts of places 1 to N
 // (names ending "_P"); objects of other templates, and names without a place, always spawn.
-TEST(KartSampleRaceGrid, OnlyTheFirstPlacesOfTheGridAreSpawned) {
+TEST(KartSampleGrid, OnlyTheFirstPlacesOfTheGridAreSpawned) {
   const struct {
     const char* templateName;
     const char* name;
@@ -315,13 +282,13 @@ TEST(KartSampleRaceGrid, OnlyTheFirstPlacesOfTheGridAreSpawned) {
   };
   KtComponentInitContext def(&KtMemorySystem::getDefault());
   for (const auto& c : kCases) {
-    KartSampleRace::setKarts(c.karts);
+    KartSampleGrid::setKarts(c.karts);
     ASSERT_EQ(def.setName(c.name), 0);
     std::snprintf(def.templateName, sizeof(def.templateName), "%s", c.templateName);
-    EXPECT_EQ(KartSampleRace::takesGridPlace(nullptr, def), c.spawned) << c.templateName << " " << c.name << " of " << c.karts;
+    EXPECT_EQ(KartSampleGrid::takesGridPlace(nullptr, def), c.spawned) << c.templateName << " " << c.name << " of " << c.karts;
   }
-  KartSampleRace::setKarts(0);  // below the range: one kart
-  EXPECT_EQ(KartSampleRace::gridKarts(), 1);
-  KartSampleRace::setKarts(KartSampleRace::kDefaultKarts);
+  KartSampleGrid::setKarts(0);  // below the range: one kart
+  EXPECT_EQ(KartSampleGrid::gridKarts(), 1);
+  KartSampleGrid::setKarts(KartSampleGrid::kDefaultKarts);
 }
 } // namespace

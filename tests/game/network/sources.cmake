@@ -7,7 +7,6 @@ list(APPEND GAME_NETWORK_TEST_SOURCES
   game/network/test_network_ios_gk_session.cpp
   game/network/test_network_lobby.cpp
   game/network/test_network_matchmaking.cpp
-  game/network/test_network_message_serialiser.cpp
   game/network/test_network_message_wire.cpp
   game/network/test_network_peer_address.cpp
   game/network/test_network_race_setup.cpp

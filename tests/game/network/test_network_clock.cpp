@@ -25,13 +25,13 @@ struct RecordingClock : NetworkSynchronizedClock {
 };
 
 // Hands every message the wire writes to the test; the local address is fixed.
-struct CapturingTransport : NetworkTransport {
+struct ClockCapturingTransport : NetworkTransport {
   struct Sent {
     std::vector<uint8_t> bytes;
     NetworkPeerAddress to;
     uint32_t channel;
   };
-  explicit CapturingTransport(const NetworkPeerAddress& local) : NetworkTransport(nullptr, nullptr), local(local) {}
+  explicit ClockCapturingTransport(const NetworkPeerAddress& local) : NetworkTransport(nullptr, nullptr), local(local) {}
   void send(const void* data, uint32_t length, const NetworkPeerAddress& to, uint32_t channel, uint32_t) override {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     sent.push_back({std::vector<uint8_t>(bytes, bytes + length), to, channel});
@@ -53,7 +53,7 @@ struct ClockDevice {
                             message.channel);
     other.transport.sent.clear();
   }
-  CapturingTransport transport;
+  ClockCapturingTransport transport;
   NetworkMessageRouter router;
   NetworkMessageWire wire;
   NetworkSessionClock clock;

@@ -6,7 +6,7 @@
 #include "base/core/kt_error.h"
 #include "base/value/kt_ivalue_container.h"
 #include "base/value/kt_value.h"
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 #include "world/kt_game_component.h"
 
 #include <cstdint>

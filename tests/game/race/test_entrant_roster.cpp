@@ -19,7 +19,7 @@
 #include "network/network_transport.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "race/flow/race_settings.h"
+#include "progression/event/race_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/players_system.h"
 #include "race/first_event_tutorial.h"
+#include "race/flow/race_ui_link.h"
 
 #include <memory>
 
@@ -188,6 +189,17 @@ TEST_F(FirstEvent, ReenteringAtStageSevenOrBelowStartsAgainAndQuitStops) {
   EXPECT_EQ(tutorial().enabled, 0);
   flow.requestState(eRaceEnter);
   EXPECT_EQ(tutorial().isActive(), 0) << "a quit event is no longer the first event";
+}
+
+// The UI's results read the guided race through the race's link: whether it runs, and its stage.
+TEST_F(FirstEvent, TheUisLinkReadsTheRunningGuidedRace) {
+  const UiRaceLink& link = RaceUiLink::instance();
+  tutorial().start(true, 8);
+  EXPECT_TRUE(link.isFirstEventActive());
+  EXPECT_EQ(link.firstEventStage(), 8u);
+  tutorial().start(false, 0);
+  EXPECT_FALSE(link.isFirstEventActive());
+  EXPECT_EQ(link.firstEventStage(), 0u);
 }
 
 // The computer drivers' finish does not end the guided race; the player's does.

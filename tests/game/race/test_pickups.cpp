@@ -6,13 +6,13 @@
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
 #include "kt_kart_circuit.h"
+#include "progression/powerups/powerup_kind.h"
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/pickup_net_messages.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
-#include "weapons/powerups/powerup_kind.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "race/pickups/pickup_component.h"
 #include "race/pickups/pickup_net_messages.h"
 #include "race/pickups/race_system_pickup.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "race/race_system_damage.h"
 #include "support/kt_capture_log.h"
 #include "weapons/powerups/repair_powerup_component.h"

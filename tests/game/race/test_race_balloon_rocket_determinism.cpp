@@ -9,7 +9,7 @@
 #include "game/race/race_object_recorder.h"
 #include "kart/kart_hits.h"
 #include "physics/kt_test_world.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/balloon_powerup_component.h"

@@ -21,7 +21,7 @@
 #include "game/race/race_object_recorder.h"
 #include "physics/kt_test_world.h"
 #include "race/pickups/pickup_component.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "support/kt_capture_log.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_message_handlers.h"

@@ -8,7 +8,7 @@
 #include "framework/game_stand_in_systems.h"
 #include "game/framework/game_test_world.h"
 #include "support/kt_capture_log.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"

@@ -6,12 +6,12 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/profile/race_event_state.h"
 #include "kart/kart.h"
+#include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
-#include "weapons/powerups/powerup_kind.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // The spawn pools: building, the clean-up and eviction, a restart, the managed components'
 // hooks, peers spawning and despawning over messages 76-80, and those messages' faults.
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/message_system.h"
@@ -9,9 +9,9 @@
 #include "game/race/race_object_recorder.h"
 #include "game/race/race_test_world.h"
 #include "kart/kart_net_messages.h"
+#include "kart/weapon_launch_record.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
-#include "weapons/powerups/weapon_launch_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Track-space queries: the neighbour walk, point and distance queries, empty and degenerate
 // track spaces, and the race-object registries.
-#include "race/race_track_object.h"
+#include "track/race_track_object.h"
 #include "track/track_space.h"
 #include "track_space_fixture.h"
 

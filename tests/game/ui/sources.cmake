@@ -13,6 +13,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_common.cpp
   game/ui/test_ui_control_registry.cpp
   game/ui/test_ui_dialogs.cpp
+  game/ui/test_ui_directed_camera.cpp
   game/ui/test_ui_driver_buttons.cpp
   game/ui/test_ui_progress_bar.cpp
   game/ui/test_ui_event_launch.cpp

@@ -6,7 +6,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/cameras/camera_system.h"
-#include "camera_audio/cameras/ui_directed_camera.h"
+#include "ui/system/ui_directed_camera.h"
 #include "support/kt_capture_log.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_page.h"

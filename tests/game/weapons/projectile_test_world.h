@@ -8,7 +8,7 @@
 #include "framework/network/net_race_coordinator.h"
 #include "game/race/race_object_recorder.h"
 #include "kart/kart_hits.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"

@@ -3,7 +3,6 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/powerup_test_world.cpp
   game/weapons/test_ai_spline_tracker.cpp
   game/weapons/test_balloon.cpp
-  game/weapons/test_blue_bubble_aim_assist.cpp
   game/weapons/test_bottle_rocket.cpp
   game/weapons/test_ecm_effect.cpp
   game/weapons/test_energy_projectile.cpp

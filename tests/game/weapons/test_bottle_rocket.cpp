@@ -8,6 +8,7 @@
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "kart/kart_holder.h"
 #include "kart/kart_state.h"
 #include "track/track_space_volume.h"
 
@@ -113,8 +114,8 @@ TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
   owner->entrant->team = 2;
   karts[3]->entrant->team = 2;
   for (int i = 0; i < 3; ++i) {
-    BottleRocketPowerupComponent::onKartsCollide(*owner, *karts[2]);
-    BottleRocketPowerupComponent::onKartsCollide(*karts[3], *owner);
+    KartHolder::onKartsCollide(*owner, *karts[2]);
+    KartHolder::onKartsCollide(*karts[3], *owner);
   }
   ASSERT_EQ(hits.posts.size(), 1u);
   EXPECT_EQ(hits.posts[0].victim, karts[2]);

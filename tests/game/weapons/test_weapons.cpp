@@ -13,7 +13,7 @@
 #include "game/race/race_object_recorder.h"
 #include "kart/kart_hits.h"
 #include "physics/kt_physics_contact.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "support/kt_capture_log.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"

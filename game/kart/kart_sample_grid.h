@@ -1,0 +1,43 @@
+// What the kart system knows of the program's sample race before the race exists: whether it was
+// asked for, how many of the test track's grid places it races (the karts past them are never
+// spawned), the test track's track spaces, and the maker of the race itself, which the program
+// installs from the race area.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class KartRaceDriver;
+class KtIAllocPool;
+struct KtComponentInitContext;
+
+class KartSampleGrid {
+public:
+  // The grid's places; a race takes the first gridKarts() of them (4 unless set).
+  static constexpr int32_t kMaxKarts = 12;
+  static constexpr int32_t kDefaultKarts = 4;
+  using RaceMaker = KartRaceDriver* (*)(KtIAllocPool* heap);
+
+  // Turns the sample race on for the process.
+  static void enable();
+  static bool isEnabled();
+  // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
+  static void setKarts(int32_t karts);
+  // A time trial races the player's kart alone, whatever the grid was asked for.
+  static void setTimeTrial(bool on);
+  static int32_t gridKarts();
+  // The world object control's creation filter: false for a grid kart or one of its driver's
+  // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
+  static bool takesGridPlace(void* context, const KtComponentInitContext& def);
+  // Without a main route in track space 0, the test track's track-space document (the same route,
+  // its volumes naming their rendering sets) as gameplay and art track space, so the environment
+  // follows the karts through the track's own sets; false (nothing kept) when it cannot be loaded. The
+  // race launched from the menus takes them too: the test track carries no track-space object.
+  static bool loadTrackSpaces();
+
+  // The race's maker and its size in bytes, installed by the program.
+  static void installRace(RaceMaker make, size_t bytes);
+  // The race on heap; null without memory or without an installed maker.
+  static KartRaceDriver* makeRace(KtIAllocPool* heap);
+  static size_t raceBytes();
+};
