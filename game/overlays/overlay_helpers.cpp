@@ -2,6 +2,7 @@
 #include "overlays/overlay_helpers.h"
 
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"

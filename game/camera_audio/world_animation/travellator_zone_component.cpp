@@ -6,6 +6,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "camera_audio/world_animation/parent_transform_broadcaster.h"
 #include "framework/kart_view.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "progression/tables/game_value_reads.h"
 #include "ui/system/ui_flow_manager.h"
 
