@@ -8,7 +8,7 @@
 #include "framework/network/network_messaging.h"
 #include "kt_fuzz_counting_control.h"
 #include "network/net_field_schema.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"

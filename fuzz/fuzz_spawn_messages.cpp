@@ -3,7 +3,7 @@
 // Whatever arrives, no pool holds more live objects than it has, and every object goes at the end.
 #include "framework/network/network_messaging.h"
 #include "kt_fuzz_counting_control.h"
-#include "race/placement/world_object_spawn_system.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include <cstddef>
 #include <cstdint>

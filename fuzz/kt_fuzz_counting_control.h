@@ -2,7 +2,7 @@
 // a count of what is live, so a target can check that every object made was destroyed.
 #pragma once
 
-#include "race/placement/race_object_control.h"
+#include "weapons/spawning/race_object_control.h"
 
 #include <cstdint>
 

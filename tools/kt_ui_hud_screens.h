@@ -45,6 +45,10 @@ constexpr const char* kDefaultButtonParts[] = {
     "button_glint_object2",    "button_flare",             "button_flare_object",       "button_stars",
     "button_gems",             "button_facebook",          "button_generic_icon"};
 constexpr uint32_t kDefaultButtonPartCount = sizeof(kDefaultButtonParts) / sizeof(kDefaultButtonParts[0]);
+// Whether a default button's part is one of its labels (a style shows one of them).
+inline bool isDefaultButtonLabel(const std::string& part) {
+  return part == "button_text" || part == "button_text_buy" || part == "button_text_large" || part == "button_text_short";
+}
 // A default button part's control class, by its name.
 inline const char* defaultButtonPartType(const std::string& part) {
   if (endsWith(part, "_anim")) return "CANB";

@@ -160,7 +160,7 @@ constexpr uint32_t kPopupTextFirst = 9550;
 // ids, the group through id + 31; its label parts share one place (a style shows one of them).
 constexpr uint32_t kButtonPartsFirst = 9600, kButtonPartStride = 32, kButtonGroup = 31;
 constexpr uint32_t kButtonHitboxPart = 0, kButtonObjectPart = 9;
-bool isLabelPart(uint32_t part) { return part == 3 || part == 4 || part == 7 || part == 8; }
+bool isLabelPart(uint32_t part) { return kt_menu_screens::isDefaultButtonLabel(kt_menu_screens::kDefaultButtonParts[part]); }
 
 // Which default button of the screens a row is (its place among the "CBTD" rows).
 uint32_t defaultButtonIndex(uint32_t row) {

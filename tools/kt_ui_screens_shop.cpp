@@ -194,9 +194,7 @@ uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId,
 // one place over the button (a style shows one), the price under them.
 constexpr uint32_t kButtonPartsAt = 700;
 uint32_t buttonPart(uint32_t child, uint32_t part) { return kButtonPartsAt + 32 * child + part; }
-bool isLabelPart(const std::string& part) {
-  return part == "button_text" || part == "button_text_buy" || part == "button_text_large" || part == "button_text_short";
-}
+using kt_menu_screens::isDefaultButtonLabel;
 } // namespace
 
 uint32_t shopScreen(KtUIPackageWriter& w) {
@@ -218,7 +216,7 @@ uint32_t shopScreen(KtUIPackageWriter& w) {
     std::vector<uint32_t> parts;
     for (uint32_t p = 0; p < kt_menu_screens::kDefaultButtonPartCount; ++p) {
       const std::string part = kt_menu_screens::kDefaultButtonParts[p];
-      const bool drawn = isLabelPart(part) || part == "button_text_price";
+      const bool drawn = isDefaultButtonLabel(part) || part == "button_text_price";
       const uint32_t element = part == "button_hitbox" ? childElement(i) : drawn ? kShopPartElement + buttonPart(i, p) : 0;
       parts.push_back(bound(kt_menu_screens::defaultButtonPartType(part), kShopPartNode + buttonPart(i, p), part, element));
     }
@@ -271,7 +269,7 @@ uint32_t shopLayout(KtUIPackageWriter& w) {
     for (uint32_t p = 0; p < kt_menu_screens::kDefaultButtonPartCount; ++p) {
       const std::string part = kt_menu_screens::kDefaultButtonParts[p];
       const std::string name = std::string("shop_") + c.name + "_" + part;
-      if (isLabelPart(part))
+      if (isDefaultButtonLabel(part))
         elements.push_back(look(w, name, kShopPartElement + buttonPart(i, p), kLine, c.x, c.y - 0.012f, c.width - 0.02f, 0.032f, "label"));
       else if (part == "button_text_price")
         elements.push_back(look(w, name, kShopPartElement + buttonPart(i, p), kLine, c.x, c.y - 0.07f, c.width, 0.028f, "grid"));

@@ -5,7 +5,7 @@
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_game_system.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/cameras/debug_camera_system.h"

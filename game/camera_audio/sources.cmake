@@ -25,7 +25,6 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/debug_camera_system.cpp
   camera_audio/cameras/debug_camera_world.cpp
   camera_audio/cameras/post_event_camera_system.cpp
-  camera_audio/crowds/crowd_system.cpp
   camera_audio/world_animation/animation_mover_component.cpp
   camera_audio/world_animation/animation_system.cpp
   camera_audio/world_animation/fountain_component.cpp
@@ -43,3 +42,5 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/world_animation/travellator_zone_component.cpp
   camera_audio/world_animation/weapon_spawner_component.cpp
 )
+# Its file-local sibling() is generic_morpheme_component.cpp's too.
+kt_unity_exclude(game_camera_audio camera_audio/world_animation/mover_base_class.cpp)

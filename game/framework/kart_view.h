@@ -12,6 +12,7 @@ class IParentTransformListener;
 class Kart;
 class KtGameComponentHierarchy;
 class KtPhysicsWorld;
+class KtWorldObjectRecord;
 class TrackSpaceVolume;
 struct KtObjectTypeInfo;
 
@@ -69,6 +70,8 @@ public:
   virtual float lapDistanceOf(const Kart& kart) const = 0;
   virtual TrackSpaceVolume* currentVolumeOf(const Kart& kart) const = 0;
   virtual TrackSpaceVolume* artVolumeOf(const Kart& kart) const = 0;
+  // The post-event camera linked to the kart's current route section; null when none.
+  virtual KtWorldObjectRecord* routeCameraOf(const Kart& kart) const = 0;
   virtual int32_t classIndexOf(const Kart& kart) const = 0;
   virtual float classBlendOf(const Kart& kart) const = 0;
   virtual float speedRatioOf(const Kart& kart) const = 0;

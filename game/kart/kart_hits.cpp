@@ -14,6 +14,7 @@
 #include "framework/race_mode_state.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/powerup_net_message.h"
 #include "kart/presentation/blue_bubble_aim_assist.h"
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
@@ -21,7 +22,6 @@
 #include "progression/entrants/entrant.h"
 #include "progression/powerups/powerup_actions.h"
 #include "progression/powerups/powerup_kind.h"
-#include "weapons/powerups/powerup_message_handlers.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
@@ -283,7 +283,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   if (victim.heldBy != nullptr || victim.bottleRocketEffect.active) return;
   const int32_t kind = static_cast<int32_t>(hit->kind);
   if ((hit->flags & 0x3u) != 0) {
-    if (victim.isLocal) PowerupMessageHandlers::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
+    if (victim.isLocal) KartPowerupMessages::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
     return;
   }
   if (hit->flags != 0) return;

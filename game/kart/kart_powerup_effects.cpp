@@ -7,10 +7,10 @@
 #include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/powerup_net_message.h"
 #include "kart/teleport_exit_finder.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_manager.h"
-#include "weapons/powerups/powerup_message_handlers.h"
 #include "world/kt_world_object_component.h"
 
 namespace {
@@ -194,7 +194,8 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   }
   const KtMatrix4 at = other->physics.getTransform();
   const float position[3] = {at.col[3].x, at.col[3].y, at.col[3].z};
-  PowerupMessageHandlers::sendWeaponHit(nullptr, *other, hit, position);
+  PowerupNetMessage message(22);  // no weapon: the kart hits
+  KartPowerupMessages::sendWeaponHit(message, *other, hit, position);
 }
 
 // Position advance.
@@ -226,7 +227,7 @@ void KartPositionAdvanceEffect::drive() {
 
 void KartPositionAdvanceEffect::enter(int32_t next) {
   if (phase == kTravel) {
-    PowerupMessageHandlers::sendTeleportReappear(*kart);
+    KartPowerupMessages::sendTeleportReappear(*kart);
     kart->progress.frozen = 0;
     kart->progress.update(0.0f, false);
     if (MessageSystem* bus = MessageSystem::get()) {
@@ -239,13 +240,13 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
     }
   } else if (phase == kDematerialise) {
     moveTo(*kart, exitTransform);
-    PowerupMessageHandlers::sendTeleportArrive(*kart);
+    KartPowerupMessages::sendTeleportArrive(*kart);
   }
   phase = next;
   phaseTime = 0.0f;
   switch (next) {
   case kDematerialise:
-    PowerupMessageHandlers::sendTeleportVanish(*kart);
+    KartPowerupMessages::sendTeleportVanish(*kart);
     postPerkEvent(kart->entrant, 146);
     break;
   case kTravel:
@@ -302,7 +303,7 @@ void KartPositionAdvanceEffect::update(float dt) {
 void KartPositionAdvanceEffect::stop() {
   if (!active || kart == nullptr) return;
   active = false;
-  PowerupMessageHandlers::sendTeleportReappear(*kart);
+  KartPowerupMessages::sendTeleportReappear(*kart);
   postForceVisible(*kart, true);
   kart->cues.visibilityFlags |= 0x5u;
   kart->cues.effect("stopDematerialise");

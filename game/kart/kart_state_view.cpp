@@ -5,6 +5,11 @@
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_object.h"
+#include "track/track_space_property.h"
+#include "track/track_space_volume.h"
+
+static_assert(KartView::kNoKart == KartNetMessages::kNoKart);
 
 void KartStateView::install() {
   static const KartStateView view;
@@ -48,6 +53,13 @@ int32_t KartStateView::lapOf(const Kart& kart) const { return kart.progress.getL
 float KartStateView::lapDistanceOf(const Kart& kart) const { return kart.racePosition.lapDistance; }
 TrackSpaceVolume* KartStateView::currentVolumeOf(const Kart& kart) const { return kart.progress.getCurrentVolume(); }
 TrackSpaceVolume* KartStateView::artVolumeOf(const Kart& kart) const { return kart.progress.getArtVolume(); }
+KtWorldObjectRecord* KartStateView::routeCameraOf(const Kart& kart) const {
+  TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  auto* property = volume != nullptr ? static_cast<Property_PostEventCamera*>(volume->findProperty(TrackSpaceProperty::kPostEventCamera, 0))
+                                     : nullptr;
+  return property != nullptr ? property->getCamera() : nullptr;
+}
+
 int32_t KartStateView::classIndexOf(const Kart& kart) const { return kart.classIndex; }
 float KartStateView::classBlendOf(const Kart& kart) const { return kart.parameters.classBlend; }
 float KartStateView::speedRatioOf(const Kart& kart) const { return kart.getSpeedRatio(); }

@@ -35,6 +35,7 @@ public:
   float lapDistanceOf(const Kart& kart) const override;
   TrackSpaceVolume* currentVolumeOf(const Kart& kart) const override;
   TrackSpaceVolume* artVolumeOf(const Kart& kart) const override;
+  KtWorldObjectRecord* routeCameraOf(const Kart& kart) const override;
   int32_t classIndexOf(const Kart& kart) const override;
   float classBlendOf(const Kart& kart) const override;
   float speedRatioOf(const Kart& kart) const override;

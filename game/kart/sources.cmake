@@ -42,6 +42,7 @@ target_sources(game_kart PRIVATE
   kart/kart_view_camera.cpp
   kart/kart_view_frustum.cpp
   kart/live_weapon_list.cpp
+  kart/powerup_net_message.cpp
   kart/presentation/blue_bubble_aim_assist.cpp
   kart/presentation/ghost_component.cpp
   kart/presentation/kart_driver_component.cpp

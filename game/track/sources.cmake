@@ -20,6 +20,7 @@ target_sources(game_track PRIVATE
   track/effects/ribbon_point_history.cpp
   track/effects/ribbon_template.cpp
   track/effects/ribbons_module.cpp
+  track/environment/crowd_system.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_renderer_draw.cpp
   track/environment/environment_screen_effects.cpp

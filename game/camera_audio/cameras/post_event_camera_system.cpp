@@ -14,8 +14,6 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "progression/entrants/entrant.h"
-#include "track/track_space_property.h"
-#include "track/track_space_volume.h"
 #include "world/ui/kt_ui_module.h"
 #include "ui/kt_ui_system.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -51,10 +49,7 @@ PostEventCameraSystem::~PostEventCameraSystem() { subscribe(false); }
 GameSubsystem* PostEventCameraSystem::make(KtIAllocPool* heap) { return ktPoolNew<PostEventCameraSystem>(heap); }
 
 CameraTriggerComponent* PostEventCameraSystem::trackRouteCamera(const Kart& kart, const void** route, void*) {
-  TrackSpaceVolume* volume = KartView::get()->currentVolumeOf(kart);
-  auto* property = volume != nullptr ? static_cast<Property_PostEventCamera*>(volume->findProperty(TrackSpaceProperty::kPostEventCamera, 0))
-                                     : nullptr;
-  KtWorldObjectRecord* camera = property != nullptr ? property->getCamera() : nullptr;
+  KtWorldObjectRecord* camera = KartView::get()->routeCameraOf(kart);
   if (camera == nullptr || camera->root == nullptr) return nullptr;
   *route = camera;  // sections linked to one camera count as one route
   return static_cast<CameraTriggerComponent*>(KtGameObjectInstance::findComponent(camera->root, &CameraTriggerComponent::s_typeInfo));

@@ -3,7 +3,7 @@
 #include "race/scripting/kart_id_event_nodes.h"
 
 #include "base/text/kt_hash.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "events/kt_event_signal_context.h"
 #include "framework/network/net_message_send_policy.h"
 #include "framework/player.h"

@@ -7,7 +7,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "game_clock.h"
 #include "game_module.h"
 #include "game_services.h"

@@ -5,7 +5,7 @@
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_package.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_database.h"
 #include "logic/animation/kt_anim_components.h"

@@ -103,7 +103,7 @@ public:
     (void)contact, (void)frameStamp, (void)isNew;
   }
   // 1 when the hit lands (or is left to the weapon's own device).
-  virtual int32_t hitKart(Kart& kart) {
+  int32_t hitKart(Kart& kart) override {
     (void)kart;
     return 0;
   }

@@ -11,7 +11,6 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_chase_camera_logic.cpp
   game/camera_audio/test_chase_camera_sets.cpp
   game/camera_audio/test_clip_movers.cpp
-  game/camera_audio/test_crowd_system.cpp
   game/camera_audio/test_debug_cameras.cpp
   game/camera_audio/test_generic_morpheme.cpp
   game/camera_audio/test_movers.cpp

@@ -2,6 +2,7 @@
 // component lists, visibility without viewports, the race-flow events and the kart transform.
 #include "kart_test_world.h"
 
+#include "framework/kart_view.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
@@ -66,6 +67,30 @@ TEST_F(KartTestWorld, UnregisteringRenumbersTheKartsAfterIt) {
   EXPECT_EQ(removed->kartIndex, 3);
   EXPECT_EQ(system->getKart(4), nullptr);
   EXPECT_EQ(system->getKart(-1), nullptr);
+}
+
+// The areas below the karts read the list through KartView: the same karts, indexes and network
+// indexes as the system, and none for a kart that left.
+TEST_F(KartTestWorld, KartViewReadsTheListAsTheSystemKeepsIt) {
+  spawnGrid();
+  const KartView* view = KartView::get();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(KartView::count(), kGridKarts);
+  for (int32_t i = 0; i < kGridKarts; ++i) {
+    EXPECT_EQ(KartView::at(i), karts[i]) << i;
+    EXPECT_EQ(KartView::netIndex(karts[i]), static_cast<uint32_t>(i)) << i;
+    EXPECT_EQ(KartView::byNetIndex(static_cast<uint32_t>(i)), karts[i]) << i;
+    EXPECT_EQ(view->indexOf(*karts[i]), i) << i;
+    EXPECT_EQ(view->entrantOf(*karts[i]), karts[i]->entrant) << i;
+    EXPECT_EQ(KartView::on(karts[i]->parent), karts[i]) << i;
+  }
+  Kart* removed = karts[1];
+  ASSERT_EQ(system->unregisterKart(removed), 0);
+  EXPECT_EQ(KartView::netIndex(removed), KartView::kNoKart);
+  EXPECT_EQ(KartView::at(kGridKarts - 1), nullptr);
+  EXPECT_EQ(KartView::byNetIndex(kGridKarts - 1), nullptr);
+  EXPECT_EQ(KartView::at(-1), nullptr);
+  EXPECT_EQ(KartView::netIndex(nullptr), KartView::kNoKart);
 }
 
 // A world object whose later components fail is destroyed without being activated: its kart

@@ -2,6 +2,7 @@
 list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_attachment_definitions.cpp
   game/track/test_attachment_helper.cpp
+  game/track/test_crowd_system.cpp
   game/track/test_distance_effect.cpp
   game/track/test_environment_renderer_gl.cpp
   game/track/test_environment_system.cpp

@@ -1,5 +1,5 @@
 #include "base/core/memory/kt_memory_system.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "rendering_game_values.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/scenery_components.h"

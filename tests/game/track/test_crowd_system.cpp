@@ -3,7 +3,7 @@
 // year, and the idle messages.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/time/kt_time.h"
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 #include "framework/message_system.h"
 #include "framework/race_flow_queries.h"
 #include "framework/race_flow_requests.h"

@@ -1,6 +1,6 @@
 // The crowds' messages: candidates by priority, their parameters from the game values, the
 // national and seasonal timers and the idle animations.
-#include "camera_audio/crowds/crowd_system.h"
+#include "track/environment/crowd_system.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
