@@ -4,7 +4,6 @@
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
 #include "frontend/mp_boot.h"
 #include "frontend/mp_credits.h"
@@ -28,6 +27,7 @@
 #include "frontend/mp_splash.h"
 #include "frontend/shop/mp_shop.h"
 #include "progression/tables/game_store_services.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/system/ui_flow_manager.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The game's store services over the UI common services, the UI cues and the perk draws.
 #include "progression/tables/game_store_services.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/driver_database_entries.h"
 #include "progression/tables/perk_rarity_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 
 bool GameStoreServices::isOfferActive(int32_t pack) const {
