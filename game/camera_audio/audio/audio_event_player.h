@@ -44,7 +44,7 @@ struct AudioPost {
   int32_t checkLevel = 1;
 };
 
-class AudioEventPlayer : public UiCuePlayer {
+class AudioEventPlayer final : public UiCuePlayer {
 public:
   static constexpr int32_t kNone = 409;
   static constexpr uint32_t kObjects = 64;
