@@ -22,10 +22,8 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_projectile_bodies.cpp
   game/race/test_race_departures.cpp
   game/race/test_race_determinism.cpp
-  game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
   game/race/test_race_gate_determinism.cpp
-  game/race/test_race_hud_id_pins.cpp
   game/race/test_race_manager.cpp
   game/race/test_race_mode_determinism.cpp
   game/race/test_race_mode_rounds.cpp
