@@ -5,7 +5,7 @@
 // by the receivers (no kart system: every kart index finds none).
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
-#include "kart/race_sync_messages.h"
+#include "progression/entrants/race_sync_messages.h"
 #include "network/net_field_schema.h"
 #include "network/score_net_messages.h"
 #include "progression/modifiers/play_modifiers.h"

@@ -6,9 +6,9 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_first_event_tutorial.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
-  game/race/test_kart_id_event_nodes.cpp
   game/race/test_kart_race_results.cpp
   game/race/test_kart_sample_race.cpp
+  game/race/test_kart_id_event_nodes.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_pit_repair.cpp
   game/race/test_race_ai_driving.cpp
