@@ -8,6 +8,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_cosmetics.cpp
   game/kart/test_kart_vfx.cpp
+  game/kart/test_kart_vfx_pool_effects.cpp
   game/kart/test_kart_collisions.cpp
   game/kart/test_kart_colour_grading.cpp
   game/kart/test_kart_damage.cpp
@@ -32,6 +33,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_ribbons.cpp
   game/kart/test_kart_race_systems.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
