@@ -1,6 +1,8 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_blue_bubble_aim_assist.cpp
+  game/kart/test_camera_start_race.cpp
+  game/kart/test_camera_triggers.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
@@ -40,7 +42,9 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp
   game/kart/test_kart_system.cpp
+  game/kart/test_movers.cpp
   game/kart/test_net_kinematic_smoothing.cpp
   game/kart/test_net_physics_smoothing.cpp
+  game/kart/test_post_event_camera.cpp
   game/kart/test_surface_materials.cpp
 )
