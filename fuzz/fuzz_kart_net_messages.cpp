@@ -7,7 +7,7 @@
 #include "kart/kart_net_messages.h"
 #include "progression/entrants/race_sync_messages.h"
 #include "network/net_field_schema.h"
-#include "network/score_net_messages.h"
+#include "progression/entrants/score_net_messages.h"
 #include "progression/modifiers/play_modifiers.h"
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_nodes.h"
 #include "progression/perks/perk_nodes_database.h"
-#include "race/objects/perk_net_messages.h"
+#include "progression/perks/perk_net_messages.h"
 
 #include <cstddef>
 #include <cstdint>

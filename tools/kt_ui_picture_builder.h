@@ -90,9 +90,10 @@ inline KtTextureSource ktUiPictureWhite() { return KtTextureSource::plain2D(kGfx
 
 // A generic element drawing the square of model, width x height package units, centred (x, y)
 // from its parent. The UI shares one geometry item per model, so the size is the element's own
-// scale, not the item's: children of a picture would be scaled with it.
+// scale, not the item's: children of a picture are scaled with it unless they undo it.
 inline uint32_t ktUiPictureElement(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, float x, float y,
-                                   float width, float height, uint64_t model, const KtUIPackageWriter::Params& params = {}) {
+                                   float width, float height, uint64_t model, const KtUIPackageWriter::Params& params = {},
+                                   std::vector<uint32_t> children = {}) {
   const float at[16] = {width, 0, 0, 0, 0, height, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
   const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const float lo[4] = {-0.5f, -0.5f, 0, 0}, hi[4] = {0.5f, 0.5f, 0, 0};
@@ -100,6 +101,6 @@ inline uint32_t ktUiPictureElement(KtUIPackageWriter& w, const std::string& name
                                       {"transform", w.w.value("matrix4", identity)},
                                       {"extentsmin", w.w.value("vector3", lo)},
                                       {"extentsmax", w.w.value("vector3", hi)}});
-  return w.element(0x0F4F70A5u, name, params, {},
+  return w.element(0x0F4F70A5u, name, params, std::move(children),
                    {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}, {"geoms", w.w.list({geometry})}});
 }

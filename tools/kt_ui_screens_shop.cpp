@@ -43,8 +43,8 @@ const ShopChild kShopChildren[] = {
     // the shop's backdrop, shown for the whole visit: its texts read on it, not on the sky
     {"transition_anim", "CTBS", kPicture, 0.0f, 0.0f, 1.22f, 0.84f, "lamp"},
     {"title", "CSTB", kLine, -0.5f, 0.36f, 0, 0, "grid"},
-    {"exit_button", "CBTB", kPicture, 0.5f, 0.36f, 0.1f, 0.07f, "pause"},
-    {"home_button", "CBTB", kPicture, 0.36f, 0.36f, 0.1f, 0.07f, "amber"},
+    {"exit_button", "CBTB", kPicture, 0.5f, 0.36f, 0.13f, 0.07f, "pause"},
+    {"home_button", "CBTB", kPicture, 0.36f, 0.36f, 0.13f, 0.07f, "pause"},
     // the buy button's picture: the panel's root shows with the panel (the button is a hit box)
     {"info_panel_anim", "CTBS", kPicture, 0.38f, -0.32f, 0.16f, 0.08f, "gauge"},
     {"info_panel_text", "CSTB", kLine, -0.45f, -0.3f, 0, 0, "grid"},
@@ -160,6 +160,15 @@ constexpr uint32_t kShopLists = 2, kListStride = 200;
 
 uint32_t childElement(uint32_t i) { return kShopElement + i; }
 
+// The exit and home buttons' labels (each a label node of the page and a line in its button's
+// picture, so it leaves with the button): the exit closes the shop, home goes back to its grid.
+struct ShopLabel {
+  const char* button;
+  const char* key;
+};
+constexpr ShopLabel kShopLabels[] = {{"exit_button", "lng_back"}, {"home_button", "lng_shop_title"}};
+constexpr uint32_t kShopLabelsAt = 180;  // node and element ids past the children's
+
 uint32_t placed(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, float x, float y,
                 std::vector<uint32_t> children) {
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
@@ -171,7 +180,21 @@ uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId,
               float width, float height, const char* colour) {
   if (kind == kPicture) {
     const uint64_t own = ktPagePictureModel(colour);
-    return ktUiPictureElement(w, name, elementId, x, y, width, height, own != 0 ? own : ktHudPictureModel(colour));
+    std::vector<uint32_t> labels;
+    for (uint32_t l = 0; l < sizeof(kShopLabels) / sizeof(kShopLabels[0]); ++l) {
+      if (name != std::string("shop_") + kShopLabels[l].button) continue;
+      // the line undoes the picture's scale and stands where the buttons' labels do; centring
+      // moves it half its box in the picture's units, so it starts that far the other way
+      const float box = width - 0.01f;
+      const float at[16] = {1 / width, 0, 0, 0, 0, 1 / height, 0, 0, 0, 0, 1, 0, 0.5f * box * (1 - 1 / width), -0.012f / height, 0, 1};
+      labels.push_back(w.element(kShopText, name + "_label", {{"eLayer.layer", "8"}}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")},
+                                  {"halign", w.text("centre")}, {"wrapping", w.text("clampwidth")},
+                                  {"boxWidth", w.f32(box)}, {"height", w.f32(0.034f)}, {"debugText", w.text("")},
+                                  {"elementId", w.u32(kShopElement + kShopLabelsAt + l)}}));
+    }
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, own != 0 ? own : ktHudPictureModel(colour), {},
+                              std::move(labels));
   }
   if (kind == kHitBox)
     return ktUiPictureElement(w, name, elementId, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
@@ -222,6 +245,10 @@ uint32_t shopScreen(KtUIPackageWriter& w) {
     }
     controls.push_back(bound(c.type, kShopNode + i, c.name, 0, std::move(parts)));
   }
+  for (uint32_t l = 0; l < sizeof(kShopLabels) / sizeof(kShopLabels[0]); ++l)
+    controls.push_back(w.node("UILB", kShopNode + kShopLabelsAt + l, {},
+                              {{"stringId", w.text(kShopLabels[l].key)}, {"localiseString", w.w.boolean(true)},
+                               {"elementId", w.u32(kShopElement + kShopLabelsAt + l)}}));
   for (uint32_t k = 0; k < kShopCategoryButtons; ++k) {
     const uint32_t at = kCategoryPartsAt + 4 * k;
     controls.push_back(bound("CSCB", kShopPartNode + at, "category_button[" + std::to_string(k) + "]", kShopPartElement + at,

@@ -11,7 +11,6 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/audio/audio_viewport_router.cpp
   camera_audio/audio/bank_loading_component.cpp
   camera_audio/audio/race_music.cpp
-  camera_audio/audio/ui_audio_cues.cpp
   camera_audio/audio/vocalisation.cpp
   camera_audio/cameras/camera_chase_component.cpp
   camera_audio/cameras/camera_easing.cpp

@@ -4,7 +4,6 @@
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
 #include "frontend/mp_boot.h"
 #include "frontend/mp_credits.h"
@@ -27,6 +26,8 @@
 #include "frontend/mp_settings.h"
 #include "frontend/mp_splash.h"
 #include "frontend/shop/mp_shop.h"
+#include "progression/tables/game_store_services.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/system/ui_flow_manager.h"
 
 namespace {
@@ -47,6 +48,16 @@ const UiPageName MenuPageManager::kMenuPageNames[kPages] = {
 
 MenuPageManager* MenuPageManager::get() { return g_menuPageManager; }
 
+namespace {
+// Granted items: the play-assist page shows a newly owned assist at once.
+void refreshBuyModifiers() {
+  MenuPageManager* pages = MenuPageManager::get();
+  // the page answers only while it is not idle
+  if (auto* buy = pages != nullptr ? dynamic_cast<MP_BuyModifiers*>(pages->getPage(MenuPageHistory::kBuyModifiers)) : nullptr)
+    buy->refreshAssists();
+}
+} // namespace
+
 void MenuPageManager::clearInstance() {
   if (g_menuPageManager != nullptr) g_menuPageManager->clearCurrent();
   g_menuPageManager = nullptr;
@@ -61,6 +72,7 @@ int32_t MenuPageManager::findPageIndex(uint32_t pageId) {
 MenuPageManager::MenuPageManager(UiSystem* owner, KtUIModule* uiRoot, KtIAllocPool* allocator)
     : m_uiRoot(uiRoot), m_allocator(allocator), m_owner(owner) {
   g_menuPageManager = this;
+  GameStoreServices::installItemsGrantedHook(&refreshBuyModifiers);
   makeCurrent();
 }
 

@@ -5,7 +5,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/time/kt_time.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value_collection.h"
@@ -16,6 +15,7 @@
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_control_children.h"

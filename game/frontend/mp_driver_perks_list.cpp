@@ -3,7 +3,6 @@
 #include "frontend/mp_driver_perks.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/network/network_messaging.h"
@@ -13,6 +12,7 @@
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/common/ui_sortable.h"
 #include "ui/controls/ui_button_default.h"

@@ -2,7 +2,6 @@
 #include "frontend/mp_driver_select.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
@@ -14,6 +13,7 @@
 #include "overlays/op_driver_panel.h"
 #include "overlays/op_driver_portrait.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_driver_buttons.h"
 #include "ui/framework/ui_popup_requester.h"

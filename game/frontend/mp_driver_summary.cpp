@@ -2,7 +2,6 @@
 #include "frontend/mp_driver_summary.h"
 
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database_rows.h"
@@ -17,6 +16,7 @@
 #include "overlays/op_driver_portrait.h"
 #include "overlays/op_powerups_list.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_tutorial_flags.h"

@@ -3,7 +3,6 @@
 // carousel with its licence bar, cup switch and the veil over a cup beyond the player's progress.
 #include "frontend/mp_event_select.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
@@ -16,6 +15,7 @@
 #include "frontend/mp_event_select_values.h"
 #include "overlays/op_currency.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_popup_requester.h"

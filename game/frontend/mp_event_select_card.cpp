@@ -3,7 +3,6 @@
 // pills, and the daily-challenge panel with its countdown and extension answers.
 #include "frontend/mp_event_select.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database.h"
 #include "framework/database/database_rows.h"
@@ -18,6 +17,8 @@
 #include "overlays/overlay_helpers.h"
 #include "progression/tables/daily_prize_table.h"
 #include "race/flow/race_score_system.h"
+#include "ui/audio/ui_audio_cues.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"
 #include "ui/controls/ui_control_children.h"
@@ -276,7 +277,7 @@ void MP_EventSelect::showDifficultyLabel(int32_t index) {
   UiControl* label = child(element);
   ui_children::show(label, true), ui_children::text(label, key, true);
   ui_children::overrideName(child("special_panel_difficulty_icon"), look);
-  const int32_t shown = overlay_helpers::displayCc(eventLevelValue);
+  const int32_t shown = UiPlayerLevels::displayCc(eventLevelValue);
   (void)m_ccText.format("{s:lvl_number}%d %s", shown, UiCommon::localised("lng_cc"));
   ui_children::text(child("special_panel_difficulty_text"), m_ccText.c_str(), false);
 }

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "base/core/kt_string.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"

@@ -3,7 +3,6 @@
 // start checks and the launch, the session refill, and the arrival checks after a visit starts.
 #include "frontend/mp_event_select.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database.h"
@@ -18,6 +17,7 @@
 #include "overlays/op_currency.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/event_generation_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_popup_requester.h"

@@ -3,7 +3,6 @@
 // flag, number and marks every frame.
 #include "frontend/mp_event_select.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
@@ -14,6 +13,7 @@
 #include "frontend/mp_event_select_values.h"
 #include "network/network_race_setup.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_event_select_node.h"
 #include "ui/system/ui_debug_options.h"
 #include "ui/system/ui_tutorial_flags.h"

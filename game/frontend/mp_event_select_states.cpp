@@ -3,11 +3,11 @@
 // licence trophy ceremony and the globe's spin sound.
 #include "frontend/mp_event_select.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/player.h"
 #include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/controls/ui_event_select_node.h"

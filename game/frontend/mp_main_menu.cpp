@@ -3,12 +3,12 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page_helpers.h"
 #include "frontend/menu_page_manager.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_touch_replay.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_control_children.h"
 
 MENU_PAGE_DEFINE_TYPE(MP_MainMenu);

@@ -3,10 +3,10 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page_helpers.h"
 #include "frontend/menu_page_manager.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_goal_pill.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/system/ui_input.h"

@@ -9,7 +9,7 @@
 #include "framework/player.h"
 #include "framework/save/save_system.h"
 #include "race/flow/race_flow_system.h"
-#include "camera_audio/audio/ui_audio_cues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"

@@ -1,10 +1,10 @@
 // The goals banner: the three-entry queue and the slide in, hold and slide out of its head.
 #include "hud/osd_control_goals.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_subscriptions.h"
+#include "ui/audio/ui_audio_cues.h"
 
 #include <algorithm>
 

@@ -7,10 +7,12 @@
 #include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/placed_world_objects.h"
 #include "kart/powerup_net_message.h"
 #include "kart/teleport_exit_finder.h"
+#include "kart/weapon_launcher.h"
 #include "progression/entrants/entrant.h"
-#include "weapons/powerups/powerup_manager.h"
+#include "progression/powerups/powerup_actions.h"
 #include "world/kt_world_object_component.h"
 
 namespace {
@@ -36,7 +38,7 @@ void postForceVisible(const Kart& kart, bool visible) {
 }
 
 void screenEffect(const Kart& kart, int32_t kind) {
-  if (PowerupManager* manager = PowerupManager::get()) manager->playScreenEffect(kart.entrant, kind);
+  if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.entrant, kind);
 }
 
 // The kart's object and body go to transform; the next frame probes every wheel there.
@@ -89,7 +91,7 @@ void KartBottleRocketEffect::launch() {
   if (!active) return;
   active = false;
   launched = true;
-  WeaponSpawner::get().spawnWeapon(8, record);
+  if (WeaponLauncher* launcher = WeaponLauncher::installed()) (void)launcher->spawnWeapon(8, record);
   if (record.owner != nullptr) {
     record.owner->cues.effect("stopBottleRocketPress");
     screenEffect(*record.owner, record.kind);

@@ -40,6 +40,7 @@ target_sources(game_kart PRIVATE
   kart/kart_view_camera.cpp
   kart/kart_view_frustum.cpp
   kart/live_weapon_list.cpp
+  kart/placed_world_objects.cpp
   kart/powerup_net_message.cpp
   kart/presentation/blue_bubble_aim_assist.cpp
   kart/presentation/ghost_component.cpp
@@ -61,6 +62,7 @@ target_sources(game_kart PRIVATE
   kart/vfx/kart_vfx_pool_effects.cpp
   kart/vfx/kart_vfx_recorder.cpp
   kart/weapon_launch_record.cpp
+  kart/weapon_launcher.cpp
   kart/weapon_ray_cast.cpp
   kart/vfx/race_vfx_player.cpp
 )

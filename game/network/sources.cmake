@@ -28,5 +28,4 @@ target_sources(game_network PRIVATE
   network/network_transport_message.cpp
   network/network_transport_packet.cpp
   network/network_transport_peer.cpp
-  network/score_net_messages.cpp
 )

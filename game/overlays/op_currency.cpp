@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_save_data.h"
 #include "framework/analytics_events.h"
 #include "framework/game_services.h"
@@ -15,7 +14,9 @@
 #include "framework/player.h"
 #include "overlays/overlay_helpers.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
@@ -376,7 +377,7 @@ void OP_Currency::activate(int32_t a, int32_t b) {
 void OP_Currency::refreshLevelPanel(bool activating) {
   const uint32_t level = overlay_helpers::leadPlayerLevel();
   m_levelText.format("%s %d", UiCommon::localised("lng_driver_level"), static_cast<int>(level + 1));
-  m_ccText.format("%d %s", static_cast<int>(overlay_helpers::displayCc(level)), UiCommon::localised("lng_cc"));
+  m_ccText.format("%d %s", static_cast<int>(UiPlayerLevels::displayCc(level)), UiCommon::localised("lng_cc"));
   ui_children::text(m_controls[kPlayerLevel], m_levelText.c_str());
   ui_children::text(m_controls[kPlayerLevelDlc], m_levelText.c_str());
   ui_children::text(m_controls[kPlayerCc], m_ccText.c_str());

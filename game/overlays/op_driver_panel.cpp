@@ -2,11 +2,11 @@
 #include "overlays/op_driver_panel.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/player.h"
 #include "framework/race_data_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_default.h"

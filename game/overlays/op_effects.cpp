@@ -3,13 +3,14 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "overlays/overlay_helpers.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/controls/ui_badge_controls.h"
 #include "ui/controls/ui_star_effects.h"
@@ -179,7 +180,7 @@ void OP_Effects::setSubState(int32_t n) {
 
 void OP_Effects::setLevelTexts(int32_t levelShown, int32_t ccLevel, int32_t frameLevel) {
   std::snprintf(m_levelText, sizeof(m_levelText), "%s %d", UiCommon::localised("lng_driver_level"), static_cast<int>(levelShown));
-  std::snprintf(m_ccText, sizeof(m_ccText), "%d %s", static_cast<int>(overlay_helpers::displayCc(ccLevel)),
+  std::snprintf(m_ccText, sizeof(m_ccText), "%d %s", static_cast<int>(UiPlayerLevels::displayCc(ccLevel)),
                 UiCommon::localised("lng_cc"));
   if (auto* badge = dynamic_cast<UiControlPlayerLevel*>(m_controls[kBurstLevel])) {
     badge->setLevelText(m_levelText);
@@ -295,8 +296,8 @@ void OP_Effects::stepPrizeShown() {
   for (int32_t anim : {kAwardTitleAnim, kAwardItemAnim}) ui_children::frame(m_controls[anim], m * 0.25f), ui_children::alpha(m_controls[anim], m);
   if ((m_flags & kDriverLevel) != 0) {
     const float e = step(m_time, tweakable(m_ccTransitionLength));
-    const float from = static_cast<float>(overlay_helpers::displayCc(m_levelFrom));
-    const float to = static_cast<float>(overlay_helpers::displayCc(m_levelTo));
+    const float from = static_cast<float>(UiPlayerLevels::displayCc(m_levelFrom));
+    const float to = static_cast<float>(UiPlayerLevels::displayCc(m_levelTo));
     std::snprintf(m_ccText, sizeof(m_ccText), "%d %s", static_cast<int>(from * (1.0f - e) + to * e), UiCommon::localised("lng_cc"));
     if (auto* badge = dynamic_cast<UiControlPlayerLevel*>(m_controls[kBurstLevel])) badge->setCcText(m_ccText);
   }

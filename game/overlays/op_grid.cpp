@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/game_services.h"
@@ -13,7 +12,9 @@
 #include "overlays/overlay_helpers.h"
 #include "progression/entrants/entrant.h"
 #include "progression/event/race_settings.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/system/ui_flow_manager.h"
 
 OVERLAY_DEFINE_TYPE(OP_Grid);
@@ -138,7 +139,7 @@ void OP_Grid::activate(int32_t a, int32_t b) {
   const char* flagName = trackFlagName(hasTrack);
   RaceEntrants& roster = RaceEntrants::get();
   const auto count = static_cast<int32_t>(roster.entrants.size());
-  const int32_t playerRating = overlay_helpers::displayCc(overlay_helpers::leadPlayerLevel());
+  const int32_t playerRating = UiPlayerLevels::displayCc(overlay_helpers::leadPlayerLevel());
   if (count > kStdSlots) return;  // only the background animation for a field this large
   const bool shortLayout = count <= kShortSlots;
   if (shortLayout) {
@@ -184,7 +185,7 @@ void OP_Grid::fillSlot(int32_t slot, RaceEntrantSlot& racer, bool shortLayout, i
     // a one-on-one race is rated by its event; a field by each computer driver's skill
     const Entrant* entrant = racer.asEntrant();
     const int32_t level = shortLayout && count == 2 ? currentEventLevel() : skillLevel(entrant != nullptr ? entrant->aiSkill : 0.0f);
-    rating = overlay_helpers::displayCc(level);
+    rating = UiPlayerLevels::displayCc(level);
   }
   KtSharedString& text = m_ccTexts[slot];
   text.format("%d %s", static_cast<int>(rating), UiCommon::localised("lng_cc"));

@@ -4,12 +4,12 @@
 #include "base/core/kt_log.h"
 #include "base/math/kt_vector4.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "overlays/overlay_helpers.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/kt_ui_resolution.h"
 

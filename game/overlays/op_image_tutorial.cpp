@@ -2,7 +2,6 @@
 #include "overlays/op_image_tutorial.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
@@ -11,13 +10,14 @@
 #include "framework/player.h"
 #include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_touch_replay.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_pause_blur.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
-#include "track/environment/environment_system.h"
 
 OVERLAY_DEFINE_TYPE(OP_ImageTutorial);
 
@@ -197,10 +197,7 @@ void OP_ImageTutorial::activateHint() {
     // the boost picture pauses the race behind it
     if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RacePause", 0);
     // and blurs it: fully at once in the front end, where nothing else drives the blur
-    if (EnvironmentSystem* environment = UiCommon::instance() != nullptr ? UiCommon::instance()->getEnvironment() : nullptr) {
-      environment->frontendBlur.active = true;
-      if (environment->isFrontendState()) environment->frontendBlur.target = 1.0f;
-    }
+    if (UiPauseBlur* blur = UiCommon::instance() != nullptr ? UiCommon::instance()->getEnvironment() : nullptr) blur->startPauseBlur();
   }
   showChild(kContinueText, true), showChild(kImage, true);
   if (UiControl* image = child(kImage)) {

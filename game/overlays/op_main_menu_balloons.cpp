@@ -2,9 +2,9 @@
 #include "overlays/op_main_menu_balloons.h"
 
 #include "base/time/kt_random.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_input.h"

@@ -2,7 +2,6 @@
 #include "overlays/op_perk_info.h"
 
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
@@ -11,6 +10,7 @@
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"

@@ -2,7 +2,6 @@
 #include "overlays/op_popup.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "overlays/overlay_page_manager.h"
 #include "overlays/popup_layout_standard.h"
 #include "overlays/popup_layouts_offer.h"
@@ -11,6 +10,7 @@
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 

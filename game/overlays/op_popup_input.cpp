@@ -2,13 +2,13 @@
 // the services the layouts share (the item row, the perk buttons' places).
 #include "overlays/op_popup.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "base/text/kt_hash.h"
 #include "framework/analytics_events.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/store_catalogue.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_input.h"
 

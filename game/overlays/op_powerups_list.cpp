@@ -4,12 +4,12 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "overlays/overlay_helpers.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/system/ui_input.h"

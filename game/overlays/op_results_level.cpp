@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
@@ -18,7 +17,9 @@
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
@@ -261,7 +262,7 @@ void OP_ResultsLevel::enterPanel() {
   for (int32_t c : {kPanelVipOn, kPanelVipOff, kPanelVipText}) layer(c, 9);
   const int32_t before = result.levelBefore;
   (void)KtString::format(m_ceremonyLevelText, sizeof(m_ceremonyLevelText), "%s %d", UiCommon::localised("lng_driver_level"), before + 1);
-  (void)KtString::format(m_ceremonyCcText, sizeof(m_ceremonyCcText), "%d %s", overlay_helpers::displayCc(before), UiCommon::localised("lng_cc"));
+  (void)KtString::format(m_ceremonyCcText, sizeof(m_ceremonyCcText), "%d %s", UiPlayerLevels::displayCc(before), UiCommon::localised("lng_cc"));
   text(fantasy ? kCeremonyTextLevelDlc : kCeremonyTextLevel, m_ceremonyLevelText, false);
   text(kCeremonyTextCc, m_ceremonyCcText, false);
   layer(kCeremonyBackground, 12), layer(kCeremonyBackgroundDlc, 12), layer(kCeremonyPanel, 13);
@@ -277,7 +278,7 @@ void OP_ResultsLevel::enterPanel() {
   show(kNextRootAnim, false);
   const int32_t next = result.nextLevel;
   (void)KtString::format(m_nextLevelText, sizeof(m_nextLevelText), "%s %d", UiCommon::localised("lng_driver_level"), next + 1);
-  (void)KtString::format(m_nextCcText, sizeof(m_nextCcText), "%d %s", overlay_helpers::displayCc(next), UiCommon::localised("lng_cc"));
+  (void)KtString::format(m_nextCcText, sizeof(m_nextCcText), "%d %s", UiPlayerLevels::displayCc(next), UiCommon::localised("lng_cc"));
   text(fantasy ? kNextPanelTextLevelDlc : kNextPanelTextLevel, m_nextLevelText, false);
   text(kNextPanelTextCc, m_nextCcText, false);
   show(fantasy ? kNextPanelTextLevelDlc : kNextPanelTextLevel, true);
@@ -306,8 +307,8 @@ void OP_ResultsLevel::enterLevelDelay() {
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue405();
   const uint32_t level = levelOf(m_barEnd);
   (void)KtString::format(m_ceremonyLevelText, sizeof(m_ceremonyLevelText), "%s %d", UiCommon::localised("lng_driver_level"), static_cast<int32_t>(level) + 1);
-  m_ccFrom = overlay_helpers::displayCc(static_cast<int64_t>(level) - 1);
-  m_ccTo = overlay_helpers::displayCc(level);
+  m_ccFrom = UiPlayerLevels::displayCc(static_cast<int64_t>(level) - 1);
+  m_ccTo = UiPlayerLevels::displayCc(level);
   (void)KtString::format(m_ceremonyCcText, sizeof(m_ceremonyCcText), "%d %s", m_ccFrom, UiCommon::localised("lng_cc"));
   text(fantasyMode() ? kCeremonyTextLevelDlc : kCeremonyTextLevel, m_ceremonyLevelText, false);
   text(kCeremonyTextCc, m_ceremonyCcText, false);

@@ -3,12 +3,12 @@
 
 #include "base/core/kt_string.h"
 #include "base/math/kt_matrix4.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "overlays/op_effects.h"
 #include "overlays/overlay_helpers.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_facebook_flow.h"

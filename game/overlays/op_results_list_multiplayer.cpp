@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/math/kt_matrix4.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
@@ -14,6 +13,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_score_system.h"
 #include "progression/event/race_settings.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/utils/utils_text.h"

@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
@@ -17,6 +16,7 @@
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_texture_loader.h"
 #include "ui/system/ui_debug_options.h"

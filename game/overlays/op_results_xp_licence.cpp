@@ -4,7 +4,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
@@ -12,6 +11,7 @@
 #include "overlays/overlay_page_manager.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/game_value_reads.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_progress_bar.h"
 #include "ui/controls/ui_star_effects.h"

@@ -9,7 +9,6 @@
 #include "framework/database/driver_database_entries.h"
 #include "framework/race_data_system.h"
 #include "progression/perks/perk_catalogues.h"
-#include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_control.h"
 #include "ui/system/ui_automation.h"
@@ -49,15 +48,6 @@ const char* continueKey(const UiInput* input) {
 }
 
 float continueAlpha() { return GameValueFloat::readEntryNumber(UiCommon::getTweakable("ui.op_results.tapToContinueAlpha")); }
-
-int32_t displayCc(int64_t level) {
-  const PlayerLevelTable* table = PlayerLevelTable::get();
-  const GameValueEntry* entry = table != nullptr && table->displayCc != nullptr ? table->displayCc
-                                                                                : GameValueDatabase::findValue("player.displayCc");
-  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
-  const int64_t index = level < 0 ? 0 : level > PlayerLevelTable::kLastLevel ? PlayerLevelTable::kLastLevel : level;
-  return list != nullptr && static_cast<uint64_t>(index) < list->count() ? (*list)[static_cast<uint32_t>(index)] : 0;
-}
 
 uint32_t leadPlayerLevel() {
   const PlayerProfile* profile = UiCommon::getLeadProfile();

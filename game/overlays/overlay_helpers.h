@@ -43,8 +43,6 @@ bool isHintDismissed(UiInput* input);
 const char* continueKey(const UiInput* input);
 // "ui.op_results.tapToContinueAlpha", 0 when missing.
 float continueAlpha();
-// Entry clamp(level, 0, 29) of "player.displayCc"; 0 when the list or the entry is missing.
-int32_t displayCc(int64_t level);
 // The lead player's level (the fantasy record in fantasy mode); 0 without a profile.
 uint32_t leadPlayerLevel();
 // Whether a network session runs.

@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "overlays/op_achievements.h"
 #include "overlays/op_backing_fade.h"
 #include "overlays/op_currency.h"
@@ -36,6 +35,7 @@
 #include "overlays/op_results_list_multiplayer.h"
 #include "overlays/op_results_score_multiplayer.h"
 #include "overlays/op_results_waiting.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/framework/ui_requests.h"
 
 namespace {
@@ -213,8 +213,7 @@ void OverlayPageManager::showBaseOverlays() {
   showOverlay(kTransitions);
 }
 
-bool OverlayPageManager::isOverlayOnScreen(int32_t index) const {
-  if (index == kPopup && isPopupShown()) return true;
+bool OverlayPageManager::isOverlayActive(int32_t index) const {
   const OverlayPage* overlay = getOverlay(index);
   return overlay != nullptr && overlay->getState() != UiPage::kIdle;
 }
@@ -263,8 +262,7 @@ bool OverlayPageManager::isPopupQueued(int32_t kind) const {
   return popup != nullptr && popup->isKindQueued(kind);
 }
 
-void OverlayPageManager::cancelPopup(int32_t kind) {
-  if (s_popupCancel != nullptr) return s_popupCancel(s_popupUser, kind);
+void OverlayPageManager::cancelPopupKind(int32_t kind) {
   if (OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup)) popup->cancelKind(kind);
 }
 
@@ -276,12 +274,6 @@ bool OverlayPageManager::isPopupKindShown(int32_t kind) const {
   const OP_Popup* popup = overlayAs<OP_Popup>(*this, kPopup);
   // the front request counts from when it is queued: it comes on at the overlay's next update
   return popup != nullptr && popup->getFrontSlot().inUse != 0 && popup->getFrontSlot().request.contentKind == kind;
-}
-
-bool OverlayPageManager::isPopupShown() const {
-  if (s_popupShown != nullptr && s_popupShown(s_popupUser)) return true;
-  const OverlayPage* popup = getOverlay(kPopup);
-  return popup != nullptr && popup->getState() != UiPage::kIdle;
 }
 
 void OverlayPageManager::showMainMenuBackground(uint8_t a, uint8_t b) {
@@ -471,4 +463,10 @@ bool OverlayPageManager::isRootOutroRunning() const {
 const KtMatrix4* OverlayPageManager::getRootOutroNode() const {
   const OP_Transitions* transitions = overlayAs<OP_Transitions>(*this, kTransitions);
   return transitions != nullptr ? transitions->getOutroNode() : nullptr;
+}
+
+void OverlayPageManager::showSelectedPerkCard(uint8_t drawLayerBase) {
+  auto* card = dynamic_cast<OP_PerkInfo*>(getOverlay(kPerkInfo));
+  const auto* popup = dynamic_cast<const OP_Popup*>(getOverlay(kPopup));
+  if (card != nullptr && popup != nullptr) card->showPerk(uint32_t(popup->getSelectedPerk()), &popup->getFrontSlot(), drawLayerBase);
 }

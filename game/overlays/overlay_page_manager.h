@@ -7,7 +7,7 @@
 
 #include "framework/message_system.h"
 #include "base/math/kt_colour_rgba.h"
-#include "framework/overlay_queries.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_page.h"
 
 #include <cstdint>
@@ -21,18 +21,8 @@ class UiSystem;
 struct KtMatrix4;
 struct KtVector4;
 
-class OverlayPageManager : public OverlayQueries {
+class OverlayPageManager : public UiOverlays {
 public:
-  static constexpr int32_t kPages = 31;
-  // The fixed indices other areas address overlays by.
-  enum Index : int32_t {
-    kFade = 0, kPopup = 1, kAchievements = 2, kHelp = 3, kResults = 4, kResultsXp = 5, kResultsListMultiplayer = 6,
-    kResultsScoreMultiplayer = 7, kResultsDaily = 8, kResultsLevel = 9, kResultsGoals = 10, kResultsReels = 11,
-    kResultsWaiting = 12, kUnlocks = 13, kFeBackground = 14, kMainMenuBackground = 15, kGlobe = 16, kHelpButtons = 17,
-    kTitle = 18, kCurrency = 19, kDriverPanel = 20, kTransitions = 21, kTimer = 22, kImageTutorial = 23,
-    kBackingFade = 24, kDriverPortrait = 25, kScreenWipe = 26, kEffects = 27, kPerkInfo = 28, kPowerupsList = 29,
-    kGrid = 30
-  };
   // The page names by index; the hash is the page id their screens carry.
   static const UiPageName kPageNames[kPages];
 
@@ -78,8 +68,6 @@ public:
   void hideOverlay(int32_t index) override;
   // op_fade and op_transitions on; they stay on for the life of the process.
   void showBaseOverlays() override;
-  // The overlay exists and is not idle (op_popup: also while its queue shows a request).
-  bool isOverlayOnScreen(int32_t index) const;
 
   // Whether the fade control is asked shown (the fade colour has alpha); 1.0 when no fade runs.
   bool isScreenFadeActive() const override;
@@ -89,22 +77,11 @@ public:
   void onTriggerFade(MessageRecord* record);
   void onTriggerPopup(MessageRecord* record);
 
-  // A recording pop-up queue (tests of the UI's posters) hooks in its cancelling and whether it
-  // shows a request; while it is hooked in, op_popup takes no requests.
-  using PopupCancelHook = void (*)(void* user, int32_t kind);
-  using PopupShownHook = bool (*)(void* user);
-  static void setPopupCancelHook(PopupCancelHook hook, void* user) { s_popupCancel = hook, s_popupUser = user; }
-  static void setPopupShownHook(PopupShownHook hook) { s_popupShown = hook; }
-  static void* getPopupHookUser() { return s_popupUser; }
-  // Drops queued requests of the kind; closes the shown one of that kind as cancelled.
-  void cancelPopup(int32_t kind);
   // Every waiting request dropped; the shown one closes with no button.
   void cancelAllPopups();
   // A request already in queue form (one the perk card held back).
   void queuePopup(const PopupSlot& request);
   bool isPopupQueued(int32_t kind) const;
-  void cancelQueuedPopups(int32_t kind) { cancelPopup(kind); }
-  bool isPopupShown() const;
   // op_popup holds a request of that kind in front (on screen or about to come on).
   bool isPopupKindShown(int32_t kind) const;
 
@@ -133,8 +110,6 @@ public:
   // 1 with the pin of globeId placed into out, else 0 and the identity.
   int32_t getGlobeNodeTransform(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
   int32_t getGlobeNodeMatrix(int32_t globeId, KtMatrix4& out, const KtVector4* offset) const;
-  void hideHelp() { hideOverlay(kHelp); }
-  void hideImageTutorial() { hideOverlay(kImageTutorial); }
   // Off only while active.
   void hideHelpButtons();
   // The help buttons of those ids (up to seven), all enabled, then on; the id pressed this
@@ -152,8 +127,7 @@ public:
   // 0 once the player has finished the shown stage, else -1; the opener then hides it.
   int32_t pollImageTutorial();
   // On, then its draw layer.
-  void showBackingFade(int32_t layer);
-  void hideBackingFade() { hideOverlay(kBackingFade); }
+  void showBackingFade(int32_t layer) override;
   // On when idle or going off, then the text key (kept by the caller).
   void showTitle(const char* textKey);
   void hideTitle() { hideOverlay(kTitle); }
@@ -168,12 +142,13 @@ public:
   void getGlobeLocationPosition(uint32_t pinKey, KtMatrix4& out) const;
   // The lobby's look (road and karts) on or off.
   void setGlobeLobbyMode(uint8_t on) { setGlobeRoadShown(on); }
-  void startRootIntro(int32_t kind);
-  bool isRootIntroRunning() const;
-  const KtMatrix4* getRootIntroNode() const;
-  void startRootOutro(int32_t kind);
-  bool isRootOutroRunning() const;
-  const KtMatrix4* getRootOutroNode() const;
+  void startRootIntro(int32_t kind) override;
+  bool isRootIntroRunning() const override;
+  const KtMatrix4* getRootIntroNode() const override;
+  void startRootOutro(int32_t kind) override;
+  bool isRootOutroRunning() const override;
+  const KtMatrix4* getRootOutroNode() const override;
+  void showSelectedPerkCard(uint8_t drawLayerBase) override;
   // Network callbacks and a few menu pages call these; they do nothing.
   void emptyHook() {}
   void emptyHook2() {}
@@ -199,6 +174,8 @@ private:
   // The stand-by manager get() answers without a UI system: never current, never subscribed.
   explicit OverlayPageManager(Idle);
   static bool inRange(int32_t index) { return index >= 0 && index < kPages; }
+  bool isOverlayActive(int32_t index) const override;
+  void cancelPopupKind(int32_t kind) override;
 
   KtUIModule* m_owner;
   KtIAllocPool* m_allocator;
@@ -212,7 +189,4 @@ private:
   uint32_t m_frame = 0;
   mutable uint32_t m_currencyPollFrame = ~0u;
   mutable int32_t m_currencyPress = -1;
-  static inline PopupCancelHook s_popupCancel = nullptr;
-  static inline PopupShownHook s_popupShown = nullptr;
-  static inline void* s_popupUser = nullptr;
 };

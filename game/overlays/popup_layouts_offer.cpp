@@ -8,9 +8,9 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
-#include "frontend/shop/shop_helpers.h"
 #include "overlays/op_popup.h"
 #include "overlays/popup_layout_standard.h"
+#include "ui/common/sticker_language.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 

@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/math/kt_matrix4.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/database/driver_database_entries.h"
@@ -11,13 +10,15 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
-#include "frontend/shop/shop_helpers.h"
 #include "overlays/op_popup.h"
 #include "overlays/overlay_helpers.h"
 #include "overlays/popup_layout_standard.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"
+#include "ui/audio/ui_audio_cues.h"
+#include "ui/common/sticker_language.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/controls/ui_badge_controls.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/controls/ui_driver_buttons.h"
@@ -299,7 +300,7 @@ void PopupLayoutSkipLevel::buildContent(OP_Popup& popup) {
     KtSharedString& levelText = popup.layoutText(levelTexts[b]);
     KtSharedString& ccText = popup.layoutText(ccTexts[b]);
     levelText.format("%s %d", UiCommon::localised("lng_driver_level"), static_cast<int>(level + 1 + b));
-    ccText.format("%d %s", static_cast<int>(overlay_helpers::displayCc(level + b)), UiCommon::localised("lng_cc"));
+    ccText.format("%d %s", static_cast<int>(UiPlayerLevels::displayCc(level + b)), UiCommon::localised("lng_cc"));
     UiControl* control = popup.getChild(badges[b]);
     if (auto* badge = dynamic_cast<UiControlPlayerLevel*>(control)) {
       badge->setLevelText(levelText.c_str());

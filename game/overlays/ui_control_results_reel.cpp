@@ -1,8 +1,8 @@
 // UiControlResultsReel: the spin, the strip steps, the stop and bounce, and the rows' drawing.
 #include "overlays/ui_control_results_reel.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/kt_ui_element_base.h"
 

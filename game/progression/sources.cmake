@@ -1,11 +1,13 @@
 # Sources of game_progression, one a line, sorted.
 target_sources(game_progression PRIVATE
   progression/analytics/game_analytics_view.cpp
+  progression/entrants/currency_change_log.cpp
   progression/entrants/entrant.cpp
   progression/entrants/entrant_score.cpp
   progression/entrants/play_modifier_data.cpp
   progression/entrants/play_modifier_set.cpp
   progression/entrants/race_currencies.cpp
+  progression/entrants/score_net_messages.cpp
   progression/entrants/race_sync_messages.cpp
   progression/entrants/sound_event_list.cpp
   progression/event/race_grid.cpp
@@ -28,6 +30,7 @@ target_sources(game_progression PRIVATE
   progression/perks/perk_catalogues.cpp
   progression/perks/perk_codes.cpp
   progression/perks/perk_instants.cpp
+  progression/perks/perk_net_messages.cpp
   progression/perks/perk_nodes.cpp
   progression/perks/perk_network_sync.cpp
   progression/perks/perk_nodes_database.cpp

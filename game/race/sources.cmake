@@ -38,7 +38,6 @@ target_sources(game_race PRIVATE
   race/objects/gate_presentation.cpp
   race/objects/gate_support.cpp
   race/objects/kart_overlap_triggers.cpp
-  race/objects/perk_net_messages.cpp
   race/objects/powerup_gravity_boxes.cpp
   race/objects/purchase_gates.cpp
   race/objects/shortcut_gates.cpp
@@ -64,6 +63,7 @@ target_sources(game_race PRIVATE
   race/race_system_race_modifier.cpp
   race/race_system_slipstream.cpp
   race/scripting/kart_id_event_nodes.cpp
+  race/scripting/race_flow_nodes.cpp
   race/scripting/script_node_classes.cpp
   race/systems/race_system_vfx_spawner.cpp
 )

@@ -46,4 +46,5 @@ target_sources(game_track PRIVATE
   track/track_space_spline_set.cpp
   track/track_space_system.cpp
   track/track_space_volume.cpp
+  track/track_spline_follower.cpp
 )

@@ -40,6 +40,24 @@ KtGameComponentFactoryOf<TrackSpaceObject> s_objectFactory;
 GameSubsystem* TrackSpaceSystem::make(KtIAllocPool* heap) { return ktPoolNew<TrackSpaceSystem>(heap); }
 TrackSpaceSystem* TrackSpaceSystem::getInstance() { return s_instance; }
 
+uint32_t TrackSpaceSystem::countRequirementChains(uint32_t type) const {
+  const TrackSpace* space = getTrackSpace(0);
+  if (space == nullptr) return 0;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 16; ++i) {
+    const TrackSpaceVolumeList* list = space->findVolumeList(type, i);
+    if (list == nullptr || space->getVolumeCount(type, i) == 0) continue;
+    // a chain that requirements, the AI's recovery or the VIP route keep apart is not one to take
+    if (list->excludeFromRequirements == 0 && list->aiRecovery == 0 && list->vip == 0) ++count;
+  }
+  return count;
+}
+
+float TrackSpaceSystem::firstListLength() const {
+  const TrackSpace* space = getTrackSpace(0);
+  return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
+}
+
 TrackSpaceSystem::TrackSpaceSystem() { s_instance = this; }
 
 TrackSpaceSystem::~TrackSpaceSystem() {

@@ -4,6 +4,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "game_subsystem.h"
+#include "progression/unlocks/unlock_track_queries.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +18,7 @@ class TrackSpace;
 class TrackSpaceSplineSet;
 struct RenderingParameterSet;
 
-class TrackSpaceSystem : public GameSubsystem {
+class TrackSpaceSystem : public GameSubsystem, public UnlockTrackQueries {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -54,6 +55,9 @@ public:
   void setGameValues(const GameValueDatabase* values);
 
   TrackSpace* getTrackSpace(uint32_t n) const { return n < 2 ? m_trackSpaces[n] : nullptr; }
+  // What the unlock monitors read of the first track space.
+  uint32_t countRequirementChains(uint32_t type) const override;
+  float firstListLength() const override;
   TrackSpaceSplineSet* getSplineSet() const { return m_splineSet; }
   KtIAllocPool* getTrackSpaceHeap() const { return m_trackSpaceHeap; }
 

@@ -1,10 +1,13 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  ui/audio/ui_audio_cues.cpp
+  ui/common/sticker_language.cpp
   ui/common/ui_common.cpp
   ui/common/ui_common_images.cpp
   ui/common/ui_common_queries.cpp
   ui/common/ui_common_store.cpp
   ui/common/ui_common_text.cpp
+  ui/common/ui_player_levels.cpp
   ui/controls/ui_badge_controls.cpp
   ui/controls/ui_basic_controls.cpp
   ui/common/ui_sortable.cpp
@@ -27,6 +30,7 @@ target_sources(game_ui PRIVATE
   ui/framework/ui_control_registry.cpp
   ui/framework/ui_list.cpp
   ui/framework/ui_list_motion.cpp
+  ui/framework/ui_overlays.cpp
   ui/framework/ui_page.cpp
   ui/framework/ui_popup_post.cpp
   ui/framework/ui_popup_requester.cpp
@@ -53,7 +57,6 @@ target_sources(game_ui PRIVATE
   ui/utils/async_file_logger.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp
-  ui/utils/track_spline_follower.cpp
   ui/utils/utils.cpp
   ui/utils/utils_bones.cpp
   ui/utils/utils_material.cpp

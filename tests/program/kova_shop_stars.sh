@@ -6,7 +6,8 @@
 # kova_shop_stars_taps.txt: back to the play-assist page, its Shop tab, the star packs, a pack
 # tapped, StarsSmall bought for 5 Gems, a tap outside the shop. Prints the pages, the purchase
 # and its analytics, the visit report and, from the frames, the shop's list and buy button drawn
-# and then gone; and, read with OCR, the shop's categories, packs and the chosen pack's text.
+# and then gone, the home button's label in a category; and, read with OCR, the exit button's
+# label on the shop's grid, then the shop's categories, packs and the chosen pack's text.
 #   kova_shop_stars.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -22,18 +23,26 @@ grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGain
 # the profile's Stars come from its races, which move with the driving: the pack must add its 500
 sed -nE 's/.*MONE_ConfirmPurchase1 .*CurrentStars\^([0-9]+)\^.*/\1/p; s/.*mp_shop: bought pack 2, balance ([0-9]+) Stars.*/\1/p' "$dir/shop.txt" |
   awk 'NR == 1 { before = $1 } NR == 2 && $1 == before + 500 { print "STARS_BEFORE_AND_AFTER_THE_PACK " before " " $1 }'
-# the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads them
+# the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads
+# them, and the exit button (pink, top right: the grid's, before a category shows)
 for f in "$dir"/frames/*.png; do
-  echo $("$probe" "$f" --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --near 61,161,255,30 714,633,820,704) "$f"
+  echo $("$probe" "$f" --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --near 61,161,255,30 714,633,820,704) \
+    $("$probe" "$f" --near 255,61,120,30 810,40,890,90) "$f"
 done > "$dir/probed.txt"
 awk '$1 >= 40000 && $9 >= 6000 && !s { s = 1; print "SHOP_LIST_DRAWN" }
   s && $1 == 0 && !g { g = 1; print "SHOP_LIST_GONE" }' "$dir/probed.txt"
-# the first frame with the list and the buy button, read with OCR: the category buttons' names,
-# the packs' names and the chosen pack's description, and no language key
+# the first frame with the exit button and the first with the list and the buy button, read with
+# OCR: the exit button's label, the category buttons' names, the packs' names and the chosen
+# pack's description, and no language key
 mkdir -p "$dir/read" || exit 1
+exit_at=$(awk '$17 >= 3000 { print $NF; exit }' "$dir/probed.txt")
 read_at=$(awk '$1 >= 40000 && $9 >= 6000 { print $NF; exit }' "$dir/probed.txt")
-[ -n "$read_at" ] && cp "$read_at" "$dir/read/"
+for f in $exit_at $read_at; do cp "$f" "$dir/read/"; done
+# the home button's label there (white on the button, which OCR reads poorly among the texts)
+[ -n "$read_at" ] && [ "$("$probe" "$read_at" --near 255,255,255,60 712,36,796,92 | cut -d' ' -f1)" -ge 100 ] &&
+  echo SHOP_HOME_LABELLED
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/read" "$probe" "$dir" | awk '/lng_/ { print "KEY_SHOWN in the shop: " $0; next }
+  /Back/ && /Offers/ && !/Star Pack/ { print "SHOP_EXIT_READ"; next }
   /Offers/ && /Perks/ && /Drivers/ && /Big Star Pack/ && /handful of Stars/ { print "SHOP_READ"; next } { print "SHOP: " $0 }'
 rm -rf "$dir/frames" "$dir/read"

@@ -311,6 +311,12 @@ void AudioEventPlayer::setParameter(int32_t index, float value, Entrant* entrant
     if ((mask >> v & 1u) != 0) set(&m_viewports[v]);
 }
 
+int32_t AudioEventPlayer::postUiCue(int32_t cue, int32_t stop, int32_t viewport) {
+  constexpr int32_t kFrontEnd = 3;
+  AudioSoundObject* target = viewport >= 0 ? viewportObject(static_cast<uint32_t>(viewport)) : nullptr;
+  return postEvent(cue, stop, kNone, kNone, kFrontEnd, 1, 1, nullptr, nullptr, 0, target, 1);
+}
+
 void AudioEventPlayer::setSwitch(int32_t group, uint32_t value, Entrant* entrant, AudioSoundObject* object) {
   Record& r = record(Call::Switch, entrant, object);
   r.index = group;

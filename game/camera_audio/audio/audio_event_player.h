@@ -10,6 +10,7 @@
 #include "camera_audio/audio/audio_shared_loops.h"
 #include "framework/message_system.h"
 #include "progression/entrants/sound_event_list.h"
+#include "ui/audio/ui_cue_player.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +44,7 @@ struct AudioPost {
   int32_t checkLevel = 1;
 };
 
-class AudioEventPlayer {
+class AudioEventPlayer : public UiCuePlayer {
 public:
   static constexpr int32_t kNone = 409;
   static constexpr uint32_t kObjects = 64;
@@ -124,6 +125,9 @@ public:
   int32_t postEventFull(const AudioPost& post);
   void setParameter(int32_t index, float value, Entrant* entrant, AudioSoundObject* object);
   void setSwitch(int32_t group, uint32_t value, Entrant* entrant, AudioSoundObject* object);
+  // The UI's cues: front-end sounds (category 3, level 1), for no entrant.
+  int32_t postUiCue(int32_t cue, int32_t stop, int32_t viewport) override;
+  void setUiParameter(int32_t index, float value) override { setParameter(index, value, nullptr, nullptr); }
   // Keeps the object's position (not recorded: it moves every frame).
   void moveSoundObject(AudioSoundObject* object, const KtVector4& position);
   AudioSoundObject* viewportObject(uint32_t viewport) { return viewport < kViewports && m_viewports[viewport].live ? &m_viewports[viewport] : nullptr; }

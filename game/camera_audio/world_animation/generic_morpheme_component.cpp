@@ -18,7 +18,7 @@ namespace {
 int32_t findExact(const KtSkeletonInstance& skeleton, const char* name) { return skeleton.findBone(name, true); }
 
 template <class T>
-T* sibling(KtGameComponentHierarchy* object) {
+T* siblingComponent(KtGameComponentHierarchy* object) {
   return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object, &T::s_typeInfo)) : nullptr;
 }
 } // namespace
@@ -31,8 +31,8 @@ KtErrorCode GenericMorphemeComponent::initialise(KtComponentInitContext& ctx, Kt
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   instanceName = KtShortName(ctx.name != nullptr ? ctx.name : "");
   (void)KtRenderPropertyReader::readObjectId(ctx.sources, kChildLink, childModelId);  // absent: no child
-  model = sibling<KtModelComponent>(parent);
-  morpheme = sibling<KtMorphemeComponent>(parent);
+  model = siblingComponent<KtModelComponent>(parent);
+  morpheme = siblingComponent<KtMorphemeComponent>(parent);
   worldObject = parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)
                     ? static_cast<KtWorldObjectComponent*>(parent)
                     : nullptr;
@@ -68,13 +68,13 @@ KtErrorCode GenericMorphemeComponent::activate() {
     controlParameterCount = controls;
     requestCount = requests;
   }
-  if (KtExistComponent* exist = sibling<KtExistComponent>(parent))
+  if (KtExistComponent* exist = siblingComponent<KtExistComponent>(parent))
     (void)exist->addExistLink(childModelId, KtShortName(kChildLink));  // no room: the child never binds, logged there
   return 0;
 }
 
 KtErrorCode GenericMorphemeComponent::deactivate() {
-  if (KtExistComponent* exist = sibling<KtExistComponent>(parent)) (void)exist->removeExistLink(childModelId, KtShortName(kChildLink));
+  if (KtExistComponent* exist = siblingComponent<KtExistComponent>(parent)) (void)exist->removeExistLink(childModelId, KtShortName(kChildLink));
   freeTables();
   boneRecords.release();
   return 0;
@@ -91,7 +91,7 @@ void GenericMorphemeComponent::freeTables() {
 KtErrorCode GenericMorphemeComponent::onLinked(KtGameComponentHierarchy* other, const KtShortName& link) {
   if (!(link == KtShortName(kChildLink))) return 0;
   childObject = other;
-  KtModelComponent* childModel = sibling<KtModelComponent>(other);
+  KtModelComponent* childModel = siblingComponent<KtModelComponent>(other);
   if (childModel == nullptr) return KT_FAIL(KtErr::kBadNumber, "GenericMorpheme %s: the child object has no model", instanceName.text);
   if (morpheme == nullptr) return 0;
   morpheme->bindOutputModel(childModel);

@@ -4,7 +4,6 @@
 #include "frontend/shop/mp_shop.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_services.h"
@@ -14,6 +13,7 @@
 #include "frontend/shop/shop_helpers.h"
 #include "frontend/shop/shop_item.h"
 #include "overlays/overlay_page_manager.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_input.h"

@@ -2,7 +2,6 @@
 // panel (the chosen pack beside a bigger two-item pack).
 #include "frontend/shop/mp_shop.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
@@ -13,6 +12,7 @@
 #include "frontend/shop/shop_helpers.h"
 #include "frontend/shop/shop_item.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_driver_buttons.h"
 

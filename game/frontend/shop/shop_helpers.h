@@ -1,6 +1,8 @@
 // What the shop's page, item panels and category buttons share: the lead player, the language
-// that sizes sticker texts, a track pack's country flag and the shop's log channel.
+// that sizes sticker texts (ui/common's), a track pack's country flag and the shop's log channel.
 #pragma once
+
+#include "ui/common/sticker_language.h"
 
 #include <cstdint>
 
@@ -16,12 +18,6 @@ inline constexpr float kFrame100 = 100.0f / 60.0f;
 
 // The local lead player; null before one exists.
 Player* leadPlayer();
-// The current language index of the locale module (0 without one), or the override when set.
-int32_t languageIndex();
-// -1 clears it (tools and tests pick the language without a locale module).
-void setLanguageOverride(int32_t index);
-// French, Italian, Spanish, Russian and Polish run long: their sticker texts use the small field.
-bool usesSmallStickerText(int32_t language);
 // "LocationFlag.<override id>" of the country of the track that item of the pack names; null
 // when the track, its base or its country is not in the database.
 const char* trackFlagName(int32_t packRow, int32_t item);

@@ -1,7 +1,6 @@
 // The race intro: the start lights it carries, the equipped perks on the grid and "go".
 #include "hud/controls/osd_control_intro.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
@@ -9,6 +8,7 @@
 #include "hud/controls/osd_control_start_lights.h"
 #include "hud/osd_race_state.h"
 #include "progression/entrants/entrant.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/system/ui_tutorial_flags.h"
 

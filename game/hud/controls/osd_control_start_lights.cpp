@@ -2,11 +2,11 @@
 #include "hud/controls/osd_control_start_lights.h"
 
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_subscriptions.h"
 #include "hud/osd_race_state.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/framework/ui_requests.h"
 

@@ -11,7 +11,7 @@ struct RaceResult;
 class RaceView {
 public:
   // The process's race, null when none exists (its constructor sets it, its destructor clears it).
-  static const RaceView* get() { return s_instance; }
+  static const RaceView* get() { return s_current; }
 
   // The framework's part of the manager: race time, mode name, flow state, finishing order.
   virtual const RaceManagerSystem& managerSystem() const = 0;
@@ -27,13 +27,13 @@ public:
   virtual void recordLocalPlayers(bool completed) const = 0;
 
 protected:
-  RaceView() { s_instance = this; }
+  RaceView() { s_current = this; }
   virtual ~RaceView() {
-    if (s_instance == this) s_instance = nullptr;
+    if (s_current == this) s_current = nullptr;
   }
   RaceView(const RaceView&) = delete;
   RaceView& operator=(const RaceView&) = delete;
 
 private:
-  static inline RaceView* s_instance = nullptr;
+  static inline RaceView* s_current = nullptr;
 };

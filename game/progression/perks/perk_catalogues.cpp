@@ -8,6 +8,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_codes.h"
 #include "progression/perks/perk_nodes_database.h"
+#include "ui/controls/ui_perk_lookups.h"
 #include "ui/framework/ui_requests.h"
 
 #include <cstring>
@@ -148,17 +149,29 @@ bool perkSortValue(int32_t perkId, int32_t& sortValue) {
   sortValue = perk->Rarity;
   return true;
 }
+
+// The perk controls' look-ups.
+const PerkDescription* findPerk(uint32_t id) { return PerkDatabase::findDescription(id); }
+
+UiPerkLook perkLook(const PerkDescription& perk) {
+  const PerkClass* perkClass = perk.getPerkClass();
+  return {perk.Rarity, perkClass != nullptr ? perkClass->IconTga : ""};
+}
+
+const UiPerkLookups kPerkLookups{&findPerk, &perkLook};
 } // namespace
 
 PerkDatabase::PerkDatabase(KtIAllocPool* pool) : perks(pool) {
   s_instance = this;
   UiPopupRequest::setPerkSortLookup(&perkSortValue);
+  UiPerkLookups::install(&kPerkLookups);
 }
 
 PerkDatabase::~PerkDatabase() {
   if (s_instance != this) return;
   s_instance = nullptr;
   UiPopupRequest::setPerkSortLookup(nullptr);
+  UiPerkLookups::install(nullptr);
 }
 
 PerkDescription* PerkDatabase::findDescription(uint32_t id) { return s_instance != nullptr ? s_instance->perks.find(id) : nullptr; }

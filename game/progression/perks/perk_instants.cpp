@@ -5,12 +5,12 @@
 #include "framework/game_clock.h"
 #include "framework/kart_view.h"
 #include "framework/message_system.h"
+#include "progression/entrants/currency_change_log.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_catalogues.h"
 #include "progression/event/race_view.h"
 #include "progression/powerups/powerup_actions.h"
 #include "progression/powerups/powerup_kind.h"
-#include "race/objects/gate_support.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_nodes.h"
-#include "race/objects/perk_net_messages.h"
+#include "progression/perks/perk_net_messages.h"
 
 namespace {
 PerkNetworkSync* s_sync = nullptr;

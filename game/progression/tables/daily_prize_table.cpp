@@ -35,12 +35,12 @@ const char* DailyPrize::getName(int32_t kind) {
 }
 
 DailyPrizeTable::DailyPrizeTable() {
-  if (g_dailyPrizeTable == nullptr) g_dailyPrizeTable = this;
+  if (g_dailyPrizeTable == nullptr) g_dailyPrizeTable = this, setCurrent(this);
 }
 
 DailyPrizeTable::~DailyPrizeTable() {
   clear();
-  if (g_dailyPrizeTable == this) g_dailyPrizeTable = nullptr;
+  if (g_dailyPrizeTable == this) g_dailyPrizeTable = nullptr, setCurrent(nullptr);
 }
 
 DailyPrizeTable* DailyPrizeTable::get() { return g_dailyPrizeTable; }

@@ -4,6 +4,8 @@
 // queries answer as if no rota ran.
 #pragma once
 
+#include "ui/common/ui_daily_prizes.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +26,7 @@ struct DailyPrize {
   static const char* getName(int32_t kind);
 };
 
-class DailyPrizeTable {
+class DailyPrizeTable : public UiDailyPrizes {
 public:
   static constexpr uint32_t kMaxPerks = 198;  // more perks held: no perk prize
   static constexpr uint32_t kDailyPrizeReason = 18;  // the currency report's "DailyPrize"
@@ -41,7 +43,7 @@ public:
   // The drawn row (never null): the fallback row, made the day's error prize, when nothing is eligible.
   DailyPrize* pickPrize(const Player& player, uint32_t day);
   // The gems extending the streak costs on day (five prices; day 0's when out of range).
-  int32_t getExtendPrice(uint32_t day) const;
+  int32_t getExtendPrice(uint32_t day) const override;
   void awardPrize(Player& player, DailyPrize& prize);
   static const char* getDayColourName(uint32_t day);
   // The driver-table Type of a class (2, 3, 4), -1 for another class.

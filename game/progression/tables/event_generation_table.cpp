@@ -27,11 +27,11 @@ uint32_t scoreOf(uint32_t result) { return result == 1 ? 3 : result == 2 ? 2 : r
 } // namespace
 
 EventGenerationTable::EventGenerationTable() {
-  if (g_eventTable == nullptr) g_eventTable = this;
+  if (g_eventTable == nullptr) g_eventTable = this, setCurrent(this);
 }
 
 EventGenerationTable::~EventGenerationTable() {
-  if (g_eventTable == this) g_eventTable = nullptr;
+  if (g_eventTable == this) g_eventTable = nullptr, setCurrent(nullptr);
 }
 
 EventGenerationTable* EventGenerationTable::get() { return g_eventTable; }

@@ -4,13 +4,15 @@
 // the classes with the fewest events and the tracks never raced or not yet completed first.
 #pragma once
 
+#include "ui/common/ui_special_events.h"
+
 #include <cstdint>
 
 class KtRandom;
 class Player;
 struct GameValueEntry;
 
-class EventGenerationTable {
+class EventGenerationTable : public UiSpecialEvents {
 public:
   static constexpr int32_t kBoughtClass = 7;
   static constexpr uint32_t kClasses = 8;
@@ -25,12 +27,12 @@ public:
   void load(KtRandom* generator);
   // Seconds: the VIP timer for a VIP profile; 0 when missing.
   int32_t getTimer(const Player& player) const;
-  int32_t getTimeLeft(Player& player);
+  int32_t getTimeLeft(Player& player) override;
   void expireTimer(Player& player);
   int32_t stopTimerIfNoFreeTrack(Player& player);
   // Fills the free slots the elapsed periods allow (all of them with the clock stopped); the
   // outputs receive the last event generated. The number of events generated.
-  uint32_t refreshSpecialEvents(Player& player, int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode, bool force);
+  uint32_t refreshSpecialEvents(Player& player, int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode, bool force) override;
   int32_t generateEvent(Player& player, int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode);
   // A track's score over the valid race modes, 1.0 for a top result in each.
   float getTrackCompletion(const Player& player, int32_t track) const;

@@ -1,11 +1,9 @@
 // The game's store services over the UI common services, the UI cues and the perk draws.
 #include "progression/tables/game_store_services.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/driver_database_entries.h"
-#include "frontend/menu_page_manager.h"
-#include "frontend/mp_buy_modifiers.h"
 #include "progression/tables/perk_rarity_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 
 bool GameStoreServices::isOfferActive(int32_t pack) const {
@@ -57,8 +55,5 @@ void GameStoreServices::openBooster(Player* player, int32_t boosterRow) {
 }
 
 void GameStoreServices::onItemsGranted() {
-  MenuPageManager* pages = MenuPageManager::get();
-  // the page answers only while it is not idle
-  if (auto* buy = pages != nullptr ? dynamic_cast<MP_BuyModifiers*>(pages->getPage(MenuPageHistory::kBuyModifiers)) : nullptr)
-    buy->refreshAssists();
+  if (s_itemsGranted != nullptr) s_itemsGranted();
 }

@@ -22,5 +22,13 @@ public:
   // The play-assist page shows a newly owned assist's look and price at once.
   void onItemsGranted() override;
 
+  // What the front end does with granted items (its play-assist page refreshes); its menu page
+  // manager installs it as it is made. Nothing before.
+  using ItemsGrantedHook = void (*)();
+  static void installItemsGrantedHook(ItemsGrantedHook hook) { s_itemsGranted = hook; }
+
   PerkRarityTable* perks = nullptr;
+
+private:
+  static inline ItemsGrantedHook s_itemsGranted = nullptr;
 };

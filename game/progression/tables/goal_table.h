@@ -4,6 +4,8 @@
 // paid goal skip.
 #pragma once
 
+#include "ui/common/ui_goals.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -33,7 +35,7 @@ struct GoalDescriptor {
   void pack(uint32_t bits[4]) const;
 };
 
-class GoalTable {
+class GoalTable : public UiGoals {
 public:
   static constexpr uint32_t kTiers = 7;
   static constexpr uint32_t kSlots = 3;
@@ -50,13 +52,13 @@ public:
   // True with value set when modifier kind applies for the player.
   bool pickModifierValue(Player& player, uint32_t kind, uint32_t& value);
   void getGoalName(uint32_t bits0, char* buffer, uint32_t size) const;
-  const char* getGoalLocTag(uint32_t bits0) const;
-  int32_t getGoalNumberModifier(uint32_t bits0) const;
-  bool isSkipAvailable() const { return true; }
-  uint32_t getSkipPrice(uint32_t slot) const;
-  bool canAffordSkip(const Player& player, uint32_t slot) const;
+  const char* getGoalLocTag(uint32_t bits0) const override;
+  int32_t getGoalNumberModifier(uint32_t bits0) const override;
+  bool isSkipAvailable() const override { return true; }
+  uint32_t getSkipPrice(uint32_t slot) const override;
+  bool canAffordSkip(const Player& player, uint32_t slot) const override;
   // 1 when the slot's goal was skipped (and replaced), 0 when the player cannot pay.
-  int32_t skipGoal(Player& player, uint32_t slot);
+  int32_t skipGoal(Player& player, uint32_t slot) override;
   // The unlock system's goal hooks go to this table.
   void plugInto(UnlockSystem& system);
 

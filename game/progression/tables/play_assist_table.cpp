@@ -23,6 +23,8 @@ ProfileDriver::Assist* slotsOf(const Player* player) {
   return player != nullptr && player->profile != nullptr ? player->profile->driver.equipedPlayAssists : nullptr;
 }
 
+UiPlayAssists& processTable() { return PlayAssistTable::get(); }
+
 const Player* assistOwner() {
   const PlayersSystem* players = PlayersSystem::get();
   return players != nullptr ? players->getLeadPlayer() : nullptr;
@@ -30,7 +32,9 @@ const Player* assistOwner() {
 } // namespace
 
 PlayAssistTable::PlayAssistTable()
-    : m_row(GameValueCollection::initInvalid(nullptr)), m_condition(GameValueCollection::initInvalid(nullptr)) {}
+    : m_row(GameValueCollection::initInvalid(nullptr)), m_condition(GameValueCollection::initInvalid(nullptr)) {
+  setSource(&processTable);
+}
 
 PlayAssistTable& PlayAssistTable::get() {
   if (UnlockSystem* unlocks = UnlockSystem::instance()) return unlocks->playAssists;

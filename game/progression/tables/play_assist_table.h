@@ -5,12 +5,13 @@
 #pragma once
 
 #include "framework/gamevalues/game_value_collection.h"
+#include "ui/common/ui_play_assists.h"
 
 #include <cstdint>
 
 class Player;
 
-class PlayAssistTable {
+class PlayAssistTable : public UiPlayAssists {
 public:
   static constexpr uint32_t kSlots = 3;
   static constexpr uint32_t kNoSlot = 3;
@@ -32,11 +33,11 @@ public:
   Equipped getEquippedAssist(const Player* player, uint32_t slot) const;
   bool isAssistEquipped(const Player* player, int32_t assist) const { return getSlotOfAssist(player, assist) != kNoSlot; }
   uint32_t getSlotOfAssist(const Player* player, int32_t assist) const;
-  uint32_t countEquipped(const Player* player) const;
+  uint32_t countEquipped(const Player* player) const override;
   // 1 on success; an assist already in any slot is refused.
   int32_t equipInFreeSlot(Player* player, int32_t assist);
-  int32_t equipInSlot(Player* player, uint32_t slot, int32_t assist);
-  int32_t unequipSlot(Player* player, uint32_t slot);
+  int32_t equipInSlot(Player* player, uint32_t slot, int32_t assist) override;
+  int32_t unequipSlot(Player* player, uint32_t slot) override;
 
   // "effectkey" as an unsigned number (decimal, "0x" hexadecimal or leading-0 octal).
   uint32_t getEffectId(int32_t row);
@@ -47,11 +48,11 @@ public:
   const char* getAssistIcon(int32_t row);
   const char* getDescriptionLocTag(int32_t row);
 
-  uint32_t getEquippedCost(const Player* player);
-  bool canAffordEquipped(const Player* player);
+  uint32_t getEquippedCost(const Player* player) override;
+  bool canAffordEquipped(const Player* player) override;
   // Spends the equipped assists' cost in Stars ("PayBonuses"), nothing when onlyCheck; 0 when
   // the Stars fall short.
-  int32_t payForEquipped(Player* player, bool onlyCheck);
+  int32_t payForEquipped(Player* player, bool onlyCheck) override;
   // The lowest cost among rows 0 to 5 (a row that does not exist costs 0).
   uint32_t getCheapestCost();
 

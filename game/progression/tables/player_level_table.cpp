@@ -2,6 +2,8 @@
 #include "progression/tables/player_level_table.h"
 
 #include "base/core/kt_log.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "progression/tables/game_value_reads.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -14,11 +16,11 @@ PlayerLevelTable* g_levelTable = nullptr;
 using namespace game_value_reads;
 
 PlayerLevelTable::PlayerLevelTable() {
-  if (g_levelTable == nullptr) g_levelTable = this;
+  if (g_levelTable == nullptr) g_levelTable = this, setCurrent(this);
 }
 
 PlayerLevelTable::~PlayerLevelTable() {
-  if (g_levelTable == this) g_levelTable = nullptr;
+  if (g_levelTable == this) g_levelTable = nullptr, setCurrent(nullptr);
 }
 
 PlayerLevelTable* PlayerLevelTable::get() { return g_levelTable; }
@@ -135,7 +137,17 @@ bool PlayerLevelTable::isPipStart(uint32_t xp, PlayerLevelMode mode) const {
   return span.usable && xp == pipStart(span, getPipForXp(level, xp, mode));
 }
 
-float PlayerLevelTable::getLevelBlend(uint32_t level) {
-  const float t = std::clamp(static_cast<float>(level) / 29.0f, 0.0f, 1.0f);
-  return t * 0.5f;
+int32_t PlayerLevelTable::getSkipLevelGemPrice(uint32_t xp, int32_t level) const {
+  const PlayerLevelMode mode = -1;  // the flow manager's fantasy switch
+  const uint32_t current = getLevelForXp(xp, mode);
+  const int32_t pip = static_cast<int32_t>(getPipForXp(current, xp, mode));
+  const float progress = getLevelProgress(xp, mode);
+  const uint32_t priced = level < 0 ? 0u : std::min(static_cast<uint32_t>(level), kLastLevel);
+  const int32_t pips = getNumPips(priced, mode);
+  const int32_t price = getSkipGemsPrice(priced, mode);
+  const int32_t raw = static_cast<int32_t>((1.0f - progress) * static_cast<float>(price)) - getPipRewardValue() * (pips - pip) -
+                      getGemRewardValue();
+  const GameValueEntry* minimum = skipGemPriceMinimum;
+  const int32_t floor = minimum != nullptr && minimum->value != nullptr ? GameValueInt::read(minimum->value, 0) : 0;
+  return std::max(raw, floor);
 }

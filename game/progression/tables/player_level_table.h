@@ -3,17 +3,15 @@
 // for the fantasy mode. Every query reads the game values through the handles load kept.
 #pragma once
 
+#include "ui/common/ui_player_levels.h"
+
 #include <cstdint>
 #include <utility>
 
 struct GameValueEntry;
 
-// 1 the fantasy lists, -1 the UI flow manager's mode, anything else the normal lists.
-using PlayerLevelMode = int32_t;
-
-class PlayerLevelTable {
+class PlayerLevelTable : public UiPlayerLevels {
 public:
-  static constexpr uint32_t kLastLevel = 29;
   static constexpr uint32_t kNoPip = 0xFFFFFFFFu;
 
   PlayerLevelTable();
@@ -24,7 +22,7 @@ public:
   static PlayerLevelTable* get();
 
   void load();
-  uint32_t getRequiredXp(uint32_t level, PlayerLevelMode mode) const;
+  uint32_t getRequiredXp(uint32_t level, PlayerLevelMode mode) const override;
   int32_t getNumPips(uint32_t level, PlayerLevelMode mode) const;
   int32_t getSkipGemsPrice(uint32_t level, PlayerLevelMode mode) const;
   // 0 to 29; an XP below level 0's start is level 0.
@@ -36,9 +34,10 @@ public:
   uint32_t getNextPipXp(uint32_t xp, PlayerLevelMode mode) const;
   bool isLevelStart(uint32_t xp, PlayerLevelMode mode) const;
   bool isPipStart(uint32_t xp, PlayerLevelMode mode) const;
-  static float getLevelBlend(uint32_t level);
   int32_t getGemRewardValue() const;
   int32_t getPipRewardValue() const;
+  int32_t getSkipLevelGemPrice(uint32_t xp, int32_t level) const override;
+  const GameValueEntry* getDisplayCcEntry() const override { return displayCc; }
 
   const GameValueEntry* displayCc = nullptr;
   const GameValueEntry* requiredXp = nullptr;

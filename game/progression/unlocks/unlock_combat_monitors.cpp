@@ -1,12 +1,12 @@
 // The unlock monitors of weapon hits, power-up use, collisions, damage and rivals.
 #include "base/core/kt_log.h"
+#include "base/math/kt_vector4.h"
 #include "framework/kart_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
-#include "race/pickups/pickup_component.h"
-#include "race/pickups/race_system_pickup.h"
+#include "progression/unlocks/unlock_pickup_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -604,12 +604,12 @@ public:
     const auto* fixed = recordAs<unlock_records::TrapBubbleFixed>(record);
     if (fixed == nullptr || fixed->kart == nullptr) return;
     Entrant* racer = racerOf(fixed->kart);
-    const RaceSystemPickup* pickups = RaceSystemPickup::get();
+    const UnlockPickupQueries* pickups = UnlockPickupQueries::get();
     if (!hasCounters(racer) || pickups == nullptr) return;
-    for (uint32_t i = 0; i < pickups->getPickupCount(); ++i) {
-      const PickupComponentBase* pickup = pickups->getPickup(i);
-      if (pickup == nullptr) continue;
-      const KtVector4& at = pickup->baseTransform.col[3];
+    for (uint32_t i = 0; i < pickups->pickupCount(); ++i) {
+      const KtVector4* position = pickups->pickupPosition(i);
+      if (position == nullptr) continue;
+      const KtVector4& at = *position;
       const float dx = fixed->x - at.x, dy = fixed->y - at.y, dz = fixed->z - at.z;
       if (testParamFloat(0, dx * dx + dy * dy + dz * dz)) add(racer, -1);
     }

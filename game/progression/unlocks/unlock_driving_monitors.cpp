@@ -5,8 +5,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
-#include "track/track_space.h"
-#include "track/track_space_system.h"
+#include "progression/unlocks/unlock_track_queries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -419,16 +418,9 @@ public:
 private:
   void countChains() {
     chainCount = 0;
-    const TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
-    const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
-    if (space == nullptr || p(0) < 0) return;
-    const uint32_t type = static_cast<uint32_t>(p(0));
-    for (uint32_t i = 0; i < 16; ++i) {
-      const TrackSpaceVolumeList* list = space->findVolumeList(type, i);
-      if (list == nullptr || space->getVolumeCount(type, i) == 0) continue;
-      // a chain that requirements, the AI's recovery or the VIP route keep apart is not one to take
-      if (list->excludeFromRequirements == 0 && list->aiRecovery == 0 && list->vip == 0) ++chainCount;
-    }
+    const UnlockTrackQueries* track = UnlockTrackQueries::get();
+    if (track == nullptr || p(0) < 0) return;
+    chainCount = static_cast<int32_t>(track->countRequirementChains(static_cast<uint32_t>(p(0))));
   }
   CounterSlotRef m_taken, m_number;
 };

@@ -11,9 +11,8 @@
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
+#include "progression/unlocks/unlock_track_queries.h"
 #include "progression/event/race_settings.h"
-#include "track/track_space.h"
-#include "track/track_space_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,9 +285,8 @@ public:
 
 private:
   static float trackLength() {
-    const TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
-    const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
-    return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
+    const UnlockTrackQueries* track = UnlockTrackQueries::get();
+    return track != nullptr ? track->firstListLength() : 0.0f;
   }
   CounterSlotRef m_number;
 };

@@ -77,6 +77,7 @@ UnlockSystem::UnlockSystem() {
     g_instance = this;
     storeServices.perks = &perkRarity;
     StoreServices::install(&storeServices);
+    UiGoals::install(&goalTable);
   }
   goalTable.system = this;
   goalTable.plugInto(*this);
@@ -94,6 +95,7 @@ UnlockSystem::~UnlockSystem() {
   if (g_instance == this) {
     g_instance = nullptr;
     if (&StoreServices::get() == &storeServices) StoreServices::install(nullptr);
+    if (UiGoals::get() == &goalTable) UiGoals::install(nullptr);
   }
 }
 

@@ -15,11 +15,11 @@
 #include "framework/network_synchronized_clock.h"
 #include "framework/players_system.h"
 #include "framework/race_flow_messages.h"
-#include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_touch_replay.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "progression/event/race_settings.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_system.h"
@@ -317,7 +317,7 @@ void RaceFlowSystem::enterRace(bool restart) {
     const PlayersSystem* players = PlayersSystem::get();
     manager->firstEventTutorial.onRaceEnter(players != nullptr ? players->getLeadPlayer() : nullptr);
   }
-  OverlayPageManager::get().showOverlay(OverlayPageManager::kGrid);
+  UiOverlays::get().showOverlay(UiOverlays::kGrid);
 }
 
 // A device that came into the session, or came back to it, after the host had entered the race
@@ -348,7 +348,7 @@ KtErrorCode RaceFlowSystem::update(float dt) {
   }
   switch (m_state) {
   case eRaceEnter:
-    if (authority && !OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kGrid)) requestState(eRaceLoaded);
+    if (authority && !UiOverlays::get().isOverlayOnScreen(UiOverlays::kGrid)) requestState(eRaceLoaded);
     break;
   case eRaceLoaded:
     if (authority && !HudServices::instance().isIntroPending()) requestState(eRaceStarting);

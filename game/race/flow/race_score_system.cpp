@@ -28,11 +28,11 @@ KtErrorCode RaceScoreMessage::decode(const NetworkMessage& message, RaceScoreMes
   return 0;
 }
 
-RaceScoreSystem::RaceScoreSystem() { g_scores = this; }
+RaceScoreSystem::RaceScoreSystem() { g_scores = this, setCurrent(this); }
 
 RaceScoreSystem::~RaceScoreSystem() {
   (void)shutdown();
-  if (g_scores == this) g_scores = nullptr;
+  if (g_scores == this) g_scores = nullptr, setCurrent(nullptr);
 }
 
 GameSubsystem* RaceScoreSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceScoreSystem>(heap); }

@@ -8,6 +8,7 @@
 #include "framework/message_system.h"
 #include "network/net_field_schema.h"
 #include "network/net_message_send_policy.h"
+#include "ui/framework/ui_race_scores.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ struct RaceScoreMessage {
   [[nodiscard]] static KtErrorCode decode(const NetworkMessage& message, RaceScoreMessage& out);
 };
 
-class RaceScoreSystem : public GameSubsystem {
+class RaceScoreSystem : public GameSubsystem, public UiRaceScores {
 public:
   static constexpr uint32_t kMaxPeers = 24;
   static constexpr uint32_t kMaxScore = 999;
@@ -50,7 +51,7 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 
   // The local score back to 0, told to the session.
-  void resetScores();
+  void resetScores() override;
   // A local player's entrant wins points (capped at 999), told to the session; nothing for a
   // computer driver or a remote player.
   void addScore(const Entrant* entrant, uint32_t points);

@@ -26,3 +26,7 @@ uint32_t RaceUiLink::firstEventStage() const {
 void RaceUiLink::fadeFirstEventForRestart() const {
   if (const RaceManager* manager = RaceManager::get()) manager->firstEventTutorial.fadeForRestart();
 }
+
+void RaceUiLink::enableFirstEvent() {
+  if (RaceManager* manager = RaceManager::get()) manager->firstEventTutorial.enable();
+}

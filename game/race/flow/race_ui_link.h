@@ -1,4 +1,5 @@
-// The race area's answers to the UI's results: the race flow and the race manager of the moment.
+// The race area's answers to the UI's launch and results: the race flow and the race manager of
+// the moment.
 #pragma once
 
 #include "ui/system/ui_race_link.h"
@@ -12,4 +13,5 @@ public:
   bool isFirstEventActive() const override;
   uint32_t firstEventStage() const override;
   void fadeFirstEventForRestart() const override;
+  void enableFirstEvent() override;
 };

@@ -2,7 +2,6 @@
 #include "race/objects/gate_support.h"
 
 #include "base/core/kt_log.h"
-#include "framework/analytics_events.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
@@ -86,12 +85,6 @@ uint32_t GateSupport::refund(Entrant& buyer, int32_t price, const char* chanceKe
   buyer.currencies.requestAward(RaceCurrencyWallet::kStars, amount);
   logCurrencyChange(&buyer, static_cast<int32_t>(amount), 8);
   return amount;
-}
-
-void GateSupport::logCurrencyChange(const Entrant* entrant, int32_t amount, int32_t reason) {
-  KtLog::outputArgs("GAME", "Currency: entrant %d stars %+d reason %d\n", entrant != nullptr ? entrant->slotIndex : -1, amount, reason);
-  if (entrant != nullptr)
-    AnalyticsEvents::logCurrencyChange(entrant->player, 0, static_cast<float>(amount), -1, static_cast<uint32_t>(reason), false);
 }
 
 bool GateSupport::isAuthority() { return RaceModeSupport::isAuthority(NetworkMessaging::get()); }

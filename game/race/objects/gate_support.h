@@ -2,6 +2,8 @@
 // the per-lap sales tally, the leader watch that starts a new tally lap, and the currency log.
 #pragma once
 
+#include "progression/entrants/currency_change_log.h"
+
 #include <cstdint>
 
 class Entrant;
@@ -22,9 +24,6 @@ uint32_t priceIndexSlot(int32_t price);
 // The refund perk of one sale: chance = "refund.chance" + chanceKey (percent, capped at 100);
 // refund = round(price x clamp(amountKey, 0, 1)). Awarded and logged; the refund (0 none).
 uint32_t refund(Entrant& buyer, int32_t price, const char* chanceKey, const char* amountKey);
-// The currency log: a signed change of the entrant's stars with its reason (5 purchase gate, 6
-// shortcut gate, 8 refund); one log line.
-void logCurrencyChange(const Entrant* entrant, int32_t amount, int32_t reason);
 // The authority's leader lap (the kart with none ahead): 0 on a session client or without one.
 int32_t leaderLap();
 // The authority, or this device alone.

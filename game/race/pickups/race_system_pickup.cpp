@@ -54,6 +54,11 @@ GameSubsystem* RaceSystemPickup::make(KtIAllocPool* heap) { return ktPoolNew<Rac
 
 RaceSystemPickup* RaceSystemPickup::get() { return g_pickups; }
 
+const KtVector4* RaceSystemPickup::pickupPosition(uint32_t i) const {
+  const PickupComponentBase* pickup = getPickup(i);
+  return pickup != nullptr ? &pickup->baseTransform.col[3] : nullptr;
+}
+
 KtErrorCode RaceSystemPickup::initialise() {
   if (m_effects == nullptr) m_effects = ktPoolNew<ParticleEffectList>(m_heap, m_heap);
   KT_FAIL_IF(m_effects == nullptr, KtErr::kNoMemory, "Pickups: no room for the effect list");

@@ -6,6 +6,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "framework/game_stand_in_systems.h"
+#include "progression/unlocks/unlock_pickup_queries.h"
 
 #include <cstdint>
 
@@ -49,7 +50,7 @@ struct PickupColourState {
   uint8_t broken = 0;  // the cycle met a colour the data lacks: fixed colours only
 };
 
-class RaceSystemPickup : public RaceGameSubsystem {
+class RaceSystemPickup : public RaceGameSubsystem, public UnlockPickupQueries {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -94,6 +95,9 @@ public:
   [[nodiscard]] KtErrorCode unregisterPickup(PickupComponentBase* pickup);
   uint32_t getPickupCount() const { return m_pickups.count(); }
   PickupComponentBase* getPickup(uint32_t i) const { return i < m_pickups.count() ? m_pickups[i] : nullptr; }
+  // What the unlock monitors read of the pick-ups.
+  uint32_t pickupCount() const override { return getPickupCount(); }
+  const KtVector4* pickupPosition(uint32_t i) const override;
   // The registered pick-up of that placement id, null when none.
   PickupComponentBase* findPickup(int32_t placementId) const;
   void setFinishLine(FinishLineComponent* line) { m_finishLine = line; }

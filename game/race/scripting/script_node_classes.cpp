@@ -5,12 +5,13 @@
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/audio_script_nodes.h"
 #include "race/scripting/kart_id_event_nodes.h"
+#include "race/scripting/race_flow_nodes.h"
 #include "ui/scripting/visual_scripting_system.h"
 
 namespace game {
 
 namespace {
-// One factory per kart node class, under the class's key (cut to 15 characters).
+// One factory per race node class, under the class's key (cut to 15 characters).
 template <class N>
 KtEventNodeFactoryOf<N>& factoryOf() {
   static KtEventNodeFactoryOf<N> f(N::kFactoryKey);
@@ -18,18 +19,18 @@ KtEventNodeFactoryOf<N>& factoryOf() {
 }
 
 template <class N>
-KtErrorCode registerKartNode(KtEventNodeRegistry& registry, KtIAllocPool* pool, GameSubsystem*) {
+KtErrorCode registerRaceNode(KtEventNodeRegistry& registry, KtIAllocPool* pool, GameSubsystem*) {
   return registry.registerFactory(&factoryOf<N>(), pool);
 }
 
 template <class N>
-void unregisterKartNode(KtEventNodeRegistry& registry) {
+void unregisterRaceNode(KtEventNodeRegistry& registry) {
   registry.unregisterFactory(&factoryOf<N>());
 }
 
 template <class N>
-constexpr VisualScriptingNodeClass kartNode() {
-  return {N::kFactoryKey, &registerKartNode<N>, &unregisterKartNode<N>};
+constexpr VisualScriptingNodeClass raceNode() {
+  return {N::kFactoryKey, &registerRaceNode<N>, &unregisterRaceNode<N>};
 }
 
 KtErrorCode registerAudioEvent(KtEventNodeRegistry& registry, KtIAllocPool* pool, GameSubsystem*) {
@@ -49,11 +50,13 @@ KtErrorCode registerAIShortcut(KtEventNodeRegistry& registry, KtIAllocPool* pool
 }
 
 const VisualScriptingNodeClass kClasses[] = {
-    kartNode<KartIDEventNode>(),
-    kartNode<KartIDSyncEventNode>(),
-    kartNode<KartEventNode>(),
-    kartNode<CrowdEventNode>(),
-    kartNode<HomingProjectileKillEventNode>(),
+    raceNode<RaceNode>(),
+    raceNode<PlayerFinishPositionsNodeComponent>(),
+    raceNode<KartIDEventNode>(),
+    raceNode<KartIDSyncEventNode>(),
+    raceNode<KartEventNode>(),
+    raceNode<CrowdEventNode>(),
+    raceNode<HomingProjectileKillEventNode>(),
     {AudioEventNode::kTypeName, &registerAudioEvent, &AudioEventNode::unregisterFactory},
     {AudioSplitScreenNodeComponent::kTypeName, &registerAudioSplitScreen, &AudioSplitScreenNodeComponent::unregisterFactory},
     {AudioSequencerNode::kTypeName, &registerAudioSequencer, &AudioSequencerNode::unregisterFactory},

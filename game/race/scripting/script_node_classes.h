@@ -1,5 +1,5 @@
 // The script node classes of the areas above the UI, which the program installs in the visual
-// scripting system: the kart nodes, the audio nodes and the AI's shortcut node.
+// scripting system: the race and kart nodes, the audio nodes and the AI's shortcut node.
 #pragma once
 
 #include <cstdint>

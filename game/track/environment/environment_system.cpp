@@ -286,6 +286,16 @@ int EnvironmentSystem::onToggleRenderingState(const KtConsoleArgs&, const char*)
 
 int32_t EnvironmentSystem::applicationState() const { return m_ui != nullptr ? UiFlow::instance().phase : 3; }
 bool EnvironmentSystem::isFrontendState() const { return applicationState() < 2; }
+
+void EnvironmentSystem::startPauseBlur() {
+  frontendBlur.active = true;
+  if (isFrontendState()) frontendBlur.target = 1.0f;
+}
+
+void EnvironmentSystem::endPauseBlur() {
+  if (isFrontendState()) frontendBlur.target = 0.0f;
+  else frontendBlur.active = false;
+}
 double EnvironmentSystem::now() const { return m_realTime != nullptr ? m_realTime() : 0.0; }
 
 Entrant* EnvironmentSystem::findEntrantInViewport(uint32_t viewport) const {

@@ -14,6 +14,7 @@
 #include "track/environment/rendering_values.h"
 #include "track/environment/scenery_components.h"
 #include "track/environment/track_detail_zones.h"
+#include "ui/common/ui_pause_blur.h"
 
 #include <cstdint>
 
@@ -51,7 +52,7 @@ struct EnvironmentView {
   ScreenEffectView effects;
 };
 
-class EnvironmentSystem : public GameSubsystem, public EnvironmentLoadSteps {
+class EnvironmentSystem : public GameSubsystem, public EnvironmentLoadSteps, public UiPauseBlur {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -114,6 +115,8 @@ public:
   void readFarClipSettings(const char* trackName) override;
 
   bool isFrontendState() const;
+  void startPauseBlur() override;
+  void endPauseBlur() override;
   void triggerPostProcess(const Entrant* entrant, const PPDefinitionDatabaseEntry* definition);
   void startWetWeather();
   void endWetWeather();

@@ -5,15 +5,15 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/time/kt_time.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "overlays/overlay_page_manager.h"
-#include "track/environment/environment_system.h"
+#include "ui/audio/ui_audio_cues.h"
+#include "ui/common/ui_pause_blur.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_system.h"
@@ -279,8 +279,8 @@ void UiCommon::resumeRace() {
   if (page != MenuPageHistory::kGame) {
     // the pause page and the tutorial only return; elsewhere the race itself is unpaused here
     if (page == MenuPageHistory::kInGameTutorial) {
-      OverlayPageManager::get().hideHelp();
-      OverlayPageManager::get().hideImageTutorial();
+      UiOverlays::get().hideHelp();
+      UiOverlays::get().hideImageTutorial();
     }
     if (pages.isInHistory(MenuPageHistory::kGame)) (void)pages.popPage(MenuPageHistory::kGame, 1, 1);
     if (page != MenuPageHistory::kPause && page != MenuPageHistory::kInGameTutorial) unpauseRace();
@@ -289,11 +289,8 @@ void UiCommon::resumeRace() {
 }
 
 void UiCommon::unpauseRace() {
-  OverlayPageManager::get().hideBackingFade();
-  if (m_environment != nullptr) {
-    if (m_environment->isFrontendState()) m_environment->frontendBlur.target = 0.0f;
-    else m_environment->frontendBlur.active = false;
-  }
+  UiOverlays::get().hideBackingFade();
+  if (m_environment != nullptr) m_environment->endPauseBlur();
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playUnpause();
   if (UiSystem* ui = UiSystem::instance()) ui->fireUiEvent("RaceUnpause", 0);
   else (void)UiEvents::send("RaceUnpause");

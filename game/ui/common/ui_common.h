@@ -20,7 +20,7 @@ class DriverInfoDatabaseEntry;
 class DriverLiveryDatabaseEntry;
 class Player;
 struct PlayerProfile;
-class EnvironmentSystem;
+class UiPauseBlur;
 class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
 struct GameValueEntry;
@@ -69,9 +69,9 @@ public:
   void onGameCenterSignIn(MessageRecord* record);
   // {header, byte loaded, byte incompatible}: an incompatible save raises its notice.
   void onSaveLoadingFinished(MessageRecord* record);
-  // The environment whose pause blur resumeRace switches off (null: none).
-  void setEnvironment(EnvironmentSystem* environment) { m_environment = environment; }
-  EnvironmentSystem* getEnvironment() const { return m_environment; }
+  // The environment whose pause blur resumeRace ends and the tutorial picture starts (null: none).
+  void setEnvironment(UiPauseBlur* environment) { m_environment = environment; }
+  UiPauseBlur* getEnvironment() const { return m_environment; }
 
   // Developer builds only (nothing in the game enables it): shifts both clocks by seconds,
   // backwards when subtract is set.
@@ -305,5 +305,5 @@ private:
   void subscribe(const char* name, MessageDelegate& delegate);
 
   const KtLanguageTableSet* localiser = nullptr;
-  EnvironmentSystem* m_environment = nullptr;
+  UiPauseBlur* m_environment = nullptr;
 };

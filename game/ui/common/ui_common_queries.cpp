@@ -16,10 +16,10 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "overlays/overlay_page_manager.h"
-#include "progression/tables/event_generation_table.h"
-#include "progression/tables/play_assist_table.h"
-#include "progression/tables/player_level_table.h"
+#include "ui/common/ui_play_assists.h"
+#include "ui/common/ui_player_levels.h"
+#include "ui/common/ui_special_events.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
@@ -223,7 +223,7 @@ int32_t UiCommon::isDailyChallengeUnavailable() const {
 
 void UiCommon::generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode) {
   Player* lead = getLeadPlayer();
-  EventGenerationTable* table = EventGenerationTable::get();
+  UiSpecialEvents* table = UiSpecialEvents::get();
   if (lead != nullptr && table != nullptr) (void)table->refreshSpecialEvents(*lead, outClass, outTrack, outRaceMode, false);
 }
 
@@ -278,23 +278,12 @@ int32_t UiCommon::getGoalCounter(int32_t slot) {
 }
 
 int32_t UiCommon::getSkipLevelGemPrice(uint32_t xp, int32_t level) {
-  const PlayerLevelTable* table = PlayerLevelTable::get();
+  const UiPlayerLevels* table = UiPlayerLevels::get();
   if (table == nullptr) {
     KtLog::outputArgs("GAME", "UiCommon: no player-level table for the skip-level price\n");
     return 0;
   }
-  const PlayerLevelMode mode = -1;  // the flow manager's fantasy switch
-  const uint32_t current = table->getLevelForXp(xp, mode);
-  const int32_t pip = static_cast<int32_t>(table->getPipForXp(current, xp, mode));
-  const float progress = table->getLevelProgress(xp, mode);
-  const uint32_t priced = level < 0 ? 0u : std::min(static_cast<uint32_t>(level), PlayerLevelTable::kLastLevel);
-  const int32_t pips = table->getNumPips(priced, mode);
-  const int32_t price = table->getSkipGemsPrice(priced, mode);
-  const int32_t raw = static_cast<int32_t>((1.0f - progress) * static_cast<float>(price)) -
-                      table->getPipRewardValue() * (pips - pip) - table->getGemRewardValue();
-  const GameValueEntry* minimum = table->skipGemPriceMinimum;
-  const int32_t floor = minimum != nullptr && minimum->value != nullptr ? GameValueInt::read(minimum->value, 0) : 0;
-  return std::max(raw, floor);
+  return table->getSkipLevelGemPrice(xp, level);
 }
 
 uint32_t UiCommon::listFlagIcons(uint16_t flags, int32_t* out, uint32_t count) {
@@ -332,12 +321,13 @@ bool UiCommon::hasPendingPerkUnlocks() {
 }
 
 void UiCommon::payForPlayAssists() {
-  for (int32_t kind : {0, 3, 2, 4, 5, 6, 8}) OverlayPageManager::get().cancelQueuedPopups(kind);
+  for (int32_t kind : {0, 3, 2, 4, 5, 6, 8}) UiOverlays::get().cancelQueuedPopups(kind);
   Player* lead = getLeadPlayer();
   if (lead == nullptr || lead->profile == nullptr || lead->profile->driver.assistsPaid != 0) return;
-  PlayAssistTable& assists = PlayAssistTable::get();
-  if (assists.canAffordEquipped(lead)) {
-    (void)assists.payForEquipped(lead, false);
+  UiPlayAssists* assists = UiPlayAssists::get();
+  if (assists == nullptr) return;  // no play-assist table was ever made: nothing is equipped to pay for
+  if (assists->canAffordEquipped(lead)) {
+    (void)assists->payForEquipped(lead, false);
     if (SaveSystem* saves = SaveSystem::get()) saves->save();
     return;
   }

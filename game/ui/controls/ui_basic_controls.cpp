@@ -6,7 +6,7 @@
 #include "base/text/kt_hash.h"
 #include "framework/social/image_downloader.h"
 #include "framework/social/image_downloader_implementation_ios.h"
-#include "progression/perks/perk_catalogues.h"
+#include "ui/controls/ui_perk_lookups.h"
 #include "ui/controls/ui_texture_loader.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_camera.h"
@@ -164,7 +164,7 @@ void UiControlPerk::registerChild(uint32_t id, UiControl* child) {
   if (slot >= 0) bindChild(*this, m_children[slot], child);
 }
 
-void UiControlPerk::setPerkById(uint32_t id, bool showEmptyTitle) { setPerk(PerkDatabase::findDescription(id), showEmptyTitle); }
+void UiControlPerk::setPerkById(uint32_t id, bool showEmptyTitle) { setPerk(UiPerkLookups::findPerk(id), showEmptyTitle); }
 
 void UiControlPerk::setPerk(const PerkDescription* perk, bool showEmptyTitle) {
   m_perk = perk;
@@ -186,12 +186,12 @@ void UiControlPerk::setPerk(const PerkDescription* perk, bool showEmptyTitle) {
     title->setText("lng_driver_perk_slot_empty", true);
     return;
   }
-  const int32_t rarity = perk->Rarity >= 0 && perk->Rarity < 4 ? perk->Rarity : 0;
+  const UiPerkLook look = UiPerkLookups::lookOf(*perk);
+  const int32_t rarity = look.rarity >= 0 && look.rarity < 4 ? look.rarity : 0;
   background->setOverrideName(kPerkRarityOverrides[rarity]);
   icon->setShown(1);
   icon->setOverrideName("DefaultDummy");
-  const PerkClass* perkClass = perk->getPerkClass();
-  icon->setTextureParams("Silhouette.Perk", "ui//perks//", perkClass != nullptr ? perkClass->IconTga : "");
+  icon->setTextureParams("Silhouette.Perk", "ui//perks//", look.icon);
   title->setShown(0);
   title->setText(nullptr, true);
 }

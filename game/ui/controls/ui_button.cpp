@@ -2,8 +2,8 @@
 #include "ui/controls/ui_button.h"
 
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_services.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_page.h"
 #include "ui/kt_ui_element_base.h"

@@ -1,8 +1,8 @@
 // The button variants: their children, their pressed looks, and the logic values they copy at binding.
 #include "ui/controls/ui_button_variants.h"
 
-#include "progression/perks/perk_catalogues.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/controls/ui_perk_lookups.h"
 
 KT_DEFINE_TYPE(UiButtonControls, "UiButtonControls", &UiButton::s_typeInfo);
 KT_DEFINE_TYPE(UiButtonOverride, "UiButtonOverride", &UiButton::s_typeInfo);
@@ -560,7 +560,7 @@ void UiControlButtonPerk::setButton(UiButton* button) {
 }
 
 UiButtonPerk::UiButtonPerk(UiPage* ownerPage, uint8_t id, uint32_t perkId) : UiButton(ownerPage, id) {
-  m_perk = PerkDatabase::findDescription(perkId);
+  m_perk = UiPerkLookups::findPerk(perkId);
 }
 
 void UiButtonPerk::setControl(UiControlButton* control) {
@@ -573,7 +573,7 @@ void UiButtonPerk::setLocked(bool locked) {
   if (m_typed != nullptr) m_typed->setIconShown(locked);
 }
 
-void UiButtonPerk::setPerkById(uint32_t id, bool showEmptyTitle) { setPerk(PerkDatabase::findDescription(id), showEmptyTitle); }
+void UiButtonPerk::setPerkById(uint32_t id, bool showEmptyTitle) { setPerk(UiPerkLookups::findPerk(id), showEmptyTitle); }
 
 void UiButtonPerk::setPerk(const PerkDescription* perk, bool showEmptyTitle) {
   m_perk = perk, m_showEmptyTitle = showEmptyTitle;

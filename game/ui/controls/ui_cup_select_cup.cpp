@@ -1,9 +1,8 @@
 // The cup-select tile: which children each setter shows, and the texts it formats for them.
 #include "ui/controls/ui_cup_select_cup.h"
 
-#include "overlays/overlay_helpers.h"
-#include "progression/tables/player_level_table.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
 #include "ui/controls/ui_control_children.h"
 #include "world/ui/kt_ui_component_type.h"
 
@@ -80,9 +79,9 @@ void UiControlCupSelectCup::setLevel(int32_t on, int32_t fantasy, int32_t level)
   (void)m_levelText.format("%s %d", UiCommon::localised("lng_driver_level"), level + 1);
   ui_children::text(m_children[kLevelTextClassic], m_levelText.c_str(), false);
   ui_children::text(m_children[kLevelTextFantasy], m_levelText.c_str(), false);
-  (void)m_ccText.format("%d %s", static_cast<int>(overlay_helpers::displayCc(level)), UiCommon::localised("lng_cc"));
+  (void)m_ccText.format("%d %s", static_cast<int>(UiPlayerLevels::displayCc(level)), UiCommon::localised("lng_cc"));
   ui_children::text(m_children[kLevelTextCc], m_ccText.c_str(), false);
   ui_children::show(m_children[kLevelTextCc], shown);
   ui_children::show(m_children[kLevelImage], shown);
-  ui_children::frame(m_children[kLevelImage], PlayerLevelTable::getLevelBlend(level < 0 ? 0u : static_cast<uint32_t>(level)));
+  ui_children::frame(m_children[kLevelImage], UiPlayerLevels::getLevelBlend(level < 0 ? 0u : static_cast<uint32_t>(level)));
 }

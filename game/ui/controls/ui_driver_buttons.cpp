@@ -5,9 +5,9 @@
 #include "base/core/kt_string.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "progression/perks/perk_catalogues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/controls/ui_perk_lookups.h"
 
 KT_DEFINE_TYPE(UiButtonDriver, "UiButtonDriver", &UiButton::s_typeInfo);
 KT_DEFINE_TYPE(UiButtonKart, "UiButtonKart", &UiButton::s_typeInfo);
@@ -324,7 +324,7 @@ void UiButtonDriverSummary::setIconFlag(bool flag) {
 }
 
 void UiButtonDriverSummary::setPerkById(uint32_t id, bool showEmptyTitle) {
-  setPerk(PerkDatabase::findDescription(id), showEmptyTitle);
+  setPerk(UiPerkLookups::findPerk(id), showEmptyTitle);
 }
 
 void UiButtonDriverSummary::setPerk(const PerkDescription* perk, bool showEmptyTitle) {

@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database_rows.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
@@ -13,11 +12,11 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/race_data_system.h"
-#include "overlays/overlay_page_manager.h"
-#include "progression/tables/goal_table.h"
-#include "progression/unlocks/unlock_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_goals.h"
 #include "ui/controls/ui_progress_bar.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
@@ -83,10 +82,7 @@ float shareOf(uint32_t count, uint32_t target) {
 }
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-GoalTable* pillGoalTable() {
-  UnlockSystem* unlocks = UnlockSystem::instance();
-  return unlocks != nullptr ? &unlocks->goalTable : nullptr;
-}
+UiGoals* pillGoalTable() { return UiGoals::get(); }
 
 // The localised name of a requirement's value, null for kinds that fill nothing.
 const char* requirementText(uint32_t kind, uint32_t value, int32_t& placeholder) {
@@ -189,14 +185,14 @@ bool UiControlGoalPill::isLocked(const Goal& goal) const {
   if (!goal.held || player == nullptr || player->profile == nullptr) return false;
   const ProfileExperience& experience = player->profile->experience;
   // after a race the post-race goals judge by the licence held before it
-  const int64_t licence = OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kResultsGoals)
+  const int64_t licence = UiOverlays::get().isOverlayOnScreen(UiOverlays::kResultsGoals)
                               ? experience.raceAwardSummary[7]
                               : int64_t(experience.getResource(kLicense));
   return licence < int64_t(player->profile->unlocks.getSlotRequirement(static_cast<uint32_t>(goalSlot)));
 }
 
 bool UiControlGoalPill::skipOffered(const Goal& goal) const {
-  const GoalTable* table = pillGoalTable();
+  const UiGoals* table = pillGoalTable();
   if (!goal.held || goal.achieved || table == nullptr || !table->isSkipAvailable()) return false;
   const int32_t page = MenuPageHistory::instance().getCurrentPageIndex();
   if (page == MenuPageHistory::kGame) return false;
@@ -208,7 +204,7 @@ bool UiControlGoalPill::skipOffered(const Goal& goal) const {
 void UiControlGoalPill::buildGoalText(const uint32_t words[4], char* out) {
   for (const char*& fill : m_placeholders) fill = nullptr;
   out[0] = '\0';
-  const GoalTable* table = pillGoalTable();
+  const UiGoals* table = pillGoalTable();
   const double modifier = table != nullptr ? table->getGoalNumberModifier(words[0]) : 0;
   const double value = std::max(0.0, static_cast<double>(words[3] & 0xFFFFu) * modifier);
   std::snprintf(m_goalValue, sizeof(m_goalValue), "%u", static_cast<uint32_t>(value));
@@ -271,7 +267,7 @@ void UiControlGoalPill::refreshGoal(bool incoming) {
   for (int32_t slot : {set.background, set.text, set.skipButton}) c[slot]->setAlpha(alpha);
   bar(incoming)->setAlpha(alpha);
   if (offer) {
-    const GoalTable* table = pillGoalTable();
+    const UiGoals* table = pillGoalTable();
     std::snprintf(m_skipCost[incoming ? 1 : 0], sizeof(m_skipCost[0]), "%d",
                   static_cast<int32_t>(table->getSkipPrice(static_cast<uint32_t>(goalSlot))));
     c[set.skipText]->setText("lng_my_goals_skip_goal", true);
@@ -574,7 +570,7 @@ bool UiControlGoalPill::updateSkip(const UiInput& input) {
 }
 
 bool UiControlGoalPill::releaseSkip() {
-  GoalTable* table = pillGoalTable();
+  UiGoals* table = pillGoalTable();
   Player* player = UiCommon::getLeadPlayer();
   if (table == nullptr || player == nullptr || player->profile == nullptr) return false;
   const auto slot = static_cast<uint32_t>(goalSlot);

@@ -3,9 +3,9 @@
 // scroll bar.
 #include "ui/framework/ui_list.h"
 
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_button.h"
 #include "ui/kt_ui_element_base.h"

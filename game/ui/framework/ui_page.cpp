@@ -2,9 +2,9 @@
 
 #include "base/core/kt_log.h"
 #include "base/text/kt_hash.h"
-#include "overlays/overlay_page_manager.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_list.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_scene_nodes.h"
 #include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_element_override.h"
@@ -90,7 +90,7 @@ void UiPage::transitionOn(int32_t a, int32_t b) {
   if (m_state == kOn || m_state == kActive) return;
   if (m_transitionKind >= 2 && m_transitionKind <= 4) {
     m_transitionTag = kTransitionTag;
-    OverlayPageManager::get().startRootIntro(m_transitionKind);
+    UiOverlays::get().startRootIntro(m_transitionKind);
   }
   activate(a, b);
 }
@@ -99,7 +99,7 @@ void UiPage::transitionOff(int32_t nextPage, uint8_t parameter) {
   if (m_state == kIdle || m_state == kOff) return;
   if (m_transitionKind >= 2 && m_transitionKind <= 4) {
     m_transitionTag = kTransitionTag;
-    OverlayPageManager::get().startRootOutro(m_transitionKind);
+    UiOverlays::get().startRootOutro(m_transitionKind);
   }
   m_nextPage = nextPage, m_nextPageParam = parameter;
   setState(kOff);
@@ -156,7 +156,7 @@ void UiPage::activeStep(float dt) {
 }
 
 void UiPage::updateRootTransition(float dt) {
-  const OverlayPageManager& overlays = OverlayPageManager::get();
+  const UiOverlays& overlays = UiOverlays::get();
   if (m_state == kOn) {
     if (!overlays.isRootIntroRunning()) setState(kActive);
     computePageMatrix(overlays.getRootIntroNode());

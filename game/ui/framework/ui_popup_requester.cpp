@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database_rows.h"
@@ -14,10 +13,10 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
-#include "overlays/overlay_page_manager.h"
-#include "progression/tables/daily_prize_table.h"
-#include "progression/tables/event_generation_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_daily_prizes.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_post.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_results_sequencer.h"
@@ -33,7 +32,7 @@ constexpr uint32_t kPerkLevelTag = 0x7E00E3C3u;
 
 // The gem price of extending the daily streak on day; 0 without the daily-prize table.
 uint32_t streakExtensionPrice(uint32_t day) {
-  const DailyPrizeTable* table = DailyPrizeTable::get();
+  const UiDailyPrizes* table = UiDailyPrizes::get();
   const int32_t price = table != nullptr ? table->getExtendPrice(day) : 0;
   return price > 0 ? static_cast<uint32_t>(price) : 0;
 }
@@ -51,7 +50,7 @@ void UiPopupRequester::initialise() { UiCallLog::record("popup", "initialise"); 
 void UiPopupRequester::shutdown() { UiCallLog::record("popup", "shutdown"); }
 
 void UiPopupRequester::cancelPendingPopups() {
-  for (int32_t kind : {0, 3, 2, 4, 5, 8}) OverlayPageManager::get().cancelQueuedPopups(kind);
+  for (int32_t kind : {0, 3, 2, 4, 5, 8}) UiOverlays::get().cancelQueuedPopups(kind);
 }
 
 void UiPopupRequester::requestDailyChallengeSync() {

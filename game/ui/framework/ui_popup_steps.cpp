@@ -6,7 +6,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics/analytics_system.h"
 #include "framework/analytics_events.h"
 #include "framework/database/database_rows.h"
@@ -18,14 +17,13 @@
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "framework/user_preferences.h"
-#include "overlays/op_perk_info.h"
-#include "overlays/op_popup.h"
-#include "overlays/overlay_page_manager.h"
-#include "progression/tables/event_generation_table.h"
-#include "progression/tables/player_level_table.h"
-#include "race/flow/race_score_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_player_levels.h"
+#include "ui/common/ui_special_events.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_post.h"
+#include "ui/framework/ui_race_scores.h"
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_system.h"
@@ -384,8 +382,8 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
     requestNotEnoughGems(price - static_cast<int32_t>(have), 0);
     return;
   }
-  const PlayerLevelTable* table = PlayerLevelTable::get();
-  const uint32_t next = std::min(before.level + 1, PlayerLevelTable::kLastLevel);
+  const UiPlayerLevels* table = UiPlayerLevels::get();
+  const uint32_t next = std::min(before.level + 1, UiPlayerLevels::kLastLevel);
   if (table != nullptr) profile.driver.setLevelXp(table->getRequiredXp(next, -1), fantasy ? 1 : 0);
   (void)profile.experience.spendResource(kGems, static_cast<uint32_t>(price), false);
   AnalyticsEvents::logCurrencyChange(player, 1, -static_cast<float>(price), -1, 28, false);
@@ -405,7 +403,7 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
 
 void UiPopupRequester::skipTimerUpdate(float, UiPopupUpdateAnswer* answer) {
   Player* player = lead();
-  EventGenerationTable* table = EventGenerationTable::get();
+  UiSpecialEvents* table = UiSpecialEvents::get();
   if (answer != nullptr && player != nullptr && table != nullptr && table->getTimeLeft(*player) == 0) answer->close = 1;
 }
 
@@ -431,10 +429,7 @@ void UiPopupRequester::bonusesUpdate(float dt, UiPopupUpdateAnswer* answer) {
 void UiPopupRequester::perkInfoStep(UiPopupButtonAnswer* answer) {
   // the card holds this pop-up and queues it again once it has closed; the pop-up closes
   // cancelled, so its close callback waits for that second showing
-  const OverlayPageManager& overlays = OverlayPageManager::get();
-  auto* card = dynamic_cast<OP_PerkInfo*>(overlays.getOverlay(OverlayPageManager::kPerkInfo));
-  const auto* popup = dynamic_cast<const OP_Popup*>(overlays.getOverlay(OverlayPageManager::kPopup));
-  if (card != nullptr && popup != nullptr) card->showPerk(uint32_t(popup->getSelectedPerk()), &popup->getFrontSlot(), 11);
+  UiOverlays::get().showSelectedPerkCard(11);
   closeWithFlagStep(answer);
 }
 
@@ -471,7 +466,7 @@ void UiPopupRequester::bluetoothStep(UiPopupButtonAnswer* answer) {
 }
 
 void UiPopupRequester::leaveStep(UiPopupButtonAnswer* answer) {
-  if (RaceScoreSystem* scores = RaceScoreSystem::get()) scores->resetScores();
+  if (UiRaceScores* scores = UiRaceScores::get()) scores->resetScores();
   UiNetworkRequests::stopNetworking(1);
   if (answer != nullptr) answer->value1 = 1, answer->pageIndex = kMainMenu;
   close(answer);

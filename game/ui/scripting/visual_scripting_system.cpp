@@ -38,8 +38,7 @@ KtEventNodeFactoryOf<N>& factoryOf() {
 
 KtEventNodeFactory* const* ownFactories(uint32_t& count) {
   static KtEventNodeFactory* const kFactories[] = {
-      &factoryOf<RaceNode>(), &factoryOf<TriggerRouterNodeComponent>(), &factoryOf<PlayerFinishPositionsNodeComponent>(),
-      &factoryOf<NetSyncEventNode>(), &factoryOf<KeyEventNode>()};
+      &factoryOf<TriggerRouterNodeComponent>(), &factoryOf<NetSyncEventNode>(), &factoryOf<KeyEventNode>()};
   count = sizeof(kFactories) / sizeof(kFactories[0]);
   return kFactories;
 }

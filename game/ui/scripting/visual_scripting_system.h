@@ -19,7 +19,7 @@ namespace game {
 
 class VisualScriptingSystemNode;
 
-// A node class of an area above the UI (the karts', the audio's, the AI's). The program installs
+// A node class of an area above the UI (the race's, the karts', the audio's, the AI's). The program installs
 // their table; the system registers them after its own, from its pool. audio: the owner's audio
 // system (may be null), which the sequencer nodes play on.
 struct VisualScriptingNodeClass {
@@ -35,7 +35,7 @@ public:
   static constexpr uint32_t kFlowEvents = 7;
   // The game's node classes with the installed ones, and the system's own among them.
   static constexpr uint32_t kNodeClasses = 14;
-  static constexpr uint32_t kOwnNodeClasses = 5;
+  static constexpr uint32_t kOwnNodeClasses = 3;
 
   VisualScriptingSystem();
   ~VisualScriptingSystem() override;

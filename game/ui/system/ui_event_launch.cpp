@@ -19,11 +19,11 @@
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
 #include "race/first_event_tutorial.h"
-#include "race/flow/race_manager.h"
 #include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_automation.h"
+#include "ui/system/ui_race_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -263,7 +263,7 @@ void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
   if (m_firstEventForced || UiTutorials::shouldShow(0)) {
     std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", trackName);  // kept without the event's own track
     FirstEventTutorial::setUpEvent(settings);
-    if (RaceManager* race = RaceManager::get()) race->firstEventTutorial.enable();
+    if (UiRaceLink* race = UiRaceLink::installed()) race->enableFirstEvent();
     cupIndex = eventInCup = 0;
     trackIndex = trackRowOf(settings.trackName);
     eventRaceMode = static_cast<int32_t>(settings.raceMode);

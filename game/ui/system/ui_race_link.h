@@ -1,5 +1,5 @@
-// What the results ask of the race area: the retry's restart and the first event's guided race.
-// The program installs the race area's link; without one there is no race to ask.
+// What the launch and the results ask of the race area: the retry's restart and the first event's
+// guided race. The program installs the race area's link; without one there is no race to ask.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ public:
   virtual uint32_t firstEventStage() const = 0;
   // The guided race's fade to white before its restart.
   virtual void fadeFirstEventForRestart() const = 0;
+  // The launch of the first event: the guided race runs when the race begins.
+  virtual void enableFirstEvent() = 0;
 
 protected:
   UiRaceLink() = default;

@@ -2,7 +2,6 @@
 #include "ui/system/ui_results_sequencer.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/analytics_events.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
@@ -13,6 +12,7 @@
 #include "framework/save/save_system.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/play_assist_table.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"

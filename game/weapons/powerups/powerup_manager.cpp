@@ -83,6 +83,8 @@ PowerupManager::PowerupManager(KtIAllocPool* pool, void* world)
   }
   g_manager = this;
   PowerupActions::install(this);
+  // The karts' bottle rockets launch through the spawner: installed before any kart can use a power-up.
+  WeaponLauncher::install(&WeaponSpawner::get());
 }
 
 PowerupManager::~PowerupManager() {

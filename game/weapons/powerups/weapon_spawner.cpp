@@ -10,7 +10,7 @@
 
 WeaponSpawner& WeaponSpawner::get() {
   static WeaponSpawner s_spawner;
-  static const bool s_installed = (LiveWeaponList::install(&s_spawner), true);
+  static const bool s_installed = (LiveWeaponList::install(&s_spawner), WeaponLauncher::install(&s_spawner), true);
   (void)s_installed;
   return s_spawner;
 }
@@ -42,8 +42,4 @@ int32_t WeaponSpawner::addLive(int32_t type, WeaponPowerupComponent* weapon, con
   if (type < 0 || type >= kTypes || liveCount[type] == kLive) return KtErr::kNoMemory;
   live[type][liveCount[type]++] = Live{weapon, position, false, weapon != nullptr ? weapon->ownerKart : nullptr};
   return 0;
-}
-
-PlacedWorldObjects::PlacedObject* PlacedWorldObjects::getObjectByIndex(int32_t index) {
-  return index >= 0 && index < s_count ? &s_objects[index] : nullptr;
 }

@@ -1,24 +1,25 @@
 // The weapons' side that the power-ups call, until the weapons and the spawn pools land: weapon
-// spawning and live counts, balloon clusters, world objects spawned from the pools, and the placed
-// world objects with their teleport exits. Each keeps what it was asked.
+// spawning and live counts, balloon clusters and world objects spawned from the pools. Each keeps
+// what it was asked.
 #pragma once
 
 #include "base/math/kt_matrix4.h"
 #include "kart/live_weapon_list.h"
 #include "kart/weapon_launch_record.h"
+#include "kart/weapon_launcher.h"
 
 #include <cstdint>
 
 class WeaponPowerupComponent;
 
 // The weapons race system's spawning and live weapons, until it lands.
-class WeaponSpawner : public LiveWeaponList {
+class WeaponSpawner : public LiveWeaponList, public WeaponLauncher {
 public:
-  // Installed as the live weapons the karts read on first use.
+  // Installed as the live weapons the karts read and the launcher they spawn through on first use.
   static WeaponSpawner& get();
   void clear() { *this = WeaponSpawner{}; }
   // Recorded, then spawned from its pool by the weapons race system when there is one.
-  WeaponPowerupComponent* spawnWeapon(int32_t type, const WeaponLaunchRecord& record);
+  WeaponPowerupComponent* spawnWeapon(int32_t type, const WeaponLaunchRecord& record) override;
   // 12 when the type's list is full or the type is out of range.
   int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
   // Recorded, then the weapons system's balloons start a cluster for the record.
@@ -33,24 +34,4 @@ public:
   uint32_t balloonClusters = 0;
   uint32_t worldObjectSpawns = 0;
   int32_t lastWorldObjectType = -1;
-};
-
-// A placed world object: the teleport exit it may carry.
-struct PlacedWorldObject {
-  bool hasTeleportExit = false;
-  KtMatrix4 teleportExit;
-};
-
-// Teleport exits by placement index, for the teleport power-up; the placement does not fill them yet.
-class PlacedWorldObjects {
-public:
-  static constexpr int32_t kObjects = 16;
-  using PlacedObject = PlacedWorldObject;
-  // Null past the count.
-  static PlacedObject* getObjectByIndex(int32_t index);
-  static void setCount(int32_t count) { s_count = count < 0 ? 0 : count > kObjects ? kObjects : count; }
-
-private:
-  static inline PlacedObject s_objects[kObjects] = {};
-  static inline int32_t s_count = 0;
 };

@@ -6,7 +6,7 @@
 
 #include "network/net_physics_smoothing.h"
 #include "track/effects/particle_effect_pool.h"
-#include "ui/utils/track_spline_follower.h"
+#include "track/track_spline_follower.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>

@@ -6,12 +6,12 @@
 #include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/race_music.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/game_clock.h"
 #include "framework/message_system.h"
 #include "game/ai/ai_test_values.h"
 #include "progression/entrants/entrant.h"
 #include "support/kt_failing_pool.h"
+#include "ui/audio/ui_audio_cues.h"
 
 #include <gtest/gtest.h>
 

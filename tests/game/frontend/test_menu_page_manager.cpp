@@ -6,11 +6,11 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "frontend/menu_page.h"
 #include "frontend/mp_event_select.h"
 #include "frontend/mp_ingame_tutorial.h"
 #include "support/kt_failing_pool.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/system/ui_flow_manager.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 #include "hud/controls/osd_control_start_lights.h"
 
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "framework/player.h"
 #include "osd_control_fixture.h"
+#include "ui/audio/ui_audio_cues.h"
 
 #include <memory>
 

@@ -5,13 +5,13 @@
 #include "hud/controls/osd_control_start_lights.h"
 
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "hud/op_hud_main.h"
 #include "hud/osd_race_state.h"
 #include "progression/entrants/entrant.h"
+#include "ui/audio/ui_audio_cues.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_failing_pool.h"

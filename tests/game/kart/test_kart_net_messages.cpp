@@ -8,7 +8,7 @@
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
 #include "kart/kart_net_messages.h"
-#include "network/score_net_messages.h"
+#include "progression/entrants/score_net_messages.h"
 #include "support/kt_capture_log.h"
 
 #include <string>

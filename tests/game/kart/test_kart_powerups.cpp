@@ -11,6 +11,7 @@
 #include "track/track_space_volume.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
+#include "kart/placed_world_objects.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/weapon_powerup_component.h"

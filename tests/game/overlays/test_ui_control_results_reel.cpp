@@ -2,9 +2,9 @@
 // is idle again. Where the prize comes in and where it rests, large frames, the bounce, a second
 // spin, the layers, and motion values that would leave the prize out of the middle row.
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "overlays/ui_control_results_reel.h"
 #include "progression/perks/perk_catalogues.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/kt_test_ui_services.h"
 
 #include "base/core/memory/kt_memory_system.h"

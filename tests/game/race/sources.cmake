@@ -8,7 +8,6 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_gates.cpp
   game/race/test_kart_race_results.cpp
   game/race/test_kart_sample_race.cpp
-  game/race/test_kart_id_event_nodes.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_pit_repair.cpp
   game/race/test_race_ai_driving.cpp
@@ -31,6 +30,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_mode_trophies.cpp
   game/race/test_race_modes.cpp
   game/race/test_race_results.cpp
+  game/race/test_race_script_nodes.cpp
   game/race/test_race_settings.cpp
   game/race/test_race_system_pickup.cpp
   game/race/test_race_system_powerup.cpp

@@ -191,9 +191,13 @@ TEST_F(FirstEvent, ReenteringAtStageSevenOrBelowStartsAgainAndQuitStops) {
   EXPECT_EQ(tutorial().isActive(), 0) << "a quit event is no longer the first event";
 }
 
-// The UI's results read the guided race through the race's link: whether it runs, and its stage.
-TEST_F(FirstEvent, TheUisLinkReadsTheRunningGuidedRace) {
-  const UiRaceLink& link = RaceUiLink::instance();
+// The UI reaches the guided race through the race's link: the launch enables it, the results read
+// whether it runs and its stage.
+TEST_F(FirstEvent, TheUisLinkEnablesAndReadsTheGuidedRace) {
+  UiRaceLink& link = RaceUiLink::instance();
+  tutorial().enabled = 0;
+  link.enableFirstEvent();
+  EXPECT_EQ(tutorial().enabled, 1);
   tutorial().start(true, 8);
   EXPECT_TRUE(link.isFirstEventActive());
   EXPECT_EQ(link.firstEventStage(), 8u);

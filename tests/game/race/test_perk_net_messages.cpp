@@ -8,7 +8,7 @@
 #include "progression/entrants/entrant.h"
 #include "progression/perks/perk_nodes.h"
 #include "progression/perks/perk_nodes_database.h"
-#include "race/objects/perk_net_messages.h"
+#include "progression/perks/perk_net_messages.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>

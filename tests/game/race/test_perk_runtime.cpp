@@ -17,7 +17,7 @@
 #include "progression/perks/perk_nodes_database.h"
 #include "progression/perks/perk_process_machine_registry.h"
 #include "progression/perks/perks_system.h"
-#include "race/objects/perk_net_messages.h"
+#include "progression/perks/perk_net_messages.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/system/ui_tutorial_flags.h"

@@ -3,6 +3,7 @@
 // package leaves out.
 #include "ui/controls/ui_basic_controls.h"
 
+#include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "progression/perks/perk_catalogues.h"
 #include "support/kt_capture_log.h"
@@ -132,6 +133,7 @@ TEST(UiBasicControls, APerkShowsItsRarityAndIconAndNoPerkTheEmptySlot) {
   p.control.registerChild(KtHash::djb2("icon"), &icon);
   p.control.registerChild(KtHash::djb2("title"), title.get());
 
+  PerkDatabase database(&KtMemorySystem::getDefault());  // installs the controls' perk look-ups
   PerkClass perkClass;
   perkClass.IconTga = "perk_boost.tga";
   PerkDescription perk;

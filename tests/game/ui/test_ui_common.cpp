@@ -6,7 +6,6 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/time/kt_time.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/game_services.h"
@@ -21,6 +20,7 @@
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
 #include "track/environment/environment_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_popup_queue.h"
 

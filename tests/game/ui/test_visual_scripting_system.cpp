@@ -1,6 +1,6 @@
 // The visual scripting system and its own nodes in small event graphs: the node list and the
-// system's switch, the race flow's window, each node's outputs, and networked triggers across
-// devices of one process (a loopback session, one device the host).
+// system's switch, each node's outputs, and networked triggers across devices of one process (a
+// loopback session, one device the host).
 #include "framework/game_area_systems.h"
 #include "framework/game_module_systems.h"
 #include "framework/player.h"
@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-TEST(VisualScriptingSystem, IsTheSixtySeventhSystemAndRegistersItsFiveNodeClasses) {
+TEST(VisualScriptingSystem, IsTheSixtySeventhSystemAndRegistersItsThreeNodeClasses) {
   const GameAreaSystemMaker makers[] = {{"VisualScriptingSystem", &VisualScriptingSystem::make}};
   GameAreaSystems::install(makers, 1);
   {
@@ -41,7 +41,7 @@ TEST(VisualScriptingSystem, IsTheSixtySeventhSystemAndRegistersItsFiveNodeClasse
   const uint32_t before = r.registry.count();
   ASSERT_EQ(system.registerNodeFactories(r.registry, nullptr), 0);
   EXPECT_EQ(r.registry.count() - before, VisualScriptingSystem::kOwnNodeClasses) << "no classes of the areas above installed";
-  for (const char* key : {"RaceNode", "TriggerRouter", "FinishPositions", "NetSyncEvent", "KeyEventNode"})
+  for (const char* key : {"TriggerRouter", "NetSyncEvent", "KeyEventNode"})
     EXPECT_NE(r.registry.findFactory(key), nullptr) << key << ": a graph names the type by its full short name";
   system.unregisterNodeFactories();
   EXPECT_EQ(r.registry.count(), before);
@@ -50,7 +50,7 @@ TEST(VisualScriptingSystem, IsTheSixtySeventhSystemAndRegistersItsFiveNodeClasse
 // Nodes join the list as their graphs bind and leave as they go; the system runs only while one is there.
 TEST(VisualScriptingSystem, TheNodeListKeepsRegistrationOrderAndSwitchesTheSystem) {
   ScriptFixture t;
-  KtEventGraphBuilder a = oneNode("RaceNode", {}, {"OnRaceStart"});
+  KtEventGraphBuilder a = oneNode("KeyEventNode", {"RespawnKey"}, {});
   KtEventGraphBuilder b = oneNode("TriggerRouter", {"inTrigger"}, {"out_0"});
   auto ga = t.graph(a);
   EXPECT_EQ(t.system.enabled, 1);
@@ -66,35 +66,6 @@ TEST(VisualScriptingSystem, TheNodeListKeepsRegistrationOrderAndSwitchesTheSyste
   game::KeyEventNode stray;
   KtError::setLast(0);
   EXPECT_EQ(stray.unregisterFromSystem(), 0) << "a node never listed: nothing";
-}
-
-// The race flow reaches nodes only between the race's set-up and its tear-down.
-TEST(VisualScriptingSystem, TheRaceFlowReachesNodesOnlyWhileARaceIsSetUp) {
-  ScriptFixture t;
-  KtEventGraphBuilder b = oneNode("RaceNode", {}, {"OnLevelLoaded", "OnRaceStart", "OnRaceRestart", "OnRaceFinish"});
-  auto g = t.graph(b);
-  auto* node = nodeOf<game::RaceNode>(*g);
-  ASSERT_NE(node, nullptr);
-  t.post("RACE_FLOW_START");
-  ASSERT_EQ(g->propagate(), 0);
-  EXPECT_FALSE(node->racing());
-  EXPECT_TRUE(KtProbeNode::heard.empty()) << "before onRaceInitialise";
-  t.system.onRaceInitialise();
-  t.post("RACE_FLOW_ENTER");
-  t.post("RACE_FLOW_BEGIN");
-  EXPECT_TRUE(KtProbeNode::heard.empty()) << "queued until the graph propagates";
-  t.post("RACE_FLOW_START");
-  EXPECT_TRUE(node->racing());
-  t.post("RACE_FLOW_FINISHED");
-  t.post("RACE_FLOW_RESTART");
-  ASSERT_EQ(g->propagate(), 0);
-  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnLevelLoaded", "OnRaceStart", "OnRaceFinish", "OnRaceRestart"}));
-  t.system.onRaceUninitialise();
-  EXPECT_EQ(t.bus.getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
-  KtProbeNode::heard.clear();
-  t.post("RACE_FLOW_ENTER");
-  ASSERT_EQ(g->propagate(), 0);
-  EXPECT_TRUE(KtProbeNode::heard.empty());
 }
 
 TEST(VisualScriptingNodes, TheTriggerRouterFiresTheOutputNumberedByItsValue) {
@@ -116,61 +87,6 @@ TEST(VisualScriptingNodes, TheTriggerRouterFiresTheOutputNumberedByItsValue) {
     ASSERT_EQ(g->propagate(), 0);
     EXPECT_EQ(KtProbeNode::heard, c.heard) << "inValue " << c.value;
   }
-}
-
-// Two local players reach the final lap: one output; a restart allows one more; a remote player's
-// final lap, or one before the start, fires nothing.
-TEST(VisualScriptingNodes, TheRaceNodeFiresOnFinalLapOncePerRaceForALocalPlayer) {
-  ScriptFixture t;
-  Player localOne, localTwo, remote;
-  remote.remote = 1;
-  Entrant a, b, c;
-  a.player = &localOne, b.player = &localTwo, c.player = &remote;
-  KtEventGraphBuilder builder = oneNode("RaceNode", {}, {"OnFinalLap"});
-  auto g = t.graph(builder);
-  t.system.onRaceInitialise();
-  t.finalLap(&a);
-  EXPECT_TRUE(KtProbeNode::heard.empty()) << "before the start";
-  t.post("RACE_FLOW_START");
-  t.finalLap(&c);
-  EXPECT_TRUE(KtProbeNode::heard.empty()) << "a remote player";
-  t.finalLap(&a);
-  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnFinalLap"})) << "propagated at once";
-  t.finalLap(&b);
-  EXPECT_EQ(KtProbeNode::heard.size(), 1u) << "once per race";
-  t.post("RACE_FLOW_RESTART");
-  t.finalLap(&b);
-  ASSERT_EQ(g->propagate(), 0);
-  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnFinalLap", "OnFinalLap"}));
-  t.system.lapCount = 0;
-  t.post("RACE_FLOW_RESTART");
-  t.finalLap(&a);
-  EXPECT_EQ(KtProbeNode::heard.size(), 2u) << "a race without laps";
-  t.system.onRaceUninitialise();
-}
-
-TEST(VisualScriptingNodes, FinishPositionsGivesTheBestLocalPlaceOnlyOnceTheRaceHasFinished) {
-  ScriptFixture t;
-  Player local, remote;
-  remote.remote = 1;
-  Entrant third, first, remoteWinner;
-  third.player = &local, first.player = &local, remoteWinner.player = &remote;
-  third.score.position = 3, first.score.position = 1, remoteWinner.score.position = 0;
-  for (Entrant* e : {&third, &first, &remoteWinner}) EntrantIterator::add(e);
-  KtEventGraphBuilder b = oneNode("FinishPositions", {"inTrigger"}, {"outTrigger"});
-  const int32_t rank = b.variable("rank", "int", "-7");
-  b.data("n", "outPlayerRank", "rank");
-  auto g = t.graph(b);
-  for (int32_t state : {0, 4, 5}) {
-    t.race.raceFlowState = state;
-    ASSERT_EQ(g->instance->getContext().fireOutput(b.outputId("src", "inTrigger")), 0);
-    ASSERT_EQ(g->propagate(), 0);
-  }
-  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"outTrigger"})) << "only in eRaceFinished";
-  int32_t written = 0;
-  std::memcpy(&written, g->data(rank), sizeof(written));
-  EXPECT_EQ(written, 1);
-  for (Entrant* e : {&third, &first, &remoteWinner}) EntrantIterator::remove(e);
 }
 
 // The graph of device d: a NetSync node with NetID id whose "Fired" reaches the probe as d's name.

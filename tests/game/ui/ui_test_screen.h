@@ -18,12 +18,12 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
 #include "support/kt_failing_pool.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
 

@@ -6,7 +6,6 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/audio/ui_audio_cues.h"
 #include "framework/database/database.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
@@ -19,6 +18,7 @@
 #include "overlays/overlay_page_manager.h"
 #include "progression/tables/game_store_services.h"
 #include "support/kt_failing_pool.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"

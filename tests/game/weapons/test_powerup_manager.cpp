@@ -112,6 +112,19 @@ TEST_F(PowerupManagerTest, EachKindsUseRunsItsHandler) {
   }
 }
 
+TEST_F(PowerupManagerTest, AManagerInstallsTheSpawnerTheBottleRocketLaunchesThrough) {
+  manager.reset();
+  WeaponLauncher::install(nullptr);  // nothing installed, as before anything asked for the spawner
+  manager = std::make_unique<PowerupManager>(&pool);
+  manager->activateUse(use(kBottleRocket));
+  karts[0]->bottleRocketEffect.update(0.7f);  // past the 0.6 s wind-up
+  const WeaponSpawner& spawner = WeaponSpawner::get();
+  ASSERT_EQ(spawner.spawnCount, 1u);
+  EXPECT_EQ(spawner.lastSpawnType, 8);
+  EXPECT_EQ(spawner.lastSpawn.owner, karts[0]);
+  karts[0]->bottleRocketEffect.stop();
+}
+
 TEST_F(PowerupManagerTest, OfflineAUseRunsAtOnceAndIsPostedOnce) {
   KartEventCount boosts(*bus, "BOOSTAPPLIED");
   manager->dispatchHit(use(kOverdrive));

@@ -1,9 +1,12 @@
-// The race scripts' kart nodes in small event graphs, with the program's table of node classes
-// installed: the fourteen classes, a kart's race position, and the kart index the host agrees
-// across devices of one process (a loopback session, one device the host).
+// The race scripts' race and kart nodes in small event graphs, with the program's table of node
+// classes installed: the fourteen classes, the race flow's window, the final lap and the best local
+// place, a kart's race position, and the kart index the host agrees across devices of one process
+// (a loopback session, one device the host).
 #include "framework/network/net_field_schema.h"
+#include "framework/player.h"
 #include "game/ui/visual_scripting_test_parts.h"
 #include "race/scripting/kart_id_event_nodes.h"
+#include "race/scripting/race_flow_nodes.h"
 #include "race/scripting/script_node_classes.h"
 #include "support/kt_capture_log.h"
 
@@ -25,13 +28,13 @@ struct InstalledNodeClasses {
   ~InstalledNodeClasses() { VisualScriptingSystem::installNodeClasses(nullptr, 0); }
 };
 
-struct KartScriptFixture : InstalledNodeClasses, ScriptFixture {};
+struct RaceScriptFixture : InstalledNodeClasses, ScriptFixture {};
 
-struct KartSession : InstalledNodeClasses, Session {
-  explicit KartSession(uint32_t clients) : Session(clients) {}
+struct RaceSession : InstalledNodeClasses, Session {
+  explicit RaceSession(uint32_t clients) : Session(clients) {}
 };
 
-TEST(KartScriptNodes, TheProgramsTableCompletesTheFourteenNodeClasses) {
+TEST(RaceScriptNodes, TheProgramsTableCompletesTheFourteenNodeClasses) {
   InstalledNodeClasses installed;
   KtEventTestRegistry r;
   VisualScriptingSystem system;
@@ -46,8 +49,92 @@ TEST(KartScriptNodes, TheProgramsTableCompletesTheFourteenNodeClasses) {
   system.unregisterNodeFactories();
   EXPECT_EQ(r.registry.count(), before);
 }
-TEST(KartScriptNodes, TheKartEventNodeFiresOutEvenWithoutAKartIndex) {
-  KartScriptFixture t;
+// The race flow reaches nodes only between the race's set-up and its tear-down.
+TEST(RaceScriptNodes, TheRaceFlowReachesNodesOnlyWhileARaceIsSetUp) {
+  RaceScriptFixture t;
+  KtEventGraphBuilder b = oneNode("RaceNode", {}, {"OnLevelLoaded", "OnRaceStart", "OnRaceRestart", "OnRaceFinish"});
+  auto g = t.graph(b);
+  auto* node = nodeOf<game::RaceNode>(*g);
+  ASSERT_NE(node, nullptr);
+  t.post("RACE_FLOW_START");
+  ASSERT_EQ(g->propagate(), 0);
+  EXPECT_FALSE(node->racing());
+  EXPECT_TRUE(KtProbeNode::heard.empty()) << "before onRaceInitialise";
+  t.system.onRaceInitialise();
+  t.post("RACE_FLOW_ENTER");
+  t.post("RACE_FLOW_BEGIN");
+  EXPECT_TRUE(KtProbeNode::heard.empty()) << "queued until the graph propagates";
+  t.post("RACE_FLOW_START");
+  EXPECT_TRUE(node->racing());
+  t.post("RACE_FLOW_FINISHED");
+  t.post("RACE_FLOW_RESTART");
+  ASSERT_EQ(g->propagate(), 0);
+  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnLevelLoaded", "OnRaceStart", "OnRaceFinish", "OnRaceRestart"}));
+  t.system.onRaceUninitialise();
+  EXPECT_EQ(t.bus.getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
+  KtProbeNode::heard.clear();
+  t.post("RACE_FLOW_ENTER");
+  ASSERT_EQ(g->propagate(), 0);
+  EXPECT_TRUE(KtProbeNode::heard.empty());
+}
+
+// Two local players reach the final lap: one output; a restart allows one more; a remote player's
+// final lap, or one before the start, fires nothing.
+TEST(RaceScriptNodes, TheRaceNodeFiresOnFinalLapOncePerRaceForALocalPlayer) {
+  RaceScriptFixture t;
+  Player localOne, localTwo, remote;
+  remote.remote = 1;
+  Entrant a, b, c;
+  a.player = &localOne, b.player = &localTwo, c.player = &remote;
+  KtEventGraphBuilder builder = oneNode("RaceNode", {}, {"OnFinalLap"});
+  auto g = t.graph(builder);
+  t.system.onRaceInitialise();
+  t.finalLap(&a);
+  EXPECT_TRUE(KtProbeNode::heard.empty()) << "before the start";
+  t.post("RACE_FLOW_START");
+  t.finalLap(&c);
+  EXPECT_TRUE(KtProbeNode::heard.empty()) << "a remote player";
+  t.finalLap(&a);
+  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnFinalLap"})) << "propagated at once";
+  t.finalLap(&b);
+  EXPECT_EQ(KtProbeNode::heard.size(), 1u) << "once per race";
+  t.post("RACE_FLOW_RESTART");
+  t.finalLap(&b);
+  ASSERT_EQ(g->propagate(), 0);
+  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"OnFinalLap", "OnFinalLap"}));
+  t.system.lapCount = 0;
+  t.post("RACE_FLOW_RESTART");
+  t.finalLap(&a);
+  EXPECT_EQ(KtProbeNode::heard.size(), 2u) << "a race without laps";
+  t.system.onRaceUninitialise();
+}
+
+TEST(RaceScriptNodes, FinishPositionsGivesTheBestLocalPlaceOnlyOnceTheRaceHasFinished) {
+  RaceScriptFixture t;
+  Player local, remote;
+  remote.remote = 1;
+  Entrant third, first, remoteWinner;
+  third.player = &local, first.player = &local, remoteWinner.player = &remote;
+  third.score.position = 3, first.score.position = 1, remoteWinner.score.position = 0;
+  for (Entrant* e : {&third, &first, &remoteWinner}) EntrantIterator::add(e);
+  KtEventGraphBuilder b = oneNode("FinishPositions", {"inTrigger"}, {"outTrigger"});
+  const int32_t rank = b.variable("rank", "int", "-7");
+  b.data("n", "outPlayerRank", "rank");
+  auto g = t.graph(b);
+  for (int32_t state : {0, 4, 5}) {
+    t.race.raceFlowState = state;
+    ASSERT_EQ(g->instance->getContext().fireOutput(b.outputId("src", "inTrigger")), 0);
+    ASSERT_EQ(g->propagate(), 0);
+  }
+  EXPECT_EQ(KtProbeNode::heard, (std::vector<std::string>{"outTrigger"})) << "only in eRaceFinished";
+  int32_t written = 0;
+  std::memcpy(&written, g->data(rank), sizeof(written));
+  EXPECT_EQ(written, 1);
+  for (Entrant* e : {&third, &first, &remoteWinner}) EntrantIterator::remove(e);
+}
+
+TEST(RaceScriptNodes, TheKartEventNodeFiresOutEvenWithoutAKartIndex) {
+  RaceScriptFixture t;
   KtEventGraphBuilder b = oneNode("KartEventNode", {"In"}, {"Out"});
   const int32_t position = b.variable("pos", "int", "7");
   b.data("n", "RacePosition", "pos");
@@ -83,8 +170,8 @@ std::vector<game::KartIDSyncEventNode*> syncNodesOf(KtTestEventGraph& g) {
 
 // Every device derives the same key for the same node of the same graph, so the host's kart index
 // (message 106) reaches the client's node; the graph's other sync node holds another key.
-TEST(KartScriptNodes, TheKartIdSyncNodesOfOneGraphShareAKeyAcrossDevices) {
-  KartSession s(1);
+TEST(RaceScriptNodes, TheKartIdSyncNodesOfOneGraphShareAKeyAcrossDevices) {
+  RaceSession s(1);
   // one graph asset, loaded by both devices
   KtEventGraphBuilder host = kartSyncGraph("any"), client = kartSyncGraph("any");
   s.devices[0]->bind(host);
@@ -115,8 +202,8 @@ TEST(KartScriptNodes, TheKartIdSyncNodesOfOneGraphShareAKeyAcrossDevices) {
 }
 
 // Peers' faults in category 19: each is dropped with a log line and changes nothing.
-TEST(KartScriptNodes, BadScriptMessagesFromPeersAreDroppedWithALogLine) {
-  KartSession s(1);
+TEST(RaceScriptNodes, BadScriptMessagesFromPeersAreDroppedWithALogLine) {
+  RaceSession s(1);
   KtEventGraphBuilder client = kartSyncGraph("client1");
   s.devices[1]->bind(client);
   game::KartIDSyncEventNode* node = syncNodesOf(*s.devices[1]->graph).at(0);

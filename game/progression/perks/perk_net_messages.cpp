@@ -1,5 +1,5 @@
 // The perk messages: schemas, senders and the receivers of category 16.
-#include "race/objects/perk_net_messages.h"
+#include "progression/perks/perk_net_messages.h"
 
 #include "base/core/kt_log.h"
 #include "framework/network/net_message_category_registry.h"

@@ -1,13 +1,12 @@
 // The UI's sound cues on the game's sound-event player.
-#include "camera_audio/audio/ui_audio_cues.h"
+#include "ui/audio/ui_audio_cues.h"
 
 #include "base/core/kt_log.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_clock.h"
+#include "ui/audio/ui_cue_player.h"
 
 namespace {
 UiAudioCues* g_cues = nullptr;
-constexpr int32_t kFrontEnd = 3;
 } // namespace
 
 UiAudioCues::UiAudioCues() { g_cues = this; }
@@ -20,14 +19,13 @@ UiAudioCues* UiAudioCues::get() { return g_cues; }
 
 void UiAudioCues::play(int32_t cue, int32_t stop) {
   if (m_player == nullptr) return;
-  const int32_t played = m_player->postEvent(cue, stop, 409, 409, kFrontEnd, 1, 1, nullptr, nullptr, 0, nullptr, 1);
+  const int32_t played = m_player->postUiCue(cue, stop, -1);
   KtLog::outputArgs("GAME", "UI cue %d%s\n", cue, played != 0 ? "" : " (silent)");
 }
 
 void UiAudioCues::playOn(int32_t cue, int32_t viewport) {
   if (m_player == nullptr) return;
-  AudioSoundObject* target = viewport >= 0 ? m_player->viewportObject(static_cast<uint32_t>(viewport)) : nullptr;
-  const int32_t played = m_player->postEvent(cue, 409, 409, 409, kFrontEnd, 1, 1, nullptr, nullptr, 0, target, 1);
+  const int32_t played = m_player->postUiCue(cue, 409, viewport);
   KtLog::outputArgs("GAME", "UI cue %d on viewport %d%s\n", cue, viewport, played != 0 ? "" : " (silent)");
 }
 
@@ -86,7 +84,7 @@ void UiAudioCues::playRanged(int32_t first, int32_t value, int32_t low, int32_t 
 }
 
 void UiAudioCues::parameter(int32_t index, float value) {
-  if (m_player != nullptr) m_player->setParameter(index, value, nullptr, nullptr);
+  if (m_player != nullptr) m_player->setUiParameter(index, value);
 }
 
 void UiAudioCues::playProgressLoop(float value) {

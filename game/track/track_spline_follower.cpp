@@ -1,5 +1,5 @@
 // The track-spline follower: a track cursor plus the frame and the drop rule of each sample.
-#include "ui/utils/track_spline_follower.h"
+#include "track/track_spline_follower.h"
 
 #include "track/track_space.h"
 #include "track/track_space_volume.h"

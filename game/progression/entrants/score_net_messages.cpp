@@ -1,5 +1,5 @@
 // Score award messages: batching pending scores on the host, applying them on clients.
-#include "network/score_net_messages.h"
+#include "progression/entrants/score_net_messages.h"
 
 #include "base/core/kt_log.h"
 #include "framework/game_clock.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class AudioEventPlayer;
+class UiCuePlayer;
 
 class UiAudioCues {
 public:
@@ -17,8 +17,8 @@ public:
   UiAudioCues& operator=(const UiAudioCues&) = delete;
   static UiAudioCues* get();
   // The audio system's player; until then every cue is silent.
-  void attach(AudioEventPlayer* player) { m_player = player; }
-  AudioEventPlayer* player() const { return m_player; }
+  void attach(UiCuePlayer* player) { m_player = player; }
+  UiCuePlayer* player() const { return m_player; }
 
   void playMainMenuCue225() { play(225); }
   void playConfirm() { play(270); }
@@ -149,5 +149,5 @@ private:
   void playRanged(int32_t first, int32_t value, int32_t low, int32_t high);
   void parameter(int32_t index, float value);
 
-  AudioEventPlayer* m_player = nullptr;
+  UiCuePlayer* m_player = nullptr;
 };
