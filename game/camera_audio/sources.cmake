@@ -38,6 +38,7 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/world_animation/mover_node_component.cpp
   camera_audio/world_animation/node_movers.cpp
   camera_audio/world_animation/parent_transform_broadcaster.cpp
+  camera_audio/world_animation/spline_animation_component.cpp
   camera_audio/world_animation/spline_mover_component.cpp
   camera_audio/world_animation/travellator_zone_component.cpp
   camera_audio/world_animation/weapon_spawner_component.cpp

@@ -1,7 +1,5 @@
 # Sources of game_kart, one a line, sorted.
-# The spline-animation component (world animation) sits here until its area has a library.
 target_sources(game_kart PRIVATE
-  camera_audio/world_animation/spline_animation_component.cpp
   kart/kart.cpp
   kart/kart_ai_view.cpp
   kart/kart_audio.cpp

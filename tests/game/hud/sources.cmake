@@ -16,4 +16,5 @@ list(APPEND GAME_HUD_TEST_SOURCES
   game/hud/test_osd_start_lights.cpp
   game/hud/test_osd_touch_controls.cpp
   game/hud/test_osd_viewport_layout.cpp
+  game/hud/test_race_hud_id_pins.cpp
 )

@@ -1,6 +1,8 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_blue_bubble_aim_assist.cpp
+  game/kart/test_camera_start_race.cpp
+  game/kart/test_camera_triggers.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
@@ -8,6 +10,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_cosmetics.cpp
   game/kart/test_kart_vfx.cpp
+  game/kart/test_kart_vfx_pool_effects.cpp
   game/kart/test_kart_collisions.cpp
   game/kart/test_kart_colour_grading.cpp
   game/kart/test_kart_damage.cpp
@@ -32,13 +35,16 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_ribbons.cpp
   game/kart/test_kart_race_systems.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp
   game/kart/test_kart_system.cpp
+  game/kart/test_movers.cpp
   game/kart/test_net_kinematic_smoothing.cpp
   game/kart/test_net_physics_smoothing.cpp
+  game/kart/test_post_event_camera.cpp
   game/kart/test_surface_materials.cpp
 )

@@ -31,6 +31,7 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_overlay_page_manager.cpp
   game/overlays/test_popup_layout_standard.cpp
   game/overlays/test_popup_layouts.cpp
+  game/overlays/test_race_flow.cpp
   game/overlays/test_small_overlays.cpp
   game/overlays/test_ui_control_results_reel.cpp
 )

@@ -17,14 +17,13 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_perk_runtime.cpp
   game/race/test_perks.cpp
   game/race/test_pickups.cpp
+  game/race/test_play_modifiers.cpp
   game/race/test_race_currencies.cpp
   game/race/test_projectile_bodies.cpp
   game/race/test_race_departures.cpp
   game/race/test_race_determinism.cpp
-  game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
   game/race/test_race_gate_determinism.cpp
-  game/race/test_race_hud_id_pins.cpp
   game/race/test_race_manager.cpp
   game/race/test_race_mode_determinism.cpp
   game/race/test_race_mode_rounds.cpp
@@ -34,6 +33,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_script_nodes.cpp
   game/race/test_race_settings.cpp
   game/race/test_race_system_pickup.cpp
+  game/race/test_race_system_powerup.cpp
   game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_start.cpp
   game/race/test_race_systems.cpp

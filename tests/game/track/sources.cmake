@@ -6,8 +6,6 @@ list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_distance_effect.cpp
   game/track/test_environment_renderer_gl.cpp
   game/track/test_environment_system.cpp
-  game/track/test_kart_ribbons.cpp
-  game/track/test_kart_vfx_pool_effects.cpp
   game/track/test_kick_up.cpp
   game/track/test_particle_effect_pool.cpp
   game/track/test_rain_cells.cpp

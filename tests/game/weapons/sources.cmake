@@ -1,23 +1,21 @@
 # Test sources of game_weapons_tests, one a line, sorted.
 list(APPEND GAME_WEAPONS_TEST_SOURCES
-  game/weapons/powerup_test_world.cpp
   game/weapons/test_ai_spline_tracker.cpp
   game/weapons/test_balloon.cpp
   game/weapons/test_bottle_rocket.cpp
   game/weapons/test_ecm_effect.cpp
   game/weapons/test_energy_projectile.cpp
   game/weapons/test_homing_projectile.cpp
-  game/weapons/test_play_modifiers.cpp
   game/weapons/test_powerup_manager.cpp
   game/weapons/test_powerup_messages.cpp
   game/weapons/test_powerup_roll.cpp
   game/weapons/test_projectile_steering.cpp
-  game/weapons/test_race_system_powerup.cpp
   game/weapons/test_rain_cloud.cpp
   game/weapons/test_ricochet_projectile.cpp
   game/weapons/test_safety_car.cpp
   game/weapons/test_shockwave.cpp
   game/weapons/test_smoke_screen.cpp
+  game/weapons/test_spawner_and_walkway.cpp
   game/weapons/test_weapons.cpp
   game/weapons/test_wet_weather.cpp
 )

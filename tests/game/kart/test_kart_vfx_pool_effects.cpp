@@ -1,6 +1,6 @@
 // The controller's effects on the pooled particle effects: named handles play, stop and take
 // parameters through the pool; unnamed ones show nothing.
-#include "effects_fixture.h"
+#include "../track/effects_fixture.h"
 
 #include "kart/vfx/kart_vfx_pool_effects.h"
 

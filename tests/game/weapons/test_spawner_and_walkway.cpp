@@ -2,7 +2,7 @@
 // in; the walkway's switch, speed and setting faults (its riders are moved in the kart tests).
 #include "camera_audio/world_animation/travellator_zone_component.h"
 #include "camera_audio/world_animation/weapon_spawner_component.h"
-#include "mover_fixture.h"
+#include "../camera_audio/mover_fixture.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "support/kt_capture_log.h"
 #include "weapons/weapons/race_system_weapons.h"

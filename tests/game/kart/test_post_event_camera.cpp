@@ -12,7 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/render/kt_renderer_module.h"
-#include "camera_test_values.h"
+#include "../camera_audio/camera_test_values.h"
 #include "base/core/memory/kt_memory_system.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace {
-constexpr float kDt = 0.5f;
+constexpr float kPostEventDt = 0.5f;
 
 class PostEventCamera : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ protected:
     EXPECT_EQ(made->buildLogics(s, nullptr), 0);
     return made;
   }
-  void frame(float dt = kDt) {
+  void frame(float dt = kPostEventDt) {
     (void)rig.update(dt);
     ASSERT_EQ(post.update(dt), 0);
   }

@@ -1,6 +1,6 @@
 // Ribbons on karts: KartVFX spawning and destroying ribbon objects on attachment points, and
 // the console commands "kartribatt" and "kartribdet" that need exactly their arguments.
-#include "effects_fixture.h"
+#include "../track/effects_fixture.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string_ref.h"

@@ -1,6 +1,6 @@
 // Movers: the advance and its loop behaviours, host control, hits, ghosting and contacts; the
 // manager's frame, node resolution and messages; nodes, ease curves and the three movers.
-#include "mover_fixture.h"
+#include "../camera_audio/mover_fixture.h"
 
 #include "base/text/kt_hash.h"
 #include "camera_audio/world_animation/mover_net_messages.h"

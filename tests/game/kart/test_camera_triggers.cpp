@@ -10,7 +10,7 @@
 #include "physics/components/kt_static_physics_component.h"
 #include "progression/entrants/entrant.h"
 #include "world/events/kt_event_component.h"
-#include "camera_test_values.h"
+#include "../camera_audio/camera_test_values.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/value/kt_value_list.h"
 #include "base/value/kt_value_type.h"
@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace {
-constexpr float kDt = 0.1f;
+constexpr float kTriggerDt = 0.1f;
 
 // Two local players, each with a kart, an entrant and a chase camera on its viewport, and a zone.
 class CameraZoneWorld : public ::testing::Test {
@@ -60,7 +60,7 @@ protected:
     ASSERT_EQ(trigger.activate(), 0);
   }
   // One frame: the chase cameras step, then the zone with the karts inside it.
-  void frame(std::initializer_list<int> inside, float dt = kDt) {
+  void frame(std::initializer_list<int> inside, float dt = kTriggerDt) {
     for (ChaseCameraRig* rig : {rigs[0].get(), rigs[1].get()}) (void)rig->update(dt);
     Kart* in[2];
     uint32_t n = 0;
@@ -165,12 +165,12 @@ TEST_F(CameraZoneWorld, TheStandingCameraLooksAtTheKartAndEndsWhenTheKartIsTooFa
   EXPECT_EQ(logic->transform.col[3].z, -10.0f);
   EXPECT_EQ(logic->fieldOfView, 30.0f);
   karts[0]->worldTransform.col[3] = {110.0f, 0.0f, 0.0f, 1.0f};
-  EXPECT_TRUE(logic->update(kDt));
+  EXPECT_TRUE(logic->update(kTriggerDt));
   EXPECT_EQ(logic->transform.col[3].x, 100.0f) << "it stands";
   const KtVector4 back = logic->transform.col[2];
   EXPECT_LT(back.x, 0.0f) << "and turns to follow the kart (its -Z points at it)";
   karts[0]->worldTransform.col[3] = {130.0f, 0.0f, 0.0f, 1.0f};
-  EXPECT_FALSE(logic->update(kDt)) << "farther than the maximum distance";
+  EXPECT_FALSE(logic->update(kTriggerDt)) << "farther than the maximum distance";
 }
 
 TEST_F(CameraZoneWorld, WithoutATargetTheCameraKeepsItsBeginPoseAndOnlyItsClockRuns) {
@@ -179,10 +179,10 @@ TEST_F(CameraZoneWorld, WithoutATargetTheCameraKeepsItsBeginPoseAndOnlyItsClockR
   trigger.startForViewport(0);
   CameraLogicTriggerShot* logic = trigger.getLogic(0);
   const KtMatrix4 begun = logic->transform;
-  EXPECT_TRUE(logic->update(kDt));
-  EXPECT_TRUE(logic->update(kDt));
+  EXPECT_TRUE(logic->update(kTriggerDt));
+  EXPECT_TRUE(logic->update(kTriggerDt));
   EXPECT_EQ(std::memcmp(&logic->transform, &begun, sizeof(begun)), 0);
-  EXPECT_FALSE(logic->update(kDt)) << "the clock still runs";
+  EXPECT_FALSE(logic->update(kTriggerDt)) << "the clock still runs";
 }
 
 TEST_F(CameraZoneWorld, TheTravellingCameraRunsAlongThePathOverItsDuration) {
@@ -197,7 +197,7 @@ TEST_F(CameraZoneWorld, TheTravellingCameraRunsAlongThePathOverItsDuration) {
   trigger.startForViewport(0);
   CameraLogicTriggerShot* logic = trigger.getLogic(0);
   EXPECT_EQ(logic->transform.col[3].x, 0.0f) << "begins at the path's start";
-  for (int i = 0; i < 10; ++i) (void)logic->update(kDt);
+  for (int i = 0; i < 10; ++i) (void)logic->update(kTriggerDt);
   KtVector4 expected;
   ASSERT_TRUE(path.evaluate(0.45f, expected));
   EXPECT_NEAR(logic->transform.col[3].x, expected.x, 1e-4f) << "the tenth step is at progress 0.45";
