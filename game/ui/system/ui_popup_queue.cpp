@@ -3,7 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_services.h"
-#include "overlays/overlay_page_manager.h"
+#include "ui/framework/ui_overlays.h"
 
 #include <algorithm>
 
@@ -11,13 +11,12 @@ UiPopupQueue::UiPopupQueue(MessageSystem& bus)
     : m_bus(bus), m_delegate(MessageDelegate::Callback::fromMember(this, &UiPopupQueue::onRequest)) {
   if (m_bus.subscribe(UiPopupRequest::kMessage, &m_delegate) != 0)
     KtLog::outputArgs("GAME", "UiPopupQueue: cannot subscribe to %s\n", UiPopupRequest::kMessage);
-  OverlayPageManager::get().setPopupCancelHook(&UiPopupQueue::onCancel, this);
-  OverlayPageManager::get().setPopupShownHook([](void* user) { return static_cast<UiPopupQueue*>(user)->shown() != nullptr; });
+  UiOverlays::setPopupCancelHook(&UiPopupQueue::onCancel, this);
+  UiOverlays::setPopupShownHook([](void* user) { return static_cast<UiPopupQueue*>(user)->shown() != nullptr; });
 }
 
 UiPopupQueue::~UiPopupQueue() {
-  OverlayPageManager& overlays = OverlayPageManager::get();
-  if (overlays.getPopupHookUser() == this) overlays.setPopupCancelHook(nullptr, nullptr), overlays.setPopupShownHook(nullptr);
+  if (UiOverlays::getPopupHookUser() == this) UiOverlays::setPopupCancelHook(nullptr, nullptr), UiOverlays::setPopupShownHook(nullptr);
   if (m_delegate.hash != 0) m_bus.unsubscribe(m_delegate.hash, &m_delegate);
 }
 

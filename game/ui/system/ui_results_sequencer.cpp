@@ -10,10 +10,10 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
-#include "overlays/overlay_page_manager.h"
 #include "progression/tables/play_assist_table.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_race_link.h"
@@ -56,9 +56,9 @@ Player* UiResultsSequencer::leadPlayer() {
   return players != nullptr ? players->getLeadPlayer() : nullptr;
 }
 
-void UiResultsSequencer::show(int32_t overlay) { OverlayPageManager::get().showOverlay(overlay); }
+void UiResultsSequencer::show(int32_t overlay) { UiOverlays::get().showOverlay(overlay); }
 
-bool UiResultsSequencer::onScreen(int32_t overlay) const { return OverlayPageManager::get().isOverlayOnScreen(overlay); }
+bool UiResultsSequencer::onScreen(int32_t overlay) const { return UiOverlays::get().isOverlayOnScreen(overlay); }
 
 void UiResultsSequencer::initialise() { UiCallLog::record("results", "initialise"); }
 
@@ -73,7 +73,7 @@ void UiResultsSequencer::start() {
     // a player reads where every kart finished before the rewards: the finishing order first
     show(kResultsListMultiplayer), state = 9;
   }
-  OverlayPageManager::get().showBackingFade(0);
+  UiOverlays::get().showBackingFade(0);
 }
 
 void UiResultsSequencer::update() {
@@ -127,7 +127,7 @@ void UiResultsSequencer::afterResults() {
   }
   if (const UiRaceLink* race = UiRaceLink::installed(); race != nullptr && race->isFirstEventActive()) {
     // the tutorial closes the results with its own fade to white once it reaches its last stage
-    if (race->firstEventStage() == 8 && !OverlayPageManager::get().isScreenFadeActive()) race->fadeFirstEventForRestart();
+    if (race->firstEventStage() == 8 && !UiOverlays::get().isScreenFadeActive()) race->fadeFirstEventForRestart();
     return;
   }
   const UiFlowManager* flow = UiFlowManager::instance();
@@ -154,7 +154,7 @@ void UiResultsSequencer::endStep() {
 }
 
 void UiResultsSequencer::finish() {
-  OverlayPageManager& overlays = OverlayPageManager::get();
+  UiOverlays& overlays = UiOverlays::get();
   overlays.hideOverlay(kCurrency);
   if (inNetworkSession()) {
     show(kResultsWaiting);
