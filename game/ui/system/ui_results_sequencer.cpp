@@ -10,9 +10,9 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
-#include "progression/tables/play_assist_table.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/common/ui_play_assists.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_flow_manager.h"
@@ -25,6 +25,12 @@ namespace {
 UiResultsSequencer* g_sequencer = nullptr;
 
 bool inNetworkSession() { return NetworkMessaging::get().isSessionActive(); }
+
+// The lead player's equipped assists; none without a play-assist table (no progression).
+uint32_t equippedAssists(const Player* player) {
+  UiPlayAssists* assists = UiPlayAssists::get();
+  return assists != nullptr && player != nullptr ? assists->countEquipped(player) : 0;
+}
 
 ProfileDriver* currentDriver(Player* player) { return player != nullptr && player->profile != nullptr ? &player->profile->driver : nullptr; }
 
@@ -188,7 +194,7 @@ void UiResultsSequencer::unequipTemporaryAssists() {
   Player* player = leadPlayer();
   for (uint32_t slot = 0; slot < 3; ++slot) {
     if (tempAssists[slot] == -1) continue;
-    if (player != nullptr) PlayAssistTable::get().unequipSlot(player, slot);
+    if (UiPlayAssists* assists = UiPlayAssists::get(); assists != nullptr && player != nullptr) assists->unequipSlot(player, slot);
     tempAssists[slot] = -1;
   }
 }
@@ -204,11 +210,11 @@ void UiResultsSequencer::showRetryPopup() {
   PlayerProfile& profile = *player->profile;
   KtLog::outputArgs("GAME", "UiResultsSequencer: MONE_DailyChallengeDay%u\n", profile.stats.currentDay);
   profile.driver.postEventResult = 0;
-  PlayAssistTable& assists = PlayAssistTable::get();
-  const uint32_t equipped = assists.countEquipped(player);
+  UiPlayAssists* assists = UiPlayAssists::get();
+  const uint32_t equipped = equippedAssists(player);
   const UiPopupButtonCallback quit = UiPopupButtonCallback::fromMember(this, &UiResultsSequencer::quitStep);
   if (hasEnergy(player)) {
-    int32_t cost = static_cast<int32_t>(assists.getEquippedCost(player));
+    int32_t cost = assists != nullptr ? static_cast<int32_t>(assists->getEquippedCost(player)) : 0;
     if (equipped > 0 && cost > 0) {
       retryPrice = cost / 2;
       const UiPopupButtonCallback retry = UiPopupButtonCallback::fromMember(this, &UiResultsSequencer::starsRetryStep);
@@ -225,15 +231,16 @@ void UiResultsSequencer::showRetryPopup() {
     int32_t altText = 0;
     if (equipped == 0) {
       tempAssists[0] = static_cast<int32_t>(kAssistForRetry);
-      assists.equipInSlot(player, 0, static_cast<int32_t>(kAssistForRetry));
+      if (assists != nullptr) assists->equipInSlot(player, 0, static_cast<int32_t>(kAssistForRetry));
       altText = 1;
       for (uint32_t slot = 1; slot < 3; ++slot)
-        if (tempAssists[slot] != -1) assists.equipInSlot(player, slot, tempAssists[slot]);
+        if (tempAssists[slot] != -1 && assists != nullptr) assists->equipInSlot(player, slot, tempAssists[slot]);
     }
     const UiPopupButtonCallback retry = UiPopupButtonCallback::fromMember(this, &UiResultsSequencer::gemsRetryStep);
     const UiPopupUpdateCallback watch = UiPopupUpdateCallback::fromMember(this, &UiResultsSequencer::energyWatch);
     popups->requestRetryWithGems(static_cast<uint32_t>(retryPrice), altText, &retry, &quit, &watch);
-    profile.analytics.retryPrice = 0, profile.analytics.retryAssistCost = static_cast<int32_t>(assists.getEquippedCost(player));
+    profile.analytics.retryPrice = 0, profile.analytics.retryAssistCost =
+        assists != nullptr ? static_cast<int32_t>(assists->getEquippedCost(player)) : 0;
   }
   show(kCurrency);
   retryChoice = kWaiting;
@@ -243,7 +250,7 @@ void UiResultsSequencer::quitStep(UiPopupButtonAnswer* answer) {
   retryChoice = kQuit;
   if (answer != nullptr) answer->close = 1;
   Player* player = leadPlayer();
-  const uint32_t equipped = player != nullptr ? PlayAssistTable::get().countEquipped(player) : 0;
+  const uint32_t equipped = equippedAssists(player);
   reportDecision("Quit", equipped, hasEnergy(player) ? retryPrice : 0);
 }
 
@@ -251,7 +258,7 @@ void UiResultsSequencer::freeRetryStep(UiPopupButtonAnswer* answer) {
   retryChoice = kRetry;
   if (answer != nullptr) answer->close = 1;
   Player* player = leadPlayer();
-  reportDecision("Retry", player != nullptr ? PlayAssistTable::get().countEquipped(player) : 0, retryPrice);
+  reportDecision("Retry", equippedAssists(player), retryPrice);
 }
 
 void UiResultsSequencer::starsRetryStep(UiPopupButtonAnswer* answer) {
@@ -269,7 +276,7 @@ void UiResultsSequencer::starsRetryStep(UiPopupButtonAnswer* answer) {
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playPurchase();
   retryChoice = kRetry;
   if (answer != nullptr) answer->close = 1;
-  reportDecision("Retry", PlayAssistTable::get().countEquipped(player), retryPrice);
+  reportDecision("Retry", equippedAssists(player), retryPrice);
 }
 
 void UiResultsSequencer::gemsRetryStep(UiPopupButtonAnswer* answer) {
@@ -289,7 +296,7 @@ void UiResultsSequencer::gemsRetryStep(UiPopupButtonAnswer* answer) {
   profile.driver.rechargeEnergy(-1);
   retryChoice = kRetry;
   if (answer != nullptr) answer->close = 1;
-  reportDecision("Retry", PlayAssistTable::get().countEquipped(player), retryPrice);
+  reportDecision("Retry", equippedAssists(player), retryPrice);
 }
 
 void UiResultsSequencer::energyWatch(float, UiPopupUpdateAnswer* answer) {
