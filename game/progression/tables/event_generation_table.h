@@ -4,7 +4,7 @@
 // the classes with the fewest events and the tracks never raced or not yet completed first.
 #pragma once
 
-#include "ui/common/ui_special_events.h"
+#include "ui/common/ui_featured_events.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ class KtRandom;
 class Player;
 struct GameValueEntry;
 
-class EventGenerationTable : public UiSpecialEvents {
+class EventGenerationTable : public UiFeaturedEvents {
 public:
   static constexpr int32_t kBoughtClass = 7;
   static constexpr uint32_t kClasses = 8;

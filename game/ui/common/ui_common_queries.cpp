@@ -18,7 +18,7 @@
 #include "framework/players_system.h"
 #include "ui/common/ui_play_assists.h"
 #include "ui/common/ui_player_levels.h"
-#include "ui/common/ui_special_events.h"
+#include "ui/common/ui_featured_events.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_automation.h"
@@ -223,7 +223,7 @@ int32_t UiCommon::isDailyChallengeUnavailable() const {
 
 void UiCommon::generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode) {
   Player* lead = getLeadPlayer();
-  UiSpecialEvents* table = UiSpecialEvents::get();
+  UiFeaturedEvents* table = UiFeaturedEvents::get();
   if (lead != nullptr && table != nullptr) (void)table->refreshSpecialEvents(*lead, outClass, outTrack, outRaceMode, false);
 }
 

@@ -20,7 +20,7 @@
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/common/ui_player_levels.h"
-#include "ui/common/ui_special_events.h"
+#include "ui/common/ui_featured_events.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/framework/ui_popup_post.h"
 #include "ui/framework/ui_race_scores.h"
@@ -403,7 +403,7 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
 
 void UiPopupRequester::skipTimerUpdate(float, UiPopupUpdateAnswer* answer) {
   Player* player = lead();
-  UiSpecialEvents* table = UiSpecialEvents::get();
+  UiFeaturedEvents* table = UiFeaturedEvents::get();
   if (answer != nullptr && player != nullptr && table != nullptr && table->getTimeLeft(*player) == 0) answer->close = 1;
 }
 

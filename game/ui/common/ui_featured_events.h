@@ -6,10 +6,10 @@
 
 class Player;
 
-class UiSpecialEvents {
+class UiFeaturedEvents {
 public:
   // Null before the unlock system makes the table and after it goes.
-  static UiSpecialEvents* get() { return s_current; }
+  static UiFeaturedEvents* get() { return s_current; }
 
   // Seconds until the next special event is due.
   virtual int32_t getTimeLeft(Player& player) = 0;
@@ -19,10 +19,10 @@ public:
                                         bool force) = 0;
 
 protected:
-  UiSpecialEvents() = default;
-  ~UiSpecialEvents() = default;
-  static void setCurrent(UiSpecialEvents* events) { s_current = events; }
+  UiFeaturedEvents() = default;
+  ~UiFeaturedEvents() = default;
+  static void setCurrent(UiFeaturedEvents* events) { s_current = events; }
 
 private:
-  static inline UiSpecialEvents* s_current = nullptr;
+  static inline UiFeaturedEvents* s_current = nullptr;
 };
