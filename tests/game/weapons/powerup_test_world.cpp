@@ -2,6 +2,8 @@
 #include "powerup_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
+#include "kart/kart.h"
+#include "physics/kt_physics_object.h"
 
 void PowerupTestWorld::SetUp() {
   KartTestWorld::SetUp();
@@ -9,11 +11,19 @@ void PowerupTestWorld::SetUp() {
   system->raceManager = &race;
   WeaponSpawner::get().clear();
   for (uint8_t& on : settings.rules.enabledPowerups) on = 1;
+  if (kartBodies) useDrivingTuning();
   spawnGrid();
   manager = std::make_unique<PowerupManager>(&pool);
   handlers = std::make_unique<PowerupMessageHandlers>(NetworkMessaging::get());
   ASSERT_EQ(handlers->registerHandlers(), 0);
   ASSERT_EQ(bus->subscribe("POWERUPUSED", &m_used), 0);
+}
+
+void PowerupTestWorld::placeKart(Kart* kart, const KtMatrix4& m) {
+  kart->worldTransform = m;
+  if (kart->physics.body == nullptr) return;
+  kart->physics.setTransform(m);
+  kart->physics.body->updateBroadphase();
 }
 
 void PowerupTestWorld::TearDown() {

@@ -31,6 +31,12 @@ public:
   };
   std::vector<Used> used;
 
+  // Set before SetUp: the karts get bodies (the driving tuning), so the weapons' shapes meet
+  // their boxes; placeKart moves them there.
+  bool kartBodies = false;
+  // The kart's transform, and its body's with its broadphase entries, at m.
+  static void placeKart(Kart* kart, const KtMatrix4& m);
+
   RaceSettingsStore settings;
   std::unique_ptr<PowerupManager> manager;
   std::unique_ptr<PowerupMessageHandlers> handlers;

@@ -12,17 +12,42 @@
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_body.h"
+#include "world/kt_game_component.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-// A weapon of another type that only stands where it is put.
+// A weapon of another type that only stands where it is put: in a world object of its own, with
+// a sphere there when it has a physics world, so other weapons' shapes meet it.
 class BareWeapon : public WeaponPowerupComponent {
 public:
-  explicit BareWeapon(int32_t type) { weaponType = type; }
+  static constexpr float kRadius = 0.5f;
+  explicit BareWeapon(int32_t type, KtPhysicsWorld* world = nullptr) : WeaponPowerupComponent(nullptr, world) {
+    weaponType = type;
+    m_children[0] = this;
+    m_object.children = m_children;
+    m_object.childCount = 1;
+    parent = &m_object;
+  }
   KtVector4 getPosition() const override { return position; }
+  void onDeactivating() override { body.destroy(); }
+  void standAt(const KtVector4& at) {
+    position = at;
+    KtMatrix4 m;
+    m.col[3] = {at.x, at.y, at.z, 1.0f};
+    WeaponBodyShape sphere;
+    sphere.radius = kRadius;
+    (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), m);
+  }
   KtVector4 position{0.0f, 0.0f, 0.0f, 0.0f};
+  WeaponBody body;
+
+private:
+  struct Object : KtGameComponentHierarchy {};
+  Object m_object;
+  KtGameComponent* m_children[1] = {};
 };
 
 // Planes the rays meet (nearest first); none by default.
@@ -111,7 +136,9 @@ public:
       return std::unique_ptr<WeaponPowerupComponent>(std::move(b));
     };
     auto wave = [] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<ShockwavePowerupComponent>()); };
-    auto bareOf = [](int32_t type) { return [type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type)); }; };
+    auto bareOf = [this](int32_t type) {
+      return [this, type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type, KartTestWorld::world.get())); };
+    };
     // the pools take their objects in the order of their types
     fill(kWOSSRicochetProjectile, bare, bareOf(kWeaponRicochetProjectile));
     fill(kWOSSEnergyProjectile, bubbles, bubble);
@@ -129,7 +156,7 @@ public:
   }
   BareWeapon* bare(int32_t type, Kart* owner, const KtVector4& at) {
     auto* w = static_cast<BareWeapon*>(weapons->spawnWeapon(type, use(owner, kPowerupNone)));
-    if (w != nullptr) w->position = at;
+    if (w != nullptr) w->standAt(at);
     return w;
   }
   // The live shockwaves, in registration order.
