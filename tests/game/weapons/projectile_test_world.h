@@ -12,43 +12,10 @@
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
-#include "weapons/weapons/weapon_body.h"
-#include "world/kt_game_component.h"
 
 #include <cmath>
 #include <memory>
 #include <vector>
-
-// A weapon of another type that only stands where it is put: in a world object of its own, with
-// a sphere there when it has a physics world, so other weapons' shapes meet it.
-class BareWeapon : public WeaponPowerupComponent {
-public:
-  static constexpr float kRadius = 0.5f;
-  explicit BareWeapon(int32_t type, KtPhysicsWorld* world = nullptr) : WeaponPowerupComponent(nullptr, world) {
-    weaponType = type;
-    m_children[0] = this;
-    m_object.children = m_children;
-    m_object.childCount = 1;
-    parent = &m_object;
-  }
-  KtVector4 getPosition() const override { return position; }
-  void onDeactivating() override { body.destroy(); }
-  void standAt(const KtVector4& at) {
-    position = at;
-    KtMatrix4 m;
-    m.col[3] = {at.x, at.y, at.z, 1.0f};
-    WeaponBodyShape sphere;
-    sphere.radius = kRadius;
-    (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), m);
-  }
-  KtVector4 position{0.0f, 0.0f, 0.0f, 0.0f};
-  WeaponBody body;
-
-private:
-  struct Object : KtGameComponentHierarchy {};
-  Object m_object;
-  KtGameComponent* m_children[1] = {};
-};
 
 // Planes the rays meet (nearest first); none by default.
 struct ScriptedPlanes {
@@ -79,6 +46,7 @@ struct ScriptedPlanes {
 
 class ProjectileTest : public PowerupTestWorld {
 public:
+  ProjectileTest() { kartBodies = true; }
   void SetUp() override {
     PowerupTestWorld::SetUp();
     if (HasFatalFailure()) return;
@@ -112,6 +80,7 @@ public:
   void TearDown() override {
     spawns.reset();
     made.clear();
+    objectsOfWeapons.clear();
     weapons.reset();
     ProjectileTuning::get() = ProjectileTuning();
     EnergyProjectileTuning::get() = EnergyProjectileTuning();
@@ -130,12 +99,17 @@ public:
       }
     };
     auto bubble = [&] {
-      auto b = std::make_unique<EnergyProjectilePowerupComponent>();
+      auto b = std::make_unique<EnergyProjectilePowerupComponent>(nullptr, KartTestWorld::world.get());
+      objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(b.get()));
       b->flight.caster = &ScriptedPlanes::cast;
       b->flight.casterContext = &world;
       return std::unique_ptr<WeaponPowerupComponent>(std::move(b));
     };
-    auto wave = [] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<ShockwavePowerupComponent>()); };
+    auto wave = [&] {
+      auto w = std::make_unique<ShockwavePowerupComponent>(nullptr, KartTestWorld::world.get());
+      objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(w.get()));
+      return std::unique_ptr<WeaponPowerupComponent>(std::move(w));
+    };
     auto bareOf = [this](int32_t type) {
       return [this, type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type, KartTestWorld::world.get())); };
     };
@@ -191,5 +165,6 @@ public:
   ScriptedPlanes world;
   std::unique_ptr<RaceSystemWeapons> weapons;
   std::vector<std::unique_ptr<WeaponPowerupComponent>> made;
+  std::vector<std::unique_ptr<WeaponTestObject>> objectsOfWeapons;  // the bubbles' and waves' world objects
   std::unique_ptr<WorldObjectSpawnSystem> spawns;
 };
