@@ -162,14 +162,6 @@ public:
   }
 };
 
-// Where a touch area must sit, in package units, for the 2D hit test to find it over what is
-// drawn at (x, y) on kova's 4:3 window: pictures are drawn from the screen's centre, 1280 x 720
-// canvas units across 4/3 x 9/16 of the width, while the hit test measures a touch from the
-// canvas's bottom left, 1280 units across the whole width.
-constexpr float kUnitX = 1111.111f, kUnitY = 833.333f, kDrawnWidth = 1280.0f * (16.0f / 9.0f) / (4.0f / 3.0f);
-constexpr float hitTestX(float x) { return (0.5f + x * kUnitX / kDrawnWidth) * 1280.0f / kUnitX; }
-constexpr float hitTestY(float y) { return (360.0f + y * kUnitY) / kUnitY; }
-
 // The HUD in package units from the screen's centre: the panel moves the package's origin (the
 // canvas's (640, 360)) there as the front end's title does, 0.576 across and 0.432 down. On
 // kova's 4:3 window a unit is about 667 pixels across and 889 down; nothing comes within 64 pixels
@@ -194,8 +186,8 @@ std::vector<uint8_t> hudLayout() {
                   {{"elementId", l.w.u32(element(kBoost))}}),
       l.w.element(kHudGeneric, "pause_button", {},
                   {l.picture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.05f, kPauseColour),
-                   // the touch area over the button, where the hit test finds it
-                   l.picture("pause_hitbox", element(kPauseHitbox), hitTestX(0.6f), hitTestY(0.26f), 0.09f, 0.07f,
+                   // the touch area over the button, a little larger than it
+                   l.picture("pause_hitbox", element(kPauseHitbox), 0.6f, 0.26f, 0.09f, 0.07f,
                              kClearColour)},
                   {{"elementId", l.w.u32(element(kPause))}}),
       l.perkMarkers(),

@@ -16,9 +16,8 @@ constexpr uint32_t kDriversGeneric = 0x0F4F70A5u;
 // Node and element ids from 17300; the perks list's from 17400, the kart list's from 17500, the
 // outfit list's from 17600 and the driver list's from 17700.
 constexpr uint32_t kDriversFirst = 17300;
-// The panel's offset: from the canvas's corner to its middle. A control's hit box is measured by
-// its own placement alone, without the panel's: it stands the offset away from where it reaches
-// and draws nothing; a picture beside the control ("_look") draws where the control stands.
+// The panel's offset: from the canvas's corner to its middle. A control's hit box draws nothing
+// and stands where its picture beside it ("_look") is drawn.
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
 constexpr uint32_t kLookIds = 40, kRowLookIds = 10, kButtonTextIds = 60;
@@ -32,7 +31,7 @@ constexpr uint32_t kDriversText = 0x0F52786Fu;
 enum class Look { kChild, kScreen, kButton };
 
 // A control and its picture: centre (x, y) from the screen's middle in package units (a unit is
-// about 0.87 of the screen's width and 1.16 of its height; y up), size and HUD colour.
+// about 0.65 of kova's 4:3 window's width and 1.16 of its height; y up), size and HUD colour.
 struct DriverPicture {
   const char* screen;   // the page or overlay
   const char* type;     // the control's class code
@@ -42,9 +41,10 @@ struct DriverPicture {
   Look look;
 };
 
-// Screen points (0..1, y down): the help row's back (0.07, 0.06) and driver tab (0.40, 0.06) on
-// event select (back, shop, goals, driver); the panel's main button (0.76, 0.82) and first perk
-// slot (0.66, 0.41); the perks page's first row (0.11, 0.38) and equip button (0.76, 0.82).
+// Screen points on kova's 4:3 window (0..1, y down): the help row's back (0.17, 0.06) and driver
+// tab (0.43, 0.06) on event select (back, shop, goals, driver); the panel's main button (0.70,
+// 0.82) and first perk slot (0.62, 0.41); the perks page's first row (0.21, 0.38) and equip button
+// (0.70, 0.82).
 constexpr DriverPicture kDriverPictures[] = {
     {"op_help_buttons", "CBHB", "button0", -0.5f, 0.38f, 0.1f, 0.08f, "pause", Look::kChild},
     {"op_help_buttons", "CBHB", "button1", -0.37f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
@@ -231,7 +231,7 @@ void helpButtonElements(KtUIPackageWriter& w, std::vector<uint32_t>& into, uint3
 }
 
 uint32_t hitBox(KtUIPackageWriter& w, const std::string& name, uint32_t element, float x, float y, float width, float height) {
-  return ktUiPictureElement(w, name, element, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
+  return ktUiPictureElement(w, name, element, x, y, width, height, ktHudPictureModel("clear"));
 }
 
 float markerX(uint32_t m) { return m < kListRows ? kListRowX[m] : 2 * kListRowX[0] - kListRowX[1]; }
@@ -296,7 +296,7 @@ void listElements(KtUIPackageWriter& w, const PageList& list, std::vector<uint32
     }
   }
   for (uint32_t m = 0; m < kListMarkers; ++m) {
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, markerX(m) - kPanelX, kListRowY - kPanelY, 0, 1};
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, markerX(m), kListRowY, 0, 1};
     elements.push_back(w.element(kDriversGeneric, std::string("driver_") + list.rowName + "_marker" + std::to_string(m), {}, {},
                                  {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(list.first + 20 + m)}}));
   }

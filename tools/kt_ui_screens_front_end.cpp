@@ -17,10 +17,9 @@ constexpr uint32_t kMenusText = 0x0F52786Fu;
 constexpr uint32_t kMenusFirst = 6100;
 
 // A control's picture: its element id, centre (x, y) from the screen's middle in package units
-// (a unit is about 0.87 of the screen's width and 1.16 of its height; y up), size and colour.
-// A hit box is measured by its own placement alone, without its panel's: it stands the panel's
-// offset away from where it reaches, and draws nothing (a default button's body, in the row's
-// colour, and its label stand where it reaches).
+// (a unit is about 0.65 of kova's 4:3 window's width and 1.16 of its height; y up), size and
+// colour. A hit box draws nothing and stands where the picture it answers for is drawn (a default
+// button's body, in the row's colour, and its label over it).
 struct MenuPicture {
   const char* page;     // the page's screen
   const char* type;     // the control's class code
@@ -32,11 +31,11 @@ struct MenuPicture {
   bool hit;
 };
 
-// Screen points: the main menu's single-player button (0.5, 0.44); cup select's classic tile
-// (0.28, 0.5); event select's race button (0.72, 0.73); the play-assist page's first list entry
-// (0.28, 0.62) and its race button (0.72, 0.79); a pop-up's single button (0.5, 0.64); the main
-// menu's settings (0.33, 0.73) and credits (0.67, 0.73) buttons; the control-method chooser's tilt
-// choice (0.28, 0.73) and continue button (0.72, 0.73).
+// Screen points on kova's 4:3 window: the main menu's single-player button (0.5, 0.44); cup
+// select's classic tile (0.34, 0.5); event select's race button (0.66, 0.73); the play-assist
+// page's first list entry (0.34, 0.62) and its race button (0.66, 0.79); a pop-up's single button
+// (0.5, 0.64); the main menu's settings (0.37, 0.73) and credits (0.63, 0.73) buttons; the
+// control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73).
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -284,7 +283,7 @@ uint32_t defaultButtonGroup(KtUIPackageWriter& w, uint32_t row) {
   const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(row);
   const std::string name = "menu_button_" + std::to_string(p.element);
   std::vector<uint32_t> parts = {
-      ktUiPictureElement(w, name + "_hitbox", p.element, -kPanelX, -kPanelY, p.width, p.height, ktHudPictureModel("clear"))};
+      ktUiPictureElement(w, name + "_hitbox", p.element, 0, 0, p.width, p.height, ktHudPictureModel("clear"))};
   // light bodies ("dot", "grey") sit on the pop-up's white panel without a dark box round the label
   const uint64_t body = ktPagePictureModel(p.colour) != 0 ? ktPagePictureModel(p.colour) : ktHudPictureModel(p.colour);
   parts.push_back(ktUiPictureElement(w, name + "_body", first + kButtonObjectPart, 0, 0, p.width, p.height, body));
@@ -395,8 +394,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
                                    {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(p.element)}}));
       continue;
     }
-    const float x = p.hit ? p.x - kPanelX : p.x, y = p.hit ? p.y - kPanelY : p.y;
-    pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, x, y, p.width,
+    pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, p.x, p.y, p.width,
                                           p.height, ktHudPictureModel(p.colour)));
   }
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {

@@ -146,9 +146,7 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
 // below (the page layers the hint's parts by their order, so none of them overlaps another). Pause: a dark box in the middle,
 // the resume button in its lower half (a tap at the screen point (0.5, 0.62) on kova's window).
 uint32_t pagesLayout(KtUIPackageWriter& w) {
-  // the 2D hit test measures a touch area without its panel's offset: it stands that far away
   constexpr float kResumeX = 0.0f, kResumeY = -0.1f;
-  using kt_menu_screens::kPanelX, kt_menu_screens::kPanelY;
   return centredPanel(
       w, "pages_panel", "37",
       {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
@@ -166,9 +164,9 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
               picture(w, kHintImage, -0.24f, 0, 0.3f, 0.24f, "white"), textLine(w, kHintTitle, -0.04f, 0.06f, "tutorial_text"),
               textLine(w, kHintBody, -0.04f, -0.04f, "tutorial_text")}),
        picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid"),
-       group(w, kPauseResume, kResumeX - kPanelX, kResumeY - kPanelY,
+       group(w, kPauseResume, kResumeX, kResumeY,
              {picture(w, kPauseResumeHit, 0, 0, 0.3f, 0.08f, "clear"),
-              picture(w, kPauseResumePicture, kPanelX, kPanelY, 0.3f, 0.08f, "balloon", "38")})});
+              picture(w, kPauseResumePicture, 0, 0, 0.3f, 0.08f, "balloon", "38")})});
 }
 
 uint32_t startLightsControl(KtUIPackageWriter& w) {

@@ -13,19 +13,14 @@ constexpr uint32_t kReelsText = 0x0F52786Fu;
 // Node ids from 800, element ids from 900; a reel's panel element is 900 + 10 x reel.
 constexpr uint32_t kReelsNode = 800, kReelsElement = 900, kSpinsValueElement = 940;
 const char* const kReelsControls[3] = {"reel_free", "reel_coins", "reel_gems"};
-// Where a tap takes a reel: its clear touch panel ("panel_frame"), centred in package units from
-// the screen's middle as the 2D hit test places the layout's root (on the canvas's (640, 360); a
-// unit about 1111 canvas units across and 833 up). The free reel's covers screen points (0.15 to
-// 0.33, 0.33 to 0.67).
-constexpr float kReelsX[3] = {-0.3f, 0.0f, 0.3f};
+// A reel's coloured panel ("panel_shade") and, over it, the clear touch panel a tap takes it by
+// ("panel_frame"), centred in package units from the screen's middle: the group moves the
+// package's origin (the canvas's (640, 360)) there, as the HUD's does. On kova's 4:3 window the
+// free reel's covers screen points (0.15 to 0.33, 0.33 to 0.67).
+constexpr float kReelsX[3] = {-0.4f, 0.0f, 0.4f};
 constexpr float kReelsY = 0.0f;
-constexpr float kReelsWidth = 0.22f, kReelsHeight = 0.3f;
-// The coloured panel a player sees ("panel_shade") is drawn over the touch panel: the UI camera
-// puts the package's origin at the canvas's bottom left (so the group moves it to the middle, as
-// the HUD's does) and kova's 4:3 window shows a unit 4/3 as wide on screen as the 16:9 canvas
-// the hit test measures in.
+constexpr float kReelsWidth = 0.2933333f, kReelsHeight = 0.3f;
 constexpr float kDrawnCentre[2] = {-0.576f, -0.432f};
-constexpr float kDrawnAcross = 4.0f / 3.0f;
 // The clear picture among the HUD's colours (first + 6).
 constexpr uint64_t kClearModel = 6;
 } // namespace
@@ -57,10 +52,10 @@ uint32_t reelsLayout(KtUIPackageWriter& w, uint64_t pictureModels) {
   std::vector<uint32_t> pictures, drawn;
   for (uint32_t k = 0; k < 3; ++k) {
     const std::string name = std::string("reel_panel_") + std::to_string(k);
-    pictures.push_back(ktUiPictureElement(w, name + "_touch", kReelsElement + 10 * k, kReelsX[k], kReelsY, kReelsWidth,
-                                          kReelsHeight, pictureModels + kClearModel));
-    drawn.push_back(ktUiPictureElement(w, name, kReelsElement + 10 * k + 1, kReelsX[k] * kDrawnAcross, kReelsY,
-                                       kReelsWidth * kDrawnAcross, kReelsHeight, pictureModels + k));
+    drawn.push_back(ktUiPictureElement(w, name + "_touch", kReelsElement + 10 * k, kReelsX[k], kReelsY, kReelsWidth,
+                                       kReelsHeight, pictureModels + kClearModel));
+    drawn.push_back(ktUiPictureElement(w, name, kReelsElement + 10 * k + 1, kReelsX[k], kReelsY, kReelsWidth, kReelsHeight,
+                                       pictureModels + k));
   }
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.04f, 0.22f, 0, 1};
   drawn.push_back(w.element(kReelsText, "reels_spins_value", {{"eLayer.layer", "20"}}, {},

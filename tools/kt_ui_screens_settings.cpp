@@ -1,6 +1,5 @@
 // The sample settings, credits, lobby, race-launcher and goals screens: each control a flat picture
-// in one of the HUD's colours, placed from the canvas's bottom left corner (the screen is 1.152 x
-// 0.864 package units).
+// in one of the HUD's colours, placed on the canvas (1.152 x 0.864 package units).
 #include "kt_ui_screens_settings.h"
 
 #include "kt_ui_hud_screens.h"
@@ -19,10 +18,10 @@ constexpr uint32_t kMyStuffFirst = 7000, kCreditsFirst = 7100, kCreditsSlots = 7
 constexpr float kScreenWidth = 1.152f, kScreenHeight = 0.864f;
 constexpr int kCreditSlots = 30;
 
-// A control's picture, centred at screen point (x, y) (0..1 across, 0..1 down), w x h of the screen.
-// Drawn, a picture stands half a screen right of and up from where a hit test finds it: a hit box
-// is placed where taps find it (and is clear), a picture where it shows; taps on a drawn control
-// land half a screen left and down of it.
+// A control's picture, centred at canvas point (x, y) (0..1 across, 0..1 down), w x h of the
+// canvas; kova's 4:3 window shows the canvas across the middle three quarters of its width, so
+// it is drawn at screen point (0.5 + 0.75 (x - 0.5), y). A hit box is clear and stands where its
+// picture is drawn.
 struct SettingsPicture {
   std::string page;
   std::string type;
@@ -32,11 +31,12 @@ struct SettingsPicture {
   const char* colour;          // a HUD picture colour; null: the control has no picture of its own
   std::string parent = {};     // a control of the same page holding this one (empty: the screen)
   int32_t button = -1;         // a list row's button id
-  bool hit = false;            // placed where taps find it
+  bool hit = false;            // a clear hit box over a picture of its own
   uint32_t parentNode = 0;     // the holding control's id, where its name is not unique on the page
 };
 
-// Screen points a tap can use: my stuff's music button (0.62, 0.45), its exit (0.85, 0.2); the credits' exit (0.88, 0.15); outside either panel (0.05, 0.95).
+// Screen points on kova's window a tap can use: my stuff's music button (0.59, 0.45), its exit
+// (0.76, 0.2); the credits' exit (0.785, 0.15); outside either panel (0.16, 0.95).
 const SettingsPicture kSettingsPictures[] = {
     {"mp_fe_my_stuff", "CTBS", "screen_hitbox", kMyStuffFirst, 0.5f, 0.5f, 0.8f, 0.8f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CANB", "transition_anim", kMyStuffFirst + 1, 0.5f, 0.5f, 0.8f, 0.8f, "bar"},
@@ -88,8 +88,8 @@ std::string pillPartType(const std::string& part) {
 }
 
 // Every control of the screens: the table's, the race launcher's rows and the goal pills.
-// Screen points a tap can use: the launcher's value rows at 0.2, 0.32 ... 0.68 down, their ends at
-// 0.2 and 0.8 across; its "Race" row (0.5, 0.82).
+// Screen points on kova's window a tap can use: the launcher's value rows at 0.2, 0.32 ... 0.68
+// down, their ends at 0.275 and 0.725 across; its "Race" row (0.5, 0.82).
 std::vector<SettingsPicture> settingsPictures() {
   std::vector<SettingsPicture> all(std::begin(kSettingsPictures), std::end(kSettingsPictures));
   for (int32_t r = 0; r < 5; ++r) {
@@ -209,7 +209,7 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
     // holds more pictures than the UI draws, and the main menu's backdrop is the one left undrawn.
     if (p.colour != nullptr && p.page != "mp_debug" && p.page != "mp_my_goals")
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
-                                            (p.hit ? p.x : p.x - 0.5f) * kScreenWidth, (p.hit ? 1.0f - p.y : 0.5f - p.y) * kScreenHeight,
+                                            (p.x - 0.5f) * kScreenWidth, (0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
   for (uint32_t i = 0; i < sizeof(kSettingsLabels) / sizeof(kSettingsLabels[0]); ++i) {
     const SettingsLabel& l = kSettingsLabels[i];

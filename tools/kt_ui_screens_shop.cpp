@@ -21,8 +21,7 @@ constexpr uint32_t kShopNode = 2000, kShopElement = 3000, kShopPartNode = 2200, 
 constexpr uint32_t kShopRows = 4;  // three on screen and the list's off-screen one
 constexpr uint32_t kShopCategoryButtons = 7;
 
-// A hit box is measured by its own placement alone, without the panel's (kPanelX, kPanelY): it
-// stands the panel's offset away from where it reaches and draws nothing.
+// A hit box draws nothing; it stands where the picture it answers for is drawn.
 enum ShopLook : uint32_t { kNothing, kPicture, kLine, kHitBox };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
@@ -216,7 +215,7 @@ uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId,
                               std::move(labels));
   }
   if (kind == kHitBox)
-    return ktUiPictureElement(w, name, elementId, x - kPanelX, y - kPanelY, width, height, ktHudPictureModel("clear"));
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, ktHudPictureModel("clear"));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
   std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text(colour)},
                                                  {"debugText", w.text("")}, {"elementId", w.u32(elementId)}};

@@ -206,18 +206,26 @@ TEST_F(UIElements, BoundsLiveInOwnSpaceAndReachTheParentThroughItsLayout) {
   EXPECT_EQ(again.max.x, 30.0f);
 }
 
+// The touch is measured in layout space as the UI camera draws it: its origin at the screen's
+// centre, 720 units high and, on the default 16:9 display, 1280 x 16/9 units wide.
 TEST_F(UIElements, HitTestIn2DCountsTheEdgeAndHasTheTopAtYZero) {
   KtUIElementBase* e = make();
   e->setPass(true, true);
   e->setGeometry(squareList, 1);
-  e->setLocalMatrix(translation(0, 710, 0));  // the square spans y 710 to 720
+  e->setLocalMatrix(translation(0, 350, 0));  // the square spans x 0 to 10 and y 350 to 360
   KtBox box;
   ASSERT_TRUE(e->computeBounds(KtMatrix4{}, box, 1));
+  constexpr float kUnit = 1.0f / (1280.0f * 1.7777778f);  // one layout unit across the screen
   const struct {
     float x, y;
     bool hit;
-  } cases[] = {{0, 0, true}, {10.0f / 1280.0f, 0, true}, {5.0f / 1280.0f, 10.0f / 720.0f, true},
-               {5.0f / 1280.0f, 0.5f, false}, {11.0f / 1280.0f, 0, false}};
+  } cases[] = {{0.5f, 0, true},                     // the top left corner, exactly
+               {0.5f + 5 * kUnit, 5.0f / 720.0f, true},
+               {0.5f + 9.9f * kUnit, 9.9f / 720.0f, true},
+               {0.5f - kUnit, 0, false},          // left of the screen's centre
+               {0.5f + 11 * kUnit, 0, false},
+               {0.5f + 5 * kUnit, 11.0f / 720.0f, false},
+               {5.0f / 1280.0f, 0, false}};       // where the canvas's bottom-left measure put it
   for (const auto& c : cases) EXPECT_EQ(e->hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 

@@ -7,6 +7,8 @@
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/kt_ui_element_base.h"
+#include "ui/kt_ui_renderer.h"
+#include "ui/kt_ui_resolution.h"
 #include "ui/system/ui_input.h"
 
 KT_DEFINE_TYPE(UiButtonSlider, "UiButtonSlider", &UiButton::s_typeInfo);
@@ -26,14 +28,16 @@ bool isSliderRelease(int32_t phase) {
          phase == UiInput::kPanReleased;
 }
 
-// x of a marker in screen units (0..1): a 2D element's canvas position, a 3D one's projection.
+// x of a marker in screen units (0..1): where the UI camera draws a 2D element, so that the
+// finger's x meets the drawn track; a 3D one's projection.
 bool markerScreenX(UiControl* marker, float& x) {
   const KtUIElementBase* element = marker != nullptr ? marker->getDisplayElement(0) : nullptr;
   if (element == nullptr) return false;
   if (element->is2D()) {
     KtMatrix4 world;
     element->getWorldMatrix(world, 0);
-    x = world.col[3].x / KtUIElementBase::kCanvasWidth;
+    float y = 0.0f;
+    KtUIOrthoCamera{}.layoutToScreen(world.col[3].x, world.col[3].y, KtUIResolution::getAspectRatio(), x, y);
     return true;
   }
   const KtVector4* position = marker->getNodeScreenPosition(0, true);

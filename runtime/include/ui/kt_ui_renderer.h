@@ -120,6 +120,18 @@ struct KtUIRenderFontEntry {
 // The orthographic set-up of "uiOrthoCamera".
 struct KtUIOrthoCamera {
   float left = -640.0f, right = 640.0f, top = 360.0f, bottom = -360.0f, nearPlane = 0.0f, farPlane = 1000.0f;
+  // The layout point this camera draws at screen point (x, y), 0..1 with y down, on a target of
+  // the given width / height: the renderer narrows every camera's x by the target's aspect, so the
+  // box keeps its height and layout units stay as wide as they are high.
+  void screenToLayout(float x, float y, float aspect, float& outX, float& outY) const {
+    outX = (left + right) * 0.5f + (2.0f * x - 1.0f) * (right - left) * 0.5f * aspect;
+    outY = (top + bottom) * 0.5f + (1.0f - 2.0f * y) * (top - bottom) * 0.5f;
+  }
+  // The screen point (0..1, y down) where this camera draws layout point (x, y).
+  void layoutToScreen(float x, float y, float aspect, float& outX, float& outY) const {
+    outX = 0.5f + (x - (left + right) * 0.5f) / ((right - left) * aspect);
+    outY = 0.5f - (y - (top + bottom) * 0.5f) / (top - bottom);
+  }
 };
 
 // What a camera element owns on the renderer's side: a CPU copy of the sixteen parameters of

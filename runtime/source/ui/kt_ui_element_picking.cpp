@@ -2,6 +2,7 @@
 #include "ui/kt_ui_element_base.h"
 
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_resolution.h"
 
 #include <algorithm>
@@ -31,9 +32,11 @@ bool KtUIElementBase::hitTest(float x, float y, const KtUICamera* camera) const 
   KtBox box;
   getBounds(box);
   KtBox::transform(box, box, world);
-  // Screen y runs downward; the canvas y upward from its bottom edge.
-  const float px = x * kCanvasWidth;
-  const float py = (1.0f - y) * kCanvasHeight;
+  // The touch is measured where the UI camera draws: layout space from the screen's centre,
+  // not the canvas from its bottom left, so a touch hits the control drawn under it.
+  float px = 0.0f;
+  float py = 0.0f;
+  KtUIOrthoCamera{}.screenToLayout(x, y, KtUIResolution::getAspectRatio(), px, py);
   return box.min.x <= px && px <= box.max.x && box.min.y <= py && py <= box.max.y;
 }
 

@@ -84,13 +84,13 @@ struct FramePageHolder {
 
 // One tall line in slot 0, drawn as a green quad (a quarter of the screen's area around its
 // origin). The page places its slots by the layout height of "credits_text_top", here 0 (the
-// canvas's bottom edge), so the slot first stands where its element is and covers the middle
+// screen's middle), so the slot first stands where its element is and covers the middle
 // band; scrolling 0.1 of a unit a second (a unit a thousand canvas units), it has climbed off the
 // lower band and into the top one after two seconds.
 TEST_P(MenuPageFrames, TheCreditsSlotsClimbTheScreenAsTheTextScrolls) {
   input.setNumber("ui.mp_credits.scroll_speed", "100");
   const std::string path = writeText("kova_frames_credits.txt", "1000|Kova\n");
-  loadElements(w.elementPackage(kUiGlGeneric, {quad(30), group(20, {}, 0, -360), group(21, {}, 0, -660)},
+  loadElements(w.elementPackage(kUiGlGeneric, {quad(30), group(20, {}, 0, 0), group(21, {}, 0, -300)},
                                 {tintedOverride("DefaultPosition", 0, 200, 0)}));
   auto& slot = control<UiControlStringMatrix>(30);
   auto& top = control<UiControlNode>(20);

@@ -60,8 +60,7 @@ TEST_P(UiListMarkers, TheCachedPositionFollowsTheListsLayout) {
   KtVector4 measured[2];
   ASSERT_TRUE(kept.getScreenPosition(measured[0]));
   ASSERT_TRUE(forced.getScreenPosition(measured[1]));
-  EXPECT_LT(measured[0].x, 0.5f) << "left of the centre";
-  EXPECT_GT(measured[1].x, 0.5f);
+  EXPECT_LT(measured[0].x, measured[1].x) << "each its own marker's";
   KtMatrix4 stale;
   stale.col[3].x = 640.0f, stale.col[3].y = 360.0f;
   for (UiControlButtonNode* node : {&kept, &forced}) node->setCachedMatrix(stale);

@@ -55,7 +55,7 @@ TEST_P(UiProgressBarFrames, TheBarsLengthIsItsShareOfTheMarkerDistance) {
   bar.setProgress(1.0f);
   frame();
   const auto [empty, full] = span();
-  ASSERT_GT(full - empty, 20) << "the markers' distance on screen";
+  ASSERT_GT(full - empty, 15) << "the markers' distance on screen (640 of the 2276 units across)";
   for (float progress : {0.3f, 0.7f, 1.25f}) {
     bar.setProgress(progress);
     frame();

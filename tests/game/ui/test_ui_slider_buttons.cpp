@@ -1,6 +1,6 @@
 // The slider and the slider toggle on drawn elements, driven by touches through the UI input:
-// the knob in the middle of the screen, the start marker 400 canvas units left of it, the end
-// marker 400 right. Values from drags, the frames a drag reports, the toggle's moves and how a
+// the knob in the middle of the screen, the start marker 700 canvas units left of it, the end
+// marker 700 right. Values from drags, the frames a drag reports, the toggle's moves and how a
 // released toggle settles.
 #include "ui/controls/ui_basic_controls.h"
 #include "ui/controls/ui_slider_buttons.h"
@@ -23,15 +23,15 @@ protected:
     if (HasFatalFailure()) return;
     input.setNumber("ui.slider_toggle.transition_time", "1.0");
     UiButtonSliderToggle::loadTweakables();
-    loadElements(w.elementPackage(kUiGlGeneric, {quad(7), quad(8, -400), quad(9, 400), quad(10, 0, 0)}));
+    loadElements(w.elementPackage(kUiGlGeneric, {quad(7), quad(8, -700), quad(9, 700), quad(10, 0, 0)}));
     knob = &control<UiControlMatrix>(7);
     start = &control<UiControlNode>(8);
     end = &control<UiControlNode>(9);
     frame();
-    // the markers' screen x, near enough: the canvas is 1280 wide, the package's root 3 units
-    // right, and the canvas layout stretches x a little for the back buffer's shape
-    s = (640.0f - 400.0f + 3.0f) / 1280.0f;
-    e = (640.0f + 400.0f + 3.0f) / 1280.0f;
+    // the markers' screen x, near enough: 700 canvas units either side of the centre, the
+    // package's root 3 units right, where the UI camera draws 1280 x 16/9 units across
+    s = 0.5f + (3.0f - 700.0f) / (1280.0f * 1.7777778f);
+    e = 0.5f + (3.0f + 700.0f) / (1280.0f * 1.7777778f);
   }
   // Binds the three children under their package names.
   template <class Control>

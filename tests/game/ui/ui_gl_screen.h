@@ -41,6 +41,7 @@
 #include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_package_loader.h"
 #include "ui/kt_ui_renderer.h"
+#include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_signal_router.h"
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_render_hook.h"
@@ -256,8 +257,13 @@ protected:
 private:
   uint32_t quadElement(uint32_t elementId, float x, float y, std::vector<uint32_t> children, bool ownPass, bool drawn,
                        bool pressed = false) {
-    // Package units: the 2D canvas layout makes one of them a thousand canvas units.
-    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x / 1000.0f, y / 1000.0f, 0, 1};
+    // Package units: the 2D canvas layout makes one of them about a thousand canvas units and
+    // puts a root's origin at the canvas's (640, 360); a root moves it back to the screen's
+    // centre, where the UI camera draws layout space from.
+    KtMatrix4 canvas;
+    KtUIElementBase::makeCanvasMatrix(canvas, KtUIResolution::getAspectForResolutionId(3));
+    const float ox = ownPass ? -canvas.col[3].x / canvas.col[0].x : 0.0f, oy = ownPass ? -canvas.col[3].y / canvas.col[1].y : 0.0f;
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, ox + x / 1000.0f, oy + y / 1000.0f, 0, 1};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float lo[4] = {-0.32f, -0.18f, 0, 0}, hi[4] = {0.32f, 0.18f, 0, 0};
     std::vector<KtValuePackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}};
@@ -272,8 +278,9 @@ private:
     return w.element(kUiGlGeneric, "quad" + std::to_string(elementId), params, std::move(children), std::move(extra));
   }
   // The quad's type samples "s_dynamic_texture_0" in its middle; its material binds the
-  // fixture's texture (white there) to it. Placed by "g_instanceModel" on the canvas (1280 x
-  // 720 from its bottom left corner).
+  // fixture's texture (white there) to it. Placed by "g_instanceModel" and drawn as the UI camera
+  // draws layout space: from the screen's centre, 720 units high and 1280 x 16/9 wide (the UI's
+  // aspect where no display is seen).
   void makeQuad() {
     KtMaterialTechniqueSource t;
     t.layer = "ui_osd";
@@ -281,7 +288,7 @@ private:
                "varying vec2 v_uv;\nvarying vec4 v_tint;\n"
                "void main() { vec4 p = vec4(a_position, 0.0, 1.0) * g_instanceModel;\n"
                "  v_uv = a_position;\n  v_tint = g_FontTintColor;\n"
-               "  gl_Position = vec4(p.x / 640.0 - 1.0, p.y / 360.0 - 1.0, 0.0, 1.0); }\n";
+               "  gl_Position = vec4(p.x / (640.0 * 1.7777778), p.y / 360.0, 0.0, 1.0); }\n";
     t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nvarying vec4 v_tint;\nuniform sampler2D s_dynamic_texture_0;\n"
               "void main() { vec4 c = texture2D(s_dynamic_texture_0, vec2(0.25)) + v_uv.xyxy * 0.0;\n"
               "  gl_FragColor = vec4(c.rgb * v_tint.rgb, c.a); }\n";

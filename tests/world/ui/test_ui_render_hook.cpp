@@ -1,8 +1,10 @@
 // The UI renderer's render side on the real device: a font read from its two blocks, whose
 // material's layout reaches the font entry, and a UI mesh resolved from its model, drawn from a
 // published frame into a "ui_osd" scene, the text clipped; the layers each record draws in;
-// and "uiOrthoCamera" set up after each publication.
+// and "uiOrthoCamera" set up after each publication, where a touch finds what it draws.
 #include "kt_model_builder.h"
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_igfx_system.h"
 #include "kt_ui_font_builder.h"  // from tools/
 #include "render/kt_rn_resource_fixture.h"
 #include "render/kt_test_model_frame.h"
@@ -14,7 +16,9 @@
 #include "ui/kt_test_ui_services.h"  // from tests/
 #include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_mask_element.h"
+#include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_renderer.h"
+#include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_text_element.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/ui/kt_ui_render_hook.h"
@@ -451,6 +455,111 @@ TEST(UIRenderHookCamera, TheOrthographicCameraIsSetUpAfterEachPublication) {
     hook.submitVisibility(nothing);
     EXPECT_EQ(camera->left, -1.0f) << "not again until the next publication";
     ASSERT_EQ(ui.publishFrame(), 0);
+  }
+}
+
+// One screen of a given size, as the graphics system reports it to the UI's resolution queries.
+class OneScreen final : public KtIGfxSystem {
+public:
+  OneScreen(int32_t w, int32_t h) : width(w), height(h) {}
+  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
+  [[nodiscard]] KtErrorCode shutdown() override { return 0; }
+  [[nodiscard]] KtErrorCode update() override { return 0; }
+  [[nodiscard]] KtErrorCode present() override { return 0; }
+  void destroy() override {}
+  bool getDisplaySize(uint32_t display, int32_t& w, int32_t& h) override {
+    w = width;
+    h = height;
+    return display == 0;
+  }
+  int32_t width, height;
+};
+
+// Keeps the matrix each mesh is drawn with.
+struct DrawnMatrices final : KtIUIGeometrySink {
+  void submitGeometry(const KtUIGeometryItem&, const KtMatrix4& matrix, const KtUIColourSet&, uint8_t, uint8_t) override {
+    matrices.push_back(matrix);
+  }
+  std::vector<KtMatrix4> matrices;
+};
+
+KtMatrix4 translated(float x, float y) {
+  KtMatrix4 m;
+  m.col[3] = {x, y, 0.0f, 1.0f};
+  return m;
+}
+
+// A button of a package laid out as the sample screens are (a panel bringing the package's
+// origin to the screen's centre): a touch where "uiOrthoCamera" draws the button's centre, or
+// just inside its corner, hits it; one just past a drawn edge misses. On a 4:3 and a 16:9 screen.
+TEST(UIRenderHookCamera, ATouchWhereTheCameraDrawsAButtonHitsIt) {
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtRenderNameTables names;
+  KtRenderPipeline pipeline(heap, heap, nullptr, 0u, 512u, &names, nullptr);
+  KtRenderPipelineCamera* camera = pipeline.createCamera("uiOrthoCamera");
+  ASSERT_NE(camera, nullptr);
+  KtUIRenderer ui(heap);
+  KtUIRenderHook hook(&ui, heap, nullptr, nullptr);
+  hook.onPipelineBuilt(names, pipeline);
+  hook.submitVisibility(KtRnVisibilityRequest{});
+  const struct {
+    int32_t width, height;
+  } screens[] = {{1024, 768}, {1280, 720}};
+  for (const auto& screen : screens) {
+    OneScreen gfx(screen.width, screen.height);
+    KtApplicationModule application;
+    application.setGfxDevice(&gfx);
+    const struct Forget {
+      ~Forget() {
+        KtUIResolution::setApplication(nullptr);
+        KtUIResolution::reset();
+      }
+    } forget;
+    KtUIResolution::reset();
+    KtUIResolution::setApplication(&application);
+    KtUIResolution::detect();
+    KtTestUIServices services(heap);
+    KtUIGenericElement panel(&services), button(&services);
+    panel.setPass(true, true);
+    panel.setLocalMatrix(translated(-0.576f, -0.432f));
+    ASSERT_TRUE(panel.addChild(&button, heap));
+    button.setLocalMatrix(translated(0.3f, 0.2f));
+    const KtUIGeometryItem square{{}, KtBox{{-0.05f, -0.04f, 0, 1}, {0.05f, 0.04f, 0, 1}}};
+    const KtUIGeometryItem* squares[1] = {&square};
+    button.setGeometry(squares, 1);
+    panel.propagatePass();
+    ASSERT_EQ(panel.onLoaded(), 0);
+    panel.setDisplayMask(0xFFFFFFFFu);
+    KtBox bounds;
+    ASSERT_TRUE(panel.computeBounds(KtMatrix4{}, bounds, 1));
+
+    DrawnMatrices drawn;
+    KtMatrix4 identity;
+    KtUIDrawContext context;
+    context.parentMatrix = &identity;
+    context.resolution = &KtUIResolution::record();
+    context.sink = &drawn;
+    panel.draw(context);
+    ASSERT_EQ(drawn.matrices.size(), 1u);
+    KtMatrix4 projection, viewProjection, toClip;
+    KtRenderPipeline::getCameraProjection(projection, camera, float(screen.width) / float(screen.height));
+    KtMatrix4::multiply(viewProjection, projection, camera->view);
+    KtMatrix4::multiply(toClip, viewProjection, drawn.matrices[0]);
+    // The screen point (0..1, y down) where a point of the button's square is drawn.
+    const auto touchAt = [&](float x, float y) {
+      KtVector4 clip;
+      KtMatrix4::transformVector4(clip, toClip, KtVector4{x, y, 0.0f, 1.0f});
+      return std::pair<float, float>{(clip.x / clip.w + 1.0f) * 0.5f, (1.0f - clip.y / clip.w) * 0.5f};
+    };
+    const struct {
+      float x, y;
+      bool hit;
+    } cases[] = {{0, 0, true},         {0.049f, 0.039f, true}, {-0.049f, -0.039f, true},
+                 {0.051f, 0, false},   {-0.051f, 0, false},    {0, 0.041f, false}, {0, -0.041f, false}};
+    for (const auto& c : cases) {
+      const auto [x, y] = touchAt(c.x, c.y);
+      EXPECT_EQ(button.hitTest(x, y), c.hit) << screen.width << "x" << screen.height << ": drawn at " << x << ", " << y;
+    }
   }
 }
 
