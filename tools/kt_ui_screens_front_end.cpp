@@ -78,6 +78,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_buy_modifiers", "CTBS", "icon", 6167, 0.2f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[2]", false},
     // the daily spinner's landed icon, beside the bar
     {"mp_fe_buy_modifiers", "CTBS", "random_slot_icon[0]", 6168, 0.45f, 0.25f, 0.1f, 0.1f, "gauge", nullptr, false},
+    // the spinner's frame round it: a tap there shows a player who is not a VIP what VIP gives
+    {"mp_fe_buy_modifiers", "CTBS", "random_slot_frame", 6213, 0.45f, 0.25f, 0.1f, 0.1f, "clear", nullptr, true},
     // a one-button pop-up's answer (acknowledge)
     {"op_popup", "CBTD", "button_short_middle", 6175, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
     {"mp_fe_main_menu", "CBTB", "settings_button", 6102, -0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
