@@ -65,16 +65,6 @@ uint32_t backdropScreen(KtUIPackageWriter& w) {
                  {"pageId", w.u32(KtHash::djb2("op_main_menu_background"))}});
 }
 
-constexpr float kLogoWidth = 0.36f, kLogoHeight = 0.1f;
-uint32_t logoName(KtUIPackageWriter& w) {
-  const float box = kLogoWidth - 0.02f;
-  const float at[16] = {1 / kLogoWidth, 0, 0, 0, 0, 1 / kLogoHeight, 0, 0, 0, 0, 1, 0, 0.5f * box * (1 - 1 / kLogoWidth),
-                        -0.018f / kLogoHeight, 0, 1};
-  return w.element(0x0F52786Fu, "backdrop_logo_name", {{"eLayer.layer", "5"}, {"alwaysActive", "true"}}, {},
-                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("page_title")}, {"debugText", w.text("KOVA KARTS")},
-                    {"boxWidth", w.f32(box)}, {"wrapping", w.text("clampwidth")}});
-}
-
 // Package units from the screen's centre, y up; the balloons' and confetti's matrices use the
 // same units (the overlay's box is the screen's).
 uint32_t backdropLayout(KtUIPackageWriter& w) {
@@ -85,10 +75,7 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> parts = {
       picture("backdrop_sky", backdropElement(0), 0, 0, 1.4f, 1.0f, "sky", "1"),
       picture("backdrop_foreground", backdropElement(1), 0, -0.38f, 1.4f, 0.16f, "crowd", "3"),
-      // the logo carries the game's name (as the boot page's title, a name, not a language text);
-      // the line undoes the picture's scale and is centred in a box its width
-      ktUiPictureElement(w, "backdrop_logo", backdropElement(3), 0, 0.37f, kLogoWidth, kLogoHeight, backdropModel("logo"),
-                         {{"eLayer.layer", "4"}}, {logoName(w)}),
+      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.36f, 0.1f, "logo", "4"),
       picture("backdrop_crowd_left", backdropElement(6), -0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2"),
       picture("backdrop_crowd_right", backdropElement(7), 0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2")};
   // a balloon: placed, then its pop's growth, then its picture

@@ -169,6 +169,11 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_cup_select", "lng_cup_classic", -0.25f, 0.0f},
                                      {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
+// The game's name on the backdrop's logo while the main menu shows (the boot page has its own
+// title there): a label node without a key shows the group with its screen, and the line in it
+// keeps its text. A name, not a language text, as the boot page's title is.
+constexpr uint32_t kLogoName = 9520;  // node and element
+constexpr float kLogoNameY = 0.37f;   // the logo's middle
 
 // Texts the pages fill: the unlock pop-up's (the cup and boss pop-ups) and the standard pop-up's
 // over their white panels, and the event card's over its panel (in the card's group, so they
@@ -361,6 +366,7 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         controls.push_back(w.node("CSTB", kPopupTextFirst + i, {},
                                   {{"controlId", w.u32(KtHash::djb2(kPopupTexts[i].control))},
                                    {"elementId", w.u32(kPopupTextFirst + i)}}));
+    if (same(page, "mp_fe_main_menu")) controls.push_back(w.node("UILB", kLogoName, {}, {{"elementId", w.u32(kLogoName)}}));
     for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i)
       if (same(kMenuLabels[i].page, page))
         controls.push_back(w.node("UILB", kLabelFirst + i, {},
@@ -411,6 +417,11 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   }
   for (uint32_t i = 0; i < kPopupTextCount; ++i)
     if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
+  const float logoAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kLogoNameY - 0.018f, 0, 1};
+  const uint32_t logoLine = w.element(kMenusText, "logo_name_line", {{"alwaysActive", "true"}}, {},
+                                      {{"transform", w.w.value("matrix4", logoAt)}, {"style", w.text("page_title")},
+                                       {"debugText", w.text("KOVA KARTS")}, {"boxWidth", w.f32(0.34f)}, {"wrapping", w.text("clampwidth")}});
+  labels.push_back(w.element(kMenusGeneric, "logo_name", {}, {logoLine}, {{"elementId", w.u32(kLogoName)}}));
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};
   labels.push_back(w.element(kMenusText, "page_title", {}, {},
