@@ -24,12 +24,10 @@ class KtApplicationModule;
 class KtIAllocPool;
 class KtUIModule;
 class KtVideoModule;
-class MenuPageManager;
-class OsdPageManager;
-class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
 class UiPage;
+class UiPageSlot;
 
 // A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
 class UiMemberStandIn {
@@ -128,6 +126,9 @@ public:
 private:
   [[nodiscard]] KtErrorCode makeManagers();
   void destroyManagers();
+  UiPageSlot* slot(int32_t kind) const { return m_slots[kind]; }
+  // Records the call under the slot's name, when the slot is filled.
+  void record(int32_t kind, const char* call) const;
   void initialiseMembers();
   void registerListeners();
   void registerLifecycleListener();
@@ -143,9 +144,7 @@ private:
 
   KtApplicationModule* m_applicationModule = nullptr;
   KtUIModule* m_uiModule = nullptr;
-  MenuPageManager* m_menuPages = nullptr;
-  OverlayPageManager* m_overlays = nullptr;
-  OsdPageManager* m_hudPages = nullptr;
+  UiPageSlot* m_slots[3] = {};  // menu pages, overlays, HUD pages (UiPageSlot::Kind); null when unfilled
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
   UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;

@@ -1,5 +1,6 @@
 # Test sources of game_frontend_tests, one a line, sorted.
 list(APPEND GAME_FRONTEND_TEST_SOURCES
+  game/frontend/game_page_slots.cpp
   game/frontend/test_application_states.cpp
   game/frontend/test_driver_overlays.cpp
   game/frontend/test_event_select_control_types.cpp
@@ -37,4 +38,6 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_shop_item_drawn.cpp
   game/frontend/test_ui_perk_controls.cpp
   game/frontend/test_ui_play_assist_controls.cpp
+  game/frontend/test_ui_screen_binding.cpp
+  game/frontend/test_ui_system.cpp
 )

@@ -7,6 +7,7 @@
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "frontend/menu_page_slot.h"
 #include "overlays/op_grid.h"
 #include "progression/entrants/entrant.h"
 
@@ -76,6 +77,8 @@ protected:
   PlayersSystem players;
   PlayerProfile profile;
   Player lead;
+  // the pad's prompt and the tutorial page ride on the menu's page changes
+  UiPageSlotsFilled menuPages{{UiPageSlot::kMenu, &MenuPageSlot::make}, {UiPageSlot::kOverlays, &OverlayPageSlot::make}};
   RecordingControl* named[OP_Grid::kStdPos1] = {};
   Slot slots[OP_Grid::kStdSlots + OP_Grid::kShortSlots];
   const char* const names[OP_Grid::kStdPos1] = {

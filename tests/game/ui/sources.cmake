@@ -35,7 +35,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_slider_buttons.cpp
   game/ui/test_ui_sortable.cpp
   game/ui/test_ui_store.cpp
-  game/ui/test_ui_system.cpp
   game/ui/test_ui_texture_loader.cpp
   game/ui/test_ui_tutorial_flags.cpp
   game/ui/test_utils.cpp
