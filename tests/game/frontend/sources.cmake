@@ -33,6 +33,9 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_mp_shop_panels.cpp
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_mp_splash.cpp
+  game/frontend/test_op_grid.cpp
+  game/frontend/test_op_main_menu_background.cpp
+  game/frontend/test_popup_layouts.cpp
   game/frontend/test_program_modules.cpp
   game/frontend/test_shop_item.cpp
   game/frontend/test_shop_item_drawn.cpp

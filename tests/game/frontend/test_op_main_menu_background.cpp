@@ -1,8 +1,7 @@
 // op_main_menu_background: the options each showing brings, the backdrop loading and readiness,
 // the logo's sub-states, the crowds' bounce and change of country, and the sampler state's life.
-#include "main_menu_test_world.h"
+#include "game/overlays/main_menu_test_world.h"
 
-#include "frontend/menu_page_slot.h"
 #include "gfx/ios/kt_gfx_objects_ios.h"
 
 namespace {
@@ -17,9 +16,6 @@ protected:
   }
   float logoFrame() { return control(OP_MainMenu_Background::kLogoAnim).frame; }
   float crowdFrame(int32_t i) { return control(OP_MainMenu_Background::kCrowdAnim + i).frame; }
-
-  // the crowds bounce on the menu's own main-menu page
-  UiPageSlotsFilled menuPages{{UiPageSlot::kMenu, &MenuPageSlot::make}, {UiPageSlot::kOverlays, &OverlayPageSlot::make}};
 };
 } // namespace
 

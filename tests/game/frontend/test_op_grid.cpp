@@ -1,13 +1,12 @@
 // The starting grid: the layout a field of each size gets, the rating on each pill, the slide in,
 // hold and slide out with the taps that end the hold, the in-game tutorial holding it still, and
 // the race waiting in its entry state until the card is gone.
-#include "overlay_composite_world.h"
+#include "game/overlays/overlay_composite_world.h"
 
 #include "framework/input/device_input_context.h"
 #include "framework/input/game_pad_input_handler.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "frontend/menu_page_slot.h"
 #include "overlays/op_grid.h"
 #include "progression/entrants/entrant.h"
 
@@ -77,8 +76,6 @@ protected:
   PlayersSystem players;
   PlayerProfile profile;
   Player lead;
-  // the pad's prompt and the tutorial page ride on the menu's page changes
-  UiPageSlotsFilled menuPages{{UiPageSlot::kMenu, &MenuPageSlot::make}, {UiPageSlot::kOverlays, &OverlayPageSlot::make}};
   RecordingControl* named[OP_Grid::kStdPos1] = {};
   Slot slots[OP_Grid::kStdSlots + OP_Grid::kShortSlots];
   const char* const names[OP_Grid::kStdPos1] = {
