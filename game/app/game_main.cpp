@@ -15,7 +15,9 @@
 #include "devtools/kt_devtools_area.h"
 #include "entrants_system.h"
 #include "game_area_systems.h"
+#include "frontend/menu_page_slot.h"
 #include "gfx/kt_gfx_system.h"
+#include "hud/osd_page_slot.h"
 #include "race/flow/kart_race_results.h"
 #include "kart/kart_sample_grid.h"
 #include "race/flow/kart_race_log.h"
@@ -24,6 +26,7 @@
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
+#include "overlays/overlay_page_slot.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "progression/analytics/game_analytics_view.h"
@@ -35,7 +38,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
@@ -64,6 +67,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/scripting/visual_scripting_system.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_system.h"
@@ -280,6 +284,11 @@ int main(int argc, char** argv) {
   uint32_t scriptNodeClassCount = 0;
   const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
   game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The UI system's three page managers, and the player its sound cues play on.
+  UiPageSlot::installMaker(UiPageSlot::kMenu, &MenuPageSlot::make);
+  UiPageSlot::installMaker(UiPageSlot::kOverlays, &OverlayPageSlot::make);
+  UiPageSlot::installMaker(UiPageSlot::kHud, &OsdPageSlot::make);
+  UiAudioCues::installPlayerSource(&AudioGameSystem::uiCuePlayer);
   // The results ask the race for the retry and the guided first event through this link.
   UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.

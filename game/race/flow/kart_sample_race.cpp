@@ -52,7 +52,7 @@
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
