@@ -1623,6 +1623,47 @@ void starAssets(std::vector<RenderFile>& files) {
   files.push_back({"star_model", oneGroupModel("pickup_star", kStarGroup, 1000.0f), KtModelSource::blob()});
 }
 
+// The other weapons the chase camera sees: the three bubble projectiles, each an octahedron of
+// the trap's size in its group's colour under the node its bloom names, and the balloon, a tall
+// octahedron standing over the point the balloon is placed at. Each is drawn in the glow type in
+// a colour nothing else on the track shows; its template names its model by number.
+enum : uint64_t { kWeaponModelsBase = 0x4B54C0 };  // four ids a weapon: material, vertices, mesh group, model
+static_assert(kWeaponModelsBase + 3 == 4936899, "the ricochet bubble's template names its model by number");
+
+void weaponAssets(std::vector<RenderFile>& files) {
+  const struct Weapon {
+    const char* prefix;
+    const char* node;
+    float radius, top, bottom;
+    float r, g, b;
+  } kWeapons[] = {{"ricochet", "powerup_bubble_ricochet", 0.6f, 0.6f, -0.6f, 0.0f, 0.55f, 1.0f},
+                  {"homing", "powerup_bubble_homing", 0.6f, 0.6f, -0.6f, 1.0f, 0.0f, 0.35f},
+                  {"energy", "powerup_bubble_energy", 0.6f, 0.6f, -0.6f, 0.6f, 0.0f, 1.0f},
+                  {"balloon", "balloon", 0.7f, 2.6f, 0.6f, 0.0f, 1.0f, 0.6f}};
+  uint64_t id = kWeaponModelsBase;
+  for (const Weapon& w : kWeapons) {
+    const uint64_t material = id++, vertexBuffer = id++, meshGroup = id++;
+    ++id;  // the model
+    const float r = w.radius, middle = 0.5f * (w.top + w.bottom);
+    const std::vector<float> corners = {r, middle, 0, -r, middle, 0, 0, w.top, 0, 0, w.bottom, 0, 0, middle, r, 0, middle, -r};
+    KtVertexBufferSource vertices;
+    vertices.streams = {{12, 0}};
+    vertices.append(corners.data(), corners.size());
+    KtMeshGroupSource group;
+    group.indexBuffer = kBubbleIndices;
+    group.vertexBuffer = vertexBuffer;
+    boundingSphere(corners, group.sphere);
+    group.meshes = {{material, 0, 8, 0}};
+    KtMaterialSource glow = plainMaterial(w.r, w.g, w.b);
+    glow.type = kGlowType;
+    const std::string prefix = std::string(w.prefix) + "_weapon";
+    files.push_back({prefix + "_material", glow.bytes(), KtMaterialSource::blob()});
+    files.push_back({prefix + "_vertices", vertices.data, vertices.blob()});
+    files.push_back({prefix + "_meshes", group.bytes(), KtMeshGroupSource::blob()});
+    files.push_back({prefix + "_model", oneGroupModel(w.node, meshGroup, 1000.0f), KtModelSource::blob()});
+  }
+}
+
 // The power-up pick-up's own part, the first of its model: a flat pad under the "cylinder" node
 // and, on the "pickup_button" bone, the button a kart presses down as it collects the power-up.
 // The pick-up poses that bone by its depression alone, so the bone rests at the pad's origin and
@@ -1693,6 +1734,7 @@ std::vector<RenderFile> renderAssets() {
   trapBubbleAssets(files);
   starAssets(files);
   pickupAssets(files);
+  weaponAssets(files);
   return files;
 }
 
