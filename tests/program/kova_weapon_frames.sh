@@ -10,6 +10,7 @@ case $kind in
   HomingProjectile) colour=255,0,89 ;;     # the red one
   EnergyProjectile) colour=153,0,255 ;;    # the purple one
   Balloon) colour=0,255,153 ;;             # the cluster left between the kart and the camera
+  Bounce) colour=153,255,255 ;;            # the shockwave's disc about the kart
   *) echo "kova_weapon_frames.sh: no colour for $kind"; exit 2 ;;
 esac
 rm -rf "$dir" && mkdir -p "$dir/out" || exit 1
