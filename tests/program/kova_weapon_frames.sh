@@ -1,8 +1,9 @@
 #!/bin/sh
 # A weapon fired in view of the chase camera, read from the dumped frames: kova --fire KIND with
 # real drawing on small frames until the green light. Each weapon's model draws in a colour of
-# its own (the table below) that no frame shows before the fire; at least four dumped frames
-# after it show the weapon (two or more pixels of its colour).
+# its own (the table below, as drawn: the rain cloud's high up through the distance haze) that no
+# frame shows before the fire; at least four dumped frames after it show the weapon (two or more
+# pixels of its colour).
 #   kova_weapon_frames.sh KOVA DIR SOURCE PROBE KIND
 kova=$1 dir=$2 source=$3 probe=$4 kind=$5
 case $kind in
@@ -11,6 +12,7 @@ case $kind in
   EnergyProjectile) colour=153,0,255 ;;    # the purple one
   Balloon) colour=0,255,153 ;;             # the cluster left between the kart and the camera
   Bounce) colour=153,255,255 ;;            # the shockwave's disc about the kart
+  RainCloud) colour=142,112,200 ;;         # the lavender slate over the kart it rains on, under the haze
   *) echo "kova_weapon_frames.sh: no colour for $kind"; exit 2 ;;
 esac
 rm -rf "$dir" && mkdir -p "$dir/out" || exit 1
