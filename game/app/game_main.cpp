@@ -18,6 +18,8 @@
 #include "gfx/kt_gfx_system.h"
 #include "race/flow/kart_race_results.h"
 #include "kart/kart_sample_grid.h"
+#include "race/flow/kart_race_log.h"
+#include "race/flow/kart_race_watch.h"
 #include "race/flow/kart_sample_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
@@ -102,7 +104,7 @@ bool takesInput(int argc, char** argv) {
 KtErrorCode takeKartLog(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
   if (const KtErrorCode code = probeOutput(v)) return code;
-  return KartSampleRace::enable(v), 0;
+  return KartRaceLog::setPath(v), 0;
 }
 
 KtErrorCode takeSoundLog(const char* v) {
@@ -173,7 +175,7 @@ KtErrorCode takeSeed(const char* v) {
 }
 
 // The game's options, read in the engine's pass and listed after the engine's: each but the logs
-// turns the sample race on (a race of the test track launched as the UI's quick race would).
+// turns the sample race on; the kart log logs whichever race runs (a race of the test track launched as the UI's quick race would).
 const KtProgramOption kGameOptions[] = {
     {"--karts", "<1-12>", "race the first N karts of the grid: one player, the rest computer entrants (4 by default)",
      "not a whole number from 1 to 12", &takeKarts},
@@ -185,7 +187,7 @@ const KtProgramOption kGameOptions[] = {
     {"--seed", "N", "the race's random seed (0 to 4294967295; a fixed one by default)", "not a whole number from 0 to 4294967295",
      &takeSeed},
     {"--results", "FILE", "write the race's results to FILE as JSON when it ends", "not a file name", &takeResults},
-    {"--kart-log", "FILE", "log every kart's frame to FILE, and the results as lines", "not a file name", &takeKartLog},
+    {"--kart-log", "FILE", "log every kart's frame of whichever race runs to FILE, and the results as lines", "not a file name", &takeKartLog},
     {"--sound-log", "FILE", "every kart sound call a JSON line a frame to FILE", "not a file name", &takeSoundLog},
     {"--fuel", nullptr, "a fuel race: every kart's tank on, in the race mode asked for", "",
      [](const char*) { return KartSampleRace::enableFuel(), KtErrorCode(0); }},
@@ -270,6 +272,8 @@ int main(int argc, char** argv) {
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The kart system runs the sample race, when one is asked for, from the race area.
   KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
+  // Without the sample race a kart log watches whichever race the menus or the career start.
+  KartSampleGrid::installRaceLog(&KartRaceWatch::make);
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   // The script nodes of the areas above the UI join the visual scripting system's own.

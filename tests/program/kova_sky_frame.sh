@@ -5,7 +5,7 @@
 #   kova_sky_frame.sh KOVA DOCUMENTS RESOURCES FRAMES PROBE
 kova=$1 documents=$2 resources=$3 frames=$4 probe=$5
 rm -rf "$frames" && mkdir -p "$documents" || exit 1
-printf 'rainyday\n' | "$kova" --resources "$resources" --documents "$documents" --log --fps 30 --frames 60 --console \
+printf 'rainyday\n' | "$kova" --resources "$resources" --documents "$documents" --log --fps 30 --frames 60 --console --karts 4 \
   --kart-log "$documents/karts.csv" --dump-frames "$frames" --dump-every 20 --draw-dumped-only > "$documents/log.txt" 2>&1 || exit 1
 # the lines that matter, in order (the whole log is long)
 grep -E 'forced rain on|sky, sun and rain materials made|sky and sun drawn|rain drawn in' "$documents/log.txt"
