@@ -38,7 +38,9 @@ KtMatrix4 KtBoneMath::toMatrix(const KtBoneTransform& t) {
 
 void KtSkeletonPose::release() {
   if (m_local != nullptr) ktPoolFree(m_allocator, m_local);
-  m_local = m_model = nullptr;
+  m_local = m_model = m_bind = nullptr;
+  m_bindSource = nullptr;
+  m_bindCached = false;
   m_count = 0;
 }
 
@@ -47,25 +49,38 @@ KtErrorCode KtSkeletonPose::bind(const KtSkeletonInstance* skeleton) {
   const uint32_t count = skeleton->getBoneCount();
   if (count != m_count) {
     release();
-    // both sets in one block: locals first, then model space
-    void* block = m_allocator->allocateAligned(2 * count * sizeof(KtBoneTransform), 16);
+    // one block: locals, model space, the bind pose decomposed, then the matrices it came from
+    const size_t bytes = 3 * count * sizeof(KtBoneTransform) + count * sizeof(KtMatrix4);
+    void* block = m_allocator->allocateAligned(bytes, 16);
     if (block == nullptr) {
       m_skeleton = nullptr;
       return KtError::setLast(KtErr::kNoMemory);
     }
-    std::memset(block, 0, 2 * count * sizeof(KtBoneTransform));
+    std::memset(block, 0, bytes);
     m_local = static_cast<KtBoneTransform*>(block);
     m_model = m_local + count;
+    m_bind = m_model + count;
+    m_bindSource = reinterpret_cast<KtMatrix4*>(m_bind + count);
     m_count = count;
   }
   m_skeleton = skeleton;
+  m_bindCached = false;
   return 0;
 }
 
 void KtSkeletonPose::resetToBindPose() {
   if (m_skeleton == nullptr) return;
   const KtMatrix4* locals = m_skeleton->getLocalMatrices();
-  for (uint32_t i = 0; i < m_count; ++i) KtMatrix4::decompose(m_local[i], locals[i]);
+  // Animated models reset every frame: a bone's matrix is decomposed again only when it changed
+  // since the last reset (compared bit for bit, so the result is the same as decomposing it).
+  for (uint32_t i = 0; i < m_count; ++i) {
+    if (!m_bindCached || std::memcmp(&m_bindSource[i], &locals[i], sizeof(KtMatrix4)) != 0) {
+      m_bindSource[i] = locals[i];
+      KtMatrix4::decompose(m_bind[i], locals[i]);
+    }
+    m_local[i] = m_bind[i];
+  }
+  m_bindCached = true;
   flags = kLocalValid;
 }
 
