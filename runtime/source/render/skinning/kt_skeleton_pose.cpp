@@ -38,6 +38,7 @@ KtMatrix4 KtBoneMath::toMatrix(const KtBoneTransform& t) {
 
 void KtSkeletonPose::release() {
   if (m_local != nullptr) ktPoolFree(m_allocator, m_local);
+  if (m_bind != nullptr) ktPoolFree(m_allocator, m_bind);
   m_local = m_model = m_bind = nullptr;
   m_bindSource = nullptr;
   m_bindCached = false;
@@ -49,18 +50,15 @@ KtErrorCode KtSkeletonPose::bind(const KtSkeletonInstance* skeleton) {
   const uint32_t count = skeleton->getBoneCount();
   if (count != m_count) {
     release();
-    // one block: locals, model space, the bind pose decomposed, then the matrices it came from
-    const size_t bytes = 3 * count * sizeof(KtBoneTransform) + count * sizeof(KtMatrix4);
-    void* block = m_allocator->allocateAligned(bytes, 16);
+    // both sets in one block: locals first, then model space
+    void* block = m_allocator->allocateAligned(2 * count * sizeof(KtBoneTransform), 16);
     if (block == nullptr) {
       m_skeleton = nullptr;
       return KtError::setLast(KtErr::kNoMemory);
     }
-    std::memset(block, 0, bytes);
+    std::memset(block, 0, 2 * count * sizeof(KtBoneTransform));
     m_local = static_cast<KtBoneTransform*>(block);
     m_model = m_local + count;
-    m_bind = m_model + count;
-    m_bindSource = reinterpret_cast<KtMatrix4*>(m_bind + count);
     m_count = count;
   }
   m_skeleton = skeleton;
@@ -73,6 +71,21 @@ void KtSkeletonPose::resetToBindPose() {
   const KtMatrix4* locals = m_skeleton->getLocalMatrices();
   // Animated models reset every frame: a bone's matrix is decomposed again only when it changed
   // since the last reset (compared bit for bit, so the result is the same as decomposing it).
+  // The cache is a block of its own, made at the first reset, so that poses never reset keep
+  // their two sets close; without it every bone is decomposed.
+  if (m_bind == nullptr) {
+    void* block = m_allocator->allocateAligned(m_count * (sizeof(KtBoneTransform) + sizeof(KtMatrix4)), 16);
+    if (block != nullptr) {
+      m_bind = static_cast<KtBoneTransform*>(block);
+      m_bindSource = reinterpret_cast<KtMatrix4*>(m_bind + m_count);
+      m_bindCached = false;
+    }
+  }
+  if (m_bind == nullptr) {
+    for (uint32_t i = 0; i < m_count; ++i) KtMatrix4::decompose(m_local[i], locals[i]);
+    flags = kLocalValid;
+    return;
+  }
   for (uint32_t i = 0; i < m_count; ++i) {
     if (!m_bindCached || std::memcmp(&m_bindSource[i], &locals[i], sizeof(KtMatrix4)) != 0) {
       m_bindSource[i] = locals[i];
