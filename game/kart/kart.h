@@ -198,6 +198,62 @@ public:
   // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
   float renderingScale() const;
 
+  // The kart's parts, each with its own interface.
+  KartPhysics& getPhysics() { return physics; }
+  const KartPhysics& getPhysics() const { return physics; }
+  KartHandling& getHandling() { return handling; }
+  const KartHandling& getHandling() const { return handling; }
+  KartProgress& getProgress() { return progress; }
+  const KartProgress& getProgress() const { return progress; }
+  KartDamage& getDamage() { return damage; }
+  const KartDamage& getDamage() const { return damage; }
+  KartRacePosition& getRacePosition() { return racePosition; }
+  const KartRacePosition& getRacePosition() const { return racePosition; }
+  KartAudio& getAudio() { return audio; }
+  const KartAudio& getAudio() const { return audio; }
+  KartCues& getCues() { return cues; }
+  const KartCues& getCues() const { return cues; }
+  KartPowerupModule& getPowerupModule() { return powerupModule; }
+  const KartPowerupModule& getPowerupModule() const { return powerupModule; }
+  KartGhostFlags& getGhostFlags() { return ghostFlags; }
+  const KartGhostFlags& getGhostFlags() const { return ghostFlags; }
+  KartTailwindEffect& getTailwindEffect() { return tailwindEffect; }
+  const KartTailwindEffect& getTailwindEffect() const { return tailwindEffect; }
+  KartVFX& getVfx() { return vfx; }
+  const KartVFX& getVfx() const { return vfx; }
+  KartBottleRocketEffect& getBottleRocketEffect() { return bottleRocketEffect; }
+  const KartBottleRocketEffect& getBottleRocketEffect() const { return bottleRocketEffect; }
+  KartClassParameters& getParameters() { return parameters; }
+  const KartClassParameters& getParameters() const { return parameters; }
+  KartEffectModels& getEffectModels() { return effectModels; }
+  const KartEffectModels& getEffectModels() const { return effectModels; }
+  KartInput& getInput() { return input; }
+  const KartInput& getInput() const { return input; }
+  KartPositionAdvanceEffect& getPositionAdvanceEffect() { return positionAdvanceEffect; }
+  const KartPositionAdvanceEffect& getPositionAdvanceEffect() const { return positionAdvanceEffect; }
+  RacingLineBatteryPoint& getBatteryPoint() { return batteryPoint; }
+  const RacingLineBatteryPoint& getBatteryPoint() const { return batteryPoint; }
+  KartFuelModule& getFuelModule() { return fuelModule; }
+  const KartFuelModule& getFuelModule() const { return fuelModule; }
+  KartStateSet& getStates() { return states; }
+  const KartStateSet& getStates() const { return states; }
+  NetPhysicsSmoothing& getNetSmoothing() { return netSmoothing; }
+  const NetPhysicsSmoothing& getNetSmoothing() const { return netSmoothing; }
+  KartSpeedLimits& getSpeedLimits() { return speedLimits; }
+  const KartSpeedLimits& getSpeedLimits() const { return speedLimits; }
+  KartCosmeticSelection& getCosmetics() { return cosmetics; }
+  const KartCosmeticSelection& getCosmetics() const { return cosmetics; }
+  KartTutorialModule& getTutorialModule() { return tutorialModule; }
+  const KartTutorialModule& getTutorialModule() const { return tutorialModule; }
+  KartPowerupWarningModule& getPowerupWarningModule() { return powerupWarningModule; }
+  const KartPowerupWarningModule& getPowerupWarningModule() const { return powerupWarningModule; }
+  KartMaterialModule& getMaterialModule() { return materialModule; }
+  const KartMaterialModule& getMaterialModule() const { return materialModule; }
+  KartJostleModule& getJostleModule() { return jostleModule; }
+  const KartJostleModule& getJostleModule() const { return jostleModule; }
+  KartPlatformRider& getPlatformRider() { return platformRider; }
+  const KartPlatformRider& getPlatformRider() const { return platformRider; }
+
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
   KtGameComponentHierarchy* gameObject = nullptr;
@@ -213,7 +269,9 @@ public:
   KtMatrix4 resetTransform;
   KtVector4 visualUp{0.0f, 1.0f, 0.0f, 0.0f};
   KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
+private:
   KartClassParameters parameters;
+public:
   NetRateLimitTicket netSendTicket;
 
   bool braking = false;
@@ -247,6 +305,7 @@ public:
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
 
+private:
   KartPhysics physics;
   KartCosmeticSelection cosmetics;  // resolved at initialise from the entrant's choices
   KartVFX vfx;
@@ -254,8 +313,11 @@ public:
   KartProgress progress;
   // A remote kart's received body states (its newest velocity feeds the presentation).
   NetPhysicsSmoothing netSmoothing;
+public:
   uint32_t netSnapCount = 0;  // times a remote kart's body was placed at its peer's state
+private:
   KartRacePosition racePosition;
+public:
   // The kart's animation controller (it links itself at activation); it places the wheels.
   KartSkinningTest* animation = nullptr;
   // Without a controller: the kart's own rig once a pose component of its object has hub bones
@@ -283,6 +345,7 @@ public:
   bool isLocal = false;
   bool aiActive = false;
 
+private:
   // Members in construction order; the kart drives them at fixed points of its life.
   KartBottleRocketEffect bottleRocketEffect;
   KartTailwindEffect tailwindEffect;
@@ -301,6 +364,7 @@ public:
   KartInput input;
   KartCues cues;
   KartAudio audio;
+public:
   KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
 
   // Per-frame timers and flags.
@@ -335,7 +399,9 @@ public:
   uint8_t balloonEffect = 0;   // a balloon hit's confetti shows
   Kart* aimTarget = nullptr;   // the kart a held ricochet aims at; null none
   uint8_t touchingMover = 0;  // set by the movers while the kart touches one
+private:
   KartPlatformRider platformRider{this};  // the mover or lily pad under the kart carries it
+public:
   // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
   // and whether a trigger was touched (kart_spline_jump.cpp).
   SplineAnimationComponent* splineJumpSpline = nullptr;
@@ -385,9 +451,11 @@ public:
   float boostHandlingScale = -1.0f;
   bool infiniteOverdriveActive = false;
   float infiniteOverdriveTime = 0.0f;
+private:
   // The slipstream and bubble-shield models (spawned at initialise when the kart system has a
   // world-object control).
   KartEffectModels effectModels;
+public:
   // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
   BlueBubbleAimAssist* aimAssist = nullptr;
 

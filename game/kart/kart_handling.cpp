@@ -56,7 +56,7 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   steeringAssist.initialise(owner);
   if (owner != nullptr && !m_listening) {
     m_listening = true;
-    (void)owner->physics.addContactListener(&KartHandling::onContact, this);  // a full table ignores it
+    (void)owner->getPhysics().addContactListener(&KartHandling::onContact, this);  // a full table ignores it
   }
   if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
     DebugDashboard& dashboard = DebugDashboard::get();
@@ -128,7 +128,7 @@ void KartHandling::stepHeld() {
 
 void KartHandling::step(float dt) {
   if (!(dt > 0.0f) || kart == nullptr || classParams == nullptr) return;
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const bool local = kart->isLocal;
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;
@@ -197,13 +197,13 @@ void KartHandling::step(float dt) {
 // Touching karts in kart-index order, so the pushes add up the same whatever order the physics
 // found the contacts in; a ghosted kart touches nobody.
 void KartHandling::collideWithTouchingKarts() {
-  KartPhysics& physics = kart->physics;
-  if (kart->ghostFlags.isGhosted() || physics.touchingCount == 0) return;
+  KartPhysics& physics = kart->getPhysics();
+  if (kart->getGhostFlags().isGhosted() || physics.touchingCount == 0) return;
   Kart* touching[KartPhysics::kMaxTouching];
   uint32_t count = 0;
   for (uint32_t i = 0; i < physics.touchingCount; ++i) {
     auto* other = static_cast<Kart*>(KtGameObjectInstance::findComponent(physics.touchingObjects[i], &Kart::s_typeInfo));
-    if (other == nullptr || other == kart || other->ghostFlags.isGhosted()) continue;
+    if (other == nullptr || other == kart || other->getGhostFlags().isGhosted()) continue;
     uint32_t at = count++;
     for (; at > 0 && touching[at - 1]->kartIndex > other->kartIndex; --at) touching[at] = touching[at - 1];
     touching[at] = other;
@@ -212,7 +212,7 @@ void KartHandling::collideWithTouchingKarts() {
 }
 
 void KartHandling::readFrame(float) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   bodyAngularVelocity = physics.getAngularVelocity();
   bodyLinearVelocity = physics.getLinearVelocity();
   const KtMatrix4 body = physics.getTransform();
@@ -222,7 +222,7 @@ void KartHandling::readFrame(float) {
 }
 
 void KartHandling::runProbe(float dt, bool local, bool grounded, bool wasGrounded) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const KtMatrix4 body = physics.getTransform();
   KartGroundProbeRequest request;
   request.basis = kartBasis;
@@ -252,7 +252,7 @@ void KartHandling::runDrift(float dt, bool grounded) {
   in.brake = brakeInput;
   in.throttle = throttleInput;
   in.forwardSpeed = localVelocity.z;
-  in.heightAboveGround = grounded ? kart->physics.groundClearance : 1e38f;
+  in.heightAboveGround = grounded ? kart->getPhysics().groundClearance : 1e38f;
   in.aiDriven = kart->aiActive;
   in.bubbleShown = kart->bubbleActive;
   in.movingForward = driveState.driveDirection == KartDriveState::kForward;
@@ -305,7 +305,7 @@ void KartHandling::printAssistPage(DebugDashboardPanel* panel) {
 void KartHandling::updateSurfaceFlags() {
   onSuperSticky = false;
   onIce = false;
-  for (const KartWheelContact& contact : kart->physics.ground)
+  for (const KartWheelContact& contact : kart->getPhysics().ground)
     if (contact.valid != 0 && contact.surface != nullptr) {
       onSuperSticky = onSuperSticky || contact.surface->superSticky != 0;
       onIce = onIce || contact.surface->ice != 0;
@@ -313,7 +313,7 @@ void KartHandling::updateSurfaceFlags() {
 }
 
 void KartHandling::runSuspension(float dt, bool grounded, bool wasGrounded) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   KartSuspensionRequest request;
   request.basis = physics.getTransform();
   request.height = physics.groundClearance;
@@ -430,7 +430,7 @@ void KartHandling::steer(float dt) {
 }
 
 void KartHandling::airStep(float dt, bool firstInAir) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   physics.setGravityScale(kAirGravityScale);
   const float falling = groundProbe.fallTime;
   if (falling > 0.0f) {
@@ -462,8 +462,8 @@ void KartHandling::airStep(float dt, bool firstInAir) {
 }
 
 void KartHandling::groundAngularTerms(float dt) {
-  const KtMatrix4 body = kart->physics.getTransform();
-  const KtMatrix4 target = HandlingMath::alignToNormal(kart->physics.groundNormal, Utils::scale(body.col[1], -1.0f), body.col[0], body.col[3]);
+  const KtMatrix4 body = kart->getPhysics().getTransform();
+  const KtMatrix4 target = HandlingMath::alignToNormal(kart->getPhysics().groundNormal, Utils::scale(body.col[1], -1.0f), body.col[0], body.col[3]);
   orientationAngularVelocity = Utils::scale(HandlingMath::rotationDelta(body, target), onSuperSticky ? 1.0f / dt : 8.0f);
   yawAngularVelocity = Utils::scale(body.col[1], -kSinOne * (yawRate + collisionYawRate + collisionYawRateNext));
 }
@@ -501,7 +501,7 @@ float KartHandling::slip() const {
 }
 
 void KartHandling::groundStep(float dt) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const float p = throttleInput - brakeInput;
   const KtVector4 l = HandlingMath::applyRows(kartBasisInverse, velocity);
   float lx = l.x;
@@ -563,7 +563,7 @@ void KartHandling::groundStep(float dt) {
 }
 
 void KartHandling::airEvents(bool grounded, bool local) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   if (grounded) {
     // Landing keeps the flight's speed along the nose.
     const KtVector4 u = Utils::scale(kart->worldTransform.col[2], Utils::length(groundProbe.airVelocity));
@@ -589,7 +589,7 @@ void KartHandling::airEvents(bool grounded, bool local) {
 
 void KartHandling::landingAnimation() {
   const KtVector4 flightUp = Utils::normalise(Utils::cross(groundProbe.airVelocity, kart->worldTransform.col[0]));
-  const float angle = std::fabs(std::acos(KtMath::clamp(Utils::dot(flightUp, kart->physics.groundNormal), -1.0f, 1.0f)));
+  const float angle = std::fabs(std::acos(KtMath::clamp(Utils::dot(flightUp, kart->getPhysics().groundNormal), -1.0f, 1.0f)));
   // Under 10 degrees is a soft landing; an angle that is 10 degrees but for the rounding of
   // acos is not (0.17453294 alone would take exactly 10 degrees for soft).
   if (angle < 0.17453294f - 2e-6f) {
@@ -628,7 +628,7 @@ void KartHandling::decay(float dt, bool airborne) {
 }
 
 void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
-  KartAudio& audio = kart->audio;
+  KartAudio& audio = kart->getAudio();
   audio.setEngineRpm(driveState.rpm, maxRpm);
   audio.setEngineLoad(-pedals.brake, pedals.throttle);
   audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));

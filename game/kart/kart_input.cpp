@@ -70,9 +70,9 @@ void KartInput::readScheme(Frame& f) const {
   if (schemeIsPad(f.scheme)) {
     if (f.scheme == 5) {
       if (g.stickX > 0.0f) {
-        f.right = kart->parameters.getAnaloguePadTurn(kart->entrant, g.stickX);
+        f.right = kart->getParameters().getAnaloguePadTurn(kart->entrant, g.stickX);
       } else {
-        f.left = kart->parameters.getAnaloguePadTurn(kart->entrant, -g.stickX);
+        f.left = kart->getParameters().getAnaloguePadTurn(kart->entrant, -g.stickX);
       }
       f.steeringActive = std::fabs(g.stickX) > kSteerActive;
     }
@@ -159,8 +159,8 @@ void KartInput::update(float dt) {
   }
   // An absent steering curve passes the value through: a curve reading 0 would never steer.
   const bool curve = KartClassParameters::getValue(KartParam::input_KG_inputJoypadSteeringRemap, 0) != nullptr;
-  const float right = curve ? HandlingMath::sampleCurve(kart->parameters, KartParam::input_KG_inputJoypadSteeringRemap, f.right) : f.right;
-  const float left = curve ? HandlingMath::sampleCurve(kart->parameters, KartParam::input_KG_inputJoypadSteeringRemap, f.left) : f.left;
+  const float right = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.right) : f.right;
+  const float left = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.left) : f.left;
   f.steer = right - left;
   if (f.scheme == 0) f.steeringActive = std::fabs(f.steer) > kSteerActive;
   if (value(kDrop) > 0.5f) f.drop = true;
@@ -168,7 +168,7 @@ void KartInput::update(float dt) {
   if (kart->punchDrunkHuman != 0) f.steer = -f.steer;
   kart->changeCameraHeld = value(kChangeCamera) >= kFireThreshold;
   if (schemeIsPad(f.scheme) && (left > 0.0f || right > 0.0f)) f.steeringActive = true;
-  if (std::fabs(f.steer) > kSteerActive) kart->handling.steeringAssist.noteSteering();
+  if (std::fabs(f.steer) > kSteerActive) kart->getHandling().steeringAssist.noteSteering();
   const float neutral = automatic && autoAccelerate ? f.autoThrottle : 0.0f;
   noteActivity(f.use || f.altFire || f.brake != 0.0f || f.throttle != neutral || f.steeringActive || f.forwardFire ||
                    f.backwardFire,
@@ -185,10 +185,10 @@ void KartInput::noteActivity(bool active, float dt) {
 
 // Steering, pedals, fire mode and the use button, common to drivers and players.
 void KartInput::finish(Frame& f) {
-  kart->setAdjustedSteering(kart->handling.driveState.armed ? f.steer : 0.0f);
-  kart->handling.throttleInput = f.throttle;
-  kart->handling.brakeInput = f.brake;
-  kart->handling.pedalSum = f.throttle + f.brake;
+  kart->setAdjustedSteering(kart->getHandling().driveState.armed ? f.steer : 0.0f);
+  kart->getHandling().throttleInput = f.throttle;
+  kart->getHandling().brakeInput = f.brake;
+  kart->getHandling().pedalSum = f.throttle + f.brake;
   kart->dropRequest = f.drop;
   kart->fireMode = f.forwardFire ? 2 : f.altFire ? 1 : (f.backwardFire || f.changeCamera) ? 3 : 0;
   Entrant* e = kart->entrant;

@@ -29,15 +29,15 @@ float lastPositionTime() { return KartParameterTable::readNumber(s_lastPositionT
 void KartGhostFlags::applyGroups() {
   if (kart == nullptr) return;
   if ((flags & 1u) != 0) {
-    kart->physics.setCollisionGroup(kGhostGroup);
+    kart->getPhysics().setCollisionGroup(kGhostGroup);
   } else if (flags == 0) {
-    kart->physics.restoreCollisionGroups();
+    kart->getPhysics().restoreCollisionGroups();
   }
 }
 
 void KartGhostFlags::reset() {
   flags = 0;
-  if (kart != nullptr) kart->physics.restoreCollisionGroups();
+  if (kart != nullptr) kart->getPhysics().restoreCollisionGroups();
 }
 
 void KartGhostFlags::set(uint32_t word) {
@@ -152,15 +152,15 @@ void KartTutorialModule::update(float dt) {
   const KartSystem* system = KartSystem::get();
   const int32_t count = system != nullptr ? system->getKartCount() : 0;
   if (s_hintAllowed && KartParameterTable::readNumber(s_minDistance) > 0.0f && count > 1) {
-    if (kart->racePosition.position < count - 1) {
+    if (kart->getRacePosition().position < count - 1) {
       lastPlaceCountdown = lastPositionTime();
       if (lastPlaceHintTime > 0.0f) lastPlaceHintTime = std::fmin(lastPlaceHintTime - kHintHold, -0.01f);
     } else {
       const Kart* ahead = nullptr;
       for (int32_t i = 0; i < count && ahead == nullptr; ++i)
-        if (system->getKart(i)->racePosition.position == count - 2) ahead = system->getKart(i);
+        if (system->getKart(i)->getRacePosition().position == count - 2) ahead = system->getKart(i);
       if (ahead != nullptr &&
-          ahead->racePosition.raceDistance - kart->racePosition.raceDistance > KartParameterTable::readNumber(s_minDistance)) {
+          ahead->getRacePosition().raceDistance - kart->getRacePosition().raceDistance > KartParameterTable::readNumber(s_minDistance)) {
         lastPlaceCountdown -= dt;
         if (lastPlaceCountdown <= 0.0f) {
           lastPlaceCountdown = lastPositionTime();

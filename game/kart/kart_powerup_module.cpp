@@ -101,7 +101,7 @@ void KartPowerupModule::startCycling(bool immediate) {
     gameSound(11);
     gameSound(12);
   }
-  kart->audio.postEvent(84, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  kart->getAudio().postEvent(84, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   const KartSystem* system = KartSystem::get();
   if (system != nullptr && system->aiManager != nullptr) system->aiManager->onPowerupCollected(kart->kartIndex);
   reroll = false;
@@ -230,8 +230,8 @@ void KartPowerupWarningModule::shutdown() {
 }
 
 bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius) const {
-  const TrackSpace* space = kart->progress.trackSpace;
-  TrackSpaceVolume* volume = kart->progress.getCurrentVolume();
+  const TrackSpace* space = kart->getProgress().trackSpace;
+  TrackSpaceVolume* volume = kart->getProgress().getCurrentVolume();
   float walked = 0.0f;
   for (uint32_t steps = 0; space != nullptr && volume != nullptr && walked < maxRadius && steps < 1024; ++steps) {
     if (space->testVolumeContains(w, volume) != nullptr) return true;
@@ -242,7 +242,7 @@ bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius)
 }
 
 int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon, const KtVector4& w) {
-  const KtMatrix4 body = kart->physics.getTransform();
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   const float forwardAdjust = KartParameterTable::readNamed("kart.powerupWarning.forwardAdjust");
   const float minR = KartParameterTable::readNamed("kart.powerupWarning.minimumDetectRadius");
   const float maxR = KartParameterTable::readNamed("kart.powerupWarning.maximumDetectRadius");

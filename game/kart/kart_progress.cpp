@@ -375,7 +375,7 @@ void KartProgress::checkWrongWay(float dt) {
   if (wrongWayCheckTimer >= 0.5f) {
     wrongWayCheckTimer = 0.0f;
     const float halfLap = trackSpace->getMainLength() * 0.5f;
-    const KtVector4& vel = kart->handling.velocity;
+    const KtVector4& vel = kart->getHandling().velocity;
     const float speed = std::sqrt(Utils::dot(vel, vel));
     if (raceDistance < previousRaceDistance && previousRaceDistance - raceDistance < halfLap) {
       if (wrongWayReported == 0 && speed >= 1.0f) {
@@ -430,7 +430,7 @@ void KartProgress::followRacingLine() {
 void KartProgress::checkStuck(float dt) {
   const bool player = kart->entrant == nullptr || kart->entrant->player != nullptr;
   if (!kart->isLocal || !player || !kart->raceStarted) return;
-  if (kart->handling.throttleInput <= 0.0f || resetPhase != kNone) {
+  if (kart->getHandling().throttleInput <= 0.0f || resetPhase != kNone) {
     stuckCount = stuckHead = 0;
     stuckSampleTimer = 0.0f;
     return;

@@ -97,7 +97,7 @@ void KartRacePosition::applyStandings(float raceTime, int32_t newPosition, int32
 }
 
 void KartRacePosition::updateEstimate() {
-  float delta = kart->progress.lapDistance - lapDistance;
+  float delta = kart->getProgress().lapDistance - lapDistance;
   if (loaded()) {
     const float length = lapLength();
     if (delta > length * 0.5f) delta -= length;
@@ -107,8 +107,8 @@ void KartRacePosition::updateEstimate() {
 }
 
 bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) const {
-  const bool meOut = kart->progress.eliminated != 0;
-  const bool themOut = other.progress.eliminated != 0;
+  const bool meOut = kart->getProgress().eliminated != 0;
+  const bool themOut = other.getProgress().eliminated != 0;
   if (meOut) return !themOut;
   if (themOut) return false;
   // On equal distance the higher kart index ranks ahead.
@@ -147,10 +147,10 @@ void KartRacePosition::updateRanking() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& other = *it.current;
     if (&other == kart) continue;
-    const KartRacePosition& theirs = other.racePosition;
+    const KartRacePosition& theirs = other.getRacePosition();
     if (host && isAhead(other, raceDistance, theirs.raceDistance)) ++position;
     if (isAhead(other, estimatedRaceDistance, theirs.estimatedRaceDistance)) ++estimatedPosition;
-    if (!host || kart->progress.eliminated != 0 || other.progress.eliminated != 0) continue;
+    if (!host || kart->getProgress().eliminated != 0 || other.getProgress().eliminated != 0) continue;
     if (!indexed(other)) {
       KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->kartIndex,
                      other.kartIndex);
@@ -178,7 +178,7 @@ void KartRacePosition::checkOvertakes() {
                      other->kartIndex);
       continue;
     }
-    if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
+    if (position < other->getRacePosition().position && other->getRacePosition().previousPosition < previousPosition)
       KartNetMessages::sendOvertake(kart, other);
   }
 }
@@ -189,7 +189,7 @@ void KartRacePosition::logStandings() {
   KtLog::outputArgs("GAME", "Standings of %d karts:\n", system->getKartCount());
   for (int32_t place = 0; place < system->getKartCount(); ++place)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-      const KartRacePosition& p = it.current->racePosition;
+      const KartRacePosition& p = it.current->getRacePosition();
       if (p.position != place) continue;
       KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->kartIndex, p.lap,
                         static_cast<double>(p.lapDistance));

@@ -14,8 +14,8 @@ float modifier(KartModifierKind kind, KartModifierField field) { return KartPara
 
 // The decelerations' ratio to the engine's (1 without an engine deceleration).
 float decelerationRatio(const Kart& kart, KartParam::Slot slot) {
-  const float engine = kart.parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-  return engine != 0.0f ? kart.parameters.getFloat(slot) / engine : 1.0f;
+  const float engine = kart.getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
+  return engine != 0.0f ? kart.getParameters().getFloat(slot) / engine : 1.0f;
 }
 } // namespace
 
@@ -25,7 +25,7 @@ void KartSpeedLimits::stepTimers(float dt) {
 }
 
 void KartSpeedLimits::compose(Kart& kart, float dt) {
-  const KartDamageLimits damage = kart.damage.getLimits(kart.aiActive);
+  const KartDamageLimits damage = kart.getDamage().getLimits(kart.aiActive);
   float speed = damage.speed, accel = damage.acceleration, turn = damage.turning;
   if (kart.entrant != nullptr && kart.entrant->score.chrome != 0) speed = accel = turn = 1.0f;
   if (kart.slipstreaming) {
@@ -39,7 +39,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
   }
   float factor = 1.0f;
   const float manual = decelerationRatio(kart, KartParam::handling_KCSV_decelerationManual);
-  if (kart.physics.inAir == 0) {
+  if (kart.getPhysics().inAir == 0) {
     if (hazardSlowTime > 0.0f) {
       accel *= modifier(KartModifierKind::HazardSlower, KartModifierField::Acceleration);
       speed *= modifier(KartModifierKind::HazardSlower, KartModifierField::MaxSpeed);
@@ -59,7 +59,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
         accel *= modifier(KartModifierKind::RoughGround, KartModifierField::Acceleration);
         turn *= modifier(KartModifierKind::RoughGround, KartModifierField::Turning);
         const float super = decelerationRatio(kart, KartParam::handling_KCSV_decelerationSuper);
-        factor = std::fabs(kart.handling.localVelocity.z) <= speed * kart.getMaxForwardSpeed() ? manual : super;
+        factor = std::fabs(kart.getHandling().localVelocity.z) <= speed * kart.getMaxForwardSpeed() ? manual : super;
       }
     } else {
       offRoadTime = 0.0f;
@@ -69,7 +69,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
     speed = std::fmax(speed, 1.0f), accel = std::fmax(accel, 1.0f), turn = std::fmax(turn, 1.0f);
     factor = 1.0f;
   }
-  KartHandling& handling = kart.handling;
+  KartHandling& handling = kart.getHandling();
   kartApplySpeedFloor(handling.multipliers, speed);
   handling.accelerationMultiplier() *= accel;
   handling.turnMultiplier() *= turn;
@@ -87,7 +87,7 @@ void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
   }
   const bool bubbled = kart.hitReaction == 2 || kart.bubbleActive;
   const KartModifierKind kind = bubbled ? KartModifierKind::PowerupHitReactionBubbled : KartModifierKind::PowerupHitReaction;
-  KartHandling& handling = kart.handling;
+  KartHandling& handling = kart.getHandling();
   float factor = 1.0f;
   if (bubbled) {
     handling.throttleInput = handling.brakeInput = 0.0f;

@@ -43,7 +43,7 @@ void Kart::clearSplineJump() {
 
 void KartHandling::stepSplineJump(float dt) {
   using namespace KartParam;
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const SplineAnimationComponent* spline = kart->splineJumpSpline;
   if (kart->onJumpSpline) physics.setGravityScale(0.0f);
   const KtMatrix4 body = physics.getTransform();

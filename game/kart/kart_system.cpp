@@ -240,9 +240,9 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
   // Standings once every kart has moved: the ranking, then who passed whom.
   if (m_karts != nullptr) {
-    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->racePosition.updateRanking();
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getRacePosition().updateRanking();
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
+      if (!it.current->getRacePosition().networkClient) it.current->getRacePosition().checkOvertakes();
     m_netMessages.update();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
@@ -425,7 +425,7 @@ void KartSystem::onRaceFlowRestart(MessageRecord*) {
     it.current->wetTyres = false;
   }
   // The hints start over once every kart is back.
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->tutorialModule.reset();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getTutorialModule().reset();
   disableControls();
 }
 
@@ -434,8 +434,8 @@ void KartSystem::onRaceFlowStart(MessageRecord*) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     it.current->startRace();
     // The green light: automatic throttle from now on, and the idle time starts over.
-    it.current->input.autoAccelerate = true;
-    it.current->input.reset();
+    it.current->getInput().autoAccelerate = true;
+    it.current->getInput().reset();
   }
 }
 
@@ -443,7 +443,7 @@ void KartSystem::onPodiumBegin(MessageRecord*) {
   disableControls();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     it.current->finished = true;
-    it.current->tailwindEffect.stop();
+    it.current->getTailwindEffect().stop();
   }
 }
 
@@ -487,17 +487,17 @@ void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
     KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
-                      kart.kartIndex, kart.classIndex, kart.parameters.classBlend, kart.damage.getDamageRatio(),
-                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection,
-                      static_cast<unsigned long long>(kart.vfx.active));
+                      kart.kartIndex, kart.classIndex, kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
+                      kart.getHandling().drift.state, kart.getHandling().steeringAssist.m_steeringCorrection,
+                      static_cast<unsigned long long>(kart.getVfx().active));
     return;
   }
   KtLog::outputArgs("GAME",
                     "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, "
                     "effects %llx\n",
                     kart.kartIndex, entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
-                    kart.parameters.classBlend, kart.damage.getDamageRatio(), kart.handling.drift.state,
-                    kart.handling.steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.vfx.active));
+                    kart.getParameters().classBlend, kart.getDamage().getDamageRatio(), kart.getHandling().drift.state,
+                    kart.getHandling().steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.getVfx().active));
 }
 
 void KartIterator::begin() {

@@ -39,7 +39,7 @@ void KartViewCamera::list(GameModule* game, Kart* kart, bool on) {
   m_view.setTarget(kart);
   m_target = kart;
   m_frames = 0;
-  if (kart != nullptr) m_kartAt = kart->physics.getTransform().col[3];
+  if (kart != nullptr) m_kartAt = kart->getPhysics().getTransform().col[3];
   // the camera system steps it after the karts, every frame, and copies it into viewport 0 (over
   // the menus' scene camera, which the race leaves to the menus)
   m_previous = cameras->getViewportEntry(0);
@@ -54,14 +54,14 @@ void KartViewCamera::retarget(Kart* kart) {
   if (!m_listed || kart == m_target) return;
   m_view.setTarget(kart);
   m_target = kart;
-  if (kart != nullptr) m_kartAt = kart->physics.getTransform().col[3];
+  if (kart != nullptr) m_kartAt = kart->getPhysics().getTransform().col[3];
 }
 
 void KartViewCamera::logFollow(const Kart* kart) {
   if (!m_listed || kart == nullptr) return;
   // the camera system steps the camera after the karts: its place is the one for last frame's kart
   const KtVector4 p = m_kartAt;
-  m_kartAt = kart->physics.getTransform().col[3];
+  m_kartAt = kart->getPhysics().getTransform().col[3];
   if (m_frames++ % 30 != 0) return;
   // the grid and the start in the plain log; every place for the whole race with --log-frames
   constexpr uint32_t kPlainPlaces = 20;

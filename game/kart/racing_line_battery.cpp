@@ -51,7 +51,7 @@ uint32_t stateColour(int32_t level) {
 }
 } // namespace
 
-float RacingLineBatteryPoint::param(int32_t slot) const { return kart->parameters.getFloat(static_cast<KartParam::Slot>(slot)); }
+float RacingLineBatteryPoint::param(int32_t slot) const { return kart->getParameters().getFloat(static_cast<KartParam::Slot>(slot)); }
 float RacingLineBatteryPoint::getLowThreshold() const { return kart != nullptr ? param(KartParam::driftboost_DBP_lowBoostThreshold) : 0.0f; }
 float RacingLineBatteryPoint::getMediumThreshold() const {
   return kart != nullptr ? param(KartParam::driftboost_DBP_mediumBoostThreshold) : 0.0f;
@@ -59,7 +59,7 @@ float RacingLineBatteryPoint::getMediumThreshold() const {
 float RacingLineBatteryPoint::getHighThreshold() const { return kart != nullptr ? param(KartParam::driftboost_DBP_highBoostThreshold) : 0.0f; }
 
 void RacingLineBatteryPoint::sound(int32_t a, int32_t b) {
-  if (kart != nullptr) kart->audio.postEvent(a, b, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  if (kart != nullptr) kart->getAudio().postEvent(a, b, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
 }
 
 void RacingLineBatteryPoint::initialise(Kart& owner) {
@@ -152,7 +152,7 @@ void RacingLineBatteryPoint::playBoostSound(uint32_t type) {
 
 void RacingLineBatteryPoint::measureStraight() {
   onStraight = false;
-  const TrackSpaceVolume* volume = kart->progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart->getProgress().getCurrentVolume();
   if (volume == nullptr) return;
   const int32_t ahead = static_cast<int32_t>(param(KartParam::driftboost_DBP_kartOnStraightLookAhead));
   const KtVector4 reference = volume->getStartTransform().col[2];
@@ -169,9 +169,9 @@ void RacingLineBatteryPoint::update(float dt) {
   measureStraight();
   k.onStraight = onStraight;
   onStraightTime = onStraight ? onStraightTime + dt : 0.0f;
-  const KartDriftModule& drift = k.handling.drift;
-  const int32_t n = (k.heldBy != nullptr || k.dematerialised || k.bottleRocketEffect.active) ? 0
-                    : k.physics.inAir == 1                                                  ? 2
+  const KartDriftModule& drift = k.getHandling().drift;
+  const int32_t n = (k.heldBy != nullptr || k.dematerialised || k.getBottleRocketEffect().active) ? 0
+                    : k.getPhysics().inAir == 1                                                  ? 2
                     : drift.isActive()                                                      ? 1
                     : k.slipstreaming != 0                                                  ? 3
                                                                                             : 0;
@@ -218,8 +218,8 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
   if (source == 3) r *= param(KartParam::driftboost_DBP_slipstreamMultiplier);
   if (source == 2) r *= param(KartParam::driftboost_DBP_inAirMultiplier);
   if (source == 1) {
-    if (k.handling.drift.turnSide == 1) r *= param(KartParam::driftboost_DBP_steerIntoMultiplier);
-    if (k.handling.drift.turnSide == 2) r *= param(KartParam::driftboost_DBP_steerOutOfMultiplier);
+    if (k.getHandling().drift.turnSide == 1) r *= param(KartParam::driftboost_DBP_steerIntoMultiplier);
+    if (k.getHandling().drift.turnSide == 2) r *= param(KartParam::driftboost_DBP_steerOutOfMultiplier);
     if (boostActive) {
       const float b = param(KartParam::driftboost_DBP_kartIsBoostingMultiplier);
       r = b >= 0.0f ? r * b : -b;
@@ -242,11 +242,11 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
   const float low = getLowThreshold(), medium = getMediumThreshold(), high = getHighThreshold();
   charge = std::fmax(0.0f, std::fmin(high, charge));
   const float fill = high > 0.0f ? charge / high : 0.0f;
-  if (chargeSoundOn || dischargeSoundOn) k.audio.setParameter(10, fill * 3.0f);
-  if (fill > 0.0f) k.audio.setParameter(9, charging ? r : 0.0f);
+  if (chargeSoundOn || dischargeSoundOn) k.getAudio().setParameter(10, fill * 3.0f);
+  if (fill > 0.0f) k.getAudio().setParameter(9, charging ? r : 0.0f);
   const float speed = charging ? now - chargeStart : 0.0f;
   if (speed != lastSpeedParameter) {
-    k.audio.setParameter(11, speed);
+    k.getAudio().setParameter(11, speed);
     lastSpeedParameter = speed;
   }
   const bool air = source == 2 || source == 3;
@@ -291,12 +291,12 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
     battery.visible = true;
   }
   powerslideLevel = charging && !boostActive ? battery.level : 5;
-  k.vfx.setPowerslideLevel(powerslideLevel);  // the rear wheels' drift effects
+  k.getVfx().setPowerslideLevel(powerslideLevel);  // the rear wheels' drift effects
 }
 
 void RacingLineBatteryPoint::updateModel(float dt) {
   Kart& k = *kart;
-  const bool show = battery.visible && battery.localPlayer && !k.bottleRocketEffect.active && k.heldBy == nullptr && !k.dematerialised &&
+  const bool show = battery.visible && battery.localPlayer && !k.getBottleRocketEffect().active && k.heldBy == nullptr && !k.dematerialised &&
                     !k.bubbleActive;
   if (!show) {
     battery.shown = false;

@@ -155,13 +155,13 @@ void FirstEventTutorial::update(float dt, const Frame& frame) {
   updateDamagePrompt(dt, frame);
   if (active == 0) return;
   step(frame, frame.leadKart);
-  if (frame.leadKart != nullptr) lastLap = frame.leadKart->progress.lap;
+  if (frame.leadKart != nullptr) lastLap = frame.leadKart->getProgress().lap;
 }
 
 // Without a lead kart the pages of the start still show; the lessons wait for one.
 void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
-  const int32_t lap = kart != nullptr ? kart->progress.lap : 0;
-  const float progress = kart != nullptr ? kart->progress.lapDistance : 0.0f;
+  const int32_t lap = kart != nullptr ? kart->getProgress().lap : 0;
+  const float progress = kart != nullptr ? kart->getProgress().lapDistance : 0.0f;
   const bool released = kart != nullptr && kart->entrant != nullptr && kart->entrant->score.racingLineBoostUsed != 0;
   const bool lesson = kart != nullptr && lap >= 1 && !released;
   // A prompt's page seen in the middle of a stage hands the stage back as it was.
@@ -179,7 +179,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
     break;
   case 2:
     if (frame.raceFlowState != kRaceRunning) break;
-    if (kart != nullptr) kart->damage.setEnabled(false);  // the lesson is not about damage
+    if (kart != nullptr) kart->getDamage().setEnabled(false);  // the lesson is not about damage
     nextStage(3);
     break;
   case 3: nextStage(4); break;
@@ -192,7 +192,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
     if (lesson) {
       if (shownPage == kUseBoostPage) nextStage(6);
       else if (shownPage == kChargeBoostPage) nextStage(5);  // the reminder was seen: wait for the charge again
-      else if (progress > value(kUseBoostDelta) && kart->batteryPoint.battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
+      else if (progress > value(kUseBoostDelta) && kart->getBatteryPoint().battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
       else if (lap != lastLap) showStagePage(kChargeBoostPage, frame.networkSession);
     }
     if (frame.raceFlowState == kRaceFinished) start(false, 0);
@@ -200,7 +200,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
   case 6:
     // the kart's stored boost goes off at its level (none at level 0) and the entrant is marked
     if (kart == nullptr) break;
-    kart->batteryPoint.discharge();
+    kart->getBatteryPoint().discharge();
     start(true, 7);
     break;
   case 7:
@@ -215,8 +215,8 @@ void FirstEventTutorial::updateDamagePrompt(float dt, const Frame& frame) {
   const Kart* kart = frame.leadKart;
   if (prompts == nullptr || kart == nullptr || prompts->get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged)) return;
   const bool onGamePage = MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kGame;
-  if ((frame.raceFlowState != kRaceRunning && onGamePage) || kart->damage.getState() != KartDamage::kWrecked) return;
-  if (kart->damage.getDamageRatio() >= value(kDamageForRepair) * 0.01f && damageTimer <= 0.0f) damageTimer = value(kDamageDelay);
+  if ((frame.raceFlowState != kRaceRunning && onGamePage) || kart->getDamage().getState() != KartDamage::kWrecked) return;
+  if (kart->getDamage().getDamageRatio() >= value(kDamageForRepair) * 0.01f && damageTimer <= 0.0f) damageTimer = value(kDamageDelay);
   if (damageTimer > 0.0f) damageTimer -= dt;
   if (damageTimer > 0.0f) return;
   damageTimer = -1.0f;
@@ -241,7 +241,7 @@ uint8_t FirstEventTutorial::checkPurchaseGate(float gateDistance, const Frame& f
   if (frame.raceFlowState != kRaceRunning || frame.leadKart == nullptr || prompts == nullptr || prompts->purchaseGatePrompt == 0 ||
       prompts->get(ProfileTutorials::kFirstPurchaseGateApproached))
     return 0;
-  const float ahead = gateDistance - frame.leadKart->progress.lapDistance;
+  const float ahead = gateDistance - frame.leadKart->getProgress().lapDistance;
   if (ahead < 0.0f || ahead > value(kDistanceToPurchaseGate)) return 0;
   prompts->set(ProfileTutorials::kFirstPurchaseGateApproached, true);
   showPrompt(kPurchaseGatePage, frame.networkSession);

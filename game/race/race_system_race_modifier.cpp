@@ -26,7 +26,7 @@ bool raceModifierHumanDriven(const Kart& kart) { return kart.entrant != nullptr 
 
 // The route the kart follows is covered: no weather reaches it.
 bool raceModifierUnderCover(const Kart& kart) {
-  const TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart.getProgress().getCurrentVolume();
   return volume != nullptr && volume->getUnderCover() != 0;
 }
 } // namespace
@@ -160,7 +160,7 @@ void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
   if (punchDrunkTimer <= 0.0f) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
       Kart& kart = *it.current;
-      if (&kart == punchDrunkTarget || kart.racePosition.position != 0) continue;
+      if (&kart == punchDrunkTarget || kart.getRacePosition().position != 0) continue;
       setPunchDrunk(kart, 1);
       if (punchDrunkTarget != nullptr) setPunchDrunk(*punchDrunkTarget, 0);
       KtLog::outputArgs("GAME", "Race modifiers: kart %d punch drunk (was %d)\n", kart.kartIndex,
@@ -170,7 +170,7 @@ void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
     }
   }
   if (punchDrunkTarget != nullptr && !raceModifierHumanDriven(*punchDrunkTarget))
-    kartApplySpeedFloor(punchDrunkTarget->handling.multipliers, punchDrunkAiSpeed);
+    kartApplySpeedFloor(punchDrunkTarget->getHandling().multipliers, punchDrunkAiSpeed);
 }
 
 void RaceSystemRaceModifier::updateRushHour(float dt) {

@@ -119,8 +119,8 @@ KtErrorCode RaceSystemSlipstream::update(float dt) {
     const Kart& kart = *it.current;
     const int32_t i = kart.kartIndex;
     if (i < 0 || i >= kMaxKarts) continue;
-    m_position[i] = kart.physics.getTransform().col[3];
-    const KtVector4 velocity = kart.isLocal ? kart.handling.velocity : kart.netSmoothing.getNewestVelocity();
+    m_position[i] = kart.getPhysics().getTransform().col[3];
+    const KtVector4 velocity = kart.isLocal ? kart.getHandling().velocity : kart.getNetSmoothing().getNewestVelocity();
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
     m_speed[i] = speed;
     m_direction[i] = speed > 0.0f ? KtVector4{velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f} : KtVector4{};

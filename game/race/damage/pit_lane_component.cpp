@@ -65,7 +65,7 @@ KtErrorCode PitLaneComponent::deactivate() {
   return 0;
 }
 
-bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.pickupsBlocked && !kart.bottleRocketEffect.active; }
+bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.pickupsBlocked && !kart.getBottleRocketEffect().active; }
 
 void PitLaneComponent::update(float) {
   KartOverlapSet inside;
@@ -84,11 +84,11 @@ void PitLaneComponent::update(float) {
     stillInside |= bit;
     // Staying in the lane asks once: a repair under way, or one asked for (and perhaps refused,
     // the kart short of stars) since the kart drove in, is not asked for again every frame.
-    if (kart.damage.isRepairing() || (askedInside & bit) != 0) continue;
+    if (kart.getDamage().isRepairing() || (askedInside & bit) != 0) continue;
     askedInside |= bit;
     PickupNetMessage message(PickupNetMessage::kPitRepair);
     message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
-    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
+    if (!kart.getDamage().pitRefusalLogged || KtLog::frameTraces())
       KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.kartIndex);
     NetworkMessaging::get().sendToAll(message.header.id, PickupNetMessages::encode(message), PickupNetMessage::kChannel, true);
   }
@@ -102,13 +102,13 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   const uint32_t stars = cost > 0 ? static_cast<uint32_t>(cost) : 0u;
   const bool affords = entrant != nullptr ? entrant->currencies.canAfford(RaceCurrencyWallet::kStars, stars) : stars == 0;
   if (!affords) {
-    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
+    if (!kart.getDamage().pitRefusalLogged || KtLog::frameTraces())
       KtLog::outputArgs("GAME", "Damage: kart %d cannot afford a pit repair (%u stars)%s\n", kart.kartIndex, stars,
                         KtLog::frameTraces() ? "" : " (its further asks with --log-frames)");
-    kart.damage.pitRefusalLogged = true;
+    kart.getDamage().pitRefusalLogged = true;
     return;
   }
-  kart.damage.pitRefusalLogged = false;
+  kart.getDamage().pitRefusalLogged = false;
   const bool finished = kart.finished || kart.raceFinished;
   // only the simulating peer pays and spawns: the others follow through the spawn pools' messages
   if (simulating && !finished && entrant != nullptr) {
@@ -122,7 +122,7 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   if (RaceSystemVFXSpawner* vfx = RaceSystemVFXSpawner::get())
     (void)vfx->play(RaceSystemDamage::kPitGateEffect, reinterpret_cast<uintptr_t>(&kart), 1, *kart.getWorldTransform());
   if (!simulating) return;
-  if (kart.damage.repairSource != nullptr) RepairPowerupComponent::fromSource(kart.damage.repairSource)->despawn(false);
+  if (kart.getDamage().repairSource != nullptr) RepairPowerupComponent::fromSource(kart.getDamage().repairSource)->despawn(false);
   WorldObjectSpawnSystem* spawns = WorldObjectSpawnSystem::get();
   IManagedObject* spawned = spawns != nullptr ? spawns->spawn(kWOSSRepairPowerup, *kart.getWorldTransform(), false) : nullptr;
   if (spawned != nullptr && KtObjectTypeInfo::isA(spawned->getType(), &RepairPowerupComponent::s_typeInfo)) {

@@ -343,7 +343,7 @@ void KartSampleRace::buildRoute(const Kart& first) {
   if (space == nullptr || line == nullptr || space->getMainRoute() != nullptr) return;
   const uint32_t points = line->count() / 2;
   // The start line: the nearest point ahead of the first grid kart.
-  const KtMatrix4 grid = first.physics.getTransform();
+  const KtMatrix4 grid = first.getPhysics().getTransform();
   uint32_t start = 0;
   float best = 1e30f;
   for (uint32_t i = 0; i < points; ++i) {
@@ -512,11 +512,11 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     if (kart->placements != m_placements[i]) {
       static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
       m_placements[i] = kart->placements;
-      const KtVector4 p = kart->physics.getTransform().col[3];
+      const KtVector4 p = kart->getPhysics().getTransform().col[3];
       std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->lastPlacement], p.x, p.y, p.z);
     }
-    if (kart->damage.getDamageRatio() != m_damage[i]) {
-      m_damage[i] = kart->damage.getDamageRatio();
+    if (kart->getDamage().getDamageRatio() != m_damage[i]) {
+      m_damage[i] = kart->getDamage().getDamageRatio();
       std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
     }
     const int32_t phase = kart->onJumpSpline ? 1 : kart->splineJumpActive ? 2 : 0;
@@ -524,9 +524,9 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
     if (kart->splineJumpSpline != nullptr) {
       KtVector4 point;
-      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->handling.splineJumpParameter), point);
+      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->getHandling().splineJumpParameter), point);
       std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
-                   kart->physics.getTransform().col[3].y - point.y);
+                   kart->getPhysics().getTransform().col[3].y - point.y);
     } else {
       std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,-\n", m_time, i, kPhases[phase]);
     }
@@ -668,11 +668,11 @@ void KartSampleRace::placeOnGrid(KartSystem& system) {
   // Out of the simulation and back in kart order: the bodies' order follows the karts', whatever
   // the world did with them while the race was set up.
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
-    if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
+    if (Kart* kart = system.getKart(i)) kart->getPhysics().deactivate();
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
     if (Kart* kart = system.getKart(i)) {
       kart->reset(kart->resetTransform, true);
-      kart->physics.forgetContacts();
+      kart->getPhysics().forgetContacts();
     }
 }
 
@@ -783,8 +783,8 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
   startSound(system);
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
-  if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
-    first->physics.world->setOrthonormaliseEveryStep(true);
+  if (Kart* first = system.getKart(0); first != nullptr && first->getPhysics().world != nullptr)
+    first->getPhysics().world->setOrthonormaliseEveryStep(true);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
   const bool onLights = flow != nullptr && flow->raceManager == system.raceManager &&
                         (flow->getState() == eRaceEnter || flow->getState() == eRaceStarting);
@@ -801,15 +801,15 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     // Its sound objects again, named after the entrant it now has.
-    kart->audio.shutdown();
-    kart->audio.initialise(kart);
+    kart->getAudio().shutdown();
+    kart->getAudio().initialise(kart);
     kart->loadParameters();
     // again now the route is there: the visited marks are sized by its volumes
-    kart->progress.initialise(kart, nullptr);
+    kart->getProgress().initialise(kart, nullptr);
     // as a restarted race's: the lap under way counts as visited, so the grid's first crossing of
     // the line (it stands behind it) starts lap 1
-    kart->progress.reset();
-    kart->racePosition.initialise(kart, nullptr);
+    kart->getProgress().reset();
+    kart->getRacePosition().initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     m_damage[i] = 0.0f;
@@ -818,10 +818,10 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     if (!onLights) {
       kart->setControlsEnabled(1);
       kart->startRace();
-      kart->input.autoAccelerate = true;
+      kart->getInput().autoAccelerate = true;
     }
-    kart->input.reset();
-    if (i == 0) kart->input.glue = &m_glue;
+    kart->getInput().reset();
+    if (i == 0) kart->getInput().glue = &m_glue;
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
@@ -966,7 +966,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->physics.getTransform().col[3]);
+  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->getPhysics().getTransform().col[3]);
   if (m_soundSystem == nullptr) {  // the audio system updates its own
     m_router.update();
     if (m_banks != nullptr) m_banks->update();
@@ -983,18 +983,18 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (m_log != nullptr)
     for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
-      const KtVector4 p = kart->physics.getTransform().col[3];
-      const KtVector4 v = kart->physics.getLinearVelocity();
-      const int32_t rocket = kart->bottleRocketEffect.active ? 1 : kart->bottleRocketEffect.launched ? 2 : 0;
+      const KtVector4 p = kart->getPhysics().getTransform().col[3];
+      const KtVector4 v = kart->getPhysics().getLinearVelocity();
+      const int32_t rocket = kart->getBottleRocketEffect().active ? 1 : kart->getBottleRocketEffect().launched ? 2 : 0;
       char fuel[16] = "-";  // only while the fuel race enables the kart's tank
-      if (kart->fuelModule.enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->fuelModule.fuel));
+      if (kart->getFuelModule().enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->getFuelModule().fuel));
       std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s,%.4f\n", m_time, i, p.x, p.y, p.z,
-                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
-                   kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
-                   kart->progress.wrongWayShown, kart->progress.resetPhase, kart->powerupModule.heldKind,
-                   kart->powerupModule.state, kart->powerupModule.used ? 1 : 0, rocket, kart->tailwindEffect.active ? 1 : 0,
-                   kart->positionAdvanceEffect.phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
-                   static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel, raceTime);
+                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->getPhysics().inAir != 0 ? 1 : 0, kart->boostType,
+                   kart->getProgress().lap, kart->getProgress().lapDistance, kart->getRacePosition().position + 1,
+                   kart->getProgress().wrongWayShown, kart->getProgress().resetPhase, kart->getPowerupModule().heldKind,
+                   kart->getPowerupModule().state, kart->getPowerupModule().used ? 1 : 0, rocket, kart->getTailwindEffect().active ? 1 : 0,
+                   kart->getPositionAdvanceEffect().phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
+                   static_cast<double>(kart->getBatteryPoint().charge), kart->getBatteryPoint().battery.level, fuel, raceTime);
     }
   if (m_log != nullptr) writeEvents(system);
   checkFinish(system);
@@ -1029,13 +1029,13 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
     // fewer than the lap under way (and the first lap's time runs from the green light).
-    const int32_t done = kart->progress.lap > 0 ? kart->progress.lap - 1 : 0;
+    const int32_t done = kart->getProgress().lap > 0 ? kart->getProgress().lap - 1 : 0;
     // a kart out of the race drives on: its laps after it went out are neither done nor finished
-    if (done <= m_laps[i] || kart->progress.eliminated != 0) continue;
+    if (done <= m_laps[i] || kart->getProgress().eliminated != 0) continue;
     m_laps[i] = done;
     if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
-                      static_cast<double>(raceTime), kart->racePosition.position + 1);
+                      static_cast<double>(raceTime), kart->getRacePosition().position + 1);
     // the first lap counts from the green light
     const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
     m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
@@ -1110,7 +1110,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
       std::fprintf(m_log, "result,%d,%d,%d,%.4f\n", n + 1, m_finishOrder[n], g_laps, m_finishTimes[m_finishOrder[n]]);
     for (int32_t place = 0, n = m_finished; place < system.getKartCount(); ++place)
       for (int32_t i = 0; i < karts; ++i)
-        if (m_finishTimes[i] < 0.0f && system.getKart(i)->racePosition.position == place)
+        if (m_finishTimes[i] < 0.0f && system.getKart(i)->getRacePosition().position == place)
           std::fprintf(m_log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
     std::fflush(m_log);
   }
@@ -1181,7 +1181,7 @@ void KartSampleRace::logScores(KartSystem& system) const {
     char best[32] = "";
     if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
     KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
-                      kart != nullptr && kart->progress.eliminated != 0 ? ", out" : "");
+                      kart != nullptr && kart->getProgress().eliminated != 0 ? ", out" : "");
   }
 }
 
@@ -1197,7 +1197,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
     if (entrant == nullptr) continue;
     if (kart != nullptr && kart->entrant == entrant) {
       kart->setEntrant(nullptr, false, true);
-      kart->input.glue = nullptr;
+      kart->getInput().glue = nullptr;
     }
     EntrantIterator::remove(entrant);
     entrant->setPlayer(nullptr, false, true);

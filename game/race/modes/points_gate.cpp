@@ -85,7 +85,7 @@ void PointsGate::onOverlap(Kart& kart) {
   if (&kart == lastToucher && touchTimer > 0.0f) return;
   lastToucher = &kart;
   touchTimer = kTouchGuard;
-  if (!kart.isLocal || kart.ghostFlags.isGhostedOnly() || kart.progress.eliminated != 0) return;
+  if (!kart.isLocal || kart.getGhostFlags().isGhostedOnly() || kart.getProgress().eliminated != 0) return;
   if (kart.entrant != nullptr && kart.entrant->score.finished != 0) return;
   postPerkEvent(kart.entrant, 60);
   postPerkEvent(kart.entrant, 63);

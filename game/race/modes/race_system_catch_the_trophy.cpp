@@ -157,7 +157,7 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
   const Kart* leader = RaceModeSupport::leader();
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
-  fillSlots(leader != nullptr ? leader->racePosition.raceDistance : -1.0f,
+  fillSlots(leader != nullptr ? leader->getRacePosition().raceDistance : -1.0f,
             space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f);
   return 0;
 }
@@ -170,7 +170,7 @@ void RaceSystemCatchTheTrophy::weighPoints() {
     const Entrant* entrant = it.current->entrant;
     if (entrant == nullptr) continue;
     const float r = std::clamp(static_cast<float>(entrant->score.points) / static_cast<float>(scoreLimit), 0.0f, 1.0f);
-    kartApplySpeedFloor(it.current->handling.multipliers, GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
+    kartApplySpeedFloor(it.current->getHandling().multipliers, GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
   }
 }
 

@@ -162,7 +162,7 @@ float RaceSystemPointsGate::getMultiplierTimeLeft(const Kart* kart) const {
 }
 
 float RaceSystemPointsGate::getMultiplierTime(const Kart* kart) const {
-  const float blend = kart != nullptr ? kart->parameters.classBlend : 0.0f;
+  const float blend = kart != nullptr ? kart->getParameters().classBlend : 0.0f;
   return tuning.multiplierTime50 + blend * (tuning.multiplierTime150 - tuning.multiplierTime50);
 }
 
@@ -275,7 +275,7 @@ KtErrorCode RaceSystemPointsGate::update(float dt) {
   const Kart* leader = RaceModeSupport::leader();
   const TrackSpace* space = mainSpace();
   const float lapLength = space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f;
-  placeStars(leader != nullptr ? leader->racePosition.raceDistance : -1.0f, lapLength);
+  placeStars(leader != nullptr ? leader->getRacePosition().raceDistance : -1.0f, lapLength);
   expireMultipliers(dt);
   return 0;
 }

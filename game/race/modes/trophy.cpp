@@ -62,7 +62,7 @@ float Trophy::flight() const {
 }
 
 int32_t Trophy::tryCollect(Kart& kart, bool authority) {
-  if (kart.ghostFlags.isGhostedOnly() || kart.bottleRocketEffect.active) return 0;
+  if (kart.getGhostFlags().isGhostedOnly() || kart.getBottleRocketEffect().active) return 0;
   if (authority && (&kart == holder || !collectable())) return 0;
   if (RaceModeSupport::lastAndTooFarBehind(kart, m_owner->statics.lastKartDistance)) return 0;
   scale = 1.0f;

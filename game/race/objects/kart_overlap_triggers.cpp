@@ -37,7 +37,7 @@ const KtMatrix4* gameplayObjectTransform(const KtGameComponent& component) {
 }
 
 bool isTeleportHidden(const Kart& kart) {
-  const int32_t phase = kart.positionAdvanceEffect.phase;
+  const int32_t phase = kart.getPositionAdvanceEffect().phase;
   return phase == KartPositionAdvanceEffect::kDematerialise || phase == KartPositionAdvanceEffect::kTravel;
 }
 
@@ -163,7 +163,7 @@ KtErrorCode StaticVsKartCollisionComponent::initialise(KtComponentInitContext& c
 }
 
 bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
-  if (kart.ghostFlags.isGhostedOnly() || kart.bottleRocketEffect.active || kart.finished) return false;
+  if (kart.getGhostFlags().isGhostedOnly() || kart.getBottleRocketEffect().active || kart.finished) return false;
   // the exclusions: a hit reaction, or hidden by a teleport
   return kart.hitReaction == 0 && !isTeleportHidden(kart);
 }
@@ -205,7 +205,7 @@ void SphereVsKartCollisionManager::update() {
     if (kart.kartIndex < 0 || kart.kartIndex >= static_cast<int32_t>(KartOverlapSet::kMax)) continue;
     KartBox& box = kartBoxes[kart.kartIndex];
     KtMatrix4 local, world;
-    KartPhysics::getCollisionBox(kart.parameters, box.halfExtents, local);
+    KartPhysics::getCollisionBox(kart.getParameters(), box.halfExtents, local);
     KtMatrix4::multiply(world, *kart.getWorldTransform(), local);
     (void)KtMatrix4::invert(box.inverse, world);  // a singular box is reported and leaves the identity
   }

@@ -270,7 +270,7 @@ void PurchaseGateNetwork::onEnter(Kart* kart) {
   Entrant* entrant = kart->getEntrant();
   postPerkEvent(entrant, 60);
   postPerkEvent(entrant, 62);
-  const int32_t lap = kart->racePosition.getLap();
+  const int32_t lap = kart->getRacePosition().getLap();
   GateMessages::sendPurchaseEnter(KartNetMessages::getKartNetIndex(kart), lap > 0 ? static_cast<uint32_t>(lap) : 0, objectIndex);
 }
 

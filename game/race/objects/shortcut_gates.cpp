@@ -204,7 +204,7 @@ void ShortcutGateControl::sendBack(Entrant& entrant) {
   const ShortcutGateResetLocation* location = ShortcutGateResetLocation::find(resetLocationId);
   const KtMatrix4* transform = location != nullptr ? gameplayObjectTransform(*location) : nullptr;
   if (transform == nullptr || entrant.kart == nullptr) return;
-  entrant.kart->progress.requestResetAt(*transform);
+  entrant.kart->getProgress().requestResetAt(*transform);
 }
 
 ShortcutGateNetwork::ShortcutGateNetwork(ShortcutGateManager* owner) : manager(owner) {

@@ -67,7 +67,7 @@ uint32_t kartIndexOf(const Entrant* entrant) {
 
 // Karts that may not take a star: ghosted only, hit, hidden by a teleport, or finished.
 bool mayCollect(const Kart& kart) {
-  return !kart.ghostFlags.isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.finished;
+  return !kart.getGhostFlags().isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.finished;
 }
 } // namespace
 
@@ -170,7 +170,7 @@ void StarPickupControl::checkRespawn() {
       const float f = getTrackDistance() + v.collectorOutRange;
       const float length = manager->lapLength;
       const int32_t wrap = length < f ? 1 : 0;
-      const KartProgress& progress = collector->kart->progress;
+      const KartProgress& progress = collector->kart->getProgress();
       if (progress.getLap() >= collectLap + wrap && progress.lapDistance > (wrap != 0 ? f - length : f)) respawnFlags |= kCollectorOutOfRange;
     }
   }
@@ -186,7 +186,7 @@ void StarPickupControl::checkRespawn() {
 
 void StarPickupControl::onTouch(Kart* kart) {
   if (kart == nullptr || !mayCollect(*kart)) return;
-  collectLap = kart->progress.getLap();
+  collectLap = kart->getProgress().getLap();
   collector = kart->getEntrant();
   collect(*kart);
 }
@@ -296,7 +296,7 @@ StarPickupNetwork* StarPickupManager::findNetwork(uint32_t objectIndex) const {
 float StarPickupManager::leaderLapDistance() {
   float distance = -1.0f;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->racePosition.position <= 1) distance = it.current->progress.lapDistance;
+    if (it.current->getRacePosition().position <= 1) distance = it.current->getProgress().lapDistance;
   return distance;
 }
 

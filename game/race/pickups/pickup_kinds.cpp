@@ -78,7 +78,7 @@ void PickupComponentBase::givePowerup() {
     (void)manager->rollPowerup(*kart, kPowerupNone);  // a kind taken asks for the gesture itself
   }
   KtLog::outputArgs("GAME", "Pickups: kart %d holds %s\n", kart->kartIndex,
-                    PowerupManager::getKindName(kart->powerupModule.heldKind));
+                    PowerupManager::getKindName(kart->getPowerupModule().heldKind));
 }
 
 KtErrorCode PowerupPickup::activate() {
@@ -145,7 +145,7 @@ KtErrorCode FloatingPowerupPickup::activate() {
 }
 
 bool FloatingPowerupPickup::collect(Kart& kart) {
-  if (netGameRole() == 0 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active))
+  if (netGameRole() == 0 && (state != kAvailable || kart.finished || kart.raceFinished || kart.getBottleRocketEffect().active))
     return false;
   playCollectFeedback(kart);
   collector = &kart;

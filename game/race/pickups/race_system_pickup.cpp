@@ -274,7 +274,7 @@ void RaceSystemPickup::onPitRepairMessage(const NetworkMessage& message) {
   // every peer hears it; only the one that simulates the kart pays and spawns the repair
   const Entrant* entrant = kart->entrant;
   const bool simulating = entrant != nullptr ? entrant->peerId == 0 || entrant->peerId == m_network->localPeerId() : kart->isLocal;
-  if (!kart->damage.pitRefusalLogged || KtLog::frameTraces())
+  if (!kart->getDamage().pitRefusalLogged || KtLog::frameTraces())
     KtLog::outputArgs("GAME", "Pickups: pit repair for kart %u%s\n", decoded.kartIndex, simulating ? "" : " (simulated elsewhere)");
   PitLaneComponent::startPitRepair(*kart, simulating);
 }

@@ -143,7 +143,7 @@ KtErrorCode KartEventNode::bind(KtEventNodeSetup& setup) {
 void KartEventNode::onIn(KtEventSignalContext* context, uint32_t) {
   KartSystem* karts = KartSystem::get();
   if (m_kartIndex && m_racePosition && karts != nullptr)
-    if (const Kart* kart = karts->getKart(m_kartIndex.get())) m_racePosition.set(kart->racePosition.position);
+    if (const Kart* kart = karts->getKart(m_kartIndex.get())) m_racePosition.set(kart->getRacePosition().position);
   (void)context->fireOutput(m_out);
 }
 

@@ -34,7 +34,7 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
   if (active != 0) stop();  // a second use starts from the beginning
   active = 1;
   source = record.owner;
-  if (source != nullptr) source->vfx.startECMAttacker();
+  if (source != nullptr) source->getVfx().startECMAttacker();
   const float duration = KartParameterTable::readNamed("powerups.ecm.duration");
   const Entrant* sourceEntrant = source != nullptr ? source->entrant : nullptr;
   const float multiplier = sourceEntrant != nullptr ? sourceEntrant->getPerkValue("weapon.multiplier_static_time") : 1.0f;
@@ -45,7 +45,7 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
     if (kart == nullptr || !kart->isHittable() || sparedByEcm(sourceEntrant, *kart) || affectedCount == kMaxAffected) continue;
     affected[affectedCount++] = kart;
     kart->setPowerupEffectActive(true);
-    kart->vfx.startECM();
+    kart->getVfx().startECM();
     if (kart->entrant != nullptr && kart->entrant->getPrimaryViewport() == 0) HudServices::instance().raiseInterferenceFlag(0);
   }
   if (source != nullptr) {
@@ -65,10 +65,10 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
 void EcmEffect::stop() {
   if (active == 0) return;
   HudServices::instance().clearInterferenceFlags();
-  if (source != nullptr) source->vfx.stopECMAttacker();
+  if (source != nullptr) source->getVfx().stopECMAttacker();
   for (uint32_t i = 0; i < affectedCount; ++i) {
     affected[i]->setPowerupEffectActive(false);
-    affected[i]->vfx.stopECM();
+    affected[i]->getVfx().stopECM();
     affected[i] = nullptr;
   }
   affectedCount = 0;

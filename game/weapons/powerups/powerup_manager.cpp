@@ -63,7 +63,7 @@ uint32_t bossDistanceSteps(const Kart& kart, const GameValueEntry* distances) {
   const Kart* other = kartWithIndex(kart.kartIndex == 0 ? 1 : 0);
   const KtVector<float>* list = distances != nullptr ? GameValueFloatList::getList(distances->value) : nullptr;
   if (other == nullptr || list == nullptr) return 0;
-  const float gap = other->racePosition.raceDistance - kart.racePosition.raceDistance;
+  const float gap = other->getRacePosition().raceDistance - kart.getRacePosition().raceDistance;
   uint32_t steps = 0;
   while (steps < list->count() && gap >= (*list)[steps]) ++steps;
   return steps;
@@ -121,7 +121,7 @@ int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t instant, i
     (void)KT_FAIL(KtErr::kNotFound, "Powerups: kart %d has no entrant: %s not given", kart.kartIndex, kindName(kind));
     return 0;
   }
-  KartPowerupModule& holder = kart.powerupModule;
+  KartPowerupModule& holder = kart.getPowerupModule();
   if (kind < 0 || kind >= kPowerupNone || holder.state != KartPowerupModule::kEmpty || entrant->powerupStatus.locked != 0) {
     if (queueIfBusy != 1) return 0;
     holder.queuedKind = kind;  // the holder gives it itself once it is idle
@@ -137,7 +137,7 @@ int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t instant, i
 }
 
 int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
-  KartPowerupModule& holder = kart.powerupModule;
+  KartPowerupModule& holder = kart.getPowerupModule();
   const Entrant* entrant = kart.entrant;
   if (holder.state != KartPowerupModule::kEmpty || entrant == nullptr || entrant->powerupStatus.locked != 0 || kart.finished ||
       kart.raceFinished)
@@ -145,21 +145,21 @@ int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
   const float threshold = KartParameterTable::readNamed("kart.damage.damageAmountToEnableRepairPickUp") * 0.01f;
   PowerupWeightingTable::Result result{kOverdrive, 1};
   if (!raceModeIs("Challenge")) {
-    if (kart.damage.getState() == KartDamage::kWrecked && !kart.damage.isRepairing()) {
+    if (kart.getDamage().getState() == KartDamage::kWrecked && !kart.getDamage().isRepairing()) {
       result = {kRepair, 1};
     } else {
-      uint32_t position = static_cast<uint32_t>(kart.racePosition.position < 0 ? 0 : kart.racePosition.position);
+      uint32_t position = static_cast<uint32_t>(kart.getRacePosition().position < 0 ? 0 : kart.getRacePosition().position);
       if (entrantCount() == 2 && position != 0) position += bossDistanceSteps(kart, bossPositionDistance);
-      if (kart.bottleRocketEffect.active) {
+      if (kart.getBottleRocketEffect().active) {
         holder.heldKind = kPowerupNone;
         holder.count = 0;
         return 0;
       }
-      const int32_t lap = kart.racePosition.getLap();
+      const int32_t lap = kart.getRacePosition().getLap();
       const RaceRules* rules = raceRules();
       const int32_t laps = rules != nullptr ? static_cast<int32_t>(rules->laps) : 0;
       const uint32_t phase = lap == 1 ? 0u : (lap == laps ? 2u : 1u);
-      const int32_t excludedKind = kart.damage.getDamageRatio() < threshold ? static_cast<int32_t>(kRepair) : excluded;
+      const int32_t excludedKind = kart.getDamage().getDamageRatio() < threshold ? static_cast<int32_t>(kRepair) : excluded;
       PowerupWeightingTable::RollInput input;
       input.kart = &kart;
       input.rules = rules;

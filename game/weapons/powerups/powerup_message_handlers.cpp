@@ -76,10 +76,10 @@ void sendToKartsPeer(const PowerupNetMessage& message, const Entrant& entrant) {
 }
 
 void giveHeld(Kart* kart, uint32_t kind, uint32_t count) {
-  if (kart == nullptr || !kart->isLocal || kart->powerupModule.heldKind != kPowerupNone || kind >= kPowerupNone) return;
-  kart->powerupModule.heldKind = static_cast<int32_t>(kind);
-  kart->powerupModule.count = static_cast<int32_t>(count);
-  kart->powerupModule.startCycling(true);
+  if (kart == nullptr || !kart->isLocal || kart->getPowerupModule().heldKind != kPowerupNone || kind >= kPowerupNone) return;
+  kart->getPowerupModule().heldKind = static_cast<int32_t>(kind);
+  kart->getPowerupModule().count = static_cast<int32_t>(count);
+  kart->getPowerupModule().startCycling(true);
 }
 } // namespace
 
@@ -182,9 +182,9 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
   case 32: {
     Kart* kart = kartOf(message.kartIndex);
     if (kart == nullptr) return;
-    if (message.header.id == 29) kart->positionAdvanceEffect.onTeleportBegin();
-    else if (message.header.id == 31) kart->positionAdvanceEffect.onTeleportExit();
-    else kart->positionAdvanceEffect.onTeleportEnd();
+    if (message.header.id == 29) kart->getPositionAdvanceEffect().onTeleportBegin();
+    else if (message.header.id == 31) kart->getPositionAdvanceEffect().onTeleportExit();
+    else kart->getPositionAdvanceEffect().onTeleportEnd();
     break;
   }
   case 19:

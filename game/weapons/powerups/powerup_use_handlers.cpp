@@ -72,13 +72,13 @@ public:
     case kWetWeather: m_manager.wetWeather.start(record); break;
     case kStatic: m_manager.staticEffect.start(record); break;
     case kTailwind:
-      if (owner != nullptr) owner->tailwindEffect.start(record);
+      if (owner != nullptr) owner->getTailwindEffect().start(record);
       break;
     case kTeleport:
-      if (owner != nullptr) owner->positionAdvanceEffect.start(record);
+      if (owner != nullptr) owner->getPositionAdvanceEffect().start(record);
       break;
     case kBottleRocket:
-      if (owner != nullptr) owner->bottleRocketEffect.start(record);
+      if (owner != nullptr) owner->getBottleRocketEffect().start(record);
       break;
     default: break;
     }

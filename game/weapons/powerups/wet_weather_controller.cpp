@@ -34,7 +34,7 @@ bool monsoon() {
 
 // The route the kart follows is covered: no weather reaches it.
 bool exemptFromWeather(const Kart& kart) {
-  const TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart.getProgress().getCurrentVolume();
   return volume != nullptr && volume->getUnderCover() != 0;
 }
 } // namespace
@@ -93,11 +93,11 @@ void WetWeatherController::update(float dt) {
         if (&kart != user) kart.wetRoad = false;
         continue;
       }
-      kartApplySpeedFloor(kart.handling.multipliers, slowdown);
+      kartApplySpeedFloor(kart.getHandling().multipliers, slowdown);
       const bool tailwind = kart.entrant != nullptr && kart.entrant->score.tailwind != 0;
       if (!kart.wetRoad && &kart != user && !tailwind) kart.wetRoad = true;
     }
-    if (user != nullptr) kartApplySpeedFloor(user->handling.multipliers, attackerSpeedMult);
+    if (user != nullptr) kartApplySpeedFloor(user->getHandling().multipliers, attackerSpeedMult);
   }
   if (life <= 0.0f) {
     active = 0;

@@ -112,7 +112,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   if (owner == nullptr) return;
   float launchSpeed = tracking != 0 ? t.speedStarting : kLaunchSpeedFactor * owner->getMaxForwardSpeed();
   if (tracking == 0 && owner->getActiveBoost(nullptr, nullptr) != 0) launchSpeed *= owner->getBoostSpeedModifier();
-  const float ownerSpeed = length(owner->physics.getLinearVelocity());
+  const float ownerSpeed = length(owner->getPhysics().getLinearVelocity());
   if (t.speedAddKartSpeed && ownerSpeed > 0.0f) launchSpeed += ownerSpeed;
   const KtMatrix4 m = flight.launchFrame(*owner, tracking != 0 ? t.offsetZRear : t.offsetZFront, launchSpeed);
   lastTransform = m;
@@ -246,10 +246,10 @@ void EnergyProjectilePowerupComponent::checkContacts() {
   const KtVector4 p = flight.position;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    const KtMatrix4 at = kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+    const KtMatrix4 at = kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
     const KtVector4 d = add(at.col[3], p, -1.0f);
     const float r = reach + kKartReach;
-    if (dot(d, d) > r * r || kart.ghostFlags.isGhosted() || kart.hitReaction != 0) continue;
+    if (dot(d, d) > r * r || kart.getGhostFlags().isGhosted() || kart.hitReaction != 0) continue;
     if (&kart == launch.owner && ownerProtection > 0.0f) continue;
     (void)hitKart(kart);
     return;

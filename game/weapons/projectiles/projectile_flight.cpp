@@ -160,7 +160,7 @@ void ProjectileFlight::place(const KtMatrix4& m) {
 
 KtMatrix4 ProjectileFlight::launchFrame(const Kart& owner, float offsetZ, float launchSpeed) {
   const ProjectileTuning& t = ProjectileTuning::get();
-  const KtMatrix4 o = owner.physics.body != nullptr ? owner.physics.getTransform() : *owner.getWorldTransform();
+  const KtMatrix4 o = owner.getPhysics().body != nullptr ? owner.getPhysics().getTransform() : *owner.getWorldTransform();
   KtMatrix4 m = o;
   m.col[3] = add(add(o.col[3], o.col[1], t.offsetY), o.col[2], offsetZ);
   m.col[3].w = 1.0f;

@@ -41,7 +41,7 @@ bool physicsGround(void* context, const KtVector4& from, const KtVector4& to, Kt
   return true;
 }
 
-KtMatrix4 kartFrame(const Kart& kart) { return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform(); }
+KtMatrix4 kartFrame(const Kart& kart) { return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform(); }
 
 // The quadratic in-out blend from a to b at t.
 KtVector4 easeInOut(const KtVector4& a, const KtVector4& b, float t) {
@@ -241,7 +241,7 @@ void ShockwavePowerupComponent::checkContacts() {
     Kart& kart = *it.current;
     const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
     const float r = reach + kKartReach;
-    if (dot(d, d) <= r * r && !kart.ghostFlags.isGhosted() && &kart != launch.owner) (void)hitKart(kart);
+    if (dot(d, d) <= r * r && !kart.getGhostFlags().isGhosted() && &kart != launch.owner) (void)hitKart(kart);
   }
   if (system == nullptr) return;
   for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
@@ -317,8 +317,8 @@ void ShockwavePowerupComponent::applyPushes() {
     const KtVector4 up = unit(kartFrame(kart).col[1]);
     const KtVector4 vertical = scale(up, std::fabs(dot(impulse, up)));
     hit.applied = 1;
-    const KtVector4 v = add(add(kart.physics.getLinearVelocity(), impulse), vertical, -1.0f);
-    kart.handling.setVelocity(v);
-    kart.physics.setLinearVelocity(v);
+    const KtVector4 v = add(add(kart.getPhysics().getLinearVelocity(), impulse), vertical, -1.0f);
+    kart.getHandling().setVelocity(v);
+    kart.getPhysics().setLinearVelocity(v);
   }
 }

@@ -192,11 +192,11 @@ void BalloonHitState::applyHit(Kart& kart) {
     const float* e = t.extents[viewportMode >= 0 && viewportMode < 3 ? viewportMode : 0];
     c.x = Utils::randomFloat(e[1] + inset, e[3] - inset);
     c.y = Utils::randomFloat(e[2] + inset, e[0] - inset);
-    kart.cues.effect("playBalloonScreenEffect");
+    kart.getCues().effect("playBalloonScreenEffect");
     ++hits;
   }
   hitTimers[slot] = t.particleLifetime * (1.0f + t.particleLifetimeVariance);
-  kart.audio.postEvent(58, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.getAudio().postEvent(58, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
 }
 
 void BalloonHitState::update(float dt) {
@@ -210,7 +210,7 @@ void BalloonHitState::update(float dt) {
       if (kart.entrant == nullptr || kart.entrant->slotIndex != static_cast<int32_t>(slot)) continue;
       kart.balloonEffect = 0;
       kart.entrant->powerupStatus.balloon = 0;
-      kart.cues.effect("stopBalloonScreenEffect");
+      kart.getCues().effect("stopBalloonScreenEffect");
     }
   }
 }
@@ -370,7 +370,7 @@ void BalloonPowerupComponent::processContacts() {
   const float r = BalloonTuning::get().physRadius;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.activeBottleRocket != nullptr || kart.ghostFlags.isGhosted()) continue;
+    if (kart.activeBottleRocket != nullptr || kart.getGhostFlags().isGhosted()) continue;
     const KtVector4 d = Utils::sub(kart.getWorldTransform()->col[3], position);
     const float reach = r + kKartRadius;
     if (Utils::dot(d, d) > reach * reach) continue;
@@ -419,7 +419,7 @@ bool BalloonPowerupComponent::touchWeapon(WeaponPowerupComponent& other) {
 
 int32_t BalloonPowerupComponent::hitKart(Kart& kart) {
   if (!kart.isLocal) return 0;  // the victim's device takes it
-  const bool shielded = kart.tailwindEffect.active || kart.states.isActive(2);
+  const bool shielded = kart.getTailwindEffect().active || kart.getStates().isActive(2);
   float chance = 0.0f;
   if (const Entrant* e = kart.entrant) {
     chance = e->getPerkValue(kDefencePerks[0]) + e->getPerkValue(kDefencePerks[1]);

@@ -131,10 +131,10 @@ void BottleRocketPowerupComponent::carry(Kart& kart) const {
   // the kart sits on the rocket's back
   m.col[3] = {m.col[3].x - 0.4f * pose.axisY.x, m.col[3].y - 0.4f * pose.axisY.y, m.col[3].z - 0.4f * pose.axisY.z, 1.0f};
   kart.worldTransform = m;
-  if (kart.physics.body != nullptr) {
-    kart.physics.setTransform(m);
-    kart.physics.setAngularVelocity(KtVector4{});
-    kart.physics.setLinearVelocity(KtVector4{});
+  if (kart.getPhysics().body != nullptr) {
+    kart.getPhysics().setTransform(m);
+    kart.getPhysics().setAngularVelocity(KtVector4{});
+    kart.getPhysics().setLinearVelocity(KtVector4{});
   }
 }
 
@@ -167,7 +167,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   if (rideTimeLeft < 1.0f) rideTimeLeft = 1.0f;
   else if (rideTimeLeft > t.duration * 1000.0f) rideTimeLeft = t.duration * 1000.0f;
   // the ride's roar: the kart's boost sound runs until the ride ends
-  rider->audio.startBoostRamp();
+  rider->getAudio().startBoostRamp();
   smoothing.reset();
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
@@ -214,7 +214,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
     sendState();
   }
   // the rider is heard through the router while it rides (listing it again changes nothing)
-  if (owner != nullptr) owner->audio.addToRouter(kRideSoundCategory);
+  if (owner != nullptr) owner->getAudio().addToRouter(kRideSoundCategory);
 }
 
 void BottleRocketPowerupComponent::applyRemoteSmoothing() {
@@ -251,7 +251,7 @@ void BottleRocketPowerupComponent::updateBoostStream() {
     float c = Utils::dot(n, back);
     c = c > 1.0f ? 1.0f : c < -1.0f ? -1.0f : c;
     if (std::acos(c) > halfCone) continue;
-    kartApplySpeedFloor(kart->handling.multipliers, t.otherKartBoostFactor);
+    kartApplySpeedFloor(kart->getHandling().multipliers, t.otherKartBoostFactor);
     ++streamFrames;
   }
 }
@@ -334,21 +334,21 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
   Kart& kart = *owner;
   const KtMatrix4 p = poseTransform();
   const KtVector4 velocity = Utils::scale(pose.axisZ, speed);
-  kart.handling.setVelocity(velocity);
+  kart.getHandling().setVelocity(velocity);
   kart.worldTransform = p;
-  if (kart.physics.body != nullptr) {
-    kart.physics.setTransform(p);
-    kart.physics.setAngularVelocity(KtVector4{});
-    kart.physics.setLinearVelocity(velocity);
+  if (kart.getPhysics().body != nullptr) {
+    kart.getPhysics().setTransform(p);
+    kart.getPhysics().setAngularVelocity(KtVector4{});
+    kart.getPhysics().setLinearVelocity(velocity);
   }
-  kart.audio.removeFromRouter(kRideSoundCategory);
-  kart.audio.postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
-  kart.audio.fadeBoostRamp();
+  kart.getAudio().removeFromRouter(kRideSoundCategory);
+  kart.getAudio().postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.getAudio().fadeBoostRamp();
   if (full) {
     kart.setPowerupEffectActive(false);
     kart.powerupUseLockTime = 2.0f;
     // the end-of-ride animation: its layer on, then the landing request
-    kart.cues.request = kRideEndRequest;
+    kart.getCues().request = kRideEndRequest;
     if (kart.animation != nullptr) kart.animation->setControlValue(kRideEndLayer, 1.0f), kart.animation->sendRequest(kRideEndRequest, 10);
     if (Entrant* e = kart.entrant) {
       e->setReadablePerkFlag(kRidePerkFlag, false);

@@ -170,7 +170,7 @@ void HomingProjectilePowerupComponent::updateHoming(float dt) {
 
 bool HomingProjectilePowerupComponent::followable(const Kart& kart) const {
   if (passed(&kart) || kart.hitReaction != 0 || ownerLead(kart) > kMaxLead) return false;
-  return !kart.ghostFlags.isGhostedOnly() && !kart.ghostFlags.hasFlags(4);
+  return !kart.getGhostFlags().isGhostedOnly() && !kart.getGhostFlags().hasFlags(4);
 }
 
 bool HomingProjectilePowerupComponent::keepsLock(float dt) {
@@ -182,7 +182,7 @@ bool HomingProjectilePowerupComponent::keepsLock(float dt) {
 }
 
 float HomingProjectilePowerupComponent::ownerLead(const Kart& kart) const {
-  return launch.owner != nullptr ? launch.owner->progress.raceDistance - kart.progress.raceDistance : 0.0f;
+  return launch.owner != nullptr ? launch.owner->getProgress().raceDistance - kart.getProgress().raceDistance : 0.0f;
 }
 
 bool HomingProjectilePowerupComponent::candidate(const Kart& kart, float bound, float& score) const {
@@ -190,8 +190,8 @@ bool HomingProjectilePowerupComponent::candidate(const Kart& kart, float bound, 
   const Entrant* mine = launch.owner != nullptr ? launch.owner->entrant : nullptr;
   const Entrant* theirs = kart.entrant;
   if (mine == nullptr || theirs == nullptr || (mine->team != 0 && mine->team == theirs->team)) return false;
-  if (kart.damage.getState() == KartDamage::kWrecked) return false;
-  if (routeIndex(kart.progress.getCurrentVolume()) != routeIndex(splineSteering.volume)) return false;
+  if (kart.getDamage().getState() == KartDamage::kWrecked) return false;
+  if (routeIndex(kart.getProgress().getCurrentVolume()) != routeIndex(splineSteering.volume)) return false;
   const KtVector4 d = Utils::sub(kartFrame(kart).col[3], position);
   const float squared = Utils::dot(d, d);
   if (squared >= kMaxDistanceSquared) return false;
@@ -235,7 +235,7 @@ Kart* HomingProjectilePowerupComponent::findTrackKartAhead() {
   for (uint32_t i = 0; i < launch.opponentCount; ++i) {
     Kart* kart = launch.opponents[i];
     if (kart == nullptr || !followable(*kart)) continue;
-    const float t = space->getTrackDistance(*kart->getWorldTransform(), kart->progress.getCurrentVolume());
+    const float t = space->getTrackDistance(*kart->getWorldTransform(), kart->getProgress().getCurrentVolume());
     if (t >= lap) continue;
     if (t > p && t < aheadAt) ahead = kart, aheadAt = t;
     if (t < firstAt) first = kart, firstAt = t;  // near the lap's end: the first kart past the line
@@ -283,13 +283,13 @@ void HomingProjectilePowerupComponent::touchWeapon(WeaponPowerupComponent& other
 
 int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
   if (!isOwnerLocal() || passed(&kart)) return 0;
-  if (kart.damage.getState() != KartDamage::kWrecked) {
+  if (kart.getDamage().getState() != KartDamage::kWrecked) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
   const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
   const bool passThrough = entrant != nullptr && entrant->writablePerkFlag(kPassThroughPerk);
-  if (passThrough && kart.racePosition.position != 0 && hitCount < kMaxPassed) {
+  if (passThrough && kart.getRacePosition().position != 0 && hitCount < kMaxPassed) {
     hitKarts[hitCount++] = &kart;
     homingTarget = nullptr;
     lockState = 0;
@@ -306,7 +306,7 @@ void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLa
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.kartIndex);
   postWeaponHit(kart, firedBackwards, 0, 0.0f, victimState);
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
-  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
+  kart.getAudio().postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void HomingProjectilePowerupComponent::resetState() {

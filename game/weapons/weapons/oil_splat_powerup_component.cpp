@@ -60,7 +60,7 @@ bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, Oil
 
 KtMatrix4 OilSplatPowerupComponent::kartFrame(const Kart& kart) {
   // a kart without a body yet (a remote one, or before the race) stands where its object does
-  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+  return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
 }
 
 OilSplatTuning& OilSplatTuning::get() {
@@ -331,7 +331,7 @@ void OilSplatPowerupComponent::pollHits() {
   const float reach = hitRadius();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.ghostFlags.isGhosted()) continue;
+    if (kart.getGhostFlags().isGhosted()) continue;
     const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
     if (dot(d, d) > reach * reach) continue;
     // the owner drives through its own bubble while it rides behind and during the cooldown

@@ -140,7 +140,7 @@ void RainCloudPowerupComponent::launchWeapon() {
     position.w = targetPosition.w = 1.0f;
     orientation.col[3] = position;
     setTransform(orientation);
-    velocity = owner->physics.getLinearVelocity();
+    velocity = owner->getPhysics().getLinearVelocity();
     velocity.w = 0.0f;
   }
   if (soundObject != nullptr)
@@ -214,10 +214,10 @@ void RainCloudPowerupComponent::updateForming(float dt) {
 void RainCloudPowerupComponent::chooseVictim() {
   if (victim != nullptr || !isOwnerLocal()) return;
   // the leader, or the kart in second place when the owner leads
-  const int32_t wanted = owner != nullptr && owner->racePosition.position == 0 ? 1 : 0;
+  const int32_t wanted = owner != nullptr && owner->getRacePosition().position == 0 ? 1 : 0;
   Kart* chosen = nullptr;
   for (uint32_t i = 0; i < launch.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i)
-    if (launch.opponents[i] != nullptr && launch.opponents[i]->racePosition.position == wanted) chosen = launch.opponents[i];
+    if (launch.opponents[i] != nullptr && launch.opponents[i]->getRacePosition().position == wanted) chosen = launch.opponents[i];
   if (chosen == nullptr) return;  // nobody holds that place yet: the cloud keeps waiting
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, *chosen, launch, zero);
@@ -234,7 +234,7 @@ void RainCloudPowerupComponent::startFalling() {
   enter(kFalling);
   followedAxes = rainCloudFrameOf(*victim);
   followedPosition = followedAxes.col[3];
-  velocity = victim->physics.getLinearVelocity();
+  velocity = victim->getPhysics().getLinearVelocity();
   velocity.w = 0.0f;
   playEffect(kIdleVictim);
   rainCloudSetFlag(*victim, kUnderCloudFlag, true);
@@ -261,7 +261,7 @@ void RainCloudPowerupComponent::slowVictim() {
   if (victim == nullptr || !victim->isLocal) return;  // the victim's device slows it
   float f = RainCloudTuning::get().speedMult;
   if (const Entrant* e = victim->entrant) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
-  kartApplySpeedFloor(victim->handling.multipliers, f);
+  kartApplySpeedFloor(victim->getHandling().multipliers, f);
 }
 
 void RainCloudPowerupComponent::updateRaining() {

@@ -266,7 +266,7 @@ int32_t RicochetProjectilePowerupComponent::hitKart(Kart& kart) {
   const KtMatrix4 at = kartFrame(kart);
   countContact({at.col[3].x, at.col[3].y, at.col[3].z, 0.0f});
   if (!isOwnerLocal()) return 0;  // a remote copy counts; the owner's device decides
-  if (kart.damage.getState() != KartDamage::kWrecked) {
+  if (kart.getDamage().getState() != KartDamage::kWrecked) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
@@ -283,7 +283,7 @@ void RicochetProjectilePowerupComponent::applyRemoteHit(Kart& kart, const Weapon
   const uint32_t backwards = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(kart, backwards, static_cast<uint32_t>(ricochetCount), travelDistance, victimState);
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
-  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
+  kart.getAudio().postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void RicochetProjectilePowerupComponent::resetState() {

@@ -37,13 +37,13 @@ namespace {
 const char* const kSafetyCarStateNames[] = {"Escort", "Vanish", "Teleport", "Reappear", "(unused)", "CatchUp", "Pace"};
 
 float safetyCarKartSpeed(const Kart& kart) {
-  if (kart.physics.body == nullptr) return 0.0f;
-  const KtVector4 v = kart.physics.getLinearVelocity();
+  if (kart.getPhysics().body == nullptr) return 0.0f;
+  const KtVector4 v = kart.getPhysics().getLinearVelocity();
   return std::sqrt(Utils::dot(v, v));
 }
 
 KtMatrix4 safetyCarKartTransform(const Kart& kart) {
-  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+  return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
 }
 
 KtVector4 safetyCarUnit(const KtVector4& v) {
@@ -163,16 +163,16 @@ void SafetyCarPowerupComponent::blendVelocity(float speed) {
 }
 
 float SafetyCarPowerupComponent::lapLength() const {
-  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->getProgress().trackSpace : nullptr;
   return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
 }
 
-float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.progress.lapDistance; }
+float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.getProgress().lapDistance; }
 
 int32_t SafetyCarPowerupComponent::lapsOf(const Kart& kart) const {
   const float length = lapLength();
   if (!(length > 0.0f)) return 0;
-  return static_cast<int32_t>(std::lround((kart.progress.raceDistance - kart.progress.lapDistance) / length));
+  return static_cast<int32_t>(std::lround((kart.getProgress().raceDistance - kart.getProgress().lapDistance) / length));
 }
 
 float SafetyCarPowerupComponent::gapToOwner() const {
@@ -240,8 +240,8 @@ void SafetyCarPowerupComponent::onReappear(StatePhase phase, float dt) {
     return;
   }
   follow(*leader, dt);
-  const TrackSpaceVolume* at = leader->progress.getCurrentVolume();
-  tracker.following = at != nullptr && leader->progress.getMainVolume() == at ? 1 : 0;
+  const TrackSpaceVolume* at = leader->getProgress().getCurrentVolume();
+  tracker.following = at != nullptr && leader->getProgress().getMainVolume() == at ? 1 : 0;
   stepTracker(safetyCarKartSpeed(*leader));
 }
 
@@ -269,7 +269,7 @@ void SafetyCarPowerupComponent::onCatchUp(StatePhase phase, float dt) {
   tracker.step(carTransform, currentSpeed);
   if (grounded != 0) blendVelocity(currentSpeed);
   if (updateLeader()) (void)queueState(kSafetyCarPace);
-  else if (catchUpTimer <= 0.0f && leader != nullptr && leader->progress.raceDistance - cumulativeDistance > 100.0f)
+  else if (catchUpTimer <= 0.0f && leader != nullptr && leader->getProgress().raceDistance - cumulativeDistance > 100.0f)
     (void)queueState(kSafetyCarVanish);
 }
 
@@ -293,7 +293,7 @@ void SafetyCarPowerupComponent::onPace(StatePhase phase, float dt) {
   if (inJump()) {
     currentSpeed = targetSpeed;
   } else {
-    const float lead = cumulativeDistance - leader->progress.raceDistance;
+    const float lead = cumulativeDistance - leader->getProgress().raceDistance;
     if (lead < 0.0f) (void)queueState(kSafetyCarCatchUp);
     if (lead > t.leadDist) targetSpeed = 0.9f * leaderSpeed;
     // in front but too close: never crawl
@@ -362,9 +362,9 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
 bool SafetyCarPowerupComponent::updateLeader() {
   Kart* best = nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (best == nullptr || it.current->progress.raceDistance > best->progress.raceDistance) best = it.current;
+    if (best == nullptr || it.current->getProgress().raceDistance > best->getProgress().raceDistance) best = it.current;
   if (best == nullptr) return false;
-  const float bestDistance = best->progress.raceDistance;
+  const float bestDistance = best->getProgress().raceDistance;
   const float length = lapLength();
   if (length > 0.0f && bestDistance - cumulativeDistance > length) {
     ++lapCount;
@@ -402,9 +402,9 @@ void SafetyCarPowerupComponent::applySpeedCap() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     if (spares(kart) || kart.kartIndex < 0) continue;
-    const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.progress.raceDistance, t.effectRange);
+    const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.getProgress().raceDistance, t.effectRange);
     const float f = curve != nullptr ? GameValueCurve::sample(*curve, closeness) : 1.0f;
-    kartApplySpeedFloor(kart.handling.multipliers, f);
+    kartApplySpeedFloor(kart.getHandling().multipliers, f);
     if (f >= 1.0f) continue;
     ++slowedKarts;
     const uint32_t bit = kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
@@ -424,7 +424,7 @@ void SafetyCarPowerupComponent::touchKarts(Kart* const* karts, uint32_t count) {
   bool hitOne = false;
   for (uint32_t i = 0; i < count; ++i) {
     Kart* kart = karts[i];
-    if (kart == nullptr || kart->ghostFlags.isGhosted() || spares(*kart)) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted() || spares(*kart)) continue;
     bool was = false;
     for (uint32_t j = 0; j < touchingCount; ++j) was = was || touching[j] == kart;
     // a lasting contact is one hit, not one a frame (that would flood the reliable channel)
@@ -468,8 +468,8 @@ int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
                       kart.kartIndex, static_cast<double>(GameClock::getRaceTime()));
   }
   const KtVector4 away = Utils::sub(safetyCarKartTransform(kart).col[3], carTransform.col[3]);
-  if (Utils::dot(away, away) > 0.0f && kart.physics.body != nullptr)
-    kart.physics.applyImpulse(Utils::scale(safetyCarUnit(away), SafetyCarTuning::get().collisionForce));
+  if (Utils::dot(away, away) > 0.0f && kart.getPhysics().body != nullptr)
+    kart.getPhysics().applyImpulse(Utils::scale(safetyCarUnit(away), SafetyCarTuning::get().collisionForce));
   return sent;
 }
 
@@ -531,8 +531,8 @@ void SafetyCarPowerupComponent::launchWeapon() {
   lookUpRig();
   if (owner != nullptr) {
     lapCount = lapsOf(*owner);
-    cumulativeDistance = owner->progress.raceDistance;
-    lapDistance = owner->progress.lapDistance;
+    cumulativeDistance = owner->getProgress().raceDistance;
+    lapDistance = owner->getProgress().lapDistance;
     placeAtOwner();
     const float ownerSpeed = safetyCarKartSpeed(*owner);
     currentSpeed = ownerSpeed * ownerSpeed > 1.4210855e-14f ? currentSpeed + ownerSpeed : 1.0f;
@@ -599,7 +599,7 @@ void SafetyCarPowerupComponent::controlSpeed(float dt) {
 // A drop of more than half a lap in the track distance is a new lap.
 void SafetyCarPowerupComponent::updateLapDistance(float dt) {
   const float length = lapLength();
-  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->getProgress().trackSpace : nullptr;
   TrackSpaceVolume* found = nullptr;
   if (space != nullptr) {
     found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);

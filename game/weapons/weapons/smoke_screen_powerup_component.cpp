@@ -62,7 +62,7 @@ void SmokeScreenPowerupComponent::launchWeapon() {
   hitsSent = 0;
   inside.clear();
   KtMatrix4 m = activeTransform();
-  if (const Kart* owner = launch.owner) m = owner->physics.body != nullptr ? owner->physics.getTransform() : *owner->getWorldTransform();
+  if (const Kart* owner = launch.owner) m = owner->getPhysics().body != nullptr ? owner->getPhysics().getTransform() : *owner->getWorldTransform();
   const KtVector4 drop = Utils::sub(Utils::scale(m.col[1], t.initialHeight), Utils::scale(m.col[2], t.dropDistance));
   m.col[3] = {m.col[3].x + drop.x, m.col[3].y + drop.y, m.col[3].z + drop.z, 1.0f};
   setTransform(m);
@@ -90,7 +90,7 @@ void SmokeScreenPowerupComponent::gatherContacts() {
   const KtVector4 at = transform.col[3];
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.ghostFlags.isGhosted()) continue;
+    if (kart.getGhostFlags().isGhosted()) continue;
     if (&kart == launch.owner && ownerCooldown != 0.0f) continue;
     const KtVector4 d = Utils::sub(kart.getWorldTransform()->col[3], at);
     const float d2 = Utils::dot(d, d);

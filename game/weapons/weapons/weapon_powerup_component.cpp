@@ -257,7 +257,7 @@ void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& oth
   const bool selfSecond = age <= other.age || other.weaponType == kWeaponBottleRocket;
   Kart* reference = selfSecond ? launch.owner : other.launch.owner;
   if (reference == nullptr) return;
-  const KtVector4 kart = reference->physics.body != nullptr ? reference->physics.getTransform().col[3] : reference->getWorldTransform()->col[3];
+  const KtVector4 kart = reference->getPhysics().body != nullptr ? reference->getPhysics().getTransform().col[3] : reference->getWorldTransform()->col[3];
   const KtVector4 at = getPosition();
   const float distance = std::sqrt((kart.x - at.x) * (kart.x - at.x) + (kart.y - at.y) * (kart.y - at.y) + (kart.z - at.z) * (kart.z - at.z));
   KtLog::outputArgs("GAME", "Weapons: %s of kart %d and %s of kart %d clash\n", RaceSystemWeapons::typeName(weaponType),

@@ -45,8 +45,8 @@ TEST_F(KartLife, TheGridKartsRegisterInOrderLinkedToTheirEntrants) {
     EXPECT_EQ(entrants[i].kart, karts[i]);
     EXPECT_EQ(karts[i]->entrantId, entrants[i].id);
     EXPECT_EQ(karts[i]->classIndex, 1) << "the row named by the entrant";
-    EXPECT_EQ(karts[i]->parameters.playModifiers, &entrants[i].playModifierData);
-    EXPECT_FLOAT_EQ(karts[i]->parameters.classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
+    EXPECT_EQ(karts[i]->getParameters().playModifiers, &entrants[i].playModifierData);
+    EXPECT_FLOAT_EQ(karts[i]->getParameters().classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
     EXPECT_FLOAT_EQ(karts[i]->overtake[11], -1.0f);
   }
   EXPECT_EQ(system->findKartByEntrantId(102), karts[2]);
@@ -69,8 +69,8 @@ TEST_F(KartLife, AKartWithoutRacerHasNoEntrantOrRow) {
   EXPECT_EQ(kart->getEntrant(), nullptr);
   EXPECT_EQ(kart->entrantId, 0u);
   EXPECT_EQ(kart->classIndex, -1);
-  EXPECT_EQ(kart->parameters.playModifiers, nullptr);
-  EXPECT_FLOAT_EQ(kart->parameters.classBlend, 0.0f);
+  EXPECT_EQ(kart->getParameters().playModifiers, nullptr);
+  EXPECT_FLOAT_EQ(kart->getParameters().classBlend, 0.0f);
 }
 
 TEST_F(KartLife, ARacerPointerFromObjectDataIsRefused) {

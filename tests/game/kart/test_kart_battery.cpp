@@ -63,14 +63,14 @@ protected:
   void run(float seconds, bool slipstream, bool drop = false) {
     const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
     for (int i = 0; i < steps; ++i) {
-      kart->physics.inAir = 0;
+      kart->getPhysics().inAir = 0;
       kart->slipstreaming = slipstream ? 1 : 0;
-      kart->handling.drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
+      kart->getHandling().drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
       battery().update(kBatteryDt);
     }
-    kart->handling.drift.events = 0;
+    kart->getHandling().drift.events = 0;
   }
-  RacingLineBatteryPoint& battery() { return kart->batteryPoint; }
+  RacingLineBatteryPoint& battery() { return kart->getBatteryPoint(); }
   int postsOf(int32_t event) const {
     int n = 0;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
@@ -132,13 +132,13 @@ TEST_F(KartBatteryTest, WithoutADropTheLevelStaysWhileTheChargeDrainsThenEmpties
 
 // The rear wheels' drift effects follow the level while charging, and go when charging stops.
 TEST_F(KartBatteryTest, ChargingSetsTheKartsPowerslideEffectLevel) {
-  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 5);
   run(0.2f + 0.5f, true);  // 5: below the low threshold
-  EXPECT_EQ(kart->vfx.powerslideLevel, 0);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 0);
   run(1.7f, true);  // 22: level 2
-  EXPECT_EQ(kart->vfx.powerslideLevel, 2);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 2);
   run(1.0f, false);  // past the exit delay
-  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 5);
 }
 
 TEST_F(KartBatteryTest, AChargeBelowTheLowThresholdDrainsSilently) {

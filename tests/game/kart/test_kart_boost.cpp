@@ -156,8 +156,8 @@ TEST_F(KartBoost, AHeadOnContactEndsTheBoost) {
   kart->applyBoost(kPad);
   startBoost();
   ASSERT_NE(kart->boostType, 0u);
-  const KtVector4 forward = kart->physics.getTransform().col[2];
-  kart->onContact(100.0f, kart->physics.groundNormal);  // from below: the ground, not a wall
+  const KtVector4 forward = kart->getPhysics().getTransform().col[2];
+  kart->onContact(100.0f, kart->getPhysics().groundNormal);  // from below: the ground, not a wall
   EXPECT_GT(kart->boostTimeLeft, 0.0f);
   kart->onContact(100.0f, KtVector4{-forward.x, -forward.y, -forward.z, 0.0f});
   EXPECT_EQ(kart->boostTimeLeft, 0.0f);
@@ -206,17 +206,17 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
   startBoost();
   for (int i = 0; i < 30; ++i) frame(kDt);  // past the blend-in
   EXPECT_FLOAT_EQ(kart->boostStrength, 1.0f);
-  EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[1], 1.5f);
-  EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[2], 2.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[1], 1.5f);
+  EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[2], 2.0f);
 }
 } // namespace
 
 namespace {
 TEST_F(KartBoost, AGoodStartRequestsTheStartLineBoost) {
-  kart->handling.applyStartOutcome(1);
+  kart->getHandling().applyStartOutcome(1);
   EXPECT_EQ(kart->queuedBoostType, kStartLine);
   startBoost();
   EXPECT_EQ(kart->boostType, kStartLine);
-  EXPECT_STREQ(kart->cues.forceFeedback, "boost_startline");
+  EXPECT_STREQ(kart->getCues().forceFeedback, "boost_startline");
 }
 } // namespace

@@ -56,16 +56,16 @@ protected:
   std::vector<Event> events() {
     return {
         {"1 kart state", [](Kart* k) { KartNetMessages::sendKartState(k); },
-         [this](Kart* k) { return k->netSmoothing.getHistoryCount() > history; }, false},
+         [this](Kart* k) { return k->getNetSmoothing().getHistoryCount() > history; }, false},
         {"7 boost", [](Kart* k) { KartNetMessages::sendKartBoost(k, kPadBoost); },
          [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->boostType != 0; }, false},
         {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
-         [](Kart* k) { return k->handling.lastStartOutcome == 2; }, true},
+         [](Kart* k) { return k->getHandling().lastStartOutcome == 2; }, true},
         // delivered here as well: both copies of the kart live in this process
         {"5 out of fuel", [](Kart* k) { KartNetMessages::sendOutOfFuel(k); },
          [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
-         [](Kart* k) { return k->damage.getState() == KartDamage::kWrecked; }, false},
+         [](Kart* k) { return k->getDamage().getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
          [this](Kart* k) { return k->getResetCounter() == (counter + 2) % 4; }, true},
         {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->netGhost; }, false},
@@ -88,10 +88,10 @@ protected:
   void prepare(Kart* kart) {
     kart->setLocal(false);
     kart->netGhost = false;
-    kart->damage.state = KartDamage::kDriveable;
+    kart->getDamage().state = KartDamage::kDriveable;
     kart->lastBoostRequest = kart->boostType = 0;
-    kart->handling.lastStartOutcome = -1;
-    history = kart->netSmoothing.getHistoryCount();
+    kart->getHandling().lastStartOutcome = -1;
+    history = kart->getNetSmoothing().getHistoryCount();
     counter = kart->getResetCounter();
     RaceSyncMessages::storeAway(*entrant, false);
     scares = hearing != nullptr ? hearing->scares : 0;

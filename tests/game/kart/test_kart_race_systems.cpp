@@ -32,9 +32,9 @@ protected:
   void place(int i, float x, float z, float speed) {
     KtMatrix4 m;
     m.col[3] = {x, 0.5f, z, 1.0f};
-    karts[i]->physics.setTransform(m);
-    karts[i]->physics.setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
-    karts[i]->handling.setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
+    karts[i]->getPhysics().setTransform(m);
+    karts[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
+    karts[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
     karts[i]->isLocal = true;
   }
   // The slipstream tuning of the tests (kart 2 and 3 stand far off); no disabled time.
@@ -192,9 +192,9 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
   for (size_t i = 0; i < column.size(); ++i) {
     KtMatrix4 m;
     m.col[3] = {0.0f, 0.5f, 5.0f * static_cast<float>(i), 1.0f};
-    column[i]->physics.setTransform(m);
-    column[i]->handling.setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
-    column[i]->physics.setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->getPhysics().setTransform(m);
+    column[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
     column[i]->isLocal = true;
   }
   ASSERT_EQ(slipstreams.update(0.1f), 0);  // the first frame's posts and sounds
@@ -225,10 +225,10 @@ protected:
   // Kart leader leads; the others follow in index order.
   void lead(int leader) {
     int next = 1;
-    for (int i = 0; i < kGridKarts; ++i) karts[i]->racePosition.position = i == leader ? 0 : next++;
+    for (int i = 0; i < kGridKarts; ++i) karts[i]->getRacePosition().position = i == leader ? 0 : next++;
   }
   void step(float dt) {
-    for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+    for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
     ASSERT_EQ(modifiers.update(dt), 0);
   }
 
@@ -248,7 +248,7 @@ TEST_F(KartRaceModifiersTest, PunchDrunkFollowsTheLeaderAndSlowsOnlyAComputerDri
   EXPECT_EQ(modifiers.punchDrunkTarget, karts[1]);
   EXPECT_EQ(karts[1]->punchDrunkAI, 1);
   EXPECT_EQ(karts[1]->punchDrunkHuman, 0);
-  EXPECT_EQ(karts[1]->handling.multipliers[1], 0.5f);
+  EXPECT_EQ(karts[1]->getHandling().multipliers[1], 0.5f);
   lead(0);  // the human overtakes
   for (int i = 0; i < 3; ++i) {
     step(0.25f);
@@ -258,7 +258,7 @@ TEST_F(KartRaceModifiersTest, PunchDrunkFollowsTheLeaderAndSlowsOnlyAComputerDri
   step(0.25f);
   EXPECT_EQ(karts[0]->punchDrunkHuman, 1);
   EXPECT_EQ(karts[1]->punchDrunkAI, 0) << "cleared in the same step";
-  EXPECT_EQ(karts[0]->handling.multipliers[1], 1.0f) << "a human leader is never slowed";
+  EXPECT_EQ(karts[0]->getHandling().multipliers[1], 1.0f) << "a human leader is never slowed";
   modifiers.reset();
   EXPECT_EQ(karts[0]->punchDrunkHuman, 0);
   EXPECT_EQ(modifiers.punchDrunkTarget, nullptr);

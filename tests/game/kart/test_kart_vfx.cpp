@@ -29,8 +29,8 @@ public:
     kart.isLocal = true;
     road.nameTag = 0x44414F52u;  // "ROAD"
     for (int32_t w = 2; w < 4; ++w) {
-      kart.physics.ground[w].valid = 1;
-      kart.physics.ground[w].surface = &road;
+      kart.getPhysics().ground[w].valid = 1;
+      kart.getPhysics().ground[w].surface = &road;
     }
     vfx.initialise(&kart, &fx, nullptr);
   }
@@ -212,7 +212,7 @@ TEST_F(KartVFXTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
     bool local;
     float speed;
   };
-  kart.handling.velocity = KtVector4{0.0f, 0.0f, 2.0f, 0.0f};
+  kart.getHandling().velocity = KtVector4{0.0f, 0.0f, 2.0f, 0.0f};
   NetKinematicState first, second;
   first.time = 1.0f;
   second.time = 1.5f;

@@ -147,8 +147,8 @@ TEST_F(PostEventCamera, SectionsLinkedToOneCameraStartItOnceAndTheChaseViewTurns
 TEST_F(PostEventCamera, TheResultsShowOneViewOfTheBetterPlacedLocalPlayer) {
   multiplayer.setPlayerCount(2, false);
   ASSERT_NE(multiplayer.getLayout(), 0);
-  karts[0]->racePosition.position = 3;
-  karts[1]->racePosition.position = 1;
+  karts[0]->getRacePosition().position = 3;
+  karts[1]->getRacePosition().position = 1;
   EXPECT_TRUE(post.onRaceToNext());
   EXPECT_EQ(multiplayer.getLayout(), 0) << "one view";
   EXPECT_EQ(chase.getTarget(), karts[1].get());

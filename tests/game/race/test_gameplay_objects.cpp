@@ -215,8 +215,8 @@ TEST(KartOverlapTriggers, AStaticTriggerNeverHoldsGhostedRocketRidingOrFinishedK
     const char* what;
     void (*set)(Kart&);
   } kCases[] = {
-      {"ghosted only", [](Kart& k) { k.ghostFlags.flags = 1; }},
-      {"riding a rocket", [](Kart& k) { k.bottleRocketEffect.active = true; }},
+      {"ghosted only", [](Kart& k) { k.getGhostFlags().flags = 1; }},
+      {"riding a rocket", [](Kart& k) { k.getBottleRocketEffect().active = true; }},
       {"finished", [](Kart& k) { k.finished = true; }},
       {"in a hit reaction", [](Kart& k) { k.hitReaction = 1; }},
   };
@@ -276,7 +276,7 @@ TEST(StarPickups, ACollectedStarIsLiveTwoUpdatesLaterWithoutConditionsAndAwardsT
 
   // ghosted or finished karts drive through
   star.manager.update(0.1f);
-  for (auto set : {+[](Kart& k) { k.ghostFlags.flags = 1; }, +[](Kart& k) { k.finished = true; }}) {
+  for (auto set : {+[](Kart& k) { k.getGhostFlags().flags = 1; }, +[](Kart& k) { k.finished = true; }}) {
     Kart other(nullptr);
     other.entrant = &entrant;
     set(other);
@@ -369,8 +369,8 @@ TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
     star.state = kStarWaiting;
     star.collector = &entrant;
     star.collectLap = c.collectLap;
-    kart.progress.lap = c.lap;
-    kart.progress.lapDistance = c.lapDistance;
+    kart.getProgress().lap = c.lap;
+    kart.getProgress().lapDistance = c.lapDistance;
     star.update(0.1f);
     EXPECT_EQ(star.state == kStarAppearing, c.respawns) << c.what;
     star.trackObject.releaseTrackReference();

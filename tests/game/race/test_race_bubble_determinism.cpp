@@ -189,8 +189,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
-    const KtVector4 v = kart->physics.getLinearVelocity();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
     hash = kt_test::fnv(hash, &body, sizeof(body));
     hash = kt_test::fnv(hash, &v, sizeof(v));
   }

@@ -41,9 +41,9 @@ TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart
   } kExpected[] = {{kOverdrive, 3}, {kBottleRocket, 1}, {kWetWeather, 1}, {kOverdrive, 1}};
   for (int i = 0; i < kGridKarts; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(karts[i]->powerupModule.heldKind, kExpected[i].held) << "computer drivers simulated here get theirs too";
-    EXPECT_EQ(karts[i]->powerupModule.count, kExpected[i].count);
-    EXPECT_EQ(karts[i]->powerupModule.state, KartPowerupModule::kReady);
+    EXPECT_EQ(karts[i]->getPowerupModule().heldKind, kExpected[i].held) << "computer drivers simulated here get theirs too";
+    EXPECT_EQ(karts[i]->getPowerupModule().count, kExpected[i].count);
+    EXPECT_EQ(karts[i]->getPowerupModule().state, KartPowerupModule::kReady);
   }
 }
 
@@ -51,7 +51,7 @@ TEST_F(RaceSystemPowerupTest, AKartSimulatedElsewhereGetsNothingHere) {
   entrants[1].playModifierData.setFlag(17, true);
   karts[1]->isLocal = false;
   post("RACE_FLOW_START");
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, KartPowerupModule::kNone);
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, KartPowerupModule::kNone);
   karts[1]->isLocal = true;
 }
 
@@ -74,7 +74,7 @@ TEST_F(RaceSystemPowerupTest, ARestartEndsTheEffectsAndKeepsTheCooldowns) {
 
 TEST_F(RaceSystemPowerupTest, TheSystemsMessagesReachItsManager) {
   PowerupMessageHandlers::sendGivePowerup(karts[2], kBalloon, 1);
-  EXPECT_EQ(karts[2]->powerupModule.heldKind, kBalloon);
+  EXPECT_EQ(karts[2]->getPowerupModule().heldKind, kBalloon);
   PowerupMessageHandlers::sendTeleportVanish(*karts[2]);
   EXPECT_TRUE(karts[2]->dematerialised) << "delivered here through the system's handlers";
   PowerupMessageHandlers::sendTeleportReappear(*karts[2]);

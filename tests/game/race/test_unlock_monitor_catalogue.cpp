@@ -463,8 +463,8 @@ TEST_F(UnlockMonitorCatalogueTest, PositionAndRaceResultMonitors) {
       {"Elimination",
        {"<2", "0", "0"},
        [](auto& f) {
-         f.kart(0)->racePosition.position = 2;
-         f.kart(1)->racePosition.position = 0;
+         f.kart(0)->getRacePosition().position = 2;
+         f.kart(1)->getRacePosition().position = 0;
          f.send("KARTELIMINATED", KartInt{{}, f.kart(3), 3});
        },
        {V{103}, V{}}},

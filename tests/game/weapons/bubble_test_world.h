@@ -72,7 +72,7 @@ public:
     KtMatrix4 m;
     m.col[3] = {x, 0.0f, z, 1.0f};
     kart->worldTransform = m;
-    kart->physics.setTransform(m);
+    kart->getPhysics().setTransform(m);
   }
   static void perk(Kart* kart, uint32_t flag) { setWritablePerkFlag(*kart->entrant, flag, true); }
   template <typename Bubble>

@@ -50,7 +50,7 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_FALSE(rocket->isLive());
   EXPECT_EQ(owner->activeBottleRocket, nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
-  EXPECT_NEAR(Utils::length(owner->handling.velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
+  EXPECT_NEAR(Utils::length(owner->getHandling().velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
   EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 2.0f);
 }
 
@@ -154,10 +154,10 @@ TEST_F(BottleRocketTest, AKartRightBehindGetsTheStreamFactorOneBesideOrAheadDoes
   for (const Case& c : cases) {
     const KtMatrix4 p = rocket->poseTransform();
     moveKart(karts[2], Utils::add(Utils::add(p.col[3], Utils::scale(p.col[2], -c.back)), Utils::scale(p.col[0], c.side)));
-    karts[2]->handling.multipliers[0] = 1.0f, karts[2]->handling.multipliers[1] = 1.0f;
+    karts[2]->getHandling().multipliers[0] = 1.0f, karts[2]->getHandling().multipliers[1] = 1.0f;
     rocket->rideTimeLeft = 10.0f;
     rocket->update(0.0f);
-    EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], c.boosted ? 1.25f : 1.0f) << "back " << c.back << " side " << c.side;
+    EXPECT_FLOAT_EQ(karts[2]->getHandling().multipliers[1], c.boosted ? 1.25f : 1.0f) << "back " << c.back << " side " << c.side;
   }
 }
 
@@ -225,7 +225,7 @@ TEST_F(BottleRocketTest, ItsEffectsFollowTheLaunchHitsAndEndOfTheRide) {
   EXPECT_EQ(rocket->visuals, 0) << "the fizz and the ribbons stop";
   const std::vector<int32_t> cues = audio.cuesSince(calls);
   EXPECT_NE(std::find(cues.begin(), cues.end(), B::kCueRideEnd), cues.end());
-  EXPECT_EQ(owner->cues.request, static_cast<int32_t>(B::kRideEndRequest));
+  EXPECT_EQ(owner->getCues().request, static_cast<int32_t>(B::kRideEndRequest));
 }
 
 // The ride as it is heard: the rider's boost roar starts with the ride, the rider is routed (once)
@@ -236,7 +236,7 @@ TEST_F(BottleRocketTest, TheRiderIsRoutedWhileItRidesAndItsRoarFadesAtTheEnd) {
   AudioViewportRouter router(audio.player);
   using B = BottleRocketPowerupComponent;
   ASSERT_NE(ring(), nullptr);
-  KartAudio& sound = owner->audio;
+  KartAudio& sound = owner->getAudio();
   sound.primarySound = audio.player.createSoundObject("Kart_1", -1, 0, 0);
   ASSERT_NE(sound.primarySound, nullptr);
   const auto postsOnRider = [&](uint32_t from) {

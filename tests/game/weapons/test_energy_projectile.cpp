@@ -31,7 +31,7 @@ using EnergyPulses = ProjectileTest;
 
 TEST_F(EnergyFlight, TheOwnerIsSparedUntilItsProtectionRunsOut) {
   buildPools();
-  for (int i = 1; i < kGridKarts; ++i) karts[i]->ghostFlags.flags |= 1u;
+  for (int i = 1; i < kGridKarts; ++i) karts[i]->getGhostFlags().flags |= 1u;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   EXPECT_FLOAT_EQ(b->ownerProtection, 0.5f);
@@ -293,7 +293,7 @@ TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
 TEST_F(EnergyPulses, ASingleBubbleHittingAKartSendsTheHitThenOneShockwave) {
   buildPools();
   ghostKarts();
-  karts[2]->ghostFlags.flags = 0;
+  karts[2]->getGhostFlags().flags = 0;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   placeAt(*b, kartAt(*karts[2]));

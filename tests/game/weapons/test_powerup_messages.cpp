@@ -132,11 +132,11 @@ TEST_F(PowerupMessageTest, FaultyMessagesAreDroppedWithALogLine) {
     if (c.logged != nullptr) {
       EXPECT_TRUE(log.contains(c.logged)) << log.text();
     }
-    for (Kart* kart : karts) EXPECT_EQ(kart->powerupModule.heldKind, KartPowerupModule::kNone);
-    EXPECT_FALSE(karts[1]->positionAdvanceEffect.active);
+    for (Kart* kart : karts) EXPECT_EQ(kart->getPowerupModule().heldKind, KartPowerupModule::kNone);
+    EXPECT_FALSE(karts[1]->getPositionAdvanceEffect().active);
   }
   ASSERT_TRUE(deliver(16, good));
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, kBalloon) << "the good one is taken";
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, kBalloon) << "the good one is taken";
 }
 
 TEST_F(PowerupMessageTest, TheTeleportStepsReachTheKartOnEveryPeer) {

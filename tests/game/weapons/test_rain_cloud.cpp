@@ -39,7 +39,7 @@ public:
     for (auto& w : made) ASSERT_EQ(w->activate(), 0);
     // kart 2 leads, then 0, 1, 3
     const int positions[4] = {1, 2, 0, 3};
-    for (int i = 0; i < 4; ++i) karts[i]->racePosition.position = positions[i];
+    for (int i = 0; i < 4; ++i) karts[i]->getRacePosition().position = positions[i];
   }
   void TearDown() override {
     NetworkMessaging::install(nullptr);
@@ -52,7 +52,7 @@ public:
   // One frame: the karts' speed factors start afresh (as the karts' frame does), then the cloud.
   void step(RainCloudPowerupComponent& cloud, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
-      for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+      for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
       cloud.update(kStep);
     }
   }
@@ -135,9 +135,9 @@ TEST_F(RainCloudTest, TheRainSlowsItsVictimAndWetsItUnlessProtected) {
     EXPECT_EQ(victim.rainCloud, 1);
     EXPECT_EQ(victim.tyreRainFlags & 1u, 1u);
     EXPECT_EQ(victim.wetRoad, c.wet);
-    victim.handling.multipliers[0] = victim.handling.multipliers[1] = c.slowedBefore;
+    victim.getHandling().multipliers[0] = victim.getHandling().multipliers[1] = c.slowedBefore;
     cloud->update(kStep);
-    EXPECT_FLOAT_EQ(victim.handling.multipliers[1], c.multiplier);
+    EXPECT_FLOAT_EQ(victim.getHandling().multipliers[1], c.multiplier);
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
     EXPECT_EQ(victim.rainCloud, 0);

@@ -92,7 +92,7 @@ TEST_F(RicochetTest, TheLaunchSpeedIsTheOwnersTopSpeedAndItsOwnSpeedUnlessFiredB
   };
   for (const Case& c : cases) {
     setWritablePerkFlags(*owner->entrant, c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0);
-    owner->handling.velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
+    owner->getHandling().velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
     owner->boostType = c.boost ? 1u : 0u;
     auto bubble = fire<RicochetProjectilePowerupComponent>(owner, 0, c.mode);
     EXPECT_EQ(bubble->speed, c.expected) << c.name;

@@ -142,7 +142,7 @@ public:
   KtConsoleArgs noArgs{&KtMemorySystem::getDefault()};
   // Karts that no bubble can hit.
   void ghostKarts() {
-    for (Kart* kart : karts) kart->ghostFlags.flags |= 1u;
+    for (Kart* kart : karts) kart->getGhostFlags().flags |= 1u;
   }
 
   NetRaceCoordinator coordinator;

@@ -25,9 +25,9 @@ protected:
   void rain(int user = 0) { manager->activateUse(WeaponLaunchRecord::build(*karts[user], kWetWeather, 0.0f)); }
   WetWeatherController& wet() { return manager->wetWeather; }
   // The speed factor the kart's handling takes this frame (reset to 1 first).
-  float slowedTo(Kart* kart) const { return kart->handling.multipliers[1]; }
+  float slowedTo(Kart* kart) const { return kart->getHandling().multipliers[1]; }
   void resetFactors() {
-    for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+    for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
   }
   int ends = 0;
 
@@ -44,9 +44,9 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
   EXPECT_TRUE(karts[2]->wetWeatherProtected);
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 1);
   EXPECT_EQ(entrants[2].powerupStatus.wetMarked, 0);
-  EXPECT_EQ(karts[1]->cues.gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
-  EXPECT_EQ(karts[2]->cues.gesture, -1);
-  EXPECT_EQ(karts[0]->cues.gesture, -1);
+  EXPECT_EQ(karts[1]->getCues().gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
+  EXPECT_EQ(karts[2]->getCues().gesture, -1);
+  EXPECT_EQ(karts[0]->getCues().gesture, -1);
   resetFactors();
   manager->update(0.1f);
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 0.5f);
@@ -66,7 +66,7 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
 
 TEST_F(WetWeatherTest, ACoveredRouteClearsTheWetFlagAndIsNotSlowed) {
   TrackSpaceGameplayVolume volume(&KtMemorySystem::getDefault(), nullptr);
-  karts[1]->progress.currentVolume = &volume;
+  karts[1]->getProgress().currentVolume = &volume;
   rain();
   manager->update(0.1f);
   EXPECT_TRUE(karts[1]->wetRoad);
@@ -76,7 +76,7 @@ TEST_F(WetWeatherTest, ACoveredRouteClearsTheWetFlagAndIsNotSlowed) {
   EXPECT_FALSE(karts[1]->wetRoad);
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 1.0f);
   EXPECT_FLOAT_EQ(slowedTo(karts[3]), 0.5f) << "out in the rain";
-  karts[1]->progress.currentVolume = nullptr;
+  karts[1]->getProgress().currentVolume = nullptr;
 }
 
 TEST_F(WetWeatherTest, ARestartWhileItRainsRenewsLifeAndLists) {
