@@ -16,6 +16,9 @@
 //                                         largest one-pixel luma step over the whole change across
 //                                         it (1 for a hard edge, less the wider a blur spreads it),
 //                                         averaged over the columns crossing a boundary
+//   kt_frame_probe FILE --as WxH ...    ->  any of the above with points, boxes and pixel counts in
+//                                         a WxH frame's pixels: a frame drawn smaller is probed
+//                                         at the same places, its counts scaled to that frame's area
 #include <png.h>
 
 #include <algorithm>
@@ -63,10 +66,33 @@ int writeForOcr(const png_image& image, const std::vector<png_byte>& pixels, con
 }
 } // namespace
 
+// The frame the caller's coordinates and counts are in, against the one read: the checks were
+// measured on 1024x768 frames, and a smaller frame must mean the same places and shares.
+struct Reference {
+  double sx = 1.0, sy = 1.0;  // frame pixels per reference pixel
+  unsigned toX(unsigned x) const { return static_cast<unsigned>(x * sx); }
+  unsigned toY(unsigned y) const { return static_cast<unsigned>(y * sy); }
+  // Inclusive box ends: the last frame pixel the reference pixel covers.
+  unsigned endX(unsigned x) const { return std::max(toX(x), static_cast<unsigned>(std::ceil((x + 1) * sx)) - 1); }
+  unsigned endY(unsigned y) const { return std::max(toY(y), static_cast<unsigned>(std::ceil((y + 1) * sy)) - 1); }
+  size_t count(size_t n) const { return static_cast<size_t>(std::lround(static_cast<double>(n) / (sx * sy))); }
+};
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--dominant|--for-ocr OUT.pgm [R]]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [--as WxH] [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness|--dominant|--for-ocr OUT.pgm [R]]\n");
     return 2;
+  }
+  unsigned asWidth = 0, asHeight = 0;
+  if (argc >= 4 && std::strcmp(argv[2], "--as") == 0) {
+    char tail = 0;
+    if (std::sscanf(argv[3], "%ux%u%c", &asWidth, &asHeight, &tail) != 2 || asWidth == 0 || asHeight == 0) {
+      std::fprintf(stderr, "kt_frame_probe: --as takes a frame size WxH, not '%s'\n", argv[3]);
+      return 2;
+    }
+    // the rest reads as if the two were not there
+    for (int i = 4; i < argc; ++i) argv[i - 2] = argv[i];
+    argc -= 2;
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -80,6 +106,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kt_frame_probe: %s: %s\n", argv[1], image.message);
     return 1;
   }
+  Reference ref;
+  if (asWidth != 0) ref = Reference{double(image.width) / asWidth, double(image.height) / asHeight};
   if ((argc == 4 || argc == 5) && std::strcmp(argv[2], "--for-ocr") == 0)
     return writeForOcr(image, pixels, argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 10) : 25);
   if (argc == 2) {
@@ -90,8 +118,8 @@ int main(int argc, char** argv) {
         white += p[0] > 180 && p[1] > 180 && p[2] > 180;
         black += p[0] < 24 && p[1] < 24 && p[2] < 24;
       }
-    std::printf("%s: %ux%u, %u white pixels in the lower half\n", argv[1], image.width, image.height, white);
-    std::printf("%s: %u black pixels in the lower half\n", argv[1], black);
+    std::printf("%s: %ux%u, %zu white pixels in the lower half\n", argv[1], image.width, image.height, ref.count(white));
+    std::printf("%s: %zu black pixels in the lower half\n", argv[1], ref.count(black));
     return 0;
   }
   if (std::strcmp(argv[2], "--edge-sharpness") == 0) {
@@ -99,7 +127,7 @@ int main(int argc, char** argv) {
       const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
       return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
     };
-    const png_uint_32 strip = image.width / 16, reach = 24;
+    const png_uint_32 strip = image.width / 16, reach = std::max(2u, ref.toY(24));
     double sum = 0.0;
     unsigned columns = 0;
     for (png_uint_32 x = 0; x < image.width && image.height > 2 * reach + 2; ++x) {
@@ -138,14 +166,17 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[2], "--near") == 0) {
     int wanted[4];
-    unsigned box[4] = {0, 0, image.width - 1, image.height - 1};
+    const unsigned width = asWidth != 0 ? asWidth : image.width, height = asWidth != 0 ? asHeight : image.height;
+    unsigned box[4] = {0, 0, width - 1, height - 1};
     if ((argc != 4 && argc != 5) || std::sscanf(argv[3], "%d,%d,%d,%d", &wanted[0], &wanted[1], &wanted[2], &wanted[3]) != 4 ||
         (argc == 5 && (std::sscanf(argv[4], "%u,%u,%u,%u", &box[0], &box[1], &box[2], &box[3]) != 4 || box[0] > box[2] ||
-                       box[1] > box[3] || box[2] >= image.width || box[3] >= image.height))) {
+                       box[1] > box[3] || box[2] >= width || box[3] >= height))) {
       std::fprintf(stderr, "kt_frame_probe: --near takes R,G,B,TOLERANCE and a box X0,Y0,X1,Y1 within the %ux%u frame\n",
-                   image.width, image.height);
+                   width, height);
       return 2;
     }
+    box[0] = ref.toX(box[0]), box[1] = ref.toY(box[1]), box[2] = std::min(ref.endX(box[2]), image.width - 1),
+    box[3] = std::min(ref.endY(box[3]), image.height - 1);
     size_t near = 0;
     for (unsigned y = box[1]; y <= box[3]; ++y)
       for (unsigned x = box[0]; x <= box[2]; ++x) {
@@ -154,16 +185,20 @@ int main(int argc, char** argv) {
         for (int c = 0; c < 3; ++c) inside = inside && std::abs(int(p[c]) - wanted[c]) <= wanted[3];
         near += inside ? 1 : 0;
       }
-    std::printf("%zu pixels within %d of (%d, %d, %d)\n", near, wanted[3], wanted[0], wanted[1], wanted[2]);
+    std::printf("%zu pixels within %d of (%d, %d, %d)\n", ref.count(near), wanted[3], wanted[0], wanted[1], wanted[2]);
     return 0;
   }
   for (int i = 2; i < argc; ++i) {
     unsigned x = 0, y = 0;
-    if (std::sscanf(argv[i], "%u,%u", &x, &y) != 2 || x >= image.width || y >= image.height) {
-      std::fprintf(stderr, "kt_frame_probe: point '%s' is not in the %ux%u frame\n", argv[i], image.width, image.height);
+    const unsigned width = asWidth != 0 ? asWidth : image.width, height = asWidth != 0 ? asHeight : image.height;
+    if (std::sscanf(argv[i], "%u,%u", &x, &y) != 2 || x >= width || y >= height) {
+      std::fprintf(stderr, "kt_frame_probe: point '%s' is not in the %ux%u frame\n", argv[i], width, height);
       return 2;
     }
-    const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+    // the frame pixel under the reference pixel's centre
+    const unsigned fx = std::min(image.width - 1, static_cast<unsigned>((x + 0.5) * ref.sx));
+    const unsigned fy = std::min(image.height - 1, static_cast<unsigned>((y + 0.5) * ref.sy));
+    const png_byte* p = &pixels[(size_t(fy) * image.width + fx) * 4];
     std::printf("%u,%u %u %u %u %u\n", x, y, p[0], p[1], p[2], p[3]);
   }
   return 0;

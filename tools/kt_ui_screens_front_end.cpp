@@ -61,9 +61,9 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CBTD", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
     // the boss the unlock pop-up names, right of its "vs" (the drivers' portraits are flat heads)
     {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.09f, -0.015f, 0.07f, 0.09f, "head", nullptr, false},
-    {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
-    {"op_popup", "CBTB", "energy_option1_panel", 6174, -0.15f, 0.05f, 0.14f, 0.12f, "clear", nullptr, true},
+    {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
     {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "panel", nullptr, false},
     {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
@@ -94,12 +94,51 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CBTD", "button_short_right", 6180, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
     // the standard pop-up's panel (its title and body over it)
     {"op_popup", "CTBS", "panel_middle", 6181, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    // the energy pop-up's short panel (no practise) and its three ways on, a row under its texts
+    {"op_popup", "CTBS", "energy_panel_mid_short", 6183, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CBTD", "energy_option2_panel", 6184, 0.0f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
+    {"op_popup", "CBTD", "energy_option3_panel", 6185, 0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
+    // the VIP details: three perks side by side, how to join under them, the answers at the foot
+    {"op_popup", "CTBS", "vip_panel", 6186, 0.0f, 0.0f, 0.86f, 0.62f, "white", nullptr, false},
+    {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.395f, 0.275f, 0.04f, 0.05f, "amber", nullptr, false},
+    {"op_popup", "CBTD", "vip_button_cancel", 6188, -0.15f, -0.23f, 0.24f, 0.09f, "grey", nullptr, true},
+    {"op_popup", "CBTD", "vip_button_accept", 6189, 0.15f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
+    {"op_popup", "CBTD", "vip_button_ok", 6190, 0.0f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
+    // the welcome pack: title and timer, three items, the prices, a sticker top right
+    {"op_popup", "CTBS", "offer_panel", 6191, 0.0f, 0.0f, 0.86f, 0.62f, "white", nullptr, false},
+    {"op_popup", "CTBS", "offer_sticker", 6192, 0.33f, 0.265f, 0.16f, 0.06f, "pause", nullptr, false},
+    {"op_popup", "CBTD", "offer_button_cancel", 6193, -0.15f, -0.23f, 0.24f, 0.09f, "grey", nullptr, true},
+    {"op_popup", "CBTD", "offer_button_accept", 6194, 0.15f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
+    // the retry offer: the title, the three assist slots, a sticker for a reduced or free retry
+    {"op_popup", "CTBS", "retry_panel_mid", 6195, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CTBS", "retry_bonus_1_frame", 6196, -0.1f, 0.045f, 0.07f, 0.07f, "gauge", nullptr, false},
+    {"op_popup", "CTBS", "retry_bonus_2_frame", 6197, 0.0f, 0.045f, 0.07f, 0.07f, "gauge", nullptr, false},
+    {"op_popup", "CTBS", "retry_bonus_3_frame", 6198, 0.1f, 0.045f, 0.07f, 0.07f, "gauge", nullptr, false},
+    {"op_popup", "CTBS", "retry_sticker_reduced_icon", 6199, 0.19f, 0.205f, 0.14f, 0.05f, "pause", nullptr, false},
+    {"op_popup", "CTBS", "retry_sticker_free_icon", 6200, 0.19f, 0.205f, 0.14f, 0.05f, "pause", nullptr, false},
+    {"op_popup", "CBTD", "retry_button_cancel", 6201, -0.1f, -0.12f, 0.18f, 0.1f, "grey", nullptr, true},
+    {"op_popup", "CBTD", "retry_button_select", 6202, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
+    // skipping a level: the title, the level in hand over its progress bar
+    {"op_popup", "CTBS", "skip_panel_mid", 6203, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.02f, 0.36f, 0.03f, "bar", nullptr, false},
+    {"op_popup", "CBTD", "skip_button_cancel", 6205, -0.1f, -0.12f, 0.18f, 0.1f, "grey", nullptr, true},
+    {"op_popup", "CBTD", "skip_button_skip", 6206, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
+    // the championships offer: title, two lines, how to enter, the answers
+    {"op_popup", "CTBS", "dlc_panel", 6207, 0.0f, 0.0f, 0.6f, 0.44f, "white", nullptr, false},
+    {"op_popup", "CBTD", "dlc_button_left", 6208, -0.12f, -0.14f, 0.2f, 0.1f, "grey", nullptr, true},
+    {"op_popup", "CBTD", "dlc_button_right", 6209, 0.12f, -0.14f, 0.2f, 0.1f, "dot", nullptr, true},
+    // the currency bar's energy, top right: the driver's head on green (the overlay shows it while
+    // the driver tutorial is due or once a driver is won); a tap asks for more
+    {"op_currency", "CCRE", "energy_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"op_currency", "CTBS", "hitbox", 6210, 0.45f, 0.37f, 0.14f, 0.07f, "clear", "energy_bar", true},
+    {"op_currency", "CTBS", "background", 6211, 0.45f, 0.37f, 0.14f, 0.07f, "head", "energy_bar", false},
+    {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.035f, 0.045f, "dot", "energy_bar", false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
 constexpr uint32_t kMenuPictureCount = sizeof(kMenuPictures) / sizeof(kMenuPictures[0]);
 constexpr const char* kMenuPages[] = {"mp_fe_main_menu", "mp_cup_select", "op_globe", "mp_fe_event_select", "op_popup",
-                                     "mp_fe_buy_modifiers", "op_image_tutorial"};
+                                     "mp_fe_buy_modifiers", "op_image_tutorial", "op_currency"};
 // An event pin's parts besides its picture and icon: the pin stays hidden unless all are there.
 constexpr const char* kPinParts[] = {"sparkles", "event_text", "time_text", "lock", "head", "gloss", "ring", "tick", "tick_icon",
                                      "star1_root", "star2_root", "star3_root", "star1_icon", "star2_icon", "star3_icon",
@@ -138,6 +177,7 @@ struct PopupText {
   const char* control;
   float x, y, height;
   bool wrapped;
+  float width = 0.0f;  // its box (0: the pop-up panel's or the card's)
 };
 constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.14f, 0.04f, false},
                                      {"op_popup", "unlock_text_body1", 0.0f, 0.08f, 0.026f, true},
@@ -150,8 +190,52 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"mp_fe_event_select", "special_panel_star_text", 0.25f, -0.06f, 0.03f, false},
                                      {"mp_fe_event_select", "special_panel_unlock_text", 0.25f, -0.12f, 0.026f, false},
                                      {"op_popup", "top_text", 0.0f, 0.14f, 0.04f, false},
-                                     {"op_popup", "top_sub_text", 0.0f, 0.08f, 0.026f, true}};
-constexpr uint32_t kPopupTextFirst = 9550;
+                                     {"op_popup", "top_sub_text", 0.0f, 0.08f, 0.026f, true},
+                                     {"op_popup", "energy_text_title", 0.0f, 0.14f, 0.04f, false},
+                                     {"op_popup", "energy_text_body", 0.0f, 0.09f, 0.026f, false},
+                                     {"op_popup", "vip_text_header1", -0.28f, 0.23f, 0.032f, false, 0.25f},
+                                     {"op_popup", "vip_text_header2", 0.0f, 0.23f, 0.032f, false, 0.25f},
+                                     {"op_popup", "vip_text_header3", 0.28f, 0.23f, 0.032f, false, 0.25f},
+                                     {"op_popup", "vip_text_body1", -0.28f, 0.18f, 0.024f, true, 0.25f},
+                                     {"op_popup", "vip_text_body2", 0.0f, 0.18f, 0.024f, true, 0.25f},
+                                     {"op_popup", "vip_text_body3", 0.28f, 0.18f, 0.024f, true, 0.25f},
+                                     {"op_popup", "vip_text_xp", 0.0f, 0.07f, 0.03f, false, 0.25f},
+                                     {"op_popup", "vip_text_how_header", 0.0f, -0.03f, 0.032f, false, 0.7f},
+                                     {"op_popup", "vip_text_how_body", 0.0f, -0.08f, 0.024f, true, 0.7f},
+                                     {"op_popup", "offer_text_title", 0.0f, 0.245f, 0.04f, false, 0.5f},
+                                     {"op_popup", "offer_text_timer", 0.0f, 0.19f, 0.024f, false, 0.5f},
+                                     {"op_popup", "offer_text_header1", -0.28f, 0.12f, 0.03f, false, 0.25f},
+                                     {"op_popup", "offer_text_header2", 0.0f, 0.12f, 0.03f, false, 0.25f},
+                                     {"op_popup", "offer_text_header3", 0.28f, 0.12f, 0.03f, false, 0.25f},
+                                     {"op_popup", "offer_text_body1", -0.28f, 0.07f, 0.024f, true, 0.25f},
+                                     {"op_popup", "offer_text_body2", 0.0f, 0.07f, 0.024f, true, 0.25f},
+                                     {"op_popup", "offer_text_body3", 0.28f, 0.07f, 0.024f, true, 0.25f},
+                                     {"op_popup", "offer_text_coins_free", 0.28f, 0.16f, 0.024f, false, 0.25f},
+                                     {"op_popup", "offer_text_was", -0.12f, -0.06f, 0.026f, false, 0.16f},
+                                     {"op_popup", "offer_text_now", 0.12f, -0.06f, 0.026f, false, 0.16f},
+                                     {"op_popup", "offer_text_was_price", -0.12f, -0.11f, 0.032f, false, 0.16f},
+                                     {"op_popup", "offer_text_now_price", 0.12f, -0.11f, 0.032f, false, 0.16f},
+                                     {"op_popup", "offer_text_currency", 0.22f, -0.11f, 0.032f, false, 0.08f},
+                                     {"op_popup", "offer_text_sticker_large", 0.33f, 0.255f, 0.03f, false, 0.15f},
+                                     {"op_popup", "offer_text_sticker_small", 0.33f, 0.255f, 0.024f, false, 0.15f},
+                                     {"op_popup", "retry_title", 0.0f, 0.14f, 0.04f, false, 0.3f},
+                                     {"op_popup", "retry_offer_text", -0.06f, -0.05f, 0.026f, false, 0.12f},
+                                     {"op_popup", "retry_offer_text_price", 0.06f, -0.05f, 0.026f, false, 0.12f},
+                                     {"op_popup", "retry_sticker_reduced_large", 0.19f, 0.195f, 0.026f, false, 0.13f},
+                                     {"op_popup", "retry_sticker_reduced_small", 0.19f, 0.195f, 0.02f, false, 0.13f},
+                                     {"op_popup", "retry_sticker_free_large", 0.19f, 0.195f, 0.026f, false, 0.13f},
+                                     {"op_popup", "retry_sticker_free_small", 0.19f, 0.195f, 0.02f, false, 0.13f},
+                                     {"op_popup", "skip_text_body", 0.0f, 0.14f, 0.04f, false},
+                                     {"op_popup", "skip_text_current", 0.0f, 0.07f, 0.026f, false},
+                                     {"op_popup", "dlc_text_title", 0.0f, 0.16f, 0.04f, false, 0.56f},
+                                     {"op_popup", "dlc_text_body1", 0.0f, 0.1f, 0.026f, true, 0.56f},
+                                     {"op_popup", "dlc_text_body2", 0.0f, 0.05f, 0.026f, true, 0.56f},
+                                     {"op_popup", "dlc_text_body2_long", 0.0f, 0.05f, 0.022f, true, 0.56f},
+                                     {"op_popup", "dlc_text_unlock", 0.0f, -0.02f, 0.026f, false, 0.56f},
+                                     {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f}};
+constexpr uint32_t kPopupTextCount = sizeof(kPopupTexts) / sizeof(kPopupTexts[0]);
+// past the default buttons' parts
+constexpr uint32_t kPopupTextFirst = 10400;
 
 // A default prefab button ("CBTD": the pop-ups' answers, the pages' race buttons): the row's
 // element is its hit box, and its body (a picture in the row's colour) and labels are parts of
@@ -168,6 +252,15 @@ uint32_t defaultButtonIndex(uint32_t row) {
   for (uint32_t i = 0; i < row; ++i) index += same(kMenuPictures[i].type, "CBTD") ? 1 : 0;
   return index;
 }
+
+constexpr uint32_t defaultButtonCount() {
+  uint32_t count = 0;
+  for (const MenuPicture& p : kMenuPictures) count += p.type[0] == 'C' && p.type[1] == 'B' && p.type[2] == 'T' && p.type[3] == 'D';
+  return count;
+}
+static_assert(kButtonPartsFirst + kButtonPartStride * defaultButtonCount() <= kPopupTextFirst, "the buttons' parts reach the texts");
+// the screens' node ids follow the rows' (kMenusFirst + 90 on)
+static_assert(kMenuPictureCount < 90, "a row's node id reaches the screens'");
 
 std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {
   const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(row);
@@ -218,8 +311,10 @@ uint32_t popupText(KtUIPackageWriter& w, uint32_t i, float x0, float y0, const K
   std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
                                                  {"height", w.f32(t.height)}, {"debugText", w.text("")},
                                                  {"elementId", w.u32(kPopupTextFirst + i)},
-                                                 {"boxWidth", w.f32(same(t.page, "op_popup") ? 0.46f : 0.34f)}};
+                                                 {"boxWidth", w.f32(t.width > 0.0f ? t.width : same(t.page, "op_popup") ? 0.46f : 0.34f)}};
   extra.push_back({"wrapping", w.text(t.wrapped ? "wordwrap" : "clampwidth")});
+  // a wrapped body's lines a little apart, so their ascenders clear the line above
+  if (t.wrapped) extra.push_back({"leading", w.f32(0.3f)});
   return w.element(kMenusText, std::string("popup_") + t.control, params, {}, std::move(extra));
 }
 
@@ -259,7 +354,7 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         if (same(kMenuPictures[c].page, page) && same(kMenuPictures[c].parent, p.control)) children.push_back(menuControl(w, c, {}));
       controls.push_back(menuControl(w, i, std::move(children)));
     }
-    for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i)
+    for (uint32_t i = 0; i < kPopupTextCount; ++i)
       if (same(kPopupTexts[i].page, page))
         controls.push_back(w.node("CSTB", kPopupTextFirst + i, {},
                                   {{"controlId", w.u32(KtHash::djb2(kPopupTexts[i].control))},
@@ -293,7 +388,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     if (same(p.control, kCardControl)) {
       // the card's group: its panel and the texts the page fills over it
       std::vector<uint32_t> card = {ktUiPictureElement(w, "menu_card_panel", 0, 0, 0, p.width, p.height, ktHudPictureModel(p.colour))};
-      for (uint32_t t = 0; t < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++t)
+      for (uint32_t t = 0; t < kPopupTextCount; ++t)
         if (same(kPopupTexts[t].page, kCardPage)) card.push_back(popupText(w, t, p.x, p.y, {{"eLayer.layer", "37"}}));
       const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, 0, 1};
       pictures.push_back(w.element(kMenusGeneric, "menu_card", {}, std::move(card),
@@ -312,7 +407,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
                                {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
                                 {"elementId", w.u32(kLabelFirst + i)}, {"boxWidth", w.f32(0.34f)}}));
   }
-  for (uint32_t i = 0; i < sizeof(kPopupTexts) / sizeof(kPopupTexts[0]); ++i)
+  for (uint32_t i = 0; i < kPopupTextCount; ++i)
     if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};

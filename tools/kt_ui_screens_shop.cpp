@@ -162,12 +162,28 @@ uint32_t childElement(uint32_t i) { return kShopElement + i; }
 
 // The exit and home buttons' labels (each a label node of the page and a line in its button's
 // picture, so it leaves with the button): the exit closes the shop, home goes back to its grid.
+// Each has a small icon left of its label, in the colour of the help row's tab of the same kind
+// (back white, shop orange).
 struct ShopLabel {
   const char* button;
   const char* key;
+  const char* icon;  // the icon's picture colour
 };
-constexpr ShopLabel kShopLabels[] = {{"exit_button", "lng_back"}, {"home_button", "lng_shop_title"}};
+constexpr ShopLabel kShopLabels[] = {{"exit_button", "lng_back", "white"}, {"home_button", "lng_shop_title", "amber"}};
 constexpr uint32_t kShopLabelsAt = 180;  // node and element ids past the children's
+constexpr uint32_t kShopIconsAt = 190;   // the icons' element ids
+// An icon's size and place in its button, package units from the button's middle; the label's box
+// starts right of it.
+constexpr float kIconWidth = 0.02f, kIconHeight = 0.028f, kIconX = -0.052f, kLabelLeft = -0.042f;
+// The category tiles' icons, one colour each over the tile's name (none the list's purple or the
+// buy button's blue, which the shop's frame checks count).
+constexpr const char* kCategoryIcons[] = {"dot", "head", "amber", "pause", "icon", "white", "panel"};
+static_assert(sizeof(kCategoryIcons) / sizeof(kCategoryIcons[0]) == kShopCategoryButtons, "an icon a category");
+
+uint64_t pictureModel(const char* colour) {
+  const uint64_t own = ktPagePictureModel(colour);
+  return own != 0 ? own : ktHudPictureModel(colour);
+}
 
 uint32_t placed(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, float x, float y,
                 std::vector<uint32_t> children) {
@@ -179,21 +195,24 @@ uint32_t placed(KtUIPackageWriter& w, const std::string& name, uint32_t elementI
 uint32_t look(KtUIPackageWriter& w, const std::string& name, uint32_t elementId, ShopLook kind, float x, float y,
               float width, float height, const char* colour) {
   if (kind == kPicture) {
-    const uint64_t own = ktPagePictureModel(colour);
     std::vector<uint32_t> labels;
     for (uint32_t l = 0; l < sizeof(kShopLabels) / sizeof(kShopLabels[0]); ++l) {
       if (name != std::string("shop_") + kShopLabels[l].button) continue;
-      // the line undoes the picture's scale and stands where the buttons' labels do; centring
-      // moves it half its box in the picture's units, so it starts that far the other way
-      const float box = width - 0.01f;
-      const float at[16] = {1 / width, 0, 0, 0, 0, 1 / height, 0, 0, 0, 0, 1, 0, 0.5f * box * (1 - 1 / width), -0.012f / height, 0, 1};
+      // the line undoes the picture's scale and stands where the buttons' labels do, right of
+      // the icon; centring moves it half its box in the picture's units, so it starts that far
+      // the other way
+      const float box = 0.5f * width - 0.005f - kLabelLeft, mid = kLabelLeft + 0.5f * box;
+      const float at[16] = {1 / width, 0, 0, 0, 0, 1 / height, 0, 0, 0, 0, 1, 0, mid / width + 0.5f * box * (1 - 1 / width), -0.012f / height, 0, 1};
+      // the icon, in the picture's units
+      labels.push_back(ktUiPictureElement(w, name + "_icon", kShopElement + kShopIconsAt + l, kIconX / width, 0, kIconWidth / width,
+                                          kIconHeight / height, pictureModel(kShopLabels[l].icon), {{"eLayer.layer", "8"}}));
       labels.push_back(w.element(kShopText, name + "_label", {{"eLayer.layer", "8"}}, {},
                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")},
                                   {"halign", w.text("centre")}, {"wrapping", w.text("clampwidth")},
                                   {"boxWidth", w.f32(box)}, {"height", w.f32(0.034f)}, {"debugText", w.text("")},
                                   {"elementId", w.u32(kShopElement + kShopLabelsAt + l)}}));
     }
-    return ktUiPictureElement(w, name, elementId, x, y, width, height, own != 0 ? own : ktHudPictureModel(colour), {},
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, pictureModel(colour), {},
                               std::move(labels));
   }
   if (kind == kHitBox)
@@ -308,6 +327,8 @@ uint32_t shopLayout(KtUIPackageWriter& w) {
     // a dark tile under the button's hit box (its white name reads on it), the name squeezed inside it
     elements.push_back(placed(w, name, at, kCategoryX0 + kCategoryStep * static_cast<float>(k), kCategoryY,
                               {look(w, name + "_tile", 0, kPicture, 0, -0.02f, 0.14f, 0.14f, "tile"),
+                               ktUiPictureElement(w, name + "_icon", 0, 0, 0.02f, 0.04f, 0.03f, pictureModel(kCategoryIcons[k]),
+                                                  {{"eLayer.layer", "8"}}),
                                look(w, name + "_hitbox", at + 1, kHitBox, 0, 0, 0.12f, 0.1f, "clear"),
                                look(w, name + "_text", at + 2, kLine, 0, -0.03f, 0.13f, 0.024f, "grid")}));
   }

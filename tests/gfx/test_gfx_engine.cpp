@@ -50,6 +50,16 @@ TEST_F(GfxEngine, TheRealDeviceDrawsIntoTheScaledView) {
   EXPECT_TRUE(log.contains("Graphics device: gles, OpenGL ES 3, 2048x1536 back buffer")) << log.text();
 }
 
+TEST_F(GfxEngine, TheScreenOptionSizesTheViewAndItsBackBuffer) {
+  const char* const argv[] = {"kova", "--resources", KOVA_SOURCE_DIR, "--documents", documents.c_str(), "--screen", "320x240"};
+  KtEngineOptions o = options("egl", "gles");
+  o.frames = 2;
+  ASSERT_EQ(ktEngineParseOptions(7, argv, o), 0);
+  KtCaptureLog log;
+  ASSERT_EQ(ktEngineRun(o, nullptr), 0) << log.text();
+  EXPECT_TRUE(log.contains("Graphics device: gles, OpenGL ES 3, 640x480 back buffer")) << log.text();
+}
+
 TEST_F(GfxEngine, TheNullDeviceRunsWithoutPixels) {
   const char* const argv[] = {"kova", "--resources", KOVA_SOURCE_DIR, "--documents", documents.c_str()};
   KtEngineOptions o = options("null", "null");
@@ -77,14 +87,17 @@ TEST_F(GfxEngine, DumpFramesWritesEveryNthPresentedFrameAsPng) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/frame_000002.png"));
 }
 
-TEST(GfxEngineOptions, DumpOptionsRefuseWhatTheyCannotUse) {
+TEST(GfxEngineOptions, DumpAndScreenOptionsRefuseWhatTheyCannotUse) {
   const struct {
     const char* option;
     const char* value;
     bool accepted;
   } cases[] = {
       {"--dump-frames", "frames", true}, {"--dump-frames", "", false}, {"--dump-every", "3", true},
-      {"--dump-every", "0", false},      {"--dump-every", "x", false},
+      {"--dump-every", "0", false},      {"--dump-every", "x", false},      {"--screen", "320x240", true},
+      {"--screen", "64x4096", true},     {"--screen", "320", false},        {"--screen", "320x", false},
+      {"--screen", "x240", false},       {"--screen", "63x240", false},     {"--screen", "320x4097", false},
+      {"--screen", "320x240x", false},   {"--screen", "-320x240", false},   {"--screen", "320x+240", false},
   };
   for (const auto& c : cases) {
     const char* const argv[] = {"kova", c.option, c.value};

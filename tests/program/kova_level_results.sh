@@ -4,15 +4,15 @@
 # then what the frames show: FLAG_PANEL_AND_BAR when a frame holds the flag, the event panel, the
 # level bar's panel and its bar; BAR_FILLS when the bar's fill took more than one width;
 # GONE_AT_THE_END when the last frame holds none of them. Frames before the flag shows are only
-# looked at for the flag.
+# looked at for the flag. Drawn at 320x240; the boxes and counts are in 1024x768 pixels.
 #   kova_level_results.sh KOVA DOCUMENTS SOURCE FRAMES PROBE
 kova=$1 documents=$2 source=$3 frames=$4 probe=$5
 rm -rf "$documents" "$frames" && mkdir -p "$documents" || exit 1
-"$kova" --resources "$source" --documents "$documents" --log --fps 0 --fixed-step --laps 1 --karts 2 \
+"$kova" --resources "$source" --documents "$documents" --log --fps 0 --fixed-step --laps 1 --karts 2 --screen 320x240 \
   --kart-log "$documents/karts.txt" --dump-frames "$frames" --dump-every 20 --draw-dumped-only > "$documents/log.txt" 2>&1 ||
   { echo "kova exit $?"; exit 1; }
 grep -E 'op_results_level: sub-state|op_results_goals: sub-state|race flow is idle' "$documents/log.txt"
-count() { "$probe" "$1" --near "$2" "$3" | cut -d' ' -f1; }
+count() { "$probe" "$1" --as 1024x768 --near "$2" "$3" | cut -d' ' -f1; }
 # a frame the program could not write (it says so in its log) is passed over
 last=
 for f in "$frames"/*.png; do [ -s "$f" ] && last=$f; done

@@ -118,6 +118,10 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   lastTransform = m;
   m_sendTimer = 0.0f;
   smoothing.reset();
+  WeaponBodyShape sphere;
+  sphere.radius = t.radiusKart;
+  sphere.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), m);  // logged; no body touches nothing
   applyFrame();
   presentation.launch(flight.matrix());
 }
@@ -125,6 +129,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
 void EnergyProjectilePowerupComponent::applyFrame() {
   const KtMatrix4 m = flight.matrix();
   lastTransform = m;
+  body.moveTo(m);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control == nullptr || instance == nullptr || instance->object == nullptr) return;
   KtMatrix4 scaled = m;
@@ -242,29 +247,20 @@ bool EnergyProjectilePowerupComponent::weaponRule(WeaponPowerupComponent& other)
 }
 
 void EnergyProjectilePowerupComponent::checkContacts() {
-  const float reach = ProjectileTuning::get().radiusKart;
-  const KtVector4 p = flight.position;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    const KtMatrix4 at = kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
-    const KtVector4 d = add(at.col[3], p, -1.0f);
-    const float r = reach + kKartReach;
-    if (dot(d, d) > r * r || kart.getGhostFlags().isGhosted() || kart.hitReaction != 0) continue;
-    if (&kart == launch.owner && ownerProtection > 0.0f) continue;
-    (void)hitKart(kart);
+  body.moveTo(flight.matrix());
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
+  for (uint32_t i = 0; i < n; ++i) {
+    Kart* kart = touching[i].kart;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted() || kart->hitReaction != 0) continue;
+    if (kart == launch.owner && ownerProtection > 0.0f) continue;
+    (void)hitKart(*kart);
     return;
   }
-  if (system == nullptr) return;
-  for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
-    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
-    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
-      WeaponPowerupComponent* other = (*list)[i];
-      if (other == this || !other->isOwnerLocal() || !other->isLive()) continue;
-      const KtVector4 d = add(other->getPosition(), p, -1.0f);
-      const float r = reach + kWeaponReach;
-      if (dot(d, d) > r * r) continue;
-      if (weaponRule(*other)) return;
-    }
+  for (uint32_t i = 0; i < n; ++i) {
+    WeaponPowerupComponent* other = touching[i].weapon;
+    if (other == nullptr || other == this || !other->isOwnerLocal() || !other->isLive()) continue;
+    if (weaponRule(*other)) return;
   }
 }
 

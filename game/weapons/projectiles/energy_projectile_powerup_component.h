@@ -9,6 +9,7 @@
 #include "weapons/projectiles/projectile_flight.h"
 #include "weapons/steering/projectile_steering.h"
 #include "weapons/weapons/bubble_presentation.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -31,8 +32,6 @@ public:
   static constexpr uint32_t kMaxKartsInRange = 11;
   static constexpr uint32_t kTrackingPerkFlag = 18;
   static constexpr uint32_t kTriplePulseFlag = 1u << 13;  // of the owner kart's state-flag word
-  static constexpr float kKartReach = 1.0f;   // what a kart adds to the bubble's kart sphere
-  static constexpr float kWeaponReach = 1.0f; // what another weapon adds to it
   static constexpr float kSendInterval = 0.1f;
 
   explicit EnergyProjectilePowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
@@ -46,7 +45,10 @@ public:
   void stopNetworkSync() override { smoothing.shutdown(); }
   // The four effect handles named anew and the two ribbon trails made.
   void initEffects() override { presentation.bind(*this, EnergyProjectileTuning::get().effects); }
-  void onDeactivating() override { presentation.unbind(); }  // the base destroys the ribbons
+  void onDeactivating() override {
+    presentation.unbind();  // the base destroys the ribbons
+    body.destroy();
+  }
   void resetState() override { retire(); }
   void launchWeapon() override;
   void clearState() override { retire(); }
@@ -61,7 +63,7 @@ public:
   void onDetonate(MessageRecord* record);
   // Which opponents are within pulse range, and the owner kart's byte that says so.
   void updateRange();
-  // The karts and weapons the kart sphere touches, by the bubble's rules.
+  // The karts and weapons the kart sphere's body overlaps, by the bubble's rules.
   void checkContacts();
 
   static void loadGameValues();
@@ -79,6 +81,7 @@ public:
   WeaponPowerupComponent* shockwaves[2] = {};
   uint32_t pulseCount = 0;
   BubblePresentation presentation;  // no sound object: the purple bubble is silent
+  WeaponBody body;                  // the kart sphere
 
 private:
   bool triplePulse() const;

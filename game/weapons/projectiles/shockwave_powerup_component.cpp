@@ -127,10 +127,12 @@ void ShockwavePowerupComponent::applySpawnContext(const WOSSSpawnContext& contex
 void ShockwavePowerupComponent::setTransform(const KtMatrix4& m) {
   transform = m;
   lastTransform = m;
+  body.moveTo(m);
 }
 
 void ShockwavePowerupComponent::place() {
   lastTransform = transform;
+  body.moveTo(transform);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control == nullptr || instance == nullptr || instance->object == nullptr) return;
   KtMatrix4 scaled = transform;
@@ -153,6 +155,10 @@ void ShockwavePowerupComponent::launchWeapon() {
   }
   elapsed = progress = amount = 0.0f;
   hitCount = 0;
+  WeaponBodyShape sphere;
+  sphere.radius = contactReach();
+  sphere.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), transform);  // logged; no body touches nothing
   place();
   if (soundObject != nullptr)
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, transform.col[3]);
@@ -235,31 +241,23 @@ float ShockwavePowerupComponent::contactReach() { return kReachFactor * Shockwav
 
 void ShockwavePowerupComponent::checkContacts() {
   if (!isOwnerLocal()) return;
-  const float reach = contactReach();
-  const KtVector4 p = transform.col[3];
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
-    const float r = reach + kKartReach;
-    if (dot(d, d) <= r * r && !kart.getGhostFlags().isGhosted() && &kart != launch.owner) (void)hitKart(kart);
+  body.moveTo(transform);  // where this step's follow or roll left it
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
+  for (uint32_t i = 0; i < n; ++i) {
+    Kart* kart = touching[i].kart;
+    if (kart != nullptr && !kart->getGhostFlags().isGhosted() && kart != launch.owner) (void)hitKart(*kart);
   }
-  if (system == nullptr) return;
-  for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
-    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
-    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
-      WeaponPowerupComponent* other = (*list)[i];
-      if (other == this || !other->isLive()) continue;
-      const KtVector4 d = add(other->getPosition(), p, -1.0f);
-      const float r = reach + kWeaponReach;
-      if (dot(d, d) > r * r) continue;
-      if (other->weaponType == weaponType && other->ownerPeerId > ownerPeerId) continue;
-      if (other->launch.owner == launch.owner && other->age <= ShockwaveTuning::get().ownPowerupImmunityTime) continue;
-      if (!listed(other->launch.owner) || other->weaponType != kWeaponRicochetProjectile) continue;
-      KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d bursts a ricochet bubble of kart %d\n",
-                        launch.owner != nullptr ? launch.owner->kartIndex : -1, other->launch.owner != nullptr ? other->launch.owner->kartIndex : -1);
-      resolveWeaponHit(this, other);
-      other->despawn();
-    }
+  for (uint32_t i = 0; i < n; ++i) {
+    WeaponPowerupComponent* other = touching[i].weapon;
+    if (other == nullptr || other == this || !other->isLive()) continue;
+    if (other->weaponType == weaponType && other->ownerPeerId > ownerPeerId) continue;
+    if (other->launch.owner == launch.owner && other->age <= ShockwaveTuning::get().ownPowerupImmunityTime) continue;
+    if (!listed(other->launch.owner) || other->weaponType != kWeaponRicochetProjectile) continue;
+    KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d bursts a ricochet bubble of kart %d\n",
+                      launch.owner != nullptr ? launch.owner->kartIndex : -1, other->launch.owner != nullptr ? other->launch.owner->kartIndex : -1);
+    resolveWeaponHit(this, other);
+    other->despawn();
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "track/effects/particle_effect_pool.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -35,8 +36,7 @@ class ShockwavePowerupComponent : public WeaponPowerupComponent {
 public:
   static constexpr uint32_t kMaxHits = 12;  // one per kart of a race
   static constexpr float kReachFactor = 4.0f;
-  static constexpr float kKartReach = 1.0f;    // what a kart adds to the sphere
-  static constexpr float kWeaponReach = 1.0f;  // what another weapon adds to it
+  static constexpr float kWeaponReach = 1.0f;  // what another weapon adds to the sphere (the trap bubble's own check)
   static constexpr float kRollProbe = 5.0f;    // how far below a rolling wave the ground is looked for
   static constexpr float kRollHeight = 0.3f;   // how high it rides over the ground
   // Impact on a hit kart; Ricochet made and never played; Spawn follows the wave.
@@ -64,7 +64,9 @@ public:
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) override;
   KtVector4 getPosition() const override { return {transform.col[3].x, transform.col[3].y, transform.col[3].z, 0.0f}; }
   void resetState() override;
+  // The contact sphere (radius contactReach) built or kept, then the wave placed.
   void launchWeapon() override;
+  void onDeactivating() override { body.destroy(); }
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   // The three effect handles named anew.
@@ -86,6 +88,7 @@ public:
   static void unregisterFactory(KtGameObjectDefinitions& definitions);
 
   KtMatrix4 transform;
+  WeaponBody body;  // the contact sphere: its overlaps are the karts and weapons the wave meets
   float elapsed = 0.0f;
   float progress = 0.0f;  // t: elapsed over the duration, held at 1
   float amount = 0.0f;    // the shader amount: the radius graph at t times the owner's perk

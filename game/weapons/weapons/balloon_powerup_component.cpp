@@ -248,9 +248,17 @@ void BalloonPowerupComponent::setTransform(const KtMatrix4& m) {
   position = {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f};
   rotation = m;
   rotation.col[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+  body.moveTo(m);
 }
 
 void BalloonPowerupComponent::launchWeapon() {
+  WeaponBodyShape hit;
+  hit.kind = WeaponBodyShape::kCylinder;
+  hit.radius = BalloonTuning::get().physRadius;
+  hit.halfLength = kHitHalfLength;
+  hit.offset = {0.0f, kHitRise, 0.0f, 0.0f};
+  hit.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &hit, 1, reinterpret_cast<uintptr_t>(parent), lastTransform);  // logged; no body touches nothing
   placed = attached = 0;
   attachTimer = 0.0f;
   if (BalloonHitState* state = balloonHitState()) state->addBalloon(this);
@@ -361,37 +369,29 @@ void BalloonPowerupComponent::present() {
   KtMatrix4 m = rotation;
   m.col[3] = position;
   lastTransform = m;
+  body.moveTo(m);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, m);
 }
 
 void BalloonPowerupComponent::processContacts() {
   if (!isLive() && instance != nullptr) return;
-  const float r = BalloonTuning::get().physRadius;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    if (kart.activeBottleRocket != nullptr || kart.getGhostFlags().isGhosted()) continue;
-    const KtVector4 d = Utils::sub(kart.getWorldTransform()->col[3], position);
-    const float reach = r + kKartRadius;
-    if (Utils::dot(d, d) > reach * reach) continue;
-    touch();
-    if (&kart != launch.owner || ownerProtection == 0.0f) {
-      (void)hitKart(kart);
-      return;
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (Kart* kart = touching[i].kart) {
+      if (kart->activeBottleRocket != nullptr || kart->getGhostFlags().isGhosted()) continue;
+      touch();
+      if (kart != launch.owner || ownerProtection == 0.0f) {
+        (void)hitKart(*kart);
+        return;
+      }
+      continue;
     }
-  }
-  if (system == nullptr) return;
-  for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
-    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
-    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
-      WeaponPowerupComponent* other = (*list)[i];
-      if (other == this || !other->isLive() || !other->isOwnerLocal() || other->removing != 0) continue;
-      if (other->weaponType == weaponType && other->ownerPeerId > ownerPeerId) continue;
-      const KtVector4 d = Utils::sub(other->getPosition(), position);
-      const float reach = r + kWeaponRadius;
-      if (Utils::dot(d, d) > reach * reach) continue;
-      if (touchWeapon(*other)) return;
-    }
+    WeaponPowerupComponent* other = touching[i].weapon;
+    if (other == this || !other->isLive() || !other->isOwnerLocal() || other->removing != 0) continue;
+    if (other->weaponType == weaponType && other->ownerPeerId > ownerPeerId) continue;
+    if (touchWeapon(*other)) return;
   }
 }
 

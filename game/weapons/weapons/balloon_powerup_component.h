@@ -8,6 +8,7 @@
 
 #include "network/net_kinematic_smoothing.h"
 #include "track/effects/particle_effect_pool.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"
@@ -89,8 +90,8 @@ class BalloonPowerupComponent : public WeaponPowerupComponent {
 
 public:
   static constexpr float kContactDelay = 0.3f;  // an attached balloon's contacts wait this long
-  static constexpr float kKartRadius = 1.0f;    // what a kart adds to the balloon's reach
-  static constexpr float kWeaponRadius = 0.5f;  // what a weapon adds
+  static constexpr float kHitHalfLength = 2.0f;  // the hit cylinder's, standing 1.5 above the balloon's origin
+  static constexpr float kHitRise = 1.5f;
   static constexpr float kChanceDefence = 100.0f;
   enum Cue : int32_t { kCuePlace = 57, kCuePop = 58 };
   static constexpr const char* kDefencePerks[3] = {"weapon.defence_chance_balloon", "weapon.defence_chance_all",
@@ -108,7 +109,9 @@ public:
   void startNetworkSync() override { (void)smoothing.initialise(); }
   void stopNetworkSync() override { smoothing.shutdown(); }
   void resetState() override;
+  // The hit cylinder built (or kept), then the balloon listed with the cluster state.
   void launchWeapon() override;
+  void onDeactivating() override { body.destroy(); }
   void clearState() override;
   void updateState(float dt) override;
   // A touch: an expanding balloon stops where it is.
@@ -136,6 +139,7 @@ public:
   AudioSoundObject* soundObject = nullptr;
   ParticleEffectHandle explodeEffect;
   uint32_t pops = 0;  // pop effects played, with or without a pool to play on
+  WeaponBody body;    // the hit cylinder, whose overlaps find the karts and weapons it touches
 
 private:
   void processContacts();

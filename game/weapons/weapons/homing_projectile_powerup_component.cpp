@@ -88,6 +88,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   smoothing.reset();
   launchTimer = kLaunchTime;
   hitCount = 0, hitKarts[0] = hitKarts[1] = nullptr;
+  buildBody();
   applyTransform();
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};

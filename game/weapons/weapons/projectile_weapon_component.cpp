@@ -205,27 +205,29 @@ void ProjectileWeaponComponent::onContact(const KtPhysicsContact& contact, uint3
   touchTerrain(contact, n, SurfaceMaterialProperties::get(material));
 }
 
+void ProjectileWeaponComponent::buildBody() {
+  WeaponBodyShape sphere;
+  sphere.radius = flightValues().kartRadius;
+  sphere.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), frame());  // logged; no body touches nothing
+}
+
 void ProjectileWeaponComponent::checkContacts() {
-  const float reach = flightValues().kartRadius;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    const KtVector4 d = Utils::sub(kartFrame(kart).col[3], position);
-    if (Utils::dot(d, d) > (reach + kKartReach) * (reach + kKartReach) || !canHit(kart)) continue;
-    (void)hitKart(kart);
+  body.moveTo(frame());  // where this step's flight left it
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
+  for (uint32_t i = 0; i < n; ++i) {
+    Kart* kart = touching[i].kart;
+    if (kart == nullptr || !canHit(*kart)) continue;
+    (void)hitKart(*kart);
     return;
   }
-  if (system == nullptr) return;
-  for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
-    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
-    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
-      WeaponPowerupComponent* other = (*list)[i];
-      if (other == this || other->removing != 0 || !other->isOwnerLocal()) continue;
-      if (other->instance != nullptr && other->instance->released != 0) continue;
-      const KtVector4 d = Utils::sub(other->getPosition(), position);
-      if (Utils::dot(d, d) > (reach + kWeaponReach) * (reach + kWeaponReach)) continue;
-      touchWeapon(*other);
-      if (removing != 0) return;  // this one is gone
-    }
+  for (uint32_t i = 0; i < n; ++i) {
+    WeaponPowerupComponent* other = touching[i].weapon;
+    if (other == nullptr || other == this || other->removing != 0 || !other->isOwnerLocal()) continue;
+    if (other->instance != nullptr && other->instance->released != 0) continue;
+    touchWeapon(*other);
+    if (removing != 0) return;  // this one is gone
   }
 }
 
@@ -271,6 +273,7 @@ void ProjectileWeaponComponent::park() {
 void ProjectileWeaponComponent::applyTransform() {
   const KtMatrix4 m = frame();
   lastTransform = m;
+  body.moveTo(m);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, m);
 }

@@ -1,11 +1,12 @@
 // What the bubble projectiles share: their run-time state, a kinematic flight over the track
 // (side probes keep them on the ground, gravity takes them off it, a ray along the move finds
 // the surfaces they run into and reports them as terrain contacts), the karts and weapons their
-// kart sphere touches, the state sends and a remote copy's smoothing.
+// kart sphere's body overlaps, the state sends and a remote copy's smoothing.
 #pragma once
 
 #include "network/net_kinematic_smoothing.h"
 #include "weapons/weapons/bubble_presentation.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/math/kt_quaternion.h"
@@ -52,8 +53,6 @@ class ProjectileWeaponComponent : public WeaponPowerupComponent {
 
 public:
   static constexpr float kFallFloor = -100.0f;
-  static constexpr float kKartReach = 1.0f;    // what a kart adds to the kart sphere's radius
-  static constexpr float kWeaponReach = 1.0f;  // what another weapon adds to it
   static constexpr float kPushOut = 1.1f;
   // Casts from to to against the static collision; true on a hit. Tests script their own.
   using RayCast = bool (*)(void* context, const KtVector4& from, const KtVector4& to, BubbleRayHit& out);
@@ -68,7 +67,10 @@ public:
   // The class's effect handles named anew and its two ribbon trails made.
   void initEffects() override { presentation.bind(*this, effectValues()); }
   void applyBloom() override { (void)setBloomModifier(effectValues().bloomPart, effectValues().bloom); }
-  void onDeactivating() override { presentation.unbind(); }  // the base destroys the ribbons
+  void onDeactivating() override {
+    presentation.unbind();  // the base destroys the ribbons
+    body.destroy();
+  }
   // A terrain contact of the terrain sphere: the side it is on gives the normal and the
   // surface; a contact it is not part of, or one it moves away from, changes nothing.
   void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
@@ -82,8 +84,11 @@ public:
   KtMatrix4 frame() const;
   // position and orientation from m (its axes unit and orthogonal).
   void placeAt(const KtMatrix4& m);
-  // The kart sphere's karts (the first one hit ends the visit) and weapons, every update.
+  // The kart sphere's karts (the first one hit ends the visit) and weapons, every update, as the
+  // sphere's overlaps at the bubble's current place.
   void checkContacts();
+  // The kart sphere (radius the class's kart radius) built, or kept when it stands.
+  void buildBody();
   static float kartSpeed(const Kart& kart);
   static KtMatrix4 kartFrame(const Kart& kart);
   static KtQuaternion quaternionOf(const KtMatrix4& m);
@@ -108,6 +113,7 @@ public:
   uint8_t firedBackwards = 0;
   NetKinematicSmoothing smoothing{kNetSmoothTyre};
   BubblePresentation presentation;
+  WeaponBody body;  // the kart sphere: what it overlaps are the karts and weapons it touches
 
 protected:
   // The class's share of a terrain contact, with the normal facing the projectile.

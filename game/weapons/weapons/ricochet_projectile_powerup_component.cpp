@@ -105,6 +105,7 @@ void RicochetProjectilePowerupComponent::launchWeapon() {
   ricochetCount = 0;
   travelDistance = 0.0f;
   smoothing.reset();
+  buildBody();
   applyTransform();
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};

@@ -46,6 +46,7 @@ SmokeScreenPowerupComponent::SmokeScreenPowerupComponent(RaceSystemWeapons* weap
 void SmokeScreenPowerupComponent::setTransform(const KtMatrix4& m) {
   transform = m;
   lastTransform = m;
+  body.moveTo(m);
 }
 
 void SmokeScreenPowerupComponent::launchWeapon() {
@@ -61,6 +62,11 @@ void SmokeScreenPowerupComponent::launchWeapon() {
   expansionRate = life > 0.0f ? (finalRadius - t.initialRadius) / life : 0.0f;
   hitsSent = 0;
   inside.clear();
+  WeaponBodyShape cylinder;
+  cylinder.kind = WeaponBodyShape::kCylinder;
+  cylinder.radius = cylinder.halfLength = finalRadius;
+  cylinder.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &cylinder, 1, reinterpret_cast<uintptr_t>(parent), activeTransform());  // logged; no body touches nothing
   KtMatrix4 m = activeTransform();
   if (const Kart* owner = launch.owner) m = owner->getPhysics().body != nullptr ? owner->getPhysics().getTransform() : *owner->getWorldTransform();
   const KtVector4 drop = Utils::sub(Utils::scale(m.col[1], t.initialHeight), Utils::scale(m.col[2], t.dropDistance));
@@ -84,23 +90,22 @@ void SmokeScreenPowerupComponent::removeInside(const Kart* kart) {
   KtError::setLast(KtErr::kNotFound);
 }
 
-// The cylinder's touches: the first kart in the core is hit and ends the scan; a kart touching
+// The cylinder's overlaps: the first kart in the core is hit and ends the scan; a kart touching
 // only the outer cloud leaves the core's list.
 void SmokeScreenPowerupComponent::gatherContacts() {
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
   const KtVector4 at = transform.col[3];
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    if (kart.getGhostFlags().isGhosted()) continue;
-    if (&kart == launch.owner && ownerCooldown != 0.0f) continue;
-    const KtVector4 d = Utils::sub(kart.getWorldTransform()->col[3], at);
-    const float d2 = Utils::dot(d, d);
-    const float touch = finalRadius + kKartRadius;
-    if (d2 > touch * touch) continue;
-    if (d2 < collisionRadius * collisionRadius) {
-      (void)hitKart(kart);
+  for (uint32_t i = 0; i < n; ++i) {
+    Kart* kart = touching[i].kart;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted()) continue;
+    if (kart == launch.owner && ownerCooldown != 0.0f) continue;
+    const KtVector4 d = Utils::sub(kart->getWorldTransform()->col[3], at);
+    if (Utils::dot(d, d) < collisionRadius * collisionRadius) {
+      (void)hitKart(*kart);
       return;
     }
-    if (isInside(&kart)) removeInside(&kart);
+    if (isInside(kart)) removeInside(kart);
   }
 }
 

@@ -4,6 +4,7 @@
 // built and its values loaded, but no template names it.
 #pragma once
 
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include "base/containers/kt_vector.h"
@@ -31,8 +32,6 @@ class SmokeScreenPowerupComponent : public WeaponPowerupComponent {
   KT_DECLARE_TYPE()
 
 public:
-  static constexpr float kKartRadius = 1.0f;  // what a kart adds to the cloud's cylinder
-
   explicit SmokeScreenPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
   static void loadGameValues() { SmokeScreenTuning::load(); }
 
@@ -41,7 +40,9 @@ public:
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
+  // The cylinder of the final radius (its half length the same) built or kept, then the drop.
   void launchWeapon() override;
+  void onDeactivating() override { body.destroy(); }
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   bool isInside(const Kart* kart) const;
@@ -56,6 +57,7 @@ public:
   float ownerCooldown = 0.0f;
   KtMatrix4 transform;
   uint32_t hitsSent = 0;
+  WeaponBody body;  // the cylinder whose overlaps find the karts
 
 private:
   void gatherContacts();

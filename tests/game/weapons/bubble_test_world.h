@@ -1,7 +1,8 @@
 // The bubble projectiles' fixture over the power-up one: the weapons system (whose lists the
 // bubbles' contact checks walk), scripted rays instead of the track (nothing is hit unless a
 // test places a wall), the four grid karts stood where a test wants them, and the bubbles'
-// game values. The karts have bodies but no physics step runs.
+// game values. The karts have bodies but no physics step runs: a bubble's kart sphere meets their
+// boxes where a test stands them.
 #pragma once
 
 #include "game/perk_test_flags.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // A wall (or ground) a ray can meet: the plane n.p = d, met from its front within the segment.
 struct ScriptedWall {
@@ -55,6 +57,7 @@ public:
     for (int i = 0; i < kGridKarts; ++i) standAt(karts[i], 0.0f, 100.0f + 10.0f * static_cast<float>(i));
   }
   void TearDown() override {
+    objectsOfWeapons.clear();
     weapons.reset();
     HomingTuning::get() = HomingTuning();
     RicochetTuning::get() = RicochetTuning();
@@ -71,14 +74,14 @@ public:
   static void standAt(Kart* kart, float x, float z) {
     KtMatrix4 m;
     m.col[3] = {x, 0.0f, z, 1.0f};
-    kart->worldTransform = m;
-    kart->getPhysics().setTransform(m);
+    placeKart(kart, m);
   }
   static void perk(Kart* kart, uint32_t flag) { setWritablePerkFlag(*kart->entrant, flag, true); }
   template <typename Bubble>
   std::unique_ptr<Bubble> make() {
-    auto bubble = std::make_unique<Bubble>(weapons.get(), nullptr);
+    auto bubble = std::make_unique<Bubble>(weapons.get(), world.get());
     bubble->setRayCast(&ScriptedWall::cast, &wall);
+    objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(bubble.get()));
     return bubble;
   }
   // Launched by owner as its use of kind, with the shot index and the owner's mode.
@@ -96,4 +99,5 @@ public:
 
   std::unique_ptr<RaceSystemWeapons> weapons;
   ScriptedWall wall;
+  std::vector<std::unique_ptr<WeaponTestObject>> objectsOfWeapons;  // the bubbles' world objects
 };

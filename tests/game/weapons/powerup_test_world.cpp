@@ -2,6 +2,9 @@
 #include "powerup_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
+#include "kart/kart.h"
+#include "kart/kart_parameter_table.h"
+#include "physics/kt_physics_object.h"
 
 void PowerupTestWorld::SetUp() {
   KartTestWorld::SetUp();
@@ -9,11 +12,35 @@ void PowerupTestWorld::SetUp() {
   system->raceManager = &race;
   WeaponSpawner::get().clear();
   for (uint8_t& on : settings.rules.enabledPowerups) on = 1;
+  if (kartBodies) {
+    KartParameterTable::unload();  // its handles go with the database the tuning replaces
+    useDrivingTuning();
+  }
   spawnGrid();
+  // no step runs here: the bodies' broadphase entries are put where the grid stands them
+  for (Kart* kart : karts)
+    if (kart != nullptr && kart->getPhysics().body != nullptr) kart->getPhysics().body->updateBroadphase();
   manager = std::make_unique<PowerupManager>(&pool);
   handlers = std::make_unique<PowerupMessageHandlers>(NetworkMessaging::get());
   ASSERT_EQ(handlers->registerHandlers(), 0);
   ASSERT_EQ(bus->subscribe("POWERUPUSED", &m_used), 0);
+}
+
+void PowerupTestWorld::publishValues() {
+  KartTestWorld::publishValues();
+  if (!kartBodies) return;
+  KartParameterTable::unload();
+  KartClassParameters first;
+  KartParameterTable::load(first, nullptr, values.get());
+  for (Kart* kart : karts)
+    if (kart != nullptr) kart->loadParameters();
+}
+
+void PowerupTestWorld::placeKart(Kart* kart, const KtMatrix4& m) {
+  kart->worldTransform = m;
+  if (kart->getPhysics().body == nullptr) return;
+  kart->getPhysics().setTransform(m);
+  kart->getPhysics().body->updateBroadphase();
 }
 
 void PowerupTestWorld::TearDown() {

@@ -10,9 +10,50 @@
 #include "progression/event/race_settings.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
+#include "weapons/weapons/weapon_body.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+#include "world/kt_game_component.h"
 
 #include <string>
 #include <vector>
+
+// A world object of one component, as a spawned weapon's is: the root its body's shapes name, by
+// which other weapons find it.
+struct WeaponTestObject : KtGameComponentHierarchy {
+  explicit WeaponTestObject(KtGameComponent* component) {
+    slot = component;
+    children = &slot;
+    childCount = 1;
+    component->parent = this;
+  }
+  KtGameComponent* slot = nullptr;
+};
+
+// A weapon of another type that only stands where it is put: in a world object of its own, with
+// a sphere there when it has a physics world, so other weapons' shapes meet it.
+class BareWeapon : public WeaponPowerupComponent {
+public:
+  static constexpr float kRadius = 0.5f;
+  explicit BareWeapon(int32_t type, KtPhysicsWorld* world = nullptr, RaceSystemWeapons* system = nullptr)
+      : WeaponPowerupComponent(system, world) {
+    weaponType = type;
+  }
+  KtVector4 getPosition() const override { return position; }
+  void onDeactivating() override { body.destroy(); }
+  void standAt(const KtVector4& at) {
+    position = at;
+    KtMatrix4 m;
+    m.col[3] = {at.x, at.y, at.z, 1.0f};
+    WeaponBodyShape sphere;
+    sphere.radius = kRadius;
+    (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), m);
+  }
+  KtVector4 position{0.0f, 0.0f, 0.0f, 0.0f};
+  WeaponBody body;
+
+private:
+  WeaponTestObject m_object{this};
+};
 
 class PowerupTestWorld : public KartTestWorld {
 public:
@@ -30,6 +71,15 @@ public:
     Kart* kart;
   };
   std::vector<Used> used;
+
+  // Set before SetUp: the karts get bodies (the driving tuning), so the weapons' shapes meet
+  // their boxes; placeKart moves them there.
+  bool kartBodies = false;
+  // The base's, and with kart bodies the karts' tuning read again from the new database (the
+  // old one's handles go with it).
+  void publishValues();
+  // The kart's transform, and its body's with its broadphase entries, at m.
+  static void placeKart(Kart* kart, const KtMatrix4& m);
 
   RaceSettingsStore settings;
   std::unique_ptr<PowerupManager> manager;

@@ -17,14 +17,6 @@
 #include <memory>
 #include <vector>
 
-// A weapon of another type that only stands where it is put.
-class BareWeapon : public WeaponPowerupComponent {
-public:
-  explicit BareWeapon(int32_t type) { weaponType = type; }
-  KtVector4 getPosition() const override { return position; }
-  KtVector4 position{0.0f, 0.0f, 0.0f, 0.0f};
-};
-
 // Planes the rays meet (nearest first); none by default.
 struct ScriptedPlanes {
   struct Plane {
@@ -54,6 +46,7 @@ struct ScriptedPlanes {
 
 class ProjectileTest : public PowerupTestWorld {
 public:
+  ProjectileTest() { kartBodies = true; }
   void SetUp() override {
     PowerupTestWorld::SetUp();
     if (HasFatalFailure()) return;
@@ -87,6 +80,7 @@ public:
   void TearDown() override {
     spawns.reset();
     made.clear();
+    objectsOfWeapons.clear();
     weapons.reset();
     ProjectileTuning::get() = ProjectileTuning();
     EnergyProjectileTuning::get() = EnergyProjectileTuning();
@@ -105,13 +99,20 @@ public:
       }
     };
     auto bubble = [&] {
-      auto b = std::make_unique<EnergyProjectilePowerupComponent>();
+      auto b = std::make_unique<EnergyProjectilePowerupComponent>(nullptr, KartTestWorld::world.get());
+      objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(b.get()));
       b->flight.caster = &ScriptedPlanes::cast;
       b->flight.casterContext = &world;
       return std::unique_ptr<WeaponPowerupComponent>(std::move(b));
     };
-    auto wave = [] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<ShockwavePowerupComponent>()); };
-    auto bareOf = [](int32_t type) { return [type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type)); }; };
+    auto wave = [&] {
+      auto w = std::make_unique<ShockwavePowerupComponent>(nullptr, KartTestWorld::world.get());
+      objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(w.get()));
+      return std::unique_ptr<WeaponPowerupComponent>(std::move(w));
+    };
+    auto bareOf = [this](int32_t type) {
+      return [this, type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type, KartTestWorld::world.get())); };
+    };
     // the pools take their objects in the order of their types
     fill(kWOSSRicochetProjectile, bare, bareOf(kWeaponRicochetProjectile));
     fill(kWOSSEnergyProjectile, bubbles, bubble);
@@ -129,7 +130,7 @@ public:
   }
   BareWeapon* bare(int32_t type, Kart* owner, const KtVector4& at) {
     auto* w = static_cast<BareWeapon*>(weapons->spawnWeapon(type, use(owner, kPowerupNone)));
-    if (w != nullptr) w->position = at;
+    if (w != nullptr) w->standAt(at);
     return w;
   }
   // The live shockwaves, in registration order.
@@ -164,5 +165,6 @@ public:
   ScriptedPlanes world;
   std::unique_ptr<RaceSystemWeapons> weapons;
   std::vector<std::unique_ptr<WeaponPowerupComponent>> made;
+  std::vector<std::unique_ptr<WeaponTestObject>> objectsOfWeapons;  // the bubbles' and waves' world objects
   std::unique_ptr<WorldObjectSpawnSystem> spawns;
 };

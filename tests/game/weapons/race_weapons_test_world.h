@@ -64,9 +64,11 @@ public:
         objects.nextComponents.push_back({made.back().get()});
       }
     };
-    auto bareOf = [](int32_t type) { return [type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type)); }; };
+    auto bareOf = [this](int32_t type) {
+      return [this, type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type, KartTestWorld::world.get())); };
+    };
     fill(kWOSSEnergyProjectile, 2, bareOf(kWeaponEnergyProjectile));
-    fill(kWOSSBalloon, balloons, [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BalloonPowerupComponent>(weapons.get())); });
+    fill(kWOSSBalloon, balloons, [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BalloonPowerupComponent>(weapons.get(), KartTestWorld::world.get())); });
     fill(kWOSSShockwave, 2, bareOf(kWeaponShockwave));
     fill(kWOSSBottleRocket, rockets,
          [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BottleRocketPowerupComponent>(weapons.get())); });
@@ -74,8 +76,9 @@ public:
     for (auto& w : made) ASSERT_EQ(w->activate(), 0);
   }
   static void moveKart(Kart* kart, const KtVector4& at) {
-    kart->worldTransform = KtMatrix4();
-    kart->worldTransform.col[3] = {at.x, at.y, at.z, 1.0f};
+    KtMatrix4 m;
+    m.col[3] = {at.x, at.y, at.z, 1.0f};
+    placeKart(kart, m);
   }
   // The live balloons in launch order.
   std::vector<BalloonPowerupComponent*> liveBalloons() const {

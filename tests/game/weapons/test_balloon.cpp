@@ -1,7 +1,7 @@
-// The balloon: cluster sizes by the perk, the first balloon riding behind its owner and placed
-// later, a touch stopping the expansion, the owner's protection, the clash that pops every
-// balloon near it, placement through message 27 (a value that is not a number refused) and the
-// confetti of a hit.
+// The balloon over karts with bodies: cluster sizes by the perk, the first balloon riding behind
+// its owner and placed later, the karts its hit cylinder meets, a touch stopping the expansion,
+// the owner's protection, the clash that pops every balloon near it, placement through message
+// 27 (a value that is not a number refused) and the confetti of a hit.
 #include "race_weapons_test_world.h"
 
 #include "network/net_field_schema.h"
@@ -13,6 +13,7 @@
 namespace {
 class BalloonTest : public RaceWeaponsTest {
 public:
+  BalloonTest() { kartBodies = true; }
   void SetUp() override {
     RaceWeaponsTest::SetUp();
     if (HasFatalFailure()) return;
@@ -97,6 +98,25 @@ TEST_F(BalloonTest, AnAttachedBalloonHitsAKartOnceItsContactsStart) {
   weapons->balloonState.update(0.2f);
   EXPECT_EQ(victim->balloonEffect, 0);
   EXPECT_EQ(victim->entrant->powerupStatus.balloon, 0);
+}
+
+TEST_F(BalloonTest, ItsHitCylinderDecidesWhichKartsItMeets) {
+  BalloonPowerupComponent* b = placedBalloon();
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->body.exists());
+  for (int i = 0; i < 4; ++i) b->update(0.3f);  // at rest
+  const KtVector4 at = b->getPosition();
+  Kart* victim = karts[2];
+  // the cylinder stands 1.5 above the balloon, 2 up and down, 1 about it
+  struct Case {
+    KtVector4 offset;
+    bool hit;
+  } const cases[] = {{{0.0f, 8.0f, 0.0f, 0.0f}, false}, {{6.0f, 0.0f, 0.0f, 0.0f}, false}, {{0.0f, 3.0f, 0.0f, 0.0f}, true}};
+  for (const Case& c : cases) {
+    moveKart(victim, Utils::add(at, c.offset));
+    b->update(0.0f);
+    EXPECT_EQ(!b->isLive(), c.hit) << "offset " << c.offset.x << ", " << c.offset.y;
+  }
 }
 
 TEST_F(BalloonTest, ATouchWhileExpandingStopsTheBalloonWhereItIs) {

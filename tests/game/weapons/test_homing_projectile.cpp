@@ -48,6 +48,7 @@ public:
     bubble->position = {0.0f, 0.0f, 0.0f, 1.0f};
     bubble->orientation = KtQuaternion{};
     bubble->searchWeight = weight;
+    bubble->buildBody();  // as a launch does
     for (int i : {0, 2, 3}) standAt(karts[i], 100.0f + 10.0f * static_cast<float>(i), -100.0f);  // out of reach
     return bubble;
   }
@@ -283,11 +284,8 @@ TEST_F(HomingTest, InAGravityBoxItFallsNoFasterThanTheBoxAllows) {
 TEST_F(HomingTest, OnlyASafetyCarOrABottleRocketEndsItInItsOwnCheck) {
   for (int32_t type = 0; type < static_cast<int32_t>(RaceSystemWeapons::kTypes); ++type) {
     auto bubble = searching(0.0f);
-    struct Standing : WeaponPowerupComponent {
-      using WeaponPowerupComponent::WeaponPowerupComponent;
-      KtVector4 getPosition() const override { return {0.5f, 0.0f, 0.0f, 0.0f}; }
-    } other(weapons.get());
-    other.weaponType = type;
+    BareWeapon other(type, world.get(), weapons.get());
+    other.standAt({0.5f, 0.0f, 0.0f, 0.0f});
     other.launch = WeaponLaunchRecord::build(*karts[2], kSafetyCar, 0.0f);
     weapons->registerWeapon(&other);
     KtCaptureLog log;

@@ -20,17 +20,6 @@
 namespace {
 constexpr float kDegree = KtMath::kPi / 180.0f;
 
-// A weapon of another type standing at a point.
-class StandingWeapon : public WeaponPowerupComponent {
-public:
-  StandingWeapon(RaceSystemWeapons* system, int32_t type, const KtVector4& at) : WeaponPowerupComponent(system) {
-    weaponType = type;
-    position = at;
-  }
-  KtVector4 getPosition() const override { return position; }
-  KtVector4 position;
-};
-
 class RicochetTest : public BubbleTestWorld {
 public:
   void SetUp() override {
@@ -270,7 +259,8 @@ TEST_F(RicochetTest, OtherWeaponsEndTheBubbleAloneOrBothWithAClashReport) {
   };
   for (const Case& c : cases) {
     auto bubble = running({0.0f, 0.0f, 1.0f, 0.0f}, 30.0f);
-    StandingWeapon other(weapons.get(), c.type, {50.5f, 0.0f, 0.0f, 0.0f});
+    BareWeapon other(c.type, world.get(), weapons.get());
+    other.standAt({50.5f, 0.0f, 0.0f, 0.0f});
     other.launch = WeaponLaunchRecord::build(*karts[2], kHomingProjectile, 0.0f);
     weapons->registerWeapon(&other);
     KtCaptureLog log;

@@ -29,6 +29,8 @@ struct KtHostConfig {
   const char* peers = "udp";       // peer sessions: "udp" (loopback ports) | "null" (never connects)
   const char* dialogs = "host";    // the own dialogs: "host" (log lines, mail to a folder) | "null"
   const char* notifications = "file";  // local notifications: "file" (a JSON schedule) | "null"
+  int32_t screenWidth = 1024;      // the device's own screen, points (pixels at content scale 1)
+  int32_t screenHeight = 768;
 
   static KtHostConfig nullVariants() {
     return {"null", "null", "null", "null", 0, "null", "null", "null", "null", "null", "null"};

@@ -17,6 +17,8 @@ struct KtEngineOptions {
   const char* gl = "egl";     // --gl: the GL host variant
   const char* sound = "host"; // --sound: the sound kit variant
   const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)
+  int32_t screenWidth = 1024;  // --screen WxH: the device screen (points), so the frames drawn and dumped
+  int32_t screenHeight = 768;
   const char* dumpFramesDir = nullptr;  // --dump-frames DIR: presented frames as PNG files there
   uint32_t dumpFramesEvery = 1;         // --dump-every N: every Nth frame of them
   bool drawDumpedOnly = false;          // --draw-dumped-only: the other frames run without rasterising

@@ -47,6 +47,10 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   }
   KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
   services->displayPeriodNs = config.displayPeriodNs;
+  if (config.screenWidth > 0 && config.screenHeight > 0) {
+    services->screens.screens[0].width = config.screenWidth;
+    services->screens.screens[0].height = config.screenHeight;
+  }
   // The sound kit is process-wide, as the phone's is: the audio module starts this variant.
   KtSoundKit::setDefaultVariant(config.sound);
   // Peer sessions too: the network system makes its session device of this variant.

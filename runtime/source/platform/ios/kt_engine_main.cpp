@@ -165,6 +165,22 @@ struct FramePass {
   return 0;
 }
 
+// "WxH", each side 64 to 4096 points: smaller leaves nothing of the UI legible, larger outgrows
+// the software rasteriser's buffers.
+[[nodiscard]] KtErrorCode parseScreen(const char* text, int32_t& width, int32_t& height) {
+  char* end = nullptr;
+  errno = 0;
+  const long w = std::strtol(text, &end, 10);
+  if (text[0] < '0' || text[0] > '9' || *end != 'x' || errno != 0) return KtErr::kInvalid;
+  const char* second = end + 1;
+  const long h = std::strtol(second, &end, 10);
+  if (second[0] < '0' || second[0] > '9' || *end != 0 || errno != 0) return KtErr::kInvalid;
+  if (w < 64 || w > 4096 || h < 64 || h > 4096) return KtErr::kInvalid;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return 0;
+}
+
 [[nodiscard]] KtErrorCode oneOf(const char* text, const char* a, const char* b, const char*& out) {
   if (KtString::compare(text, a) != 0 && KtString::compare(text, b) != 0) return KtErr::kInvalid;
   out = text;
@@ -207,6 +223,9 @@ const Option kOptions[] = {
      "not host or null", [](KtEngineOptions& o, const char* v) { return oneOf(v, "host", "null", o.sound); }},
     {"--gfx", "gles|null", "the graphics device (null renders nothing)", "not gles or null",
      [](KtEngineOptions& o, const char* v) { return oneOf(v, "gles", "null", o.gfx); }},
+    {"--screen", "WxH", "the device screen's size in points, 1024x768 by default (frames: times the content scale)",
+     "not WxH with sides from 64 to 4096",
+     [](KtEngineOptions& o, const char* v) { return parseScreen(v, o.screenWidth, o.screenHeight); }},
     {"--machine", "NAME", "the device table's machine name, which sets the performance tier", "",
      [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
     {"--event", "[N:]LINE",
@@ -471,6 +490,8 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   KtHostConfig config;
   config.gl = options.gl;
   config.sound = options.sound;
+  config.screenWidth = options.screenWidth;
+  config.screenHeight = options.screenHeight;
   // The view ticks every second display refresh: X frames a second need a 2X Hz display.
   if (options.fps > 0.0) config.displayPeriodNs = static_cast<uint64_t>(1e9 / (options.fps * 2.0));
   VyrApplication application;

@@ -142,6 +142,12 @@ KtErrorCode KtRendererModule::initialise() {
   setup.connection = m_application->getDnetConnection();
   // the application's graphics system is the gfx area's; a stub stands in for it in tests
   if (auto* gfx = dynamic_cast<KtGfxSystem*>(m_application->getGfxDevice())) setup.device = gfx->getDevice();
+  // The screen's size where a device draws on one; headless keeps the defaults.
+  if (KtGfxBackBuffer* back = setup.device != nullptr ? setup.device->getBackBuffer(0) : nullptr;
+      back != nullptr && back->getWidth() > 0 && back->getHeight() > 0) {
+    setup.backBufferWidth = uint32_t(back->getWidth());
+    setup.backBufferHeight = uint32_t(back->getHeight());
+  }
   if (KtErrorCode code = initialiseWith(setup)) return code;
   if (KtApplication* app = KtApplication::get()) {
     // without the listener the pipeline keeps the sizes it was built with

@@ -1,0 +1,105 @@
+// A weapon's sensor body: built out of the simulation, moved by transform, gathered for overlaps.
+#include "weapons/weapons/weapon_body.h"
+
+#include "base/core/kt_log.h"
+#include "kart/kart.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+#include "world/kt_game_component.h"
+
+KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shapes, uint32_t count, uintptr_t owner,
+                              const KtMatrix4& at) {
+  if (world == nullptr || shapes == nullptr || count == 0) return 0;
+  KT_FAIL_IF(count > kMaxShapes, KtErr::kInvalid, "WeaponBody: %u shapes, at most %u", count, kMaxShapes);
+  bool same = m_body != nullptr && world == m_world && count == m_count && owner == m_owner;
+  for (uint32_t i = 0; same && i < count; ++i) same = shapes[i] == m_shapes[i];
+  if (same) {
+    moveTo(at);
+    return 0;
+  }
+  destroy();
+  m_world = world;
+  KtPhysicsRigidBodyDesc d;
+  for (uint32_t i = 0; i < count; ++i) {
+    const WeaponBodyShape& s = shapes[i];
+    KtPhysicsGeometryDesc g;
+    g.localTransform.col[3] = {s.offset.x, s.offset.y, s.offset.z, 1.0f};
+    g.hasLocalTransform = 1;
+    // a sensor makes no contact: a kart is never pushed by a weapon, nor wakes its body
+    g.sensor = 1;
+    g.rayQueryable = 1;  // the others' gathers only see queryable shapes
+    g.massOrDensity = 10.0f;
+    g.collisionGroup = s.group;
+    g.materialId = s.tag;
+    g.typeParams.f[0] = s.radius;
+    g.typeParams.f[1] = s.halfLength;
+    m_geometries[i] = s.kind == WeaponBodyShape::kCylinder ? static_cast<KtPhysicsGeometry*>(world->createCylinderGeometry(g))
+                                                           : static_cast<KtPhysicsGeometry*>(world->createSphereGeometry(g));
+    m_shapes[i] = s;
+    if (m_geometries[i] == nullptr) {
+      for (uint32_t k = 0; k < i; ++k) world->destroyObject(m_geometries[k]), m_geometries[k] = nullptr;
+      return KT_FAIL(KtErr::kNoMemory, "WeaponBody: no room for shape %u of %u", i, count);
+    }
+    m_geometries[i]->userData = owner;
+    d.geometries[i] = m_geometries[i];
+  }
+  d.geometryCount = static_cast<int32_t>(count);
+  d.gravityScale = 0.0f;
+  d.hasTransform = 1;
+  d.transform = at;
+  m_body = world->createRigidBody(d);
+  if (m_body == nullptr) {
+    for (uint32_t k = 0; k < count; ++k) world->destroyObject(m_geometries[k]), m_geometries[k] = nullptr;
+    return KT_FAIL(KtErr::kNoMemory, "WeaponBody: no room for the body");
+  }
+  m_body->userData = owner;
+  m_body->setSimulated(0);
+  m_count = count;
+  m_owner = owner;
+  m_body->updateBroadphase();
+  return 0;
+}
+
+void WeaponBody::destroy() {
+  if (m_body != nullptr && m_world != nullptr) m_world->destroyObject(m_body);  // its shapes go with it
+  m_body = nullptr;
+  for (KtPhysicsGeometry*& g : m_geometries) g = nullptr;
+  m_count = 0;
+  m_owner = 0;
+}
+
+void WeaponBody::moveTo(const KtMatrix4& m) {
+  if (m_body == nullptr) return;
+  m_body->setTransform(m, 0);
+  m_body->setSecondaryTransform(m);
+  m_body->updateBroadphase();
+}
+
+WeaponBodyContact WeaponBody::ownerOf(const KtPhysicsGeometry* geometry) {
+  WeaponBodyContact found;
+  auto* object = geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+  if (object == nullptr) return found;
+  found.kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo));
+  if (found.kart == nullptr)
+    found.weapon = static_cast<WeaponPowerupComponent*>(KtGameObjectInstance::findComponent(object, &WeaponPowerupComponent::s_typeInfo));
+  return found;
+}
+
+uint32_t WeaponBody::gather(uint32_t shape, WeaponBodyContact* out, uint32_t capacity) const {
+  KtPhysicsGeometry* own = geometry(shape);
+  if (own == nullptr || m_world == nullptr) return 0;
+  // precise overlaps; the track's triangles are never a kart or a weapon
+  m_world->gatherContacts(own, 0, 3);
+  const uint32_t found = m_world->getGatheredContactCount(0);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < found && n < capacity; ++i) {
+    const WeaponBodyContact c = ownerOf(m_world->getGatheredContact(0, i));
+    if (c.kart == nullptr && c.weapon == nullptr) continue;
+    bool seen = false;
+    for (uint32_t k = 0; k < n && !seen; ++k) seen = (c.kart != nullptr && out[k].kart == c.kart) || (c.weapon != nullptr && out[k].weapon == c.weapon);
+    if (!seen) out[n++] = c;
+  }
+  if (n == capacity && found > capacity) KtLog::outputArgs("GAME", "WeaponBody: %u overlaps, the first %u taken\n", found, capacity);
+  return n;
+}

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The out-of-energy pop-up as a player reads it. Ten self-played one-lap races make the driver
+# tutorial due: the driver's energy is spent and the currency bar shows it. The replayed taps
+# (kova_energy_popup_taps.txt) go through cup select to event select and tap the bar's energy,
+# which asks for more; the run stops soon after. Prints the request's line, then reads the first
+# frames with the pop-up's "Wait" button (grey, under the middle) with OCR: its title, the
+# countdown and the answers (Practise, Change Driver, Wait), and no language key.
+#   kova_energy_popup.sh KOVA DIR SOURCE FRAME_PROBE
+kova=$1 dir=$2 source=$3 probe=$4
+command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
+rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
+sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 10 || exit 1
+sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'UiPopupRequester: no price for an energy refill' 120 \
+  "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1500 \
+  --touch-replay "$source/tests/program/kova_energy_popup_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only ||
+  { echo "walk exit $?"; exit 1; }
+grep -E '^\[GAME\] (Menu: page|UiPopupRequester: )' "$dir/walk.txt"
+mkdir -p "$dir/popup" || exit 1
+for f in "$dir"/frames/*.png; do
+  [ "$("$probe" "$f" --near 217,217,217,12 414,446,614,535 | cut -d' ' -f1)" -ge 15000 ] && { cp "$f" "$dir/popup/"; break; }
+done
+. "$(dirname "$0")/kova_read_frames.sh"
+read_frames "$dir/popup" "$probe" "$dir" > "$dir/read.txt" || { echo "no frame read"; exit 1; }
+grep -q . "$dir/read.txt" || echo "NO_POPUP_FRAME"
+grep -q "lng_" "$dir/read.txt" && echo "KEY_SHOWN"
+for words in "Out of Energy" "Next session in" "Practise" "Change Driver" "Wait"; do
+  grep -q "$words" "$dir/read.txt" && echo "READ $words"
+done
+rm -rf "$dir/frames" "$dir/popup" "$dir/luma.pgm"
