@@ -90,7 +90,9 @@ public:
 
   // Nothing when unchanged; unlinkOld tells the old entrant first, linkNew then the new one.
   void setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld);
-  void setLocal(bool local) { isLocal = local; }
+  void setLocal(bool local) { m_local = local; }
+  // Simulated here (not a replica of a peer's kart).
+  bool isLocal() const { return m_local; }
   void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
   // 1 removes one hide request (never below 0); any other value adds one.
   void forceVisible(int32_t flag);
@@ -253,6 +255,15 @@ public:
   const KartJostleModule& getJostleModule() const { return jostleModule; }
   KartPlatformRider& getPlatformRider() { return platformRider; }
   const KartPlatformRider& getPlatformRider() const { return platformRider; }
+  // The kart's place in the kart system's list (kRemovedIndex when out of it); fixtures without a
+  // system number their karts themselves.
+  int32_t getIndex() const { return kartIndex; }
+  void setIndex(int32_t index) { kartIndex = index; }
+  // The kart crossed its finish line, and the race is over for it (the race flow's word).
+  bool hasFinished() const { return finished; }
+  void setFinished(bool done) { finished = done; }
+  bool isRaceOver() const { return raceFinished; }
+  void setRaceOver(bool over) { raceFinished = over; }
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -280,7 +291,9 @@ public:
   float steerAmount = 0.0f;
   int32_t resetCounter = 0;
   int32_t hideCounter = 0;
+private:
   bool finished = false;
+public:
   bool raceStarted = false;
   float overtake[kOvertakeSlots] = {};
   float groundTime = 0.0f;
@@ -338,11 +351,17 @@ public:
   uint8_t slipstreamMastered = 0;
   float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
+private:
   Entrant* entrant = nullptr;
+public:
   uint32_t entrantId = 0;
+private:
   int32_t kartIndex = kRemovedIndex;
+public:
   int32_t classIndex = -1;
-  bool isLocal = false;
+private:
+  bool m_local = false;
+public:
   bool aiActive = false;
 
 private:
@@ -392,7 +411,9 @@ public:
   float wrongWayTime = 0.0f;
   float postResetGhostTime = 0.0f;
   bool netGhost = false;
+private:
   bool raceFinished = false;  // the race is over for this kart (the race flow's word)
+public:
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   BottleRocketPowerupComponent* activeBottleRocket = nullptr;  // the rocket carrying the kart (it holds it too)

@@ -32,7 +32,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;
   out = AIKartState{};
-  if (const Entrant* entrant = kart->entrant) {
+  if (const Entrant* entrant = kart->getEntrant()) {
     out.hasEntrant = true;
     out.controlledByPlayer = entrant->player != nullptr;
     out.remotePlayer = entrant->isRemote();
@@ -42,13 +42,13 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
     out.team = entrant->team;
   }
   out.hasProgress = true;
-  out.finished = kart->finished;
+  out.finished = kart->hasFinished();
   out.raceDistance = kart->getProgress().raceDistance;
   out.inPits = kart->getDamage().isInPits();
   out.hasPowerupHolder = true;
   out.heldPowerup = kart->getPowerupModule().heldKind;
   out.powerupReady = kart->getPowerupModule().state == KartPowerupModule::kReady && kart->getPowerupModule().heldKind != KartPowerupModule::kNone;
-  out.perkFlags = kart->entrant != nullptr ? kart->entrant->perkMachine.flags.writable.mask() : 0;
+  out.perkFlags = kart->getEntrant() != nullptr ? kart->getEntrant()->perkMachine.flags.writable.mask() : 0;
   out.trapped = kart->heldBy != nullptr;
   out.damageRatio = kart->getDamage().getDamageRatio();
   out.lap = kart->getProgress().lap;
@@ -89,7 +89,7 @@ int32_t KartAIView::findKartIndex(const void* kart) const {
 int32_t KartAIView::findEntrantKartIndex(const void* entrant) const {
   if (m_system == nullptr || entrant == nullptr) return -1;
   for (int32_t i = 0; i < m_system->getKartCount(); ++i)
-    if (const Kart* kart = m_system->getKart(i); kart != nullptr && kart->entrant == entrant) return i;
+    if (const Kart* kart = m_system->getKart(i); kart != nullptr && kart->getEntrant() == entrant) return i;
   return -1;
 }
 

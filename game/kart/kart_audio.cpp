@@ -22,7 +22,7 @@ constexpr int32_t N = KartAudio::kNone;
 constexpr double kHalfPiDouble = 1.5707963267948966;
 
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
-bool hasEntrant(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr; }
+bool hasEntrant(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr; }
 } // namespace
 
 KartAudio::KartAudio() : m_viewportDelegate(MessageDelegate::Callback::fromMember(this, &KartAudio::onViewportChanged)) {}
@@ -79,24 +79,24 @@ int32_t KartAudio::postEvent(int32_t a, int32_t b, int32_t c, int32_t d, int32_t
                              bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  return player->postEvent(a, b, c, d, reservoir, p, q, kart->entrant, nullptr, flag, secondary ? secondarySound : primarySound);
+  return player->postEvent(a, b, c, d, reservoir, p, q, kart->getEntrant(), nullptr, flag, secondary ? secondarySound : primarySound);
 }
 
 int32_t KartAudio::postRawEvent(const uint32_t ids[4], int32_t reservoir, int32_t p, int32_t q, uint8_t flag, bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  return player->postRawEvent(ids[0], ids[1], ids[2], ids[3], reservoir, p, q, kart->entrant, nullptr, flag,
+  return player->postRawEvent(ids[0], ids[1], ids[2], ids[3], reservoir, p, q, kart->getEntrant(), nullptr, flag,
                               secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setParameter(int32_t index, float value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setParameter(index, value, kart->entrant, secondary ? secondarySound : primarySound);
+    player->setParameter(index, value, kart->getEntrant(), secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setSwitch(int32_t group, uint32_t value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setSwitch(group, value, kart->entrant, secondary ? secondarySound : primarySound);
+    player->setSwitch(group, value, kart->getEntrant(), secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::addToRouter(int32_t category) {
@@ -137,9 +137,9 @@ void KartAudio::onViewportChanged(MessageRecord* record) {
     const RaceEntrantSlot* a;
     const RaceEntrantSlot* b;
   };
-  if (kart == nullptr || kart->entrant == nullptr || record->size < sizeof(Payload)) return;
+  if (kart == nullptr || kart->getEntrant() == nullptr || record->size < sizeof(Payload)) return;
   const auto* p = reinterpret_cast<const Payload*>(record);
-  if (p->a != kart->entrant && p->b != kart->entrant) return;
+  if (p->a != kart->getEntrant() && p->b != kart->getEntrant()) return;
   if (engine.refreshListeners() == 1) {
     addToRouter(12);
   } else {
@@ -181,7 +181,7 @@ void KartAudio::update(float dt) {
   }
   surface.update(position, dt);
   engine.update(dt);
-  if (kart->entrant != nullptr && kart->entrant->viewportMask != 0)
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->viewportMask != 0)
     if (const AudioViewportRouter* router = AudioViewportRouter::get()) setParameter(7, router->nearbyIntensity());
   if (player != nullptr && teleportSound != nullptr && !teleportDetached) player->moveSoundObject(teleportSound, position);
   kartCollisionSoundTimer += dt;
@@ -221,7 +221,7 @@ void KartAudio::startTeleport() {
       (void)router->addEmitter(teleportSound, 0);  // a full router logs
   }
   if (teleportSound != nullptr && player != nullptr) {
-    player->postEvent(147, N, 149, N, 8, 1, 2, kart->entrant, nullptr, 0, teleportSound);
+    player->postEvent(147, N, 149, N, 8, 1, 2, kart->getEntrant(), nullptr, 0, teleportSound);
   }
   teleportDetached = false;
   boostSoundOn = true;
@@ -288,13 +288,13 @@ void KartAudio::playPickupChain() {
   pickupChainStep = step;
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return;
-  player->postEvent(130 + step, N, N, N, 9, 1, 2, kart->entrant, nullptr, 0, nullptr);
+  player->postEvent(130 + step, N, N, N, 9, 1, 2, kart->getEntrant(), nullptr, 0, nullptr);
 }
 
 // The engine.
 
 uint32_t KartAudioEngine::computeMask() const {
-  const uint32_t v = kart->entrant->viewportMask;
+  const uint32_t v = kart->getEntrant()->viewportMask;
   const AudioViewportRouter* router = AudioViewportRouter::get();
   const int32_t layout = router != nullptr ? router->viewportLayout : 0;
   if (v == 0) return 0x20;
@@ -307,7 +307,7 @@ int32_t KartAudioEngine::postSlotStart(uint32_t slot) {
 }
 
 int32_t KartAudioEngine::start() {
-  if (started || kart == nullptr || kart->entrant == nullptr) return 0;
+  if (started || kart == nullptr || kart->getEntrant() == nullptr) return 0;
   listenerMask = computeMask();
   int32_t positional = 0;
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
@@ -340,7 +340,7 @@ int32_t KartAudioEngine::refreshListeners() {
 void KartAudioEngine::stop() {
   if (!started) return;
   started = false;
-  if (kart != nullptr && kart->entrant != nullptr)
+  if (kart != nullptr && kart->getEntrant() != nullptr)
     for (uint32_t slot = 0; slot < kSlots; ++slot)
       kart->getAudio().postEvent(kStop[slot], KartAudio::kNone, kStop[slot], KartAudio::kNone, 1, 1, 2);
   listenerMask = 0;
@@ -442,7 +442,7 @@ void KartAudioSurface::startLoop() {
 void KartAudioSurface::forget() { frontSurfaceA = frontSurfaceB = nullptr; }
 
 void KartAudioSurface::update(const KtVector4& position, float dt) {
-  if (kart != nullptr && kart->entrant != nullptr) {
+  if (kart != nullptr && kart->getEntrant() != nullptr) {
     KartAudio& audio = kart->getAudio();
     if (kart->getPhysics().inAir != 0 || kart->heldBy != nullptr) {
       forget();
@@ -506,7 +506,7 @@ void KartAudioSurface::update(const KtVector4& position, float dt) {
     }
   }
   if (wet) wetTime += dt;
-  if (kart != nullptr && kart->kartIndex == 0 && wetTime >= 10.0f) {
+  if (kart != nullptr && kart->getIndex() == 0 && wetTime >= 10.0f) {
     kart->getAudio().postEvent(30, N, N, N, 7, 2, 3);
     wetTime = 0.0f;
   }
@@ -518,7 +518,7 @@ void KartAudioSurface::onWetWeatherStart(MessageRecord*) {
   KartAudio& audio = kart->getAudio();
   audio.postEvent(27, N, N, N, 7, 1, 3);
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    player->postEvent(28, 29, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
+    player->postEvent(28, 29, N, N, 7, 2, 3, kart->getEntrant(), nullptr, 1, nullptr);
   }
   audio.postEvent(76, 77, 78, 79, 7, 2, 3);
 }
@@ -530,7 +530,7 @@ void KartAudioSurface::onWetWeatherEnd(MessageRecord*) {
   audio.postEvent(77, N, 79, N, 7, 2, 3);
   wet = underCover = false;
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    player->postEvent(29, N, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
+    player->postEvent(29, N, N, N, 7, 2, 3, kart->getEntrant(), nullptr, 1, nullptr);
   }
   wetTime = 0.0f;
 }

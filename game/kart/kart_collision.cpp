@@ -56,7 +56,7 @@ KtVector4 capLength(const KtVector4& v, float limit) {
 // The kart's forward speed for the response: its own handling's for a kart simulated here, the
 // body's speed (negative while reversing) for a replica.
 float forwardSpeed(const Kart& kart) {
-  if (kart.isLocal) return kart.getHandling().localVelocity.z;
+  if (kart.isLocal()) return kart.getHandling().localVelocity.z;
   const float speed = Utils::length(kart.getPhysics().getLinearVelocity());
   return kart.getHandling().driveState.driveDirection == KartDriveState::kReverse ? -speed : speed;
 }
@@ -76,7 +76,7 @@ void KartHandling::onContact(const KtVector4&, Kart* kart, void* user, KtPhysics
                              const KtVector4& normal, const KtPhysicsMaterial* otherMaterial, int32_t, float impulse) {
   auto* self = static_cast<KartHandling*>(user);
   if (self == nullptr || kart == nullptr || self->classParams == nullptr) return;
-  if (kart->getPhysics().inAir != 0 || !kart->isLocal) return;
+  if (kart->getPhysics().inAir != 0 || !kart->isLocal()) return;
   // Karts answer each other in the handling's step, never here.
   auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;
   if (owner != nullptr && KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo) != nullptr) return;
@@ -156,8 +156,8 @@ void KartHandling::collideWithKart(Kart& other) {
   const KtMatrix4 b = other.getPhysics().getTransform();
   ++self.getCues().collisionEffects;
   self.getAudio().playKartCollision(&other);
-  const KtVector4 va = self.isLocal ? velocity : self.getPhysics().getLinearVelocity();
-  const KtVector4 vb = other.isLocal ? other.getHandling().velocity : other.getPhysics().getLinearVelocity();
+  const KtVector4 va = self.isLocal() ? velocity : self.getPhysics().getLinearVelocity();
+  const KtVector4 vb = other.isLocal() ? other.getHandling().velocity : other.getPhysics().getLinearVelocity();
   const KtVector4 toOther = Utils::normalise(Utils::sub(b.col[3], a.col[3]));
   const float approach = std::acos(KtMath::clamp(Utils::dot(a.col[2], toOther), -1.0f, 1.0f));
   // Damage from either kart's speed; the other kart's Tailwind hits harder.
@@ -198,7 +198,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   const float slowCurve = HandlingMath::sampleCurve(p, collision_KCol_kartToKartAttackerSlowDownGraph,
                                                     KtMath::clamp(self.getSpeedRatio(), 0.0f, 1.0f));
   float result = 0.0f;
-  if (self.isLocal) {
+  if (self.isLocal()) {
     kartToKartResponseVelocity = Utils::add(kartToKartResponseVelocity, Utils::scale(push, -size * (1.0f - wS)));
     result = Utils::length(kartToKartResponseVelocity);
     kartToKartResponseVelocity = capLength(kartToKartResponseVelocity, speedMax);
@@ -209,8 +209,8 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
       slowDown(self, p.getFloat(collision_KCol_kartToKartDefenderSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartDefenderSlowDownMinSpeed));
   }
-  const bool chromed = other.entrant != nullptr && other.entrant->score.chrome != 0;
-  if (other.isLocal && !chromed) {
+  const bool chromed = other.getEntrant() != nullptr && other.getEntrant()->score.chrome != 0;
+  if (other.isLocal() && !chromed) {
     KartHandling& h = other.getHandling();
     h.kartToKartResponseVelocity = capLength(Utils::add(h.kartToKartResponseVelocity, Utils::scale(push, size * wS)), speedMax);
     h.collisionYawRateNext = KtMath::clamp(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);

@@ -76,7 +76,7 @@ void post(Payload& message, const char* name) {
 }
 
 Player* playerOf(const Kart* kart) {
-  return kart != nullptr && kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  return kart != nullptr && kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
 }
 } // namespace
 
@@ -98,10 +98,10 @@ void KartDamage::setEnabled(bool on) {
   if (race != nullptr && race->damageActive()) enabled = on;
 }
 
-bool KartDamage::simulatedHere() const { return kart != nullptr && kart->isLocal; }
+bool KartDamage::simulatedHere() const { return kart != nullptr && kart->isLocal(); }
 
 void KartDamage::perkEvent(int32_t id) const {
-  if (kart != nullptr && kart->entrant != nullptr) kart->entrant->perkMachine.handleEvent(PerkEvent{id, kart->entrant, nullptr});
+  if (kart != nullptr && kart->getEntrant() != nullptr) kart->getEntrant()->perkMachine.handleEvent(PerkEvent{id, kart->getEntrant(), nullptr});
 }
 
 void KartDamage::setAmount(float newAmount) {
@@ -113,7 +113,7 @@ void KartDamage::setAmount(float newAmount) {
     onStateChanged();
     KartNetMessages::sendDamageState(kart, state);
   }
-  if (kart->entrant != nullptr) kart->entrant->perkMachine.onDamageChanged();
+  if (kart->getEntrant() != nullptr) kart->getEntrant()->perkMachine.onDamageChanged();
 }
 
 void KartDamage::applyDamage(float damage, int32_t kind, const void* source) {
@@ -173,8 +173,8 @@ void KartDamage::dealDamage(float damage, const void* source) {
   post(damaged, "KARTDAMAGED");
   kart->getCues().forceFeedback = "take_damage";
   float m = 1.0f;
-  if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
-    const PlayModifierData& modifiers = kart->entrant->playModifierData;
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
+    const PlayModifierData& modifiers = kart->getEntrant()->playModifierData;
     if (modifiers.getFlag(PlayModifierData::kNoDamage)) return;
     m = modifiers.getValue(PlayModifierData::kDamageMultiplier);
   }
@@ -261,7 +261,7 @@ void KartDamage::restore(bool withStartDamage, bool clearDamage) {
   if (!enabled || kart == nullptr) return;
   kart->getCues().sparks = 0;
   kart->getCues().sound(224);
-  const Entrant* entrant = kart->entrant;
+  const Entrant* entrant = kart->getEntrant();
   if (withStartDamage && entrant != nullptr && entrant->player != nullptr &&
       entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) {
     setAmount(1.0f);

@@ -58,7 +58,7 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
     m_listening = true;
     (void)owner->getPhysics().addContactListener(&KartHandling::onContact, this);  // a full table ignores it
   }
-  if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
+  if (owner != nullptr && owner->getIndex() == 0 && !m_pagesAdded) {
     DebugDashboard& dashboard = DebugDashboard::get();
     m_pagesAdded = true;
     if (dashboard.addPanel("kartdrift", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printDriftPage), 0) != 0 ||
@@ -115,7 +115,7 @@ float KartHandling::getLocalForward(const KtVector4& v) const { return HandlingM
 float KartHandling::getLeanSteer() const {
   float lean = yawRate;
   if (localVelocity.z == 0.0f)
-    lean = steerInput * (classParams != nullptr ? classParams->getTurnSpeed(kart != nullptr ? kart->entrant : nullptr) : 0.0f);
+    lean = steerInput * (classParams != nullptr ? classParams->getTurnSpeed(kart != nullptr ? kart->getEntrant() : nullptr) : 0.0f);
   return driveState.driveDirection == KartDriveState::kReverse ? -lean : lean;
 }
 
@@ -129,7 +129,7 @@ void KartHandling::stepHeld() {
 void KartHandling::step(float dt) {
   if (!(dt > 0.0f) || kart == nullptr || classParams == nullptr) return;
   KartPhysics& physics = kart->getPhysics();
-  const bool local = kart->isLocal;
+  const bool local = kart->isLocal();
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;
   readFrame(dt);
@@ -160,7 +160,7 @@ void KartHandling::step(float dt) {
   if (animationRequestDelay > 0.0f) {
     animationRequestDelay -= dt;
     if (animationRequestDelay <= 0.0f) {
-      const Entrant* entrant = kart->entrant;
+      const Entrant* entrant = kart->getEntrant();
       animation.request(entrant != nullptr && entrant->playModifierData.getFlag(1) ? 6 : 41);
     }
   }
@@ -187,7 +187,7 @@ void KartHandling::step(float dt) {
     physics.setAngularVelocity(Utils::add(bodyAngularVelocity, orientationAngularVelocity));
   }
   const float p = throttleInput - brakeInput;
-  brakeLights = driveState.pedalAgainstDirection && (kart->entrant != nullptr && kart->entrant->player != nullptr
+  brakeLights = driveState.pedalAgainstDirection && (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr
                                                          ? (brakeInput != 0.0f || throttleInput != 0.0f)
                                                          : p != 0.0f);
   brakeLights = brakeLights || drift.lockSide != 0 || forceBrakeLights;
@@ -205,7 +205,7 @@ void KartHandling::collideWithTouchingKarts() {
     auto* other = static_cast<Kart*>(KtGameObjectInstance::findComponent(physics.touchingObjects[i], &Kart::s_typeInfo));
     if (other == nullptr || other == kart || other->getGhostFlags().isGhosted()) continue;
     uint32_t at = count++;
-    for (; at > 0 && touching[at - 1]->kartIndex > other->kartIndex; --at) touching[at] = touching[at - 1];
+    for (; at > 0 && touching[at - 1]->getIndex() > other->getIndex(); --at) touching[at] = touching[at - 1];
     touching[at] = other;
   }
   for (uint32_t i = 0; i < count; ++i) collideWithKart(*touching[i]);
@@ -357,7 +357,7 @@ void KartHandling::onStartLightsChanged(MessageRecord* message) {
 
 void KartHandling::onStartLightsGo() {
   if (kart == nullptr || classParams == nullptr) return;
-  if (driveState.driveDirection != KartDriveState::kNone || !driveState.armed || startHandled || !kart->isLocal) return;
+  if (driveState.driveDirection != KartDriveState::kNone || !driveState.armed || startHandled || !kart->isLocal()) return;
   const float before = classParams->getFloat(startline_KG_startLineBoostWindowBeforeGo);
   if (throttleOn) {
     // Pressed early: a short press after a long release earns the boost, a long one spins.
@@ -381,7 +381,7 @@ void KartHandling::sendStartOutcome(int32_t outcome) {
 
 void KartHandling::applyStartOutcome(int32_t outcome) {
   lastStartOutcome = outcome;
-  const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   const bool assisted = entrant != nullptr && (entrant->playModifierData.getFlag(1) || entrant->readablePerkFlag(5));
   uint32_t word = 0;  // the start's boost, if it earns one
   switch (outcome) {
@@ -390,7 +390,7 @@ void KartHandling::applyStartOutcome(int32_t outcome) {
     else animation.request(7);
     break;
   case 1:
-    if (kart == nullptr || !kart->isLocal) break;
+    if (kart == nullptr || !kart->isLocal()) break;
     if (!assisted) word = kBoostStartFull;
     else if (kart->getActiveBoost(nullptr, nullptr) == 0) word = kBoostStartSmall;
     break;
@@ -410,7 +410,7 @@ void KartHandling::steer(float dt) {
     yawRate = 0.0f;
     return;
   }
-  const Entrant* entrant = kart->entrant;
+  const Entrant* entrant = kart->getEntrant();
   const float graphSpeed = classParams->getFloat(global_GLOBAL_maxspeedForGraphs);
   const float ratio = graphSpeed > 0.0f ? KtMath::clamp(std::fabs(localVelocity.z) / graphSpeed, 0.0f, 1.0f) : 0.0f;
   float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
@@ -634,7 +634,7 @@ void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
   audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));
   if (const AudioEventPlayer* player = AudioEventPlayer::get())
     audio.setParameter(8, player->speedTowardListener(kart->worldTransform.col[3], velocity));
-  if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
     audio.setParameter(5, driveState.revBoost);
     audio.setParameter(6, std::fabs(steerInput));
   }

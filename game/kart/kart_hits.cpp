@@ -249,7 +249,7 @@ void Kart::onUse() {
     }
     return;
   }
-  if (!isLocal || hornCooldown > 0.0f) return;
+  if (!m_local || hornCooldown > 0.0f) return;
   // The mute a fired projectile left stays: it swallows this horn (playHorn clears it).
   hornPending = true;
   hornCooldown = KartParameterTable::readNamed("kart.Audio.horncooldown");
@@ -283,17 +283,17 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   if (victim.heldBy != nullptr || victim.getBottleRocketEffect().active) return;
   const int32_t kind = static_cast<int32_t>(hit->kind);
   if ((hit->flags & 0x3u) != 0) {
-    if (victim.isLocal) KartPowerupMessages::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
+    if (victim.isLocal()) KartPowerupMessages::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
     return;
   }
   if (hit->flags != 0) return;
-  Entrant* v = victim.entrant;
-  Entrant* a = attacker != nullptr ? attacker->entrant : nullptr;
+  Entrant* v = victim.getEntrant();
+  Entrant* a = attacker != nullptr ? attacker->getEntrant() : nullptr;
   // Not provided for by the senders: the missing side's perk terms and events are left out.
   static bool s_logged = false;
   if ((a == nullptr || v == nullptr) && !s_logged) {
     s_logged = true;
-    KtLog::warning("GAME", "Kart %d: a weapon hit without %s; its perks are left out\n", victim.kartIndex,
+    KtLog::warning("GAME", "Kart %d: a weapon hit without %s; its perks are left out\n", victim.getIndex(),
                    attacker == nullptr ? "an attacker kart" : "entrants");
   }
   const float before = victim.getDamage().amount;
@@ -371,7 +371,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
     victim.getAudio().postEvent(146, N, 146, N, 7, 1, 3);
   }
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onKartHit(victim.kartIndex, kind);
+  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onKartHit(victim.getIndex(), kind);
 }
 
 void KartHits::onCollisionHit(MessageRecord* record) {
@@ -384,7 +384,7 @@ void KartHits::onCollisionHit(MessageRecord* record) {
   const Payload* hit = payloadOf<Payload>(record);
   if (hit == nullptr || hit->kart == nullptr) return;
   Kart& kart = *hit->kart;
-  if ((kart.entrant != nullptr && kart.entrant->score.chrome != 0) || kart.heldBy != nullptr || kart.getBottleRocketEffect().active ||
+  if ((kart.getEntrant() != nullptr && kart.getEntrant()->score.chrome != 0) || kart.heldBy != nullptr || kart.getBottleRocketEffect().active ||
       kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart) || kart.getStates().isActive(KartState::kInvulnerability))
     return;
   if (MessageSystem* bus = MessageSystem::get()) {
@@ -394,13 +394,13 @@ void KartHits::onCollisionHit(MessageRecord* record) {
   kart.clearContactMarker();
   kart.playCameraEvent("powerup_collision");
   if (hit->source != nullptr) {
-    const float x = kartDamageValue("moverHazardDamage") * perkOf(kart.entrant, "take_damage.multiplier");
+    const float x = kartDamageValue("moverHazardDamage") * perkOf(kart.getEntrant(), "take_damage.multiplier");
     kart.getDamage().applyDamage(x, 1, nullptr);
     askRequest(kart, KartAnimRequest::kTakeDamage, To::Network);
     kart.startHazardSlow();
     if (x != 0.0f) {
-      perk(kart.entrant, 132, nullptr);
-      perk(kart.entrant, 141, nullptr);
+      perk(kart.getEntrant(), 132, nullptr);
+      perk(kart.getEntrant(), 141, nullptr);
     }
   }
   kart.getAudio().postEvent(146, N, 146, N, 7, 1, 3);
@@ -437,7 +437,7 @@ void KartHits::onHonkHorn(MessageRecord* record) {
   Kart& kart = *honk->kart;
   if (kart.heldBy != nullptr || kart.getBottleRocketEffect().active || kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart))
     return;
-  perk(kart.entrant, 56, nullptr);
+  perk(kart.getEntrant(), 56, nullptr);
   kart.playHorn();
   askRequest(kart, 24, To::Controller);  // "magic_use"
 }
@@ -466,7 +466,7 @@ void KartHits::onOvertake(MessageRecord* record) {
   if (pass == nullptr || pass->overtaker == nullptr || pass->overtaken == nullptr || pass->overtaker == pass->overtaken) return;
   Kart& o = *pass->overtaker;
   Kart& u = *pass->overtaken;
-  perkPair(o.entrant, u.entrant, 52, 53);
+  perkPair(o.getEntrant(), u.getEntrant(), 52, 53);
   o.markAhead(u);
   u.markBehind(o);
   const TrackSpaceVolume* vo = o.getProgress().getCurrentVolume();
@@ -501,7 +501,7 @@ uint32_t gesturePlace(const Kart& kart, uint32_t place) {
     const uint32_t hash = MessageSystem::hashName(mode);
     if (hash != 0x280B38AAu && hash != 0x0D3AF799u) return place;
   }
-  const Entrant* entrant = kart.entrant;
+  const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) return place;
   const int32_t teams = currentRaceTeamMode();
   int32_t index = -1;

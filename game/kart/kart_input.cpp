@@ -59,7 +59,7 @@ float KartInput::getActionValue(uint32_t index) const {
   if (kart == nullptr || index >= kIndexedActions) return 0.0f;
   const KartSystem* system = KartSystem::get();
   const AIManagerSystem* ai = system != nullptr ? system->aiManager : nullptr;
-  if (ai != nullptr && ai->isDriverActive(kart->kartIndex)) return 0.0f;
+  if (ai != nullptr && ai->isDriverActive(kart->getIndex())) return 0.0f;
   return value(index);
 }
 
@@ -70,9 +70,9 @@ void KartInput::readScheme(Frame& f) const {
   if (schemeIsPad(f.scheme)) {
     if (f.scheme == 5) {
       if (g.stickX > 0.0f) {
-        f.right = kart->getParameters().getAnaloguePadTurn(kart->entrant, g.stickX);
+        f.right = kart->getParameters().getAnaloguePadTurn(kart->getEntrant(), g.stickX);
       } else {
-        f.left = kart->getParameters().getAnaloguePadTurn(kart->entrant, -g.stickX);
+        f.left = kart->getParameters().getAnaloguePadTurn(kart->getEntrant(), -g.stickX);
       }
       f.steeringActive = std::fabs(g.stickX) > kSteerActive;
     }
@@ -124,7 +124,7 @@ void KartInput::update(float dt) {
   if (kart->aiActive && ai != nullptr) {
     // A computer driver: its outputs, never the action map.
     AIManagerSystem::Outputs out;
-    ai->getDriverInputs(kart, kart->kartIndex, out);
+    ai->getDriverInputs(kart, kart->getIndex(), out);
     f.steer = out.steer, f.throttle = out.throttle, f.brake = out.brake;
     f.forwardFire = out.forwardFire, f.backwardFire = out.backwardFire, f.use = out.use, f.drop = out.drop;
     f.steeringActive = std::fabs(f.steer) > kSteerActive;
@@ -149,7 +149,7 @@ void KartInput::update(float dt) {
   f.changeCamera = value(kChangeCamera) >= kFireThreshold;
   f.left = value(kSteerLeft);
   f.right = value(kSteerRight);
-  const Player* player = kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
   if (player != nullptr && player->controller != 0) f.scheme = player->getControlScheme();
   if (f.scheme != 0) readScheme(f);
   const bool automatic = schemeIsPad(f.scheme) || (schemeIsTouch(f.scheme) && player != nullptr);
@@ -191,8 +191,8 @@ void KartInput::finish(Frame& f) {
   kart->getHandling().pedalSum = f.throttle + f.brake;
   kart->dropRequest = f.drop;
   kart->fireMode = f.forwardFire ? 2 : f.altFire ? 1 : (f.backwardFire || f.changeCamera) ? 3 : 0;
-  Entrant* e = kart->entrant;
-  if (e != nullptr && e->player != nullptr && !kart->finished &&
+  Entrant* e = kart->getEntrant();
+  if (e != nullptr && e->player != nullptr && !kart->hasFinished() &&
       (e->writablePerkFlag(19) || e->writablePerkFlag(11))) {
     if (f.useHeld) {
       f.use = false;

@@ -190,7 +190,7 @@ bool knownVolume(const Kart& kart, int32_t volumeId, const char* what) {
   const TrackSpace* space = kart.getRacePosition().trackSpace;
   if (volumeId == 0 || space == nullptr || space->loaded == 0) return true;
   if (static_cast<uint32_t>(volumeId) < space->getVolumeCount(0, 0)) return true;
-  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.kartIndex, volumeId,
+  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.getIndex(), volumeId,
                  space->getVolumeCount(0, 0));
   return false;
 }
@@ -211,8 +211,8 @@ void sendPair(uint32_t id, const NetField* schema, const char* event, Kart* kart
 } // namespace
 
 uint32_t KartNetMessages::getKartNetIndex(const Kart* kart) {
-  return kart != nullptr && kart->kartIndex >= 0 && kart->kartIndex < static_cast<int32_t>(kNoKart)
-             ? static_cast<uint32_t>(kart->kartIndex)
+  return kart != nullptr && kart->getIndex() >= 0 && kart->getIndex() < static_cast<int32_t>(kNoKart)
+             ? static_cast<uint32_t>(kart->getIndex())
              : kNoKart;
 }
 
@@ -292,17 +292,17 @@ void KartNetMessages::sendStandings() {
   message.raceTime = GameClock::getRaceTime();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= RaceStandingsMessage::kMaxEntries) {
-      KtLog::warning("GAME", "Standings: kart index %d does not fit the message; left out\n", kart.kartIndex);
+    if (kart.getIndex() < 0 || kart.getIndex() >= RaceStandingsMessage::kMaxEntries) {
+      KtLog::warning("GAME", "Standings: kart index %d does not fit the message; left out\n", kart.getIndex());
       continue;
     }
-    RaceStandingsEntry& entry = message.storage[kart.kartIndex];
+    RaceStandingsEntry& entry = message.storage[kart.getIndex()];
     entry.lap = kart.getRacePosition().lap;
     entry.lapPending = kart.getRacePosition().lapPending;
     entry.lapDistance = kart.getRacePosition().lapDistance;
     entry.position = static_cast<uint32_t>(kart.getRacePosition().position);
     entry.volumeId = currentVolumeId(kart);
-    if (kart.kartIndex >= message.entries.count) message.entries.count = static_cast<uint16_t>(kart.kartIndex + 1);
+    if (kart.getIndex() >= message.entries.count) message.entries.count = static_cast<uint16_t>(kart.getIndex() + 1);
   }
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, RaceStandingsMessage::kSchema));
@@ -342,14 +342,14 @@ void KartNetMessages::onStandings(const NetworkMessage& received) {
   // one unknown volume makes the whole message suspect: nothing of it applies
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex >= 0 && kart.kartIndex < message.entries.count &&
-        !knownVolume(kart, message.storage[kart.kartIndex].volumeId, "Race standings"))
+    if (kart.getIndex() >= 0 && kart.getIndex() < message.entries.count &&
+        !knownVolume(kart, message.storage[kart.getIndex()].volumeId, "Race standings"))
       return;
   }
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= message.entries.count) continue;
-    const RaceStandingsEntry& e = message.storage[kart.kartIndex];
+    if (kart.getIndex() < 0 || kart.getIndex() >= message.entries.count) continue;
+    const RaceStandingsEntry& e = message.storage[kart.getIndex()];
     kart.getRacePosition().applyStandings(message.raceTime, static_cast<int32_t>(e.position), e.lap, e.lapPending,
                                      e.lapDistance, e.volumeId);
   }
@@ -377,7 +377,7 @@ void KartNetMessages::onDamageState(const NetworkMessage& received) {
   if (NetFieldSchema::fromBytes(received.payload, &message, KartDamageStateMessage::kSchema, "kart damage state") != 0)
     return;
   Kart* kart = getKartByNetIndex(message.kartIndex);
-  if (kart == nullptr || kart->isLocal) {
+  if (kart == nullptr || kart->isLocal()) {
     // only the device that simulates a kart decides its damage
     KtLog::warning("GAME", "Kart damage state: kart %u is %s; ignored\n", message.kartIndex,
                    kart == nullptr ? "not here" : "simulated here");
@@ -428,7 +428,7 @@ void KartNetMessages::sendKartSplineJump(const Kart* kart, bool active, bool onS
 // Only replicas take the peers' word; the device that simulates a kart decides for it.
 static Kart* replicaOf(uint32_t index, const char* what) {
   Kart* kart = KartNetMessages::getKartByNetIndex(index);
-  if (kart == nullptr || kart->isLocal) {
+  if (kart == nullptr || kart->isLocal()) {
     KtLog::warning("GAME", "Kart %s: kart %u is %s; ignored\n", what, index, kart == nullptr ? "not here" : "simulated here");
     return nullptr;
   }
@@ -452,7 +452,7 @@ void KartNetMessages::sendKartStates() {
   if (netGameRole() == 2) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
-    if (!kart->isLocal) continue;
+    if (!kart->isLocal()) continue;
     // registering every frame costs nothing once registered
     NetRateLimitTicket& ticket = kart->netSendTicket;
     (void)ticket.registerTicket();

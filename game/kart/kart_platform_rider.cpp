@@ -39,7 +39,7 @@ void KartPlatformRider::leave() {
 
 void KartPlatformRider::parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) {
   // Only the device that simulates the kart moves it; the others follow its messages.
-  if (!m_kart->isLocal || m_kart->getPhysics().body == nullptr) return;
+  if (!m_kart->isLocal() || m_kart->getPhysics().body == nullptr) return;
   KtMatrix4 inverse, change, body;
   if (KtMatrix4::invert(inverse, previous) != 0) return;
   KtMatrix4::multiply(change, next, inverse);

@@ -33,12 +33,12 @@ void postForceVisible(const Kart& kart, bool visible) {
     MessageRecord header;
     uint32_t kart;
     uint8_t visible;
-  } message{{}, static_cast<uint32_t>(kart.kartIndex), visible ? uint8_t{1} : uint8_t{0}};
+  } message{{}, static_cast<uint32_t>(kart.getIndex()), visible ? uint8_t{1} : uint8_t{0}};
   bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
 }
 
 void screenEffect(const Kart& kart, int32_t kind) {
-  if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.entrant, kind);
+  if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.getEntrant(), kind);
 }
 
 // The kart's object and body go to transform; the next frame probes every wheel there.
@@ -123,13 +123,13 @@ void KartTailwindEffect::start(const WeaponLaunchRecord& start) {
   if (kart == nullptr) return;
   if (active) stop();
   hitCount = 0;
-  Entrant* entrant = kart->entrant;
+  Entrant* entrant = kart->getEntrant();
   const float p = tailwindPerk(entrant);
   timeLeft = KartParameterTable::readNamed("powerups.tailwind.lifetime");
   speedMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.modifier");
   turnMultiplier = KartParameterTable::readNamed("powerups.tailwind.turnSpeedMult");
   accelerationMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.acceleration");
-  if (start.owner == nullptr || !start.owner->finished) {
+  if (start.owner == nullptr || !start.owner->hasFinished()) {
     kart->getAudio().postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
     kart->getAudio().postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   }
@@ -158,7 +158,7 @@ void KartTailwindEffect::update(float dt) {
 void KartTailwindEffect::stop() {
   if (!active || kart == nullptr) return;
   kart->getCues().effect("stopTailwind");
-  Entrant* entrant = kart->entrant;
+  Entrant* entrant = kart->getEntrant();
   if (entrant != nullptr) entrant->score.tailwind = 0;
   kart->getAudio().postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   timeLeft = 0.0f;
@@ -174,7 +174,7 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
     Kart* a;
     Kart* b;
   };
-  if (kart == nullptr || !kart->isLocal || !active || record->size < sizeof(Payload)) return;
+  if (kart == nullptr || !kart->isLocal() || !active || record->size < sizeof(Payload)) return;
   const auto* p = reinterpret_cast<const Payload*>(record);
   Kart* other = p->b;
   if (p->a != kart || other == nullptr) return;
@@ -182,8 +182,8 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   for (uint32_t i = 0; i < hitCount; ++i)
     if (recentHits[i].kart == other) known = &recentHits[i];
   if (known != nullptr && known->time > 0.0f) return;
-  const Entrant* mine = kart->entrant;
-  const Entrant* theirs = other->entrant;
+  const Entrant* mine = kart->getEntrant();
+  const Entrant* theirs = other->getEntrant();
   if (mine == nullptr || theirs == nullptr) return;
   if (mine->team != 0 && mine->team == theirs->team) return;
   const WeaponLaunchRecord hit = WeaponLaunchRecord::build(*kart, kTailwind, static_cast<float>(GameClock::getRealTime()));
@@ -192,7 +192,7 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   } else if (hitCount < kMaxHits) {
     recentHits[hitCount++] = RecentHit{other, 0.5f};
   } else {
-    KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->kartIndex, kMaxHits, other->kartIndex);
+    KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->getIndex(), kMaxHits, other->getIndex());
   }
   const KtMatrix4 at = other->getPhysics().getTransform();
   const float position[3] = {at.col[3].x, at.col[3].y, at.col[3].z};
@@ -249,7 +249,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   switch (next) {
   case kDematerialise:
     KartPowerupMessages::sendTeleportVanish(*kart);
-    postPerkEvent(kart->entrant, 146);
+    postPerkEvent(kart->getEntrant(), 146);
     break;
   case kTravel:
     kart->getProgress().frozen = 1;
@@ -258,7 +258,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   case kFullThrottle:
     kart->setControlsEnabled(1);
     drive();
-    postPerkEvent(kart->entrant, 147);
+    postPerkEvent(kart->getEntrant(), 147);
     break;
   case kComplete:
     kart->getCues().effect("stopMaterialise");
@@ -281,7 +281,7 @@ void KartPositionAdvanceEffect::update(float dt) {
     const float limit = KartParameterTable::readNamed("powerups.position_advance.dematerialseTime");
     if (!fadeStarted && phaseTime > limit - 0.3f) {
       fadeStarted = true;
-      postScreenFade(kart->entrant, -1.0f, 1.0f, 0.3f);
+      postScreenFade(kart->getEntrant(), -1.0f, 1.0f, 0.3f);
     }
     if (phaseTime > limit) {
       requestedPhase = kTravel;
@@ -310,7 +310,7 @@ void KartPositionAdvanceEffect::stop() {
   kart->getCues().visibilityFlags |= 0x5u;
   kart->getCues().effect("stopDematerialise");
   kart->getCues().effect("stopMaterialise");
-  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.15f);
+  postScreenFade(kart->getEntrant(), -1.0f, 0.0f, 0.15f);
   requestedPhase = phase = kFinished;
   fadeStarted = false;
 }
@@ -337,7 +337,7 @@ void KartPositionAdvanceEffect::onTeleportExit() {
   kart->getAudio().endTeleport();
   kart->getCues().effect("playTeleportTrail");
   kart->getAudio().detachTeleportSound();
-  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.35f);
+  postScreenFade(kart->getEntrant(), -1.0f, 0.0f, 0.35f);
   kart->getCues().bloomPreset = 3;
 }
 

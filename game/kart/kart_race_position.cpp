@@ -26,7 +26,7 @@ struct KartPositionMessage {
 };
 
 bool indexed(const Kart& kart) {
-  return kart.kartIndex >= 0 && kart.kartIndex < KartRacePosition::kMaxKarts;
+  return kart.getIndex() >= 0 && kart.getIndex() < KartRacePosition::kMaxKarts;
 }
 } // namespace
 
@@ -72,7 +72,7 @@ void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pen
   lastUpdateTime = raceTime;
   if (lap > highestLap) {
     if (followedInLog())
-      KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
+      KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->getIndex() : -1, lap,
                         static_cast<double>(lapDistance));
     if (MessageSystem* bus = MessageSystem::get()) {
       KartLapMessage message;
@@ -112,19 +112,19 @@ bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) cons
   if (meOut) return !themOut;
   if (themOut) return false;
   // On equal distance the higher kart index ranks ahead.
-  return mine < theirs || (mine == theirs && kart->kartIndex < other.kartIndex);
+  return mine < theirs || (mine == theirs && kart->getIndex() < other.getIndex());
 }
 
 bool KartRacePosition::followedInLog() const {
   // --log follows kart 0 (the lead player's); the field's every lap and place come with --log-frames,
   // each kart's place at each lap's end is in the race's own lines
-  return KtLog::frameTraces() || kart == nullptr || kart->kartIndex == 0;
+  return KtLog::frameTraces() || kart == nullptr || kart->getIndex() == 0;
 }
 
 void KartRacePosition::postPositionChanged() {
   // counted from 1 in the log, as players count places
   if (followedInLog())
-    KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position + 1,
+    KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->getIndex() : -1, position + 1,
                       previousPosition + 1);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
@@ -152,11 +152,11 @@ void KartRacePosition::updateRanking() {
     if (isAhead(other, estimatedRaceDistance, theirs.estimatedRaceDistance)) ++estimatedPosition;
     if (!host || kart->getProgress().eliminated != 0 || other.getProgress().eliminated != 0) continue;
     if (!indexed(other)) {
-      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->kartIndex,
-                     other.kartIndex);
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->getIndex(),
+                     other.getIndex());
       continue;
     }
-    uint32_t& n = lappedCount[other.kartIndex];
+    uint32_t& n = lappedCount[other.getIndex()];
     if (raceDistance - length * static_cast<float>(n) > theirs.raceDistance + length) {
       ++n;
       KartNetMessages::sendOpponentLapped(kart, const_cast<Kart*>(&other));
@@ -169,13 +169,13 @@ void KartRacePosition::updateRanking() {
 }
 
 void KartRacePosition::checkOvertakes() {
-  if (position >= previousPosition || lap <= 0 || kart->entrant == nullptr) return;
+  if (position >= previousPosition || lap <= 0 || kart->getEntrant() == nullptr) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* other = it.current;
-    if (other == kart || other->entrant == nullptr) continue;
+    if (other == kart || other->getEntrant() == nullptr) continue;
     if (!indexed(*other)) {
-      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the overtake table; not told\n", kart->kartIndex,
-                     other->kartIndex);
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the overtake table; not told\n", kart->getIndex(),
+                     other->getIndex());
       continue;
     }
     if (position < other->getRacePosition().position && other->getRacePosition().previousPosition < previousPosition)
@@ -191,7 +191,7 @@ void KartRacePosition::logStandings() {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
       const KartRacePosition& p = it.current->getRacePosition();
       if (p.position != place) continue;
-      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->kartIndex, p.lap,
+      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->getIndex(), p.lap,
                         static_cast<double>(p.lapDistance));
     }
 }

@@ -27,11 +27,11 @@ void KartSpeedLimits::stepTimers(float dt) {
 void KartSpeedLimits::compose(Kart& kart, float dt) {
   const KartDamageLimits damage = kart.getDamage().getLimits(kart.aiActive);
   float speed = damage.speed, accel = damage.acceleration, turn = damage.turning;
-  if (kart.entrant != nullptr && kart.entrant->score.chrome != 0) speed = accel = turn = 1.0f;
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->score.chrome != 0) speed = accel = turn = 1.0f;
   if (kart.slipstreaming) {
     float k = 1.0f;
-    if (kart.entrant != nullptr)
-      k = kart.entrant->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) *
+    if (kart.getEntrant() != nullptr)
+      k = kart.getEntrant()->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) *
           KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
     accel *= k * modifier(KartModifierKind::Slipstream, KartModifierField::Acceleration);
     speed *= k * modifier(KartModifierKind::Slipstream, KartModifierField::MaxSpeed);
@@ -80,7 +80,7 @@ void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
   if (kart.hitReaction == 0) return;
   kart.hitReactionTime -= dt;
   if (kart.hitReactionTime <= 0.0f) {
-    if (kart.hitReaction == 2 && kart.entrant != nullptr) kart.entrant->perkMachine.handleEvent(PerkEvent{97, kart.entrant, nullptr});
+    if (kart.hitReaction == 2 && kart.getEntrant() != nullptr) kart.getEntrant()->perkMachine.handleEvent(PerkEvent{97, kart.getEntrant(), nullptr});
     kart.hitReaction = 0;
     kart.hitReactionTime = 0.0f;
     return;

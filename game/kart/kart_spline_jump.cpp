@@ -16,7 +16,7 @@ constexpr float kTinySquare = 1.1920929e-07f;
 } // namespace
 
 void Kart::startSplineJump(SplineAnimationComponent* spline, float duration, bool replace) {
-  if (!isLocal) return;  // a replica's flags come from the network only
+  if (!m_local) return;  // a replica's flags come from the network only
   splineJumpSpline = spline;
   splineJumpDuration = duration;
   const bool active = spline != nullptr || (!replace && splineJumpActive);
@@ -38,7 +38,7 @@ void Kart::clearSplineJump() {
   splineJumpDuration = 0.0f;
   splineJumpActive = onJumpSpline = false;
   handling.splineJumpTime = 0.0f;
-  if (running && isLocal) KartNetMessages::sendKartSplineJump(this, false, false);
+  if (running && m_local) KartNetMessages::sendKartSplineJump(this, false, false);
 }
 
 void KartHandling::stepSplineJump(float dt) {

@@ -41,7 +41,7 @@ void kartApplySpeedFloor(float* multipliers, float m) {
 
 float KartState::now() { return static_cast<float>(GameClock::getRealTime()); }
 
-Entrant* KartState::entrant() const { return kart != nullptr ? kart->entrant : nullptr; }
+Entrant* KartState::entrant() const { return kart != nullptr ? kart->getEntrant() : nullptr; }
 
 void KartState::setRequested(bool value) {
   requested = value;
@@ -225,7 +225,7 @@ KtErrorCode KartStateSet::create(KtIAllocPool* from, Kart* owner) {
 
 void KartStateSet::update(float dt) {
   if (states[0] == nullptr) return;
-  const Entrant* e = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* e = kart != nullptr ? kart->getEntrant() : nullptr;
   const uint64_t flags = e != nullptr ? e->perkMachine.flags.writable.mask() : 0;
   states[KartState::kBadFuel]->setRequested(flagSet(flags, 10));
   states[KartState::kDazed]->setRequested(flagSet(flags, 9));

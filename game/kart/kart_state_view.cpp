@@ -35,8 +35,8 @@ void KartStateView::setDriverActive(int32_t index, bool active) const {
   if (ai != nullptr) ai->setDriverActive(index, active);
 }
 
-Entrant* KartStateView::entrantOf(const Kart& kart) const { return kart.entrant; }
-int32_t KartStateView::indexOf(const Kart& kart) const { return kart.kartIndex; }
+Entrant* KartStateView::entrantOf(const Kart& kart) const { return kart.getEntrant(); }
+int32_t KartStateView::indexOf(const Kart& kart) const { return kart.getIndex(); }
 const uint8_t* KartStateView::objectKeyOf(const Kart& kart) const { return kart.objectKey; }
 const KtMatrix4& KartStateView::worldTransformOf(const Kart& kart) const { return kart.worldTransform; }
 KtMatrix4 KartStateView::bodyTransformOf(const Kart& kart) const { return kart.getPhysics().getTransform(); }
@@ -44,9 +44,9 @@ KtVector4 KartStateView::bodyVelocityOf(const Kart& kart) const { return kart.ge
 const KtVector4& KartStateView::velocityOf(const Kart& kart) const { return kart.getHandling().velocity; }
 float KartStateView::throttleOf(const Kart& kart) const { return kart.getHandling().throttleInput; }
 KtPhysicsWorld* KartStateView::physicsWorldOf(const Kart& kart) const { return kart.physicsWorld; }
-bool KartStateView::isLocal(const Kart& kart) const { return kart.isLocal; }
-bool KartStateView::isRaceOver(const Kart& kart) const { return kart.raceFinished; }
-bool KartStateView::hasFinished(const Kart& kart) const { return kart.finished; }
+bool KartStateView::isLocal(const Kart& kart) const { return kart.isLocal(); }
+bool KartStateView::isRaceOver(const Kart& kart) const { return kart.isRaceOver(); }
+bool KartStateView::hasFinished(const Kart& kart) const { return kart.hasFinished(); }
 int32_t KartStateView::raceFlowStateOf(const Kart& kart) const { return kart.raceFlowState(); }
 int32_t KartStateView::positionOf(const Kart& kart) const { return kart.getRacePosition().position; }
 int32_t KartStateView::lapOf(const Kart& kart) const { return kart.getProgress().getLap(); }

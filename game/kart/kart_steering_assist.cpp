@@ -39,7 +39,7 @@ void KartSteeringAssist::initialise(Kart* owner) {
   GameValueCollection instance = collection.findInstanceByName("Human_SteeringAssist");
   for (uint32_t i = 0; i < kParameterCount; ++i) parameters[i] = instance.isValid() ? instance.getField(kFields[i]) : nullptr;
   m_steeringCorrection = m_totalSteering = m_error = previousError = errorIntegral = errorDerivative = pidOutput = 0.0f;
-  const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  const Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   tutorialControls = entrant != nullptr && entrant->player != nullptr && entrant->player->controller != 0;
   switchOff();
 }

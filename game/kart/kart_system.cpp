@@ -262,7 +262,7 @@ void KartSystem::updateViewCamera() {
     m_viewCamera.list(owner, nullptr, false);
     return;
   }
-  setFocusKart(kart->kartIndex);
+  setFocusKart(kart->getIndex());
   if (m_viewCamera.listed())
     m_viewCamera.retarget(kart);
   else
@@ -313,7 +313,7 @@ KtErrorCode KartSystem::registerKart(Kart* kart) {
   for (Kart* listed : *m_karts)
     if (listed == kart) return m_kartCount;
   if (KtErrorCode code = m_karts->append(kart)) return KT_FAIL(code, "KartSystem: the kart list cannot grow past %d", m_kartCount);
-  kart->kartIndex = m_kartCount++;
+  kart->setIndex(m_kartCount++);
   return m_kartCount;
 }
 
@@ -321,10 +321,10 @@ KtErrorCode KartSystem::unregisterKart(Kart* kart) {
   for (uint32_t i = 0; m_karts != nullptr && i < m_karts->count(); ++i) {
     if ((*m_karts)[i] != kart) continue;
     m_karts->remove(i);
-    kart->kartIndex = Kart::kRemovedIndex;
+    kart->setIndex(Kart::kRemovedIndex);
     --m_kartCount;
     // The later karts move down one place: their indices follow, so getKart(kartIndex) holds.
-    for (uint32_t j = i; j < m_karts->count(); ++j) (*m_karts)[j]->kartIndex = static_cast<int32_t>(j);
+    for (uint32_t j = i; j < m_karts->count(); ++j) (*m_karts)[j]->setIndex(static_cast<int32_t>(j));
     if (m_karts->isEmpty()) (void)m_karts->setCapacity(0, KtVector<Kart*>::kUnbounded);
     return 0;
   }
@@ -442,13 +442,13 @@ void KartSystem::onRaceFlowStart(MessageRecord*) {
 void KartSystem::onPodiumBegin(MessageRecord*) {
   disableControls();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->finished = true;
+    it.current->setFinished(true);
     it.current->getTailwindEffect().stop();
   }
 }
 
 void KartSystem::onPodiumEnd(MessageRecord*) {
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = false;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setFinished(false);
 }
 
 void KartSystem::updateVisibility() {
@@ -487,7 +487,7 @@ void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
     KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
-                      kart.kartIndex, kart.classIndex, kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
+                      kart.getIndex(), kart.classIndex, kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
                       kart.getHandling().drift.state, kart.getHandling().steeringAssist.m_steeringCorrection,
                       static_cast<unsigned long long>(kart.getVfx().active));
     return;
@@ -495,7 +495,7 @@ void KartSystem::logKart(const Kart& kart) {
   KtLog::outputArgs("GAME",
                     "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, "
                     "effects %llx\n",
-                    kart.kartIndex, entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
+                    kart.getIndex(), entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
                     kart.getParameters().classBlend, kart.getDamage().getDamageRatio(), kart.getHandling().drift.state,
                     kart.getHandling().steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.getVfx().active));
 }
@@ -514,7 +514,7 @@ void KartIterator::next() {
 KartIterator KartIterator::end(Kart* kart) {
   KartIterator it;
   it.current = kart;
-  it.index = kart != nullptr ? kart->kartIndex : -1;
+  it.index = kart != nullptr ? kart->getIndex() : -1;
   it.system = KartSystem::get();
   return it;
 }
@@ -522,10 +522,10 @@ KartIterator KartIterator::end(Kart* kart) {
 void KartSystem::prepareKartsForRace() {
   for (int32_t i = 0; i < m_kartCount; ++i) {
     Kart* kart = getKart(i);
-    const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+    const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
     if (entrant == nullptr) continue;
     const bool local = entrant->locallyControlled && !entrant->isRemote();
-    if (local == kart->isLocal) continue;
+    if (local == kart->isLocal()) continue;
     kart->setLocal(local);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
     if (!local) (void)kart->netSendTicket.unregister();

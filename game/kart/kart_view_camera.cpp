@@ -47,7 +47,7 @@ void KartViewCamera::list(GameModule* game, Kart* kart, bool on) {
       cameras->setCameraActive(&m_camera, true) != 0)
     KtLog::warning("GAME", "KartSystem: viewport 0 gets no chase camera\n");
   else
-    KtLog::outputArgs("GAME", "KartSystem: viewport 0's chase camera follows kart %d\n", kart != nullptr ? kart->kartIndex : -1);
+    KtLog::outputArgs("GAME", "KartSystem: viewport 0's chase camera follows kart %d\n", kart != nullptr ? kart->getIndex() : -1);
 }
 
 void KartViewCamera::retarget(Kart* kart) {
@@ -73,7 +73,7 @@ void KartViewCamera::logFollow(const Kart* kart) {
   const KtVector4 c = m_view.getCameraTransform().col[3];
   const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
   KtLog::outputArgs("GAME", "chase camera: kart %d at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
-                    kart->kartIndex, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
+                    kart->getIndex(), static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
                     static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z),
                     static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }

@@ -73,7 +73,7 @@ void RacingLineBatteryPoint::initialise(Kart& owner) {
   battery.orientation = owner.visualOrientation;
   findAttachPoint();
   createModel();
-  battery.localPlayer = owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0;
+  battery.localPlayer = owner.getEntrant() != nullptr && owner.getEntrant()->player != nullptr && owner.getEntrant()->player->remote == 0;
 }
 
 void RacingLineBatteryPoint::findAttachPoint() {
@@ -82,7 +82,7 @@ void RacingLineBatteryPoint::findAttachPoint() {
 
 void RacingLineBatteryPoint::createModel() {
   if (battery.object.exists()) return;  // once per kart
-  const Player* player = kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
   const int32_t assist = static_cast<int32_t>(KartParameterTable::readNamed("racingline.global.batteryBoostPlayAssistID"));
   const bool boosted = KtApplication::performanceTier() > 0 && player != nullptr && player->remote == 0 && player->hasPlayAssist(assist);
   const GameValueEntry* name = GameValueDatabase::findValue(boosted ? "racingline.global.boostBatteryURI" : "racingline.global.standardBatteryURI");
@@ -91,7 +91,7 @@ void RacingLineBatteryPoint::createModel() {
   KtWorldObjectControlModule* control = system != nullptr ? system->worldObjectControl : nullptr;
   if (control == nullptr) return;  // fixtures without world objects keep the recorded model only
   if (battery.object.spawn(control, "RaceLineBattery", battery.uri) != 0) {
-    KtLog::warning("GAME", "Kart %d: no racing-line battery model\n", kart->kartIndex);
+    KtLog::warning("GAME", "Kart %d: no racing-line battery model\n", kart->getIndex());
     return;
   }
   KtModelComponent* model = battery.object.model;
@@ -116,7 +116,7 @@ void RacingLineBatteryPoint::reset() {
   source = rawSource = 0;
   straightAngle = 0.0f;
   onStraight = false;
-  Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant != nullptr && entrant->readablePerkFlag(38)) {
     entrant->setReadablePerkFlag(38, false);
     postPerkEvent(entrant, 168);
@@ -133,7 +133,7 @@ void RacingLineBatteryPoint::empty() {
 void RacingLineBatteryPoint::release(int32_t level) {
   if (level < 1 || level > 3) return;
   kart->applyBoost(kLevelBoost[level]);
-  if (kart->entrant != nullptr) kart->entrant->score.racingLineBoostUsed = 1;
+  if (kart->getEntrant() != nullptr) kart->getEntrant()->score.racingLineBoostUsed = 1;
   empty();
 }
 
@@ -193,7 +193,7 @@ void RacingLineBatteryPoint::update(float dt) {
     sourceDelay -= dt;
     if (sourceDelay <= 0.0f) source = n;
   }
-  Entrant* entrant = k.entrant;
+  Entrant* entrant = k.getEntrant();
   if (entrant != nullptr) {
     const bool raise = source == 1 && !boostActive;
     const bool was = entrant->readablePerkFlag(38);
@@ -213,7 +213,7 @@ void RacingLineBatteryPoint::update(float dt) {
 
 void RacingLineBatteryPoint::chargeStep(float dt) {
   Kart& k = *kart;
-  Entrant* entrant = k.entrant;
+  Entrant* entrant = k.getEntrant();
   float r = param(KartParam::driftboost_DBP_buildUpBoostRate) * (entrant != nullptr ? entrant->getPerkValue(chargePerk) : 1.0f);
   if (source == 3) r *= param(KartParam::driftboost_DBP_slipstreamMultiplier);
   if (source == 2) r *= param(KartParam::driftboost_DBP_inAirMultiplier);

@@ -75,7 +75,7 @@ FirstEventTutorial::Frame FirstEventTutorial::gather(const RaceManagerSystem* ra
 
 Kart* FirstEventTutorial::kartOf(const Player* player) {
   for (KartIterator it = KartIterator::first(); player != nullptr && it.current != nullptr; it.next())
-    if (it.current->entrant != nullptr && it.current->entrant->player == player) return it.current;
+    if (it.current->getEntrant() != nullptr && it.current->getEntrant()->player == player) return it.current;
   // karts kept outside the kart system are reached through their entrants
   for (EntrantIterator it = EntrantIterator::begin(); player != nullptr && it.get() != nullptr; it.next())
     if (it.get()->player == player && it.get()->kart != nullptr) return it.get()->kart;
@@ -162,7 +162,7 @@ void FirstEventTutorial::update(float dt, const Frame& frame) {
 void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
   const int32_t lap = kart != nullptr ? kart->getProgress().lap : 0;
   const float progress = kart != nullptr ? kart->getProgress().lapDistance : 0.0f;
-  const bool released = kart != nullptr && kart->entrant != nullptr && kart->entrant->score.racingLineBoostUsed != 0;
+  const bool released = kart != nullptr && kart->getEntrant() != nullptr && kart->getEntrant()->score.racingLineBoostUsed != 0;
   const bool lesson = kart != nullptr && lap >= 1 && !released;
   // A prompt's page seen in the middle of a stage hands the stage back as it was.
   if (active == 2 && shownPage > kUseBoostPage) {

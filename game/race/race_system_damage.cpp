@@ -242,7 +242,7 @@ void RaceSystemDamage::onRaceRestart(MessageRecord*) {
 void RaceSystemDamage::repairAllKarts() {
   if (active == 0) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    const Entrant* entrant = it.current->entrant;
+    const Entrant* entrant = it.current->getEntrant();
     if (entrant != nullptr && entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) continue;
     it.current->getDamage().finishRepair(true);
   }

@@ -22,7 +22,7 @@ KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem:
 namespace {
 RaceSystemRaceModifier* g_raceModifiers = nullptr;
 
-bool raceModifierHumanDriven(const Kart& kart) { return kart.entrant != nullptr && kart.entrant->player != nullptr; }
+bool raceModifierHumanDriven(const Kart& kart) { return kart.getEntrant() != nullptr && kart.getEntrant()->player != nullptr; }
 
 // The route the kart follows is covered: no weather reaches it.
 bool raceModifierUnderCover(const Kart& kart) {
@@ -163,8 +163,8 @@ void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
       if (&kart == punchDrunkTarget || kart.getRacePosition().position != 0) continue;
       setPunchDrunk(kart, 1);
       if (punchDrunkTarget != nullptr) setPunchDrunk(*punchDrunkTarget, 0);
-      KtLog::outputArgs("GAME", "Race modifiers: kart %d punch drunk (was %d)\n", kart.kartIndex,
-                        punchDrunkTarget != nullptr ? punchDrunkTarget->kartIndex : -1);
+      KtLog::outputArgs("GAME", "Race modifiers: kart %d punch drunk (was %d)\n", kart.getIndex(),
+                        punchDrunkTarget != nullptr ? punchDrunkTarget->getIndex() : -1);
       punchDrunkTarget = &kart;
       punchDrunkTimer = punchDrunkCooldown;
     }
@@ -179,7 +179,7 @@ void RaceSystemRaceModifier::updateRushHour(float dt) {
   Kart* local[RaceSystemSlipstream::kMaxKarts] = {};
   int32_t count = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr && count < RaceSystemSlipstream::kMaxKarts; it.next())
-    if (it.current->isLocal) local[count++] = it.current;
+    if (it.current->isLocal()) local[count++] = it.current;
   // no kart simulated here: nothing to pick from, so the horn waits for one
   if (count == 0) return;
   Kart* kart = local[Utils::randomInt(0, count)];
@@ -194,7 +194,7 @@ void RaceSystemRaceModifier::updateRushHour(float dt) {
   const NetworkMessaging& network = NetworkMessaging::get();
   const float factor = network.isSessionActive() ? static_cast<float>(network.peerCount()) : 1.0f;
   rushHourTimer = factor * Utils::randomFloat(rushHourMin, rushHourMax);
-  KtLog::outputArgs("GAME", "Race modifiers: kart %d sounds its horn; the next in %.2f s\n", kart->kartIndex,
+  KtLog::outputArgs("GAME", "Race modifiers: kart %d sounds its horn; the next in %.2f s\n", kart->getIndex(),
                     static_cast<double>(rushHourTimer));
 }
 
@@ -202,7 +202,7 @@ void RaceSystemRaceModifier::updateMonsoon() {
   if (wetWeatherStarted == 0) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    const bool tailwind = kart.entrant != nullptr && kart.entrant->score.tailwind != 0;
+    const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
     kart.wetRoad = !(raceModifierUnderCover(kart) || tailwind);
   }
 }

@@ -85,7 +85,7 @@ void RaceSystemSlipstream::postSound(Kart& kart, bool on) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr) return;
   constexpr int32_t kNone = 409;
-  (void)player->postEvent(on ? 25 : 26, on ? 26 : kNone, kNone, kNone, 5, 1, 3, kart.entrant, nullptr, 0, nullptr, 1);
+  (void)player->postEvent(on ? 25 : 26, on ? 26 : kNone, kNone, kNone, 5, 1, 3, kart.getEntrant(), nullptr, 0, nullptr, 1);
 }
 
 void RaceSystemSlipstream::measureZones(int32_t count) {
@@ -117,10 +117,10 @@ KtErrorCode RaceSystemSlipstream::update(float dt) {
   if (karts == nullptr) return 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    const int32_t i = kart.kartIndex;
+    const int32_t i = kart.getIndex();
     if (i < 0 || i >= kMaxKarts) continue;
     m_position[i] = kart.getPhysics().getTransform().col[3];
-    const KtVector4 velocity = kart.isLocal ? kart.getHandling().velocity : kart.getNetSmoothing().getNewestVelocity();
+    const KtVector4 velocity = kart.isLocal() ? kart.getHandling().velocity : kart.getNetSmoothing().getNewestVelocity();
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
     m_speed[i] = speed;
     m_direction[i] = speed > 0.0f ? KtVector4{velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f} : KtVector4{};

@@ -131,7 +131,7 @@ KtErrorCode KartSkinningTest::activate() {
   readTweakables();
   if (system != nullptr) (void)system->addAnimationComponent(this);
   if (kart != nullptr) kart->animation = this;
-  if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->kartIndex, hubBone) >= 0;
+  if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->getIndex(), hubBone) >= 0;
   if (network != nullptr) lookUpNetwork();
   if (existence() == nullptr) return KtError::setLast(KtErr::kNotFound);
   return addDriverLinks();
@@ -200,7 +200,7 @@ void KartSkinningTest::sendDriverRequest(uint32_t request, int32_t value) {
 template <class... Args>
 void KartSkinningTest::logFirstKart(const char* format, Args... args) const {
   // only kart 0: one kart's presentation is what --log follows
-  if (kart == nullptr || kart->kartIndex != 0) return;
+  if (kart == nullptr || kart->getIndex() != 0) return;
   char line[160];
   std::snprintf(line, sizeof(line), format, args...);
   if (!KtLog::frameTraces()) {
@@ -283,7 +283,7 @@ void KartSkinningTest::updateDriverVisibility() {
 void KartSkinningTest::updateControls(float dt) {
   using namespace KartAnimControl;
   // a remote kart moves as its peer says: the newest velocity its smoothing received
-  const KtVector4 velocity = kart->isLocal ? kart->getPhysics().getLinearVelocity() : kart->getNetSmoothing().getNewestVelocity();
+  const KtVector4 velocity = kart->isLocal() ? kart->getPhysics().getLinearVelocity() : kart->getNetSmoothing().getNewestVelocity();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const float top = kart->getMaxForwardSpeed();
   controls[kSpeed].update(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
@@ -413,7 +413,7 @@ void KartSkinningTest::resetPresentation() {
   }
   // The record carries the kart's index: the handler compares it with kart indices.
   if (MessageSystem* bus = MessageSystem::get()) {
-    ForceKartVisMessage message{{}, kart != nullptr ? static_cast<uint32_t>(kart->kartIndex) : 0xFFFFFFFFu, 1, {}};
+    ForceKartVisMessage message{{}, kart != nullptr ? static_cast<uint32_t>(kart->getIndex()) : 0xFFFFFFFFu, 1, {}};
     bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
   }
   visibility = kResetVisibility;

@@ -76,7 +76,7 @@ uint32_t KartVFX::viewportMask() const {
 
 void KartVFX::createEffects() {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
-  const uint32_t pack = kart != nullptr ? static_cast<uint32_t>(kart->kartIndex) + 1 : 1;
+  const uint32_t pack = kart != nullptr ? static_cast<uint32_t>(kart->getIndex()) + 1 : 1;
   // a kart with no vanity set takes its boosts from the default pack, as the other effects do
   const uint64_t vanity = entrant != nullptr ? entrant->vanityPackId : 0;
   effects->setPack(pack, vanity != 0 ? vanity : DefaultParticlePack);
@@ -120,7 +120,7 @@ void KartVFX::update(float dt, const TrackSpaceVolume* volume) {
     if (t.timeLeft <= 0.0f) t.active = false;  // the effect itself runs on
   }
   // a remote kart goes as fast as its peer last said
-  const KtVector4 v = kart->isLocal ? kart->getHandling().velocity : kart->getNetSmoothing().getNewestVelocity();
+  const KtVector4 v = kart->isLocal() ? kart->getHandling().velocity : kart->getNetSmoothing().getNewestVelocity();
   speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   speedChange = speed - m_lastSpeed;
   if (speedChange > kSpeedJump) speedChange = 0.0f;

@@ -242,7 +242,7 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     const Shot& shot = kShots[i];
     Kart* user = system.getKart(shot.kart);
     m_projectilesUsed = static_cast<uint8_t>(i + 1);
-    if (user == nullptr || (shot.kind < 0 && (user->entrant == nullptr || user->entrant->powerupStatus.locked == 0))) continue;
+    if (user == nullptr || (shot.kind < 0 && (user->getEntrant() == nullptr || user->getEntrant()->powerupStatus.locked == 0))) continue;
     KtLog::outputArgs("GAME", "Kart sample race: %s by kart %d at %.2f s\n", shot.name, shot.kart, static_cast<double>(m_time));
     if (shot.kind < 0)
       user->onUse();
@@ -465,9 +465,9 @@ namespace {
 bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& other) {
   if (record == nullptr || record->size < sizeof(KartPairMessage)) return false;
   const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
-  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= karts) return false;
-  kart = pair->kart->kartIndex;
-  other = pair->other->kartIndex;
+  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->getIndex() >= karts) return false;
+  kart = pair->kart->getIndex();
+  other = pair->other->getIndex();
   return true;
 }
 } // namespace
@@ -482,8 +482,8 @@ void KartSampleRace::onKartContact(MessageRecord* record) {
 void KartSampleRace::onWallContact(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
   const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->kartIndex >= KartSampleGrid::gridKarts()) return;
-  const int32_t i = hit->kart->kartIndex;
+  if (hit->kart == nullptr || hit->kart->getIndex() >= KartSampleGrid::gridKarts()) return;
+  const int32_t i = hit->kart->getIndex();
   m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
   m_events[i] |= kWallContact;
 }
@@ -948,7 +948,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   m_time += dt;
   // the karts may be gone by the time the race's end is logged
   for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
-    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal ? 0 : 1, m_snaps[i] = kart->netSnapCount;
+    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal() ? 0 : 1, m_snaps[i] = kart->netSnapCount;
   if (!m_green) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
     if (flow == nullptr || flow->getState() >= eRaceRunning) {
@@ -1195,7 +1195,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
     Kart* kart = system.getKart(i);
     Entrant* entrant = m_entrants[i];
     if (entrant == nullptr) continue;
-    if (kart != nullptr && kart->entrant == entrant) {
+    if (kart != nullptr && kart->getEntrant() == entrant) {
       kart->setEntrant(nullptr, false, true);
       kart->getInput().glue = nullptr;
     }

@@ -95,15 +95,15 @@ void RaceDepartures::simulateOrphans(bool here, AIManagerSystem* ai) {
     for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && entrant == nullptr; it.next())
       if (it.get()->slotIndex == slot) entrant = it.get();
     Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
-    if (kart == nullptr || kart->isLocal == here) continue;
+    if (kart == nullptr || kart->isLocal() == here) continue;
     entrant->setLocallyControlled(here);
     kart->setLocal(here);
     kart->netGhost = false;
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
     if (!here) (void)kart->netSendTicket.unregister();
     if (ai != nullptr) {
-      ai->setDriverActive(kart->kartIndex, here);
-      if (here) ai->resetDriverForKart(kart->kartIndex);
+      ai->setDriverActive(kart->getIndex(), here);
+      if (here) ai->resetDriverForKart(kart->getIndex());
     }
     KtLog::outputArgs("GAME", "RaceManagerSystem: kart %d %s, its peer having left\n", slot,
                       here ? "is simulated here" : "follows the game host's states");

@@ -244,8 +244,8 @@ void RaceStartRollingSequence::placeKart() {
   kart->getProgress().reset();
   kart->setControlsEnabled(1);
   if (AIManagerSystem* ai = kart->gameModule != nullptr ? dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem()) : nullptr) {
-    ai->setDriverActive(kart->kartIndex, true);
-    ai->resetDriverForKart(kart->kartIndex);
+    ai->setDriverActive(kart->getIndex(), true);
+    ai->resetDriverForKart(kart->getIndex());
   }
   const KtVector4 f = place.col[2];
   const float top = kart->getMaxForwardSpeed();
@@ -316,6 +316,6 @@ KtErrorCode RaceStartRollingSequence::update(float dt) {
 
 void RaceStartRollingSequence::onStart(MessageRecord*) {
   if (kart != nullptr && kart->gameModule != nullptr)
-    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem())) ai->setDriverActive(kart->kartIndex, false);
+    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem())) ai->setDriverActive(kart->getIndex(), false);
   playSound(18, -1);
 }

@@ -26,7 +26,7 @@ float rule(const char* field) {
   return RaceModeSupport::readFloat(name);
 }
 
-bool validIndex(const Kart& kart) { return kart.kartIndex >= 0 && kart.kartIndex < 12; }
+bool validIndex(const Kart& kart) { return kart.getIndex() >= 0 && kart.getIndex() < 12; }
 
 void stop(Kart& kart) { kartApplySpeedFloor(kart.getHandling().multipliers, 0.0f); }
 
@@ -86,7 +86,7 @@ Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
   Kart* back = nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
-    if (!validIndex(*kart) || out[kart->kartIndex] != 0) continue;
+    if (!validIndex(*kart) || out[kart->getIndex()] != 0) continue;
     if (front == nullptr || kart->getRacePosition().raceDistance > front->getRacePosition().raceDistance) front = kart;
     if (back == nullptr || kart->getRacePosition().raceDistance <= back->getRacePosition().raceDistance) back = kart;
   }
@@ -95,7 +95,7 @@ Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
 }
 
 bool RaceSystemEliminationClassic::usePressed(const Kart& kart) const {
-  return kart.entrant == nullptr || kart.entrant->player == nullptr || kart.getInput().getActionValue(KartInput::kUse) != 0.0f;
+  return kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.getInput().getActionValue(KartInput::kUse) != 0.0f;
 }
 
 void RaceSystemEliminationClassic::reportFinished(Entrant& entrant) {
@@ -147,23 +147,23 @@ void RaceSystemEliminationClassic::updateRunning() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     if (!validIndex(kart)) continue;
-    if (out[kart.kartIndex] != 0) {
+    if (out[kart.getIndex()] != 0) {
       stop(kart);
       continue;
     }
     if (!someoneOut && &kart == tracked && eliminationDistance < distance) {
       someoneOut = true;
-      out[kart.kartIndex] = 1;
+      out[kart.getIndex()] = 1;
       kart.getProgress().eliminated = 1;
       kart.setControlsEnabled(0);
       stop(kart);
-      Entrant* entrant = kart.entrant;
+      Entrant* entrant = kart.getEntrant();
       if (entrant != nullptr) {
         RaceModeSupport::addPoints(entrant, eliminationPoints(eliminatedCount, entrant->score.points));
         if (entrant->score.points < 0) RaceModeSupport::addPoints(entrant, -entrant->score.points);
         if (entrant->slotIndex >= 0 && entrant->slotIndex < 12) eliminationOrder[entrant->slotIndex] = static_cast<int32_t>(eliminatedCount);
       }
-      KtLog::outputArgs("GAME", "Classic elimination: kart %d out, %u before it\n", kart.kartIndex, eliminatedCount);
+      KtLog::outputArgs("GAME", "Classic elimination: kart %d out, %u before it\n", kart.getIndex(), eliminatedCount);
       eliminatedCount += 1;
       kart.getPowerupModule().clearHeldPowerup();
       continue;
@@ -180,12 +180,12 @@ void RaceSystemEliminationClassic::winRound(Kart& kart) {
   kart.setControlsEnabled(0);
   stop(kart);
   kart.getPowerupModule().clearHeldPowerup();
-  Entrant* entrant = kart.entrant;
+  Entrant* entrant = kart.getEntrant();
   if (entrant != nullptr && entrant->slotIndex >= 0 && entrant->slotIndex < 12)
     eliminationOrder[entrant->slotIndex] = static_cast<int32_t>(eliminatedCount);
   eliminatedCount = 0;
   RaceModeSupport::addPoints(entrant, 2);
-  KtLog::outputArgs("GAME", "Classic elimination: kart %d wins the round with %d points\n", kart.kartIndex,
+  KtLog::outputArgs("GAME", "Classic elimination: kart %d wins the round with %d points\n", kart.getIndex(),
                     entrant != nullptr ? entrant->score.points : 0);
   if (entrant != nullptr && entrant->score.points < victoryPoints) {
     RaceModeSupport::postOnScreenMessage(viewportEntrant(), 10, 1, nullptr, -1);
@@ -203,7 +203,7 @@ void RaceSystemEliminationClassic::updateWon(float dt) {
   stopAll();
   timer -= dt;
   if (timer > 0.0f || winner == nullptr) return;
-  const bool player = winner->entrant != nullptr && winner->entrant->player != nullptr;
+  const bool player = winner->getEntrant() != nullptr && winner->getEntrant()->player != nullptr;
   if (victoryMessageShown == 0) {
     RaceModeSupport::postOnScreenMessage(viewportEntrant(), 10, 0, nullptr, -1);
     if (player) RaceModeSupport::postOnScreenMessage(viewportEntrant(), 29, 1, nullptr, -1);
@@ -237,12 +237,12 @@ void RaceSystemEliminationClassic::replaceKarts() {
   const float distance = winner != nullptr ? winner->getRacePosition().lapDistance : 0.0f;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    const int32_t slot = kart.entrant != nullptr && kart.entrant->slotIndex >= 0 && kart.entrant->slotIndex < 12
-                             ? eliminationOrder[kart.entrant->slotIndex]
+    const int32_t slot = kart.getEntrant() != nullptr && kart.getEntrant()->slotIndex >= 0 && kart.getEntrant()->slotIndex < 12
+                             ? eliminationOrder[kart.getEntrant()->slotIndex]
                              : 0;
     if (winner != nullptr)
       kart.resetOnTrack(winner->getProgress().getMainVolume(), distance - 6.0f * static_cast<float>(slot / 2), static_cast<uint8_t>(slot % 2));
-    if (ai != nullptr) ai->resetDriverForKart(kart.kartIndex);
+    if (ai != nullptr) ai->resetDriverForKart(kart.getIndex());
     kart.getProgress().eliminated = 0;
     kart.getGhostFlags().reset();
   }
@@ -256,7 +256,7 @@ void RaceSystemEliminationClassic::finish() {
     if (Kart* kart = entrant.kart) {
       kart->getProgress().eliminated = 0;
       kart->setControlsEnabled(1);
-      if (ai != nullptr) ai->resetDriverForKart(kart->kartIndex);
+      if (ai != nullptr) ai->resetDriverForKart(kart->getIndex());
       kart->getGhostFlags().reset();
     }
     reportFinished(entrant);
@@ -293,5 +293,5 @@ void RaceSystemEliminationClassic::onRaceFinished(MessageRecord*) {
   state = kIdle;
   AIManagerSystem* ai = aiManager();
   for (KartIterator it = KartIterator::first(); it.current != nullptr && ai != nullptr; it.next())
-    if (it.current->isLocal) ai->setDriverActive(it.current->kartIndex, true);
+    if (it.current->isLocal()) ai->setDriverActive(it.current->getIndex(), true);
 }

@@ -67,7 +67,7 @@ uint32_t kartIndexOf(const Entrant* entrant) {
 
 // Karts that may not take a star: ghosted only, hit, hidden by a teleport, or finished.
 bool mayCollect(const Kart& kart) {
-  return !kart.getGhostFlags().isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.finished;
+  return !kart.getGhostFlags().isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.hasFinished();
 }
 } // namespace
 
@@ -195,7 +195,7 @@ void StarPickupControl::collect(Kart& kart) {
   state = kStarCollected;
   timer = 0.0f;
   Entrant* entrant = collector;
-  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d on lap %d\n", objectIndex, kart.kartIndex, collectLap);
+  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d on lap %d\n", objectIndex, kart.getIndex(), collectLap);
   if (entrant != nullptr && entrant->score.finished == 0) {
     const uint32_t m = static_cast<uint32_t>(std::floor(entrant->getPerkValue("star_collection.multiplier") * 100.0f + 0.5f));
     const uint32_t a = static_cast<uint32_t>(manager != nullptr ? manager->values.award : 0) * m / 100u;
@@ -248,7 +248,7 @@ KtErrorCode StarPickupNetwork::deactivate() {
 }
 
 void StarPickupNetwork::onEnter(Kart* kart) {
-  if (kart != nullptr && kart->isLocal) StarPickupMessages::sendTouch(KartNetMessages::getKartNetIndex(kart), objectIndex);
+  if (kart != nullptr && kart->isLocal()) StarPickupMessages::sendTouch(KartNetMessages::getKartNetIndex(kart), objectIndex);
 }
 
 void StarPickupNetwork::onControlAvailable(Entrant* entrant) { StarPickupMessages::sendAvailable(objectIndex, kartIndexOf(entrant)); }

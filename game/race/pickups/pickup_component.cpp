@@ -156,7 +156,7 @@ void PickupComponentBase::postCue(int32_t cue) const {
 }
 
 void PickupComponentBase::playCollectFeedback(Kart& kart) {
-  if (kart.entrant == nullptr || kart.entrant->player == nullptr || kart.finished || kart.raceFinished) return;
+  if (kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.hasFinished() || kart.isRaceOver()) return;
   kart.getCues().forceFeedback = "pickup";
   kart.getCues().forceFeedbackStrength = 1.0f;
 }
@@ -227,7 +227,7 @@ bool PickupComponentBase::tutorialAllowsPickups() const {
   return race == nullptr || race->firstEventTutorial.isActive() == 0 || race->firstEventTutorial.pickupsAllowed() != 0;
 }
 
-bool PickupComponentBase::simulatedHere(const Kart& kart) const { return kart.isLocal; }
+bool PickupComponentBase::simulatedHere(const Kart& kart) const { return kart.isLocal(); }
 
 void PickupComponentBase::kartTest() {
   if (!tutorialAllowsPickups() || overlapSource == nullptr) return;
@@ -252,7 +252,7 @@ void PickupComponentBase::kartTest() {
 bool PickupComponentBase::collect(Kart& kart) {
   const int32_t role = netGameRole();
   // the kart has no flag that blocks pick-ups yet: finished and rocket riders are refused
-  if (role != 1 && (state != kAvailable || kart.finished || kart.raceFinished || kart.getBottleRocketEffect().active)) return false;
+  if (role != 1 && (state != kAvailable || kart.hasFinished() || kart.isRaceOver() || kart.getBottleRocketEffect().active)) return false;
   playCollectFeedback(kart);
   collector = &kart;
   onCollected();

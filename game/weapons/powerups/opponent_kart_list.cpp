@@ -12,7 +12,7 @@ void OpponentKartList::build(Kart* originKart) {
     if (it.current == originKart) continue;
     // a race has twelve karts at most; more would not fit the list
     if (count == kMaxKarts) {
-      KtLog::warning("GAME", "Opponents: more than %u other karts, kart %d is left out\n", kMaxKarts, it.current->kartIndex);
+      KtLog::warning("GAME", "Opponents: more than %u other karts, kart %d is left out\n", kMaxKarts, it.current->getIndex());
       continue;
     }
     karts[count++] = it.current;

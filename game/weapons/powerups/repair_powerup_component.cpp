@@ -80,8 +80,8 @@ void RepairPowerupComponent::start(int32_t value) {
     kart->getDamage().canTakeDamage = false;
     kart->getDamage().repairSource = this;
     kart->getDamage().startRepair(value != 0 ? 2 : 1);
-    if (AudioGameSystem* audio = AudioGameSystem::get()) audio->startRepairSound(kart->entrant);
-    KtLog::outputArgs("GAME", "Damage: kart %d repair starts (%s)\n", kart->kartIndex, value != 0 ? "power-up" : "pit");
+    if (AudioGameSystem* audio = AudioGameSystem::get()) audio->startRepairSound(kart->getEntrant());
+    KtLog::outputArgs("GAME", "Damage: kart %d repair starts (%s)\n", kart->getIndex(), value != 0 ? "power-up" : "pit");
   }
   phaseTimer = 0.0f;
   if (KtParticleEffectComponent* p = particles()) {
@@ -139,8 +139,8 @@ void RepairPowerupComponent::update(float dt) {
       // the kart stays safe, and this its repair, until the ending phase is over
       kart->getDamage().canTakeDamage = false;
       kart->getDamage().repairSource = this;
-      if (AudioGameSystem* audio = AudioGameSystem::get()) audio->finishRepairSound(kart->entrant, false);
-      KtLog::outputArgs("GAME", "Damage: kart %d repaired (damage %.2f)\n", kart->kartIndex, static_cast<double>(kart->getDamage().getDamageRatio()));
+      if (AudioGameSystem* audio = AudioGameSystem::get()) audio->finishRepairSound(kart->getEntrant(), false);
+      KtLog::outputArgs("GAME", "Damage: kart %d repaired (damage %.2f)\n", kart->getIndex(), static_cast<double>(kart->getDamage().getDamageRatio()));
     }
     if (KtParticleEffectComponent* effectParticles = particles()) effectParticles->stop();
     endTime = 0.0f;

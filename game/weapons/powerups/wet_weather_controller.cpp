@@ -58,29 +58,29 @@ void WetWeatherController::start(const WeaponLaunchRecord& record) {
   slowdown = KartParameterTable::readNamed("powerups.wet_weather.slowdown");
   attackerSpeedMult = KartParameterTable::readNamed("powerups.wet_weather.attackerSpeedMult");
   for (EntrantPowerupStatus*& status : marked) status = nullptr;
-  const Entrant* mine = record.owner != nullptr ? record.owner->entrant : nullptr;
+  const Entrant* mine = record.owner != nullptr ? record.owner->getEntrant() : nullptr;
   for (uint32_t i = 0; i < record.opponentCount && i < kMaxKarts; ++i) {
     Kart* opponent = record.opponents[i];
-    Entrant* theirs = opponent != nullptr ? opponent->entrant : nullptr;
+    Entrant* theirs = opponent != nullptr ? opponent->getEntrant() : nullptr;
     if (theirs == nullptr || mine == nullptr) continue;
     if (mine->team != 0 && theirs->team == mine->team) {
       teammates[teammateCount++] = opponent;
       continue;
     }
-    if (opponent->finished || opponent->raceFinished) continue;  // the race is over for it: spared
+    if (opponent->hasFinished() || opponent->isRaceOver()) continue;  // the race is over for it: spared
     marked[i] = &theirs->powerupStatus;
     marked[i]->wetMarked = 1;
     slowed[slowedCount++] = opponent;
     opponent->requestGesture(KartGestureKind::kWetWeather, 0, 3.0f);
   }
-  for (uint32_t i = 0; i < slowedCount; ++i) postPerkEvent(slowed[i]->entrant, 161);
+  for (uint32_t i = 0; i < slowedCount; ++i) postPerkEvent(slowed[i]->getEntrant(), 161);
   for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->wetWeatherProtected = true;
   if (environment != nullptr) environment->startWetWeather();
   user = record.owner;
   postKart("WETWEATHERSTART", user);
   if (m_manager != nullptr) m_manager->playScreenEffect(mine, kWetWeather);
   KtLog::outputArgs("GAME", "Powerups: wet weather from kart %d for %.2f s: %u slowed, %u protected\n",
-                    user != nullptr ? user->kartIndex : -1, static_cast<double>(life), slowedCount, teammateCount);
+                    user != nullptr ? user->getIndex() : -1, static_cast<double>(life), slowedCount, teammateCount);
 }
 
 void WetWeatherController::update(float dt) {
@@ -94,7 +94,7 @@ void WetWeatherController::update(float dt) {
         continue;
       }
       kartApplySpeedFloor(kart.getHandling().multipliers, slowdown);
-      const bool tailwind = kart.entrant != nullptr && kart.entrant->score.tailwind != 0;
+      const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
       if (!kart.wetRoad && &kart != user && !tailwind) kart.wetRoad = true;
     }
     if (user != nullptr) kartApplySpeedFloor(user->getHandling().multipliers, attackerSpeedMult);
@@ -114,12 +114,12 @@ void WetWeatherController::end() {
   teammateCount = 0;
   postKart("WETWEATHEREND", user);
   for (uint32_t i = 0; i < slowedCount; ++i) {
-    postPerkEvent(slowed[i]->entrant, 162);
+    postPerkEvent(slowed[i]->getEntrant(), 162);
     slowed[i]->wetRoad = false;  // the rain is over: no road stays wet under it
   }
   slowedCount = 0;
   endEnvironment(false);
-  KtLog::outputArgs("GAME", "Powerups: wet weather of kart %d ends\n", user != nullptr ? user->kartIndex : -1);
+  KtLog::outputArgs("GAME", "Powerups: wet weather of kart %d ends\n", user != nullptr ? user->getIndex() : -1);
   user = nullptr;
 }
 

@@ -89,7 +89,7 @@ void EnergyProjectilePowerupComponent::setTransform(const KtMatrix4& m) {
 void EnergyProjectilePowerupComponent::launchWeapon() {
   const ProjectileTuning& t = ProjectileTuning::get();
   Kart* owner = launch.owner;
-  Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   splineSteering.trackSpace = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   splineSteering.reset();
@@ -302,12 +302,12 @@ int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
 
 void EnergyProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position, (void)victimState;
-  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.getIndex());
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
 }
 
 void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
-  Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const bool final = !(triplePulse() && pulseCount < 2);
   if (final) {
     subscribe(false);
@@ -347,9 +347,9 @@ void EnergyProjectilePowerupComponent::onDetonate(MessageRecord* record) {
 void EnergyProjectilePowerupComponent::retire() {
   Kart* owner = launch.owner;
   // the lock is released only while this bubble's kind holds it: a final pulse already let go
-  if (owner != nullptr && owner->entrant != nullptr && owner->entrant->powerupStatus.locked != 0 &&
-      owner->entrant->powerupStatus.lockKind == kEnergyProjectile) {
-    EntrantPowerupStatus& status = owner->entrant->powerupStatus;
+  if (owner != nullptr && owner->getEntrant() != nullptr && owner->getEntrant()->powerupStatus.locked != 0 &&
+      owner->getEntrant()->powerupStatus.lockKind == kEnergyProjectile) {
+    EntrantPowerupStatus& status = owner->getEntrant()->powerupStatus;
     status.locked = 0, status.lockKind = kEnergyProjectile, status.lockCount = 0;
   }
   if (owner != nullptr) owner->bubbleOut = 0, owner->opponentInRange = 0;

@@ -148,7 +148,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     return;
   }
   const KtVector4 at = rider->getWorldTransform()->col[3];
-  const Entrant* entrant = rider->entrant;
+  const Entrant* entrant = rider->getEntrant();
   // computer drivers stay on the branch they are on; a player's rocket joins the main route
   const uint8_t keepRoute = entrant != nullptr && entrant->player == nullptr ? 1 : 0;
   TrackSplineSample first;
@@ -177,7 +177,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   owner->airTime = 0.0f;
   owner->clearBoostTimers();
   carry(*owner);
-  if (Entrant* e = owner->entrant) {
+  if (Entrant* e = owner->getEntrant()) {
     e->setReadablePerkFlag(kRidePerkFlag, true);
     postPerkEvent(e, 171);
   }
@@ -314,8 +314,8 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
   } else {
     hitKarts[hitKartCount++] = &kart;
   }
-  const Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-  const Entrant* theirs = kart.entrant;
+  const Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+  const Entrant* theirs = kart.getEntrant();
   if (mine != nullptr && theirs != nullptr && mine->team != 0 && mine->team == theirs->team) return 0;
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
@@ -325,7 +325,7 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
 void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                   uint32_t victimState) {
   (void)position;
-  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
   playEffect(kCollision, poseTransform());
 }
@@ -350,7 +350,7 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     // the end-of-ride animation: its layer on, then the landing request
     kart.getCues().request = kRideEndRequest;
     if (kart.animation != nullptr) kart.animation->setControlValue(kRideEndLayer, 1.0f), kart.animation->sendRequest(kRideEndRequest, 10);
-    if (Entrant* e = kart.entrant) {
+    if (Entrant* e = kart.getEntrant()) {
       e->setReadablePerkFlag(kRidePerkFlag, false);
       postPerkEvent(e, 172);
     }
@@ -363,7 +363,7 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
 void BottleRocketPowerupComponent::clearState() {
   if (owner != nullptr) {
     KartSystem* karts = KartSystem::get();
-    if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->kartIndex);
+    if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->getIndex());
     releaseKart(true);
     KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d ends (%u karts hit)\n", Kart::indexOf(owner), hitKartCount);
     playEffect(kDisappear, poseTransform());

@@ -24,7 +24,7 @@
 KT_DEFINE_TYPE(HomingProjectilePowerupComponent, "HomingProjectile", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
+int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->getIndex() : -1; }
 uint32_t routeIndex(const TrackSpaceVolume* volume) { return volume != nullptr && volume->list != nullptr ? volume->list->index : 0; }
 } // namespace
 
@@ -74,7 +74,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   targetSteering.reset();
   maxSpeed = t.maxSpeed;
   lockState = 0, lockTime = 0.0f, homingTarget = nullptr;
-  const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  const Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   firedBackwards = (launch.ownerMode == 1 || launch.ownerMode == 3) && entrant != nullptr && entrant->writablePerkFlag(kRearPerk);
   ownerProtection = t.startCooldown;
   const KtMatrix4 m = launchFrame({0.0f, t.offsetY, firedBackwards != 0 ? t.offsetZRear : t.offsetZFront, 0.0f});
@@ -93,7 +93,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
   presentation.updateSound(position, velocity);
-  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
+  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->getEntrant() : nullptr);
   presentation.launch(frame());
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d leaves at %.2f u/s%s\n", indexOf(owner), static_cast<double>(speed),
                     firedBackwards != 0 ? " to the rear" : "");
@@ -164,7 +164,7 @@ void HomingProjectilePowerupComponent::updateHoming(float dt) {
   if (homingTarget == nullptr) return;
   lockState = 1;
   lockTime = 0.0f;
-  BubblePresentation::post({kCueLockOn, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone}, homingTarget->entrant,
+  BubblePresentation::post({kCueLockOn, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone}, homingTarget->getEntrant(),
                            nullptr, nullptr);
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d locks on kart %d\n", indexOf(launch.owner), indexOf(homingTarget));
 }
@@ -188,8 +188,8 @@ float HomingProjectilePowerupComponent::ownerLead(const Kart& kart) const {
 
 bool HomingProjectilePowerupComponent::candidate(const Kart& kart, float bound, float& score) const {
   if (!followable(kart)) return false;
-  const Entrant* mine = launch.owner != nullptr ? launch.owner->entrant : nullptr;
-  const Entrant* theirs = kart.entrant;
+  const Entrant* mine = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
+  const Entrant* theirs = kart.getEntrant();
   if (mine == nullptr || theirs == nullptr || (mine->team != 0 && mine->team == theirs->team)) return false;
   if (kart.getDamage().getState() == KartDamage::kWrecked) return false;
   if (routeIndex(kart.getProgress().getCurrentVolume()) != routeIndex(splineSteering.volume)) return false;
@@ -288,13 +288,13 @@ int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
-  const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  const Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const bool passThrough = entrant != nullptr && entrant->writablePerkFlag(kPassThroughPerk);
   if (passThrough && kart.getRacePosition().position != 0 && hitCount < kMaxPassed) {
     hitKarts[hitCount++] = &kart;
     homingTarget = nullptr;
     lockState = 0;
-    KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d passes through kart %d\n", indexOf(launch.owner), kart.kartIndex);
+    KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d passes through kart %d\n", indexOf(launch.owner), kart.getIndex());
     return 1;
   }
   despawn();
@@ -304,7 +304,7 @@ int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
 void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                       uint32_t victimState) {
   (void)record, (void)position;
-  KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.getIndex());
   postWeaponHit(kart, firedBackwards, 0, 0.0f, victimState);
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
   kart.getAudio().postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);

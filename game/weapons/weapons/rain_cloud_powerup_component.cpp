@@ -28,7 +28,7 @@ namespace {
 const char* const kRainCloudEffectKeys[RainCloudPowerupComponent::kEffects] = {"Idle", "IdleVictim", "Rain"};
 const char* const kRainCloudStateNames[] = {"forming", "raising", "choosing", "falling", "raining", "lingering", "dissipating", "ended"};
 
-int32_t rainCloudKartIndex(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
+int32_t rainCloudKartIndex(const Kart* kart) { return kart != nullptr ? kart->getIndex() : -1; }
 
 // The kart's position and axes, the translation's w 1.
 KtMatrix4 rainCloudFrameOf(const Kart& kart) {
@@ -38,7 +38,7 @@ KtMatrix4 rainCloudFrameOf(const Kart& kart) {
 }
 
 void rainCloudSetFlag(Kart& kart, uint32_t flag, bool on) {
-  if (kart.entrant != nullptr) kart.entrant->setReadablePerkFlag(flag, on);
+  if (kart.getEntrant() != nullptr) kart.getEntrant()->setReadablePerkFlag(flag, on);
 }
 } // namespace
 
@@ -238,8 +238,8 @@ void RainCloudPowerupComponent::startFalling() {
   velocity.w = 0.0f;
   playEffect(kIdleVictim);
   rainCloudSetFlag(*victim, kUnderCloudFlag, true);
-  Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-  if (victim->entrant != nullptr) victim->entrant->perkMachine.handleEvent(PerkEvent{kPerkRainStarts, victim->entrant, mine});
+  Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+  if (victim->getEntrant() != nullptr) victim->getEntrant()->perkMachine.handleEvent(PerkEvent{kPerkRainStarts, victim->getEntrant(), mine});
 }
 
 void RainCloudPowerupComponent::startRain() {
@@ -252,15 +252,15 @@ void RainCloudPowerupComponent::startRain() {
 }
 
 float RainCloudPowerupComponent::rainDuration() const {
-  const float perk = owner != nullptr && owner->entrant != nullptr ? owner->entrant->getPerkValue(kRainTimePerk) : 1.0f;
+  const float perk = owner != nullptr && owner->getEntrant() != nullptr ? owner->getEntrant()->getPerkValue(kRainTimePerk) : 1.0f;
   const float d = RainCloudTuning::get().rainingTime * perk;
   return d > 0.0f ? d : 0.0f;
 }
 
 void RainCloudPowerupComponent::slowVictim() {
-  if (victim == nullptr || !victim->isLocal) return;  // the victim's device slows it
+  if (victim == nullptr || !victim->isLocal()) return;  // the victim's device slows it
   float f = RainCloudTuning::get().speedMult;
-  if (const Entrant* e = victim->entrant) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
+  if (const Entrant* e = victim->getEntrant()) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
   kartApplySpeedFloor(victim->getHandling().multipliers, f);
 }
 
@@ -329,7 +329,7 @@ void RainCloudPowerupComponent::updateState(float dt) {
 
 void RainCloudPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
-  KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d rains on kart %d\n", rainCloudKartIndex(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d rains on kart %d\n", rainCloudKartIndex(launch.owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
 }
 
@@ -339,8 +339,8 @@ void RainCloudPowerupComponent::clearState() {
   if (state >= kRaining && state <= kDissipating) cue(kCueEnd);
   if (victim != nullptr) {
     rainCloudSetFlag(*victim, kUnderCloudFlag, false);
-    Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-    if (victim->entrant != nullptr) victim->entrant->perkMachine.handleEvent(PerkEvent{kPerkRainEnds, victim->entrant, mine});
+    Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+    if (victim->getEntrant() != nullptr) victim->getEntrant()->perkMachine.handleEvent(PerkEvent{kPerkRainEnds, victim->getEntrant(), mine});
     victim->rainCloud = 0;
     victim->wetRoad = false;
   }

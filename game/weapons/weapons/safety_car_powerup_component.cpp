@@ -352,8 +352,8 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
     body->setLinearVelocity(KtVector4{});
   }
   teleportCounter = (teleportCounter + 1) % 4;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                    leader->kartIndex, static_cast<double>(GameClock::getRaceTime()));
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                    leader->getIndex(), static_cast<double>(GameClock::getRaceTime()));
   (void)queueState(kSafetyCarReappear);
 }
 
@@ -380,8 +380,8 @@ bool SafetyCarPowerupComponent::updateLeader() {
 
 bool SafetyCarPowerupComponent::spares(const Kart& kart) const {
   if (&kart == ownerKart) return true;
-  const Entrant* mine = ownerKart != nullptr ? ownerKart->entrant : nullptr;
-  return mine != nullptr && kart.entrant != nullptr && mine->team != 0 && kart.entrant->team == mine->team;
+  const Entrant* mine = ownerKart != nullptr ? ownerKart->getEntrant() : nullptr;
+  return mine != nullptr && kart.getEntrant() != nullptr && mine->team != 0 && kart.getEntrant()->team == mine->team;
 }
 
 float SafetyCarPowerupComponent::closeness(float diff, float range) {
@@ -401,17 +401,17 @@ void SafetyCarPowerupComponent::applySpeedCap() {
   uint32_t slowedBits = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (spares(kart) || kart.kartIndex < 0) continue;
+    if (spares(kart) || kart.getIndex() < 0) continue;
     const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.getProgress().raceDistance, t.effectRange);
     const float f = curve != nullptr ? GameValueCurve::sample(*curve, closeness) : 1.0f;
     kartApplySpeedFloor(kart.getHandling().multipliers, f);
     if (f >= 1.0f) continue;
     ++slowedKarts;
-    const uint32_t bit = kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
+    const uint32_t bit = kart.getIndex() < 32 ? 1u << kart.getIndex() : 0u;
     slowedBits |= bit;
     if ((m_slowedBits & bit) == 0)
-      KtLog::outputArgs("GAME", "SafetyCar of kart %d: slows kart %d to %.2f at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                        kart.kartIndex, static_cast<double>(f), static_cast<double>(GameClock::getRaceTime()));
+      KtLog::outputArgs("GAME", "SafetyCar of kart %d: slows kart %d to %.2f at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                        kart.getIndex(), static_cast<double>(f), static_cast<double>(GameClock::getRaceTime()));
   }
   m_slowedBits = slowedBits;
 }
@@ -457,15 +457,15 @@ void SafetyCarPowerupComponent::checkContacts() {
 }
 
 int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
-  if (kart.kartIndex < 0 || kart.splineJumpActive) return 0;
+  if (kart.getIndex() < 0 || kart.splineJumpActive) return 0;
   int32_t sent = 0;
   if (kart.isHittable()) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
     ++hitsSent;
     sent = 1;
-    KtLog::outputArgs("GAME", "SafetyCar of kart %d: hits kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                      kart.kartIndex, static_cast<double>(GameClock::getRaceTime()));
+    KtLog::outputArgs("GAME", "SafetyCar of kart %d: hits kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                      kart.getIndex(), static_cast<double>(GameClock::getRaceTime()));
   }
   const KtVector4 away = Utils::sub(safetyCarKartTransform(kart).col[3], carTransform.col[3]);
   if (Utils::dot(away, away) > 0.0f && kart.getPhysics().body != nullptr)
@@ -517,7 +517,7 @@ void SafetyCarPowerupComponent::sendPerkEvent(int32_t id) {
 
 void SafetyCarPowerupComponent::setEntrantFlags(uint8_t on) {
   for (Kart* kart : {launch.owner, ownerKart})
-    if (kart != nullptr && kart->entrant != nullptr && kart->entrant->linkedRecord != nullptr) kart->entrant->linkedRecord->safetyCar = on;
+    if (kart != nullptr && kart->getEntrant() != nullptr && kart->getEntrant()->linkedRecord != nullptr) kart->getEntrant()->linkedRecord->safetyCar = on;
 }
 
 void SafetyCarPowerupComponent::launchWeapon() {
@@ -559,7 +559,7 @@ void SafetyCarPowerupComponent::launchWeapon() {
   postSound(66, false);
   postSound(72, false);
   startEngineLoop();
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
 }
 
@@ -570,7 +570,7 @@ void SafetyCarPowerupComponent::switchState() {
   pending.remove(0);
   if (currentState != kSafetyCarNone) runState(currentState, kExit, 0.0f);
   currentState = next;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     next >= 0 && next < static_cast<int32_t>(kStates) ? kSafetyCarStateNames[next] : "?",
                     static_cast<double>(GameClock::getRaceTime()));
   runState(currentState, kEnter, 0.0f);
@@ -621,7 +621,7 @@ void SafetyCarPowerupComponent::watchGround(float dt) {
   airTime = 0.0f;
   if (currentState != kSafetyCarEscort && currentState != kSafetyCarCatchUp && currentState != kSafetyCarPace) return;
   if (pending.count() != 0) return;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: lost the ground at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: lost the ground at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
   (void)queueState(kSafetyCarVanish);
 }
@@ -676,7 +676,7 @@ void SafetyCarPowerupComponent::clearState() {
   playEffect(kDisappear);
   stopEffect(kLights);
   endSounds();
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
   resetState();
 }

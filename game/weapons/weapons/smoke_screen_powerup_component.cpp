@@ -136,14 +136,14 @@ void SmokeScreenPowerupComponent::present() {
 }
 
 int32_t SmokeScreenPowerupComponent::hitKart(Kart& kart) {
-  if (!kart.isLocal || isInside(&kart) || !kart.isHittable() || kart.entrant == nullptr) return 0;
+  if (!kart.isLocal() || isInside(&kart) || !kart.isHittable() || kart.getEntrant() == nullptr) return 0;
   int32_t sent = 0;
-  if (kart.entrant->linkedRecord != nullptr) {
+  if (kart.getEntrant()->linkedRecord != nullptr) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
     // no weapon list holds the cloud (its type is none), so message 22 finds no weapon to
     // confirm on: the owner's device marks the record
-    kart.entrant->linkedRecord->smoke = 1;
+    kart.getEntrant()->linkedRecord->smoke = 1;
     ++hitsSent;
     sent = 1;
   }
@@ -156,7 +156,7 @@ void SmokeScreenPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchR
   (void)position;
   const uint32_t thrown = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(record, kart, victimState, thrown);
-  if (kart.entrant != nullptr && kart.entrant->linkedRecord != nullptr) kart.entrant->linkedRecord->smoke = 1;
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->linkedRecord != nullptr) kart.getEntrant()->linkedRecord->smoke = 1;
 }
 
 void SmokeScreenPowerupComponent::resetState() {

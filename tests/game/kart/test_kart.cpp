@@ -39,7 +39,7 @@ TEST_F(KartLife, TheGridKartsRegisterInOrderLinkedToTheirEntrants) {
   for (int i = 0; i < kGridKarts; ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(karts[i], nullptr);
-    EXPECT_EQ(karts[i]->kartIndex, i);
+    EXPECT_EQ(karts[i]->getIndex(), i);
     EXPECT_EQ(system->getKart(i), karts[i]);
     EXPECT_EQ(karts[i]->getEntrant(), &entrants[i]);
     EXPECT_EQ(entrants[i].kart, karts[i]);
@@ -155,7 +155,7 @@ TEST_F(KartLife, AFailedRegistrationIsLogged) {
   failFrom(KtFailingPool::kNever);
   ASSERT_NE(kart, nullptr) << "the kart itself still comes";
   EXPECT_EQ(system->getKartCount(), 1);
-  EXPECT_EQ(kart->kartIndex, Kart::kRemovedIndex);
+  EXPECT_EQ(kart->getIndex(), Kart::kRemovedIndex);
   EXPECT_TRUE(log.contains("not registered with the kart system (code 12)")) << log.text();
 }
 } // namespace

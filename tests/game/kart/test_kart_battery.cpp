@@ -242,7 +242,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   for (const Case& c : cases) {
     battery().reset();
     kart->lastBoostRequest = 0;
-    kart->entrant->score.racingLineBoostUsed = 0;
+    kart->getEntrant()->score.racingLineBoostUsed = 0;
     run(c.charging, true);
     const float charge = battery().charge;
     FirstEventTutorial tutorial;
@@ -250,7 +250,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
     Player lead;
     tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
     EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
-    EXPECT_EQ(kart->entrant->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
     EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;
     EXPECT_EQ(tutorial.stage, c.stageAfter) << c.what;
@@ -259,8 +259,8 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   Player lead;
   EXPECT_EQ(FirstEventTutorial::kartOf(&lead), nullptr);
   EXPECT_EQ(FirstEventTutorial::kartOf(nullptr), nullptr);
-  Player* before = kart->entrant->player;
-  kart->entrant->player = &lead;
+  Player* before = kart->getEntrant()->player;
+  kart->getEntrant()->player = &lead;
   EXPECT_EQ(FirstEventTutorial::kartOf(&lead), kart);
-  kart->entrant->player = before;
+  kart->getEntrant()->player = before;
 }

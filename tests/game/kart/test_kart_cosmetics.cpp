@@ -44,7 +44,7 @@ TEST(KartCosmetics, ChoicesResolveThroughTheTableAndItsDefaultEntry) {
     entrant.cosmetics[0] = c.tyres;
     entrant.cosmetics[1] = c.horn;
     entrant.cosmetics[2] = c.item;
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
     KartCosmeticSelection selection;
     EXPECT_EQ(selection.hornSoundId, 0u) << "construction zeroes the record";
     selection.initialise(&kart, table, &skids);
@@ -52,7 +52,7 @@ TEST(KartCosmetics, ChoicesResolveThroughTheTableAndItsDefaultEntry) {
     EXPECT_EQ(selection.hornSoundId, KtSoundKit::getId(c.hornName)) << c.horn;
     EXPECT_STREQ(selection.itemName, c.itemName) << c.item;
     EXPECT_EQ(selection.itemNameHash, Utils::md5NameHash(c.itemKey)) << c.item;
-    kart.entrant = nullptr;
+    kart.setEntrant(nullptr, false, false);
   }
   KartCosmeticSelection none;
   none.initialise(nullptr, table, &skids);

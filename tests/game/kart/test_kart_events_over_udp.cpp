@@ -32,7 +32,7 @@ protected:
     race.raceFlowState = 4;  // boosts apply only while the race runs
     ASSERT_EQ(limiter.initialise(), 0);
     // the client's kart: a local player's, in a race mode that keeps a score
-    entrant = karts[2]->entrant;
+    entrant = karts[2]->getEntrant();
     ASSERT_NE(entrant, nullptr);
     entrant->player = &player;
     entrant->raceScore = &score;
@@ -72,14 +72,14 @@ protected:
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },
          [](Kart* k) { return k->splineJumpActive; }, false},
         {"81 scare", [](Kart* k) { RaceSyncMessages::sendScare(k); }, [this](Kart*) { return hearing->scares > scares; }, true},
-        {"87 points", [](Kart* k) { k->entrant->raceScore->addPoints(5); },
+        {"87 points", [](Kart* k) { k->getEntrant()->raceScore->addPoints(5); },
          [this](Kart*) { return score.awardCount > awards; }, true},
         // the host keeps its own copy of the entrant: the sender's is put back so that only the
         // receipt can raise it
         {"89 away",
          [](Kart* k) {
            RaceSyncMessages::setPlayerAway(k, true);
-           RaceSyncMessages::storeAway(*k->entrant, false);
+           RaceSyncMessages::storeAway(*k->getEntrant(), false);
          },
          [this](Kart*) { return entrant->idle != 0 && score.away != 0; }, false},
     };

@@ -164,7 +164,7 @@ TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
   RaceObjectRecorder objects;
   RaceSystemVFXSpawner spawner;
   refillEffects(spawner, objects);
-  kart->isLocal = false;
+  kart->setLocal(false);
   fuel().fuel = 0.5f;
   kart->getHandling().pedalSum = 1.0f;
   fuel().update(1.0f);

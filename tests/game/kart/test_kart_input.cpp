@@ -43,14 +43,14 @@ TEST_F(KartInputTest, AComputerDriverNeverReadsTheActionMap) {
   step();
   EXPECT_FLOAT_EQ(kart->getInput().getActionValue(KartInput::kAccelerate), 1.0f);
   EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 1.0f);
-  ai.setScriptedDriver(kart->kartIndex, &scriptedDriver, nullptr);
+  ai.setScriptedDriver(kart->getIndex(), &scriptedDriver, nullptr);
   step();
   EXPECT_TRUE(kart->aiActive);
   EXPECT_EQ(kart->getInput().getActionValue(KartInput::kAccelerate), 0.0f);
   EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 0.3f);
   EXPECT_FLOAT_EQ(kart->getHandling().steerInput, -0.25f);
   EXPECT_EQ(kart->getInput().getActionValue(7), 0.0f) << "past the indexed actions";
-  ai.setScriptedDriver(kart->kartIndex, nullptr, nullptr);
+  ai.setScriptedDriver(kart->getIndex(), nullptr, nullptr);
 }
 
 // The touch wheel's value frame by frame, and the idle time after each frame.
@@ -127,19 +127,19 @@ TEST_F(KartInputTest, TheAiReadsTheKartsThroughItsView) {
   AIRaceView* view = ai.getRaceView();
   ASSERT_NE(view, nullptr);
   AIKartState player, computer;
-  ASSERT_TRUE(view->getKartState(kart->kartIndex, player));
-  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  ASSERT_TRUE(view->getKartState(kart->getIndex(), player));
+  ASSERT_TRUE(view->getKartState(other->getIndex(), computer));
   EXPECT_TRUE(player.controlledByPlayer);
   EXPECT_FALSE(player.aiFlag);
   EXPECT_TRUE(computer.aiFlag);
   EXPECT_EQ(computer.entrantId, 101u);
   EXPECT_FALSE(view->getKartState(7, computer));
-  EXPECT_EQ(view->findKartIndex(other), other->kartIndex);
-  EXPECT_EQ(view->findEntrantKartIndex(&entrants[1]), other->kartIndex);
+  EXPECT_EQ(view->findKartIndex(other), other->getIndex());
+  EXPECT_EQ(view->findEntrantKartIndex(&entrants[1]), other->getIndex());
   EXPECT_EQ(view->findKartIndex(&entrants[1]), -1);
   EXPECT_EQ(view->findEntrantKartIndex(nullptr), -1);
   other->getDamage().repairing = true, other->getDamage().repairKind = 1;
-  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  ASSERT_TRUE(view->getKartState(other->getIndex(), computer));
   EXPECT_TRUE(computer.inPits);
   other->getDamage().repairing = false;
 }

@@ -176,10 +176,10 @@ TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsIts
   const KtMatrix4 body = placedAt(5.0f, 0.5f, 3.0f);
   const float n = std::sqrt(0.3f * 0.3f + 1.0f);
   kart.visualUp = KtVector4{0.3f / n, 1.0f / n, 0.0f, 0.0f};
-  kart.isLocal = false;
+  kart.setLocal(false);
   kart.setVisualTransform(body);
   EXPECT_FLOAT_EQ(kart.worldTransform.col[1].y, 1.0f) << "a replica shows its body";
-  kart.isLocal = true;
+  kart.setLocal(true);
   kart.setVisualTransform(body);
   const KtMatrix4& w = kart.worldTransform;
   EXPECT_NEAR(w.col[1].x, 0.3f / n, 1e-6f);
@@ -212,7 +212,7 @@ TEST_F(KartModelObjectTest, WithoutAControlNothingSpawnsAndTheCodeSaysSo) {
 }
 
 TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverTheKart) {
-  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.kartIndex), 3);
+  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 3);
   const char* const uris[3] = {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl"};
@@ -229,7 +229,7 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
                         {true, true, 4, 2},  {true, true, 10, 2},  {true, true, 2, -1},  {true, true, 13, -1},
                         {true, false, 1, -1}, {false, true, 7, -1}, {true, true, 10, 2}};
   const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
-  kart.isLocal = false;
+  kart.setLocal(false);
   for (const Case& c : cases) {
     kart.bubbleActive = c.active;
     kart.bubbleVisible = c.visible;
@@ -247,7 +247,7 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
 }
 
 TEST_F(KartModelObjectTest, ARaisedBubbleShowsItsModelAtOnceAndASecondRequestChangesNothing) {
-  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.kartIndex), 3);
+  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 3);
   struct Case {
     int32_t kind, shownModel;
   };
@@ -267,7 +267,7 @@ TEST_F(KartModelObjectTest, WithoutTheAnimatedTemplateNoBubbleSpawnsAndTheKartRu
   ASSERT_EQ(defs.removeTemplates(templates), 0);
   templates.clear();
   readTemplates(track_test::kEffectTemplates);
-  EXPECT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.kartIndex), 0);
+  EXPECT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 0);
   EXPECT_NE(log.text().find("no bubble model"), std::string::npos);
   kart.bubbleActive = kart.bubbleVisible = true;
   kart.bubbleKind = 1;
@@ -288,7 +288,7 @@ TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistO
   PlayerProfile profile;
   player.profile = &profile;
   entrant.player = &player;
-  kart.entrant = &entrant;
+  kart.setEntrant(&entrant, false, false);
   for (const Case& c : cases) {
     g_tier = c.tier;
     profile.driver.equipedPlayAssists[0].id = static_cast<uint32_t>(c.assist);
@@ -300,14 +300,14 @@ TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistO
     EXPECT_FALSE(shown(kart.getBatteryPoint().battery.object));
     kart.getBatteryPoint().shutdown();
   }
-  kart.entrant = nullptr;
+  kart.setEntrant(nullptr, false, false);
   player.profile = nullptr;
 }
 
 TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWhileShown) {
   KtModelComponent::getFactory()->findResource = &batteryResource;
   entrant.player = &player;
-  kart.entrant = &entrant;
+  kart.setEntrant(&entrant, false, false);
   RacingLineBatteryPoint& point = kart.getBatteryPoint();
   const float h = std::sqrt(0.5f);
   kart.visualOrientation = KtQuaternion{0.0f, h, 0.0f, h};  // a quarter turn about y
@@ -336,6 +336,6 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   EXPECT_FALSE(shown(point.battery.object)) << "hidden while held";
   EXPECT_EQ(recorder.countOf(proxy, KtStandInNewModel::kSetShaderParameter), 20u) << "nothing written while hidden";
   kart.heldBy = nullptr;
-  kart.entrant = nullptr;
+  kart.setEntrant(nullptr, false, false);
 }
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
   ASSERT_NE(slab, nullptr);
   Kart* kart = parkOn(slab, 8.0f);
   ASSERT_NE(kart, nullptr);
-  kart->isLocal = true;
+  kart->setLocal(true);
   KtCaptureLog log;
   const NetSendLog& sends = NetSendLog::get();
   uint32_t seen = sends.count, contacts = 0, touching = 0;

@@ -245,7 +245,7 @@ TEST_F(KartPresentationTest, AGearUpReachesBothNetworksAndAGearDownSendsNothing)
   const KtAnimKit::Network* kn = networkOf(k)->getNetwork();
   const KtAnimKit::Network* dn = networkOf(*driver)->getNetwork();
   kart->getHandling().driveState.gear = 2;
-  kart->kartIndex = 0;
+  kart->setIndex(0);
   {
     KtCaptureLog log;
     c->update(kDt);
@@ -322,7 +322,7 @@ TEST_F(KartPresentationTest, APresentationResetScalesTheHelmetAndSendsTheKartInd
   kartOf(k)->animation = c;
   d->onPoseUpdated(nullptr, nullptr, nullptr);
   EXPECT_FLOAT_EQ(d->getBoneTransformForWrite(d->helmetBone)->scale.x, 1.0f) << "before the first reset";
-  kartOf(k)->kartIndex = 3;
+  kartOf(k)->setIndex(3);
   ForceVisRecord heard;
   ASSERT_EQ(bus.subscribe("FORCEKARTVIS", &heard.delegate), 0);
   c->resetPresentation();

@@ -184,11 +184,11 @@ TEST_F(KartPresentationEvents, TheDriverLooksBackWhileTheKartsCameraIsActive) {
       ASSERT_EQ(cameras.setCameraActive(&rig, c.active), 0);
     }
     entrant.score.stop = c.stopped ? 1 : 0;
-    kart->entrant = c.entrant ? &entrant : nullptr;
+    kart->setEntrant(c.entrant ? &entrant : nullptr, false, false);
     controller->update(kDt);
     EXPECT_EQ(networkOf(k)->getNetwork()->getControlFloat(KartAnimControl::kLookBack), c.lookBack);
   }
-  kart->entrant = &entrant;
+  kart->setEntrant(&entrant, false, false);
   entrant.score.stop = 0;
 }
 

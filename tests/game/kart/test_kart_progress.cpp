@@ -680,13 +680,13 @@ TEST_F(KartRacePositionTest, TheLogTellsLapsPositionsAndStandings) {
 
 // A kart whose index lies past the lap table is skipped, with a log line.
 TEST_F(KartRacePositionTest, KartIndicesPastTheTablesAreSkipped) {
-  const int32_t saved = karts[1]->kartIndex;
-  karts[1]->kartIndex = KartRacePosition::kMaxKarts;
+  const int32_t saved = karts[1]->getIndex();
+  karts[1]->setIndex(KartRacePosition::kMaxKarts);
   KtCaptureLog log;
   report({3 * kLap, 1.0f, 0.0f, 0.0f});
   EXPECT_TRUE(log.contains("outside the lap table"));
   EXPECT_EQ(karts[0]->getRacePosition().lappedCount[2], 1u);
-  karts[1]->kartIndex = saved;
+  karts[1]->setIndex(saved);
 }
 
 // On the test track as the program races it: a kart driven off the hill's outer edge falls, is
@@ -776,10 +776,10 @@ TEST_F(KartProgressOnTheTestTrack, ThePitLaneIsABranchThatADriverMovesItsKartOnt
   ASSERT_NE(kart->getProgress().getCurrentVolume(), nullptr);
   EXPECT_EQ(kart->getProgress().getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain) << "the road's volume holds it";
 
-  view.setKartRoute(kart->kartIndex, first);
+  view.setKartRoute(kart->getIndex(), first);
   drive(1.0f / 60.0f);
   EXPECT_EQ(kart->getProgress().getCurrentVolume()->list, pit);
-  view.setKartRoute(kart->kartIndex, nullptr);
+  view.setKartRoute(kart->getIndex(), nullptr);
   EXPECT_EQ(kart->getProgress().getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain);
 }
 

@@ -35,7 +35,7 @@ protected:
     karts[i]->getPhysics().setTransform(m);
     karts[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
     karts[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
-    karts[i]->isLocal = true;
+    karts[i]->setLocal(true);
   }
   // The slipstream tuning of the tests (kart 2 and 3 stand far off); no disabled time.
   void tune(RaceSystemSlipstream& slipstreams, float warmUp, float coolDown) {
@@ -195,7 +195,7 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
     column[i]->getPhysics().setTransform(m);
     column[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
     column[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
-    column[i]->isLocal = true;
+    column[i]->setLocal(true);
   }
   ASSERT_EQ(slipstreams.update(0.1f), 0);  // the first frame's posts and sounds
   failFrom(0);
@@ -301,11 +301,11 @@ TEST_F(KartRaceModifiersTest, RushHourHornsAtIntervalsThatGrowWithTheDevices) {
     Kart* kart;
   };
   KartPostCapture<Horn> horns(*bus, "HONKHORN");
-  for (Kart* kart : karts) kart->isLocal = false;
+  for (Kart* kart : karts) kart->setLocal(false);
   modifiers.onRaceStart(nullptr);
   step(1.0f);
   EXPECT_TRUE(horns.posts.empty()) << "no kart of this device: no horn";
-  karts[2]->isLocal = true;
+  karts[2]->setLocal(true);
   step(0.1f);
   ASSERT_EQ(horns.posts.size(), 1u);
   EXPECT_EQ(horns.posts[0].kart, karts[2]);

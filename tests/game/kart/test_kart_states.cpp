@@ -225,8 +225,8 @@ TEST_F(KartStates, TheGhostWordFollowsTheStateTheRaceAndTheFinish) {
     race.raceFlowState = s.flow;
     raise(entrants[0], 8, s.ghostFlag);
     kart->getProgress().resetPhase = s.resetting ? KartProgress::kGhosted : KartProgress::kNone;
-    kart->raceFinished = s.raceOver;
-    kart->finished = s.finished;
+    kart->setRaceOver(s.raceOver);
+    kart->setFinished(s.finished);
     frame(kDt);
     EXPECT_EQ(kart->getGhostFlags().flags, s.word) << s.what;
     EXPECT_EQ(kart->getMaterialModule().mode, s.word != 0 && !s.finished ? 4 : 1) << s.what;

@@ -24,9 +24,9 @@ using kt_test::kDt;
 class KartVFXTest : public ::testing::Test {
 public:
   KartVFXTest() {
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
     entrant.player = &player;
-    kart.isLocal = true;
+    kart.setLocal(true);
     road.nameTag = 0x44414F52u;  // "ROAD"
     for (int32_t w = 2; w < 4; ++w) {
       kart.getPhysics().ground[w].valid = 1;
@@ -220,7 +220,7 @@ TEST_F(KartVFXTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
   ASSERT_EQ(kart.addNetworkState(first), 0);
   ASSERT_EQ(kart.addNetworkState(second), 0);
   for (const Case& c : {Case{true, 2.0f}, Case{false, 5.0f}}) {
-    kart.isLocal = c.local;
+    kart.setLocal(c.local);
     step();
     EXPECT_FLOAT_EQ(vfx.speed, c.speed) << (c.local ? "local" : "remote");
   }

@@ -258,7 +258,7 @@ TEST_F(KartPresentationTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
   activate(k);
   Kart* kart = kartOf(k);
   KartSkinningTest* c = controllerOf(k);
-  kart->isLocal = false;
+  kart->setLocal(false);
   ASSERT_EQ(kart->getNetSmoothing().initialise(), 0);
   NetKinematicState state;
   state.time = 1.0f;

@@ -496,10 +496,10 @@ TEST_F(GateTest, AContactDuringTheUpdateKeepsItsBitForTheNextUpdate) {
 TEST_F(GateTest, FinishedKartsPassFreeKartlessEntrantsPayNothingAndAnUnlistedGateNeverOpens) {
   enable({});
   ShortcutGate gate(system);
-  karts[0]->finished = true;
+  karts[0]->setFinished(true);
   EXPECT_EQ(gate.control.onKartContact(karts[0]), 1);
   EXPECT_EQ(gate.control.touchedMask.load(), 0u) << "a finished kart is not charged";
-  karts[0]->finished = false;
+  karts[0]->setFinished(false);
 
   Entrant kartless;
   EXPECT_EQ(gate.network.getPrice(&kartless), 0);

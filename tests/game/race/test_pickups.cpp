@@ -99,14 +99,14 @@ TEST_F(PickupRace, AFinishedOrRocketRidingKartPassesAButtonButTakesAFloatingPick
     pickups->resetAll();
     Kart* kart = raceKarts[2];
     kart->getPowerupModule().reset();
-    kart->finished = c.finished;
+    kart->setFinished(c.finished);
     kart->getBottleRocketEffect().active = c.rocket;
     EXPECT_FALSE(pickup(kLeftButton)->collect(*kart));
     EXPECT_EQ(pickup(kLeftButton)->state, uint32_t(PickupComponentBase::kAvailable));
     EXPECT_TRUE(pickup(kFloating)->collect(*kart));
     pickup(kFloating)->update(kStep);
     EXPECT_EQ(pickup(kFloating)->state, uint32_t(PickupComponentBase::kCollected)) << "it waits its respawn time, the first time too";
-    kart->finished = false;
+    kart->setFinished(false);
     kart->getBottleRocketEffect().active = false;
   }
 }
@@ -209,7 +209,7 @@ TEST_F(PickupRace, TheHostDecidesEveryCollection) {
   NetworkMessaging host(&hub, 1), client(&hub, 2);
   spawnRace(7);
   Kart* kart = raceKarts[0];
-  kart->entrant->peerId = 2;
+  kart->getEntrant()->peerId = 2;
   NetworkMessaging::install(&client);
   pickups->setNetwork(&client);
   park(kart, kMiddleButton);
@@ -221,7 +221,7 @@ TEST_F(PickupRace, TheHostDecidesEveryCollection) {
   // what the host heard, handled by the host's view: the kart is the client's
   NetworkMessaging::install(&host);
   pickups->setNetwork(&host);
-  kart->isLocal = false;
+  kart->setLocal(false);
   PickupNetMessage request(PickupNetMessage::kCollect);
   request.kartIndex = KartNetMessages::getKartNetIndex(kart);
   request.placementId = kMiddleButton;
@@ -241,7 +241,7 @@ TEST_F(PickupRace, TheHostDecidesEveryCollection) {
   // the client hears the decision and gives the power-up to its kart
   NetworkMessaging::install(&client);
   pickups->setNetwork(&client);
-  kart->isLocal = true;
+  kart->setLocal(true);
   pickups->resetAll();
   heard.sender = 1;
   client.router().dispatch(heard);
@@ -316,7 +316,7 @@ TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPa
   ASSERT_NE(button->soundObject, nullptr);
   EXPECT_STREQ(button->soundObject->name, "PickupComponent");
   Kart* player = raceKarts[0];
-  ASSERT_NE(player->entrant->player, nullptr);
+  ASSERT_NE(player->getEntrant()->player, nullptr);
   uint32_t calls = audio.player.getCallCount();
   ASSERT_TRUE(button->collect(*player));
   EXPECT_TRUE(heard(audio.cuesSince(calls), P::kCueCollect));
@@ -328,7 +328,7 @@ TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPa
   EXPECT_EQ(audio.cuesSince(calls), (std::vector<int32_t>{P::kCueRespawn, P::kCueRespawnGlow}));
 
   Kart* computer = raceKarts[1];
-  ASSERT_EQ(computer->entrant->player, nullptr);
+  ASSERT_EQ(computer->getEntrant()->player, nullptr);
   ASSERT_TRUE(pickup(kMiddleButton)->collect(*computer));
   EXPECT_EQ(computer->getCues().forceFeedback, nullptr);
 

@@ -105,9 +105,9 @@ TEST(DamageRaceRegistries, ATriggerWithoutAStaticShapeFailsWith88AndOnlyLocalPla
     Kart kart(nullptr);
     Entrant entrant;
     entrant.player = c.player;
-    kart.entrant = c.hasEntrant ? &entrant : nullptr;
+    kart.setEntrant(c.hasEntrant ? &entrant : nullptr, false, false);
     EXPECT_EQ(DamagePitWarningTrigger::warnsKart(kart), c.warned) << c.what;
-    kart.entrant = nullptr;
+    kart.setEntrant(nullptr, false, false);
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(PitRepair, APitRequestPaysOnTheSimulatingPeerAndRepairsWhatItMay) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     entrants[0].currencies.setValue(kStars, c.stars);
-    kart->finished = c.finished;
+    kart->setFinished(c.finished);
     kart->pickupsBlocked = c.blocked;
     KartPostCapture<PickupPostRecord> posts(*bus, "PICKUP");
     PitLaneComponent::startPitRepair(*kart, c.simulating);

@@ -228,7 +228,7 @@ protected:
     for (const auto& bubble : homings) {
       const KtVector4 at = bubble->getPosition();
       const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->lockState,
-                               bubble->homingTarget != nullptr ? bubble->homingTarget->kartIndex : -1};
+                               bubble->homingTarget != nullptr ? bubble->homingTarget->getIndex() : -1};
       hash = fnv(hash, &at, sizeof(at));
       hash = fnv(hash, words, sizeof(words));
     }

@@ -49,10 +49,10 @@ TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart
 
 TEST_F(RaceSystemPowerupTest, AKartSimulatedElsewhereGetsNothingHere) {
   entrants[1].playModifierData.setFlag(17, true);
-  karts[1]->isLocal = false;
+  karts[1]->setLocal(false);
   post("RACE_FLOW_START");
   EXPECT_EQ(karts[1]->getPowerupModule().heldKind, KartPowerupModule::kNone);
-  karts[1]->isLocal = true;
+  karts[1]->setLocal(true);
 }
 
 TEST_F(RaceSystemPowerupTest, ARestartEndsTheEffectsAndKeepsTheCooldowns) {

@@ -31,7 +31,7 @@ public:
     UnlockRaceRecords::SetUp();
     for (int i = 0; i < kEntrants; ++i) {
       m_karts[i] = std::make_unique<Kart>(nullptr);
-      m_karts[i]->entrant = &entrants[i];
+      m_karts[i]->setEntrant(&entrants[i], false, false);
       entrants[i].kart = m_karts[i].get();
     }
     race->results.selectPrimary(RaceResultsTable::kFinishTime);

@@ -82,7 +82,7 @@ TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
     setValue("weapon.bottlerocket.duration", c.duration);
     publishValues();
     BottleRocketTuning::load();
-    ASSERT_TRUE(owner->entrant->setPerkValue(BottleRocketPowerupComponent::kRideTimePerk, c.perk));
+    ASSERT_TRUE(owner->getEntrant()->setPerkValue(BottleRocketPowerupComponent::kRideTimePerk, c.perk));
     onRing(owner, 0.0f);
     BottleRocketPowerupComponent* rocket = launchRocket();
     ASSERT_NE(rocket, nullptr);
@@ -111,8 +111,8 @@ TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
   BottleRocketPowerupComponent* rocket = launchRocket();
   ASSERT_NE(rocket, nullptr);
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
-  owner->entrant->team = 2;
-  karts[3]->entrant->team = 2;
+  owner->getEntrant()->team = 2;
+  karts[3]->getEntrant()->team = 2;
   for (int i = 0; i < 3; ++i) {
     KartHolder::onKartsCollide(*owner, *karts[2]);
     KartHolder::onKartsCollide(*karts[3], *owner);

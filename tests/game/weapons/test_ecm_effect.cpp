@@ -17,7 +17,7 @@ protected:
   }
   static Kart* kartWithIndex(int32_t index) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (it.current->kartIndex == index) return it.current;
+      if (it.current->getIndex() == index) return it.current;
     return nullptr;
   }
   std::vector<int32_t> posted(uint32_t from) const {
@@ -40,7 +40,7 @@ TEST_F(EcmTest, TheListHoldsTheOtherKartsInOrderAndTakesTargetsOff) {
   ASSERT_EQ(list.count, 11u);
   EXPECT_EQ(list.current, three);
   std::vector<int32_t> order;
-  for (uint32_t i = 0; i < list.count; ++i) order.push_back(list.karts[i]->kartIndex);
+  for (uint32_t i = 0; i < list.count; ++i) order.push_back(list.karts[i]->getIndex());
   EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
   list.remove(three);
   EXPECT_EQ(list.count, 11u) << "the origin is never taken off";

@@ -146,7 +146,7 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
       {"a fair target", [](HomingTest&, HomingProjectilePowerupComponent&) {}, true},
       {"the use's target", [](HomingTest& t, HomingProjectilePowerupComponent& b) { b.launch.target = t.karts[2]; }, false},
       {"a teammate",
-       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->entrant->team = t.karts[2]->entrant->team = 3; }, false},
+       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->getEntrant()->team = t.karts[2]->getEntrant()->team = 3; }, false},
       {"in a hit reaction", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->hitReaction = 1; }, false},
       {"refusing hits", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->getDamage().state = KartDamage::kWrecked; }, false},
       {"behind a wall", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.wall.on = true; }, false},
@@ -167,7 +167,7 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
     c.set(*this, *bubble);
     EXPECT_EQ(bubble->selectTarget(), c.chosen ? karts[2] : nullptr) << c.name;
     wall.on = false;
-    karts[1]->entrant->team = karts[2]->entrant->team = 0;
+    karts[1]->getEntrant()->team = karts[2]->getEntrant()->team = 0;
     karts[2]->hitReaction = 0;
     karts[2]->getDamage().state = KartDamage::kDriveable;
     karts[2]->getGhostFlags().flags = 0;

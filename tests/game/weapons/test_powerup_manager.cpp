@@ -58,13 +58,13 @@ TEST_F(PowerupManagerTest, ABusyOrLockedHolderQueuesOnlyWhenAsked) {
 }
 
 TEST_F(PowerupManagerTest, AKartWithoutEntrantIsGivenNothingWithCodeTwo) {
-  Entrant* entrant = karts[2]->entrant;
-  karts[2]->entrant = nullptr;
+  Entrant* entrant = karts[2]->getEntrant();
+  karts[2]->setEntrant(nullptr, false, false);
   KtErrorScope scope;
   EXPECT_EQ(manager->givePowerup(*karts[2], kOverdrive, 1, 1), 0);
   EXPECT_EQ(scope.code, KtErr::kNotFound);
   EXPECT_EQ(karts[2]->getPowerupModule().heldKind, KartPowerupModule::kNone);
-  karts[2]->entrant = entrant;
+  karts[2]->setEntrant(entrant, false, false);
 }
 
 TEST_F(PowerupManagerTest, EachKindsUseRunsItsHandler) {
@@ -173,11 +173,11 @@ TEST_F(PowerupSessionTest, TheOwnersPeerUsesItAndTellsOnlyTheOthers) {
 
 TEST_F(PowerupSessionTest, ARequestReachingAPeerThatDoesNotSimulateTheOwnerDoesNothing) {
   entrants[0].peerId = 2;
-  karts[0]->isLocal = false;
+  karts[0]->setLocal(false);
   manager->dispatchHit(use(kOverdrive));
   hub.pump();
   EXPECT_TRUE(used.empty());
-  karts[0]->isLocal = true;
+  karts[0]->setLocal(true);
 }
 
 TEST_F(PowerupSessionTest, AnAnnouncementRunsWetWeatherTailwindAndStaticOnEveryPeer) {

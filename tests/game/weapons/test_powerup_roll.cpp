@@ -165,7 +165,7 @@ TEST_F(PowerupRollTest, TheRollsRulesPickWeightsAndKinds) {
       {"challenge: one Overdrive", [&] { race.raceMode = "Challenge"; }, ai, kOverdrive},
       {"wrecked: a repair", [&] { ai->getDamage().state = KartDamage::kWrecked; }, ai, kRepair},
       {"riding a bottle rocket: nothing", [&] { ai->getBottleRocketEffect().active = true; }, ai, kPowerupNone},
-      {"finished: nothing", [&] { ai->finished = true; }, ai, kPowerupNone},
+      {"finished: nothing", [&] { ai->setFinished(true); }, ai, kPowerupNone},
       {"locked: nothing", [&] { entrants[1].powerupStatus.locked = 1; }, ai, kPowerupNone},
       {"undamaged human: never Repair", [&] {}, human, kEnergyProjectile},
       {"boss race, behind past two distances: position 3",
@@ -186,7 +186,7 @@ TEST_F(PowerupRollTest, TheRollsRulesPickWeightsAndKinds) {
     ai->getRacePosition().position = 0;
     ai->getDamage().state = KartDamage::kDriveable;
     ai->getBottleRocketEffect().active = false;
-    ai->finished = false;
+    ai->setFinished(false);
     entrants[1].powerupStatus.locked = 0;
   }
 }

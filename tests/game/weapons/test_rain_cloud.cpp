@@ -104,10 +104,10 @@ TEST_F(RainCloudTest, TheCloudRainsOnTheLeaderOrOnSecondPlaceWhenItsOwnerLeads) 
     EXPECT_EQ(hits.posts[0].attacker, karts[c.owner]);
     EXPECT_EQ(hits.posts[0].victim, karts[c.victim]);
     EXPECT_EQ(hits.posts[0].header.size, sizeof(WeaponHitMessage));
-    EXPECT_TRUE(karts[c.victim]->entrant->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
+    EXPECT_TRUE(karts[c.victim]->getEntrant()->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
-    EXPECT_FALSE(karts[c.victim]->entrant->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
+    EXPECT_FALSE(karts[c.victim]->getEntrant()->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(RainCloudTest, TheRainSlowsItsVictimAndWetsItUnlessProtected) {
 TEST_F(RainCloudTest, ARainTimePerkOfZeroStartsAndStopsTheRainOnOneFrame) {
   for (float perk : {0.0f, -1.0f}) {
     SCOPED_TRACE(perk);
-    ASSERT_TRUE(karts[1]->entrant->setPerkValue(RainCloudPowerupComponent::kRainTimePerk, perk));
+    ASSERT_TRUE(karts[1]->getEntrant()->setPerkValue(RainCloudPowerupComponent::kRainTimePerk, perk));
     RainCloudPowerupComponent* cloud = launchFrom(karts[1]);
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->rainDuration(), 0.0f);
@@ -200,15 +200,15 @@ TEST_F(RainCloudTest, ADespawnWhileRainingClearsTheVictimPlaysItsEndAndStartsThe
   ASSERT_EQ(cloud->state, RainCloudPowerupComponent::kRaining);
   ASSERT_TRUE(karts[2]->wetRoad);
   const uint32_t from = playerKit.player.getCallCount();
-  const uint32_t events = karts[2]->entrant->perkMachine.eventCount;
+  const uint32_t events = karts[2]->getEntrant()->perkMachine.eventCount;
   cloud->despawn();
   ASSERT_EQ(spawns->update(0.0f), 0);
   EXPECT_EQ(cloud->state, RainCloudPowerupComponent::kEnded);
   EXPECT_EQ(karts[2]->rainCloud, 0);
   EXPECT_FALSE(karts[2]->wetRoad);
   EXPECT_EQ(cues(from), (std::vector<int32_t>{RainCloudPowerupComponent::kCueEnd}));
-  ASSERT_GT(karts[2]->entrant->perkMachine.eventCount, events);
-  EXPECT_EQ(karts[2]->entrant->perkMachine.getEvent(events)->id, RainCloudPowerupComponent::kPerkRainEnds);
+  ASSERT_GT(karts[2]->getEntrant()->perkMachine.eventCount, events);
+  EXPECT_EQ(karts[2]->getEntrant()->perkMachine.getEvent(events)->id, RainCloudPowerupComponent::kPerkRainEnds);
   EXPECT_EQ(manager->weightingTable.cooldownActive[kRainCloud], 1);
 }
 

@@ -38,7 +38,7 @@ public:
     setTyped("weapon.safetycar.speedramp", GameValueCode::kCurve, "1,1,0.5,0.5");
     publishValues();
     SafetyCarPowerupComponent::loadGameValues();
-    for (Kart* kart : karts) kart->isLocal = true;
+    for (Kart* kart : karts) kart->setLocal(true);
     for (size_t i = 0; i < 4; ++i) moveKart(karts[i], {10.0f * static_cast<float>(i), 0.0f, 0.0f, 1.0f});
     owner = karts[1];
     for (Entrant& e : entrants) EntrantIterator::add(&e);
@@ -196,7 +196,7 @@ TEST_F(SafetyCarTest, TheCapSlowsTheFieldByTheCurveButSparesTheOwnerAndItsTeamMa
   entrants[3].team = 2;  // the owner's team-mate
   resetMultipliers();
   ASSERT_NE(SafetyCarTuning::get().speedRamp, nullptr);
-  ASSERT_EQ(karts[0]->kartIndex, 0);
+  ASSERT_EQ(karts[0]->getIndex(), 0);
   KtCaptureLog log;
   car.applySpeedCap();
   EXPECT_FLOAT_EQ(karts[0]->getHandling().multipliers[1], 0.5f) << "at the car: the curve at 1";

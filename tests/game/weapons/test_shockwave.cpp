@@ -197,7 +197,7 @@ TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
     int32_t cue;
   } kCases[] = {{"racing", false, S::kCueLaunch}, {"finished", true, S::kCueLaunchFinished}};
   for (const Case& c : kCases) {
-    karts[0]->finished = c.finished;
+    karts[0]->setFinished(c.finished);
     const uint32_t calls = audio.player.getCallCount();
     auto* wave = static_cast<S*>(weapons->spawnWeapon(kWeaponShockwave, use(karts[0], kBounce)));
     ASSERT_NE(wave, nullptr) << c.name;
@@ -210,6 +210,6 @@ TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
     EXPECT_EQ(wave->effectPlays[S::kRicochet], 0u) << c.name << ": made, never played";
     wave->despawn();
   }
-  karts[0]->finished = false;
+  karts[0]->setFinished(false);
 }
 } // namespace

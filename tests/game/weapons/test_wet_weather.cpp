@@ -93,7 +93,7 @@ TEST_F(WetWeatherTest, ARestartWhileItRainsRenewsLifeAndLists) {
 }
 
 TEST_F(WetWeatherTest, FinishedKartsAreSparedAndTheResultsEndIt) {
-  karts[3]->finished = true;
+  karts[3]->setFinished(true);
   rain();
   EXPECT_EQ(wet().slowedCount, 2u);
   EXPECT_EQ(entrants[3].powerupStatus.wetMarked, 0);
