@@ -158,10 +158,10 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
     out.headingError = std::remainder(out.headingError, 6.2831853f);
   }
   out.offTrack = offTrackDistance(out.node, out.world.col[3]);
-  out.wet = kart->wetRoad;
+  out.wet = kart->isRoadWet();
   out.boostActive = kart->boostTimeLeft > 0.0f;
-  out.hitReaction = kart->hitReaction != 0;
-  out.inAir = kart->airTime > 0.0f;
+  out.hitReaction = kart->getHitReaction() != 0;
+  out.inAir = kart->getAirTime() > 0.0f;
   out.teleporting = kart->resetThisFrame;
   out.onStartGrid = !kart->raceStarted;
   out.racePosition = kart->getRacePosition().position;

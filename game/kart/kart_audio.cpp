@@ -152,7 +152,7 @@ void KartAudio::update(float dt) {
   pickupChainTimer += dt;
   KtVector4 position = kart->getPhysics().getTransform().col[3];
   position.w = 0.0f;
-  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->splineJumpActive && kart->heldBy == nullptr) endBoost();
+  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->isSplineJumpActive() && kart->heldBy == nullptr) endBoost();
   if (boostSoundOn) {
     boostIntensity = clamp01(boostIntensity + 2.0f * dt);
     setParameter(4, boostIntensity);

@@ -105,7 +105,7 @@ void KartHandling::worldImpact(const KtVector4& point, const KtVector4& normal, 
                            HandlingMath::sampleCurve(p, collision_KCol_kartToWorldXZImpactToSpeed, t);
     applyWallImpact(Utils::scale(normal, impulse * strength), point);
   }
-  kart->netSendTicket.requestSend();
+  kart->getNetSendTicket().requestSend();
 }
 
 void KartHandling::applyBounceImpact(const KtVector4& impulse, const KtVector4& point) {
@@ -163,7 +163,7 @@ void KartHandling::collideWithKart(Kart& other) {
   // Damage from either kart's speed; the other kart's Tailwind hits harder.
   const float tailwind = other.getTailwindEffect().active ? classParams->getFloat(collision_KG_toKartTailwindDamageMultiplier) : 1.0f;
   self.getDamage().onKartContact(Utils::length(va), Utils::length(vb), tailwind);
-  if (approach < 1.0f && !other.splineJumpActive) postPair("WHEELKARTCOLLISION", &self, &other);
+  if (approach < 1.0f && !other.isSplineJumpActive()) postPair("WHEELKARTCOLLISION", &self, &other);
   const float impulse = computeKartToKartResponse(other);
   if (other.heldBy == nullptr) playHitReaction(b.col[3], impulse);
 }
@@ -205,7 +205,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
     collisionYawRateNext = KtMath::clamp(collisionYawRateNext + yaw * (1.0f - wY), -yawMax, yawMax);
     self.getCues().forceFeedback = "collision";
     self.getCues().forceFeedbackStrength = result;
-    if (!self.splineJumpActive)
+    if (!self.isSplineJumpActive())
       slowDown(self, p.getFloat(collision_KCol_kartToKartDefenderSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartDefenderSlowDownMinSpeed));
   }
@@ -216,7 +216,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
     h.collisionYawRateNext = KtMath::clamp(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);
     other.getCues().forceFeedback = "collision";
     other.getCues().forceFeedbackStrength = Utils::length(h.kartToKartResponseVelocity);
-    if (!self.splineJumpActive)
+    if (!self.isSplineJumpActive())
       slowDown(other, p.getFloat(collision_KCol_kartToKartAttackerSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartAttackerSlowDownMinSpeed));
   }

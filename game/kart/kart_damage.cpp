@@ -235,7 +235,7 @@ void KartDamage::startRepair(int32_t kind) {
 
 void KartDamage::finishRepair(bool completed) {
   if (kart == nullptr) return;
-  kart->pitWarning = false;
+  kart->setPitWarning(false);
   if (repairing) kart->setPowerupEffectActive(false);
   repairing = false;
   if (!enabled) return;

@@ -40,7 +40,7 @@ public:
 };
 
 KartSkidMarksSystem* skidMarksOf(const Kart& kart) {
-  return kart.gameModule != nullptr ? dynamic_cast<KartSkidMarksSystem*>(kart.gameModule->getKartSkidMarksSystem()) : nullptr;
+  return kart.getGameModule() != nullptr ? dynamic_cast<KartSkidMarksSystem*>(kart.getGameModule()->getKartSkidMarksSystem()) : nullptr;
 }
 } // namespace
 
@@ -62,7 +62,7 @@ void initialise(Kart& kart, KartVFXEffects* effects) {
   KartEffects* pool = system != nullptr ? system->getEffects() : nullptr;
   kart.getVfx().initialise(kart.gameObject, pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
   kart.attachments = &kart.getVfx().attachments();
-  auto* environment = kart.gameModule != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.gameModule->getEnvironmentSystem()) : nullptr;
+  auto* environment = kart.getGameModule() != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.getGameModule()->getEnvironmentSystem()) : nullptr;
   kart.getVfx().setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
 }
 

@@ -64,7 +64,7 @@ void KartFuelModule::update(float dt) {
   if (kart == nullptr || !enabled) return;
   Kart& k = *kart;
   if (k.isLocal()) {
-    const bool burning = k.getEntrant() != nullptr && k.getEntrant()->score.stop == 0 && !k.splineJumpActive && !k.bubbleActive &&
+    const bool burning = k.getEntrant() != nullptr && k.getEntrant()->score.stop == 0 && !k.isSplineJumpActive() && !k.isBubbleActive() &&
                          k.heldBy == nullptr && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
     if (burning) {
       const KartClassParameters& p = k.getParameters();

@@ -453,7 +453,7 @@ void KartHits::onWetWeatherEnd(MessageRecord* record) {
     end->kart->wetTyres = false;
     end->kart->getAudio().postEvent(92, N, 92, N, 7, 1, 3);
   }
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->wetRoad = false;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setRoadWet(false);
 }
 
 void KartHits::onOvertake(MessageRecord* record) {

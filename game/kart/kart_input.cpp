@@ -165,7 +165,7 @@ void KartInput::update(float dt) {
   if (f.scheme == 0) f.steeringActive = std::fabs(f.steer) > kSteerActive;
   if (value(kDrop) > 0.5f) f.drop = true;
   if (currentRaceMirrored()) f.steer = -f.steer;
-  if (kart->punchDrunkHuman != 0) f.steer = -f.steer;
+  if (kart->getPunchDrunkHuman() != 0) f.steer = -f.steer;
   kart->changeCameraHeld = value(kChangeCamera) >= kFireThreshold;
   if (schemeIsPad(f.scheme) && (left > 0.0f || right > 0.0f)) f.steeringActive = true;
   if (std::fabs(f.steer) > kSteerActive) kart->getHandling().steeringAssist.noteSteering();

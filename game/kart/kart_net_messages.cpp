@@ -438,7 +438,7 @@ static Kart* replicaOf(uint32_t index, const char* what) {
 void KartNetMessages::onGhost(const NetworkMessage& received) {
   KartGhostMessage message;
   if (NetFieldSchema::fromBytes(received.payload, &message, KartGhostMessage::kSchema, "kart ghost") != 0) return;
-  if (Kart* kart = replicaOf(message.kartIndex, "ghost")) kart->netGhost = message.flag != 0;
+  if (Kart* kart = replicaOf(message.kartIndex, "ghost")) kart->setNetGhost(message.flag != 0);
 }
 
 void KartNetMessages::onSplineJump(const NetworkMessage& received) {
@@ -454,7 +454,7 @@ void KartNetMessages::sendKartStates() {
     Kart* kart = it.current;
     if (!kart->isLocal()) continue;
     // registering every frame costs nothing once registered
-    NetRateLimitTicket& ticket = kart->netSendTicket;
+    NetRateLimitTicket& ticket = kart->getNetSendTicket();
     (void)ticket.registerTicket();
     if (ticket.maySend != 0) sendKartState(kart);
   }
@@ -472,15 +472,15 @@ void KartNetMessages::sendKartState(Kart* kart) {
   message.pose.y = std::clamp(transform.col[3].y, -500.0f, 500.0f);
   message.pose.z = std::clamp(transform.col[3].z, -5000.0f, 5000.0f);
   message.pose.orientation = KtCameraMath::quaternionOf(transform);
-  message.control.horn = kart->hornPending ? 1 : 0;
+  message.control.horn = kart->isHornPending() ? 1 : 0;
   message.control.drive1 = kart->getHandling().throttleInput > 0.0f ? 1 : 0;
   message.control.drive2 = kart->getHandling().brakeInput > 0.0f ? 1 : 0;
   message.control.reversing = kart->getHandling().localVelocity.z < 0.0f ? 1 : 0;
   message.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, KartStateMessage::kSchema));
-  kart->hornPending = false;
-  kart->netSendTicket.markSent();
+  kart->setHornPending(false);
+  kart->getNetSendTicket().markSent();
 }
 
 void KartNetMessages::sendKartReset(const Kart* kart, const KtMatrix4& transform) {

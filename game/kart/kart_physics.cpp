@@ -348,8 +348,8 @@ bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, flo
 
 void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt) {
   KtVector4 hub = wheelPositions[wheel];
-  if (kart != nullptr && kart->animation != nullptr) {
-    if (!kart->animation->getWheelPosition(wheel, hub)) hub = KtVector4{};
+  if (kart != nullptr && kart->getAnimation() != nullptr) {
+    if (!kart->getAnimation()->getWheelPosition(wheel, hub)) hub = KtVector4{};
   } else if (kart != nullptr && kart->skinning != nullptr && !kart->skinning->getWheelPosition(wheel, hub)) {
     hub = KtVector4{};
   }

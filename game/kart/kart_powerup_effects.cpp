@@ -262,7 +262,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
     break;
   case kComplete:
     kart->getCues().effect("stopMaterialise");
-    kart->powerupUseLockTime = 2.0f;
+    kart->lockPowerupUse(2.0f);
     stop();
     break;
   default: break;

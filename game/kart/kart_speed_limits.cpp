@@ -28,7 +28,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
   const KartDamageLimits damage = kart.getDamage().getLimits(kart.aiActive);
   float speed = damage.speed, accel = damage.acceleration, turn = damage.turning;
   if (kart.getEntrant() != nullptr && kart.getEntrant()->score.chrome != 0) speed = accel = turn = 1.0f;
-  if (kart.slipstreaming) {
+  if (kart.isSlipstreaming()) {
     float k = 1.0f;
     if (kart.getEntrant() != nullptr)
       k = kart.getEntrant()->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) *
@@ -65,7 +65,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
       offRoadTime = 0.0f;
     }
   }
-  if (kart.splineJumpActive) {
+  if (kart.isSplineJumpActive()) {
     speed = std::fmax(speed, 1.0f), accel = std::fmax(accel, 1.0f), turn = std::fmax(turn, 1.0f);
     factor = 1.0f;
   }
@@ -77,15 +77,15 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
 }
 
 void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
-  if (kart.hitReaction == 0) return;
+  if (kart.getHitReaction() == 0) return;
   kart.hitReactionTime -= dt;
   if (kart.hitReactionTime <= 0.0f) {
-    if (kart.hitReaction == 2 && kart.getEntrant() != nullptr) kart.getEntrant()->perkMachine.handleEvent(PerkEvent{97, kart.getEntrant(), nullptr});
+    if (kart.getHitReaction() == 2 && kart.getEntrant() != nullptr) kart.getEntrant()->perkMachine.handleEvent(PerkEvent{97, kart.getEntrant(), nullptr});
     kart.hitReaction = 0;
     kart.hitReactionTime = 0.0f;
     return;
   }
-  const bool bubbled = kart.hitReaction == 2 || kart.bubbleActive;
+  const bool bubbled = kart.getHitReaction() == 2 || kart.isBubbleActive();
   const KartModifierKind kind = bubbled ? KartModifierKind::PowerupHitReactionBubbled : KartModifierKind::PowerupHitReaction;
   KartHandling& handling = kart.getHandling();
   float factor = 1.0f;

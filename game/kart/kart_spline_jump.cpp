@@ -44,8 +44,8 @@ void Kart::clearSplineJump() {
 void KartHandling::stepSplineJump(float dt) {
   using namespace KartParam;
   KartPhysics& physics = kart->getPhysics();
-  const SplineAnimationComponent* spline = kart->splineJumpSpline;
-  if (kart->onJumpSpline) physics.setGravityScale(0.0f);
+  const SplineAnimationComponent* spline = kart->getSplineJumpSpline();
+  if (kart->isOnJumpSpline()) physics.setGravityScale(0.0f);
   const KtMatrix4 body = physics.getTransform();
   // Pushes from other karts and displacements move the kart off the path, never up or down it.
   if (dt >= 0.0f)

@@ -68,15 +68,15 @@ int32_t KartStateView::activeBoostOf(const Kart& kart, float* fullElapsed, float
   return kart.getActiveBoost(fullElapsed, timeLeft);
 }
 
-uint32_t KartStateView::boostTypeOf(const Kart& kart) const { return kart.boostType; }
+uint32_t KartStateView::boostTypeOf(const Kart& kart) const { return kart.getBoostType(); }
 bool KartStateView::boostStarted(const Kart& kart) const { return kart.boostFirstFrame; }
 bool KartStateView::isInAir(const Kart& kart) const { return kart.getPhysics().inAir == 1; }
 bool KartStateView::isGhosted(const Kart& kart) const { return kart.getGhostFlags().isGhosted(); }
 bool KartStateView::isHeld(const Kart& kart) const { return kart.heldBy != nullptr; }
-bool KartStateView::isNetGhost(const Kart& kart) const { return kart.netGhost; }
-bool KartStateView::isDematerialised(const Kart& kart) const { return kart.dematerialised; }
+bool KartStateView::isNetGhost(const Kart& kart) const { return kart.isNetGhost(); }
+bool KartStateView::isDematerialised(const Kart& kart) const { return kart.isDematerialised(); }
 bool KartStateView::isPositionAdvanceActive(const Kart& kart) const { return kart.getPositionAdvanceEffect().active; }
-bool KartStateView::isSlipstreaming(const Kart& kart) const { return kart.slipstreaming != 0; }
+bool KartStateView::isSlipstreaming(const Kart& kart) const { return kart.isSlipstreaming() != 0; }
 float KartStateView::fuelOf(const Kart& kart) const { return kart.getFuelModule().fuel; }
 float KartStateView::damageRatioOf(const Kart& kart) const { return kart.getDamage().getDamageRatio(); }
 bool KartStateView::isAudioActive(const Kart& kart) const { return kart.getAudio().active; }

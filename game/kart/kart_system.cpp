@@ -528,7 +528,7 @@ void KartSystem::prepareKartsForRace() {
     if (local == kart->isLocal()) continue;
     kart->setLocal(local);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
-    if (!local) (void)kart->netSendTicket.unregister();
+    if (!local) (void)kart->getNetSendTicket().unregister();
     KtLog::outputArgs("GAME", "Kart %d: %s\n", i, local ? "simulated here" : "follows its peer's states");
   }
 }

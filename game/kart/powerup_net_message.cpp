@@ -113,7 +113,7 @@ void KartPowerupMessages::sendWeaponHit(PowerupNetMessage& message, Kart& hitKar
   message.use = record.toNetRecord();
   if (position != nullptr) std::memcpy(message.vectors[0], position, sizeof(message.vectors[0]));
   message.hitFlags = (hitKart.getTailwindEffect().active ? M::kHitTailwind : 0u) | (hitKart.getBottleRocketEffect().active ? M::kHitBottleRocket : 0u) |
-                     (hitKart.dematerialised ? M::kHitTeleportHidden : 0u);
+                     (hitKart.isDematerialised() ? M::kHitTeleportHidden : 0u);
   sendToAll(message, true);
 }
 

@@ -170,12 +170,12 @@ void RacingLineBatteryPoint::update(float dt) {
   k.onStraight = onStraight;
   onStraightTime = onStraight ? onStraightTime + dt : 0.0f;
   const KartDriftModule& drift = k.getHandling().drift;
-  const int32_t n = (k.heldBy != nullptr || k.dematerialised || k.getBottleRocketEffect().active) ? 0
+  const int32_t n = (k.heldBy != nullptr || k.isDematerialised() || k.getBottleRocketEffect().active) ? 0
                     : k.getPhysics().inAir == 1                                                  ? 2
                     : drift.isActive()                                                      ? 1
-                    : k.slipstreaming != 0                                                  ? 3
+                    : k.isSlipstreaming() != 0                                                  ? 3
                                                                                             : 0;
-  boostActive = isBatteryBoost(k.boostType) || isBatteryBoost(k.queuedBoostType);
+  boostActive = isBatteryBoost(k.getBoostType()) || isBatteryBoost(k.queuedBoostType);
   if (n != 0 && !boostActive) {
     if (!driftSoundOn) sound(193, 194);
     driftSoundOn = true;
@@ -205,7 +205,7 @@ void RacingLineBatteryPoint::update(float dt) {
   chargeStep(dt);
   if ((drift.events & KartDriftModule::kDropRequested) != 0) {
     release(battery.level);  // level 0 keeps everything
-  } else if (k.bubbleActive) {
+  } else if (k.isBubbleActive()) {
     empty();
   }
   updateModel(dt);
@@ -296,8 +296,8 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
 
 void RacingLineBatteryPoint::updateModel(float dt) {
   Kart& k = *kart;
-  const bool show = battery.visible && battery.localPlayer && !k.getBottleRocketEffect().active && k.heldBy == nullptr && !k.dematerialised &&
-                    !k.bubbleActive;
+  const bool show = battery.visible && battery.localPlayer && !k.getBottleRocketEffect().active && k.heldBy == nullptr && !k.isDematerialised() &&
+                    !k.isBubbleActive();
   if (!show) {
     battery.shown = false;
     battery.object.setVisible(false);

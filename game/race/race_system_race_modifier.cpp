@@ -127,7 +127,7 @@ void RaceSystemRaceModifier::clearTimers() {
   rushHourTimer = kNever;
   if (!isSet(RaceSettings::kPunchDrunk)) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    it.current->punchDrunkHuman = it.current->punchDrunkAI = 0;
+    it.current->setPunchDrunk(0, 0);
 }
 
 void RaceSystemRaceModifier::onRaceFinished(MessageRecord*) { clearTimers(); }
@@ -150,9 +150,9 @@ KtErrorCode RaceSystemRaceModifier::update(float dt) {
 
 void RaceSystemRaceModifier::setPunchDrunk(Kart& kart, uint8_t on) {
   if (raceModifierHumanDriven(kart))
-    kart.punchDrunkHuman = on;
+    kart.setPunchDrunk(on, kart.getPunchDrunkAI());
   else
-    kart.punchDrunkAI = on;
+    kart.setPunchDrunk(kart.getPunchDrunkHuman(), on);
 }
 
 void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
@@ -190,7 +190,7 @@ void RaceSystemRaceModifier::updateRushHour(float dt) {
     } message{{}, kart};
     bus->post(&message.header, "HONKHORN", sizeof(message));
   }
-  kart->hornPending = true;
+  kart->setHornPending(true);
   const NetworkMessaging& network = NetworkMessaging::get();
   const float factor = network.isSessionActive() ? static_cast<float>(network.peerCount()) : 1.0f;
   rushHourTimer = factor * Utils::randomFloat(rushHourMin, rushHourMax);
@@ -203,6 +203,6 @@ void RaceSystemRaceModifier::updateMonsoon() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
-    kart.wetRoad = !(raceModifierUnderCover(kart) || tailwind);
+    kart.setRoadWet(!(raceModifierUnderCover(kart) || tailwind));
   }
 }

@@ -44,7 +44,7 @@ RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
 GameSubsystem* RaceSystemSlipstream::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemSlipstream>(heap); }
 
 void RaceSystemSlipstream::setInSlipstream(Kart* kart, bool on) {
-  if (kart != nullptr && (kart->slipstreaming != 0) != on) kart->setSlipstreaming(on);
+  if (kart != nullptr && (kart->isSlipstreaming() != 0) != on) kart->setSlipstreaming(on);
 }
 
 KtErrorCode RaceSystemSlipstream::initialise() {
@@ -166,7 +166,7 @@ void RaceSystemSlipstream::stepKart(int32_t index, Kart* kart, float dt) {
   }
   if (expired) {
     const bool on = record.slipstreamMask != 0;
-    if (kart != nullptr && (kart->slipstreaming != 0) != on)
+    if (kart != nullptr && (kart->isSlipstreaming() != 0) != on)
       KtLog::outputArgs("GAME", "Slipstream: kart %d %s\n", static_cast<int>(index), on ? "on" : "off");
     setInSlipstream(kart, on);
     changed = true;
@@ -178,12 +178,12 @@ void RaceSystemSlipstream::stepKart(int32_t index, Kart* kart, float dt) {
       message.zoneMask = record.zoneMask;
       message.slipstreamMask = record.slipstreamMask;
       message.settled = settled;
-      message.kartSlipstreaming = kart->slipstreaming != 0 ? 1 : 0;
+      message.kartSlipstreaming = kart->isSlipstreaming() != 0 ? 1 : 0;
       message.kart = kart;
       bus->post(&message.header, "SLIPSTREAMING", sizeof(message));
     }
   }
-  const uint8_t effect = kart->slipstreaming != 0 ? 1 : 0;
+  const uint8_t effect = kart->isSlipstreaming() != 0 ? 1 : 0;
   if (effect != record.soundPlaying) {
     postSound(*kart, effect != 0);
     record.soundPlaying = effect;

@@ -98,7 +98,7 @@ void KartEvents::onForceKartVis(MessageRecord* record) {
     const int32_t wheels = kart->model->findMeshGroup("wheels");
     if (wheels >= 0) kart->model->setMeshGroupVisible(static_cast<uint32_t>(wheels), visible != 0 ? 1 : 0);
   }
-  KartSkinningTest* controller = kart->animation;
+  KartSkinningTest* controller = kart->getAnimation();
   if (controller == nullptr) return;
   if (visible != 0) controller->showBodyMeshes();
   else controller->hideBodyMeshes();

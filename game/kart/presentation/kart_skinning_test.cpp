@@ -172,7 +172,7 @@ KtErrorCode KartSkinningTest::deactivate() {
     (void)network->removeEventListener(KtMorphemeComponent::EventListener::fromMember(this, &KartSkinningTest::onNetworkEvent));
   if (system != nullptr) (void)system->removeAnimationComponent(this);
   // the kart may outlive the controller: it goes back to its own wheel hubs
-  if (kart != nullptr && kart->animation == this) kart->animation = nullptr;
+  if (kart != nullptr && kart->getAnimation() == this) kart->animation = nullptr;
   return 0;
 }
 
@@ -370,7 +370,7 @@ void KartSkinningTest::playRandomFidget() {
 }
 
 void KartSkinningTest::updateWetTyres(float dt) {
-  const uint8_t flag = kart->wetTyres ? 1 : 0;
+  const uint8_t flag = kart->hasWetTyres() ? 1 : 0;
   if (flag == wetTyresWanted) return;
   wetSwitchTime += dt;
   if (wetSwitchTime + 1e-3f < 2.0f) return;  // frame times summed in floats fall just short
@@ -386,7 +386,7 @@ void KartSkinningTest::captureRootMotion() {
 void KartSkinningTest::onNetworkEvent(const KtMorphemeEvent* event) {
   if (event == nullptr || kart == nullptr) return;
   switch (event->word2) {
-  case 160: wetTyresWanted = kart->wetTyres ? 1 : 0; break;
+  case 160: wetTyresWanted = kart->hasWetTyres() ? 1 : 0; break;
   case 190: kart->getVfx().playDamageParts(); break;
   case 191:
     refreshBodyMeshes();

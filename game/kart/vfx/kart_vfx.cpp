@@ -154,7 +154,7 @@ void KartVFX::updateSuperSpeed() {
 
 void KartVFX::updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume) {
   const KartWheelContact& contact = kart->getPhysics().ground[physicsWheel];
-  const bool rainFlag = kart->wetTyres || kart->rainCloud != 0 || wetWeather();
+  const bool rainFlag = kart->hasWetTyres() || kart->getRainCloud() != 0 || wetWeather();
   const bool covered = volume != nullptr && volume->getUnderCover() != 0;
   uint32_t tag = 0;
   if (contact.valid != 0 && contact.surface != nullptr && !kart->bubbleVisible && powerslideLevel >= 5)

@@ -65,7 +65,7 @@ KtErrorCode PitLaneComponent::deactivate() {
   return 0;
 }
 
-bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.pickupsBlocked && !kart.getBottleRocketEffect().active; }
+bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.arePickupsBlocked() && !kart.getBottleRocketEffect().active; }
 
 void PitLaneComponent::update(float) {
   KartOverlapSet inside;

@@ -504,27 +504,27 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
     if ((m_events[i] & kJostle) != 0) std::fprintf(m_log, "event,jostle,%.4f,%d,%d\n", m_time, i, m_jostledWith[i]);
     m_events[i] = 0;
-    const uint8_t wet = static_cast<uint8_t>((kart->wetRoad ? 1 : 0) | (kart->wetTyres ? 2 : 0));
+    const uint8_t wet = static_cast<uint8_t>((kart->isRoadWet() ? 1 : 0) | (kart->hasWetTyres() ? 2 : 0));
     if (wet != m_wetLogged[i]) {
       m_wetLogged[i] = wet;
       std::fprintf(m_log, "event,wet,%.4f,%d,%d,%d\n", m_time, i, wet & 1, wet >> 1);
     }
-    if (kart->placements != m_placements[i]) {
+    if (kart->getPlacements() != m_placements[i]) {
       static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
-      m_placements[i] = kart->placements;
+      m_placements[i] = kart->getPlacements();
       const KtVector4 p = kart->getPhysics().getTransform().col[3];
-      std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->lastPlacement], p.x, p.y, p.z);
+      std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->getLastPlacement()], p.x, p.y, p.z);
     }
     if (kart->getDamage().getDamageRatio() != m_damage[i]) {
       m_damage[i] = kart->getDamage().getDamageRatio();
       std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
     }
-    const int32_t phase = kart->onJumpSpline ? 1 : kart->splineJumpActive ? 2 : 0;
+    const int32_t phase = kart->isOnJumpSpline() ? 1 : kart->isSplineJumpActive() ? 2 : 0;
     if (phase == 0 && m_jumpPhase[i] == 0) continue;
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
-    if (kart->splineJumpSpline != nullptr) {
+    if (kart->getSplineJumpSpline() != nullptr) {
       KtVector4 point;
-      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->getHandling().splineJumpParameter), point);
+      (void)kart->getSplineJumpSpline()->evaluate(std::fmin(1.0f, kart->getHandling().splineJumpParameter), point);
       std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
                    kart->getPhysics().getTransform().col[3].y - point.y);
     } else {
@@ -671,7 +671,7 @@ void KartSampleRace::placeOnGrid(KartSystem& system) {
     if (Kart* kart = system.getKart(i)) kart->getPhysics().deactivate();
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
     if (Kart* kart = system.getKart(i)) {
-      kart->reset(kart->resetTransform, true);
+      kart->reset(kart->getResetTransform(), true);
       kart->getPhysics().forgetContacts();
     }
 }
@@ -813,7 +813,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     m_damage[i] = 0.0f;
-    m_placements[i] = kart->placements;  // the grid placing is not a jump
+    m_placements[i] = kart->getPlacements();  // the grid placing is not a jump
     // On the grid the karts wait for the green light, which the kart system gives them.
     if (!onLights) {
       kart->setControlsEnabled(1);
@@ -948,7 +948,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   m_time += dt;
   // the karts may be gone by the time the race's end is logged
   for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
-    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal() ? 0 : 1, m_snaps[i] = kart->netSnapCount;
+    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal() ? 0 : 1, m_snaps[i] = kart->getNetSnapCount();
   if (!m_green) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
     if (flow == nullptr || flow->getState() >= eRaceRunning) {
@@ -989,11 +989,11 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       char fuel[16] = "-";  // only while the fuel race enables the kart's tank
       if (kart->getFuelModule().enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->getFuelModule().fuel));
       std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s,%.4f\n", m_time, i, p.x, p.y, p.z,
-                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->getPhysics().inAir != 0 ? 1 : 0, kart->boostType,
+                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->getPhysics().inAir != 0 ? 1 : 0, kart->getBoostType(),
                    kart->getProgress().lap, kart->getProgress().lapDistance, kart->getRacePosition().position + 1,
                    kart->getProgress().wrongWayShown, kart->getProgress().resetPhase, kart->getPowerupModule().heldKind,
                    kart->getPowerupModule().state, kart->getPowerupModule().used ? 1 : 0, rocket, kart->getTailwindEffect().active ? 1 : 0,
-                   kart->getPositionAdvanceEffect().phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
+                   kart->getPositionAdvanceEffect().phase, kart->getHitReaction(), kart->isBubbleActive() ? 1 : 0, kart->isSlipstreaming() != 0 ? 1 : 0,
                    static_cast<double>(kart->getBatteryPoint().charge), kart->getBatteryPoint().battery.level, fuel, raceTime);
     }
   if (m_log != nullptr) writeEvents(system);

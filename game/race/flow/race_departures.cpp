@@ -81,7 +81,7 @@ void RaceDepartures::leave(Entrant& entrant, RaceResultsTable& results) {
   if (Kart* kart = entrant.kart) {
     // Parked where it stopped, a ghost the others drive through, without its effects: nobody
     // drives it any more.
-    kart->netGhost = true;
+    kart->setNetGhost(true);
     kart->forceVisible(0);
   }
   (void)results.addLeft(&entrant);
@@ -98,9 +98,9 @@ void RaceDepartures::simulateOrphans(bool here, AIManagerSystem* ai) {
     if (kart == nullptr || kart->isLocal() == here) continue;
     entrant->setLocallyControlled(here);
     kart->setLocal(here);
-    kart->netGhost = false;
+    kart->setNetGhost(false);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
-    if (!here) (void)kart->netSendTicket.unregister();
+    if (!here) (void)kart->getNetSendTicket().unregister();
     if (ai != nullptr) {
       ai->setDriverActive(kart->getIndex(), here);
       if (here) ai->resetDriverForKart(kart->getIndex());

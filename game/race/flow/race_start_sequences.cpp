@@ -243,7 +243,7 @@ void RaceStartRollingSequence::placeKart() {
   kart->reset(place, true);
   kart->getProgress().reset();
   kart->setControlsEnabled(1);
-  if (AIManagerSystem* ai = kart->gameModule != nullptr ? dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem()) : nullptr) {
+  if (AIManagerSystem* ai = kart->getGameModule() != nullptr ? dynamic_cast<AIManagerSystem*>(kart->getGameModule()->getAIManagerSystem()) : nullptr) {
     ai->setDriverActive(kart->getIndex(), true);
     ai->resetDriverForKart(kart->getIndex());
   }
@@ -315,7 +315,7 @@ KtErrorCode RaceStartRollingSequence::update(float dt) {
 }
 
 void RaceStartRollingSequence::onStart(MessageRecord*) {
-  if (kart != nullptr && kart->gameModule != nullptr)
-    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem())) ai->setDriverActive(kart->getIndex(), false);
+  if (kart != nullptr && kart->getGameModule() != nullptr)
+    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->getGameModule()->getAIManagerSystem())) ai->setDriverActive(kart->getIndex(), false);
   playSound(18, -1);
 }

@@ -165,7 +165,7 @@ KtErrorCode StaticVsKartCollisionComponent::initialise(KtComponentInitContext& c
 bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
   if (kart.getGhostFlags().isGhostedOnly() || kart.getBottleRocketEffect().active || kart.hasFinished()) return false;
   // the exclusions: a hit reaction, or hidden by a teleport
-  return kart.hitReaction == 0 && !isTeleportHidden(kart);
+  return kart.getHitReaction() == 0 && !isTeleportHidden(kart);
 }
 
 bool gatherOverlappingKarts(KtStaticPhysicsComponent& shape, KartOverlapSet& out) {

@@ -67,7 +67,7 @@ uint32_t kartIndexOf(const Entrant* entrant) {
 
 // Karts that may not take a star: ghosted only, hit, hidden by a teleport, or finished.
 bool mayCollect(const Kart& kart) {
-  return !kart.getGhostFlags().isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.hasFinished();
+  return !kart.getGhostFlags().isGhostedOnly() && kart.getHitReaction() == 0 && !isTeleportHidden(kart) && !kart.hasFinished();
 }
 } // namespace
 

@@ -17,7 +17,7 @@ void OpponentKartList::build(Kart* originKart) {
     }
     karts[count++] = it.current;
   }
-  if (originKart != nullptr && originKart->fireMode >= 1 && originKart->fireMode <= 3) targetMode = static_cast<uint32_t>(originKart->fireMode);
+  if (originKart != nullptr && originKart->getFireMode() >= 1 && originKart->getFireMode() <= 3) targetMode = static_cast<uint32_t>(originKart->getFireMode());
 }
 
 void OpponentKartList::remove(Kart* kart) {

@@ -74,7 +74,7 @@ void WetWeatherController::start(const WeaponLaunchRecord& record) {
     opponent->requestGesture(KartGestureKind::kWetWeather, 0, 3.0f);
   }
   for (uint32_t i = 0; i < slowedCount; ++i) postPerkEvent(slowed[i]->getEntrant(), 161);
-  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->wetWeatherProtected = true;
+  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->setWeatherProtected(true);
   if (environment != nullptr) environment->startWetWeather();
   user = record.owner;
   postKart("WETWEATHERSTART", user);
@@ -90,12 +90,12 @@ void WetWeatherController::update(float dt) {
     for (uint32_t i = 0; i < slowedCount; ++i) {
       Kart& kart = *slowed[i];
       if (exemptFromWeather(kart)) {
-        if (&kart != user) kart.wetRoad = false;
+        if (&kart != user) kart.setRoadWet(false);
         continue;
       }
       kartApplySpeedFloor(kart.getHandling().multipliers, slowdown);
       const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
-      if (!kart.wetRoad && &kart != user && !tailwind) kart.wetRoad = true;
+      if (!kart.isRoadWet() && &kart != user && !tailwind) kart.setRoadWet(true);
     }
     if (user != nullptr) kartApplySpeedFloor(user->getHandling().multipliers, attackerSpeedMult);
   }
@@ -110,12 +110,12 @@ void WetWeatherController::end() {
     if (status != nullptr) status->wetMarked = 0;
     status = nullptr;
   }
-  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->wetWeatherProtected = false;
+  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->setWeatherProtected(false);
   teammateCount = 0;
   postKart("WETWEATHEREND", user);
   for (uint32_t i = 0; i < slowedCount; ++i) {
     postPerkEvent(slowed[i]->getEntrant(), 162);
-    slowed[i]->wetRoad = false;  // the rain is over: no road stays wet under it
+    slowed[i]->setRoadWet(false);  // the rain is over: no road stays wet under it
   }
   slowedCount = 0;
   endEnvironment(false);

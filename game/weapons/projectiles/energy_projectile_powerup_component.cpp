@@ -64,7 +64,7 @@ EnergyProjectilePowerupComponent::EnergyProjectilePowerupComponent(RaceSystemWea
 EnergyProjectilePowerupComponent::~EnergyProjectilePowerupComponent() { subscribe(false); }
 
 bool EnergyProjectilePowerupComponent::triplePulse() const {
-  return launch.owner != nullptr && (launch.owner->stateFlagWord & kTriplePulseFlag) != 0;
+  return launch.owner != nullptr && (launch.owner->getStateFlags() & kTriplePulseFlag) != 0;
 }
 
 void EnergyProjectilePowerupComponent::subscribe(bool on) {
@@ -105,7 +105,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   }
   if (isOwnerLocal() && owner != nullptr) {
     if (entrant != nullptr) entrant->powerupStatus = {1, kEnergyProjectile, triplePulse() ? 3 : 1, entrant->powerupStatus.wetMarked};
-    owner->bubbleOut = 1;
+    owner->setBubbleOut(1);
     subscribe(true);
   }
   ownerProtection = t.startCooldown;
@@ -252,7 +252,7 @@ void EnergyProjectilePowerupComponent::checkContacts() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     Kart* kart = touching[i].kart;
-    if (kart == nullptr || kart->getGhostFlags().isGhosted() || kart->hitReaction != 0) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted() || kart->getHitReaction() != 0) continue;
     if (kart == launch.owner && ownerProtection > 0.0f) continue;
     (void)hitKart(*kart);
     return;
@@ -289,7 +289,7 @@ void EnergyProjectilePowerupComponent::updateRange() {
     }
   }
   // the byte says whether anyone is in range now, whatever the order of the list
-  if (owner != nullptr) owner->opponentInRange = anyInRange ? 1 : 0;
+  if (owner != nullptr) owner->setOpponentInRange(anyInRange ? 1 : 0);
 }
 
 int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
@@ -312,7 +312,7 @@ void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
   if (final) {
     subscribe(false);
     if (entrant != nullptr) entrant->powerupStatus.locked = 0, entrant->powerupStatus.lockKind = kPowerupNone, entrant->powerupStatus.lockCount = 0;
-    if (launch.owner != nullptr) launch.owner->bubbleOut = 0;
+    if (launch.owner != nullptr) launch.owner->setBubbleOut(0);
   }
   WeaponLaunchRecord record = launch;
   record.hasSpawnTransform = 1;
@@ -352,7 +352,7 @@ void EnergyProjectilePowerupComponent::retire() {
     EntrantPowerupStatus& status = owner->getEntrant()->powerupStatus;
     status.locked = 0, status.lockKind = kEnergyProjectile, status.lockCount = 0;
   }
-  if (owner != nullptr) owner->bubbleOut = 0, owner->opponentInRange = 0;
+  if (owner != nullptr) owner->setBubbleOut(0), owner->setOpponentInRange(0);
   subscribe(false);
   presentation.stopTrails();
   KtMatrix4 parked;

@@ -167,7 +167,7 @@ KtMatrix4 ProjectileFlight::launchFrame(const Kart& owner, float offsetZ, float 
   speed = launchSpeed;
   velocity = scale(m.col[2], speed);
   // the owner in the air: the bubble flies along the ground-aligned heading, not the kart's pitch
-  if (owner.airTime > 0.0f) {
+  if (owner.getAirTime() > 0.0f) {
     onGround = 0;
     const KtVector4 forward = unit(KtVector4{o.col[2].x, 0.0f, o.col[2].z, 0.0f});
     velocity = scale(forward, speed);

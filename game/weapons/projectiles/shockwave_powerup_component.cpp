@@ -262,7 +262,7 @@ void ShockwavePowerupComponent::checkContacts() {
 }
 
 int32_t ShockwavePowerupComponent::hitKart(Kart& kart) {
-  if (kart.dematerialised || &kart == launch.owner || !listed(&kart) || sameTeam(kart)) return 0;
+  if (kart.isDematerialised() || &kart == launch.owner || !listed(&kart) || sameTeam(kart)) return 0;
   for (uint32_t i = 0; i < hitCount; ++i)
     if (hits[i].kart == &kart) return 0;
   const KtVector4 p = transform.col[3];
@@ -309,7 +309,7 @@ void ShockwavePowerupComponent::applyPushes() {
   for (uint32_t i = 0; i < hitCount; ++i) {
     Hit& hit = hits[i];
     Kart& kart = *hit.kart;
-    if (hit.applied != 0 || !kart.isLocal() || kart.dematerialised) continue;
+    if (hit.applied != 0 || !kart.isLocal() || kart.isDematerialised()) continue;
     const float f = t.forceDuration != 0.0f ? (t.forceDuration - hit.time) / t.forceDuration : 1.0f;
     const KtVector4 impulse = scale(hit.direction, t.lowForce * f);
     const KtVector4 up = unit(kartFrame(kart).col[1]);

@@ -176,7 +176,7 @@ void BalloonHitState::applyHit(Kart& kart) {
   if (slot < 0 || slot >= static_cast<int32_t>(kSlots)) return;
   const BalloonTuning& t = BalloonTuning::get();
   if (hitTimers[slot] == 0.0f) {
-    kart.balloonEffect = 1;
+    kart.setBalloonEffect(1);
     entrant->powerupStatus.balloon = 1;
   }
   if (!kart.hasFinished()) {
@@ -208,7 +208,7 @@ void BalloonHitState::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
       Kart& kart = *it.current;
       if (kart.getEntrant() == nullptr || kart.getEntrant()->slotIndex != static_cast<int32_t>(slot)) continue;
-      kart.balloonEffect = 0;
+      kart.setBalloonEffect(0);
       kart.getEntrant()->powerupStatus.balloon = 0;
       kart.getCues().effect("stopBalloonScreenEffect");
     }
@@ -222,7 +222,7 @@ void BalloonHitState::onRaceActivate(int32_t viewportLayout, bool disable) {
 
 void BalloonHitState::reset() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->balloonEffect = 0;
+    it.current->setBalloonEffect(0);
     if (it.current->getEntrant() != nullptr) it.current->getEntrant()->powerupStatus.balloon = 0;
   }
   for (float& t : hitTimers) t = 0.0f;
@@ -380,7 +380,7 @@ void BalloonPowerupComponent::processContacts() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     if (Kart* kart = touching[i].kart) {
-      if (kart->activeBottleRocket != nullptr || kart->getGhostFlags().isGhosted()) continue;
+      if (kart->getActiveBottleRocket() != nullptr || kart->getGhostFlags().isGhosted()) continue;
       touch();
       if (kart != launch.owner || ownerProtection == 0.0f) {
         (void)hitKart(*kart);

@@ -172,9 +172,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
   owner = rider;
-  owner->activeBottleRocket = this;
-  owner->heldBy = this;
-  owner->airTime = 0.0f;
+  owner->boardRocket(this);
   owner->clearBoostTimers();
   carry(*owner);
   if (Entrant* e = owner->getEntrant()) {
@@ -346,18 +344,16 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
   kart.getAudio().fadeBoostRamp();
   if (full) {
     kart.setPowerupEffectActive(false);
-    kart.powerupUseLockTime = 2.0f;
+    kart.lockPowerupUse(2.0f);
     // the end-of-ride animation: its layer on, then the landing request
     kart.getCues().request = kRideEndRequest;
-    if (kart.animation != nullptr) kart.animation->setControlValue(kRideEndLayer, 1.0f), kart.animation->sendRequest(kRideEndRequest, 10);
+    if (kart.getAnimation() != nullptr) kart.getAnimation()->setControlValue(kRideEndLayer, 1.0f), kart.getAnimation()->sendRequest(kRideEndRequest, 10);
     if (Entrant* e = kart.getEntrant()) {
       e->setReadablePerkFlag(kRidePerkFlag, false);
       postPerkEvent(e, 172);
     }
   }
-  if (kart.activeBottleRocket == this) kart.activeBottleRocket = nullptr;
-  if (kart.heldBy == this) kart.heldBy = nullptr;
-  kart.airTime = 0.0f;
+  kart.leaveRocket(this);
 }
 
 void BottleRocketPowerupComponent::clearState() {

@@ -170,7 +170,7 @@ void HomingProjectilePowerupComponent::updateHoming(float dt) {
 }
 
 bool HomingProjectilePowerupComponent::followable(const Kart& kart) const {
-  if (passed(&kart) || kart.hitReaction != 0 || ownerLead(kart) > kMaxLead) return false;
+  if (passed(&kart) || kart.getHitReaction() != 0 || ownerLead(kart) > kMaxLead) return false;
   return !kart.getGhostFlags().isGhostedOnly() && !kart.getGhostFlags().hasFlags(4);
 }
 

@@ -87,7 +87,7 @@ float ProjectileWeaponComponent::kartSpeed(const Kart& kart) {
 }
 
 bool ProjectileWeaponComponent::canHit(const Kart& kart) const {
-  if (kart.getGhostFlags().isGhosted() || kart.hitReaction != 0) return false;
+  if (kart.getGhostFlags().isGhosted() || kart.getHitReaction() != 0) return false;
   return &kart != launch.owner || ownerProtection <= 0.0f;
 }
 

@@ -243,10 +243,7 @@ void RainCloudPowerupComponent::startFalling() {
 }
 
 void RainCloudPowerupComponent::startRain() {
-  victim->tyreRainFlags |= 1u;
-  victim->rainCloud = 1;
-  // a kart protected from wet weather runs on rain and is slowed, but is not wet
-  if (!victim->wetWeatherProtected) victim->wetRoad = true;
+  victim->startCloudRain();
   playEffect(kRain);
   cue(kCueRain);
 }
@@ -269,7 +266,7 @@ void RainCloudPowerupComponent::updateRaining() {
   slowVictim();
   if (stateTime < rainDuration()) return;
   enter(kLingering);
-  if (victim != nullptr) victim->wetRoad = false;
+  if (victim != nullptr) victim->setRoadWet(false);
   stopEffect(kRain, false);
 }
 
@@ -341,8 +338,7 @@ void RainCloudPowerupComponent::clearState() {
     rainCloudSetFlag(*victim, kUnderCloudFlag, false);
     Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
     if (victim->getEntrant() != nullptr) victim->getEntrant()->perkMachine.handleEvent(PerkEvent{kPerkRainEnds, victim->getEntrant(), mine});
-    victim->rainCloud = 0;
-    victim->wetRoad = false;
+    victim->endCloudRain();
   }
   if (soundObject != nullptr)
     if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->removeEmitter(soundObject, 0);  // may be absent
@@ -362,8 +358,7 @@ void RainCloudPowerupComponent::clearState() {
 
 void RainCloudPowerupComponent::resetState() {
   if (victim != nullptr) {
-    victim->rainCloud = 0;
-    victim->wetRoad = false;
+    victim->endCloudRain();
   }
   victim = nullptr;
   owner = nullptr;

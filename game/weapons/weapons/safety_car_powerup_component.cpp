@@ -457,7 +457,7 @@ void SafetyCarPowerupComponent::checkContacts() {
 }
 
 int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
-  if (kart.getIndex() < 0 || kart.splineJumpActive) return 0;
+  if (kart.getIndex() < 0 || kart.isSplineJumpActive()) return 0;
   int32_t sent = 0;
   if (kart.isHittable()) {
     const float zero[3] = {};

@@ -125,8 +125,8 @@ TEST_F(KartLife, OnlyTheFirstTransformIsTheStartTransform) {
   moved.col[3].x += 5.0f;
   moved.col[1] = KtVector4{0.0f, 2.0f, 0.0f, 0.0f};
   kart->onTransformChanged(moved);
-  EXPECT_FLOAT_EQ(kart->resetTransform.col[3].x, placed->col[3].x);
-  EXPECT_FLOAT_EQ(kart->resetTransform.col[3].z, placed->col[3].z);
+  EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].x, placed->col[3].x);
+  EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].z, placed->col[3].z);
   EXPECT_FLOAT_EQ(kart->objectScale.col[1].y, 2.0f);
   EXPECT_NEAR(kart->objectScale.col[0].x, 1.0f, 1e-4f) << "the grid's axes are written to four places";
 }

@@ -204,7 +204,7 @@ uint64_t hashKart(uint64_t hash, const Kart& kart) {
   hash = fnv(hash, velocities, sizeof(velocities));
   const KartHandling& h = kart.getHandling();
   const float state[] = {h.yawRate,     h.slipTween,    h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
-                         kart.airTime, kart.groundTime, kart.visualLean, kart.getInput().idleTime,          kart.lastDistance};
+                         kart.getAirTime(), kart.groundTime, kart.visualLean, kart.getInput().idleTime,          kart.lastDistance};
   return fnv(hash, state, sizeof(state));
 }
 
@@ -312,7 +312,7 @@ TEST_P(KartGridDeterminism, FourKartsBumpingOverTheSplineJumpGiveTheGoldenHash) 
     drive(kDt);
     for (Kart* kart : karts) {
       touches += static_cast<int>(kart->getPhysics().touchingCount);
-      jumped += kart->onJumpSpline ? 1 : 0;
+      jumped += kart->isOnJumpSpline() ? 1 : 0;
     }
   }
   EXPECT_GT(touches, 8) << "the karts bump";

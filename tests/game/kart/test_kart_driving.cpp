@@ -345,7 +345,7 @@ TEST_F(KartDriving, ARemoteKartsBodyIsSteeredTowardItsPeersStates) {
   KtCaptureLog log;
   ASSERT_EQ(kart->addNetworkState(state(1.0f, 0.0f, 2.0f)), 0);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 1u) << "the first update after a reset";
+  EXPECT_EQ(kart->getNetSnapCount(), 1u) << "the first update after a reset";
   EXPECT_NEAR(kart->getPhysics().getTransform().col[3].z, body.col[3].z + 2.0f, 0.1f);
   EXPECT_TRUE(log.contains("placed at its peer's state (snap 1)")) << log.text();
 
@@ -353,12 +353,12 @@ TEST_F(KartDriving, ARemoteKartsBodyIsSteeredTowardItsPeersStates) {
   ASSERT_EQ(kart->addNetworkState(state(1.5f, 1.0f, 2.0f)), 0);
   NetworkSynchronizedClock::get().setSeconds(1.5);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 1u);
+  EXPECT_EQ(kart->getNetSnapCount(), 1u);
   EXPECT_EQ(kart->getNetSmoothing().getMode(), NetPhysicsSmoothing::kBlend);
   EXPECT_GT(kart->getPhysics().getLinearVelocity().x, 1.0f);
 
   ASSERT_EQ(kart->addNetworkState(state(1.6f, 300.0f, 2.0f)), 0);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 2u) << "beyond the distance tolerance";
+  EXPECT_EQ(kart->getNetSnapCount(), 2u) << "beyond the distance tolerance";
 }
 } // namespace

@@ -58,7 +58,7 @@ protected:
         {"1 kart state", [](Kart* k) { KartNetMessages::sendKartState(k); },
          [this](Kart* k) { return k->getNetSmoothing().getHistoryCount() > history; }, false},
         {"7 boost", [](Kart* k) { KartNetMessages::sendKartBoost(k, kPadBoost); },
-         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->boostType != 0; }, false},
+         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->getBoostType() != 0; }, false},
         {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
          [](Kart* k) { return k->getHandling().lastStartOutcome == 2; }, true},
         // delivered here as well: both copies of the kart live in this process
@@ -68,9 +68,9 @@ protected:
          [](Kart* k) { return k->getDamage().getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
          [this](Kart* k) { return k->getResetCounter() == (counter + 2) % 4; }, true},
-        {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->netGhost; }, false},
+        {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->isNetGhost(); }, false},
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },
-         [](Kart* k) { return k->splineJumpActive; }, false},
+         [](Kart* k) { return k->isSplineJumpActive(); }, false},
         {"81 scare", [](Kart* k) { RaceSyncMessages::sendScare(k); }, [this](Kart*) { return hearing->scares > scares; }, true},
         {"87 points", [](Kart* k) { k->getEntrant()->raceScore->addPoints(5); },
          [this](Kart*) { return score.awardCount > awards; }, true},
@@ -87,7 +87,7 @@ protected:
   // Before a send: the kart a replica here, in its resting state.
   void prepare(Kart* kart) {
     kart->setLocal(false);
-    kart->netGhost = false;
+    kart->setNetGhost(false);
     kart->getDamage().state = KartDamage::kDriveable;
     kart->lastBoostRequest = kart->boostType = 0;
     kart->getHandling().lastStartOutcome = -1;

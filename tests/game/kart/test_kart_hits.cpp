@@ -123,7 +123,7 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
     EXPECT_EQ(actual.count, c.evaded ? 0 : 1);
     EXPECT_EQ(victim->getDamage().amount != before, c.damaged);
     EXPECT_TRUE(std::search(seen.begin(), seen.end(), c.victimRun.begin(), c.victimRun.end()) != seen.end());
-    EXPECT_EQ(victim->bubbleActive, c.bubble);
+    EXPECT_EQ(victim->isBubbleActive(), c.bubble);
     if (c.invulnerable) victim->getStates().reset();
   }
 }
@@ -171,7 +171,7 @@ TEST_F(KartHitTest, AHitWithoutAnAttackerLandsOnTheVictimAndLogsOnce) {
   const float before = victim->getDamage().amount;
   hit(nullptr, victim, kEnergyProjectile);
   EXPECT_GT(victim->getDamage().amount, before);
-  EXPECT_EQ(victim->hitReaction, 1);
+  EXPECT_EQ(victim->getHitReaction(), 1);
   clock.gameTime += 10.0f;
   hit(nullptr, victim, kEnergyProjectile);
   const std::string text = log.text();
@@ -184,14 +184,14 @@ TEST_F(KartHitTest, ASecondBubbleRequestIsIgnoredWithItsBoostCancel) {
   KartEventCount applied(*bus, "BOOSTAPPLIED");
   victim->boostType = 0x8000002;
   victim->showBubble(kRicochetProjectile);
-  EXPECT_TRUE(victim->bubbleActive);
-  EXPECT_EQ(victim->boostType, 0u);
+  EXPECT_TRUE(victim->isBubbleActive());
+  EXPECT_EQ(victim->getBoostType(), 0u);
   EXPECT_EQ(applied.count, 1);
   EXPECT_STREQ(victim->getCues().bubbleModel, "ricochet");
   victim->boostType = 0x8000002;
   const uint32_t effects = victim->getCues().effectCount;
   victim->showBubble(kBubbleTrap);
-  EXPECT_EQ(victim->boostType, 0x8000002u);
+  EXPECT_EQ(victim->getBoostType(), 0x8000002u);
   EXPECT_EQ(applied.count, 1);
   EXPECT_EQ(victim->getCues().effectCount, effects);
   EXPECT_EQ(victim->bubbleKind, kRicochetProjectile);

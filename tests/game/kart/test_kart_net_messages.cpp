@@ -328,9 +328,9 @@ TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
   }
   kart->setLocal(false);
   hub.pump();  // the host's replica takes both
-  EXPECT_TRUE(kart->netGhost);
-  EXPECT_TRUE(kart->splineJumpActive);
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isNetGhost());
+  EXPECT_TRUE(kart->isSplineJumpActive());
+  EXPECT_FALSE(kart->isOnJumpSpline());
 
   KartGhostMessage clear;
   clear.kartIndex = 1;
@@ -365,8 +365,8 @@ TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
       EXPECT_TRUE(log.contains(c.line)) << log.text();
     }
   }
-  EXPECT_FALSE(kart->netGhost);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_FALSE(kart->isNetGhost());
+  EXPECT_TRUE(kart->isOnJumpSpline());
   kart->setLocal(true);
 }
 
@@ -401,7 +401,7 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kState);
   EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 1);
   EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
-  EXPECT_EQ(kart->netSendTicket.maySend, 0) << "sent: the ticket waits for its next grant";
+  EXPECT_EQ(kart->getNetSendTicket().maySend, 0) << "sent: the ticket waits for its next grant";
   far.col[3].x = 10.0f;
   kart->resetTo(far);
   limiter.tick(0.016f);

@@ -446,7 +446,7 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
     if (fade.fades.size() > fadesBefore && fadeAt < 0.0f) fadeAt = time;
     if (phase == KartPositionAdvanceEffect::kTravel) {
       frozenInTravel = frozenInTravel && kart->getProgress().frozen != 0;
-      hiddenInTravel = hiddenInTravel && kart->dematerialised && !kart->getDamage().canTakeDamage;
+      hiddenInTravel = hiddenInTravel && kart->isDematerialised() && !kart->getDamage().canTakeDamage;
     }
     time += 0.1f;
   }
@@ -463,11 +463,11 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
   const std::vector<int32_t> sent = messages();
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(std::vector<int32_t>(sent.begin(), sent.begin() + 3), (std::vector<int32_t>{29, 31, 32}));
-  EXPECT_FALSE(kart->dematerialised);
+  EXPECT_FALSE(kart->isDematerialised());
   EXPECT_TRUE(kart->getDamage().canTakeDamage);
   EXPECT_EQ(kart->getCues().visibilityFlags & 5u, 5u);
   EXPECT_EQ(kart->controlsEnabled, 1);
-  EXPECT_FLOAT_EQ(kart->powerupUseLockTime, 2.0f);
+  EXPECT_FLOAT_EQ(kart->getPowerupUseLockTime(), 2.0f);
   const std::vector<int32_t> perks = perkEvents(entrants[0]);
   EXPECT_NE(std::find(perks.begin(), perks.end(), 146), perks.end());
   EXPECT_NE(std::find(perks.begin(), perks.end(), 147), perks.end());

@@ -362,7 +362,7 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   EXPECT_FALSE(entrants[0].readablePerkFlag(39));
   EXPECT_TRUE(entrants[0].readablePerkFlag(0));
   EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);
-  EXPECT_EQ(kart->slipstreaming, 0);
+  EXPECT_EQ(kart->isSlipstreaming(), 0);
   EXPECT_EQ(kart->slipstreamTime, 0.0f);
   kart->reset(kart->worldTransform, true);
   EXPECT_EQ(entrants[0].perkMachine.eventCount, before + 1);
@@ -484,7 +484,7 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->reset(kart->resetTransform, true);
+    kart->reset(kart->getResetTransform(), true);
     kart->resetOnTrack(nullptr, c.distance, c.lane);
     KtMatrix4 centre;
     ASSERT_EQ(space->getTransformAtDistance(centre, c.along, nullptr), 1);
@@ -523,7 +523,7 @@ TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
     kart->update(kProgressDt);
     const KtMatrix4 standing = kart->worldTransform;
     kart->restartForRace();
-    const KtVector4 expected = c.stays ? standing.col[3] : kart->resetTransform.col[3];
+    const KtVector4 expected = c.stays ? standing.col[3] : kart->getResetTransform().col[3];
     EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, expected.x);
     EXPECT_FLOAT_EQ(kart->worldTransform.col[3].z, expected.z);
     EXPECT_EQ(visible.count, c.stays ? 0 : 1);

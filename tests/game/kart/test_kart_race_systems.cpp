@@ -72,7 +72,7 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamRaceTellsAKartOnlyWhenItsSlipstreamChan
   for (const Case& c : cases) {
     kart->slipstreamTime = 2.5f;
     RaceSystemSlipstream::setInSlipstream(kart, c.on);
-    EXPECT_EQ(kart->slipstreaming != 0, c.on);
+    EXPECT_EQ(kart->isSlipstreaming() != 0, c.on);
     EXPECT_EQ(kart->slipstreamTime, c.timeAfter);
     EXPECT_EQ(events(entrants[0], from), c.events);
   }
@@ -107,7 +107,7 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamConeHoldsAKartStraightBehindAtSpeed) {
     EXPECT_EQ(slipstreams.record(0).zoneMask, c.zone0);
     EXPECT_EQ(slipstreams.record(0).slipstreamMask, c.slip0);
     EXPECT_EQ(slipstreams.record(1).zoneMask, c.zone1);
-    EXPECT_EQ(karts[0]->slipstreaming != 0, c.slip0 != 0) << "no delays: the effect follows at once";
+    EXPECT_EQ(karts[0]->isSlipstreaming() != 0, c.slip0 != 0) << "no delays: the effect follows at once";
   }
 }
 
@@ -125,14 +125,14 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamEffectWaitsForItsWarmUpAndCoolDown) {
   };
   step(true);
   step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   EXPECT_EQ(slipstreams.record(0).timer, 0.25f);
   step(false);  // lost during the warm-up
   EXPECT_EQ(slipstreams.record(0).timer, 0.25f) << "restarted with the cool-down";
   step(false);
   step(false);
   EXPECT_EQ(slipstreams.record(0).timer, 0.0f);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   ASSERT_FALSE(posts.posts.empty());
   const SlipstreamingMessage& judged = posts.posts.back();
   EXPECT_EQ(judged.kart, karts[0]);
@@ -140,11 +140,11 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamEffectWaitsForItsWarmUpAndCoolDown) {
   EXPECT_EQ(judged.kartSlipstreaming, 0);
   const uint32_t soundsBefore = player.getCallCount();
   for (int i = 0; i < 3; ++i) step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 1);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 1);
   for (int i = 0; i < 3; ++i) step(false);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   std::vector<int32_t> sounds;
   for (uint32_t i = soundsBefore; i < player.getCallCount(); ++i)
     if (const AudioEventPlayer::Record* call = player.getCall(i)) sounds.push_back(call->events[0]);
@@ -206,7 +206,7 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
     uint32_t ahead = 0;
     for (uint32_t j = i + 1; j <= i + 2 && j < column.size(); ++j) ahead |= 1u << j;
     EXPECT_EQ(slipstreams.record(i).slipstreamMask, ahead) << "kart " << i;
-    EXPECT_EQ(column[i]->slipstreaming != 0, ahead != 0) << "kart " << i;
+    EXPECT_EQ(column[i]->isSlipstreaming() != 0, ahead != 0) << "kart " << i;
   }
 }
 
@@ -246,21 +246,21 @@ TEST_F(KartRaceModifiersTest, PunchDrunkFollowsTheLeaderAndSlowsOnlyAComputerDri
   lead(1);
   step(0.25f);
   EXPECT_EQ(modifiers.punchDrunkTarget, karts[1]);
-  EXPECT_EQ(karts[1]->punchDrunkAI, 1);
-  EXPECT_EQ(karts[1]->punchDrunkHuman, 0);
+  EXPECT_EQ(karts[1]->getPunchDrunkAI(), 1);
+  EXPECT_EQ(karts[1]->getPunchDrunkHuman(), 0);
   EXPECT_EQ(karts[1]->getHandling().multipliers[1], 0.5f);
   lead(0);  // the human overtakes
   for (int i = 0; i < 3; ++i) {
     step(0.25f);
-    EXPECT_EQ(karts[1]->punchDrunkAI, 1) << "the cool-down runs";
-    EXPECT_EQ(karts[0]->punchDrunkHuman, 0);
+    EXPECT_EQ(karts[1]->getPunchDrunkAI(), 1) << "the cool-down runs";
+    EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 0);
   }
   step(0.25f);
-  EXPECT_EQ(karts[0]->punchDrunkHuman, 1);
-  EXPECT_EQ(karts[1]->punchDrunkAI, 0) << "cleared in the same step";
+  EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 1);
+  EXPECT_EQ(karts[1]->getPunchDrunkAI(), 0) << "cleared in the same step";
   EXPECT_EQ(karts[0]->getHandling().multipliers[1], 1.0f) << "a human leader is never slowed";
   modifiers.reset();
-  EXPECT_EQ(karts[0]->punchDrunkHuman, 0);
+  EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 0);
   EXPECT_EQ(modifiers.punchDrunkTarget, nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST_F(KartRaceModifiersTest, MonsoonRainsFromEachStartUntilARestart) {
   EXPECT_EQ(starts.count, 1);
   EXPECT_TRUE(environment.wetWeatherActive);
   step(0.1f);
-  for (Kart* kart : karts) EXPECT_TRUE(kart->wetRoad);
+  for (Kart* kart : karts) EXPECT_TRUE(kart->isRoadWet());
   modifiers.onRaceFinished(nullptr);
   EXPECT_EQ(ends.count, 0);
   EXPECT_EQ(modifiers.wetWeatherStarted, 1);
@@ -310,7 +310,7 @@ TEST_F(KartRaceModifiersTest, RushHourHornsAtIntervalsThatGrowWithTheDevices) {
   ASSERT_EQ(horns.posts.size(), 1u);
   EXPECT_EQ(horns.posts[0].kart, karts[2]);
   EXPECT_EQ(horns.posts[0].header.size, sizeof(Horn));
-  EXPECT_TRUE(karts[2]->hornPending);
+  EXPECT_TRUE(karts[2]->isHornPending());
   EXPECT_EQ(modifiers.rushHourTimer, 2.0f) << "one device";
   LoopbackNetworkHub hub(1);
   NetworkMessaging here(&hub, 1), there(&hub, 2);

@@ -146,15 +146,15 @@ TEST_F(KartSplineJump, AKartRidesThePathAndLands) {
     drive(kDt);
     const KtVector4 p = kart->getPhysics().getTransform().col[3];
     if (!started) {
-      started = kart->onJumpSpline;
+      started = kart->isOnJumpSpline();
       continue;
     }
     highest = std::fmax(highest, p.y);
     leftTheZoneInTheAir = leftTheZoneInTheAir || (kart->getPhysics().inAir != 0 && p.z > -100.0f);
     if (kart->getPhysics().inAir != 0) {
-      EXPECT_TRUE(kart->splineJumpActive) << "in the air at z " << p.z;
+      EXPECT_TRUE(kart->isSplineJumpActive()) << "in the air at z " << p.z;
     }
-    if (!kart->splineJumpActive) {
+    if (!kart->isSplineJumpActive()) {
       ended = true;
       landedAt = p.z;
       EXPECT_EQ(kart->getPhysics().inAir, 0) << "the jump ends on the ground";
@@ -165,8 +165,8 @@ TEST_F(KartSplineJump, AKartRidesThePathAndLands) {
   EXPECT_TRUE(ended);
   EXPECT_GT(highest, 3.5f) << "the kart flew the arc";
   EXPECT_GT(landedAt, -70.0f) << "and came down at the path's end";
-  EXPECT_EQ(kart->splineJumpSpline, nullptr);
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_EQ(kart->getSplineJumpSpline(), nullptr);
+  EXPECT_FALSE(kart->isOnJumpSpline());
 }
 
 TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
@@ -176,8 +176,8 @@ TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
   NetworkMessaging::install(&host);
   const uint32_t before = sends();
   kart->startSplineJump(&path.spline, 2.0f, false);
-  EXPECT_TRUE(kart->splineJumpActive);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isSplineJumpActive());
+  EXPECT_TRUE(kart->isOnJumpSpline());
   EXPECT_EQ(sends(), before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
   EXPECT_EQ(NetSendLog::get().last()->message.id, 11u);
@@ -185,14 +185,14 @@ TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
   EXPECT_EQ(sends(), before + 1) << "touching again only refreshes";
   EXPECT_EQ(kart->splineJumpDuration, 3.0f);
   kart->startSplineJump(nullptr, 0.0f, false);
-  EXPECT_TRUE(kart->splineJumpActive) << "handed back: the jump runs on until the landing";
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isSplineJumpActive()) << "handed back: the jump runs on until the landing";
+  EXPECT_FALSE(kart->isOnJumpSpline());
   EXPECT_EQ(sends(), before + 2);
   kart->setLocal(false);
   kart->startSplineJump(&path.spline, 2.0f, false);
-  EXPECT_FALSE(kart->onJumpSpline) << "a replica ignores the trigger";
+  EXPECT_FALSE(kart->isOnJumpSpline()) << "a replica ignores the trigger";
   kart->setRemoteInputFlags(true, true);
-  EXPECT_TRUE(kart->onJumpSpline) << "its flags come from the network";
+  EXPECT_TRUE(kart->isOnJumpSpline()) << "its flags come from the network";
   kart->setLocal(true);
 }
 
@@ -278,10 +278,10 @@ TEST_F(KartSplineFollow, TheEndSetsTheExitVelocityThenHandsThePathBack) {
   (void)path.advance(0.999f, -10.0f * kDt, q0);
   EXPECT_NEAR(kart->getPhysics().getLinearVelocity().z, (q1.z - q0.z) / kDt, 1e-3f) << "the path's direction and speed at its end";
   EXPECT_GT(kart->getPhysics().getLinearVelocity().z, 0.0f);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isOnJumpSpline());
   h.stepSplineJump(kDt);
-  EXPECT_FALSE(kart->onJumpSpline) << "the next step hands the path back";
-  EXPECT_TRUE(kart->splineJumpActive);
+  EXPECT_FALSE(kart->isOnJumpSpline()) << "the next step hands the path back";
+  EXPECT_TRUE(kart->isSplineJumpActive());
 }
 
 TEST_F(KartSplineFollow, NoPathOrNoTimeClearsTheFollowing) {

@@ -174,7 +174,7 @@ TEST_F(KartTestWorld, RaceFlowEventsReachEveryKartWhileTheRaceIsLoaded) {
   for (Kart* kart : karts) {
     EXPECT_FALSE(kart->hasFinished());
     EXPECT_FALSE(kart->raceStarted);
-    EXPECT_FALSE(kart->wetTyres);
+    EXPECT_FALSE(kart->hasWetTyres());
   }
   system->onRaceUnloaded();
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);

@@ -301,7 +301,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   for (int frame = 0; frame < 60 * 60; ++frame) {
     const float along = player->getProgress().lapDistance;
     pedals(player, 0.9f, 0.0f, steerToLane(*player, along > 430.0f && along < 505.0f ? 11.0f : 0.0f));
-    warned = warned || player->pitWarning;
+    warned = warned || player->hasPitWarning();
     useWeapons(frame);
     fireProjectiles(frame);
     step();
@@ -342,7 +342,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   EXPECT_TRUE(warned) << "the warning trigger before the pit warned the player";
   EXPECT_EQ(stars, 2u) << "the pit stop cost three stars, once";
   EXPECT_FLOAT_EQ(player->getDamage().amount, 0.0f) << "and repaired the kart";
-  EXPECT_FALSE(player->pitWarning) << "the finished repair cleared the warning";
+  EXPECT_FALSE(player->hasPitWarning()) << "the finished repair cleared the warning";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 

@@ -309,9 +309,9 @@ protected:
       ASSERT_EQ(slipstreams->update(kStep), 0);
       ASSERT_EQ(modifiers->update(kStep), 0);
       for (int i = 0; i < kRaceKarts; ++i) {
-        drafted += raceKarts[i]->slipstreaming;
-        horns += raceKarts[i]->hornPending ? 1 : 0;
-        raceKarts[i]->hornPending = false;
+        drafted += raceKarts[i]->isSlipstreaming();
+        horns += raceKarts[i]->isHornPending() ? 1 : 0;
+        raceKarts[i]->setHornPending(false);
       }
     }
     if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
@@ -335,7 +335,7 @@ protected:
       hash = modeFnv(hash, words, sizeof(words));
       if (fuel != nullptr) hash = modeFnv(hash, &kart->getFuelModule().fuel, sizeof(float));
       if (modifiers != nullptr) {
-        const uint8_t flags[] = {kart->slipstreaming, kart->punchDrunkHuman, kart->punchDrunkAI, static_cast<uint8_t>(kart->wetRoad)};
+        const uint8_t flags[] = {kart->isSlipstreaming(), kart->getPunchDrunkHuman(), kart->getPunchDrunkAI(), static_cast<uint8_t>(kart->isRoadWet())};
         hash = modeFnv(hash, flags, sizeof(flags));
       }
     }

@@ -76,9 +76,9 @@ TEST_F(RaceSystemPowerupTest, TheSystemsMessagesReachItsManager) {
   PowerupMessageHandlers::sendGivePowerup(karts[2], kBalloon, 1);
   EXPECT_EQ(karts[2]->getPowerupModule().heldKind, kBalloon);
   PowerupMessageHandlers::sendTeleportVanish(*karts[2]);
-  EXPECT_TRUE(karts[2]->dematerialised) << "delivered here through the system's handlers";
+  EXPECT_TRUE(karts[2]->isDematerialised()) << "delivered here through the system's handlers";
   PowerupMessageHandlers::sendTeleportReappear(*karts[2]);
-  EXPECT_FALSE(karts[2]->dematerialised);
+  EXPECT_FALSE(karts[2]->isDematerialised());
 }
 
 TEST(RaceSystemPowerupWithoutManager, UpdateResetAndStartAreSkippedWithALogLine) {

@@ -86,7 +86,7 @@ TEST_F(BalloonTest, AnAttachedBalloonHitsAKartOnceItsContactsStart) {
   EXPECT_EQ(hits.posts[0].victim, victim);
   EXPECT_EQ(hits.posts[0].attacker, owner);
   EXPECT_FALSE(first.isLive()) << "the hit pops it";
-  EXPECT_EQ(victim->balloonEffect, 1);
+  EXPECT_EQ(victim->getBalloonEffect(), 1);
   EXPECT_EQ(victim->getEntrant()->powerupStatus.balloon, 1);
   const BalloonConfetti& c = weapons->balloonState.confetti[victim->getEntrant()->slotIndex];
   EXPECT_FLOAT_EQ(c.lifetime, 2.0f);
@@ -94,9 +94,9 @@ TEST_F(BalloonTest, AnAttachedBalloonHitsAKartOnceItsContactsStart) {
   EXPECT_FLOAT_EQ(c.emissionRate, 80.0f) << "40 particles over 0.5 s times the neutral perk";
   // the timer is lifetime x (1 + variance); its end clears the flags
   weapons->balloonState.update(2.9f);
-  EXPECT_EQ(victim->balloonEffect, 1);
+  EXPECT_EQ(victim->getBalloonEffect(), 1);
   weapons->balloonState.update(0.2f);
-  EXPECT_EQ(victim->balloonEffect, 0);
+  EXPECT_EQ(victim->getBalloonEffect(), 0);
   EXPECT_EQ(victim->getEntrant()->powerupStatus.balloon, 0);
 }
 
@@ -226,7 +226,7 @@ TEST_F(BalloonTest, DisabledConfettiStillHitsButSetsNothing) {
   moveKart(karts[2], first.getPosition());
   first.update(0.05f);
   EXPECT_EQ(hits.posts.size(), 1u);
-  EXPECT_EQ(karts[2]->balloonEffect, 0);
+  EXPECT_EQ(karts[2]->getBalloonEffect(), 0);
   EXPECT_EQ(weapons->balloonState.hitTimers[karts[2]->getEntrant()->slotIndex], 0.0f);
 }
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   onRing(owner, 0.0f);
   BottleRocketPowerupComponent* rocket = launchRocket();
   ASSERT_NE(rocket, nullptr);
-  EXPECT_EQ(owner->activeBottleRocket, rocket);
+  EXPECT_EQ(owner->getActiveBottleRocket(), rocket);
   EXPECT_EQ(owner->heldBy, rocket);
   EXPECT_FLOAT_EQ(rocket->rideTimeLeft, 3.0f);
   EXPECT_NEAR(Utils::length(Utils::sub(owner->getWorldTransform()->col[3], rocket->getPosition())), 0.4f, 1e-3f) << "on its back";
@@ -48,10 +48,10 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_LE(moved, 4.55f);
   for (int i = 0; i < 30 && rocket->isLive(); ++i) stepWeapons(0.1f);
   EXPECT_FALSE(rocket->isLive());
-  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
   EXPECT_NEAR(Utils::length(owner->getHandling().velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
-  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 2.0f);
+  EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 2.0f);
 }
 
 TEST_F(BottleRocketTest, ARideRunsOnUntilASampleAllowsTheEnd) {
@@ -94,15 +94,15 @@ TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
 
 TEST_F(BottleRocketTest, NoSplineAtLaunchLetsTheKartGoAtOnce) {
   moveKart(owner, {0.0f, 0.0f, 0.0f, 1.0f});  // no track space at all
-  owner->powerupUseLockTime = 0.0f;
+  owner->lockPowerupUse(0.0f);
   auto* rocket = static_cast<BottleRocketPowerupComponent*>(weapons->spawnWeapon(kWeaponBottleRocket, use(owner, kBottleRocket)));
   ASSERT_NE(rocket, nullptr);
   EXPECT_FALSE(rocket->isLive());
   ASSERT_EQ(spawns->update(0.0f), 0);
-  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
   EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 0.0f);
-  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 0.0f) << "a kart never taken is not let go";
+  EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 0.0f) << "a kart never taken is not let go";
 }
 
 TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {

@@ -69,7 +69,7 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   // The HUD watches the flag of the viewport, not of the kart.
   EXPECT_EQ(HudServices::instance().interferenceFlags[0], 1) << "kart 1's entrant is shown in viewport 0";
   for (uint32_t viewport = 1; viewport < 12; ++viewport) EXPECT_EQ(HudServices::instance().interferenceFlags[viewport], 0);
-  EXPECT_TRUE(karts[2]->powerupEffectActive);
+  EXPECT_TRUE(karts[2]->isPowerupEffectActive());
   // the source's jam and its loop, then each opponent's (karts simulated here: 33) and its loop
   EXPECT_EQ(posted(mark), (std::vector<int32_t>{31, 36, 33, 36, 33, 36, 33, 36}));
   ecm.update(0.99f);
@@ -78,7 +78,7 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   ecm.update(0.02f);
   EXPECT_EQ(ecm.active, 0);
   EXPECT_EQ(HudServices::instance().interferenceFlags[0], 0);
-  EXPECT_FALSE(karts[2]->powerupEffectActive);
+  EXPECT_FALSE(karts[2]->isPowerupEffectActive());
   EXPECT_EQ(posted(stopMark).size(), 8u) << "37 and 34 for each of the four entrants";
   entrants[1].removeViewport(0);
 }

@@ -146,11 +146,11 @@ TEST_F(PowerupMessageTest, TheTeleportStepsReachTheKartOnEveryPeer) {
     return deliver(id, bytesOf(message));
   };
   ASSERT_TRUE(step(29));
-  EXPECT_TRUE(karts[2]->dematerialised) << "vanished";
+  EXPECT_TRUE(karts[2]->isDematerialised()) << "vanished";
   const int32_t resets = karts[2]->getResetCounter();
   ASSERT_TRUE(step(31));
   EXPECT_EQ(karts[2]->getResetCounter(), (resets + 1) % 4) << "arrived";
   ASSERT_TRUE(step(32));
-  EXPECT_FALSE(karts[2]->dematerialised) << "shown again";
+  EXPECT_FALSE(karts[2]->isDematerialised()) << "shown again";
 }
 } // namespace

@@ -127,22 +127,22 @@ TEST_F(RainCloudTest, TheRainSlowsItsVictimAndWetsItUnlessProtected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Kart& victim = *karts[2];
-    victim.wetWeatherProtected = c.protectedKart;
+    victim.setWeatherProtected(c.protectedKart);
     RainCloudPowerupComponent* cloud = launchFrom(karts[1]);
     ASSERT_NE(cloud, nullptr);
     step(*cloud, kToRain);
     ASSERT_EQ(cloud->state, RainCloudPowerupComponent::kRaining);
-    EXPECT_EQ(victim.rainCloud, 1);
-    EXPECT_EQ(victim.tyreRainFlags & 1u, 1u);
-    EXPECT_EQ(victim.wetRoad, c.wet);
+    EXPECT_EQ(victim.getRainCloud(), 1);
+    EXPECT_EQ(victim.getTyreRainFlags() & 1u, 1u);
+    EXPECT_EQ(victim.isRoadWet(), c.wet);
     victim.getHandling().multipliers[0] = victim.getHandling().multipliers[1] = c.slowedBefore;
     cloud->update(kStep);
     EXPECT_FLOAT_EQ(victim.getHandling().multipliers[1], c.multiplier);
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
-    EXPECT_EQ(victim.rainCloud, 0);
-    EXPECT_FALSE(victim.wetRoad);
-    victim.wetWeatherProtected = false;
+    EXPECT_EQ(victim.getRainCloud(), 0);
+    EXPECT_FALSE(victim.isRoadWet());
+    victim.setWeatherProtected(false);
   }
 }
 
@@ -156,8 +156,8 @@ TEST_F(RainCloudTest, ARainTimePerkOfZeroStartsAndStopsTheRainOnOneFrame) {
     EXPECT_EQ(cloud->rainDuration(), 0.0f);
     step(*cloud, kToRain);
     EXPECT_EQ(cloud->state, RainCloudPowerupComponent::kLingering);
-    EXPECT_EQ(karts[2]->tyreRainFlags & 1u, 1u) << "the rain started";
-    EXPECT_FALSE(karts[2]->wetRoad) << "and stopped";
+    EXPECT_EQ(karts[2]->getTyreRainFlags() & 1u, 1u) << "the rain started";
+    EXPECT_FALSE(karts[2]->isRoadWet()) << "and stopped";
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
   }
@@ -198,14 +198,14 @@ TEST_F(RainCloudTest, ADespawnWhileRainingClearsTheVictimPlaysItsEndAndStartsThe
   ASSERT_NE(cloud, nullptr);
   step(*cloud, kToRain + 1);
   ASSERT_EQ(cloud->state, RainCloudPowerupComponent::kRaining);
-  ASSERT_TRUE(karts[2]->wetRoad);
+  ASSERT_TRUE(karts[2]->isRoadWet());
   const uint32_t from = playerKit.player.getCallCount();
   const uint32_t events = karts[2]->getEntrant()->perkMachine.eventCount;
   cloud->despawn();
   ASSERT_EQ(spawns->update(0.0f), 0);
   EXPECT_EQ(cloud->state, RainCloudPowerupComponent::kEnded);
-  EXPECT_EQ(karts[2]->rainCloud, 0);
-  EXPECT_FALSE(karts[2]->wetRoad);
+  EXPECT_EQ(karts[2]->getRainCloud(), 0);
+  EXPECT_FALSE(karts[2]->isRoadWet());
   EXPECT_EQ(cues(from), (std::vector<int32_t>{RainCloudPowerupComponent::kCueEnd}));
   ASSERT_GT(karts[2]->getEntrant()->perkMachine.eventCount, events);
   EXPECT_EQ(karts[2]->getEntrant()->perkMachine.getEvent(events)->id, RainCloudPowerupComponent::kPerkRainEnds);

@@ -41,7 +41,7 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
   rain();
   EXPECT_EQ(wet().slowedCount, 2u);
   EXPECT_EQ(wet().teammateCount, 1u);
-  EXPECT_TRUE(karts[2]->wetWeatherProtected);
+  EXPECT_TRUE(karts[2]->isWeatherProtected());
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 1);
   EXPECT_EQ(entrants[2].powerupStatus.wetMarked, 0);
   EXPECT_EQ(karts[1]->getCues().gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
@@ -53,15 +53,15 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
   EXPECT_FLOAT_EQ(slowedTo(karts[3]), 0.5f);
   EXPECT_FLOAT_EQ(slowedTo(karts[2]), 1.0f) << "the teammate";
   EXPECT_FLOAT_EQ(slowedTo(karts[0]), 1.25f) << "the user's own factor";
-  EXPECT_TRUE(karts[1]->wetRoad);
-  EXPECT_FALSE(karts[0]->wetRoad);
-  EXPECT_FALSE(karts[2]->wetRoad);
+  EXPECT_TRUE(karts[1]->isRoadWet());
+  EXPECT_FALSE(karts[0]->isRoadWet());
+  EXPECT_FALSE(karts[2]->isRoadWet());
   manager->update(4.0f);  // its life is over
   EXPECT_EQ(wet().active, 0);
   EXPECT_EQ(ends, 1);
-  EXPECT_FALSE(karts[2]->wetWeatherProtected);
+  EXPECT_FALSE(karts[2]->isWeatherProtected());
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 0);
-  EXPECT_FALSE(karts[1]->wetRoad) << "dry again";
+  EXPECT_FALSE(karts[1]->isRoadWet()) << "dry again";
 }
 
 TEST_F(WetWeatherTest, ACoveredRouteClearsTheWetFlagAndIsNotSlowed) {
@@ -69,11 +69,11 @@ TEST_F(WetWeatherTest, ACoveredRouteClearsTheWetFlagAndIsNotSlowed) {
   karts[1]->getProgress().currentVolume = &volume;
   rain();
   manager->update(0.1f);
-  EXPECT_TRUE(karts[1]->wetRoad);
+  EXPECT_TRUE(karts[1]->isRoadWet());
   volume.setFlag(2, 1);  // under cover
   resetFactors();
   manager->update(0.1f);
-  EXPECT_FALSE(karts[1]->wetRoad);
+  EXPECT_FALSE(karts[1]->isRoadWet());
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 1.0f);
   EXPECT_FLOAT_EQ(slowedTo(karts[3]), 0.5f) << "out in the rain";
   karts[1]->getProgress().currentVolume = nullptr;
