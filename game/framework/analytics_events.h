@@ -174,6 +174,8 @@ public:
   static void logVipOfferViewed(const Player* player, const char* response, bool alreadyVip);
   // The VIP flag went from clear to set (fromSave: by a loaded save).
   static void logVipAcquired(const Player* player, bool fromSave, const char* licence);
+  // The display name of the player's licence, as the progress reports name it.
+  static const char* licenceName(const Player& player, char* out, uint32_t size);
   static void logWelcomeOfferViewed(const Player* player, const char* response);
   static void logWelcomeOfferPurchased(const Player* player, float offerSecondsLeft, int32_t pricePaid);
   static void logManualSessionRefill(const Player* player, int32_t previousSessionCount);

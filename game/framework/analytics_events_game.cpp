@@ -406,3 +406,5 @@ void AnalyticsEvents::logMusicToggled() { AnalyticsBridge::logEventName("GAME_Mu
 void AnalyticsEvents::logSoundToggled() { AnalyticsBridge::logEventName("GAME_SoundButtonToggled"); }
 void AnalyticsEvents::logTermsAccessed() { AnalyticsBridge::logEventName("GAME_TermsOfServiceAccessed"); }
 void AnalyticsEvents::logCreditsAccessed() { AnalyticsBridge::logEventName("GAME_CreditsAccessed"); }
+
+const char* AnalyticsEvents::licenceName(const Player& player, char* out, uint32_t size) { return licenceText(player, out, size); }

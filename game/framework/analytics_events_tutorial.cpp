@@ -209,8 +209,7 @@ void AnalyticsEvents::reportRaceStart(Player* player) {
 bool AnalyticsEvents::reportReturnToFrontEnd(Player* player) {
   if (player == nullptr || player->profile == nullptr) return false;
   ProfileAnalytics& section = player->profile->analytics;
-  // the section's tutorial state moves with its own hooks (pages, race ends); here only its work
-  // counter starts again
+  section.updateStateFromProgress(player->profile->tutorials);
   section.workArea = 0;
   AnalyticsSystem::postTrigger(13);
   reportTutorialStep(player, kSpecialEventReturnToFrontEnd);

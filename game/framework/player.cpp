@@ -2,6 +2,7 @@
 // with the fix-ups after a load.
 #include "player.h"
 
+#include "analytics_events.h"
 #include "input/device_input_context.h"
 #include "profile/profile_tables.h"
 #include "profile/save_tree.h"
@@ -56,6 +57,7 @@ void Player::save(SaveTreeWriter& writer) const {
 void Player::load(SaveTreeReader& reader) {
   if (profile == nullptr) return;
   PlayerProfile& p = *profile;
+  const bool wasVip = p.unlocks.isVip != 0;
   if (remote == 0) {
     p.stats.readBlock(reader);
     p.driver.readBlock(reader);
@@ -67,6 +69,10 @@ void Player::load(SaveTreeReader& reader) {
   p.difficulty.readBlock(reader);
   p.unlocks.readBlock(reader);
   if (remote != 0) return;
+  if (!wasVip && p.unlocks.isVip != 0) {
+    char licence[64];
+    AnalyticsEvents::logVipAcquired(this, true, AnalyticsEvents::licenceName(*this, licence, sizeof(licence)));
+  }
   // gems given for a custom outfit the player never made are taken back
   ProfileTutorials& tutorials = p.tutorials;
   if (tutorials.get(ProfileTutorials::kCompletedDriverGems) && !tutorials.get(ProfileTutorials::kCompletedDriver)) {

@@ -125,6 +125,9 @@ void MP_DriverPerks::setButtonsEnabled(bool enabled) {
 
 void MP_DriverPerks::activate(int32_t fromPage, int32_t forward) {
   MenuPage::activate(fromPage, forward);
+  // the early-game funnel moves on as the page is shown
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr)
+    lead->profile->analytics.onPerksPage(lead->profile->tutorials);
   OverlayPageManager& overlays = OverlayPageManager::get();
   dp::showPageFurniture("lng_fe_driver_perks_title");
   overlays.hideOverlay(OverlayPageManager::kDriverPanel);

@@ -98,6 +98,9 @@ int32_t MP_DriverSelect::getRowValue(int32_t row) const {
 
 void MP_DriverSelect::activate(int32_t fromPage, int32_t forward) {
   MenuPage::activate(fromPage, forward);
+  // the early-game funnel moves on as the page is shown
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr)
+    lead->profile->analytics.onDriverSelectPage(lead->profile->tutorials);
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (fromPage == dp::kLoadingPage) {
     if (UiSystem* system = UiSystem::instance()) system->fireUiEvent("OnEnterFrontend", 0);

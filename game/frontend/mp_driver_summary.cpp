@@ -79,6 +79,9 @@ int32_t MP_DriverSummary::chooseHighlight(bool viewingChosen) {
 
 void MP_DriverSummary::activate(int32_t fromPage, int32_t forward) {
   MenuPage::activate(fromPage, forward);
+  // the early-game funnel moves on as the page is shown
+  if (Player* lead = UiCommon::getLeadPlayer(); lead != nullptr && lead->profile != nullptr)
+    lead->profile->analytics.onDriverSummaryPage(lead->profile->tutorials);
   m_viewingChosen = dp::chosenDriver() == dp::viewedDriver();
   dp::showPageFurniture("lng_fe_driver_summary_title");
   OverlayPageManager& overlays = OverlayPageManager::get();

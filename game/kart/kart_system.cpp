@@ -8,7 +8,9 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
+#include "framework/input/device_game_system.h"
 #include "framework/network/network_messaging.h"
+#include "framework/players_system.h"
 #include "game_module.h"
 #include "ai/ai_manager_system.h"
 #include "game_stand_in_systems.h"
@@ -531,4 +533,8 @@ void KartSystem::prepareKartsForRace() {
     if (!local) (void)kart->getNetSendTicket().unregister();
     KtLog::outputArgs("GAME", "Kart %d: %s\n", i, local ? "simulated here" : "follows its peer's states");
   }
+  // the karts have their players: every local player reads this device's input again
+  DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
+  if (const PlayersSystem* players = PlayersSystem::get(); devices != nullptr && players != nullptr)
+    devices->refreshPlayerDevices(*players);
 }

@@ -327,6 +327,20 @@ void OP_ResultsDaily::enterPresent() {
   }
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playDailyPrize(result->dailyPrizeKind);
   if (bus != nullptr) uiPostRequest(*bus, request);
+  reportCompleted();
+}
+
+void OP_ResultsDaily::reportCompleted() const {
+  Player* player = UiCommon::getLeadPlayer();
+  if (player == nullptr || player->profile == nullptr) return;
+  AnalyticsEvents::DailyChallenge daily;
+  daily.day = static_cast<int32_t>(player->profile->stats.currentDay);
+  // the linked player's bonus is part of today's prize
+  daily.socialBonus = socialLinked() ? static_cast<int32_t>(value(kBonusCoins)) : 0;
+  daily.linkTapped = m_signInTried != 0;
+  daily.bonusSpend = player->profile->analytics.bonusSpend;
+  daily.normalBonusSpend = player->profile->analytics.normalBonusSpend;
+  AnalyticsEvents::logDailyChallengeCompleted(player, daily);
 }
 
 void OP_ResultsDaily::connectedLook() {

@@ -91,6 +91,8 @@ private:
   void enter(uint32_t s);
   void enterCalendar();
   void enterPresent();
+  // The completed challenge's analytics report and its day's, as its prize is shown.
+  void reportCompleted() const;
   void enterBonusOn();
   void connectedLook();
   void grantBonus();

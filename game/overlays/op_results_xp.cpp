@@ -296,7 +296,10 @@ void OP_ResultsXP::step() {
     if (m_stateTime >= tweak(kHoldTime)) show(kTapToContinue, false), setSubState(kSlideOut);
     break;
   case kSlideOut: stepSlideOut(); break;
-  default: stepLicence(); break;
+  default:
+    if (m_subState >= kDriverWait) stepDriver();
+    else stepLicence();
+    break;
   }
 }
 
@@ -410,9 +413,7 @@ void OP_ResultsXP::barsAppear() {
     show(child, true);
   frame(kDriverBarHeadAnim, 0.0f), frame(kDriverBarLevelAnim, 0.0f);
   if (UiProgressBar* driverBar = bar(kDriverBarMain)) {
-    const int32_t maxLevel = static_cast<int32_t>(game_value_reads::listSize(
-                                 GameValueDatabase::findValue("unlocks.experience.driverlevels.required_experience"))) - 1;
-    driverBar->setProgress(static_cast<int32_t>(m_record.driverLevelBefore) < maxLevel ? m_record.driverFractionBefore : 1.0f);
+    driverBar->setProgress(static_cast<int32_t>(m_record.driverLevelBefore) < maxDriverLevel() ? m_record.driverFractionBefore : 1.0f);
     driverBar->setColourCode(1);  // silver
   }
   m_licenceSlid = m_driverSlid = 0;
@@ -452,9 +453,7 @@ void OP_ResultsXP::stepBarsIn() {
 void OP_ResultsXP::afterBarsIn() {
   frame(kLicenceBarAnim, 30.0f), frame(kDriverBarAnim, 30.0f);
   if (!licencePartShows()) {
-    // the driver-level reveal would come here; the record's driver words never change
-    show(kTapToContinue, true);
-    setSubState(kHold);
+    toHold();
     return;
   }
   show(kXpToBarAnim, true);
@@ -510,6 +509,9 @@ void OP_ResultsXP::skip() {
     break;
   case kSlideOut:
   case kFinished: break;
-  default: skipBars(); break;
+  default:
+    if (m_subState >= kDriverWait) skipDriver();
+    else skipBars();
+    break;
   }
 }

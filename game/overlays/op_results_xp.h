@@ -29,17 +29,25 @@ public:
     kXpToBarAnim, kXpToBarString, kLicenceBarAnim = 52, kLicenceBarIconAnim, kLicenceBarIcon, kLicenceXpFlash,
     kLicenceXpFlare = 56, kLicenceXpFlare1 = 57, kLicenceBarXpText = 58, kLicenceBarMain = 59, kLip = 60, kStarBase = 65, kStar = 70,
     kStarFlashScale = 75, kStarFlashMaterial = 80, kDriverBarAnim = 85, kDriverBarHeadAnim, kDriverBarHead,
-    kDriverXpFlash, kDriverXpFlare = 89, kDriverBarLevel = 91, kDriverBarLevelText, kDriverBarLevelAnim,
+    kDriverXpFlash, kDriverXpFlare = 89, kDriverXpFlare1 = 90, kDriverBarLevel = 91, kDriverBarLevelText, kDriverBarLevelAnim,
     kDriverBarLevelValue, kDriverBarMain = 95, kLicenceTransitionAnim = 96, kLicenceTransitionIcon, kNewLicenceRevealAnim,
     kNewLicenceIcon, kNewLicenceTextAnim = 100, kNewLicenceText, kNewLicenceNameAnim, kNewLicenceName,
-    kPresentAnim = 104, kPresentHandle, kPresentPerk = 106, kStarBurst = 119, kStarRadial = 120, kRaysSparkles = 121,
+    kPresentAnim = 104, kPresentHandle, kPresentPerk = 106, kDriverHeadTransitionAnim = 107, kDriverHeadTransition,
+    kDriverTextTransitionAnim, kDriverTextTransition, kDriverValueTransition, kDriverFlashTransitionAnim,
+    kNewDriverTextAnim = 113, kNewDriverText, kNewDriverEquipmentAnim, kNewDriverOutfit, kNewDriverKart,
+    kNewDriverPerkSlot = 118, kStarBurst = 119, kStarRadial = 120, kRaysSparkles = 121,
     kChildCount = 122
   };
   enum SubState : uint32_t {
     kSetsIn = 0, kReason = 1, kReasonsPause = 2, kBarsIn = 3, kTotalToBar = 4, kFill = 5, kLicencePulse = 6,
     kLicencePause = 7, kToCeremony = 8, kCeremonyReveal = 9, kCeremonyRest = 10, kPost = 13, kFromCeremony = 14,
     kPipPulse = 15, kPipPause = 16, kToPresent = 17, kPresentReveal = 18, kPresentRest = 19, kFromPresent = 20,
-    kPerkCard = 21, kFromPerkCard = 22, kHold = 38, kSlideOut = 39, kFinished = 40
+    kPerkCard = 21, kFromPerkCard = 22,
+    // the driver-level reveal: the bar fills level by level, each new level with its ceremony
+    kDriverWait = 23, kDriverToBar = 24, kDriverFill = 25, kDriverBarPulse = 26, kDriverToCeremony = 27,
+    kDriverHeadReveal = 28, kDriverLevelReveal = 29, kDriverTextReveal = 30, kDriverEquipment = 31, kDriverRest = 32,
+    kDriverFromCeremony = 33, kDriverNextLevel = 34, kDriverLevelBounce = 35, kDriverSettle = 36, kDriverDone = 37,
+    kHold = 38, kSlideOut = 39, kFinished = 40
   };
   enum Reward : uint32_t { kGems = 0, kCoins = 1, kPerk = 2, kNoReward = 3 };
   static constexpr int32_t kShownTrigger = 36, kBarsTrigger = 37;
@@ -77,6 +85,7 @@ public:
   uint32_t getShownTotal() const { return m_shownTotal; }
   uint32_t getShownLicence() const { return m_shownLicence; }
   uint32_t getShownPip() const { return m_shownPip; }
+  uint32_t getShownDriverLevel() const { return m_shownDriverLevel; }
   int32_t getReasonIndex() const { return m_reasonIndex; }
   bool isSkipped() const { return m_skipped != 0; }
 
@@ -105,6 +114,21 @@ private:
   void setTotal(uint32_t total);
   void skip();
   void skipBars();
+  // The licence part is over: the driver-level reveal when it shows, else the hold.
+  void toHold();
+  // ---- the driver-level reveal ----
+  bool driverRevealShows() const;
+  int32_t maxDriverLevel() const;
+  void stepDriver();
+  void stepDriverToBar();
+  void stepDriverFill();
+  void stepDriverCeremony();
+  void driverFillRange(float& start, float& target) const;
+  void endDriverFill();
+  void setDriverLevelText(uint32_t level);
+  void hideDriverCeremony();
+  void endDriverReveal();
+  void skipDriver();
   // ---- the licence part ----
   void stepLicence();
   void stepTotalToBar();
@@ -169,5 +193,8 @@ private:
   char m_totalText[16] = {};
   char m_driverLevelText[16] = {};
   char m_rewardText[16] = {};
+  char m_newDriverLevelText[16] = {};
+  // The driver-level reveal's own: the bar's fill sound started, the ceremony's cue played.
+  uint8_t m_driverFillCue = 0, m_driverCeremonyCue = 0;
   char m_presentText[128] = {};
 };

@@ -93,8 +93,7 @@ void OP_ResultsXP::restoreBars() {
 
 void OP_ResultsXP::nextFillStep() {
   if (m_shownLicence == m_record.licenceAfter && !(m_record.pipFractionAfter > 0.0f)) {
-    show(kTapToContinue, true);
-    setSubState(kHold);
+    toHold();
     return;
   }
   if (UiProgressBar* licenceBar = bar(kLicenceBarMain)) licenceBar->setGlowHeld(true);
@@ -146,8 +145,7 @@ void OP_ResultsXP::endFill() {
   UiAudioCues* cues = UiAudioCues::get();
   if (target < 1.0f) {
     if (cues != nullptr) cues->playCue234();
-    show(kTapToContinue, true);
-    setSubState(kHold);
+    toHold();
     return;
   }
   const bool pip = m_record.licenceBefore == m_record.licenceAfter;
@@ -549,8 +547,7 @@ void OP_ResultsXP::skipBars() {
     if (s != kFill) m_shownDriverLevel = m_record.driverLevelBefore;
     frame(kLicenceBarAnim, 30.0f), frame(kDriverBarAnim, 30.0f);
     if (!licencePartShows()) {
-      show(kTapToContinue, true);
-      setSubState(kHold);
+      toHold();
       return;
     }
     show(kXpToBarAnim, false), alpha(kXpToBarAnim, 1.0f), frame(kXpToBarAnim, 0.0f);
@@ -564,8 +561,7 @@ void OP_ResultsXP::skipBars() {
       skipToPresentRest();
     } else {
       setBarToFinal();
-      show(kTapToContinue, true);
-      setSubState(kHold);
+      toHold();
     }
     return;
   }
@@ -579,8 +575,7 @@ void OP_ResultsXP::skipBars() {
     endFromCeremony();
     setBarToFinal();
     frame(kLicenceBarAnim, 30.0f), frame(kDriverBarAnim, 30.0f);
-    show(kTapToContinue, true);
-    setSubState(kHold);
+    toHold();
     break;
   case kPipPulse:
   case kPipPause:
@@ -600,8 +595,7 @@ void OP_ResultsXP::skipBars() {
     for (int32_t child : {kNewLicenceTextAnim, kNewLicenceNameAnim}) frame(child, 0.0f), show(child, false);
     ++m_shownPip;
     setBarToFinal();
-    show(kTapToContinue, true);
-    setSubState(kHold);
+    toHold();
     break;
   default: break;
   }

@@ -23,6 +23,7 @@ target_sources(game_overlays PRIVATE
   overlays/op_results_level.cpp
   overlays/op_results_level_steps.cpp
   overlays/op_results_xp.cpp
+  overlays/op_results_xp_driver.cpp
   overlays/op_results_xp_licence.cpp
   overlays/op_results_reels.cpp
   overlays/op_results_list_multiplayer.cpp

@@ -12,6 +12,7 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_json_flat_reader.cpp
   platform/host/test_network_time.cpp
   platform/host/test_stderr_filter.cpp
+  platform/host/test_system_event_registry.cpp
   platform/host/test_touch_replay.cpp
   platform/host/test_user_defaults.cpp
   platform/host/test_user_service.cpp

@@ -8,6 +8,8 @@
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/menu_page_history.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "game_pad_input_handler.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_touch_replay.h"
@@ -89,6 +91,13 @@ KtErrorCode DeviceGameSystem::update(float dt) {
   ++m_frame;
   if (KtTouchReplay::active() != nullptr && KtLog::frameTraces()) logStates(dt);
   return 0;
+}
+
+void DeviceGameSystem::refreshPlayerDevices(const PlayersSystem& players) {
+  for (uint32_t n = 0; n < players.getLocalPlayerCount(); ++n)
+    if (Player* player = players.getLocalPlayer(n)) player->input = &m_context;
+  const Player* lead = players.getLeadPlayer();
+  m_context.setLeadPlayer(lead != nullptr && lead->profile != nullptr ? &lead->profile->gameOptions : nullptr);
 }
 
 KtErrorCode DeviceGameSystem::shutdown() {

@@ -11,6 +11,7 @@
 class GameValueDatabase;
 class GamePadInputHandler;
 class KtIAllocPool;
+class PlayersSystem;
 class TiltInputHandler;
 class TouchControlsHandler;
 
@@ -40,6 +41,10 @@ public:
   // "iPhone" and "iPod" machine names are phones; every other name counts as a tablet.
   static int32_t deviceKindOf(const char* machineName);
 
+  // Gives every local player this device's input again and the lead player's options to the
+  // context, after the race set-up has bound players to karts (a player made since, or a lead
+  // that changed, reads the devices as the others do).
+  void refreshPlayerDevices(const PlayersSystem& players);
   // The stand-in answers of players, UI, HUD and menu pages that the handlers consult.
   DeviceInputContext& getContext() { return m_context; }
   // Tests and tools: the game values activation reads, instead of the process's.

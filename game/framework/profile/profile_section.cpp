@@ -2,7 +2,9 @@
 #include "profile_section.h"
 
 #include "framework/analytics_events.h"
+#include "framework/network/network_messaging.h"
 #include "profile_tables.h"
+#include "profile_tutorials.h"
 #include "save_tree.h"
 
 #include "base/core/kt_log.h"
@@ -139,4 +141,65 @@ void ProfileAnalytics::setState(int32_t step) {
                   {17, AnalyticsEvents::kSecondReturnToFrontEnd}};
   for (const auto& entry : kReports)
     if (entry.step == step) AnalyticsEvents::reportTutorialState(*this, entry.report);
+}
+
+namespace {
+// The funnel's position: the tutorials' completed races and two of their flags, or none at all
+// in a network session.
+struct Progress {
+  explicit Progress(const ProfileTutorials& t)
+      : network(NetworkMessaging::get().isSessionActive()), races(t.completeNoofEvents),
+        perks(t.get(ProfileTutorials::kCompletedPerks)), driver(t.get(ProfileTutorials::kCompletedDriver)) {}
+  bool network;
+  uint32_t races;
+  bool perks, driver;
+};
+} // namespace
+
+void ProfileAnalytics::updateStateFromProgress(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  if (p.races == 1) return setState(p.perks ? 17 : 9);
+  if (p.races == 2) {
+    setState(20);
+    // sent even when the step was reached before; the mask keeps it to once
+    return AnalyticsEvents::reportTutorialState(*this, AnalyticsEvents::kSecondReturnToFrontEnd);
+  }
+  if (p.races == 3 && p.driver) {
+    setState(27);
+    AnalyticsEvents::reportTutorialState(*this, AnalyticsEvents::kReturnToEventSelectAgain);
+  }
+}
+
+void ProfileAnalytics::onRaceEnd(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  if (p.races >= 1) setState(19);
+}
+
+void ProfileAnalytics::onPostRace(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  if (p.races == 1) setState(18);
+  else if (p.races >= 3) setState(28);
+}
+
+void ProfileAnalytics::onDriverSelectPage(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  if (p.races == 1) setState(p.perks ? 16 : 10);
+  else if (p.races == 2) setState(p.driver ? 16 : 21);
+}
+
+void ProfileAnalytics::onDriverSummaryPage(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  if (p.races == 1) setState(p.perks ? 15 : 11);
+  else if (p.races == 2) setState(p.driver ? 25 : 22);
+}
+
+void ProfileAnalytics::onPerksPage(const ProfileTutorials& tutorials) {
+  const Progress p(tutorials);
+  if (p.network) return setState(kLastState);
+  setState(p.perks ? 14 : 12);
 }

@@ -7,6 +7,7 @@
 
 class SaveTreeReader;
 class SaveTreeWriter;
+class ProfileTutorials;
 struct ProfileTables;
 
 class ProfileSection {
@@ -67,6 +68,14 @@ public:
   void readBlock(SaveTreeReader& reader);
   // Raises the funnel step; steps not above the current one, or past 29, change nothing.
   void setState(int32_t step);
+  // The funnel's hooks, each raising the step by the tutorials' count of completed races and
+  // their perks and driver flags; in a network session each raises it to 29 and reports nothing.
+  void updateStateFromProgress(const ProfileTutorials& tutorials);  // start-up, return to the front end
+  void onRaceEnd(const ProfileTutorials& tutorials);
+  void onPostRace(const ProfileTutorials& tutorials);
+  void onDriverSelectPage(const ProfileTutorials& tutorials);
+  void onDriverSummaryPage(const ProfileTutorials& tutorials);
+  void onPerksPage(const ProfileTutorials& tutorials);
 
   uint32_t eventDone = 0;
   uint32_t eventDone2 = 0;

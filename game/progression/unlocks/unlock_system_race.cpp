@@ -152,6 +152,9 @@ void UnlockSystem::afterRaceForPlayers() {
       counters.raceCurrencyAwards = counters.raceStarPickups = 0;  // the next race counts its own
     }
     if (player == players->getLeadPlayer()) AnalyticsEvents::logRaceCompleted(player);
+    // the race is counted: the early-game funnel moves on
+    if (player == players->getLeadPlayer() && player->profile != nullptr)
+      player->profile->analytics.onRaceEnd(player->profile->tutorials);
     if (session || player->profile == nullptr) continue;
     if (store != nullptr)
       player->profile->unlocks.removeGeneratedEvent(track, static_cast<int32_t>(store->getCurrent().raceMode),
@@ -224,6 +227,10 @@ void UnlockSystem::onRaceQuit(MessageRecord*) {
 }
 
 void UnlockSystem::onRaceUninitialise(MessageRecord*) {
+  // the results are behind the player: the early-game funnel moves on
+  const PlayersSystem* players = PlayersSystem::get();
+  if (Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr; lead != nullptr && lead->profile != nullptr)
+    lead->profile->analytics.onPostRace(lead->profile->tutorials);
   forEachEntry([](UnlockEntry& entry) {
     entry.deactivateAll();
     entry.onRaceUninitialise();

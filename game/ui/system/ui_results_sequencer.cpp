@@ -44,8 +44,21 @@ void saveAfterRetry() {
   if (SaveSystem* saves = SaveSystem::get()) saves->save();
 }
 
+// The retry prompt's answer, to the log and to analytics: with energy the answer names its Stars
+// price, without it the race is bought back with gems.
 void reportDecision(const char* decision, uint32_t equipped, int32_t price) {
   KtLog::outputArgs("GAME", "UiResultsSequencer: retry decision %s (assists %u, price %d)\n", decision, equipped, price);
+  PlayersSystem* players = PlayersSystem::get();
+  Player* player = players != nullptr ? players->getLeadPlayer() : nullptr;
+  if (player == nullptr || player->profile == nullptr) return;
+  AnalyticsEvents::RetryAnswer retry;
+  retry.hasEnergy = hasEnergy(player);
+  retry.position = static_cast<int32_t>(player->profile->stats.lastRacePosition);
+  retry.response = decision;
+  retry.costInCoins = retry.hasEnergy ? price : 0;
+  retry.raceType = AnalyticsEvents::raceTypeText();
+  retry.bonusesOffered = static_cast<int32_t>(equipped);
+  AnalyticsEvents::logRetryAnswered(player, retry);
 }
 } // namespace
 
@@ -209,6 +222,10 @@ void UiResultsSequencer::showRetryPopup() {
   }
   PlayerProfile& profile = *player->profile;
   KtLog::outputArgs("GAME", "UiResultsSequencer: MONE_DailyChallengeDay%u\n", profile.stats.currentDay);
+  AnalyticsEvents::DailyChallenge daily;
+  daily.day = static_cast<int32_t>(profile.stats.currentDay);
+  daily.bonusSpend = profile.analytics.bonusSpend, daily.normalBonusSpend = profile.analytics.normalBonusSpend;
+  AnalyticsEvents::logDailyChallengeDay(player, daily);
   profile.driver.postEventResult = 0;
   UiPlayAssists* assists = UiPlayAssists::get();
   const uint32_t equipped = equippedAssists(player);

@@ -28,6 +28,7 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_service_bridge.cpp
   source/platform/host/kt_sound_kit.cpp
   source/platform/host/kt_stderr_filter.cpp
+  source/platform/host/kt_system_event_registry.cpp
   source/platform/host/kt_touch_replay.cpp
   source/platform/host/kt_udp_socket.cpp
   source/platform/host/kt_user_defaults.cpp

@@ -21,12 +21,14 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/profile/profile_tutorials.h"
 #include "platform/host/kt_host_event.h"
 #include "platform/ios/analytics_interface.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,77 @@ TEST_F(AnalyticsProgress, TheSectionsTutorialStateSendsItsScreensReportsOnce) {
   section.currentState = 0;
   section.setState(1);
   EXPECT_EQ(reports(), Lines{}) << "each once per profile";
+}
+
+// The funnel's hooks raise the state by the completed races and the perks and driver flags; the
+// first career race is reported, so the reports waiting for it may fire.
+TEST_F(AnalyticsProgress, TheFunnelsHooksRaiseTheStateByTheCompletedRaces) {
+  using Hook = void (ProfileAnalytics::*)(const ProfileTutorials&);
+  struct Case {
+    Hook hook;
+    uint32_t races;
+    bool perks, driver;
+    int32_t from, to;
+    Lines sent;
+  };
+  const Case cases[] = {
+      {&ProfileAnalytics::updateStateFromProgress, 0, false, false, 0, 0, {}},
+      {&ProfileAnalytics::updateStateFromProgress, 1, false, false, 0, 9, {"TUT_14_FirstReturnToFE "}},
+      {&ProfileAnalytics::updateStateFromProgress, 1, true, false, 0, 17, {"TUT_22_SecondReturnToFE "}},
+      // sent even when the state is past the step already
+      {&ProfileAnalytics::updateStateFromProgress, 2, false, false, 25, 25, {"TUT_22_SecondReturnToFE "}},
+      {&ProfileAnalytics::updateStateFromProgress, 3, false, true, 0, 27, {"TUT_24_ReturnToEventSelect "}},
+      {&ProfileAnalytics::updateStateFromProgress, 3, false, false, 4, 4, {}},
+      {&ProfileAnalytics::onRaceEnd, 0, false, false, 0, 0, {}},
+      {&ProfileAnalytics::onRaceEnd, 2, false, false, 0, 19, {}},
+      {&ProfileAnalytics::onPostRace, 1, false, false, 0, 18, {}},
+      {&ProfileAnalytics::onPostRace, 2, false, false, 0, 0, {}},
+      {&ProfileAnalytics::onPostRace, 4, false, false, 0, 28, {}},
+      {&ProfileAnalytics::onDriverSelectPage, 1, false, false, 0, 10, {}},
+      {&ProfileAnalytics::onDriverSelectPage, 2, false, true, 0, 16, {}},
+      {&ProfileAnalytics::onDriverSelectPage, 2, false, false, 0, 21, {}},
+      {&ProfileAnalytics::onDriverSummaryPage, 1, true, false, 0, 15, {}},
+      {&ProfileAnalytics::onDriverSummaryPage, 2, false, true, 0, 25, {}},
+      {&ProfileAnalytics::onDriverSummaryPage, 3, true, true, 0, 0, {}},
+      {&ProfileAnalytics::onPerksPage, 5, true, false, 0, 14, {"TUT_16_ReturnToEventSelect "}},
+      {&ProfileAnalytics::onPerksPage, 0, false, false, 0, 12, {}},
+      {&ProfileAnalytics::onPerksPage, 0, true, false, 20, 20, {}},
+  };
+  ProfileAnalytics& section = profile().analytics;
+  ProfileTutorials& tutorials = profile().tutorials;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    section.currentState = c.from;
+    section.eventDone = 1u << AnalyticsEvents::kFirstRaceComplete;
+    tutorials.completeNoofEvents = c.races;
+    tutorials.set(ProfileTutorials::kCompletedPerks, c.perks);
+    tutorials.set(ProfileTutorials::kCompletedDriver, c.driver);
+    (section.*c.hook)(tutorials);
+    EXPECT_EQ(section.currentState, c.to) << "case " << i;
+    EXPECT_EQ(reports(), c.sent) << "case " << i;
+  }
+
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1);
+  NetworkMessaging::install(&device);
+  section.currentState = 0;
+  section.eventDone = 0;
+  tutorials.completeNoofEvents = 1;
+  section.onPerksPage(tutorials);
+  EXPECT_EQ(section.currentState, ProfileAnalytics::kLastState) << "a network session ends the funnel";
+  EXPECT_EQ(reports(), Lines{});
+  EXPECT_EQ(section.eventDone, 0u);
+}
+
+TEST_F(AnalyticsProgress, TheReturnToTheFrontEndMovesTheFunnelOn) {
+  AnalyticsTriggerDispatcher dispatcher(&KtMemorySystem::getDefault());
+  ASSERT_EQ(dispatcher.addRoot(ktPoolNew<TriggerLog>(&KtMemorySystem::getDefault())), 0);
+  profile().tutorials.completeNoofEvents = 1;
+  EXPECT_FALSE(AnalyticsEvents::reportReturnToFrontEnd(player));
+  EXPECT_EQ(profile().analytics.currentState, 9);
+  EXPECT_EQ(reports(), (Lines{"TUT_14_FirstReturnToFE ", "trigger 13"}));
+  EXPECT_FALSE(AnalyticsEvents::reportReturnToFrontEnd(player));
+  EXPECT_EQ(reports(), (Lines{"trigger 13"})) << "the step reports once";
 }
 
 TEST_F(AnalyticsProgress, TheFacebookLoginWaitsForPhase2AndNamesTheLinkResult) {

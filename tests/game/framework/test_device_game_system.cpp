@@ -6,6 +6,8 @@
 #include "framework/input/tilt_input_handler.h"
 #include "framework/input/touch_controls_handler.h"
 #include "framework/menu_page_history.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_game_controller_host.h"
 
@@ -59,6 +61,29 @@ TEST_F(DeviceSystem, EveryHandlerUsesTheSetsOfItsDeviceKind) {
     EXPECT_NEAR(system->getTiltInput()->getSteering(), phone ? 1.0f : 0.25f, 1e-4) << machine;
     ASSERT_EQ(system->shutdown(), 0);
   }
+}
+
+// After the race set-up the players' devices are assigned again: every local player reads this
+// device's input, remote players keep none, and the context follows the lead player's options.
+TEST_F(DeviceSystem, RefreshingThePlayersDevicesGivesEveryLocalPlayerThisDevice) {
+  DeviceGameSystem& devices = start("iPad4,1");
+  PlayersSystem players;
+  Player* lead = players.createLeadPlayer();  // no game module: no device handed over yet
+  Player* second = players.createPlayer(Player::kLocal, 0);
+  Player* remote = players.createPlayer(Player::kRemote, 7);
+  ASSERT_NE(lead, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(lead->input, nullptr);
+  devices.refreshPlayerDevices(players);
+  EXPECT_EQ(lead->input, &devices.getContext());
+  EXPECT_EQ(second->input, &devices.getContext());
+  EXPECT_EQ(remote->input, nullptr);
+  EXPECT_EQ(devices.getContext().getLeadPlayer(), &lead->profile->gameOptions);
+  players.removeAllPlayers();
+  devices.refreshPlayerDevices(players);
+  EXPECT_EQ(devices.getContext().getLeadPlayer(), nullptr) << "no lead player: no options";
+  ASSERT_EQ(devices.shutdown(), 0);
 }
 
 TEST_F(DeviceSystem, TouchUpdatesBeforeThePadSoAPadShowsInTheLayoutNextFrame) {

@@ -7,6 +7,7 @@
 #include "framework/save/save_tree_parser.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,29 @@ TEST_F(BlocksFixture, GemsForAnOutfitNeverMadeAreTakenBackOnLoad) {
   read(loaded, written(saved));
   EXPECT_FALSE(loaded.tutorials.get(ProfileTutorials::kCompletedDriverGems));
   EXPECT_EQ(loaded.experience.resources[kGems], 0u);
+}
+
+// The VIP flag a save brings to a profile without it is the acquisition's report; a profile that
+// was VIP already reports nothing.
+TEST_F(BlocksFixture, AVipFlagALoadedSaveBringsIsReportedOnce) {
+  PlayerProfile saved(&tables);
+  saved.unlocks.isVip = 1;
+  const std::string text = written(saved);
+  KtCaptureLog log;
+  const auto acquired = [&log] {
+    int n = 0;
+    for (const KtLogLine& line : log.lines())
+      n += line.text.rfind("Analytics: MONE_VIPAcquiredEvent IAPBought^FromSave^TargetItem^Nothing^", 0) == 0 ? 1 : 0;
+    log.clear();
+    return n;
+  };
+  PlayerProfile loaded(&tables);
+  read(loaded, written(PlayerProfile(&tables)));
+  EXPECT_EQ(acquired(), 0) << "a save without the flag";
+  read(loaded, text);
+  EXPECT_EQ(acquired(), 1);
+  read(loaded, text);
+  EXPECT_EQ(acquired(), 0) << "already VIP";
 }
 
 TEST(ProfileDefaults, GameOptionsFollowTheDefaultControlsValues) {

@@ -143,6 +143,33 @@ TEST_F(OpResultsDailyTest, EachPrizeRunsItsPathAndOnlyAPerkOpensThePerkCard) {
   EXPECT_EQ(run(), (Path{7, 8, 14, 15}));
 }
 
+// The prize shown is the completed challenge's report, with the bonus a linked player is due,
+// then its day's report; nothing is reported before the prize.
+TEST_F(OpResultsDailyTest, ThePrizeShownReportsTheCompletedChallengeThenItsDay) {
+  begin();
+  const auto reports = [this] {
+    std::vector<std::string> out;
+    for (const KtLogLine& line : log.lines())
+      if (line.text.rfind("Analytics: MONE_DailyChallenge", 0) == 0) out.push_back(line.text.substr(11, line.text.find(' ', 11) - 11));
+    return out;
+  };
+  const struct {
+    bool linked;
+    const char* bonus;
+  } cases[] = {{false, "FBBonus^0^"}, {true, "FBBonus^25^"}};
+  for (const auto& c : cases) {
+    if (c.linked) linked(true);
+    lead->profile->stats.currentDay = 3;
+    won(2, kDailyCoins, 300);
+    log.clear(), read = 0;
+    run(OP_ResultsDaily::kPresentOn);
+    EXPECT_TRUE(reports().empty()) << "the calendar reports nothing";
+    run();
+    EXPECT_EQ(reports(), (std::vector<std::string>{"MONE_DailyChallengeCompleted", "MONE_DailyChallengeDay3"}));
+    EXPECT_TRUE(log.contains(c.bonus)) << c.bonus;
+  }
+}
+
 TEST_F(OpResultsDailyTest, ALinkedSignedInPlayerIsPaidTheBonusOnceWithoutTheOffer) {
   begin();
   linked(true);

@@ -443,6 +443,85 @@ TEST_F(OpResultsXpTest, TapsInTheLicencePart) {
   }
 }
 
+// The driver-level reveal: with the driver's experience moved, the driver bar fills from the
+// fraction before; each level reached gets its ceremony and the bar starts again empty under the
+// next number; a tap shows the bar as the race left it. Without a change, or at the last level,
+// the screen holds straight after the bars.
+TEST_F(OpResultsXpTest, TheDriverBarFillsLevelByLevelWithACeremonyForEachLevelReached) {
+  begin();
+  set("unlocks.experience.driverlevels.required_experience", GameValueCode::kIntList, "0,100,300,600");  // levels 0-3
+  setNumber("ui.op_results_xp.pauseAfterLicenceProgressBeforeDriver", "0.1");
+  setNumber("ui.op_results_xp.pulseDriverLevelInterim", "0.1");
+  xp()->loadTweakables();
+  RecordingBar& driverBar = bindAs<RecordingBar>("CSPB", "driver_bar_main");
+  RecordingControl& level = bind(OverlayPageManager::kResultsXp, "driver_bar_level_value");
+  RecordingControl& newLevel = bind(OverlayPageManager::kResultsXp, "old_to_new_driver_level_value");
+  const Path ceremony = {27, 28, 29, 30, 31, 32, 33, 34, 35};
+  const struct {
+    const char* name;
+    uint32_t levelBefore;
+    float before;
+    uint32_t levelAfter;
+    float after;
+    uint32_t tapIn;  // 0: no tap
+    Path path;
+    std::string shownLevel;
+    float finalFill;
+  } cases[] = {
+      {"within a level", 1, 0.2f, 1, 0.7f, 0, {0, 1, 2, 3, 23, 24, 25, 36, 37, 38, 39, 40}, "2", 0.7f},
+      {"one level up", 1, 0.5f, 2, 0.25f, 0, {}, "3", 0.25f},
+      {"a tap in the fill", 0, 0.5f, 2, 0.25f, OP_ResultsXP::kDriverFill, {}, "3", 0.25f},
+      {"a tap in the ceremony", 0, 0.5f, 2, 0.25f, OP_ResultsXP::kDriverEquipment, {}, "3", 0.25f},
+      {"unchanged", 1, 0.5f, 1, 0.5f, 0, {0, 1, 2, 3, 38, 39, 40}, "2", 0.5f},
+      {"at the last level", 3, 1.0f, 3, 1.0f, 0, {0, 1, 2, 3, 38, 39, 40}, "4", 1.0f},
+  };
+  for (const auto& c : cases) {
+    const uint32_t reasons[6] = {40, 0, 0, 0, 0, 0};
+    award(reasons, {1, 0, 0.5f, 1, 0, 0.5f});
+    ExperienceAwardRecord record = ExperienceAwardRecord::fromWords(lead->profile->experience.raceAwardSummary);
+    record.licenceXpAfter = record.licenceXpBefore;  // the licence part has nothing to show
+    record.driverLevelBefore = c.levelBefore, record.driverFractionBefore = c.before;
+    record.driverLevelAfter = c.levelAfter, record.driverFractionAfter = c.after;
+    record.driverXpBefore = 10, record.driverXpAfter = c.levelBefore == c.levelAfter && c.before == c.after ? 10 : 50;
+    record.toWords(lead->profile->experience.raceAwardSummary);
+    driverBar.fills.clear();
+    Path seen;
+    if (c.tapIn != 0) {
+      seen = run(c.tapIn);
+      ASSERT_EQ(xp()->getSubState(), c.tapIn) << c.name;
+      padTap();
+    }
+    const Path rest = run();
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_EQ(xp()->getState(), UiPage::kIdle) << c.name;
+    if (!c.path.empty()) {
+      EXPECT_EQ(seen, c.path) << c.name;
+    }
+    EXPECT_EQ(level.text, c.shownLevel) << c.name;
+    ASSERT_FALSE(driverBar.fills.empty()) << c.name;
+    EXPECT_FLOAT_EQ(driverBar.fills.back(), c.finalFill) << c.name;
+    if (c.tapIn != 0) {
+      EXPECT_TRUE(xp()->isSkipped()) << c.name;
+      EXPECT_EQ(xp()->getShownDriverLevel(), c.levelAfter) << c.name;
+      continue;
+    }
+    if (c.levelAfter == c.levelBefore + 1) {
+      // the fill to the end, the ceremony of level 3 (shown 1-based), the fill on from empty
+      const Path expected = [&] {
+        Path p = {0, 1, 2, 3, 23, 24, 25, 26};
+        p.insert(p.end(), ceremony.begin(), ceremony.end());
+        p.insert(p.end(), {25, 36, 37, 38, 39, 40});
+        return p;
+      }();
+      EXPECT_EQ(seen, expected) << c.name;
+      EXPECT_EQ(newLevel.text, "3") << c.name;
+      EXPECT_NE(std::find(driverBar.fills.begin(), driverBar.fills.end(), 1.0f), driverBar.fills.end()) << "filled to the end";
+      EXPECT_NE(std::find(driverBar.fills.begin(), driverBar.fills.end(), 0.0f), driverBar.fills.end()) << "then from empty";
+      EXPECT_EQ(driverBar.pulses, 1) << c.name;
+    }
+  }
+}
+
 TEST(OpResultsXpPresets, TheStarColoursOfCeremoniesAndPresents) {
   const struct {
     uint32_t licence;

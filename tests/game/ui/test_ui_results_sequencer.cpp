@@ -178,6 +178,56 @@ TEST_F(UiResults, AssistsCosting7StarsOfferARetryFor3) {
   EXPECT_EQ(profile.driver.getEnergy(-1), 1) << "the retry takes one energy";
 }
 
+// The analytics reports since the last call whose name starts with prefix, without "Analytics: ".
+std::vector<std::string> reported(KtCaptureLog& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const KtLogLine& line : log.lines())
+    if (line.text.rfind("Analytics: " + prefix, 0) == 0) out.push_back(line.text.substr(11));
+  return out;
+}
+
+// The prompt reports the player's daily-challenge day; its answer is reported with the driver's
+// energy (the Stars price and the assists offered) or without it (the assist lent counts).
+TEST_F(UiResults, ThePromptAndItsAnswerAreReportedWithOrWithoutEnergy) {
+  struct Case {
+    int32_t energy;
+    int32_t button;
+    const char* event;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {2, 1, "MONE_RetryWithEnergy ", "Response^Retry^CostInCoins^3^"},
+      {2, 0, "MONE_RetryWithEnergy ", "Response^Quit^CostInCoins^3^"},
+      {0, 0, "MONE_RetryOutOfEnergy ", "Response^Quit^TypeOfRace^"},
+  };
+  profile.stats.currentDay = 3;
+  profile.stats.lastRacePosition = 1;
+  for (const Case& c : cases) {
+    promptDue(c.energy);
+    for (auto& slot : profile.driver.equipedPlayAssists) slot.id = ProfileDriver::kNoId;
+    if (c.energy > 0) equip({1, 2});  // 3 + 4 Stars: a retry for 3
+    profile.experience.addResource(3, 10);
+    results.start();
+    run();
+    ASSERT_EQ(results.state, 8);
+    EXPECT_EQ(reported(log, "MONE_DailyChallengeDay").size(), 1u) << c.event;
+    EXPECT_EQ(reported(log, "MONE_DailyChallengeDay").front().rfind("MONE_DailyChallengeDay3 TotalXP^", 0), 0u);
+    log.clear();
+    ASSERT_TRUE(popups.press(c.button));
+    const std::vector<std::string> answers = reported(log, "MONE_Retry");
+    ASSERT_EQ(answers.size(), 1u) << c.event << c.answer;
+    EXPECT_EQ(answers[0].rfind(c.event, 0), 0u) << answers[0];
+    EXPECT_NE(answers[0].find("FinishPosition^2^"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[0].find(c.answer), std::string::npos) << answers[0];
+    EXPECT_NE(answers[0].find(c.energy > 0 ? "NumberOfBonusesOffered^2^" : "NumberOfBonusesOffered^1^"), std::string::npos)
+        << answers[0];
+    popups.queue.clear();
+    results.update();
+    ASSERT_EQ(results.state, 0);
+    log.clear();
+  }
+}
+
 TEST_F(UiResults, ShortOfStarsTheNoticeComesOnTopAndThePromptStays) {
   promptDue(2);
   equip({4});  // 6 Stars: a retry for 3

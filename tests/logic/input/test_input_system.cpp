@@ -3,6 +3,7 @@
 #include "input_fixture.h"
 
 #include "base/sync/kt_signal.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
 #include <atomic>
@@ -102,6 +103,42 @@ TEST_F(InputSystem, AConnectingSetTakesTheLowestMapEvenAtPriorityZero) {
   EXPECT_FALSE(system.isControlConnected(pad->setOf(0)));
   EXPECT_EQ(system.removeAssignmentListener(listener()), 1);
   EXPECT_EQ(system.removeAssignmentListener(listener()), 0);
+}
+
+// Binding a player to a connected device leaves it that device alone, and the listeners hear the
+// sets it lost; a device that is not connected or a player that does not exist is refused.
+TEST_F(InputSystem, BindingAPlayerToADeviceKeepsOnlyThatDevice) {
+  ASSERT_EQ(loadMaps(system, mapText("Pad", "pad_x", "5", {{"Fire", "x_a"}})), 0);
+  pad->connect(0);
+  pad->connect(1);
+  uint32_t id = 0;
+  ASSERT_EQ(system.addPlayer(id), 0);
+  ASSERT_EQ(system.refreshPlayer(id), 0);
+  KtVector<KtInputControlId> sets(&KtMemorySystem::getDefault());
+  (void)sets.setCapacity(0, KtVector<KtInputControlId>::kUnbounded);
+  sets.clear();  // the context adds to what the list holds
+  ASSERT_EQ(system.getContext(id)->collectControlSets(sets), 0);
+  ASSERT_EQ(sets.count(), 2u) << "a refresh takes every connected pad";
+  EXPECT_EQ(system.addAssignmentListener(listener()), 1);
+  ASSERT_EQ(system.bindPlayerDevice(id, pad->setOf(1)), 0);
+  sets.clear();
+  ASSERT_EQ(system.getContext(id)->collectControlSets(sets), 0);
+  ASSERT_EQ(sets.count(), 1u);
+  EXPECT_EQ(sets[0], pad->setOf(1));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].assigned, 0);
+  EXPECT_EQ(heard[0].player, id);
+  EXPECT_EQ(heard[0].set, pad->setOf(0));
+
+  KtCaptureLog log;
+  EXPECT_EQ(system.bindPlayerDevice(id, pad->setOf(4)), KtErr::kDeviceFailed) << "not connected";
+  EXPECT_EQ(system.bindPlayerDevice(id, KtInputControlId{}), KtErr::kDeviceFailed) << "no device";
+  EXPECT_EQ(system.bindPlayerDevice(9, pad->setOf(0)), KtErr::kNotFound) << "no such player";
+  EXPECT_EQ(log.lines().size(), 3u) << "each refusal says why";
+  sets.clear();
+  ASSERT_EQ(system.getContext(id)->collectControlSets(sets), 0);
+  EXPECT_EQ(sets.count(), 1u) << "a refusal changes nothing";
+  EXPECT_EQ(system.removeAssignmentListener(listener()), 1);
 }
 
 TEST_F(InputSystem, ResolvingAControlSetNamesTheFirstDeviceWhenNothingIsConnected) {

@@ -8,6 +8,7 @@
 #include "base/time/kt_timer.h"
 #include "online/kt_platform_user.h"
 #include "online/kt_platform_user_manager.h"
+#include "platform/host/kt_system_event_registry.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 #include "world/debug/kt_debug_console_module.h"
@@ -201,6 +202,12 @@ TEST_F(DebugModules, PresenceSystemEventsAndAchievementsRunTheirFrames) {
   EXPECT_EQ(dispatcher.getUpdateCount(), before + 1);
   EXPECT_GE(dispatcher.getElapsed(), 0.0001);
   EXPECT_NE(dispatcher.getAllocator(), nullptr);
+  // the registry is started with the module's pool and stopped with the module
+  KtSystemEventRegistry& registry = KtSystemEventRegistry::instance();
+  EXPECT_TRUE(registry.isInitialised());
+  EXPECT_EQ(registry.getAllocator(), dispatcher.getAllocator());
+  EXPECT_EQ(events->shutdown(), 0);
+  EXPECT_FALSE(registry.isInitialised());
 }
 
 TEST_F(DebugModules, MissingModulesAnswer22) {

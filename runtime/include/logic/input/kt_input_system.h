@@ -62,6 +62,9 @@ public:
   [[nodiscard]] KtErrorCode clearPlayerActions(uint32_t id);
   // 19 for an invalid set, 2 when absent; no listener is told.
   [[nodiscard]] KtErrorCode assignControlSet(uint32_t id, const KtInputControlId& set);
+  // The player's context reads the connected device set and no other (the listeners hear what
+  // changed); 88 for a set that is not connected, 2 for an unknown player.
+  [[nodiscard]] KtErrorCode bindPlayerDevice(uint32_t id, const KtInputControlId& set);
 
   float getActionValue(uint32_t id, KtInternedName action);
   bool isActionDown(uint32_t id, KtInternedName action);

@@ -298,6 +298,26 @@ KtErrorCode KtInputSystem::assignControlSet(uint32_t id, const KtInputControlId&
   return 0;
 }
 
+KtErrorCode KtInputSystem::bindPlayerDevice(uint32_t id, const KtInputControlId& set) {
+  KT_FAIL_IF(!set.isValid() || !isControlConnected(set), KtErr::kDeviceFailed,
+             "input: player %u cannot be bound to device %s #%d: not connected", id,
+             set.device.isValid() ? set.device.c_str() : "(none)", set.index);
+  SetList before(m_pool), after(m_pool);
+  unbounded(before), unbounded(after);
+  {
+    KtMutexLock lock(m_playersLock);
+    KtInputActionMap* context = findContextLocked(id);
+    KT_FAIL_IF(context == nullptr, KtErr::kNotFound, "input: no player %u to bind to device %s", id, set.device.c_str());
+    (void)context->collectControlSets(before);  // without memory the listeners hear less
+    for (const KtInputControlId& other : before)
+      if (other != set) context->unassignControlSet(other);
+    context->assignControlSet(set);
+    (void)context->collectControlSets(after);
+  }
+  tellAssignments(id, before, after);
+  return 0;
+}
+
 float KtInputSystem::getActionValue(uint32_t id, KtInternedName action) {
   KtMutexLock lock(m_playersLock);
   const KtInputActionMap* context = findContextLocked(id);

@@ -8,6 +8,7 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "online/kt_platform_user_manager.h"
+#include "platform/host/kt_system_event_registry.h"
 #include "world/debug/kt_debug_osd_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/net/kt_presence_watcher.h"
@@ -96,6 +97,8 @@ KtErrorCode KtSystemEventsModule::resolveModules(KtModuleSystem* system) {
 KtErrorCode KtSystemEventsModule::initialise() {
   m_heap = findUpdatePool(m_application, "VYR_SYSTEM_EVENTS");
   KT_FAIL_IF(m_heap == nullptr, KtErr::kMissingObject, "SysEventsMod: no pool VYR_SYSTEM_EVENTS in map UPDATE");
+  // the registry owns the platform's system-event objects from the module's pool
+  if (KtErrorCode code = KtSystemEventRegistry::instance().initialise(m_heap)) return code;
   KtSystemEventDispatcher& dispatcher = KtSystemEventDispatcher::instance();
   dispatcher.setAllocator(m_heap);
   dispatcher.setStorageValue(m_application->getStorageSystem());
@@ -114,5 +117,6 @@ KtErrorCode KtSystemEventsModule::update(const KtFrameTime&) {
 KtErrorCode KtSystemEventsModule::shutdown() {
   if (!m_initialised) return 0;
   m_initialised = false;
+  KtSystemEventRegistry::instance().shutdown();
   return KtSystemEventDispatcher::instance().shutdown();
 }
