@@ -353,23 +353,15 @@ public:
   KtModelComponent* model = nullptr;
   KtMatrix4 worldTransform;
   KtMatrix4 objectScale;
-  KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
   KtQuaternion visualOrientation;
-  KtMatrix4 blendedTransform;
-  float blendTimeRemaining = 0.0f;
-  uint8_t objectKey[16] = {};
   KtMatrix4 lastSafeTransform;
   KtVector4 visualUp{0.0f, 1.0f, 0.0f, 0.0f};
-  KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
 
   bool braking = false;
   bool accelerating = false;
-  bool reversing = false;
   float steerAmount = 0.0f;
-  int32_t resetCounter = 0;
   int32_t hideCounter = 0;
   bool raceStarted = false;
-  float overtake[kOvertakeSlots] = {};
   float groundTime = 0.0f;
   bool inViewport = false;
   float cameraDistance = 1e38f;
@@ -390,12 +382,10 @@ public:
   // (tests may set another); null leaves the hubs at the physics box's lower corners.
   KartWheelHubs* skinning = nullptr;
   KartWheelHubs rig;
-  bool rigLooked = false;  // the object was searched for a pose once
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
   uint8_t slipstreaming = 0;          // in another kart's slipstream
   float slipstreamTime = 0.0f;
-  uint8_t slipstreamMastered = 0;
   float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   uint32_t entrantId = 0;
@@ -404,20 +394,11 @@ public:
 
   KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
 
-  // Per-frame timers and flags.
-  float runningTime = 0.0f;
   float airTime = 0.0f;
-  float airCoastTime = 0.0f;
-  float airThrottleTime = 0.0f;
-  bool airSoundPlayed = false;
-  int32_t roughWheelCount = 0;
   bool offRoad = false;
   bool forceOffRoad = false;  // a one-frame request
-  float safeTransformTimer = 5.0f;
   float hornCooldown = 0.0f;
-  float useHoldTime = 0.0f;
   bool useHeld = false;
-  bool idle = false;
   float visualLean = 0.0f;
   bool bubbleActive = false;
   bool bubbleVisible = false;
@@ -425,7 +406,6 @@ public:
   float bubbleTimer = 0.0f;
   float bubbleFadeTimer = 0.0f;
   float wrongWayTime = 0.0f;
-  float postResetGhostTime = 0.0f;
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   Kart* aimTarget = nullptr;   // the kart a held ricochet aims at; null none
@@ -445,39 +425,60 @@ public:
   bool changeCameraHeld = false;
   bool powerupHold = false;
   uint32_t useCount = 0;
-  bool snap = false;
-  bool respawned = false;
   bool pickupsBlocked = false;  // neither pick-ups nor pit repairs for this kart
-  bool contactMarker = false;
   float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
   bool useConsumed = false;        // one-shot: the next use does nothing
   int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
   AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's), its effects' helper; may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
-  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 
   // The boost record.
   uint32_t boostType = 0;
   uint32_t queuedBoostType = 0;
   uint32_t lastBoostRequest = 0;
-  float boostRequestAge = 1e6f;
   float boostTimeLeft = 0.0f;
   float boostElapsed = 0.0f;
   float boostFullElapsed = 0.0f;
-  float boostOutroTime = 0.0f;
   float boostCountdown = 0.0f;
-  uint32_t boostFrames = 0;
   bool boostFirstFrame = false;
   bool boostHeld = false;
   float boostStrength = 0.0f;
-  float boostAnimationWait = -1.0f;
-  float boostHandlingScale = -1.0f;
-  bool infiniteOverdriveActive = false;
-  float infiniteOverdriveTime = 0.0f;
+  uint8_t objectKey[16] = {};  // the kart world object's key (cameras find their kart by it)
+  float overtake[kOvertakeSlots] = {};  // per entrant slot: this kart ahead 1, behind -1
   // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
   BlueBubbleAimAssist* aimAssist = nullptr;
 
 private:
+  KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+  KtMatrix4 blendedTransform;
+  float blendTimeRemaining = 0.0f;
+  KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
+  bool reversing = false;
+  int32_t resetCounter = 0;
+  bool rigLooked = false;  // the object was searched for a pose once
+  uint8_t slipstreamMastered = 0;
+  // Per-frame timers and flags.
+  float runningTime = 0.0f;
+  float airCoastTime = 0.0f;
+  float airThrottleTime = 0.0f;
+  bool airSoundPlayed = false;
+  int32_t roughWheelCount = 0;
+  float safeTransformTimer = 5.0f;
+  float useHoldTime = 0.0f;
+  bool idle = false;
+  float postResetGhostTime = 0.0f;
+  bool snap = false;
+  bool respawned = false;
+  bool contactMarker = false;
+  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
+  float boostRequestAge = 1e6f;
+  float boostOutroTime = 0.0f;
+  uint32_t boostFrames = 0;
+  float boostAnimationWait = -1.0f;
+  float boostHandlingScale = -1.0f;
+  bool infiniteOverdriveActive = false;
+  float infiniteOverdriveTime = 0.0f;
+
   GameModule* gameModule;
   KtMatrix4 resetTransform;
   KartClassParameters parameters;
