@@ -1174,9 +1174,34 @@ struct RenderFile {
   std::vector<uint8_t> data, blob;
 };
 
-// Positions only, coloured by the material's one constant (m_colour); depth-tested, both faces drawn.
-// The plain colour, darkened where cascade 0's map holds something nearer the sun; a map whose
-// depth range is 0 (no shadows, or switched off) leaves everything lit. The "shadow" layer draws
+// The light a point gets from the sun: 0.65 where cascade 0's map holds something nearer the sun,
+// else 1. Each look-up compares the four texels round its point and weights them by the point's
+// place among them (what a comparison sampler with linear filtering gives); four such look-ups half
+// a texel about the point blend a shadow's edge over two texels, so a kart's shadow has soft edges
+// instead of stepping texel by texel. A map whose depth range is 0 (no shadows, or switched off)
+// leaves everything lit.
+const char* const kShadowLight =
+    "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+    "uniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\nuniform vec4 g_shadowMapDim0;\n"
+    "varying vec4 v_shadow;\n"
+    "float litAt(vec2 uv, float z) {\n  vec2 texel = g_shadowMapDim0.wz;\n"
+    "  vec2 t = uv * g_shadowMapDim0.yx - 0.5;\n  vec2 f = fract(t);\n  vec2 at = (floor(t) + 0.5) * texel;\n"
+    "  float a = step(z, texture2D(s_shadowCascade0, at).r);\n"
+    "  float b = step(z, texture2D(s_shadowCascade0, at + vec2(texel.x, 0.0)).r);\n"
+    "  float c = step(z, texture2D(s_shadowCascade0, at + vec2(0.0, texel.y)).r);\n"
+    "  float d = step(z, texture2D(s_shadowCascade0, at + texel).r);\n"
+    "  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);\n}\n"
+    "float shadowLight() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n"
+    "  if (g_shadowDepth0.w <= 0.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"
+    "  float z = p.z - 0.0015;\n"
+    "  if (g_shadowMapDim0.x <= 0.0) return z > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
+    "  vec2 h = 0.5 * g_shadowMapDim0.wz;\n"
+    "  float lit = litAt(p.xy - h, z) + litAt(p.xy + h, z) + litAt(p.xy + vec2(h.x, -h.y), z) +\n"
+    "              litAt(p.xy + vec2(-h.x, h.y), z);\n"
+    "  return mix(0.65, 1.0, 0.25 * lit);\n}\n";
+
+// Positions only, coloured by the material's one constant (m_colour) in the sun's light (above);
+// depth-tested, both faces drawn. The "shadow" layer draws
 // the same placement into the shadow maps.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
@@ -1184,13 +1209,8 @@ KtMaterialTypeSource plainType() {
              "uniform mat4 g_shadowViewProjection0;\nvarying vec4 v_shadow;\n"
              "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
              "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n}\n";
-  t.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
-            "uniform vec4 m_colour;\nuniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\n"
-            "varying vec4 v_shadow;\n"
-            "void main() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n  float light = 1.0;\n"
-            "  if (g_shadowDepth0.w > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)\n"
-            "    light = p.z - 0.0015 > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
-            "  gl_FragColor = vec4(m_colour.rgb * light, m_colour.a);\n}\n";
+  t.pixel = std::string(kShadowLight) + "uniform vec4 m_colour;\n"
+            "void main() { gl_FragColor = vec4(m_colour.rgb * shadowLight(), m_colour.a); }\n";
   t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
   t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
                     kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
@@ -1220,17 +1240,13 @@ KtMaterialTypeSource kartType() {
              "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
              "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n"
              "  v_height = a_position.y;\n}\n";
-  t.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+  t.pixel = std::string(kShadowLight) +
             "uniform vec4 m_colour;\nuniform vec4 m_rimUpColourInstance;\nuniform vec4 m_rimDownColourInstance;\n"
-            "uniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\n"
-            "varying vec4 v_shadow;\nvarying float v_height;\n"
-            "void main() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n  float light = 1.0;\n"
-            "  if (g_shadowDepth0.w > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)\n"
-            "    light = p.z - 0.0015 > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
-            "  float up = clamp((v_height + 0.1) / 0.4, 0.0, 1.0);\n"
+            "varying float v_height;\n"
+            "void main() {\n  float up = clamp((v_height + 0.1) / 0.4, 0.0, 1.0);\n"
             "  vec3 paint = m_rimUpColourInstance.a > 0.0\n"
             "      ? mix(m_rimDownColourInstance.rgb, m_rimUpColourInstance.rgb, up) : m_colour.rgb;\n"
-            "  gl_FragColor = vec4(paint * light, m_colour.a);\n}\n";
+            "  gl_FragColor = vec4(paint * shadowLight(), m_colour.a);\n}\n";
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}},
                  {"pixel_c", {{"m_rimUpColourInstance"}, {"m_rimDownColourInstance"}}}};
   return type;

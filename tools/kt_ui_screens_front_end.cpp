@@ -78,6 +78,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_buy_modifiers", "CTBS", "icon", 6167, 0.2f, 0.25f, 0.1f, 0.08f, "dot", "play_assist_slot_button[2]", false},
     // the daily spinner's landed icon, beside the bar
     {"mp_fe_buy_modifiers", "CTBS", "random_slot_icon[0]", 6168, 0.45f, 0.25f, 0.1f, 0.1f, "gauge", nullptr, false},
+    // the spinner's frame round it: a tap there shows a player who is not a VIP what VIP gives
+    {"mp_fe_buy_modifiers", "CTBS", "random_slot_frame", 6213, 0.45f, 0.25f, 0.1f, 0.1f, "clear", nullptr, true},
     // a one-button pop-up's answer (acknowledge)
     {"op_popup", "CBTD", "button_short_middle", 6175, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
     {"mp_fe_main_menu", "CBTB", "settings_button", 6102, -0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
@@ -167,6 +169,11 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_cup_select", "lng_cup_classic", -0.25f, 0.0f},
                                      {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
+// The game's name on the backdrop's logo while the main menu shows (the boot page has its own
+// title there): a label node without a key shows the group with its screen, and the line in it
+// keeps its text. A name, not a language text, as the boot page's title is.
+constexpr uint32_t kLogoName = 9520;  // node and element
+constexpr float kLogoNameY = 0.37f;   // the logo's middle
 
 // Texts the pages fill: the unlock pop-up's (the cup and boss pop-ups) and the standard pop-up's
 // over their white panels, and the event card's over its panel (in the card's group, so they
@@ -359,6 +366,7 @@ std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
         controls.push_back(w.node("CSTB", kPopupTextFirst + i, {},
                                   {{"controlId", w.u32(KtHash::djb2(kPopupTexts[i].control))},
                                    {"elementId", w.u32(kPopupTextFirst + i)}}));
+    if (same(page, "mp_fe_main_menu")) controls.push_back(w.node("UILB", kLogoName, {}, {{"elementId", w.u32(kLogoName)}}));
     for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i)
       if (same(kMenuLabels[i].page, page))
         controls.push_back(w.node("UILB", kLabelFirst + i, {},
@@ -409,6 +417,11 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   }
   for (uint32_t i = 0; i < kPopupTextCount; ++i)
     if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
+  const float logoAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kLogoNameY - 0.018f, 0, 1};
+  const uint32_t logoLine = w.element(kMenusText, "logo_name_line", {{"alwaysActive", "true"}}, {},
+                                      {{"transform", w.w.value("matrix4", logoAt)}, {"style", w.text("page_title")},
+                                       {"debugText", w.text("KOVA KARTS")}, {"boxWidth", w.f32(0.34f)}, {"wrapping", w.text("clampwidth")}});
+  labels.push_back(w.element(kMenusGeneric, "logo_name", {}, {logoLine}, {{"elementId", w.u32(kLogoName)}}));
   // the page's title, right of the help row along the top
   const float titleAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.16f, 0.355f, 0, 1};
   labels.push_back(w.element(kMenusText, "page_title", {}, {},

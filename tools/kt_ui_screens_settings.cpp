@@ -48,10 +48,13 @@ const SettingsPicture kSettingsPictures[] = {
     {"mp_fe_my_stuff", "CHDB", "button_handle", kMyStuffFirst + 7, 0.62f, 0.45f, 0.16f, 0.14f, "white", "button_music"},
     {"mp_fe_my_stuff", "CBTB", "button_exit", kMyStuffFirst + 4, 0.85f, 0.2f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_fe_my_stuff", "CTBS", "exit_picture", kMyStuffFirst + 5, 0.85f, 0.2f, 0.06f, 0.1f, "pause"},
+    // the exits' icon, a white square on the pink as on the help row's back tab
+    {"mp_fe_my_stuff", "CTBS", "exit_icon", kMyStuffFirst + 8, 0.85f, 0.2f, 0.025f, 0.035f, "white"},
     {"mp_credits", "CTBS", "screen_hitbox", kCreditsFirst, 0.5f, 0.5f, 0.7f, 0.9f, "clear", {}, -1, true},
     {"mp_credits", "CANB", "transition_anim", kCreditsFirst + 1, 0.5f, 0.5f, 0.7f, 0.9f, "bar"},
     {"mp_credits", "CBTB", "button_exit", kCreditsFirst + 2, 0.88f, 0.15f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_credits", "CTBS", "exit_picture", kCreditsFirst + 5, 0.88f, 0.15f, 0.06f, 0.1f, "pause"},
+    {"mp_credits", "CTBS", "exit_icon", kCreditsFirst + 6, 0.88f, 0.15f, 0.025f, 0.035f, "white"},
     {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0.4f, 0.08f, "amber"},
     {"mp_fe_lobby", "CLBP", "player1_info", kLobbyFirst + 1, 0.2f, 0.15f, 0.14f, 0.12f, "head"},
     {"mp_fe_lobby", "CLBP", "player2_info", kLobbyFirst + 2, 0.4f, 0.15f, 0.14f, 0.12f, "head"},
@@ -151,9 +154,9 @@ uint32_t settingsNode(KtUIPackageWriter& w, const std::vector<SettingsPicture>& 
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control.c_str()))}};
   if (p.colour != nullptr) extra.push_back({"elementId", w.u32(p.id)});
   if (p.button >= 0) extra.push_back({"buttonId", w.u32(uint32_t(p.button))});
-  // a picture no page binds (an exit's look) is an engine label node, which shows with its screen:
-  // a game control stays hidden until its page shows it
-  if (endsWith(p.control, "exit_picture")) return w.node("UILB", p.id, {}, {{"elementId", w.u32(p.id)}});
+  // a picture no page binds (an exit's look and icon) is an engine label node, which shows with its
+  // screen: a game control stays hidden until its page shows it
+  if (endsWith(p.control, "exit_picture") || endsWith(p.control, "exit_icon")) return w.node("UILB", p.id, {}, {{"elementId", w.u32(p.id)}});
   const char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
   return w.node(type, p.id, std::move(children), extra);
 }

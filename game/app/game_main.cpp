@@ -15,13 +15,18 @@
 #include "devtools/kt_devtools_area.h"
 #include "entrants_system.h"
 #include "game_area_systems.h"
+#include "frontend/menu_page_slot.h"
 #include "gfx/kt_gfx_system.h"
+#include "hud/osd_page_slot.h"
 #include "race/flow/kart_race_results.h"
 #include "kart/kart_sample_grid.h"
+#include "race/flow/kart_race_log.h"
+#include "race/flow/kart_race_watch.h"
 #include "race/flow/kart_sample_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
+#include "overlays/overlay_page_slot.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "progression/analytics/game_analytics_view.h"
@@ -33,7 +38,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/flow/race_ui_link.h"
 #include "race/modes/race_system_catch_the_trophy.h"
@@ -62,6 +67,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/audio/ui_audio_cues.h"
 #include "ui/scripting/visual_scripting_system.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_system.h"
@@ -102,7 +108,7 @@ bool takesInput(int argc, char** argv) {
 KtErrorCode takeKartLog(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
   if (const KtErrorCode code = probeOutput(v)) return code;
-  return KartSampleRace::enable(v), 0;
+  return KartRaceLog::setPath(v), 0;
 }
 
 KtErrorCode takeSoundLog(const char* v) {
@@ -173,7 +179,7 @@ KtErrorCode takeSeed(const char* v) {
 }
 
 // The game's options, read in the engine's pass and listed after the engine's: each but the logs
-// turns the sample race on (a race of the test track launched as the UI's quick race would).
+// turns the sample race on; the kart log logs whichever race runs (a race of the test track launched as the UI's quick race would).
 const KtProgramOption kGameOptions[] = {
     {"--karts", "<1-12>", "race the first N karts of the grid: one player, the rest computer entrants (4 by default)",
      "not a whole number from 1 to 12", &takeKarts},
@@ -185,7 +191,7 @@ const KtProgramOption kGameOptions[] = {
     {"--seed", "N", "the race's random seed (0 to 4294967295; a fixed one by default)", "not a whole number from 0 to 4294967295",
      &takeSeed},
     {"--results", "FILE", "write the race's results to FILE as JSON when it ends", "not a file name", &takeResults},
-    {"--kart-log", "FILE", "log every kart's frame to FILE, and the results as lines", "not a file name", &takeKartLog},
+    {"--kart-log", "FILE", "log every kart's frame of whichever race runs to FILE, and the results as lines", "not a file name", &takeKartLog},
     {"--sound-log", "FILE", "every kart sound call a JSON line a frame to FILE", "not a file name", &takeSoundLog},
     {"--fuel", nullptr, "a fuel race: every kart's tank on, in the race mode asked for", "",
      [](const char*) { return KartSampleRace::enableFuel(), KtErrorCode(0); }},
@@ -270,12 +276,19 @@ int main(int argc, char** argv) {
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   // The kart system runs the sample race, when one is asked for, from the race area.
   KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
+  // Without the sample race a kart log watches whichever race the menus or the career start.
+  KartSampleGrid::installRaceLog(&KartRaceWatch::make);
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);
   // The script nodes of the areas above the UI join the visual scripting system's own.
   uint32_t scriptNodeClassCount = 0;
   const game::VisualScriptingNodeClass* scriptNodeClasses = game::scriptNodeClasses(scriptNodeClassCount);
   game::VisualScriptingSystem::installNodeClasses(scriptNodeClasses, scriptNodeClassCount);
+  // The UI system's three page managers, and the player its sound cues play on.
+  UiPageSlot::installMaker(UiPageSlot::kMenu, &MenuPageSlot::make);
+  UiPageSlot::installMaker(UiPageSlot::kOverlays, &OverlayPageSlot::make);
+  UiPageSlot::installMaker(UiPageSlot::kHud, &OsdPageSlot::make);
+  UiAudioCues::installPlayerSource(&AudioGameSystem::uiCuePlayer);
   // The results ask the race for the retry and the guided first event through this link.
   UiRaceLink::install(&RaceUiLink::instance());
   // The progress reports read the UI flow, the race and the progression through this view.

@@ -98,6 +98,7 @@ target_sources(game_framework PRIVATE
   framework/profile/save_tree.cpp
   framework/race_data_system.cpp
   framework/race_entrant_slot.cpp
+  framework/race_settings.cpp
   framework/save/cloud_save.cpp
   framework/save/cloud_save_conflict_ui_view_controller.cpp
   framework/save/save_file_layers.cpp

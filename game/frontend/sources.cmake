@@ -12,6 +12,7 @@ target_sources(game_frontend PRIVATE
   frontend/menu_page.cpp
   frontend/menu_page_helpers.cpp
   frontend/menu_page_manager.cpp
+  frontend/menu_page_slot.cpp
   frontend/menu_panel_slide.cpp
   frontend/mp_boot.cpp
   frontend/mp_buy_modifiers.cpp

@@ -17,7 +17,7 @@
 #include "hud/op_hud_main.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/modes/race_mode_support.h"
 #include "world/ui/kt_ui_component_type.h"
 #include "world/camera/kt_viewport_manager_module.h"

@@ -21,7 +21,7 @@
 #include "overlays/overlay_page_manager.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"

@@ -26,6 +26,7 @@ target_sources(game_hud PRIVATE
   hud/osd_control_stars.cpp
   hud/osd_page.cpp
   hud/osd_page_manager.cpp
+  hud/osd_page_slot.cpp
   hud/osd_race_state.cpp
   hud/osd_viewport_layout.cpp
 )

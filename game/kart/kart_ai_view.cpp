@@ -14,7 +14,7 @@
 #include "framework/network/network_messaging.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_property.h"
 #include "track/track_space_system.h"

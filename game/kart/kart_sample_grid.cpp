@@ -21,6 +21,8 @@ int32_t g_askedKarts = KartSampleGrid::kDefaultKarts;
 int32_t g_karts = KartSampleGrid::kDefaultKarts;
 void settleKarts() { g_karts = g_timeTrial ? 1 : g_askedKarts; }
 KartSampleGrid::RaceMaker g_makeRace = nullptr;
+KartSampleGrid::RaceMaker g_makeRaceLog = nullptr;
+bool g_raceLog = false;
 size_t g_raceBytes = 0;
 
 // The test track's track space and splines, which the track writer writes beside its other files.
@@ -112,6 +114,14 @@ void KartSampleGrid::installRace(RaceMaker make, size_t bytes) {
   g_makeRace = make;
   g_raceBytes = bytes;
 }
+
+void KartSampleGrid::askRaceLog(bool on) { g_raceLog = on; }
+
+bool KartSampleGrid::raceLogAsked() { return g_raceLog; }
+
+void KartSampleGrid::installRaceLog(RaceMaker make) { g_makeRaceLog = make; }
+
+KartRaceDriver* KartSampleGrid::makeRaceLog(KtIAllocPool* heap) { return g_makeRaceLog != nullptr ? g_makeRaceLog(heap) : nullptr; }
 
 KartRaceDriver* KartSampleGrid::makeRace(KtIAllocPool* heap) { return g_makeRace != nullptr ? g_makeRace(heap) : nullptr; }
 

@@ -35,8 +35,14 @@ public:
   // race launched from the menus takes them too: the test track carries no track-space object.
   static bool loadTrackSpaces();
 
-  // The race's maker and its size in bytes, installed by the program.
+  // Whether a kart log is asked for: without the sample race, the kart system runs the log's
+  // watch over whichever race the race flow runs.
+  static void askRaceLog(bool on);
+  static bool raceLogAsked();
+  // The race's maker and its size in bytes, installed by the program; and the log watch's.
   static void installRace(RaceMaker make, size_t bytes);
+  static void installRaceLog(RaceMaker make);
+  static KartRaceDriver* makeRaceLog(KtIAllocPool* heap);
   // The race on heap; null without memory or without an installed maker.
   static KartRaceDriver* makeRace(KtIAllocPool* heap);
   static size_t raceBytes();

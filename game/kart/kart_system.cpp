@@ -143,6 +143,10 @@ KtErrorCode KartSystem::initialise() {
       KtApplication::failRun(KtErr::kNoMemory, what);
     }
   }
+  if (!KartSampleGrid::isEnabled() && KartSampleGrid::raceLogAsked() && m_raceLog == nullptr) {
+    m_raceLog = KartSampleGrid::makeRaceLog(modules);
+    if (m_raceLog == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the kart log's watch; the races go unlogged\n");
+  }
   enabled = 1;
   return 0;
 }
@@ -249,6 +253,7 @@ KtErrorCode KartSystem::update(float dt) {
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   else updateViewCamera();
+  if (m_raceLog != nullptr) m_raceLog->update(*this, owner, dt);
   if (m_effects != nullptr) {
     m_effects->registerConsoleCommands();
     m_effects->update();
@@ -278,6 +283,11 @@ KtErrorCode KartSystem::shutdown() {
     m_sampleRace->shutdown(*this);
     ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
+  }
+  if (m_raceLog != nullptr) {
+    m_raceLog->shutdown(*this);
+    ktPoolDelete(m_modulePool, m_raceLog);
+    m_raceLog = nullptr;
   }
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;

@@ -183,6 +183,7 @@ private:
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
   KartRaceDriver* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
+  KartRaceDriver* m_raceLog = nullptr;     // the kart log's watch over other races, when a log was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
   RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way

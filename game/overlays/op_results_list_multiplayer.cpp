@@ -12,7 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_score_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"

@@ -41,6 +41,7 @@ target_sources(game_overlays PRIVATE
   overlays/overlay_helpers.cpp
   overlays/overlay_page.cpp
   overlays/overlay_page_manager.cpp
+  overlays/overlay_page_slot.cpp
   overlays/popup_controls.cpp
   overlays/popup_layout_standard.cpp
   overlays/ui_button_help.cpp

@@ -11,7 +11,6 @@ target_sources(game_progression PRIVATE
   progression/entrants/race_sync_messages.cpp
   progression/entrants/sound_event_list.cpp
   progression/event/race_grid.cpp
-  progression/event/race_settings.cpp
   progression/modifiers/play_modifier_system.cpp
   progression/modifiers/play_modifiers.cpp
   progression/tables/daily_prize_table.cpp

@@ -12,10 +12,10 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/race_settings.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 
 #include <cstdio>
 
@@ -80,23 +80,6 @@ Kart* FirstEventTutorial::kartOf(const Player* player) {
   for (EntrantIterator it = EntrantIterator::begin(); player != nullptr && it.get() != nullptr; it.next())
     if (it.get()->player == player && it.get()->kart != nullptr) return it.get()->kart;
   return nullptr;
-}
-
-void FirstEventTutorial::setUpEvent(RaceSettings& settings) {
-  const char* track = "mea_x";
-  const Database* database = Database::instance();
-  if (database == nullptr || database->findTrack(track) == nullptr) {
-    // a data set without the first event's track races it on the current one
-    KtLog::outputArgs("GAME", "FirstEventTutorial: no track \"%s\", the first event keeps \"%s\"\n", track, settings.trackName);
-    track = settings.trackName;
-  }
-  char name[sizeof(settings.trackName)];
-  std::snprintf(name, sizeof(name), "%s", track);
-  const int32_t raceMode = RaceModeTable::findIndex("Race");
-  settings = RaceSettings::forLaunch(name, raceMode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(raceMode), 2);
-  settings.gridOrder = 0;
-  settings.valid = 1;
-  settings.career = 1;
 }
 
 void FirstEventTutorial::loadValues() {

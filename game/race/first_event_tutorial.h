@@ -12,7 +12,6 @@ class Kart;
 class Player;
 class RaceManagerSystem;
 struct GameValueEntry;
-struct RaceSettings;
 
 class FirstEventTutorial {
 public:
@@ -43,9 +42,6 @@ public:
   static Frame gather(const RaceManagerSystem* race);
   // The kart the player drives; null without a player or a kart.
   static Kart* kartOf(const Player* player);
-  // The first event: "mea_x" (the current track when the table lacks it), "Race", 2 laps, grid
-  // order 0, valid.
-  static void setUpEvent(RaceSettings& settings);
 
   void initialise() {
     reset();

@@ -11,7 +11,7 @@
 #include "kart/kart_state.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils_text.h"

@@ -3,7 +3,9 @@ target_sources(game_race PRIVATE
   race/damage/damage_pit_warning.cpp
   race/damage/pit_lane_component.cpp
   race/first_event_tutorial.cpp
+  race/flow/kart_race_log.cpp
   race/flow/kart_race_results.cpp
+  race/flow/kart_race_watch.cpp
   race/flow/kart_sample_race.cpp
   race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp

@@ -6,6 +6,7 @@
 # times written with their separators; the last two frames (the results' end) still show the race
 # behind them, the road's grey filling much of the lower half (not the camera's resting place at the
 # world's origin).
+# Drawn at 800x600, where the reader still gets the texts; the box is in 1024x768 pixels.
 #   kova_race_texts.sh KOVA SOURCE WORK PROBE
 set -u
 kova=$1 source=$2 work=$3 probe=$4
@@ -13,7 +14,7 @@ command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs
 rm -rf "$work"
 mkdir -p "$work/docs" "$work/frames" || exit 2
 "$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --karts 8 --laps 1 \
-  --seed 1 --results "$work/results.json" --dump-frames "$work/frames" --dump-every 150 --draw-dumped-only > "$work/log.txt" 2>&1 ||
+  --seed 1 --results "$work/results.json" --screen 800x600 --dump-frames "$work/frames" --dump-every 150 --draw-dumped-only > "$work/log.txt" 2>&1 ||
   { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Ran [0-9]+ frames' "$work/log.txt"
 . "$(dirname "$0")/kova_read_frames.sh"
@@ -37,6 +38,6 @@ awk '
     if (table) print "RESULTS_TABLE"
     if (!unnamed) print "EVERY_DRIVER_NAMED"
   }' "$work/texts.txt"
-for f in $(ls "$work/frames"/*.png | tail -n 2); do "$probe" "$f" --near 75,75,80,25 0,384,1023,767; done |
+for f in $(ls "$work/frames"/*.png | tail -n 2); do "$probe" "$f" --as 1024x768 --near 75,75,80,25 0,384,1023,767; done |
   awk '$1 >= 20000 { road++ } END { if (road == 2) print "RACE_BEHIND_THE_RESULTS" }'
 rm -rf "$work"

@@ -11,6 +11,8 @@
 # touch to the summary of the driver in use and the kart page, and their frames are read: the
 # summary names the driver, its perks and equipment and, the driver being in use, offers to change
 # driver; the kart page its livery, its info and the main button.
+# Drawn at 800x600, the smallest size the reader still gets the legal text at (at 640x480 it
+# does not).
 #   kova_read_texts.sh KOVA SOURCE WORK FRAMES PROBE
 set -u
 kova=$1 source=$2 work=$3 frames=$4 probe=$5
@@ -18,7 +20,7 @@ command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs
 rm -rf "$work"
 mkdir -p "$work/docs" "$work/frames" || exit 2
 "$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames "$frames" \
-  --dump-frames "$work/frames" --dump-every 50 --draw-dumped-only > "$work/log.txt" 2>&1 || { echo "kova exit $?"; exit 1; }
+  --screen 800x600 --dump-frames "$work/frames" --dump-every 50 --draw-dumped-only > "$work/log.txt" 2>&1 || { echo "kova exit $?"; exit 1; }
 grep -E 'no text for|Hud: message lng_hud_msg_finish shows|Ran [0-9]+ frames' "$work/log.txt"
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$work/frames" "$probe" "$work" > "$work/texts.txt" || exit 1
@@ -65,7 +67,7 @@ sh "$source/tests/program/kova_played_profile.sh" "$kova" "$drivers" "$source" 2
   { echo "kova exit $?"; exit 1; }
 sh "$source/tests/program/kova_run_until.sh" "$drivers/walk.txt" 'Menu: page 17 (mp_fe_driver_kart)' 150 \
   "$kova" --resources "$source" --documents "$drivers/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --frames 3600 \
-  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --dump-frames "$drivers/frames" --dump-every 100 --draw-dumped-only ||
+  --touch-replay "$source/tests/program/kova_driver_kart_taps.txt" --screen 800x600 --dump-frames "$drivers/frames" --dump-every 100 --draw-dumped-only ||
   { echo "kova exit $?"; exit 1; }
 read_frames "$drivers/frames" "$probe" "$work" > "$drivers/texts.txt" || exit 1
 awk '

@@ -25,7 +25,7 @@ case "$name" in
     ;;
   sighup)
     # A closed terminal ends a race as SIGTERM does: through the shutdown, the kart log whole.
-    "$kova" --resources "$source" --documents "$work/docs" --fps 30 --log --kart-log "$work/karts.csv" 2> "$work/stderr" &
+    "$kova" --resources "$source" --documents "$work/docs" --fps 30 --log --karts 4 --kart-log "$work/karts.csv" 2> "$work/stderr" &
     pid=$!
     tries=0
     until grep -Eq "Kart sample race: [0-9]+ karts" "$work/stderr" 2>/dev/null && [ "$(wc -l < "$work/karts.csv")" -gt 10 ]; do

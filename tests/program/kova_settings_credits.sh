@@ -8,21 +8,22 @@
 # of their window into the upper one, and then gone; and, read with OCR (tesseract-ocr, installed by
 # scripts/setup), the settings panel's title and labels on its first frame and, from the first
 # frame where they fill the upper half, the credits' own lines.
+# Drawn at 800x600, where the reader still gets the texts; boxes and counts are in 1024x768 pixels.
 #   kova_settings_credits.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 1500 \
-  --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --dump-frames "$dir/frames" --dump-every 20 --draw-dumped-only \
+  --touch-replay "$source/tests/program/kova_settings_credits_taps.txt" --screen 800x600 --dump-frames "$dir/frames" --dump-every 20 --draw-dumped-only \
   > "$dir/walk.txt" 2>&1 || { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (mp_fe_main_menu: the touch replay starts|Menu: (page|back))|logEvent","name":"GAME_(MusicButtonToggled|CreditsAccessed)' "$dir/walk.txt"
 # the music button's handle on the settings panel (violet), green while the music is on and red
 # once it is off; the credits' lines (gold text) in the lower and the upper half of their window
 for f in "$dir"/frames/*.png; do
-  echo $("$probe" "$f" --near 40,230,60,30 570,300,700,390) $("$probe" "$f" --near 140,64,255,30 230,100,800,200) \
-    $("$probe" "$f" --near 255,200,60,30 300,380,720,500) $("$probe" "$f" --near 255,200,60,30 300,150,720,300) \
-    $("$probe" "$f" --near 230,40,40,30 570,300,700,390) "$f"
+  echo $("$probe" "$f" --as 1024x768 --near 40,230,60,30 570,300,700,390) $("$probe" "$f" --as 1024x768 --near 140,64,255,30 230,100,800,200) \
+    $("$probe" "$f" --as 1024x768 --near 255,200,60,30 300,380,720,500) $("$probe" "$f" --as 1024x768 --near 255,200,60,30 300,150,720,300) \
+    $("$probe" "$f" --as 1024x768 --near 230,40,40,30 570,300,700,390) "$f"
 done > "$dir/probed.txt"
 awk '$1 >= 5000 && $9 >= 10000 && !s { s = 1; print "SETTINGS_PANEL_DRAWN" }
   $33 >= 5000 && $1 == 0 && s && !off { off = 1; print "MUSIC_OFF_DRAWN" }

@@ -8,6 +8,7 @@
 # and its analytics, the visit report and, from the frames, the shop's list and buy button drawn
 # and then gone, the home button's label in a category; and, read with OCR, the exit button's
 # label on the shop's grid, then the shop's categories, packs and the chosen pack's text.
+# Drawn at 800x600, where the reader still gets the texts; boxes and counts are in 1024x768 pixels.
 #   kova_shop_stars.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
@@ -17,7 +18,7 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
   { echo "first visit exit $?"; exit 1; }
 grep -q 'the race starts with' "$dir/first_visit.txt" || { echo "the first visit did not reach the race"; exit 1; }
 "$kova" --resources "$source" --documents "$dir/docs" --log --fps 0 --fixed-step --frames 2400 \
-  --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only \
+  --touch-replay "$source/tests/program/kova_shop_stars_taps.txt" --screen 800x600 --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only \
   > "$dir/shop.txt" 2>&1 || { echo "shop exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGained|Spend_Gems2|StoreAccessed|ShopFirstResponse))' "$dir/shop.txt"
 # the profile's Stars come from its races, which move with the driving: the pack must add its 500
@@ -26,8 +27,8 @@ sed -nE 's/.*MONE_ConfirmPurchase1 .*CurrentStars\^([0-9]+)\^.*/\1/p; s/.*mp_sho
 # the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads
 # them, and the exit button (pink, top right: the grid's, before a category shows)
 for f in "$dir"/frames/*.png; do
-  echo $("$probe" "$f" --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --near 61,161,255,30 714,633,820,704) \
-    $("$probe" "$f" --near 255,61,120,30 810,40,890,90) "$f"
+  echo $("$probe" "$f" --as 1024x768 --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --as 1024x768 --near 61,161,255,30 714,633,820,704) \
+    $("$probe" "$f" --as 1024x768 --near 255,61,120,30 810,40,890,90) "$f"
 done > "$dir/probed.txt"
 awk '$1 >= 40000 && $9 >= 6000 && !s { s = 1; print "SHOP_LIST_DRAWN" }
   s && $1 == 0 && !g { g = 1; print "SHOP_LIST_GONE" }' "$dir/probed.txt"
@@ -39,7 +40,7 @@ exit_at=$(awk '$17 >= 3000 { print $NF; exit }' "$dir/probed.txt")
 read_at=$(awk '$1 >= 40000 && $9 >= 6000 { print $NF; exit }' "$dir/probed.txt")
 for f in $exit_at $read_at; do cp "$f" "$dir/read/"; done
 # the home button's label there (white on the button, which OCR reads poorly among the texts)
-[ -n "$read_at" ] && [ "$("$probe" "$read_at" --near 255,255,255,60 712,36,796,92 | cut -d' ' -f1)" -ge 100 ] &&
+[ -n "$read_at" ] && [ "$("$probe" "$read_at" --as 1024x768 --near 255,255,255,60 712,36,796,92 | cut -d' ' -f1)" -ge 100 ] &&
   echo SHOP_HOME_LABELLED
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/read" "$probe" "$dir" | awk '/lng_/ { print "KEY_SHOWN in the shop: " $0; next }

@@ -40,6 +40,8 @@ void deleteFrom(KtIAllocPool* pool, T*& object) {
 
 AudioGameSystem* AudioGameSystem::get() { return g_audio; }
 
+UiCuePlayer* AudioGameSystem::uiCuePlayer() { return g_audio != nullptr ? &g_audio->player() : nullptr; }
+
 GameSubsystem* AudioGameSystem::make(KtIAllocPool* heap) { return ktPoolNew<AudioGameSystem>(heap); }
 
 AudioGameSystem::AudioGameSystem()

@@ -80,6 +80,8 @@ public:
   static bool onKartEvent(const Kart* kart, uint32_t eventCode);
   // The process's audio system (the last initialised), null without one.
   static AudioGameSystem* get();
+  // The player of the process's audio system, null without one: what the UI's cues play on.
+  static UiCuePlayer* uiCuePlayer();
   // A world's extra banks: the component's banks load with the system's at once; clearing
   // forgets them (only the component set).
   void setBankLoadingComponent(BankLoadingComponent* component);

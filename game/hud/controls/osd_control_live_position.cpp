@@ -4,9 +4,9 @@
 
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_settings.h"
 #include "hud/controls/osd_race_view.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 

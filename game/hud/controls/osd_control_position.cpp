@@ -6,7 +6,7 @@
 #include "hud/controls/osd_race_view.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/modes/race_system_elimination.h"
 #include "ui/controls/ui_control_children.h"
 

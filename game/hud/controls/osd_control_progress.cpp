@@ -3,12 +3,12 @@
 
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_settings.h"
 #include "hud/controls/osd_race_view.h"
 #include "hud/op_hud.h"
 #include "hud/osd_page_manager.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "ui/common/ui_common.h"

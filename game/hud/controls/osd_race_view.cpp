@@ -2,8 +2,8 @@
 #include "hud/controls/osd_race_view.h"
 
 #include "framework/race_flow_queries.h"
+#include "framework/race_settings.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 #include "ui/system/ui_system.h"
 
 namespace osd_race {

@@ -14,7 +14,7 @@
 #include "progression/perks/perk_catalogues.h"
 #include "progression/tables/play_assist_table.h"
 #include "progression/unlocks/unlock_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"

@@ -1,6 +1,6 @@
 // The starting grid: each entrant's grid position by the event's grid order, the pole modifier,
 // and the last race's results that seed the next grid.
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include "framework/network/network_messaging.h"
 #include "progression/entrants/entrant.h"

@@ -9,9 +9,9 @@
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_settings.h"
 #include "progression/entrants/entrant.h"
 #include "progression/event/race_result.h"
-#include "progression/event/race_settings.h"
 #include "progression/event/race_view.h"
 
 #include <cstring>

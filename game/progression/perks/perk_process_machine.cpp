@@ -9,8 +9,8 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
+#include "framework/race_settings.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 #include "ui/utils/utils_text.h"
 
 #include <cstring>

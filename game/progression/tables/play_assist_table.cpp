@@ -10,7 +10,7 @@
 #include "framework/players_system.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include <cstdlib>
 

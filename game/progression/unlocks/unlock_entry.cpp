@@ -9,7 +9,7 @@
 #include "progression/unlocks/unlock_monitor.h"
 #include "progression/unlocks/unlock_requirement.h"
 #include "progression/unlocks/unlock_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include <algorithm>
 #include <bit>

@@ -9,11 +9,11 @@
 #include "framework/kart_view.h"
 #include "framework/race_flow_queries.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/powerups/powerup_kind.h"
 #include "progression/unlocks/unlock_system.h"
 #include "progression/event/race_result.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/event/race_view.h"
 #include "progression/powerups/powerup_kind.h"
 

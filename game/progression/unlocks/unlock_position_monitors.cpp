@@ -12,7 +12,7 @@
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
 #include "progression/unlocks/unlock_track_queries.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include <algorithm>
 #include <cmath>

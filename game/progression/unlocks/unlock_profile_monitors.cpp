@@ -15,7 +15,7 @@
 #include "progression/unlocks/unlock_monitor_catalogue.h"
 #include "progression/unlocks/unlock_monitor_records.h"
 #include "progression/unlocks/unlock_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
 

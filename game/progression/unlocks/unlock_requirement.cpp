@@ -14,7 +14,7 @@
 #include "framework/players_system.h"
 #include "progression/entrants/entrant.h"
 #include "progression/unlocks/unlock_entry.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 namespace unlock_requirement_detail {
 const TrackDatabaseEntry* currentTrack() {

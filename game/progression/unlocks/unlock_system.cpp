@@ -19,7 +19,7 @@
 #include "progression/tables/game_value_reads.h"
 #include "progression/unlocks/unlock_monitor.h"
 #include "progression/unlocks/unlock_monitor_catalogue.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/event/race_view.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "framework/profile/race_event_state.h"
 #include "progression/entrants/entrant.h"
 #include "progression/event/race_driver_finished_event.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/event/race_view.h"
 #include "ui/system/ui_flow_manager.h"
 

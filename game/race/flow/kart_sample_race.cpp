@@ -52,7 +52,7 @@
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
@@ -95,7 +95,6 @@ bool endsOnLapsAsked() {
     if (std::strcmp(g_mode, mode) == 0) return true;
   return false;
 }
-char g_logPath[512] = {};
 char g_resultsPath[512] = {};
 int32_t g_difficulty = 1;  // medium: the event at the player's level
 uint32_t g_seed = KtRandom::kDefaultSeed;
@@ -117,13 +116,6 @@ const KtVector<float>* centreLine() {
   return line != nullptr && line->count() >= 6 ? line : nullptr;
 }
 } // namespace
-
-void KartSampleRace::enable(const char* logPath) {
-  KartSampleGrid::enable();
-  g_logPath[0] = 0;
-  if (logPath != nullptr) std::snprintf(g_logPath, sizeof(g_logPath), "%s", logPath);
-}
-
 
 void KartSampleRace::enableSoundLog(const char* path) {
   KartSampleGrid::enable();
@@ -382,11 +374,7 @@ KartSampleRace::KartSampleRace() {
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->hold();
 }
 
-KartSampleRace::~KartSampleRace() {
-  subscribe(false);
-  if (m_log != nullptr) std::fclose(m_log);
-  stopSound();
-}
+KartSampleRace::~KartSampleRace() { stopSound(); }
 
 KartRaceDriver* KartSampleRace::make(KtIAllocPool* heap) { return ktPoolNew<KartSampleRace>(heap); }
 
@@ -441,97 +429,6 @@ void KartSampleRace::releaseBanks() {
   // The completions must arrive while their receiver still exists.
   if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Kart sample race: the banks did not unload in time\n");
   else m_banks.reset();
-}
-
-void KartSampleRace::subscribe(bool on) {
-  MessageSystem* bus = MessageSystem::get();
-  if (bus == nullptr) return;
-  const struct {
-    const char* name;
-    MessageDelegate* delegate;
-  } kEvents[] = {{"KARTTOKARTCOLLISION", &m_kartContact}, {"COLLISIONWITHTERRAIN", &m_wallContact}, {"KART_JOSTLE", &m_jostle}};
-  for (const auto& e : kEvents) {
-    if (on && e.delegate->hash == 0) {
-      if (bus->subscribe(e.name, e.delegate) != 0) KtLog::warning("GAME", "Kart sample race: %s is not logged\n", e.name);
-    } else if (!on && e.delegate->hash != 0) {
-      bus->unsubscribe(e.delegate->hash, e.delegate);
-      e.delegate->hash = 0;
-    }
-  }
-}
-
-namespace {
-// The kart index and the other kart's of a two-kart message; false for one that does not hold.
-bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& other) {
-  if (record == nullptr || record->size < sizeof(KartPairMessage)) return false;
-  const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
-  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->getIndex() >= karts) return false;
-  kart = pair->kart->getIndex();
-  other = pair->other->getIndex();
-  return true;
-}
-} // namespace
-
-void KartSampleRace::onKartContact(MessageRecord* record) {
-  int32_t kart = 0, other = 0;
-  if (!pairOf(record, KartSampleGrid::gridKarts(), kart, other)) return;
-  m_events[kart] |= kKartContact;
-  m_contactWith[kart] = other;
-}
-
-void KartSampleRace::onWallContact(MessageRecord* record) {
-  if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
-  const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->getIndex() >= KartSampleGrid::gridKarts()) return;
-  const int32_t i = hit->kart->getIndex();
-  m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
-  m_events[i] |= kWallContact;
-}
-
-void KartSampleRace::onJostle(MessageRecord* record) {
-  int32_t kart = 0, other = 0;
-  if (!pairOf(record, KartSampleGrid::gridKarts(), kart, other)) return;
-  m_events[kart] |= kJostle;
-  m_jostledWith[kart] = other;
-}
-
-// Event lines start with "event" so a kart's frame lines stay the ones whose second field is
-// its index.
-void KartSampleRace::writeEvents(KartSystem& system) {
-  for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < system.getKartCount(); ++i) {
-    const Kart* kart = system.getKart(i);
-    if ((m_events[i] & kKartContact) != 0) std::fprintf(m_log, "event,kart_contact,%.4f,%d,%d\n", m_time, i, m_contactWith[i]);
-    if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
-    if ((m_events[i] & kJostle) != 0) std::fprintf(m_log, "event,jostle,%.4f,%d,%d\n", m_time, i, m_jostledWith[i]);
-    m_events[i] = 0;
-    const uint8_t wet = static_cast<uint8_t>((kart->isRoadWet() ? 1 : 0) | (kart->hasWetTyres() ? 2 : 0));
-    if (wet != m_wetLogged[i]) {
-      m_wetLogged[i] = wet;
-      std::fprintf(m_log, "event,wet,%.4f,%d,%d,%d\n", m_time, i, wet & 1, wet >> 1);
-    }
-    if (kart->getPlacements() != m_placements[i]) {
-      static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
-      m_placements[i] = kart->getPlacements();
-      const KtVector4 p = kart->getPhysics().getTransform().col[3];
-      std::fprintf(m_log, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", m_time, i, kWhy[kart->getLastPlacement()], p.x, p.y, p.z);
-    }
-    if (kart->getDamage().getDamageRatio() != m_damage[i]) {
-      m_damage[i] = kart->getDamage().getDamageRatio();
-      std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
-    }
-    const int32_t phase = kart->isOnJumpSpline() ? 1 : kart->isSplineJumpActive() ? 2 : 0;
-    if (phase == 0 && m_jumpPhase[i] == 0) continue;
-    static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
-    if (kart->getSplineJumpSpline() != nullptr) {
-      KtVector4 point;
-      (void)kart->getSplineJumpSpline()->evaluate(std::fmin(1.0f, kart->getHandling().splineJumpParameter), point);
-      std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
-                   kart->getPhysics().getTransform().col[3].y - point.y);
-    } else {
-      std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,-\n", m_time, i, kPhases[phase]);
-    }
-    m_jumpPhase[i] = phase;
-  }
 }
 
 void KartSampleRace::restartClocks() {
@@ -812,8 +709,6 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     kart->getRacePosition().initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
-    m_damage[i] = 0.0f;
-    m_placements[i] = kart->getPlacements();  // the grid placing is not a jump
     // On the grid the karts wait for the green light, which the kart system gives them.
     if (!onLights) {
       kart->setControlsEnabled(1);
@@ -825,6 +720,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
+  m_log.beginRace(system, KartSampleGrid::gridKarts());
   // Which karts this device simulates, now that they have their entrants (the race flow's entry
   // came before): in a networked race the others follow their peers' states.
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
@@ -864,21 +760,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
   // Without the lights the flow reached the green light before the karts had entrants: the
   // computer drivers start now (on the lights, at the green).
   if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();
-  if (g_logPath[0] != 0) {
-    subscribe(true);
-    m_log = std::fopen(g_logPath, "w");
-    if (m_log == nullptr) {
-      KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
-    } else {
-      std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset,powerup,holder,used,"
-                          "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel,race_time\n");
-      std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
-                          "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
-                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres | "
-                          "event,placed,time,kart,why (reset, driver_reset, teleport, respawn, rebuilt),x,y,z | event,green,time\n");
-      if (m_green) std::fprintf(m_log, "event,green,%.4f\n", m_time);  // a race without lights is on at once
-    }
-  }
+  if (m_log.open() && m_green) m_log.green(m_time);  // a race without lights is on at once
   if (g_soundLogPath[0] != 0) {
     m_soundLog = std::fopen(g_soundLogPath, "w");
     if (m_soundLog == nullptr) KtLog::warning("GAME", "Kart sample race: cannot write the sound log %s\n", g_soundLogPath);
@@ -959,7 +841,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       // it from the frame their lines are ready, which the workers' timing decides.
       Utils::seedRandomWhole(g_seed);
       KtLog::outputArgs("GAME", "Kart sample race: green light at %.2f s\n", static_cast<double>(m_time));
-      if (m_log != nullptr) std::fprintf(m_log, "event,green,%.4f\n", m_time);
+      m_log.green(m_time);
     }
   }
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
@@ -980,23 +862,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   }
   // The race time is the session's: peers stepping at uneven rates agree on it, not on m_time.
   const double raceTime = static_cast<double>(GameClock::getRaceTime());
-  if (m_log != nullptr)
-    for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < system.getKartCount(); ++i) {
-      const Kart* kart = system.getKart(i);
-      const KtVector4 p = kart->getPhysics().getTransform().col[3];
-      const KtVector4 v = kart->getPhysics().getLinearVelocity();
-      const int32_t rocket = kart->getBottleRocketEffect().active ? 1 : kart->getBottleRocketEffect().launched ? 2 : 0;
-      char fuel[16] = "-";  // only while the fuel race enables the kart's tank
-      if (kart->getFuelModule().enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->getFuelModule().fuel));
-      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s,%.4f\n", m_time, i, p.x, p.y, p.z,
-                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->getPhysics().inAir != 0 ? 1 : 0, kart->getBoostType(),
-                   kart->getProgress().lap, kart->getProgress().lapDistance, kart->getRacePosition().position + 1,
-                   kart->getProgress().wrongWayShown, kart->getProgress().resetPhase, kart->getPowerupModule().heldKind,
-                   kart->getPowerupModule().state, kart->getPowerupModule().used ? 1 : 0, rocket, kart->getTailwindEffect().active ? 1 : 0,
-                   kart->getPositionAdvanceEffect().phase, kart->getHitReaction(), kart->isBubbleActive() ? 1 : 0, kart->isSlipstreaming() != 0 ? 1 : 0,
-                   static_cast<double>(kart->getBatteryPoint().charge), kart->getBatteryPoint().battery.level, fuel, raceTime);
-    }
-  if (m_log != nullptr) writeEvents(system);
+  m_log.writeFrame(system, KartSampleGrid::gridKarts(), m_time, raceTime);
   checkFinish(system);
 }
 
@@ -1093,26 +959,18 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
       KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
   }
-  if (m_log != nullptr && manager != nullptr) {
-    // The manager's results: finishers by time, then the estimated ones.
-    std::fprintf(m_log, "result,place,kart,laps,time,estimated,points\n");
-    for (uint32_t n = 0; n < manager->results.count(); ++n) {
-      const RaceResult& r = *manager->results.finalAt(n);
-      const int32_t kart = r.entrant->slotIndex;
-      std::fprintf(m_log, "result,%u,%d,%d,%.4f,%u,%u\n", n + 1, kart, kart >= 0 && kart < kMaxKarts ? m_laps[kart] : 0,
-                   static_cast<double>(r.finishTime), r.estimated, r.awardedPoints);
-    }
-    std::fflush(m_log);
-  } else if (m_log != nullptr) {
+  if (m_log.isOpen() && manager != nullptr) {
+    m_log.writeResults(*manager, m_laps);
+  } else if (FILE* log = m_log.file()) {
     // The results after the frames: finishers in order, then the others by their standing.
-    std::fprintf(m_log, "result,place,kart,laps,time\n");
+    std::fprintf(log, "result,place,kart,laps,time\n");
     for (int32_t n = 0; n < m_finished; ++n)
-      std::fprintf(m_log, "result,%d,%d,%d,%.4f\n", n + 1, m_finishOrder[n], g_laps, m_finishTimes[m_finishOrder[n]]);
+      std::fprintf(log, "result,%d,%d,%d,%.4f\n", n + 1, m_finishOrder[n], g_laps, m_finishTimes[m_finishOrder[n]]);
     for (int32_t place = 0, n = m_finished; place < system.getKartCount(); ++place)
       for (int32_t i = 0; i < karts; ++i)
         if (m_finishTimes[i] < 0.0f && system.getKart(i)->getRacePosition().position == place)
-          std::fprintf(m_log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
-    std::fflush(m_log);
+          std::fprintf(log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
+    std::fflush(log);
   }
   // The race flow goes on from the finish through the results to idle, where the program ends.
   m_idleWait = 0;
@@ -1188,7 +1046,7 @@ void KartSampleRace::logScores(KartSystem& system) const {
 void KartSampleRace::shutdown(KartSystem& system) {
   // a run cut short by its frame count still shows where the mode's scores stood
   if (m_started && !m_over) logScores(system);
-  subscribe(false);
+  m_log.close();
   listViewCamera(system, nullptr, false);
   system.onRaceUnloaded();
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
@@ -1204,8 +1062,6 @@ void KartSampleRace::shutdown(KartSystem& system) {
   }
   releaseRoster();
   UiAutomation::s_running = false;
-  if (m_log != nullptr) std::fclose(m_log);
-  m_log = nullptr;
   stopSound();
   m_started = false;
   m_over = false;

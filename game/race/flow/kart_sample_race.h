@@ -26,6 +26,7 @@
 #include "kart/kart_sample_grid.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_race_log.h"
 
 #include <array>
 #include <cstdio>
@@ -42,8 +43,6 @@ public:
   // The grid's places (see KartSampleGrid, which also holds whether the race was asked for).
   static constexpr int32_t kMaxKarts = KartSampleGrid::kMaxKarts;
 
-  // Turns the sample race on for the process; logPath (may be null) receives the kart log.
-  static void enable(const char* logPath);
   // Turns the sample race on with laps to race (> 0); 0 races without end.
   static void setLaps(int32_t laps);
   // The event's level against the player's: 0 below (easy), 1 at (medium), 2 above (hard).
@@ -151,14 +150,7 @@ private:
   void followWithCamera(KartSystem& system, GameModule* game, float dt);
   // The kart system's viewport-0 chase camera on the focus kart, listed (or taken off).
   void listViewCamera(KartSystem& system, GameModule* game, bool on);
-  // The frame's events of each kart, gathered from the bus and written after its line: kart and
-  // wall contacts, jostles, and the spline-jump phase with the kart's height over the path.
-  void onKartContact(MessageRecord* record);
-  void onWallContact(MessageRecord* record);
-  void onJostle(MessageRecord* record);
   void onRaceUninitialise(MessageRecord* record);
-  void writeEvents(KartSystem& system);
-  void subscribe(bool on);
   // The race's banks unloaded and let go once their completions are in.
   void releaseBanks();
   void startSound(KartSystem& system);
@@ -207,7 +199,7 @@ private:
   float m_lapStart[kMaxKarts] = {};
   float m_greenTime = 0.0f;
   KartInputGlue m_glue;
-  FILE* m_log = nullptr;
+  KartRaceLog m_log;  // the kart log, when the program asked for one
   bool m_started = false;
   uint8_t m_followed[kMaxKarts] = {};  // the kart follows its peer's states
   uint32_t m_snaps[kMaxKarts] = {};    // its snaps so far
@@ -227,17 +219,6 @@ private:
   float m_finishTimes[kMaxKarts] = {};  // < 0: not finished
   int32_t m_finishOrder[kMaxKarts] = {};
   int32_t m_finished = 0;
-  static constexpr uint8_t kKartContact = 1, kWallContact = 2, kJostle = 4;
-  uint8_t m_events[kMaxKarts] = {};
-  int32_t m_contactWith[kMaxKarts] = {};
-  int32_t m_jostledWith[kMaxKarts] = {};
-  float m_wallIntensity[kMaxKarts] = {};
-  int32_t m_jumpPhase[kMaxKarts] = {};  // 0 none, 1 on the path, 2 handed back
-  float m_damage[kMaxKarts] = {};       // the damage ratio last logged
-  uint32_t m_placements[kMaxKarts] = {};  // the kart's placements last logged
-  MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
-  MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
-  MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
   MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onRaceUninitialise)};
   bool m_viewHeld = false;  // the finished race's view kept on the player's kart (see end)
   // The race's power-ups (the power-up race system's manager): the weighting table at the start,
@@ -250,5 +231,4 @@ private:
   uint8_t m_projectilesUsed = 0;
   uint8_t m_balloonRocketUsed = 0;
   uint8_t m_rainCloudUsed = 0;
-  uint8_t m_wetLogged[kMaxKarts] = {};
 };

@@ -3,9 +3,9 @@
 
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_settings.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 
 namespace {
 struct Counts {

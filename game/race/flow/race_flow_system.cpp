@@ -18,7 +18,7 @@
 #include "platform/host/kt_touch_replay.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "progression/event/race_view.h"
 #include "race/first_event_tutorial.h"
 #include "race/flow/race_departures.h"

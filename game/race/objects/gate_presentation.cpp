@@ -14,7 +14,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_flow_messages.h"
 #include "race/flow/race_flow_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/pickups/pickup_component.h"
 #include "race/systems/race_system_vfx_spawner.h"
 #include "ui/utils/utils_material.h"

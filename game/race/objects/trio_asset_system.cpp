@@ -12,8 +12,8 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "framework/race_settings.h"
 #include "framework/skid_mark_steps.h"
-#include "progression/event/race_settings.h"
 #include "world/loading/kt_world_control_module.h"
 
 #include <new>

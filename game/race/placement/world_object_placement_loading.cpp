@@ -12,7 +12,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "storage/manager/kt_storage_system.h"
 #include "world/loading/kt_world_control_module.h"
 

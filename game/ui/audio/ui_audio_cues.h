@@ -18,6 +18,11 @@ public:
   static UiAudioCues* get();
   // The audio system's player; until then every cue is silent.
   void attach(UiCuePlayer* player) { m_player = player; }
+  // Where the UI system finds the audio system's player when it makes the cues: the audio area
+  // installs it, so the UI never includes that area. Null (the default) or answering null: none.
+  using PlayerSource = UiCuePlayer* (*)();
+  static void installPlayerSource(PlayerSource source) { s_playerSource = source; }
+  static UiCuePlayer* installedPlayer() { return s_playerSource != nullptr ? s_playerSource() : nullptr; }
   UiCuePlayer* player() const { return m_player; }
 
   void playMainMenuCue225() { play(225); }
@@ -150,4 +155,5 @@ private:
   void parameter(int32_t index, float value);
 
   UiCuePlayer* m_player = nullptr;
+  static inline PlayerSource s_playerSource = nullptr;
 };

@@ -18,8 +18,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
-#include "race/first_event_tutorial.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "ui/common/ui_common.h"
 #include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_automation.h"
@@ -262,7 +261,7 @@ void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
   PlayerProfile* profile = lead != nullptr ? lead->profile : nullptr;
   if (m_firstEventForced || UiTutorials::shouldShow(0)) {
     std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", trackName);  // kept without the event's own track
-    FirstEventTutorial::setUpEvent(settings);
+    settings.setUpFirstEvent();
     if (UiRaceLink* race = UiRaceLink::installed()) race->enableFirstEvent();
     cupIndex = eventInCup = 0;
     trackIndex = trackRowOf(settings.trackName);

@@ -1,8 +1,6 @@
 // The game's UI system: building, stepping and tearing down the UI services.
 #include "ui/system/ui_system.h"
 
-#include "overlays/overlay_page.h"
-#include "overlays/overlay_page_manager.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/framework/ui_service_bridges.h"
 
@@ -12,18 +10,16 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/audio_game_system.h"
 #include "framework/game_module.h"
 #include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/input/device_game_system.h"
+#include "framework/menu_page_history.h"
 #include "framework/player.h"
-#include "frontend/menu_page.h"
-#include "frontend/menu_page_manager.h"
-#include "hud/osd_page_manager.h"
 #include "logic/events/kt_event_module.h"
-#include "track/environment/environment_system.h"
 #include "ui/audio/ui_audio_cues.h"
+#include "ui/common/ui_pause_blur.h"
+#include "ui/framework/ui_overlays.h"
 #include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
 #include "ui/controls/ui_button_default.h"
@@ -38,6 +34,7 @@
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_camera_viewports.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_page_slot.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/ui/kt_ui_module.h"
@@ -57,8 +54,8 @@ void forwardScreenChange(int32_t secondDisplay) {
   if (g_system != nullptr) g_system->onScreenChange(secondDisplay);
 }
 
-// What a screen's page look-up hands over is always the screen itself.
-UiScreen* pageScreen(const void* screen) { return static_cast<UiScreen*>(const_cast<void*>(screen)); }
+// The slots' names in the UI's call log.
+const char* const kSlotNames[UiPageSlot::kKinds] = {"menu", "overlay", "hud"};
 
 template <class T>
 void destroy(KtIAllocPool* pool, T*& object) {
@@ -93,19 +90,26 @@ KtErrorCode UiSystem::makeManagers() {
   m_flowManager = ktPoolNew<UiFlowManager>(allocator, allocator);
   if (m_flowManager == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the flow manager");
   m_flowManager->loadSettings();
-  m_menuPages = ktPoolNew<MenuPageManager>(allocator, this, m_uiModule, allocator);
-  m_overlays = ktPoolNew<OverlayPageManager>(allocator, this, m_uiModule, allocator);
-  m_hudPages = ktPoolNew<OsdPageManager>(allocator, m_uiModule, allocator);
-  if (m_menuPages == nullptr || m_overlays == nullptr || m_hudPages == nullptr)
-    return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
+  bool made = true;
+  for (int32_t kind = 0; kind < UiPageSlot::kKinds; ++kind) {
+    // A slot no area filled stays empty: the UI runs without those pages.
+    const UiPageSlot::Maker maker = UiPageSlot::installedMaker(static_cast<UiPageSlot::Kind>(kind));
+    if (maker != nullptr) m_slots[kind] = maker(*this, m_uiModule, allocator), made = made && m_slots[kind] != nullptr;
+  }
+  if (!made) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
   // The overlays come before the menu pages; one that cannot be built stays empty.
-  m_overlays->createOverlays();
-  UiCallLog::record("overlay", "init");
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) (void)overlays->createPages(), record(UiPageSlot::kOverlays, "init");
   m_cues = ktPoolNew<UiAudioCues>(allocator);
   if (m_cues == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the sound cues");
-  if (AudioGameSystem* audio = AudioGameSystem::get()) m_cues->attach(&audio->player());
-  UiCallLog::record("menu", "init");
-  return m_menuPages->createPages();
+  if (UiCuePlayer* player = UiAudioCues::installedPlayer()) m_cues->attach(player);
+  UiPageSlot* menu = slot(UiPageSlot::kMenu);
+  if (menu == nullptr) return 0;
+  record(UiPageSlot::kMenu, "init");
+  return menu->createPages();
+}
+
+void UiSystem::record(int32_t kind, const char* call) const {
+  if (m_slots[kind] != nullptr) UiCallLog::record(kSlotNames[kind], call);
 }
 
 void UiSystem::registerControlTypes() {
@@ -117,18 +121,14 @@ void UiSystem::registerControlTypes() {
 }
 
 UiPage* UiSystem::getBoundPage(const UiPageBinding& binding) const {
-  if (binding.manager == 1) return m_overlays != nullptr ? m_overlays->getOverlay(binding.page) : nullptr;
-  if (binding.manager == 2) return m_hudPages != nullptr ? m_hudPages->getPage(binding.page) : nullptr;
-  return binding.manager == 0 && m_menuPages != nullptr ? m_menuPages->getPage(binding.page) : nullptr;
+  const UiPageSlot* bound = binding.manager >= 0 && binding.manager < UiPageSlot::kKinds ? m_slots[binding.manager] : nullptr;
+  return bound != nullptr ? bound->getPage(binding.page) : nullptr;
 }
 
 void UiSystem::destroyManagers() {
-  if (m_menuPages != nullptr) m_menuPages->destroyPages();
-  MenuPageManager::clearInstance();
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->destroyPages();
   destroy(allocator, m_cues);
-  destroy(allocator, m_hudPages);
-  destroy(allocator, m_overlays);
-  destroy(allocator, m_menuPages);
+  for (int32_t kind = UiPageSlot::kKinds - 1; kind >= 0; --kind) destroy(allocator, m_slots[kind]);
   if (m_flowManager != nullptr) m_flowManager->shutdown();
   destroy(allocator, m_flowManager);
 }
@@ -144,17 +144,16 @@ KtErrorCode UiSystem::initialise() {
     destroyManagers();
     return code;
   }
-  UiCallLog::record("hud", "init");
-  m_hudPages->setViewportManager(owner != nullptr ? owner->getKtViewportManagerModule() : nullptr);
-  m_hudPages->init(m_applicationModule != nullptr ? m_applicationModule->getConfigStore() : nullptr);
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) {
+    record(UiPageSlot::kHud, "init");
+    hud->initialise(owner != nullptr ? owner->getKtViewportManagerModule() : nullptr,
+                    m_applicationModule != nullptr ? m_applicationModule->getConfigStore() : nullptr);
+  }
   initialiseMembers();
   registerControlTypes();
-  m_menuPages->onUiInit();
-  UiCallLog::record("menu", "onUiInit");
-  m_overlays->onUiInit();
-  UiCallLog::record("overlay", "onUiInit");
-  UiCallLog::record("hud", "onUiInit");
-  m_hudPages->registerComponentTypes();
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->onUiInit(), record(UiPageSlot::kMenu, "onUiInit");
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) overlays->onUiInit(), record(UiPageSlot::kOverlays, "onUiInit");
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "onUiInit"), hud->onUiInit();
   KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
   m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
   // From here the framework's event sends (states, console lines) reach the engine map too.
@@ -171,12 +170,10 @@ KtErrorCode UiSystem::initialise() {
 }
 
 void UiSystem::setControlsDrawEnabled(bool enabled) {
-  UiCallLog::record("hud", "setControlsDrawEnabled");
-  m_hudPages->setControlsDrawEnabled(enabled);
-  m_overlays->setControlsDrawEnabled(enabled);
-  UiCallLog::record("overlay", "setControlsDrawEnabled");
-  m_menuPages->setControlsDrawEnabled(enabled);
-  UiCallLog::record("menu", "setControlsDrawEnabled");
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "setControlsDrawEnabled"), hud->setControlsDrawEnabled(enabled);
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays))
+    overlays->setControlsDrawEnabled(enabled), record(UiPageSlot::kOverlays, "setControlsDrawEnabled");
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->setControlsDrawEnabled(enabled), record(UiPageSlot::kMenu, "setControlsDrawEnabled");
 }
 
 void UiSystem::initialiseMembers() {
@@ -199,7 +196,7 @@ void UiSystem::initialiseMembers() {
   // boot (the program's own race) formats its times with them. The boot's end reads them again,
   // in the player's language.
   m_common.onBootComplete();
-  m_common.setEnvironment(owner != nullptr ? dynamic_cast<EnvironmentSystem*>(owner->getEnvironmentSystem()) : nullptr);
+  m_common.setEnvironment(owner != nullptr ? dynamic_cast<UiPauseBlur*>(owner->getEnvironmentSystem()) : nullptr);
   UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &UiSystem::onBootComplete));
   m_facebookFlow.initialise(MessageSystem::get());
   m_popupRequester.initialise();
@@ -232,14 +229,9 @@ void UiSystem::registerLifecycleListener() {
 
 void UiSystem::activate() {
   m_input.loadTweakables();
-  if (m_menuPages != nullptr) {
-    m_menuPages->loadTweakables();
-    UiCallLog::record("menu", "loadTweakables");
-    m_overlays->loadTweakables();
-    UiCallLog::record("overlay", "loadTweakables");
-    UiCallLog::record("hud", "loadTweakables");
-    m_hudPages->loadTweakables();
-  }
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->loadTweakables(), record(UiPageSlot::kMenu, "loadTweakables");
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) overlays->loadTweakables(), record(UiPageSlot::kOverlays, "loadTweakables");
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "loadTweakables"), hud->loadTweakables();
   m_common.loadTweakables();
   m_facebookFlow.loadGameValues();
   UiList::loadTweakables();
@@ -255,16 +247,14 @@ KtErrorCode UiSystem::update(float dt) {
   m_input.update(step);
   if (m_inactive != 0) return 0;
   // The listener only set the flag; the pages hear of the change here, on the game thread.
-  if (m_screenChangePending.exchange(false) && m_menuPages != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
+  if (m_screenChangePending.exchange(false) && slot(UiPageSlot::kMenu) != nullptr) setControlsDrawEnabled(isSecondDisplayConnected());
   watchPhase();
   m_common.update(step, getUiPhase() == kFrontEnd);
   m_facebookFlow.update();
   m_resultsSequencer.update();
-  if (m_hudPages != nullptr) m_hudPages->getRaceState().gather(owner, m_hudPages->getViewportEntrant() != nullptr ? m_hudPages->getViewportEntrant()->asEntrant() : nullptr);
-  if (m_hudPages != nullptr) m_hudPages->getRaceState().input = &m_input;
-  if (m_hudPages != nullptr) UiCallLog::record("hud", "update"), m_hudPages->update(step);
-  if (m_overlays != nullptr) m_overlays->update(step), UiCallLog::record("overlay", "update");
-  if (m_menuPages != nullptr) m_menuPages->update(step), UiCallLog::record("menu", "update");
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "update"), hud->update(step, owner, &m_input);
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) overlays->update(step, owner, &m_input), record(UiPageSlot::kOverlays, "update");
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->update(step, owner, &m_input), record(UiPageSlot::kMenu, "update");
   m_automation.update(step);
   m_debugOptions.update(step);
   return 0;
@@ -282,14 +272,9 @@ KtErrorCode UiSystem::shutdown() {
   if (m_lifecycleRegistered)
     (void)KtApplication::unregisterLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent));
   m_lifecycleRegistered = false;
-  if (m_menuPages != nullptr) {
-    UiCallLog::record("hud", "onUiShutdown");
-    m_hudPages->onUiShutdown();
-    m_overlays->onUiShutdown();
-    UiCallLog::record("overlay", "onUiShutdown");
-    m_menuPages->onUiShutdown();
-    UiCallLog::record("menu", "onUiShutdown");
-  }
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "onUiShutdown"), hud->onUiShutdown();
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) overlays->onUiShutdown(), record(UiPageSlot::kOverlays, "onUiShutdown");
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->onUiShutdown(), record(UiPageSlot::kMenu, "onUiShutdown");
   m_resultsSequencer.shutdown();
   m_popupRequester.shutdown();
   m_facebookFlow.shutdown();
@@ -299,9 +284,9 @@ KtErrorCode UiSystem::shutdown() {
   m_textureLoader.shutdown();
   m_sceneCamera.shutdown();
   m_input.shutdown();
-  if (m_hudPages != nullptr) UiCallLog::record("hud", "shutdown"), m_hudPages->shutdown();
-  if (m_menuPages != nullptr) m_menuPages->destroyPages(), UiCallLog::record("menu", "shutdown");
-  if (m_overlays != nullptr) m_overlays->destroyOverlays(), UiCallLog::record("overlay", "shutdown");
+  if (UiPageSlot* hud = slot(UiPageSlot::kHud)) record(UiPageSlot::kHud, "shutdown"), hud->destroyPages();
+  if (UiPageSlot* menu = slot(UiPageSlot::kMenu)) menu->destroyPages(), record(UiPageSlot::kMenu, "shutdown");
+  if (UiPageSlot* overlays = slot(UiPageSlot::kOverlays)) overlays->destroyPages(), record(UiPageSlot::kOverlays, "shutdown");
   if (allocator != nullptr) destroyManagers();
   allocator = nullptr;
   m_applicationModule = nullptr;
@@ -342,19 +327,16 @@ uint32_t UiSystem::engineHandlerCount(const char* event) {
 
 UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
   UiPageBinding binding;
-  if (m_menuPages != nullptr && m_menuPages->attachScreen(pageId, pageScreen(screen)) != nullptr)
-    return binding.manager = 0, binding.page = MenuPageManager::findPageIndex(pageId), binding;
-  if (m_overlays != nullptr && (binding.page = m_overlays->bindScreen(pageId, screen)) >= 0) return binding.manager = 1, binding;
-  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachScreen(pageId, pageScreen(screen))) >= 0)
-    return binding.manager = 2, binding;
+  for (int32_t kind = 0; kind < UiPageSlot::kKinds; ++kind)
+    if (m_slots[kind] != nullptr && (binding.page = m_slots[kind]->bindScreen(pageId, screen)) >= 0) return binding.manager = kind, binding;
   return UiPageBinding();
 }
 
 UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const void* screen) {
   // The overlays have no per-player pages either; the HUD's is its main page for instance 0.
   UiPageBinding binding;
-  if (m_hudPages != nullptr && (binding.page = m_hudPages->attachPlayerScreen(pageId, instance, pageScreen(screen))) >= 0)
-    return binding.manager = 2, binding;
+  UiPageSlot* hud = slot(UiPageSlot::kHud);
+  if (hud != nullptr && (binding.page = hud->bindPlayerScreen(pageId, instance, screen)) >= 0) return binding.manager = UiPageSlot::kHud, binding;
   return UiPageBinding();
 }
 
@@ -371,7 +353,7 @@ void UiSystem::setHudScene(uint32_t sceneId, int32_t instance, void* scene) {
 }
 
 void UiSystem::startBoot() {
-  OverlayPageManager::get().showBaseOverlays();
+  UiOverlays::get().showBaseOverlays();
   (void)MenuPageHistory::instance().pushPage(MenuPageHistory::kBoot, 0, 1);
 }
 

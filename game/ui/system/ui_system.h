@@ -1,7 +1,8 @@
 // The game's UI system: the one owner of every game-UI service (the flow manager, the three page
-// managers, the UI input, the debug switches and the members whose subsystems come later), which
-// it builds, steps each frame in a fixed order (also while the game is paused) and tears down. It
-// binds screens to their pages and fires the game's named UI events.
+// managers it makes through the slots the page areas fill, the UI input, the debug switches and
+// the members whose subsystems come later), which it builds, steps each frame in a fixed order
+// (also while the game is paused) and tears down. It binds screens to their pages and fires the
+// game's named UI events.
 #pragma once
 
 #include "framework/game_subsystem.h"
@@ -13,6 +14,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_input.h"
+#include "ui/system/ui_page_slot.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_scene_camera.h"
 #include "ui/system/ui_tutorial_flags.h"
@@ -24,9 +26,6 @@ class KtApplicationModule;
 class KtIAllocPool;
 class KtUIModule;
 class KtVideoModule;
-class MenuPageManager;
-class OsdPageManager;
-class OverlayPageManager;
 class UiAudioCues;
 class UiFlowManager;
 class UiPage;
@@ -47,7 +46,7 @@ private:
   const char* m_name;
 };
 
-// The page a screen was bound to: manager 0 menu pages, 1 overlays, 2 HUD pages; -1 none.
+// The page a screen was bound to: manager is the slot (UiPageSlot::Kind) that keeps it; -1 none.
 struct UiPageBinding {
   int32_t manager = -1;
   int32_t page = -1;
@@ -65,8 +64,8 @@ public:
   UiSystem();
   ~UiSystem() override;
 
-  // 0, or 12 (logged) when the flow manager or a page manager cannot be made: the rest of the
-  // UI relies on all four.
+  // 0, or 12 (logged) when the flow manager or the page manager of a filled slot cannot be made:
+  // the rest of the UI relies on each of them.
   [[nodiscard]] KtErrorCode initialise() override;
   void activate() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
@@ -128,6 +127,9 @@ public:
 private:
   [[nodiscard]] KtErrorCode makeManagers();
   void destroyManagers();
+  UiPageSlot* slot(int32_t kind) const { return m_slots[kind]; }
+  // Records the call under the slot's name, when the slot is filled.
+  void record(int32_t kind, const char* call) const;
   void initialiseMembers();
   void registerListeners();
   void registerLifecycleListener();
@@ -143,9 +145,7 @@ private:
 
   KtApplicationModule* m_applicationModule = nullptr;
   KtUIModule* m_uiModule = nullptr;
-  MenuPageManager* m_menuPages = nullptr;
-  OverlayPageManager* m_overlays = nullptr;
-  OsdPageManager* m_hudPages = nullptr;
+  UiPageSlot* m_slots[UiPageSlot::kKinds] = {};  // by UiPageSlot::Kind; null where no maker was installed
   UiAudioCues* m_cues = nullptr;  // the menus' and HUD's sound cues
   UiSceneCamera m_sceneCamera;  // the menus' 3D scene camera, on viewports 0 and 1
   UiFlowManager* m_flowManager = nullptr;

@@ -6,10 +6,10 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/race_settings.h"
 #include "kart/kart.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 #include "ui/utils/utils_text.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 # Test sources of game_frontend_tests, one a line, sorted.
 list(APPEND GAME_FRONTEND_TEST_SOURCES
+  game/frontend/game_page_slots.cpp
   game/frontend/test_application_states.cpp
   game/frontend/test_driver_overlays.cpp
   game/frontend/test_event_select_control_types.cpp
@@ -32,9 +33,14 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_mp_shop_panels.cpp
   game/frontend/test_mp_shop_requests.cpp
   game/frontend/test_mp_splash.cpp
+  game/frontend/test_op_grid.cpp
+  game/frontend/test_op_main_menu_background.cpp
+  game/frontend/test_popup_layouts.cpp
   game/frontend/test_program_modules.cpp
   game/frontend/test_shop_item.cpp
   game/frontend/test_shop_item_drawn.cpp
   game/frontend/test_ui_perk_controls.cpp
   game/frontend/test_ui_play_assist_controls.cpp
+  game/frontend/test_ui_screen_binding.cpp
+  game/frontend/test_ui_system.cpp
 )

@@ -18,7 +18,7 @@
 #include "progression/entrants/entrant.h"
 #include "overlays/op_fade.h"
 #include "overlays/overlay_page_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "support/kt_failing_pool.h"
 #include "game/ui/ui_test_values.h"
 

@@ -5,7 +5,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/network/network_messaging.h"
 #include "kart/presentation/kart_skinning_test.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/race_system_race_modifier.h"
 #include "track/environment/environment_system.h"
 #include "race/race_system_slipstream.h"

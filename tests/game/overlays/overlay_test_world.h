@@ -24,8 +24,10 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
+#include "game/ui/ui_page_slots.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
+#include "overlays/overlay_page_slot.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
@@ -228,6 +230,8 @@ protected:
   std::unique_ptr<GameValueDatabase> values;
   KtTestUIServices services{&valuePool, &valuePool};
   AudioEventPlayer sound;
+  // The overlays are the UI system's only pages here.
+  UiPageSlotsFilled pageSlots{{UiPageSlot::kOverlays, &OverlayPageSlot::make}};
   UiSystem ui;
   GamePadInputHandler pad{nullptr};
   OverlayNodeRecords records;

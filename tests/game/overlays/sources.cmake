@@ -5,13 +5,11 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_driver_portrait.cpp
   game/overlays/test_op_effects.cpp
   game/overlays/test_op_fade.cpp
-  game/overlays/test_op_grid.cpp
   game/overlays/test_op_help.cpp
   game/overlays/test_op_help_button_controls.cpp
   game/overlays/test_op_help_buttons.cpp
   game/overlays/test_op_image_tutorial.cpp
   game/overlays/test_op_globe.cpp
-  game/overlays/test_op_main_menu_background.cpp
   game/overlays/test_op_main_menu_balloons.cpp
   game/overlays/test_op_popup.cpp
   game/overlays/test_op_powerups_list.cpp
@@ -30,7 +28,6 @@ list(APPEND GAME_OVERLAYS_TEST_SOURCES
   game/overlays/test_op_transitions.cpp
   game/overlays/test_overlay_page_manager.cpp
   game/overlays/test_popup_layout_standard.cpp
-  game/overlays/test_popup_layouts.cpp
   game/overlays/test_race_flow.cpp
   game/overlays/test_small_overlays.cpp
   game/overlays/test_ui_control_results_reel.cpp

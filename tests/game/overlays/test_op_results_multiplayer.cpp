@@ -13,7 +13,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_score_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "ui/common/ui_common.h"
 
 #include <map>

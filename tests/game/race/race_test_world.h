@@ -24,7 +24,7 @@
 #include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 #include "race/pickups/race_system_pickup.h"
 #include "race/race_system_damage.h"

@@ -7,6 +7,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
   game/race/test_kart_race_results.cpp
+  game/race/test_kart_race_watch.cpp
   game/race/test_kart_sample_race.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_pit_repair.cpp

@@ -11,6 +11,7 @@
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "framework/players_system.h"
+#include "framework/race_settings.h"
 #include "kart/kart.h"
 #include "network/network_device.h"
 #include "network/network_message_wire.h"
@@ -19,7 +20,6 @@
 #include "network/network_transport.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "progression/event/race_settings.h"
 
 #include <gtest/gtest.h>
 

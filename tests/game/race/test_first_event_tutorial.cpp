@@ -79,7 +79,7 @@ TEST_F(FirstEvent, SetUpEventGivesATwoLapRaceOnTheGridInOrder) {
   std::snprintf(settings.trackName, sizeof(settings.trackName), "%s", "Harbour Loop");
   settings.gridOrder = 3;
   settings.valid = 0;
-  Tutorial::setUpEvent(settings);
+  settings.setUpFirstEvent();
   EXPECT_EQ(settings.raceMode, static_cast<uint32_t>(RaceModeTable::findIndex("Race")));
   EXPECT_EQ(settings.laps, 2u);
   EXPECT_EQ(settings.gridOrder, 0u);

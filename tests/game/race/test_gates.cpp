@@ -8,7 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_queries.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/gate_messages.h"
 #include "weapons/powerups/powerup_manager.h"

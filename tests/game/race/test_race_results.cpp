@@ -11,7 +11,7 @@
 #include "race/flow/race_end_conditions.h"
 #include "race/flow/race_results_table.h"
 #include "race/flow/race_score_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include "base/core/memory/kt_memory_system.h"
 

@@ -12,7 +12,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/launch_service_stand_ins.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "support/kt_capture_log.h"
 #include "game/race/placement_test_files.h"
 #include "game/race/race_object_recorder.h"

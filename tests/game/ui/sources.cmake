@@ -25,6 +25,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_list.cpp
   game/ui/test_ui_list_markers.cpp
   game/ui/test_ui_page.cpp
+  game/ui/test_ui_page_slots.cpp
   game/ui/test_ui_picture_frames.cpp
   game/ui/test_ui_popups.cpp
   game/ui/test_ui_queries.cpp
@@ -35,7 +36,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_slider_buttons.cpp
   game/ui/test_ui_sortable.cpp
   game/ui/test_ui_store.cpp
-  game/ui/test_ui_system.cpp
   game/ui/test_ui_texture_loader.cpp
   game/ui/test_ui_tutorial_flags.cpp
   game/ui/test_utils.cpp

@@ -13,7 +13,7 @@
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
 #include "race/flow/race_flow_system.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_capture_log.h"
 #include "ui/system/ui_tutorial_flags.h"

@@ -7,7 +7,7 @@
 #include "kart_test_world.h"
 
 #include "framework/network/network_messaging.h"
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/weapon_body.h"

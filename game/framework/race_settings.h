@@ -20,6 +20,9 @@ struct RaceSettings {
   // the mode's default score limit ("Pole Position" and "Gates" from their game values, else 10000).
   static RaceSettings forLaunch(const char* track, uint32_t raceMode, uint32_t laps);
   void copyFrom(const RaceSettings& other) { *this = other; }
+  // The first event: "mea_x" (the current track when the table lacks it), "Race", 2 laps, grid
+  // order 0, valid, a career event.
+  void setUpFirstEvent();
 
   uint32_t valid = 0;
   char trackName[64] = "default";

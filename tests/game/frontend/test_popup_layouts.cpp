@@ -1,7 +1,7 @@
 // The pop-ups with panels of their own, posted by the requester as the game posts them: out of
 // energy, retry, skip level, VIP details, welcome pack and championships. Each layout's children
 // are read through the overlay, one table per layout and language.
-#include "popup_test_world.h"
+#include "game/overlays/popup_test_world.h"
 
 #include "../ui/ui_test_world.h"
 #include "framework/database/database.h"

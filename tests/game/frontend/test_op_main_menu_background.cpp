@@ -1,6 +1,6 @@
 // op_main_menu_background: the options each showing brings, the backdrop loading and readiness,
 // the logo's sub-states, the crowds' bounce and change of country, and the sampler state's life.
-#include "main_menu_test_world.h"
+#include "game/overlays/main_menu_test_world.h"
 
 #include "gfx/ios/kt_gfx_objects_ios.h"
 

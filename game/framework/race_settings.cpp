@@ -1,5 +1,5 @@
 // The race settings store: the launch's settings, the rules of the race they make, and the grid.
-#include "progression/event/race_settings.h"
+#include "framework/race_settings.h"
 
 #include "base/core/kt_log.h"
 #include "framework/database/database.h"
@@ -52,6 +52,23 @@ bool fieldIsTrue(const GameValueCollection& instance, const char* field) {
 } // namespace
 
 RaceSettings::RaceSettings() : raceMode(raceModeIndex()) {}
+
+void RaceSettings::setUpFirstEvent() {
+  const char* track = "mea_x";
+  const Database* database = Database::instance();
+  if (database == nullptr || database->findTrack(track) == nullptr) {
+    // a data set without the first event's track races it on the current one
+    KtLog::outputArgs("GAME", "FirstEventTutorial: no track \"%s\", the first event keeps \"%s\"\n", track, trackName);
+    track = trackName;
+  }
+  char name[sizeof(trackName)];
+  std::snprintf(name, sizeof(name), "%s", track);
+  const int32_t raceMode = RaceModeTable::findIndex("Race");
+  *this = RaceSettings::forLaunch(name, raceMode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(raceMode), 2);
+  gridOrder = 0;
+  valid = 1;
+  career = 1;
+}
 
 bool RaceSettings::isKnownMode(const char* name) {
   for (const char* known : kKnownModeNames)

@@ -1,7 +1,7 @@
 // The starting grid: the layout a field of each size gets, the rating on each pill, the slide in,
 // hold and slide out with the taps that end the hold, the in-game tutorial holding it still, and
 // the race waiting in its entry state until the card is gone.
-#include "overlay_composite_world.h"
+#include "game/overlays/overlay_composite_world.h"
 
 #include "framework/input/device_input_context.h"
 #include "framework/input/game_pad_input_handler.h"

@@ -2,6 +2,7 @@
 // to pages, events, quitting, and initialise when the pool runs dry.
 #include "ui/system/ui_system.h"
 
+#include "game_page_slots.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "frontend/menu_page.h"
@@ -52,6 +53,7 @@ protected:
   KtFailingPool pool{KtMemorySystem::getDefault()};
   KtFailingPool inputPool{KtMemorySystem::getDefault()};
   KtInputSystem inputSystem{&inputPool};
+  GamePageSlots slots;
   UiSystem ui;
 };
 
