@@ -72,6 +72,7 @@ target_sources(kt_render PRIVATE
   source/render/resources/kt_rn_material_type_services.cpp
   source/render/resources/kt_rn_pvs_resource.cpp
   source/render/resources/kt_rn_resource_factory_set.cpp
+  source/render/shadows/kt_rn_device_shadow_services.cpp
   source/render/shadows/kt_rn_shadow_map.cpp
   source/render/shadows/kt_rn_shadow_ops.cpp
   source/render/shadows/kt_rn_shadow_pre_filter.cpp
