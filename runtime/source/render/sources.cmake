@@ -60,6 +60,7 @@ target_sources(kt_render PRIVATE
   source/render/particles/kt_rn_particle_effect_instance.cpp
   source/render/particles/kt_rn_particle_effect_object.cpp
   source/render/particles/kt_rn_particle_effect_template.cpp
+  source/render/particles/kt_rn_particle_live_edit_source.cpp
   source/render/particles/kt_rn_particle_plugin.cpp
   source/render/particles/kt_rn_particle_resource_pack.cpp
   source/render/particles/kt_rn_particle_sim.cpp
