@@ -106,7 +106,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   idleLimit = GameValueDatabase::findValue("kart_input.idleTime");  // lives as long as the karts' database
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
-  isLocal = entrant == nullptr || !entrant->isRemote();
+  m_local = entrant == nullptr || !entrant->isRemote();
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
   if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
@@ -289,7 +289,7 @@ void Kart::setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld) {
 // The entrant's side of the link the kart's setEntrant keeps.
 void Entrant::setKart(Kart* linked, bool linkBack, bool unlinkOld) {
   if (linked == kart) return;
-  if (unlinkOld && kart != nullptr && kart->entrant == this) kart->setEntrant(nullptr, false, false);
+  if (unlinkOld && kart != nullptr && kart->getEntrant() == this) kart->setEntrant(nullptr, false, false);
   setKart(linked);
   if (linkBack && linked != nullptr) linked->setEntrant(this, false, true);
 }
