@@ -121,8 +121,8 @@ struct KtUIRenderFontEntry {
 struct KtUIOrthoCamera {
   float left = -640.0f, right = 640.0f, top = 360.0f, bottom = -360.0f, nearPlane = 0.0f, farPlane = 1000.0f;
   // The layout point this camera draws at screen point (x, y), 0..1 with y down, on a target of
-  // the given width / height: the renderer narrows every camera's x by the target's aspect, so the
-  // box keeps its height and layout units stay as wide as they are high.
+  // the given width / height: the renderer divides every camera's x by the target's aspect, so
+  // 720 units fill the height and 1280 x aspect units the width.
   void screenToLayout(float x, float y, float aspect, float& outX, float& outY) const {
     outX = (left + right) * 0.5f + (2.0f * x - 1.0f) * (right - left) * 0.5f * aspect;
     outY = (top + bottom) * 0.5f + (1.0f - 2.0f * y) * (top - bottom) * 0.5f;
