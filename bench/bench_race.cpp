@@ -1,10 +1,12 @@
 // A whole race: kova's sample race with 4 and 12 karts on the test track, on the fixed 1/60 s
 // step with the null devices and no frame pacing, for 60 s of game time. Each case runs the
 // program twice (start-up frames alone, then the same plus 3600 frames) and keeps the
-// difference, so start-up cancels. Kova rows use the program's worker map; Ref rows the same
-// race with every job inline (the map's sets without workers). The rows' time is the child's
-// CPU time (user + system), so their ratio is threaded CPU / inline CPU; the counters give CPU
-// ms per simulated kart-second, simulated seconds per wall second and the wall time.
+// difference, so start-up cancels. Kova rows use the program's worker map. Against them, Ref
+// rows of Race<N>Karts60s run the same race with every job inline (the map's sets without
+// workers) and are timed by the child's CPU time (user + system), so their ratio is threaded CPU
+// / inline CPU; Ref rows of Race<N>KartsOneWorker run it with every set on one worker and are
+// timed by wall time, so their ratio says what the extra workers buy. The counters give CPU ms
+// per simulated kart-second, simulated seconds per wall second and the wall time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,6 +38,31 @@ const char* const kInlineMap = R"(<?xml version="1.0" encoding="utf-8"?>
 </workerMap>
 )";
 
+// The program's worker map with every set served by one worker thread.
+const char* const kOneWorkerMap = R"(<?xml version="1.0" encoding="utf-8"?>
+<workerMap>
+  <workerThread name="worker_0" stacksize="0x10000" core="0" priority="normal"/>
+  <workerSet name="generic_workers" jobpoolsize="0x10000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="handling" jobpoolsize="0x1000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="physics" jobpoolsize="0x1000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="renderflush" jobpoolsize="0x1000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="Animation" jobpoolsize="0x4000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="save" jobpoolsize="0x1000"><worker thread="worker_0"/></workerSet>
+  <workerSet name="image_downloader" jobpoolsize="0x1000"><worker thread="worker_0"/></workerSet>
+  <jobChain name="rendering" stacksize="0x10000" commandCore="0" commandPriority="aboveNormal">
+    <thread core="0" priority="normal"/>
+  </jobChain>
+  <jobChain name="particles" stacksize="0x10000" commandCore="0" commandPriority="aboveNormal">
+    <thread core="0" priority="normal"/>
+  </jobChain>
+  <jobChain name="Animation" stacksize="0x10000" commandCore="0" commandPriority="aboveNormal">
+    <thread core="0" priority="normal"/>
+  </jobChain>
+</workerMap>
+)";
+
+enum class Map { kProgram, kInline, kOneWorker };
+
 bool writeFile(const std::string& path, const char* text) {
   FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) return false;
@@ -43,9 +70,9 @@ bool writeFile(const std::string& path, const char* text) {
   return std::fclose(f) == 0 && ok;
 }
 
-// A resources folder whose data/ is the source tree's, with the fixed step (and, inline, the
-// map without workers) in the data_ios/ overlay; empty when it cannot be made.
-std::string makeResources(bool inlineJobs) {
+// A resources folder whose data/ is the source tree's, with the fixed step (and any map but the
+// program's) in the data_ios/ overlay; empty when it cannot be made.
+std::string makeResources(Map map) {
   char pattern[] = "/tmp/kova_bench_race_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return {};
   const std::string dir = pattern;
@@ -55,7 +82,8 @@ std::string makeResources(bool inlineJobs) {
     return {};
   const char* fixed = "<config><configset name=\"TimeManager\"><property name=\"mode\" value=\"fixed\"/></configset></config>\n";
   if (!writeFile(system + "/config_user.xml", fixed)) return {};
-  if (inlineJobs && !writeFile(system + "/worker_map.xml", kInlineMap)) return {};
+  const char* mapText = map == Map::kInline ? kInlineMap : map == Map::kOneWorker ? kOneWorkerMap : nullptr;
+  if (mapText != nullptr && !writeFile(system + "/worker_map.xml", mapText)) return {};
   return dir;
 }
 
@@ -90,9 +118,10 @@ Cost runKova(const std::string& resources, int karts, int frames) {
   return cost;
 }
 
-void raceCase(benchmark::State& state, bool inlineJobs) {
+// byWall: the rows' time is the wall time instead of the CPU time.
+void raceCase(benchmark::State& state, Map map, bool byWall) {
   const int karts = static_cast<int>(state.range(0));
-  const std::string resources = makeResources(inlineJobs);
+  const std::string resources = makeResources(map);
   if (resources.empty()) {
     state.SkipWithError("no resources folder");
     return;
@@ -107,7 +136,8 @@ void raceCase(benchmark::State& state, bool inlineJobs) {
     }
     cpu = whole.cpu - start.cpu;
     wall = whole.wall - start.wall;
-    state.SetIterationTime(cpu > 0.0 ? cpu : 1e-9);
+    const double time = byWall ? wall : cpu;
+    state.SetIterationTime(time > 0.0 ? time : 1e-9);
   }
   const double gameSeconds = kRaceFrames / 60.0;
   state.counters["cpu_ms_per_kart_s"] = 1000.0 * cpu / (gameSeconds * karts);
@@ -120,15 +150,26 @@ void raceCase(benchmark::State& state, bool inlineJobs) {
 
 // Alternating, so a change in the machine's load falls on both alike.
 static const bool g_registered = [] {
-  for (int karts : {4, 12}) {
-    const std::string name = "Race" + std::to_string(karts) + "Karts60s";
-    for (bool inlineJobs : {false, true})
-      benchmark::RegisterBenchmark(((inlineJobs ? "Ref/" : "Kova/") + name).c_str(), raceCase, inlineJobs)
+  struct Row {
+    const char* side;
+    const char* suffix;
+    Map map;
+    bool byWall;
+  };
+  const Row rows[] = {{"Kova/", "Karts60s", Map::kProgram, false},
+                      {"Ref/", "Karts60s", Map::kInline, false},
+                      {"Kova/", "KartsOneWorker", Map::kProgram, true},
+                      {"Ref/", "KartsOneWorker", Map::kOneWorker, true}};
+  for (int karts : {4, 12})
+    for (const Row& row : rows) {
+      if (row.byWall && karts != 12) continue;  // the worker question is asked of the full grid
+      const std::string name = std::string(row.side) + "Race" + std::to_string(karts) + row.suffix;
+      benchmark::RegisterBenchmark(name.c_str(), raceCase, row.map, row.byWall)
           ->Arg(karts)
           ->UseManualTime()
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
-  }
+    }
   return true;
 }();
 

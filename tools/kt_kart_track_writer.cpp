@@ -126,16 +126,18 @@ const std::string kTemplates =
 
 // A pick-up (or a points gate, its component named part): its trigger zone (size in metres) and
 // its component of that type (the registry's 15-character short name); with a star, a two-part
-// model whose second part is the star model of that id.
+// model whose first part is the pick-up's own (its pad and button) and whose second part is the
+// star, each a model of that id.
 std::string pickupTemplate(const char* name, const char* type, const char* size, const char* part = "pickup",
-                           uint64_t star = 0) {
+                           uint64_t star = 0, uint64_t base = 0) {
   char models[512] = "";
   if (star != 0)
     std::snprintf(models, sizeof(models),
                   "      <values name=\"models\">\n"
+                  "        <value name=\"uri0\" type=\"uint64\" value=\"%llu\"/>\n"
                   "        <value name=\"uri1\" type=\"uint64\" value=\"%llu\"/>\n"
                   "      </values>\n",
-                  static_cast<unsigned long long>(star));
+                  static_cast<unsigned long long>(base), static_cast<unsigned long long>(star));
   char text[2048];
   std::snprintf(text, sizeof(text),
                 "  <template name=\"%s\">\n"
@@ -235,7 +237,7 @@ const std::string kPlacedTemplates =
     "      </values>\n"
     "    </defaults>\n"
     "  </template>\n"
-    + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3", "pickup", 4936842) + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
+    + pickupTemplate("PowerupPickup", "PowerupPickup", "3,2,3", "pickup", 4936842, 4936880) + pickupTemplate("FloatingPickup", "FloatPowerupPic", "4,3,4") +
     pickupTemplate("FuelPickup", "FuelPickup", "10,3,3") + pickupTemplate("PointsGate", "PointsGate", "14,4,2", "gate") +
     "</templates>\n";
 
@@ -1637,6 +1639,88 @@ void starAssets(std::vector<RenderFile>& files) {
   files.push_back({"star_model", oneGroupModel("pickup_star", kStarGroup, 1000.0f), KtModelSource::blob()});
 }
 
+// The other weapons the chase camera sees: the three bubble projectiles, each an octahedron of
+// the trap's size in its group's colour under the node its bloom names, the balloon, a tall
+// octahedron standing over the point the balloon is placed at, the shockwave, a flat disc of
+// unit radius that the wave scales by its visual radius, and the rain cloud, a wide lavender slate
+// over the kart it rains on. Each is drawn in the glow type in
+// a colour nothing else on the track shows; its template names its model by number.
+enum : uint64_t { kWeaponModelsBase = 0x4B54C0 };  // four ids a weapon: material, vertices, mesh group, model
+static_assert(kWeaponModelsBase + 3 == 4936899, "the ricochet bubble's template names its model by number");
+
+void weaponAssets(std::vector<RenderFile>& files) {
+  const struct Weapon {
+    const char* prefix;
+    const char* node;
+    float radius, top, bottom;
+    float r, g, b;
+  } kWeapons[] = {{"ricochet", "powerup_bubble_ricochet", 0.6f, 0.6f, -0.6f, 0.0f, 0.55f, 1.0f},
+                  {"homing", "powerup_bubble_homing", 0.6f, 0.6f, -0.6f, 1.0f, 0.0f, 0.35f},
+                  {"energy", "powerup_bubble_energy", 0.6f, 0.6f, -0.6f, 0.6f, 0.0f, 1.0f},
+                  {"balloon", "balloon", 0.7f, 2.6f, 0.6f, 0.0f, 1.0f, 0.6f},
+                  {"shockwave", "shockwave", 1.0f, 0.08f, -0.08f, 0.6f, 1.0f, 1.0f},
+                  {"rain_cloud", "rain_cloud", 1.6f, 0.5f, -0.4f, 0.7f, 0.55f, 1.0f}};
+  uint64_t id = kWeaponModelsBase;
+  for (const Weapon& w : kWeapons) {
+    const uint64_t material = id++, vertexBuffer = id++, meshGroup = id++;
+    ++id;  // the model
+    const float r = w.radius, middle = 0.5f * (w.top + w.bottom);
+    const std::vector<float> corners = {r, middle, 0, -r, middle, 0, 0, w.top, 0, 0, w.bottom, 0, 0, middle, r, 0, middle, -r};
+    KtVertexBufferSource vertices;
+    vertices.streams = {{12, 0}};
+    vertices.append(corners.data(), corners.size());
+    KtMeshGroupSource group;
+    group.indexBuffer = kBubbleIndices;
+    group.vertexBuffer = vertexBuffer;
+    boundingSphere(corners, group.sphere);
+    group.meshes = {{material, 0, 8, 0}};
+    KtMaterialSource glow = plainMaterial(w.r, w.g, w.b);
+    glow.type = kGlowType;
+    const std::string prefix = std::string(w.prefix) + "_weapon";
+    files.push_back({prefix + "_material", glow.bytes(), KtMaterialSource::blob()});
+    files.push_back({prefix + "_vertices", vertices.data, vertices.blob()});
+    files.push_back({prefix + "_meshes", group.bytes(), KtMeshGroupSource::blob()});
+    files.push_back({prefix + "_model", oneGroupModel(w.node, meshGroup, 1000.0f), KtModelSource::blob()});
+  }
+}
+
+// The power-up pick-up's own part, the first of its model: a flat pad under the "cylinder" node
+// and, on the "pickup_button" bone, the button a kart presses down as it collects the power-up.
+// The pick-up poses that bone by its depression alone, so the bone rests at the pad's origin and
+// the button's vertices stand on the pad; each part is a flattened octahedron on the shield's
+// indices in its own plain colour.
+enum : uint64_t { kPickupModel = 0x4B54B0, kPadMaterial, kButtonMaterial, kPadGroup, kButtonGroup, kPadVertices, kButtonVertices };
+static_assert(kPickupModel == 4936880, "the power-up pick-up's template names its own part by number");
+
+void pickupAssets(std::vector<RenderFile>& files) {
+  const struct Part {
+    const char* prefix;
+    float radius, top, bottom;  // above the part's centre, which stands lift above the bone
+    float lift;
+    uint64_t material, group, vertices;
+    float r, g, b;
+  } kParts[] = {{"pickup_pad", 1.1f, 0.25f, -0.05f, 0.0f, kPadMaterial, kPadGroup, kPadVertices, 0.25f, 0.3f, 0.4f},
+                {"pickup_button", 0.5f, 0.2f, -0.02f, 0.25f, kButtonMaterial, kButtonGroup, kButtonVertices, 0.7f, 1.0f, 0.2f}};
+  for (const Part& part : kParts) {
+    const float r = part.radius, y = part.lift;
+    const std::vector<float> corners = {r, y, 0, -r, y, 0, 0, y + part.top, 0, 0, y + part.bottom, 0, 0, y, r, 0, y, -r};
+    KtVertexBufferSource vertices;
+    vertices.streams = {{12, 0}};
+    vertices.append(corners.data(), corners.size());
+    KtMeshGroupSource group;
+    group.indexBuffer = kBubbleIndices;
+    group.vertexBuffer = part.vertices;
+    boundingSphere(corners, group.sphere);
+    group.meshes = {{part.material, 0, 8, 0}};
+    const std::string prefix = part.prefix;
+    files.push_back({prefix + "_material", plainMaterial(part.r, part.g, part.b).bytes(), KtMaterialSource::blob()});
+    files.push_back({prefix + "_vertices", vertices.data, vertices.blob()});
+    files.push_back({prefix + "_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  }
+  files.push_back({"pickup_model", posedModel({{"cylinder", -1, 0, 0, 0, kPadGroup}, {"pickup_button", 0, 0, 0, 0, kButtonGroup}}),
+                   KtModelSource::blob()});
+}
+
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
@@ -1669,6 +1753,8 @@ std::vector<RenderFile> renderAssets() {
   bubbleAssets(files);
   trapBubbleAssets(files);
   starAssets(files);
+  pickupAssets(files);
+  weaponAssets(files);
   return files;
 }
 

@@ -83,7 +83,13 @@ foreach(asset plain_type road_material grass_material kart_material circuit_vert
         helmet_material wheel_meshes driver_meshes bubble_material bubble_vertices bubble_indices bubble_meshes
         bubble_model slab_model glow_type trap_material trap_vertices trap_meshes trap_model star_type star_material
         star_vertices star_meshes star_model kart_type paint_red_material paint_blue_material paint_orange_material
-        paint_gold_material paint_white_material paint_cyan_material paint_violet_material paint_pink_material)
+        paint_gold_material paint_white_material paint_cyan_material paint_violet_material paint_pink_material
+        pickup_pad_material pickup_pad_vertices pickup_pad_meshes pickup_button_material pickup_button_vertices
+        pickup_button_meshes pickup_model ricochet_weapon_material ricochet_weapon_vertices ricochet_weapon_meshes ricochet_weapon_model homing_weapon_material homing_weapon_vertices
+        homing_weapon_meshes homing_weapon_model energy_weapon_material energy_weapon_vertices energy_weapon_meshes energy_weapon_model
+        balloon_weapon_material balloon_weapon_vertices balloon_weapon_meshes balloon_weapon_model
+        shockwave_weapon_material shockwave_weapon_vertices shockwave_weapon_meshes shockwave_weapon_model
+        rain_cloud_weapon_material rain_cloud_weapon_vertices rain_cloud_weapon_meshes rain_cloud_weapon_model)
   list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
 endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}

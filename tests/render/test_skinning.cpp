@@ -116,6 +116,27 @@ TEST(SkeletonPose, LocalToModelAndBackRoundTripsForUnitRotations) {
   }
 }
 
+TEST(SkeletonPose, EachResetReadsTheSkeletonsLocalsAsTheyStandNow) {
+  PoseFixture f({-1, 0});
+  auto expectDecomposed = [&](const char* when) {
+    for (uint32_t i = 0; i < 2; ++i) {
+      KtBoneTransform fresh{};
+      KtMatrix4::decompose(fresh, f.skeleton.getLocalMatrices()[i]);
+      EXPECT_EQ(std::memcmp(&fresh, &f.pose.getLocalTransforms()[i], sizeof(fresh)), 0) << when << " bone " << i;
+    }
+  };
+  const float c = std::cos(0.4f), s = std::sin(0.4f);
+  f.skeleton.setLocalMatrix(0, KtBoneMath::toMatrix(bone({1, 2, 3, 0}, {0, s, 0, c}, {2, 1, 1, 0})));
+  f.skeleton.setLocalMatrix(1, KtBoneMath::toMatrix(bone({0, 1, 0, 0})));
+  f.pose.resetToBindPose();
+  expectDecomposed("first reset");
+  f.pose.getLocalTransforms()[1] = bone({9, 9, 9, 0});  // an animation wrote over the pose
+  f.skeleton.setLocalMatrix(0, KtBoneMath::toMatrix(bone({4, 0, 0, 0}, {s, 0, 0, c})));
+  f.pose.resetToBindPose();
+  expectDecomposed("after the skeleton and the pose changed");
+  EXPECT_EQ(f.pose.flags, KtSkeletonPose::kLocalValid);
+}
+
 TEST(SkeletonInstance, BonesAreFoundWithAndWithoutCase) {
   PoseFixture f({-1, 0, 1});
   EXPECT_EQ(f.skeleton.findBone("Arm", true), 1);

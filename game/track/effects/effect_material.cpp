@@ -62,8 +62,16 @@ KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry,
                                 {"vaid://vyr_package/materials/env_skidmark.material", kSkidMark},
                                 {SkidMarksRenderer::kBlobMaterial, kBlob},
                                 {SkidMarksRenderer::kBlobScMaterial, kBlobSc}};
-  for (const Name& n : kNames)
-    if (KtHash::md5Id64(n.name) == nameId) return find(registry, n.kind);
+  constexpr uint32_t kCount = sizeof(kNames) / sizeof(kNames[0]);
+  // Hashed once: the passes ask every frame.
+  static const struct Ids {
+    uint64_t ids[kCount];
+    Ids() {
+      for (uint32_t i = 0; i < kCount; ++i) ids[i] = KtHash::md5Id64(kNames[i].name);
+    }
+  } hashed;
+  for (uint32_t i = 0; i < kCount; ++i)
+    if (hashed.ids[i] == nameId) return find(registry, kNames[i].kind);
   return materialOf(registry.findById(nameId));
 }
 

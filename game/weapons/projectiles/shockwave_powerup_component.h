@@ -36,7 +36,6 @@ class ShockwavePowerupComponent : public WeaponPowerupComponent {
 public:
   static constexpr uint32_t kMaxHits = 12;  // one per kart of a race
   static constexpr float kReachFactor = 4.0f;
-  static constexpr float kWeaponReach = 1.0f;  // what another weapon adds to the sphere (the trap bubble's own check)
   static constexpr float kRollProbe = 5.0f;    // how far below a rolling wave the ground is looked for
   static constexpr float kRollHeight = 0.3f;   // how high it rides over the ground
   // Impact on a hit kart; Ricochet made and never played; Spawn follows the wave.

@@ -171,6 +171,11 @@ void BottleRocketPowerupComponent::launchWeapon() {
   smoothing.reset();
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
+  WeaponBodyShape box;
+  box.kind = WeaponBodyShape::kCube;
+  box.radius = kHalfExtent;
+  box.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &box, 1, reinterpret_cast<uintptr_t>(parent), lastTransform);  // logged; no body meets nothing
   owner = rider;
   owner->activeBottleRocket = this;
   owner->heldBy = this;
@@ -259,6 +264,7 @@ void BottleRocketPowerupComponent::updateBoostStream() {
 void BottleRocketPowerupComponent::present() {
   const KtMatrix4 p = poseTransform();
   lastTransform = p;
+  body.moveTo(p);
   const BottleRocketTuning& t = BottleRocketTuning::get();
   effects[kSpawn].setTransform(t.effects[kSpawn].placed(p));
   if (visuals != 0) {
@@ -377,6 +383,7 @@ void BottleRocketPowerupComponent::resetState() {
   stopVisuals();
   if (owner != nullptr) releaseKart(false);
   lastTransform = parked();
+  body.moveTo(lastTransform);
   pose = TrackSplineSample();
   pose.position = {0.0f, 0.0f, 0.0f, 1.0f};
   owner = nullptr;

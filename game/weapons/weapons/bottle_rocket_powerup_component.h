@@ -7,6 +7,7 @@
 #include "network/net_physics_smoothing.h"
 #include "track/effects/particle_effect_pool.h"
 #include "track/track_spline_follower.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
   static constexpr const char* kRideTimePerk = "weapon.multiplier_bottle_rocket_time";
   static constexpr uint32_t kRidePerkFlag = 36;  // the readable perk flag of a kart the rocket carries
   static constexpr float kMaxStep = 0.15f;
-  static constexpr float kHalfExtent = 1.8f;  // of the rocket's box, which movers feel
+  static constexpr float kHalfExtent = 1.8f;  // of the rocket's box, which movers and the other weapons feel
   // The particle effects (Reappear is held and never played), then the two ribbon trails.
   enum Effect : uint32_t { kFizz, kSpawn, kDisappear, kCollision, kReappear, kEffects, kRibbon = kEffects, kRibbon2 };
   static constexpr int32_t kCueRideEnd = 75;  // on the kart that rode
@@ -47,7 +48,10 @@ public:
 
   // The five effect handles named anew and the two ribbon trails made.
   void initEffects() override;
-  void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
+  void onDeactivating() override {
+    ribbons[0] = ribbons[1] = nullptr;  // the base destroys them
+    body.destroy();
+  }
   // The fizz at the rocket and both ribbons started: the ride is seen.
   void startVisuals();
   void applyNetworkState(const WeaponNetState& state) override;
@@ -78,6 +82,7 @@ public:
   uint32_t effectPlays[kEffects] = {};  // what the rocket showed, with or without a pool to play on
   KtWorldObjectHandle ribbons[2] = {};
   uint8_t visuals = 0;  // the fizz and the ribbons follow the rocket
+  WeaponBody body;      // the box the balloons, trap bubbles and projectiles meet; the karts it hits meet it in their own collisions
 
 private:
   void playEffect(uint32_t effect, const KtMatrix4& frame);

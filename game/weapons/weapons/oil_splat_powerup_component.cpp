@@ -106,6 +106,7 @@ OilSplatPowerupComponent::~OilSplatPowerupComponent() {
 void OilSplatPowerupComponent::setTransform(const KtMatrix4& m) {
   transform = m;
   lastTransform = m;
+  body.moveTo(m);
 }
 
 bool OilSplatPowerupComponent::probe(const KtVector4& from, const KtVector4& to, SurfaceHit& out) {
@@ -179,6 +180,10 @@ void OilSplatPowerupComponent::launchWeapon() {
   falling = 0;
   launchGravity = {ownerAt.col[1].x * -9.81f * t.gravityScale, ownerAt.col[1].y * -9.81f * t.gravityScale,
                    ownerAt.col[1].z * -9.81f * t.gravityScale, 0.0f};
+  WeaponBodyShape phantom;
+  phantom.radius = t.radius * sizeMultiplier;
+  phantom.group = WeaponBody::kWeaponGroup;
+  (void)body.build(physicsWorld, &phantom, 1, reinterpret_cast<uintptr_t>(parent), m);  // logged; no body touches nothing
   setTransform(m);
   applyTransform();
 }
@@ -327,35 +332,29 @@ void OilSplatPowerupComponent::postFixed(const KtVector4& position) {
 }
 
 void OilSplatPowerupComponent::pollHits() {
-  const KtVector4 p = transform.col[3];
-  const float reach = hitRadius();
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    if (kart.ghostFlags.isGhosted()) continue;
-    const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
-    if (dot(d, d) > reach * reach) continue;
+  body.moveTo(transform);  // where this step's carry, fall or smoothing left it
+  WeaponBodyContact touching[16];
+  const uint32_t n = body.gather(0, touching, 16);
+  for (uint32_t i = 0; i < n; ++i) {
+    Kart* kart = touching[i].kart;
+    if (kart == nullptr || kart->ghostFlags.isGhosted()) continue;
     // the owner drives through its own bubble while it rides behind and during the cooldown
-    if (&kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;
-    (void)hitKart(kart);
+    if (kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;
+    (void)hitKart(*kart);
     return;
   }
-  if (system == nullptr) return;
   // a safety car, a bottle rocket (or its cork) or a shockwave simulated here bursts the bubble
-  for (int32_t type : {kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket}) {
-    const KtVector<WeaponPowerupComponent*>* list = system->getRegistered(type);
-    for (uint32_t i = 0; list != nullptr && i < list->count(); ++i) {
-      WeaponPowerupComponent* other = (*list)[i];
-      if (other == this || !other->isLive() || other->removing != 0 || !other->isOwnerLocal()) continue;
-      const float r = type == kWeaponShockwave ? ShockwavePowerupComponent::contactReach() + ShockwavePowerupComponent::kWeaponReach : reach;
-      const KtVector4 d = add(other->getPosition(), p, -1.0f);
-      if (dot(d, d) > r * r) continue;
-      if (type == kWeaponShockwave && KtObjectTypeInfo::isA(other->getType(), &ShockwavePowerupComponent::s_typeInfo) &&
-          static_cast<const ShockwavePowerupComponent*>(other)->isWeaponImmune(*this))
-        continue;  // the owner's young weapons and karts the wave does not list are spared
-      reportWeaponClash(*other);
-      despawn();
-      return;
-    }
+  for (uint32_t i = 0; i < n; ++i) {
+    WeaponPowerupComponent* other = touching[i].weapon;
+    if (other == nullptr || other == this || !other->isLive() || other->removing != 0 || !other->isOwnerLocal()) continue;
+    const int32_t type = other->weaponType;
+    if (type != kWeaponSafetyCar && type != kWeaponShockwave && type != kWeaponBottleRocket) continue;
+    if (type == kWeaponShockwave && KtObjectTypeInfo::isA(other->getType(), &ShockwavePowerupComponent::s_typeInfo) &&
+        static_cast<const ShockwavePowerupComponent*>(other)->isWeaponImmune(*this))
+      continue;  // the owner's young weapons and karts the wave does not list are spared
+    reportWeaponClash(*other);
+    despawn();
+    return;
   }
 }
 
@@ -408,6 +407,7 @@ void OilSplatPowerupComponent::applyNetworkState(const WeaponNetState& state) {
 
 void OilSplatPowerupComponent::applyTransform() {
   lastTransform = transform;
+  body.moveTo(transform);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) {
     KtMatrix4 scaled = transform;

@@ -8,6 +8,7 @@
 #include "network/net_kinematic_smoothing.h"
 #include "network/net_message_send_policy.h"
 #include "track/effects/particle_effect_pool.h"
+#include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ class OilSplatPowerupComponent : public WeaponPowerupComponent {
 
 public:
   static constexpr float kDefaultSize = 1.5f;
-  static constexpr float kKartRadius = 1.0f;  // what a kart adds to the bubble's reach
+  static constexpr float kKartRadius = 1.0f;  // what a kart's box adds at most to the sphere's reach
   // The trap size's play-modifier kind and perk value; the lobbing perk's writable flag.
   static constexpr int32_t kTrapSizeModifier = 8;
   static constexpr const char* kTrapSizePerk = "weapon.multiplier_bubble_trap_size";
@@ -86,7 +87,10 @@ public:
   // The three effect handles named anew, the two ribbon trails made and the model's bloom set.
   void initEffects() override;
   void applyBloom() override;
-  void onDeactivating() override { ribbons[0] = ribbons[1] = nullptr; }  // the base destroys them
+  void onDeactivating() override {
+    ribbons[0] = ribbons[1] = nullptr;  // the base destroys them
+    body.destroy();
+  }
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
@@ -108,6 +112,7 @@ public:
   KtVector4 ownerOffset;
   KtVector4 launchGravity;
   float sizeMultiplier = kDefaultSize;
+  WeaponBody body;  // the phantom sphere (radius times the size multiplier) whose overlaps it polls
   float carryFactor = 1.9f;
   float ownerCooldown = 0.0f;
   float attachTimeLeft = 0.0f;

@@ -32,10 +32,15 @@ KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shap
     g.massOrDensity = 10.0f;
     g.collisionGroup = s.group;
     g.materialId = s.tag;
-    g.typeParams.f[0] = s.radius;
-    g.typeParams.f[1] = s.halfLength;
-    m_geometries[i] = s.kind == WeaponBodyShape::kCylinder ? static_cast<KtPhysicsGeometry*>(world->createCylinderGeometry(g))
-                                                           : static_cast<KtPhysicsGeometry*>(world->createSphereGeometry(g));
+    if (s.kind == WeaponBodyShape::kCube) {
+      g.typeParams.vec[0] = {s.radius, s.radius, s.radius, 1.0f};
+      m_geometries[i] = world->createBoxGeometry(g, nullptr);
+    } else {
+      g.typeParams.f[0] = s.radius;
+      g.typeParams.f[1] = s.halfLength;
+      m_geometries[i] = s.kind == WeaponBodyShape::kCylinder ? static_cast<KtPhysicsGeometry*>(world->createCylinderGeometry(g))
+                                                             : static_cast<KtPhysicsGeometry*>(world->createSphereGeometry(g));
+    }
     m_shapes[i] = s;
     if (m_geometries[i] == nullptr) {
       for (uint32_t k = 0; k < i; ++k) world->destroyObject(m_geometries[k]), m_geometries[k] = nullptr;

@@ -17,9 +17,9 @@ class KtPhysicsWorld;
 class WeaponPowerupComponent;
 
 struct WeaponBodyShape {
-  enum Kind : uint8_t { kSphere, kCylinder };
+  enum Kind : uint8_t { kSphere, kCylinder, kCube };
   Kind kind = kSphere;
-  float radius = 0.0f;
+  float radius = 0.0f;      // a cube's half side
   float halfLength = 0.0f;  // cylinders, along the weapon's up axis
   KtVector4 offset;         // in the weapon's frame
   uint32_t group = 4;

@@ -6,6 +6,7 @@
 #include "storage/asset/kt_asset_guid.h"
 
 #include <cstdint>
+#include <cstring>
 
 class KtDSTAsset;
 class KtDSTAssetManager;
@@ -20,7 +21,8 @@ struct KtShortName;
 // A 16-byte world-object id ("worldobjectid"); all zero is no id.
 struct KtWorldObjectId {
   uint8_t bytes[16] = {};
-  bool operator==(const KtWorldObjectId& other) const;
+  // Inline: liveness checks compare ids against every active object each frame.
+  bool operator==(const KtWorldObjectId& other) const { return std::memcmp(bytes, other.bytes, sizeof(bytes)) == 0; }
   bool isZero() const;
 };
 

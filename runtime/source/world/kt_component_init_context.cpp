@@ -14,10 +14,6 @@
 
 #include <cstring>
 
-bool KtWorldObjectId::operator==(const KtWorldObjectId& other) const {
-  return std::memcmp(bytes, other.bytes, sizeof(bytes)) == 0;
-}
-
 bool KtWorldObjectId::isZero() const { return *this == KtWorldObjectId{}; }
 
 KtValue* KtComponentPropertySources::findProperty(const KtShortName& name) const {

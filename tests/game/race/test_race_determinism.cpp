@@ -39,9 +39,9 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit, the track's movers or the
 // computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x49a6d7603cf05ca2ull;
+constexpr uint64_t kRaceGoldenHash = 0x3c68b1130bc5a21cull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
-constexpr uint64_t kAiRaceGoldenHash = 0x796d64d9ae19ef62ull;
+constexpr uint64_t kAiRaceGoldenHash = 0xff1d39fabe965073ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 

@@ -68,10 +68,15 @@ public:
       return [this, type] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BareWeapon>(type, KartTestWorld::world.get())); };
     };
     fill(kWOSSEnergyProjectile, 2, bareOf(kWeaponEnergyProjectile));
-    fill(kWOSSBalloon, balloons, [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BalloonPowerupComponent>(weapons.get(), KartTestWorld::world.get())); });
+    // each in a world object of its own, by which the others' shapes find it
+    auto inObject = [&](std::unique_ptr<WeaponPowerupComponent> w) {
+      objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(w.get()));
+      return w;
+    };
+    fill(kWOSSBalloon, balloons, [&] { return inObject(std::make_unique<BalloonPowerupComponent>(weapons.get(), KartTestWorld::world.get())); });
     fill(kWOSSShockwave, 2, bareOf(kWeaponShockwave));
     fill(kWOSSBottleRocket, rockets,
-         [&] { return std::unique_ptr<WeaponPowerupComponent>(std::make_unique<BottleRocketPowerupComponent>(weapons.get())); });
+         [&] { return inObject(std::make_unique<BottleRocketPowerupComponent>(weapons.get(), KartTestWorld::world.get())); });
     spawns->buildPools();
     for (auto& w : made) ASSERT_EQ(w->activate(), 0);
   }

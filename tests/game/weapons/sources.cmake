@@ -16,6 +16,7 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_shockwave.cpp
   game/weapons/test_smoke_screen.cpp
   game/weapons/test_spawner_and_walkway.cpp
+  game/weapons/test_weapon_body.cpp
   game/weapons/test_weapons.cpp
   game/weapons/test_wet_weather.cpp
 )

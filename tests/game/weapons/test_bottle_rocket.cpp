@@ -1,7 +1,7 @@
 // The bottle rocket: a ride along the ring's route line that runs on until a sample allows the
 // end, its length by the perk (never below a second), once-a-ride hits of the karts that touch
-// the riding kart (never one of the owner's team, a thirteenth remembered by none), the exhaust
-// stream's speed factor, no spline at launch, the mover it passes ghosted, and the cork that only
+// the riding kart (never one of the owner's team, a thirteenth remembered by none), the box the
+// balloons meet, the exhaust stream's speed factor, no spline at launch, the mover it passes ghosted, and the cork that only
 // parks.
 #include "race_weapons_test_world.h"
 
@@ -52,6 +52,29 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_EQ(owner->heldBy, nullptr);
   EXPECT_NEAR(Utils::length(owner->handling.velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
   EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 2.0f);
+}
+
+TEST_F(BottleRocketTest, ARidingRocketsBoxIsWhatTheBalloonsMeet) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  ASSERT_TRUE(rocket->body.exists());
+  ASSERT_GE(weapons->balloonState.startCluster(use(karts[2], kBalloon)), 2u);
+  std::vector<BalloonPowerupComponent*> live = liveBalloons();
+  ASSERT_GE(live.size(), 2u);
+  // the box reaches 1.8 about the rocket, the balloon's cylinder 1 about the balloon
+  const float offsets[2] = {2.5f, 4.0f};
+  for (int i = 0; i < 2; ++i) {
+    live[i]->attached = 0, live[i]->placed = 1;
+    live[i]->expandTimer = 10.0f;  // at rest
+    live[i]->position = Utils::add(rocket->getPosition(), KtVector4{offsets[i], 0.0f, 0.0f, 0.0f});
+    live[i]->position.w = 1.0f;
+    live[i]->update(0.0f);
+  }
+  EXPECT_FALSE(live[0]->isLive()) << "the rocket destroys the balloon its box meets";
+  EXPECT_TRUE(live[1]->isLive()) << "one clear of the box stays";
+  EXPECT_TRUE(rocket->isLive());
 }
 
 TEST_F(BottleRocketTest, ARideRunsOnUntilASampleAllowsTheEnd) {

@@ -27,9 +27,9 @@
 
 namespace {
 // A weapon of any type that counts what the base asks of it.
-class TestWeapon : public WeaponPowerupComponent {
+class TestWeapon : public BareWeapon {
 public:
-  explicit TestWeapon(int32_t type) { weaponType = type; }
+  explicit TestWeapon(int32_t type, KtPhysicsWorld* world = nullptr) : BareWeapon(type, world) {}
   void applySpawnContext(const WOSSSpawnContext& context) override {
     contextId = context.header.id;
     WeaponPowerupComponent::applySpawnContext(context);
@@ -37,11 +37,9 @@ public:
   void launchWeapon() override { ++launches; }
   void updateState(float) override { deltaSeen = parentDelta; }
   void onContact(const KtPhysicsContact&, uint32_t, bool) override { ++contacts; }
-  KtVector4 getPosition() const override { return position; }
   uint32_t contextId = 0;
   int launches = 0, contacts = 0;
   KtMatrix4 deltaSeen;
-  KtVector4 position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // The scripted ground under the bubble: of each four short probe rays the first `hits` meet a
@@ -77,6 +75,7 @@ struct AttackDefended {
 // The power-up fixture with the weapons system over spawn pools of recorded objects.
 class WeaponsTest : public PowerupTestWorld {
 public:
+  WeaponsTest() { kartBodies = true; }
   void SetUp() override {
     PowerupTestWorld::SetUp();
     if (HasFatalFailure()) return;
@@ -107,7 +106,7 @@ public:
   void bubblePool(uint32_t n, bool build = true) {
     std::vector<KtGameComponent*> made;
     for (uint32_t i = 0; i < n; ++i) {
-      bubbles.push_back(std::make_unique<OilSplatPowerupComponent>());
+      bubbles.push_back(std::make_unique<OilSplatPowerupComponent>(nullptr, world.get()));
       bubbles.back()->setSurfaceProbe(&ScriptedGround::probe, &ground);
       made.push_back(bubbles.back().get());
     }
@@ -766,7 +765,7 @@ TEST_F(WeaponsTest, ACarRocketOrWaveSimulatedHereBurstsTheBubbleItReaches) {
   bubblePool(1, false);
   const int32_t types[] = {kWeaponBalloon, kWeaponSafetyCar, kWeaponShockwave, kWeaponBottleRocket};
   for (int32_t type : types) {
-    others.push_back(std::make_unique<TestWeapon>(type));
+    others.push_back(std::make_unique<TestWeapon>(type, world.get()));
     buildPool(RaceSystemWeapons::spawnTypeOf(type), {others.back().get()});
   }
   spawns->buildPools();
@@ -797,8 +796,9 @@ TEST_F(WeaponsTest, ACarRocketOrWaveSimulatedHereBurstsTheBubbleItReaches) {
     auto* other = static_cast<TestWeapon*>(weapons->spawnWeapon(c.type, use(karts[2])));
     ASSERT_NE(other, nullptr);
     ASSERT_EQ(other->activate(), 0);  // as its world object would: listed with the weapons system
-    other->position = bubble->getPosition();
-    other->position.x += c.away;
+    KtVector4 at = bubble->getPosition();
+    at.x += c.away;
+    other->standAt(at);
     if (c.ownerPeer != 0) {
       NetworkMessaging::install(&device);
       other->ownerPeerId = c.ownerPeer;

@@ -15,11 +15,9 @@ public:
   [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   // Adds count; 1 at the first failure.
   [[nodiscard]] KtErrorCode signal(uint32_t count);
-  // How long a wait looks for a count before it sleeps (4 us unless set). Threads that serve
-  // bursts of work (the I/O threads between the reads of one load) stay awake across the gaps:
-  // waking a sleeping thread costs far more on a busy or virtual machine.
+  // How long a wait looks for a count before it sleeps (4 us unless set). Kept short: an idle
+  // thread that spins takes a processor from the thread that would post to it.
   void setSpinMicroseconds(uint32_t microseconds) { m_spinNs = uint64_t(microseconds) * 1000; }
-  static constexpr uint32_t kBurstSpinMicroseconds = 500;  // for such threads
 
 private:
   sem_t m_sem;

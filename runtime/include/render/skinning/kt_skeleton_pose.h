@@ -58,6 +58,9 @@ private:
   uint32_t m_count = 0;
   KtBoneTransform* m_local = nullptr;
   KtBoneTransform* m_model = nullptr;
+  KtBoneTransform* m_bind = nullptr;  // the skeleton's locals decomposed at the last reset
+  KtMatrix4* m_bindSource = nullptr;  // the locals they were decomposed from
+  bool m_bindCached = false;
   const KtSkeletonInstance* m_skeleton = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // reading its twenty controls.
 #include "logic/input/kt_input_device_pad_ios.h"
 
-#include "base/core/kt_string.h"
+#include "base/text/kt_interned_name.h"
 #include "logic/input/kt_input_binding.h"
 #include "platform/ios/kt_input_device_touch_responder.h"
 #include "platform/ios/vyr_view_controller.h"
@@ -50,7 +50,10 @@ KtInputControlId KtInputDevicePadIOS::controlSet() {
   return KtInputControlId{KtInternedName::intern("lib_padios"), KtInternedName::intern("pad_ios"), 0};
 }
 
-KtInternedName KtInputDevicePadIOS::getName() const { return KtInternedName::intern("lib_padios"); }
+KtInternedName KtInputDevicePadIOS::getName() const {
+  static const KtInternedName name = KtInternedName::intern("lib_padios");  // interned once: asked every frame
+  return name;
+}
 
 KtErrorCode KtInputDevicePadIOS::setNotifiers(const KtInputDeviceEventNotifier&,
                                               const KtInputConnectionNotifier& connections) {
@@ -127,8 +130,15 @@ KtErrorCode KtInputDevicePadIOS::enumerateControlSets(KtVector<KtInputControlId>
 
 int32_t KtInputDevicePadIOS::controlIndex(const KtInputBinding& binding) const {
   if (!binding.control.isValid()) return -1;
+  // Interned once: equal names are equal pointers, so the per-frame reads compare no text.
+  static const struct Names {
+    KtInternedName names[kControlCount];
+    Names() {
+      for (uint32_t i = 0; i < kControlCount; ++i) names[i] = KtInternedName::intern(kControls[i]);
+    }
+  } interned;
   for (uint32_t i = 0; i < kControlCount; ++i)
-    if (KtString::compare(binding.control.c_str(), kControls[i]) == 0) return static_cast<int32_t>(i);
+    if (binding.control == interned.names[i]) return static_cast<int32_t>(i);
   return -1;
 }
 

@@ -12,7 +12,10 @@ KtInputControlId KtInputDeviceTouchIOS::controlSet() {
   return KtInputControlId{KtInternedName::intern("lib_touch"), KtInternedName::intern("touch"), 0};
 }
 
-KtInternedName KtInputDeviceTouchIOS::getName() const { return KtInternedName::intern("lib_touch"); }
+KtInternedName KtInputDeviceTouchIOS::getName() const {
+  static const KtInternedName name = KtInternedName::intern("lib_touch");  // interned once: asked every frame
+  return name;
+}
 
 KtErrorCode KtInputDeviceTouchIOS::setNotifiers(const KtInputDeviceEventNotifier&,
                                                 const KtInputConnectionNotifier& connections) {

@@ -38,7 +38,10 @@ KtMatrix4 KtBoneMath::toMatrix(const KtBoneTransform& t) {
 
 void KtSkeletonPose::release() {
   if (m_local != nullptr) ktPoolFree(m_allocator, m_local);
-  m_local = m_model = nullptr;
+  if (m_bind != nullptr) ktPoolFree(m_allocator, m_bind);
+  m_local = m_model = m_bind = nullptr;
+  m_bindSource = nullptr;
+  m_bindCached = false;
   m_count = 0;
 }
 
@@ -59,13 +62,38 @@ KtErrorCode KtSkeletonPose::bind(const KtSkeletonInstance* skeleton) {
     m_count = count;
   }
   m_skeleton = skeleton;
+  m_bindCached = false;
   return 0;
 }
 
 void KtSkeletonPose::resetToBindPose() {
   if (m_skeleton == nullptr) return;
   const KtMatrix4* locals = m_skeleton->getLocalMatrices();
-  for (uint32_t i = 0; i < m_count; ++i) KtMatrix4::decompose(m_local[i], locals[i]);
+  // Animated models reset every frame: a bone's matrix is decomposed again only when it changed
+  // since the last reset (compared bit for bit, so the result is the same as decomposing it).
+  // The cache is a block of its own, made at the first reset, so that poses never reset keep
+  // their two sets close; without it every bone is decomposed.
+  if (m_bind == nullptr) {
+    void* block = m_allocator->allocateAligned(m_count * (sizeof(KtBoneTransform) + sizeof(KtMatrix4)), 16);
+    if (block != nullptr) {
+      m_bind = static_cast<KtBoneTransform*>(block);
+      m_bindSource = reinterpret_cast<KtMatrix4*>(m_bind + m_count);
+      m_bindCached = false;
+    }
+  }
+  if (m_bind == nullptr) {
+    for (uint32_t i = 0; i < m_count; ++i) KtMatrix4::decompose(m_local[i], locals[i]);
+    flags = kLocalValid;
+    return;
+  }
+  for (uint32_t i = 0; i < m_count; ++i) {
+    if (!m_bindCached || std::memcmp(&m_bindSource[i], &locals[i], sizeof(KtMatrix4)) != 0) {
+      m_bindSource[i] = locals[i];
+      KtMatrix4::decompose(m_bind[i], locals[i]);
+    }
+    m_local[i] = m_bind[i];
+  }
+  m_bindCached = true;
   flags = kLocalValid;
 }
 

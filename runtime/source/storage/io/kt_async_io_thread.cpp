@@ -29,7 +29,6 @@ KtAsyncIoThread& KtAsyncIoThread::instance() {
 }
 
 KtAsyncIoThread::KtAsyncIoThread() : m_state(new State()) {
-  m_state->semaphore.setSpinMicroseconds(KtSemaphore::kBurstSpinMicroseconds);
   // No caller to hand it to, and without the thread no request would ever complete.
   if (KtErrorCode code = m_state->thread.start(&KtAsyncIoThread::body, 0))
     KtLog::outputArgs("STORAGE", "async I/O thread did not start (%d)\n", int(code));

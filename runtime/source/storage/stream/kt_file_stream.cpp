@@ -29,7 +29,6 @@ KtFileStream::KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, 
       m_thread("KtFileStream", 32768), m_blocksPerTransfer(blocksPerTransfer == 0 ? 1 : blocksPerTransfer),
       m_handleSet(allocator) {
   (void)processor;  // no processor affinity on this platform
-  m_work.setSpinMicroseconds(KtSemaphore::kBurstSpinMicroseconds);
   m_blockSize = m_device->getBlockSize();
   m_transferSize = m_blocksPerTransfer * m_blockSize;
   m_scratchSize = m_transferSize + m_device->getTransferUnit() + 512;
