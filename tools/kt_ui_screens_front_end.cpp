@@ -152,6 +152,10 @@ struct GlobePin {
   const char* country;
 };
 constexpr GlobePin kGlobePins[] = {{"pos_des", "France"}, {"pos_out", "Canada"}};
+// A pin's number and its daily countdown: texts over its icon and under it, drawn through
+// element kPinTextFirst + 2 pin (+ 1 for the countdown); the page fills and shows them.
+constexpr uint32_t kPinTextFirst = 9540;
+constexpr float kPinTimeBelow = 0.08f;
 
 using kt_menu_screens::same;
 
@@ -238,7 +242,9 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "dlc_text_body2", 0.0f, 0.05f, 0.026f, true, 0.56f},
                                      {"op_popup", "dlc_text_body2_long", 0.0f, 0.05f, 0.022f, true, 0.56f},
                                      {"op_popup", "dlc_text_unlock", 0.0f, -0.02f, 0.026f, false, 0.56f},
-                                     {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f}};
+                                     {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f},
+                                     // cup select's title, over its two tiles
+                                     {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f}};
 constexpr uint32_t kPopupTextCount = sizeof(kPopupTexts) / sizeof(kPopupTexts[0]);
 // past the default buttons' parts
 constexpr uint32_t kPopupTextFirst = 10400;
@@ -324,6 +330,35 @@ uint32_t popupText(KtUIPackageWriter& w, uint32_t i, float x0, float y0, const K
   return w.element(kMenusText, std::string("popup_") + t.control, params, {}, std::move(extra));
 }
 
+// Which pin a "CESN" row is (its place among them), and the row of its icon.
+uint32_t pinIndex(uint32_t row) {
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < row; ++i) index += same(kMenuPictures[i].type, "CESN") ? 1 : 0;
+  return index;
+}
+
+uint32_t pinIconRow(uint32_t row) {
+  for (uint32_t i = 0; i < kMenuPictureCount; ++i)
+    if (same(kMenuPictures[i].parent, kMenuPictures[row].control) && same(kMenuPictures[i].control, "icon")) return i;
+  return row;
+}
+
+uint32_t pinTextElement(uint32_t row, bool time) { return kPinTextFirst + 2 * pinIndex(row) + (time ? 1 : 0); }
+
+// A pin's number on its icon and its countdown under it, in the labels' layer.
+void pinTexts(KtUIPackageWriter& w, uint32_t row, std::vector<uint32_t>& labels) {
+  const MenuPicture& icon = kMenuPictures[pinIconRow(row)];
+  for (const bool time : {false, true}) {
+    const float y = icon.y - 0.015f - (time ? kPinTimeBelow : 0.0f);
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, icon.x, y, 0, 1};
+    labels.push_back(w.element(kMenusText, "pin_text_" + std::to_string(pinTextElement(row, time)), {}, {},
+                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                {"height", w.f32(time ? 0.026f : 0.04f)}, {"debugText", w.text("")},
+                                {"elementId", w.u32(pinTextElement(row, time))}, {"boxWidth", w.f32(time ? 0.2f : icon.width)},
+                                {"wrapping", w.text("clampwidth")}}));
+  }
+}
+
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
@@ -340,8 +375,12 @@ uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t>
       extra.push_back({"globeId", w.w.value("double", &id)});
     }
   if (same(p.type, "CESN"))
-    for (uint32_t k = 0; k < sizeof(kPinParts) / sizeof(kPinParts[0]); ++k)
-      children.push_back(w.node("CTBS", kMenusFirst + 200 + 40 * index + k, {}, {{"controlId", w.u32(KtHash::djb2(kPinParts[k]))}}));
+    for (uint32_t k = 0; k < sizeof(kPinParts) / sizeof(kPinParts[0]); ++k) {
+      std::vector<KtUIPackageWriter::Entry> part = {{"controlId", w.u32(KtHash::djb2(kPinParts[k]))}};
+      const bool text = same(kPinParts[k], "event_text") || same(kPinParts[k], "time_text");
+      if (text) part.push_back({"elementId", w.u32(pinTextElement(index, same(kPinParts[k], "time_text")))});
+      children.push_back(w.node(text ? "CSTB" : "CTBS", kMenusFirst + 200 + 40 * index + k, {}, std::move(part)));
+    }
   char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
   return w.node(type, kMenusFirst + index, std::move(children), extra);
 }
@@ -415,6 +454,8 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   }
   for (uint32_t i = 0; i < kPopupTextCount; ++i)
     if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
+  for (uint32_t i = 0; i < kMenuPictureCount; ++i)
+    if (same(kMenuPictures[i].type, "CESN")) pinTexts(w, i, labels);
   const float logoAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kLogoNameY - 0.018f, 0, 1};
   const uint32_t logoLine = w.element(kMenusText, "logo_name_line", {{"alwaysActive", "true"}}, {},
                                       {{"transform", w.w.value("matrix4", logoAt)}, {"style", w.text("page_title")},

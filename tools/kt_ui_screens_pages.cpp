@@ -86,6 +86,21 @@ uint32_t picture(KtUIPackageWriter& w, uint32_t node, float x, float y, float wi
   return ktUiPictureElement(w, "picture_" + std::to_string(node), elementOf(node), x, y, width, height, model(colour), params);
 }
 
+// A publisher's logo: its flat picture with the publisher's name on it. The name is the
+// picture's child, so it shows and fades with it; its transform undoes the picture's size, so the
+// text keeps its proportions. A name, not a language text.
+uint32_t namedLogo(KtUIPackageWriter& w, uint32_t node, float x, float y, float width, float height, const char* colour,
+                   const char* name) {
+  // centring moves the line half its box left in the picture's scaled units: start it the
+  // difference to the right, so the line stands centred on the picture
+  const float box = width - 0.02f, shift = box * 0.5f * (1 - 1 / width);
+  const float at[16] = {1 / width, 0, 0, 0, 0, 1 / height, 0, 0, 0, 0, 1, 0, shift, -0.018f / height, 0, 1};
+  const uint32_t line = w.element(kPagesText, "logo_name_" + std::to_string(node), {{"alwaysActive", "true"}, {"eLayer.layer", "44"}}, {},
+                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text("page_title")},
+                                   {"debugText", w.text(name)}, {"boxWidth", w.f32(box)}, {"wrapping", w.text("clampwidth")}});
+  return ktUiPictureElement(w, "picture_" + std::to_string(node), elementOf(node), x, y, width, height, model(colour), {}, {line});
+}
+
 uint32_t textLine(KtUIPackageWriter& w, uint32_t node, float x, float y, const char* style) {
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
   return w.element(kPagesText, "text_" + std::to_string(node), {{"eLayer.layer", "44"}}, {},
@@ -149,7 +164,8 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
   constexpr float kResumeX = 0.0f, kResumeY = -0.1f;
   return centredPanel(
       w, "pages_panel", "37",
-      {picture(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar"), picture(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo"),
+      {namedLogo(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar", "Brackenmoor"),
+       namedLogo(w, kBootLogoB, 0.22f, -0.08f, 0.3f, 0.12f, "logo", "KOVA"),
        textLine(w, kBootLegal, -0.4f, -0.24f, "grid"), picture(w, kBootSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white"),
        // under the way back's hint, whose parts the page lays from layer 4 up
        picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky", "3"),

@@ -7,9 +7,10 @@
 # assist and the race button. Prints the pages, the spin's pay, the assists paid and the race's
 # launch and, from the frames, the main menu's button, cup select's tiles, the event card, the
 # play-assist page's slots and a filled slot in the order they were first drawn, and the card
-# gone once the slots are up. Then the card's frames are read with OCR: its country title
-# ("France", from the language table) shows; the boss-ready pop-up's title and its button's
-# label ("Continue"); and, once the card has left the globe, none of its texts.
+# gone once the slots are up. Then frames are read with OCR: the card's country title ("France",
+# from the language table) shows; cup select's title over its tiles; the boss-ready pop-up's
+# title and its button's label ("Continue"); and, once the card has left the globe, none of its
+# texts.
 # Drawn at 800x600, where the reader still gets the texts; boxes and counts are in 1024x768 pixels.
 #   kova_event_card.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
@@ -40,6 +41,12 @@ for f in "$dir"/frames/*.png; do
 done
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/card" "$probe" "$dir" | grep -q "France" && echo "EVENT_CARD_COUNTRY_READ"
+# cup select's first frame with the classic tile: the page's title over the tiles
+mkdir -p "$dir/cups" || exit 1
+for f in "$dir"/frames/*.png; do
+  [ "$("$probe" "$f" --as 1024x768 --near 61,161,255,30 180,230,400,540 | cut -d' ' -f1)" -ge 30000 ] && { cp "$f" "$dir/cups/"; break; }
+done
+read_frames "$dir/cups" "$probe" "$dir" | grep -q "Choose a championship" && echo "CUP_SELECT_TITLE_READ"
 # the boss-ready pop-up's first frame with its button (yellow, under the middle): its title and
 # the button's label
 mkdir -p "$dir/popup" || exit 1
@@ -59,4 +66,4 @@ for f in "$dir"/frames/*.png; do
 done
 read_frames "$dir/left" "$probe" "$dir" > "$dir/left.txt" && [ -s "$dir/left.txt" ] && ! grep -q "France\|Harbour" "$dir/left.txt" &&
   echo "CARD_TEXTS_LEAVE_WITH_IT"
-rm -rf "$dir/frames" "$dir/card" "$dir/popup" "$dir/left" "$dir/left.txt"
+rm -rf "$dir/frames" "$dir/card" "$dir/cups" "$dir/popup" "$dir/left" "$dir/left.txt"
