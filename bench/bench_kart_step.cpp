@@ -123,25 +123,25 @@ struct KovaScene {
     for (int k = 0; k < kKarts && ok; ++k) {
       karts.push_back(std::make_unique<Kart>(nullptr));
       Kart& kart = *karts.back();
-      kart.parameters = parameters;
-      kart.isLocal = true;
+      kart.getParameters() = parameters;
+      kart.setLocal(true);
       gridPlace(k, kart.worldTransform.col[3].x, kart.worldTransform.col[3].z);
       kart.worldTransform.col[3].y = 0.3f;
-      ok = kart.physics.initialise(&kart, &world, &kart.parameters) == 0 && kart.handling.initialise(&kart, &kart.parameters) == 0;
+      ok = kart.getPhysics().initialise(&kart, &world, &kart.getParameters()) == 0 && kart.getHandling().initialise(&kart, &kart.getParameters()) == 0;
       // The rest of the kart's frame runs too: its progress, standing and input.
-      kart.progress.initialise(&kart, nullptr);
-      kart.racePosition.initialise(&kart, nullptr);
-      kart.input.initialise(&kart);
-      kart.physics.activate(kart.worldTransform);
-      kart.handling.driveState.armed = true;
-      kart.handling.throttleInput = 1.0f;
+      kart.getProgress().initialise(&kart, nullptr);
+      kart.getRacePosition().initialise(&kart, nullptr);
+      kart.getInput().initialise(&kart);
+      kart.getPhysics().activate(kart.worldTransform);
+      kart.getHandling().driveState.armed = true;
+      kart.getHandling().throttleInput = 1.0f;
     }
   }
   ~KovaScene() {
     for (auto& kart : karts) {
-      kart->progress.shutdown();
-      kart->racePosition.shutdown();
-      kart->physics.shutdown();
+      kart->getProgress().shutdown();
+      kart->getRacePosition().shutdown();
+      kart->getPhysics().shutdown();
     }
     world.setTrackGrid(nullptr);
     if (track != nullptr) world.destroyObject(track);
@@ -158,9 +158,9 @@ struct KovaScene {
       KartPhysics::advanceFrame();
       for (size_t k = 0; k < karts.size(); ++k) {
         Kart* kart = karts[k].get();
-        const KtMatrix4 body = kart->physics.getTransform();
+        const KtMatrix4 body = kart->getPhysics().getTransform();
         const float turn = leftTurnToward(body.col[3].x, body.col[3].z, body.col[2].x, body.col[2].z, laneOf(static_cast<int>(k)));
-        kart->handling.steerInput = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * turn));
+        kart->getHandling().steerInput = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * turn));
         kart->update(kDt);
       }
       world.step(kDt);
@@ -186,12 +186,12 @@ void KovaKarts(benchmark::State& state) {
   for (auto _ : state) {
     scene.frames();
     for (auto& kart : scene.karts) {
-      const KtVector4 v = kart->physics.getLinearVelocity();
-      const KtMatrix4 body = kart->physics.getTransform();
+      const KtVector4 v = kart->getPhysics().getLinearVelocity();
+      const KtMatrix4 body = kart->getPhysics().getTransform();
       tally.add(std::sqrt(v.x * v.x + v.z * v.z), body.col[3].y, body.col[1].y);
     }
   }
-  benchmark::DoNotOptimize(scene.karts[0]->handling.velocity);
+  benchmark::DoNotOptimize(scene.karts[0]->getHandling().velocity);
   tally.report(state);
   state.counters["per_kart_frame_us"] =
       benchmark::Counter(static_cast<double>(kKarts * kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

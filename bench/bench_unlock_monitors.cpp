@@ -46,7 +46,7 @@ public:
       e.id = static_cast<uint32_t>(i);
       e.player = i == 0 ? lead : i == 1 ? second : nullptr;
       karts[i] = std::make_unique<Kart>(nullptr);
-      karts[i]->entrant = &e;
+      karts[i]->setEntrant(&e, false, false);
       e.kart = karts[i].get();
       EntrantIterator::add(&e);
     }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Entrant entrant;
     entrant.peerId = (data[0] & 0x80) != 0 ? 2 : 0;
     entrant.currencies.setValue(RaceCurrencyWallet::kStars, 4);
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
     kart.setLocal(entrant.peerId == 0);
     if (karts.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr) != 0) __builtin_trap();
     if (karts.registerKart(&kart) != 1) __builtin_trap();  // the count of karts
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (PickupComponentBase& pickup : pickups) (void)system.unregisterPickup(&pickup);
     (void)system.shutdown();
     (void)karts.unregisterKart(&kart);
-    kart.entrant = nullptr;
+    kart.setEntrant(nullptr, false, false);
   }
   hub.pump();
   return 0;

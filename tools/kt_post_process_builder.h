@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,29 @@ inline const char* combinePixelShader() {
          "}\n";
 }
 
+// The whole text of a file; empty when it cannot be read.
+inline std::string textOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The shadow system's full-screen shader pairs from the project's files under shaderDir: the
+// screen-space mask, and the pre-filter's copy and two blurs on the shadow quad's vertex stage.
+// False when a file is missing.
+inline bool shadowShaderRecords(const std::string& shaderDir, std::vector<PackRecord>& out) {
+  const std::string quad = textOf(shaderDir + "/shadow_quad.vsh");
+  for (const char* name : {"shadow_mask", "preFilterLinCopy", "preFilterGaussH", "preFilterGaussV"}) {
+    std::string vertex = textOf(shaderDir + "/" + name + ".vsh");
+    if (vertex.empty()) vertex = quad;
+    const std::string pixel = textOf(shaderDir + "/" + name + ".fsh");
+    if (vertex.empty() || pixel.empty()) return false;
+    out.push_back({"SH", shaderData(name, vertex, pixel)});
+  }
+  return true;
+}
+
 // The sample game's screen effects. "main_pp": two radial blur steps of the scene into half-size
 // targets ("radial_blur", "radial_blur2"), the front end's two-pass blur into the same targets
 // ("fe_blur", "fe_blur2", off in a race), the bloom of the glowing materials at a quarter size
@@ -286,7 +311,8 @@ inline const char* combinePixelShader() {
 // which mixes the blur into the scene's edges by the environment's "final_motion_radialIntensity",
 // adds the bloom and darkens the corners. The environment sets the steps'
 // "radial_blur_radiusScale" and "radial_blur2_radiusScale". "main_pp.bypass" is a plain copy.
-inline Bytes samplePack() {
+// The shadow shaders from shaderDir follow; empty when one is missing.
+inline Bytes samplePack(const std::string& shaderDir) {
   Description main;
   main.name = "main_pp";
   main.targets.push_back({"sceneColour", 0.5f, 0.5f, 1.0f, "R8G8B8A8", 3});
@@ -323,14 +349,17 @@ inline Bytes samplePack() {
   // unread by the shader; the environment uploads its post-process values once it exists
   final.constants.push_back({"luminanceParams", {1, 1, 1, 1}});
   main.passes = {radial, radial2, blur, blur2, glare, combine, final};
-  return packOf({{"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
+  std::vector<PackRecord> records = {
+                 {"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
                  {"SH", shaderData("pp_radial_step", screenVertexShader(), radialStepPixelShader())},
                  {"SH", shaderData("pp_blur", screenVertexShader(), blurPixelShader())},
                  {"SH", shaderData("pp_final_motion", screenVertexShader(), finalMotionPixelShader())},
                  {"SH", shaderData("pp_glare", screenVertexShader(), glarePixelShader())},
                  {"SH", shaderData("pp_combine", screenVertexShader(), combinePixelShader())},
                  {"PP", main.write()},
-                 {"PP", copyDescription("main_pp.bypass", "sceneColour").write()}});
+                 {"PP", copyDescription("main_pp.bypass", "sceneColour").write()}};
+  if (!shadowShaderRecords(shaderDir, records)) return {};
+  return packOf(records);
 }
 
 } // namespace kt_post_process

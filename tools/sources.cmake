@@ -108,7 +108,9 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 # kt_anim_kit_pack anim/safety_car_network.txt anim/safety_car.mrnw, kt_anim_kit_pack
 # anim/safety_car_driver_network.txt anim/safety_car_driver.mrnw).
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
-# The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
+# The sample post-process resources (shaders and "PP" descriptions) and the shadow system's
+# shaders the renderer loads at start-up: kt_post_process_writer data/shaders
+# data/renderer_scripts/post_process.pack
 kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)
 # The scene settings of the stand-in pipeline (its shadow maps):
 # kt_scene_settings_writer data/renderer_scripts/scene_settings.rend

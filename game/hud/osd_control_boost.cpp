@@ -71,7 +71,7 @@ void OsdControlBoostBase::pose() {
   const Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
   if (kart == nullptr) return;
   const OsdRaceState& state = race();
-  const RacingLineBatteryPoint& battery = kart->batteryPoint;
+  const RacingLineBatteryPoint& battery = kart->getBatteryPoint();
   const int32_t stage = std::clamp(battery.battery.level, 0, 3);
 
   // placed on the touch button: canvas point from its normalised position

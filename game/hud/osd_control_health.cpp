@@ -36,7 +36,7 @@ void OsdControlHealthBase::onPageReset() {
 bool OsdControlHealthBase::isShowable() const {
   const Entrant* entrant = target();
   if (!m_cycle.visible() || entrant == nullptr || entrant->kart == nullptr) return false;
-  return entrant->kart->damage.enabled && !entrant->writablePerkFlag(kNoHealthBarPerkFlag) && !race().challengeMode;
+  return entrant->kart->getDamage().enabled && !entrant->writablePerkFlag(kNoHealthBarPerkFlag) && !race().challengeMode;
 }
 
 void OsdControlHealthBase::stepPill(float health, float dt) {
@@ -70,7 +70,7 @@ void OsdControlHealthBase::onPageUpdate(float dt) {
   setShown(shown ? 1 : 0);
   if (!shown) return;
 
-  const float health = 1.0f - target()->kart->damage.getDisplayedDamageRatio();
+  const float health = 1.0f - target()->kart->getDamage().getDisplayedDamageRatio();
   show(kHeart, true);
   name(kHeart, heartName(health));
   for (int32_t bar : {kBlockMain, kBlockEnd}) {

@@ -106,7 +106,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   idleLimit = GameValueDatabase::findValue("kart_input.idleTime");  // lives as long as the karts' database
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
-  isLocal = entrant == nullptr || !entrant->isRemote();
+  m_local = entrant == nullptr || !entrant->isRemote();
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
   if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;

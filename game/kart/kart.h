@@ -90,7 +90,9 @@ public:
 
   // Nothing when unchanged; unlinkOld tells the old entrant first, linkNew then the new one.
   void setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld);
-  void setLocal(bool local) { isLocal = local; }
+  void setLocal(bool local) { m_local = local; }
+  // Simulated here (not a replica of a peer's kart).
+  bool isLocal() const { return m_local; }
   void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
   // 1 removes one hide request (never below 0); any other value adds one.
   void forceVisible(int32_t flag);
@@ -198,33 +200,168 @@ public:
   // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
   float renderingScale() const;
 
-  GameModule* gameModule;
+  // Why the kart was last put somewhere other than where it drove (a log tells a jump from a
+  // glitch by it), and how many times it has been.
+  enum Placement : uint8_t { kNotPlaced, kTrackReset, kDriverReset, kTeleport, kRespawn, kRebuilt };
+  void notePlacement(Placement why) { lastPlacement = why, ++placements; }
+
+  // The kart's parts, each with its own interface.
+  KartPhysics& getPhysics() { return physics; }
+  const KartPhysics& getPhysics() const { return physics; }
+  KartHandling& getHandling() { return handling; }
+  const KartHandling& getHandling() const { return handling; }
+  KartProgress& getProgress() { return progress; }
+  const KartProgress& getProgress() const { return progress; }
+  KartDamage& getDamage() { return damage; }
+  const KartDamage& getDamage() const { return damage; }
+  KartRacePosition& getRacePosition() { return racePosition; }
+  const KartRacePosition& getRacePosition() const { return racePosition; }
+  KartAudio& getAudio() { return audio; }
+  const KartAudio& getAudio() const { return audio; }
+  KartCues& getCues() { return cues; }
+  const KartCues& getCues() const { return cues; }
+  KartPowerupModule& getPowerupModule() { return powerupModule; }
+  const KartPowerupModule& getPowerupModule() const { return powerupModule; }
+  KartGhostFlags& getGhostFlags() { return ghostFlags; }
+  const KartGhostFlags& getGhostFlags() const { return ghostFlags; }
+  KartTailwindEffect& getTailwindEffect() { return tailwindEffect; }
+  const KartTailwindEffect& getTailwindEffect() const { return tailwindEffect; }
+  KartVFX& getVfx() { return vfx; }
+  const KartVFX& getVfx() const { return vfx; }
+  KartBottleRocketEffect& getBottleRocketEffect() { return bottleRocketEffect; }
+  const KartBottleRocketEffect& getBottleRocketEffect() const { return bottleRocketEffect; }
+  KartClassParameters& getParameters() { return parameters; }
+  const KartClassParameters& getParameters() const { return parameters; }
+  KartEffectModels& getEffectModels() { return effectModels; }
+  const KartEffectModels& getEffectModels() const { return effectModels; }
+  KartInput& getInput() { return input; }
+  const KartInput& getInput() const { return input; }
+  KartPositionAdvanceEffect& getPositionAdvanceEffect() { return positionAdvanceEffect; }
+  const KartPositionAdvanceEffect& getPositionAdvanceEffect() const { return positionAdvanceEffect; }
+  RacingLineBatteryPoint& getBatteryPoint() { return batteryPoint; }
+  const RacingLineBatteryPoint& getBatteryPoint() const { return batteryPoint; }
+  KartFuelModule& getFuelModule() { return fuelModule; }
+  const KartFuelModule& getFuelModule() const { return fuelModule; }
+  KartStateSet& getStates() { return states; }
+  const KartStateSet& getStates() const { return states; }
+  NetPhysicsSmoothing& getNetSmoothing() { return netSmoothing; }
+  const NetPhysicsSmoothing& getNetSmoothing() const { return netSmoothing; }
+  KartSpeedLimits& getSpeedLimits() { return speedLimits; }
+  const KartSpeedLimits& getSpeedLimits() const { return speedLimits; }
+  KartCosmeticSelection& getCosmetics() { return cosmetics; }
+  const KartCosmeticSelection& getCosmetics() const { return cosmetics; }
+  KartTutorialModule& getTutorialModule() { return tutorialModule; }
+  const KartTutorialModule& getTutorialModule() const { return tutorialModule; }
+  KartPowerupWarningModule& getPowerupWarningModule() { return powerupWarningModule; }
+  const KartPowerupWarningModule& getPowerupWarningModule() const { return powerupWarningModule; }
+  KartMaterialModule& getMaterialModule() { return materialModule; }
+  const KartMaterialModule& getMaterialModule() const { return materialModule; }
+  KartJostleModule& getJostleModule() { return jostleModule; }
+  const KartJostleModule& getJostleModule() const { return jostleModule; }
+  KartPlatformRider& getPlatformRider() { return platformRider; }
+  const KartPlatformRider& getPlatformRider() const { return platformRider; }
+  // The kart's place in the kart system's list (kRemovedIndex when out of it); fixtures without a
+  // system number their karts themselves.
+  int32_t getIndex() const { return kartIndex; }
+  void setIndex(int32_t index) { kartIndex = index; }
+  // The kart crossed its finish line, and the race is over for it (the race flow's word).
+  bool hasFinished() const { return finished; }
+  void setFinished(bool done) { finished = done; }
+  bool isRaceOver() const { return raceFinished; }
+  void setRaceOver(bool over) { raceFinished = over; }
+  GameModule* getGameModule() const { return gameModule; }
+  // Where the kart restarts, and why and how often it was last put somewhere it did not drive.
+  const KtMatrix4& getResetTransform() const { return resetTransform; }
+  Placement getLastPlacement() const { return lastPlacement; }
+  uint32_t getPlacements() const { return placements; }
+  uint32_t getNetSnapCount() const { return netSnapCount; }
+  NetRateLimitTicket& getNetSendTicket() { return netSendTicket; }
+  // The peers' ghost word for a departed or joining kart.
+  bool isNetGhost() const { return netGhost; }
+  void setNetGhost(bool ghost) { netGhost = ghost; }
+  // The state the weapons, pick-ups and HUD read.
+  int32_t getHitReaction() const { return hitReaction; }
+  bool isSlipstreaming() const { return slipstreaming != 0; }
+  bool isBubbleActive() const { return bubbleActive; }
+  bool isDematerialised() const { return dematerialised; }
+  bool isPowerupEffectActive() const { return powerupEffectActive; }
+  bool arePickupsBlocked() const { return pickupsBlocked; }
+  int32_t getFireMode() const { return fireMode; }
+  float getHornCooldown() const { return hornCooldown; }
+  uint32_t getBoostType() const { return boostType; }
+  float getAirTime() const { return airTime; }
+  uint32_t getStateFlags() const { return stateFlagWord; }
+  KartSkinningTest* getAnimation() const { return animation; }
+  // The spline jump: its path, running, and a trigger touched this frame.
+  SplineAnimationComponent* getSplineJumpSpline() const { return splineJumpSpline; }
+  bool isSplineJumpActive() const { return splineJumpActive; }
+  bool isOnJumpSpline() const { return onJumpSpline; }
+  // A pit-warning trigger's word to the HUD.
+  bool hasPitWarning() const { return pitWarning; }
+  void setPitWarning(bool warned) { pitWarning = warned; }
+  // The next kart-state message carries a horn.
+  bool isHornPending() const { return hornPending; }
+  void setHornPending(bool pending) { hornPending = pending; }
+  // The race modifier's Punch Drunk words for a human and a computer driver.
+  uint8_t getPunchDrunkHuman() const { return punchDrunkHuman; }
+  uint8_t getPunchDrunkAI() const { return punchDrunkAI; }
+  void setPunchDrunk(uint8_t human, uint8_t ai) { punchDrunkHuman = human, punchDrunkAI = ai; }
+  // Wet weather: the road under the kart is wet (the weather's or a cloud's word), a teammate's
+  // rain spares it, a rain cloud rains on it (its tyres run on rain from then on).
+  bool isRoadWet() const { return wetRoad; }
+  void setRoadWet(bool wet) { wetRoad = wet; }
+  bool isWeatherProtected() const { return wetWeatherProtected; }
+  void setWeatherProtected(bool spared) { wetWeatherProtected = spared; }
+  bool hasWetTyres() const { return wetTyres; }
+  uint8_t getRainCloud() const { return rainCloud; }
+  uint16_t getTyreRainFlags() const { return tyreRainFlags; }
+  void startCloudRain() {
+    tyreRainFlags |= 1u;
+    rainCloud = 1;
+    // a kart protected from wet weather runs on rain and is slowed, but is not wet
+    if (!wetWeatherProtected) wetRoad = true;
+  }
+  void endCloudRain() {
+    rainCloud = 0;
+    wetRoad = false;
+  }
+  // A bottle rocket carries the kart (it holds it too) until it lets go; either resets the air time.
+  BottleRocketPowerupComponent* getActiveBottleRocket() const { return activeBottleRocket; }
+  void boardRocket(BottleRocketPowerupComponent* rocket) {
+    activeBottleRocket = rocket;
+    heldBy = rocket;
+    airTime = 0.0f;
+  }
+  void leaveRocket(const BottleRocketPowerupComponent* rocket) {
+    if (activeBottleRocket == rocket) activeBottleRocket = nullptr;
+    if (heldBy == rocket) heldBy = nullptr;
+    airTime = 0.0f;
+  }
+  float getPowerupUseLockTime() const { return powerupUseLockTime; }
+  void lockPowerupUse(float seconds) { powerupUseLockTime = seconds; }
+  // The energy bubble this kart launched is out, and an opponent is within its pulse range.
+  uint8_t getBubbleOut() const { return bubbleOut; }
+  void setBubbleOut(uint8_t out) { bubbleOut = out; }
+  uint8_t getOpponentInRange() const { return opponentInRange; }
+  void setOpponentInRange(uint8_t inRange) { opponentInRange = inRange; }
+  // A balloon hit's confetti shows.
+  uint8_t getBalloonEffect() const { return balloonEffect; }
+  void setBalloonEffect(uint8_t shown) { balloonEffect = shown; }
+
   KtPhysicsWorld* physicsWorld = nullptr;
   KtGameComponentHierarchy* gameObject = nullptr;
   KtModelComponent* model = nullptr;
   KtMatrix4 worldTransform;
   KtMatrix4 objectScale;
-  KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
   KtQuaternion visualOrientation;
-  KtMatrix4 blendedTransform;
-  float blendTimeRemaining = 0.0f;
-  uint8_t objectKey[16] = {};
   KtMatrix4 lastSafeTransform;
-  KtMatrix4 resetTransform;
   KtVector4 visualUp{0.0f, 1.0f, 0.0f, 0.0f};
-  KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
-  KartClassParameters parameters;
-  NetRateLimitTicket netSendTicket;
 
   bool braking = false;
   bool accelerating = false;
-  bool reversing = false;
   float steerAmount = 0.0f;
-  int32_t resetCounter = 0;
   int32_t hideCounter = 0;
-  bool finished = false;
   bool raceStarted = false;
-  float overtake[kOvertakeSlots] = {};
   float groundTime = 0.0f;
   bool inViewport = false;
   float cameraDistance = 1e38f;
@@ -235,6 +372,119 @@ public:
   uint16_t aoBlob = 0xFFFF;
   bool hornMuted = false;
   bool wetTyres = false;
+  uint8_t controlsEnabled = 0;
+  float lastStepTime = 0.0f;
+  uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
+
+  // The kart's animation controller (it links itself at activation); it places the wheels.
+  KartSkinningTest* animation = nullptr;
+  // Without a controller: the kart's own rig once a pose component of its object has hub bones
+  // (tests may set another); null leaves the hubs at the physics box's lower corners.
+  KartWheelHubs* skinning = nullptr;
+  KartWheelHubs rig;
+  bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
+  float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
+  uint8_t slipstreaming = 0;          // in another kart's slipstream
+  float slipstreamTime = 0.0f;
+  float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
+
+  uint32_t entrantId = 0;
+  int32_t classIndex = -1;
+  bool aiActive = false;
+
+  KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
+
+  float airTime = 0.0f;
+  bool offRoad = false;
+  bool forceOffRoad = false;  // a one-frame request
+  float hornCooldown = 0.0f;
+  bool useHeld = false;
+  float visualLean = 0.0f;
+  bool bubbleActive = false;
+  bool bubbleVisible = false;
+  uint32_t stateFlagWord = 0;   // bit 13: the energy bubble pulses three times
+  float bubbleTimer = 0.0f;
+  float bubbleFadeTimer = 0.0f;
+  float wrongWayTime = 0.0f;
+  bool dematerialised = false;
+  void* heldBy = nullptr;  // the weapon holding the kart
+  Kart* aimTarget = nullptr;   // the kart a held ricochet aims at; null none
+  uint8_t touchingMover = 0;  // set by the movers while the kart touches one
+  // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
+  // and whether a trigger was touched (kart_spline_jump.cpp).
+  SplineAnimationComponent* splineJumpSpline = nullptr;
+  float splineJumpDuration = 0.0f;
+  bool splineJumpActive = false;
+  bool onStraight = false;  // the track ahead runs straight
+  int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
+  float hitReactionTime = 0.0f;
+  bool steeringReversed = false;
+  bool dropRequest = false;
+  float rawSteer = 0.0f;
+  int32_t fireMode = 0;
+  bool changeCameraHeld = false;
+  bool powerupHold = false;
+  uint32_t useCount = 0;
+  bool pickupsBlocked = false;  // neither pick-ups nor pit repairs for this kart
+  float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
+  bool useConsumed = false;        // one-shot: the next use does nothing
+  int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
+  AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's), its effects' helper; may be null
+  float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
+
+  // The boost record.
+  uint32_t boostType = 0;
+  uint32_t queuedBoostType = 0;
+  uint32_t lastBoostRequest = 0;
+  float boostTimeLeft = 0.0f;
+  float boostElapsed = 0.0f;
+  float boostFullElapsed = 0.0f;
+  float boostCountdown = 0.0f;
+  bool boostFirstFrame = false;
+  bool boostHeld = false;
+  float boostStrength = 0.0f;
+  uint8_t objectKey[16] = {};  // the kart world object's key (cameras find their kart by it)
+  float overtake[kOvertakeSlots] = {};  // per entrant slot: this kart ahead 1, behind -1
+  // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
+  BlueBubbleAimAssist* aimAssist = nullptr;
+
+private:
+  KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+  KtMatrix4 blendedTransform;
+  float blendTimeRemaining = 0.0f;
+  KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
+  bool reversing = false;
+  int32_t resetCounter = 0;
+  bool rigLooked = false;  // the object was searched for a pose once
+  uint8_t slipstreamMastered = 0;
+  // Per-frame timers and flags.
+  float runningTime = 0.0f;
+  float airCoastTime = 0.0f;
+  float airThrottleTime = 0.0f;
+  bool airSoundPlayed = false;
+  int32_t roughWheelCount = 0;
+  float safeTransformTimer = 5.0f;
+  float useHoldTime = 0.0f;
+  bool idle = false;
+  float postResetGhostTime = 0.0f;
+  bool snap = false;
+  bool respawned = false;
+  bool contactMarker = false;
+  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
+  float boostRequestAge = 1e6f;
+  float boostOutroTime = 0.0f;
+  uint32_t boostFrames = 0;
+  float boostAnimationWait = -1.0f;
+  float boostHandlingScale = -1.0f;
+  bool infiniteOverdriveActive = false;
+  float infiniteOverdriveTime = 0.0f;
+
+  GameModule* gameModule;
+  KtMatrix4 resetTransform;
+  KartClassParameters parameters;
+  NetRateLimitTicket netSendTicket;
+
+  bool finished = false;
   bool wetRoad = false;  // the wet-weather race system's word while it rains
   bool wetWeatherProtected = false;  // a teammate's rain: the kart is not slowed by it
   uint8_t rainCloud = 0;        // a rain cloud rains on it: its tyres run on the "RAIN" surface
@@ -243,9 +493,6 @@ public:
   // flag is the computer driver's word).
   uint8_t punchDrunkHuman = 0;
   uint8_t punchDrunkAI = 0;
-  uint8_t controlsEnabled = 0;
-  float lastStepTime = 0.0f;
-  uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
 
   KartPhysics physics;
   KartCosmeticSelection cosmetics;  // resolved at initialise from the entrant's choices
@@ -256,32 +503,12 @@ public:
   NetPhysicsSmoothing netSmoothing;
   uint32_t netSnapCount = 0;  // times a remote kart's body was placed at its peer's state
   KartRacePosition racePosition;
-  // The kart's animation controller (it links itself at activation); it places the wheels.
-  KartSkinningTest* animation = nullptr;
-  // Without a controller: the kart's own rig once a pose component of its object has hub bones
-  // (tests may set another); null leaves the hubs at the physics box's lower corners.
-  KartWheelHubs* skinning = nullptr;
-  KartWheelHubs rig;
-  bool rigLooked = false;  // the object was searched for a pose once
-  bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
-  // Why the kart was last put somewhere other than where it drove (a log tells a jump from a
-  // glitch by it), and how many times it has been.
-  enum Placement : uint8_t { kNotPlaced, kTrackReset, kDriverReset, kTeleport, kRespawn, kRebuilt };
-  void notePlacement(Placement why) { lastPlacement = why, ++placements; }
   Placement lastPlacement = kNotPlaced;
   uint32_t placements = 0;
-  float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
-  uint8_t slipstreaming = 0;          // in another kart's slipstream
-  float slipstreamTime = 0.0f;
-  uint8_t slipstreamMastered = 0;
-  float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   Entrant* entrant = nullptr;
-  uint32_t entrantId = 0;
   int32_t kartIndex = kRemovedIndex;
-  int32_t classIndex = -1;
-  bool isLocal = false;
-  bool aiActive = false;
+  bool m_local = false;
 
   // Members in construction order; the kart drives them at fixed points of its life.
   KartBottleRocketEffect bottleRocketEffect;
@@ -301,97 +528,24 @@ public:
   KartInput input;
   KartCues cues;
   KartAudio audio;
-  KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
 
-  // Per-frame timers and flags.
-  float runningTime = 0.0f;
-  float airTime = 0.0f;
-  float airCoastTime = 0.0f;
-  float airThrottleTime = 0.0f;
-  bool airSoundPlayed = false;
-  int32_t roughWheelCount = 0;
-  bool offRoad = false;
-  bool forceOffRoad = false;  // a one-frame request
-  float safeTransformTimer = 5.0f;
-  float hornCooldown = 0.0f;
-  float useHoldTime = 0.0f;
-  bool useHeld = false;
-  bool idle = false;
-  float visualLean = 0.0f;
-  bool bubbleActive = false;
-  bool bubbleVisible = false;
   uint8_t bubbleOut = 0;        // an energy bubble of this kart is out (its AI may set it off)
   uint8_t opponentInRange = 0;  // an opponent is within that bubble's pulse range
-  uint32_t stateFlagWord = 0;   // bit 13: the energy bubble pulses three times
-  float bubbleTimer = 0.0f;
-  float bubbleFadeTimer = 0.0f;
-  float wrongWayTime = 0.0f;
-  float postResetGhostTime = 0.0f;
   bool netGhost = false;
   bool raceFinished = false;  // the race is over for this kart (the race flow's word)
-  bool dematerialised = false;
-  void* heldBy = nullptr;  // the weapon holding the kart
   BottleRocketPowerupComponent* activeBottleRocket = nullptr;  // the rocket carrying the kart (it holds it too)
   uint8_t balloonEffect = 0;   // a balloon hit's confetti shows
-  Kart* aimTarget = nullptr;   // the kart a held ricochet aims at; null none
-  uint8_t touchingMover = 0;  // set by the movers while the kart touches one
   KartPlatformRider platformRider{this};  // the mover or lily pad under the kart carries it
-  // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
-  // and whether a trigger was touched (kart_spline_jump.cpp).
-  SplineAnimationComponent* splineJumpSpline = nullptr;
-  float splineJumpDuration = 0.0f;
-  bool splineJumpActive = false;
   bool onJumpSpline = false;
-  bool onStraight = false;  // the track ahead runs straight
-  int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
-  float hitReactionTime = 0.0f;
   float powerupUseLockTime = 0.0f;
-  bool steeringReversed = false;
-  bool dropRequest = false;
-  float rawSteer = 0.0f;
-  int32_t fireMode = 0;
-  bool changeCameraHeld = false;
-  bool powerupHold = false;
-  uint32_t useCount = 0;
-  bool snap = false;
-  bool respawned = false;
   bool powerupEffectActive = false;
   bool pitWarning = false;      // a pit-warning trigger's word to the HUD; a finished repair clears it
-  bool pickupsBlocked = false;  // neither pick-ups nor pit repairs for this kart
-  bool contactMarker = false;
-  float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
   bool hornPending = false;        // carried by the next kart-state message
-  bool useConsumed = false;        // one-shot: the next use does nothing
-  int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
-  AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's), its effects' helper; may be null
-  float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
-  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 
-  // The boost record.
-  uint32_t boostType = 0;
-  uint32_t queuedBoostType = 0;
-  uint32_t lastBoostRequest = 0;
-  float boostRequestAge = 1e6f;
-  float boostTimeLeft = 0.0f;
-  float boostElapsed = 0.0f;
-  float boostFullElapsed = 0.0f;
-  float boostOutroTime = 0.0f;
-  float boostCountdown = 0.0f;
-  uint32_t boostFrames = 0;
-  bool boostFirstFrame = false;
-  bool boostHeld = false;
-  float boostStrength = 0.0f;
-  float boostAnimationWait = -1.0f;
-  float boostHandlingScale = -1.0f;
-  bool infiniteOverdriveActive = false;
-  float infiniteOverdriveTime = 0.0f;
   // The slipstream and bubble-shield models (spawned at initialise when the kart system has a
   // world-object control).
   KartEffectModels effectModels;
-  // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
-  BlueBubbleAimAssist* aimAssist = nullptr;
 
-private:
   void onSwitchedRoute(MessageRecord* record);
   void initialiseMembers();
   void shutdownMembers();

@@ -32,7 +32,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;
   out = AIKartState{};
-  if (const Entrant* entrant = kart->entrant) {
+  if (const Entrant* entrant = kart->getEntrant()) {
     out.hasEntrant = true;
     out.controlledByPlayer = entrant->player != nullptr;
     out.remotePlayer = entrant->isRemote();
@@ -42,18 +42,18 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
     out.team = entrant->team;
   }
   out.hasProgress = true;
-  out.finished = kart->finished;
-  out.raceDistance = kart->progress.raceDistance;
-  out.inPits = kart->damage.isInPits();
+  out.finished = kart->hasFinished();
+  out.raceDistance = kart->getProgress().raceDistance;
+  out.inPits = kart->getDamage().isInPits();
   out.hasPowerupHolder = true;
-  out.heldPowerup = kart->powerupModule.heldKind;
-  out.powerupReady = kart->powerupModule.state == KartPowerupModule::kReady && kart->powerupModule.heldKind != KartPowerupModule::kNone;
-  out.perkFlags = kart->entrant != nullptr ? kart->entrant->perkMachine.flags.writable.mask() : 0;
+  out.heldPowerup = kart->getPowerupModule().heldKind;
+  out.powerupReady = kart->getPowerupModule().state == KartPowerupModule::kReady && kart->getPowerupModule().heldKind != KartPowerupModule::kNone;
+  out.perkFlags = kart->getEntrant() != nullptr ? kart->getEntrant()->perkMachine.flags.writable.mask() : 0;
   out.trapped = kart->heldBy != nullptr;
-  out.damageRatio = kart->damage.getDamageRatio();
-  out.lap = kart->progress.lap;
-  out.driftCharge = kart->batteryPoint.charge;
-  out.driftLevel = kart->batteryPoint.battery.level;
+  out.damageRatio = kart->getDamage().getDamageRatio();
+  out.lap = kart->getProgress().lap;
+  out.driftCharge = kart->getBatteryPoint().charge;
+  out.driftLevel = kart->getBatteryPoint().battery.level;
   return true;
 }
 
@@ -61,7 +61,7 @@ bool KartAIView::fillKartSlot(int32_t kartIndex, AIWorldKartSlot& out) const {
   Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;
   out.kart = kart;
-  out.powerupHolder = &kart->powerupModule;
+  out.powerupHolder = &kart->getPowerupModule();
   out.objectComponent = kart;
   out.startTransform = *kart->getWorldTransform();
   return true;
@@ -70,7 +70,7 @@ bool KartAIView::fillKartSlot(int32_t kartIndex, AIWorldKartSlot& out) const {
 void KartAIView::getHints(int32_t kartIndex, AIHintSet& out) const {
   out.clear();
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
-  const TrackSpaceVolume* volume = kart != nullptr ? kart->progress.getCurrentVolume() : nullptr;
+  const TrackSpaceVolume* volume = kart != nullptr ? kart->getProgress().getCurrentVolume() : nullptr;
   if (volume == nullptr) return;
   for (uint32_t n = 0;; ++n) {
     const auto* hint = static_cast<const Property_AiHint*>(volume->findProperty(TrackSpaceProperty::kAiHint, n));
@@ -89,7 +89,7 @@ int32_t KartAIView::findKartIndex(const void* kart) const {
 int32_t KartAIView::findEntrantKartIndex(const void* entrant) const {
   if (m_system == nullptr || entrant == nullptr) return -1;
   for (int32_t i = 0; i < m_system->getKartCount(); ++i)
-    if (const Kart* kart = m_system->getKart(i); kart != nullptr && kart->entrant == entrant) return i;
+    if (const Kart* kart = m_system->getKart(i); kart != nullptr && kart->getEntrant() == entrant) return i;
   return -1;
 }
 
@@ -146,11 +146,11 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;
   out = AIKartPose{};
-  out.world = kart->physics.getTransform();
-  out.velocity = vec3(kart->physics.getLinearVelocity());
+  out.world = kart->getPhysics().getTransform();
+  out.velocity = vec3(kart->getPhysics().getLinearVelocity());
   const KtVector4& f = out.world.col[2];
   out.speed = out.velocity.x * f.x + out.velocity.y * f.y + out.velocity.z * f.z;
-  out.node = kart->progress.getCurrentVolume();
+  out.node = kart->getProgress().getCurrentVolume();
   out.hasRoute = out.node != nullptr;
   if (out.node != nullptr) {
     const KtVector4& nf = out.node->getStartTransform().col[2];
@@ -158,13 +158,13 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
     out.headingError = std::remainder(out.headingError, 6.2831853f);
   }
   out.offTrack = offTrackDistance(out.node, out.world.col[3]);
-  out.wet = kart->wetRoad;
+  out.wet = kart->isRoadWet();
   out.boostActive = kart->boostTimeLeft > 0.0f;
-  out.hitReaction = kart->hitReaction != 0;
-  out.inAir = kart->airTime > 0.0f;
+  out.hitReaction = kart->getHitReaction() != 0;
+  out.inAir = kart->getAirTime() > 0.0f;
   out.teleporting = kart->resetThisFrame;
   out.onStartGrid = !kart->raceStarted;
-  out.racePosition = kart->racePosition.position;
+  out.racePosition = kart->getRacePosition().position;
   out.entrantCount = m_system->getKartCount();
   return true;
 }
@@ -173,7 +173,7 @@ float KartAIView::getTuning(int32_t kartIndex, AITuning key) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   const uint32_t k = static_cast<uint32_t>(key);
   if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || aiTuningSlots()[k] == KartParam::kCount) return 0.0f;
-  return kart->parameters.getFloat(aiTuningSlots()[k]);
+  return kart->getParameters().getFloat(aiTuningSlots()[k]);
 }
 
 float KartAIView::sampleTuning(int32_t kartIndex, AITuning key, float x) const {
@@ -187,7 +187,7 @@ float KartAIView::sampleTuning(int32_t kartIndex, AITuning key, float x) const {
   const KartParam::Slot slot = aiTuningSlots()[k];
   const float first = at(KartClassParameters::getValue(slot, 0));
   if (!KartParam::hasTwoClasses(slot)) return first;
-  return first + kart->parameters.classBlend * (at(KartClassParameters::getValue(slot, 1)) - first);
+  return first + kart->getParameters().classBlend * (at(KartClassParameters::getValue(slot, 1)) - first);
 }
 
 bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const {
@@ -197,11 +197,11 @@ bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVecto
   query.setWorld(kart->physicsWorld);
   KtPhysicsRayResult hit;
   // the kart's own boxes stay out of the ray
-  if (kart->physics.worldBox != nullptr) kart->physics.worldBox->setRayQueryable(0);
-  if (kart->physics.kartBox != nullptr) kart->physics.kartBox->setRayQueryable(0);
+  if (kart->getPhysics().worldBox != nullptr) kart->getPhysics().worldBox->setRayQueryable(0);
+  if (kart->getPhysics().kartBox != nullptr) kart->getPhysics().kartBox->setRayQueryable(0);
   const int32_t found = query.castRay(KtVector4{from.x, from.y, from.z, 1.0f}, KtVector4{to.x, to.y, to.z, 1.0f}, hit, KartPhysics::kRayGroup);
-  if (kart->physics.worldBox != nullptr) kart->physics.worldBox->setRayQueryable(1);
-  if (kart->physics.kartBox != nullptr) kart->physics.kartBox->setRayQueryable(1);
+  if (kart->getPhysics().worldBox != nullptr) kart->getPhysics().worldBox->setRayQueryable(1);
+  if (kart->getPhysics().kartBox != nullptr) kart->getPhysics().kartBox->setRayQueryable(1);
   return found != 0;
 }
 
@@ -267,16 +267,16 @@ bool KartAIView::getRouteInfo(const TrackSpaceVolume* node, AIRouteInfo& out) co
 
 void KartAIView::setKartRoute(int32_t kartIndex, const TrackSpaceVolume* node) {
   Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
-  if (kart == nullptr || kart->progress.trackSpace == nullptr) return;
+  if (kart == nullptr || kart->getProgress().trackSpace == nullptr) return;
   // A branch's first volumes overlap the main route's, and progress keeps to the route of the
   // volume it is in: without the move it would never leave the main route.
   TrackSpaceVolume* volume = node != nullptr ? const_cast<TrackSpaceVolume*>(node)
-                                             : kart->progress.trackSpace->findVolumeAt(kart->worldTransform.col[3], nullptr, 1);
-  if (volume != nullptr) kart->progress.setVolume(volume, 0);
+                                             : kart->getProgress().trackSpace->findVolumeAt(kart->worldTransform.col[3], nullptr, 1);
+  if (volume != nullptr) kart->getProgress().setVolume(volume, 0);
 }
 
 void KartAIView::clearHeldPowerup(int32_t kartIndex) {
-  if (Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr) kart->powerupModule.clearHeldPowerup();
+  if (Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr) kart->getPowerupModule().clearHeldPowerup();
 }
 
 bool KartAIView::getLevelInputs(AILevelInputs& out) const {
@@ -303,6 +303,6 @@ void KartAIView::applyLevel(int32_t kartIndex, float skill, float classBlend, in
     if (it.get()->slotIndex == kartIndex) entrant = it.get();
   if (entrant == nullptr) return;
   entrant->aiSkill = skill;
-  if (entrant->kart != nullptr) entrant->kart->parameters.classBlend = classBlend;
+  if (entrant->kart != nullptr) entrant->kart->getParameters().classBlend = classBlend;
   if (entrant->currencies.localOwner != 0) entrant->currencies.setValue(3, static_cast<uint32_t>(starStart > 0 ? starStart : 0));
 }

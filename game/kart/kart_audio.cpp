@@ -22,7 +22,7 @@ constexpr int32_t N = KartAudio::kNone;
 constexpr double kHalfPiDouble = 1.5707963267948966;
 
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
-bool hasEntrant(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr; }
+bool hasEntrant(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr; }
 } // namespace
 
 KartAudio::KartAudio() : m_viewportDelegate(MessageDelegate::Callback::fromMember(this, &KartAudio::onViewportChanged)) {}
@@ -79,24 +79,24 @@ int32_t KartAudio::postEvent(int32_t a, int32_t b, int32_t c, int32_t d, int32_t
                              bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  return player->postEvent(a, b, c, d, reservoir, p, q, kart->entrant, nullptr, flag, secondary ? secondarySound : primarySound);
+  return player->postEvent(a, b, c, d, reservoir, p, q, kart->getEntrant(), nullptr, flag, secondary ? secondarySound : primarySound);
 }
 
 int32_t KartAudio::postRawEvent(const uint32_t ids[4], int32_t reservoir, int32_t p, int32_t q, uint8_t flag, bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  return player->postRawEvent(ids[0], ids[1], ids[2], ids[3], reservoir, p, q, kart->entrant, nullptr, flag,
+  return player->postRawEvent(ids[0], ids[1], ids[2], ids[3], reservoir, p, q, kart->getEntrant(), nullptr, flag,
                               secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setParameter(int32_t index, float value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setParameter(index, value, kart->entrant, secondary ? secondarySound : primarySound);
+    player->setParameter(index, value, kart->getEntrant(), secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setSwitch(int32_t group, uint32_t value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setSwitch(group, value, kart->entrant, secondary ? secondarySound : primarySound);
+    player->setSwitch(group, value, kart->getEntrant(), secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::addToRouter(int32_t category) {
@@ -137,9 +137,9 @@ void KartAudio::onViewportChanged(MessageRecord* record) {
     const RaceEntrantSlot* a;
     const RaceEntrantSlot* b;
   };
-  if (kart == nullptr || kart->entrant == nullptr || record->size < sizeof(Payload)) return;
+  if (kart == nullptr || kart->getEntrant() == nullptr || record->size < sizeof(Payload)) return;
   const auto* p = reinterpret_cast<const Payload*>(record);
-  if (p->a != kart->entrant && p->b != kart->entrant) return;
+  if (p->a != kart->getEntrant() && p->b != kart->getEntrant()) return;
   if (engine.refreshListeners() == 1) {
     addToRouter(12);
   } else {
@@ -150,9 +150,9 @@ void KartAudio::onViewportChanged(MessageRecord* record) {
 void KartAudio::update(float dt) {
   if (kart == nullptr) return;
   pickupChainTimer += dt;
-  KtVector4 position = kart->physics.getTransform().col[3];
+  KtVector4 position = kart->getPhysics().getTransform().col[3];
   position.w = 0.0f;
-  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->splineJumpActive && kart->heldBy == nullptr) endBoost();
+  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->isSplineJumpActive() && kart->heldBy == nullptr) endBoost();
   if (boostSoundOn) {
     boostIntensity = clamp01(boostIntensity + 2.0f * dt);
     setParameter(4, boostIntensity);
@@ -161,7 +161,7 @@ void KartAudio::update(float dt) {
     setParameter(4, boostIntensity);
     if (boostIntensity == 0.0f) boostSoundFading = false;
   }
-  const KartHandling& h = kart->handling;
+  const KartHandling& h = kart->getHandling();
   if (!surface.airborne && kart->getSpeedRatio() > 0.0f && kart->heldBy == nullptr && h.throttleInput - h.brakeInput < 0.0f) {
     if (!brakeSoundOn) {
       brakeSoundOn = true;
@@ -181,7 +181,7 @@ void KartAudio::update(float dt) {
   }
   surface.update(position, dt);
   engine.update(dt);
-  if (kart->entrant != nullptr && kart->entrant->viewportMask != 0)
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->viewportMask != 0)
     if (const AudioViewportRouter* router = AudioViewportRouter::get()) setParameter(7, router->nearbyIntensity());
   if (player != nullptr && teleportSound != nullptr && !teleportDetached) player->moveSoundObject(teleportSound, position);
   kartCollisionSoundTimer += dt;
@@ -206,7 +206,7 @@ void KartAudio::endBoost() {
   postEvent(179, N, 179, N, 1, 2, 3);
   boostSoundOn = false;
   boostSoundFading = true;
-  const KartClassParameters& p = kart->parameters;
+  const KartClassParameters& p = kart->getParameters();
   engine.startRpmSpike(p.getFloat(KartParam::audio_KG_audioOverdriveRPMSpike), p.getFloat(KartParam::audio_KG_audioOverdriveRPMSpikeLength),
                        p.getFloat(KartParam::audio_KG_audioOverdriveRPMSpikeMidPoint));
 }
@@ -221,7 +221,7 @@ void KartAudio::startTeleport() {
       (void)router->addEmitter(teleportSound, 0);  // a full router logs
   }
   if (teleportSound != nullptr && player != nullptr) {
-    player->postEvent(147, N, 149, N, 8, 1, 2, kart->entrant, nullptr, 0, teleportSound);
+    player->postEvent(147, N, 149, N, 8, 1, 2, kart->getEntrant(), nullptr, 0, teleportSound);
   }
   teleportDetached = false;
   boostSoundOn = true;
@@ -276,8 +276,8 @@ void KartAudio::gearDown() {
 void KartAudio::playKartCollision(Kart* other) {
   if (kartCollisionSoundTimer > 0.5f && other != nullptr && kart != nullptr) {
     const float v = std::fmax(0.0f, std::fmin(10.0f, 10.0f * kart->getSpeedRatio()));
-    if (!kart->tailwindEffect.active && !other->tailwindEffect.active) other->audio.postEvent(144, N, 144, N, 7, 1, 3);
-    other->audio.setParameter(1, v);
+    if (!kart->getTailwindEffect().active && !other->getTailwindEffect().active) other->getAudio().postEvent(144, N, 144, N, 7, 1, 3);
+    other->getAudio().setParameter(1, v);
   }
   kartCollisionSoundTimer = 0.0f;
 }
@@ -288,13 +288,13 @@ void KartAudio::playPickupChain() {
   pickupChainStep = step;
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return;
-  player->postEvent(130 + step, N, N, N, 9, 1, 2, kart->entrant, nullptr, 0, nullptr);
+  player->postEvent(130 + step, N, N, N, 9, 1, 2, kart->getEntrant(), nullptr, 0, nullptr);
 }
 
 // The engine.
 
 uint32_t KartAudioEngine::computeMask() const {
-  const uint32_t v = kart->entrant->viewportMask;
+  const uint32_t v = kart->getEntrant()->viewportMask;
   const AudioViewportRouter* router = AudioViewportRouter::get();
   const int32_t layout = router != nullptr ? router->viewportLayout : 0;
   if (v == 0) return 0x20;
@@ -303,11 +303,11 @@ uint32_t KartAudioEngine::computeMask() const {
 }
 
 int32_t KartAudioEngine::postSlotStart(uint32_t slot) {
-  return kart->audio.postEvent(kStart[slot], kStop[slot], kStart[slot], kStop[slot], 1, 1, 2);
+  return kart->getAudio().postEvent(kStart[slot], kStop[slot], kStart[slot], kStop[slot], 1, 1, 2);
 }
 
 int32_t KartAudioEngine::start() {
-  if (started || kart == nullptr || kart->entrant == nullptr) return 0;
+  if (started || kart == nullptr || kart->getEntrant() == nullptr) return 0;
   listenerMask = computeMask();
   int32_t positional = 0;
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
@@ -327,7 +327,7 @@ int32_t KartAudioEngine::refreshListeners() {
     if (was && now) {
       result = 1;
     } else if (was) {
-      kart->audio.postEvent(kStop[slot], KartAudio::kNone, kStop[slot], KartAudio::kNone, 1, 1, 2);
+      kart->getAudio().postEvent(kStop[slot], KartAudio::kNone, kStop[slot], KartAudio::kNone, 1, 1, 2);
     } else if (now) {
       postSlotStart(slot);
       if (slot == 5) result = 1;
@@ -340,9 +340,9 @@ int32_t KartAudioEngine::refreshListeners() {
 void KartAudioEngine::stop() {
   if (!started) return;
   started = false;
-  if (kart != nullptr && kart->entrant != nullptr)
+  if (kart != nullptr && kart->getEntrant() != nullptr)
     for (uint32_t slot = 0; slot < kSlots; ++slot)
-      kart->audio.postEvent(kStop[slot], KartAudio::kNone, kStop[slot], KartAudio::kNone, 1, 1, 2);
+      kart->getAudio().postEvent(kStop[slot], KartAudio::kNone, kStop[slot], KartAudio::kNone, 1, 1, 2);
   listenerMask = 0;
 }
 
@@ -358,7 +358,7 @@ void KartAudioEngine::startRpmSpike(float spike, float length, float midpoint) {
 
 void KartAudioEngine::update(float dt) {
   if (!started) return;
-  KartAudio& audio = kart->audio;
+  KartAudio& audio = kart->getAudio();
   double out = rpm;
   if (freeRevActive) {
     phase = std::fmin(1.0, std::fmax(0.0, phase + (targetRpm == 0.0f ? 0.5 : 2.0) * dt));
@@ -385,7 +385,7 @@ void KartAudioEngine::update(float dt) {
     throttleOffTimer = 0.0;
   }
   sputterCooldown -= dt;
-  if (kart->damage.getState() == 0 && sputterCooldown <= 0.0 && !spikeActive && !freeRevActive && Utils::randomFloat(0.0f, 100.0f) < 0.5f) {
+  if (kart->getDamage().getState() == 0 && sputterCooldown <= 0.0 && !spikeActive && !freeRevActive && Utils::randomFloat(0.0f, 100.0f) < 0.5f) {
     audio.postEvent(143, KartAudio::kNone, 143, KartAudio::kNone, 1, 2, 3);
     startRpmSpike(-5000.0f, 0.2f, 0.1f);
     blipTimer = 0.5;
@@ -430,21 +430,21 @@ void KartAudioSurface::shutdown() {
 void KartAudioSurface::stopLoop() {
   if (!surfaceLoopOn) return;
   surfaceLoopOn = false;
-  kart->audio.postEvent(188, KartAudio::kNone, 190, KartAudio::kNone, 7, 1, 3);
+  kart->getAudio().postEvent(188, KartAudio::kNone, 190, KartAudio::kNone, 7, 1, 3);
 }
 
 void KartAudioSurface::startLoop() {
   if (surfaceLoopOn) return;
   surfaceLoopOn = true;
-  kart->audio.postEvent(187, 188, 189, 190, 7, 1, 3);
+  kart->getAudio().postEvent(187, 188, 189, 190, 7, 1, 3);
 }
 
 void KartAudioSurface::forget() { frontSurfaceA = frontSurfaceB = nullptr; }
 
 void KartAudioSurface::update(const KtVector4& position, float dt) {
-  if (kart != nullptr && kart->entrant != nullptr) {
-    KartAudio& audio = kart->audio;
-    if (kart->physics.inAir != 0 || kart->heldBy != nullptr) {
+  if (kart != nullptr && kart->getEntrant() != nullptr) {
+    KartAudio& audio = kart->getAudio();
+    if (kart->getPhysics().inAir != 0 || kart->heldBy != nullptr) {
       forget();
       stopLoop();
       if (wet) audio.postEvent(77, N, 79, N, 7, 2, 3);
@@ -463,7 +463,7 @@ void KartAudioSurface::update(const KtVector4& position, float dt) {
       }
       const SurfaceMaterialProperties* now[2] = {};
       for (int32_t w = 0; w < 2; ++w)
-        if (kart->physics.ground[w].valid != 0) now[w] = kart->physics.ground[w].surface;
+        if (kart->getPhysics().ground[w].valid != 0) now[w] = kart->getPhysics().ground[w].surface;
       if (now[0] != nullptr || now[1] != nullptr) {
         if (airborne) {
           airborne = false;
@@ -489,7 +489,7 @@ void KartAudioSurface::update(const KtVector4& position, float dt) {
           }
         }
         if (wet) {
-          const TrackSpaceVolume* volume = kart->progress.getCurrentVolume();
+          const TrackSpaceVolume* volume = kart->getProgress().getCurrentVolume();
           const bool covered = volume != nullptr && volume->getUnderCover() != 0;
           if (covered && !underCover) {
             audio.postEvent(5, 6, N, N, 7, 2, 3, 1);
@@ -506,8 +506,8 @@ void KartAudioSurface::update(const KtVector4& position, float dt) {
     }
   }
   if (wet) wetTime += dt;
-  if (kart != nullptr && kart->kartIndex == 0 && wetTime >= 10.0f) {
-    kart->audio.postEvent(30, N, N, N, 7, 2, 3);
+  if (kart != nullptr && kart->getIndex() == 0 && wetTime >= 10.0f) {
+    kart->getAudio().postEvent(30, N, N, N, 7, 2, 3);
     wetTime = 0.0f;
   }
 }
@@ -515,22 +515,22 @@ void KartAudioSurface::update(const KtVector4& position, float dt) {
 void KartAudioSurface::onWetWeatherStart(MessageRecord*) {
   if (wet || kart == nullptr) return;
   wet = true;
-  KartAudio& audio = kart->audio;
+  KartAudio& audio = kart->getAudio();
   audio.postEvent(27, N, N, N, 7, 1, 3);
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    player->postEvent(28, 29, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
+    player->postEvent(28, 29, N, N, 7, 2, 3, kart->getEntrant(), nullptr, 1, nullptr);
   }
   audio.postEvent(76, 77, 78, 79, 7, 2, 3);
 }
 
 void KartAudioSurface::onWetWeatherEnd(MessageRecord*) {
   if (!wet || kart == nullptr) return;
-  KartAudio& audio = kart->audio;
+  KartAudio& audio = kart->getAudio();
   audio.postEvent(6, N, N, N, 7, 2, 3, 1);
   audio.postEvent(77, N, 79, N, 7, 2, 3);
   wet = underCover = false;
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    player->postEvent(29, N, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
+    player->postEvent(29, N, N, N, 7, 2, 3, kart->getEntrant(), nullptr, 1, nullptr);
   }
   wetTime = 0.0f;
 }

@@ -75,7 +75,7 @@ void Kart::applyBoost(uint32_t type) {
   // Dropped without trace outside a running race or while the kart cannot take a boost.
   if (raceFlowState() < 4 || bubbleActive || heldBy != nullptr || dematerialised || bottleRocketEffect.active) return;
   note(KartTraceStep::Boost);
-  if (isLocal) KartNetMessages::sendKartBoost(this, type);  // the peers' copies take it too
+  if (m_local) KartNetMessages::sendKartBoost(this, type);  // the peers' copies take it too
   if (type & kAwardSource && entrant != nullptr && (entrant->modifierFlags & 0x40) != 0 && !finished)
     if (PowerupActions* manager = PowerupActions::installed()) (void)manager->givePowerup(*this, kOverdrive, 0, 1);  // an Overdrive
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{150, entrant, nullptr});
@@ -139,7 +139,7 @@ void Kart::startQueuedBoost() {
                                                                           : "boost";
     setBoostDuration(queuedBoostType);
     const KartSystem* system = KartSystem::get();
-    boostHeld = system != nullptr && system->raceManager != nullptr && system->raceManager->boostHold != 0 && isLocal;
+    boostHeld = system != nullptr && system->raceManager != nullptr && system->raceManager->boostHold != 0 && m_local;
     boostFrames = 0;
     if (kindOf(boostType) <= kindOf(queuedBoostType)) boostType = queuedBoostType;
   }

@@ -56,15 +56,15 @@ KtVector4 capLength(const KtVector4& v, float limit) {
 // The kart's forward speed for the response: its own handling's for a kart simulated here, the
 // body's speed (negative while reversing) for a replica.
 float forwardSpeed(const Kart& kart) {
-  if (kart.isLocal) return kart.handling.localVelocity.z;
-  const float speed = Utils::length(kart.physics.getLinearVelocity());
-  return kart.handling.driveState.driveDirection == KartDriveState::kReverse ? -speed : speed;
+  if (kart.isLocal()) return kart.getHandling().localVelocity.z;
+  const float speed = Utils::length(kart.getPhysics().getLinearVelocity());
+  return kart.getHandling().driveState.driveDirection == KartDriveState::kReverse ? -speed : speed;
 }
 
 // A bump's slow-down of one kart's forward speed, never below floor (a slower kart is raised to
 // it); a kart going backward keeps its velocity.
 void slowDown(Kart& kart, float amount, float floor) {
-  KartHandling& h = kart.handling;
+  KartHandling& h = kart.getHandling();
   const float lz = h.localVelocity.z;
   if (!(lz > 0.0f)) return;
   h.localVelocity.z = std::fmax(lz - std::fmin(amount, lz), floor);
@@ -76,7 +76,7 @@ void KartHandling::onContact(const KtVector4&, Kart* kart, void* user, KtPhysics
                              const KtVector4& normal, const KtPhysicsMaterial* otherMaterial, int32_t, float impulse) {
   auto* self = static_cast<KartHandling*>(user);
   if (self == nullptr || kart == nullptr || self->classParams == nullptr) return;
-  if (kart->physics.inAir != 0 || !kart->isLocal) return;
+  if (kart->getPhysics().inAir != 0 || !kart->isLocal()) return;
   // Karts answer each other in the handling's step, never here.
   auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;
   if (owner != nullptr && KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo) != nullptr) return;
@@ -98,18 +98,18 @@ void KartHandling::worldImpact(const KtVector4& point, const KtVector4& normal, 
     // Only the sideways part of the normal pushes off a bouncy wall.
     const float strength = p.getFloat(collision_KCol_KartToWorldBouncyImpactMultiplier) *
                            HandlingMath::sampleCurve(p, collision_KCol_kartToWorldBouncyImpactToSpeed, t);
-    const KtVector4 right = kart->physics.getTransform().col[0];
+    const KtVector4 right = kart->getPhysics().getTransform().col[0];
     applyBounceImpact(Utils::scale(right, Utils::dot(normal, right) * impulse * strength), point);
   } else {
     const float strength = p.getFloat(collision_KCol_kartToWorldXZImpactMultiplier) *
                            HandlingMath::sampleCurve(p, collision_KCol_kartToWorldXZImpactToSpeed, t);
     applyWallImpact(Utils::scale(normal, impulse * strength), point);
   }
-  kart->netSendTicket.requestSend();
+  kart->getNetSendTicket().requestSend();
 }
 
 void KartHandling::applyBounceImpact(const KtVector4& impulse, const KtVector4& point) {
-  const float mass = kart != nullptr ? kart->physics.getMass() : 0.0f;
+  const float mass = kart != nullptr ? kart->getPhysics().getMass() : 0.0f;
   if (!(mass > 0.0f)) return;  // no body: nothing to push
   const KtVector4 dv = Utils::scale(impulse, 1.0f / mass);
   velocity = Utils::add(velocity, dv);
@@ -138,32 +138,32 @@ float KartHandling::wallImpactYaw(const KtVector4& r, const KtVector4& impulse, 
 }
 
 void KartHandling::applyWallImpact(const KtVector4& impulse, const KtVector4& point) {
-  if (kart == nullptr || !(kart->physics.getMass() > 0.0f)) return;
+  if (kart == nullptr || !(kart->getPhysics().getMass() > 0.0f)) return;
   applyBounceImpact(impulse, point);
-  const KtVector4 r = Utils::sub(point, kart->physics.getPreviousPosition());
-  const float yaw = wallImpactYaw(r, impulse, kart->physics.getInertiaFrame(), kartBasis, kartBasisInverse);
+  const KtVector4 r = Utils::sub(point, kart->getPhysics().getPreviousPosition());
+  const float yaw = wallImpactYaw(r, impulse, kart->getPhysics().getInertiaFrame(), kartBasis, kartBasisInverse);
   if (std::isfinite(yaw)) collisionYawRate -= yaw;  // a singular inertia frame turns nothing
 }
 
 void KartHandling::applyImpulseAtCentre(const KtVector4& velocityChange) {
   if (kart == nullptr) return;
-  applyWallImpact(velocityChange, kart->physics.getPreviousPosition());
+  applyWallImpact(velocityChange, kart->getPhysics().getPreviousPosition());
 }
 
 void KartHandling::collideWithKart(Kart& other) {
   Kart& self = *kart;
-  const KtMatrix4 a = self.physics.getTransform();
-  const KtMatrix4 b = other.physics.getTransform();
-  ++self.cues.collisionEffects;
-  self.audio.playKartCollision(&other);
-  const KtVector4 va = self.isLocal ? velocity : self.physics.getLinearVelocity();
-  const KtVector4 vb = other.isLocal ? other.handling.velocity : other.physics.getLinearVelocity();
+  const KtMatrix4 a = self.getPhysics().getTransform();
+  const KtMatrix4 b = other.getPhysics().getTransform();
+  ++self.getCues().collisionEffects;
+  self.getAudio().playKartCollision(&other);
+  const KtVector4 va = self.isLocal() ? velocity : self.getPhysics().getLinearVelocity();
+  const KtVector4 vb = other.isLocal() ? other.getHandling().velocity : other.getPhysics().getLinearVelocity();
   const KtVector4 toOther = Utils::normalise(Utils::sub(b.col[3], a.col[3]));
   const float approach = std::acos(KtMath::clamp(Utils::dot(a.col[2], toOther), -1.0f, 1.0f));
   // Damage from either kart's speed; the other kart's Tailwind hits harder.
-  const float tailwind = other.tailwindEffect.active ? classParams->getFloat(collision_KG_toKartTailwindDamageMultiplier) : 1.0f;
-  self.damage.onKartContact(Utils::length(va), Utils::length(vb), tailwind);
-  if (approach < 1.0f && !other.splineJumpActive) postPair("WHEELKARTCOLLISION", &self, &other);
+  const float tailwind = other.getTailwindEffect().active ? classParams->getFloat(collision_KG_toKartTailwindDamageMultiplier) : 1.0f;
+  self.getDamage().onKartContact(Utils::length(va), Utils::length(vb), tailwind);
+  if (approach < 1.0f && !other.isSplineJumpActive()) postPair("WHEELKARTCOLLISION", &self, &other);
   const float impulse = computeKartToKartResponse(other);
   if (other.heldBy == nullptr) playHitReaction(b.col[3], impulse);
 }
@@ -178,7 +178,7 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   const float k = HandlingMath::sampleCurve(p, collision_KCol_kartToKartRelativeSpeedCollisionModifier, tRelative) *
                   HandlingMath::sampleCurve(p, collision_KCol_kartToKartCurrentSpeedCollisionModifier,
                                             KtMath::clamp(vB / currentRange, 0.0f, 1.0f));
-  const KtMatrix4 bodyA = self.physics.getTransform(), bodyB = other.physics.getTransform();
+  const KtMatrix4 bodyA = self.getPhysics().getTransform(), bodyB = other.getPhysics().getTransform();
   const KtVector4 d = Utils::normalise(Utils::sub(bodyB.col[3], bodyA.col[3]));
   const KtVector4 right = bodyB.col[0];
   const float side = Utils::dot(d, right) >= 0.0f ? 1.0f : -1.0f;
@@ -198,32 +198,32 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   const float slowCurve = HandlingMath::sampleCurve(p, collision_KCol_kartToKartAttackerSlowDownGraph,
                                                     KtMath::clamp(self.getSpeedRatio(), 0.0f, 1.0f));
   float result = 0.0f;
-  if (self.isLocal) {
+  if (self.isLocal()) {
     kartToKartResponseVelocity = Utils::add(kartToKartResponseVelocity, Utils::scale(push, -size * (1.0f - wS)));
     result = Utils::length(kartToKartResponseVelocity);
     kartToKartResponseVelocity = capLength(kartToKartResponseVelocity, speedMax);
     collisionYawRateNext = KtMath::clamp(collisionYawRateNext + yaw * (1.0f - wY), -yawMax, yawMax);
-    self.cues.forceFeedback = "collision";
-    self.cues.forceFeedbackStrength = result;
-    if (!self.splineJumpActive)
+    self.getCues().forceFeedback = "collision";
+    self.getCues().forceFeedbackStrength = result;
+    if (!self.isSplineJumpActive())
       slowDown(self, p.getFloat(collision_KCol_kartToKartDefenderSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartDefenderSlowDownMinSpeed));
   }
-  const bool chromed = other.entrant != nullptr && other.entrant->score.chrome != 0;
-  if (other.isLocal && !chromed) {
-    KartHandling& h = other.handling;
+  const bool chromed = other.getEntrant() != nullptr && other.getEntrant()->score.chrome != 0;
+  if (other.isLocal() && !chromed) {
+    KartHandling& h = other.getHandling();
     h.kartToKartResponseVelocity = capLength(Utils::add(h.kartToKartResponseVelocity, Utils::scale(push, size * wS)), speedMax);
     h.collisionYawRateNext = KtMath::clamp(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);
-    other.cues.forceFeedback = "collision";
-    other.cues.forceFeedbackStrength = Utils::length(h.kartToKartResponseVelocity);
-    if (!self.splineJumpActive)
+    other.getCues().forceFeedback = "collision";
+    other.getCues().forceFeedbackStrength = Utils::length(h.kartToKartResponseVelocity);
+    if (!self.isSplineJumpActive())
       slowDown(other, p.getFloat(collision_KCol_kartToKartAttackerSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartAttackerSlowDownMinSpeed));
   }
-  if (other.tailwindEffect.active) {
-    self.cues.forceFeedback = "tailwind_collision";
-    self.cues.forceFeedbackStrength = 1.0f;
-    ++self.cues.tailwindImpacts;
+  if (other.getTailwindEffect().active) {
+    self.getCues().forceFeedback = "tailwind_collision";
+    self.getCues().forceFeedbackStrength = 1.0f;
+    ++self.getCues().tailwindImpacts;
   }
   postPair("KARTTOKARTCOLLISION", &self, &other);
   KartHolder::onKartsCollide(self, other);
@@ -240,8 +240,8 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
 }
 
 void KartHandling::applyMoverHit(const KtVector4& contact) {
-  if (kart == nullptr || kart->heldBy != nullptr || kart->bottleRocketEffect.active) return;
-  const KtMatrix4 body = kart->physics.getTransform();
+  if (kart == nullptr || kart->heldBy != nullptr || kart->getBottleRocketEffect().active) return;
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   const KtVector4 d = Utils::normalise(Utils::sub(body.col[3], contact));
   const float side = Utils::dot(d, body.col[0]) >= 0.0f ? 1.0f : -1.0f;
   const KtVector4 push = Utils::scale(Utils::add(Utils::scale(body.col[0], 2.0f * side), d), 1.0f / 3.0f);
@@ -252,7 +252,7 @@ void KartHandling::applyMoverHit(const KtVector4& contact) {
       KartParameterTable::getResponse(KartResponseField::ResponseSpeedMax));
   collisionYawRateNext = KtMath::clamp(collisionYawRateNext + side * KartParameterTable::getResponse(KartResponseField::ResponseYaw) * kDegrees,
                                 -yawMax, yawMax);
-  kart->cues.forceFeedback = "collision";
+  kart->getCues().forceFeedback = "collision";
 }
 
 void KartHandling::playImpactFeedback() {
@@ -260,13 +260,13 @@ void KartHandling::playImpactFeedback() {
   const KtVector4 point = Utils::scale(contactPointSum, 1.0f / static_cast<float>(contactCount));
   if (maxContactImpulse > classParams->getFloat(collision_KCol_minimumImpulseForRumble) &&
       timeSinceReset > classParams->getFloat(collision_KCol_impulseVfxCooldownTime))
-    ++kart->cues.collisionEffects;
+    ++kart->getCues().collisionEffects;
   playHitReaction(point, maxContactImpulse);
 }
 
 void KartHandling::playHitReaction(const KtVector4& contact, float impulse) {
   if (kart == nullptr || !(impulse > classParams->getFloat(collision_KG_animCollisionReactionMediumHitThreshold))) return;
-  const KtMatrix4 body = kart->physics.getTransform();
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   const KtVector4 local = HandlingMath::applyRows(HandlingMath::invertRows(body), Utils::sub(contact, body.col[3]));
   const float angle = std::atan2(local.x, -local.z);
   const int32_t code = std::fabs(angle) < 0.7853982f ? 2 : std::fabs(angle) > 2.3561945f ? 3 : angle < 0.0f ? 1 : 0;

@@ -76,7 +76,7 @@ void post(Payload& message, const char* name) {
 }
 
 Player* playerOf(const Kart* kart) {
-  return kart != nullptr && kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  return kart != nullptr && kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
 }
 } // namespace
 
@@ -98,10 +98,10 @@ void KartDamage::setEnabled(bool on) {
   if (race != nullptr && race->damageActive()) enabled = on;
 }
 
-bool KartDamage::simulatedHere() const { return kart != nullptr && kart->isLocal; }
+bool KartDamage::simulatedHere() const { return kart != nullptr && kart->isLocal(); }
 
 void KartDamage::perkEvent(int32_t id) const {
-  if (kart != nullptr && kart->entrant != nullptr) kart->entrant->perkMachine.handleEvent(PerkEvent{id, kart->entrant, nullptr});
+  if (kart != nullptr && kart->getEntrant() != nullptr) kart->getEntrant()->perkMachine.handleEvent(PerkEvent{id, kart->getEntrant(), nullptr});
 }
 
 void KartDamage::setAmount(float newAmount) {
@@ -113,7 +113,7 @@ void KartDamage::setAmount(float newAmount) {
     onStateChanged();
     KartNetMessages::sendDamageState(kart, state);
   }
-  if (kart->entrant != nullptr) kart->entrant->perkMachine.onDamageChanged();
+  if (kart->getEntrant() != nullptr) kart->getEntrant()->perkMachine.onDamageChanged();
 }
 
 void KartDamage::applyDamage(float damage, int32_t kind, const void* source) {
@@ -141,7 +141,7 @@ void KartDamage::onWallContact() {
     perkEvent(122);
     saved = true;
   }
-  const KtVector4& v = kart->handling.velocity;
+  const KtVector4& v = kart->getHandling().velocity;
   const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   if (!saved && speed > value(kKartToWorldMinimumImpactSpeed)) {
     const float damage = KartHandling::perkValue("damage.multiplier") * KartHandling::perkValue("damage.multiplier_wall") *
@@ -171,10 +171,10 @@ void KartDamage::dealDamage(float damage, const void* source) {
     Kart* kart;
   } damaged{{}, kart};
   post(damaged, "KARTDAMAGED");
-  kart->cues.forceFeedback = "take_damage";
+  kart->getCues().forceFeedback = "take_damage";
   float m = 1.0f;
-  if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
-    const PlayModifierData& modifiers = kart->entrant->playModifierData;
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
+    const PlayModifierData& modifiers = kart->getEntrant()->playModifierData;
     if (modifiers.getFlag(PlayModifierData::kNoDamage)) return;
     m = modifiers.getValue(PlayModifierData::kDamageMultiplier);
   }
@@ -187,9 +187,9 @@ void KartDamage::dealDamage(float damage, const void* source) {
     float amount;
   } dealt{{}, kart, source, e};
   post(dealt, "KARTDAMAGESDEALT");
-  kart->cues.sound(222);
+  kart->getCues().sound(222);
   setAmount(amount + e);
-  kart->handling.animation.request(14, 10.0f);
+  kart->getHandling().animation.request(14, 10.0f);
   kart->requestGesture(14, 0, 10.0f);  // "afterHit"
 }
 
@@ -201,17 +201,17 @@ void KartDamage::onStateChanged() {
   } changed{{}, kart, state};
   post(changed, "DAMAGESTATECHANGED");
   if (state == kWrecked) {
-    if (lastDamageKind != 3) kart->handling.animation.request(26);
-    kart->cues.sparks = 2;
-    kart->cues.sound(223);
-    kart->cues.sound(224);
+    if (lastDamageKind != 3) kart->getHandling().animation.request(26);
+    kart->getCues().sparks = 2;
+    kart->getCues().sound(223);
+    kart->getCues().sound(224);
     AnalyticsEvents::addSessionCounter(playerOf(kart), 5, 1);
     perkEvent(143);
   } else {
-    kart->cues.sparks = 0;
-    kart->cues.sound(224);
+    kart->getCues().sparks = 0;
+    kart->getCues().sound(224);
   }
-  float* controls = kart->handling.animation.controls;
+  float* controls = kart->getHandling().animation.controls;
   controls[13] = state == kWrecked ? 1.0f : 0.0f;
   controls[19] = 1.0f;
   controls[14] = damageRule() == 2 ? 1.0f : 0.0f;
@@ -235,7 +235,7 @@ void KartDamage::startRepair(int32_t kind) {
 
 void KartDamage::finishRepair(bool completed) {
   if (kart == nullptr) return;
-  kart->pitWarning = false;
+  kart->setPitWarning(false);
   if (repairing) kart->setPowerupEffectActive(false);
   repairing = false;
   if (!enabled) return;
@@ -243,8 +243,8 @@ void KartDamage::finishRepair(bool completed) {
     setAmount(amount - value(repairKind == 2 ? kPickUpRepair : kPitRepair));
     restore(false, false);
   }
-  kart->handling.animation.resetAnimation();
-  kart->cues.sparks = 0;
+  kart->getHandling().animation.resetAnimation();
+  kart->getCues().sparks = 0;
   kart->setPowerupEffectActive(false);
   perkEvent(145);
   repairKind = 0;
@@ -259,13 +259,13 @@ void KartDamage::restore(bool withStartDamage, bool clearDamage) {
   repairKind = 0;
   lastDamageKind = kNoKind;
   if (!enabled || kart == nullptr) return;
-  kart->cues.sparks = 0;
-  kart->cues.sound(224);
-  const Entrant* entrant = kart->entrant;
+  kart->getCues().sparks = 0;
+  kart->getCues().sound(224);
+  const Entrant* entrant = kart->getEntrant();
   if (withStartDamage && entrant != nullptr && entrant->player != nullptr &&
       entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) {
     setAmount(1.0f);
-    kart->handling.animation.resetAnimation();
+    kart->getHandling().animation.resetAnimation();
   }
 }
 

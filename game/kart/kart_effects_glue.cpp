@@ -40,7 +40,7 @@ public:
 };
 
 KartSkidMarksSystem* skidMarksOf(const Kart& kart) {
-  return kart.gameModule != nullptr ? dynamic_cast<KartSkidMarksSystem*>(kart.gameModule->getKartSkidMarksSystem()) : nullptr;
+  return kart.getGameModule() != nullptr ? dynamic_cast<KartSkidMarksSystem*>(kart.getGameModule()->getKartSkidMarksSystem()) : nullptr;
 }
 } // namespace
 
@@ -53,38 +53,38 @@ KartVFXEffects* noEffects() {
 
 void initialise(Kart& kart, KartVFXEffects* effects) {
   KartSkidMarksSystem* skids = skidMarksOf(kart);
-  kart.physics.skidMarks = skids;
-  kart.cosmetics.initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
+  kart.getPhysics().skidMarks = skids;
+  kart.getCosmetics().initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
   if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
-  kart.vfx.initialise(&kart, effects != nullptr ? effects : noEffects(), MessageSystem::get());
+  kart.getVfx().initialise(&kart, effects != nullptr ? effects : noEffects(), MessageSystem::get());
   // The kart's points are its object's: the effects and the battery share one helper over them.
   KartSystem* system = KartSystem::get();
   KartEffects* pool = system != nullptr ? system->getEffects() : nullptr;
-  kart.vfx.initialise(kart.gameObject, pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
-  kart.attachments = &kart.vfx.attachments();
-  auto* environment = kart.gameModule != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.gameModule->getEnvironmentSystem()) : nullptr;
-  kart.vfx.setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
+  kart.getVfx().initialise(kart.gameObject, pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
+  kart.attachments = &kart.getVfx().attachments();
+  auto* environment = kart.getGameModule() != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.getGameModule()->getEnvironmentSystem()) : nullptr;
+  kart.getVfx().setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
 }
 
 void shutdown(Kart& kart) {
   if (KartSkidMarksSystem* skids = skidMarksOf(kart); skids != nullptr && kart.aoBlob != SkidMarksRenderer::kNoBlobSlot)
     skids->freeBlobSlot(kart.aoBlob);
   kart.aoBlob = SkidMarksRenderer::kNoBlobSlot;
-  kart.vfx.shutdown();
+  kart.getVfx().shutdown();
 }
 
 void postBlob(Kart& kart) {
-  KartSkidMarksSystem* skids = kart.physics.skidMarks;
+  KartSkidMarksSystem* skids = kart.getPhysics().skidMarks;
   if (skids == nullptr || kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) return;
   // The blob lies flat under the body: its half axes are the box's width and length.
-  const KtMatrix4 body = kart.physics.getTransform();
+  const KtMatrix4 body = kart.getPhysics().getTransform();
   const KtVector4 centre = body.col[3];
   const KtVector4 tangent = body.col[0];
   const KtVector4 binormal = body.col[2];
-  const float halfWidth = kart.physics.halfExtents.x + kart.physics.shellRadius;
-  const float halfLength = kart.physics.halfExtents.z + kart.physics.shellRadius;
+  const float halfWidth = kart.getPhysics().halfExtents.x + kart.getPhysics().shellRadius;
+  const float halfLength = kart.getPhysics().halfExtents.z + kart.getPhysics().shellRadius;
   // A ghosted kart casts no shadow; posting it invisible keeps the last blob from lingering.
-  const uint8_t visible = kart.ghostFlags.flags == 0 ? 1 : 0;
+  const uint8_t visible = kart.getGhostFlags().flags == 0 ? 1 : 0;
   skids->postBlob(kart.aoBlob, &centre, &tangent, &binormal, kBlobMapping, visible, halfWidth, halfLength, &kBlobTint, 0);
 }
 

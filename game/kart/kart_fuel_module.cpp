@@ -29,7 +29,7 @@ void KartFuelModule::soundEvent(int32_t id) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return;
   const int32_t N = AudioEventPlayer::kNone;
-  player->postEvent(id, N, N, N, 7, 2, 3, kart->entrant, nullptr, 0, nullptr);
+  player->postEvent(id, N, N, N, 7, 2, 3, kart->getEntrant(), nullptr, 0, nullptr);
 }
 
 void KartFuelModule::crossTenth(float from, float to, bool rising) {
@@ -53,8 +53,8 @@ void KartFuelModule::initialise(Kart& owner) {
 
 void KartFuelModule::reset() {
   if (kart == nullptr || !enabled) return;
-  const float tank = kart->parameters.getFloat(KartParam::fuel_FUEL_tankSize);
-  fuel = tank > 0.0f ? clamp01(kart->parameters.getFloat(KartParam::fuel_FUEL_startingFuel) / tank) : 0.0f;
+  const float tank = kart->getParameters().getFloat(KartParam::fuel_FUEL_tankSize);
+  fuel = tank > 0.0f ? clamp01(kart->getParameters().getFloat(KartParam::fuel_FUEL_startingFuel) / tank) : 0.0f;
   speedMultiplier = turnSpeedMultiplier = wheelTurnMultiplier = 1.0f;
   updateModifiers();
   pickupEffect = nullptr;
@@ -63,15 +63,15 @@ void KartFuelModule::reset() {
 void KartFuelModule::update(float dt) {
   if (kart == nullptr || !enabled) return;
   Kart& k = *kart;
-  if (k.isLocal) {
-    const bool burning = k.entrant != nullptr && k.entrant->score.stop == 0 && !k.splineJumpActive && !k.bubbleActive &&
-                         k.heldBy == nullptr && k.handling.pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
+  if (k.isLocal()) {
+    const bool burning = k.getEntrant() != nullptr && k.getEntrant()->score.stop == 0 && !k.isSplineJumpActive() && !k.isBubbleActive() &&
+                         k.heldBy == nullptr && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
     if (burning) {
-      const KartClassParameters& p = k.parameters;
+      const KartClassParameters& p = k.getParameters();
       const float s = clamp01(std::fabs(k.getSpeedRatio()));
       const float burn = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRate, s) * p.getFloat(KartParam::fuel_FUEL_burnRateMultiplier) *
                          HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRateFuelAmount, clamp01(fuel)) *
-                         k.entrant->getPerkValue(burnPerk) * dt;
+                         k.getEntrant()->getPerkValue(burnPerk) * dt;
       const float tank = p.getFloat(KartParam::fuel_FUEL_tankSize);
       const float delta = tank > 0.0f ? burn / tank : 0.0f;
       if (delta != 0.0f) {
@@ -80,9 +80,9 @@ void KartFuelModule::update(float dt) {
         updateModifiers();
       }
     }
-    kartApplySpeedFloor(k.handling.multipliers, speedMultiplier);
-    k.handling.turnMultiplier() *= turnSpeedMultiplier;
-    k.handling.multipliers[5] *= wheelTurnMultiplier;
+    kartApplySpeedFloor(k.getHandling().multipliers, speedMultiplier);
+    k.getHandling().turnMultiplier() *= turnSpeedMultiplier;
+    k.getHandling().multipliers[5] *= wheelTurnMultiplier;
   }
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops
@@ -97,7 +97,7 @@ void KartFuelModule::update(float dt) {
 
 void KartFuelModule::addFuel(float amount) {
   if (kart == nullptr || !enabled) return;
-  if (kart->isLocal) {
+  if (kart->isLocal()) {
     crossTenth(fuel, fuel + amount, true);
     fuel = std::fmin(fuel + amount, 1.0f);
     updateModifiers();
@@ -107,14 +107,14 @@ void KartFuelModule::addFuel(float amount) {
   if (spawner != nullptr && pickupEffect != nullptr) (void)spawner->stopEffect(kRefillEffect, pickupEffect, tag());
   pickupEffect = spawner != nullptr ? spawner->play(kRefillEffect, tag(), 1, *kart->getWorldTransform()) : nullptr;
   ++refillEffects;
-  pickupEffectTime = kart->parameters.getFloat(KartParam::fuel_FUEL_pickupVfxTime);
+  pickupEffectTime = kart->getParameters().getFloat(KartParam::fuel_FUEL_pickupVfxTime);
 }
 
 void KartFuelModule::dropFuel() {
   if (kart == nullptr) return;
-  const float tank = kart->parameters.getFloat(KartParam::fuel_FUEL_tankSize);
-  const float delta = tank > 0.0f ? kart->parameters.getFloat(KartParam::fuel_FUEL_dropAMount) / tank : 0.0f;
-  if (!enabled || delta == 0.0f || !kart->isLocal) return;
+  const float tank = kart->getParameters().getFloat(KartParam::fuel_FUEL_tankSize);
+  const float delta = tank > 0.0f ? kart->getParameters().getFloat(KartParam::fuel_FUEL_dropAMount) / tank : 0.0f;
+  if (!enabled || delta == 0.0f || !kart->isLocal()) return;
   crossTenth(fuel, fuel - delta, false);
   fuel = std::fmax(fuel - delta, 0.0f);
   updateModifiers();
@@ -128,11 +128,11 @@ void KartFuelModule::onOutOfFuel() {
 }
 
 void KartFuelModule::updateModifiers() {
-  if (kart == nullptr || !enabled || !kart->isLocal) return;
-  Entrant* entrant = kart->entrant;
+  if (kart == nullptr || !enabled || !kart->isLocal()) return;
+  Entrant* entrant = kart->getEntrant();
   const float shown = entrant != nullptr ? entrant->fuelDisplay : 0.0f;
   if (entrant != nullptr) entrant->fuelDisplay = fuel;
-  const KartClassParameters& p = kart->parameters;
+  const KartClassParameters& p = kart->getParameters();
   if (fuel == 0.0f) {
     if (shown > 0.0f) {
       if (MessageSystem* bus = MessageSystem::get()) {

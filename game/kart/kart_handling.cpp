@@ -56,9 +56,9 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   steeringAssist.initialise(owner);
   if (owner != nullptr && !m_listening) {
     m_listening = true;
-    (void)owner->physics.addContactListener(&KartHandling::onContact, this);  // a full table ignores it
+    (void)owner->getPhysics().addContactListener(&KartHandling::onContact, this);  // a full table ignores it
   }
-  if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
+  if (owner != nullptr && owner->getIndex() == 0 && !m_pagesAdded) {
     DebugDashboard& dashboard = DebugDashboard::get();
     m_pagesAdded = true;
     if (dashboard.addPanel("kartdrift", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printDriftPage), 0) != 0 ||
@@ -115,7 +115,7 @@ float KartHandling::getLocalForward(const KtVector4& v) const { return HandlingM
 float KartHandling::getLeanSteer() const {
   float lean = yawRate;
   if (localVelocity.z == 0.0f)
-    lean = steerInput * (classParams != nullptr ? classParams->getTurnSpeed(kart != nullptr ? kart->entrant : nullptr) : 0.0f);
+    lean = steerInput * (classParams != nullptr ? classParams->getTurnSpeed(kart != nullptr ? kart->getEntrant() : nullptr) : 0.0f);
   return driveState.driveDirection == KartDriveState::kReverse ? -lean : lean;
 }
 
@@ -128,8 +128,8 @@ void KartHandling::stepHeld() {
 
 void KartHandling::step(float dt) {
   if (!(dt > 0.0f) || kart == nullptr || classParams == nullptr) return;
-  KartPhysics& physics = kart->physics;
-  const bool local = kart->isLocal;
+  KartPhysics& physics = kart->getPhysics();
+  const bool local = kart->isLocal();
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;
   readFrame(dt);
@@ -160,7 +160,7 @@ void KartHandling::step(float dt) {
   if (animationRequestDelay > 0.0f) {
     animationRequestDelay -= dt;
     if (animationRequestDelay <= 0.0f) {
-      const Entrant* entrant = kart->entrant;
+      const Entrant* entrant = kart->getEntrant();
       animation.request(entrant != nullptr && entrant->playModifierData.getFlag(1) ? 6 : 41);
     }
   }
@@ -187,7 +187,7 @@ void KartHandling::step(float dt) {
     physics.setAngularVelocity(Utils::add(bodyAngularVelocity, orientationAngularVelocity));
   }
   const float p = throttleInput - brakeInput;
-  brakeLights = driveState.pedalAgainstDirection && (kart->entrant != nullptr && kart->entrant->player != nullptr
+  brakeLights = driveState.pedalAgainstDirection && (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr
                                                          ? (brakeInput != 0.0f || throttleInput != 0.0f)
                                                          : p != 0.0f);
   brakeLights = brakeLights || drift.lockSide != 0 || forceBrakeLights;
@@ -197,22 +197,22 @@ void KartHandling::step(float dt) {
 // Touching karts in kart-index order, so the pushes add up the same whatever order the physics
 // found the contacts in; a ghosted kart touches nobody.
 void KartHandling::collideWithTouchingKarts() {
-  KartPhysics& physics = kart->physics;
-  if (kart->ghostFlags.isGhosted() || physics.touchingCount == 0) return;
+  KartPhysics& physics = kart->getPhysics();
+  if (kart->getGhostFlags().isGhosted() || physics.touchingCount == 0) return;
   Kart* touching[KartPhysics::kMaxTouching];
   uint32_t count = 0;
   for (uint32_t i = 0; i < physics.touchingCount; ++i) {
     auto* other = static_cast<Kart*>(KtGameObjectInstance::findComponent(physics.touchingObjects[i], &Kart::s_typeInfo));
-    if (other == nullptr || other == kart || other->ghostFlags.isGhosted()) continue;
+    if (other == nullptr || other == kart || other->getGhostFlags().isGhosted()) continue;
     uint32_t at = count++;
-    for (; at > 0 && touching[at - 1]->kartIndex > other->kartIndex; --at) touching[at] = touching[at - 1];
+    for (; at > 0 && touching[at - 1]->getIndex() > other->getIndex(); --at) touching[at] = touching[at - 1];
     touching[at] = other;
   }
   for (uint32_t i = 0; i < count; ++i) collideWithKart(*touching[i]);
 }
 
 void KartHandling::readFrame(float) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   bodyAngularVelocity = physics.getAngularVelocity();
   bodyLinearVelocity = physics.getLinearVelocity();
   const KtMatrix4 body = physics.getTransform();
@@ -222,7 +222,7 @@ void KartHandling::readFrame(float) {
 }
 
 void KartHandling::runProbe(float dt, bool local, bool grounded, bool wasGrounded) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const KtMatrix4 body = physics.getTransform();
   KartGroundProbeRequest request;
   request.basis = kartBasis;
@@ -252,7 +252,7 @@ void KartHandling::runDrift(float dt, bool grounded) {
   in.brake = brakeInput;
   in.throttle = throttleInput;
   in.forwardSpeed = localVelocity.z;
-  in.heightAboveGround = grounded ? kart->physics.groundClearance : 1e38f;
+  in.heightAboveGround = grounded ? kart->getPhysics().groundClearance : 1e38f;
   in.aiDriven = kart->aiActive;
   in.bubbleShown = kart->bubbleActive;
   in.movingForward = driveState.driveDirection == KartDriveState::kForward;
@@ -305,7 +305,7 @@ void KartHandling::printAssistPage(DebugDashboardPanel* panel) {
 void KartHandling::updateSurfaceFlags() {
   onSuperSticky = false;
   onIce = false;
-  for (const KartWheelContact& contact : kart->physics.ground)
+  for (const KartWheelContact& contact : kart->getPhysics().ground)
     if (contact.valid != 0 && contact.surface != nullptr) {
       onSuperSticky = onSuperSticky || contact.surface->superSticky != 0;
       onIce = onIce || contact.surface->ice != 0;
@@ -313,7 +313,7 @@ void KartHandling::updateSurfaceFlags() {
 }
 
 void KartHandling::runSuspension(float dt, bool grounded, bool wasGrounded) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   KartSuspensionRequest request;
   request.basis = physics.getTransform();
   request.height = physics.groundClearance;
@@ -357,7 +357,7 @@ void KartHandling::onStartLightsChanged(MessageRecord* message) {
 
 void KartHandling::onStartLightsGo() {
   if (kart == nullptr || classParams == nullptr) return;
-  if (driveState.driveDirection != KartDriveState::kNone || !driveState.armed || startHandled || !kart->isLocal) return;
+  if (driveState.driveDirection != KartDriveState::kNone || !driveState.armed || startHandled || !kart->isLocal()) return;
   const float before = classParams->getFloat(startline_KG_startLineBoostWindowBeforeGo);
   if (throttleOn) {
     // Pressed early: a short press after a long release earns the boost, a long one spins.
@@ -381,7 +381,7 @@ void KartHandling::sendStartOutcome(int32_t outcome) {
 
 void KartHandling::applyStartOutcome(int32_t outcome) {
   lastStartOutcome = outcome;
-  const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   const bool assisted = entrant != nullptr && (entrant->playModifierData.getFlag(1) || entrant->readablePerkFlag(5));
   uint32_t word = 0;  // the start's boost, if it earns one
   switch (outcome) {
@@ -390,7 +390,7 @@ void KartHandling::applyStartOutcome(int32_t outcome) {
     else animation.request(7);
     break;
   case 1:
-    if (kart == nullptr || !kart->isLocal) break;
+    if (kart == nullptr || !kart->isLocal()) break;
     if (!assisted) word = kBoostStartFull;
     else if (kart->getActiveBoost(nullptr, nullptr) == 0) word = kBoostStartSmall;
     break;
@@ -410,7 +410,7 @@ void KartHandling::steer(float dt) {
     yawRate = 0.0f;
     return;
   }
-  const Entrant* entrant = kart->entrant;
+  const Entrant* entrant = kart->getEntrant();
   const float graphSpeed = classParams->getFloat(global_GLOBAL_maxspeedForGraphs);
   const float ratio = graphSpeed > 0.0f ? KtMath::clamp(std::fabs(localVelocity.z) / graphSpeed, 0.0f, 1.0f) : 0.0f;
   float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
@@ -430,7 +430,7 @@ void KartHandling::steer(float dt) {
 }
 
 void KartHandling::airStep(float dt, bool firstInAir) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   physics.setGravityScale(kAirGravityScale);
   const float falling = groundProbe.fallTime;
   if (falling > 0.0f) {
@@ -462,8 +462,8 @@ void KartHandling::airStep(float dt, bool firstInAir) {
 }
 
 void KartHandling::groundAngularTerms(float dt) {
-  const KtMatrix4 body = kart->physics.getTransform();
-  const KtMatrix4 target = HandlingMath::alignToNormal(kart->physics.groundNormal, Utils::scale(body.col[1], -1.0f), body.col[0], body.col[3]);
+  const KtMatrix4 body = kart->getPhysics().getTransform();
+  const KtMatrix4 target = HandlingMath::alignToNormal(kart->getPhysics().groundNormal, Utils::scale(body.col[1], -1.0f), body.col[0], body.col[3]);
   orientationAngularVelocity = Utils::scale(HandlingMath::rotationDelta(body, target), onSuperSticky ? 1.0f / dt : 8.0f);
   yawAngularVelocity = Utils::scale(body.col[1], -kSinOne * (yawRate + collisionYawRate + collisionYawRateNext));
 }
@@ -501,7 +501,7 @@ float KartHandling::slip() const {
 }
 
 void KartHandling::groundStep(float dt) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const float p = throttleInput - brakeInput;
   const KtVector4 l = HandlingMath::applyRows(kartBasisInverse, velocity);
   float lx = l.x;
@@ -563,7 +563,7 @@ void KartHandling::groundStep(float dt) {
 }
 
 void KartHandling::airEvents(bool grounded, bool local) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   if (grounded) {
     // Landing keeps the flight's speed along the nose.
     const KtVector4 u = Utils::scale(kart->worldTransform.col[2], Utils::length(groundProbe.airVelocity));
@@ -589,7 +589,7 @@ void KartHandling::airEvents(bool grounded, bool local) {
 
 void KartHandling::landingAnimation() {
   const KtVector4 flightUp = Utils::normalise(Utils::cross(groundProbe.airVelocity, kart->worldTransform.col[0]));
-  const float angle = std::fabs(std::acos(KtMath::clamp(Utils::dot(flightUp, kart->physics.groundNormal), -1.0f, 1.0f)));
+  const float angle = std::fabs(std::acos(KtMath::clamp(Utils::dot(flightUp, kart->getPhysics().groundNormal), -1.0f, 1.0f)));
   // Under 10 degrees is a soft landing; an angle that is 10 degrees but for the rounding of
   // acos is not (0.17453294 alone would take exactly 10 degrees for soft).
   if (angle < 0.17453294f - 2e-6f) {
@@ -628,13 +628,13 @@ void KartHandling::decay(float dt, bool airborne) {
 }
 
 void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
-  KartAudio& audio = kart->audio;
+  KartAudio& audio = kart->getAudio();
   audio.setEngineRpm(driveState.rpm, maxRpm);
   audio.setEngineLoad(-pedals.brake, pedals.throttle);
   audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));
   if (const AudioEventPlayer* player = AudioEventPlayer::get())
     audio.setParameter(8, player->speedTowardListener(kart->worldTransform.col[3], velocity));
-  if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
     audio.setParameter(5, driveState.revBoost);
     audio.setParameter(6, std::fabs(steerInput));
   }

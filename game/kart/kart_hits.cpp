@@ -120,7 +120,7 @@ enum class To { Controller, Network, Driver };
 
 // The animation controller's request (kept as the kart's cue as well); only the cue without one.
 void askRequest(Kart& kart, uint32_t request, To to) {
-  kart.cues.request = static_cast<int32_t>(request);
+  kart.getCues().request = static_cast<int32_t>(request);
   if (kart.animation == nullptr) return;
   switch (to) {
   case To::Controller: kart.animation->sendRequest(request, 1); break;
@@ -249,7 +249,7 @@ void Kart::onUse() {
     }
     return;
   }
-  if (!isLocal || hornCooldown > 0.0f) return;
+  if (!m_local || hornCooldown > 0.0f) return;
   // The mute a fired projectile left stays: it swallows this horn (playHorn clears it).
   hornPending = true;
   hornCooldown = KartParameterTable::readNamed("kart.Audio.horncooldown");
@@ -280,23 +280,23 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   if (hit == nullptr || hit->victim == nullptr) return;
   Kart& victim = *hit->victim;
   Kart* attacker = hit->attacker;
-  if (victim.heldBy != nullptr || victim.bottleRocketEffect.active) return;
+  if (victim.heldBy != nullptr || victim.getBottleRocketEffect().active) return;
   const int32_t kind = static_cast<int32_t>(hit->kind);
   if ((hit->flags & 0x3u) != 0) {
-    if (victim.isLocal) KartPowerupMessages::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
+    if (victim.isLocal()) KartPowerupMessages::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
     return;
   }
   if (hit->flags != 0) return;
-  Entrant* v = victim.entrant;
-  Entrant* a = attacker != nullptr ? attacker->entrant : nullptr;
+  Entrant* v = victim.getEntrant();
+  Entrant* a = attacker != nullptr ? attacker->getEntrant() : nullptr;
   // Not provided for by the senders: the missing side's perk terms and events are left out.
   static bool s_logged = false;
   if ((a == nullptr || v == nullptr) && !s_logged) {
     s_logged = true;
-    KtLog::warning("GAME", "Kart %d: a weapon hit without %s; its perks are left out\n", victim.kartIndex,
+    KtLog::warning("GAME", "Kart %d: a weapon hit without %s; its perks are left out\n", victim.getIndex(),
                    attacker == nullptr ? "an attacker kart" : "entrants");
   }
-  const float before = victim.damage.amount;
+  const float before = victim.getDamage().amount;
   perkPair(a, v, 69, 83);
   const HitKind& row = hitKind(kind);
   perkPair(a, v, row.hitA, row.hitV);
@@ -313,7 +313,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
       s *= perkOf(v, "take_damage.multiplier_own_weapons") * perkOf(v, row.ownTake);
     }
   }
-  const bool evaded = victim.states.isActive(KartState::kInvulnerability) || chance > 100.0f ||
+  const bool evaded = victim.getStates().isActive(KartState::kInvulnerability) || chance > 100.0f ||
                       (chance > 0.0f && chance >= Utils::randomFloat(0.0f, 100.0f));
   if (evaded) {
     perk(a, 100, v);
@@ -336,9 +336,9 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   switch (kind) {
   case 0: case 1: case 4: case 7: case 8: case 10:
     victim.showBubble(kind);
-    victim.cues.request = 33;  // "magic_bubble", with the reaction control 18 "magic_reaction_vars" at 0
+    victim.getCues().request = 33;  // "magic_bubble", with the reaction control 18 "magic_reaction_vars" at 0
     if (victim.animation != nullptr) victim.animation->setControlAndRequest(33, 18, 0);
-    victim.damage.applyDamage(s * w, 3, attacker);
+    victim.getDamage().applyDamage(s * w, 3, attacker);
     victim.setHitReaction(2, KartParam::collision_KCol_kartToPowerupHitReactionModifierActiveTimeBubbled,
                           KartParam::collision_KCol_kartToPowerupDisablePowerupUseTimerBubbled);
     perkPair(a, v, 82, 96);
@@ -346,7 +346,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
     damaged = true;
     break;
   case 2: case 3: case 12: case 13: case 17:
-    victim.damage.applyDamage(s * w, 3, attacker);
+    victim.getDamage().applyDamage(s * w, 3, attacker);
     victim.setHitReaction(1, KartParam::collision_KCol_kartToPowerupHitReactionModifierActiveTime,
                           KartParam::collision_KCol_kartToPowerupDisablePowerupUseTimer);
     extra = perkOf(a, "deal_damage.multiplier_weapon_extra_damage");
@@ -358,9 +358,9 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   if (damaged) {
     float c = perkOf(a, "deal_damage.multiplier_weapon_extra_damage_chance", 0.0f);
     if (c >= 0.0f) c = std::fmin(c, 100.0f);
-    if (c > 0.0f && extra > 0.0f && Utils::randomFloat(0.0f, 100.0f) < c) victim.damage.applyDamage(s * w * extra, 5, attacker);
+    if (c > 0.0f && extra > 0.0f && Utils::randomFloat(0.0f, 100.0f) < c) victim.getDamage().applyDamage(s * w * extra, 5, attacker);
   }
-  if (victim.damage.amount != before) {
+  if (victim.getDamage().amount != before) {
     if (v != nullptr) v->perkMachine.onDamageChanged();
     perkPair(a, v, 123, 132);
     perkPair(a, v, row.damageA, row.damageV);
@@ -368,10 +368,10 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   }
   if (damaged) {
     victim.playCameraEvent("powerup_collision");
-    victim.audio.postEvent(146, N, 146, N, 7, 1, 3);
+    victim.getAudio().postEvent(146, N, 146, N, 7, 1, 3);
   }
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onKartHit(victim.kartIndex, kind);
+  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onKartHit(victim.getIndex(), kind);
 }
 
 void KartHits::onCollisionHit(MessageRecord* record) {
@@ -384,8 +384,8 @@ void KartHits::onCollisionHit(MessageRecord* record) {
   const Payload* hit = payloadOf<Payload>(record);
   if (hit == nullptr || hit->kart == nullptr) return;
   Kart& kart = *hit->kart;
-  if ((kart.entrant != nullptr && kart.entrant->score.chrome != 0) || kart.heldBy != nullptr || kart.bottleRocketEffect.active ||
-      kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart) || kart.states.isActive(KartState::kInvulnerability))
+  if ((kart.getEntrant() != nullptr && kart.getEntrant()->score.chrome != 0) || kart.heldBy != nullptr || kart.getBottleRocketEffect().active ||
+      kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart) || kart.getStates().isActive(KartState::kInvulnerability))
     return;
   if (MessageSystem* bus = MessageSystem::get()) {
     Payload actual = *hit;
@@ -394,16 +394,16 @@ void KartHits::onCollisionHit(MessageRecord* record) {
   kart.clearContactMarker();
   kart.playCameraEvent("powerup_collision");
   if (hit->source != nullptr) {
-    const float x = kartDamageValue("moverHazardDamage") * perkOf(kart.entrant, "take_damage.multiplier");
-    kart.damage.applyDamage(x, 1, nullptr);
+    const float x = kartDamageValue("moverHazardDamage") * perkOf(kart.getEntrant(), "take_damage.multiplier");
+    kart.getDamage().applyDamage(x, 1, nullptr);
     askRequest(kart, KartAnimRequest::kTakeDamage, To::Network);
     kart.startHazardSlow();
     if (x != 0.0f) {
-      perk(kart.entrant, 132, nullptr);
-      perk(kart.entrant, 141, nullptr);
+      perk(kart.getEntrant(), 132, nullptr);
+      perk(kart.getEntrant(), 141, nullptr);
     }
   }
-  kart.audio.postEvent(146, N, 146, N, 7, 1, 3);
+  kart.getAudio().postEvent(146, N, 146, N, 7, 1, 3);
 }
 
 void KartHits::onPowerupUsed(MessageRecord* record) {
@@ -419,7 +419,7 @@ void KartHits::onPowerupUsed(MessageRecord* record) {
   case kWetWeather:
     askRequest(kart, KartAnimRequest::kMagicWetTyre, To::Network);
     kart.wetTyres = true;
-    kart.audio.postEvent(92, N, 92, N, 7, 1, 3);
+    kart.getAudio().postEvent(92, N, 92, N, 7, 1, 3);
     break;
   case kTeleport:
   case kBottleRocket: break;
@@ -435,9 +435,9 @@ void KartHits::onHonkHorn(MessageRecord* record) {
   const Payload* honk = payloadOf<Payload>(record);
   if (honk == nullptr || honk->kart == nullptr) return;
   Kart& kart = *honk->kart;
-  if (kart.heldBy != nullptr || kart.bottleRocketEffect.active || kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart))
+  if (kart.heldBy != nullptr || kart.getBottleRocketEffect().active || kart.bubbleActive || kart.dematerialised || takingDamageAnimation(kart))
     return;
-  perk(kart.entrant, 56, nullptr);
+  perk(kart.getEntrant(), 56, nullptr);
   kart.playHorn();
   askRequest(kart, 24, To::Controller);  // "magic_use"
 }
@@ -451,9 +451,9 @@ void KartHits::onWetWeatherEnd(MessageRecord* record) {
   if (end != nullptr && end->kart != nullptr) {
     askRequest(*end->kart, KartAnimRequest::kMagicWetTyre, To::Network);
     end->kart->wetTyres = false;
-    end->kart->audio.postEvent(92, N, 92, N, 7, 1, 3);
+    end->kart->getAudio().postEvent(92, N, 92, N, 7, 1, 3);
   }
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->wetRoad = false;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setRoadWet(false);
 }
 
 void KartHits::onOvertake(MessageRecord* record) {
@@ -466,13 +466,13 @@ void KartHits::onOvertake(MessageRecord* record) {
   if (pass == nullptr || pass->overtaker == nullptr || pass->overtaken == nullptr || pass->overtaker == pass->overtaken) return;
   Kart& o = *pass->overtaker;
   Kart& u = *pass->overtaken;
-  perkPair(o.entrant, u.entrant, 52, 53);
+  perkPair(o.getEntrant(), u.getEntrant(), 52, 53);
   o.markAhead(u);
   u.markBehind(o);
-  const TrackSpaceVolume* vo = o.progress.getCurrentVolume();
-  const TrackSpaceVolume* vu = u.progress.getCurrentVolume();
+  const TrackSpaceVolume* vo = o.getProgress().getCurrentVolume();
+  const TrackSpaceVolume* vu = u.getProgress().getCurrentVolume();
   if (vo == nullptr || vu == nullptr || vo->getRouteType() != vu->getRouteType()) return;
-  const KtMatrix4 to = o.physics.getTransform(), tu = u.physics.getTransform();
+  const KtMatrix4 to = o.getPhysics().getTransform(), tu = u.getPhysics().getTransform();
   const KtVector4 d{tu.col[3].x - to.col[3].x, tu.col[3].y - to.col[3].y, tu.col[3].z - to.col[3].z, 0.0f};
   const float x = d.x * to.col[0].x + d.y * to.col[0].y + d.z * to.col[0].z;
   o.requestGesture(KartGestureKind::kOvertaking, x > 0.0f ? 1 : 0, 5.0f, false, 1);  // not while already happy
@@ -501,7 +501,7 @@ uint32_t gesturePlace(const Kart& kart, uint32_t place) {
     const uint32_t hash = MessageSystem::hashName(mode);
     if (hash != 0x280B38AAu && hash != 0x0D3AF799u) return place;
   }
-  const Entrant* entrant = kart.entrant;
+  const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) return place;
   const int32_t teams = currentRaceTeamMode();
   int32_t index = -1;
@@ -525,7 +525,7 @@ void KartHits::onKartFinish(MessageRecord* record) {
   const Payload* finish = payloadOf<Payload>(record);
   if (finish == nullptr || finish->kart == nullptr) return;
   Kart& kart = *finish->kart;
-  kart.cues.effect("stopScreenEffects");
+  kart.getCues().effect("stopScreenEffects");
   const uint32_t p = gesturePlace(kart, finish->place);
   kart.requestGesture(p == 0 ? 0 : p <= 2 ? 1 : p <= 5 ? 2 : 3, 0, 10.0f, true);  // win, podium, top half, bottom half
 }

@@ -59,7 +59,7 @@ float KartInput::getActionValue(uint32_t index) const {
   if (kart == nullptr || index >= kIndexedActions) return 0.0f;
   const KartSystem* system = KartSystem::get();
   const AIManagerSystem* ai = system != nullptr ? system->aiManager : nullptr;
-  if (ai != nullptr && ai->isDriverActive(kart->kartIndex)) return 0.0f;
+  if (ai != nullptr && ai->isDriverActive(kart->getIndex())) return 0.0f;
   return value(index);
 }
 
@@ -70,9 +70,9 @@ void KartInput::readScheme(Frame& f) const {
   if (schemeIsPad(f.scheme)) {
     if (f.scheme == 5) {
       if (g.stickX > 0.0f) {
-        f.right = kart->parameters.getAnaloguePadTurn(kart->entrant, g.stickX);
+        f.right = kart->getParameters().getAnaloguePadTurn(kart->getEntrant(), g.stickX);
       } else {
-        f.left = kart->parameters.getAnaloguePadTurn(kart->entrant, -g.stickX);
+        f.left = kart->getParameters().getAnaloguePadTurn(kart->getEntrant(), -g.stickX);
       }
       f.steeringActive = std::fabs(g.stickX) > kSteerActive;
     }
@@ -124,7 +124,7 @@ void KartInput::update(float dt) {
   if (kart->aiActive && ai != nullptr) {
     // A computer driver: its outputs, never the action map.
     AIManagerSystem::Outputs out;
-    ai->getDriverInputs(kart, kart->kartIndex, out);
+    ai->getDriverInputs(kart, kart->getIndex(), out);
     f.steer = out.steer, f.throttle = out.throttle, f.brake = out.brake;
     f.forwardFire = out.forwardFire, f.backwardFire = out.backwardFire, f.use = out.use, f.drop = out.drop;
     f.steeringActive = std::fabs(f.steer) > kSteerActive;
@@ -149,7 +149,7 @@ void KartInput::update(float dt) {
   f.changeCamera = value(kChangeCamera) >= kFireThreshold;
   f.left = value(kSteerLeft);
   f.right = value(kSteerRight);
-  const Player* player = kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
   if (player != nullptr && player->controller != 0) f.scheme = player->getControlScheme();
   if (f.scheme != 0) readScheme(f);
   const bool automatic = schemeIsPad(f.scheme) || (schemeIsTouch(f.scheme) && player != nullptr);
@@ -159,16 +159,16 @@ void KartInput::update(float dt) {
   }
   // An absent steering curve passes the value through: a curve reading 0 would never steer.
   const bool curve = KartClassParameters::getValue(KartParam::input_KG_inputJoypadSteeringRemap, 0) != nullptr;
-  const float right = curve ? HandlingMath::sampleCurve(kart->parameters, KartParam::input_KG_inputJoypadSteeringRemap, f.right) : f.right;
-  const float left = curve ? HandlingMath::sampleCurve(kart->parameters, KartParam::input_KG_inputJoypadSteeringRemap, f.left) : f.left;
+  const float right = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.right) : f.right;
+  const float left = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.left) : f.left;
   f.steer = right - left;
   if (f.scheme == 0) f.steeringActive = std::fabs(f.steer) > kSteerActive;
   if (value(kDrop) > 0.5f) f.drop = true;
   if (currentRaceMirrored()) f.steer = -f.steer;
-  if (kart->punchDrunkHuman != 0) f.steer = -f.steer;
+  if (kart->getPunchDrunkHuman() != 0) f.steer = -f.steer;
   kart->changeCameraHeld = value(kChangeCamera) >= kFireThreshold;
   if (schemeIsPad(f.scheme) && (left > 0.0f || right > 0.0f)) f.steeringActive = true;
-  if (std::fabs(f.steer) > kSteerActive) kart->handling.steeringAssist.noteSteering();
+  if (std::fabs(f.steer) > kSteerActive) kart->getHandling().steeringAssist.noteSteering();
   const float neutral = automatic && autoAccelerate ? f.autoThrottle : 0.0f;
   noteActivity(f.use || f.altFire || f.brake != 0.0f || f.throttle != neutral || f.steeringActive || f.forwardFire ||
                    f.backwardFire,
@@ -185,14 +185,14 @@ void KartInput::noteActivity(bool active, float dt) {
 
 // Steering, pedals, fire mode and the use button, common to drivers and players.
 void KartInput::finish(Frame& f) {
-  kart->setAdjustedSteering(kart->handling.driveState.armed ? f.steer : 0.0f);
-  kart->handling.throttleInput = f.throttle;
-  kart->handling.brakeInput = f.brake;
-  kart->handling.pedalSum = f.throttle + f.brake;
+  kart->setAdjustedSteering(kart->getHandling().driveState.armed ? f.steer : 0.0f);
+  kart->getHandling().throttleInput = f.throttle;
+  kart->getHandling().brakeInput = f.brake;
+  kart->getHandling().pedalSum = f.throttle + f.brake;
   kart->dropRequest = f.drop;
   kart->fireMode = f.forwardFire ? 2 : f.altFire ? 1 : (f.backwardFire || f.changeCamera) ? 3 : 0;
-  Entrant* e = kart->entrant;
-  if (e != nullptr && e->player != nullptr && !kart->finished &&
+  Entrant* e = kart->getEntrant();
+  if (e != nullptr && e->player != nullptr && !kart->hasFinished() &&
       (e->writablePerkFlag(19) || e->writablePerkFlag(11))) {
     if (f.useHeld) {
       f.use = false;

@@ -29,15 +29,15 @@ float lastPositionTime() { return KartParameterTable::readNumber(s_lastPositionT
 void KartGhostFlags::applyGroups() {
   if (kart == nullptr) return;
   if ((flags & 1u) != 0) {
-    kart->physics.setCollisionGroup(kGhostGroup);
+    kart->getPhysics().setCollisionGroup(kGhostGroup);
   } else if (flags == 0) {
-    kart->physics.restoreCollisionGroups();
+    kart->getPhysics().restoreCollisionGroups();
   }
 }
 
 void KartGhostFlags::reset() {
   flags = 0;
-  if (kart != nullptr) kart->physics.restoreCollisionGroups();
+  if (kart != nullptr) kart->getPhysics().restoreCollisionGroups();
 }
 
 void KartGhostFlags::set(uint32_t word) {
@@ -95,8 +95,8 @@ void KartJostleModule::onCollision(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartPairMessage)) return;
   const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
   if (kart == nullptr || pair->kart != kart || pair->other == nullptr) return;
-  Entrant* mine = kart->entrant;
-  const Entrant* theirs = pair->other->entrant;
+  Entrant* mine = kart->getEntrant();
+  const Entrant* theirs = pair->other->getEntrant();
   if (mine == nullptr || theirs == nullptr || theirs->slotIndex < 0 || theirs->slotIndex >= kSlots) return;
   float& timer = timers[theirs->slotIndex];
   if (timer < 0.0f) return;  // locked since the last jostle with this opponent
@@ -117,7 +117,7 @@ void KartTutorialModule::initialise(Kart& owner) {
   // Looked up again at each initialise: a new game-value database drops the old handles.
   s_lastPositionTime = GameValueDatabase::findValue("tutorials.lastPositionTime");
   s_minDistance = GameValueDatabase::findValue("kart_global.race.12th_pos_min_distance_to_score");
-  if (owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0) reset();
+  if (owner.getEntrant() != nullptr && owner.getEntrant()->player != nullptr && owner.getEntrant()->player->remote == 0) reset();
 }
 
 void KartTutorialModule::reset() {
@@ -126,7 +126,7 @@ void KartTutorialModule::reset() {
 }
 
 void KartTutorialModule::start() {
-  const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant == nullptr || entrant->player == nullptr || entrant->player->remote != 0) return;  // a local player's hint only
   const KartSystem* system = KartSystem::get();
   const RaceManagerSystem* race = system != nullptr ? system->raceManager : nullptr;
@@ -142,7 +142,7 @@ void KartTutorialModule::post(int32_t flag) const {
       const Entrant* entrant;
       uint32_t kind;
       uint32_t flag;
-    } message{{}, kart != nullptr ? kart->entrant : nullptr, kLastPlaceHint, static_cast<uint32_t>(flag)};
+    } message{{}, kart != nullptr ? kart->getEntrant() : nullptr, kLastPlaceHint, static_cast<uint32_t>(flag)};
     bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
   }
 }
@@ -152,15 +152,15 @@ void KartTutorialModule::update(float dt) {
   const KartSystem* system = KartSystem::get();
   const int32_t count = system != nullptr ? system->getKartCount() : 0;
   if (s_hintAllowed && KartParameterTable::readNumber(s_minDistance) > 0.0f && count > 1) {
-    if (kart->racePosition.position < count - 1) {
+    if (kart->getRacePosition().position < count - 1) {
       lastPlaceCountdown = lastPositionTime();
       if (lastPlaceHintTime > 0.0f) lastPlaceHintTime = std::fmin(lastPlaceHintTime - kHintHold, -0.01f);
     } else {
       const Kart* ahead = nullptr;
       for (int32_t i = 0; i < count && ahead == nullptr; ++i)
-        if (system->getKart(i)->racePosition.position == count - 2) ahead = system->getKart(i);
+        if (system->getKart(i)->getRacePosition().position == count - 2) ahead = system->getKart(i);
       if (ahead != nullptr &&
-          ahead->racePosition.raceDistance - kart->racePosition.raceDistance > KartParameterTable::readNumber(s_minDistance)) {
+          ahead->getRacePosition().raceDistance - kart->getRacePosition().raceDistance > KartParameterTable::readNumber(s_minDistance)) {
         lastPlaceCountdown -= dt;
         if (lastPlaceCountdown <= 0.0f) {
           lastPlaceCountdown = lastPositionTime();

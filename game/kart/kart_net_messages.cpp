@@ -168,7 +168,7 @@ void postPair(const char* name, Kart* kart, Kart* other) {
 
 // The volume id a kart's race position reports (0: none).
 int32_t currentVolumeId(const Kart& kart) {
-  const TrackSpaceVolume* volume = kart.racePosition.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart.getRacePosition().getCurrentVolume();
   return volume != nullptr ? static_cast<int32_t>(volume->id) : 0;
 }
 
@@ -187,10 +187,10 @@ void receivePair(const NetworkMessage& received, uint32_t id, const NetField* sc
 
 // A reported volume id must name a volume of the kart's main route (0 stands for none).
 bool knownVolume(const Kart& kart, int32_t volumeId, const char* what) {
-  const TrackSpace* space = kart.racePosition.trackSpace;
+  const TrackSpace* space = kart.getRacePosition().trackSpace;
   if (volumeId == 0 || space == nullptr || space->loaded == 0) return true;
   if (static_cast<uint32_t>(volumeId) < space->getVolumeCount(0, 0)) return true;
-  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.kartIndex, volumeId,
+  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.getIndex(), volumeId,
                  space->getVolumeCount(0, 0));
   return false;
 }
@@ -211,8 +211,8 @@ void sendPair(uint32_t id, const NetField* schema, const char* event, Kart* kart
 } // namespace
 
 uint32_t KartNetMessages::getKartNetIndex(const Kart* kart) {
-  return kart != nullptr && kart->kartIndex >= 0 && kart->kartIndex < static_cast<int32_t>(kNoKart)
-             ? static_cast<uint32_t>(kart->kartIndex)
+  return kart != nullptr && kart->getIndex() >= 0 && kart->getIndex() < static_cast<int32_t>(kNoKart)
+             ? static_cast<uint32_t>(kart->getIndex())
              : kNoKart;
 }
 
@@ -258,8 +258,8 @@ void KartNetMessages::update() {
   (void)m_standingsTicket.registerTicket();
   // a change of a kart's lap or position asks for the standings
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    if (it.current->racePosition.standingsRequested == 0) continue;
-    it.current->racePosition.standingsRequested = 0;
+    if (it.current->getRacePosition().standingsRequested == 0) continue;
+    it.current->getRacePosition().standingsRequested = 0;
     m_standingsTicket.requestSend();
   }
   if (m_standingsTicket.maySend == 0) return;
@@ -271,7 +271,7 @@ void KartNetMessages::sendProgress(Kart* kart, int32_t lap, uint8_t lapPending, 
   if (kart == nullptr) return;
   const float now = GameClock::getRaceTime();
   if (netGameRole() != 1) {
-    kart->racePosition.applyProgress(now, lap, lapPending, lapDistance, volumeId);
+    kart->getRacePosition().applyProgress(now, lap, lapPending, lapDistance, volumeId);
     return;
   }
   KartProgressMessage message;
@@ -292,17 +292,17 @@ void KartNetMessages::sendStandings() {
   message.raceTime = GameClock::getRaceTime();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= RaceStandingsMessage::kMaxEntries) {
-      KtLog::warning("GAME", "Standings: kart index %d does not fit the message; left out\n", kart.kartIndex);
+    if (kart.getIndex() < 0 || kart.getIndex() >= RaceStandingsMessage::kMaxEntries) {
+      KtLog::warning("GAME", "Standings: kart index %d does not fit the message; left out\n", kart.getIndex());
       continue;
     }
-    RaceStandingsEntry& entry = message.storage[kart.kartIndex];
-    entry.lap = kart.racePosition.lap;
-    entry.lapPending = kart.racePosition.lapPending;
-    entry.lapDistance = kart.racePosition.lapDistance;
-    entry.position = static_cast<uint32_t>(kart.racePosition.position);
+    RaceStandingsEntry& entry = message.storage[kart.getIndex()];
+    entry.lap = kart.getRacePosition().lap;
+    entry.lapPending = kart.getRacePosition().lapPending;
+    entry.lapDistance = kart.getRacePosition().lapDistance;
+    entry.position = static_cast<uint32_t>(kart.getRacePosition().position);
     entry.volumeId = currentVolumeId(kart);
-    if (kart.kartIndex >= message.entries.count) message.entries.count = static_cast<uint16_t>(kart.kartIndex + 1);
+    if (kart.getIndex() >= message.entries.count) message.entries.count = static_cast<uint16_t>(kart.getIndex() + 1);
   }
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, RaceStandingsMessage::kSchema));
@@ -325,7 +325,7 @@ void KartNetMessages::onProgress(const NetworkMessage& received) {
     return;
   }
   if (!knownVolume(*kart, message.volumeId, "Kart progress")) return;
-  kart->racePosition.applyProgress(message.raceTime, message.lap, message.lapPending, message.lapDistance,
+  kart->getRacePosition().applyProgress(message.raceTime, message.lap, message.lapPending, message.lapDistance,
                                    message.volumeId);
 }
 
@@ -342,15 +342,15 @@ void KartNetMessages::onStandings(const NetworkMessage& received) {
   // one unknown volume makes the whole message suspect: nothing of it applies
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex >= 0 && kart.kartIndex < message.entries.count &&
-        !knownVolume(kart, message.storage[kart.kartIndex].volumeId, "Race standings"))
+    if (kart.getIndex() >= 0 && kart.getIndex() < message.entries.count &&
+        !knownVolume(kart, message.storage[kart.getIndex()].volumeId, "Race standings"))
       return;
   }
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= message.entries.count) continue;
-    const RaceStandingsEntry& e = message.storage[kart.kartIndex];
-    kart.racePosition.applyStandings(message.raceTime, static_cast<int32_t>(e.position), e.lap, e.lapPending,
+    if (kart.getIndex() < 0 || kart.getIndex() >= message.entries.count) continue;
+    const RaceStandingsEntry& e = message.storage[kart.getIndex()];
+    kart.getRacePosition().applyStandings(message.raceTime, static_cast<int32_t>(e.position), e.lap, e.lapPending,
                                      e.lapDistance, e.volumeId);
   }
 }
@@ -377,13 +377,13 @@ void KartNetMessages::onDamageState(const NetworkMessage& received) {
   if (NetFieldSchema::fromBytes(received.payload, &message, KartDamageStateMessage::kSchema, "kart damage state") != 0)
     return;
   Kart* kart = getKartByNetIndex(message.kartIndex);
-  if (kart == nullptr || kart->isLocal) {
+  if (kart == nullptr || kart->isLocal()) {
     // only the device that simulates a kart decides its damage
     KtLog::warning("GAME", "Kart damage state: kart %u is %s; ignored\n", message.kartIndex,
                    kart == nullptr ? "not here" : "simulated here");
     return;
   }
-  kart->damage.setState(static_cast<int32_t>(message.state));
+  kart->getDamage().setState(static_cast<int32_t>(message.state));
 }
 
 void KartNetMessages::sendOutOfFuel(const Kart* kart) {
@@ -403,7 +403,7 @@ void KartNetMessages::onOutOfFuel(const NetworkMessage& received) {
     KtLog::warning("GAME", "Kart out of fuel: no kart of index %u\n", message.kartIndex);
     return;
   }
-  kart->fuelModule.onOutOfFuel();
+  kart->getFuelModule().onOutOfFuel();
 }
 
 void KartNetMessages::sendKartGhost(const Kart* kart, bool ghost) {
@@ -428,7 +428,7 @@ void KartNetMessages::sendKartSplineJump(const Kart* kart, bool active, bool onS
 // Only replicas take the peers' word; the device that simulates a kart decides for it.
 static Kart* replicaOf(uint32_t index, const char* what) {
   Kart* kart = KartNetMessages::getKartByNetIndex(index);
-  if (kart == nullptr || kart->isLocal) {
+  if (kart == nullptr || kart->isLocal()) {
     KtLog::warning("GAME", "Kart %s: kart %u is %s; ignored\n", what, index, kart == nullptr ? "not here" : "simulated here");
     return nullptr;
   }
@@ -438,7 +438,7 @@ static Kart* replicaOf(uint32_t index, const char* what) {
 void KartNetMessages::onGhost(const NetworkMessage& received) {
   KartGhostMessage message;
   if (NetFieldSchema::fromBytes(received.payload, &message, KartGhostMessage::kSchema, "kart ghost") != 0) return;
-  if (Kart* kart = replicaOf(message.kartIndex, "ghost")) kart->netGhost = message.flag != 0;
+  if (Kart* kart = replicaOf(message.kartIndex, "ghost")) kart->setNetGhost(message.flag != 0);
 }
 
 void KartNetMessages::onSplineJump(const NetworkMessage& received) {
@@ -452,9 +452,9 @@ void KartNetMessages::sendKartStates() {
   if (netGameRole() == 2) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
-    if (!kart->isLocal) continue;
+    if (!kart->isLocal()) continue;
     // registering every frame costs nothing once registered
-    NetRateLimitTicket& ticket = kart->netSendTicket;
+    NetRateLimitTicket& ticket = kart->getNetSendTicket();
     (void)ticket.registerTicket();
     if (ticket.maySend != 0) sendKartState(kart);
   }
@@ -465,22 +465,22 @@ void KartNetMessages::sendKartState(Kart* kart) {
   KartStateMessage message;
   message.kartIndex = getKartNetIndex(kart);
   // A kart not yet in the simulation sends where it stands.
-  const KtMatrix4 transform = kart->physics.body != nullptr ? kart->physics.getTransform() : kart->worldTransform;
+  const KtMatrix4 transform = kart->getPhysics().body != nullptr ? kart->getPhysics().getTransform() : kart->worldTransform;
   message.pose.time = GameClock::getRaceTime();
   // The pose's ranges: a kart beyond them is sent at their edge.
   message.pose.x = std::clamp(transform.col[3].x, -5000.0f, 5000.0f);
   message.pose.y = std::clamp(transform.col[3].y, -500.0f, 500.0f);
   message.pose.z = std::clamp(transform.col[3].z, -5000.0f, 5000.0f);
   message.pose.orientation = KtCameraMath::quaternionOf(transform);
-  message.control.horn = kart->hornPending ? 1 : 0;
-  message.control.drive1 = kart->handling.throttleInput > 0.0f ? 1 : 0;
-  message.control.drive2 = kart->handling.brakeInput > 0.0f ? 1 : 0;
-  message.control.reversing = kart->handling.localVelocity.z < 0.0f ? 1 : 0;
+  message.control.horn = kart->isHornPending() ? 1 : 0;
+  message.control.drive1 = kart->getHandling().throttleInput > 0.0f ? 1 : 0;
+  message.control.drive2 = kart->getHandling().brakeInput > 0.0f ? 1 : 0;
+  message.control.reversing = kart->getHandling().localVelocity.z < 0.0f ? 1 : 0;
   message.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
   (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
                                    NetFieldSchema::toBytes(&message, KartStateMessage::kSchema));
-  kart->hornPending = false;
-  kart->netSendTicket.markSent();
+  kart->setHornPending(false);
+  kart->getNetSendTicket().markSent();
 }
 
 void KartNetMessages::sendKartReset(const Kart* kart, const KtMatrix4& transform) {
@@ -547,7 +547,7 @@ void KartNetMessages::onLaunch(const NetworkMessage& received) {
   if (NetFieldSchema::fromBytes(received.payload, &message, KartLaunchMessage::kSchema, "kart launch") != 0) return;
   Kart* kart = getKartByNetIndex(message.kartIndex);
   // results past the three reactions do nothing
-  if (kart != nullptr && message.result <= 2) kart->handling.applyStartOutcome(static_cast<int32_t>(message.result));
+  if (kart != nullptr && message.result <= 2) kart->getHandling().applyStartOutcome(static_cast<int32_t>(message.result));
 }
 
 void KartNetMessages::onPairFlag(const NetworkMessage& received) {

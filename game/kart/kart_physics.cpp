@@ -301,7 +301,7 @@ void KartPhysics::update(float dt, float forwardSpeed, bool probeAll) {
       }
     }
   }
-  updateSkidMarks(transform, kart != nullptr ? kart->cosmetics.skidTypeIndex : 0);
+  updateSkidMarks(transform, kart != nullptr ? kart->getCosmetics().skidTypeIndex : 0);
   const bool grounded = resolveGrounded(transform, updateGroundPlane(transform, dt), forwardSpeed);
   updateTouching();
   wasInAir = inAir;
@@ -310,7 +310,7 @@ void KartPhysics::update(float dt, float forwardSpeed, bool probeAll) {
 }
 
 void KartPhysics::updateSkidMarks(const KtMatrix4& transform, int32_t skidType) {
-  const bool laying = skidMarks != nullptr && kart != nullptr && kart->accelerating && !kart->handling.hasPendingDisplacement &&
+  const bool laying = skidMarks != nullptr && kart != nullptr && kart->accelerating && !kart->getHandling().hasPendingDisplacement &&
                       inAir == 0 && kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr &&
                       kart->heldBy == nullptr;
   const KtVector4 right = transform.col[0];
@@ -348,8 +348,8 @@ bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, flo
 
 void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt) {
   KtVector4 hub = wheelPositions[wheel];
-  if (kart != nullptr && kart->animation != nullptr) {
-    if (!kart->animation->getWheelPosition(wheel, hub)) hub = KtVector4{};
+  if (kart != nullptr && kart->getAnimation() != nullptr) {
+    if (!kart->getAnimation()->getWheelPosition(wheel, hub)) hub = KtVector4{};
   } else if (kart != nullptr && kart->skinning != nullptr && !kart->skinning->getWheelPosition(wheel, hub)) {
     hub = KtVector4{};
   }
@@ -505,7 +505,7 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
   auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;
   if (owner != nullptr) {
     if (KtGameComponent* otherKart = KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo)) {
-      if (kart != nullptr && self->collisionSoundTimer > 0.5f) kart->audio.playKartCollision(static_cast<Kart*>(otherKart));
+      if (kart != nullptr && self->collisionSoundTimer > 0.5f) kart->getAudio().playKartCollision(static_cast<Kart*>(otherKart));
       if (kart != nullptr) kart->lastKartContactTime = GameClock::getRaceTime();
       self->collisionSoundTimer = 0.0f;
       return;
@@ -522,7 +522,7 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
   intensity = std::fmin(intensity, 10.0f);
   if (surface->driveable == 0 && kart != nullptr) {
     kart->lastWallContactTime = GameClock::getRaceTime();
-    kart->damage.onWallContact();
+    kart->getDamage().onWallContact();
   }
   if (MessageSystem* bus = MessageSystem::get()) {
     KartTerrainCollisionMessage message;

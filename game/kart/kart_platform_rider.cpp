@@ -18,7 +18,7 @@ ParentTransformBroadcaster* KartPlatformRider::platformOf(KtGameComponentHierarc
 
 void KartPlatformRider::update() {
   ParentTransformBroadcaster* found = nullptr;
-  for (const KartWheelContact& probe : m_kart->physics.probes) {
+  for (const KartWheelContact& probe : m_kart->getPhysics().probes) {
     if (probe.valid == 0 || probe.platform == nullptr) continue;
     // Computer karts cast half their rays a frame: an older ray's platform is only trusted while
     // it is the one ridden (a platform that goes tells its riders, so that one still exists).
@@ -39,10 +39,10 @@ void KartPlatformRider::leave() {
 
 void KartPlatformRider::parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) {
   // Only the device that simulates the kart moves it; the others follow its messages.
-  if (!m_kart->isLocal || m_kart->physics.body == nullptr) return;
+  if (!m_kart->isLocal() || m_kart->getPhysics().body == nullptr) return;
   KtMatrix4 inverse, change, body;
   if (KtMatrix4::invert(inverse, previous) != 0) return;
   KtMatrix4::multiply(change, next, inverse);
-  KtMatrix4::multiply(body, change, m_kart->physics.getTransform());
-  m_kart->physics.setTransform(body);
+  KtMatrix4::multiply(body, change, m_kart->getPhysics().getTransform());
+  m_kart->getPhysics().setTransform(body);
 }

@@ -33,12 +33,12 @@ void postForceVisible(const Kart& kart, bool visible) {
     MessageRecord header;
     uint32_t kart;
     uint8_t visible;
-  } message{{}, static_cast<uint32_t>(kart.kartIndex), visible ? uint8_t{1} : uint8_t{0}};
+  } message{{}, static_cast<uint32_t>(kart.getIndex()), visible ? uint8_t{1} : uint8_t{0}};
   bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
 }
 
 void screenEffect(const Kart& kart, int32_t kind) {
-  if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.entrant, kind);
+  if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.getEntrant(), kind);
 }
 
 // The kart's object and body go to transform; the next frame probes every wheel there.
@@ -47,7 +47,7 @@ void moveTo(Kart& kart, const KtMatrix4& transform) {
     static_cast<KtWorldObjectComponent*>(kart.parent)->transform = transform;
   kart.onTransformChanged(transform);
   kart.worldTransform = transform;
-  kart.physics.setTransform(transform);
+  kart.getPhysics().setTransform(transform);
   kart.resetThisFrame = true;
   kart.notePlacement(Kart::kTeleport);
 }
@@ -69,14 +69,14 @@ void KartBottleRocketEffect::start(const WeaponLaunchRecord& start) {
   if (kart == nullptr) return;
   record = start;
   launched = false;
-  kart->cues.gesture = 28;
+  kart->getCues().gesture = 28;
   kart->setPowerupEffectActive(true);
-  kart->cues.forceFeedback = "bottle_rocket";
-  kart->cues.effect("playBottleRocketPress");
-  kart->cues.effect("playDustBurst");
-  kart->audio.postEvent(74, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  kart->getCues().forceFeedback = "bottle_rocket";
+  kart->getCues().effect("playBottleRocketPress");
+  kart->getCues().effect("playDustBurst");
+  kart->getAudio().postEvent(74, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   active = true;
-  kart->physics.restoreCollisionGroups();
+  kart->getPhysics().restoreCollisionGroups();
   windUpTime = 0.6f;
 }
 
@@ -93,14 +93,14 @@ void KartBottleRocketEffect::launch() {
   launched = true;
   if (WeaponLauncher* launcher = WeaponLauncher::installed()) (void)launcher->spawnWeapon(8, record);
   if (record.owner != nullptr) {
-    record.owner->cues.effect("stopBottleRocketPress");
+    record.owner->getCues().effect("stopBottleRocketPress");
     screenEffect(*record.owner, record.kind);
   }
-  kart->cues.bloomPreset = 1;
+  kart->getCues().bloomPreset = 1;
 }
 
 void KartBottleRocketEffect::stop() {
-  if (record.owner != nullptr && record.owner->cues.forceFeedback != nullptr) record.owner->cues.forceFeedback = nullptr;
+  if (record.owner != nullptr && record.owner->getCues().forceFeedback != nullptr) record.owner->getCues().forceFeedback = nullptr;
   active = launched = false;
 }
 
@@ -123,18 +123,18 @@ void KartTailwindEffect::start(const WeaponLaunchRecord& start) {
   if (kart == nullptr) return;
   if (active) stop();
   hitCount = 0;
-  Entrant* entrant = kart->entrant;
+  Entrant* entrant = kart->getEntrant();
   const float p = tailwindPerk(entrant);
   timeLeft = KartParameterTable::readNamed("powerups.tailwind.lifetime");
   speedMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.modifier");
   turnMultiplier = KartParameterTable::readNamed("powerups.tailwind.turnSpeedMult");
   accelerationMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.acceleration");
-  if (start.owner == nullptr || !start.owner->finished) {
-    kart->audio.postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
-    kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  if (start.owner == nullptr || !start.owner->hasFinished()) {
+    kart->getAudio().postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+    kart->getAudio().postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   }
   active = true;
-  kart->cues.effect("startTailwind");
+  kart->getCues().effect("startTailwind");
   if (entrant != nullptr) entrant->score.tailwind = 1;
   screenEffect(*kart, kTailwind);
   if (entrant != nullptr) entrant->setReadablePerkFlag(35, true);
@@ -148,19 +148,19 @@ void KartTailwindEffect::update(float dt) {
     stop();
     return;
   }
-  kartApplySpeedFloor(kart->handling.multipliers, speedMultiplier);
-  kart->handling.turnMultiplier() *= turnMultiplier;
-  kart->handling.accelerationMultiplier() *= accelerationMultiplier;
+  kartApplySpeedFloor(kart->getHandling().multipliers, speedMultiplier);
+  kart->getHandling().turnMultiplier() *= turnMultiplier;
+  kart->getHandling().accelerationMultiplier() *= accelerationMultiplier;
   for (uint32_t i = 0; i < hitCount; ++i)
     if (recentHits[i].time > 0.0f) recentHits[i].time -= dt;
 }
 
 void KartTailwindEffect::stop() {
   if (!active || kart == nullptr) return;
-  kart->cues.effect("stopTailwind");
-  Entrant* entrant = kart->entrant;
+  kart->getCues().effect("stopTailwind");
+  Entrant* entrant = kart->getEntrant();
   if (entrant != nullptr) entrant->score.tailwind = 0;
-  kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  kart->getAudio().postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   timeLeft = 0.0f;
   hitCount = 0;
   active = false;
@@ -174,7 +174,7 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
     Kart* a;
     Kart* b;
   };
-  if (kart == nullptr || !kart->isLocal || !active || record->size < sizeof(Payload)) return;
+  if (kart == nullptr || !kart->isLocal() || !active || record->size < sizeof(Payload)) return;
   const auto* p = reinterpret_cast<const Payload*>(record);
   Kart* other = p->b;
   if (p->a != kart || other == nullptr) return;
@@ -182,8 +182,8 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   for (uint32_t i = 0; i < hitCount; ++i)
     if (recentHits[i].kart == other) known = &recentHits[i];
   if (known != nullptr && known->time > 0.0f) return;
-  const Entrant* mine = kart->entrant;
-  const Entrant* theirs = other->entrant;
+  const Entrant* mine = kart->getEntrant();
+  const Entrant* theirs = other->getEntrant();
   if (mine == nullptr || theirs == nullptr) return;
   if (mine->team != 0 && mine->team == theirs->team) return;
   const WeaponLaunchRecord hit = WeaponLaunchRecord::build(*kart, kTailwind, static_cast<float>(GameClock::getRealTime()));
@@ -192,9 +192,9 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   } else if (hitCount < kMaxHits) {
     recentHits[hitCount++] = RecentHit{other, 0.5f};
   } else {
-    KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->kartIndex, kMaxHits, other->kartIndex);
+    KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->getIndex(), kMaxHits, other->getIndex());
   }
-  const KtMatrix4 at = other->physics.getTransform();
+  const KtMatrix4 at = other->getPhysics().getTransform();
   const float position[3] = {at.col[3].x, at.col[3].y, at.col[3].z};
   PowerupNetMessage message(22);  // no weapon: the kart hits
   KartPowerupMessages::sendWeaponHit(message, *other, hit, position);
@@ -220,8 +220,8 @@ void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
 }
 
 void KartPositionAdvanceEffect::drive() {
-  KartHandling& h = kart->handling;
-  h.driveState.setDirection(KartDriveState::kForward, kart->parameters.getFloat(KartParam::handling_KCSV_gearShiftDelay));
+  KartHandling& h = kart->getHandling();
+  h.driveState.setDirection(KartDriveState::kForward, kart->getParameters().getFloat(KartParam::handling_KCSV_gearShiftDelay));
   const float speed = KartParameterTable::readNamed("powerups.position_advance.maximumSpeedMultiplier");
   const KtVector4 f = exitTransform.col[2];
   h.setVelocity(KtVector4{f.x * speed, f.y * speed, f.z * speed, 0.0f});
@@ -230,8 +230,8 @@ void KartPositionAdvanceEffect::drive() {
 void KartPositionAdvanceEffect::enter(int32_t next) {
   if (phase == kTravel) {
     KartPowerupMessages::sendTeleportReappear(*kart);
-    kart->progress.frozen = 0;
-    kart->progress.update(0.0f, false);
+    kart->getProgress().frozen = 0;
+    kart->getProgress().update(0.0f, false);
     if (MessageSystem* bus = MessageSystem::get()) {
       struct {
         MessageRecord header;
@@ -249,20 +249,20 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   switch (next) {
   case kDematerialise:
     KartPowerupMessages::sendTeleportVanish(*kart);
-    postPerkEvent(kart->entrant, 146);
+    postPerkEvent(kart->getEntrant(), 146);
     break;
   case kTravel:
-    kart->progress.frozen = 1;
+    kart->getProgress().frozen = 1;
     drive();
     break;
   case kFullThrottle:
     kart->setControlsEnabled(1);
     drive();
-    postPerkEvent(kart->entrant, 147);
+    postPerkEvent(kart->getEntrant(), 147);
     break;
   case kComplete:
-    kart->cues.effect("stopMaterialise");
-    kart->powerupUseLockTime = 2.0f;
+    kart->getCues().effect("stopMaterialise");
+    kart->lockPowerupUse(2.0f);
     stop();
     break;
   default: break;
@@ -281,7 +281,7 @@ void KartPositionAdvanceEffect::update(float dt) {
     const float limit = KartParameterTable::readNamed("powerups.position_advance.dematerialseTime");
     if (!fadeStarted && phaseTime > limit - 0.3f) {
       fadeStarted = true;
-      postScreenFade(kart->entrant, -1.0f, 1.0f, 0.3f);
+      postScreenFade(kart->getEntrant(), -1.0f, 1.0f, 0.3f);
     }
     if (phaseTime > limit) {
       requestedPhase = kTravel;
@@ -307,50 +307,50 @@ void KartPositionAdvanceEffect::stop() {
   active = false;
   KartPowerupMessages::sendTeleportReappear(*kart);
   postForceVisible(*kart, true);
-  kart->cues.visibilityFlags |= 0x5u;
-  kart->cues.effect("stopDematerialise");
-  kart->cues.effect("stopMaterialise");
-  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.15f);
+  kart->getCues().visibilityFlags |= 0x5u;
+  kart->getCues().effect("stopDematerialise");
+  kart->getCues().effect("stopMaterialise");
+  postScreenFade(kart->getEntrant(), -1.0f, 0.0f, 0.15f);
   requestedPhase = phase = kFinished;
   fadeStarted = false;
 }
 
 void KartPositionAdvanceEffect::onTeleportBegin() {
   if (kart == nullptr) return;
-  kart->cues.effect("playDematerialise");
-  kart->audio.startTeleport();
-  kart->damage.setEnabled(false);
-  kart->damage.canTakeDamage = false;
-  kart->physics.setCollisionGroup(7);
+  kart->getCues().effect("playDematerialise");
+  kart->getAudio().startTeleport();
+  kart->getDamage().setEnabled(false);
+  kart->getDamage().canTakeDamage = false;
+  kart->getPhysics().setCollisionGroup(7);
   kart->dematerialised = true;
   kart->bubbleTimer = kart->bubbleFadeTimer = 0.0f;
-  kart->cues.effect("playDustBurst");
+  kart->getCues().effect("playDustBurst");
   postForceVisible(*kart, false);
-  kart->cues.visibilityFlags &= ~0x5u;
-  kart->cues.effect("playTeleportTrail");
+  kart->getCues().visibilityFlags &= ~0x5u;
+  kart->getCues().effect("playTeleportTrail");
 }
 
 void KartPositionAdvanceEffect::onTeleportExit() {
   if (kart == nullptr) return;
   kart->bumpResetCounter();
-  kart->cues.effect("playMaterialise");
-  kart->audio.endTeleport();
-  kart->cues.effect("playTeleportTrail");
-  kart->audio.detachTeleportSound();
-  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.35f);
-  kart->cues.bloomPreset = 3;
+  kart->getCues().effect("playMaterialise");
+  kart->getAudio().endTeleport();
+  kart->getCues().effect("playTeleportTrail");
+  kart->getAudio().detachTeleportSound();
+  postScreenFade(kart->getEntrant(), -1.0f, 0.0f, 0.35f);
+  kart->getCues().bloomPreset = 3;
 }
 
 void KartPositionAdvanceEffect::onTeleportEnd() {
   if (kart == nullptr) return;
   kart->bumpResetCounter();
-  kart->damage.setEnabled(true);
-  kart->damage.canTakeDamage = true;
-  kart->physics.restoreCollisionGroups();
+  kart->getDamage().setEnabled(true);
+  kart->getDamage().canTakeDamage = true;
+  kart->getPhysics().restoreCollisionGroups();
   postForceVisible(*kart, true);
-  kart->cues.visibilityFlags |= 0x5u;
+  kart->getCues().visibilityFlags |= 0x5u;
   kart->dematerialised = false;
   kart->bubbleTimer = kart->bubbleFadeTimer = 0.0f;
-  kart->cues.effect("stopTeleportTrail");
+  kart->getCues().effect("stopTeleportTrail");
   kart->requestGesture(13, 0, 10.0f);  // "teleported"
 }

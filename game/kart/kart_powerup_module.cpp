@@ -46,19 +46,19 @@ bool challengeMode() {
   return race != nullptr && race->raceMode != nullptr && std::strcmp(race->raceMode, "Challenge") == 0;
 }
 
-Player* playerOf(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr ? kart->entrant->player : nullptr; }
+Player* playerOf(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr; }
 } // namespace
 
 void KartPowerupModule::gameSound(int32_t id) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr) return;
   const int32_t N = AudioEventPlayer::kNone;
-  player->postEvent(id, N, N, N, 7, 2, 3, kart != nullptr ? kart->entrant : nullptr, nullptr, 0, nullptr);
+  player->postEvent(id, N, N, N, 7, 2, 3, kart != nullptr ? kart->getEntrant() : nullptr, nullptr, 0, nullptr);
 }
 
 void KartPowerupModule::showDisplay(int32_t displayState, int32_t displayCount) {
-  if (kart == nullptr || kart->entrant == nullptr) return;
-  EntrantPowerupDisplay& display = kart->entrant->powerupDisplay;
+  if (kart == nullptr || kart->getEntrant() == nullptr) return;
+  EntrantPowerupDisplay& display = kart->getEntrant()->powerupDisplay;
   display.state = displayState;
   display.count = displayCount;
   display.kind = displayState == kEmpty ? kNone : heldKind;
@@ -66,7 +66,7 @@ void KartPowerupModule::showDisplay(int32_t displayState, int32_t displayCount) 
 
 void KartPowerupModule::notifyAi() {
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr && kart != nullptr) system->aiManager->onPowerupCleared(kart->kartIndex);
+  if (system != nullptr && system->aiManager != nullptr && kart != nullptr) system->aiManager->onPowerupCleared(kart->getIndex());
 }
 
 void KartPowerupModule::reset() {
@@ -87,7 +87,7 @@ void KartPowerupModule::reset() {
 void KartPowerupModule::startCycling(bool immediate) {
   if (kart == nullptr) return;
   AnalyticsEvents::addSessionCounter(playerOf(kart), 0, 1);
-  if (kart->entrant != nullptr && kart->entrant->powerupDisplay.blocked != 0) return;
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->powerupDisplay.blocked != 0) return;
   const bool ready = immediate || instantPowerups() || challengeMode();
   if (ready) {
     state = kReady;
@@ -101,9 +101,9 @@ void KartPowerupModule::startCycling(bool immediate) {
     gameSound(11);
     gameSound(12);
   }
-  kart->audio.postEvent(84, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  kart->getAudio().postEvent(84, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onPowerupCollected(kart->kartIndex);
+  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onPowerupCollected(kart->getIndex());
   reroll = false;
   used = false;
 }
@@ -118,7 +118,7 @@ void KartPowerupModule::finishCycling() {
 }
 
 void KartPowerupModule::notifyReady() {
-  Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant == nullptr) return;
   entrant->perkMachine.setHeldPowerup(heldKind);
   postPerkEvent(entrant, 10);
@@ -129,7 +129,7 @@ void KartPowerupModule::update(float dt) {
   if (kart == nullptr) return;
   stateTime += dt;
   useCooldown = std::fmax(useCooldown - dt, 0.0f);
-  if (kart->entrant != nullptr) {
+  if (kart->getEntrant() != nullptr) {
     float longest = KartParameterTable::readNamed("pickups.powerup.maximumCycleTime");
     if (reroll) longest = std::fmax(longest, KartParameterTable::readNamed("pickups.powerup.minimumRerollCycleTime"));
     if (state == kRolling && stateTime >= longest) {
@@ -156,7 +156,7 @@ void KartPowerupModule::useHeldPowerup() {
     return;
   }
   if (state != kReady || useCooldown != 0.0f) return;
-  Entrant* entrant = kart->entrant;
+  Entrant* entrant = kart->getEntrant();
   useCooldown = KartParameterTable::readNamed("pickups.powerup.useCooldownTime");
   AnalyticsEvents::addSessionCounter(playerOf(kart), 1, 1);
   gameSound(13);
@@ -201,7 +201,7 @@ void KartPowerupModule::useHeldPowerup() {
 
 void KartPowerupModule::clearHeldPowerup() {
   if (kart == nullptr || state == kEmpty || state == kUnset) return;
-  postPerkEvent(kart->entrant, 40);
+  postPerkEvent(kart->getEntrant(), 40);
   if (state == kRolling) gameSound(12);
   state = kEmpty;
   heldKind = kNone;
@@ -220,7 +220,7 @@ bool KartPowerupModule::isSafetyCarBlocked() const {
 void KartPowerupWarningModule::initialise(Kart& owner) {
   kart = &owner;
   watchCount = warningCount = 0;
-  if (owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0)
+  if (owner.getEntrant() != nullptr && owner.getEntrant()->player != nullptr && owner.getEntrant()->player->remote == 0)
     watchKinds[watchCount++] = kHomingProjectile;
 }
 
@@ -230,8 +230,8 @@ void KartPowerupWarningModule::shutdown() {
 }
 
 bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius) const {
-  const TrackSpace* space = kart->progress.trackSpace;
-  TrackSpaceVolume* volume = kart->progress.getCurrentVolume();
+  const TrackSpace* space = kart->getProgress().trackSpace;
+  TrackSpaceVolume* volume = kart->getProgress().getCurrentVolume();
   float walked = 0.0f;
   for (uint32_t steps = 0; space != nullptr && volume != nullptr && walked < maxRadius && steps < 1024; ++steps) {
     if (space->testVolumeContains(w, volume) != nullptr) return true;
@@ -242,7 +242,7 @@ bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius)
 }
 
 int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon, const KtVector4& w) {
-  const KtMatrix4 body = kart->physics.getTransform();
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   const float forwardAdjust = KartParameterTable::readNamed("kart.powerupWarning.forwardAdjust");
   const float minR = KartParameterTable::readNamed("kart.powerupWarning.minimumDetectRadius");
   const float maxR = KartParameterTable::readNamed("kart.powerupWarning.maximumDetectRadius");
@@ -278,14 +278,14 @@ void KartPowerupWarningModule::update(float dt) {
   if (kart == nullptr || watchCount == 0) return;
   warningCount = 0;
   const LiveWeaponList* weapons = LiveWeaponList::installed();
-  const Entrant* mine = kart->entrant;
+  const Entrant* mine = kart->getEntrant();
   for (uint32_t k = 0; weapons != nullptr && k < watchCount && warningCount < kMaxWarnings; ++k) {
     const int32_t type = watchKinds[k];
     if (type < 0 || type >= LiveWeaponList::kTypes) continue;
     for (uint32_t i = 0; i < weapons->liveCount[type] && warningCount < kMaxWarnings; ++i) {
       const LiveWeaponList::Live& live = weapons->live[type][i];
       if (live.inactive || live.weapon == nullptr || live.owner == kart) continue;
-      const Entrant* owner = live.owner != nullptr ? live.owner->entrant : nullptr;
+      const Entrant* owner = live.owner != nullptr ? live.owner->getEntrant() : nullptr;
       if (owner != nullptr && mine != nullptr && mine->team != 0 && owner->team == mine->team) continue;
       (void)consider(live.weapon, live.position);  // a full list leaves the weapon out
     }

@@ -348,7 +348,7 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
 }
 
 void KartProgress::postWrongWay(uint32_t flag) {
-  KtLog::outputArgs("GAME", "Kart %d: %s\n", kart->kartIndex, flag != 0 ? "wrong way" : "right way again");
+  KtLog::outputArgs("GAME", "Kart %d: %s\n", kart->getIndex(), flag != 0 ? "wrong way" : "right way again");
   if (MessageSystem* bus = MessageSystem::get()) {
     KartFlagMessage message;
     message.kart = kart;
@@ -365,7 +365,7 @@ void KartProgress::checkWrongWay(float dt) {
     wrongWayShown = facingBack ? 1 : 0;
     if (MessageSystem* bus = MessageSystem::get()) {
       KartScreenMessage message;
-      message.entrant = kart->entrant;
+      message.entrant = kart->getEntrant();
       message.kind = 3;
       message.flag = wrongWayShown;
       bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
@@ -375,7 +375,7 @@ void KartProgress::checkWrongWay(float dt) {
   if (wrongWayCheckTimer >= 0.5f) {
     wrongWayCheckTimer = 0.0f;
     const float halfLap = trackSpace->getMainLength() * 0.5f;
-    const KtVector4& vel = kart->handling.velocity;
+    const KtVector4& vel = kart->getHandling().velocity;
     const float speed = std::sqrt(Utils::dot(vel, vel));
     if (raceDistance < previousRaceDistance && previousRaceDistance - raceDistance < halfLap) {
       if (wrongWayReported == 0 && speed >= 1.0f) {
@@ -389,7 +389,7 @@ void KartProgress::checkWrongWay(float dt) {
     }
     previousRaceDistance = raceDistance;
   }
-  if (!kart->isLocal) return;
+  if (!kart->isLocal()) return;
   if (wrongWayShown != 0 || wrongWayReported != 0) {
     badStateTimer += dt;
     // Without a configured time (0) the bad state never resets: else every frame would.
@@ -428,9 +428,9 @@ void KartProgress::followRacingLine() {
 }
 
 void KartProgress::checkStuck(float dt) {
-  const bool player = kart->entrant == nullptr || kart->entrant->player != nullptr;
-  if (!kart->isLocal || !player || !kart->raceStarted) return;
-  if (kart->handling.throttleInput <= 0.0f || resetPhase != kNone) {
+  const bool player = kart->getEntrant() == nullptr || kart->getEntrant()->player != nullptr;
+  if (!kart->isLocal() || !player || !kart->raceStarted) return;
+  if (kart->getHandling().throttleInput <= 0.0f || resetPhase != kNone) {
     stuckCount = stuckHead = 0;
     stuckSampleTimer = 0.0f;
     return;
@@ -517,7 +517,7 @@ void KartProgress::update(float dt, bool teleported) {
   followShortcut(position);
   // A locally simulated kart outside every volume goes back to the last one it was in; with the
   // debug reset, one behind its volume's end plane goes back to that volume.
-  if (kart->isLocal) {
+  if (kart->isLocal()) {
     if (tuning.useDebugReset && currentVolume != nullptr &&
         Utils::planeDistance(currentVolume->getPlane(TrackSpaceVolume::kEndFace), position) < 1e-05f)
       requestReset(currentVolume, 0);
@@ -529,7 +529,7 @@ void KartProgress::update(float dt, bool teleported) {
   checkStuck(dt);
   // Reports of locally simulated karts: applied at once offline and on the host, sent to the
   // host by a client (every frame: the rate-limit manager grants each request).
-  if (kart->isLocal) {
+  if (kart->isLocal()) {
     const TrackSpaceVolume* main = getMainVolume();
     KartNetMessages::sendProgress(kart, lap, lapPending, lapDistance, main != nullptr ? static_cast<int32_t>(main->id) : 0);
     sendRequested = 0;

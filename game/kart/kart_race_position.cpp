@@ -26,7 +26,7 @@ struct KartPositionMessage {
 };
 
 bool indexed(const Kart& kart) {
-  return kart.kartIndex >= 0 && kart.kartIndex < KartRacePosition::kMaxKarts;
+  return kart.getIndex() >= 0 && kart.getIndex() < KartRacePosition::kMaxKarts;
 }
 } // namespace
 
@@ -72,7 +72,7 @@ void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pen
   lastUpdateTime = raceTime;
   if (lap > highestLap) {
     if (followedInLog())
-      KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
+      KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->getIndex() : -1, lap,
                         static_cast<double>(lapDistance));
     if (MessageSystem* bus = MessageSystem::get()) {
       KartLapMessage message;
@@ -97,7 +97,7 @@ void KartRacePosition::applyStandings(float raceTime, int32_t newPosition, int32
 }
 
 void KartRacePosition::updateEstimate() {
-  float delta = kart->progress.lapDistance - lapDistance;
+  float delta = kart->getProgress().lapDistance - lapDistance;
   if (loaded()) {
     const float length = lapLength();
     if (delta > length * 0.5f) delta -= length;
@@ -107,24 +107,24 @@ void KartRacePosition::updateEstimate() {
 }
 
 bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) const {
-  const bool meOut = kart->progress.eliminated != 0;
-  const bool themOut = other.progress.eliminated != 0;
+  const bool meOut = kart->getProgress().eliminated != 0;
+  const bool themOut = other.getProgress().eliminated != 0;
   if (meOut) return !themOut;
   if (themOut) return false;
   // On equal distance the higher kart index ranks ahead.
-  return mine < theirs || (mine == theirs && kart->kartIndex < other.kartIndex);
+  return mine < theirs || (mine == theirs && kart->getIndex() < other.getIndex());
 }
 
 bool KartRacePosition::followedInLog() const {
   // --log follows kart 0 (the lead player's); the field's every lap and place come with --log-frames,
   // each kart's place at each lap's end is in the race's own lines
-  return KtLog::frameTraces() || kart == nullptr || kart->kartIndex == 0;
+  return KtLog::frameTraces() || kart == nullptr || kart->getIndex() == 0;
 }
 
 void KartRacePosition::postPositionChanged() {
   // counted from 1 in the log, as players count places
   if (followedInLog())
-    KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position + 1,
+    KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->getIndex() : -1, position + 1,
                       previousPosition + 1);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
@@ -147,16 +147,16 @@ void KartRacePosition::updateRanking() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& other = *it.current;
     if (&other == kart) continue;
-    const KartRacePosition& theirs = other.racePosition;
+    const KartRacePosition& theirs = other.getRacePosition();
     if (host && isAhead(other, raceDistance, theirs.raceDistance)) ++position;
     if (isAhead(other, estimatedRaceDistance, theirs.estimatedRaceDistance)) ++estimatedPosition;
-    if (!host || kart->progress.eliminated != 0 || other.progress.eliminated != 0) continue;
+    if (!host || kart->getProgress().eliminated != 0 || other.getProgress().eliminated != 0) continue;
     if (!indexed(other)) {
-      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->kartIndex,
-                     other.kartIndex);
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->getIndex(),
+                     other.getIndex());
       continue;
     }
-    uint32_t& n = lappedCount[other.kartIndex];
+    uint32_t& n = lappedCount[other.getIndex()];
     if (raceDistance - length * static_cast<float>(n) > theirs.raceDistance + length) {
       ++n;
       KartNetMessages::sendOpponentLapped(kart, const_cast<Kart*>(&other));
@@ -169,16 +169,16 @@ void KartRacePosition::updateRanking() {
 }
 
 void KartRacePosition::checkOvertakes() {
-  if (position >= previousPosition || lap <= 0 || kart->entrant == nullptr) return;
+  if (position >= previousPosition || lap <= 0 || kart->getEntrant() == nullptr) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* other = it.current;
-    if (other == kart || other->entrant == nullptr) continue;
+    if (other == kart || other->getEntrant() == nullptr) continue;
     if (!indexed(*other)) {
-      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the overtake table; not told\n", kart->kartIndex,
-                     other->kartIndex);
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the overtake table; not told\n", kart->getIndex(),
+                     other->getIndex());
       continue;
     }
-    if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
+    if (position < other->getRacePosition().position && other->getRacePosition().previousPosition < previousPosition)
       KartNetMessages::sendOvertake(kart, other);
   }
 }
@@ -189,9 +189,9 @@ void KartRacePosition::logStandings() {
   KtLog::outputArgs("GAME", "Standings of %d karts:\n", system->getKartCount());
   for (int32_t place = 0; place < system->getKartCount(); ++place)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-      const KartRacePosition& p = it.current->racePosition;
+      const KartRacePosition& p = it.current->getRacePosition();
       if (p.position != place) continue;
-      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->kartIndex, p.lap,
+      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->getIndex(), p.lap,
                         static_cast<double>(p.lapDistance));
     }
 }

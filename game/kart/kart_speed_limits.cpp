@@ -14,8 +14,8 @@ float modifier(KartModifierKind kind, KartModifierField field) { return KartPara
 
 // The decelerations' ratio to the engine's (1 without an engine deceleration).
 float decelerationRatio(const Kart& kart, KartParam::Slot slot) {
-  const float engine = kart.parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-  return engine != 0.0f ? kart.parameters.getFloat(slot) / engine : 1.0f;
+  const float engine = kart.getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
+  return engine != 0.0f ? kart.getParameters().getFloat(slot) / engine : 1.0f;
 }
 } // namespace
 
@@ -25,13 +25,13 @@ void KartSpeedLimits::stepTimers(float dt) {
 }
 
 void KartSpeedLimits::compose(Kart& kart, float dt) {
-  const KartDamageLimits damage = kart.damage.getLimits(kart.aiActive);
+  const KartDamageLimits damage = kart.getDamage().getLimits(kart.aiActive);
   float speed = damage.speed, accel = damage.acceleration, turn = damage.turning;
-  if (kart.entrant != nullptr && kart.entrant->score.chrome != 0) speed = accel = turn = 1.0f;
-  if (kart.slipstreaming) {
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->score.chrome != 0) speed = accel = turn = 1.0f;
+  if (kart.isSlipstreaming()) {
     float k = 1.0f;
-    if (kart.entrant != nullptr)
-      k = kart.entrant->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) *
+    if (kart.getEntrant() != nullptr)
+      k = kart.getEntrant()->playModifierData.getValue(PlayModifierData::kSlipstreamSpeedBonus) *
           KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
     accel *= k * modifier(KartModifierKind::Slipstream, KartModifierField::Acceleration);
     speed *= k * modifier(KartModifierKind::Slipstream, KartModifierField::MaxSpeed);
@@ -39,7 +39,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
   }
   float factor = 1.0f;
   const float manual = decelerationRatio(kart, KartParam::handling_KCSV_decelerationManual);
-  if (kart.physics.inAir == 0) {
+  if (kart.getPhysics().inAir == 0) {
     if (hazardSlowTime > 0.0f) {
       accel *= modifier(KartModifierKind::HazardSlower, KartModifierField::Acceleration);
       speed *= modifier(KartModifierKind::HazardSlower, KartModifierField::MaxSpeed);
@@ -59,17 +59,17 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
         accel *= modifier(KartModifierKind::RoughGround, KartModifierField::Acceleration);
         turn *= modifier(KartModifierKind::RoughGround, KartModifierField::Turning);
         const float super = decelerationRatio(kart, KartParam::handling_KCSV_decelerationSuper);
-        factor = std::fabs(kart.handling.localVelocity.z) <= speed * kart.getMaxForwardSpeed() ? manual : super;
+        factor = std::fabs(kart.getHandling().localVelocity.z) <= speed * kart.getMaxForwardSpeed() ? manual : super;
       }
     } else {
       offRoadTime = 0.0f;
     }
   }
-  if (kart.splineJumpActive) {
+  if (kart.isSplineJumpActive()) {
     speed = std::fmax(speed, 1.0f), accel = std::fmax(accel, 1.0f), turn = std::fmax(turn, 1.0f);
     factor = 1.0f;
   }
-  KartHandling& handling = kart.handling;
+  KartHandling& handling = kart.getHandling();
   kartApplySpeedFloor(handling.multipliers, speed);
   handling.accelerationMultiplier() *= accel;
   handling.turnMultiplier() *= turn;
@@ -77,17 +77,17 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
 }
 
 void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
-  if (kart.hitReaction == 0) return;
+  if (kart.getHitReaction() == 0) return;
   kart.hitReactionTime -= dt;
   if (kart.hitReactionTime <= 0.0f) {
-    if (kart.hitReaction == 2 && kart.entrant != nullptr) kart.entrant->perkMachine.handleEvent(PerkEvent{97, kart.entrant, nullptr});
+    if (kart.getHitReaction() == 2 && kart.getEntrant() != nullptr) kart.getEntrant()->perkMachine.handleEvent(PerkEvent{97, kart.getEntrant(), nullptr});
     kart.hitReaction = 0;
     kart.hitReactionTime = 0.0f;
     return;
   }
-  const bool bubbled = kart.hitReaction == 2 || kart.bubbleActive;
+  const bool bubbled = kart.getHitReaction() == 2 || kart.isBubbleActive();
   const KartModifierKind kind = bubbled ? KartModifierKind::PowerupHitReactionBubbled : KartModifierKind::PowerupHitReaction;
-  KartHandling& handling = kart.handling;
+  KartHandling& handling = kart.getHandling();
   float factor = 1.0f;
   if (bubbled) {
     handling.throttleInput = handling.brakeInput = 0.0f;

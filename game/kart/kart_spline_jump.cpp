@@ -16,7 +16,7 @@ constexpr float kTinySquare = 1.1920929e-07f;
 } // namespace
 
 void Kart::startSplineJump(SplineAnimationComponent* spline, float duration, bool replace) {
-  if (!isLocal) return;  // a replica's flags come from the network only
+  if (!m_local) return;  // a replica's flags come from the network only
   splineJumpSpline = spline;
   splineJumpDuration = duration;
   const bool active = spline != nullptr || (!replace && splineJumpActive);
@@ -38,14 +38,14 @@ void Kart::clearSplineJump() {
   splineJumpDuration = 0.0f;
   splineJumpActive = onJumpSpline = false;
   handling.splineJumpTime = 0.0f;
-  if (running && isLocal) KartNetMessages::sendKartSplineJump(this, false, false);
+  if (running && m_local) KartNetMessages::sendKartSplineJump(this, false, false);
 }
 
 void KartHandling::stepSplineJump(float dt) {
   using namespace KartParam;
-  KartPhysics& physics = kart->physics;
-  const SplineAnimationComponent* spline = kart->splineJumpSpline;
-  if (kart->onJumpSpline) physics.setGravityScale(0.0f);
+  KartPhysics& physics = kart->getPhysics();
+  const SplineAnimationComponent* spline = kart->getSplineJumpSpline();
+  if (kart->isOnJumpSpline()) physics.setGravityScale(0.0f);
   const KtMatrix4 body = physics.getTransform();
   // Pushes from other karts and displacements move the kart off the path, never up or down it.
   if (dt >= 0.0f)

@@ -41,7 +41,7 @@ void kartApplySpeedFloor(float* multipliers, float m) {
 
 float KartState::now() { return static_cast<float>(GameClock::getRealTime()); }
 
-Entrant* KartState::entrant() const { return kart != nullptr ? kart->entrant : nullptr; }
+Entrant* KartState::entrant() const { return kart != nullptr ? kart->getEntrant() : nullptr; }
 
 void KartState::setRequested(bool value) {
   requested = value;
@@ -72,9 +72,9 @@ void KartState::announce(bool begin, int32_t soundA, int32_t soundB, int32_t sou
     e->perkMachine.handleEvent(PerkEvent{begin ? m_cue.beginEvent : m_cue.endEvent, e, nullptr});
   }
   if (kart == nullptr) return;
-  kart->cues.sound(soundA);
-  kart->cues.sound(soundB);
-  kart->cues.sound(soundC);
+  kart->getCues().sound(soundA);
+  kart->getCues().sound(soundB);
+  kart->getCues().sound(soundC);
 }
 
 float KartState::multiplier(const GameValueEntry* entry, const char* name) const {
@@ -113,28 +113,28 @@ void KartStateBadFuel::update(float) {
   const float t = now();
   if (t > endTime) {
     // The cough effect stops before the state ends.
-    if (coughing && kart != nullptr) kart->cues.badFuelEffect = false;
+    if (coughing && kart != nullptr) kart->getCues().badFuelEffect = false;
     coughing = false;
     setRequested(false);
     return;
   }
   if (t <= respiteEndTime) return;
   if (t > coughEndTime) {
-    if (kart != nullptr) kart->cues.sound(329);
+    if (kart != nullptr) kart->getCues().sound(329);
     respiteEndTime = t + randomBetween(kRespiteMin, kRespiteMax);
     coughEndTime = respiteEndTime + randomBetween(kCoughMin, kCoughMax);
     coughing = false;
-    if (kart != nullptr) kart->cues.badFuelEffect = false;
+    if (kart != nullptr) kart->getCues().badFuelEffect = false;
     return;
   }
   if (kart == nullptr) return;
   if (!coughing) {
     if (Entrant* e = entrant()) e->perkMachine.handleEvent(PerkEvent{55, e, nullptr});
-    kart->cues.sound(328);
-    kart->cues.sound(329);
-    kart->cues.badFuelEffect = true;
+    kart->getCues().sound(328);
+    kart->getCues().sound(329);
+    kart->getCues().badFuelEffect = true;
   }
-  kartApplySpeedFloor(kart->handling.multipliers, multiplier(m_fields[kMaxSpeed], "maxSpeedMultiplier"));
+  kartApplySpeedFloor(kart->getHandling().multipliers, multiplier(m_fields[kMaxSpeed], "maxSpeedMultiplier"));
   coughing = true;
 }
 
@@ -159,7 +159,7 @@ void KartStateDazed::update(float) {
   if (kart == nullptr) return;
   const Entrant* e = entrant();
   kart->steeringReversed = e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20);
-  if (e == nullptr || e->player == nullptr) kartApplySpeedFloor(kart->handling.multipliers, multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
+  if (e == nullptr || e->player == nullptr) kartApplySpeedFloor(kart->getHandling().multipliers, multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
   if (now() - startTime >= KartParameterTable::readNumber(m_maxDuration)) setRequested(false);
 }
 
@@ -181,12 +181,12 @@ KartStateInvulnerability::KartStateInvulnerability()
 
 void KartStateInvulnerability::onBegin() {
   announce(true, 324, 325, 319);
-  if (kart != nullptr) kart->cues.invulnerableEffect = true;
+  if (kart != nullptr) kart->getCues().invulnerableEffect = true;
 }
 
 void KartStateInvulnerability::onEnd() {
   announce(false, 317, 325);
-  if (kart != nullptr) kart->cues.invulnerableEffect = false;
+  if (kart != nullptr) kart->getCues().invulnerableEffect = false;
 }
 
 KartStateGhosted::KartStateGhosted() : KartStateWithDuration(kGhosted, "Ghosted", "ghosted", "50cc_Ghosted") {
@@ -225,7 +225,7 @@ KtErrorCode KartStateSet::create(KtIAllocPool* from, Kart* owner) {
 
 void KartStateSet::update(float dt) {
   if (states[0] == nullptr) return;
-  const Entrant* e = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* e = kart != nullptr ? kart->getEntrant() : nullptr;
   const uint64_t flags = e != nullptr ? e->perkMachine.flags.writable.mask() : 0;
   states[KartState::kBadFuel]->setRequested(flagSet(flags, 10));
   states[KartState::kDazed]->setRequested(flagSet(flags, 9));

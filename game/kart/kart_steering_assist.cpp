@@ -39,7 +39,7 @@ void KartSteeringAssist::initialise(Kart* owner) {
   GameValueCollection instance = collection.findInstanceByName("Human_SteeringAssist");
   for (uint32_t i = 0; i < kParameterCount; ++i) parameters[i] = instance.isValid() ? instance.getField(kFields[i]) : nullptr;
   m_steeringCorrection = m_totalSteering = m_error = previousError = errorIntegral = errorDerivative = pidOutput = 0.0f;
-  const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  const Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   tutorialControls = entrant != nullptr && entrant->player != nullptr && entrant->player->controller != 0;
   switchOff();
 }
@@ -62,18 +62,18 @@ void KartSteeringAssist::switchOff() {
 
 void KartSteeringAssist::updateQuery() {
   AIWorldSystem* ai = AIWorldSystem::get();
-  if (kart == nullptr || ai == nullptr || kart->progress.getMainVolume() == nullptr || kart->getSpeedRatio() < 0.1f ||
-      kart->progress.wrongWayShown != 0 || kart->physics.inAir != 0) {
+  if (kart == nullptr || ai == nullptr || kart->getProgress().getMainVolume() == nullptr || kart->getSpeedRatio() < 0.1f ||
+      kart->getProgress().wrongWayShown != 0 || kart->getPhysics().inAir != 0) {
     switchOff();
     return;
   }
   const KtMatrix4& world = *kart->getWorldTransform();
   position = KtVector4{world.col[3].x, world.col[3].y, world.col[3].z, 0.0f};
   for (int i = 0; i < 3; ++i) axes[i] = KtVector4{world.col[i].x, world.col[i].y, world.col[i].z, 0.0f};
-  const KtVector4 heading = unit3(kart->physics.getLinearVelocity());
+  const KtVector4 heading = unit3(kart->getPhysics().getLinearVelocity());
   const float radius = parameter(kMaxDistanceForMultipleSplines);
   m_numQueryResults = static_cast<int32_t>(
-      ai->findNearbySplines(position, radius * radius, queryResults, kMaxResults, kart->progress.getMainVolume()));
+      ai->findNearbySplines(position, radius * radius, queryResults, kMaxResults, kart->getProgress().getMainVolume()));
   if (m_numQueryResults == 0) {
     switchOff();
     return;

@@ -246,9 +246,9 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
   // Standings once every kart has moved: the ranking, then who passed whom.
   if (m_karts != nullptr) {
-    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->racePosition.updateRanking();
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getRacePosition().updateRanking();
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
+      if (!it.current->getRacePosition().networkClient) it.current->getRacePosition().checkOvertakes();
     m_netMessages.update();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
@@ -269,7 +269,7 @@ void KartSystem::updateViewCamera() {
     m_viewCamera.list(owner, nullptr, false);
     return;
   }
-  setFocusKart(kart->kartIndex);
+  setFocusKart(kart->getIndex());
   if (m_viewCamera.listed())
     m_viewCamera.retarget(kart);
   else
@@ -325,7 +325,7 @@ KtErrorCode KartSystem::registerKart(Kart* kart) {
   for (Kart* listed : *m_karts)
     if (listed == kart) return m_kartCount;
   if (KtErrorCode code = m_karts->append(kart)) return KT_FAIL(code, "KartSystem: the kart list cannot grow past %d", m_kartCount);
-  kart->kartIndex = m_kartCount++;
+  kart->setIndex(m_kartCount++);
   return m_kartCount;
 }
 
@@ -333,10 +333,10 @@ KtErrorCode KartSystem::unregisterKart(Kart* kart) {
   for (uint32_t i = 0; m_karts != nullptr && i < m_karts->count(); ++i) {
     if ((*m_karts)[i] != kart) continue;
     m_karts->remove(i);
-    kart->kartIndex = Kart::kRemovedIndex;
+    kart->setIndex(Kart::kRemovedIndex);
     --m_kartCount;
     // The later karts move down one place: their indices follow, so getKart(kartIndex) holds.
-    for (uint32_t j = i; j < m_karts->count(); ++j) (*m_karts)[j]->kartIndex = static_cast<int32_t>(j);
+    for (uint32_t j = i; j < m_karts->count(); ++j) (*m_karts)[j]->setIndex(static_cast<int32_t>(j));
     if (m_karts->isEmpty()) (void)m_karts->setCapacity(0, KtVector<Kart*>::kUnbounded);
     return 0;
   }
@@ -437,7 +437,7 @@ void KartSystem::onRaceFlowRestart(MessageRecord*) {
     it.current->wetTyres = false;
   }
   // The hints start over once every kart is back.
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->tutorialModule.reset();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getTutorialModule().reset();
   disableControls();
 }
 
@@ -446,21 +446,21 @@ void KartSystem::onRaceFlowStart(MessageRecord*) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     it.current->startRace();
     // The green light: automatic throttle from now on, and the idle time starts over.
-    it.current->input.autoAccelerate = true;
-    it.current->input.reset();
+    it.current->getInput().autoAccelerate = true;
+    it.current->getInput().reset();
   }
 }
 
 void KartSystem::onPodiumBegin(MessageRecord*) {
   disableControls();
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->finished = true;
-    it.current->tailwindEffect.stop();
+    it.current->setFinished(true);
+    it.current->getTailwindEffect().stop();
   }
 }
 
 void KartSystem::onPodiumEnd(MessageRecord*) {
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = false;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setFinished(false);
 }
 
 void KartSystem::updateVisibility() {
@@ -499,17 +499,17 @@ void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
     KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
-                      kart.kartIndex, kart.classIndex, kart.parameters.classBlend, kart.damage.getDamageRatio(),
-                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection,
-                      static_cast<unsigned long long>(kart.vfx.active));
+                      kart.getIndex(), kart.classIndex, kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
+                      kart.getHandling().drift.state, kart.getHandling().steeringAssist.m_steeringCorrection,
+                      static_cast<unsigned long long>(kart.getVfx().active));
     return;
   }
   KtLog::outputArgs("GAME",
                     "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, "
                     "effects %llx\n",
-                    kart.kartIndex, entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
-                    kart.parameters.classBlend, kart.damage.getDamageRatio(), kart.handling.drift.state,
-                    kart.handling.steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.vfx.active));
+                    kart.getIndex(), entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
+                    kart.getParameters().classBlend, kart.getDamage().getDamageRatio(), kart.getHandling().drift.state,
+                    kart.getHandling().steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.getVfx().active));
 }
 
 void KartIterator::begin() {
@@ -526,7 +526,7 @@ void KartIterator::next() {
 KartIterator KartIterator::end(Kart* kart) {
   KartIterator it;
   it.current = kart;
-  it.index = kart != nullptr ? kart->kartIndex : -1;
+  it.index = kart != nullptr ? kart->getIndex() : -1;
   it.system = KartSystem::get();
   return it;
 }
@@ -534,13 +534,13 @@ KartIterator KartIterator::end(Kart* kart) {
 void KartSystem::prepareKartsForRace() {
   for (int32_t i = 0; i < m_kartCount; ++i) {
     Kart* kart = getKart(i);
-    const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+    const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
     if (entrant == nullptr) continue;
     const bool local = entrant->locallyControlled && !entrant->isRemote();
-    if (local == kart->isLocal) continue;
+    if (local == kart->isLocal()) continue;
     kart->setLocal(local);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
-    if (!local) (void)kart->netSendTicket.unregister();
+    if (!local) (void)kart->getNetSendTicket().unregister();
     KtLog::outputArgs("GAME", "Kart %d: %s\n", i, local ? "simulated here" : "follows its peer's states");
   }
   // the karts have their players: every local player reads this device's input again

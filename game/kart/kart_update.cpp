@@ -118,7 +118,7 @@ void Kart::beginFrame(float dt) {
 
 void Kart::updateInputFlags(float dt) {
   note(KartTraceStep::InputFlags);
-  if (isLocal) {
+  if (m_local) {
     steerAmount = std::fmax(-1.0f, std::fmin(1.0f, handling.steerInput));
     visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
     braking = handling.brakeInput > 0.0f;
@@ -154,7 +154,7 @@ void Kart::updateSlipstreamColour(float dt) {
 
 void Kart::applySurfaceBoosts() {
   note(KartTraceStep::SurfaceBoosts);
-  if (bubbleActive || !isLocal) return;
+  if (bubbleActive || !m_local) return;
   for (const KartWheelContact& wheel : physics.ground) {
     if (wheel.valid == 0 || wheel.surface == nullptr || (wheel.surface->speedPad == 0 && wheel.surface->superBoost == 0)) continue;
     applyBoost(wheel.surface->superBoost != 0 ? 0x18000002u : 0x8000002u);
@@ -206,7 +206,7 @@ bool Kart::stepBodyAndHandling(float dt) {
   physics.update(dt, handling.localVelocity.z, probeAll);
   resetThisFrame = false;
   note(KartTraceStep::VisualTransform);
-  if (isLocal) followGroundNormal(body, dt);
+  if (m_local) followGroundNormal(body, dt);
   setVisualTransform(body);
   note(KartTraceStep::Handling);
   if (heldBy != nullptr) {
@@ -214,7 +214,7 @@ bool Kart::stepBodyAndHandling(float dt) {
   } else {
     handling.step(dt);
   }
-  if (!isLocal) applyNetworkCorrection();
+  if (!m_local) applyNetworkCorrection();
   return true;
 }
 
@@ -308,7 +308,7 @@ void Kart::stepGhostingAndMaterial(float dt) {
 
 void Kart::stepSplineJumpAndOverdrive(float dt) {
   note(KartTraceStep::SplineJumpEnd);
-  if (splineJumpActive && !onJumpSpline && physics.inAir == 0 && isLocal) clearSplineJump();
+  if (splineJumpActive && !onJumpSpline && physics.inAir == 0 && m_local) clearSplineJump();
   note(KartTraceStep::InfiniteOverdrive);
   if (infiniteOverdriveActive) {
     infiniteOverdriveTime -= dt;
@@ -327,7 +327,7 @@ void Kart::stepLocalPlayer(float dt) {
   // The entrant's idle state is raised once past the idle time and lowered once back.
   const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
   if (idleNow != (entrant->idle != 0)) RaceSyncMessages::setPlayerAway(this, idleNow);
-  if (isLocal) {
+  if (m_local) {
     note(KartTraceStep::Tutorial);
     tutorialModule.update(dt);
   }
@@ -343,7 +343,7 @@ float Kart::renderingScale() const {
 
 void Kart::setVisualTransform(const KtMatrix4& body) {
   KtMatrix4 visual = body;
-  if (isLocal) {
+  if (m_local) {
     // Upright by the smoothed visual up, heading by the body.
     const KtVector4 up = Utils::normalise(visualUp);
     const KtVector4 right = Utils::normalise(Utils::cross(up, body.col[2]));
@@ -394,14 +394,14 @@ void Kart::placeRigWheels() {
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
 // way, a reset under way or just done), and the finished kart's word.
 void Kart::updateGhosting(float dt) {
-  idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
+  idle = m_local && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
   if (postResetGhostTime > 0.0f) postResetGhostTime = std::fmax(0.0f, postResetGhostTime - dt);
   const bool running = raceFlowState() == 4;
   const bool ghostState = running && states.isActive(KartState::kGhosted);
   bool ruleGhost = running && (wrongWayTime > parameters.getFloat(KartParam::global_KG_wrongWayGhostTime) ||
                                progress.resetUnderWay() || postResetGhostTime > 0.0f);
-  if (!isLocal) ruleGhost = ruleGhost || netGhost;
-  if (isLocal) {
+  if (!m_local) ruleGhost = ruleGhost || netGhost;
+  if (m_local) {
     const bool ghost = progress.resetUnderWay() || postResetGhostTime > 0.0f;
     if (ghost != netGhost) KartNetMessages::sendKartGhost(this, ghost);
     netGhost = ghost;
@@ -502,7 +502,7 @@ void Kart::moduleSteps(float dt) {
   powerupModule.update(dt);
   note(KartTraceStep::Damage);
   damage.update(dt);
-  if (isLocal) note(KartTraceStep::PitRepair);
+  if (m_local) note(KartTraceStep::PitRepair);
   note(KartTraceStep::Fuel);
   fuelModule.update(dt);
   note(KartTraceStep::Vfx);

@@ -39,7 +39,7 @@ void KartViewCamera::list(GameModule* game, Kart* kart, bool on) {
   m_view.setTarget(kart);
   m_target = kart;
   m_frames = 0;
-  if (kart != nullptr) m_kartAt = kart->physics.getTransform().col[3];
+  if (kart != nullptr) m_kartAt = kart->getPhysics().getTransform().col[3];
   // the camera system steps it after the karts, every frame, and copies it into viewport 0 (over
   // the menus' scene camera, which the race leaves to the menus)
   m_previous = cameras->getViewportEntry(0);
@@ -47,21 +47,21 @@ void KartViewCamera::list(GameModule* game, Kart* kart, bool on) {
       cameras->setCameraActive(&m_camera, true) != 0)
     KtLog::warning("GAME", "KartSystem: viewport 0 gets no chase camera\n");
   else
-    KtLog::outputArgs("GAME", "KartSystem: viewport 0's chase camera follows kart %d\n", kart != nullptr ? kart->kartIndex : -1);
+    KtLog::outputArgs("GAME", "KartSystem: viewport 0's chase camera follows kart %d\n", kart != nullptr ? kart->getIndex() : -1);
 }
 
 void KartViewCamera::retarget(Kart* kart) {
   if (!m_listed || kart == m_target) return;
   m_view.setTarget(kart);
   m_target = kart;
-  if (kart != nullptr) m_kartAt = kart->physics.getTransform().col[3];
+  if (kart != nullptr) m_kartAt = kart->getPhysics().getTransform().col[3];
 }
 
 void KartViewCamera::logFollow(const Kart* kart) {
   if (!m_listed || kart == nullptr) return;
   // the camera system steps the camera after the karts: its place is the one for last frame's kart
   const KtVector4 p = m_kartAt;
-  m_kartAt = kart->physics.getTransform().col[3];
+  m_kartAt = kart->getPhysics().getTransform().col[3];
   if (m_frames++ % 30 != 0) return;
   // the grid and the start in the plain log; every place for the whole race with --log-frames
   constexpr uint32_t kPlainPlaces = 20;
@@ -73,7 +73,7 @@ void KartViewCamera::logFollow(const Kart* kart) {
   const KtVector4 c = m_view.getCameraTransform().col[3];
   const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
   KtLog::outputArgs("GAME", "chase camera: kart %d at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
-                    kart->kartIndex, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
+                    kart->getIndex(), static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z),
                     static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.z),
                     static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }

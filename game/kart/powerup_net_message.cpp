@@ -112,8 +112,8 @@ void KartPowerupMessages::sendWeaponHit(PowerupNetMessage& message, Kart& hitKar
   message.kartIndex = KartNetMessages::getKartNetIndex(&hitKart);
   message.use = record.toNetRecord();
   if (position != nullptr) std::memcpy(message.vectors[0], position, sizeof(message.vectors[0]));
-  message.hitFlags = (hitKart.tailwindEffect.active ? M::kHitTailwind : 0u) | (hitKart.bottleRocketEffect.active ? M::kHitBottleRocket : 0u) |
-                     (hitKart.dematerialised ? M::kHitTeleportHidden : 0u);
+  message.hitFlags = (hitKart.getTailwindEffect().active ? M::kHitTailwind : 0u) | (hitKart.getBottleRocketEffect().active ? M::kHitBottleRocket : 0u) |
+                     (hitKart.isDematerialised() ? M::kHitTeleportHidden : 0u);
   sendToAll(message, true);
 }
 

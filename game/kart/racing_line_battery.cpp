@@ -51,7 +51,7 @@ uint32_t stateColour(int32_t level) {
 }
 } // namespace
 
-float RacingLineBatteryPoint::param(int32_t slot) const { return kart->parameters.getFloat(static_cast<KartParam::Slot>(slot)); }
+float RacingLineBatteryPoint::param(int32_t slot) const { return kart->getParameters().getFloat(static_cast<KartParam::Slot>(slot)); }
 float RacingLineBatteryPoint::getLowThreshold() const { return kart != nullptr ? param(KartParam::driftboost_DBP_lowBoostThreshold) : 0.0f; }
 float RacingLineBatteryPoint::getMediumThreshold() const {
   return kart != nullptr ? param(KartParam::driftboost_DBP_mediumBoostThreshold) : 0.0f;
@@ -59,7 +59,7 @@ float RacingLineBatteryPoint::getMediumThreshold() const {
 float RacingLineBatteryPoint::getHighThreshold() const { return kart != nullptr ? param(KartParam::driftboost_DBP_highBoostThreshold) : 0.0f; }
 
 void RacingLineBatteryPoint::sound(int32_t a, int32_t b) {
-  if (kart != nullptr) kart->audio.postEvent(a, b, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  if (kart != nullptr) kart->getAudio().postEvent(a, b, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
 }
 
 void RacingLineBatteryPoint::initialise(Kart& owner) {
@@ -73,7 +73,7 @@ void RacingLineBatteryPoint::initialise(Kart& owner) {
   battery.orientation = owner.visualOrientation;
   findAttachPoint();
   createModel();
-  battery.localPlayer = owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0;
+  battery.localPlayer = owner.getEntrant() != nullptr && owner.getEntrant()->player != nullptr && owner.getEntrant()->player->remote == 0;
 }
 
 void RacingLineBatteryPoint::findAttachPoint() {
@@ -82,7 +82,7 @@ void RacingLineBatteryPoint::findAttachPoint() {
 
 void RacingLineBatteryPoint::createModel() {
   if (battery.object.exists()) return;  // once per kart
-  const Player* player = kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
   const int32_t assist = static_cast<int32_t>(KartParameterTable::readNamed("racingline.global.batteryBoostPlayAssistID"));
   const bool boosted = KtApplication::performanceTier() > 0 && player != nullptr && player->remote == 0 && player->hasPlayAssist(assist);
   const GameValueEntry* name = GameValueDatabase::findValue(boosted ? "racingline.global.boostBatteryURI" : "racingline.global.standardBatteryURI");
@@ -91,7 +91,7 @@ void RacingLineBatteryPoint::createModel() {
   KtWorldObjectControlModule* control = system != nullptr ? system->worldObjectControl : nullptr;
   if (control == nullptr) return;  // fixtures without world objects keep the recorded model only
   if (battery.object.spawn(control, "RaceLineBattery", battery.uri) != 0) {
-    KtLog::warning("GAME", "Kart %d: no racing-line battery model\n", kart->kartIndex);
+    KtLog::warning("GAME", "Kart %d: no racing-line battery model\n", kart->getIndex());
     return;
   }
   KtModelComponent* model = battery.object.model;
@@ -116,7 +116,7 @@ void RacingLineBatteryPoint::reset() {
   source = rawSource = 0;
   straightAngle = 0.0f;
   onStraight = false;
-  Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant != nullptr && entrant->readablePerkFlag(38)) {
     entrant->setReadablePerkFlag(38, false);
     postPerkEvent(entrant, 168);
@@ -133,7 +133,7 @@ void RacingLineBatteryPoint::empty() {
 void RacingLineBatteryPoint::release(int32_t level) {
   if (level < 1 || level > 3) return;
   kart->applyBoost(kLevelBoost[level]);
-  if (kart->entrant != nullptr) kart->entrant->score.racingLineBoostUsed = 1;
+  if (kart->getEntrant() != nullptr) kart->getEntrant()->score.racingLineBoostUsed = 1;
   empty();
 }
 
@@ -152,7 +152,7 @@ void RacingLineBatteryPoint::playBoostSound(uint32_t type) {
 
 void RacingLineBatteryPoint::measureStraight() {
   onStraight = false;
-  const TrackSpaceVolume* volume = kart->progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart->getProgress().getCurrentVolume();
   if (volume == nullptr) return;
   const int32_t ahead = static_cast<int32_t>(param(KartParam::driftboost_DBP_kartOnStraightLookAhead));
   const KtVector4 reference = volume->getStartTransform().col[2];
@@ -169,13 +169,13 @@ void RacingLineBatteryPoint::update(float dt) {
   measureStraight();
   k.onStraight = onStraight;
   onStraightTime = onStraight ? onStraightTime + dt : 0.0f;
-  const KartDriftModule& drift = k.handling.drift;
-  const int32_t n = (k.heldBy != nullptr || k.dematerialised || k.bottleRocketEffect.active) ? 0
-                    : k.physics.inAir == 1                                                  ? 2
+  const KartDriftModule& drift = k.getHandling().drift;
+  const int32_t n = (k.heldBy != nullptr || k.isDematerialised() || k.getBottleRocketEffect().active) ? 0
+                    : k.getPhysics().inAir == 1                                                  ? 2
                     : drift.isActive()                                                      ? 1
-                    : k.slipstreaming != 0                                                  ? 3
+                    : k.isSlipstreaming() != 0                                                  ? 3
                                                                                             : 0;
-  boostActive = isBatteryBoost(k.boostType) || isBatteryBoost(k.queuedBoostType);
+  boostActive = isBatteryBoost(k.getBoostType()) || isBatteryBoost(k.queuedBoostType);
   if (n != 0 && !boostActive) {
     if (!driftSoundOn) sound(193, 194);
     driftSoundOn = true;
@@ -193,7 +193,7 @@ void RacingLineBatteryPoint::update(float dt) {
     sourceDelay -= dt;
     if (sourceDelay <= 0.0f) source = n;
   }
-  Entrant* entrant = k.entrant;
+  Entrant* entrant = k.getEntrant();
   if (entrant != nullptr) {
     const bool raise = source == 1 && !boostActive;
     const bool was = entrant->readablePerkFlag(38);
@@ -205,7 +205,7 @@ void RacingLineBatteryPoint::update(float dt) {
   chargeStep(dt);
   if ((drift.events & KartDriftModule::kDropRequested) != 0) {
     release(battery.level);  // level 0 keeps everything
-  } else if (k.bubbleActive) {
+  } else if (k.isBubbleActive()) {
     empty();
   }
   updateModel(dt);
@@ -213,13 +213,13 @@ void RacingLineBatteryPoint::update(float dt) {
 
 void RacingLineBatteryPoint::chargeStep(float dt) {
   Kart& k = *kart;
-  Entrant* entrant = k.entrant;
+  Entrant* entrant = k.getEntrant();
   float r = param(KartParam::driftboost_DBP_buildUpBoostRate) * (entrant != nullptr ? entrant->getPerkValue(chargePerk) : 1.0f);
   if (source == 3) r *= param(KartParam::driftboost_DBP_slipstreamMultiplier);
   if (source == 2) r *= param(KartParam::driftboost_DBP_inAirMultiplier);
   if (source == 1) {
-    if (k.handling.drift.turnSide == 1) r *= param(KartParam::driftboost_DBP_steerIntoMultiplier);
-    if (k.handling.drift.turnSide == 2) r *= param(KartParam::driftboost_DBP_steerOutOfMultiplier);
+    if (k.getHandling().drift.turnSide == 1) r *= param(KartParam::driftboost_DBP_steerIntoMultiplier);
+    if (k.getHandling().drift.turnSide == 2) r *= param(KartParam::driftboost_DBP_steerOutOfMultiplier);
     if (boostActive) {
       const float b = param(KartParam::driftboost_DBP_kartIsBoostingMultiplier);
       r = b >= 0.0f ? r * b : -b;
@@ -242,11 +242,11 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
   const float low = getLowThreshold(), medium = getMediumThreshold(), high = getHighThreshold();
   charge = std::fmax(0.0f, std::fmin(high, charge));
   const float fill = high > 0.0f ? charge / high : 0.0f;
-  if (chargeSoundOn || dischargeSoundOn) k.audio.setParameter(10, fill * 3.0f);
-  if (fill > 0.0f) k.audio.setParameter(9, charging ? r : 0.0f);
+  if (chargeSoundOn || dischargeSoundOn) k.getAudio().setParameter(10, fill * 3.0f);
+  if (fill > 0.0f) k.getAudio().setParameter(9, charging ? r : 0.0f);
   const float speed = charging ? now - chargeStart : 0.0f;
   if (speed != lastSpeedParameter) {
-    k.audio.setParameter(11, speed);
+    k.getAudio().setParameter(11, speed);
     lastSpeedParameter = speed;
   }
   const bool air = source == 2 || source == 3;
@@ -291,13 +291,13 @@ void RacingLineBatteryPoint::chargeStep(float dt) {
     battery.visible = true;
   }
   powerslideLevel = charging && !boostActive ? battery.level : 5;
-  k.vfx.setPowerslideLevel(powerslideLevel);  // the rear wheels' drift effects
+  k.getVfx().setPowerslideLevel(powerslideLevel);  // the rear wheels' drift effects
 }
 
 void RacingLineBatteryPoint::updateModel(float dt) {
   Kart& k = *kart;
-  const bool show = battery.visible && battery.localPlayer && !k.bottleRocketEffect.active && k.heldBy == nullptr && !k.dematerialised &&
-                    !k.bubbleActive;
+  const bool show = battery.visible && battery.localPlayer && !k.getBottleRocketEffect().active && k.heldBy == nullptr && !k.isDematerialised() &&
+                    !k.isBubbleActive();
   if (!show) {
     battery.shown = false;
     battery.object.setVisible(false);

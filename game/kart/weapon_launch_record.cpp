@@ -16,7 +16,7 @@ WeaponLaunchRecord WeaponLaunchRecord::build(Kart& kart, int32_t kind, float tim
   record.owner = record.target = &kart;
   record.kind = kind;
   record.reserved = time;
-  record.ownerMode = static_cast<uint32_t>(kart.fireMode >= 0 && kart.fireMode <= 4 ? kart.fireMode : 0);
+  record.ownerMode = static_cast<uint32_t>(kart.getFireMode() >= 0 && kart.getFireMode() <= 4 ? kart.getFireMode() : 0);
   for (KartIterator it = KartIterator::first(); it.current != nullptr && record.opponentCount < kMaxOpponents; it.next())
     if (it.current != &kart) record.opponents[record.opponentCount++] = it.current;
   return record;

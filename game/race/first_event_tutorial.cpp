@@ -75,7 +75,7 @@ FirstEventTutorial::Frame FirstEventTutorial::gather(const RaceManagerSystem* ra
 
 Kart* FirstEventTutorial::kartOf(const Player* player) {
   for (KartIterator it = KartIterator::first(); player != nullptr && it.current != nullptr; it.next())
-    if (it.current->entrant != nullptr && it.current->entrant->player == player) return it.current;
+    if (it.current->getEntrant() != nullptr && it.current->getEntrant()->player == player) return it.current;
   // karts kept outside the kart system are reached through their entrants
   for (EntrantIterator it = EntrantIterator::begin(); player != nullptr && it.get() != nullptr; it.next())
     if (it.get()->player == player && it.get()->kart != nullptr) return it.get()->kart;
@@ -138,14 +138,14 @@ void FirstEventTutorial::update(float dt, const Frame& frame) {
   updateDamagePrompt(dt, frame);
   if (active == 0) return;
   step(frame, frame.leadKart);
-  if (frame.leadKart != nullptr) lastLap = frame.leadKart->progress.lap;
+  if (frame.leadKart != nullptr) lastLap = frame.leadKart->getProgress().lap;
 }
 
 // Without a lead kart the pages of the start still show; the lessons wait for one.
 void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
-  const int32_t lap = kart != nullptr ? kart->progress.lap : 0;
-  const float progress = kart != nullptr ? kart->progress.lapDistance : 0.0f;
-  const bool released = kart != nullptr && kart->entrant != nullptr && kart->entrant->score.racingLineBoostUsed != 0;
+  const int32_t lap = kart != nullptr ? kart->getProgress().lap : 0;
+  const float progress = kart != nullptr ? kart->getProgress().lapDistance : 0.0f;
+  const bool released = kart != nullptr && kart->getEntrant() != nullptr && kart->getEntrant()->score.racingLineBoostUsed != 0;
   const bool lesson = kart != nullptr && lap >= 1 && !released;
   // A prompt's page seen in the middle of a stage hands the stage back as it was.
   if (active == 2 && shownPage > kUseBoostPage) {
@@ -162,7 +162,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
     break;
   case 2:
     if (frame.raceFlowState != kRaceRunning) break;
-    if (kart != nullptr) kart->damage.setEnabled(false);  // the lesson is not about damage
+    if (kart != nullptr) kart->getDamage().setEnabled(false);  // the lesson is not about damage
     nextStage(3);
     break;
   case 3: nextStage(4); break;
@@ -175,7 +175,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
     if (lesson) {
       if (shownPage == kUseBoostPage) nextStage(6);
       else if (shownPage == kChargeBoostPage) nextStage(5);  // the reminder was seen: wait for the charge again
-      else if (progress > value(kUseBoostDelta) && kart->batteryPoint.battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
+      else if (progress > value(kUseBoostDelta) && kart->getBatteryPoint().battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
       else if (lap != lastLap) showStagePage(kChargeBoostPage, frame.networkSession);
     }
     if (frame.raceFlowState == kRaceFinished) start(false, 0);
@@ -183,7 +183,7 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
   case 6:
     // the kart's stored boost goes off at its level (none at level 0) and the entrant is marked
     if (kart == nullptr) break;
-    kart->batteryPoint.discharge();
+    kart->getBatteryPoint().discharge();
     start(true, 7);
     break;
   case 7:
@@ -198,8 +198,8 @@ void FirstEventTutorial::updateDamagePrompt(float dt, const Frame& frame) {
   const Kart* kart = frame.leadKart;
   if (prompts == nullptr || kart == nullptr || prompts->get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged)) return;
   const bool onGamePage = MenuPageHistory::instance().getCurrentPageIndex() == MenuPageHistory::kGame;
-  if ((frame.raceFlowState != kRaceRunning && onGamePage) || kart->damage.getState() != KartDamage::kWrecked) return;
-  if (kart->damage.getDamageRatio() >= value(kDamageForRepair) * 0.01f && damageTimer <= 0.0f) damageTimer = value(kDamageDelay);
+  if ((frame.raceFlowState != kRaceRunning && onGamePage) || kart->getDamage().getState() != KartDamage::kWrecked) return;
+  if (kart->getDamage().getDamageRatio() >= value(kDamageForRepair) * 0.01f && damageTimer <= 0.0f) damageTimer = value(kDamageDelay);
   if (damageTimer > 0.0f) damageTimer -= dt;
   if (damageTimer > 0.0f) return;
   damageTimer = -1.0f;
@@ -224,7 +224,7 @@ uint8_t FirstEventTutorial::checkPurchaseGate(float gateDistance, const Frame& f
   if (frame.raceFlowState != kRaceRunning || frame.leadKart == nullptr || prompts == nullptr || prompts->purchaseGatePrompt == 0 ||
       prompts->get(ProfileTutorials::kFirstPurchaseGateApproached))
     return 0;
-  const float ahead = gateDistance - frame.leadKart->progress.lapDistance;
+  const float ahead = gateDistance - frame.leadKart->getProgress().lapDistance;
   if (ahead < 0.0f || ahead > value(kDistanceToPurchaseGate)) return 0;
   prompts->set(ProfileTutorials::kFirstPurchaseGateApproached, true);
   showPrompt(kPurchaseGatePage, frame.networkSession);

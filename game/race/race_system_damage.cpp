@@ -183,7 +183,7 @@ const KtMatrix4& RaceSystemDamage::findWarningPointPosition(uint32_t id) const {
 }
 
 void RaceSystemDamage::enableAllKarts(bool on) {
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->damage.setEnabled(on);
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getDamage().setEnabled(on);
 }
 
 void RaceSystemDamage::enablePitLanes(bool on) {
@@ -242,8 +242,8 @@ void RaceSystemDamage::onRaceRestart(MessageRecord*) {
 void RaceSystemDamage::repairAllKarts() {
   if (active == 0) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    const Entrant* entrant = it.current->entrant;
+    const Entrant* entrant = it.current->getEntrant();
     if (entrant != nullptr && entrant->playModifierData.getFlag(PlayModifierData::kStartDamaged)) continue;
-    it.current->damage.finishRepair(true);
+    it.current->getDamage().finishRepair(true);
   }
 }

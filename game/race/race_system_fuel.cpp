@@ -24,15 +24,15 @@ GameSubsystem* RaceSystemFuel::make(KtIAllocPool* heap) { return ktPoolNew<RaceS
 void RaceSystemFuel::enableKarts() {
   active = 1;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->fuelModule.enabled = true;
-    it.current->fuelModule.reset();
+    it.current->getFuelModule().enabled = true;
+    it.current->getFuelModule().reset();
   }
 }
 
 void RaceSystemFuel::pickUp(Kart* kart, float amount) {
-  if (kart != nullptr) kart->fuelModule.addFuel(amount);
+  if (kart != nullptr) kart->getFuelModule().addFuel(amount);
 }
 
 void RaceSystemFuel::drop(Kart* kart) {
-  if (kart != nullptr) kart->fuelModule.dropFuel();
+  if (kart != nullptr) kart->getFuelModule().dropFuel();
 }

@@ -119,9 +119,9 @@ void RaceSystemPowerup::giveStartPowerups() {
   if (race != nullptr && race->firstEventTutorial.isActive() != 0) return;  // the first-event tutorial gives its own
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (!kart.isLocal || kart.entrant == nullptr) continue;
+    if (!kart.isLocal() || kart.getEntrant() == nullptr) continue;
     // the first that is given makes the holder ready, so the later ones are refused
     for (const auto& gift : kStartGifts)
-      if (kart.entrant->playModifierData.getFlag(gift.property)) (void)m_manager->givePowerup(kart, gift.kind, 1, 0);
+      if (kart.getEntrant()->playModifierData.getFlag(gift.property)) (void)m_manager->givePowerup(kart, gift.kind, 1, 0);
   }
 }

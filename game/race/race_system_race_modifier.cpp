@@ -22,11 +22,11 @@ KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem:
 namespace {
 RaceSystemRaceModifier* g_raceModifiers = nullptr;
 
-bool raceModifierHumanDriven(const Kart& kart) { return kart.entrant != nullptr && kart.entrant->player != nullptr; }
+bool raceModifierHumanDriven(const Kart& kart) { return kart.getEntrant() != nullptr && kart.getEntrant()->player != nullptr; }
 
 // The route the kart follows is covered: no weather reaches it.
 bool raceModifierUnderCover(const Kart& kart) {
-  const TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart.getProgress().getCurrentVolume();
   return volume != nullptr && volume->getUnderCover() != 0;
 }
 } // namespace
@@ -127,7 +127,7 @@ void RaceSystemRaceModifier::clearTimers() {
   rushHourTimer = kNever;
   if (!isSet(RaceSettings::kPunchDrunk)) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    it.current->punchDrunkHuman = it.current->punchDrunkAI = 0;
+    it.current->setPunchDrunk(0, 0);
 }
 
 void RaceSystemRaceModifier::onRaceFinished(MessageRecord*) { clearTimers(); }
@@ -150,9 +150,9 @@ KtErrorCode RaceSystemRaceModifier::update(float dt) {
 
 void RaceSystemRaceModifier::setPunchDrunk(Kart& kart, uint8_t on) {
   if (raceModifierHumanDriven(kart))
-    kart.punchDrunkHuman = on;
+    kart.setPunchDrunk(on, kart.getPunchDrunkAI());
   else
-    kart.punchDrunkAI = on;
+    kart.setPunchDrunk(kart.getPunchDrunkHuman(), on);
 }
 
 void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
@@ -160,17 +160,17 @@ void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
   if (punchDrunkTimer <= 0.0f) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
       Kart& kart = *it.current;
-      if (&kart == punchDrunkTarget || kart.racePosition.position != 0) continue;
+      if (&kart == punchDrunkTarget || kart.getRacePosition().position != 0) continue;
       setPunchDrunk(kart, 1);
       if (punchDrunkTarget != nullptr) setPunchDrunk(*punchDrunkTarget, 0);
-      KtLog::outputArgs("GAME", "Race modifiers: kart %d punch drunk (was %d)\n", kart.kartIndex,
-                        punchDrunkTarget != nullptr ? punchDrunkTarget->kartIndex : -1);
+      KtLog::outputArgs("GAME", "Race modifiers: kart %d punch drunk (was %d)\n", kart.getIndex(),
+                        punchDrunkTarget != nullptr ? punchDrunkTarget->getIndex() : -1);
       punchDrunkTarget = &kart;
       punchDrunkTimer = punchDrunkCooldown;
     }
   }
   if (punchDrunkTarget != nullptr && !raceModifierHumanDriven(*punchDrunkTarget))
-    kartApplySpeedFloor(punchDrunkTarget->handling.multipliers, punchDrunkAiSpeed);
+    kartApplySpeedFloor(punchDrunkTarget->getHandling().multipliers, punchDrunkAiSpeed);
 }
 
 void RaceSystemRaceModifier::updateRushHour(float dt) {
@@ -179,7 +179,7 @@ void RaceSystemRaceModifier::updateRushHour(float dt) {
   Kart* local[RaceSystemSlipstream::kMaxKarts] = {};
   int32_t count = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr && count < RaceSystemSlipstream::kMaxKarts; it.next())
-    if (it.current->isLocal) local[count++] = it.current;
+    if (it.current->isLocal()) local[count++] = it.current;
   // no kart simulated here: nothing to pick from, so the horn waits for one
   if (count == 0) return;
   Kart* kart = local[Utils::randomInt(0, count)];
@@ -190,11 +190,11 @@ void RaceSystemRaceModifier::updateRushHour(float dt) {
     } message{{}, kart};
     bus->post(&message.header, "HONKHORN", sizeof(message));
   }
-  kart->hornPending = true;
+  kart->setHornPending(true);
   const NetworkMessaging& network = NetworkMessaging::get();
   const float factor = network.isSessionActive() ? static_cast<float>(network.peerCount()) : 1.0f;
   rushHourTimer = factor * Utils::randomFloat(rushHourMin, rushHourMax);
-  KtLog::outputArgs("GAME", "Race modifiers: kart %d sounds its horn; the next in %.2f s\n", kart->kartIndex,
+  KtLog::outputArgs("GAME", "Race modifiers: kart %d sounds its horn; the next in %.2f s\n", kart->getIndex(),
                     static_cast<double>(rushHourTimer));
 }
 
@@ -202,7 +202,7 @@ void RaceSystemRaceModifier::updateMonsoon() {
   if (wetWeatherStarted == 0) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    const bool tailwind = kart.entrant != nullptr && kart.entrant->score.tailwind != 0;
-    kart.wetRoad = !(raceModifierUnderCover(kart) || tailwind);
+    const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
+    kart.setRoadWet(!(raceModifierUnderCover(kart) || tailwind));
   }
 }

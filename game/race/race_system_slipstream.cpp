@@ -44,7 +44,7 @@ RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
 GameSubsystem* RaceSystemSlipstream::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemSlipstream>(heap); }
 
 void RaceSystemSlipstream::setInSlipstream(Kart* kart, bool on) {
-  if (kart != nullptr && (kart->slipstreaming != 0) != on) kart->setSlipstreaming(on);
+  if (kart != nullptr && (kart->isSlipstreaming() != 0) != on) kart->setSlipstreaming(on);
 }
 
 KtErrorCode RaceSystemSlipstream::initialise() {
@@ -85,7 +85,7 @@ void RaceSystemSlipstream::postSound(Kart& kart, bool on) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr) return;
   constexpr int32_t kNone = 409;
-  (void)player->postEvent(on ? 25 : 26, on ? 26 : kNone, kNone, kNone, 5, 1, 3, kart.entrant, nullptr, 0, nullptr, 1);
+  (void)player->postEvent(on ? 25 : 26, on ? 26 : kNone, kNone, kNone, 5, 1, 3, kart.getEntrant(), nullptr, 0, nullptr, 1);
 }
 
 void RaceSystemSlipstream::measureZones(int32_t count) {
@@ -117,10 +117,10 @@ KtErrorCode RaceSystemSlipstream::update(float dt) {
   if (karts == nullptr) return 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    const int32_t i = kart.kartIndex;
+    const int32_t i = kart.getIndex();
     if (i < 0 || i >= kMaxKarts) continue;
-    m_position[i] = kart.physics.getTransform().col[3];
-    const KtVector4 velocity = kart.isLocal ? kart.handling.velocity : kart.netSmoothing.getNewestVelocity();
+    m_position[i] = kart.getPhysics().getTransform().col[3];
+    const KtVector4 velocity = kart.isLocal() ? kart.getHandling().velocity : kart.getNetSmoothing().getNewestVelocity();
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
     m_speed[i] = speed;
     m_direction[i] = speed > 0.0f ? KtVector4{velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f} : KtVector4{};
@@ -166,7 +166,7 @@ void RaceSystemSlipstream::stepKart(int32_t index, Kart* kart, float dt) {
   }
   if (expired) {
     const bool on = record.slipstreamMask != 0;
-    if (kart != nullptr && (kart->slipstreaming != 0) != on)
+    if (kart != nullptr && (kart->isSlipstreaming() != 0) != on)
       KtLog::outputArgs("GAME", "Slipstream: kart %d %s\n", static_cast<int>(index), on ? "on" : "off");
     setInSlipstream(kart, on);
     changed = true;
@@ -178,12 +178,12 @@ void RaceSystemSlipstream::stepKart(int32_t index, Kart* kart, float dt) {
       message.zoneMask = record.zoneMask;
       message.slipstreamMask = record.slipstreamMask;
       message.settled = settled;
-      message.kartSlipstreaming = kart->slipstreaming != 0 ? 1 : 0;
+      message.kartSlipstreaming = kart->isSlipstreaming() != 0 ? 1 : 0;
       message.kart = kart;
       bus->post(&message.header, "SLIPSTREAMING", sizeof(message));
     }
   }
-  const uint8_t effect = kart->slipstreaming != 0 ? 1 : 0;
+  const uint8_t effect = kart->isSlipstreaming() != 0 ? 1 : 0;
   if (effect != record.soundPlaying) {
     postSound(*kart, effect != 0);
     record.soundPlaying = effect;

@@ -12,4 +12,5 @@ list(APPEND KT_DEVTOOLS_TEST_SOURCES
   devtools/test_memory_tracker.cpp
   devtools/test_pfx_live_edit_emitters.cpp
   devtools/test_pfx_live_edit_manager.cpp
+  devtools/test_pfx_live_edit_running_effects.cpp
 )

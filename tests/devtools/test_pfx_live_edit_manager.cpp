@@ -462,7 +462,10 @@ TEST(PfxLiveEditInRenderer, TheRendererModuleStartsTheManagerFromItsConfiguratio
   KtDnetChannel* channel = manager->getChannel();
   ASSERT_NE(channel, nullptr);
   EXPECT_TRUE(link.isRegistered(channel));
-  // Without a particle system the editor stays inactive and says so.
+  // The particle plug-in is there, so the editor has its context; a play of an effect the
+  // preview never loaded is refused as missing.
+  EXPECT_NE(module.getParticles(), nullptr);
+  EXPECT_TRUE(module.getPfxLiveEditor()->isActive());
   link.setState(kKtDnetConnected);
   ASSERT_EQ(module.updateStep(KtFrameTime{}), 0);
   ASSERT_EQ(link.deliver(channel, "q.pfx.play", "host", play(1)), 0);
@@ -472,6 +475,19 @@ TEST(PfxLiveEditInRenderer, TheRendererModuleStartsTheManagerFromItsConfiguratio
   EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0x08, 0x02}));
   ASSERT_EQ(module.shutdown(), 0);
   EXPECT_FALSE(link.isRegistered(channel));
+}
+
+// A recording render side has no particle plug-in: the editor has no context and stays inactive.
+TEST(PfxLiveEditInRenderer, WithoutThePluginTheEditorStaysInactive) {
+  KtRendererModule module;
+  KtRendererModule::Setup setup;
+  setup.pool = &KtMemorySystem::getDefault();
+  setup.recordCommands = true;
+  ASSERT_EQ(module.initialiseWith(setup), 0);
+  EXPECT_EQ(module.getParticles(), nullptr);
+  ASSERT_NE(module.getPfxLiveEditor(), nullptr);
+  EXPECT_FALSE(module.getPfxLiveEditor()->isActive());
+  ASSERT_EQ(module.shutdown(), 0);
 }
 
 } // namespace

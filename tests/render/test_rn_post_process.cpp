@@ -503,23 +503,26 @@ TEST_P(PostProcess, GlowingPixelsBloomAroundThemAndOpaqueOnesAddNothing) {
 }
 
 TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
-  const Bytes pack = pp::samplePack();
+  const Bytes pack = pp::samplePack(KOVA_RENDER_TEST_DATA "/../../../data/shaders");
+  ASSERT_FALSE(pack.empty());
   // the sample data carries what the writer writes now
   std::FILE* file = std::fopen(KOVA_RENDER_TEST_DATA "/../../../data/renderer_scripts/post_process.pack", "rb");
   ASSERT_NE(file, nullptr);
   Bytes stored(pack.size() + 1);
   stored.resize(std::fread(stored.data(), 1, stored.size(), file));
   std::fclose(file);
-  EXPECT_EQ(stored, pack) << "run kt_post_process_writer data/renderer_scripts/post_process.pack";
+  EXPECT_EQ(stored, pack) << "run kt_post_process_writer data/shaders data/renderer_scripts/post_process.pack";
   struct Case {
     const char* what;
     uint32_t size;
     uint32_t count;  // written over the record count when not 0
   };
+  uint32_t records = 0;
+  std::memcpy(&records, pack.data(), 4);
   const Case faults[] = {{"shorter than its count", 3, 0},
                          {"more records than bytes", uint32_t(pack.size()), 0x10000000u},
                          {"the last record cut", uint32_t(pack.size() - 4), 0},
-                         {"one record too many", uint32_t(pack.size()), 9}};
+                         {"one record too many", uint32_t(pack.size()), records + 1}};
   for (const Case& c : faults) {
     Bytes bytes(pack.begin(), pack.begin() + c.size);
     if (c.count != 0) std::memcpy(bytes.data(), &c.count, 4);
@@ -534,8 +537,10 @@ TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
   uint32_t made = 0;
   ASSERT_EQ(ktRnLoadResourcePack(*res.registry, pack.data(), uint32_t(pack.size()), 100, &made), 0);
   // the fixture holds "pp_copy" and "pp_blur" already: those two records are refused and skipped,
-  // and the descriptions draw with the fixture's
-  EXPECT_EQ(made, 6u);
+  // and the descriptions draw with the fixture's; the four shadow shaders compile
+  EXPECT_EQ(made, 10u);
+  for (const char* shader : {"shadow_mask", "preFilterLinCopy", "preFilterGaussH", "preFilterGaussV"})
+    EXPECT_NE(res.registry->findByName(shader), nullptr) << shader;
   ASSERT_NE(description("main_pp"), nullptr);
   ASSERT_NE(description("main_pp.bypass"), nullptr);
   // the environment finds its steps and its parameters by these names

@@ -148,7 +148,7 @@ void OsdControlPerkNode::takeTimedEffect() {
 void OsdControlPerkNode::checkWreck() {
   const OsdPage* page = getOsdPage();
   if (entrant == nullptr || entrant->kart == nullptr || page == nullptr || page->getTargetEntrant() != entrant) return;
-  const KartDamage& damage = entrant->kart->damage;
+  const KartDamage& damage = entrant->kart->getDamage();
   const bool wrecked = damage.getDamageRatio() >= 0.999f && !damage.isRepairing();
   if (wrecked && currentKind != kWreckInstant) {
     pendingKind = kWreckInstant, pendingColour = kOsdWreckColour, pendingFlag = 0;

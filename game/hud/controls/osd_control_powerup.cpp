@@ -102,7 +102,7 @@ void OsdControlPowerupBase::stepSlide(bool racing, bool finished, float dt) {
 }
 
 void OsdControlPowerupBase::stepIcon(const Entrant& entrant, const Kart* kart, float dt) {
-  const bool queued = kart != nullptr && kart->powerupModule.queuedKind != kNoKind;
+  const bool queued = kart != nullptr && kart->getPowerupModule().queuedKind != kNoKind;
   const int32_t held = entrant.powerupDisplay.state;
   switch (m_iconState) {
     case 0:
@@ -116,7 +116,7 @@ void OsdControlPowerupBase::stepIcon(const Entrant& entrant, const Kart* kart, f
       if (m_state == 0 || (m_horn && (queued || held != 0)) || (!m_horn && !queued && held == 0)) m_iconState = 3;
       if (m_newItem) m_iconState = 4;
       const TouchWeaponButton* fire = osdFireButton();
-      const bool pressed = (fire != nullptr && fire->isPressed()) || (m_horn && kart != nullptr && kart->hornCooldown > 0.0f);
+      const bool pressed = (fire != nullptr && fire->isPressed()) || (m_horn && kart != nullptr && kart->getHornCooldown() > 0.0f);
       m_iconFrame = pressed ? kIconPressed : kIconRest;
       break;
     }
@@ -164,8 +164,8 @@ void OsdControlPowerupBase::takeHeld(const Entrant& entrant) {
 }
 
 void OsdControlPowerupBase::chooseKind(Entrant& entrant, const Kart* kart, float dt) {
-  if (kart != nullptr && kart->powerupModule.queuedKind != kNoKind) {
-    m_kind = kart->powerupModule.queuedKind;
+  if (kart != nullptr && kart->getPowerupModule().queuedKind != kNoKind) {
+    m_kind = kart->getPowerupModule().queuedKind;
     m_count = m_previousCount = 1;
     m_queued = true;
     return;
@@ -199,7 +199,7 @@ void OsdControlPowerupBase::onPageUpdate(float dt) {
     stepSlide(flow == osd_race::kStarting || flow == osd_race::kRunning, entrant->score.finished != 0, dt);
     stepIcon(*entrant, kart, dt);
     chooseKind(*entrant, kart, dt);
-    m_disabled = kart != nullptr && (kart->powerupEffectActive || kart->ghostFlags.isGhostedOnly() ||
+    m_disabled = kart != nullptr && (kart->isPowerupEffectActive() || kart->getGhostFlags().isGhostedOnly() ||
                                      entrant->powerupStatus.locked != 0);
     // the fire button answers to the button the racer sees
     if (entrant->inputContext != nullptr) entrant->inputContext->setPowerupControlShown(isReady());

@@ -119,7 +119,7 @@ void OsdControlPowerupWarningBase::trackThreats() {
   const int32_t limit = GameValueInt::read(g_osdWarningValues.limit != nullptr ? g_osdWarningValues.limit->value : nullptr, 0);
   bool seen[kRows] = {};
   int32_t n = 0;
-  const KartPowerupWarningModule* threats = kart != nullptr ? &kart->powerupWarningModule : nullptr;
+  const KartPowerupWarningModule* threats = kart != nullptr ? &kart->getPowerupWarningModule() : nullptr;
   const uint32_t count = threats != nullptr ? std::min(threats->warningCount, KartPowerupWarningModule::kMaxWarnings) : 0u;
   for (uint32_t t = 0; t < count; ++t) {
     const KartPowerupWarningModule::Warning* threat = threats->order[t];

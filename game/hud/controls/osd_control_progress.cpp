@@ -135,14 +135,14 @@ float OsdControlProgressBase::lapFraction(const Entrant& entrant) {
   const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   if (space == nullptr || entrant.kart == nullptr) return 0.0f;
   const float length = space->getVolumeListLength(0, 0);
-  const int32_t lap = entrant.kart->racePosition.lap;
+  const int32_t lap = entrant.kart->getRacePosition().lap;
   const bool lapRace = !osd_race::isMode(osd_race::kElimination) && !osd_race::isMode(osd_race::kTimeTrial) &&
                        !osd_race::isMode(osd_race::kPolePosition) && !osd_race::isMode(osd_race::kPointsGate);
   const RaceSettings* settings = osd_race::settings();
   if (lapRace && settings != nullptr && lap > static_cast<int32_t>(settings->laps)) return 1.0f;
   // a track without a lap length has no fraction to show
   if (lap < 1 || !(length > 0.0f)) return 0.0f;
-  const float f = (entrant.kart->racePosition.raceDistance - length * static_cast<float>(lap)) / length;
+  const float f = (entrant.kart->getRacePosition().raceDistance - length * static_cast<float>(lap)) / length;
   return std::clamp(f, 0.0f, 1.0f);
 }
 
@@ -189,7 +189,7 @@ void OsdControlProgressBase::placeMarker(OsdControlProgressNode& marker, Entrant
     marker.setArrow(osdTeamArrow(entrant));
   } else {
     const bool flagged = osd_race::isMode(osd_race::kElimination) && entrant.kart != nullptr &&
-                         entrant.kart->progress.eliminated != 0;
+                         entrant.kart->getProgress().eliminated != 0;
     marker.setDot(flagged ? "AiDot.Red" : "AiDot.White");
     marker.setHead(nullptr, nullptr, nullptr, nullptr, nullptr, false);
     marker.setArrow(nullptr);

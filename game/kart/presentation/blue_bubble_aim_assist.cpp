@@ -109,7 +109,7 @@ bool BlueBubbleAimAssist::probe(const KtVector4& from, const KtVector4& to, Grou
 
 void BlueBubbleAimAssist::update() {
   if (active == 0 || kart == nullptr) return;
-  if (kart->states.isActive(1)) {
+  if (kart->getStates().isActive(1)) {
     hideFrom(0);
     return;
   }

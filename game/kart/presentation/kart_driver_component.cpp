@@ -165,8 +165,8 @@ void KartDriverComponent::onPoseUpdated(KtSkeletonPose*, const KtVector4*, const
       m->markPoseDirty();
     }
   }
-  if (head != nullptr && kart != nullptr && kart->animation != nullptr) {
-    const float h = kart->animation->helmetScale;
+  if (head != nullptr && kart != nullptr && kart->getAnimation() != nullptr) {
+    const float h = kart->getAnimation()->helmetScale;
     const auto ratio = [h](float s) { return s != 0.0f ? h / s : 1.0f; };
     KtBoneTransform change = KtTransformTRS::identity;
     change.scale = {ratio(head->scale.x), ratio(head->scale.y), ratio(head->scale.z), 0.0f};

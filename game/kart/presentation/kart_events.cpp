@@ -68,11 +68,11 @@ void KartEvents::onEvent(const KtMorphemeEvent* event) {
   switch (event->word2) {
   case 51: kart->startQueuedBoost(); break;
   case 154:
-    kart->vfx.playBubbleBurst(bubbleBurstColour(kart->bubbleKind));
+    kart->getVfx().playBubbleBurst(bubbleBurstColour(kart->bubbleKind));
     kart->bubbleVisible = false;
-    kart->audio.postEvent(65, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+    kart->getAudio().postEvent(65, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
     break;
-  case 157: kart->bottleRocketEffect.onLaunchEvent(); break;
+  case 157: kart->getBottleRocketEffect().onLaunchEvent(); break;
   case 194:
     if (KartHolder* holder = KartHolder::of(*kart)) holder->onHeldKartEvent(event->word2);
     break;
@@ -98,7 +98,7 @@ void KartEvents::onForceKartVis(MessageRecord* record) {
     const int32_t wheels = kart->model->findMeshGroup("wheels");
     if (wheels >= 0) kart->model->setMeshGroupVisible(static_cast<uint32_t>(wheels), visible != 0 ? 1 : 0);
   }
-  KartSkinningTest* controller = kart->animation;
+  KartSkinningTest* controller = kart->getAnimation();
   if (controller == nullptr) return;
   if (visible != 0) controller->showBodyMeshes();
   else controller->hideBodyMeshes();

@@ -55,8 +55,8 @@ KtVector4 transformPoint(const KtMatrix4& m, const KtVector4& p) {
 } // namespace
 
 float KartSkinningTest::forwardSpeed(const Kart& k, bool zeroInAir) {
-  if (zeroInAir && k.physics.inAir != 0) return 0.0f;
-  return Utils::dot(k.physics.getLinearVelocity(), k.physics.getTransform().col[2]);
+  if (zeroInAir && k.getPhysics().inAir != 0) return 0.0f;
+  return Utils::dot(k.getPhysics().getLinearVelocity(), k.getPhysics().getTransform().col[2]);
 }
 
 KtExistComponent* KartSkinningTest::existence() const { return find<KtExistComponent>(parent); }
@@ -106,7 +106,7 @@ void KartSkinningTest::findWheelBones() {
 
 void KartSkinningTest::refreshBodyMeshes() {
   if (model == nullptr || kart == nullptr) return;
-  const bool wrecked = kart->damage.getState() == KartDamage::kWrecked;
+  const bool wrecked = kart->getDamage().getState() == KartDamage::kWrecked;
   // a group the model lacks is left alone
   if (mainBodyGroup >= 0) model->setMeshGroupVisible(uint32_t(mainBodyGroup), !wrecked && mainBodyHideCount < 1 ? 1 : 0);
   if (damagedBodyGroup >= 0) model->setMeshGroupVisible(uint32_t(damagedBodyGroup), wrecked && damagedBodyHideCount < 1 ? 1 : 0);
@@ -222,11 +222,11 @@ void KartSkinningTest::startSpin(bool forward) {
   spinActive = 1;
   spinForward = forward ? 1 : 0;
   spinAngle = spinTime = 0.0f;
-  if (kart != nullptr) kart->vfx.startBurnout();
+  if (kart != nullptr) kart->getVfx().startBurnout();
 }
 
 void KartSkinningTest::stopSpin() {
-  if (kart != nullptr) kart->vfx.stopBurnout();
+  if (kart != nullptr) kart->getVfx().stopBurnout();
   spinActive = 0;
   spinAngle = spinTime = 0.0f;
 }
@@ -264,7 +264,7 @@ void KartSkinningTest::placeWheel(int32_t w, float angle) {
     wheelPositionValid[w] = 1;
     const KtVector4 p = transformPoint(*object, wheelPosition[w]);
     KtVector4 placed = p;
-    const KartWheelContact& contact = kart->physics.ground[w];
+    const KartWheelContact& contact = kart->getPhysics().ground[w];
     if (contact.valid != 0) {
       const KtVector4 up{object->col[1].x, object->col[1].y, object->col[1].z, 0.0f};
       const KtVector4 t = Utils::add(contact.point, Utils::scale(up, hub->translation.y + 0.01f));

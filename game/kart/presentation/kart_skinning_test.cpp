@@ -131,7 +131,7 @@ KtErrorCode KartSkinningTest::activate() {
   readTweakables();
   if (system != nullptr) (void)system->addAnimationComponent(this);
   if (kart != nullptr) kart->animation = this;
-  if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->kartIndex, hubBone) >= 0;
+  if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->getIndex(), hubBone) >= 0;
   if (network != nullptr) lookUpNetwork();
   if (existence() == nullptr) return KtError::setLast(KtErr::kNotFound);
   return addDriverLinks();
@@ -172,7 +172,7 @@ KtErrorCode KartSkinningTest::deactivate() {
     (void)network->removeEventListener(KtMorphemeComponent::EventListener::fromMember(this, &KartSkinningTest::onNetworkEvent));
   if (system != nullptr) (void)system->removeAnimationComponent(this);
   // the kart may outlive the controller: it goes back to its own wheel hubs
-  if (kart != nullptr && kart->animation == this) kart->animation = nullptr;
+  if (kart != nullptr && kart->getAnimation() == this) kart->animation = nullptr;
   return 0;
 }
 
@@ -200,7 +200,7 @@ void KartSkinningTest::sendDriverRequest(uint32_t request, int32_t value) {
 template <class... Args>
 void KartSkinningTest::logFirstKart(const char* format, Args... args) const {
   // only kart 0: one kart's presentation is what --log follows
-  if (kart == nullptr || kart->kartIndex != 0) return;
+  if (kart == nullptr || kart->getIndex() != 0) return;
   char line[160];
   std::snprintf(line, sizeof(line), format, args...);
   if (!KtLog::frameTraces()) {
@@ -283,7 +283,7 @@ void KartSkinningTest::updateDriverVisibility() {
 void KartSkinningTest::updateControls(float dt) {
   using namespace KartAnimControl;
   // a remote kart moves as its peer says: the newest velocity its smoothing received
-  const KtVector4 velocity = kart->isLocal ? kart->physics.getLinearVelocity() : kart->netSmoothing.getNewestVelocity();
+  const KtVector4 velocity = kart->isLocal() ? kart->getPhysics().getLinearVelocity() : kart->getNetSmoothing().getNewestVelocity();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const float top = kart->getMaxForwardSpeed();
   controls[kSpeed].update(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
@@ -298,11 +298,11 @@ void KartSkinningTest::updateControls(float dt) {
   controls[kAcceleration].update(acceleration, dt, false);
   controls[kRevving].update(0.0f, dt, false);
   controls[kBrake].update(a <= 0.0f && kart->braking && !kart->accelerating ? -a : 0.0f, dt, false);
-  controls[kLean].update(kart->handling.drift.isActive() ? kart->steerAmount * 50.0f : 0.0f, dt, false);
+  controls[kLean].update(kart->getHandling().drift.isActive() ? kart->steerAmount * 50.0f : 0.0f, dt, false);
   controls[kSteeringWheel].update(kart->visualLean, dt, false);
   controls[kCorner].update(0.0f, dt, false);
   previousGear = gear;
-  gear = kart->handling.driveState.gear;
+  gear = kart->getHandling().driveState.gear;
   if (previousGear < gear) sendRequest(KartAnimRequest::kGearUp, 1);
   // the driver looks back while the kart's own camera is active, until its score stops
   const Entrant* entrant = kart->getEntrant();
@@ -317,8 +317,8 @@ void KartSkinningTest::updateFidgets() {
     fidgetStarted = 0;
     return;
   }
-  if (!kart->handling.startHandled) return;
-  const float idle = hasLocalPlayer(*kart) ? kart->input.idleTime : 0.0f;
+  if (!kart->getHandling().startHandled) return;
+  const float idle = hasLocalPlayer(*kart) ? kart->getInput().idleTime : 0.0f;
   if (referenceTaken == 0) {
     fidgetReference = idle;
     referenceTaken = 1;
@@ -370,7 +370,7 @@ void KartSkinningTest::playRandomFidget() {
 }
 
 void KartSkinningTest::updateWetTyres(float dt) {
-  const uint8_t flag = kart->wetTyres ? 1 : 0;
+  const uint8_t flag = kart->hasWetTyres() ? 1 : 0;
   if (flag == wetTyresWanted) return;
   wetSwitchTime += dt;
   if (wetSwitchTime + 1e-3f < 2.0f) return;  // frame times summed in floats fall just short
@@ -386,16 +386,16 @@ void KartSkinningTest::captureRootMotion() {
 void KartSkinningTest::onNetworkEvent(const KtMorphemeEvent* event) {
   if (event == nullptr || kart == nullptr) return;
   switch (event->word2) {
-  case 160: wetTyresWanted = kart->wetTyres ? 1 : 0; break;
-  case 190: kart->vfx.playDamageParts(); break;
+  case 160: wetTyresWanted = kart->hasWetTyres() ? 1 : 0; break;
+  case 190: kart->getVfx().playDamageParts(); break;
   case 191:
     refreshBodyMeshes();
-    kart->vfx.playDamageParts();
+    kart->getVfx().playDamageParts();
     break;
   case 192:
     refreshBodyMeshes();
-    kart->vfx.playDamageParts();
-    setControlValue(KartAnimControl::kTakeDamageStages, kart->damage.getState() == KartDamage::kDriveable ? 0.0f : 1.0f);
+    kart->getVfx().playDamageParts();
+    setControlValue(KartAnimControl::kTakeDamageStages, kart->getDamage().getState() == KartDamage::kDriveable ? 0.0f : 1.0f);
     break;
   case 301: startSpin(true); break;
   case 302: stopSpin(); break;
@@ -413,7 +413,7 @@ void KartSkinningTest::resetPresentation() {
   }
   // The record carries the kart's index: the handler compares it with kart indices.
   if (MessageSystem* bus = MessageSystem::get()) {
-    ForceKartVisMessage message{{}, kart != nullptr ? static_cast<uint32_t>(kart->kartIndex) : 0xFFFFFFFFu, 1, {}};
+    ForceKartVisMessage message{{}, kart != nullptr ? static_cast<uint32_t>(kart->getIndex()) : 0xFFFFFFFFu, 1, {}};
     bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
   }
   visibility = kResetVisibility;

@@ -76,7 +76,7 @@ void KartEffects::logTestRibbon(const TestRibbon& t) const {
       t.record->worldObject != nullptr ? placeOf(t.record->worldObject->root) : nullptr;
   if (kartAt == nullptr || ribbonAt == nullptr) return;
   const KtVector4 d = Utils::sub(ribbonAt->col[3], kartAt->col[3]);
-  const KtVector4 v = kart->physics.getLinearVelocity();
+  const KtVector4 v = kart->getPhysics().getLinearVelocity();
   KtLog::outputArgs("GAME", "kart %d (%.1f m/s) carries a ribbon %.2f m from its origin at %.2f %.2f %.2f\n", t.kart,
                     std::sqrt(Utils::dot(v, v)), std::sqrt(Utils::dot(d, d)), ribbonAt->col[3].x, ribbonAt->col[3].y,
                     ribbonAt->col[3].z);
@@ -102,7 +102,7 @@ void KartEffects::bindControllers() {
   if (m_karts == nullptr) return;
   for (int32_t i = 0; i < m_karts->getKartCount() && i < kMaxKarts; ++i) {
     Kart* kart = m_karts->getKart(i);
-    if (kart == nullptr || m_boundKart[i] == kart || kart->vfx.created()) continue;
+    if (kart == nullptr || m_boundKart[i] == kart || kart->getVfx().created()) continue;
     // another kart took the index: the old effects go before its ribbon controller can
     if (m_poolEffects[i] != nullptr) ktPoolDelete(m_heap, m_poolEffects[i]);
     m_poolEffects[i] = nullptr;
@@ -110,7 +110,7 @@ void KartEffects::bindControllers() {
     KartVFX* ribbons = vfxOf(i);
     m_poolEffects[i] = ribbons != nullptr ? ktPoolNew<KartVFXPoolEffects>(m_heap, m_heap, &m_pool, ribbons, nullptr, m_control) : nullptr;
     if (m_poolEffects[i] == nullptr) continue;  // the kart keeps effects that show nothing
-    kart->vfx.effects = m_poolEffects[i];
+    kart->getVfx().effects = m_poolEffects[i];
     m_boundKart[i] = kart;
   }
 }
@@ -119,9 +119,9 @@ void KartEffects::unbindControllers() {
   for (int32_t i = 0; i < kMaxKarts; ++i) {
     Kart* kart = m_karts != nullptr ? m_karts->getKart(i) : nullptr;
     // A kart destroyed before now let its handles go itself; only listed karts are touched.
-    if (kart != nullptr && kart == m_boundKart[i] && kart->vfx.effects == m_poolEffects[i]) {
-      kart->vfx.shutdown();
-      kart->vfx.effects = KartEffectsGlue::noEffects();
+    if (kart != nullptr && kart == m_boundKart[i] && kart->getVfx().effects == m_poolEffects[i]) {
+      kart->getVfx().shutdown();
+      kart->getVfx().effects = KartEffectsGlue::noEffects();
     }
     if (m_poolEffects[i] != nullptr) ktPoolDelete(m_heap, m_poolEffects[i]);
     m_poolEffects[i] = nullptr;

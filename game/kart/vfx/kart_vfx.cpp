@@ -76,7 +76,7 @@ uint32_t KartVFX::viewportMask() const {
 
 void KartVFX::createEffects() {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
-  const uint32_t pack = kart != nullptr ? static_cast<uint32_t>(kart->kartIndex) + 1 : 1;
+  const uint32_t pack = kart != nullptr ? static_cast<uint32_t>(kart->getIndex()) + 1 : 1;
   // a kart with no vanity set takes its boosts from the default pack, as the other effects do
   const uint64_t vanity = entrant != nullptr ? entrant->vanityPackId : 0;
   effects->setPack(pack, vanity != 0 ? vanity : DefaultParticlePack);
@@ -120,7 +120,7 @@ void KartVFX::update(float dt, const TrackSpaceVolume* volume) {
     if (t.timeLeft <= 0.0f) t.active = false;  // the effect itself runs on
   }
   // a remote kart goes as fast as its peer last said
-  const KtVector4 v = kart->isLocal ? kart->handling.velocity : kart->netSmoothing.getNewestVelocity();
+  const KtVector4 v = kart->isLocal() ? kart->getHandling().velocity : kart->getNetSmoothing().getNewestVelocity();
   speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   speedChange = speed - m_lastSpeed;
   if (speedChange > kSpeedJump) speedChange = 0.0f;
@@ -153,8 +153,8 @@ void KartVFX::updateSuperSpeed() {
 }
 
 void KartVFX::updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume) {
-  const KartWheelContact& contact = kart->physics.ground[physicsWheel];
-  const bool rainFlag = kart->wetTyres || kart->rainCloud != 0 || wetWeather();
+  const KartWheelContact& contact = kart->getPhysics().ground[physicsWheel];
+  const bool rainFlag = kart->hasWetTyres() || kart->getRainCloud() != 0 || wetWeather();
   const bool covered = volume != nullptr && volume->getUnderCover() != 0;
   uint32_t tag = 0;
   if (contact.valid != 0 && contact.surface != nullptr && !kart->bubbleVisible && powerslideLevel >= 5)
@@ -322,7 +322,7 @@ void KartVFX::playBubbleBurst(uint32_t colour) {
 }
 void KartVFX::playDustBurst() {
   restart(kDustBurst);
-  if (created()) effects->setTransform(kDustBurst, kart->physics.getTransform());
+  if (created()) effects->setTransform(kDustBurst, kart->getPhysics().getTransform());
 }
 void KartVFX::playDamageParts() {
   restart(kDamageNose);

@@ -62,7 +62,7 @@ KtErrorCode DamagePitWarningTrigger::deactivate() {
 }
 
 bool DamagePitWarningTrigger::warnsKart(const Kart& kart) {
-  const Entrant* entrant = kart.entrant;
+  const Entrant* entrant = kart.getEntrant();
   return entrant != nullptr && entrant->player != nullptr && !entrant->isRemote();
 }
 
@@ -74,7 +74,7 @@ void DamagePitWarningTrigger::update(float) {
     if (!warnsKart(kart)) continue;
     // the no-point transform is the one shared record: an id without a point finds it
     if (&owner->findWarningPointPosition(warningId) == &RaceSystemDamage::noPointTransform()) continue;
-    if (!kart.pitWarning) KtLog::outputArgs("GAME", "Damage: kart %d is warned of the pit (warning %u)\n", kart.kartIndex, warningId);
-    kart.pitWarning = true;
+    if (!kart.hasPitWarning()) KtLog::outputArgs("GAME", "Damage: kart %d is warned of the pit (warning %u)\n", kart.getIndex(), warningId);
+    kart.setPitWarning(true);
   }
 }

@@ -27,7 +27,7 @@ namespace {
 const char* const kMarker = "pickup_pitmarker";
 const GameValueEntry* s_cost = nullptr;  // null until a pit lane looked it up
 
-Player* playerOf(const Kart& kart) { return kart.entrant != nullptr ? kart.entrant->player : nullptr; }
+Player* playerOf(const Kart& kart) { return kart.getEntrant() != nullptr ? kart.getEntrant()->player : nullptr; }
 } // namespace
 
 void PitLaneComponent::loadValues() { s_cost = GameValueDatabase::findValue("powerups.repair.repairCost"); }
@@ -65,7 +65,7 @@ KtErrorCode PitLaneComponent::deactivate() {
   return 0;
 }
 
-bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.pickupsBlocked && !kart.bottleRocketEffect.active; }
+bool PitLaneComponent::mayPit(const Kart& kart) { return !kart.arePickupsBlocked() && !kart.getBottleRocketEffect().active; }
 
 void PitLaneComponent::update(float) {
   KartOverlapSet inside;
@@ -76,20 +76,20 @@ void PitLaneComponent::update(float) {
   uint32_t stillInside = 0;
   for (uint32_t i = 0; i < inside.count; ++i) {
     Kart& kart = *inside.karts[i];
-    if (!kart.isLocal || isTeleportHidden(kart) || !mayPit(kart)) continue;
-    postPerkEvent(kart.entrant, 60);
-    postPerkEvent(kart.entrant, 61);
+    if (!kart.isLocal() || isTeleportHidden(kart) || !mayPit(kart)) continue;
+    postPerkEvent(kart.getEntrant(), 60);
+    postPerkEvent(kart.getEntrant(), 61);
     AnalyticsEvents::addSessionCounter(playerOf(kart), 7, 1);
-    const uint32_t bit = kart.kartIndex >= 0 && kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
+    const uint32_t bit = kart.getIndex() >= 0 && kart.getIndex() < 32 ? 1u << kart.getIndex() : 0u;
     stillInside |= bit;
     // Staying in the lane asks once: a repair under way, or one asked for (and perhaps refused,
     // the kart short of stars) since the kart drove in, is not asked for again every frame.
-    if (kart.damage.isRepairing() || (askedInside & bit) != 0) continue;
+    if (kart.getDamage().isRepairing() || (askedInside & bit) != 0) continue;
     askedInside |= bit;
     PickupNetMessage message(PickupNetMessage::kPitRepair);
     message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
-    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
-      KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.kartIndex);
+    if (!kart.getDamage().pitRefusalLogged || KtLog::frameTraces())
+      KtLog::outputArgs("GAME", "Damage: kart %d asks for a pit repair\n", kart.getIndex());
     NetworkMessaging::get().sendToAll(message.header.id, PickupNetMessages::encode(message), PickupNetMessage::kChannel, true);
   }
   askedInside &= stillInside;  // a kart that drove out asks again when it comes back
@@ -97,23 +97,23 @@ void PitLaneComponent::update(float) {
 
 void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   if (!mayPit(kart)) return;
-  Entrant* entrant = kart.entrant;
+  Entrant* entrant = kart.getEntrant();
   const int32_t cost = getRepairCost();
   const uint32_t stars = cost > 0 ? static_cast<uint32_t>(cost) : 0u;
   const bool affords = entrant != nullptr ? entrant->currencies.canAfford(RaceCurrencyWallet::kStars, stars) : stars == 0;
   if (!affords) {
-    if (!kart.damage.pitRefusalLogged || KtLog::frameTraces())
-      KtLog::outputArgs("GAME", "Damage: kart %d cannot afford a pit repair (%u stars)%s\n", kart.kartIndex, stars,
+    if (!kart.getDamage().pitRefusalLogged || KtLog::frameTraces())
+      KtLog::outputArgs("GAME", "Damage: kart %d cannot afford a pit repair (%u stars)%s\n", kart.getIndex(), stars,
                         KtLog::frameTraces() ? "" : " (its further asks with --log-frames)");
-    kart.damage.pitRefusalLogged = true;
+    kart.getDamage().pitRefusalLogged = true;
     return;
   }
-  kart.damage.pitRefusalLogged = false;
-  const bool finished = kart.finished || kart.raceFinished;
+  kart.getDamage().pitRefusalLogged = false;
+  const bool finished = kart.hasFinished() || kart.isRaceOver();
   // only the simulating peer pays and spawns: the others follow through the spawn pools' messages
   if (simulating && !finished && entrant != nullptr) {
     entrant->currencies.requestSpend(RaceCurrencyWallet::kStars, stars, RaceCurrencies::Callback(), true);
-    KtLog::outputArgs("GAME", "Damage: kart %d pays %u stars for a pit repair\n", kart.kartIndex, stars);
+    KtLog::outputArgs("GAME", "Damage: kart %d pays %u stars for a pit repair\n", kart.getIndex(), stars);
   }
   AnalyticsEvents::addSessionCounter(playerOf(kart), 6, 1);
   PickupPostRecord record;
@@ -122,7 +122,7 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   if (RaceSystemVFXSpawner* vfx = RaceSystemVFXSpawner::get())
     (void)vfx->play(RaceSystemDamage::kPitGateEffect, reinterpret_cast<uintptr_t>(&kart), 1, *kart.getWorldTransform());
   if (!simulating) return;
-  if (kart.damage.repairSource != nullptr) RepairPowerupComponent::fromSource(kart.damage.repairSource)->despawn(false);
+  if (kart.getDamage().repairSource != nullptr) RepairPowerupComponent::fromSource(kart.getDamage().repairSource)->despawn(false);
   WorldObjectSpawnSystem* spawns = WorldObjectSpawnSystem::get();
   IManagedObject* spawned = spawns != nullptr ? spawns->spawn(kWOSSRepairPowerup, *kart.getWorldTransform(), false) : nullptr;
   if (spawned != nullptr && KtObjectTypeInfo::isA(spawned->getType(), &RepairPowerupComponent::s_typeInfo)) {
@@ -131,5 +131,5 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
     repair->start(0);
   }
   if (spawned != nullptr) kart.setPowerupEffectActive(true);
-  KtLog::outputArgs("GAME", "Damage: kart %d starts a pit repair%s\n", kart.kartIndex, spawned != nullptr ? "" : " (no repair object)");
+  KtLog::outputArgs("GAME", "Damage: kart %d starts a pit repair%s\n", kart.getIndex(), spawned != nullptr ? "" : " (no repair object)");
 }

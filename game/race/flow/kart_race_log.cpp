@@ -19,9 +19,9 @@ char g_path[512] = {};
 bool pairOf(const MessageRecord* record, int32_t& kart, int32_t& other) {
   if (record == nullptr || record->size < sizeof(KartPairMessage)) return false;
   const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
-  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= KartRaceLog::kMaxKarts) return false;
-  kart = pair->kart->kartIndex;
-  other = pair->other->kartIndex;
+  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->getIndex() >= KartRaceLog::kMaxKarts) return false;
+  kart = pair->kart->getIndex();
+  other = pair->other->getIndex();
   return kart >= 0;
 }
 } // namespace
@@ -62,7 +62,7 @@ void KartRaceLog::close() {
 void KartRaceLog::beginRace(const KartSystem& system, int32_t karts) {
   for (int32_t i = 0; i < kMaxKarts; ++i) {
     const Kart* kart = i < karts && i < system.getKartCount() ? system.getKart(i) : nullptr;
-    m_placements[i] = kart != nullptr ? kart->placements : 0;  // the grid placing is not a jump
+    m_placements[i] = kart != nullptr ? kart->getPlacements() : 0;  // the grid placing is not a jump
     m_events[i] = 0;
     m_jumpPhase[i] = 0;
     m_damage[i] = 0.0f;
@@ -79,18 +79,18 @@ void KartRaceLog::writeFrame(const KartSystem& system, int32_t karts, float time
   if (karts > kMaxKarts) karts = kMaxKarts;
   for (int32_t i = 0; i < karts && i < system.getKartCount(); ++i) {
     const Kart* kart = system.getKart(i);
-    const KtVector4 p = kart->physics.getTransform().col[3];
-    const KtVector4 v = kart->physics.getLinearVelocity();
-    const int32_t rocket = kart->bottleRocketEffect.active ? 1 : kart->bottleRocketEffect.launched ? 2 : 0;
+    const KtVector4 p = kart->getPhysics().getTransform().col[3];
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
+    const int32_t rocket = kart->getBottleRocketEffect().active ? 1 : kart->getBottleRocketEffect().launched ? 2 : 0;
     char fuel[16] = "-";  // only while the fuel race enables the kart's tank
-    if (kart->fuelModule.enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->fuelModule.fuel));
+    if (kart->getFuelModule().enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->getFuelModule().fuel));
     std::fprintf(m_file, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s,%.4f\n", time, i,
-                 p.x, p.y, p.z, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
-                 kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1, kart->progress.wrongWayShown,
-                 kart->progress.resetPhase, kart->powerupModule.heldKind, kart->powerupModule.state,
-                 kart->powerupModule.used ? 1 : 0, rocket, kart->tailwindEffect.active ? 1 : 0, kart->positionAdvanceEffect.phase,
-                 kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
-                 static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel, raceTime);
+                 p.x, p.y, p.z, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->getPhysics().inAir != 0 ? 1 : 0, kart->getBoostType(),
+                 kart->getProgress().lap, kart->getProgress().lapDistance, kart->getRacePosition().position + 1, kart->getProgress().wrongWayShown,
+                 kart->getProgress().resetPhase, kart->getPowerupModule().heldKind, kart->getPowerupModule().state,
+                 kart->getPowerupModule().used ? 1 : 0, rocket, kart->getTailwindEffect().active ? 1 : 0, kart->getPositionAdvanceEffect().phase,
+                 kart->getHitReaction(), kart->isBubbleActive() ? 1 : 0, kart->isSlipstreaming() != 0 ? 1 : 0,
+                 static_cast<double>(kart->getBatteryPoint().charge), kart->getBatteryPoint().battery.level, fuel, raceTime);
   }
   writeEvents(system, karts, time);
 }
@@ -134,8 +134,8 @@ void KartRaceLog::onKartContact(MessageRecord* record) {
 void KartRaceLog::onWallContact(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
   const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->kartIndex < 0 || hit->kart->kartIndex >= kMaxKarts) return;
-  const int32_t i = hit->kart->kartIndex;
+  if (hit->kart == nullptr || hit->kart->getIndex() < 0 || hit->kart->getIndex() >= kMaxKarts) return;
+  const int32_t i = hit->kart->getIndex();
   m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
   m_events[i] |= kWallContact;
 }
@@ -156,29 +156,29 @@ void KartRaceLog::writeEvents(const KartSystem& system, int32_t karts, float tim
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_file, "event,wall_contact,%.4f,%d,%.2f\n", time, i, m_wallIntensity[i]);
     if ((m_events[i] & kJostle) != 0) std::fprintf(m_file, "event,jostle,%.4f,%d,%d\n", time, i, m_jostledWith[i]);
     m_events[i] = 0;
-    const uint8_t wet = static_cast<uint8_t>((kart->wetRoad ? 1 : 0) | (kart->wetTyres ? 2 : 0));
+    const uint8_t wet = static_cast<uint8_t>((kart->isRoadWet() ? 1 : 0) | (kart->hasWetTyres() ? 2 : 0));
     if (wet != m_wetLogged[i]) {
       m_wetLogged[i] = wet;
       std::fprintf(m_file, "event,wet,%.4f,%d,%d,%d\n", time, i, wet & 1, wet >> 1);
     }
-    if (kart->placements != m_placements[i]) {
+    if (kart->getPlacements() != m_placements[i]) {
       static const char* const kWhy[] = {"none", "reset", "driver_reset", "teleport", "respawn", "rebuilt"};
-      m_placements[i] = kart->placements;
-      const KtVector4 p = kart->physics.getTransform().col[3];
-      std::fprintf(m_file, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", time, i, kWhy[kart->lastPlacement], p.x, p.y, p.z);
+      m_placements[i] = kart->getPlacements();
+      const KtVector4 p = kart->getPhysics().getTransform().col[3];
+      std::fprintf(m_file, "event,placed,%.4f,%d,%s,%.3f,%.3f,%.3f\n", time, i, kWhy[kart->getLastPlacement()], p.x, p.y, p.z);
     }
-    if (kart->damage.getDamageRatio() != m_damage[i]) {
-      m_damage[i] = kart->damage.getDamageRatio();
+    if (kart->getDamage().getDamageRatio() != m_damage[i]) {
+      m_damage[i] = kart->getDamage().getDamageRatio();
       std::fprintf(m_file, "event,damage,%.4f,%d,%.3f\n", time, i, m_damage[i]);
     }
-    const int32_t phase = kart->onJumpSpline ? 1 : kart->splineJumpActive ? 2 : 0;
+    const int32_t phase = kart->isOnJumpSpline() ? 1 : kart->isSplineJumpActive() ? 2 : 0;
     if (phase == 0 && m_jumpPhase[i] == 0) continue;
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
-    if (kart->splineJumpSpline != nullptr) {
+    if (kart->getSplineJumpSpline() != nullptr) {
       KtVector4 point;
-      (void)kart->splineJumpSpline->evaluate(std::fmin(1.0f, kart->handling.splineJumpParameter), point);
+      (void)kart->getSplineJumpSpline()->evaluate(std::fmin(1.0f, kart->getHandling().splineJumpParameter), point);
       std::fprintf(m_file, "event,spline_jump,%.4f,%d,%s,%.3f\n", time, i, kPhases[phase],
-                   kart->physics.getTransform().col[3].y - point.y);
+                   kart->getPhysics().getTransform().col[3].y - point.y);
     } else {
       std::fprintf(m_file, "event,spline_jump,%.4f,%d,%s,-\n", time, i, kPhases[phase]);
     }

@@ -36,8 +36,8 @@ void KartRaceWatch::update(KartSystem& system, GameModule*, float dt) {
   const int32_t karts = system.getKartCount() < m_karts ? system.getKartCount() : m_karts;
   // laps count only while the race runs: one driven on after the finish is no part of it
   for (int32_t i = 0; i < karts && state == eRaceRunning; ++i)
-    if (const Kart* kart = system.getKart(i); kart != nullptr && kart->progress.eliminated == 0)
-      m_laps[i] = lapsDone(kart->progress.lap) > m_laps[i] ? lapsDone(kart->progress.lap) : m_laps[i];
+    if (const Kart* kart = system.getKart(i); kart != nullptr && kart->getProgress().eliminated == 0)
+      m_laps[i] = lapsDone(kart->getProgress().lap) > m_laps[i] ? lapsDone(kart->getProgress().lap) : m_laps[i];
   m_log.writeFrame(system, karts, m_time, static_cast<double>(GameClock::getRaceTime()));
   // The flow may pass its finish within a frame: the results once it is past the race, and the
   // race manager has them.

@@ -234,7 +234,7 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     const Shot& shot = kShots[i];
     Kart* user = system.getKart(shot.kart);
     m_projectilesUsed = static_cast<uint8_t>(i + 1);
-    if (user == nullptr || (shot.kind < 0 && (user->entrant == nullptr || user->entrant->powerupStatus.locked == 0))) continue;
+    if (user == nullptr || (shot.kind < 0 && (user->getEntrant() == nullptr || user->getEntrant()->powerupStatus.locked == 0))) continue;
     KtLog::outputArgs("GAME", "Kart sample race: %s by kart %d at %.2f s\n", shot.name, shot.kart, static_cast<double>(m_time));
     if (shot.kind < 0)
       user->onUse();
@@ -335,7 +335,7 @@ void KartSampleRace::buildRoute(const Kart& first) {
   if (space == nullptr || line == nullptr || space->getMainRoute() != nullptr) return;
   const uint32_t points = line->count() / 2;
   // The start line: the nearest point ahead of the first grid kart.
-  const KtMatrix4 grid = first.physics.getTransform();
+  const KtMatrix4 grid = first.getPhysics().getTransform();
   uint32_t start = 0;
   float best = 1e30f;
   for (uint32_t i = 0; i < points; ++i) {
@@ -565,11 +565,11 @@ void KartSampleRace::placeOnGrid(KartSystem& system) {
   // Out of the simulation and back in kart order: the bodies' order follows the karts', whatever
   // the world did with them while the race was set up.
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
-    if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
+    if (Kart* kart = system.getKart(i)) kart->getPhysics().deactivate();
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i)
     if (Kart* kart = system.getKart(i)) {
-      kart->reset(kart->resetTransform, true);
-      kart->physics.forgetContacts();
+      kart->reset(kart->getResetTransform(), true);
+      kart->getPhysics().forgetContacts();
     }
 }
 
@@ -680,8 +680,8 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
   startSound(system);
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
-  if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
-    first->physics.world->setOrthonormaliseEveryStep(true);
+  if (Kart* first = system.getKart(0); first != nullptr && first->getPhysics().world != nullptr)
+    first->getPhysics().world->setOrthonormaliseEveryStep(true);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
   const bool onLights = flow != nullptr && flow->raceManager == system.raceManager &&
                         (flow->getState() == eRaceEnter || flow->getState() == eRaceStarting);
@@ -698,25 +698,25 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     // Its sound objects again, named after the entrant it now has.
-    kart->audio.shutdown();
-    kart->audio.initialise(kart);
+    kart->getAudio().shutdown();
+    kart->getAudio().initialise(kart);
     kart->loadParameters();
     // again now the route is there: the visited marks are sized by its volumes
-    kart->progress.initialise(kart, nullptr);
+    kart->getProgress().initialise(kart, nullptr);
     // as a restarted race's: the lap under way counts as visited, so the grid's first crossing of
     // the line (it stands behind it) starts lap 1
-    kart->progress.reset();
-    kart->racePosition.initialise(kart, nullptr);
+    kart->getProgress().reset();
+    kart->getRacePosition().initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     // On the grid the karts wait for the green light, which the kart system gives them.
     if (!onLights) {
       kart->setControlsEnabled(1);
       kart->startRace();
-      kart->input.autoAccelerate = true;
+      kart->getInput().autoAccelerate = true;
     }
-    kart->input.reset();
-    if (i == 0) kart->input.glue = &m_glue;
+    kart->getInput().reset();
+    if (i == 0) kart->getInput().glue = &m_glue;
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
@@ -830,7 +830,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   m_time += dt;
   // the karts may be gone by the time the race's end is logged
   for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
-    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal ? 0 : 1, m_snaps[i] = kart->netSnapCount;
+    if (const Kart* kart = system.getKart(i)) m_followed[i] = kart->isLocal() ? 0 : 1, m_snaps[i] = kart->getNetSnapCount();
   if (!m_green) {
     const RaceFlowSystem* flow = RaceFlowSystem::get();
     if (flow == nullptr || flow->getState() >= eRaceRunning) {
@@ -848,7 +848,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->physics.getTransform().col[3]);
+  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->getPhysics().getTransform().col[3]);
   if (m_soundSystem == nullptr) {  // the audio system updates its own
     m_router.update();
     if (m_banks != nullptr) m_banks->update();
@@ -895,13 +895,13 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
     // fewer than the lap under way (and the first lap's time runs from the green light).
-    const int32_t done = kart->progress.lap > 0 ? kart->progress.lap - 1 : 0;
+    const int32_t done = kart->getProgress().lap > 0 ? kart->getProgress().lap - 1 : 0;
     // a kart out of the race drives on: its laps after it went out are neither done nor finished
-    if (done <= m_laps[i] || kart->progress.eliminated != 0) continue;
+    if (done <= m_laps[i] || kart->getProgress().eliminated != 0) continue;
     m_laps[i] = done;
     if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
-                      static_cast<double>(raceTime), kart->racePosition.position + 1);
+                      static_cast<double>(raceTime), kart->getRacePosition().position + 1);
     // the first lap counts from the green light
     const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
     m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
@@ -968,7 +968,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
       std::fprintf(log, "result,%d,%d,%d,%.4f\n", n + 1, m_finishOrder[n], g_laps, m_finishTimes[m_finishOrder[n]]);
     for (int32_t place = 0, n = m_finished; place < system.getKartCount(); ++place)
       for (int32_t i = 0; i < karts; ++i)
-        if (m_finishTimes[i] < 0.0f && system.getKart(i)->racePosition.position == place)
+        if (m_finishTimes[i] < 0.0f && system.getKart(i)->getRacePosition().position == place)
           std::fprintf(log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
     std::fflush(log);
   }
@@ -1039,7 +1039,7 @@ void KartSampleRace::logScores(KartSystem& system) const {
     char best[32] = "";
     if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
     KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
-                      kart != nullptr && kart->progress.eliminated != 0 ? ", out" : "");
+                      kart != nullptr && kart->getProgress().eliminated != 0 ? ", out" : "");
   }
 }
 
@@ -1053,9 +1053,9 @@ void KartSampleRace::shutdown(KartSystem& system) {
     Kart* kart = system.getKart(i);
     Entrant* entrant = m_entrants[i];
     if (entrant == nullptr) continue;
-    if (kart != nullptr && kart->entrant == entrant) {
+    if (kart != nullptr && kart->getEntrant() == entrant) {
       kart->setEntrant(nullptr, false, true);
-      kart->input.glue = nullptr;
+      kart->getInput().glue = nullptr;
     }
     EntrantIterator::remove(entrant);
     entrant->setPlayer(nullptr, false, true);

@@ -81,7 +81,7 @@ void RaceDepartures::leave(Entrant& entrant, RaceResultsTable& results) {
   if (Kart* kart = entrant.kart) {
     // Parked where it stopped, a ghost the others drive through, without its effects: nobody
     // drives it any more.
-    kart->netGhost = true;
+    kart->setNetGhost(true);
     kart->forceVisible(0);
   }
   (void)results.addLeft(&entrant);
@@ -95,15 +95,15 @@ void RaceDepartures::simulateOrphans(bool here, AIManagerSystem* ai) {
     for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && entrant == nullptr; it.next())
       if (it.get()->slotIndex == slot) entrant = it.get();
     Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
-    if (kart == nullptr || kart->isLocal == here) continue;
+    if (kart == nullptr || kart->isLocal() == here) continue;
     entrant->setLocallyControlled(here);
     kart->setLocal(here);
-    kart->netGhost = false;
+    kart->setNetGhost(false);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
-    if (!here) (void)kart->netSendTicket.unregister();
+    if (!here) (void)kart->getNetSendTicket().unregister();
     if (ai != nullptr) {
-      ai->setDriverActive(kart->kartIndex, here);
-      if (here) ai->resetDriverForKart(kart->kartIndex);
+      ai->setDriverActive(kart->getIndex(), here);
+      if (here) ai->resetDriverForKart(kart->getIndex());
     }
     KtLog::outputArgs("GAME", "RaceManagerSystem: kart %d %s, its peer having left\n", slot,
                       here ? "is simulated here" : "follows the game host's states");

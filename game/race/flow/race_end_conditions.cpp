@@ -28,7 +28,7 @@ Counts count() {
 } // namespace
 
 int32_t PlayerEndConditionDeactivated::evaluate(const Entrant& entrant, const RaceRules&, const RaceEndContext&) {
-  return entrant.kart == nullptr || entrant.kart->progress.eliminated != 0 ? kDeactivated : kRunning;
+  return entrant.kart == nullptr || entrant.kart->getProgress().eliminated != 0 ? kDeactivated : kRunning;
 }
 
 int32_t PlayerEndConditionLapsComplete::evaluate(const Entrant& entrant, const RaceRules& rules, const RaceEndContext&) {

@@ -80,7 +80,7 @@ void RaceManager::updateStandings(float) {
     EntrantScoreRecord& s = entrant->score;
     const int32_t previousLap = s.lap;
     // the grid stands behind the line: 0 until its first crossing, which starts lap 1
-    s.lap = kart->progress.lap;
+    s.lap = kart->getProgress().lap;
     // A lap done (the first timed from the green light): the best lap on the race's clock, which the
     // authority's result carries to every peer, where no race-mode score times it.
     if (getRaceFlowState() == eRaceRunning && previousLap >= 1 && s.lap > previousLap) {
@@ -91,13 +91,13 @@ void RaceManager::updateStandings(float) {
     if (laps && settings.rules.laps != 0 && s.lap > static_cast<int32_t>(settings.rules.laps) && s.lapsDoneAt < 0.0f &&
         getRaceFlowState() == eRaceRunning)
       s.lapsDoneAt = raceTime;
-    s.position = kart->racePosition.position;
-    s.distance = kart->racePosition.raceDistance;
+    s.position = kart->getRacePosition().position;
+    s.distance = kart->getRacePosition().raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries; a kart
     // out of the race drives on, but its laps after it went out are not its race's.
     if (EntrantScore* score = entrant->raceScore) {
-      score->update(s.lap, s.position, static_cast<uint32_t>(kart->progress.lap), kart->progress.lapDistance, s.distance, lapDt);
-      if (score->bestLap != EntrantScore::kNoBestLap && kart->progress.eliminated == 0) s.bestLap = score->getBestLapTime();
+      score->update(s.lap, s.position, static_cast<uint32_t>(kart->getProgress().lap), kart->getProgress().lapDistance, s.distance, lapDt);
+      if (score->bestLap != EntrantScore::kNoBestLap && kart->getProgress().eliminated == 0) s.bestLap = score->getBestLapTime();
     }
     if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
     s.finalLap = 1;
@@ -133,9 +133,9 @@ void RaceManager::updateFinishLine() {
     const Entrant* entrant = it.get();
     if ((entrant->viewportMask & 1u) == 0 || entrant->kart == nullptr) continue;
     const Kart& kart = *entrant->kart;
-    const TrackSpace* space = kart.racePosition.trackSpace;
+    const TrackSpace* space = kart.getRacePosition().trackSpace;
     if (space != nullptr && entrant->score.lap == static_cast<int32_t>(settings.rules.laps) && entrant->score.finished == 0 &&
-        kart.racePosition.lapDistance > 0.5f * space->getMainLength())
+        kart.getRacePosition().lapDistance > 0.5f * space->getMainLength())
       mask = FinishLineComponent::kPlayer1;
     break;
   }
@@ -238,12 +238,12 @@ void RaceManager::finaliseStandings() {
     if (e.score.finished != 0 || e.score.left != 0 || e.kart == nullptr || results.hasResult(&e)) continue;
     RaceResultRecord result = resultOf(e);
     if (lapRace) {
-      const TrackSpace* space = e.kart->progress.trackSpace;
+      const TrackSpace* space = e.kart->getProgress().trackSpace;
       const float length = space != nullptr ? space->getMainLength() : 0.0f;
       const float total = length * static_cast<float>(settings.rules.laps);
       // the grid stands behind the line, on lap 0: the race's laps are driven from the first
       // crossing, a lap's length into the race distance
-      const float driven = e.kart->racePosition.raceDistance - length;
+      const float driven = e.kart->getRacePosition().raceDistance - length;
       float fraction = total > 0.0f ? driven / total : 0.0f;
       fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
       // Without a finisher's time to scale, the remaining part at the entrant's own pace so far.

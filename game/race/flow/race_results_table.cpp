@@ -94,7 +94,7 @@ RaceResult* RaceResultsTable::addResult(Entrant* entrant, const RaceResultRecord
   r.resultWord = record.resultWord;
   r.extraRank = entrant != nullptr ? static_cast<uint32_t>(entrant->score.extraRank) : 12;
   r.extraTime = entrant != nullptr ? entrant->score.extraTime : 1e38f;
-  r.eliminated = entrant != nullptr && entrant->kart != nullptr && entrant->kart->progress.eliminated != 0 ? 1 : 0;
+  r.eliminated = entrant != nullptr && entrant->kart != nullptr && entrant->kart->getProgress().eliminated != 0 ? 1 : 0;
   (void)insertFinal(&r);
   return &r;
 }
@@ -144,7 +144,7 @@ void RaceResultsTable::updateLive() {
     r = RaceResult{};
     r.entrant = entrant;
     r.points = static_cast<uint32_t>(entrant->score.points);
-    r.distance = entrant->kart->progress.raceDistance;
+    r.distance = entrant->kart->getProgress().raceDistance;
     uint32_t at = 0;
     while (at < m_liveCount && !goesBefore(r, *m_liveOrder[at], m_live, m_live, kNull)) ++at;
     for (uint32_t j = m_liveCount; j > at; --j) m_liveOrder[j] = m_liveOrder[j - 1];

@@ -143,7 +143,7 @@ void RaceStartGridSequence::startGridCamera() {
   gridCamera.sweepTime = 0.0f;
   view->pushLogic(&gridCamera, 0.0f, gridCamera.value(CameraLogicStartRace::kBlendTime));
   // the first rendered frame already shows the grid view
-  if (const Kart* kart = view->getTarget()) gridCamera.computePose(0.01f, kart->physics.getTransform());
+  if (const Kart* kart = view->getTarget()) gridCamera.computePose(0.01f, kart->getPhysics().getTransform());
   if (view->camera != nullptr) (void)view->camera->update(0.0);
   cameras->pushViewportCameras();
 }
@@ -241,15 +241,15 @@ void RaceStartRollingSequence::placeKart() {
   if (trackSpace != nullptr) (void)trackSpace->getTransformAtDistance(place, s, nullptr);
   if (hasValue(m_track[1]) && hasValue(m_track[2])) place.col[3].x += number(m_track[1]), place.col[3].z += number(m_track[2]);
   kart->reset(place, true);
-  kart->progress.reset();
+  kart->getProgress().reset();
   kart->setControlsEnabled(1);
-  if (AIManagerSystem* ai = kart->gameModule != nullptr ? dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem()) : nullptr) {
-    ai->setDriverActive(kart->kartIndex, true);
-    ai->resetDriverForKart(kart->kartIndex);
+  if (AIManagerSystem* ai = kart->getGameModule() != nullptr ? dynamic_cast<AIManagerSystem*>(kart->getGameModule()->getAIManagerSystem()) : nullptr) {
+    ai->setDriverActive(kart->getIndex(), true);
+    ai->resetDriverForKart(kart->getIndex());
   }
   const KtVector4 f = place.col[2];
   const float top = kart->getMaxForwardSpeed();
-  kart->handling.setVelocity({f.x * top, f.y * top, f.z * top, 0.0f});
+  kart->getHandling().setVelocity({f.x * top, f.y * top, f.z * top, 0.0f});
   messageDistance = 2.0f * top;  // two seconds at top speed
 }
 
@@ -279,7 +279,7 @@ void RaceStartRollingSequence::capSpeed() {
   const float f = (startDelta() - remainingDistance) / reduction;
   if (f < 0.0f || f > 1.0f) return;
   const float m = GameValueCurve::sample(*curve, f);
-  float& multiplier = kart->handling.speedMultiplier();
+  float& multiplier = kart->getHandling().speedMultiplier();
   if (m < 1.0f && m < m_speedCap) {
     multiplier = multiplier / m_speedCap * m;
     m_speedCap = m;
@@ -298,7 +298,7 @@ KtErrorCode RaceStartRollingSequence::update(float dt) {
     } fade{{}, 0, 0.5f};
     if (MessageSystem* bus = MessageSystem::get()) bus->post(&fade.header, "UiMessageTriggerFade", sizeof(fade));
   }
-  const float d = kart != nullptr ? trackSpace->getTrackDistance(*kart->getWorldTransform(), kart->progress.getCurrentVolume()) : 0.0f;
+  const float d = kart != nullptr ? trackSpace->getTrackDistance(*kart->getWorldTransform(), kart->getProgress().getCurrentVolume()) : 0.0f;
   if (previousDistance == kUnset) previousDistance = d;
   remainingDistance -= d - previousDistance;
   previousDistance = d;
@@ -315,7 +315,7 @@ KtErrorCode RaceStartRollingSequence::update(float dt) {
 }
 
 void RaceStartRollingSequence::onStart(MessageRecord*) {
-  if (kart != nullptr && kart->gameModule != nullptr)
-    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->gameModule->getAIManagerSystem())) ai->setDriverActive(kart->kartIndex, false);
+  if (kart != nullptr && kart->getGameModule() != nullptr)
+    if (auto* ai = dynamic_cast<AIManagerSystem*>(kart->getGameModule()->getAIManagerSystem())) ai->setDriverActive(kart->getIndex(), false);
   playSound(18, -1);
 }

@@ -85,10 +85,10 @@ void PointsGate::onOverlap(Kart& kart) {
   if (&kart == lastToucher && touchTimer > 0.0f) return;
   lastToucher = &kart;
   touchTimer = kTouchGuard;
-  if (!kart.isLocal || kart.ghostFlags.isGhostedOnly() || kart.progress.eliminated != 0) return;
-  if (kart.entrant != nullptr && kart.entrant->score.finished != 0) return;
-  postPerkEvent(kart.entrant, 60);
-  postPerkEvent(kart.entrant, 63);
+  if (!kart.isLocal() || kart.getGhostFlags().isGhostedOnly() || kart.getProgress().eliminated != 0) return;
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->score.finished != 0) return;
+  postPerkEvent(kart.getEntrant(), 60);
+  postPerkEvent(kart.getEntrant(), 63);
   RaceModeMessage message(RaceModeMessage::kGateTouched);
   message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
   message.gateId = gateId;
@@ -97,7 +97,7 @@ void PointsGate::onOverlap(Kart& kart) {
 
 void PointsGate::onKartTouched(Kart& kart) {
   GateChainRecord* chain = m_owner->chainOf(&kart);
-  if (chain == nullptr || (kart.entrant != nullptr && kart.entrant->score.finished != 0)) return;
+  if (chain == nullptr || (kart.getEntrant() != nullptr && kart.getEntrant()->score.finished != 0)) return;
   if (chain->gateCooldown > 0.0f) return;
   if (RaceModeSupport::lastAndTooFarBehind(kart, m_owner->tuning.lastKartDistance)) return;
   if (m_owner->canScoreGate(kart, this) == 0) return;
@@ -126,14 +126,14 @@ void PointsGate::applyScore(Kart& kart, const RaceModeMessage& score) {
   }
   (void)argument;
   m_owner->recordGateHit(kart, this, multiplier);
-  KtLog::outputArgs("GAME", "Gates: kart %d scores %d at gate %d (x%d%s)\n", kart.kartIndex, score.totalPoints, gateId, multiplier,
+  KtLog::outputArgs("GAME", "Gates: kart %d scores %d at gate %d (x%d%s)\n", kart.getIndex(), score.totalPoints, gateId, multiplier,
                     score.star != 0 ? ", star" : "");
-  RaceModeSupport::postSound(sound, kart.entrant);
-  RaceModeSupport::postScoreIncrease(kart.entrant, score.totalPoints, nullptr);
+  RaceModeSupport::postSound(sound, kart.getEntrant());
+  RaceModeSupport::postScoreIncrease(kart.getEntrant(), score.totalPoints, nullptr);
   playEffect(kCollisionEffect[colourIndex], this, kart.worldTransform);
   if (score.star != 0) {
     playEffect(kStarEffect, this, kart.worldTransform);
-    RaceModeSupport::postSound(107, kart.entrant);
+    RaceModeSupport::postSound(107, kart.getEntrant());
   }
   struct {
     MessageRecord header;

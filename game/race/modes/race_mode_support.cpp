@@ -117,7 +117,7 @@ bool isAuthority(NetworkMessaging& network) { return !network.isSessionActive() 
 
 Kart* leader() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->racePosition.position == 0) return it.current;
+    if (it.current->getRacePosition().position == 0) return it.current;
   return nullptr;
 }
 
@@ -128,10 +128,10 @@ int32_t kartCount() {
 }
 
 bool lastAndTooFarBehind(const Kart& kart, float minDistance) {
-  if (!(minDistance > 0.0f) || kart.racePosition.position + 1 != kartCount()) return false;
+  if (!(minDistance > 0.0f) || kart.getRacePosition().position + 1 != kartCount()) return false;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->racePosition.position + 2 == kartCount())
-      return it.current->racePosition.raceDistance - kart.racePosition.raceDistance > minDistance;
+    if (it.current->getRacePosition().position + 2 == kartCount())
+      return it.current->getRacePosition().raceDistance - kart.getRacePosition().raceDistance > minDistance;
   return false;
 }
 

@@ -150,14 +150,14 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
     trophy->update(dt);
     if (trophy->state == Trophy::kNotSpawned || !trophy->collectable()) continue;
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (it.current->isLocal && distanceSquared(it.current->worldTransform, trophy->shownTransform) < kReach * kReach)
+      if (it.current->isLocal() && distanceSquared(it.current->worldTransform, trophy->shownTransform) < kReach * kReach)
         sendCollectRequest(*it.current, *trophy);
   }
   if (!isAuthority()) return 0;
   const Kart* leader = RaceModeSupport::leader();
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
-  fillSlots(leader != nullptr ? leader->racePosition.raceDistance : -1.0f,
+  fillSlots(leader != nullptr ? leader->getRacePosition().raceDistance : -1.0f,
             space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f);
   return 0;
 }
@@ -167,10 +167,10 @@ void RaceSystemCatchTheTrophy::weighPoints() {
   const GameValueControlCurve* curve = tuning.speedToWeight != nullptr ? GameValueCurve::getControlPoints(tuning.speedToWeight->value) : nullptr;
   if (scoreLimit == 0 || curve == nullptr) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    const Entrant* entrant = it.current->entrant;
+    const Entrant* entrant = it.current->getEntrant();
     if (entrant == nullptr) continue;
     const float r = std::clamp(static_cast<float>(entrant->score.points) / static_cast<float>(scoreLimit), 0.0f, 1.0f);
-    kartApplySpeedFloor(it.current->handling.multipliers, GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
+    kartApplySpeedFloor(it.current->getHandling().multipliers, GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
   }
 }
 
@@ -217,7 +217,7 @@ std::vector<int32_t> RaceSystemCatchTheTrophy::dropValues(int32_t points) const 
 }
 
 int32_t RaceSystemCatchTheTrophy::onKartHit(Kart& hit, Kart* attacker) {
-  Entrant* entrant = hit.entrant;
+  Entrant* entrant = hit.getEntrant();
   if (!isAuthority() || entrant == nullptr || entrant->score.points < 1) return 0;
   const std::vector<int32_t> values = dropValues(entrant->score.points);
   int32_t sum = 0;
@@ -233,7 +233,7 @@ int32_t RaceSystemCatchTheTrophy::onKartHit(Kart& hit, Kart* attacker) {
   // Trophies that find no ground give their points back rather than losing them.
   const int32_t unplaced = values.empty() ? 0 : placeDrops(hit, values);
   if (unplaced > 0) RaceModeSupport::addPoints(entrant, std::min(unplaced, lost));
-  KtLog::outputArgs("GAME", "Trophies: kart %d drops %u trophies worth %d and loses %d\n", hit.kartIndex,
+  KtLog::outputArgs("GAME", "Trophies: kart %d drops %u trophies worth %d and loses %d\n", hit.getIndex(),
                     static_cast<uint32_t>(values.size()), sum, lost);
   return lost;
 }
@@ -296,7 +296,7 @@ Trophy* RaceSystemCatchTheTrophy::findTrophy(uint32_t ownerId, uint32_t sequence
 }
 
 void RaceSystemCatchTheTrophy::onTrophyCollected(Kart& kart, Trophy& trophy) {
-  if (kart.entrant != nullptr && kart.entrant->score.finished == 0) RaceModeSupport::addPoints(kart.entrant, trophy.value);
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->score.finished == 0) RaceModeSupport::addPoints(kart.getEntrant(), trophy.value);
   if (trophy.kind == Trophy::kDropped) return;
   for (TrophySlot& slot : trophySlots)
     if (slot.trophy == &trophy) slot.trophy = nullptr;
@@ -359,7 +359,7 @@ void RaceSystemCatchTheTrophy::onTrophiesDropped(const NetworkMessage& received)
   Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
   Kart* other = KartNetMessages::getKartByNetIndex(message.otherKartIndex);
   if (kart == nullptr) return;
-  RaceModeSupport::postScoreIncrease(kart->entrant, -static_cast<int32_t>(message.points), other != nullptr ? other->entrant : nullptr);
+  RaceModeSupport::postScoreIncrease(kart->getEntrant(), -static_cast<int32_t>(message.points), other != nullptr ? other->getEntrant() : nullptr);
   struct {
     MessageRecord header;
     Kart* kart;

@@ -41,7 +41,7 @@ float ruleFloat(const char* field) {
 }
 
 // The karts ahead of kart: its race position.
-int32_t aheadOf(const Kart& kart) { return kart.racePosition.position; }
+int32_t aheadOf(const Kart& kart) { return kart.getRacePosition().position; }
 } // namespace
 
 RaceSystemElimination::~RaceSystemElimination() { (void)shutdown(); }
@@ -156,9 +156,9 @@ void RaceSystemElimination::postRoundStarted() {
 void RaceSystemElimination::updateRounds(float dt) {
   int32_t playersOut = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    if (it.current->progress.eliminated == 0) continue;
+    if (it.current->getProgress().eliminated == 0) continue;
     stepEliminated(*it.current, dt);
-    if (it.current->entrant != nullptr && it.current->entrant->player != nullptr) ++playersOut;
+    if (it.current->getEntrant() != nullptr && it.current->getEntrant()->player != nullptr) ++playersOut;
   }
   const int32_t players = RaceModeSupport::playerCount();
   if (static_cast<int32_t>(roundIndex) == entrantCount() - 1 || (players > 0 && playersOut >= players)) {
@@ -170,8 +170,8 @@ void RaceSystemElimination::updateRounds(float dt) {
   // The last kart still racing: the most karts ahead, ties to the later kart.
   Kart* last = nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->progress.eliminated == 0 && (last == nullptr || aheadOf(*it.current) >= aheadOf(*last))) last = it.current;
-  lastPlace = last != nullptr ? last->entrant : nullptr;
+    if (it.current->getProgress().eliminated == 0 && (last == nullptr || aheadOf(*it.current) >= aheadOf(*last))) last = it.current;
+  lastPlace = last != nullptr ? last->getEntrant() : nullptr;
   const float limit = roundLength(roundIndex);
   const float elapsed = RaceModeSupport::raceTime() - roundStart;
   setCountdown(std::fmax(0.0f, limit - elapsed));
@@ -196,16 +196,16 @@ void RaceSystemElimination::countdownSounds(float limit, float elapsed) {
 
 void RaceSystemElimination::stepEliminated(Kart& kart, float dt) {
   if (m_tailwind.enabled) {
-    kartApplySpeedFloor(kart.handling.multipliers, m_tailwind.speed);
-    kart.handling.turnMultiplier() *= m_tailwind.turn;
-    kart.handling.accelerationMultiplier() *= m_tailwind.acceleration;
+    kartApplySpeedFloor(kart.getHandling().multipliers, m_tailwind.speed);
+    kart.getHandling().turnMultiplier() *= m_tailwind.turn;
+    kart.getHandling().accelerationMultiplier() *= m_tailwind.acceleration;
   }
-  if (!kart.isLocal || kart.kartIndex < 0 || kart.kartIndex >= static_cast<int32_t>(kMaxKarts)) return;
-  float& respawn = powerupRespawn[kart.kartIndex];
+  if (!kart.isLocal() || kart.getIndex() < 0 || kart.getIndex() >= static_cast<int32_t>(kMaxKarts)) return;
+  float& respawn = powerupRespawn[kart.getIndex()];
   if (!(respawn > 0.0f)) return;
   respawn -= dt;
   PowerupManager* powerups = PowerupManager::get();
-  if (respawn <= 0.0f && !kart.powerupModule.holdsAnything() && powerups != nullptr)
+  if (respawn <= 0.0f && !kart.getPowerupModule().holdsAnything() && powerups != nullptr)
     (void)powerups->givePowerup(kart, kBounceKind, 0, 0);
 }
 
@@ -217,8 +217,8 @@ void RaceSystemElimination::onPowerupUsed(MessageRecord* record) {
   };
   if (record->size < sizeof(Used)) return;
   const Kart* kart = reinterpret_cast<const Used*>(record)->kart;
-  if (kart == nullptr || kart->progress.eliminated == 0 || kart->kartIndex < 0 || kart->kartIndex >= static_cast<int32_t>(kMaxKarts)) return;
-  powerupRespawn[kart->kartIndex] = m_rules.powerupRespawnTime;
+  if (kart == nullptr || kart->getProgress().eliminated == 0 || kart->getIndex() < 0 || kart->getIndex() >= static_cast<int32_t>(kMaxKarts)) return;
+  powerupRespawn[kart->getIndex()] = m_rules.powerupRespawnTime;
 }
 
 void RaceSystemElimination::onEliminationStart(const NetworkMessage& received) {
@@ -237,7 +237,7 @@ void RaceSystemElimination::onKartEliminated(const NetworkMessage& received) {
   RaceModeMessage message;
   if (RaceModeMessages::decode(received, message) != 0) return;
   Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
-  Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   if (entrant == nullptr) return;  // names no kart here: ignored
   eliminate(*kart, *entrant, message.otherKartIndex);
 }
@@ -251,16 +251,16 @@ void RaceSystemElimination::eliminate(Kart& kart, Entrant& entrant, uint32_t ahe
   } out{{}, &kart, aheadCount};
   RaceModeSupport::post(out, "KARTELIMINATED");
   if (m_tailwind.enabled) entrant.score.tailwind = 1;
-  kart.progress.eliminated = 1;
-  kart.damage.finishRepair(true);
-  kart.damage.setEnabled(false);
+  kart.getProgress().eliminated = 1;
+  kart.getDamage().finishRepair(true);
+  kart.getDamage().setEnabled(false);
   const float now = manager != nullptr ? manager->raceTime : RaceModeSupport::raceTime();
   entrant.score.extraRank = static_cast<int32_t>(roundIndex);
   entrant.score.extraTime = now;
   lastEliminationTime = now;
   PowerupManager* powerups = PowerupManager::get();
-  if (kart.isLocal) {
-    kart.powerupModule.clearHeldPowerup();
+  if (kart.isLocal()) {
+    kart.getPowerupModule().clearHeldPowerup();
     if (powerups != nullptr) (void)powerups->givePowerup(kart, kBounceKind, 0, 0);
   }
   char name[64] = {};
@@ -269,7 +269,7 @@ void RaceSystemElimination::eliminate(Kart& kart, Entrant& entrant, uint32_t ahe
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
     RaceModeSupport::postOnScreenMessage(it.get(), it.get() == &entrant ? 6 : 7, 1, it.get() == &entrant ? nullptr : name,
                                          entrant.slotIndex);
-  KtLog::outputArgs("GAME", "Elimination: kart %d out in round %u (%u ahead)\n", kart.kartIndex, roundIndex + 1, aheadCount);
+  KtLog::outputArgs("GAME", "Elimination: kart %d out in round %u (%u ahead)\n", kart.getIndex(), roundIndex + 1, aheadCount);
   roundStart += roundLength(roundIndex);
   roundIndex += 1;
   if (static_cast<int32_t>(roundIndex) + 1 != entrantCount()) postRoundStarted();
@@ -277,7 +277,7 @@ void RaceSystemElimination::eliminate(Kart& kart, Entrant& entrant, uint32_t ahe
 
 void RaceSystemElimination::reportFinished(Entrant& entrant) {
   // A kart that went out finished then, not when the last round ended.
-  const bool out = entrant.kart != nullptr && entrant.kart->progress.eliminated != 0 && entrant.score.extraTime < 1e37f;
+  const bool out = entrant.kart != nullptr && entrant.kart->getProgress().eliminated != 0 && entrant.score.extraTime < 1e37f;
   if (authority() && manager != nullptr) manager->finishEntrant(entrant, out ? entrant.score.extraTime : -1.0f);
 }
 
@@ -293,7 +293,7 @@ void RaceSystemElimination::finish() {
     if (slot < 0 || slot >= static_cast<int32_t>(kMaxKarts) || done[slot] != 0) continue;
     done[slot] = 1;
     Kart* kart = entrant->kart;
-    const bool stillRacing = kart != nullptr && kart->progress.eliminated == 0;
+    const bool stillRacing = kart != nullptr && kart->getProgress().eliminated == 0;
     if (entrant->player != nullptr || !stillRacing) {
       if (entrant->player != nullptr && stillRacing) entrant->score.extraTime = lastEliminationTime;
       reportFinished(*entrant);
@@ -330,10 +330,10 @@ void RaceSystemElimination::reset() {
   for (uint8_t& flag : done) flag = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (kart.entrant != nullptr) kart.entrant->score.tailwind = 0;
-    kart.progress.eliminated = 0;
-    kart.ghostFlags.reset();
-    kart.damage.setEnabled(true);
+    if (kart.getEntrant() != nullptr) kart.getEntrant()->score.tailwind = 0;
+    kart.getProgress().eliminated = 0;
+    kart.getGhostFlags().reset();
+    kart.getDamage().setEnabled(true);
   }
 }
 
@@ -346,5 +346,5 @@ void RaceSystemElimination::onRaceFinished(MessageRecord*) {
   KartSystem* karts = KartSystem::get();
   AIManagerSystem* ai = karts != nullptr ? karts->aiManager : nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr && ai != nullptr; it.next())
-    if (it.current->isLocal) ai->setDriverActive(it.current->kartIndex, true);
+    if (it.current->isLocal()) ai->setDriverActive(it.current->getIndex(), true);
 }

@@ -26,9 +26,9 @@ float rule(const char* field) {
   return RaceModeSupport::readFloat(name);
 }
 
-bool validIndex(const Kart& kart) { return kart.kartIndex >= 0 && kart.kartIndex < 12; }
+bool validIndex(const Kart& kart) { return kart.getIndex() >= 0 && kart.getIndex() < 12; }
 
-void stop(Kart& kart) { kartApplySpeedFloor(kart.handling.multipliers, 0.0f); }
+void stop(Kart& kart) { kartApplySpeedFloor(kart.getHandling().multipliers, 0.0f); }
 
 AIManagerSystem* aiManager() {
   KartSystem* karts = KartSystem::get();
@@ -86,16 +86,16 @@ Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
   Kart* back = nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart* kart = it.current;
-    if (!validIndex(*kart) || out[kart->kartIndex] != 0) continue;
-    if (front == nullptr || kart->racePosition.raceDistance > front->racePosition.raceDistance) front = kart;
-    if (back == nullptr || kart->racePosition.raceDistance <= back->racePosition.raceDistance) back = kart;
+    if (!validIndex(*kart) || out[kart->getIndex()] != 0) continue;
+    if (front == nullptr || kart->getRacePosition().raceDistance > front->getRacePosition().raceDistance) front = kart;
+    if (back == nullptr || kart->getRacePosition().raceDistance <= back->getRacePosition().raceDistance) back = kart;
   }
-  distance = back != nullptr ? front->racePosition.raceDistance - back->racePosition.raceDistance : 0.0f;
+  distance = back != nullptr ? front->getRacePosition().raceDistance - back->getRacePosition().raceDistance : 0.0f;
   return back;
 }
 
 bool RaceSystemEliminationClassic::usePressed(const Kart& kart) const {
-  return kart.entrant == nullptr || kart.entrant->player == nullptr || kart.input.getActionValue(KartInput::kUse) != 0.0f;
+  return kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.getInput().getActionValue(KartInput::kUse) != 0.0f;
 }
 
 void RaceSystemEliminationClassic::reportFinished(Entrant& entrant) {
@@ -147,25 +147,25 @@ void RaceSystemEliminationClassic::updateRunning() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     if (!validIndex(kart)) continue;
-    if (out[kart.kartIndex] != 0) {
+    if (out[kart.getIndex()] != 0) {
       stop(kart);
       continue;
     }
     if (!someoneOut && &kart == tracked && eliminationDistance < distance) {
       someoneOut = true;
-      out[kart.kartIndex] = 1;
-      kart.progress.eliminated = 1;
+      out[kart.getIndex()] = 1;
+      kart.getProgress().eliminated = 1;
       kart.setControlsEnabled(0);
       stop(kart);
-      Entrant* entrant = kart.entrant;
+      Entrant* entrant = kart.getEntrant();
       if (entrant != nullptr) {
         RaceModeSupport::addPoints(entrant, eliminationPoints(eliminatedCount, entrant->score.points));
         if (entrant->score.points < 0) RaceModeSupport::addPoints(entrant, -entrant->score.points);
         if (entrant->slotIndex >= 0 && entrant->slotIndex < 12) eliminationOrder[entrant->slotIndex] = static_cast<int32_t>(eliminatedCount);
       }
-      KtLog::outputArgs("GAME", "Classic elimination: kart %d out, %u before it\n", kart.kartIndex, eliminatedCount);
+      KtLog::outputArgs("GAME", "Classic elimination: kart %d out, %u before it\n", kart.getIndex(), eliminatedCount);
       eliminatedCount += 1;
-      kart.powerupModule.clearHeldPowerup();
+      kart.getPowerupModule().clearHeldPowerup();
       continue;
     }
     ++inRound;
@@ -179,13 +179,13 @@ void RaceSystemEliminationClassic::winRound(Kart& kart) {
   winner = &kart;
   kart.setControlsEnabled(0);
   stop(kart);
-  kart.powerupModule.clearHeldPowerup();
-  Entrant* entrant = kart.entrant;
+  kart.getPowerupModule().clearHeldPowerup();
+  Entrant* entrant = kart.getEntrant();
   if (entrant != nullptr && entrant->slotIndex >= 0 && entrant->slotIndex < 12)
     eliminationOrder[entrant->slotIndex] = static_cast<int32_t>(eliminatedCount);
   eliminatedCount = 0;
   RaceModeSupport::addPoints(entrant, 2);
-  KtLog::outputArgs("GAME", "Classic elimination: kart %d wins the round with %d points\n", kart.kartIndex,
+  KtLog::outputArgs("GAME", "Classic elimination: kart %d wins the round with %d points\n", kart.getIndex(),
                     entrant != nullptr ? entrant->score.points : 0);
   if (entrant != nullptr && entrant->score.points < victoryPoints) {
     RaceModeSupport::postOnScreenMessage(viewportEntrant(), 10, 1, nullptr, -1);
@@ -203,7 +203,7 @@ void RaceSystemEliminationClassic::updateWon(float dt) {
   stopAll();
   timer -= dt;
   if (timer > 0.0f || winner == nullptr) return;
-  const bool player = winner->entrant != nullptr && winner->entrant->player != nullptr;
+  const bool player = winner->getEntrant() != nullptr && winner->getEntrant()->player != nullptr;
   if (victoryMessageShown == 0) {
     RaceModeSupport::postOnScreenMessage(viewportEntrant(), 10, 0, nullptr, -1);
     if (player) RaceModeSupport::postOnScreenMessage(viewportEntrant(), 29, 1, nullptr, -1);
@@ -234,17 +234,17 @@ void RaceSystemEliminationClassic::updateReplacing(float dt) {
 // Every kart side by side at the winner's distance, in the grid slot of its order of going out.
 void RaceSystemEliminationClassic::replaceKarts() {
   AIManagerSystem* ai = aiManager();
-  const float distance = winner != nullptr ? winner->racePosition.lapDistance : 0.0f;
+  const float distance = winner != nullptr ? winner->getRacePosition().lapDistance : 0.0f;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    const int32_t slot = kart.entrant != nullptr && kart.entrant->slotIndex >= 0 && kart.entrant->slotIndex < 12
-                             ? eliminationOrder[kart.entrant->slotIndex]
+    const int32_t slot = kart.getEntrant() != nullptr && kart.getEntrant()->slotIndex >= 0 && kart.getEntrant()->slotIndex < 12
+                             ? eliminationOrder[kart.getEntrant()->slotIndex]
                              : 0;
     if (winner != nullptr)
-      kart.resetOnTrack(winner->progress.getMainVolume(), distance - 6.0f * static_cast<float>(slot / 2), static_cast<uint8_t>(slot % 2));
-    if (ai != nullptr) ai->resetDriverForKart(kart.kartIndex);
-    kart.progress.eliminated = 0;
-    kart.ghostFlags.reset();
+      kart.resetOnTrack(winner->getProgress().getMainVolume(), distance - 6.0f * static_cast<float>(slot / 2), static_cast<uint8_t>(slot % 2));
+    if (ai != nullptr) ai->resetDriverForKart(kart.getIndex());
+    kart.getProgress().eliminated = 0;
+    kart.getGhostFlags().reset();
   }
 }
 
@@ -254,10 +254,10 @@ void RaceSystemEliminationClassic::finish() {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     Entrant& entrant = *it.get();
     if (Kart* kart = entrant.kart) {
-      kart->progress.eliminated = 0;
+      kart->getProgress().eliminated = 0;
       kart->setControlsEnabled(1);
-      if (ai != nullptr) ai->resetDriverForKart(kart->kartIndex);
-      kart->ghostFlags.reset();
+      if (ai != nullptr) ai->resetDriverForKart(kart->getIndex());
+      kart->getGhostFlags().reset();
     }
     reportFinished(entrant);
     entrant.score.finished = 1;
@@ -273,8 +273,8 @@ void RaceSystemEliminationClassic::clearRound() {
   for (int32_t& order : eliminationOrder) order = 0;
   for (uint8_t& flag : out) flag = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->progress.eliminated = 0;
-    it.current->ghostFlags.reset();
+    it.current->getProgress().eliminated = 0;
+    it.current->getGhostFlags().reset();
   }
 }
 
@@ -293,5 +293,5 @@ void RaceSystemEliminationClassic::onRaceFinished(MessageRecord*) {
   state = kIdle;
   AIManagerSystem* ai = aiManager();
   for (KartIterator it = KartIterator::first(); it.current != nullptr && ai != nullptr; it.next())
-    if (it.current->isLocal) ai->setDriverActive(it.current->kartIndex, true);
+    if (it.current->isLocal()) ai->setDriverActive(it.current->getIndex(), true);
 }

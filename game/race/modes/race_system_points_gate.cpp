@@ -31,7 +31,7 @@ KT_DEFINE_TYPE(RaceSystemPointsGate, "PointsGates", &RaceGameSubsystem::s_typeIn
 namespace {
 const char* const kGateEvents[3] = {"RACE_FLOW_RESTART", "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT"};
 
-bool validKart(const Kart* kart) { return kart != nullptr && kart->kartIndex >= 0 && kart->kartIndex < 12; }
+bool validKart(const Kart* kart) { return kart != nullptr && kart->getIndex() >= 0 && kart->getIndex() < 12; }
 
 void setVfxKinds(bool on) {
   RaceSystemVFXSpawner* vfx = RaceSystemVFXSpawner::get();
@@ -145,10 +145,10 @@ PointsGate* RaceSystemPointsGate::findGate(int32_t gateId) const {
   return nullptr;
 }
 
-GateChainRecord* RaceSystemPointsGate::chainOf(const Kart* kart) { return validKart(kart) ? &kartChains[kart->kartIndex] : nullptr; }
+GateChainRecord* RaceSystemPointsGate::chainOf(const Kart* kart) { return validKart(kart) ? &kartChains[kart->getIndex()] : nullptr; }
 
 const GateChainRecord* RaceSystemPointsGate::chainOf(const Kart* kart) const {
-  return validKart(kart) ? &kartChains[kart->kartIndex] : nullptr;
+  return validKart(kart) ? &kartChains[kart->getIndex()] : nullptr;
 }
 
 int32_t RaceSystemPointsGate::getMultiplier(const Kart* kart) const {
@@ -162,7 +162,7 @@ float RaceSystemPointsGate::getMultiplierTimeLeft(const Kart* kart) const {
 }
 
 float RaceSystemPointsGate::getMultiplierTime(const Kart* kart) const {
-  const float blend = kart != nullptr ? kart->parameters.classBlend : 0.0f;
+  const float blend = kart != nullptr ? kart->getParameters().classBlend : 0.0f;
   return tuning.multiplierTime50 + blend * (tuning.multiplierTime150 - tuning.multiplierTime50);
 }
 
@@ -201,7 +201,7 @@ void RaceSystemPointsGate::recordGateHit(Kart& kart, PointsGate* gate, int32_t m
   chain->multiplier = multiplier;
   chain->multiplierExpiry = RaceModeSupport::raceTime() + getMultiplierTime(&kart);
   chain->multiplierRunning = 1;
-  postPerkEvent(kart.entrant, multiplier == 1 ? 64 : 65);
+  postPerkEvent(kart.getEntrant(), multiplier == 1 ? 64 : 65);
 }
 
 void RaceSystemPointsGate::loseMultiplier(Kart& kart, PointsGate* gate) {
@@ -222,15 +222,15 @@ void RaceSystemPointsGate::loseMultiplier(Kart& kart, PointsGate* gate) {
   if (gate != nullptr) {
     chain->multiplierExpiry = RaceModeSupport::raceTime() + getMultiplierTime(&kart);
     chain->multiplierRunning = 1;
-    postPerkEvent(kart.entrant, 66);
-    postPerkEvent(kart.entrant, 64);
+    postPerkEvent(kart.getEntrant(), 66);
+    postPerkEvent(kart.getEntrant(), 64);
   } else {
     chain->multiplierRunning = 0;
-    postPerkEvent(kart.entrant, 66);
+    postPerkEvent(kart.getEntrant(), 66);
   }
 }
 
-void RaceSystemPointsGate::addPoints(Kart& kart, int32_t points) { RaceModeSupport::addPoints(kart.entrant, points); }
+void RaceSystemPointsGate::addPoints(Kart& kart, int32_t points) { RaceModeSupport::addPoints(kart.getEntrant(), points); }
 
 void RaceSystemPointsGate::reset() {
   for (PointsGate* gate : gates) gate->reset();
@@ -275,7 +275,7 @@ KtErrorCode RaceSystemPointsGate::update(float dt) {
   const Kart* leader = RaceModeSupport::leader();
   const TrackSpace* space = mainSpace();
   const float lapLength = space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f;
-  placeStars(leader != nullptr ? leader->racePosition.raceDistance : -1.0f, lapLength);
+  placeStars(leader != nullptr ? leader->getRacePosition().raceDistance : -1.0f, lapLength);
   expireMultipliers(dt);
   return 0;
 }

@@ -110,15 +110,15 @@ int32_t RaceSystemPolePosition::weaponPoints(uint32_t kind) const {
 }
 
 void RaceSystemPolePosition::award(Kart* kart, int32_t points) {
-  if (kart == nullptr || !kart->isLocal || points == 0) return;
-  RaceModeSupport::addPoints(kart->entrant, points);
+  if (kart == nullptr || !kart->isLocal() || points == 0) return;
+  RaceModeSupport::addPoints(kart->getEntrant(), points);
 }
 
 void RaceSystemPolePosition::onWeaponHit(MessageRecord* record) {
   if (enabled == 0 || record->size < sizeof(ActualWeaponHitMessage)) return;
   const auto* hit = reinterpret_cast<const ActualWeaponHitMessage*>(record);
   if (hit->attacker == nullptr || hit->attacker == hit->victim || hit->victim == nullptr) return;
-  if (!isLeader(hit->victim->entrant)) return;
+  if (!isLeader(hit->victim->getEntrant())) return;
   award(hit->attacker, weaponPoints(hit->kind));
 }
 
@@ -130,6 +130,6 @@ void RaceSystemPolePosition::onPowerupUsed(MessageRecord* record) {
   };
   if (enabled == 0 || record->size < sizeof(Used)) return;
   const auto* used = reinterpret_cast<const Used*>(record);
-  if (used->kart == nullptr || used->kart->entrant == nullptr || isLeader(used->kart->entrant)) return;
+  if (used->kart == nullptr || used->kart->getEntrant() == nullptr || isLeader(used->kart->getEntrant())) return;
   award(used->kart, used->kind == 3 ? m_eventPoints[6] : used->kind == 6 ? m_eventPoints[7] : 0);
 }

@@ -31,7 +31,7 @@ int32_t RaceSystemTimetrial::giveBoost(Kart* kart) {
   PowerupManager* powerups = PowerupManager::get();
   if (kart == nullptr || powerups == nullptr) return 0;
   // A kart without an entrant or without modifiers counts as racing with pick-ups.
-  if (kart->entrant != nullptr && kart->entrant->playModifierData.getFlag(PlayModifierData::kNoPickups)) return 0;
+  if (kart->getEntrant() != nullptr && kart->getEntrant()->playModifierData.getFlag(PlayModifierData::kNoPickups)) return 0;
   return powerups->givePowerup(*kart, kOverdriveKind, 0, 0);
 }
 
@@ -48,7 +48,7 @@ void RaceSystemTimetrial::onLapChanged(MessageRecord* record) {
   if (record->size < sizeof(Lap)) return;
   const auto* lap = reinterpret_cast<const Lap*>(record);
   // The start gave the first lap's boost.
-  if (lap->lap > 1 && lap->kart != nullptr && lap->kart->isLocal) (void)giveBoost(lap->kart);
+  if (lap->lap > 1 && lap->kart != nullptr && lap->kart->isLocal()) (void)giveBoost(lap->kart);
 }
 
 RaceSystemTotalRacing::~RaceSystemTotalRacing() { (void)shutdown(); }

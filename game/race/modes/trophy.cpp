@@ -53,7 +53,7 @@ void Trophy::setDropped(Kart& kart) {
   holder = &kart;
   dropOrigin = kart.worldTransform;
   timer = 0.0f;
-  RaceModeSupport::postSound(129, kart.entrant);
+  RaceModeSupport::postSound(129, kart.getEntrant());
 }
 
 float Trophy::flight() const {
@@ -62,7 +62,7 @@ float Trophy::flight() const {
 }
 
 int32_t Trophy::tryCollect(Kart& kart, bool authority) {
-  if (kart.ghostFlags.isGhostedOnly() || kart.bottleRocketEffect.active) return 0;
+  if (kart.getGhostFlags().isGhostedOnly() || kart.getBottleRocketEffect().active) return 0;
   if (authority && (&kart == holder || !collectable())) return 0;
   if (RaceModeSupport::lastAndTooFarBehind(kart, m_owner->statics.lastKartDistance)) return 0;
   scale = 1.0f;
@@ -100,8 +100,8 @@ void Trophy::update(float dt) {
     if (timer < s.collected) break;
     state = kCollectionDying;
     timer = 0.0f;
-    if (holder != nullptr && holder->entrant != nullptr && holder->entrant->score.finished == 0)
-      RaceModeSupport::postScoreIncrease(holder->entrant, kind == kDropped ? s.droppedValue : s.startPoints, nullptr);
+    if (holder != nullptr && holder->getEntrant() != nullptr && holder->getEntrant()->score.finished == 0)
+      RaceModeSupport::postScoreIncrease(holder->getEntrant(), kind == kDropped ? s.droppedValue : s.startPoints, nullptr);
     if (holder != nullptr && m_owner->isAuthority()) m_owner->onTrophyCollected(*holder, *this);
     break;
   case kCollectionDying:

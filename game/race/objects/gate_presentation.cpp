@@ -278,7 +278,7 @@ void ShortcutGateVisual::update() {
   const float slot = shown != nullptr && network != nullptr ? static_cast<float>(network->getPriceIndexSlot(shown)) * 0.125f : 0.0f;
   const KtVector4 rim = gateColour("gates.shortcut.visual.outer_rim_colour", 1.0f);
   const KtVector4 rimCant = gateColour("gates.shortcut.visual.outer_rim_cant_afford_colour", 1.0f);
-  const bool finished = localEntrant->kart != nullptr && localEntrant->kart->finished;
+  const bool finished = localEntrant->kart != nullptr && localEntrant->kart->hasFinished();
   if (finished || (dailyGate == 0 && localEntrant->shortcutPass.state == ShortcutGatePass::kPaid)) {
     shader.write(model, gateColour("gates.shortcut.visual.deactivated_colour"), rim, KtVector4{0.0f, slot, 0.0f, mirror});
   } else if (dailyGate != 0) {

@@ -92,7 +92,7 @@ bool GateSupport::isAuthority() { return RaceModeSupport::isAuthority(NetworkMes
 int32_t GateSupport::leaderLap() {
   if (!isAuthority()) return 0;
   const Kart* leader = RaceModeSupport::leader();
-  return leader != nullptr ? leader->racePosition.getLap() : 0;
+  return leader != nullptr ? leader->getRacePosition().getLap() : 0;
 }
 
 uint32_t GateSupport::kartIndexOf(const Entrant* entrant) {

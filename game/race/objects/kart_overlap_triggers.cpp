@@ -37,7 +37,7 @@ const KtMatrix4* gameplayObjectTransform(const KtGameComponent& component) {
 }
 
 bool isTeleportHidden(const Kart& kart) {
-  const int32_t phase = kart.positionAdvanceEffect.phase;
+  const int32_t phase = kart.getPositionAdvanceEffect().phase;
   return phase == KartPositionAdvanceEffect::kDematerialise || phase == KartPositionAdvanceEffect::kTravel;
 }
 
@@ -144,8 +144,8 @@ void SphereVsKartCollisionComponent::gather(KartOverlapSet& out) {
   if (transform == nullptr || manager == nullptr) return;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= static_cast<int32_t>(KartOverlapSet::kMax)) continue;
-    const SphereVsKartCollisionManager::KartBox& box = manager->kartBoxes[kart.kartIndex];
+    if (kart.getIndex() < 0 || kart.getIndex() >= static_cast<int32_t>(KartOverlapSet::kMax)) continue;
+    const SphereVsKartCollisionManager::KartBox& box = manager->kartBoxes[kart.getIndex()];
     if (testKart(kart, box.halfExtents, box.inverse, transform->col[3])) out.add(it.current);
   }
 }
@@ -163,9 +163,9 @@ KtErrorCode StaticVsKartCollisionComponent::initialise(KtComponentInitContext& c
 }
 
 bool StaticVsKartCollisionComponent::countsKart(const Kart& kart) {
-  if (kart.ghostFlags.isGhostedOnly() || kart.bottleRocketEffect.active || kart.finished) return false;
+  if (kart.getGhostFlags().isGhostedOnly() || kart.getBottleRocketEffect().active || kart.hasFinished()) return false;
   // the exclusions: a hit reaction, or hidden by a teleport
-  return kart.hitReaction == 0 && !isTeleportHidden(kart);
+  return kart.getHitReaction() == 0 && !isTeleportHidden(kart);
 }
 
 bool gatherOverlappingKarts(KtStaticPhysicsComponent& shape, KartOverlapSet& out) {
@@ -202,10 +202,10 @@ SphereVsKartCollisionManager* SphereVsKartCollisionManager::get() { return g_sph
 void SphereVsKartCollisionManager::update() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     const Kart& kart = *it.current;
-    if (kart.kartIndex < 0 || kart.kartIndex >= static_cast<int32_t>(KartOverlapSet::kMax)) continue;
-    KartBox& box = kartBoxes[kart.kartIndex];
+    if (kart.getIndex() < 0 || kart.getIndex() >= static_cast<int32_t>(KartOverlapSet::kMax)) continue;
+    KartBox& box = kartBoxes[kart.getIndex()];
     KtMatrix4 local, world;
-    KartPhysics::getCollisionBox(kart.parameters, box.halfExtents, local);
+    KartPhysics::getCollisionBox(kart.getParameters(), box.halfExtents, local);
     KtMatrix4::multiply(world, *kart.getWorldTransform(), local);
     (void)KtMatrix4::invert(box.inverse, world);  // a singular box is reported and leaves the identity
   }

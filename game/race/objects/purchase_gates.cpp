@@ -260,17 +260,17 @@ int32_t PurchaseGateNetwork::getPrice() const {
 uint32_t PurchaseGateNetwork::getPriceIndexSlot() const { return GateSupport::priceIndexSlot(getPrice()); }
 
 bool PurchaseGateNetwork::canAfford(const Entrant* entrant) const {
-  if (entrant == nullptr || entrant->score.finished != 0 || (entrant->kart != nullptr && entrant->kart->finished)) return false;
+  if (entrant == nullptr || entrant->score.finished != 0 || (entrant->kart != nullptr && entrant->kart->hasFinished())) return false;
   const int32_t price = entrant->kart != nullptr ? getPrice() : 0;
   return entrant->currencies.canAfford(RaceCurrencyWallet::kStars, static_cast<uint32_t>(price > 0 ? price : 0));
 }
 
 void PurchaseGateNetwork::onEnter(Kart* kart) {
-  if (kart == nullptr || !kart->isLocal) return;
+  if (kart == nullptr || !kart->isLocal()) return;
   Entrant* entrant = kart->getEntrant();
   postPerkEvent(entrant, 60);
   postPerkEvent(entrant, 62);
-  const int32_t lap = kart->racePosition.getLap();
+  const int32_t lap = kart->getRacePosition().getLap();
   GateMessages::sendPurchaseEnter(KartNetMessages::getKartNetIndex(kart), lap > 0 ? static_cast<uint32_t>(lap) : 0, objectIndex);
 }
 

@@ -119,7 +119,7 @@ void ShortcutGateControl::clearPasses() {
 
 int32_t ShortcutGateControl::onKartContact(const Kart* kart) {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
-  if (kart != nullptr && kart->finished) return 1;
+  if (kart != nullptr && kart->hasFinished()) return 1;
   if (entrant == nullptr || !shortcutValidSlot(*entrant)) return 0;
   quiet.store(0);
   touchedMask.fetch_or(shortcutSlotBit(*entrant));
@@ -204,7 +204,7 @@ void ShortcutGateControl::sendBack(Entrant& entrant) {
   const ShortcutGateResetLocation* location = ShortcutGateResetLocation::find(resetLocationId);
   const KtMatrix4* transform = location != nullptr ? gameplayObjectTransform(*location) : nullptr;
   if (transform == nullptr || entrant.kart == nullptr) return;
-  entrant.kart->progress.requestResetAt(*transform);
+  entrant.kart->getProgress().requestResetAt(*transform);
 }
 
 ShortcutGateNetwork::ShortcutGateNetwork(ShortcutGateManager* owner) : manager(owner) {

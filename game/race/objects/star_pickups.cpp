@@ -67,7 +67,7 @@ uint32_t kartIndexOf(const Entrant* entrant) {
 
 // Karts that may not take a star: ghosted only, hit, hidden by a teleport, or finished.
 bool mayCollect(const Kart& kart) {
-  return !kart.ghostFlags.isGhostedOnly() && kart.hitReaction == 0 && !isTeleportHidden(kart) && !kart.finished;
+  return !kart.getGhostFlags().isGhostedOnly() && kart.getHitReaction() == 0 && !isTeleportHidden(kart) && !kart.hasFinished();
 }
 } // namespace
 
@@ -170,7 +170,7 @@ void StarPickupControl::checkRespawn() {
       const float f = getTrackDistance() + v.collectorOutRange;
       const float length = manager->lapLength;
       const int32_t wrap = length < f ? 1 : 0;
-      const KartProgress& progress = collector->kart->progress;
+      const KartProgress& progress = collector->kart->getProgress();
       if (progress.getLap() >= collectLap + wrap && progress.lapDistance > (wrap != 0 ? f - length : f)) respawnFlags |= kCollectorOutOfRange;
     }
   }
@@ -186,7 +186,7 @@ void StarPickupControl::checkRespawn() {
 
 void StarPickupControl::onTouch(Kart* kart) {
   if (kart == nullptr || !mayCollect(*kart)) return;
-  collectLap = kart->progress.getLap();
+  collectLap = kart->getProgress().getLap();
   collector = kart->getEntrant();
   collect(*kart);
 }
@@ -195,7 +195,7 @@ void StarPickupControl::collect(Kart& kart) {
   state = kStarCollected;
   timer = 0.0f;
   Entrant* entrant = collector;
-  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d on lap %d\n", objectIndex, kart.kartIndex, collectLap);
+  KtLog::outputArgs("GAME", "StarPickup %u: collected by kart %d on lap %d\n", objectIndex, kart.getIndex(), collectLap);
   if (entrant != nullptr && entrant->score.finished == 0) {
     const uint32_t m = static_cast<uint32_t>(std::floor(entrant->getPerkValue("star_collection.multiplier") * 100.0f + 0.5f));
     const uint32_t a = static_cast<uint32_t>(manager != nullptr ? manager->values.award : 0) * m / 100u;
@@ -248,7 +248,7 @@ KtErrorCode StarPickupNetwork::deactivate() {
 }
 
 void StarPickupNetwork::onEnter(Kart* kart) {
-  if (kart != nullptr && kart->isLocal) StarPickupMessages::sendTouch(KartNetMessages::getKartNetIndex(kart), objectIndex);
+  if (kart != nullptr && kart->isLocal()) StarPickupMessages::sendTouch(KartNetMessages::getKartNetIndex(kart), objectIndex);
 }
 
 void StarPickupNetwork::onControlAvailable(Entrant* entrant) { StarPickupMessages::sendAvailable(objectIndex, kartIndexOf(entrant)); }
@@ -296,7 +296,7 @@ StarPickupNetwork* StarPickupManager::findNetwork(uint32_t objectIndex) const {
 float StarPickupManager::leaderLapDistance() {
   float distance = -1.0f;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->racePosition.position <= 1) distance = it.current->progress.lapDistance;
+    if (it.current->getRacePosition().position <= 1) distance = it.current->getProgress().lapDistance;
   return distance;
 }
 

@@ -156,9 +156,9 @@ void PickupComponentBase::postCue(int32_t cue) const {
 }
 
 void PickupComponentBase::playCollectFeedback(Kart& kart) {
-  if (kart.entrant == nullptr || kart.entrant->player == nullptr || kart.finished || kart.raceFinished) return;
-  kart.cues.forceFeedback = "pickup";
-  kart.cues.forceFeedbackStrength = 1.0f;
+  if (kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.hasFinished() || kart.isRaceOver()) return;
+  kart.getCues().forceFeedback = "pickup";
+  kart.getCues().forceFeedbackStrength = 1.0f;
 }
 
 void PickupComponentBase::animateAvailable(float dt) {
@@ -227,7 +227,7 @@ bool PickupComponentBase::tutorialAllowsPickups() const {
   return race == nullptr || race->firstEventTutorial.isActive() == 0 || race->firstEventTutorial.pickupsAllowed() != 0;
 }
 
-bool PickupComponentBase::simulatedHere(const Kart& kart) const { return kart.isLocal; }
+bool PickupComponentBase::simulatedHere(const Kart& kart) const { return kart.isLocal(); }
 
 void PickupComponentBase::kartTest() {
   if (!tutorialAllowsPickups() || overlapSource == nullptr) return;
@@ -240,8 +240,8 @@ void PickupComponentBase::kartTest() {
   for (uint32_t i = 0; i < overlaps.count(); ++i) {
     auto* object = overlaps[i] != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) : nullptr;
     auto* kart = object != nullptr ? static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo)) : nullptr;
-    if (kart == nullptr || !simulatedHere(*kart) || !canCollect(*kart) || kart->ghostFlags.isGhostedOnly() ||
-        kart->ghostFlags.hasFlags(kGhostFlagNoPickups))
+    if (kart == nullptr || !simulatedHere(*kart) || !canCollect(*kart) || kart->getGhostFlags().isGhostedOnly() ||
+        kart->getGhostFlags().hasFlags(kGhostFlagNoPickups))
       continue;
     if (netGameRole() == 1) sendCollect(*kart, true);
     else (void)collect(*kart);
@@ -252,7 +252,7 @@ void PickupComponentBase::kartTest() {
 bool PickupComponentBase::collect(Kart& kart) {
   const int32_t role = netGameRole();
   // the kart has no flag that blocks pick-ups yet: finished and rocket riders are refused
-  if (role != 1 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active)) return false;
+  if (role != 1 && (state != kAvailable || kart.hasFinished() || kart.isRaceOver() || kart.getBottleRocketEffect().active)) return false;
   playCollectFeedback(kart);
   collector = &kart;
   onCollected();

@@ -66,19 +66,19 @@ void PickupComponentBase::givePowerup() {
   postPickup(1, true);
   Kart* kart = collector;
   if (kart == nullptr) return;
-  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d\n", kart->kartIndex, placementId);
+  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d\n", kart->getIndex(), placementId);
   if (!simulatedHere(*kart)) return;
-  for (int32_t id : kPerkPowerupPickup) postPerkEvent(kart->entrant, id);
+  for (int32_t id : kPerkPowerupPickup) postPerkEvent(kart->getEntrant(), id);
   PowerupManager* manager = PowerupManager::get();
   RaceManager* race = RaceManager::get();
   const bool session = NetworkMessaging::get().isSessionActive();
-  if (race != nullptr && race->firstEventTutorial.checkFirstPickup(kart->entrant, kart->raceFlowState(), session) != 0) {
+  if (race != nullptr && race->firstEventTutorial.checkFirstPickup(kart->getEntrant(), kart->raceFlowState(), session) != 0) {
     if (manager != nullptr && manager->givePowerup(*kart, kHomingProjectile, 1, 0) != 0) kart->requestGesture(kGestureGetPickup, 0, 3.0f);
   } else if (manager != nullptr) {
     (void)manager->rollPowerup(*kart, kPowerupNone);  // a kind taken asks for the gesture itself
   }
-  KtLog::outputArgs("GAME", "Pickups: kart %d holds %s\n", kart->kartIndex,
-                    PowerupManager::getKindName(kart->powerupModule.heldKind));
+  KtLog::outputArgs("GAME", "Pickups: kart %d holds %s\n", kart->getIndex(),
+                    PowerupManager::getKindName(kart->getPowerupModule().heldKind));
 }
 
 KtErrorCode PowerupPickup::activate() {
@@ -145,7 +145,7 @@ KtErrorCode FloatingPowerupPickup::activate() {
 }
 
 bool FloatingPowerupPickup::collect(Kart& kart) {
-  if (netGameRole() == 0 && (state != kAvailable || kart.finished || kart.raceFinished || kart.bottleRocketEffect.active))
+  if (netGameRole() == 0 && (state != kAvailable || kart.hasFinished() || kart.isRaceOver() || kart.getBottleRocketEffect().active))
     return false;
   playCollectFeedback(kart);
   collector = &kart;
@@ -248,13 +248,13 @@ void FuelPickup::afterCollected() {
     (void)spawner->play(kFuelDespawnEffect, reinterpret_cast<uintptr_t>(this), 1, baseTransform);
   if (AudioEventPlayer* player = AudioEventPlayer::get())
     for (int32_t cue : {kCueRefuel, kCueRefuelDone})
-      (void)player->postEvent(cue, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone, 8, 1, 2, kart->entrant, nullptr, 0,
+      (void)player->postEvent(cue, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone, 8, 1, 2, kart->getEntrant(), nullptr, 0,
                               nullptr, 1);
   postPickup(0, false);
-  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d (fuel)\n", kart->kartIndex, placementId);
-  if (simulatedHere(*kart) && kart->entrant != nullptr) {
-    postPerkEvent(kart->entrant, kPerkPowerupPickup[0]);
-    postPerkEvent(kart->entrant, kPerkFuelPickup);
+  KtLog::outputArgs("GAME", "Pickups: kart %d collects pick-up %d (fuel)\n", kart->getIndex(), placementId);
+  if (simulatedHere(*kart) && kart->getEntrant() != nullptr) {
+    postPerkEvent(kart->getEntrant(), kPerkPowerupPickup[0]);
+    postPerkEvent(kart->getEntrant(), kPerkFuelPickup);
   }
 }
 

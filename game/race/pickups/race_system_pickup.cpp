@@ -241,7 +241,7 @@ void RaceSystemPickup::onCollectMessage(const NetworkMessage& message) {
   if (!resolve(*this, decoded, pickup, kart)) return;
   if (netGameRole() == 0) {
     // only the peer that simulates the kart may ask for it
-    const uint32_t simulating = kart->entrant != nullptr && kart->entrant->peerId != 0 ? kart->entrant->peerId : m_network->localPeerId();
+    const uint32_t simulating = kart->getEntrant() != nullptr && kart->getEntrant()->peerId != 0 ? kart->getEntrant()->peerId : m_network->localPeerId();
     if (message.sender != simulating) {
       KtLog::warning("GAME", "Pickups: peer %u asked to collect pick-up %d for kart %u, which peer %u drives; refused\n",
                      message.sender, decoded.placementId, decoded.kartIndex, simulating);
@@ -272,9 +272,9 @@ void RaceSystemPickup::onPitRepairMessage(const NetworkMessage& message) {
     return;
   }
   // every peer hears it; only the one that simulates the kart pays and spawns the repair
-  const Entrant* entrant = kart->entrant;
-  const bool simulating = entrant != nullptr ? entrant->peerId == 0 || entrant->peerId == m_network->localPeerId() : kart->isLocal;
-  if (!kart->damage.pitRefusalLogged || KtLog::frameTraces())
+  const Entrant* entrant = kart->getEntrant();
+  const bool simulating = entrant != nullptr ? entrant->peerId == 0 || entrant->peerId == m_network->localPeerId() : kart->isLocal();
+  if (!kart->getDamage().pitRefusalLogged || KtLog::frameTraces())
     KtLog::outputArgs("GAME", "Pickups: pit repair for kart %u%s\n", decoded.kartIndex, simulating ? "" : " (simulated elsewhere)");
   PitLaneComponent::startPitRepair(*kart, simulating);
 }

@@ -42,7 +42,7 @@ int32_t KartIDEventNode::findKart(const KtWorldObjectId& id, bool& local) {
   local = false;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
     if (std::memcmp(it.current->objectKey, id.bytes, sizeof(id.bytes)) == 0) {
-      local = it.current->isLocal;
+      local = it.current->isLocal();
       return it.index;
     }
   return -1;
@@ -143,7 +143,7 @@ KtErrorCode KartEventNode::bind(KtEventNodeSetup& setup) {
 void KartEventNode::onIn(KtEventSignalContext* context, uint32_t) {
   KartSystem* karts = KartSystem::get();
   if (m_kartIndex && m_racePosition && karts != nullptr)
-    if (const Kart* kart = karts->getKart(m_kartIndex.get())) m_racePosition.set(kart->racePosition.position);
+    if (const Kart* kart = karts->getKart(m_kartIndex.get())) m_racePosition.set(kart->getRacePosition().position);
   (void)context->fireOutput(m_out);
 }
 

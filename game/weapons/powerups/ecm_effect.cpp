@@ -23,7 +23,7 @@ void postEcmSound(Entrant* entrant, int32_t play, int32_t stop = kNoSound) {
 // Whether the source's entrant spares the kart: a teammate, or an entrant its play modifiers
 // shield from the ECM.
 bool sparedByEcm(const Entrant* source, const Kart& kart) {
-  const Entrant* entrant = kart.entrant;
+  const Entrant* entrant = kart.getEntrant();
   if (source == nullptr || entrant == nullptr) return false;
   if (source->group != nullptr && entrant->group == source->group) return true;
   return entrant->playModifierData.getFlag(PlayModifierData::kEcmEffect);
@@ -34,9 +34,9 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
   if (active != 0) stop();  // a second use starts from the beginning
   active = 1;
   source = record.owner;
-  if (source != nullptr) source->vfx.startECMAttacker();
+  if (source != nullptr) source->getVfx().startECMAttacker();
   const float duration = KartParameterTable::readNamed("powerups.ecm.duration");
-  const Entrant* sourceEntrant = source != nullptr ? source->entrant : nullptr;
+  const Entrant* sourceEntrant = source != nullptr ? source->getEntrant() : nullptr;
   const float multiplier = sourceEntrant != nullptr ? sourceEntrant->getPerkValue("weapon.multiplier_static_time") : 1.0f;
   remaining = std::max(1.0f, std::min(duration * multiplier, duration * 1000.0f));
   affectedCount = 0;
@@ -45,36 +45,36 @@ void EcmEffect::start(const WeaponLaunchRecord& record) {
     if (kart == nullptr || !kart->isHittable() || sparedByEcm(sourceEntrant, *kart) || affectedCount == kMaxAffected) continue;
     affected[affectedCount++] = kart;
     kart->setPowerupEffectActive(true);
-    kart->vfx.startECM();
-    if (kart->entrant != nullptr && kart->entrant->getPrimaryViewport() == 0) HudServices::instance().raiseInterferenceFlag(0);
+    kart->getVfx().startECM();
+    if (kart->getEntrant() != nullptr && kart->getEntrant()->getPrimaryViewport() == 0) HudServices::instance().raiseInterferenceFlag(0);
   }
   if (source != nullptr) {
-    postEcmSound(source->entrant, 31);
-    postEcmSound(source->entrant, 36, 37);
+    postEcmSound(source->getEntrant(), 31);
+    postEcmSound(source->getEntrant(), 36, 37);
   }
   for (uint32_t i = 0; i < record.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i)
     if (Kart* kart = record.opponents[i]) {
-      postEcmSound(kart->entrant, kart->isLocal ? 33 : 32);
-      postEcmSound(kart->entrant, 36, 37);
+      postEcmSound(kart->getEntrant(), kart->isLocal() ? 33 : 32);
+      postEcmSound(kart->getEntrant(), 36, 37);
     }
-  if (m_manager != nullptr && source != nullptr) m_manager->playScreenEffect(source->entrant, record.kind);
-  KtLog::outputArgs("GAME", "ECM: kart %d jams %u karts for %.2f s\n", source != nullptr ? source->kartIndex : -1, affectedCount,
+  if (m_manager != nullptr && source != nullptr) m_manager->playScreenEffect(source->getEntrant(), record.kind);
+  KtLog::outputArgs("GAME", "ECM: kart %d jams %u karts for %.2f s\n", source != nullptr ? source->getIndex() : -1, affectedCount,
                     static_cast<double>(remaining));
 }
 
 void EcmEffect::stop() {
   if (active == 0) return;
   HudServices::instance().clearInterferenceFlags();
-  if (source != nullptr) source->vfx.stopECMAttacker();
+  if (source != nullptr) source->getVfx().stopECMAttacker();
   for (uint32_t i = 0; i < affectedCount; ++i) {
     affected[i]->setPowerupEffectActive(false);
-    affected[i]->vfx.stopECM();
+    affected[i]->getVfx().stopECM();
     affected[i] = nullptr;
   }
   affectedCount = 0;
   // every racer's jamming sounds end
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (Entrant* entrant = it.current->entrant) {
+    if (Entrant* entrant = it.current->getEntrant()) {
       postEcmSound(entrant, 37);
       postEcmSound(entrant, 34);
     }

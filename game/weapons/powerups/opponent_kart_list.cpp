@@ -12,12 +12,12 @@ void OpponentKartList::build(Kart* originKart) {
     if (it.current == originKart) continue;
     // a race has twelve karts at most; more would not fit the list
     if (count == kMaxKarts) {
-      KtLog::warning("GAME", "Opponents: more than %u other karts, kart %d is left out\n", kMaxKarts, it.current->kartIndex);
+      KtLog::warning("GAME", "Opponents: more than %u other karts, kart %d is left out\n", kMaxKarts, it.current->getIndex());
       continue;
     }
     karts[count++] = it.current;
   }
-  if (originKart != nullptr && originKart->fireMode >= 1 && originKart->fireMode <= 3) targetMode = static_cast<uint32_t>(originKart->fireMode);
+  if (originKart != nullptr && originKart->getFireMode() >= 1 && originKart->getFireMode() <= 3) targetMode = static_cast<uint32_t>(originKart->getFireMode());
 }
 
 void OpponentKartList::remove(Kart* kart) {

@@ -54,16 +54,16 @@ float readEntry(const GameValueEntry* entry) {
 
 Kart* kartWithIndex(int32_t index) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current->kartIndex == index) return it.current;
+    if (it.current->getIndex() == index) return it.current;
   return nullptr;
 }
 
 // In a two-kart race, the places the kart behind counts for its gap: the boss distances it passes.
 uint32_t bossDistanceSteps(const Kart& kart, const GameValueEntry* distances) {
-  const Kart* other = kartWithIndex(kart.kartIndex == 0 ? 1 : 0);
+  const Kart* other = kartWithIndex(kart.getIndex() == 0 ? 1 : 0);
   const KtVector<float>* list = distances != nullptr ? GameValueFloatList::getList(distances->value) : nullptr;
   if (other == nullptr || list == nullptr) return 0;
-  const float gap = other->racePosition.raceDistance - kart.racePosition.raceDistance;
+  const float gap = other->getRacePosition().raceDistance - kart.getRacePosition().raceDistance;
   uint32_t steps = 0;
   while (steps < list->count() && gap >= (*list)[steps]) ++steps;
   return steps;
@@ -116,50 +116,50 @@ void PowerupManager::loadWeightingTable() {
 }
 
 int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t instant, int32_t queueIfBusy) {
-  Entrant* entrant = kart.entrant;
+  Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
-    (void)KT_FAIL(KtErr::kNotFound, "Powerups: kart %d has no entrant: %s not given", kart.kartIndex, kindName(kind));
+    (void)KT_FAIL(KtErr::kNotFound, "Powerups: kart %d has no entrant: %s not given", kart.getIndex(), kindName(kind));
     return 0;
   }
-  KartPowerupModule& holder = kart.powerupModule;
+  KartPowerupModule& holder = kart.getPowerupModule();
   if (kind < 0 || kind >= kPowerupNone || holder.state != KartPowerupModule::kEmpty || entrant->powerupStatus.locked != 0) {
     if (queueIfBusy != 1) return 0;
     holder.queuedKind = kind;  // the holder gives it itself once it is idle
-    KtLog::outputArgs("GAME", "Powerups: %s queued for kart %d\n", kindName(kind), kart.kartIndex);
+    KtLog::outputArgs("GAME", "Powerups: %s queued for kart %d\n", kindName(kind), kart.getIndex());
     return 1;
   }
   const PowerupWeightingTable::Result given = PowerupWeightingTable::applyTripleRule(entrant, kind);
   holder.heldKind = given.kind;
   holder.count = given.count;
   holder.startCycling(instant != 0);
-  KtLog::outputArgs("GAME", "Powerups: kart %d given %s x%d\n", kart.kartIndex, kindName(given.kind), given.count);
+  KtLog::outputArgs("GAME", "Powerups: kart %d given %s x%d\n", kart.getIndex(), kindName(given.kind), given.count);
   return 1;
 }
 
 int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
-  KartPowerupModule& holder = kart.powerupModule;
-  const Entrant* entrant = kart.entrant;
-  if (holder.state != KartPowerupModule::kEmpty || entrant == nullptr || entrant->powerupStatus.locked != 0 || kart.finished ||
-      kart.raceFinished)
+  KartPowerupModule& holder = kart.getPowerupModule();
+  const Entrant* entrant = kart.getEntrant();
+  if (holder.state != KartPowerupModule::kEmpty || entrant == nullptr || entrant->powerupStatus.locked != 0 || kart.hasFinished() ||
+      kart.isRaceOver())
     return 0;
   const float threshold = KartParameterTable::readNamed("kart.damage.damageAmountToEnableRepairPickUp") * 0.01f;
   PowerupWeightingTable::Result result{kOverdrive, 1};
   if (!raceModeIs("Challenge")) {
-    if (kart.damage.getState() == KartDamage::kWrecked && !kart.damage.isRepairing()) {
+    if (kart.getDamage().getState() == KartDamage::kWrecked && !kart.getDamage().isRepairing()) {
       result = {kRepair, 1};
     } else {
-      uint32_t position = static_cast<uint32_t>(kart.racePosition.position < 0 ? 0 : kart.racePosition.position);
+      uint32_t position = static_cast<uint32_t>(kart.getRacePosition().position < 0 ? 0 : kart.getRacePosition().position);
       if (entrantCount() == 2 && position != 0) position += bossDistanceSteps(kart, bossPositionDistance);
-      if (kart.bottleRocketEffect.active) {
+      if (kart.getBottleRocketEffect().active) {
         holder.heldKind = kPowerupNone;
         holder.count = 0;
         return 0;
       }
-      const int32_t lap = kart.racePosition.getLap();
+      const int32_t lap = kart.getRacePosition().getLap();
       const RaceRules* rules = raceRules();
       const int32_t laps = rules != nullptr ? static_cast<int32_t>(rules->laps) : 0;
       const uint32_t phase = lap == 1 ? 0u : (lap == laps ? 2u : 1u);
-      const int32_t excludedKind = kart.damage.getDamageRatio() < threshold ? static_cast<int32_t>(kRepair) : excluded;
+      const int32_t excludedKind = kart.getDamage().getDamageRatio() < threshold ? static_cast<int32_t>(kRepair) : excluded;
       PowerupWeightingTable::RollInput input;
       input.kart = &kart;
       input.rules = rules;
@@ -168,7 +168,7 @@ int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
       result = weightingTable.selectKind(input, phase, position, excludedKind);
       // the draw behind the pick-up; what the kart holds follows in the plain log
       if (KtLog::frameTraces())
-        KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u row %u: %s x%d\n", kart.kartIndex, phase, position,
+        KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u row %u: %s x%d\n", kart.getIndex(), phase, position,
                           kindName(result.kind), result.count);
     }
   }
@@ -181,9 +181,9 @@ int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
 }
 
 void PowerupManager::dispatchHit(const WeaponLaunchRecord& record) {
-  if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+  if (record.owner == nullptr || record.owner->getEntrant() == nullptr) return;
   recentUses[useCount++ % kRecentUses] = record;
-  KtLog::outputArgs("GAME", "Powerups: kart %d uses %s (shot %u)\n", record.owner->kartIndex, kindName(record.kind), record.extra);
+  KtLog::outputArgs("GAME", "Powerups: kart %d uses %s (shot %u)\n", record.owner->getIndex(), kindName(record.kind), record.extra);
   PowerupMessageHandlers::sendUseRequest(record);
 }
 
@@ -244,7 +244,7 @@ void PowerupManager::playScreenEffect(const Entrant* entrant, int32_t kind) {
   const Database* database = Database::instance();
   const PPDefinitionDatabaseEntry* definition = name != nullptr && database != nullptr ? database->findPPDefinition(name) : nullptr;
   if (definition == nullptr || entrant == nullptr || wetWeather.environment == nullptr) return;
-  if (entrant->kart != nullptr && (entrant->kart->finished || entrant->kart->raceFinished)) return;
+  if (entrant->kart != nullptr && (entrant->kart->hasFinished() || entrant->kart->isRaceOver())) return;
   wetWeather.environment->triggerPostProcess(entrant, definition);
 }
 

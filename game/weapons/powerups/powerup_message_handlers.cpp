@@ -76,10 +76,10 @@ void sendToKartsPeer(const PowerupNetMessage& message, const Entrant& entrant) {
 }
 
 void giveHeld(Kart* kart, uint32_t kind, uint32_t count) {
-  if (kart == nullptr || !kart->isLocal || kart->powerupModule.heldKind != kPowerupNone || kind >= kPowerupNone) return;
-  kart->powerupModule.heldKind = static_cast<int32_t>(kind);
-  kart->powerupModule.count = static_cast<int32_t>(count);
-  kart->powerupModule.startCycling(true);
+  if (kart == nullptr || !kart->isLocal() || kart->getPowerupModule().heldKind != kPowerupNone || kind >= kPowerupNone) return;
+  kart->getPowerupModule().heldKind = static_cast<int32_t>(kind);
+  kart->getPowerupModule().count = static_cast<int32_t>(count);
+  kart->getPowerupModule().startCycling(true);
 }
 } // namespace
 
@@ -119,7 +119,7 @@ void PowerupMessageHandlers::onMessage(const NetworkMessage& received) {
 
 void PowerupMessageHandlers::applyUseRequest(const NetUseRecord& use, NetworkMessaging& messaging) {
   const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(use);
-  if (record.owner == nullptr || record.owner->entrant == nullptr || !record.owner->isLocal) return;
+  if (record.owner == nullptr || record.owner->getEntrant() == nullptr || !record.owner->isLocal()) return;
   KartHits::postPowerupUsed(record.kind, record.owner);
   if (PowerupManager* manager = PowerupManager::get()) manager->activateUse(record);
   if (!messaging.isSessionActive()) return;  // offline there is nobody to tell
@@ -134,7 +134,7 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
   case 17: applyUseRequest(message.use, m_messaging); break;
   case 18: {
     const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(message.use);
-    if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+    if (record.owner == nullptr || record.owner->getEntrant() == nullptr) return;
     // these three change every peer's world; the weapons of the others arrive as world objects
     if (record.kind == kWetWeather || record.kind == kTailwind || record.kind == kStatic) {
       if (PowerupManager* manager = PowerupManager::get()) manager->activateUse(record);
@@ -182,9 +182,9 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
   case 32: {
     Kart* kart = kartOf(message.kartIndex);
     if (kart == nullptr) return;
-    if (message.header.id == 29) kart->positionAdvanceEffect.onTeleportBegin();
-    else if (message.header.id == 31) kart->positionAdvanceEffect.onTeleportExit();
-    else kart->positionAdvanceEffect.onTeleportEnd();
+    if (message.header.id == 29) kart->getPositionAdvanceEffect().onTeleportBegin();
+    else if (message.header.id == 31) kart->getPositionAdvanceEffect().onTeleportExit();
+    else kart->getPositionAdvanceEffect().onTeleportEnd();
     break;
   }
   case 19:
@@ -240,7 +240,7 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
 }
 
 void PowerupMessageHandlers::sendGivePowerup(Kart* kart, int32_t kind, int32_t count) {
-  if (kart == nullptr || kart->entrant == nullptr) return;
+  if (kart == nullptr || kart->getEntrant() == nullptr) return;
   if (!NetworkMessaging::get().isSessionActive()) {
     giveHeld(kart, static_cast<uint32_t>(kind), static_cast<uint32_t>(count));
     return;
@@ -249,11 +249,11 @@ void PowerupMessageHandlers::sendGivePowerup(Kart* kart, int32_t kind, int32_t c
   message.kartIndex = KartNetMessages::getKartNetIndex(kart);
   message.kind = static_cast<uint32_t>(kind);
   message.count = static_cast<uint32_t>(count < 1 ? 1 : count > 4 ? 4 : count);
-  sendToKartsPeer(message, *kart->entrant);
+  sendToKartsPeer(message, *kart->getEntrant());
 }
 
 void PowerupMessageHandlers::sendUseRequest(const WeaponLaunchRecord& record) {
-  if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+  if (record.owner == nullptr || record.owner->getEntrant() == nullptr) return;
   NetworkMessaging& messaging = NetworkMessaging::get();
   if (!messaging.isSessionActive()) {
     applyUseRequest(record.toNetRecord(), messaging);
@@ -261,7 +261,7 @@ void PowerupMessageHandlers::sendUseRequest(const WeaponLaunchRecord& record) {
   }
   PowerupNetMessage message(17);
   message.use = record.toNetRecord();
-  sendToKartsPeer(message, *record.owner->entrant);
+  sendToKartsPeer(message, *record.owner->getEntrant());
 }
 
 void PowerupMessageHandlers::sendWeaponHit(const WeaponPowerupComponent* weapon, Kart& hitKart, const WeaponLaunchRecord& record,

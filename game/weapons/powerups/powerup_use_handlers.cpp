@@ -15,7 +15,7 @@ public:
   int32_t activate(const WeaponLaunchRecord& record) override {
     WeaponPowerupComponent* weapon = WeaponSpawner::get().spawnWeapon(m_type, record);
     if (m_keeps) kept = weapon;
-    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->entrant, record.kind);
+    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->getEntrant(), record.kind);
     return 1;
   }
 
@@ -32,7 +32,7 @@ public:
   int32_t activate(const WeaponLaunchRecord& record) override {
     const WeaponLaunchRecord copy = record;
     (void)WeaponSpawner::get().spawnWeapon(6, copy);
-    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->entrant, record.kind);
+    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->getEntrant(), record.kind);
     return 1;
   }
 };
@@ -45,7 +45,7 @@ public:
   int32_t activate(const WeaponLaunchRecord& record) override {
     if (record.owner == nullptr) return 1;
     record.owner->applyBoost(kBoostWord);
-    m_manager.playScreenEffect(record.owner->entrant, record.kind);
+    m_manager.playScreenEffect(record.owner->getEntrant(), record.kind);
     return 1;
   }
 };
@@ -56,7 +56,7 @@ public:
   int32_t kind() const override { return kBalloon; }
   int32_t activate(const WeaponLaunchRecord& record) override {
     WeaponSpawner::get().startBalloonCluster(record);
-    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->entrant, record.kind);
+    if (record.owner != nullptr) m_manager.playScreenEffect(record.owner->getEntrant(), record.kind);
     return 1;
   }
 };
@@ -72,13 +72,13 @@ public:
     case kWetWeather: m_manager.wetWeather.start(record); break;
     case kStatic: m_manager.staticEffect.start(record); break;
     case kTailwind:
-      if (owner != nullptr) owner->tailwindEffect.start(record);
+      if (owner != nullptr) owner->getTailwindEffect().start(record);
       break;
     case kTeleport:
-      if (owner != nullptr) owner->positionAdvanceEffect.start(record);
+      if (owner != nullptr) owner->getPositionAdvanceEffect().start(record);
       break;
     case kBottleRocket:
-      if (owner != nullptr) owner->bottleRocketEffect.start(record);
+      if (owner != nullptr) owner->getBottleRocketEffect().start(record);
       break;
     default: break;
     }

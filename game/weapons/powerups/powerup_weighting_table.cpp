@@ -46,7 +46,7 @@ const KtVector<float>* floatList(const GameValueCollection& instance, const char
 // A list shorter than the index, or none, reads 0 there.
 float entryOf(const KtVector<float>* list, uint32_t index) { return list != nullptr && index < list->count() ? (*list)[index] : 0.0f; }
 
-bool isHuman(const Kart* kart) { return kart != nullptr && kart->entrant != nullptr && kart->entrant->player != nullptr; }
+bool isHuman(const Kart* kart) { return kart != nullptr && kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr; }
 } // namespace
 
 PowerupWeightingTable::PowerupWeightingTable() {
@@ -209,7 +209,7 @@ PowerupWeightingTable::Result PowerupWeightingTable::applyTripleRule(const Entra
 PowerupWeightingTable::Result PowerupWeightingTable::selectKind(const RollInput& input, uint32_t phase, uint32_t position,
                                                                 int32_t excluded) const {
   const Kart* kart = input.kart;
-  const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
+  const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   const bool human = isHuman(kart);
   const uint32_t set = human ? kHuman : kAi;
   const bool restricted = input.raceTime < overpoweredTimer;

@@ -77,15 +77,15 @@ void RepairPowerupComponent::applySpawnContext(const WOSSSpawnContext&) {
 void RepairPowerupComponent::start(int32_t value) {
   startValue = value;
   if (kart != nullptr) {
-    kart->damage.canTakeDamage = false;
-    kart->damage.repairSource = this;
-    kart->damage.startRepair(value != 0 ? 2 : 1);
-    if (AudioGameSystem* audio = AudioGameSystem::get()) audio->startRepairSound(kart->entrant);
-    KtLog::outputArgs("GAME", "Damage: kart %d repair starts (%s)\n", kart->kartIndex, value != 0 ? "power-up" : "pit");
+    kart->getDamage().canTakeDamage = false;
+    kart->getDamage().repairSource = this;
+    kart->getDamage().startRepair(value != 0 ? 2 : 1);
+    if (AudioGameSystem* audio = AudioGameSystem::get()) audio->startRepairSound(kart->getEntrant());
+    KtLog::outputArgs("GAME", "Damage: kart %d repair starts (%s)\n", kart->getIndex(), value != 0 ? "power-up" : "pit");
   }
   phaseTimer = 0.0f;
   if (KtParticleEffectComponent* p = particles()) {
-    if (kart != nullptr) kart->handling.animation.request(38);
+    if (kart != nullptr) kart->getHandling().animation.request(38);
     p->start();
   }
 }
@@ -94,12 +94,12 @@ void RepairPowerupComponent::followKart() {
   const KtMatrix4& at = *kart->getWorldTransform();
   if (RaceObjectControl* objects = control(); objects != nullptr && instance != nullptr) objects->setTransform(instance->object, at);
   const Values& v = values();
-  kartApplySpeedFloor(kart->handling.multipliers, v.speedModifier);
-  const KtVector4& velocity = kart->handling.velocity;
+  kartApplySpeedFloor(kart->getHandling().multipliers, v.speedModifier);
+  const KtVector4& velocity = kart->getHandling().velocity;
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   if (speed > v.speedModifier * kart->getMaxForwardSpeed()) {
-    const float engine = kart->parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-    kart->handling.multipliers[6] *= engine != 0.0f ? kart->parameters.getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
+    const float engine = kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
+    kart->getHandling().multipliers[6] *= engine != 0.0f ? kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
   }
   RaceObjectControl* objects = control();
   if (effect == nullptr || objects == nullptr) return;
@@ -119,10 +119,10 @@ void RepairPowerupComponent::enterPhase(int32_t next, float length) {
 
 void RepairPowerupComponent::releaseKart(bool finishRepair) {
   // a newer repair of the same kart may have replaced this one: its record is left alone
-  if (kart == nullptr || kart->damage.repairSource != this) return;
-  if (finishRepair) kart->damage.finishRepair(false);
-  kart->damage.canTakeDamage = true;
-  kart->damage.repairSource = nullptr;
+  if (kart == nullptr || kart->getDamage().repairSource != this) return;
+  if (finishRepair) kart->getDamage().finishRepair(false);
+  kart->getDamage().canTakeDamage = true;
+  kart->getDamage().repairSource = nullptr;
 }
 
 void RepairPowerupComponent::update(float dt) {
@@ -134,13 +134,13 @@ void RepairPowerupComponent::update(float dt) {
     enterPhase(kActive, values().activeTime);
     endTime = activeEndTime = gameTime() + phaseLength;
   } else if (phase == kActive) {
-    if (kart != nullptr && kart->damage.repairSource == this) {
-      kart->damage.finishRepair(true);
+    if (kart != nullptr && kart->getDamage().repairSource == this) {
+      kart->getDamage().finishRepair(true);
       // the kart stays safe, and this its repair, until the ending phase is over
-      kart->damage.canTakeDamage = false;
-      kart->damage.repairSource = this;
-      if (AudioGameSystem* audio = AudioGameSystem::get()) audio->finishRepairSound(kart->entrant, false);
-      KtLog::outputArgs("GAME", "Damage: kart %d repaired (damage %.2f)\n", kart->kartIndex, static_cast<double>(kart->damage.getDamageRatio()));
+      kart->getDamage().canTakeDamage = false;
+      kart->getDamage().repairSource = this;
+      if (AudioGameSystem* audio = AudioGameSystem::get()) audio->finishRepairSound(kart->getEntrant(), false);
+      KtLog::outputArgs("GAME", "Damage: kart %d repaired (damage %.2f)\n", kart->getIndex(), static_cast<double>(kart->getDamage().getDamageRatio()));
     }
     if (KtParticleEffectComponent* effectParticles = particles()) effectParticles->stop();
     endTime = 0.0f;

@@ -19,14 +19,14 @@ WeaponPowerupComponent* WeaponSpawner::spawnWeapon(int32_t type, const WeaponLau
   ++spawnCount;
   lastSpawnType = type;
   lastSpawn = record;
-  KtLog::outputArgs("GAME", "Weapons: spawn weapon type %d for kart %d\n", type, record.owner != nullptr ? record.owner->kartIndex : -1);
+  KtLog::outputArgs("GAME", "Weapons: spawn weapon type %d for kart %d\n", type, record.owner != nullptr ? record.owner->getIndex() : -1);
   RaceSystemWeapons* weapons = RaceSystemWeapons::get();
   return weapons != nullptr ? weapons->spawnWeapon(type, record) : nullptr;
 }
 
 void WeaponSpawner::startBalloonCluster(const WeaponLaunchRecord& record) {
   ++balloonClusters;
-  KtLog::outputArgs("GAME", "Weapons: balloon cluster for kart %d\n", record.owner != nullptr ? record.owner->kartIndex : -1);
+  KtLog::outputArgs("GAME", "Weapons: balloon cluster for kart %d\n", record.owner != nullptr ? record.owner->getIndex() : -1);
   if (BalloonHitState* state = balloonHitState()) (void)state->startCluster(record);
 }
 

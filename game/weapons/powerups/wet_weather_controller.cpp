@@ -34,7 +34,7 @@ bool monsoon() {
 
 // The route the kart follows is covered: no weather reaches it.
 bool exemptFromWeather(const Kart& kart) {
-  const TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
+  const TrackSpaceVolume* volume = kart.getProgress().getCurrentVolume();
   return volume != nullptr && volume->getUnderCover() != 0;
 }
 } // namespace
@@ -58,29 +58,29 @@ void WetWeatherController::start(const WeaponLaunchRecord& record) {
   slowdown = KartParameterTable::readNamed("powerups.wet_weather.slowdown");
   attackerSpeedMult = KartParameterTable::readNamed("powerups.wet_weather.attackerSpeedMult");
   for (EntrantPowerupStatus*& status : marked) status = nullptr;
-  const Entrant* mine = record.owner != nullptr ? record.owner->entrant : nullptr;
+  const Entrant* mine = record.owner != nullptr ? record.owner->getEntrant() : nullptr;
   for (uint32_t i = 0; i < record.opponentCount && i < kMaxKarts; ++i) {
     Kart* opponent = record.opponents[i];
-    Entrant* theirs = opponent != nullptr ? opponent->entrant : nullptr;
+    Entrant* theirs = opponent != nullptr ? opponent->getEntrant() : nullptr;
     if (theirs == nullptr || mine == nullptr) continue;
     if (mine->team != 0 && theirs->team == mine->team) {
       teammates[teammateCount++] = opponent;
       continue;
     }
-    if (opponent->finished || opponent->raceFinished) continue;  // the race is over for it: spared
+    if (opponent->hasFinished() || opponent->isRaceOver()) continue;  // the race is over for it: spared
     marked[i] = &theirs->powerupStatus;
     marked[i]->wetMarked = 1;
     slowed[slowedCount++] = opponent;
     opponent->requestGesture(KartGestureKind::kWetWeather, 0, 3.0f);
   }
-  for (uint32_t i = 0; i < slowedCount; ++i) postPerkEvent(slowed[i]->entrant, 161);
-  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->wetWeatherProtected = true;
+  for (uint32_t i = 0; i < slowedCount; ++i) postPerkEvent(slowed[i]->getEntrant(), 161);
+  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->setWeatherProtected(true);
   if (environment != nullptr) environment->startWetWeather();
   user = record.owner;
   postKart("WETWEATHERSTART", user);
   if (m_manager != nullptr) m_manager->playScreenEffect(mine, kWetWeather);
   KtLog::outputArgs("GAME", "Powerups: wet weather from kart %d for %.2f s: %u slowed, %u protected\n",
-                    user != nullptr ? user->kartIndex : -1, static_cast<double>(life), slowedCount, teammateCount);
+                    user != nullptr ? user->getIndex() : -1, static_cast<double>(life), slowedCount, teammateCount);
 }
 
 void WetWeatherController::update(float dt) {
@@ -90,14 +90,14 @@ void WetWeatherController::update(float dt) {
     for (uint32_t i = 0; i < slowedCount; ++i) {
       Kart& kart = *slowed[i];
       if (exemptFromWeather(kart)) {
-        if (&kart != user) kart.wetRoad = false;
+        if (&kart != user) kart.setRoadWet(false);
         continue;
       }
-      kartApplySpeedFloor(kart.handling.multipliers, slowdown);
-      const bool tailwind = kart.entrant != nullptr && kart.entrant->score.tailwind != 0;
-      if (!kart.wetRoad && &kart != user && !tailwind) kart.wetRoad = true;
+      kartApplySpeedFloor(kart.getHandling().multipliers, slowdown);
+      const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
+      if (!kart.isRoadWet() && &kart != user && !tailwind) kart.setRoadWet(true);
     }
-    if (user != nullptr) kartApplySpeedFloor(user->handling.multipliers, attackerSpeedMult);
+    if (user != nullptr) kartApplySpeedFloor(user->getHandling().multipliers, attackerSpeedMult);
   }
   if (life <= 0.0f) {
     active = 0;
@@ -110,16 +110,16 @@ void WetWeatherController::end() {
     if (status != nullptr) status->wetMarked = 0;
     status = nullptr;
   }
-  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->wetWeatherProtected = false;
+  for (uint32_t i = 0; i < teammateCount; ++i) teammates[i]->setWeatherProtected(false);
   teammateCount = 0;
   postKart("WETWEATHEREND", user);
   for (uint32_t i = 0; i < slowedCount; ++i) {
-    postPerkEvent(slowed[i]->entrant, 162);
-    slowed[i]->wetRoad = false;  // the rain is over: no road stays wet under it
+    postPerkEvent(slowed[i]->getEntrant(), 162);
+    slowed[i]->setRoadWet(false);  // the rain is over: no road stays wet under it
   }
   slowedCount = 0;
   endEnvironment(false);
-  KtLog::outputArgs("GAME", "Powerups: wet weather of kart %d ends\n", user != nullptr ? user->kartIndex : -1);
+  KtLog::outputArgs("GAME", "Powerups: wet weather of kart %d ends\n", user != nullptr ? user->getIndex() : -1);
   user = nullptr;
 }
 

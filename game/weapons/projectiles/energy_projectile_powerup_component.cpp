@@ -64,7 +64,7 @@ EnergyProjectilePowerupComponent::EnergyProjectilePowerupComponent(RaceSystemWea
 EnergyProjectilePowerupComponent::~EnergyProjectilePowerupComponent() { subscribe(false); }
 
 bool EnergyProjectilePowerupComponent::triplePulse() const {
-  return launch.owner != nullptr && (launch.owner->stateFlagWord & kTriplePulseFlag) != 0;
+  return launch.owner != nullptr && (launch.owner->getStateFlags() & kTriplePulseFlag) != 0;
 }
 
 void EnergyProjectilePowerupComponent::subscribe(bool on) {
@@ -89,7 +89,7 @@ void EnergyProjectilePowerupComponent::setTransform(const KtMatrix4& m) {
 void EnergyProjectilePowerupComponent::launchWeapon() {
   const ProjectileTuning& t = ProjectileTuning::get();
   Kart* owner = launch.owner;
-  Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   splineSteering.trackSpace = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   splineSteering.reset();
@@ -105,14 +105,14 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   }
   if (isOwnerLocal() && owner != nullptr) {
     if (entrant != nullptr) entrant->powerupStatus = {1, kEnergyProjectile, triplePulse() ? 3 : 1, entrant->powerupStatus.wetMarked};
-    owner->bubbleOut = 1;
+    owner->setBubbleOut(1);
     subscribe(true);
   }
   ownerProtection = t.startCooldown;
   if (owner == nullptr) return;
   float launchSpeed = tracking != 0 ? t.speedStarting : kLaunchSpeedFactor * owner->getMaxForwardSpeed();
   if (tracking == 0 && owner->getActiveBoost(nullptr, nullptr) != 0) launchSpeed *= owner->getBoostSpeedModifier();
-  const float ownerSpeed = length(owner->physics.getLinearVelocity());
+  const float ownerSpeed = length(owner->getPhysics().getLinearVelocity());
   if (t.speedAddKartSpeed && ownerSpeed > 0.0f) launchSpeed += ownerSpeed;
   const KtMatrix4 m = flight.launchFrame(*owner, tracking != 0 ? t.offsetZRear : t.offsetZFront, launchSpeed);
   lastTransform = m;
@@ -252,7 +252,7 @@ void EnergyProjectilePowerupComponent::checkContacts() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     Kart* kart = touching[i].kart;
-    if (kart == nullptr || kart->ghostFlags.isGhosted() || kart->hitReaction != 0) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted() || kart->getHitReaction() != 0) continue;
     if (kart == launch.owner && ownerProtection > 0.0f) continue;
     (void)hitKart(*kart);
     return;
@@ -289,7 +289,7 @@ void EnergyProjectilePowerupComponent::updateRange() {
     }
   }
   // the byte says whether anyone is in range now, whatever the order of the list
-  if (owner != nullptr) owner->opponentInRange = anyInRange ? 1 : 0;
+  if (owner != nullptr) owner->setOpponentInRange(anyInRange ? 1 : 0);
 }
 
 int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
@@ -302,17 +302,17 @@ int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
 
 void EnergyProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position, (void)victimState;
-  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.getIndex());
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
 }
 
 void EnergyProjectilePowerupComponent::pulse(bool withVelocity) {
-  Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const bool final = !(triplePulse() && pulseCount < 2);
   if (final) {
     subscribe(false);
     if (entrant != nullptr) entrant->powerupStatus.locked = 0, entrant->powerupStatus.lockKind = kPowerupNone, entrant->powerupStatus.lockCount = 0;
-    if (launch.owner != nullptr) launch.owner->bubbleOut = 0;
+    if (launch.owner != nullptr) launch.owner->setBubbleOut(0);
   }
   WeaponLaunchRecord record = launch;
   record.hasSpawnTransform = 1;
@@ -347,12 +347,12 @@ void EnergyProjectilePowerupComponent::onDetonate(MessageRecord* record) {
 void EnergyProjectilePowerupComponent::retire() {
   Kart* owner = launch.owner;
   // the lock is released only while this bubble's kind holds it: a final pulse already let go
-  if (owner != nullptr && owner->entrant != nullptr && owner->entrant->powerupStatus.locked != 0 &&
-      owner->entrant->powerupStatus.lockKind == kEnergyProjectile) {
-    EntrantPowerupStatus& status = owner->entrant->powerupStatus;
+  if (owner != nullptr && owner->getEntrant() != nullptr && owner->getEntrant()->powerupStatus.locked != 0 &&
+      owner->getEntrant()->powerupStatus.lockKind == kEnergyProjectile) {
+    EntrantPowerupStatus& status = owner->getEntrant()->powerupStatus;
     status.locked = 0, status.lockKind = kEnergyProjectile, status.lockCount = 0;
   }
-  if (owner != nullptr) owner->bubbleOut = 0, owner->opponentInRange = 0;
+  if (owner != nullptr) owner->setBubbleOut(0), owner->setOpponentInRange(0);
   subscribe(false);
   presentation.stopTrails();
   KtMatrix4 parked;

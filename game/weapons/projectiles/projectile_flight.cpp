@@ -160,14 +160,14 @@ void ProjectileFlight::place(const KtMatrix4& m) {
 
 KtMatrix4 ProjectileFlight::launchFrame(const Kart& owner, float offsetZ, float launchSpeed) {
   const ProjectileTuning& t = ProjectileTuning::get();
-  const KtMatrix4 o = owner.physics.body != nullptr ? owner.physics.getTransform() : *owner.getWorldTransform();
+  const KtMatrix4 o = owner.getPhysics().body != nullptr ? owner.getPhysics().getTransform() : *owner.getWorldTransform();
   KtMatrix4 m = o;
   m.col[3] = add(add(o.col[3], o.col[1], t.offsetY), o.col[2], offsetZ);
   m.col[3].w = 1.0f;
   speed = launchSpeed;
   velocity = scale(m.col[2], speed);
   // the owner in the air: the bubble flies along the ground-aligned heading, not the kart's pitch
-  if (owner.airTime > 0.0f) {
+  if (owner.getAirTime() > 0.0f) {
     onGround = 0;
     const KtVector4 forward = unit(KtVector4{o.col[2].x, 0.0f, o.col[2].z, 0.0f});
     velocity = scale(forward, speed);

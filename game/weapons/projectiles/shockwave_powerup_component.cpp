@@ -41,7 +41,7 @@ bool physicsGround(void* context, const KtVector4& from, const KtVector4& to, Kt
   return true;
 }
 
-KtMatrix4 kartFrame(const Kart& kart) { return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform(); }
+KtMatrix4 kartFrame(const Kart& kart) { return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform(); }
 
 // The quadratic in-out blend from a to b at t.
 KtVector4 easeInOut(const KtVector4& a, const KtVector4& b, float t) {
@@ -162,7 +162,7 @@ void ShockwavePowerupComponent::launchWeapon() {
   place();
   if (soundObject != nullptr)
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, transform.col[3]);
-  postCue(soundObject, owner != nullptr && owner->finished ? kCueLaunchFinished : kCueLaunch);
+  postCue(soundObject, owner != nullptr && owner->hasFinished() ? kCueLaunchFinished : kCueLaunch);
   playEffect(kSpawn, ShockwaveTuning::get().effects[kSpawn].placed(transform));
 }
 
@@ -211,7 +211,7 @@ void ShockwavePowerupComponent::updateState(float dt) {
   if (owner != nullptr && detached == 0) follow();
   progress = t.duration > 0.0f ? std::fmin(elapsed / t.duration, 1.0f) : 1.0f;
   const float g = t.radiusGraph != nullptr ? GameValueCurve::sample(*t.radiusGraph, progress) : 0.0f;
-  const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  const Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const char* perk = detached != 0 ? "weapon.multiplier_pulse_bubble_radius" : "weapon.multiplier_pulse_radius";
   amount = g * (entrant != nullptr ? entrant->getPerkValue(perk) : 1.0f);
   if (detached != 0 && moving != 0) roll(dt);
@@ -228,8 +228,8 @@ bool ShockwavePowerupComponent::listed(const Kart* kart) const {
 }
 
 bool ShockwavePowerupComponent::sameTeam(const Kart& kart) const {
-  const Entrant* a = launch.owner != nullptr ? launch.owner->entrant : nullptr;
-  return a != nullptr && kart.entrant != nullptr && a->team != 0 && a->team == kart.entrant->team;
+  const Entrant* a = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
+  return a != nullptr && kart.getEntrant() != nullptr && a->team != 0 && a->team == kart.getEntrant()->team;
 }
 
 bool ShockwavePowerupComponent::isWeaponImmune(const WeaponPowerupComponent& other) const {
@@ -246,7 +246,7 @@ void ShockwavePowerupComponent::checkContacts() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     Kart* kart = touching[i].kart;
-    if (kart != nullptr && !kart->ghostFlags.isGhosted() && kart != launch.owner) (void)hitKart(*kart);
+    if (kart != nullptr && !kart->getGhostFlags().isGhosted() && kart != launch.owner) (void)hitKart(*kart);
   }
   for (uint32_t i = 0; i < n; ++i) {
     WeaponPowerupComponent* other = touching[i].weapon;
@@ -255,14 +255,14 @@ void ShockwavePowerupComponent::checkContacts() {
     if (other->launch.owner == launch.owner && other->age <= ShockwaveTuning::get().ownPowerupImmunityTime) continue;
     if (!listed(other->launch.owner) || other->weaponType != kWeaponRicochetProjectile) continue;
     KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d bursts a ricochet bubble of kart %d\n",
-                      launch.owner != nullptr ? launch.owner->kartIndex : -1, other->launch.owner != nullptr ? other->launch.owner->kartIndex : -1);
+                      launch.owner != nullptr ? launch.owner->getIndex() : -1, other->launch.owner != nullptr ? other->launch.owner->getIndex() : -1);
     resolveWeaponHit(this, other);
     other->despawn();
   }
 }
 
 int32_t ShockwavePowerupComponent::hitKart(Kart& kart) {
-  if (kart.dematerialised || &kart == launch.owner || !listed(&kart) || sameTeam(kart)) return 0;
+  if (kart.isDematerialised() || &kart == launch.owner || !listed(&kart) || sameTeam(kart)) return 0;
   for (uint32_t i = 0; i < hitCount; ++i)
     if (hits[i].kart == &kart) return 0;
   const KtVector4 p = transform.col[3];
@@ -281,7 +281,7 @@ void ShockwavePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRec
   (void)record;
   for (uint32_t i = 0; i < hitCount; ++i)
     if (hits[i].kart == &kart) return;  // each kart once a launch
-  KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->kartIndex : -1, kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: shockwave of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->getIndex() : -1, kart.getIndex());
   if (MessageSystem* bus = MessageSystem::get()) {
     WeaponHitMessage post{};
     post.kind = static_cast<uint32_t>(launch.kind);
@@ -309,14 +309,14 @@ void ShockwavePowerupComponent::applyPushes() {
   for (uint32_t i = 0; i < hitCount; ++i) {
     Hit& hit = hits[i];
     Kart& kart = *hit.kart;
-    if (hit.applied != 0 || !kart.isLocal || kart.dematerialised) continue;
+    if (hit.applied != 0 || !kart.isLocal() || kart.isDematerialised()) continue;
     const float f = t.forceDuration != 0.0f ? (t.forceDuration - hit.time) / t.forceDuration : 1.0f;
     const KtVector4 impulse = scale(hit.direction, t.lowForce * f);
     const KtVector4 up = unit(kartFrame(kart).col[1]);
     const KtVector4 vertical = scale(up, std::fabs(dot(impulse, up)));
     hit.applied = 1;
-    const KtVector4 v = add(add(kart.physics.getLinearVelocity(), impulse), vertical, -1.0f);
-    kart.handling.setVelocity(v);
-    kart.physics.setLinearVelocity(v);
+    const KtVector4 v = add(add(kart.getPhysics().getLinearVelocity(), impulse), vertical, -1.0f);
+    kart.getHandling().setVelocity(v);
+    kart.getPhysics().setLinearVelocity(v);
   }
 }

@@ -159,7 +159,7 @@ void SplineSteering::fallBack(const KtVector4& position, const KtQuaternion& ori
 
 // A chased kart on the shortcut (or pit lane) that branches off here leads the projectile onto it.
 Spline* SplineSteering::followChasedKart(Spline* line, Kart* chasedKart) {
-  TrackSpaceVolume* kartVolume = chasedKart != nullptr ? chasedKart->progress.getCurrentVolume() : nullptr;
+  TrackSpaceVolume* kartVolume = chasedKart != nullptr ? chasedKart->getProgress().getCurrentVolume() : nullptr;
   if (kartVolume == nullptr || volume->branchStarts.isEmpty()) return line;
   // The links are copied before they are read, from the volume's own allocator.
   KtVector<TrackSpaceVolume*> links(volume->getAllocator());
@@ -292,7 +292,7 @@ void TargetSteering::update(float dt, const KtVector4& position, const KtQuatern
   if (target == nullptr) {
     targetPoint = SteeringVectors::asPoint(Utils::add(position, Utils::scale(currentVelocity, dt)));
   } else {
-    const KtMatrix4 body = target->physics.getTransform();
+    const KtMatrix4 body = target->getPhysics().getTransform();
     const KtVector4& at = body.col[3];
     const KtVector4& forward = body.col[2];
     const float distance = Utils::length(Utils::sub(position, at));
@@ -303,7 +303,7 @@ void TargetSteering::update(float dt, const KtVector4& position, const KtQuatern
     const KtVector4 p0 = Utils::sub(position, Utils::scale(heading, 200.0f * k));
     const KtVector4 p3 = Utils::add(at, Utils::scale(forward, 300.0f * k * sign));
     evaluateCatmullRom(targetPoint, 1.0f - closeness, p0, position, at, p3);
-    wanted = Utils::scale(target->physics.getLinearVelocity(), values.read(ProjectileSteeringValues::kClosingSpeed));
+    wanted = Utils::scale(target->getPhysics().getLinearVelocity(), values.read(ProjectileSteeringValues::kClosingSpeed));
   }
   SteeringVelocity::solve(position, currentVelocity, targetPoint, wanted, law.timeToAct(), law.limitMax(), law.limitMin(),
                           law.blend(), velocity);

@@ -123,7 +123,7 @@ uint32_t BalloonHitState::startCluster(const WeaponLaunchRecord& record) {
   if (owner == nullptr || weapons == nullptr) return 0;
   const KtMatrix4& k = *owner->getWorldTransform();
   const KtVector4 centre = Utils::sub(k.col[3], Utils::scale(k.col[2], 3.0f));
-  const float perk = owner->entrant != nullptr ? owner->entrant->getPerkValue(kCountPerk) : 1.0f;
+  const float perk = owner->getEntrant() != nullptr ? owner->getEntrant()->getPerkValue(kCountPerk) : 1.0f;
   const float wanted = perk * static_cast<float>(BalloonTuning::get().countPerGroup);
   // below one balloon (or not a number) spawns none
   const uint32_t count = wanted >= 1.0f ? static_cast<uint32_t>(wanted) : 0u;
@@ -135,7 +135,7 @@ uint32_t BalloonHitState::startCluster(const WeaponLaunchRecord& record) {
     static_cast<BalloonPowerupComponent*>(weapon)->place(centre, k.col[1], i == 0, true);
     ++spawned;
   }
-  KtLog::outputArgs("GAME", "Weapons: balloon cluster of kart %d: %u of %u balloons\n", owner->kartIndex, spawned, count);
+  KtLog::outputArgs("GAME", "Weapons: balloon cluster of kart %d: %u of %u balloons\n", owner->getIndex(), spawned, count);
   return spawned;
 }
 
@@ -171,15 +171,15 @@ void BalloonHitState::popBalloonsNear(const KtVector4& at) {
 
 void BalloonHitState::applyHit(Kart& kart) {
   if (disableConfetti != 0) return;
-  Entrant* entrant = kart.entrant;
+  Entrant* entrant = kart.getEntrant();
   const int32_t slot = entrant != nullptr ? entrant->slotIndex : -1;
   if (slot < 0 || slot >= static_cast<int32_t>(kSlots)) return;
   const BalloonTuning& t = BalloonTuning::get();
   if (hitTimers[slot] == 0.0f) {
-    kart.balloonEffect = 1;
+    kart.setBalloonEffect(1);
     entrant->powerupStatus.balloon = 1;
   }
-  if (!kart.finished) {
+  if (!kart.hasFinished()) {
     BalloonConfetti& c = confetti[slot];
     c.lifetime = t.particleLifetime;
     c.lifetimeVariance = t.particleLifetimeVariance;
@@ -192,11 +192,11 @@ void BalloonHitState::applyHit(Kart& kart) {
     const float* e = t.extents[viewportMode >= 0 && viewportMode < 3 ? viewportMode : 0];
     c.x = Utils::randomFloat(e[1] + inset, e[3] - inset);
     c.y = Utils::randomFloat(e[2] + inset, e[0] - inset);
-    kart.cues.effect("playBalloonScreenEffect");
+    kart.getCues().effect("playBalloonScreenEffect");
     ++hits;
   }
   hitTimers[slot] = t.particleLifetime * (1.0f + t.particleLifetimeVariance);
-  kart.audio.postEvent(58, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.getAudio().postEvent(58, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
 }
 
 void BalloonHitState::update(float dt) {
@@ -207,10 +207,10 @@ void BalloonHitState::update(float dt) {
     hitTimers[slot] = 0.0f;
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
       Kart& kart = *it.current;
-      if (kart.entrant == nullptr || kart.entrant->slotIndex != static_cast<int32_t>(slot)) continue;
-      kart.balloonEffect = 0;
-      kart.entrant->powerupStatus.balloon = 0;
-      kart.cues.effect("stopBalloonScreenEffect");
+      if (kart.getEntrant() == nullptr || kart.getEntrant()->slotIndex != static_cast<int32_t>(slot)) continue;
+      kart.setBalloonEffect(0);
+      kart.getEntrant()->powerupStatus.balloon = 0;
+      kart.getCues().effect("stopBalloonScreenEffect");
     }
   }
 }
@@ -222,8 +222,8 @@ void BalloonHitState::onRaceActivate(int32_t viewportLayout, bool disable) {
 
 void BalloonHitState::reset() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    it.current->balloonEffect = 0;
-    if (it.current->entrant != nullptr) it.current->entrant->powerupStatus.balloon = 0;
+    it.current->setBalloonEffect(0);
+    if (it.current->getEntrant() != nullptr) it.current->getEntrant()->powerupStatus.balloon = 0;
   }
   for (float& t : hitTimers) t = 0.0f;
 }
@@ -380,7 +380,7 @@ void BalloonPowerupComponent::processContacts() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     if (Kart* kart = touching[i].kart) {
-      if (kart->activeBottleRocket != nullptr || kart->ghostFlags.isGhosted()) continue;
+      if (kart->getActiveBottleRocket() != nullptr || kart->getGhostFlags().isGhosted()) continue;
       touch();
       if (kart != launch.owner || ownerProtection == 0.0f) {
         (void)hitKart(*kart);
@@ -418,10 +418,10 @@ bool BalloonPowerupComponent::touchWeapon(WeaponPowerupComponent& other) {
 }
 
 int32_t BalloonPowerupComponent::hitKart(Kart& kart) {
-  if (!kart.isLocal) return 0;  // the victim's device takes it
-  const bool shielded = kart.tailwindEffect.active || kart.states.isActive(2);
+  if (!kart.isLocal()) return 0;  // the victim's device takes it
+  const bool shielded = kart.getTailwindEffect().active || kart.getStates().isActive(2);
   float chance = 0.0f;
-  if (const Entrant* e = kart.entrant) {
+  if (const Entrant* e = kart.getEntrant()) {
     chance = e->getPerkValue(kDefencePerks[0]) + e->getPerkValue(kDefencePerks[1]);
     if (&kart == launch.owner) chance += e->getPerkValue(kDefencePerks[2]);
   }
@@ -437,7 +437,7 @@ int32_t BalloonPowerupComponent::hitKart(Kart& kart) {
 
 void BalloonPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
-  KtLog::outputArgs("GAME", "Weapons: balloon of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: balloon of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
   if (BalloonHitState* state = balloonHitState()) state->applyHit(kart);
 }

@@ -131,10 +131,10 @@ void BottleRocketPowerupComponent::carry(Kart& kart) const {
   // the kart sits on the rocket's back
   m.col[3] = {m.col[3].x - 0.4f * pose.axisY.x, m.col[3].y - 0.4f * pose.axisY.y, m.col[3].z - 0.4f * pose.axisY.z, 1.0f};
   kart.worldTransform = m;
-  if (kart.physics.body != nullptr) {
-    kart.physics.setTransform(m);
-    kart.physics.setAngularVelocity(KtVector4{});
-    kart.physics.setLinearVelocity(KtVector4{});
+  if (kart.getPhysics().body != nullptr) {
+    kart.getPhysics().setTransform(m);
+    kart.getPhysics().setAngularVelocity(KtVector4{});
+    kart.getPhysics().setLinearVelocity(KtVector4{});
   }
 }
 
@@ -148,7 +148,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
     return;
   }
   const KtVector4 at = rider->getWorldTransform()->col[3];
-  const Entrant* entrant = rider->entrant;
+  const Entrant* entrant = rider->getEntrant();
   // computer drivers stay on the branch they are on; a player's rocket joins the main route
   const uint8_t keepRoute = entrant != nullptr && entrant->player == nullptr ? 1 : 0;
   TrackSplineSample first;
@@ -167,7 +167,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   if (rideTimeLeft < 1.0f) rideTimeLeft = 1.0f;
   else if (rideTimeLeft > t.duration * 1000.0f) rideTimeLeft = t.duration * 1000.0f;
   // the ride's roar: the kart's boost sound runs until the ride ends
-  rider->audio.startBoostRamp();
+  rider->getAudio().startBoostRamp();
   smoothing.reset();
   m_sendTimer = 0.0f;
   lastTransform = poseTransform();
@@ -177,12 +177,10 @@ void BottleRocketPowerupComponent::launchWeapon() {
   box.group = WeaponBody::kWeaponGroup;
   (void)body.build(physicsWorld, &box, 1, reinterpret_cast<uintptr_t>(parent), lastTransform);  // logged; no body meets nothing
   owner = rider;
-  owner->activeBottleRocket = this;
-  owner->heldBy = this;
-  owner->airTime = 0.0f;
+  owner->boardRocket(this);
   owner->clearBoostTimers();
   carry(*owner);
-  if (Entrant* e = owner->entrant) {
+  if (Entrant* e = owner->getEntrant()) {
     e->setReadablePerkFlag(kRidePerkFlag, true);
     postPerkEvent(e, 171);
   }
@@ -219,7 +217,7 @@ void BottleRocketPowerupComponent::updateState(float dt) {
     sendState();
   }
   // the rider is heard through the router while it rides (listing it again changes nothing)
-  if (owner != nullptr) owner->audio.addToRouter(kRideSoundCategory);
+  if (owner != nullptr) owner->getAudio().addToRouter(kRideSoundCategory);
 }
 
 void BottleRocketPowerupComponent::applyRemoteSmoothing() {
@@ -256,7 +254,7 @@ void BottleRocketPowerupComponent::updateBoostStream() {
     float c = Utils::dot(n, back);
     c = c > 1.0f ? 1.0f : c < -1.0f ? -1.0f : c;
     if (std::acos(c) > halfCone) continue;
-    kartApplySpeedFloor(kart->handling.multipliers, t.otherKartBoostFactor);
+    kartApplySpeedFloor(kart->getHandling().multipliers, t.otherKartBoostFactor);
     ++streamFrames;
   }
 }
@@ -320,8 +318,8 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
   } else {
     hitKarts[hitKartCount++] = &kart;
   }
-  const Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-  const Entrant* theirs = kart.entrant;
+  const Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+  const Entrant* theirs = kart.getEntrant();
   if (mine != nullptr && theirs != nullptr && mine->team != 0 && mine->team == theirs->team) return 0;
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
@@ -331,7 +329,7 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
 void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                   uint32_t victimState) {
   (void)position;
-  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
   playEffect(kCollision, poseTransform());
 }
@@ -340,36 +338,34 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
   Kart& kart = *owner;
   const KtMatrix4 p = poseTransform();
   const KtVector4 velocity = Utils::scale(pose.axisZ, speed);
-  kart.handling.setVelocity(velocity);
+  kart.getHandling().setVelocity(velocity);
   kart.worldTransform = p;
-  if (kart.physics.body != nullptr) {
-    kart.physics.setTransform(p);
-    kart.physics.setAngularVelocity(KtVector4{});
-    kart.physics.setLinearVelocity(velocity);
+  if (kart.getPhysics().body != nullptr) {
+    kart.getPhysics().setTransform(p);
+    kart.getPhysics().setAngularVelocity(KtVector4{});
+    kart.getPhysics().setLinearVelocity(velocity);
   }
-  kart.audio.removeFromRouter(kRideSoundCategory);
-  kart.audio.postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
-  kart.audio.fadeBoostRamp();
+  kart.getAudio().removeFromRouter(kRideSoundCategory);
+  kart.getAudio().postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
+  kart.getAudio().fadeBoostRamp();
   if (full) {
     kart.setPowerupEffectActive(false);
-    kart.powerupUseLockTime = 2.0f;
+    kart.lockPowerupUse(2.0f);
     // the end-of-ride animation: its layer on, then the landing request
-    kart.cues.request = kRideEndRequest;
-    if (kart.animation != nullptr) kart.animation->setControlValue(kRideEndLayer, 1.0f), kart.animation->sendRequest(kRideEndRequest, 10);
-    if (Entrant* e = kart.entrant) {
+    kart.getCues().request = kRideEndRequest;
+    if (kart.getAnimation() != nullptr) kart.getAnimation()->setControlValue(kRideEndLayer, 1.0f), kart.getAnimation()->sendRequest(kRideEndRequest, 10);
+    if (Entrant* e = kart.getEntrant()) {
       e->setReadablePerkFlag(kRidePerkFlag, false);
       postPerkEvent(e, 172);
     }
   }
-  if (kart.activeBottleRocket == this) kart.activeBottleRocket = nullptr;
-  if (kart.heldBy == this) kart.heldBy = nullptr;
-  kart.airTime = 0.0f;
+  kart.leaveRocket(this);
 }
 
 void BottleRocketPowerupComponent::clearState() {
   if (owner != nullptr) {
     KartSystem* karts = KartSystem::get();
-    if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->kartIndex);
+    if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->getIndex());
     releaseKart(true);
     KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d ends (%u karts hit)\n", Kart::indexOf(owner), hitKartCount);
     playEffect(kDisappear, poseTransform());

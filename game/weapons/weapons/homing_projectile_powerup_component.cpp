@@ -24,7 +24,7 @@
 KT_DEFINE_TYPE(HomingProjectilePowerupComponent, "HomingProjectile", &WeaponPowerupComponent::s_typeInfo);
 
 namespace {
-int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
+int32_t indexOf(const Kart* kart) { return kart != nullptr ? kart->getIndex() : -1; }
 uint32_t routeIndex(const TrackSpaceVolume* volume) { return volume != nullptr && volume->list != nullptr ? volume->list->index : 0; }
 } // namespace
 
@@ -74,7 +74,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   targetSteering.reset();
   maxSpeed = t.maxSpeed;
   lockState = 0, lockTime = 0.0f, homingTarget = nullptr;
-  const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  const Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   firedBackwards = (launch.ownerMode == 1 || launch.ownerMode == 3) && entrant != nullptr && entrant->writablePerkFlag(kRearPerk);
   ownerProtection = t.startCooldown;
   const KtMatrix4 m = launchFrame({0.0f, t.offsetY, firedBackwards != 0 ? t.offsetZRear : t.offsetZFront, 0.0f});
@@ -93,7 +93,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
   presentation.updateSound(position, velocity);
-  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
+  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->getEntrant() : nullptr);
   presentation.launch(frame());
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d leaves at %.2f u/s%s\n", indexOf(owner), static_cast<double>(speed),
                     firedBackwards != 0 ? " to the rear" : "");
@@ -164,14 +164,14 @@ void HomingProjectilePowerupComponent::updateHoming(float dt) {
   if (homingTarget == nullptr) return;
   lockState = 1;
   lockTime = 0.0f;
-  BubblePresentation::post({kCueLockOn, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone}, homingTarget->entrant,
+  BubblePresentation::post({kCueLockOn, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone}, homingTarget->getEntrant(),
                            nullptr, nullptr);
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d locks on kart %d\n", indexOf(launch.owner), indexOf(homingTarget));
 }
 
 bool HomingProjectilePowerupComponent::followable(const Kart& kart) const {
-  if (passed(&kart) || kart.hitReaction != 0 || ownerLead(kart) > kMaxLead) return false;
-  return !kart.ghostFlags.isGhostedOnly() && !kart.ghostFlags.hasFlags(4);
+  if (passed(&kart) || kart.getHitReaction() != 0 || ownerLead(kart) > kMaxLead) return false;
+  return !kart.getGhostFlags().isGhostedOnly() && !kart.getGhostFlags().hasFlags(4);
 }
 
 bool HomingProjectilePowerupComponent::keepsLock(float dt) {
@@ -183,16 +183,16 @@ bool HomingProjectilePowerupComponent::keepsLock(float dt) {
 }
 
 float HomingProjectilePowerupComponent::ownerLead(const Kart& kart) const {
-  return launch.owner != nullptr ? launch.owner->progress.raceDistance - kart.progress.raceDistance : 0.0f;
+  return launch.owner != nullptr ? launch.owner->getProgress().raceDistance - kart.getProgress().raceDistance : 0.0f;
 }
 
 bool HomingProjectilePowerupComponent::candidate(const Kart& kart, float bound, float& score) const {
   if (!followable(kart)) return false;
-  const Entrant* mine = launch.owner != nullptr ? launch.owner->entrant : nullptr;
-  const Entrant* theirs = kart.entrant;
+  const Entrant* mine = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
+  const Entrant* theirs = kart.getEntrant();
   if (mine == nullptr || theirs == nullptr || (mine->team != 0 && mine->team == theirs->team)) return false;
-  if (kart.damage.getState() == KartDamage::kWrecked) return false;
-  if (routeIndex(kart.progress.getCurrentVolume()) != routeIndex(splineSteering.volume)) return false;
+  if (kart.getDamage().getState() == KartDamage::kWrecked) return false;
+  if (routeIndex(kart.getProgress().getCurrentVolume()) != routeIndex(splineSteering.volume)) return false;
   const KtVector4 d = Utils::sub(kartFrame(kart).col[3], position);
   const float squared = Utils::dot(d, d);
   if (squared >= kMaxDistanceSquared) return false;
@@ -236,7 +236,7 @@ Kart* HomingProjectilePowerupComponent::findTrackKartAhead() {
   for (uint32_t i = 0; i < launch.opponentCount; ++i) {
     Kart* kart = launch.opponents[i];
     if (kart == nullptr || !followable(*kart)) continue;
-    const float t = space->getTrackDistance(*kart->getWorldTransform(), kart->progress.getCurrentVolume());
+    const float t = space->getTrackDistance(*kart->getWorldTransform(), kart->getProgress().getCurrentVolume());
     if (t >= lap) continue;
     if (t > p && t < aheadAt) ahead = kart, aheadAt = t;
     if (t < firstAt) first = kart, firstAt = t;  // near the lap's end: the first kart past the line
@@ -284,17 +284,17 @@ void HomingProjectilePowerupComponent::touchWeapon(WeaponPowerupComponent& other
 
 int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
   if (!isOwnerLocal() || passed(&kart)) return 0;
-  if (kart.damage.getState() != KartDamage::kWrecked) {
+  if (kart.getDamage().getState() != KartDamage::kWrecked) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
-  const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  const Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const bool passThrough = entrant != nullptr && entrant->writablePerkFlag(kPassThroughPerk);
-  if (passThrough && kart.racePosition.position != 0 && hitCount < kMaxPassed) {
+  if (passThrough && kart.getRacePosition().position != 0 && hitCount < kMaxPassed) {
     hitKarts[hitCount++] = &kart;
     homingTarget = nullptr;
     lockState = 0;
-    KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d passes through kart %d\n", indexOf(launch.owner), kart.kartIndex);
+    KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d passes through kart %d\n", indexOf(launch.owner), kart.getIndex());
     return 1;
   }
   despawn();
@@ -304,10 +304,10 @@ int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
 void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                       uint32_t victimState) {
   (void)record, (void)position;
-  KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.getIndex());
   postWeaponHit(kart, firedBackwards, 0, 0.0f, victimState);
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
-  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
+  kart.getAudio().postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void HomingProjectilePowerupComponent::resetState() {

@@ -60,7 +60,7 @@ bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, Oil
 
 KtMatrix4 OilSplatPowerupComponent::kartFrame(const Kart& kart) {
   // a kart without a body yet (a remote one, or before the race) stands where its object does
-  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+  return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
 }
 
 OilSplatTuning& OilSplatTuning::get() {
@@ -144,7 +144,7 @@ void OilSplatPowerupComponent::placeTriple(const Entrant* entrant) {
 void OilSplatPowerupComponent::launchWeapon() {
   const OilSplatTuning& t = OilSplatTuning::get();
   Kart* owner = launch.owner;
-  const Entrant* entrant = owner != nullptr ? owner->entrant : nullptr;
+  const Entrant* entrant = owner != nullptr ? owner->getEntrant() : nullptr;
   hit = 0;
   carryFactor = 1.9f;
   if (entrant != nullptr) {
@@ -287,7 +287,7 @@ void OilSplatPowerupComponent::probeSurface() {
   if (count >= 3) {
     if (!lastDriveable) {
       KtLog::outputArgs("GAME", "Weapons: a trap bubble of kart %d met a surface it cannot rest on\n",
-                        launch.owner != nullptr ? launch.owner->kartIndex : -1);
+                        launch.owner != nullptr ? launch.owner->getIndex() : -1);
       despawn();
       return;
     }
@@ -321,7 +321,7 @@ void OilSplatPowerupComponent::settle(const SurfaceHit* hits, const KtVector4* s
 }
 
 void OilSplatPowerupComponent::postFixed(const KtVector4& position) {
-  KtLog::outputArgs("GAME", "Weapons: trap bubble of kart %d fixed at (%.2f, %.2f, %.2f)\n", launch.owner != nullptr ? launch.owner->kartIndex : -1,
+  KtLog::outputArgs("GAME", "Weapons: trap bubble of kart %d fixed at (%.2f, %.2f, %.2f)\n", launch.owner != nullptr ? launch.owner->getIndex() : -1,
                     static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
   MessageSystem* bus = MessageSystem::get();
   if (bus == nullptr) return;
@@ -337,7 +337,7 @@ void OilSplatPowerupComponent::pollHits() {
   const uint32_t n = body.gather(0, touching, 16);
   for (uint32_t i = 0; i < n; ++i) {
     Kart* kart = touching[i].kart;
-    if (kart == nullptr || kart->ghostFlags.isGhosted()) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted()) continue;
     // the owner drives through its own bubble while it rides behind and during the cooldown
     if (kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;
     (void)hitKart(*kart);
@@ -360,7 +360,7 @@ void OilSplatPowerupComponent::pollHits() {
 
 int32_t OilSplatPowerupComponent::hitKart(Kart& kart) {
   if (thrownForwards != 0 && !isOwnerLocal()) return 1;  // its own device decides
-  if (thrownForwards == 0 && !kart.isLocal) return 0;    // the victim's device takes it
+  if (thrownForwards == 0 && !kart.isLocal()) return 0;    // the victim's device takes it
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   hit = 1;
@@ -369,8 +369,8 @@ int32_t OilSplatPowerupComponent::hitKart(Kart& kart) {
 
 void OilSplatPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position;
-  KtLog::outputArgs("GAME", "Weapons: trap bubble of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->kartIndex : -1,
-                    kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: trap bubble of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->getIndex() : -1,
+                    kart.getIndex());
   if (MessageSystem* bus = MessageSystem::get()) {
     WeaponHitMessage post{};
     post.kind = static_cast<uint32_t>(launch.kind);

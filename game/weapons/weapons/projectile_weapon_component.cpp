@@ -78,16 +78,16 @@ void ProjectileWeaponComponent::placeAt(const KtMatrix4& m) {
 }
 
 KtMatrix4 ProjectileWeaponComponent::kartFrame(const Kart& kart) {
-  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+  return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
 }
 
 float ProjectileWeaponComponent::kartSpeed(const Kart& kart) {
   // the handling's most recent velocity sample
-  return Utils::length(kart.handling.velocity);
+  return Utils::length(kart.getHandling().velocity);
 }
 
 bool ProjectileWeaponComponent::canHit(const Kart& kart) const {
-  if (kart.ghostFlags.isGhosted() || kart.hitReaction != 0) return false;
+  if (kart.getGhostFlags().isGhosted() || kart.getHitReaction() != 0) return false;
   return &kart != launch.owner || ownerProtection <= 0.0f;
 }
 

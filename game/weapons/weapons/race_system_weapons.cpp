@@ -404,7 +404,7 @@ WeaponPowerupComponent* RaceSystemWeapons::spawnWeapon(int32_t type, const Weapo
                      : nullptr;
   if (weapon == nullptr) return nullptr;
   // a local player's weapon of a tracked type is followed by the debug camera
-  const Entrant* entrant = record.owner != nullptr ? record.owner->entrant : nullptr;
+  const Entrant* entrant = record.owner != nullptr ? record.owner->getEntrant() : nullptr;
   if (entrant != nullptr && entrant->player != nullptr && isTracked(type) && m_debugCamera != nullptr)
     for (uint32_t i = 0; i < kDebugCameraSlots; ++i) m_debugCamera[i] = weapon;
   return weapon;

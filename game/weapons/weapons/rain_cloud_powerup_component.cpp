@@ -28,7 +28,7 @@ namespace {
 const char* const kRainCloudEffectKeys[RainCloudPowerupComponent::kEffects] = {"Idle", "IdleVictim", "Rain"};
 const char* const kRainCloudStateNames[] = {"forming", "raising", "choosing", "falling", "raining", "lingering", "dissipating", "ended"};
 
-int32_t rainCloudKartIndex(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
+int32_t rainCloudKartIndex(const Kart* kart) { return kart != nullptr ? kart->getIndex() : -1; }
 
 // The kart's position and axes, the translation's w 1.
 KtMatrix4 rainCloudFrameOf(const Kart& kart) {
@@ -38,7 +38,7 @@ KtMatrix4 rainCloudFrameOf(const Kart& kart) {
 }
 
 void rainCloudSetFlag(Kart& kart, uint32_t flag, bool on) {
-  if (kart.entrant != nullptr) kart.entrant->setReadablePerkFlag(flag, on);
+  if (kart.getEntrant() != nullptr) kart.getEntrant()->setReadablePerkFlag(flag, on);
 }
 } // namespace
 
@@ -140,7 +140,7 @@ void RainCloudPowerupComponent::launchWeapon() {
     position.w = targetPosition.w = 1.0f;
     orientation.col[3] = position;
     setTransform(orientation);
-    velocity = owner->physics.getLinearVelocity();
+    velocity = owner->getPhysics().getLinearVelocity();
     velocity.w = 0.0f;
   }
   if (soundObject != nullptr)
@@ -214,10 +214,10 @@ void RainCloudPowerupComponent::updateForming(float dt) {
 void RainCloudPowerupComponent::chooseVictim() {
   if (victim != nullptr || !isOwnerLocal()) return;
   // the leader, or the kart in second place when the owner leads
-  const int32_t wanted = owner != nullptr && owner->racePosition.position == 0 ? 1 : 0;
+  const int32_t wanted = owner != nullptr && owner->getRacePosition().position == 0 ? 1 : 0;
   Kart* chosen = nullptr;
   for (uint32_t i = 0; i < launch.opponentCount && i < WeaponLaunchRecord::kMaxOpponents; ++i)
-    if (launch.opponents[i] != nullptr && launch.opponents[i]->racePosition.position == wanted) chosen = launch.opponents[i];
+    if (launch.opponents[i] != nullptr && launch.opponents[i]->getRacePosition().position == wanted) chosen = launch.opponents[i];
   if (chosen == nullptr) return;  // nobody holds that place yet: the cloud keeps waiting
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, *chosen, launch, zero);
@@ -234,34 +234,31 @@ void RainCloudPowerupComponent::startFalling() {
   enter(kFalling);
   followedAxes = rainCloudFrameOf(*victim);
   followedPosition = followedAxes.col[3];
-  velocity = victim->physics.getLinearVelocity();
+  velocity = victim->getPhysics().getLinearVelocity();
   velocity.w = 0.0f;
   playEffect(kIdleVictim);
   rainCloudSetFlag(*victim, kUnderCloudFlag, true);
-  Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-  if (victim->entrant != nullptr) victim->entrant->perkMachine.handleEvent(PerkEvent{kPerkRainStarts, victim->entrant, mine});
+  Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+  if (victim->getEntrant() != nullptr) victim->getEntrant()->perkMachine.handleEvent(PerkEvent{kPerkRainStarts, victim->getEntrant(), mine});
 }
 
 void RainCloudPowerupComponent::startRain() {
-  victim->tyreRainFlags |= 1u;
-  victim->rainCloud = 1;
-  // a kart protected from wet weather runs on rain and is slowed, but is not wet
-  if (!victim->wetWeatherProtected) victim->wetRoad = true;
+  victim->startCloudRain();
   playEffect(kRain);
   cue(kCueRain);
 }
 
 float RainCloudPowerupComponent::rainDuration() const {
-  const float perk = owner != nullptr && owner->entrant != nullptr ? owner->entrant->getPerkValue(kRainTimePerk) : 1.0f;
+  const float perk = owner != nullptr && owner->getEntrant() != nullptr ? owner->getEntrant()->getPerkValue(kRainTimePerk) : 1.0f;
   const float d = RainCloudTuning::get().rainingTime * perk;
   return d > 0.0f ? d : 0.0f;
 }
 
 void RainCloudPowerupComponent::slowVictim() {
-  if (victim == nullptr || !victim->isLocal) return;  // the victim's device slows it
+  if (victim == nullptr || !victim->isLocal()) return;  // the victim's device slows it
   float f = RainCloudTuning::get().speedMult;
-  if (const Entrant* e = victim->entrant) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
-  kartApplySpeedFloor(victim->handling.multipliers, f);
+  if (const Entrant* e = victim->getEntrant()) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
+  kartApplySpeedFloor(victim->getHandling().multipliers, f);
 }
 
 void RainCloudPowerupComponent::updateRaining() {
@@ -269,7 +266,7 @@ void RainCloudPowerupComponent::updateRaining() {
   slowVictim();
   if (stateTime < rainDuration()) return;
   enter(kLingering);
-  if (victim != nullptr) victim->wetRoad = false;
+  if (victim != nullptr) victim->setRoadWet(false);
   stopEffect(kRain, false);
 }
 
@@ -329,7 +326,7 @@ void RainCloudPowerupComponent::updateState(float dt) {
 
 void RainCloudPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
-  KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d rains on kart %d\n", rainCloudKartIndex(launch.owner), kart.kartIndex);
+  KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d rains on kart %d\n", rainCloudKartIndex(launch.owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
 }
 
@@ -339,10 +336,9 @@ void RainCloudPowerupComponent::clearState() {
   if (state >= kRaining && state <= kDissipating) cue(kCueEnd);
   if (victim != nullptr) {
     rainCloudSetFlag(*victim, kUnderCloudFlag, false);
-    Entrant* mine = owner != nullptr ? owner->entrant : nullptr;
-    if (victim->entrant != nullptr) victim->entrant->perkMachine.handleEvent(PerkEvent{kPerkRainEnds, victim->entrant, mine});
-    victim->rainCloud = 0;
-    victim->wetRoad = false;
+    Entrant* mine = owner != nullptr ? owner->getEntrant() : nullptr;
+    if (victim->getEntrant() != nullptr) victim->getEntrant()->perkMachine.handleEvent(PerkEvent{kPerkRainEnds, victim->getEntrant(), mine});
+    victim->endCloudRain();
   }
   if (soundObject != nullptr)
     if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->removeEmitter(soundObject, 0);  // may be absent
@@ -362,8 +358,7 @@ void RainCloudPowerupComponent::clearState() {
 
 void RainCloudPowerupComponent::resetState() {
   if (victim != nullptr) {
-    victim->rainCloud = 0;
-    victim->wetRoad = false;
+    victim->endCloudRain();
   }
   victim = nullptr;
   owner = nullptr;

@@ -76,7 +76,7 @@ RicochetProjectilePowerupComponent::RicochetProjectilePowerupComponent(RaceSyste
 RicochetProjectilePowerupComponent::~RicochetProjectilePowerupComponent() { presentation.releaseSound(kCueEnd); }
 
 bool RicochetProjectilePowerupComponent::ownerPerk(uint32_t flag) const {
-  const Entrant* entrant = launch.owner != nullptr ? launch.owner->entrant : nullptr;
+  const Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   return entrant != nullptr && entrant->writablePerkFlag(flag);
 }
 
@@ -110,10 +110,10 @@ void RicochetProjectilePowerupComponent::launchWeapon() {
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
   presentation.updateSound(position, velocity);
-  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->entrant : nullptr);
+  presentation.startSound(kLaunchCues, 2, owner != nullptr ? owner->getEntrant() : nullptr);
   presentation.launch(frame());
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d leaves at %.2f u/s%s (shot %u)\n",
-                    owner != nullptr ? owner->kartIndex : -1, static_cast<double>(speed), firedBackwards != 0 ? " backwards" : "",
+                    owner != nullptr ? owner->getIndex() : -1, static_cast<double>(speed), firedBackwards != 0 ? " backwards" : "",
                     launch.extra);
 }
 
@@ -235,7 +235,7 @@ void RicochetProjectilePowerupComponent::bounceOffWall(const KtPhysicsContact& c
   velocity = Utils::scale(r, speed);
   ++sendRequests;
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d bounces at (%.2f, %.2f, %.2f), count %d, %.2f u/s%s\n",
-                    launch.owner != nullptr ? launch.owner->kartIndex : -1, static_cast<double>(p.x), static_cast<double>(p.y),
+                    launch.owner != nullptr ? launch.owner->getIndex() : -1, static_cast<double>(p.x), static_cast<double>(p.y),
                     static_cast<double>(p.z), ricochetCount, static_cast<double>(speed), passing ? "" : " (grazing)");
 }
 
@@ -267,7 +267,7 @@ int32_t RicochetProjectilePowerupComponent::hitKart(Kart& kart) {
   const KtMatrix4 at = kartFrame(kart);
   countContact({at.col[3].x, at.col[3].y, at.col[3].z, 0.0f});
   if (!isOwnerLocal()) return 0;  // a remote copy counts; the owner's device decides
-  if (kart.damage.getState() != KartDamage::kWrecked) {
+  if (kart.getDamage().getState() != KartDamage::kWrecked) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
   }
@@ -279,12 +279,12 @@ void RicochetProjectilePowerupComponent::applyRemoteHit(Kart& kart, const Weapon
                                                         uint32_t victimState) {
   (void)position;
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d hits kart %d after %d contacts over %.2f\n",
-                    launch.owner != nullptr ? launch.owner->kartIndex : -1, kart.kartIndex, ricochetCount,
+                    launch.owner != nullptr ? launch.owner->getIndex() : -1, kart.getIndex(), ricochetCount,
                     static_cast<double>(travelDistance));
   const uint32_t backwards = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(kart, backwards, static_cast<uint32_t>(ricochetCount), travelDistance, victimState);
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
-  kart.audio.postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
+  kart.getAudio().postEvent(kCueHit, KartAudio::kNone, kCueHit, KartAudio::kNone, 8, 1, 2);
 }
 
 void RicochetProjectilePowerupComponent::resetState() {

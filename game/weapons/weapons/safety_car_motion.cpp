@@ -139,7 +139,7 @@ void SafetyCarPowerupComponent::placeAtOwner() {
   if (ownerKart == nullptr) return;
   KtMatrix4 offset;
   offset.col[3] = {0.0f, 0.5f, 3.0f, 1.0f};  // half a metre up, three ahead in the kart's frame
-  const KtMatrix4 at = ownerKart->physics.body != nullptr ? ownerKart->physics.getTransform() : *ownerKart->getWorldTransform();
+  const KtMatrix4 at = ownerKart->getPhysics().body != nullptr ? ownerKart->getPhysics().getTransform() : *ownerKart->getWorldTransform();
   KtMatrix4::multiply(carTransform, at, offset);
   lastTransform = carTransform;
   previousForward = carTransform.col[2];

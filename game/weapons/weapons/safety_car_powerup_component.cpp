@@ -37,13 +37,13 @@ namespace {
 const char* const kSafetyCarStateNames[] = {"Escort", "Vanish", "Teleport", "Reappear", "(unused)", "CatchUp", "Pace"};
 
 float safetyCarKartSpeed(const Kart& kart) {
-  if (kart.physics.body == nullptr) return 0.0f;
-  const KtVector4 v = kart.physics.getLinearVelocity();
+  if (kart.getPhysics().body == nullptr) return 0.0f;
+  const KtVector4 v = kart.getPhysics().getLinearVelocity();
   return std::sqrt(Utils::dot(v, v));
 }
 
 KtMatrix4 safetyCarKartTransform(const Kart& kart) {
-  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+  return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
 }
 
 KtVector4 safetyCarUnit(const KtVector4& v) {
@@ -163,16 +163,16 @@ void SafetyCarPowerupComponent::blendVelocity(float speed) {
 }
 
 float SafetyCarPowerupComponent::lapLength() const {
-  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->getProgress().trackSpace : nullptr;
   return space != nullptr ? space->getVolumeListLength(0, 0) : 0.0f;
 }
 
-float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.progress.lapDistance; }
+float SafetyCarPowerupComponent::trackDistanceOf(const Kart& kart) const { return kart.getProgress().lapDistance; }
 
 int32_t SafetyCarPowerupComponent::lapsOf(const Kart& kart) const {
   const float length = lapLength();
   if (!(length > 0.0f)) return 0;
-  return static_cast<int32_t>(std::lround((kart.progress.raceDistance - kart.progress.lapDistance) / length));
+  return static_cast<int32_t>(std::lround((kart.getProgress().raceDistance - kart.getProgress().lapDistance) / length));
 }
 
 float SafetyCarPowerupComponent::gapToOwner() const {
@@ -240,8 +240,8 @@ void SafetyCarPowerupComponent::onReappear(StatePhase phase, float dt) {
     return;
   }
   follow(*leader, dt);
-  const TrackSpaceVolume* at = leader->progress.getCurrentVolume();
-  tracker.following = at != nullptr && leader->progress.getMainVolume() == at ? 1 : 0;
+  const TrackSpaceVolume* at = leader->getProgress().getCurrentVolume();
+  tracker.following = at != nullptr && leader->getProgress().getMainVolume() == at ? 1 : 0;
   stepTracker(safetyCarKartSpeed(*leader));
 }
 
@@ -269,7 +269,7 @@ void SafetyCarPowerupComponent::onCatchUp(StatePhase phase, float dt) {
   tracker.step(carTransform, currentSpeed);
   if (grounded != 0) blendVelocity(currentSpeed);
   if (updateLeader()) (void)queueState(kSafetyCarPace);
-  else if (catchUpTimer <= 0.0f && leader != nullptr && leader->progress.raceDistance - cumulativeDistance > 100.0f)
+  else if (catchUpTimer <= 0.0f && leader != nullptr && leader->getProgress().raceDistance - cumulativeDistance > 100.0f)
     (void)queueState(kSafetyCarVanish);
 }
 
@@ -293,7 +293,7 @@ void SafetyCarPowerupComponent::onPace(StatePhase phase, float dt) {
   if (inJump()) {
     currentSpeed = targetSpeed;
   } else {
-    const float lead = cumulativeDistance - leader->progress.raceDistance;
+    const float lead = cumulativeDistance - leader->getProgress().raceDistance;
     if (lead < 0.0f) (void)queueState(kSafetyCarCatchUp);
     if (lead > t.leadDist) targetSpeed = 0.9f * leaderSpeed;
     // in front but too close: never crawl
@@ -352,8 +352,8 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
     body->setLinearVelocity(KtVector4{});
   }
   teleportCounter = (teleportCounter + 1) % 4;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                    leader->kartIndex, static_cast<double>(GameClock::getRaceTime()));
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: reappears ahead of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                    leader->getIndex(), static_cast<double>(GameClock::getRaceTime()));
   (void)queueState(kSafetyCarReappear);
 }
 
@@ -362,9 +362,9 @@ void SafetyCarPowerupComponent::relocateAheadOfLeader() {
 bool SafetyCarPowerupComponent::updateLeader() {
   Kart* best = nullptr;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (best == nullptr || it.current->progress.raceDistance > best->progress.raceDistance) best = it.current;
+    if (best == nullptr || it.current->getProgress().raceDistance > best->getProgress().raceDistance) best = it.current;
   if (best == nullptr) return false;
-  const float bestDistance = best->progress.raceDistance;
+  const float bestDistance = best->getProgress().raceDistance;
   const float length = lapLength();
   if (length > 0.0f && bestDistance - cumulativeDistance > length) {
     ++lapCount;
@@ -380,8 +380,8 @@ bool SafetyCarPowerupComponent::updateLeader() {
 
 bool SafetyCarPowerupComponent::spares(const Kart& kart) const {
   if (&kart == ownerKart) return true;
-  const Entrant* mine = ownerKart != nullptr ? ownerKart->entrant : nullptr;
-  return mine != nullptr && kart.entrant != nullptr && mine->team != 0 && kart.entrant->team == mine->team;
+  const Entrant* mine = ownerKart != nullptr ? ownerKart->getEntrant() : nullptr;
+  return mine != nullptr && kart.getEntrant() != nullptr && mine->team != 0 && kart.getEntrant()->team == mine->team;
 }
 
 float SafetyCarPowerupComponent::closeness(float diff, float range) {
@@ -401,17 +401,17 @@ void SafetyCarPowerupComponent::applySpeedCap() {
   uint32_t slowedBits = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
-    if (spares(kart) || kart.kartIndex < 0) continue;
-    const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.progress.raceDistance, t.effectRange);
+    if (spares(kart) || kart.getIndex() < 0) continue;
+    const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.getProgress().raceDistance, t.effectRange);
     const float f = curve != nullptr ? GameValueCurve::sample(*curve, closeness) : 1.0f;
-    kartApplySpeedFloor(kart.handling.multipliers, f);
+    kartApplySpeedFloor(kart.getHandling().multipliers, f);
     if (f >= 1.0f) continue;
     ++slowedKarts;
-    const uint32_t bit = kart.kartIndex < 32 ? 1u << kart.kartIndex : 0u;
+    const uint32_t bit = kart.getIndex() < 32 ? 1u << kart.getIndex() : 0u;
     slowedBits |= bit;
     if ((m_slowedBits & bit) == 0)
-      KtLog::outputArgs("GAME", "SafetyCar of kart %d: slows kart %d to %.2f at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                        kart.kartIndex, static_cast<double>(f), static_cast<double>(GameClock::getRaceTime()));
+      KtLog::outputArgs("GAME", "SafetyCar of kart %d: slows kart %d to %.2f at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                        kart.getIndex(), static_cast<double>(f), static_cast<double>(GameClock::getRaceTime()));
   }
   m_slowedBits = slowedBits;
 }
@@ -424,7 +424,7 @@ void SafetyCarPowerupComponent::touchKarts(Kart* const* karts, uint32_t count) {
   bool hitOne = false;
   for (uint32_t i = 0; i < count; ++i) {
     Kart* kart = karts[i];
-    if (kart == nullptr || kart->ghostFlags.isGhosted() || spares(*kart)) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted() || spares(*kart)) continue;
     bool was = false;
     for (uint32_t j = 0; j < touchingCount; ++j) was = was || touching[j] == kart;
     // a lasting contact is one hit, not one a frame (that would flood the reliable channel)
@@ -457,19 +457,19 @@ void SafetyCarPowerupComponent::checkContacts() {
 }
 
 int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
-  if (kart.kartIndex < 0 || kart.splineJumpActive) return 0;
+  if (kart.getIndex() < 0 || kart.isSplineJumpActive()) return 0;
   int32_t sent = 0;
   if (kart.isHittable()) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
     ++hitsSent;
     sent = 1;
-    KtLog::outputArgs("GAME", "SafetyCar of kart %d: hits kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
-                      kart.kartIndex, static_cast<double>(GameClock::getRaceTime()));
+    KtLog::outputArgs("GAME", "SafetyCar of kart %d: hits kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                      kart.getIndex(), static_cast<double>(GameClock::getRaceTime()));
   }
   const KtVector4 away = Utils::sub(safetyCarKartTransform(kart).col[3], carTransform.col[3]);
-  if (Utils::dot(away, away) > 0.0f && kart.physics.body != nullptr)
-    kart.physics.applyImpulse(Utils::scale(safetyCarUnit(away), SafetyCarTuning::get().collisionForce));
+  if (Utils::dot(away, away) > 0.0f && kart.getPhysics().body != nullptr)
+    kart.getPhysics().applyImpulse(Utils::scale(safetyCarUnit(away), SafetyCarTuning::get().collisionForce));
   return sent;
 }
 
@@ -517,7 +517,7 @@ void SafetyCarPowerupComponent::sendPerkEvent(int32_t id) {
 
 void SafetyCarPowerupComponent::setEntrantFlags(uint8_t on) {
   for (Kart* kart : {launch.owner, ownerKart})
-    if (kart != nullptr && kart->entrant != nullptr && kart->entrant->linkedRecord != nullptr) kart->entrant->linkedRecord->safetyCar = on;
+    if (kart != nullptr && kart->getEntrant() != nullptr && kart->getEntrant()->linkedRecord != nullptr) kart->getEntrant()->linkedRecord->safetyCar = on;
 }
 
 void SafetyCarPowerupComponent::launchWeapon() {
@@ -531,8 +531,8 @@ void SafetyCarPowerupComponent::launchWeapon() {
   lookUpRig();
   if (owner != nullptr) {
     lapCount = lapsOf(*owner);
-    cumulativeDistance = owner->progress.raceDistance;
-    lapDistance = owner->progress.lapDistance;
+    cumulativeDistance = owner->getProgress().raceDistance;
+    lapDistance = owner->getProgress().lapDistance;
     placeAtOwner();
     const float ownerSpeed = safetyCarKartSpeed(*owner);
     currentSpeed = ownerSpeed * ownerSpeed > 1.4210855e-14f ? currentSpeed + ownerSpeed : 1.0f;
@@ -559,7 +559,7 @@ void SafetyCarPowerupComponent::launchWeapon() {
   postSound(66, false);
   postSound(72, false);
   startEngineLoop();
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: out at %.2f s\n", owner != nullptr ? owner->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
 }
 
@@ -570,7 +570,7 @@ void SafetyCarPowerupComponent::switchState() {
   pending.remove(0);
   if (currentState != kSafetyCarNone) runState(currentState, kExit, 0.0f);
   currentState = next;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: %s at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     next >= 0 && next < static_cast<int32_t>(kStates) ? kSafetyCarStateNames[next] : "?",
                     static_cast<double>(GameClock::getRaceTime()));
   runState(currentState, kEnter, 0.0f);
@@ -599,7 +599,7 @@ void SafetyCarPowerupComponent::controlSpeed(float dt) {
 // A drop of more than half a lap in the track distance is a new lap.
 void SafetyCarPowerupComponent::updateLapDistance(float dt) {
   const float length = lapLength();
-  const TrackSpace* space = ownerKart != nullptr ? ownerKart->progress.trackSpace : nullptr;
+  const TrackSpace* space = ownerKart != nullptr ? ownerKart->getProgress().trackSpace : nullptr;
   TrackSpaceVolume* found = nullptr;
   if (space != nullptr) {
     found = space->findVolumeAt(carTransform.col[3], volumeHint, 0);
@@ -621,7 +621,7 @@ void SafetyCarPowerupComponent::watchGround(float dt) {
   airTime = 0.0f;
   if (currentState != kSafetyCarEscort && currentState != kSafetyCarCatchUp && currentState != kSafetyCarPace) return;
   if (pending.count() != 0) return;
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: lost the ground at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: lost the ground at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
   (void)queueState(kSafetyCarVanish);
 }
@@ -676,7 +676,7 @@ void SafetyCarPowerupComponent::clearState() {
   playEffect(kDisappear);
   stopEffect(kLights);
   endSounds();
-  KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->kartIndex : -1,
+  KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
                     static_cast<double>(GameClock::getRaceTime()));
   resetState();
 }

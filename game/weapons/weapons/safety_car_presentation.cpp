@@ -30,7 +30,7 @@ float effectValue(uint32_t effect, const char* field) {
   return RaceSystemWeapons::gameValue(key);
 }
 
-int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->kartIndex : -1; }
+int32_t kartIndexOf(const Kart* kart) { return kart != nullptr ? kart->getIndex() : -1; }
 } // namespace safety_car_presentation
 
 // ---- parts and animation ----------------------------------------------------------------

@@ -68,7 +68,7 @@ void SmokeScreenPowerupComponent::launchWeapon() {
   cylinder.group = WeaponBody::kWeaponGroup;
   (void)body.build(physicsWorld, &cylinder, 1, reinterpret_cast<uintptr_t>(parent), activeTransform());  // logged; no body touches nothing
   KtMatrix4 m = activeTransform();
-  if (const Kart* owner = launch.owner) m = owner->physics.body != nullptr ? owner->physics.getTransform() : *owner->getWorldTransform();
+  if (const Kart* owner = launch.owner) m = owner->getPhysics().body != nullptr ? owner->getPhysics().getTransform() : *owner->getWorldTransform();
   const KtVector4 drop = Utils::sub(Utils::scale(m.col[1], t.initialHeight), Utils::scale(m.col[2], t.dropDistance));
   m.col[3] = {m.col[3].x + drop.x, m.col[3].y + drop.y, m.col[3].z + drop.z, 1.0f};
   setTransform(m);
@@ -98,7 +98,7 @@ void SmokeScreenPowerupComponent::gatherContacts() {
   const KtVector4 at = transform.col[3];
   for (uint32_t i = 0; i < n; ++i) {
     Kart* kart = touching[i].kart;
-    if (kart == nullptr || kart->ghostFlags.isGhosted()) continue;
+    if (kart == nullptr || kart->getGhostFlags().isGhosted()) continue;
     if (kart == launch.owner && ownerCooldown != 0.0f) continue;
     const KtVector4 d = Utils::sub(kart->getWorldTransform()->col[3], at);
     if (Utils::dot(d, d) < collisionRadius * collisionRadius) {
@@ -136,14 +136,14 @@ void SmokeScreenPowerupComponent::present() {
 }
 
 int32_t SmokeScreenPowerupComponent::hitKart(Kart& kart) {
-  if (!kart.isLocal || isInside(&kart) || !kart.isHittable() || kart.entrant == nullptr) return 0;
+  if (!kart.isLocal() || isInside(&kart) || !kart.isHittable() || kart.getEntrant() == nullptr) return 0;
   int32_t sent = 0;
-  if (kart.entrant->linkedRecord != nullptr) {
+  if (kart.getEntrant()->linkedRecord != nullptr) {
     const float zero[3] = {};
     PowerupMessageHandlers::sendWeaponHit(this, kart, launch, zero);
     // no weapon list holds the cloud (its type is none), so message 22 finds no weapon to
     // confirm on: the owner's device marks the record
-    kart.entrant->linkedRecord->smoke = 1;
+    kart.getEntrant()->linkedRecord->smoke = 1;
     ++hitsSent;
     sent = 1;
   }
@@ -156,7 +156,7 @@ void SmokeScreenPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchR
   (void)position;
   const uint32_t thrown = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(record, kart, victimState, thrown);
-  if (kart.entrant != nullptr && kart.entrant->linkedRecord != nullptr) kart.entrant->linkedRecord->smoke = 1;
+  if (kart.getEntrant() != nullptr && kart.getEntrant()->linkedRecord != nullptr) kart.getEntrant()->linkedRecord->smoke = 1;
 }
 
 void SmokeScreenPowerupComponent::resetState() {

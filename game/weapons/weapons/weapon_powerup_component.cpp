@@ -131,7 +131,7 @@ void WeaponPowerupComponent::applySpawnContext(const WOSSSpawnContext& context) 
   removing = 0;
   finalState = 0;
   KtLog::outputArgs("GAME", "Weapons: %s spawned for kart %d (owner %u sequence %u)\n", RaceSystemWeapons::typeName(weaponType),
-                    launch.owner != nullptr ? launch.owner->kartIndex : -1, ownerPeerId, ownerSequence);
+                    launch.owner != nullptr ? launch.owner->getIndex() : -1, ownerPeerId, ownerSequence);
   if (system != nullptr) system->trackForCleanup(this);
   launchWeapon();
 }
@@ -187,7 +187,7 @@ void WeaponPowerupComponent::despawn() {
   if (instance == nullptr) return;  // not pooled: only marked
   if (instance->released == 0 && (instance->quiet == 0 || KtLog::frameTraces()))
     KtLog::outputArgs("GAME", "Weapons: %s of kart %d ends after %.2f s\n", RaceSystemWeapons::typeName(weaponType),
-                      launch.owner != nullptr ? launch.owner->kartIndex : -1, static_cast<double>(age));
+                      launch.owner != nullptr ? launch.owner->getIndex() : -1, static_cast<double>(age));
   IManagedObject::despawn(false);
 }
 
@@ -257,12 +257,12 @@ void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& oth
   const bool selfSecond = age <= other.age || other.weaponType == kWeaponBottleRocket;
   Kart* reference = selfSecond ? launch.owner : other.launch.owner;
   if (reference == nullptr) return;
-  const KtVector4 kart = reference->physics.body != nullptr ? reference->physics.getTransform().col[3] : reference->getWorldTransform()->col[3];
+  const KtVector4 kart = reference->getPhysics().body != nullptr ? reference->getPhysics().getTransform().col[3] : reference->getWorldTransform()->col[3];
   const KtVector4 at = getPosition();
   const float distance = std::sqrt((kart.x - at.x) * (kart.x - at.x) + (kart.y - at.y) * (kart.y - at.y) + (kart.z - at.z) * (kart.z - at.z));
   KtLog::outputArgs("GAME", "Weapons: %s of kart %d and %s of kart %d clash\n", RaceSystemWeapons::typeName(weaponType),
-                    launch.owner != nullptr ? launch.owner->kartIndex : -1, RaceSystemWeapons::typeName(other.weaponType),
-                    other.launch.owner != nullptr ? other.launch.owner->kartIndex : -1);
+                    launch.owner != nullptr ? launch.owner->getIndex() : -1, RaceSystemWeapons::typeName(other.weaponType),
+                    other.launch.owner != nullptr ? other.launch.owner->getIndex() : -1);
   if (selfSecond)
     PowerupMessageHandlers::sendWeaponClash(other.launch.owner, launch.owner, other.launch.kind, launch.kind, distance);
   else

@@ -60,6 +60,7 @@ target_sources(kt_render PRIVATE
   source/render/particles/kt_rn_particle_effect_instance.cpp
   source/render/particles/kt_rn_particle_effect_object.cpp
   source/render/particles/kt_rn_particle_effect_template.cpp
+  source/render/particles/kt_rn_particle_live_edit_source.cpp
   source/render/particles/kt_rn_particle_plugin.cpp
   source/render/particles/kt_rn_particle_resource_pack.cpp
   source/render/particles/kt_rn_particle_sim.cpp
@@ -72,6 +73,7 @@ target_sources(kt_render PRIVATE
   source/render/resources/kt_rn_material_type_services.cpp
   source/render/resources/kt_rn_pvs_resource.cpp
   source/render/resources/kt_rn_resource_factory_set.cpp
+  source/render/shadows/kt_rn_device_shadow_services.cpp
   source/render/shadows/kt_rn_shadow_map.cpp
   source/render/shadows/kt_rn_shadow_ops.cpp
   source/render/shadows/kt_rn_shadow_pre_filter.cpp

@@ -24,9 +24,9 @@ protected:
     hud.setRaceState(&race);
     hud.setTargetEntrant(&entrant);
     entrant.kart = &kart;
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
   }
-  ~OsdControlTest() override { kart.entrant = nullptr; }
+  ~OsdControlTest() override { kart.setEntrant(nullptr, false, false); }
 
   // Binds the control to the page and a test part under each child name.
   template <class Control>

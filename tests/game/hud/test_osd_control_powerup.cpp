@@ -106,15 +106,15 @@ TEST_F(OsdPowerupTest, AGhostedKartGreysTheIconAndItsCount) {
   hold(2, kTripleBubbleTrap, 3);
   hudFrames(30);
   EXPECT_FLOAT_EQ(parts["text"].alpha, 1.0f);
-  raceKarts[0]->ghostFlags.flags = 1;
+  raceKarts[0]->getGhostFlags().flags = 1;
   hudFrame();
   EXPECT_TRUE(button.isDisabled());
   EXPECT_FLOAT_EQ(parts["icon"].alpha, 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(parts["text"].alpha, 64.0f / 255.0f);
-  raceKarts[0]->ghostFlags.flags = 3;  // ghosted with another bit: not ghosted only
+  raceKarts[0]->getGhostFlags().flags = 3;  // ghosted with another bit: not ghosted only
   hudFrame();
   EXPECT_FLOAT_EQ(parts["icon"].alpha, 1.0f);
-  raceKarts[0]->ghostFlags.flags = 0;
+  raceKarts[0]->getGhostFlags().flags = 0;
 }
 
 namespace {
@@ -143,7 +143,7 @@ protected:
   }
   // The kart's threats now: these projectiles, in this order.
   void threats(const std::vector<int>& which) {
-    KartPowerupWarningModule& module = raceKarts[0]->powerupWarningModule;
+    KartPowerupWarningModule& module = raceKarts[0]->getPowerupWarningModule();
     module.warningCount = static_cast<uint32_t>(which.size());
     for (size_t i = 0; i < which.size(); ++i) {
       module.warnings[i] = KartPowerupWarningModule::Warning{&weapons[which[i]], {}, 0.0f, 0.1f * static_cast<float>(i), 0.5f, 0.0f};

@@ -55,8 +55,8 @@ protected:
   static float lapLength() { return TrackSpaceSystem::getInstance()->getTrackSpace(0)->getVolumeListLength(0, 0); }
   // Kart i on lap lap, fraction of the way through it.
   void place(int i, int32_t lap, float fraction) {
-    raceKarts[i]->racePosition.lap = lap;
-    raceKarts[i]->racePosition.raceDistance = lapLength() * (static_cast<float>(lap) + fraction);
+    raceKarts[i]->getRacePosition().lap = lap;
+    raceKarts[i]->getRacePosition().raceDistance = lapLength() * (static_cast<float>(lap) + fraction);
   }
   UiTestPart& part(int marker, const char* name) { return markers[marker]->parts[name]; }
 
@@ -111,7 +111,7 @@ TEST_F(OsdProgressTest, ThreeRacersGetThreeMarkersPlayersTheirHeadAndArrowAIADot
   EXPECT_FALSE(part(1, "arrow").shown());
   // Flagged in an elimination race, an AI racer's dot turns red.
   setMode("Elimination");
-  raceKarts[2]->progress.eliminated = 1;
+  raceKarts[2]->getProgress().eliminated = 1;
   hudFrame();
   EXPECT_EQ(part(2, "dot").overrideName, "AiDot.Red");
   EXPECT_EQ(part(1, "dot").overrideName, "AiDot.White");

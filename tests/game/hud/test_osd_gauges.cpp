@@ -172,9 +172,9 @@ TEST_F(OsdGaugesTest, HealthBarShowsItsBandAndFlashesRedOnALoss) {
   health.registerChild(KtHash::djb2("pill"), &pill);
   NodePart barEnd(640.0f);
   health.registerChild(KtHash::djb2("block_main_node"), &barEnd);
-  kart.damage.enabled = true;
-  kart.damage.capacity = 100.0f;
-  kart.damage.amount = 0.0f;
+  kart.getDamage().enabled = true;
+  kart.getDamage().capacity = 100.0f;
+  kart.getDamage().amount = 0.0f;
   health.onPageReset();
   health.onPageUpdate(0.1f);
   EXPECT_EQ(parts["heart"].overrideName, "HealthIcons.HealthGreen");
@@ -182,14 +182,14 @@ TEST_F(OsdGaugesTest, HealthBarShowsItsBandAndFlashesRedOnALoss) {
   EXPECT_EQ(parts["block_end_pos"].matrix.col[3].x, 640.0f) << "the end cap follows the animated bar's end";
   EXPECT_FLOAT_EQ(parts["block_anim"].frame, 1.0f / 6.0f);
   EXPECT_EQ(health.getPillStyle(), 0) << "no change, no flash";
-  kart.damage.amount = 50.0f;
+  kart.getDamage().amount = 50.0f;
   health.onPageUpdate(0.1f);
   EXPECT_EQ(parts["block_main"].overrideName, "HealthMidBars.YellowMidBar");
   EXPECT_EQ(parts["block_end"].overrideName, "HealthMidBars.YellowMidBar");
   EXPECT_EQ(health.getPillStyle(), OsdControlPill::kRed);
   run(health, 9, 0.1f);
   EXPECT_EQ(health.getPillStyle(), 0) << "the flash ends one cycle after the last change";
-  kart.damage.amount = 20.0f;  // repaired
+  kart.getDamage().amount = 20.0f;  // repaired
   health.onPageUpdate(0.1f);
   EXPECT_EQ(health.getPillStyle(), OsdControlPill::kGreen);
 }
@@ -199,8 +199,8 @@ TEST_F(OsdGaugesTest, AtHealthZeroThePillFlashesRedWithoutEnd) {
   OsdControlPill pill(&services);
   UiTestParts parts = attach(health, kHealthNames);
   health.registerChild(KtHash::djb2("pill"), &pill);
-  kart.damage.enabled = true;
-  kart.damage.amount = kart.damage.capacity;
+  kart.getDamage().enabled = true;
+  kart.getDamage().amount = kart.getDamage().capacity;
   health.onPageReset();
   for (int i = 0; i < 60; ++i) {
     health.onPageUpdate(0.1f);
@@ -226,7 +226,7 @@ TEST_F(OsdGaugesTest, HealthBarHidesInChallengeWithoutDamageAndUnderPerkFlag30) 
     if (c.flag30) viewed.perkMachine.flags.writable.raise(30);
     hud.setTargetEntrant(&viewed);
     race.challengeMode = c.challenge;
-    kart.damage.enabled = c.damage;
+    kart.getDamage().enabled = c.damage;
     health.onPageReset();
     run(health, 2, 0.1f);
     EXPECT_EQ(health.getShown() != 0, c.shown) << c.what;
@@ -284,7 +284,7 @@ TEST_F(OsdGaugesTest, BoostButtonHeldAtStageThreeShowsTheRedPressedFrames) {
   OsdControlBoostBase boost(&services);
   UiTestParts parts = attach(boost, kBoostNames);
   race.boost = {0.9f, 0.2f, 1};
-  kart.batteryPoint.battery.level = 3;
+  kart.getBatteryPoint().battery.level = 3;
   run(boost, 5, 0.1f);
   EXPECT_EQ(parts["button"].overrideName, "BoostStates.RedState");
   EXPECT_FLOAT_EQ(parts["button"].frame, 0.5f);
@@ -297,7 +297,7 @@ TEST_F(OsdGaugesTest, BoostButtonHeldAtStageThreeShowsTheRedPressedFrames) {
   boost.onPageUpdate(0.1f);
   EXPECT_FLOAT_EQ(parts["button"].frame, 0.0f);
   EXPECT_FLOAT_EQ(parts["button_anim"].frame, 1.6666667f);
-  kart.batteryPoint.battery.level = 0;
+  kart.getBatteryPoint().battery.level = 0;
   boost.onPageUpdate(0.1f);
   EXPECT_EQ(parts["button"].overrideName, "BoostStates.DisabledState");
   EXPECT_FALSE(parts["boost_gauge"].shown()) << "stage 0 hides the gauge";

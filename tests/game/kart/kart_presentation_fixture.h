@@ -205,7 +205,7 @@ protected:
     karts.push_back(std::make_unique<Kart>(nullptr));
     Kart* k = karts.back().get();
     k->parent = &o.root;
-    k->entrant = player ? &entrant : &aiEntrant;
+    k->setEntrant(player ? &entrant : &aiEntrant, false, false);
     (player ? entrant : aiEntrant).slotIndex = int32_t(slot);
     o.kids.push_back(k);
     o.root.children = o.kids.data();

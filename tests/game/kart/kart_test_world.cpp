@@ -442,11 +442,11 @@ void KartTestWorld::drive(float dt) {
 }
 
 void KartTestWorld::pedals(Kart* kart, float throttle, float brake, float steer) {
-  kart->handling.driveState.armed = true;
-  kart->handling.throttleInput = throttle;
-  kart->handling.brakeInput = brake;
-  kart->handling.steerInput = steer;
-  kart->handling.pedalSum = throttle + brake;
+  kart->getHandling().driveState.armed = true;
+  kart->getHandling().throttleInput = throttle;
+  kart->getHandling().brakeInput = brake;
+  kart->getHandling().steerInput = steer;
+  kart->getHandling().pedalSum = throttle + brake;
 }
 
 void KartTestWorld::setValue(const char* name, const char* text) {
@@ -513,7 +513,7 @@ void KartTestWorld::spawnFrozenGridOnRing(uint32_t n, float length) {
   spawnGrid();
   for (Kart* kart : karts) {
     ASSERT_NE(kart, nullptr);
-    kart->progress.frozen = 1;
-    kart->racePosition.reset();
+    kart->getProgress().frozen = 1;
+    kart->getRacePosition().reset();
   }
 }

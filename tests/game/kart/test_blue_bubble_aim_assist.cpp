@@ -112,7 +112,7 @@ TEST_F(AimAssistTest, KartStateOneHidesTheRowButKeepsItActive) {
   ground.bands = {{-10.0f, 100.0f, 0.0f, true}};
   auto g = guide();
   g->show();
-  KartState* state = kart->states.get(1);
+  KartState* state = kart->getStates().get(1);
   ASSERT_NE(state, nullptr);
   state->requested = true;
   g->update();

@@ -39,7 +39,7 @@ protected:
       karts[i]->worldTransform.col[3] = {10.0f * i, 0.0f, 0.0f, 1.0f};
       entrants[i].kart = karts[i].get();
       entrants[i].viewportMask = 1u << i;
-      karts[i]->entrant = &entrants[i];
+      karts[i]->setEntrant(&entrants[i], false, false);
       EntrantIterator::add(&entrants[i]);
       chase[i].setUp(nullptr, 2);
       chase[i].setTarget(karts[i].get());
@@ -53,7 +53,7 @@ protected:
   }
   void TearDown() override {
     for (Entrant& e : entrants) EntrantIterator::remove(&e);
-    for (auto& kart : karts) kart->entrant = nullptr;
+    for (auto& kart : karts) kart->setEntrant(nullptr, false, false);
   }
   void build(const CameraTriggerSettings& settings, const SplineAnimationComponent* path = nullptr) {
     ASSERT_EQ(trigger.buildLogics(settings, path), 0);

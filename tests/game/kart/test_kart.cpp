@@ -39,14 +39,14 @@ TEST_F(KartLife, TheGridKartsRegisterInOrderLinkedToTheirEntrants) {
   for (int i = 0; i < kGridKarts; ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(karts[i], nullptr);
-    EXPECT_EQ(karts[i]->kartIndex, i);
+    EXPECT_EQ(karts[i]->getIndex(), i);
     EXPECT_EQ(system->getKart(i), karts[i]);
     EXPECT_EQ(karts[i]->getEntrant(), &entrants[i]);
     EXPECT_EQ(entrants[i].kart, karts[i]);
     EXPECT_EQ(karts[i]->entrantId, entrants[i].id);
     EXPECT_EQ(karts[i]->classIndex, 1) << "the row named by the entrant";
-    EXPECT_EQ(karts[i]->parameters.playModifiers, &entrants[i].playModifierData);
-    EXPECT_FLOAT_EQ(karts[i]->parameters.classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
+    EXPECT_EQ(karts[i]->getParameters().playModifiers, &entrants[i].playModifierData);
+    EXPECT_FLOAT_EQ(karts[i]->getParameters().classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
     EXPECT_FLOAT_EQ(karts[i]->overtake[11], -1.0f);
   }
   EXPECT_EQ(system->findKartByEntrantId(102), karts[2]);
@@ -69,8 +69,8 @@ TEST_F(KartLife, AKartWithoutRacerHasNoEntrantOrRow) {
   EXPECT_EQ(kart->getEntrant(), nullptr);
   EXPECT_EQ(kart->entrantId, 0u);
   EXPECT_EQ(kart->classIndex, -1);
-  EXPECT_EQ(kart->parameters.playModifiers, nullptr);
-  EXPECT_FLOAT_EQ(kart->parameters.classBlend, 0.0f);
+  EXPECT_EQ(kart->getParameters().playModifiers, nullptr);
+  EXPECT_FLOAT_EQ(kart->getParameters().classBlend, 0.0f);
 }
 
 TEST_F(KartLife, ARacerPointerFromObjectDataIsRefused) {
@@ -125,8 +125,8 @@ TEST_F(KartLife, OnlyTheFirstTransformIsTheStartTransform) {
   moved.col[3].x += 5.0f;
   moved.col[1] = KtVector4{0.0f, 2.0f, 0.0f, 0.0f};
   kart->onTransformChanged(moved);
-  EXPECT_FLOAT_EQ(kart->resetTransform.col[3].x, placed->col[3].x);
-  EXPECT_FLOAT_EQ(kart->resetTransform.col[3].z, placed->col[3].z);
+  EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].x, placed->col[3].x);
+  EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].z, placed->col[3].z);
   EXPECT_FLOAT_EQ(kart->objectScale.col[1].y, 2.0f);
   EXPECT_NEAR(kart->objectScale.col[0].x, 1.0f, 1e-4f) << "the grid's axes are written to four places";
 }
@@ -155,7 +155,7 @@ TEST_F(KartLife, AFailedRegistrationIsLogged) {
   failFrom(KtFailingPool::kNever);
   ASSERT_NE(kart, nullptr) << "the kart itself still comes";
   EXPECT_EQ(system->getKartCount(), 1);
-  EXPECT_EQ(kart->kartIndex, Kart::kRemovedIndex);
+  EXPECT_EQ(kart->getIndex(), Kart::kRemovedIndex);
   EXPECT_TRUE(log.contains("not registered with the kart system (code 12)")) << log.text();
 }
 } // namespace

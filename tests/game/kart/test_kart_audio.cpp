@@ -52,11 +52,11 @@ protected:
 };
 
 TEST_F(KartAudioTest, TheKartNamesItsSoundObjectsAfterItsEntrant) {
-  ASSERT_NE(kart->audio.primarySound, nullptr);
-  ASSERT_NE(kart->audio.secondarySound, nullptr);
-  EXPECT_STREQ(kart->audio.primarySound->name, "Kart_100_primary");
-  EXPECT_STREQ(kart->audio.secondarySound->name, "Kart_100_secondary");
-  EXPECT_EQ(kart->audio.teleportSound, nullptr);  // made on first use
+  ASSERT_NE(kart->getAudio().primarySound, nullptr);
+  ASSERT_NE(kart->getAudio().secondarySound, nullptr);
+  EXPECT_STREQ(kart->getAudio().primarySound->name, "Kart_100_primary");
+  EXPECT_STREQ(kart->getAudio().secondarySound->name, "Kart_100_secondary");
+  EXPECT_EQ(kart->getAudio().teleportSound, nullptr);  // made on first use
   remove(kart);
   EXPECT_EQ(player.liveObjects(), 0u);
 }
@@ -79,21 +79,21 @@ TEST_F(KartAudioTest, BoostWhooshPostsStartOnceThenOnlyLevelCues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->audio.stop();
-    kart->audio.start();  // the engine runs: a spike could start
-    kart->audio.boostSoundOn = c.playing;
-    kart->audio.boostSoundFading = !c.playing;
-    kart->audio.engine.spikeActive = false;
+    kart->getAudio().stop();
+    kart->getAudio().start();  // the engine runs: a spike could start
+    kart->getAudio().boostSoundOn = c.playing;
+    kart->getAudio().boostSoundFading = !c.playing;
+    kart->getAudio().engine.spikeActive = false;
     player.clearCalls();
     if (c.level >= 0) {
-      kart->audio.setBoostLevel(static_cast<uint32_t>(c.level));
-      EXPECT_TRUE(kart->audio.boostSoundOn);
+      kart->getAudio().setBoostLevel(static_cast<uint32_t>(c.level));
+      EXPECT_TRUE(kart->getAudio().boostSoundOn);
     } else {
-      kart->audio.endBoost();
-      EXPECT_FALSE(kart->audio.boostSoundOn);
+      kart->getAudio().endBoost();
+      EXPECT_FALSE(kart->getAudio().boostSoundOn);
     }
     EXPECT_EQ(posts(), c.expected);
-    EXPECT_EQ(kart->audio.engine.spikeActive, c.spike);
+    EXPECT_EQ(kart->getAudio().engine.spikeActive, c.spike);
   }
 }
 
@@ -110,24 +110,24 @@ TEST_F(KartAudioTest, AnRpmSpikeWithoutAFallSendsFiniteRevsAndEnds) {
   constexpr float kRpm = 5000.0f, kSpike = 3000.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->audio.stop();
-    kart->audio.start();
-    ASSERT_TRUE(kart->audio.engine.started);
-    kart->audio.engine.rpm = kRpm;
-    kart->audio.engine.startRpmSpike(kSpike, c.length, c.midpoint);
+    kart->getAudio().stop();
+    kart->getAudio().start();
+    ASSERT_TRUE(kart->getAudio().engine.started);
+    kart->getAudio().engine.rpm = kRpm;
+    kart->getAudio().engine.startRpmSpike(kSpike, c.length, c.midpoint);
     player.clearCalls();
-    for (int i = 0; i < 30; ++i) kart->audio.engine.update(1.0f / 60.0f);
+    for (int i = 0; i < 30; ++i) kart->getAudio().engine.update(1.0f / 60.0f);
     std::vector<float> revs;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
       if (const AudioEventPlayer::Record* r = player.getCall(i);
-          r->call == AudioEventPlayer::Call::Parameter && r->index == 0 && r->object == kart->audio.primarySound)
+          r->call == AudioEventPlayer::Call::Parameter && r->index == 0 && r->object == kart->getAudio().primarySound)
         revs.push_back(r->value);
     ASSERT_EQ(revs.size(), 30u);
     for (float v : revs) {
       ASSERT_TRUE(std::isfinite(v)) << v;
       EXPECT_LE(v, kRpm + kSpike);
     }
-    EXPECT_FALSE(kart->audio.engine.spikeActive);
+    EXPECT_FALSE(kart->getAudio().engine.spikeActive);
     EXPECT_FLOAT_EQ(revs.back(), kRpm);
   }
 }
@@ -140,16 +140,16 @@ TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
   Kart* opponent = spawn(1, &entrants[1]);
   ASSERT_NE(kart, nullptr);
   ASSERT_NE(opponent, nullptr);
-  const KtVector4 base = opponent->physics.getTransform().col[3];
+  const KtVector4 base = opponent->getPhysics().getTransform().col[3];
   entrants[0].viewportMask = 1;  // the player's view: always on
   // The opponent comes first: before the first local kart it sees no listener and stays on.
   EntrantIterator::add(&entrants[1]);
   EntrantIterator::add(&entrants[0]);
-  opponent->audio.start();  // the race started its engine
+  opponent->getAudio().start();  // the race started its engine
   auto place = [&](float z) {
-    KtMatrix4 at = kart->physics.getTransform();
+    KtMatrix4 at = kart->getPhysics().getTransform();
     at.col[3] = KtVector4{base.x, base.y, base.z + z, 1.0f};
-    kart->physics.setTransform(at);
+    kart->getPhysics().setTransform(at);
   };
   struct Case {
     float distance;
@@ -159,7 +159,7 @@ TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
     SCOPED_TRACE(c.distance);
     place(c.distance);
     router.update();
-    EXPECT_EQ(opponent->audio.active, c.on);
+    EXPECT_EQ(opponent->getAudio().active, c.on);
   }
   // In entrant order after the local kart: 199 m on, 200 m off.
   EntrantIterator::remove(&entrants[1]);
@@ -169,23 +169,23 @@ TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
     place(c.distance);
     player.clearCalls();
     router.update();
-    EXPECT_FLOAT_EQ(router.distanceSquaredToNearestListener(opponent->physics.getTransform().col[3]), c.distance * c.distance);
-    EXPECT_EQ(opponent->audio.active, c.on);
-    EXPECT_EQ(opponent->audio.engine.started, c.on);
-    EXPECT_EQ(router.hasEmitter(opponent->audio.primarySound), c.on);  // the positional loop is routed
-    EXPECT_TRUE(kart->audio.active);
+    EXPECT_FLOAT_EQ(router.distanceSquaredToNearestListener(opponent->getPhysics().getTransform().col[3]), c.distance * c.distance);
+    EXPECT_EQ(opponent->getAudio().active, c.on);
+    EXPECT_EQ(opponent->getAudio().engine.started, c.on);
+    EXPECT_EQ(router.hasEmitter(opponent->getAudio().primarySound), c.on);  // the positional loop is routed
+    EXPECT_TRUE(kart->getAudio().active);
   }
   // Leaving stopped every slot's loop; coming back started the positional slot alone.
   place(300.0f);
   player.clearCalls();
   router.update();
-  EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{142, 152, 154, 156, 158, 160}));
+  EXPECT_EQ(posts(opponent->getAudio().primarySound, false), (std::vector<int32_t>{142, 152, 154, 156, 158, 160}));
   place(10.0f);
   player.clearCalls();
   router.update();
-  EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{159}));
+  EXPECT_EQ(posts(opponent->getAudio().primarySound, false), (std::vector<int32_t>{159}));
   router.update();  // unchanged: no call
-  EXPECT_EQ(posts(opponent->audio.primarySound, false).size(), 1u);
+  EXPECT_EQ(posts(opponent->getAudio().primarySound, false).size(), 1u);
   EntrantIterator::remove(&entrants[0]);
   EntrantIterator::remove(&entrants[1]);
 }
@@ -198,7 +198,7 @@ TEST_F(KartAudioTest, AListenerKartThatShutsDownLeavesTheRouterAtOnce) {
   const KtVector4 somewhere{10.0f, 0.0f, 10.0f, 1.0f};
   EXPECT_GE(router.distanceSquaredToNearestListener(somewhere), 0.0f);
   // Read between updates (by a weapon's sound, say) after the kart went: no listener is left.
-  kart->audio.shutdown();
+  kart->getAudio().shutdown();
   EXPECT_EQ(router.listenerCount(), 0u);
   EXPECT_EQ(router.distanceSquaredToNearestListener(somewhere), -1.0f);
   EXPECT_EQ(router.nearestViewport(somewhere), -1);
@@ -232,13 +232,13 @@ TEST_F(KartAudioTest, LandingSoundNeedsALongFlightAndAFallOrAVeryLongOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.airTime);
     player.clearCalls();
-    kart->physics.inAir = 1;
-    kart->audio.surface.update(KtVector4{0.0f, 10.0f, 0.0f, 0.0f}, c.airTime);
-    kart->physics.inAir = 0;
-    kart->audio.surface.update(KtVector4{0.0f, 10.0f - c.drop, 0.0f, 0.0f}, 1.0f / 60.0f);
+    kart->getPhysics().inAir = 1;
+    kart->getAudio().surface.update(KtVector4{0.0f, 10.0f, 0.0f, 0.0f}, c.airTime);
+    kart->getPhysics().inAir = 0;
+    kart->getAudio().surface.update(KtVector4{0.0f, 10.0f - c.drop, 0.0f, 0.0f}, 1.0f / 60.0f);
     const std::vector<int32_t> p = posts();
     EXPECT_EQ(std::count(p.begin(), p.end(), 91), c.heard ? 1 : 0);
-    EXPECT_EQ(kart->audio.surface.airTime, 0.0f);
+    EXPECT_EQ(kart->getAudio().surface.airTime, 0.0f);
   }
 }
 
@@ -247,9 +247,9 @@ TEST_F(KartAudioTest, PickupChainStepsUpWithinASecondAndRestartsAfterAGap) {
   const std::vector<int32_t> expected = {130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 139, 130, 131};
   std::vector<int32_t> heard;
   for (float gap : gaps) {
-    kart->audio.pickupChainTimer += gap;  // the time the audio's frames would have counted
+    kart->getAudio().pickupChainTimer += gap;  // the time the audio's frames would have counted
     player.clearCalls();
-    kart->audio.playPickupChain();
+    kart->getAudio().playPickupChain();
     for (int32_t e : posts(nullptr, false)) heard.push_back(e);
   }
   EXPECT_EQ(heard, expected);
@@ -273,17 +273,17 @@ TEST_F(KartAudioTest, KartToKartSoundGoesOnTheOtherKartOncePerHalfSecondNeverUnd
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->audio.kartCollisionSoundTimer = c.since;
-    kart->tailwindEffect.active = c.mineTailwind;
-    other->tailwindEffect.active = c.otherTailwind;
+    kart->getAudio().kartCollisionSoundTimer = c.since;
+    kart->getTailwindEffect().active = c.mineTailwind;
+    other->getTailwindEffect().active = c.otherTailwind;
     player.clearCalls();
-    kart->audio.playKartCollision(other);
-    EXPECT_EQ(posts(other->audio.primarySound, false), c.heard ? std::vector<int32_t>{144} : std::vector<int32_t>{});
-    EXPECT_TRUE(posts(kart->audio.primarySound, false).empty());
-    EXPECT_EQ(parameterCalls(other->audio.primarySound, 1), c.since > 0.5f ? 1 : 0);  // the intensity, even when silent
-    EXPECT_EQ(kart->audio.kartCollisionSoundTimer, 0.0f);
+    kart->getAudio().playKartCollision(other);
+    EXPECT_EQ(posts(other->getAudio().primarySound, false), c.heard ? std::vector<int32_t>{144} : std::vector<int32_t>{});
+    EXPECT_TRUE(posts(kart->getAudio().primarySound, false).empty());
+    EXPECT_EQ(parameterCalls(other->getAudio().primarySound, 1), c.since > 0.5f ? 1 : 0);  // the intensity, even when silent
+    EXPECT_EQ(kart->getAudio().kartCollisionSoundTimer, 0.0f);
   }
-  kart->tailwindEffect.active = other->tailwindEffect.active = false;
+  kart->getTailwindEffect().active = other->getTailwindEffect().active = false;
 }
 
 TEST_F(KartAudioTest, OnlyKartZeroPlaysTheRainCueEveryTenSeconds) {
@@ -291,18 +291,18 @@ TEST_F(KartAudioTest, OnlyKartZeroPlaysTheRainCueEveryTenSeconds) {
   ASSERT_NE(other, nullptr);
   MessageRecord start;
   bus->post(&start, "WETWEATHERSTART", sizeof(start));
-  ASSERT_TRUE(kart->audio.surface.wet);
+  ASSERT_TRUE(kart->getAudio().surface.wet);
   player.clearCalls();
   for (int i = 0; i < 10; ++i) {
-    kart->audio.surface.update(KtVector4{}, 1.0f);
-    other->audio.surface.update(KtVector4{}, 1.0f);
+    kart->getAudio().surface.update(KtVector4{}, 1.0f);
+    other->getAudio().surface.update(KtVector4{}, 1.0f);
   }
-  const std::vector<int32_t> mine = posts(kart->audio.primarySound, false), theirs = posts(other->audio.primarySound, false);
+  const std::vector<int32_t> mine = posts(kart->getAudio().primarySound, false), theirs = posts(other->getAudio().primarySound, false);
   EXPECT_EQ(std::count(mine.begin(), mine.end(), 30), 1);
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), 30), 0);
   MessageRecord end;
   bus->post(&end, "WETWEATHEREND", sizeof(end));
-  EXPECT_FALSE(kart->audio.surface.wet);
+  EXPECT_FALSE(kart->getAudio().surface.wet);
 }
 
 // The handling feeds the engine sound each frame: revs from the drive, the load from the pedals,
@@ -317,10 +317,10 @@ protected:
     race.raceFlowState = 4;
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    kart->audio.shutdown();
-    kart->audio.initialise(kart);
-    kart->audio.start();
-    ASSERT_TRUE(kart->audio.engine.started);
+    kart->getAudio().shutdown();
+    kart->getAudio().initialise(kart);
+    kart->getAudio().start();
+    ASSERT_TRUE(kart->getAudio().engine.started);
     for (int i = 0; i < 30; ++i) drive(1.0f / 60.0f);
   }
   int count(AudioEventPlayer::Call call, int32_t first) const {
@@ -362,15 +362,15 @@ TEST_F(KartEngineSoundTest, TheHandlingFeedsRevsLoadSpeedAndGearChanges) {
       steers += count(AudioEventPlayer::Call::Parameter, 6);
       revs += count(AudioEventPlayer::Call::Parameter, 0);
     }
-    EXPECT_FLOAT_EQ(kart->audio.engine.load, p.load);
+    EXPECT_FLOAT_EQ(kart->getAudio().engine.load, p.load);
     EXPECT_GE(cues, 1);
     EXPECT_EQ(speeds, p.frames) << "the speed every frame";
     EXPECT_EQ(steers, p.frames) << "the player's steering every frame";
     EXPECT_GE(revs, p.frames) << "the revs every frame";
     if (p.revsAboveIdle) {
-      EXPECT_GT(kart->audio.engine.rpm, 1000.0f);
+      EXPECT_GT(kart->getAudio().engine.rpm, 1000.0f);
     }
-    EXPECT_LE(kart->audio.engine.rpm, 18000.0f);
+    EXPECT_LE(kart->getAudio().engine.rpm, 18000.0f);
   }
 }
 

@@ -63,14 +63,14 @@ protected:
   void run(float seconds, bool slipstream, bool drop = false) {
     const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
     for (int i = 0; i < steps; ++i) {
-      kart->physics.inAir = 0;
+      kart->getPhysics().inAir = 0;
       kart->slipstreaming = slipstream ? 1 : 0;
-      kart->handling.drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
+      kart->getHandling().drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
       battery().update(kBatteryDt);
     }
-    kart->handling.drift.events = 0;
+    kart->getHandling().drift.events = 0;
   }
-  RacingLineBatteryPoint& battery() { return kart->batteryPoint; }
+  RacingLineBatteryPoint& battery() { return kart->getBatteryPoint(); }
   int postsOf(int32_t event) const {
     int n = 0;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
@@ -132,13 +132,13 @@ TEST_F(KartBatteryTest, WithoutADropTheLevelStaysWhileTheChargeDrainsThenEmpties
 
 // The rear wheels' drift effects follow the level while charging, and go when charging stops.
 TEST_F(KartBatteryTest, ChargingSetsTheKartsPowerslideEffectLevel) {
-  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 5);
   run(0.2f + 0.5f, true);  // 5: below the low threshold
-  EXPECT_EQ(kart->vfx.powerslideLevel, 0);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 0);
   run(1.7f, true);  // 22: level 2
-  EXPECT_EQ(kart->vfx.powerslideLevel, 2);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 2);
   run(1.0f, false);  // past the exit delay
-  EXPECT_EQ(kart->vfx.powerslideLevel, 5);
+  EXPECT_EQ(kart->getVfx().powerslideLevel, 5);
 }
 
 TEST_F(KartBatteryTest, AChargeBelowTheLowThresholdDrainsSilently) {
@@ -242,7 +242,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   for (const Case& c : cases) {
     battery().reset();
     kart->lastBoostRequest = 0;
-    kart->entrant->score.racingLineBoostUsed = 0;
+    kart->getEntrant()->score.racingLineBoostUsed = 0;
     run(c.charging, true);
     const float charge = battery().charge;
     FirstEventTutorial tutorial;
@@ -250,7 +250,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
     Player lead;
     tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
     EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
-    EXPECT_EQ(kart->entrant->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
     EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;
     EXPECT_EQ(tutorial.stage, c.stageAfter) << c.what;
@@ -259,8 +259,8 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   Player lead;
   EXPECT_EQ(FirstEventTutorial::kartOf(&lead), nullptr);
   EXPECT_EQ(FirstEventTutorial::kartOf(nullptr), nullptr);
-  Player* before = kart->entrant->player;
-  kart->entrant->player = &lead;
+  Player* before = kart->getEntrant()->player;
+  kart->getEntrant()->player = &lead;
   EXPECT_EQ(FirstEventTutorial::kartOf(&lead), kart);
-  kart->entrant->player = before;
+  kart->getEntrant()->player = before;
 }

@@ -80,7 +80,7 @@ protected:
   }
   // Frames until the queued boost starts (the animation's time-out).
   void startBoost() {
-    for (int i = 0; i < 10 && kart->boostType == 0; ++i) frame(kDt);
+    for (int i = 0; i < 10 && kart->getBoostType() == 0; ++i) frame(kDt);
   }
 
   Kart* kart = nullptr;
@@ -92,7 +92,7 @@ TEST_F(KartBoost, RequestsOutsideARunningRaceAreDropped) {
   kart->applyBoost(kPad);
   for (int i = 0; i < 20; ++i) frame(kDt);
   EXPECT_EQ(kart->queuedBoostType, 0u);
-  EXPECT_EQ(kart->boostType, 0u);
+  EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.count, 0);
   float full = -1.0f, left = -1.0f;
   EXPECT_EQ(kart->getActiveBoost(&full, &left), 0);
@@ -103,7 +103,7 @@ TEST_F(KartBoost, ASecondPadInsideTheCooldownExtendsToTheLongerTime) {
   kart->applyBoost(kPad);
   EXPECT_EQ(kart->queuedBoostType, kPad);
   startBoost();
-  ASSERT_EQ(kart->boostType, kPad);
+  ASSERT_EQ(kart->getBoostType(), kPad);
   EXPECT_EQ(applied.lastStarted, 1);
   EXPECT_EQ(applied.lastType, kPad);
   for (int i = 0; i < 12; ++i) frame(kDt);
@@ -124,7 +124,7 @@ TEST_F(KartBoost, AMediumRequestLeavesAQueuedLongOne) {
   kart->applyBoost(kPad);
   EXPECT_EQ(kart->queuedBoostType, kLongPad);
   startBoost();
-  EXPECT_EQ(kart->boostType, kLongPad);
+  EXPECT_EQ(kart->getBoostType(), kLongPad);
   EXPECT_FLOAT_EQ(kart->boostTimeLeft, 3.0f - kDt) << "the long one's time";
 }
 
@@ -133,7 +133,7 @@ TEST_F(KartBoost, AMediumRequestLeavesAQueuedLongOne) {
 TEST_F(KartBoost, SineRampsAndABlendOutStartedByAWall) {
   kart->applyBoost(kPad);
   startBoost();
-  ASSERT_NE(kart->boostType, 0u);
+  ASSERT_NE(kart->getBoostType(), 0u);
   kart->heldBy = kart;  // held in place from now on: the handling does not move it
   frame(kDt);
   EXPECT_NEAR(kart->boostStrength, std::sin(1.5707964f * kart->boostElapsed / 0.2f), 1e-6f);
@@ -146,8 +146,8 @@ TEST_F(KartBoost, SineRampsAndABlendOutStartedByAWall) {
   EXPECT_FLOAT_EQ(leftAtFull, 0.5f) << "the blend-out time, long before the 2 s ran out";
   frame(kDt);
   EXPECT_NEAR(kart->boostStrength, std::sin(1.5707964f * kart->boostTimeLeft / 0.5f), 1e-6f);
-  for (int i = 0; i < 40 && kart->boostType != 0; ++i) frame(kDt);
-  EXPECT_EQ(kart->boostType, 0u);
+  for (int i = 0; i < 40 && kart->getBoostType() != 0; ++i) frame(kDt);
+  EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
   kart->heldBy = nullptr;
 }
@@ -155,47 +155,47 @@ TEST_F(KartBoost, SineRampsAndABlendOutStartedByAWall) {
 TEST_F(KartBoost, AHeadOnContactEndsTheBoost) {
   kart->applyBoost(kPad);
   startBoost();
-  ASSERT_NE(kart->boostType, 0u);
-  const KtVector4 forward = kart->physics.getTransform().col[2];
-  kart->onContact(100.0f, kart->physics.groundNormal);  // from below: the ground, not a wall
+  ASSERT_NE(kart->getBoostType(), 0u);
+  const KtVector4 forward = kart->getPhysics().getTransform().col[2];
+  kart->onContact(100.0f, kart->getPhysics().groundNormal);  // from below: the ground, not a wall
   EXPECT_GT(kart->boostTimeLeft, 0.0f);
   kart->onContact(100.0f, KtVector4{-forward.x, -forward.y, -forward.z, 0.0f});
   EXPECT_EQ(kart->boostTimeLeft, 0.0f);
   frame(kDt);
-  EXPECT_EQ(kart->boostType, 0u);
+  EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
 }
 
 TEST_F(KartBoost, AHeldStartLineBoostDoesNotRunDownUntilTheThrottleIsReleased) {
   race.boostHold = 1;
   kart->applyBoost(kStartLine);
-  for (int i = 0; i < 10 && kart->boostType == 0; ++i) {
+  for (int i = 0; i < 10 && kart->getBoostType() == 0; ++i) {
     pedals(kart, 1.0f, 0.0f, 0.0f);
     frame(kDt);
   }
-  ASSERT_EQ(kart->boostType, kStartLine);
+  ASSERT_EQ(kart->getBoostType(), kStartLine);
   EXPECT_TRUE(kart->boostHeld);
   for (int i = 0; i < 180; ++i) {
     pedals(kart, 1.0f, 0.0f, 0.0f);
     frame(kDt);
   }
-  EXPECT_EQ(kart->boostType, kStartLine) << "three seconds held, longer than its 2 s";
+  EXPECT_EQ(kart->getBoostType(), kStartLine) << "three seconds held, longer than its 2 s";
   EXPECT_FLOAT_EQ(kart->boostTimeLeft, 0.5f);
-  for (int i = 0; i < 60 && kart->boostType != 0; ++i) {
+  for (int i = 0; i < 60 && kart->getBoostType() != 0; ++i) {
     pedals(kart, 0.0f, 0.0f, 0.0f);
     frame(kDt);
   }
-  EXPECT_EQ(kart->boostType, 0u) << "released, it ran out";
+  EXPECT_EQ(kart->getBoostType(), 0u) << "released, it ran out";
 }
 
 TEST_F(KartBoost, AHitReactionEndsTheBoost) {
   kart->applyBoost(kPad);
   startBoost();
-  ASSERT_NE(kart->boostType, 0u);
+  ASSERT_NE(kart->getBoostType(), 0u);
   kart->hitReaction = 1;
   kart->hitReactionTime = 1.0f;
   frame(kDt);
-  EXPECT_EQ(kart->boostType, 0u);
+  EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
   EXPECT_EQ(applied.lastType, kPad);
   EXPECT_EQ(kart->getActiveBoost(nullptr, nullptr), 0);
@@ -206,17 +206,17 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
   startBoost();
   for (int i = 0; i < 30; ++i) frame(kDt);  // past the blend-in
   EXPECT_FLOAT_EQ(kart->boostStrength, 1.0f);
-  EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[1], 1.5f);
-  EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[2], 2.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[1], 1.5f);
+  EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[2], 2.0f);
 }
 } // namespace
 
 namespace {
 TEST_F(KartBoost, AGoodStartRequestsTheStartLineBoost) {
-  kart->handling.applyStartOutcome(1);
+  kart->getHandling().applyStartOutcome(1);
   EXPECT_EQ(kart->queuedBoostType, kStartLine);
   startBoost();
-  EXPECT_EQ(kart->boostType, kStartLine);
-  EXPECT_STREQ(kart->cues.forceFeedback, "boost_startline");
+  EXPECT_EQ(kart->getBoostType(), kStartLine);
+  EXPECT_STREQ(kart->getCues().forceFeedback, "boost_startline");
 }
 } // namespace

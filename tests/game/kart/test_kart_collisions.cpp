@@ -40,12 +40,12 @@ protected:
   Kart* place(int i, float x, float y, float z) {
     Kart* kart = karts[i] != nullptr ? karts[i] : spawn(i, &entrants[i]);
     if (kart == nullptr) return nullptr;
-    kart->physics.setTransform(placedAt(x, y, z));
-    kart->physics.setLinearVelocity(KtVector4{});
-    kart->handling.kartBasis = kart->handling.kartBasisInverse = KtMatrix4{};
-    kart->handling.velocity = kart->handling.localVelocity = KtVector4{};
-    kart->handling.kartToKartResponseVelocity = KtVector4{};
-    kart->handling.collisionYawRate = kart->handling.collisionYawRateNext = 0.0f;
+    kart->getPhysics().setTransform(placedAt(x, y, z));
+    kart->getPhysics().setLinearVelocity(KtVector4{});
+    kart->getHandling().kartBasis = kart->getHandling().kartBasisInverse = KtMatrix4{};
+    kart->getHandling().velocity = kart->getHandling().localVelocity = KtVector4{};
+    kart->getHandling().kartToKartResponseVelocity = KtVector4{};
+    kart->getHandling().collisionYawRate = kart->getHandling().collisionYawRateNext = 0.0f;
     return kart;
   }
   // A at the origin (5 m up), B 3 m ahead of it on its own forward axis.
@@ -60,7 +60,7 @@ protected:
 TEST_F(KartCollision, WallsPushAndBouncyWallsPushOnlySideways) {
   Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
-  const float mass = kart->physics.getMass();
+  const float mass = kart->getPhysics().getMass();
   ASSERT_GT(mass, 0.0f);
   const struct Case {
     const char* what;
@@ -73,9 +73,9 @@ TEST_F(KartCollision, WallsPushAndBouncyWallsPushOnlySideways) {
       {"a bouncy wall met head-on does not push", true, {0.0f, 0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
   };
   for (const Case& c : kCases) {
-    kart->handling.velocity = KtVector4{0.0f, 0.0f, 6.0f, 0.0f};  // s = 6 / 30 = 0.2
-    kart->handling.worldImpact(KtVector4{0.0f, 5.0f, 1.0f, 1.0f}, c.normal, c.bouncy, 50.0f);
-    const KtVector4& v = kart->handling.velocity;
+    kart->getHandling().velocity = KtVector4{0.0f, 0.0f, 6.0f, 0.0f};  // s = 6 / 30 = 0.2
+    kart->getHandling().worldImpact(KtVector4{0.0f, 5.0f, 1.0f, 1.0f}, c.normal, c.bouncy, 50.0f);
+    const KtVector4& v = kart->getHandling().velocity;
     EXPECT_NEAR((v.x - 0.0f) * mass, c.push.x, 1e-3f) << c.what;
     EXPECT_NEAR(v.y * mass, c.push.y, 1e-3f) << c.what;
     EXPECT_NEAR((v.z - 6.0f) * mass, c.push.z, 1e-3f) << c.what;
@@ -85,8 +85,8 @@ TEST_F(KartCollision, WallsPushAndBouncyWallsPushOnlySideways) {
 TEST_F(KartCollision, ABounceChangesTheVelocityAndIsBookedAsAContact) {
   Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
-  ASSERT_EQ(kart->physics.body->setMassProperties(10.0f, KtMatrix4{}), 0);
-  KartHandling& h = kart->handling;
+  ASSERT_EQ(kart->getPhysics().body->setMassProperties(10.0f, KtMatrix4{}), 0);
+  KartHandling& h = kart->getHandling();
   h.applyBounceImpact(KtVector4{0.0f, 0.0f, -20.0f, 0.0f}, KtVector4{0.0f, 0.0f, 1.0f, 1.0f});
   EXPECT_FLOAT_EQ(h.velocity.z, -2.0f);
   EXPECT_FLOAT_EQ(h.contactPointSum.z, 2.0f) << "the point one unit back along the push";
@@ -113,29 +113,29 @@ TEST_F(KartCollision, OnlyContactsWithSurfacesThatAreNotDriveableRespond) {
   Kart* other = place(1, 10.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
   ASSERT_NE(other, nullptr);
-  kart->physics.inAir = 0;
+  kart->getPhysics().inAir = 0;
   const struct Case {
     const char* what;
     KtPhysicsGeometry* geometry;
     const char* material;
     bool responds;
   } kCases[] = {
-      {"another kart's box", other->physics.kartBox, "KART", false},
+      {"another kart's box", other->getPhysics().kartBox, "KART", false},
       {"the road", nullptr, "ROAD", false},
       {"a wall", nullptr, "WALL", true},
       {"a bouncy wall", nullptr, "BNCE", true},
   };
   for (const Case& c : kCases) {
-    kart->handling.velocity = KtVector4{0.0f, 0.0f, 6.0f, 0.0f};
-    KartHandling::onContact(KtVector4{}, kart, &kart->handling, c.geometry, KtVector4{0.0f, 5.0f, 1.0f, 1.0f},
+    kart->getHandling().velocity = KtVector4{0.0f, 0.0f, 6.0f, 0.0f};
+    KartHandling::onContact(KtVector4{}, kart, &kart->getHandling(), c.geometry, KtVector4{0.0f, 5.0f, 1.0f, 1.0f},
                             KtVector4{-0.6f, 0.0f, -0.8f, 0.0f}, material(c.material), 1, 50.0f);
-    EXPECT_EQ(kart->handling.velocity.x != 0.0f, c.responds) << c.what;
+    EXPECT_EQ(kart->getHandling().velocity.x != 0.0f, c.responds) << c.what;
   }
-  kart->physics.inAir = 1;
-  kart->handling.velocity = KtVector4{};
-  KartHandling::onContact(KtVector4{}, kart, &kart->handling, nullptr, KtVector4{0.0f, 5.0f, 1.0f, 1.0f},
+  kart->getPhysics().inAir = 1;
+  kart->getHandling().velocity = KtVector4{};
+  KartHandling::onContact(KtVector4{}, kart, &kart->getHandling(), nullptr, KtVector4{0.0f, 5.0f, 1.0f, 1.0f},
                           KtVector4{-0.6f, 0.0f, -0.8f, 0.0f}, material("WALL"), 1, 50.0f);
-  EXPECT_EQ(kart->handling.velocity.x, 0.0f) << "an airborne kart";
+  EXPECT_EQ(kart->getHandling().velocity.x, 0.0f) << "an airborne kart";
 }
 
 // A stands at the origin, B 3 m ahead on its own forward axis (+z): the push runs along
@@ -156,19 +156,19 @@ TEST_F(KartCollision, KartToKartResponseTable) {
       {"a moving other kart turns", {}, 0.0f, 10.0f, 5.5902f, 5.5902f, true},
   };
   for (const Case& c : kCases) {
-    a->handling.kartToKartResponseVelocity = c.before;
-    a->handling.collisionYawRateNext = 0.0f;
-    a->handling.localVelocity = KtVector4{0.0f, 0.0f, c.vA, 0.0f};
-    b->handling.localVelocity = KtVector4{0.0f, 0.0f, c.vB, 0.0f};
-    b->handling.kartToKartResponseVelocity = KtVector4{};
-    const float returned = a->handling.computeKartToKartResponse(*b);
-    EXPECT_NEAR(Utils::length(a->handling.kartToKartResponseVelocity), c.length, 1e-3f) << c.what;
+    a->getHandling().kartToKartResponseVelocity = c.before;
+    a->getHandling().collisionYawRateNext = 0.0f;
+    a->getHandling().localVelocity = KtVector4{0.0f, 0.0f, c.vA, 0.0f};
+    b->getHandling().localVelocity = KtVector4{0.0f, 0.0f, c.vB, 0.0f};
+    b->getHandling().kartToKartResponseVelocity = KtVector4{};
+    const float returned = a->getHandling().computeKartToKartResponse(*b);
+    EXPECT_NEAR(Utils::length(a->getHandling().kartToKartResponseVelocity), c.length, 1e-3f) << c.what;
     EXPECT_NEAR(returned, c.returned, 1e-3f) << c.what;
-    EXPECT_EQ(a->handling.collisionYawRateNext != 0.0f, c.yaw) << c.what;
-    EXPECT_NEAR(Utils::length(b->handling.kartToKartResponseVelocity), 2.5f * std::sqrt(5.0f) / 3.0f, 1e-3f)
+    EXPECT_EQ(a->getHandling().collisionYawRateNext != 0.0f, c.yaw) << c.what;
+    EXPECT_NEAR(Utils::length(b->getHandling().kartToKartResponseVelocity), 2.5f * std::sqrt(5.0f) / 3.0f, 1e-3f)
         << c.what << ": B takes the attacker's share";
   }
-  const KtVector4 push = a->handling.kartToKartResponseVelocity;
+  const KtVector4 push = a->getHandling().kartToKartResponseVelocity;
   EXPECT_LT(push.x, 0.0f) << "A is pushed away from B's side";
   EXPECT_LT(push.z, 0.0f) << "and back from B";
 }
@@ -180,11 +180,11 @@ TEST_F(KartCollision, TheResponseSoundsTheBumpOnTheOtherKartOncePerHalfSecond) {
   AudioEventPlayer& player = playerKit.player;
   Kart *a = nullptr, *b = nullptr;
   ASSERT_NO_FATAL_FAILURE(placePair(a, b));
-  a->audio.shutdown();
-  a->audio.initialise(a);
-  b->audio.shutdown();
-  b->audio.initialise(b);
-  ASSERT_NE(b->audio.primarySound, nullptr);
+  a->getAudio().shutdown();
+  a->getAudio().initialise(a);
+  b->getAudio().shutdown();
+  b->getAudio().initialise(b);
+  ASSERT_NE(b->getAudio().primarySound, nullptr);
   const struct Case {
     const char* what;
     float since;  // seconds since a's last kart-to-kart sound
@@ -198,23 +198,23 @@ TEST_F(KartCollision, TheResponseSoundsTheBumpOnTheOtherKartOncePerHalfSecond) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    a->audio.kartCollisionSoundTimer = c.since;
-    a->tailwindEffect.active = c.tailwindA;
-    b->tailwindEffect.active = c.tailwindB;
+    a->getAudio().kartCollisionSoundTimer = c.since;
+    a->getTailwindEffect().active = c.tailwindA;
+    b->getTailwindEffect().active = c.tailwindB;
     player.clearCalls();
-    a->handling.collideWithKart(*b);
+    a->getHandling().collideWithKart(*b);
     int bumps = 0;
     for (uint32_t i = 0; i < player.getCallCount(); ++i) {
       const AudioEventPlayer::Record* r = player.getCall(i);
       if (r->call == AudioEventPlayer::Call::Post && r->events[0] == 144) {
-        EXPECT_EQ(r->object, b->audio.primarySound) << "on the other kart";
+        EXPECT_EQ(r->object, b->getAudio().primarySound) << "on the other kart";
         ++bumps;
       }
     }
     EXPECT_EQ(bumps, c.sounded ? 1 : 0);
-    EXPECT_EQ(a->audio.kartCollisionSoundTimer, 0.0f);
+    EXPECT_EQ(a->getAudio().kartCollisionSoundTimer, 0.0f);
   }
-  a->tailwindEffect.active = b->tailwindEffect.active = false;
+  a->getTailwindEffect().active = b->getTailwindEffect().active = false;
 }
 
 // Karts that keep touching: the physics contacts and the response between them sound the bump
@@ -227,21 +227,21 @@ TEST_F(KartCollision, KartsThatKeepTouchingSoundTheBumpOncePerHalfSecond) {
   ASSERT_NE(kart, nullptr);
   ASSERT_NE(other, nullptr);
   for (Kart* k : {kart, other}) {
-    k->audio.shutdown();
-    k->audio.initialise(k);
+    k->getAudio().shutdown();
+    k->getAudio().initialise(k);
   }
   for (int i = 0; i < 30; ++i) drive(kDt);
-  KtMatrix4 beside = kart->physics.getTransform();
+  KtMatrix4 beside = kart->getPhysics().getTransform();
   beside.col[3] = Utils::add(beside.col[3], Utils::scale(beside.col[0], 0.8f));
   beside.col[3].w = 1.0f;
-  other->physics.setTransform(beside);  // the boxes overlap
+  other->getPhysics().setTransform(beside);  // the boxes overlap
   player.clearCalls();
   int touchingFrames = 0;
   for (int i = 0; i < 20; ++i) {
-    kart->audio.kartCollisionSoundTimer = other->audio.kartCollisionSoundTimer = i == 0 ? 1.0f : 0.0f;
-    kart->physics.collisionSoundTimer = other->physics.collisionSoundTimer = i == 0 ? 1.0f : 0.0f;
+    kart->getAudio().kartCollisionSoundTimer = other->getAudio().kartCollisionSoundTimer = i == 0 ? 1.0f : 0.0f;
+    kart->getPhysics().collisionSoundTimer = other->getPhysics().collisionSoundTimer = i == 0 ? 1.0f : 0.0f;
     drive(kDt);
-    touchingFrames += kart->physics.touchingKart || other->physics.touchingKart ? 1 : 0;
+    touchingFrames += kart->getPhysics().touchingKart || other->getPhysics().touchingKart ? 1 : 0;
   }
   ASSERT_GT(touchingFrames, 1);
   int bumps = 0;
@@ -260,15 +260,15 @@ TEST_F(KartCollision, ABumpSlowsTheDefenderDownToItsFloor) {
     float before, after;
   } kCases[] = {{10.0f, 8.0f}, {4.0f, 3.0f}, {1.0f, 3.0f}, {-2.0f, -2.0f}};
   for (const Case& c : kCases) {
-    a->handling.localVelocity = KtVector4{0.0f, 0.0f, c.before, 0.0f};
-    a->handling.velocity = a->handling.localVelocity;
-    (void)a->handling.computeKartToKartResponse(*b);
-    EXPECT_FLOAT_EQ(a->handling.velocity.z, c.after) << "from " << c.before;
+    a->getHandling().localVelocity = KtVector4{0.0f, 0.0f, c.before, 0.0f};
+    a->getHandling().velocity = a->getHandling().localVelocity;
+    (void)a->getHandling().computeKartToKartResponse(*b);
+    EXPECT_FLOAT_EQ(a->getHandling().velocity.z, c.after) << "from " << c.before;
   }
   a->splineJumpActive = true;
-  a->handling.localVelocity = a->handling.velocity = KtVector4{0.0f, 0.0f, 10.0f, 0.0f};
-  (void)a->handling.computeKartToKartResponse(*b);
-  EXPECT_FLOAT_EQ(a->handling.velocity.z, 10.0f) << "a spline-jumping kart is not slowed";
+  a->getHandling().localVelocity = a->getHandling().velocity = KtVector4{0.0f, 0.0f, 10.0f, 0.0f};
+  (void)a->getHandling().computeKartToKartResponse(*b);
+  EXPECT_FLOAT_EQ(a->getHandling().velocity.z, 10.0f) << "a spline-jumping kart is not slowed";
 }
 
 TEST_F(KartCollision, TheHitReactionFollowsItsThresholds) {
@@ -281,11 +281,11 @@ TEST_F(KartCollision, TheHitReactionFollowsItsThresholds) {
   } kCases[] = {{2.0f, -1, 0}, {2.5f, 19, 0}, {5.0f, 19, 0}, {5.01f, 21, 0}, {5.01f, -1, 3}};
   for (const Case& c : kCases) {
     race.raceRules = c.rules;
-    kart->handling.animation.lastRequest = -1;
-    kart->handling.playHitReaction(KtVector4{0.0f, 5.0f, 2.0f, 1.0f}, c.impulse);
-    EXPECT_EQ(kart->handling.animation.lastRequest, c.request) << c.impulse << " rules " << c.rules;
+    kart->getHandling().animation.lastRequest = -1;
+    kart->getHandling().playHitReaction(KtVector4{0.0f, 5.0f, 2.0f, 1.0f}, c.impulse);
+    EXPECT_EQ(kart->getHandling().animation.lastRequest, c.request) << c.impulse << " rules " << c.rules;
   }
-  EXPECT_EQ(kart->handling.animation.controls[11], 3.0f) << "a hit from ahead (code 2 is from behind)";
+  EXPECT_EQ(kart->getHandling().animation.controls[11], 3.0f) << "a hit from ahead (code 2 is from behind)";
   race.raceRules = 0;
 }
 
@@ -301,24 +301,24 @@ TEST_F(KartCollision, AMoverHitPushesUnlessTheKartIsHeldOrRocketing) {
     float length;
   } kCases[] = {{"free", false, false, 8.0f}, {"held by a weapon", true, false, 0.0f}, {"on a bottle rocket", false, true, 0.0f}};
   for (const Case& c : kCases) {
-    kart->handling.kartToKartResponseVelocity = KtVector4{};
+    kart->getHandling().kartToKartResponseVelocity = KtVector4{};
     kart->heldBy = c.held ? &held : nullptr;
-    kart->bottleRocketEffect.active = c.rocket;
-    kart->handling.applyMoverHit(KtVector4{-1.0f, 5.0f, 0.0f, 1.0f});  // from the left
-    EXPECT_NEAR(Utils::length(kart->handling.kartToKartResponseVelocity), c.length, 1e-4f) << c.what;
+    kart->getBottleRocketEffect().active = c.rocket;
+    kart->getHandling().applyMoverHit(KtVector4{-1.0f, 5.0f, 0.0f, 1.0f});  // from the left
+    EXPECT_NEAR(Utils::length(kart->getHandling().kartToKartResponseVelocity), c.length, 1e-4f) << c.what;
     if (c.length > 0.0f) {
-      EXPECT_GT(kart->handling.kartToKartResponseVelocity.x, 0.0f) << "pushed to the right";
+      EXPECT_GT(kart->getHandling().kartToKartResponseVelocity.x, 0.0f) << "pushed to the right";
     }
   }
   kart->heldBy = nullptr;
-  kart->bottleRocketEffect.active = false;
+  kart->getBottleRocketEffect().active = false;
 }
 
 TEST_F(KartCollision, GhostBitsMoveTheBoxesOnlyWhenBitZeroDecides) {
   Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
-  KartGhostFlags& ghost = kart->ghostFlags;
-  const auto groups = [&] { return std::make_pair(groupOf(kart->physics.worldBox), groupOf(kart->physics.kartBox)); };
+  KartGhostFlags& ghost = kart->getGhostFlags();
+  const auto groups = [&] { return std::make_pair(groupOf(kart->getPhysics().worldBox), groupOf(kart->getPhysics().kartBox)); };
   const auto normal = std::make_pair(1u, 6u), ghosted = std::make_pair(7u, 7u);
   ghost.set(2);
   EXPECT_EQ(groups(), normal) << "bit 1 alone leaves the groups";
@@ -343,7 +343,7 @@ TEST_F(KartCollision, GhostBitsMoveTheBoxesOnlyWhenBitZeroDecides) {
 TEST_F(KartCollision, MaterialModesApplyTheirTechnique) {
   Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
-  KartMaterialModule& look = kart->materialModule;
+  KartMaterialModule& look = kart->getMaterialModule();
   const struct Case {
     int32_t mode, reads;
     const char* technique;
@@ -367,26 +367,26 @@ TEST_F(KartCollision, AWrongWayKartIsAGhostUntilItTurnsRound) {
   ASSERT_NE(other, nullptr);
   for (int i = 0; i < 30; ++i) drive(kDt);
   const auto apart = [&] {
-    const KtVector4 d = Utils::sub(other->physics.getTransform().col[3], kart->physics.getTransform().col[3]);
+    const KtVector4 d = Utils::sub(other->getPhysics().getTransform().col[3], kart->getPhysics().getTransform().col[3]);
     return std::sqrt(d.x * d.x + d.z * d.z);
   };
-  KtMatrix4 beside = kart->physics.getTransform();
+  KtMatrix4 beside = kart->getPhysics().getTransform();
   beside.col[3] = Utils::add(beside.col[3], Utils::scale(beside.col[0], 0.8f));
   beside.col[3].w = 1.0f;
-  other->physics.setTransform(beside);  // the boxes overlap by 0.4 m
+  other->getPhysics().setTransform(beside);  // the boxes overlap by 0.4 m
   uint32_t touching = 0;
   for (int i = 0; i < 20; ++i) {
     kart->wrongWayTime = 1.5f;  // past the 1 s ghost time
     drive(kDt);
-    EXPECT_TRUE(kart->ghostFlags.isGhosted());
-    touching += other->physics.touchingCount;
+    EXPECT_TRUE(kart->getGhostFlags().isGhosted());
+    touching += other->getPhysics().touchingCount;
   }
-  EXPECT_EQ(groupOf(kart->physics.kartBox), 7u);
+  EXPECT_EQ(groupOf(kart->getPhysics().kartBox), 7u);
   EXPECT_EQ(touching, 0u);
   EXPECT_NEAR(apart(), 0.8f, 0.05f) << "nothing pushed the karts apart";
   drive(kDt);
-  EXPECT_FALSE(kart->ghostFlags.isGhosted()) << "facing the right way again";
-  EXPECT_EQ(groupOf(kart->physics.kartBox), 6u);
+  EXPECT_FALSE(kart->getGhostFlags().isGhosted()) << "facing the right way again";
+  EXPECT_EQ(groupOf(kart->getPhysics().kartBox), 6u);
   for (int i = 0; i < 20; ++i) drive(kDt);
   EXPECT_GT(apart(), 1.0f) << "solid again: the karts push apart";
 }
@@ -400,24 +400,24 @@ TEST_F(KartCollision, UnderTheVehicleFilterAGhostPassesThroughKartsButNotTheTrac
   ASSERT_NE(kart, nullptr);
   ASSERT_NE(other, nullptr);
   for (int i = 0; i < 30; ++i) drive(kDt);
-  KtMatrix4 beside = kart->physics.getTransform();
+  KtMatrix4 beside = kart->getPhysics().getTransform();
   const float height = beside.col[3].y;
   beside.col[3] = Utils::add(beside.col[3], Utils::scale(beside.col[0], 0.8f));
   beside.col[3].w = 1.0f;
-  other->physics.setTransform(beside);  // both pairs of boxes overlap by 0.4 m
+  other->getPhysics().setTransform(beside);  // both pairs of boxes overlap by 0.4 m
   uint32_t touching = 0;
   for (int i = 0; i < 20; ++i) {
     kart->wrongWayTime = 1.5f;
     drive(kDt);
-    ASSERT_TRUE(kart->ghostFlags.isGhosted());
-    touching += other->physics.touchingCount + kart->physics.touchingCount;
+    ASSERT_TRUE(kart->getGhostFlags().isGhosted());
+    touching += other->getPhysics().touchingCount + kart->getPhysics().touchingCount;
   }
-  EXPECT_EQ(groupOf(kart->physics.worldBox), 7u);
+  EXPECT_EQ(groupOf(kart->getPhysics().worldBox), 7u);
   EXPECT_EQ(touching, 0u) << "neither kart sees the other";
-  const KtVector4 d = Utils::sub(other->physics.getTransform().col[3], kart->physics.getTransform().col[3]);
+  const KtVector4 d = Utils::sub(other->getPhysics().getTransform().col[3], kart->getPhysics().getTransform().col[3]);
   EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), 0.8f, 0.05f) << "nothing pushed the karts apart";
-  EXPECT_NEAR(kart->physics.getTransform().col[3].y, height, 0.1f) << "the ghost still stands on the track";
-  EXPECT_EQ(kart->physics.inAir, 0);
+  EXPECT_NEAR(kart->getPhysics().getTransform().col[3].y, height, 0.1f) << "the ghost still stands on the track";
+  EXPECT_EQ(kart->getPhysics().inAir, 0);
 }
 
 TEST_F(KartCollision, OneJostleAnOpponentEveryThreeSeconds) {
@@ -435,11 +435,11 @@ TEST_F(KartCollision, OneJostleAnOpponentEveryThreeSeconds) {
     int jostles;
   } kSteps[] = {{0.0f, 1}, {1.0f, 1}, {2.5f, 2}, {0.5f, 2}};
   for (const Step& s : kSteps) {
-    a->jostleModule.update(s.after);
+    a->getJostleModule().update(s.after);
     bump();
     EXPECT_EQ(jostles.count, s.jostles) << "after " << s.after << " s";
   }
-  a->jostleModule.reset();
+  a->getJostleModule().reset();
   bump();
   EXPECT_EQ(jostles.count, 3) << "a reset unlocks every opponent";
 }
@@ -450,13 +450,13 @@ TEST_F(KartCollision, OneJostleAnOpponentEveryThreeSeconds) {
 TEST_F(KartCollision, TheLastPlaceHintShowsOnlyInGatesAndStaysThreeSeconds) {
   for (int i = 0; i < kGridKarts; ++i) ASSERT_NE(spawn(i, &entrants[i]), nullptr);
   for (int i = 0; i < kGridKarts; ++i) {
-    karts[i]->racePosition.position = 3 - i;
-    karts[i]->racePosition.raceDistance = 50.0f * static_cast<float>(i);
+    karts[i]->getRacePosition().position = 3 - i;
+    karts[i]->getRacePosition().raceDistance = 50.0f * static_cast<float>(i);
   }
   for (const char* mode : {"Challenge", "Gates"}) {
     race.raceMode = mode;
     KartEventCount hints(*bus, "OSDONSCREENMESSAGE", 1);
-    KartTutorialModule& tutorial = karts[0]->tutorialModule;
+    KartTutorialModule& tutorial = karts[0]->getTutorialModule();
     tutorial.reset();
     tutorial.lastPlaceHintTime = 0.0f;
     karts[0]->startRace();
@@ -467,7 +467,7 @@ TEST_F(KartCollision, TheLastPlaceHintShowsOnlyInGatesAndStaysThreeSeconds) {
     }
     ASSERT_EQ(hints.count, 1);
     EXPECT_EQ(hints.flag, 1u);
-    karts[0]->racePosition.position = 2;  // no longer last
+    karts[0]->getRacePosition().position = 2;  // no longer last
     for (int i = 0; i < 25; ++i) tutorial.update(0.1f);
     EXPECT_EQ(hints.count, 1) << "still shown 2.5 s later";
     for (int i = 0; i < 10; ++i) tutorial.update(0.1f);

@@ -44,7 +44,7 @@ TEST(KartCosmetics, ChoicesResolveThroughTheTableAndItsDefaultEntry) {
     entrant.cosmetics[0] = c.tyres;
     entrant.cosmetics[1] = c.horn;
     entrant.cosmetics[2] = c.item;
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
     KartCosmeticSelection selection;
     EXPECT_EQ(selection.hornSoundId, 0u) << "construction zeroes the record";
     selection.initialise(&kart, table, &skids);
@@ -52,7 +52,7 @@ TEST(KartCosmetics, ChoicesResolveThroughTheTableAndItsDefaultEntry) {
     EXPECT_EQ(selection.hornSoundId, KtSoundKit::getId(c.hornName)) << c.horn;
     EXPECT_STREQ(selection.itemName, c.itemName) << c.item;
     EXPECT_EQ(selection.itemNameHash, Utils::md5NameHash(c.itemKey)) << c.item;
-    kart.entrant = nullptr;
+    kart.setEntrant(nullptr, false, false);
   }
   KartCosmeticSelection none;
   none.initialise(nullptr, table, &skids);
@@ -73,8 +73,8 @@ protected:
   }
   Kart* accelerating() {
     Kart* kart = spawn(0, &entrants[0]);
-    kart->physics.skidMarks = &skids;
-    kart->cosmetics.skidTypeIndex = 3;
+    kart->getPhysics().skidMarks = &skids;
+    kart->getCosmetics().skidTypeIndex = 3;
     for (int i = 0; i < 30; ++i) drive(kDt);
     pedals(kart, 1.0f, 0.0f, 0.0f);
     for (int i = 0; i < 20; ++i) drive(kDt);
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(KartSkidMarks, RearWheelsLayStripsRunningBackFromTheirOffsetPoints) {
   Kart* kart = accelerating();
-  const KartPhysics& physics = kart->physics;
+  const KartPhysics& physics = kart->getPhysics();
   const int32_t strips[2] = {physics.ground[2].skidStrip, physics.ground[3].skidStrip};
   ASSERT_GE(strips[0], 0);
   ASSERT_GE(strips[1], 0);
@@ -115,20 +115,20 @@ TEST_F(KartSkidMarks, AFailedConditionEndsBothStrips) {
       {"throttle released", [](Kart* k, Entrant*) { pedals(k, 0.0f, 0.0f, 0.0f); }},
       {"held by a weapon", [](Kart* k, Entrant*) { k->heldBy = k; }},
       {"computer driver", [](Kart*, Entrant* e) { e->player = nullptr; }},
-      {"pending displacement", [](Kart* k, Entrant*) { k->handling.hasPendingDisplacement = true; }},
+      {"pending displacement", [](Kart* k, Entrant*) { k->getHandling().hasPendingDisplacement = true; }},
   };
   for (const Case& c : cases) {
     Kart* kart = accelerating();
-    ASSERT_GE(kart->physics.ground[2].skidStrip, 0) << c.what;
-    const int32_t before = kart->physics.ground[2].skidStrip;
+    ASSERT_GE(kart->getPhysics().ground[2].skidStrip, 0) << c.what;
+    const int32_t before = kart->getPhysics().ground[2].skidStrip;
     const uint32_t points = skids.getRenderer()->strips[before].pointCount;
     c.breakIt(kart, &entrants[0]);
     drive(kDt);
-    EXPECT_EQ(kart->physics.ground[2].skidStrip, -1) << c.what;
-    EXPECT_EQ(kart->physics.ground[3].skidStrip, -1) << c.what;
+    EXPECT_EQ(kart->getPhysics().ground[2].skidStrip, -1) << c.what;
+    EXPECT_EQ(kart->getPhysics().ground[3].skidStrip, -1) << c.what;
     EXPECT_EQ(skids.getRenderer()->strips[before].pointCount, points) << "the old strip stays to age";
     kart->heldBy = nullptr;
-    kart->handling.hasPendingDisplacement = false;
+    kart->getHandling().hasPendingDisplacement = false;
     entrants[0].player = &players[0];
     remove(kart);
   }
@@ -138,7 +138,7 @@ TEST_F(KartSkidMarks, TheKartPostsItsBlobEveryFrameAndHidesItWhileGhosted) {
   Kart* kart = accelerating();
   kart->aoBlob = skids.allocateBlobSlot();
   const uint32_t before = skids.getBlobInterface()->posted();
-  const KtVector4 at = kart->physics.getTransform().col[3];  // the kart posts before the world steps
+  const KtVector4 at = kart->getPhysics().getTransform().col[3];  // the kart posts before the world steps
   drive(kDt);
   EXPECT_EQ(skids.getBlobInterface()->posted(), before + 1);
   const AOBlobRecord& blob = skids.getRenderer()->blobs[kart->aoBlob];
@@ -147,10 +147,10 @@ TEST_F(KartSkidMarks, TheKartPostsItsBlobEveryFrameAndHidesItWhileGhosted) {
   EXPECT_FLOAT_EQ(blob.center.z, at.z);
   EXPECT_FLOAT_EQ(blob.binormal.w, 0.9f + 0.02f) << "half the box's length";
   EXPECT_NEAR(blob.bounds.w, 0.92f * std::sqrt(3.0f), 1e-5f);
-  kart->ghostFlags.flags = 1;
+  kart->getGhostFlags().flags = 1;
   drive(kDt);
   EXPECT_EQ(blob.visible, 0) << "no shadow while ghosted";
-  kart->ghostFlags.flags = 0;
+  kart->getGhostFlags().flags = 0;
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     damageRace.active = 1;
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    kart->damage.setEnabled(true);
+    kart->getDamage().setEnabled(true);
     clock.gameTime = 10.0f;
   }
   bool perkSeen(int32_t id) const {
@@ -52,12 +52,12 @@ protected:
   }
   std::vector<int32_t> sounds() const {
     std::vector<int32_t> out;
-    for (uint32_t i = 0; i < kart->cues.soundCount; ++i) out.push_back(kart->cues.soundAt(i));
+    for (uint32_t i = 0; i < kart->getCues().soundCount; ++i) out.push_back(kart->getCues().soundAt(i));
     return out;
   }
   void hit(const Hit& h) {
     clock.gameTime = h.time;
-    kart->damage.applyDamage(h.amount, h.kind, nullptr);
+    kart->getDamage().applyDamage(h.amount, h.kind, nullptr);
   }
 
   GameClock clock;
@@ -99,7 +99,7 @@ TEST_F(KartDamageTest, DamageEntryFollowsCoolDownsRulesAndModifiers) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    KartDamage& damage = kart->damage;
+    KartDamage& damage = kart->getDamage();
     damage.amount = 0.0f;
     damage.state = KartDamage::kDriveable;
     damage.lastCollisionDamageTime = damage.lastPerkDamageTime = 0.0f;
@@ -123,87 +123,87 @@ TEST_F(KartDamageTest, DamageEntryFollowsCoolDownsRulesAndModifiers) {
 TEST_F(KartDamageTest, ReachingTheCapacityWrecksTheKartWithItsCues) {
   KartEventCount changed(*bus, "DAMAGESTATECHANGED");
   hit({10, 60, 0});
-  EXPECT_EQ(kart->damage.getState(), KartDamage::kDriveable);
-  EXPECT_FLOAT_EQ(kart->damage.getSpeedPenalty(), 0.25f);  // the curve while driveable
+  EXPECT_EQ(kart->getDamage().getState(), KartDamage::kDriveable);
+  EXPECT_FLOAT_EQ(kart->getDamage().getSpeedPenalty(), 0.25f);  // the curve while driveable
   hit({13, 60, 0});
-  EXPECT_EQ(kart->damage.getState(), KartDamage::kWrecked);
+  EXPECT_EQ(kart->getDamage().getState(), KartDamage::kWrecked);
   EXPECT_EQ(changed.count, 1);
   EXPECT_EQ(changed.flag, 0u);
   EXPECT_EQ(sounds(), (std::vector<int32_t>{222, 222, 223, 224}));
   EXPECT_EQ(players[0].sessionCounters[5], 1);
   EXPECT_TRUE(perkSeen(143));
-  EXPECT_EQ(kart->cues.sparks, 2);
-  EXPECT_EQ(kart->handling.animation.lastRequest, 14);  // the hit's request follows the wreck's 26
-  EXPECT_FLOAT_EQ(kart->handling.animation.lastValue, 10.0f);
-  EXPECT_EQ(kart->cues.gesture, 14) << "the driver's after-hit gesture";
-  EXPECT_FLOAT_EQ(kart->handling.animation.controls[13], 1.0f);
-  EXPECT_FLOAT_EQ(kart->damage.getSpeedPenalty(), 1.0f);  // the ratio itself when wrecked
+  EXPECT_EQ(kart->getCues().sparks, 2);
+  EXPECT_EQ(kart->getHandling().animation.lastRequest, 14);  // the hit's request follows the wreck's 26
+  EXPECT_FLOAT_EQ(kart->getHandling().animation.lastValue, 10.0f);
+  EXPECT_EQ(kart->getCues().gesture, 14) << "the driver's after-hit gesture";
+  EXPECT_FLOAT_EQ(kart->getHandling().animation.controls[13], 1.0f);
+  EXPECT_FLOAT_EQ(kart->getDamage().getSpeedPenalty(), 1.0f);  // the ratio itself when wrecked
 
   // A perk repair larger than the damage clamps to 0 and makes the kart driveable again.
-  EXPECT_TRUE(kart->damage.repair(500.0f));
-  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
-  EXPECT_EQ(kart->damage.getState(), KartDamage::kDriveable);
+  EXPECT_TRUE(kart->getDamage().repair(500.0f));
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
+  EXPECT_EQ(kart->getDamage().getState(), KartDamage::kDriveable);
   EXPECT_EQ(changed.count, 2);
-  EXPECT_EQ(kart->cues.sparks, 0);
+  EXPECT_EQ(kart->getCues().sparks, 0);
   EXPECT_TRUE(perkSeen(142));
   EXPECT_TRUE(perkSeen(145));
-  EXPECT_FALSE(kart->damage.repair(5.0f));  // nothing left to repair
+  EXPECT_FALSE(kart->getDamage().repair(5.0f));  // nothing left to repair
 }
 
 TEST_F(KartDamageTest, PickUpRepairRemovesItsAmountAndTheHudRatioFalls) {
   hit({10, 50, 3});
   KartRepairSource source;
   source.endTime = 20.0f;
-  kart->damage.startRepair(2);
-  kart->damage.repairSource = &source;
+  kart->getDamage().startRepair(2);
+  kart->getDamage().repairSource = &source;
   EXPECT_TRUE(perkSeen(144));
   // Repair time: min(30, 50) x 0.01 x min(4, 3) = 0.9 s before the end.
   clock.gameTime = 19.0f;
-  EXPECT_FLOAT_EQ(kart->damage.getDisplayedDamageRatio(), 0.5f);
+  EXPECT_FLOAT_EQ(kart->getDamage().getDisplayedDamageRatio(), 0.5f);
   clock.gameTime = 19.55f;
-  EXPECT_NEAR(kart->damage.getDisplayedDamageRatio(), 0.5f - 0.3f * 0.5f, 1e-5f);
+  EXPECT_NEAR(kart->getDamage().getDisplayedDamageRatio(), 0.5f - 0.3f * 0.5f, 1e-5f);
   clock.gameTime = 21.0f;
-  EXPECT_NEAR(kart->damage.getDisplayedDamageRatio(), 0.2f, 1e-5f);
-  kart->damage.finishRepair(true);
-  EXPECT_FLOAT_EQ(kart->damage.amount, 20.0f);
-  EXPECT_FALSE(kart->damage.isRepairing());
-  EXPECT_EQ(kart->damage.repairKind, 0);
-  EXPECT_EQ(kart->damage.repairSource, nullptr);
-  EXPECT_FLOAT_EQ(kart->damage.lastCollisionDamageTime, -1.0f);  // restored
+  EXPECT_NEAR(kart->getDamage().getDisplayedDamageRatio(), 0.2f, 1e-5f);
+  kart->getDamage().finishRepair(true);
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 20.0f);
+  EXPECT_FALSE(kart->getDamage().isRepairing());
+  EXPECT_EQ(kart->getDamage().repairKind, 0);
+  EXPECT_EQ(kart->getDamage().repairSource, nullptr);
+  EXPECT_FLOAT_EQ(kart->getDamage().lastCollisionDamageTime, -1.0f);  // restored
   EXPECT_TRUE(perkSeen(145));
 }
 
 TEST_F(KartDamageTest, RestartStartsDamagedUnderFlag16AndCapacityZeroGivesRatioZero) {
   hit({10, 50, 0});
   entrants[0].playModifierData.setFlag(PlayModifierData::kStartDamaged, true);
-  kart->damage.restore(true, true);
-  EXPECT_FLOAT_EQ(kart->damage.amount, 1.0f);
+  kart->getDamage().restore(true, true);
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 1.0f);
   entrants[0].playModifierData.setFlag(PlayModifierData::kStartDamaged, false);
-  kart->damage.restore(true, true);
-  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
-  kart->damage.capacity = 0.0f;
-  EXPECT_FLOAT_EQ(kart->damage.getDamageRatio(), 0.0f);
+  kart->getDamage().restore(true, true);
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
+  kart->getDamage().capacity = 0.0f;
+  EXPECT_FLOAT_EQ(kart->getDamage().getDamageRatio(), 0.0f);
 }
 
 TEST_F(KartDamageTest, EnablingNeedsTheDamageRaceSystem) {
-  kart->damage.enabled = false;
+  kart->getDamage().enabled = false;
   damageRace.active = 0;
-  kart->damage.setEnabled(true);
-  EXPECT_FALSE(kart->damage.enabled);
+  kart->getDamage().setEnabled(true);
+  EXPECT_FALSE(kart->getDamage().enabled);
   damageRace.active = 1;
-  kart->damage.setEnabled(true);
-  EXPECT_TRUE(kart->damage.enabled);
+  kart->getDamage().setEnabled(true);
+  EXPECT_TRUE(kart->getDamage().enabled);
 }
 
 TEST_F(KartDamageTest, WallContactDamagesOnlyAboveTheWallSpeed) {
-  kart->handling.setVelocity(KtVector4{3.0f, 0.0f, 0.0f, 0.0f});
-  kart->damage.onWallContact();
-  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  kart->getHandling().setVelocity(KtVector4{3.0f, 0.0f, 0.0f, 0.0f});
+  kart->getDamage().onWallContact();
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
   EXPECT_TRUE(perkSeen(68));
   EXPECT_FALSE(perkSeen(132));
-  kart->handling.setVelocity(KtVector4{0.0f, 0.0f, 8.0f, 0.0f});
-  kart->damage.onWallContact();
-  EXPECT_FLOAT_EQ(kart->damage.amount, 10.0f);
+  kart->getHandling().setVelocity(KtVector4{0.0f, 0.0f, 8.0f, 0.0f});
+  kart->getDamage().onWallContact();
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 10.0f);
   EXPECT_TRUE(perkSeen(132));
   EXPECT_TRUE(perkSeen(141));
 }
@@ -253,8 +253,8 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     manager.settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(c.mode));
     manager.runSetup();
     damageRace.active = 0;
-    kart->damage.enabled = false;
-    kart->damage.amount = 0.0f;
+    kart->getDamage().enabled = false;
+    kart->getDamage().amount = 0.0f;
     // Begin.
     KartEventCount entered(*bus, "RACE_FLOW_ENTER"), restarts(*bus, "RACE_FLOW_RESTART"), started(*bus, "RACE_FLOW_START");
     manager.activateRaceSystems();
@@ -264,32 +264,32 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     EXPECT_EQ(started.count, 1);
     EXPECT_EQ(damageRace.active, c.runs ? 1 : 0);
     EXPECT_EQ(damageRace.enabled, c.runs ? 1 : 0);
-    EXPECT_EQ(kart->damage.enabled, c.runs);
+    EXPECT_EQ(kart->getDamage().enabled, c.runs);
     EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "the start mark";
     clock.setSeconds(clock.getSynchronizedSeconds() + 1.5);
     EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 1.5f);
-    kart->damage.applyDamage(40.0f, 3, nullptr);
-    EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
+    kart->getDamage().applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, c.hitTakes);
     // Restart: damage on again and the kart repaired; the race time from 0.
-    kart->damage.setEnabled(false);
+    kart->getDamage().setEnabled(false);
     flow.requestRestart();
     EXPECT_EQ(restarts.count, 1);
     EXPECT_EQ(entered.count, 2);
     EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "the restart starts the race time over";
-    EXPECT_EQ(kart->damage.enabled, c.runs);
-    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+    EXPECT_EQ(kart->getDamage().enabled, c.runs);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
     for (uint32_t state : {3u, 4u}) enter(state);
-    kart->damage.applyDamage(40.0f, 3, nullptr);
-    EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
+    kart->getDamage().applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, c.hitTakes);
     // End: repaired, then switched off.
     enter(5);
     manager.deactivateRaceSystems();
     EXPECT_EQ(damageRace.active, 0);
     EXPECT_EQ(damageRace.enabled, 0);
-    EXPECT_FALSE(kart->damage.enabled);
-    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
-    kart->damage.applyDamage(40.0f, 3, nullptr);
-    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f) << "no damage after the race";
+    EXPECT_FALSE(kart->getDamage().enabled);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
+    kart->getDamage().applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f) << "no damage after the race";
     MessageRecord leave;
     bus->post(&leave, "RACE_FLOW_UNINITIALISE", sizeof(leave));
     EXPECT_EQ(flow.getState(), 0u);
@@ -320,15 +320,15 @@ TEST_F(KartDamageTest, ARestartRepairsEveryKartButADamagedStart) {
   damageRace.active = 0;
   race.activateRaceSystems();
   for (uint32_t state : {2u, 3u, 4u}) flow.setState(state, 0.0f);
-  for (Kart* k : {kart, damaged}) k->damage.applyDamage(40.0f, 3, nullptr);
+  for (Kart* k : {kart, damaged}) k->getDamage().applyDamage(40.0f, 3, nullptr);
   flow.setState(1, 0.0f);
-  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
-  EXPECT_FLOAT_EQ(damaged->damage.amount, 40.0f) << "kept";
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
+  EXPECT_FLOAT_EQ(damaged->getDamage().amount, 40.0f) << "kept";
   race.deactivateRaceSystems();
-  kart->damage.amount = 30.0f;
+  kart->getDamage().amount = 30.0f;
   flow.setState(4, 0.0f);
   flow.setState(2, 0.0f);
-  EXPECT_FLOAT_EQ(kart->damage.amount, 30.0f) << "the race was over";
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 30.0f) << "the race was over";
   race.raceFlow = nullptr;
   entrants[1].playModifierData.setFlag(PlayModifierData::kStartDamaged, false);
   RaceModeTable::reset();

@@ -91,29 +91,29 @@ TEST_P(KartDeterminism, AMinuteRoundTheTrackGivesTheGoldenHash) {
     const PedalPhase* phase = &kPedals[0];
     for (const PedalPhase& p : kPedals)
       if (t >= p.from) phase = &p;
-    pedals(kart, phase->throttle, phase->brake, steerFor(kart->physics.getTransform()));
-    const KtVector4 before = kart->physics.getTransform().col[3];
+    pedals(kart, phase->throttle, phase->brake, steerFor(kart->getPhysics().getTransform()));
+    const KtVector4 before = kart->getPhysics().getTransform().col[3];
     drive(kDt);
-    const KtMatrix4 body = kart->physics.getTransform();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
     const float dx = body.col[3].x - before.x, dz = body.col[3].z - before.z;
     distance += std::sqrt(dx * dx + dz * dz);
-    if (step >= 60) airborneSteps += kart->physics.inAir;  // past the drop onto the grid
+    if (step >= 60) airborneSteps += kart->getPhysics().inAir;  // past the drop onto the grid
     if (step % 10 == 0)
       std::fprintf(log, "%d,%.4f,%.4f,%.4f,%.4f,%d\n", step, body.col[3].x, body.col[3].y, body.col[3].z,
-                   std::sqrt(kart->handling.velocity.x * kart->handling.velocity.x + kart->handling.velocity.z * kart->handling.velocity.z),
-                   kart->physics.inAir);
+                   std::sqrt(kart->getHandling().velocity.x * kart->getHandling().velocity.x + kart->getHandling().velocity.z * kart->getHandling().velocity.z),
+                   kart->getPhysics().inAir);
   }
   std::fclose(log);
-  const KtMatrix4 body = kart->physics.getTransform();
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   EXPECT_GT(distance, 1000.0f) << "more than a lap";
   EXPECT_GT(airborneSteps, 0) << "the crest gives a short jump";
   EXPECT_LT(std::fabs(std::hypot(body.col[3].x, body.col[3].z - std::fmax(-kHalfSpine, std::fmin(kHalfSpine, body.col[3].z))) - kRadius), 16.0f)
       << "still on the circuit";
   uint64_t hash = 1469598103934665603ull;
   hash = fnv(hash, &body, sizeof(body));
-  const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity(), kart->handling.velocity};
+  const KtVector4 velocities[] = {kart->getPhysics().getLinearVelocity(), kart->getPhysics().getAngularVelocity(), kart->getHandling().velocity};
   hash = fnv(hash, velocities, sizeof(velocities));
-  const KartHandling& h = kart->handling;
+  const KartHandling& h = kart->getHandling();
   const float state[] = {h.yawRate, h.slipTween, h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
                          h.groundProbe.lastAirTime};
   hash = fnv(hash, state, sizeof(state));
@@ -124,8 +124,8 @@ TEST_P(KartDeterminism, AMinuteRoundTheTrackGivesTheGoldenHash) {
 // Steering toward the kart's lane (lane metres right of the centre line) 15 m ahead of its lap
 // distance.
 float steerAlongCircuit(const Kart& kart, float lane) {
-  const KtKartCircuit::Frame ahead = KtKartCircuit::centre(kart.progress.lapDistance + 15.0f);
-  const KtMatrix4 body = kart.physics.getTransform();
+  const KtKartCircuit::Frame ahead = KtKartCircuit::centre(kart.getProgress().lapDistance + 15.0f);
+  const KtMatrix4 body = kart.getPhysics().getTransform();
   const float dx = ahead.x + lane * ahead.rx - body.col[3].x, dz = ahead.z + lane * ahead.rz - body.col[3].z;
   const KtVector4 f = body.col[2];
   const float angle = -std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);
@@ -172,20 +172,20 @@ TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
       pedals(karts[i], step < 60 ? 0.0f : 1.0f, 0.0f, steerAlongCircuit(*karts[i], kLanes[i]));
     drive(kDt);
     finished = true;
-    for (Kart* kart : karts) finished = finished && kart->progress.lap >= kLaps;
+    for (Kart* kart : karts) finished = finished && kart->getProgress().lap >= kLaps;
   }
   EXPECT_TRUE(finished) << "every kart finishes three laps within four minutes";
   uint64_t hash = 1469598103934665603ull;
   hash = fnv(hash, &step, sizeof(step));
   for (const Kart* kart : karts) {
-    const int32_t figures[] = {kart->progress.lap, kart->racePosition.lap, kart->racePosition.position,
-                               kart->racePosition.estimatedPosition};
-    const float distances[] = {kart->progress.lapDistance, kart->progress.raceDistance, kart->racePosition.raceDistance};
+    const int32_t figures[] = {kart->getProgress().lap, kart->getRacePosition().lap, kart->getRacePosition().position,
+                               kart->getRacePosition().estimatedPosition};
+    const float distances[] = {kart->getProgress().lapDistance, kart->getProgress().raceDistance, kart->getRacePosition().raceDistance};
     hash = fnv(hash, figures, sizeof(figures));
     hash = fnv(hash, distances, sizeof(distances));
   }
   int32_t positions = 0;  // every place taken once
-  for (const Kart* kart : karts) positions |= 1 << kart->racePosition.position;
+  for (const Kart* kart : karts) positions |= 1 << kart->getRacePosition().position;
   EXPECT_EQ(positions, 0xF);
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " after " << std::dec << step << " steps (workers "
                                    << GetParam() << ")";
@@ -194,17 +194,17 @@ TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
 // The computer drivers hold the centre line at their own throttle.
 void followCentreLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
   out.throttle = *static_cast<const float*>(context);
-  out.steer = steerFor(kart.physics.getTransform());
+  out.steer = steerFor(kart.getPhysics().getTransform());
 }
 
 uint64_t hashKart(uint64_t hash, const Kart& kart) {
-  const KtMatrix4 body = kart.physics.getTransform();
+  const KtMatrix4 body = kart.getPhysics().getTransform();
   hash = fnv(hash, &body, sizeof(body));
-  const KtVector4 velocities[] = {kart.physics.getLinearVelocity(), kart.physics.getAngularVelocity(), kart.handling.velocity};
+  const KtVector4 velocities[] = {kart.getPhysics().getLinearVelocity(), kart.getPhysics().getAngularVelocity(), kart.getHandling().velocity};
   hash = fnv(hash, velocities, sizeof(velocities));
-  const KartHandling& h = kart.handling;
+  const KartHandling& h = kart.getHandling();
   const float state[] = {h.yawRate,     h.slipTween,    h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
-                         kart.airTime, kart.groundTime, kart.visualLean, kart.input.idleTime,          kart.lastDistance};
+                         kart.getAirTime(), kart.groundTime, kart.visualLean, kart.getInput().idleTime,          kart.lastDistance};
   return fnv(hash, state, sizeof(state));
 }
 
@@ -248,7 +248,7 @@ TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
   spawnGrid();
   const float throttles[kGridKarts] = {0.0f, 0.8f, 0.9f, 1.0f};
   for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, &followCentreLine, const_cast<float*>(&throttles[i]));
-  karts[0]->input.actionMap = maps.component;
+  karts[0]->getInput().actionMap = maps.component;
   for (Kart* kart : karts) kart->setControlsEnabled(1);
   const std::vector<float> steering = recordedSteering(kSteps);
   float distances[kGridKarts] = {};
@@ -272,7 +272,7 @@ TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
     EXPECT_EQ(karts[i]->aiActive, i != 0) << "kart " << i;
     hash = hashKart(hash, *karts[i]);
   }
-  karts[0]->input.actionMap = nullptr;
+  karts[0]->getInput().actionMap = nullptr;
   for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, nullptr, nullptr);
   EXPECT_EQ(hash, kGridGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
@@ -308,11 +308,11 @@ TEST_P(KartGridDeterminism, FourKartsBumpingOverTheSplineJumpGiveTheGoldenHash) 
   int touches = 0, jumped = 0;
   for (int step = 0; step < 1200; ++step) {
     for (int i = 0; i < kGridKarts; ++i)
-      pedals(karts[i], throttles[i], 0.0f, steerForLane(karts[i]->physics.getTransform(), i % 2 == 0 ? 0.8f : -0.8f));
+      pedals(karts[i], throttles[i], 0.0f, steerForLane(karts[i]->getPhysics().getTransform(), i % 2 == 0 ? 0.8f : -0.8f));
     drive(kDt);
     for (Kart* kart : karts) {
-      touches += static_cast<int>(kart->physics.touchingCount);
-      jumped += kart->onJumpSpline ? 1 : 0;
+      touches += static_cast<int>(kart->getPhysics().touchingCount);
+      jumped += kart->isOnJumpSpline() ? 1 : 0;
     }
   }
   EXPECT_GT(touches, 8) << "the karts bump";

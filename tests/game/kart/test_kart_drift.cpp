@@ -37,7 +37,7 @@ protected:
     useDrivingTuning();
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    drift.classParams = &kart->parameters;
+    drift.classParams = &kart->getParameters();
     drift.enabled = true;
   }
   // A kart sliding fast on the ground with the throttle down: every enter condition holds.
@@ -197,7 +197,7 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
   float bendStart = 0.0f;
   while (KtKartCircuit::centre(bendStart).part != 1) bendStart += 0.5f;
   const KtKartCircuit::Frame bend = KtKartCircuit::centre(bendStart);
-  std::vector<int32_t> states{kart->handling.drift.state};
+  std::vector<int32_t> states{kart->getHandling().drift.state};
   std::vector<uint32_t> events;
   int lockedFrames = 0;
   for (int i = 0; i < 60 * 20 && states.size() < 4; ++i) {
@@ -205,7 +205,7 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
     const bool inBend = (p.x - bend.x) * bend.fx + (p.z - bend.z) * bend.fz > 0.0f;
     pedals(kart, 1.0f, 0.0f, inBend ? 1.0f : 0.0f);
     drive(kDt);
-    const KartDriftModule& d = kart->handling.drift;
+    const KartDriftModule& d = kart->getHandling().drift;
     if (d.state != states.back()) {
       states.push_back(d.state);
       events.push_back(d.events);
@@ -213,8 +213,8 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
     if (d.isActive()) {
       ++lockedFrames;
       EXPECT_EQ(d.lockSide, 2);  // positive steering
-      EXPECT_TRUE(kart->handling.brakeLights);
-      EXPECT_FLOAT_EQ(kart->handling.extraGfxRotation, d.extraGfxRotation);
+      EXPECT_TRUE(kart->getHandling().brakeLights);
+      EXPECT_FLOAT_EQ(kart->getHandling().extraGfxRotation, d.extraGfxRotation);
     }
   }
   ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0}));
@@ -242,7 +242,7 @@ TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
   float bendStart = 0.0f;
   while (KtKartCircuit::centre(bendStart).part != 1) bendStart += 0.5f;
   const KtKartCircuit::Frame bend = KtKartCircuit::centre(bendStart);
-  const KartDriftModule& d = kart->handling.drift;
+  const KartDriftModule& d = kart->getHandling().drift;
   float touch = -1.0f;
   float wokeAgain = -1.0f;
   for (int i = 0; i < 60 * 20 && wokeAgain < 0.0f; ++i) {
@@ -267,7 +267,7 @@ TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
 namespace {
 // Kart 0's two handling pages print their lines in order, one a row.
 TEST_F(KartDrift, Kart0ShowsTheDriftAndSteeringAidPages) {
-  KartDriftModule& d = kart->handling.drift;
+  KartDriftModule& d = kart->getHandling().drift;
   d.state = 2;
   d.lockSide = 1;
   d.input.slip = 0.5f;

@@ -32,16 +32,16 @@ protected:
   Kart* settled() {
     Kart* kart = spawn(0, &entrants[0]);
     EXPECT_NE(kart, nullptr);
-    EXPECT_NE(kart->physics.body, nullptr);
+    EXPECT_NE(kart->getPhysics().body, nullptr);
     for (int i = 0; i < 30; ++i) drive(kDt);
     return kart;
   }
-  float forward(Kart* kart) { return kart->handling.getLocalForward(kart->physics.getLinearVelocity()); }
+  float forward(Kart* kart) { return kart->getHandling().getLocalForward(kart->getPhysics().getLinearVelocity()); }
 };
 
 TEST_F(KartDriving, AKartRestsOnTheRoadOnFourWheels) {
   Kart* kart = settled();
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   EXPECT_EQ(physics.inAir, 0);
   EXPECT_EQ(physics.getGravityScale(), 0.0f) << "the ground carries no gravity";
   for (const KartWheelContact& contact : physics.ground) {
@@ -69,16 +69,16 @@ TEST_F(KartDriving, FullThrottleReachesTheTopSpeedAndNoMore) {
   players[0].level = 15;  // halfway between the classes: 20 and 24 blend to 22
   Kart* kart = settled();
   pedals(kart, 1.0f, 0.0f, 0.0f);
-  const float top = kart->parameters.getMaxForwardSpeed();
+  const float top = kart->getParameters().getMaxForwardSpeed();
   EXPECT_FLOAT_EQ(top, 22.0f);
   float fastest = 0.0f;
   for (int i = 0; i < 75; ++i) {
     drive(kDt);
-    fastest = std::fmax(fastest, flatSpeed(kart->handling.velocity));
-    EXPECT_LE(flatSpeed(kart->handling.velocity), top + 1e-3f) << i;
+    fastest = std::fmax(fastest, flatSpeed(kart->getHandling().velocity));
+    EXPECT_LE(flatSpeed(kart->getHandling().velocity), top + 1e-3f) << i;
   }
   EXPECT_NEAR(fastest, top, 1e-3f);
-  EXPECT_EQ(kart->handling.driveState.driveDirection, KartDriveState::kForward);
+  EXPECT_EQ(kart->getHandling().driveState.driveDirection, KartDriveState::kForward);
   EXPECT_GT(forward(kart), top * 0.95f) << "the body moves at the handling's speed";
 }
 
@@ -90,19 +90,19 @@ TEST_F(KartDriving, BrakingStopsWithoutReversingAndHoldingItThenReverses) {
   int stoppedAt = -1;
   for (int i = 0; i < 120 && stoppedAt < 0; ++i) {
     drive(kDt);
-    EXPECT_GE(kart->handling.localVelocity.z, 0.0f) << "never through zero within a step, frame " << i;
-    if (kart->handling.localVelocity.z == 0.0f) stoppedAt = i;
+    EXPECT_GE(kart->getHandling().localVelocity.z, 0.0f) << "never through zero within a step, frame " << i;
+    if (kart->getHandling().localVelocity.z == 0.0f) stoppedAt = i;
   }
   ASSERT_GE(stoppedAt, 0);
   for (int i = 0; i < 30; ++i) drive(kDt);
-  EXPECT_EQ(kart->handling.driveState.driveDirection, KartDriveState::kReverse);
-  EXPECT_LT(kart->handling.localVelocity.z, 0.0f);
-  EXPECT_GE(kart->handling.localVelocity.z, -8.0f - 1e-3f) << "the reverse limit";
+  EXPECT_EQ(kart->getHandling().driveState.driveDirection, KartDriveState::kReverse);
+  EXPECT_LT(kart->getHandling().localVelocity.z, 0.0f);
+  EXPECT_GE(kart->getHandling().localVelocity.z, -8.0f - 1e-3f) << "the reverse limit";
 }
 
 TEST_F(KartDriving, StepsOfNoTimeDoNothingAndAnUnarmedKartDoesNotTurn) {
   Kart* kart = settled();
-  KartHandling& handling = kart->handling;
+  KartHandling& handling = kart->getHandling();
   handling.steerInput = 1.0f;
   handling.throttleInput = 1.0f;
   const float since = handling.timeSinceReset;
@@ -122,22 +122,22 @@ TEST_F(KartDriving, StepsOfNoTimeDoNothingAndAnUnarmedKartDoesNotTurn) {
 
 TEST_F(KartDriving, GravityScaleThreeInTheAirAndNoneOnTheGround) {
   Kart* kart = settled();
-  KtMatrix4 high = kart->physics.getTransform();
+  KtMatrix4 high = kart->getPhysics().getTransform();
   high.col[3].y += 6.0f;
   kart->resetTo(high);
   drive(kDt);
   drive(kDt);
-  EXPECT_EQ(kart->physics.inAir, 1);
-  EXPECT_EQ(kart->physics.getGravityScale(), KartHandling::kAirGravityScale);
+  EXPECT_EQ(kart->getPhysics().inAir, 1);
+  EXPECT_EQ(kart->getPhysics().getGravityScale(), KartHandling::kAirGravityScale);
   int landed = -1;
   for (int i = 0; i < 120 && landed < 0; ++i) {
     drive(kDt);
-    if (kart->physics.inAir == 0) landed = i;
+    if (kart->getPhysics().inAir == 0) landed = i;
   }
   ASSERT_GE(landed, 0) << "the kart falls back onto the road";
   drive(kDt);
-  EXPECT_EQ(kart->physics.getGravityScale(), 0.0f);
-  EXPECT_GT(kart->handling.groundProbe.lastAirTime, 0.3f);
+  EXPECT_EQ(kart->getPhysics().getGravityScale(), 0.0f);
+  EXPECT_GT(kart->getHandling().groundProbe.lastAirTime, 0.3f);
 }
 
 // A reset between the karts' step and the physics step (where a race puts its karts on the grid)
@@ -145,8 +145,8 @@ TEST_F(KartDriving, GravityScaleThreeInTheAirAndNoneOnTheGround) {
 // step exactly as one reset from the air does.
 TEST_F(KartDriving, AResetKartFallsTheSameWhereverItWasBefore) {
   Kart* kart = settled();
-  ASSERT_EQ(kart->physics.getGravityScale(), 0.0f);
-  KtMatrix4 grid = kart->physics.getTransform();
+  ASSERT_EQ(kart->getPhysics().getGravityScale(), 0.0f);
+  KtMatrix4 grid = kart->getPhysics().getTransform();
   grid.col[3].y += 0.5f;
   float fall[2] = {};
   for (int run = 0; run < 2; ++run) {
@@ -156,14 +156,14 @@ TEST_F(KartDriving, AResetKartFallsTheSameWhereverItWasBefore) {
       kart->resetTo(high);
       drive(kDt);
       drive(kDt);
-      ASSERT_EQ(kart->physics.inAir, 1);
+      ASSERT_EQ(kart->getPhysics().inAir, 1);
     }
     frame(kDt);
     kart->resetTo(grid);
     world->step(kDt);
     for (int phase = 0; phase < 5; ++phase) world->advanceStep();
     world->finishStep();
-    fall[run] = kart->physics.getLinearVelocity().y;
+    fall[run] = kart->getPhysics().getLinearVelocity().y;
   }
   EXPECT_LT(fall[0], 0.0f) << "the reset kart is in the air and falls";
   EXPECT_EQ(fall[0], fall[1]);
@@ -171,18 +171,18 @@ TEST_F(KartDriving, AResetKartFallsTheSameWhereverItWasBefore) {
 
 TEST_F(KartDriving, ABodyWhoseTransformIsNotANumberIsRebuiltWhereItLastWasGood) {
   Kart* kart = settled();
-  const KtMatrix4 good = kart->physics.getTransform();
+  const KtMatrix4 good = kart->getPhysics().getTransform();
   KtMatrix4 broken = good;
   broken.col[3].x = std::nanf("");
-  kart->physics.body->setTransform(broken, 1);
+  kart->getPhysics().body->setTransform(broken, 1);
   KtCaptureLog log;
   drive(kDt);
   EXPECT_TRUE(log.contains("not a number; rebuilding"));
-  ASSERT_NE(kart->physics.body, nullptr);
-  EXPECT_TRUE(KartPhysics::isFinite(kart->physics.getTransform()));
-  EXPECT_NEAR(kart->physics.getTransform().col[3].x, good.col[3].x, 0.01f);
+  ASSERT_NE(kart->getPhysics().body, nullptr);
+  EXPECT_TRUE(KartPhysics::isFinite(kart->getPhysics().getTransform()));
+  EXPECT_NEAR(kart->getPhysics().getTransform().col[3].x, good.col[3].x, 0.01f);
   for (int i = 0; i < 30; ++i) drive(kDt);
-  EXPECT_EQ(kart->physics.inAir, 0) << "back on the road";
+  EXPECT_EQ(kart->getPhysics().inAir, 0) << "back on the road";
 }
 
 // Without tuning (no box size) a kart gets no body, says so, and stays where it was placed.
@@ -191,7 +191,7 @@ TEST_F(KartTestWorld, AKartWithoutTuningHasNoBodyAndStaysPut) {
   KtCaptureLog log;
   Kart* kart = spawn(0, &entrants[0]);
   ASSERT_NE(kart, nullptr);
-  EXPECT_EQ(kart->physics.body, nullptr);
+  EXPECT_EQ(kart->getPhysics().body, nullptr);
   EXPECT_TRUE(log.contains("no physics body"));
   const KtVector4 placed = kart->worldTransform.col[3];
   for (int i = 0; i < 10; ++i) drive(kDt);
@@ -229,7 +229,7 @@ TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
   EXPECT_GT(hits.intensity, 0.0f);
   EXPECT_LE(hits.intensity, 10.0f);
   EXPECT_GE(kart->lastWallContactTime, 0.0f);
-  EXPECT_GT(kart->physics.getTransform().col[3].z, -221.0f) << "the wall holds";
+  EXPECT_GT(kart->getPhysics().getTransform().col[3].z, -221.0f) << "the wall holds";
 
   Kart* other = spawn(1, &entrants[1]);
   ASSERT_NE(other, nullptr);
@@ -243,21 +243,21 @@ TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
   hits.count = 0;
   for (int i = 0; i < 3; ++i) drive(kDt);
   EXPECT_GE(kart->lastKartContactTime, 0.0f);
-  EXPECT_TRUE(kart->physics.touchingKart);
-  ASSERT_EQ(kart->physics.touchingCount, 1u);
-  EXPECT_EQ(kart->physics.touchingObjects[0], other->gameObject);
+  EXPECT_TRUE(kart->getPhysics().touchingKart);
+  ASSERT_EQ(kart->getPhysics().touchingCount, 1u);
+  EXPECT_EQ(kart->getPhysics().touchingObjects[0], other->gameObject);
   EXPECT_EQ(hits.count, 0) << "karts are no terrain";
   bus->unsubscribe(listener.hash, &listener);
 }
 
 TEST_F(KartDriving, CollisionYawDecaysToZeroAndNeverPast) {
   Kart* kart = settled();
-  kart->handling.collisionYawRate = 50.0f;
-  kart->handling.step(0.25f);
-  EXPECT_EQ(kart->handling.collisionYawRate, 25.0f);
-  EXPECT_EQ(kart->handling.collisionYawRateNext, 0.0f);
-  kart->handling.step(0.25f);
-  EXPECT_EQ(kart->handling.collisionYawRate, 0.0f);
+  kart->getHandling().collisionYawRate = 50.0f;
+  kart->getHandling().step(0.25f);
+  EXPECT_EQ(kart->getHandling().collisionYawRate, 25.0f);
+  EXPECT_EQ(kart->getHandling().collisionYawRateNext, 0.0f);
+  kart->getHandling().step(0.25f);
+  EXPECT_EQ(kart->getHandling().collisionYawRate, 0.0f);
 }
 
 TEST_F(KartDriving, WheelRaysSkipTheKartsOwnBoxesAndComputerKartsProbeTwoWheelsAFrame) {
@@ -265,11 +265,11 @@ TEST_F(KartDriving, WheelRaysSkipTheKartsOwnBoxesAndComputerKartsProbeTwoWheelsA
   Kart* computer = spawn(1, &entrants[1]);
   ASSERT_NE(computer, nullptr);
   for (int i = 0; i < 30; ++i) drive(kDt);
-  for (const KartWheelContact& contact : human->physics.probes) EXPECT_EQ(contact.age, 0.0f);
+  for (const KartWheelContact& contact : human->getPhysics().probes) EXPECT_EQ(contact.age, 0.0f);
   int fresh = 0;
-  for (const KartWheelContact& contact : computer->physics.probes) fresh += contact.age == 0.0f ? 1 : 0;
+  for (const KartWheelContact& contact : computer->getPhysics().probes) fresh += contact.age == 0.0f ? 1 : 0;
   EXPECT_EQ(fresh, 2) << "two of four wheels probed this frame";
-  EXPECT_EQ(computer->physics.inAir, 0);
+  EXPECT_EQ(computer->getPhysics().inAir, 0);
 }
 
 } // namespace
@@ -278,7 +278,7 @@ TEST_F(KartDriving, WheelRaysSkipTheKartsOwnBoxesAndComputerKartsProbeTwoWheelsA
 // it still goes there, unchanged.
 TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
   Kart* kart = settled();
-  const KtMatrix4 resting = kart->physics.getTransform();
+  const KtMatrix4 resting = kart->getPhysics().getTransform();
   struct Case {
     const char* name;
     float raise;
@@ -295,7 +295,7 @@ TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
     kart->snapToGround();
     EXPECT_EQ(resets.count, 1);
     EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
-    const KtVector4 at = kart->physics.getTransform().col[3];
+    const KtVector4 at = kart->getPhysics().getTransform().col[3];
     EXPECT_NEAR(at.x, resting.col[3].x, 1e-3f);
     EXPECT_NEAR(at.z, resting.col[3].z, 1e-3f);
     if (c.grounded) {
@@ -332,8 +332,8 @@ TEST_F(KartDriving, ARemoteKartsBodyIsSteeredTowardItsPeersStates) {
   useDrivingTuning();  // published with the tuning, whose handles a bare publish would leave behind
   Kart* kart = settled();
   kart->setLocal(false);
-  ASSERT_EQ(kart->netSmoothing.initialise(), 0);
-  const KtMatrix4 body = kart->physics.getTransform();
+  ASSERT_EQ(kart->getNetSmoothing().initialise(), 0);
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   const auto state = [&](float time, float dx, float dz) {
     NetKinematicState s;
     s.time = time;
@@ -345,20 +345,20 @@ TEST_F(KartDriving, ARemoteKartsBodyIsSteeredTowardItsPeersStates) {
   KtCaptureLog log;
   ASSERT_EQ(kart->addNetworkState(state(1.0f, 0.0f, 2.0f)), 0);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 1u) << "the first update after a reset";
-  EXPECT_NEAR(kart->physics.getTransform().col[3].z, body.col[3].z + 2.0f, 0.1f);
+  EXPECT_EQ(kart->getNetSnapCount(), 1u) << "the first update after a reset";
+  EXPECT_NEAR(kart->getPhysics().getTransform().col[3].z, body.col[3].z + 2.0f, 0.1f);
   EXPECT_TRUE(log.contains("placed at its peer's state (snap 1)")) << log.text();
 
   // 1 m along x in 0.5 s: the body is pushed that way, without a snap
   ASSERT_EQ(kart->addNetworkState(state(1.5f, 1.0f, 2.0f)), 0);
   NetworkSynchronizedClock::get().setSeconds(1.5);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 1u);
-  EXPECT_EQ(kart->netSmoothing.getMode(), NetPhysicsSmoothing::kBlend);
-  EXPECT_GT(kart->physics.getLinearVelocity().x, 1.0f);
+  EXPECT_EQ(kart->getNetSnapCount(), 1u);
+  EXPECT_EQ(kart->getNetSmoothing().getMode(), NetPhysicsSmoothing::kBlend);
+  EXPECT_GT(kart->getPhysics().getLinearVelocity().x, 1.0f);
 
   ASSERT_EQ(kart->addNetworkState(state(1.6f, 300.0f, 2.0f)), 0);
   drive(kDt);
-  EXPECT_EQ(kart->netSnapCount, 2u) << "beyond the distance tolerance";
+  EXPECT_EQ(kart->getNetSnapCount(), 2u) << "beyond the distance tolerance";
 }
 } // namespace

@@ -70,7 +70,7 @@ protected:
     entrants[0].viewportMask = 1;
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    ASSERT_EQ(kart->progress.artTrackSpace, trackSpaces->getTrackSpace(1));
+    ASSERT_EQ(kart->getProgress().artTrackSpace, trackSpaces->getTrackSpace(1));
   }
   void TearDown() override {
     (void)environment.shutdown();
@@ -246,7 +246,7 @@ TEST_F(KartEnvironment, SpeedGrowsTheRadialBlur) {
   settle();
   const float still = scope.at("final_motion_radialIntensity").x;
   EXPECT_NEAR(still, 0.6f, 1e-5f);
-  kart->handling.velocity = {0.0f, 0.0f, 25.0f, 0.0f};
+  kart->getHandling().velocity = {0.0f, 0.0f, 25.0f, 0.0f};
   step(0.1f);
   EXPECT_NEAR(scope.at("final_motion_radialIntensity").x, 0.7f, 1e-5f);
   entrants[0].score.chrome = 1;  // the first status flag: the lowest level whatever the speed

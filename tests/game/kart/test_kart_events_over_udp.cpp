@@ -32,7 +32,7 @@ protected:
     race.raceFlowState = 4;  // boosts apply only while the race runs
     ASSERT_EQ(limiter.initialise(), 0);
     // the client's kart: a local player's, in a race mode that keeps a score
-    entrant = karts[2]->entrant;
+    entrant = karts[2]->getEntrant();
     ASSERT_NE(entrant, nullptr);
     entrant->player = &player;
     entrant->raceScore = &score;
@@ -56,30 +56,30 @@ protected:
   std::vector<Event> events() {
     return {
         {"1 kart state", [](Kart* k) { KartNetMessages::sendKartState(k); },
-         [this](Kart* k) { return k->netSmoothing.getHistoryCount() > history; }, false},
+         [this](Kart* k) { return k->getNetSmoothing().getHistoryCount() > history; }, false},
         {"7 boost", [](Kart* k) { KartNetMessages::sendKartBoost(k, kPadBoost); },
-         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->boostType != 0; }, false},
+         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->getBoostType() != 0; }, false},
         {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
-         [](Kart* k) { return k->handling.lastStartOutcome == 2; }, true},
+         [](Kart* k) { return k->getHandling().lastStartOutcome == 2; }, true},
         // delivered here as well: both copies of the kart live in this process
         {"5 out of fuel", [](Kart* k) { KartNetMessages::sendOutOfFuel(k); },
          [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
-         [](Kart* k) { return k->damage.getState() == KartDamage::kWrecked; }, false},
+         [](Kart* k) { return k->getDamage().getState() == KartDamage::kWrecked; }, false},
         {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
          [this](Kart* k) { return k->getResetCounter() == (counter + 2) % 4; }, true},
-        {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->netGhost; }, false},
+        {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->isNetGhost(); }, false},
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },
-         [](Kart* k) { return k->splineJumpActive; }, false},
+         [](Kart* k) { return k->isSplineJumpActive(); }, false},
         {"81 scare", [](Kart* k) { RaceSyncMessages::sendScare(k); }, [this](Kart*) { return hearing->scares > scares; }, true},
-        {"87 points", [](Kart* k) { k->entrant->raceScore->addPoints(5); },
+        {"87 points", [](Kart* k) { k->getEntrant()->raceScore->addPoints(5); },
          [this](Kart*) { return score.awardCount > awards; }, true},
         // the host keeps its own copy of the entrant: the sender's is put back so that only the
         // receipt can raise it
         {"89 away",
          [](Kart* k) {
            RaceSyncMessages::setPlayerAway(k, true);
-           RaceSyncMessages::storeAway(*k->entrant, false);
+           RaceSyncMessages::storeAway(*k->getEntrant(), false);
          },
          [this](Kart*) { return entrant->idle != 0 && score.away != 0; }, false},
     };
@@ -87,11 +87,11 @@ protected:
   // Before a send: the kart a replica here, in its resting state.
   void prepare(Kart* kart) {
     kart->setLocal(false);
-    kart->netGhost = false;
-    kart->damage.state = KartDamage::kDriveable;
+    kart->setNetGhost(false);
+    kart->getDamage().state = KartDamage::kDriveable;
     kart->lastBoostRequest = kart->boostType = 0;
-    kart->handling.lastStartOutcome = -1;
-    history = kart->netSmoothing.getHistoryCount();
+    kart->getHandling().lastStartOutcome = -1;
+    history = kart->getNetSmoothing().getHistoryCount();
     counter = kart->getResetCounter();
     RaceSyncMessages::storeAway(*entrant, false);
     scares = hearing != nullptr ? hearing->scares : 0;

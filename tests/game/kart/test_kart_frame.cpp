@@ -172,20 +172,20 @@ TEST_F(KartFrame, OnlyTheStrongestSlowDownActsWhileSpeedUpsMultiply) {
   Kart* kart = spawn(1, &entrants[1]);
   ASSERT_NE(kart, nullptr);
   for (int i = 0; i < 60; ++i) drive(kDt);  // onto the ground
-  ASSERT_EQ(kart->physics.inAir, 0);
+  ASSERT_EQ(kart->getPhysics().inAir, 0);
   for (const Case& c : cases) {
     kart->offRoad = c.offRoad;
-    kart->speedLimits.offRoadTime = c.offRoad ? 2.0f : 0.0f;
-    kart->speedLimits.hazardSlowTime = c.hazard ? 1.0f : 0.0f;
+    kart->getSpeedLimits().offRoadTime = c.offRoad ? 2.0f : 0.0f;
+    kart->getSpeedLimits().hazardSlowTime = c.hazard ? 1.0f : 0.0f;
     kart->slipstreaming = c.slipstream;
     kart->hitReaction = c.hit ? 1 : 0;
     kart->hitReactionTime = c.hit ? 1.0f : 0.0f;
     kart->splineJumpActive = c.splineJump;
-    for (KartWheelContact& wheel : kart->physics.ground) wheel.valid = 0;  // keep the rough-ground count out of it
+    for (KartWheelContact& wheel : kart->getPhysics().ground) wheel.valid = 0;  // keep the rough-ground count out of it
     kart->forceOffRoad = c.offRoad;
     // Read the multipliers the handling step used: the frame stores them as the previous ones.
     frame(kDt);
-    EXPECT_NEAR(kart->handling.previousMultipliers[1], c.expected, 1e-5f) << c.what;
+    EXPECT_NEAR(kart->getHandling().previousMultipliers[1], c.expected, 1e-5f) << c.what;
   }
   kart->splineJumpActive = false;
 }
@@ -199,7 +199,7 @@ TEST_F(KartFrame, OffRoadSlowsOnlyAfterItsTime) {
   for (int i = 0; i < 90 && firstSlow < 0.0f; ++i) {
     kart->forceOffRoad = true;
     frame(kDt);
-    if (kart->handling.previousMultipliers[1] < 1.0f) firstSlow = kart->speedLimits.offRoadTime;
+    if (kart->getHandling().previousMultipliers[1] < 1.0f) firstSlow = kart->getSpeedLimits().offRoadTime;
   }
   EXPECT_GT(firstSlow, 1.0f);
   EXPECT_LT(firstSlow, 1.0f + 2.0f * kDt);
@@ -226,8 +226,8 @@ TEST_F(KartFrame, AJumpIsToldOnceOnLandingAndAirborneFramesDriveNoDistance) {
   for (int i = 0; i < 90; ++i) {
     pedals(kart, 1.0f, 0.0f, 0.0f);
     drive(kDt);
-    if (kart->physics.inAir == 0) onGround += distance.last;
-    if (kart->physics.inAir != 0) {
+    if (kart->getPhysics().inAir == 0) onGround += distance.last;
+    if (kart->getPhysics().inAir != 0) {
       ++airborneFrames;
       zeroWhileAirborne = zeroWhileAirborne && distance.last == 0.0f;
     }
@@ -259,8 +259,8 @@ TEST_F(KartFrame, SlipstreamColourFollowsItsBands) {
   for (const auto& band : kBands) {
     kart->slipstreamTime = band.time;
     frame(kDt);
-    ASSERT_NE(kart->cues.slipstreamColour, nullptr);
-    EXPECT_STREQ(kart->cues.slipstreamColour, band.colour) << band.time;
+    ASSERT_NE(kart->getCues().slipstreamColour, nullptr);
+    EXPECT_STREQ(kart->getCues().slipstreamColour, band.colour) << band.time;
   }
 }
 } // namespace
@@ -273,12 +273,12 @@ TEST_F(KartFrame, TheDrawnKartStandsOnTheGroundAndLeansIntoItsSteering) {
     pedals(kart, 1.0f, 0.0f, 0.3f);
     drive(kDt);
   }
-  ASSERT_EQ(kart->physics.inAir, 0);
+  ASSERT_EQ(kart->getPhysics().inAir, 0);
   const KtQuaternion& q = kart->visualOrientation;
   const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   EXPECT_NEAR(length, 1.0f, 1e-3f);
   const float upX = 2.0f * (q.x * q.y - q.w * q.z) / (length * length), upY = 1.0f - 2.0f * (q.x * q.x + q.z * q.z) / (length * length);
-  const KtVector4 n = kart->physics.groundNormal;
+  const KtVector4 n = kart->getPhysics().groundNormal;
   EXPECT_NEAR(upX, n.x, 0.05f);
   EXPECT_NEAR(upY, n.y, 0.05f);
   EXPECT_LT(kart->visualLean, 0.0f) << "steering right leans the drawn kart";

@@ -68,7 +68,7 @@ protected:
     bus->unsubscribe(changes.delegate.hash, &changes.delegate);
     KartTestWorld::TearDown();
   }
-  KartFuelModule& fuel() { return kart->fuelModule; }
+  KartFuelModule& fuel() { return kart->getFuelModule(); }
   std::vector<int32_t> sounds() const {
     std::vector<int32_t> out;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
@@ -99,7 +99,7 @@ TEST_F(KartFuelTest, FuelBurnsOnlyWithPedalNoBoostAndNoStopFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fuel().fuel = 0.8f;
-    kart->handling.pedalSum = c.pedal;
+    kart->getHandling().pedalSum = c.pedal;
     kart->boostType = c.boost;
     entrants[0].score.stop = c.stop;
     fuel().update(0.5f);  // 10 a second of a tank of 100
@@ -133,7 +133,7 @@ TEST_F(KartFuelTest, OnlyACrossedTenthPostsAFuelChange) {
     bool posted;
   };
   const Case cases[] = {{0.55f, 0.01f, false}, {0.501f, 0.1f, true}, {0.59f, 0.05f, false}};
-  kart->handling.pedalSum = 1.0f;
+  kart->getHandling().pedalSum = 1.0f;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
     changes.rising.clear();
@@ -164,9 +164,9 @@ TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
   RaceObjectRecorder objects;
   RaceSystemVFXSpawner spawner;
   refillEffects(spawner, objects);
-  kart->isLocal = false;
+  kart->setLocal(false);
   fuel().fuel = 0.5f;
-  kart->handling.pedalSum = 1.0f;
+  kart->getHandling().pedalSum = 1.0f;
   fuel().update(1.0f);
   fuel().addFuel(0.3f);
   fuel().dropFuel();
@@ -182,12 +182,12 @@ TEST_F(KartFuelTest, TheFuelRaceFillsEveryTankAndHandsOnPickUpsAndDrops) {
   RaceSystemFuel race;
   Kart* other = spawn(1, &entrants[1]);
   ASSERT_NE(other, nullptr);
-  EXPECT_FALSE(other->fuelModule.enabled);
+  EXPECT_FALSE(other->getFuelModule().enabled);
   fuel().fuel = 0.2f;
   race.enableKarts();
   EXPECT_EQ(race.active, 1);
-  EXPECT_TRUE(other->fuelModule.enabled);
-  EXPECT_EQ(other->fuelModule.fuel, 1.0f);
+  EXPECT_TRUE(other->getFuelModule().enabled);
+  EXPECT_EQ(other->getFuelModule().fuel, 1.0f);
   EXPECT_EQ(fuel().fuel, 1.0f);
   struct Case {
     const char* name;
@@ -204,10 +204,10 @@ TEST_F(KartFuelTest, TheFuelRaceFillsEveryTankAndHandsOnPickUpsAndDrops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    other->fuelModule.fuel = c.from;
+    other->getFuelModule().fuel = c.from;
     if (c.pickUp) RaceSystemFuel::pickUp(other, c.amount);
     else RaceSystemFuel::drop(other);
-    EXPECT_FLOAT_EQ(other->fuelModule.fuel, c.to);
+    EXPECT_FLOAT_EQ(other->getFuelModule().fuel, c.to);
   }
   RaceSystemFuel::pickUp(nullptr, 1.0f);  // no kart: nothing
   RaceSystemFuel::drop(nullptr);

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(KartGround, OfFourContactsTheFarthestLeavesThePlane) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const KtMatrix4 body = physics.getTransform();
   const KtVector4 p = body.col[3];
   const KtVector4 up{0, 1, 0, 0};
@@ -61,7 +61,7 @@ TEST_F(KartGround, OfFourContactsTheFarthestLeavesThePlane) {
 }
 
 TEST_F(KartGround, AWallHoldsOnlyAFastOrSuperStickyKart) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   const KtMatrix4 body = physics.getTransform();
   const KtVector4 p = body.col[3];
   for (int i = 0; i < 3; ++i) place(physics.ground[i], {p.x, p.y - 0.1f, p.z, 1}, {1, 0.05f, 0, 0}, 0.1f);
@@ -82,7 +82,7 @@ TEST_F(KartGround, AWallHoldsOnlyAFastOrSuperStickyKart) {
 }
 
 TEST_F(KartGround, AnUnconfirmedGroundRecordExpiresAfterOneSecond) {
-  KartPhysics& physics = kart->physics;
+  KartPhysics& physics = kart->getPhysics();
   physics.setWheelPosition(3, KtVector4{});  // a wheel without a hub is never probed
   ASSERT_EQ(physics.ground[3].valid, 1);
   physics.update(0.6f, 0.0f, true);
@@ -103,7 +103,7 @@ TEST_F(KartGround, WheelRaysOnNonDriveableOrSteepSurfacesNeverMakeGround) {
   };
   const Case cases[] = {{"a wall", "WALL", 0.0f, 0, 1}, {"a steep face", nullptr, 1.31f, 1, 0}};
   for (const Case& c : cases) {
-    KartPhysics& physics = kart->physics;
+    KartPhysics& physics = kart->getPhysics();
     for (int i = 0; i < 5; ++i) drive(kDt);  // every wheel on the road again
     ASSERT_EQ(physics.ground[0].valid, 1) << c.name;
     const KtMatrix4 body = physics.getTransform();
@@ -217,8 +217,8 @@ struct AirTimes {
 };
 
 TEST_F(KartGround, LandingAnglesPickTheAnimationAndAirTimeCarriesTheFlight) {
-  KartHandling& handling = kart->handling;
-  kart->physics.groundNormal = {0, 1, 0, 0};
+  KartHandling& handling = kart->getHandling();
+  kart->getPhysics().groundNormal = {0, 1, 0, 0};
   kart->worldTransform = KtMatrix4();
   struct Case {
     float degrees;
@@ -269,7 +269,7 @@ TEST_F(KartGround, TheStartOutcomeFollowsTheThrottleAroundTheGreenLight) {
       {"pressed too late after the light", 60, 0, 30, 0, 0u, 7},
   };
   for (const Case& c : cases) {
-    KartHandling& handling = kart->handling;
+    KartHandling& handling = kart->getHandling();
     handling.reset();
     handling.driveState.armed = false;
     handling.startHandled = false;
@@ -297,7 +297,7 @@ TEST_F(KartGround, TheStartOutcomeFollowsTheThrottleAroundTheGreenLight) {
 }
 
 TEST_F(KartGround, TheRaceStartArmsTheDriveAndRunsTheStartLineOnce) {
-  KartHandling& handling = kart->handling;
+  KartHandling& handling = kart->getHandling();
   EXPECT_FALSE(handling.driveState.armed);
   ASSERT_EQ(system->onRaceLoaded(), 0);
   MessageRecord start;
@@ -313,14 +313,14 @@ TEST_F(KartGround, TheRaceStartArmsTheDriveAndRunsTheStartLineOnce) {
 }
 
 TEST_F(KartGround, WithoutGearListsTheRevsRunFromIdleToTheTopWithSpeed) {
-  KartHandling& handling = kart->handling;
+  KartHandling& handling = kart->getHandling();
   EXPECT_EQ(handling.driveState.driveDirection, KartDriveState::kNone);
   EXPECT_EQ(handling.driveState.speedLimit, 0.0f) << "standing, no pedal";
   pedals(kart, 1.0f, 0.0f, 0.0f);
   float last = 0.0f;
   for (int i = 0; i < 90; ++i) {
     // The drive reads the speed the body had when the step began.
-    const float speed = std::fabs(handling.getLocalForward(kart->physics.getLinearVelocity()));
+    const float speed = std::fabs(handling.getLocalForward(kart->getPhysics().getLinearVelocity()));
     drive(kDt);
     const float expected = 1000.0f + std::fmin(speed / 20.0f, 1.0f) * (11000.0f - 1000.0f);
     EXPECT_NEAR(handling.driveState.rpm, expected, 1.0f) << i;
@@ -328,7 +328,7 @@ TEST_F(KartGround, WithoutGearListsTheRevsRunFromIdleToTheTopWithSpeed) {
     last = handling.driveState.rpm;
   }
   EXPECT_NEAR(last, 11000.0f, 1.0f);
-  EXPECT_EQ(handling.driveState.reportedGear(KartDriveParameters::read(kart->parameters)), 1);
+  EXPECT_EQ(handling.driveState.reportedGear(KartDriveParameters::read(kart->getParameters())), 1);
 }
 
 } // namespace

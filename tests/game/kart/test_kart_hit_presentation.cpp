@@ -27,7 +27,7 @@ TEST_F(KartPresentationTest, RaceMessagesAskTheKartsAnimationController) {
   Object& k = assembled(driver, helmet);
   KartSkinningTest* c = controllerOf(k);
   Kart* kart = kartOf(k);
-  ASSERT_EQ(kart->animation, c);
+  ASSERT_EQ(kart->getAnimation(), c);
   struct Case {
     int32_t kind;      // the power-up used; -1 the horn
     uint32_t request;  // the kart network's last message is 100 + request
@@ -42,13 +42,13 @@ TEST_F(KartPresentationTest, RaceMessagesAskTheKartsAnimationController) {
       KartHits::onHonkHorn(&honk.header);
     }
     EXPECT_EQ(lastMessage(networkOf(k)), 100 + tc.request) << tc.kind;
-    EXPECT_EQ(kart->cues.request, int32_t(tc.request));
+    EXPECT_EQ(kart->getCues().request, int32_t(tc.request));
   }
-  EXPECT_TRUE(kart->wetTyres);
+  EXPECT_TRUE(kart->hasWetTyres());
   Finish finish{{0, sizeof(Finish)}, kart, 0};
   KartHits::onKartFinish(&finish.header);
   EXPECT_EQ(c->gesture.pending, 1);
   EXPECT_EQ(c->gesture.kind, KartGestureKind::kWin) << "place 0 wins";
-  EXPECT_EQ(kart->cues.gesture, int32_t(KartGestureKind::kWin));
+  EXPECT_EQ(kart->getCues().gesture, int32_t(KartGestureKind::kWin));
 }
 } // namespace

@@ -106,25 +106,25 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    victim->damage.restore(true, true);
-    victim->damage.setEnabled(true);
+    victim->getDamage().restore(true, true);
+    victim->getDamage().setEnabled(true);
     victim->bubbleActive = false;
     victim->hitReaction = 0;
-    victim->states.reset();
-    if (c.invulnerable) victim->states.get(KartState::kInvulnerability)->requested = true;
+    victim->getStates().reset();
+    if (c.invulnerable) victim->getStates().get(KartState::kInvulnerability)->requested = true;
     entrants[0].perkMachine.values.writable.build();  // the slots back to their game values
     for (const auto& [name, value] : c.perks) ASSERT_TRUE(entrants[0].setPerkValue(name, value));
     clock.gameTime += 10.0f;
-    const float before = victim->damage.amount;
+    const float before = victim->getDamage().amount;
     const uint32_t from = entrants[0].perkMachine.eventCount;
     KartEventCount actual(*bus, "ACTUALWEAPONHIT");
     hit(c.own ? victim : attacker, victim, c.kind);
     const std::vector<int32_t> seen = events(entrants[0], from);
     EXPECT_EQ(actual.count, c.evaded ? 0 : 1);
-    EXPECT_EQ(victim->damage.amount != before, c.damaged);
+    EXPECT_EQ(victim->getDamage().amount != before, c.damaged);
     EXPECT_TRUE(std::search(seen.begin(), seen.end(), c.victimRun.begin(), c.victimRun.end()) != seen.end());
-    EXPECT_EQ(victim->bubbleActive, c.bubble);
-    if (c.invulnerable) victim->states.reset();
+    EXPECT_EQ(victim->isBubbleActive(), c.bubble);
+    if (c.invulnerable) victim->getStates().reset();
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(KartHitTest, ALandedHitShakesTheKartsChaseCamera) {
   EXPECT_FALSE(victim->hasActiveCamera()) << "its camera is not active";
   ASSERT_EQ(cameras.setCameraActive(&rig, true), 0);
   EXPECT_TRUE(victim->hasActiveCamera());
-  victim->damage.setEnabled(true);
+  victim->getDamage().setEnabled(true);
   hit(attacker, victim, kEnergyProjectile);
   EXPECT_STREQ(chase.chase().getShakeName(), "powerup_collision");
   chase.setShake(nullptr);
@@ -156,22 +156,22 @@ TEST_F(KartHitTest, TailwindAndBottleRocketHitsOnlyTravelAsEffectHits) {
   for (const Case& c : {Case{1, kTailwind}, Case{2, kBottleRocket}}) {
     SCOPED_TRACE(c.flags);
     const uint32_t sends = NetSendLog::get().count;
-    const float before = victim->damage.amount;
+    const float before = victim->getDamage().amount;
     const uint32_t from = entrants[0].perkMachine.eventCount;
     hit(attacker, victim, c.effect, c.flags);
     EXPECT_EQ(netSendsSince(sends), (std::vector<int32_t>{23}));
-    EXPECT_EQ(victim->damage.amount, before);
+    EXPECT_EQ(victim->getDamage().amount, before);
     EXPECT_EQ(entrants[0].perkMachine.eventCount, from);
   }
 }
 
 TEST_F(KartHitTest, AHitWithoutAnAttackerLandsOnTheVictimAndLogsOnce) {
   KtCaptureLog log;
-  victim->damage.setEnabled(true);
-  const float before = victim->damage.amount;
+  victim->getDamage().setEnabled(true);
+  const float before = victim->getDamage().amount;
   hit(nullptr, victim, kEnergyProjectile);
-  EXPECT_GT(victim->damage.amount, before);
-  EXPECT_EQ(victim->hitReaction, 1);
+  EXPECT_GT(victim->getDamage().amount, before);
+  EXPECT_EQ(victim->getHitReaction(), 1);
   clock.gameTime += 10.0f;
   hit(nullptr, victim, kEnergyProjectile);
   const std::string text = log.text();
@@ -184,21 +184,21 @@ TEST_F(KartHitTest, ASecondBubbleRequestIsIgnoredWithItsBoostCancel) {
   KartEventCount applied(*bus, "BOOSTAPPLIED");
   victim->boostType = 0x8000002;
   victim->showBubble(kRicochetProjectile);
-  EXPECT_TRUE(victim->bubbleActive);
-  EXPECT_EQ(victim->boostType, 0u);
+  EXPECT_TRUE(victim->isBubbleActive());
+  EXPECT_EQ(victim->getBoostType(), 0u);
   EXPECT_EQ(applied.count, 1);
-  EXPECT_STREQ(victim->cues.bubbleModel, "ricochet");
+  EXPECT_STREQ(victim->getCues().bubbleModel, "ricochet");
   victim->boostType = 0x8000002;
-  const uint32_t effects = victim->cues.effectCount;
+  const uint32_t effects = victim->getCues().effectCount;
   victim->showBubble(kBubbleTrap);
-  EXPECT_EQ(victim->boostType, 0x8000002u);
+  EXPECT_EQ(victim->getBoostType(), 0x8000002u);
   EXPECT_EQ(applied.count, 1);
-  EXPECT_EQ(victim->cues.effectCount, effects);
+  EXPECT_EQ(victim->getCues().effectCount, effects);
   EXPECT_EQ(victim->bubbleKind, kRicochetProjectile);
 }
 
 TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
-  victim->damage.setEnabled(true);
+  victim->getDamage().setEnabled(true);
   struct {
     MessageRecord header;
     Kart* kart;
@@ -206,14 +206,14 @@ TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
     uint32_t word;
   } message{{}, victim, this, 0};
   bus->post(&message.header, "COLLISIONHIT", sizeof(message));
-  EXPECT_GT(victim->damage.amount, 0.0f);
-  EXPECT_EQ(victim->damage.lastDamageKind, 1);
-  EXPECT_FLOAT_EQ(victim->speedLimits.hazardSlowTime, 0.75f);
+  EXPECT_GT(victim->getDamage().amount, 0.0f);
+  EXPECT_EQ(victim->getDamage().lastDamageKind, 1);
+  EXPECT_FLOAT_EQ(victim->getSpeedLimits().hazardSlowTime, 0.75f);
   // Under the bubble a hazard does nothing.
-  victim->speedLimits.hazardSlowTime = 0.0f;
+  victim->getSpeedLimits().hazardSlowTime = 0.0f;
   victim->bubbleActive = true;
   bus->post(&message.header, "COLLISIONHIT", sizeof(message));
-  EXPECT_EQ(victim->speedLimits.hazardSlowTime, 0.0f);
+  EXPECT_EQ(victim->getSpeedLimits().hazardSlowTime, 0.0f);
 }
 
 TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
@@ -230,7 +230,7 @@ TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
 
 TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotItIsSwallowed) {
   PowerupManager manager;
-  victim->cosmetics.hornSoundId = 0x1234;
+  victim->getCosmetics().hornSoundId = 0x1234;
   const auto horns = [&] {
     int n = 0;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
@@ -277,7 +277,7 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
     victim->useConsumed = step.consumed;
     victim->onUse();
     EXPECT_EQ(guide.active, 0) << "a use press hides it";
-    EXPECT_EQ(victim->tutorialModule.powerupsUsed, step.tutorialUses);
+    EXPECT_EQ(victim->getTutorialModule().powerupsUsed, step.tutorialUses);
     EXPECT_EQ(manager.useCount, step.shots);
   }
 }
@@ -285,8 +285,8 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
 TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
   TrackSpace* space = buildRing(8, 160.0f);
   for (Kart* k : {victim, attacker}) {
-    k->progress.initialise(k, space);
-    k->progress.currentVolume = space->findVolume(0, 0, 0);
+    k->getProgress().initialise(k, space);
+    k->getProgress().currentVolume = space->findVolume(0, 0, 0);
   }
   const uint32_t from = entrants[1].perkMachine.eventCount;
   struct {
@@ -298,8 +298,8 @@ TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
   EXPECT_EQ(events(entrants[1], from).front(), 52);
   EXPECT_EQ(attacker->overtake[entrants[0].slotIndex], 1.0f);
   EXPECT_EQ(victim->overtake[entrants[1].slotIndex], -1.0f);
-  EXPECT_EQ(attacker->cues.gesture, 4);
-  EXPECT_EQ(victim->cues.gesture, 5);
+  EXPECT_EQ(attacker->getCues().gesture, 4);
+  EXPECT_EQ(victim->getCues().gesture, 5);
   race.raceMode = "Race";  // a mode that places by the message
   const std::pair<uint32_t, int32_t> places[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 3}, {11, 3}};
   for (const auto& [place, gesture] : places) {
@@ -309,7 +309,7 @@ TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
       uint32_t place;
     } finish{{}, victim, place};
     bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
-    EXPECT_EQ(victim->cues.gesture, gesture) << place;
+    EXPECT_EQ(victim->getCues().gesture, gesture) << place;
   }
 }
 
@@ -348,9 +348,9 @@ TEST_F(KartHitTest, FinishGesturesFollowTheTeamOrFinishingOrderWhereTheModeRanks
       Kart* kart;
       uint32_t place;
     } finish{{}, victim, c.place};
-    victim->cues.gesture = -1;
+    victim->getCues().gesture = -1;
     bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
-    EXPECT_EQ(victim->cues.gesture, c.gesture);
+    EXPECT_EQ(victim->getCues().gesture, c.gesture);
   }
   setCurrentRaceTeamMode(teamsBefore);
   race.raceMode = nullptr;
@@ -369,9 +369,9 @@ TEST_F(KartHitTest, FinishGesturesTakeTheCurrentEventsModeWhenNoneWasTold) {
       Kart* kart;
       uint32_t place;
     } finish{{}, victim, 0};
-    victim->cues.gesture = -1;
+    victim->getCues().gesture = -1;
     bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
-    return victim->cues.gesture;
+    return victim->getCues().gesture;
   };
   EXPECT_EQ(gestureAfterFinish(), 2) << "no mode: the second team x 4";
   setMask("racemodes._RaceMode_instancebitmask0_", 0x1);

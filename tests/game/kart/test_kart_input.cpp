@@ -22,7 +22,7 @@ protected:
     KartTestWorld::SetUp();
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    kart->input.actionMap = maps.component;
+    kart->getInput().actionMap = maps.component;
     kart->setControlsEnabled(1);
   }
   void TearDown() override {
@@ -41,16 +41,16 @@ protected:
 TEST_F(KartInputTest, AComputerDriverNeverReadsTheActionMap) {
   maps.press("x_a", 1.0f);
   step();
-  EXPECT_FLOAT_EQ(kart->input.getActionValue(KartInput::kAccelerate), 1.0f);
-  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 1.0f);
-  ai.setScriptedDriver(kart->kartIndex, &scriptedDriver, nullptr);
+  EXPECT_FLOAT_EQ(kart->getInput().getActionValue(KartInput::kAccelerate), 1.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 1.0f);
+  ai.setScriptedDriver(kart->getIndex(), &scriptedDriver, nullptr);
   step();
   EXPECT_TRUE(kart->aiActive);
-  EXPECT_EQ(kart->input.getActionValue(KartInput::kAccelerate), 0.0f);
-  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 0.3f);
-  EXPECT_FLOAT_EQ(kart->handling.steerInput, -0.25f);
-  EXPECT_EQ(kart->input.getActionValue(7), 0.0f) << "past the indexed actions";
-  ai.setScriptedDriver(kart->kartIndex, nullptr, nullptr);
+  EXPECT_EQ(kart->getInput().getActionValue(KartInput::kAccelerate), 0.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 0.3f);
+  EXPECT_FLOAT_EQ(kart->getHandling().steerInput, -0.25f);
+  EXPECT_EQ(kart->getInput().getActionValue(7), 0.0f) << "past the indexed actions";
+  ai.setScriptedDriver(kart->getIndex(), nullptr, nullptr);
 }
 
 // The touch wheel's value frame by frame, and the idle time after each frame.
@@ -58,7 +58,7 @@ TEST_F(KartInputTest, SteeringPastAHundredthIsActivityAndIdleTimeGrowsFromTheSec
   players[0].controller = 1;
   players[0].controlScheme = 2;
   KartInputGlue glue;
-  kart->input.glue = &glue;
+  kart->getInput().glue = &glue;
   const struct {
     float wheel;
     float idle;  // in frames
@@ -66,27 +66,27 @@ TEST_F(KartInputTest, SteeringPastAHundredthIsActivityAndIdleTimeGrowsFromTheSec
   for (const auto& f : kFrames) {
     glue.touchWheel = f.wheel;
     step();
-    EXPECT_NEAR(kart->input.idleTime, f.idle * kDt, 1e-6f) << f.wheel;
+    EXPECT_NEAR(kart->getInput().idleTime, f.idle * kDt, 1e-6f) << f.wheel;
   }
-  EXPECT_FLOAT_EQ(kart->handling.steerInput, -0.0101f);
-  kart->input.glue = nullptr;
+  EXPECT_FLOAT_EQ(kart->getHandling().steerInput, -0.0101f);
+  kart->getInput().glue = nullptr;
 }
 
 TEST_F(KartInputTest, AGamePadThrottlesByItself) {
   players[0].controller = 1;
   players[0].controlScheme = 4;
   KartInputGlue glue;
-  kart->input.glue = &glue;
+  kart->getInput().glue = &glue;
   maps.press("x_a", 1.0f);
   step();
-  EXPECT_EQ(kart->handling.throttleInput, 0.0f) << "before the green light, holding Accelerate does nothing";
-  kart->input.autoAccelerate = true;
+  EXPECT_EQ(kart->getHandling().throttleInput, 0.0f) << "before the green light, holding Accelerate does nothing";
+  kart->getInput().autoAccelerate = true;
   maps.press("x_a", 0.0f);
   glue.padHeld = 0x80;
   step();
-  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 1.0f);
-  EXPECT_FLOAT_EQ(kart->handling.steerInput, 1.0f) << "the pad's right button";
-  kart->input.glue = nullptr;
+  EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 1.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().steerInput, 1.0f) << "the pad's right button";
+  kart->getInput().glue = nullptr;
 }
 
 TEST_F(KartInputTest, MirrorModeReversesSteeringBeforeTheKartsSignRules) {
@@ -100,7 +100,7 @@ TEST_F(KartInputTest, MirrorModeReversesSteeringBeforeTheKartsSignRules) {
     setCurrentRaceMirrored(c.mirrored);
     kart->steeringReversed = c.dazed;
     step();
-    EXPECT_FLOAT_EQ(kart->handling.steerInput, c.expected) << c.mirrored << c.dazed;
+    EXPECT_FLOAT_EQ(kart->getHandling().steerInput, c.expected) << c.mirrored << c.dazed;
   }
   kart->steeringReversed = false;
 }
@@ -115,7 +115,7 @@ TEST_F(KartInputTest, UseFiresOnReleaseAndAnUnarmedKartDoesNotSteer) {
   kart->setControlsEnabled(0);
   maps.press("x_left", 1.0f);
   step();
-  EXPECT_EQ(kart->handling.steerInput, 0.0f);
+  EXPECT_EQ(kart->getHandling().steerInput, 0.0f);
 }
 } // namespace
 
@@ -127,19 +127,19 @@ TEST_F(KartInputTest, TheAiReadsTheKartsThroughItsView) {
   AIRaceView* view = ai.getRaceView();
   ASSERT_NE(view, nullptr);
   AIKartState player, computer;
-  ASSERT_TRUE(view->getKartState(kart->kartIndex, player));
-  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  ASSERT_TRUE(view->getKartState(kart->getIndex(), player));
+  ASSERT_TRUE(view->getKartState(other->getIndex(), computer));
   EXPECT_TRUE(player.controlledByPlayer);
   EXPECT_FALSE(player.aiFlag);
   EXPECT_TRUE(computer.aiFlag);
   EXPECT_EQ(computer.entrantId, 101u);
   EXPECT_FALSE(view->getKartState(7, computer));
-  EXPECT_EQ(view->findKartIndex(other), other->kartIndex);
-  EXPECT_EQ(view->findEntrantKartIndex(&entrants[1]), other->kartIndex);
+  EXPECT_EQ(view->findKartIndex(other), other->getIndex());
+  EXPECT_EQ(view->findEntrantKartIndex(&entrants[1]), other->getIndex());
   EXPECT_EQ(view->findKartIndex(&entrants[1]), -1);
   EXPECT_EQ(view->findEntrantKartIndex(nullptr), -1);
-  other->damage.repairing = true, other->damage.repairKind = 1;
-  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  other->getDamage().repairing = true, other->getDamage().repairKind = 1;
+  ASSERT_TRUE(view->getKartState(other->getIndex(), computer));
   EXPECT_TRUE(computer.inPits);
-  other->damage.repairing = false;
+  other->getDamage().repairing = false;
 }

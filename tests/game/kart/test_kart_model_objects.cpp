@@ -73,9 +73,9 @@ protected:
     karts.worldObjectControl = &control;
   }
   ~KartModelObjectTest() override {
-    kart.batteryPoint.shutdown();
-    kart.effectModels.slipstream.destroy();
-    for (KartModelObject& bubble : kart.effectModels.bubbles) bubble.destroy();
+    kart.getBatteryPoint().shutdown();
+    kart.getEffectModels().slipstream.destroy();
+    for (KartModelObject& bubble : kart.getEffectModels().bubbles) bubble.destroy();
     KtModelComponent::getFactory()->findResource = nullptr;
     KtApplication::setTierQuery(nullptr);
     KartParameterTable::unload();
@@ -110,11 +110,11 @@ protected:
 };
 
 TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAndUnbubbled) {
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
-  ASSERT_NE(kart.effectModels.slipstream.model, nullptr);
-  EXPECT_EQ(kart.effectModels.slipstream.model->slot().model->description().modelGuid,
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.getEffectModels().slipstream), 0);
+  ASSERT_NE(kart.getEffectModels().slipstream.model, nullptr);
+  EXPECT_EQ(kart.getEffectModels().slipstream.model->slot().model->description().modelGuid,
             Utils::md5NameHash("vaid://vyr_package/models/vfx/vfx_slipstream.mdl"));
-  EXPECT_FALSE(shown(kart.effectModels.slipstream)) << "spawned hidden";
+  EXPECT_FALSE(shown(kart.getEffectModels().slipstream)) << "spawned hidden";
   struct Case {
     uint8_t slipstreaming;
     bool held, bubble, visible;
@@ -128,8 +128,8 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAnd
     kart.bubbleActive = c.bubble;
     const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
     kart.setVisualTransform(body);
-    EXPECT_EQ(shown(kart.effectModels.slipstream), c.visible) << int(c.slipstreaming) << c.held << c.bubble;
-    const KtMatrix4& placed = kart.effectModels.slipstream.root()->transform;
+    EXPECT_EQ(shown(kart.getEffectModels().slipstream), c.visible) << int(c.slipstreaming) << c.held << c.bubble;
+    const KtMatrix4& placed = kart.getEffectModels().slipstream.root()->transform;
     for (int col = 0; col < 4; ++col) {
       EXPECT_FLOAT_EQ(placed.col[col].x, body.col[col].x) << "a missing rendering scale counts as 1";
       EXPECT_FLOAT_EQ(placed.col[col].z, body.col[col].z);
@@ -149,13 +149,13 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelTakesItsColourGammaExpandedAndItsA
   values = std::make_unique<GameValueDatabase>(&heap(), nullptr);
   for (const auto& [hash, value] : sorted)
     ASSERT_EQ(values->setValue(hash, value.first, value.second.c_str(), GameValueDatabase::kMain), 0);
-  KartParameterTable::load(kart.parameters, nullptr, values.get());
+  KartParameterTable::load(kart.getParameters(), nullptr, values.get());
   KtModelComponent::getFactory()->findResource = &slipstreamResource;
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
-  kart.effectModels.prepareSlipstream();
-  EXPECT_TRUE(kart.effectModels.slipstreamColour.isValid());
-  EXPECT_TRUE(kart.effectModels.slipstreamAlpha.isValid());
-  const uint32_t proxy = kart.effectModels.slipstream.model->slot().model->id();
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.getEffectModels().slipstream), 0);
+  kart.getEffectModels().prepareSlipstream();
+  EXPECT_TRUE(kart.getEffectModels().slipstreamColour.isValid());
+  EXPECT_TRUE(kart.getEffectModels().slipstreamAlpha.isValid());
+  const uint32_t proxy = kart.getEffectModels().slipstream.model->slot().model->id();
   std::vector<std::vector<float>> written;
   for (uint32_t i = 0; i < recorder.count(); ++i) {
     const KtRenderCommand& c = recorder.at(i);
@@ -176,10 +176,10 @@ TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsIts
   const KtMatrix4 body = placedAt(5.0f, 0.5f, 3.0f);
   const float n = std::sqrt(0.3f * 0.3f + 1.0f);
   kart.visualUp = KtVector4{0.3f / n, 1.0f / n, 0.0f, 0.0f};
-  kart.isLocal = false;
+  kart.setLocal(false);
   kart.setVisualTransform(body);
   EXPECT_FLOAT_EQ(kart.worldTransform.col[1].y, 1.0f) << "a replica shows its body";
-  kart.isLocal = true;
+  kart.setLocal(true);
   kart.setVisualTransform(body);
   const KtMatrix4& w = kart.worldTransform;
   EXPECT_NEAR(w.col[1].x, 0.3f / n, 1e-6f);
@@ -192,34 +192,34 @@ TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsIts
 }
 
 TEST_F(KartModelObjectTest, AnObjectAWorldStopTookFirstIsNeitherPlacedNorDestroyedAgain) {
-  ASSERT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0);
-  EXPECT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), 0) << "a second spawn keeps the first";
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.getEffectModels().slipstream), 0);
+  EXPECT_EQ(karts.spawnSlipstreamModel(kart.getEffectModels().slipstream), 0) << "a second spawn keeps the first";
   EXPECT_EQ(control.getSpawnedCount(), 1u);
   EXPECT_EQ(module.destroyAll(), 0);
   EXPECT_EQ(control.destroySpawned(), 0);
   kart.slipstreaming = 1;
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // must not touch the freed object
-  EXPECT_FALSE(kart.effectModels.slipstream.exists());
-  EXPECT_EQ(kart.effectModels.slipstream.model, nullptr);
-  kart.effectModels.slipstream.destroy();
+  EXPECT_FALSE(kart.getEffectModels().slipstream.exists());
+  EXPECT_EQ(kart.getEffectModels().slipstream.model, nullptr);
+  kart.getEffectModels().slipstream.destroy();
 }
 
 TEST_F(KartModelObjectTest, WithoutAControlNothingSpawnsAndTheCodeSaysSo) {
   karts.worldObjectControl = nullptr;
-  EXPECT_EQ(karts.spawnSlipstreamModel(kart.effectModels.slipstream), KtErr::kMissingObject);
-  EXPECT_FALSE(kart.effectModels.slipstream.exists());
+  EXPECT_EQ(karts.spawnSlipstreamModel(kart.getEffectModels().slipstream), KtErr::kMissingObject);
+  EXPECT_FALSE(kart.getEffectModels().slipstream.exists());
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // nothing to place
 }
 
 TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverTheKart) {
-  ASSERT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 3);
+  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 3);
   const char* const uris[3] = {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
                                "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl"};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(kart.effectModels.bubbles[i].exists());
-    EXPECT_EQ(kart.effectModels.bubbles[i].model->slot().model->description().modelGuid, Utils::md5NameHash(uris[i]));
-    EXPECT_FALSE(shown(kart.effectModels.bubbles[i])) << "spawned hidden";
+    ASSERT_TRUE(kart.getEffectModels().bubbles[i].exists());
+    EXPECT_EQ(kart.getEffectModels().bubbles[i].model->slot().model->description().modelGuid, Utils::md5NameHash(uris[i]));
+    EXPECT_FALSE(shown(kart.getEffectModels().bubbles[i])) << "spawned hidden";
   }
   struct Case {
     bool active, visible;
@@ -229,15 +229,15 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
                         {true, true, 4, 2},  {true, true, 10, 2},  {true, true, 2, -1},  {true, true, 13, -1},
                         {true, false, 1, -1}, {false, true, 7, -1}, {true, true, 10, 2}};
   const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
-  kart.isLocal = false;
+  kart.setLocal(false);
   for (const Case& c : cases) {
     kart.bubbleActive = c.active;
     kart.bubbleVisible = c.visible;
     kart.bubbleKind = c.kind;
     kart.setVisualTransform(body);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
-      const KtMatrix4& placed = kart.effectModels.bubbles[i].root()->transform;
+      EXPECT_EQ(shown(kart.getEffectModels().bubbles[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
+      const KtMatrix4& placed = kart.getEffectModels().bubbles[i].root()->transform;
       EXPECT_FLOAT_EQ(placed.col[0].z, -1.5f) << "a missing rendering scale counts as 1";
       EXPECT_FLOAT_EQ(placed.col[2].x, 1.5f);
       EXPECT_FLOAT_EQ(placed.col[3].x, 4.0f) << "the position is the kart's";
@@ -247,18 +247,18 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
 }
 
 TEST_F(KartModelObjectTest, ARaisedBubbleShowsItsModelAtOnceAndASecondRequestChangesNothing) {
-  ASSERT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 3);
+  ASSERT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 3);
   struct Case {
     int32_t kind, shownModel;
   };
   const Case cases[] = {{0, 1}, {7, 1}, {1, 0}, {8, 0}, {4, 2}, {10, 2}};
   for (const Case& c : cases) {
-    for (KartModelObject& bubble : kart.effectModels.bubbles) bubble.setVisible(false);
+    for (KartModelObject& bubble : kart.getEffectModels().bubbles) bubble.setVisible(false);
     kart.bubbleActive = false;
     kart.showBubble(c.kind);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.getEffectModels().bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
     kart.showBubble(c.kind == 1 ? 4 : 1);  // already up: ignored
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.effectModels.bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.getEffectModels().bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(KartModelObjectTest, WithoutTheAnimatedTemplateNoBubbleSpawnsAndTheKartRu
   ASSERT_EQ(defs.removeTemplates(templates), 0);
   templates.clear();
   readTemplates(track_test::kEffectTemplates);
-  EXPECT_EQ(kart.effectModels.spawnBubbles(karts, kart.kartIndex), 0);
+  EXPECT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 0);
   EXPECT_NE(log.text().find("no bubble model"), std::string::npos);
   kart.bubbleActive = kart.bubbleVisible = true;
   kart.bubbleKind = 1;
@@ -288,27 +288,27 @@ TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistO
   PlayerProfile profile;
   player.profile = &profile;
   entrant.player = &player;
-  kart.entrant = &entrant;
+  kart.setEntrant(&entrant, false, false);
   for (const Case& c : cases) {
     g_tier = c.tier;
     profile.driver.equipedPlayAssists[0].id = static_cast<uint32_t>(c.assist);
     player.remote = c.remote;
-    kart.batteryPoint.initialise(kart);
-    ASSERT_TRUE(kart.batteryPoint.battery.object.exists());
-    EXPECT_EQ(kart.batteryPoint.battery.object.model->slot().model->description().modelGuid, Utils::md5NameHash(c.uri))
+    kart.getBatteryPoint().initialise(kart);
+    ASSERT_TRUE(kart.getBatteryPoint().battery.object.exists());
+    EXPECT_EQ(kart.getBatteryPoint().battery.object.model->slot().model->description().modelGuid, Utils::md5NameHash(c.uri))
         << c.tier << " " << c.assist << " " << int(c.remote);
-    EXPECT_FALSE(shown(kart.batteryPoint.battery.object));
-    kart.batteryPoint.shutdown();
+    EXPECT_FALSE(shown(kart.getBatteryPoint().battery.object));
+    kart.getBatteryPoint().shutdown();
   }
-  kart.entrant = nullptr;
+  kart.setEntrant(nullptr, false, false);
   player.profile = nullptr;
 }
 
 TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWhileShown) {
   KtModelComponent::getFactory()->findResource = &batteryResource;
   entrant.player = &player;
-  kart.entrant = &entrant;
-  RacingLineBatteryPoint& point = kart.batteryPoint;
+  kart.setEntrant(&entrant, false, false);
+  RacingLineBatteryPoint& point = kart.getBatteryPoint();
   const float h = std::sqrt(0.5f);
   kart.visualOrientation = KtQuaternion{0.0f, h, 0.0f, h};  // a quarter turn about y
   point.initialise(kart);
@@ -336,6 +336,6 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   EXPECT_FALSE(shown(point.battery.object)) << "hidden while held";
   EXPECT_EQ(recorder.countOf(proxy, KtStandInNewModel::kSetShaderParameter), 20u) << "nothing written while hidden";
   kart.heldBy = nullptr;
-  kart.entrant = nullptr;
+  kart.setEntrant(nullptr, false, false);
 }
 } // namespace

@@ -79,7 +79,7 @@ void pend(EntrantScore& score, int32_t total, float since, std::initializer_list
 // Offline and on the host a report applies at once and nothing is sent; a client's report goes
 // to the host as bytes, its lap distance clamped to [0, 8000] before it leaves.
 TEST_F(KartNetMessagesTest, ProgressAppliesLocallyOrTravelsToTheHost) {
-  KartRacePosition& p = karts[1]->racePosition;
+  KartRacePosition& p = karts[1]->getRacePosition();
   uint32_t before = sends();
   KartNetMessages::sendProgress(karts[1], 1, 0, 120.0f, 3);
   EXPECT_EQ(sends(), before) << "offline: no message";
@@ -122,7 +122,7 @@ TEST_F(KartNetMessagesTest, ProgressAppliesLocallyOrTravelsToTheHost) {
 TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
   for (Kart* kart : karts) kart->setLocal(false);  // no kart states among the sends
   NetworkMessaging::install(&client);
-  for (Kart* kart : karts) kart->racePosition.standingsRequested = 1;
+  for (Kart* kart : karts) kart->getRacePosition().standingsRequested = 1;
   uint32_t before = sends();
   clientMessages.update();
   EXPECT_EQ(sends(), before);
@@ -130,7 +130,7 @@ TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
   NetworkMessaging::install(&host);
   const int32_t positions[kGridKarts] = {3, 1, 0, 2};
   for (int i = 0; i < kGridKarts; ++i) {
-    KartRacePosition& p = karts[i]->racePosition;
+    KartRacePosition& p = karts[i]->getRacePosition();
     p.position = positions[i];
     p.lap = i;
     p.lapDistance = 10.0f * static_cast<float>(i + 1);
@@ -147,10 +147,10 @@ TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
   hostMessages.update();
   EXPECT_EQ(sends(), before + 1) << "no new request, no send";
 
-  for (Kart* kart : karts) kart->racePosition.reset();
+  for (Kart* kart : karts) kart->getRacePosition().reset();
   hub.pump();
   for (int i = 0; i < kGridKarts; ++i) {
-    const KartRacePosition& p = karts[i]->racePosition;
+    const KartRacePosition& p = karts[i]->getRacePosition();
     EXPECT_EQ(p.position, positions[i]) << i;
     EXPECT_EQ(p.lap, i) << i;
     EXPECT_FLOAT_EQ(p.lapDistance, 10.0f * static_cast<float>(i + 1)) << i;
@@ -163,7 +163,7 @@ TEST_F(KartNetMessagesTest, TheHostAloneBroadcastsStandings) {
   KtCaptureLog log;
   deliver(client, 13, NetFieldSchema::toBytes(&three, RaceStandingsMessage::kSchema));
   EXPECT_TRUE(log.contains("3 entries for 4 karts"));
-  EXPECT_EQ(karts[0]->racePosition.position, positions[0]);
+  EXPECT_EQ(karts[0]->getRacePosition().position, positions[0]);
 }
 
 // Lapped and overtake go to every peer and to the sender: each side posts its event once.
@@ -188,7 +188,7 @@ TEST_F(KartNetMessagesTest, LappedAndOvertakeArePostedOnceOnEachSide) {
 // not read, change nothing and leave a log line.
 TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
   Kart* kart = karts[1];
-  KartDamage& damage = kart->damage;
+  KartDamage& damage = kart->getDamage();
   damage.enabled = true;
   kart->setLocal(true);
   uint32_t before = sends();
@@ -253,7 +253,7 @@ TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
 TEST_F(KartNetMessagesTest, ADryTankTravelsToEveryPeerAndThisDevice) {
   Kart* kart = karts[1];
   kart->setLocal(true);
-  KartFuelModule& fuel = kart->fuelModule;
+  KartFuelModule& fuel = kart->getFuelModule();
   fuel.enabled = true;
   const auto runDry = [&] {
     fuel.fuel = 0.05f;
@@ -328,9 +328,9 @@ TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
   }
   kart->setLocal(false);
   hub.pump();  // the host's replica takes both
-  EXPECT_TRUE(kart->netGhost);
-  EXPECT_TRUE(kart->splineJumpActive);
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isNetGhost());
+  EXPECT_TRUE(kart->isSplineJumpActive());
+  EXPECT_FALSE(kart->isOnJumpSpline());
 
   KartGhostMessage clear;
   clear.kartIndex = 1;
@@ -365,8 +365,8 @@ TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
       EXPECT_TRUE(log.contains(c.line)) << log.text();
     }
   }
-  EXPECT_FALSE(kart->netGhost);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_FALSE(kart->isNetGhost());
+  EXPECT_TRUE(kart->isOnJumpSpline());
   kart->setLocal(true);
 }
 
@@ -401,7 +401,7 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kState);
   EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 1);
   EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
-  EXPECT_EQ(kart->netSendTicket.maySend, 0) << "sent: the ticket waits for its next grant";
+  EXPECT_EQ(kart->getNetSendTicket().maySend, 0) << "sent: the ticket waits for its next grant";
   far.col[3].x = 10.0f;
   kart->resetTo(far);
   limiter.tick(0.016f);
@@ -409,9 +409,9 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   EXPECT_EQ(sends(), before + 1) << "moved, but its ticket may not send";
 
   kart->setLocal(false);
-  const uint32_t history = kart->netSmoothing.getHistoryCount();
+  const uint32_t history = kart->getNetSmoothing().getHistoryCount();
   hub.pump();
-  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 1) << "the host's replica follows it";
+  EXPECT_EQ(kart->getNetSmoothing().getHistoryCount(), history + 1) << "the host's replica follows it";
   ASSERT_EQ(heard.payloads.size(), 1u);
   KartStateMessage state;
   ASSERT_EQ(NetFieldSchema::fromBytes(heard.payloads[0], &state, KartStateMessage::kSchema, "kart state"), 0);
@@ -424,14 +424,14 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   KartStateMessage pose(KartNetMessages::kPose);
   pose.kartIndex = 1;
   deliver(host, KartNetMessages::kPose, NetFieldSchema::toBytes(&pose, KartStateMessage::kPoseSchema));
-  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 2);
+  EXPECT_EQ(kart->getNetSmoothing().getHistoryCount(), history + 2);
   kart->setLocal(true);
   {
     KtCaptureLog log;
     deliver(host, KartNetMessages::kState, heard.payloads[0]);
     EXPECT_TRUE(log.contains("kart 1 is simulated here")) << log.text();
   }
-  EXPECT_EQ(kart->netSmoothing.getHistoryCount(), history + 2);
+  EXPECT_EQ(kart->getNetSmoothing().getHistoryCount(), history + 2);
 }
 
 // A reset goes to every peer and to this device: every copy of the kart is put back by the same
@@ -515,7 +515,7 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
     KtCaptureLog log;
     deliver(host, c.id, c.bytes);
     EXPECT_TRUE(log.contains(c.line)) << log.text();
-    for (Kart* kart : karts) EXPECT_EQ(kart->racePosition.lap, 0);
+    for (Kart* kart : karts) EXPECT_EQ(kart->getRacePosition().lap, 0);
   }
   EXPECT_EQ(events.count, 0);
 }

@@ -40,12 +40,12 @@ TEST_F(KartNetworkRoles, EachKartIsSimulatedWhereItsEntrantIs) {
     entrant.setLocallyControlled(c.entrantLocal);
     entrant.player = c.player;
     kart->setLocal(c.wasLocal);
-    ASSERT_EQ(kart->netSendTicket.registerTicket(), 1);
+    ASSERT_EQ(kart->getNetSendTicket().registerTicket(), 1);
     coordinator.prepareKartsForRace();
-    EXPECT_EQ(kart->isLocal, c.local);
-    EXPECT_EQ(kart->netSendTicket.registered != 0, c.local || !c.wasLocal) << "a replica leaves the limiter";
-    EXPECT_EQ(karts[0]->isLocal, true) << "its neighbour is untouched";
-    (void)kart->netSendTicket.unregister();
+    EXPECT_EQ(kart->isLocal(), c.local);
+    EXPECT_EQ(kart->getNetSendTicket().registered != 0, c.local || !c.wasLocal) << "a replica leaves the limiter";
+    EXPECT_EQ(karts[0]->isLocal(), true) << "its neighbour is untouched";
+    (void)kart->getNetSendTicket().unregister();
   }
   entrants[1].player = nullptr;
   entrants[1].setLocallyControlled(true);
@@ -55,11 +55,11 @@ TEST_F(KartNetworkRoles, EachKartIsSimulatedWhereItsEntrantIs) {
   ASSERT_NE(bare, nullptr);
   bare->setLocal(false);
   coordinator.prepareKartsForRace();
-  EXPECT_FALSE(bare->isLocal);
+  EXPECT_FALSE(bare->isLocal());
   entrants[2].setLocallyControlled(false);
   coordinator.setKartPreparer(nullptr);
   coordinator.prepareKartsForRace();
-  EXPECT_TRUE(karts[2]->isLocal);
+  EXPECT_TRUE(karts[2]->isLocal());
   entrants[2].setLocallyControlled(true);
   EXPECT_EQ(limiter.shutdown(), 0);
 }

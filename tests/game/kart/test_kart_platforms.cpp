@@ -76,15 +76,15 @@ protected:
       pedals(kart, 0.0f, 0.0f, 0.0f);
       frame();
     }
-    EXPECT_EQ(kart->platformRider.platform, &settings->broadcaster);
+    EXPECT_EQ(kart->getPlatformRider().platform, &settings->broadcaster);
     const KtVector4 slabStart = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3];
-    const KtVector4 kartStart = kart->physics.getTransform().col[3];
+    const KtVector4 kartStart = kart->getPhysics().getTransform().col[3];
     for (int i = 0; i < 90; ++i) {
       pedals(kart, 0.0f, 0.0f, 0.0f);
       frame();
     }
     const KtVector4 slabEnd = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3];
-    const KtVector4 kartEnd = kart->physics.getTransform().col[3];
+    const KtVector4 kartEnd = kart->getPhysics().getTransform().col[3];
     EXPECT_GT(std::fabs(slabEnd.z - slabStart.z), 1.0f) << type.shortName;
     EXPECT_NEAR(kartEnd.z - kartStart.z, slabEnd.z - slabStart.z, 0.1f) << "the kart rides along " << type.shortName;
     EXPECT_NEAR(kartEnd.x - kartStart.x, slabEnd.x - slabStart.x, 0.1f) << type.shortName;
@@ -124,7 +124,7 @@ TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
   ASSERT_NE(slab, nullptr);
   Kart* kart = parkOn(slab, 8.0f);
   ASSERT_NE(kart, nullptr);
-  kart->isLocal = true;
+  kart->setLocal(true);
   KtCaptureLog log;
   const NetSendLog& sends = NetSendLog::get();
   uint32_t seen = sends.count, contacts = 0, touching = 0;
@@ -171,11 +171,11 @@ TEST_F(KartPlatforms, AKartMeetsTheClipSlabWhereItsClipPutsIt) {
   ASSERT_NE(kart, nullptr);
   setDown(kart);
   EXPECT_NEAR(bodyRight(), 0.5f, 0.1f) << "a third of a second in";
-  EXPECT_NE(kart->platformRider.platform, &mover->settings->broadcaster) << "beside the slab";
+  EXPECT_NE(kart->getPlatformRider().platform, &mover->settings->broadcaster) << "beside the slab";
   for (int i = 0; i < 80; ++i) frame();  // to 1.67 s
   setDown(kart);
   EXPECT_NEAR(bodyRight(), 3.0f, 0.1f) << "two seconds in: the clip's far end";
-  EXPECT_EQ(kart->platformRider.platform, &mover->settings->broadcaster) << "the slab slid under it";
+  EXPECT_EQ(kart->getPlatformRider().platform, &mover->settings->broadcaster) << "the slab slid under it";
   for (int i = 0; i < 120; ++i) frame();
   EXPECT_NEAR(bodyRight(), 0.0f, 0.1f) << "four seconds: back, the clip loops";
 }
@@ -206,10 +206,10 @@ TEST_F(KartPlatforms, TheWalkwayMovesAKartInItOncePerUpdateAtItsSpeed) {
     kartGeometries += reinterpret_cast<KtGameComponentHierarchy*>(overlaps[i]->getUserData()) == kart->parent ? 1u : 0u;
   EXPECT_GE(kartGeometries, 1u) << "the kart is in the zone";
   const KtMatrix4 forward = static_cast<KtWorldObjectComponent*>(walkway)->transform;
-  const KtVector4 before = kart->physics.getTransform().col[3];
+  const KtVector4 before = kart->getPhysics().getTransform().col[3];
   zone->update(1.0 / 30.0);
   EXPECT_EQ(zone->moved, 1u) << "one rider, moved once";
-  const KtVector4 after = kart->physics.getTransform().col[3];
+  const KtVector4 after = kart->getPhysics().getTransform().col[3];
   const float along = (after.x - before.x) * forward.col[2].x + (after.y - before.y) * forward.col[2].y + (after.z - before.z) * forward.col[2].z;
   EXPECT_NEAR(along, 0.2f, 1e-4f);
   zone->active = 0;

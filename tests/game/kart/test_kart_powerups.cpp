@@ -93,40 +93,40 @@ protected:
 
 TEST_F(KartPowerupTest, UseDuringTheRouletteReadiesOnlyAfterTheShortestTime) {
   ASSERT_EQ(manager.givePowerup(*kart, kHomingProjectile, 0, 0), 1);
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kRolling);
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kRolling);
   EXPECT_EQ(gameSounds(), (std::vector<int32_t>{11, 12}));
-  kart->powerupModule.update(0.2f);
-  kart->powerupModule.useHeldPowerup();
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kRolling);
-  kart->powerupModule.update(0.4f);
-  kart->powerupModule.useHeldPowerup();  // past 0.5 s: ready, not fired
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kReady);
+  kart->getPowerupModule().update(0.2f);
+  kart->getPowerupModule().useHeldPowerup();
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kRolling);
+  kart->getPowerupModule().update(0.4f);
+  kart->getPowerupModule().useHeldPowerup();  // past 0.5 s: ready, not fired
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kReady);
   EXPECT_EQ(manager.useCount, 0u);
   EXPECT_EQ(entrants[0].powerupDisplay.state, 2);
-  kart->powerupModule.useHeldPowerup();
+  kart->getPowerupModule().useHeldPowerup();
   EXPECT_EQ(manager.useCount, 1u);
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kEmpty);
-  EXPECT_TRUE(kart->powerupModule.used);
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kEmpty);
+  EXPECT_TRUE(kart->getPowerupModule().used);
   EXPECT_EQ(players[0].sessionCounters[0], 1);
   EXPECT_EQ(players[0].sessionCounters[1], 1);
 }
 
 TEST_F(KartPowerupTest, APowerUpHeldThirtySecondsCountsEveryUpdateFromThen) {
   ASSERT_EQ(manager.givePowerup(*kart, kStatic, 1, 0), 1);
-  kart->powerupModule.update(29.9f);
+  kart->getPowerupModule().update(29.9f);
   EXPECT_EQ(players[0].sessionCounters[9], 0);
-  kart->powerupModule.update(0.2f);
-  kart->powerupModule.update(0.1f);
+  kart->getPowerupModule().update(0.2f);
+  kart->getPowerupModule().update(0.1f);
   EXPECT_EQ(players[0].sessionCounters[9], 2);
 }
 
 TEST_F(KartPowerupTest, TheRouletteEndsByItselfAtTheLongestTime) {
   ASSERT_EQ(manager.givePowerup(*kart, kEnergyProjectile, 0, 0), 1);
-  kart->powerupModule.update(2.9f);
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kRolling);
+  kart->getPowerupModule().update(2.9f);
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kRolling);
   player.clearCalls();
-  kart->powerupModule.update(0.2f);
-  EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kReady);
+  kart->getPowerupModule().update(0.2f);
+  EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kReady);
   EXPECT_EQ(gameSounds(), (std::vector<int32_t>{12, 14}));
 }
 
@@ -146,25 +146,25 @@ TEST_F(KartPowerupTest, ShotsFollowTheCountTheCoolDownAndThePerkFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->powerupModule.reset();
+    kart->getPowerupModule().reset();
     setWritablePerkFlags(entrants[0], c.bit >= 0 ? uint64_t{1} << c.bit : 0);
     manager.useCount = 0;
     ASSERT_EQ(manager.givePowerup(*kart, c.kind, 1, 0), 1);
-    EXPECT_EQ(kart->powerupModule.count, 3);
+    EXPECT_EQ(kart->getPowerupModule().count, 3);
     std::vector<int32_t> seen;
     for (size_t press = 0; press < c.shotsPerPress.size(); ++press) {
       const uint32_t before = manager.useCount;
-      kart->powerupModule.useHeldPowerup();
-      kart->powerupModule.useHeldPowerup();  // within the cool-down: nothing
+      kart->getPowerupModule().useHeldPowerup();
+      kart->getPowerupModule().useHeldPowerup();  // within the cool-down: nothing
       seen.push_back(static_cast<int32_t>(manager.useCount - before));
-      kart->powerupModule.update(0.5f);
+      kart->getPowerupModule().update(0.5f);
     }
     EXPECT_EQ(seen, c.shotsPerPress);
     std::vector<int32_t> indices;
     for (uint32_t i = 0; i < manager.useCount; ++i) indices.push_back(static_cast<int32_t>(manager.recentUses[i % PowerupManager::kRecentUses].extra));
     EXPECT_EQ(indices, c.shotIndices);
-    EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kEmpty);
-    EXPECT_EQ(kart->powerupModule.heldKind, KartPowerupModule::kNone);
+    EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kEmpty);
+    EXPECT_EQ(kart->getPowerupModule().heldKind, KartPowerupModule::kNone);
     EXPECT_EQ(entrants[0].perkMachine.heldPowerup, PerkProcessMachine::kNoPowerup);
   }
 }
@@ -172,12 +172,12 @@ TEST_F(KartPowerupTest, ShotsFollowTheCountTheCoolDownAndThePerkFlags) {
 TEST_F(KartPowerupTest, ChallengeAndInstantPowerUpsAreReadyWithoutRouletteSounds) {
   for (int mode = 0; mode < 2; ++mode) {
     SCOPED_TRACE(mode);
-    kart->powerupModule.reset();
+    kart->getPowerupModule().reset();
     race.raceMode = mode == 0 ? "Challenge" : nullptr;
     race.instantPowerups = mode == 1 ? 1 : 0;
     player.clearCalls();
     ASSERT_EQ(manager.givePowerup(*kart, kBalloon, 0, 0), 1);
-    EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kReady);
+    EXPECT_EQ(kart->getPowerupModule().state, KartPowerupModule::kReady);
     const std::vector<int32_t> sounds = gameSounds();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 11), 0);
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 12), 0);
@@ -188,12 +188,12 @@ TEST_F(KartPowerupTest, ChallengeAndInstantPowerUpsAreReadyWithoutRouletteSounds
 
 TEST_F(KartPowerupTest, ClearingAnEmptyHolderPostsNothing) {
   const uint32_t perks = entrants[0].perkMachine.eventCount;
-  kart->powerupModule.clearHeldPowerup();
+  kart->getPowerupModule().clearHeldPowerup();
   EXPECT_EQ(player.getCallCount(), 0u);
   EXPECT_EQ(entrants[0].perkMachine.eventCount, perks);
   ASSERT_EQ(manager.givePowerup(*kart, kStatic, 0, 0), 1);  // rolling: clearing stops the roulette
   player.clearCalls();
-  kart->powerupModule.clearHeldPowerup();
+  kart->getPowerupModule().clearHeldPowerup();
   EXPECT_EQ(gameSounds(), (std::vector<int32_t>{12}));
   EXPECT_EQ(perkEvents(entrants[0], perks).back(), 40);
   EXPECT_EQ(entrants[0].powerupDisplay.state, 0);
@@ -202,13 +202,13 @@ TEST_F(KartPowerupTest, ClearingAnEmptyHolderPostsNothing) {
 TEST_F(KartPowerupTest, AKindGivenWhileBusyWaitsUntilTheHolderEmpties) {
   ASSERT_EQ(manager.givePowerup(*kart, kBounce, 1, 0), 1);
   EXPECT_EQ(manager.givePowerup(*kart, kRainCloud, 0, 1), 1);
-  EXPECT_EQ(kart->powerupModule.queuedKind, kRainCloud);
-  kart->powerupModule.update(kDt);
-  EXPECT_EQ(kart->powerupModule.heldKind, kBounce);  // still busy
-  kart->powerupModule.useHeldPowerup();
-  kart->powerupModule.update(kDt);
-  EXPECT_EQ(kart->powerupModule.heldKind, kRainCloud);
-  EXPECT_EQ(kart->powerupModule.queuedKind, KartPowerupModule::kNone);
+  EXPECT_EQ(kart->getPowerupModule().queuedKind, kRainCloud);
+  kart->getPowerupModule().update(kDt);
+  EXPECT_EQ(kart->getPowerupModule().heldKind, kBounce);  // still busy
+  kart->getPowerupModule().useHeldPowerup();
+  kart->getPowerupModule().update(kDt);
+  EXPECT_EQ(kart->getPowerupModule().heldKind, kRainCloud);
+  EXPECT_EQ(kart->getPowerupModule().queuedKind, KartPowerupModule::kNone);
 }
 
 TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
@@ -221,10 +221,10 @@ TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
                       {14, 22, 37}, {15, 24, 39}, {16, 23, 38}, {17, 20, 35}, {18, 0, 0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind);
-    kart->powerupModule.reset();
-    kart->tailwindEffect.stop();
-    kart->positionAdvanceEffect.stop();
-    kart->bottleRocketEffect.stop();
+    kart->getPowerupModule().reset();
+    kart->getTailwindEffect().stop();
+    kart->getPositionAdvanceEffect().stop();
+    kart->getBottleRocketEffect().stop();
     setWritablePerkFlags(entrants[0], 0);
     const uint32_t from = entrants[0].perkMachine.eventCount;
     ASSERT_EQ(manager.givePowerup(*kart, r.kind, 1, 0), 1);
@@ -233,7 +233,7 @@ TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
     EXPECT_EQ(perkEvents(entrants[0], from), expected);
     EXPECT_EQ(entrants[0].perkMachine.heldPowerup, PowerupKinds::toSingle(r.kind)) << "a triple is held as its base kind";
     const uint32_t mid = entrants[0].perkMachine.eventCount;
-    kart->powerupModule.useHeldPowerup();
+    kart->getPowerupModule().useHeldPowerup();
     // The effects a use starts post their own events first; the use's come last.
     const std::vector<int32_t> used = perkEvents(entrants[0], mid);
     std::vector<int32_t> tail = {25};
@@ -251,9 +251,9 @@ protected:
   void SetUp() override {
     KartPowerupTest::SetUp();
     space = buildRing(24, 480.0f);
-    kart->progress.initialise(kart, space);
-    kart->progress.currentVolume = space->findVolume(0, 0, 0);
-    ASSERT_NE(kart->progress.currentVolume, nullptr);
+    kart->getProgress().initialise(kart, space);
+    kart->getProgress().currentVolume = space->findVolume(0, 0, 0);
+    ASSERT_NE(kart->getProgress().currentVolume, nullptr);
   }
   // The middle of ring volume n.
   KtVector4 middle(uint32_t n) const {
@@ -282,8 +282,8 @@ TEST_F(KartWarningTest, AtMostEightNearestFirstNeitherOwnNorTeammatesNorOffTheRo
   for (uint32_t n = 10; n >= 1; --n) ASSERT_EQ(spawner.addLive(1, weapon(rival), middle(n)), 0);
   ASSERT_EQ(spawner.addLive(1, weapon(kart), middle(1)), 0);
   ASSERT_EQ(spawner.addLive(1, weapon(mate), middle(2)), 0);
-  kart->powerupWarningModule.update(kDt);
-  const KartPowerupWarningModule& w = kart->powerupWarningModule;
+  kart->getPowerupWarningModule().update(kDt);
+  const KartPowerupWarningModule& w = kart->getPowerupWarningModule();
   ASSERT_EQ(w.warningCount, KartPowerupWarningModule::kMaxWarnings);
   for (uint32_t i = 0; i < w.warningCount; ++i) {
     EXPECT_EQ(w.order[i]->weapon->ownerKart, rival);
@@ -294,7 +294,7 @@ TEST_F(KartWarningTest, AtMostEightNearestFirstNeitherOwnNorTeammatesNorOffTheRo
   // A weapon in no volume of the route (high above the ring) is not listed.
   spawner.clear();
   ASSERT_EQ(spawner.addLive(1, weapon(rival), KtVector4{middle(1).x, 300.0f, middle(1).z, 1.0f}), 0);
-  kart->powerupWarningModule.update(kDt);
+  kart->getPowerupWarningModule().update(kDt);
   EXPECT_EQ(w.warningCount, 0u);
 }
 
@@ -305,46 +305,46 @@ class KartWarningOffTest : public KartWarningTest {
 TEST_F(KartWarningOffTest, AMinimumRadiusOfZeroSwitchesTheWarningOff) {
   Kart* rival = spawn(1, &entrants[1]);
   ASSERT_EQ(WeaponSpawner::get().addLive(1, weapon(rival), middle(2)), 0);
-  kart->powerupWarningModule.update(kDt);
-  EXPECT_EQ(kart->powerupWarningModule.warningCount, 0u);
+  kart->getPowerupWarningModule().update(kDt);
+  EXPECT_EQ(kart->getPowerupWarningModule().warningCount, 0u);
 }
 
 // The effects.
 
 TEST_F(KartPowerupTest, TheBottleRocketLaunchesOnceOnTheFirstUpdateAfterItsWindUp) {
-  kart->bottleRocketEffect.start(WeaponLaunchRecord::build(*kart, kBottleRocket, 0.0f));
-  EXPECT_TRUE(kart->bottleRocketEffect.active);
+  kart->getBottleRocketEffect().start(WeaponLaunchRecord::build(*kart, kBottleRocket, 0.0f));
+  EXPECT_TRUE(kart->getBottleRocketEffect().active);
   std::vector<uint32_t> spawns;
   for (int i = 0; i < 5; ++i) {
-    kart->bottleRocketEffect.update(0.25f);
+    kart->getBottleRocketEffect().update(0.25f);
     spawns.push_back(WeaponSpawner::get().spawnCount);
   }
   EXPECT_EQ(spawns, (std::vector<uint32_t>{0, 0, 1, 1, 1}));
   EXPECT_EQ(WeaponSpawner::get().lastSpawnType, 8);
-  EXPECT_TRUE(kart->bottleRocketEffect.launched);
-  EXPECT_FALSE(kart->bottleRocketEffect.active);
+  EXPECT_TRUE(kart->getBottleRocketEffect().launched);
+  EXPECT_FALSE(kart->getBottleRocketEffect().active);
 }
 
 TEST_F(KartPowerupTest, TwoTailwindStartsRestartTheTimeAndClearTheHits) {
   Kart* other = spawn(1, &entrants[1]);
   const WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kTailwind, 0.0f);
-  kart->tailwindEffect.start(record);
-  EXPECT_FLOAT_EQ(kart->tailwindEffect.speedMultiplier, 1.3f);  // no perk value: multiplier 1
-  EXPECT_FLOAT_EQ(kart->tailwindEffect.accelerationMultiplier, 1.5f);
-  kart->tailwindEffect.update(1.0f);
+  kart->getTailwindEffect().start(record);
+  EXPECT_FLOAT_EQ(kart->getTailwindEffect().speedMultiplier, 1.3f);  // no perk value: multiplier 1
+  EXPECT_FLOAT_EQ(kart->getTailwindEffect().accelerationMultiplier, 1.5f);
+  kart->getTailwindEffect().update(1.0f);
   struct {
     MessageRecord header;
     Kart* a;
     Kart* b;
   } touch{{}, kart, other};
   bus->post(&touch.header, "KARTTOKARTCOLLISION", sizeof(touch));
-  EXPECT_EQ(kart->tailwindEffect.hitCount, 1u);
-  kart->tailwindEffect.start(record);
-  EXPECT_FLOAT_EQ(kart->tailwindEffect.timeLeft, 4.0f);
-  EXPECT_EQ(kart->tailwindEffect.hitCount, 0u);
+  EXPECT_EQ(kart->getTailwindEffect().hitCount, 1u);
+  kart->getTailwindEffect().start(record);
+  EXPECT_FLOAT_EQ(kart->getTailwindEffect().timeLeft, 4.0f);
+  EXPECT_EQ(kart->getTailwindEffect().hitCount, 0u);
   EXPECT_EQ(entrants[0].score.tailwind, 1);
-  kart->tailwindEffect.update(4.1f);  // the end of its time
-  EXPECT_FALSE(kart->tailwindEffect.active);
+  kart->getTailwindEffect().update(4.1f);  // the end of its time
+  EXPECT_FALSE(kart->getTailwindEffect().active);
   EXPECT_EQ(entrants[0].score.tailwind, 0);
   EXPECT_FALSE(entrants[0].readablePerkFlag(35));
 }
@@ -353,7 +353,7 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
   Kart* other = spawn(1, &entrants[1]);
   Kart* mate = spawn(2, &entrants[2]);
   entrants[0].team = entrants[2].team = 3;
-  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
+  kart->getTailwindEffect().start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
   KartPostCapture<WeaponHitMessage> weaponHits(*bus, "WEAPONHIT");
   const std::vector<WeaponHitMessage>& hits = weaponHits.posts;
   const auto touch = [&](Kart* b) {
@@ -367,9 +367,9 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
   touch(other);
   touch(other);
   touch(mate);
-  kart->tailwindEffect.update(0.3f);
+  kart->getTailwindEffect().update(0.3f);
   touch(other);
-  kart->tailwindEffect.update(0.3f);
+  kart->getTailwindEffect().update(0.3f);
   touch(other);
   EXPECT_EQ(messages(), (std::vector<int32_t>{22, 22}));
   ASSERT_EQ(hits.size(), 2u) << "each hit delivered here too";
@@ -381,16 +381,16 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
 }
 
 TEST_F(KartPowerupTest, TailwindReadsAnAbsentPerkMultiplierAsOneAndAZeroAsAFloorOfZero) {
-  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
-  kart->handling.multipliers[1] = 1.0f;
-  kart->tailwindEffect.update(kDt);
-  EXPECT_FLOAT_EQ(kart->handling.speedMultiplier(), 1.3f);
-  kart->tailwindEffect.stop();
+  kart->getTailwindEffect().start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
+  kart->getHandling().multipliers[1] = 1.0f;
+  kart->getTailwindEffect().update(kDt);
+  EXPECT_FLOAT_EQ(kart->getHandling().speedMultiplier(), 1.3f);
+  kart->getTailwindEffect().stop();
   setValue("perks_property_base.powerups.multiplier_tailwind", "0.0");
   publishValues();
-  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
-  EXPECT_FLOAT_EQ(kart->tailwindEffect.speedMultiplier, 0.0f);
-  kart->tailwindEffect.stop();
+  kart->getTailwindEffect().start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
+  EXPECT_FLOAT_EQ(kart->getTailwindEffect().speedMultiplier, 0.0f);
+  kart->getTailwindEffect().stop();
 }
 
 class KartPositionAdvanceTest : public KartPowerupTest {
@@ -432,21 +432,21 @@ protected:
 
 TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt) {
   KartEventCount ends(*bus, "ENDTELEPORT");
-  kart->damage.canTakeDamage = true;
-  kart->positionAdvanceEffect.start(toward(0));
+  kart->getDamage().canTakeDamage = true;
+  kart->getPositionAdvanceEffect().start(toward(0));
   EXPECT_EQ(kart->controlsEnabled, 0);
   std::vector<int32_t> phases;
   float fadeAt = -1.0f, time = 0.0f;
   bool frozenInTravel = true, hiddenInTravel = true;
-  for (int i = 0; i < 40 && kart->positionAdvanceEffect.active; ++i) {
+  for (int i = 0; i < 40 && kart->getPositionAdvanceEffect().active; ++i) {
     const size_t fadesBefore = fade.fades.size();
-    kart->positionAdvanceEffect.update(0.1f);
-    const int32_t phase = kart->positionAdvanceEffect.phase;
+    kart->getPositionAdvanceEffect().update(0.1f);
+    const int32_t phase = kart->getPositionAdvanceEffect().phase;
     if (phases.empty() || phases.back() != phase) phases.push_back(phase);
     if (fade.fades.size() > fadesBefore && fadeAt < 0.0f) fadeAt = time;
     if (phase == KartPositionAdvanceEffect::kTravel) {
-      frozenInTravel = frozenInTravel && kart->progress.frozen != 0;
-      hiddenInTravel = hiddenInTravel && kart->dematerialised && !kart->damage.canTakeDamage;
+      frozenInTravel = frozenInTravel && kart->getProgress().frozen != 0;
+      hiddenInTravel = hiddenInTravel && kart->isDematerialised() && !kart->getDamage().canTakeDamage;
     }
     time += 0.1f;
   }
@@ -457,29 +457,29 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
   EXPECT_EQ(std::count(fade.fades.begin(), fade.fades.end(), 1.0f), 1);
   EXPECT_TRUE(frozenInTravel);
   EXPECT_TRUE(hiddenInTravel);
-  EXPECT_EQ(kart->progress.frozen, 0);
+  EXPECT_EQ(kart->getProgress().frozen, 0);
   EXPECT_EQ(ends.count, 1);
   EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, 100.0f);
   const std::vector<int32_t> sent = messages();
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(std::vector<int32_t>(sent.begin(), sent.begin() + 3), (std::vector<int32_t>{29, 31, 32}));
-  EXPECT_FALSE(kart->dematerialised);
-  EXPECT_TRUE(kart->damage.canTakeDamage);
-  EXPECT_EQ(kart->cues.visibilityFlags & 5u, 5u);
+  EXPECT_FALSE(kart->isDematerialised());
+  EXPECT_TRUE(kart->getDamage().canTakeDamage);
+  EXPECT_EQ(kart->getCues().visibilityFlags & 5u, 5u);
   EXPECT_EQ(kart->controlsEnabled, 1);
-  EXPECT_FLOAT_EQ(kart->powerupUseLockTime, 2.0f);
+  EXPECT_FLOAT_EQ(kart->getPowerupUseLockTime(), 2.0f);
   const std::vector<int32_t> perks = perkEvents(entrants[0]);
   EXPECT_NE(std::find(perks.begin(), perks.end(), 146), perks.end());
   EXPECT_NE(std::find(perks.begin(), perks.end(), 147), perks.end());
 }
 
 TEST_F(KartPositionAdvanceTest, ATargetWithoutAnExitKeepsThePreviousOneAndARunningAdvanceIgnoresAStart) {
-  kart->positionAdvanceEffect.start(toward(0));
-  kart->positionAdvanceEffect.start(toward(1));  // running: ignored
-  EXPECT_EQ(kart->positionAdvanceEffect.record.netTag, 0u);
-  kart->positionAdvanceEffect.stop();
-  kart->positionAdvanceEffect.start(toward(1));
-  EXPECT_FLOAT_EQ(kart->positionAdvanceEffect.exitTransform.col[3].x, 100.0f);
-  kart->positionAdvanceEffect.stop();
+  kart->getPositionAdvanceEffect().start(toward(0));
+  kart->getPositionAdvanceEffect().start(toward(1));  // running: ignored
+  EXPECT_EQ(kart->getPositionAdvanceEffect().record.netTag, 0u);
+  kart->getPositionAdvanceEffect().stop();
+  kart->getPositionAdvanceEffect().start(toward(1));
+  EXPECT_FLOAT_EQ(kart->getPositionAdvanceEffect().exitTransform.col[3].x, 100.0f);
+  kart->getPositionAdvanceEffect().stop();
 }
 } // namespace

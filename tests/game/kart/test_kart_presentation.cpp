@@ -197,13 +197,13 @@ TEST_F(KartPresentationTest, FidgetsStartOneFidgetTimeLateAndSevenPlayEachVariat
   Object& k = assembled(driver, helmet);
   KartSkinningTest* c = controllerOf(k);
   Kart* kart = kartOf(k);
-  kart->handling.startHandled = true;
+  kart->getHandling().startHandled = true;
   const KtAnimKit::Network* dn = networkOf(*driver)->getNetwork();
   constexpr float kFrame = 0.0625f;  // exact in binary: the times add up exactly
   float idle = 0.0f, startedAt = -1.0f, firstAt = -1.0f;
   std::vector<int> variations;
   for (int frame = 0; frame < 400 && variations.size() < 7; ++frame) {
-    kart->input.idleTime = idle;
+    kart->getInput().idleTime = idle;
     const int stepBefore = c->fidgetStep;
     const uint32_t before = dn->getMessagesSent();
     c->update(kFrame);
@@ -231,8 +231,8 @@ TEST_F(KartPresentationTest, AnAiKartNeverFidgets) {
   Object& k = kartObject(3, false);
   activate(k);
   KartSkinningTest* c = controllerOf(k);
-  kartOf(k)->handling.startHandled = true;
-  kartOf(k)->input.idleTime = 100.0f;  // an AI kart's idle time reads 0 whatever its input says
+  kartOf(k)->getHandling().startHandled = true;
+  kartOf(k)->getInput().idleTime = 100.0f;  // an AI kart's idle time reads 0 whatever its input says
   for (int i = 0; i < 30; ++i) c->update(kDt);
   EXPECT_EQ(c->fidgetStarted, 0);
 }
@@ -244,8 +244,8 @@ TEST_F(KartPresentationTest, AGearUpReachesBothNetworksAndAGearDownSendsNothing)
   Kart* kart = kartOf(k);
   const KtAnimKit::Network* kn = networkOf(k)->getNetwork();
   const KtAnimKit::Network* dn = networkOf(*driver)->getNetwork();
-  kart->handling.driveState.gear = 2;
-  kart->kartIndex = 0;
+  kart->getHandling().driveState.gear = 2;
+  kart->setIndex(0);
   {
     KtCaptureLog log;
     c->update(kDt);
@@ -255,7 +255,7 @@ TEST_F(KartPresentationTest, AGearUpReachesBothNetworksAndAGearDownSendsNothing)
   EXPECT_EQ(kn->getSentMessage(0), requestId(KartAnimRequest::kGearUp));
   EXPECT_EQ(dn->getSentMessage(0), requestId(KartAnimRequest::kGearUp));
   const uint32_t sent[2] = {kn->getMessagesSent(), dn->getMessagesSent()};
-  kart->handling.driveState.gear = 1;
+  kart->getHandling().driveState.gear = 1;
   c->update(kDt);
   EXPECT_EQ(kn->getMessagesSent(), sent[0]);
   EXPECT_EQ(dn->getMessagesSent(), sent[1]);
@@ -322,7 +322,7 @@ TEST_F(KartPresentationTest, APresentationResetScalesTheHelmetAndSendsTheKartInd
   kartOf(k)->animation = c;
   d->onPoseUpdated(nullptr, nullptr, nullptr);
   EXPECT_FLOAT_EQ(d->getBoneTransformForWrite(d->helmetBone)->scale.x, 1.0f) << "before the first reset";
-  kartOf(k)->kartIndex = 3;
+  kartOf(k)->setIndex(3);
   ForceVisRecord heard;
   ASSERT_EQ(bus.subscribe("FORCEKARTVIS", &heard.delegate), 0);
   c->resetPresentation();
@@ -454,8 +454,8 @@ TEST_F(KartPresentationTest, APlayersHubStepsTowardItsGroundContact) {
   const Case cases[] = {{0.1f, 0.31f}, {-0.8f, 0.05f}};
   for (const Case& t : cases) {
     networkOf(k)->copyNetworkOutput();  // the pose back to the rig
-    kart->physics.ground[0].valid = 1;
-    kart->physics.ground[0].point = {10.0f - 0.6f, t.groundY, 0.9f, 0.0f};
+    kart->getPhysics().ground[0].valid = 1;
+    kart->getPhysics().ground[0].point = {10.0f - 0.6f, t.groundY, 0.9f, 0.0f};
     c->placeWheel(0, 0.0f);
     KtVector4 recorded;
     ASSERT_TRUE(c->getWheelPosition(0, recorded));
@@ -597,12 +597,12 @@ TEST_F(KartPresentationTest, TheBodyMeshesFollowTheDamageStateAndTheHideCounts) 
   KartSkinningTest* c = controllerOf(k);
   Kart* kart = kartOf(k);
   const uint32_t proxy = kart->model->slot().model->id();
-  kart->damage.state = KartDamage::kWrecked;
+  kart->getDamage().state = KartDamage::kWrecked;
   c->refreshBodyMeshes();
   c->hideBodyMeshes();
   c->refreshBodyMeshes();
   c->showBodyMeshes();
-  kart->damage.state = KartDamage::kDriveable;
+  kart->getDamage().state = KartDamage::kDriveable;
   c->refreshBodyMeshes();
   renderer.processCommands();
   // initialise refreshed once (driveable) before the three refreshes above

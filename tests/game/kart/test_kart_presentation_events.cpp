@@ -28,15 +28,15 @@ protected:
     activate(k);
     kart = kartOf(k);
     controller = controllerOf(k);
-    kart->vfx.initialise(kart, &fx, nullptr);
-    kart->vfx.update(kDt, nullptr);  // the effects are made on the first update
-    kart->audio.initialise(kart);
+    kart->getVfx().initialise(kart, &fx, nullptr);
+    kart->getVfx().update(kDt, nullptr);  // the effects are made on the first update
+    kart->getAudio().initialise(kart);
     fx.clear();
     sounds.clearCalls();
   }
   ~KartPresentationEvents() override {
-    kart->vfx.shutdown();  // the recorder and the player go first
-    kart->audio.shutdown();
+    kart->getVfx().shutdown();  // the recorder and the player go first
+    kart->getAudio().shutdown();
   }
   // As the network does: every listener hears the event.
   void send(uint32_t id) {
@@ -50,7 +50,7 @@ protected:
       n += sounds.getCall(i)->call == AudioEventPlayer::Call::Post && sounds.getCall(i)->events[0] == id ? 1 : 0;
     return n;
   }
-  bool burnoutRequested() const { return (kart->vfx.requested & (1ull << 37)) != 0; }
+  bool burnoutRequested() const { return (kart->getVfx().requested & (1ull << 37)) != 0; }
 
   AudioEventPlayer sounds;
   KartVFXRecorder fx;
@@ -111,7 +111,7 @@ TEST_F(KartPresentationEvents, TheWheelSpinRunsTheBurnoutUntilItStopsOrEnds) {
     send(c.event);
     for (float t = 0.0f; t < c.seconds; t += 0.0625f) controller->update(0.0625f);
     EXPECT_EQ(burnoutRequested(), c.burnout);
-    kart->vfx.update(kDt, nullptr);
+    kart->getVfx().update(kDt, nullptr);
   }
   std::vector<Op> burnout;
   for (const KartVFXRecorder::Call& call : fx.calls)
@@ -123,16 +123,16 @@ TEST_F(KartPresentationEvents, TheLaunchEventLaunchesTheWindingUpRocketOnce) {
   WeaponSpawner::get().clear();
   WeaponLaunchRecord record;
   record.owner = kart;
-  kart->bottleRocketEffect.initialise(*kart);
+  kart->getBottleRocketEffect().initialise(*kart);
   send(157);
   EXPECT_EQ(WeaponSpawner::get().spawnCount, 0u) << "no rocket winding up: nothing to launch";
-  kart->bottleRocketEffect.start(record);
-  kart->bottleRocketEffect.update(0.1f);
+  kart->getBottleRocketEffect().start(record);
+  kart->getBottleRocketEffect().update(0.1f);
   send(157);
   EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "before the 0.6 s wind-up ends";
   EXPECT_EQ(WeaponSpawner::get().lastSpawnType, 8);
-  EXPECT_TRUE(kart->bottleRocketEffect.launched);
-  kart->bottleRocketEffect.update(1.0f);
+  EXPECT_TRUE(kart->getBottleRocketEffect().launched);
+  kart->getBottleRocketEffect().update(1.0f);
   send(157);
   EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "once per start";
   WeaponSpawner::get().clear();
@@ -184,11 +184,11 @@ TEST_F(KartPresentationEvents, TheDriverLooksBackWhileTheKartsCameraIsActive) {
       ASSERT_EQ(cameras.setCameraActive(&rig, c.active), 0);
     }
     entrant.score.stop = c.stopped ? 1 : 0;
-    kart->entrant = c.entrant ? &entrant : nullptr;
+    kart->setEntrant(c.entrant ? &entrant : nullptr, false, false);
     controller->update(kDt);
     EXPECT_EQ(networkOf(k)->getNetwork()->getControlFloat(KartAnimControl::kLookBack), c.lookBack);
   }
-  kart->entrant = &entrant;
+  kart->setEntrant(&entrant, false, false);
   entrant.score.stop = 0;
 }
 
@@ -212,13 +212,13 @@ TEST_F(KartPresentationTest, TheKartsGesturesReachTheControllerUnlessTheDriverIs
   for (const Case& t : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << t.kind << (t.happy ? " while happy" : ""));
     c->gesture = KartSkinningTest::PendingGesture{};
-    kart->cues.gesture = -1;
+    kart->getCues().gesture = -1;
     c->sendDriverRequest(t.happy ? 20 : 40, 1);  // "gestures" / "ges_end"
     step();
     ASSERT_EQ(driverOf(*driver)->isInState(KartDriverComponent::kHappy), t.happy);
     kart->requestGesture(t.kind, 1, 5.0f, t.exclusive, t.unless);
     EXPECT_EQ(c->gesture.pending, t.queued ? 1 : 0);
-    EXPECT_EQ(kart->cues.gesture, t.queued ? int32_t(t.kind) : -1);
+    EXPECT_EQ(kart->getCues().gesture, t.queued ? int32_t(t.kind) : -1);
     if (t.queued) {
       EXPECT_EQ(c->gesture.kind, t.kind);
       EXPECT_EQ(c->gesture.side, 1);
@@ -246,16 +246,16 @@ TEST_F(KartTestWorld, LeavingAShortcutAsksForTheShortcutGesture) {
                         {karts[1], 0, 2, 0, -1}, {karts[2], 2, 0, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "route " << c.from << " to " << c.to << " (boost " << int(c.toBoost) << ")");
-    karts[1]->cues.gesture = -1;
+    karts[1]->getCues().gesture = -1;
     KartSwitchedRouteMessage message;
     message.kart = c.kart;
     message.from.type = c.from;
     message.to.type = c.to;
     message.to.flags[0] = c.toBoost;
     bus->post(&message.header, "KARTSWITCHEDROUTE", sizeof(message));
-    EXPECT_EQ(karts[1]->cues.gesture, c.gesture);
+    EXPECT_EQ(karts[1]->getCues().gesture, c.gesture);
     if (c.gesture >= 0) {
-      EXPECT_EQ(karts[1]->cues.gestureSide, 0);
+      EXPECT_EQ(karts[1]->getCues().gestureSide, 0);
     }
   }
 }

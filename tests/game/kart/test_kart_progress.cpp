@@ -35,8 +35,8 @@ protected:
     ASSERT_NEAR(space->getMainLength(), kLap, 0.05f);
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
-    ASSERT_EQ(kart->progress.trackSpace, space);
-    kart->progress.reset();
+    ASSERT_EQ(kart->getProgress().trackSpace, space);
+    kart->getProgress().reset();
   }
 
   TrackSpaceVolume* volume(uint32_t i) const { return space->findVolume(0, 0, i); }
@@ -78,11 +78,11 @@ TEST_F(KartProgressTest, LapsCountOnlyAfterMoreThanHalfTheLap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->progress.reset();
-    kart->progress.tuning.ignoreLapPercentTest = c.ignoreShare;
-    for (uint32_t i : c.path) kart->progress.setVolume(volume(i), 0);
-    EXPECT_EQ(kart->progress.getLap(), c.lap);
-    EXPECT_EQ(kart->progress.lapPending, c.pending);
+    kart->getProgress().reset();
+    kart->getProgress().tuning.ignoreLapPercentTest = c.ignoreShare;
+    for (uint32_t i : c.path) kart->getProgress().setVolume(volume(i), 0);
+    EXPECT_EQ(kart->getProgress().getLap(), c.lap);
+    EXPECT_EQ(kart->getProgress().lapPending, c.pending);
   }
 }
 
@@ -92,46 +92,46 @@ TEST_F(KartProgressTest, DrivingRoundTheRingCountsALapAndItsDistances) {
     for (uint32_t i = 0; i < kVolumes; ++i) {
       place(i, 0.5f);
       kart->update(kProgressDt);
-      EXPECT_EQ(kart->progress.currentVolume, volume(i));
-      EXPECT_NEAR(kart->progress.lapDistance, volume(i)->startDistance + 0.5f * volume(i)->length, 0.5f);
-      EXPECT_NEAR(kart->progress.raceDistance, kLap * static_cast<float>(lap) + kart->progress.lapDistance, 0.5f);
+      EXPECT_EQ(kart->getProgress().currentVolume, volume(i));
+      EXPECT_NEAR(kart->getProgress().lapDistance, volume(i)->startDistance + 0.5f * volume(i)->length, 0.5f);
+      EXPECT_NEAR(kart->getProgress().raceDistance, kLap * static_cast<float>(lap) + kart->getProgress().lapDistance, 0.5f);
     }
   place(0, 0.5f);
   kart->update(kProgressDt);
-  EXPECT_EQ(kart->progress.getLap(), 2);
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  EXPECT_EQ(kart->getProgress().getLap(), 2);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 }
 
 // Facing backwards shows the message; only moving backwards reports "WRONGWAY"; staying in the
 // bad state past its time starts a reset.
 TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
-  kart->progress.tuning.badStateResetTime = 1.0f;
+  kart->getProgress().tuning.badStateResetTime = 1.0f;
   KartEventCount screen(*bus, "OSDONSCREENMESSAGE", 1);
   KartEventCount wrongWay(*bus, "WRONGWAY");
   place(3, 0.8f, true);
   for (int i = 0; i < 20; ++i) kart->update(kProgressDt);  // standing still, facing back
-  EXPECT_EQ(kart->progress.wrongWayShown, 1);
+  EXPECT_EQ(kart->getProgress().wrongWayShown, 1);
   EXPECT_EQ(screen.count, 1);
   EXPECT_EQ(screen.flag, 1u);
   EXPECT_EQ(wrongWay.count, 0) << "a standing kart goes no way";
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 
   // Driving backwards at 5 m/s: reported, then reset once the bad state outlasts its time.
-  kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
-  for (int i = 0; i < 30 && kart->progress.resetPhase == KartProgress::kNone; ++i) {
+  kart->getHandling().velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  for (int i = 0; i < 30 && kart->getProgress().resetPhase == KartProgress::kNone; ++i) {
     kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
     kart->worldTransform.col[3].w = 1.0f;
     kart->update(kProgressDt);
   }
   EXPECT_EQ(wrongWay.count, 1);
   EXPECT_EQ(wrongWay.flag, 1u);
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kGhosted);
 
   // Turned round: the message goes.
-  kart->progress.reset();
+  kart->getProgress().reset();
   place(3, 0.5f);
   kart->update(kProgressDt);
-  EXPECT_EQ(kart->progress.wrongWayShown, 0);
+  EXPECT_EQ(kart->getProgress().wrongWayShown, 0);
 }
 
 // The kart log tells the wrong way as it is reported and the reset that follows, with where the
@@ -140,7 +140,7 @@ TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
   KtCaptureLog log;
   place(3, 0.8f, true);
   kart->update(kProgressDt);
-  kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  kart->getHandling().velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
   for (int i = 0; i < 30; ++i) {
     kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
     kart->worldTransform.col[3].w = 1.0f;
@@ -159,8 +159,8 @@ TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
 TEST_F(KartProgressTest, AnUntunedBadStateNeverResets) {
   place(3, 0.8f, true);
   for (int i = 0; i < 60; ++i) kart->update(kProgressDt);
-  EXPECT_EQ(kart->progress.wrongWayShown, 1);
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  EXPECT_EQ(kart->getProgress().wrongWayShown, 1);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 }
 
 // Eight samples within the threshold reset a kart that keeps its throttle down; a moving kart is
@@ -180,35 +180,35 @@ TEST_F(KartProgressTest, StuckKartsAreReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->progress.reset();
-    kart->progress.tuning.stuckResetTime = 0.8f;  // a sample every 0.1 s
-    kart->progress.tuning.stuckDistanceThreshold = 1.0f;
-    kart->progress.tuning.resetGhostedTime = 10.0f;  // the reset stays in its first phase
+    kart->getProgress().reset();
+    kart->getProgress().tuning.stuckResetTime = 0.8f;  // a sample every 0.1 s
+    kart->getProgress().tuning.stuckDistanceThreshold = 1.0f;
+    kart->getProgress().tuning.resetGhostedTime = 10.0f;  // the reset stays in its first phase
     kart->raceStarted = true;
-    kart->handling.throttleInput = c.throttle;
+    kart->getHandling().throttleInput = c.throttle;
     place(2, 0.1f);
     for (int i = 0; i < 45; ++i) {  // 1.5 s: more than eight samples
       kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], c.stepPerFrame));
       kart->worldTransform.col[3].w = 1.0f;
       kart->update(kProgressDt);
     }
-    EXPECT_EQ(kart->progress.resetPhase == KartProgress::kGhosted, c.reset);
+    EXPECT_EQ(kart->getProgress().resetPhase == KartProgress::kGhosted, c.reset);
   }
 }
 
 // Leaving every volume resets at the last one; the reset point stays on the track.
 TEST_F(KartProgressTest, LeavingTheTrackResetsAtTheLastVolume) {
-  kart->progress.tuning.resetWidthOffset = 2.0f;
+  kart->getProgress().tuning.resetWidthOffset = 2.0f;
   place(5, 0.5f);
   kart->update(kProgressDt);
   kart->worldTransform.col[3].y += 100.0f;
   kart->update(kProgressDt);
-  EXPECT_EQ(kart->progress.currentVolume, nullptr);
-  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  EXPECT_EQ(kart->getProgress().currentVolume, nullptr);
+  ASSERT_EQ(kart->getProgress().resetPhase, KartProgress::kGhosted);
   // Outside every volume the lap distance reads 0, so the kart stands at the volume's start, on
   // the nearer side 2 m inside the track's edge.
   const KtMatrix4& start = volume(5)->getStartTransform();
-  const KtVector4 offset = Utils::sub(kart->progress.resetTransform.col[3], start.col[3]);
+  const KtVector4 offset = Utils::sub(kart->getProgress().resetTransform.col[3], start.col[3]);
   EXPECT_NEAR(Utils::dot(offset, start.col[2]), 0.0f, 0.01f);
   EXPECT_NEAR(std::fabs(Utils::dot(offset, start.col[0])), 6.0f, 0.01f);
 }
@@ -225,32 +225,32 @@ TEST_F(KartProgressTest, RepeatedResetsMoveOnOneResettableVolume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     volume(4)->setFlag(0, c.noResetOnNext ? 1 : 0);
-    kart->progress.reset();
+    kart->getProgress().reset();
     place(3, 0.5f);
     kart->update(kProgressDt);
     for (int i = 1; i <= 4; ++i) {
-      kart->progress.requestReset(nullptr, 0);
+      kart->getProgress().requestReset(nullptr, 0);
       const uint32_t expected = i < 4 ? 3u : c.landing;
-      EXPECT_EQ(space->findVolumeAt(kart->progress.resetTransform.col[3], nullptr, 1), volume(expected)) << "reset " << i;
+      EXPECT_EQ(space->findVolumeAt(kart->getProgress().resetTransform.col[3], nullptr, 1), volume(expected)) << "reset " << i;
     }
   }
 }
 
 // The phases run their times and end with the kart at the reset point, heard once.
 TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
-  KartProgressTuning& t = kart->progress.tuning;
+  KartProgressTuning& t = kart->getProgress().tuning;
   t.resetGhostedTime = 0.1f, t.resetFadeOutTime = 0.1f, t.resetInvincibilityTime = 0.2f;
   KartEventCount resets(*bus, "KARTRESETTRIGGERED");
   KartEventCount fades(*bus, "SCREENFADE");
   place(6, 0.5f);
   kart->update(kProgressDt);
   const int32_t counter = kart->getResetCounter();
-  kart->progress.requestReset(volume(2), 0);
-  const KtVector4 target = kart->progress.resetTransform.col[3];
+  kart->getProgress().requestReset(volume(2), 0);
+  const KtVector4 target = kart->getProgress().resetTransform.col[3];
   std::vector<int32_t> phases;
   for (int i = 0; i < 30; ++i) {
     kart->update(kProgressDt);
-    if (phases.empty() || phases.back() != kart->progress.resetPhase) phases.push_back(kart->progress.resetPhase);
+    if (phases.empty() || phases.back() != kart->getProgress().resetPhase) phases.push_back(kart->getProgress().resetPhase);
   }
   EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 0}));
   EXPECT_EQ(resets.count, 1);
@@ -258,7 +258,7 @@ TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
   EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
   EXPECT_NEAR(kart->worldTransform.col[3].x, target.x, 1e-4f);
   EXPECT_NEAR(kart->worldTransform.col[3].z, target.z, 1e-4f);
-  EXPECT_NE(kart->progress.currentVolume, nullptr) << "found again on the teleport's frame";
+  EXPECT_NE(kart->getProgress().currentVolume, nullptr) << "found again on the teleport's frame";
 }
 
 // Placed by a reset, a kart that crossed the line forward (the shorter way round) still counts
@@ -272,11 +272,11 @@ TEST_F(KartProgressTest, PlacementCountsALapCrossedTheShortWay) {
   const Case cases[] = {{"forward over the line", 7, 1, 1}, {"back along the lap", 6, 3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->progress.reset();
-    for (uint32_t i = 0; i <= c.from; ++i) kart->progress.setVolume(volume(i), 0);
-    kart->progress.setVolume(volume(c.to), 1);
-    EXPECT_EQ(kart->progress.getLap(), c.lap);
-    EXPECT_EQ(kart->progress.getMainVolume(), volume(c.to));
+    kart->getProgress().reset();
+    for (uint32_t i = 0; i <= c.from; ++i) kart->getProgress().setVolume(volume(i), 0);
+    kart->getProgress().setVolume(volume(c.to), 1);
+    EXPECT_EQ(kart->getProgress().getLap(), c.lap);
+    EXPECT_EQ(kart->getProgress().getMainVolume(), volume(c.to));
   }
 }
 
@@ -286,15 +286,15 @@ TEST_F(KartProgressTest, ResetAheadSkipsVolumesThatForbidResets) {
   volume(0)->setFlag(0, 1);
   place(6, 0.5f);
   kart->update(kProgressDt);
-  kart->progress.resetAhead();
-  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  kart->getProgress().resetAhead();
+  ASSERT_EQ(kart->getProgress().resetPhase, KartProgress::kGhosted);
   const KtMatrix4& start = volume(2)->getStartTransform();
-  EXPECT_GT(Utils::dot(Utils::sub(kart->progress.resetTransform.col[3], start.col[3]), start.col[2]), -0.01f)
+  EXPECT_GT(Utils::dot(Utils::sub(kart->getProgress().resetTransform.col[3], start.col[3]), start.col[2]), -0.01f)
       << "at or after volume 2's start";
-  const KtMatrix4 first = kart->progress.resetTransform;
+  const KtMatrix4 first = kart->getProgress().resetTransform;
   place(3, 0.5f);
-  kart->progress.resetAhead();
-  EXPECT_EQ(kart->progress.resetTransform.col[3].x, first.col[3].x) << "a reset under way is kept";
+  kart->getProgress().resetAhead();
+  EXPECT_EQ(kart->getProgress().resetTransform.col[3].x, first.col[3].x) << "a reset under way is kept";
 }
 
 // A kart inside a bounded run of racing-line volumes knows how far through it it is.
@@ -316,19 +316,19 @@ TEST_F(KartProgressTest, RacingLineRunsGiveTheShareDriven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (uint32_t i = 0; i < kVolumes; ++i) volume(i)->setFlag(3, i >= c.firstFlagged && i <= c.lastFlagged ? 1 : 0);
-    kart->progress.reset();
+    kart->getProgress().reset();
     place(c.at, c.f);
     kart->update(kProgressDt);
-    EXPECT_EQ(kart->progress.onRacingLineRun, c.on);
-    EXPECT_NEAR(kart->progress.racingLineRunValue, c.value, 0.01f);
+    EXPECT_EQ(kart->getProgress().onRacingLineRun, c.on);
+    EXPECT_NEAR(kart->getProgress().racingLineRunValue, c.value, 0.01f);
   }
 }
 
 // A reset request with no volume at all leaves the phase alone.
 TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
   kart->worldTransform.col[3] = {0.0f, 500.0f, 0.0f, 1.0f};
-  kart->progress.requestReset(nullptr, 0);
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  kart->getProgress().requestReset(nullptr, 0);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 }
 
 // Silent resets post nothing; four resets bring the counter back.
@@ -362,7 +362,7 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   EXPECT_FALSE(entrants[0].readablePerkFlag(39));
   EXPECT_TRUE(entrants[0].readablePerkFlag(0));
   EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);
-  EXPECT_EQ(kart->slipstreaming, 0);
+  EXPECT_EQ(kart->isSlipstreaming(), 0);
   EXPECT_EQ(kart->slipstreamTime, 0.0f);
   kart->reset(kart->worldTransform, true);
   EXPECT_EQ(entrants[0].perkMachine.eventCount, before + 1);
@@ -371,12 +371,12 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
 // The debug reset skips the phases: the kart goes straight to the halfway point of the first
 // volume after the one named that allows resets; one behind its volume's end plane goes back.
 TEST_F(KartProgressTest, TheDebugResetPlacesTheKartAtOnce) {
-  kart->progress.tuning.useDebugReset = true;
+  kart->getProgress().tuning.useDebugReset = true;
   volume(3)->setFlag(0, 1);  // no resets in volume 3
   place(1, 0.5f);
   kart->update(kProgressDt);
-  kart->progress.requestReset(volume(2), 0);
-  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  kart->getProgress().requestReset(volume(2), 0);
+  EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
   KtMatrix4 half;
   Utils::interpolateTransform(half, volume(4)->getStartTransform(), volume(4)->getEndTransform(), 0.5f);
   EXPECT_NEAR(kart->worldTransform.col[3].x, half.col[3].x, 1e-3f);
@@ -412,7 +412,7 @@ TEST_F(KartProgressTest, ShortcutChainsAreFollowedToTheirLastVolume) {
       Utils::interpolateTransform(kart->worldTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
     }
     kart->update(kProgressDt);
-    EXPECT_EQ(kart->progress.shortcutVolume, st.shortcutVolume < 0 ? nullptr : shortcut->volumes[static_cast<uint32_t>(st.shortcutVolume)]);
+    EXPECT_EQ(kart->getProgress().shortcutVolume, st.shortcutVolume < 0 ? nullptr : shortcut->volumes[static_cast<uint32_t>(st.shortcutVolume)]);
     EXPECT_EQ(chains.count, st.chains);
   }
   EXPECT_EQ(chains.flag, 3u);
@@ -484,7 +484,7 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kart->reset(kart->resetTransform, true);
+    kart->reset(kart->getResetTransform(), true);
     kart->resetOnTrack(nullptr, c.distance, c.lane);
     KtMatrix4 centre;
     ASSERT_EQ(space->getTransformAtDistance(centre, c.along, nullptr), 1);
@@ -497,8 +497,8 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
     EXPECT_NEAR(kart->worldTransform.col[3].z, expected.z, 0.01f);
     const float lateral = Utils::dot(Utils::sub(kart->worldTransform.col[3], centre.col[3]), centre.col[0]);
     EXPECT_EQ(lateral < 0.0f, c.lane == 1) << "lane 0 is the positive side";
-    EXPECT_EQ(kart->progress.getLap(), 0);
-    EXPECT_NE(kart->progress.getMainVolume(), nullptr);
+    EXPECT_EQ(kart->getProgress().getLap(), 0);
+    EXPECT_NE(kart->getProgress().getMainVolume(), nullptr);
   }
 }
 
@@ -523,13 +523,13 @@ TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
     kart->update(kProgressDt);
     const KtMatrix4 standing = kart->worldTransform;
     kart->restartForRace();
-    const KtVector4 expected = c.stays ? standing.col[3] : kart->resetTransform.col[3];
+    const KtVector4 expected = c.stays ? standing.col[3] : kart->getResetTransform().col[3];
     EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, expected.x);
     EXPECT_FLOAT_EQ(kart->worldTransform.col[3].z, expected.z);
     EXPECT_EQ(visible.count, c.stays ? 0 : 1);
     EXPECT_EQ(resets.count, c.stays ? 1 : 0) << "a respawn is silent";
-    EXPECT_EQ(kart->progress.getLap(), 0);
-    EXPECT_EQ(kart->progress.currentVolume, nullptr);
+    EXPECT_EQ(kart->getProgress().getLap(), 0);
+    EXPECT_EQ(kart->getProgress().currentVolume, nullptr);
   }
   setCurrentRaceModeIndex(0);
   RaceModeTable::reset();
@@ -547,14 +547,14 @@ protected:
     for (int i = 0; i < kGridKarts; ++i) {
       const int32_t lap = static_cast<int32_t>(distances[i] / kLap);
       const float along = distances[i] - kLap * static_cast<float>(lap);
-      karts[i]->racePosition.applyProgress(time, lap, 0, along, 0);
-      karts[i]->progress.lapDistance = along;  // the kart's own progress agrees
-      karts[i]->racePosition.updateEstimate();
+      karts[i]->getRacePosition().applyProgress(time, lap, 0, along, 0);
+      karts[i]->getProgress().lapDistance = along;  // the kart's own progress agrees
+      karts[i]->getRacePosition().updateEstimate();
     }
     rank();
   }
   void rank() {
-    for (Kart* kart : karts) kart->racePosition.updateRanking();
+    for (Kart* kart : karts) kart->getRacePosition().updateRanking();
   }
 };
 
@@ -575,11 +575,11 @@ TEST_F(KartRacePositionTest, KartsRankByDistanceIndexAndElimination) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < kGridKarts; ++i) karts[i]->progress.eliminated = i == c.eliminated ? 1 : 0;
+    for (int i = 0; i < kGridKarts; ++i) karts[i]->getProgress().eliminated = i == c.eliminated ? 1 : 0;
     report(c.distances);
     for (int i = 0; i < kGridKarts; ++i) {
-      EXPECT_EQ(karts[i]->racePosition.position, c.positions[i]) << "kart " << i;
-      EXPECT_EQ(karts[i]->racePosition.estimatedPosition, c.positions[i]) << "kart " << i;
+      EXPECT_EQ(karts[i]->getRacePosition().position, c.positions[i]) << "kart " << i;
+      EXPECT_EQ(karts[i]->getRacePosition().estimatedPosition, c.positions[i]) << "kart " << i;
     }
   }
 }
@@ -602,10 +602,10 @@ TEST_F(KartRacePositionTest, LappingCountsOncePerLap) {
   for (const Step& step : steps) {
     report({step.leader, step.other, 0.0f, 0.0f});
     rank();  // ranking again changes nothing
-    EXPECT_EQ(karts[0]->racePosition.lappedCount[1], step.count) << step.leader;
+    EXPECT_EQ(karts[0]->getRacePosition().lappedCount[1], step.count) << step.leader;
     uint32_t total = 0;  // one message for each count, over every pair
     for (Kart* kart : karts)
-      for (uint32_t n : kart->racePosition.lappedCount) total += n;
+      for (uint32_t n : kart->getRacePosition().lappedCount) total += n;
     EXPECT_EQ(lapped.count, static_cast<int>(total)) << step.leader;
   }
 }
@@ -614,7 +614,7 @@ TEST_F(KartRacePositionTest, LappingCountsOncePerLap) {
 // below it still asks for the standings.
 TEST_F(KartRacePositionTest, ReportsAreOrderedAndLapsAnnouncedOnce) {
   KartEventCount laps(*bus, "RACE_EVENT_LAP_COUNT_CHANGED", 0);
-  KartRacePosition& p = karts[0]->racePosition;
+  KartRacePosition& p = karts[0]->getRacePosition();
   p.applyProgress(2.0f, 2, 0, 10.0f, 1);
   EXPECT_EQ(laps.count, 1);
   EXPECT_FLOAT_EQ(p.raceDistance, 2 * kLap + 10.0f);
@@ -626,7 +626,7 @@ TEST_F(KartRacePositionTest, ReportsAreOrderedAndLapsAnnouncedOnce) {
   EXPECT_EQ(p.getLap(), 1);
   EXPECT_EQ(p.getLapPending(), 1);
   EXPECT_EQ(p.standingsRequested, 1);
-  EXPECT_EQ(p.getCurrentVolume(), karts[0]->progress.trackSpace->findVolume(0, 0, 7));
+  EXPECT_EQ(p.getCurrentVolume(), karts[0]->getProgress().trackSpace->findVolume(0, 0, 7));
 }
 
 // Moving up past a kart tells of the overtake once; a client ranks only by the host's standings.
@@ -634,16 +634,16 @@ TEST_F(KartRacePositionTest, OvertakesAndClientStandings) {
   KartEventCount overtakes(*bus, "OVERTAKEOPPONENT");
   KartEventCount changes(*bus, "TRACKPOSITIONCHANGED", 1);
   report({kLap + 10.0f, kLap + 20.0f, 0.0f, 1.0f});
-  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  for (Kart* kart : karts) kart->getRacePosition().checkOvertakes();
   EXPECT_EQ(overtakes.count, 0);
   report({kLap + 30.0f, kLap + 20.0f, 0.0f, 1.0f}, 2.0f);
-  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  for (Kart* kart : karts) kart->getRacePosition().checkOvertakes();
   EXPECT_EQ(overtakes.count, 1);
   report({kLap + 31.0f, kLap + 21.0f, 0.0f, 1.0f}, 3.0f);
-  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  for (Kart* kart : karts) kart->getRacePosition().checkOvertakes();
   EXPECT_EQ(overtakes.count, 1);
 
-  KartRacePosition& client = karts[3]->racePosition;
+  KartRacePosition& client = karts[3]->getRacePosition();
   client.networkClient = true;
   client.applyStandings(4.0f, 0, 0, 0, 50.0f, 0);
   EXPECT_EQ(client.position, 0);
@@ -680,13 +680,13 @@ TEST_F(KartRacePositionTest, TheLogTellsLapsPositionsAndStandings) {
 
 // A kart whose index lies past the lap table is skipped, with a log line.
 TEST_F(KartRacePositionTest, KartIndicesPastTheTablesAreSkipped) {
-  const int32_t saved = karts[1]->kartIndex;
-  karts[1]->kartIndex = KartRacePosition::kMaxKarts;
+  const int32_t saved = karts[1]->getIndex();
+  karts[1]->setIndex(KartRacePosition::kMaxKarts);
   KtCaptureLog log;
   report({3 * kLap, 1.0f, 0.0f, 0.0f});
   EXPECT_TRUE(log.contains("outside the lap table"));
-  EXPECT_EQ(karts[0]->racePosition.lappedCount[2], 1u);
-  karts[1]->kartIndex = saved;
+  EXPECT_EQ(karts[0]->getRacePosition().lappedCount[2], 1u);
+  karts[1]->setIndex(saved);
 }
 
 // On the test track as the program races it: a kart driven off the hill's outer edge falls, is
@@ -714,7 +714,7 @@ TEST_F(KartProgressOnTheTestTrack, AKartOffTheHillsEdgeIsResetOntoItsRoad) {
   const float out = KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth + 2.0f;
   Kart* kart = spawn(0, &entrants[0]);
   ASSERT_NE(kart, nullptr);
-  kart->progress.reset();
+  kart->getProgress().reset();
   // On the grass first, so the kart knows its volume; then over the edge.
   for (const float side : {out - 4.0f, out}) {
     KtMatrix4 m;
@@ -725,18 +725,18 @@ TEST_F(KartProgressOnTheTestTrack, AKartOffTheHillsEdgeIsResetOntoItsRoad) {
     drive(1.0f / 60.0f);
   }
   bool reset = false;
-  for (int i = 0; i < 600 && !(reset && kart->progress.resetPhase == KartProgress::kNone); ++i) {
+  for (int i = 0; i < 600 && !(reset && kart->getProgress().resetPhase == KartProgress::kNone); ++i) {
     drive(1.0f / 60.0f);
-    reset = reset || kart->progress.resetPhase != KartProgress::kNone;
+    reset = reset || kart->getProgress().resetPhase != KartProgress::kNone;
   }
   ASSERT_TRUE(reset) << "the kart never left the track";
-  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  ASSERT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
   const KtVector4 at = kart->worldTransform.col[3];
   EXPECT_GT(at.y, f.y - 0.5f) << "reset under the hill, at (" << at.x << ", " << at.y << ", " << at.z << ")";
   EXPECT_LT(at.y, f.y + 2.0f);
   const float side = (at.x - f.x) * f.rx + (at.z - f.z) * f.rz;
   EXPECT_LT(std::fabs(side), KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) << "on the drawn road or grass";
-  EXPECT_NE(kart->progress.currentVolume, nullptr);
+  EXPECT_NE(kart->getProgress().currentVolume, nullptr);
 }
 
 // The pit lane leaves the back straight's road and rejoins it: the computer drivers see it as a
@@ -766,21 +766,21 @@ TEST_F(KartProgressOnTheTestTrack, ThePitLaneIsABranchThatADriverMovesItsKartOnt
 
   Kart* kart = spawn(0, &entrants[0]);
   ASSERT_NE(kart, nullptr);
-  kart->progress.reset();
+  kart->getProgress().reset();
   KtMatrix4 m = first->getStartTransform();
   m.col[3] = Utils::add(m.col[3], Utils::scale(m.col[2], 6.0f));  // 6 m into the lane's first volume
   m.col[3].y += 0.5f;
   m.col[3].w = 1.0f;
   kart->reset(m, true);
   drive(1.0f / 60.0f);
-  ASSERT_NE(kart->progress.getCurrentVolume(), nullptr);
-  EXPECT_EQ(kart->progress.getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain) << "the road's volume holds it";
+  ASSERT_NE(kart->getProgress().getCurrentVolume(), nullptr);
+  EXPECT_EQ(kart->getProgress().getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain) << "the road's volume holds it";
 
-  view.setKartRoute(kart->kartIndex, first);
+  view.setKartRoute(kart->getIndex(), first);
   drive(1.0f / 60.0f);
-  EXPECT_EQ(kart->progress.getCurrentVolume()->list, pit);
-  view.setKartRoute(kart->kartIndex, nullptr);
-  EXPECT_EQ(kart->progress.getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain);
+  EXPECT_EQ(kart->getProgress().getCurrentVolume()->list, pit);
+  view.setKartRoute(kart->getIndex(), nullptr);
+  EXPECT_EQ(kart->getProgress().getCurrentVolume()->list->type, TrackSpaceVolumeList::kMain);
 }
 
 } // namespace

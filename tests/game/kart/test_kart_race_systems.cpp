@@ -32,10 +32,10 @@ protected:
   void place(int i, float x, float z, float speed) {
     KtMatrix4 m;
     m.col[3] = {x, 0.5f, z, 1.0f};
-    karts[i]->physics.setTransform(m);
-    karts[i]->physics.setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
-    karts[i]->handling.setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
-    karts[i]->isLocal = true;
+    karts[i]->getPhysics().setTransform(m);
+    karts[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
+    karts[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
+    karts[i]->setLocal(true);
   }
   // The slipstream tuning of the tests (kart 2 and 3 stand far off); no disabled time.
   void tune(RaceSystemSlipstream& slipstreams, float warmUp, float coolDown) {
@@ -72,7 +72,7 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamRaceTellsAKartOnlyWhenItsSlipstreamChan
   for (const Case& c : cases) {
     kart->slipstreamTime = 2.5f;
     RaceSystemSlipstream::setInSlipstream(kart, c.on);
-    EXPECT_EQ(kart->slipstreaming != 0, c.on);
+    EXPECT_EQ(kart->isSlipstreaming() != 0, c.on);
     EXPECT_EQ(kart->slipstreamTime, c.timeAfter);
     EXPECT_EQ(events(entrants[0], from), c.events);
   }
@@ -107,7 +107,7 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamConeHoldsAKartStraightBehindAtSpeed) {
     EXPECT_EQ(slipstreams.record(0).zoneMask, c.zone0);
     EXPECT_EQ(slipstreams.record(0).slipstreamMask, c.slip0);
     EXPECT_EQ(slipstreams.record(1).zoneMask, c.zone1);
-    EXPECT_EQ(karts[0]->slipstreaming != 0, c.slip0 != 0) << "no delays: the effect follows at once";
+    EXPECT_EQ(karts[0]->isSlipstreaming() != 0, c.slip0 != 0) << "no delays: the effect follows at once";
   }
 }
 
@@ -125,14 +125,14 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamEffectWaitsForItsWarmUpAndCoolDown) {
   };
   step(true);
   step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   EXPECT_EQ(slipstreams.record(0).timer, 0.25f);
   step(false);  // lost during the warm-up
   EXPECT_EQ(slipstreams.record(0).timer, 0.25f) << "restarted with the cool-down";
   step(false);
   step(false);
   EXPECT_EQ(slipstreams.record(0).timer, 0.0f);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   ASSERT_FALSE(posts.posts.empty());
   const SlipstreamingMessage& judged = posts.posts.back();
   EXPECT_EQ(judged.kart, karts[0]);
@@ -140,11 +140,11 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamEffectWaitsForItsWarmUpAndCoolDown) {
   EXPECT_EQ(judged.kartSlipstreaming, 0);
   const uint32_t soundsBefore = player.getCallCount();
   for (int i = 0; i < 3; ++i) step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   step(true);
-  EXPECT_EQ(karts[0]->slipstreaming, 1);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 1);
   for (int i = 0; i < 3; ++i) step(false);
-  EXPECT_EQ(karts[0]->slipstreaming, 0);
+  EXPECT_EQ(karts[0]->isSlipstreaming(), 0);
   std::vector<int32_t> sounds;
   for (uint32_t i = soundsBefore; i < player.getCallCount(); ++i)
     if (const AudioEventPlayer::Record* call = player.getCall(i)) sounds.push_back(call->events[0]);
@@ -192,10 +192,10 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
   for (size_t i = 0; i < column.size(); ++i) {
     KtMatrix4 m;
     m.col[3] = {0.0f, 0.5f, 5.0f * static_cast<float>(i), 1.0f};
-    column[i]->physics.setTransform(m);
-    column[i]->handling.setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
-    column[i]->physics.setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
-    column[i]->isLocal = true;
+    column[i]->getPhysics().setTransform(m);
+    column[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->setLocal(true);
   }
   ASSERT_EQ(slipstreams.update(0.1f), 0);  // the first frame's posts and sounds
   failFrom(0);
@@ -206,7 +206,7 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
     uint32_t ahead = 0;
     for (uint32_t j = i + 1; j <= i + 2 && j < column.size(); ++j) ahead |= 1u << j;
     EXPECT_EQ(slipstreams.record(i).slipstreamMask, ahead) << "kart " << i;
-    EXPECT_EQ(column[i]->slipstreaming != 0, ahead != 0) << "kart " << i;
+    EXPECT_EQ(column[i]->isSlipstreaming() != 0, ahead != 0) << "kart " << i;
   }
 }
 
@@ -225,10 +225,10 @@ protected:
   // Kart leader leads; the others follow in index order.
   void lead(int leader) {
     int next = 1;
-    for (int i = 0; i < kGridKarts; ++i) karts[i]->racePosition.position = i == leader ? 0 : next++;
+    for (int i = 0; i < kGridKarts; ++i) karts[i]->getRacePosition().position = i == leader ? 0 : next++;
   }
   void step(float dt) {
-    for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+    for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
     ASSERT_EQ(modifiers.update(dt), 0);
   }
 
@@ -246,21 +246,21 @@ TEST_F(KartRaceModifiersTest, PunchDrunkFollowsTheLeaderAndSlowsOnlyAComputerDri
   lead(1);
   step(0.25f);
   EXPECT_EQ(modifiers.punchDrunkTarget, karts[1]);
-  EXPECT_EQ(karts[1]->punchDrunkAI, 1);
-  EXPECT_EQ(karts[1]->punchDrunkHuman, 0);
-  EXPECT_EQ(karts[1]->handling.multipliers[1], 0.5f);
+  EXPECT_EQ(karts[1]->getPunchDrunkAI(), 1);
+  EXPECT_EQ(karts[1]->getPunchDrunkHuman(), 0);
+  EXPECT_EQ(karts[1]->getHandling().multipliers[1], 0.5f);
   lead(0);  // the human overtakes
   for (int i = 0; i < 3; ++i) {
     step(0.25f);
-    EXPECT_EQ(karts[1]->punchDrunkAI, 1) << "the cool-down runs";
-    EXPECT_EQ(karts[0]->punchDrunkHuman, 0);
+    EXPECT_EQ(karts[1]->getPunchDrunkAI(), 1) << "the cool-down runs";
+    EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 0);
   }
   step(0.25f);
-  EXPECT_EQ(karts[0]->punchDrunkHuman, 1);
-  EXPECT_EQ(karts[1]->punchDrunkAI, 0) << "cleared in the same step";
-  EXPECT_EQ(karts[0]->handling.multipliers[1], 1.0f) << "a human leader is never slowed";
+  EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 1);
+  EXPECT_EQ(karts[1]->getPunchDrunkAI(), 0) << "cleared in the same step";
+  EXPECT_EQ(karts[0]->getHandling().multipliers[1], 1.0f) << "a human leader is never slowed";
   modifiers.reset();
-  EXPECT_EQ(karts[0]->punchDrunkHuman, 0);
+  EXPECT_EQ(karts[0]->getPunchDrunkHuman(), 0);
   EXPECT_EQ(modifiers.punchDrunkTarget, nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST_F(KartRaceModifiersTest, MonsoonRainsFromEachStartUntilARestart) {
   EXPECT_EQ(starts.count, 1);
   EXPECT_TRUE(environment.wetWeatherActive);
   step(0.1f);
-  for (Kart* kart : karts) EXPECT_TRUE(kart->wetRoad);
+  for (Kart* kart : karts) EXPECT_TRUE(kart->isRoadWet());
   modifiers.onRaceFinished(nullptr);
   EXPECT_EQ(ends.count, 0);
   EXPECT_EQ(modifiers.wetWeatherStarted, 1);
@@ -301,16 +301,16 @@ TEST_F(KartRaceModifiersTest, RushHourHornsAtIntervalsThatGrowWithTheDevices) {
     Kart* kart;
   };
   KartPostCapture<Horn> horns(*bus, "HONKHORN");
-  for (Kart* kart : karts) kart->isLocal = false;
+  for (Kart* kart : karts) kart->setLocal(false);
   modifiers.onRaceStart(nullptr);
   step(1.0f);
   EXPECT_TRUE(horns.posts.empty()) << "no kart of this device: no horn";
-  karts[2]->isLocal = true;
+  karts[2]->setLocal(true);
   step(0.1f);
   ASSERT_EQ(horns.posts.size(), 1u);
   EXPECT_EQ(horns.posts[0].kart, karts[2]);
   EXPECT_EQ(horns.posts[0].header.size, sizeof(Horn));
-  EXPECT_TRUE(karts[2]->hornPending);
+  EXPECT_TRUE(karts[2]->isHornPending());
   EXPECT_EQ(modifiers.rushHourTimer, 2.0f) << "one device";
   LoopbackNetworkHub hub(1);
   NetworkMessaging here(&hub, 1), there(&hub, 2);

@@ -183,22 +183,22 @@ TEST_F(KartRibbons, ThePoolHasItsSlotsAndPacks) {
 // the world's karts are destroyed, so it takes their handles back first and leaves them effects
 // that show nothing.
 TEST_F(KartRibbons, ControllersPlayOnThePoolUntilItGoesBeforeTheirKarts) {
-  KartVFXEffects* before = kart.vfx.effects;
+  KartVFXEffects* before = kart.getVfx().effects;
   effects.bindControllers();
   EXPECT_EQ(effects.getBoundCount(), 1u);
-  ASSERT_NE(kart.vfx.effects, before);
-  kart.vfx.effects->create(KartVFXHandle::kDustBurst, "dust", "exhaust_left", 0);
-  kart.vfx.effects->play(KartVFXHandle::kDustBurst, true);
+  ASSERT_NE(kart.getVfx().effects, before);
+  kart.getVfx().effects->create(KartVFXHandle::kDustBurst, "dust", "exhaust_left", 0);
+  kart.getVfx().effects->play(KartVFXHandle::kDustBurst, true);
   EXPECT_EQ(effects.pool().getUsedCount(), 1u);
-  KartVFXEffects* bound = kart.vfx.effects;
+  KartVFXEffects* bound = kart.getVfx().effects;
   effects.bindControllers();
-  EXPECT_EQ(kart.vfx.effects, bound) << "bound once";
+  EXPECT_EQ(kart.getVfx().effects, bound) << "bound once";
   effects.shutdown();
   EXPECT_EQ(effects.getBoundCount(), 0u);
   EXPECT_EQ(effects.pool().getUsedCount(), 0u);
-  ASSERT_NE(kart.vfx.effects, nullptr);
-  EXPECT_FALSE(kart.vfx.effects->hasPool(KartVFXHandle::kDustBurst)) << "effects that show nothing";
-  kart.vfx.shutdown();  // the kart's own destroy, later: nothing left to touch
+  ASSERT_NE(kart.getVfx().effects, nullptr);
+  EXPECT_FALSE(kart.getVfx().effects->hasPool(KartVFXHandle::kDustBurst)) << "effects that show nothing";
+  kart.getVfx().shutdown();  // the kart's own destroy, later: nothing left to touch
   EXPECT_EQ(hierarchy.getNodeCount(), 0u) << "the effect object left its kart";
 }
 

@@ -44,17 +44,17 @@ TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   EXPECT_FALSE(skinning.getWheelPosition(3, out));
   kart->skinning = &skinning;
   for (int i = 0; i < 30; ++i) drive(kDt);
-  const KtMatrix4 body = kart->physics.getTransform();
+  const KtMatrix4 body = kart->getPhysics().getTransform();
   for (int w = 0; w < 3; ++w) {
-    const KartWheelContact& contact = kart->physics.ground[w];
+    const KartWheelContact& contact = kart->getPhysics().ground[w];
     ASSERT_EQ(contact.valid, 1) << w;
     const float x = body.col[3].x + hubs[w].x * body.col[0].x + hubs[w].z * body.col[2].x;
     const float z = body.col[3].z + hubs[w].x * body.col[0].z + hubs[w].z * body.col[2].z;
     EXPECT_NEAR(contact.point.x, x, 0.05f) << w;
     EXPECT_NEAR(contact.point.z, z, 0.05f) << w;
   }
-  EXPECT_EQ(kart->physics.ground[3].valid, 0) << "a wheel without a hub is never probed";
-  EXPECT_EQ(kart->physics.inAir, 0) << "three wheels carry the kart";
+  EXPECT_EQ(kart->getPhysics().ground[3].valid, 0) << "a wheel without a hub is never probed";
+  EXPECT_EQ(kart->getPhysics().inAir, 0) << "three wheels carry the kart";
   kart->skinning = nullptr;
 }
 
@@ -115,11 +115,11 @@ TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
     object->childCount = static_cast<uint32_t>(children.size());
     for (int i = 0; i < 30; ++i) drive(kDt);
     EXPECT_EQ(kart->skinning == &kart->rig, c.bound);
-    EXPECT_EQ(kart->physics.inAir, 0);
-    const KtMatrix4 body = kart->physics.getTransform();
+    EXPECT_EQ(kart->getPhysics().inAir, 0);
+    const KtMatrix4 body = kart->getPhysics().getTransform();
     const float wx = c.bound ? hx : 0.6f, wz = c.bound ? hz : 0.9f;
     for (int w = 0; w < KartWheelHubs::kWheels; ++w) {
-      const KartWheelContact& contact = kart->physics.ground[w];
+      const KartWheelContact& contact = kart->getPhysics().ground[w];
       ASSERT_EQ(contact.valid, 1) << w;
       const float lx = w == 0 || w == 3 ? -wx : wx, lz = w < 2 ? wz : -wz;
       EXPECT_NEAR(contact.point.x, body.col[3].x + lx * body.col[0].x + lz * body.col[2].x, 0.05f) << w;

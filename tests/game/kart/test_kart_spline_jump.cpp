@@ -144,20 +144,20 @@ TEST_F(KartSplineJump, AKartRidesThePathAndLands) {
   for (int step = 0; step < 600 && !ended; ++step) {
     pedals(kart, 1.0f, 0.0f, 0.0f);
     drive(kDt);
-    const KtVector4 p = kart->physics.getTransform().col[3];
+    const KtVector4 p = kart->getPhysics().getTransform().col[3];
     if (!started) {
-      started = kart->onJumpSpline;
+      started = kart->isOnJumpSpline();
       continue;
     }
     highest = std::fmax(highest, p.y);
-    leftTheZoneInTheAir = leftTheZoneInTheAir || (kart->physics.inAir != 0 && p.z > -100.0f);
-    if (kart->physics.inAir != 0) {
-      EXPECT_TRUE(kart->splineJumpActive) << "in the air at z " << p.z;
+    leftTheZoneInTheAir = leftTheZoneInTheAir || (kart->getPhysics().inAir != 0 && p.z > -100.0f);
+    if (kart->getPhysics().inAir != 0) {
+      EXPECT_TRUE(kart->isSplineJumpActive()) << "in the air at z " << p.z;
     }
-    if (!kart->splineJumpActive) {
+    if (!kart->isSplineJumpActive()) {
       ended = true;
       landedAt = p.z;
-      EXPECT_EQ(kart->physics.inAir, 0) << "the jump ends on the ground";
+      EXPECT_EQ(kart->getPhysics().inAir, 0) << "the jump ends on the ground";
     }
   }
   EXPECT_TRUE(started) << "the trigger handed over its path";
@@ -165,8 +165,8 @@ TEST_F(KartSplineJump, AKartRidesThePathAndLands) {
   EXPECT_TRUE(ended);
   EXPECT_GT(highest, 3.5f) << "the kart flew the arc";
   EXPECT_GT(landedAt, -70.0f) << "and came down at the path's end";
-  EXPECT_EQ(kart->splineJumpSpline, nullptr);
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_EQ(kart->getSplineJumpSpline(), nullptr);
+  EXPECT_FALSE(kart->isOnJumpSpline());
 }
 
 TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
@@ -176,8 +176,8 @@ TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
   NetworkMessaging::install(&host);
   const uint32_t before = sends();
   kart->startSplineJump(&path.spline, 2.0f, false);
-  EXPECT_TRUE(kart->splineJumpActive);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isSplineJumpActive());
+  EXPECT_TRUE(kart->isOnJumpSpline());
   EXPECT_EQ(sends(), before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
   EXPECT_EQ(NetSendLog::get().last()->message.id, 11u);
@@ -185,14 +185,14 @@ TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
   EXPECT_EQ(sends(), before + 1) << "touching again only refreshes";
   EXPECT_EQ(kart->splineJumpDuration, 3.0f);
   kart->startSplineJump(nullptr, 0.0f, false);
-  EXPECT_TRUE(kart->splineJumpActive) << "handed back: the jump runs on until the landing";
-  EXPECT_FALSE(kart->onJumpSpline);
+  EXPECT_TRUE(kart->isSplineJumpActive()) << "handed back: the jump runs on until the landing";
+  EXPECT_FALSE(kart->isOnJumpSpline());
   EXPECT_EQ(sends(), before + 2);
   kart->setLocal(false);
   kart->startSplineJump(&path.spline, 2.0f, false);
-  EXPECT_FALSE(kart->onJumpSpline) << "a replica ignores the trigger";
+  EXPECT_FALSE(kart->isOnJumpSpline()) << "a replica ignores the trigger";
   kart->setRemoteInputFlags(true, true);
-  EXPECT_TRUE(kart->onJumpSpline) << "its flags come from the network";
+  EXPECT_TRUE(kart->isOnJumpSpline()) << "its flags come from the network";
   kart->setLocal(true);
 }
 
@@ -203,12 +203,12 @@ protected:
     KartSplineJump::SetUp();
     kart = placeOnStraight(-40.0f);
     ASSERT_NE(kart, nullptr);
-    const KtVector4 start = kart->physics.getTransform().col[3];
+    const KtVector4 start = kart->getPhysics().getTransform().col[3];
     const KtVector4 knots[] = {start, Utils::add(start, KtVector4{0.0f, 0.0f, 10.0f, 0.0f}), Utils::add(start, KtVector4{0.0f, 0.0f, 20.0f, 0.0f})};
     KtVector4 points[3];
     for (int i = 0; i < 3; ++i) points[i] = KtVector4{knots[i].x, knots[i].y, knots[i].z, 1.0f};
     ASSERT_EQ(path.setKnots(points, 3), 0);
-    kart->handling.localVelocity = KtVector4{3.0f, 0.0f, 4.0f, 0.0f};
+    kart->getHandling().localVelocity = KtVector4{3.0f, 0.0f, 4.0f, 0.0f};
   }
   Kart* kart = nullptr;
   SplineAnimationComponent path;
@@ -221,16 +221,16 @@ TEST_F(KartSplineFollow, ADurationSetsTheSpeedAndZeroTakesTheKartsOwn) {
   for (const Case& c : kCases) {
     kart->clearSplineJump();
     kart->startSplineJump(&path, c.duration, false);
-    const KtVector4 from = kart->physics.getTransform().col[3];
-    kart->handling.stepSplineJump(kDt);
-    EXPECT_FLOAT_EQ(kart->handling.splineJumpSpeed, c.speed) << c.duration;
+    const KtVector4 from = kart->getPhysics().getTransform().col[3];
+    kart->getHandling().stepSplineJump(kDt);
+    EXPECT_FLOAT_EQ(kart->getHandling().splineJumpSpeed, c.speed) << c.duration;
     // toward the path's point c.speed * dt on, the offset from the path's start kept
     KtVector4 start, point;
     (void)path.evaluate(0.0f, start);
     (void)path.advance(0.0f, c.speed * kDt, point);
-    EXPECT_NEAR(kart->physics.getLinearVelocity().z, (point.z - start.z) / kDt, 1e-2f) << c.duration;
+    EXPECT_NEAR(kart->getPhysics().getLinearVelocity().z, (point.z - start.z) / kDt, 1e-2f) << c.duration;
     EXPECT_NEAR(from.z, start.z, 1e-4f);
-    EXPECT_EQ(kart->physics.getGravityScale(), 0.0f);
+    EXPECT_EQ(kart->getPhysics().getGravityScale(), 0.0f);
   }
 }
 
@@ -238,8 +238,8 @@ TEST_F(KartSplineFollow, ADurationSetsTheSpeedAndZeroTakesTheKartsOwn) {
 // full speed wherever the kart is; steering away slows with the distance and stops at 2 m.
 TEST_F(KartSplineFollow, SteeringAwayFadesAndStopsAtTheLimit) {
   kart->startSplineJump(&path, 2.0f, false);
-  kart->handling.stepSplineJump(kDt);  // the first step: offset 0, side (-1, 0, 0) for +z
-  KartHandling& h = kart->handling;
+  kart->getHandling().stepSplineJump(kDt);  // the first step: offset 0, side (-1, 0, 0) for +z
+  KartHandling& h = kart->getHandling();
   ASSERT_NEAR(h.splineJumpSide.x, -1.0f, 1e-4f);
   const struct Case {
     const char* what;
@@ -268,7 +268,7 @@ TEST_F(KartSplineFollow, SteeringAwayFadesAndStopsAtTheLimit) {
 
 TEST_F(KartSplineFollow, TheEndSetsTheExitVelocityThenHandsThePathBack) {
   kart->startSplineJump(&path, 2.0f, false);
-  KartHandling& h = kart->handling;
+  KartHandling& h = kart->getHandling();
   h.stepSplineJump(kDt);
   h.splineJumpParameter = 0.995f;  // the next step crosses the end
   h.stepSplineJump(kDt);
@@ -276,16 +276,16 @@ TEST_F(KartSplineFollow, TheEndSetsTheExitVelocityThenHandsThePathBack) {
   KtVector4 q1, q0;
   (void)path.evaluate(0.999f, q1);
   (void)path.advance(0.999f, -10.0f * kDt, q0);
-  EXPECT_NEAR(kart->physics.getLinearVelocity().z, (q1.z - q0.z) / kDt, 1e-3f) << "the path's direction and speed at its end";
-  EXPECT_GT(kart->physics.getLinearVelocity().z, 0.0f);
-  EXPECT_TRUE(kart->onJumpSpline);
+  EXPECT_NEAR(kart->getPhysics().getLinearVelocity().z, (q1.z - q0.z) / kDt, 1e-3f) << "the path's direction and speed at its end";
+  EXPECT_GT(kart->getPhysics().getLinearVelocity().z, 0.0f);
+  EXPECT_TRUE(kart->isOnJumpSpline());
   h.stepSplineJump(kDt);
-  EXPECT_FALSE(kart->onJumpSpline) << "the next step hands the path back";
-  EXPECT_TRUE(kart->splineJumpActive);
+  EXPECT_FALSE(kart->isOnJumpSpline()) << "the next step hands the path back";
+  EXPECT_TRUE(kart->isSplineJumpActive());
 }
 
 TEST_F(KartSplineFollow, NoPathOrNoTimeClearsTheFollowing) {
-  KartHandling& h = kart->handling;
+  KartHandling& h = kart->getHandling();
   for (int i = 0; i < 2; ++i) {
     kart->startSplineJump(&path, 2.0f, false);
     h.stepSplineJump(kDt);

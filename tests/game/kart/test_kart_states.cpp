@@ -51,7 +51,7 @@ protected:
   // The sounds and perk events posted since the marks.
   std::vector<int32_t> soundsSince(const Kart& kart, uint32_t mark) const {
     std::vector<int32_t> out;
-    for (uint32_t i = mark; i < kart.cues.soundCount; ++i) out.push_back(kart.cues.soundAt(i));
+    for (uint32_t i = mark; i < kart.getCues().soundCount; ++i) out.push_back(kart.getCues().soundAt(i));
     return out;
   }
   std::vector<int32_t> eventsSince(const Entrant& e, uint32_t mark) const {
@@ -80,22 +80,22 @@ TEST_F(KartStates, EachStateBeginsAndEndsWithItsFlag) {
   ASSERT_NE(kart, nullptr);
   Entrant& e = entrants[0];
   for (const Case& c : cases) {
-    uint32_t sounds = kart->cues.soundCount, events = e.perkMachine.eventCount;
+    uint32_t sounds = kart->getCues().soundCount, events = e.perkMachine.eventCount;
     raise(e, c.writable, true);
     frame(kDt);
-    EXPECT_TRUE(kart->states.isActive(c.kind)) << c.kind;
+    EXPECT_TRUE(kart->getStates().isActive(c.kind)) << c.kind;
     EXPECT_TRUE(e.readablePerkFlag(c.readable)) << c.kind;
     EXPECT_EQ(eventsSince(e, events), c.beginEvents) << c.kind;
     EXPECT_EQ(soundsSince(*kart, sounds), c.beginSounds) << c.kind;
-    sounds = kart->cues.soundCount, events = e.perkMachine.eventCount;
+    sounds = kart->getCues().soundCount, events = e.perkMachine.eventCount;
     raise(e, c.writable, false);
     frame(kDt);
-    EXPECT_FALSE(kart->states.isActive(c.kind)) << c.kind << ": a lowered flag ends the state in the same frame";
+    EXPECT_FALSE(kart->getStates().isActive(c.kind)) << c.kind << ": a lowered flag ends the state in the same frame";
     EXPECT_FALSE(e.readablePerkFlag(c.readable)) << c.kind;
     EXPECT_EQ(eventsSince(e, events), c.endEvents) << c.kind;
     EXPECT_EQ(soundsSince(*kart, sounds), c.endSounds) << c.kind;
   }
-  EXPECT_FALSE(kart->cues.invulnerableEffect);
+  EXPECT_FALSE(kart->getCues().invulnerableEffect);
   EXPECT_FALSE(kart->steeringReversed);
 }
 
@@ -104,7 +104,7 @@ TEST_F(KartStates, ATimedOutStateBeginsAgainWhileItsFlagStaysRaised) {
   ASSERT_NE(kart, nullptr);
   raise(entrants[0], 8, true);
   frame(kDt);
-  KartState* ghosted = kart->states.get(KartState::kGhosted);
+  KartState* ghosted = kart->getStates().get(KartState::kGhosted);
   EXPECT_EQ(ghosted->startTime, 0.0f);
   clock(2.5);
   const uint32_t events = entrants[0].perkMachine.eventCount;
@@ -126,10 +126,10 @@ TEST_F(KartStates, StatesRunOnRealTimeThroughAPause) {
   // Paused frames step no game time, but the real clock runs on.
   clock(1.0);
   frame(0.0f);
-  EXPECT_TRUE(kart->states.get(KartState::kDazed)->active);
+  EXPECT_TRUE(kart->getStates().get(KartState::kDazed)->active);
   clock(2.0);
   frame(0.0f);
-  EXPECT_FALSE(kart->states.get(KartState::kDazed)->active);
+  EXPECT_FALSE(kart->getStates().get(KartState::kDazed)->active);
   EXPECT_FALSE(kart->steeringReversed);
 }
 
@@ -138,13 +138,13 @@ TEST_F(KartStates, AResetEndsARequestedStateWithItsEnd) {
   ASSERT_NE(kart, nullptr);
   raise(entrants[0], 7, true);
   frame(kDt);
-  ASSERT_TRUE(kart->cues.invulnerableEffect);
+  ASSERT_TRUE(kart->getCues().invulnerableEffect);
   const uint32_t events = entrants[0].perkMachine.eventCount;
   kart->reset(kart->worldTransform, true);
-  EXPECT_FALSE(kart->cues.invulnerableEffect);
+  EXPECT_FALSE(kart->getCues().invulnerableEffect);
   EXPECT_EQ(eventsSince(entrants[0], events), std::vector<int32_t>{160});
   EXPECT_FALSE(entrants[0].readablePerkFlag(30));
-  EXPECT_FALSE(kart->states.get(KartState::kInvulnerability)->requested);
+  EXPECT_FALSE(kart->getStates().get(KartState::kInvulnerability)->requested);
 }
 
 // Respite until 1 s, a cough from 1 s to 2 s at half speed, but the state's 1.5 s end comes
@@ -155,16 +155,16 @@ TEST_F(KartStates, BadFuelCoughsAtItsSpeedFloorAndStopsTheCoughBeforeItEnds) {
   ASSERT_NE(kart, nullptr);
   raise(entrants[0], 10, true);
   frame(kDt);
-  EXPECT_FALSE(kart->cues.badFuelEffect) << "respite";
+  EXPECT_FALSE(kart->getCues().badFuelEffect) << "respite";
   clock(1.2);
   frame(kDt);
-  EXPECT_TRUE(kart->cues.badFuelEffect);
-  EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[1], 0.5f);
+  EXPECT_TRUE(kart->getCues().badFuelEffect);
+  EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[1], 0.5f);
   EXPECT_EQ(entrants[0].perkMachine.getEvent(entrants[0].perkMachine.eventCount - 1)->id, 55);
   clock(1.6);
   frame(kDt);
-  EXPECT_FALSE(kart->cues.badFuelEffect);
-  EXPECT_FALSE(kart->states.get(KartState::kBadFuel)->active);
+  EXPECT_FALSE(kart->getCues().badFuelEffect);
+  EXPECT_FALSE(kart->getStates().get(KartState::kBadFuel)->active);
   EXPECT_EQ(entrants[0].perkMachine.getEvent(entrants[0].perkMachine.eventCount - 1)->id, 156);
 }
 
@@ -191,7 +191,7 @@ TEST_F(KartStates, AnAbsentSpeedMultiplierReadsOneWithALogLine) {
     frame(kDt);
     clock(c.coughAt);
     frame(kDt);
-    EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[1], 1.0f) << c.key;
+    EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[1], 1.0f) << c.key;
     EXPECT_TRUE(log.contains("is absent: it reads 1")) << c.key << log.text();
     raise(entrants[1], c.flag, false);
     frame(kDt);
@@ -224,12 +224,12 @@ TEST_F(KartStates, TheGhostWordFollowsTheStateTheRaceAndTheFinish) {
   for (const Step& s : steps) {
     race.raceFlowState = s.flow;
     raise(entrants[0], 8, s.ghostFlag);
-    kart->progress.resetPhase = s.resetting ? KartProgress::kGhosted : KartProgress::kNone;
-    kart->raceFinished = s.raceOver;
-    kart->finished = s.finished;
+    kart->getProgress().resetPhase = s.resetting ? KartProgress::kGhosted : KartProgress::kNone;
+    kart->setRaceOver(s.raceOver);
+    kart->setFinished(s.finished);
     frame(kDt);
-    EXPECT_EQ(kart->ghostFlags.flags, s.word) << s.what;
-    EXPECT_EQ(kart->materialModule.mode, s.word != 0 && !s.finished ? 4 : 1) << s.what;
+    EXPECT_EQ(kart->getGhostFlags().flags, s.word) << s.what;
+    EXPECT_EQ(kart->getMaterialModule().mode, s.word != 0 && !s.finished ? 4 : 1) << s.what;
   }
 }
 
@@ -238,10 +238,10 @@ TEST_F(KartStates, TheEntrantsIdleStateIsRaisedPastTheIdleTimeAndLoweredOnActivi
   publishValues();
   Kart* kart = spawn(0, &entrants[0]);
   ASSERT_NE(kart, nullptr);
-  kart->input.idleTime = 0.6f;
-  kart->input.wasActive = false;
+  kart->getInput().idleTime = 0.6f;
+  kart->getInput().wasActive = false;
   KartInputGlue glue;  // no controls: idle
-  kart->input.glue = &glue;
+  kart->getInput().glue = &glue;
   frame(kDt);
   EXPECT_EQ(entrants[0].idle, 1);
   glue.touchWheel = 0.5f;
@@ -249,6 +249,6 @@ TEST_F(KartStates, TheEntrantsIdleStateIsRaisedPastTheIdleTimeAndLoweredOnActivi
   players[0].controlScheme = 2;
   frame(kDt);
   EXPECT_EQ(entrants[0].idle, 0);
-  kart->input.glue = nullptr;
+  kart->getInput().glue = nullptr;
 }
 } // namespace

@@ -35,25 +35,25 @@ protected:
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
     for (int i = 0; i < 30; ++i) drive(kDt);  // onto the ground
-    ASSERT_EQ(kart->physics.inAir, 0);
+    ASSERT_EQ(kart->getPhysics().inAir, 0);
     SplinePath line(&KtMemorySystem::getDefault());
     for (int i = 0; i <= 30; ++i) ASSERT_EQ(line.addPoint({kLineX, 0.0f, -100.0f + 10.0f * i, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}), 0);
     ASSERT_EQ(aiWorld.setRacingLine(line), 0);
-    kart->progress.mainVolume = &volume;
+    kart->getProgress().mainVolume = &volume;
     clock.gameTime = 10.0f;
     heading(0.0f, 20.0f);
   }
   void TearDown() override {
-    kart->progress.mainVolume = nullptr;
+    kart->getProgress().mainVolume = nullptr;
     KartTestWorld::TearDown();
   }
   // The body and the handling moving at (x, 0, z).
   void heading(float x, float z) {
-    kart->physics.setLinearVelocity({x, 0.0f, z, 0.0f});
-    kart->handling.velocity = {x, 0.0f, z, 0.0f};
+    kart->getPhysics().setLinearVelocity({x, 0.0f, z, 0.0f});
+    kart->getHandling().velocity = {x, 0.0f, z, 0.0f};
   }
   float assisted(float steer, bool steered = true) {
-    KartSteeringAssist& assist = kart->handling.steeringAssist;
+    KartSteeringAssist& assist = kart->getHandling().steeringAssist;
     if (steered) assist.noteSteering();
     float maxYaw = 2.0f;
     assist.apply(maxYaw, steer, kDt);
@@ -68,14 +68,14 @@ protected:
 };
 
 TEST_F(KartSteeringAssistTest, WithoutTutorialControlsTheSteeringIsKept) {
-  kart->handling.steeringAssist.tutorialControls = false;
+  kart->getHandling().steeringAssist.tutorialControls = false;
   heading(5.0f, 20.0f);
   EXPECT_FLOAT_EQ(assisted(0.3f), 0.3f);
-  EXPECT_EQ(kart->handling.steeringAssist.m_assistMode, 0);
+  EXPECT_EQ(kart->getHandling().steeringAssist.m_assistMode, 0);
 }
 
 TEST_F(KartSteeringAssistTest, HeadingInsideTheRangeLeavesTheInputTermAlone) {
-  KartSteeringAssist& assist = kart->handling.steeringAssist;
+  KartSteeringAssist& assist = kart->getHandling().steeringAssist;
   ASSERT_TRUE(assist.tutorialControls);
   (void)assisted(0.4f);
   EXPECT_EQ(assist.m_numQueryResults, 1);
@@ -86,7 +86,7 @@ TEST_F(KartSteeringAssistTest, HeadingInsideTheRangeLeavesTheInputTermAlone) {
 }
 
 TEST_F(KartSteeringAssistTest, TurnOnTimeZeroActsAsOneHundredthAndTheAssistFadesWithoutSteering) {
-  KartSteeringAssist& assist = kart->handling.steeringAssist;
+  KartSteeringAssist& assist = kart->getHandling().steeringAssist;
   (void)assisted(0.0f);
   EXPECT_FLOAT_EQ(assist.turnOnTime, 10.0f);
   clock.gameTime = 10.005f;
@@ -109,11 +109,11 @@ TEST_F(KartSteeringAssistTest, TheResultIsClampedToTheMaximumCorrection) {
   clock.gameTime = 11.5f;
   EXPECT_FLOAT_EQ(assisted(-1.0f, false), -0.8f);
   EXPECT_FLOAT_EQ(assisted(1.0f, false), 0.8f);
-  EXPECT_FLOAT_EQ(kart->handling.steeringAssist.m_steeringCorrection, 0.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().steeringAssist.m_steeringCorrection, 0.0f);
 }
 
 TEST_F(KartSteeringAssistTest, PidTermsMatchAHandComputationOverARun) {
-  KartSteeringAssist& assist = kart->handling.steeringAssist;
+  KartSteeringAssist& assist = kart->getHandling().steeringAssist;
   (void)assisted(0.0f);  // switches on at 10 s
   heading(5.0f, 20.0f);  // off the line's direction: h = 20 / sqrt(425) below the range [1, 1]
   const float dp = 20.0f / std::sqrt(425.0f) - 1.0f;

@@ -55,16 +55,16 @@ TEST_F(KartTestWorld, UnregisteringRenumbersTheKartsAfterIt) {
   spawnGrid();
   Kart* removed = karts[1];
   ASSERT_EQ(system->unregisterKart(removed), 0);
-  EXPECT_EQ(removed->kartIndex, Kart::kRemovedIndex);
+  EXPECT_EQ(removed->getIndex(), Kart::kRemovedIndex);
   EXPECT_EQ(system->getKartCount(), 3);
-  for (Kart* kart : {karts[0], karts[2], karts[3]}) EXPECT_EQ(system->getKart(kart->kartIndex), kart);
-  EXPECT_EQ(karts[2]->kartIndex, 1);
-  EXPECT_EQ(karts[3]->kartIndex, 2);
+  for (Kart* kart : {karts[0], karts[2], karts[3]}) EXPECT_EQ(system->getKart(kart->getIndex()), kart);
+  EXPECT_EQ(karts[2]->getIndex(), 1);
+  EXPECT_EQ(karts[3]->getIndex(), 2);
   EXPECT_EQ(system->unregisterKart(removed), KtErr::kNotFound);
   EXPECT_EQ(system->registerKart(karts[0]), 3) << "a listed kart changes nothing";
-  EXPECT_EQ(karts[0]->kartIndex, 0);
+  EXPECT_EQ(karts[0]->getIndex(), 0);
   EXPECT_EQ(system->registerKart(removed), 4);
-  EXPECT_EQ(removed->kartIndex, 3);
+  EXPECT_EQ(removed->getIndex(), 3);
   EXPECT_EQ(system->getKart(4), nullptr);
   EXPECT_EQ(system->getKart(-1), nullptr);
 }
@@ -81,7 +81,7 @@ TEST_F(KartTestWorld, KartViewReadsTheListAsTheSystemKeepsIt) {
     EXPECT_EQ(KartView::netIndex(karts[i]), static_cast<uint32_t>(i)) << i;
     EXPECT_EQ(KartView::byNetIndex(static_cast<uint32_t>(i)), karts[i]) << i;
     EXPECT_EQ(view->indexOf(*karts[i]), i) << i;
-    EXPECT_EQ(view->entrantOf(*karts[i]), karts[i]->entrant) << i;
+    EXPECT_EQ(view->entrantOf(*karts[i]), karts[i]->getEntrant()) << i;
     EXPECT_EQ(KartView::on(karts[i]->parent), karts[i]) << i;
   }
   Kart* removed = karts[1];
@@ -105,7 +105,7 @@ TEST_F(KartTestWorld, AKartDestroyedWithoutDeactivationLeavesTheList) {
     }
   karts[0] = nullptr;
   EXPECT_EQ(system->getKartCount(), kGridKarts - 1);
-  for (int i = 1; i < kGridKarts; ++i) EXPECT_EQ(system->getKart(karts[i]->kartIndex), karts[i]) << i;
+  for (int i = 1; i < kGridKarts; ++i) EXPECT_EQ(system->getKart(karts[i]->getIndex()), karts[i]) << i;
   frame(0.016f);
   EXPECT_FLOAT_EQ(karts[1]->lastStepTime, 0.016f);
 }
@@ -166,15 +166,15 @@ TEST_F(KartTestWorld, RaceFlowEventsReachEveryKartWhileTheRaceIsLoaded) {
   bus->post(&record, "RACE_FLOW_PODIUM_BEGIN", sizeof(record));
   for (Kart* kart : karts) {
     EXPECT_EQ(kart->controlsEnabled, 0);
-    EXPECT_TRUE(kart->finished);
+    EXPECT_TRUE(kart->hasFinished());
   }
   bus->post(&record, "RACE_FLOW_PODIUM_END", sizeof(record));
   karts[3]->wetTyres = true;
   bus->post(&record, "RACE_FLOW_RESTART", sizeof(record));
   for (Kart* kart : karts) {
-    EXPECT_FALSE(kart->finished);
+    EXPECT_FALSE(kart->hasFinished());
     EXPECT_FALSE(kart->raceStarted);
-    EXPECT_FALSE(kart->wetTyres);
+    EXPECT_FALSE(kart->hasWetTyres());
   }
   system->onRaceUnloaded();
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);

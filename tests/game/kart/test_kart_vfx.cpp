@@ -24,13 +24,13 @@ using kt_test::kDt;
 class KartVFXTest : public ::testing::Test {
 public:
   KartVFXTest() {
-    kart.entrant = &entrant;
+    kart.setEntrant(&entrant, false, false);
     entrant.player = &player;
-    kart.isLocal = true;
+    kart.setLocal(true);
     road.nameTag = 0x44414F52u;  // "ROAD"
     for (int32_t w = 2; w < 4; ++w) {
-      kart.physics.ground[w].valid = 1;
-      kart.physics.ground[w].surface = &road;
+      kart.getPhysics().ground[w].valid = 1;
+      kart.getPhysics().ground[w].surface = &road;
     }
     vfx.initialise(&kart, &fx, nullptr);
   }
@@ -212,7 +212,7 @@ TEST_F(KartVFXTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
     bool local;
     float speed;
   };
-  kart.handling.velocity = KtVector4{0.0f, 0.0f, 2.0f, 0.0f};
+  kart.getHandling().velocity = KtVector4{0.0f, 0.0f, 2.0f, 0.0f};
   NetKinematicState first, second;
   first.time = 1.0f;
   second.time = 1.5f;
@@ -220,7 +220,7 @@ TEST_F(KartVFXTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
   ASSERT_EQ(kart.addNetworkState(first), 0);
   ASSERT_EQ(kart.addNetworkState(second), 0);
   for (const Case& c : {Case{true, 2.0f}, Case{false, 5.0f}}) {
-    kart.isLocal = c.local;
+    kart.setLocal(c.local);
     step();
     EXPECT_FLOAT_EQ(vfx.speed, c.speed) << (c.local ? "local" : "remote");
   }

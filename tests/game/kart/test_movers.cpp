@@ -102,7 +102,7 @@ TEST_F(TwoNodeMover, SegmentsOfNoTimeAdvanceOnePassPerUpdate) {
 TEST_F(TwoNodeMover, ADestroyedMoverIgnoresKartsUntilAPassOrAStart) {
   BasicMoverComponent* m = build("loop");
   Kart kart(nullptr);
-  kart.isLocal = true;
+  kart.setLocal(true);
   m->settings->DestroyOnCollision = 1;
   m->disable();
   EXPECT_EQ(m->disabledByHit, 1);
@@ -137,8 +137,8 @@ TEST_F(TwoNodeMover, AKartInLastingContactIsReportedOnce) {
   KtStaticPhysicsComponent shape(nullptr);
   m->staticPhysics = &shape;
   Kart kart(nullptr);
-  kart.isLocal = true;
-  kart.kartIndex = 0;
+  kart.setLocal(true);
+  kart.setIndex(0);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(m->addContact(&kart), 0);
     m->updateContacts(0.1f);
@@ -281,7 +281,7 @@ TEST_F(MoverSession, AContactTheHostRejectsIsNotRelayed) {
   MoverTestObject o;
   SplineMoverComponent* m = mover<SplineMoverComponent>(o, "MoverSpline", "blade");
   Kart kart(nullptr);
-  kart.kartIndex = 0;
+  kart.setIndex(0);
   m->disabledByHit = 1;  // already hit
   uint32_t sent = NetSendLog::get().count;
   manager.reportContact("blade", &kart);

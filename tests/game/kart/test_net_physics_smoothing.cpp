@@ -258,14 +258,14 @@ TEST_F(KartPresentationTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
   activate(k);
   Kart* kart = kartOf(k);
   KartSkinningTest* c = controllerOf(k);
-  kart->isLocal = false;
-  ASSERT_EQ(kart->netSmoothing.initialise(), 0);
+  kart->setLocal(false);
+  ASSERT_EQ(kart->getNetSmoothing().initialise(), 0);
   NetKinematicState state;
   state.time = 1.0f;
   state.velocity = {3, 0, 4, 0};
   ASSERT_EQ(kart->addNetworkState(state), 0);
   ASSERT_EQ(kart->addNetworkState(stateAt(1.5f, {2.5f, 0, 0, 0}, {3, 0, 4, 0})), 0);
-  EXPECT_FLOAT_EQ(kart->netSmoothing.getNewestVelocity().x, 5.0f) << "the kart's smoothing derives its velocity";
+  EXPECT_FLOAT_EQ(kart->getNetSmoothing().getNewestVelocity().x, 5.0f) << "the kart's smoothing derives its velocity";
   c->update(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(c->previousSpeed, 5.0f);
 }

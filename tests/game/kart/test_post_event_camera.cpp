@@ -37,7 +37,7 @@ protected:
     for (uint32_t i = 0; i < 2; ++i) {
       karts[i] = std::make_unique<Kart>(nullptr);
       karts[i]->objectKey[0] = static_cast<uint8_t>(i + 1);
-      karts[i]->entrant = &entrants[i];
+      karts[i]->setEntrant(&entrants[i], false, false);
       entrants[i].kart = karts[i].get();
       entrants[i].player = &player;
       EntrantIterator::add(&entrants[i]);
@@ -59,7 +59,7 @@ protected:
   void TearDown() override {
     post.onRaceDeactivate();
     for (Entrant& e : entrants) EntrantIterator::remove(&e);
-    for (auto& kart : karts) kart->entrant = nullptr;
+    for (auto& kart : karts) kart->setEntrant(nullptr, false, false);
     players.setLeadPlayer(nullptr);
   }
   // The section kart 0 is in links to camera (null: none).
@@ -102,7 +102,7 @@ protected:
 TEST_F(PostEventCamera, LooksBehindFromTheFinishUntilItsTimeHasPassed) {
   for (int i = 0; i < 4; ++i) frame();
   EXPECT_FALSE(chase.lookBehind) << "nothing while the player races";
-  karts[0]->raceFinished = true;
+  karts[0]->setRaceOver(true);
   const struct {
     float timerBefore;
     bool done;
@@ -117,7 +117,7 @@ TEST_F(PostEventCamera, LooksBehindFromTheFinishUntilItsTimeHasPassed) {
 
 TEST_F(PostEventCamera, SectionsLinkedToOneCameraStartItOnceAndTheChaseViewTurnsRearThenFront) {
   auto first = zone(1.0f), second = zone(1.0f);
-  karts[0]->raceFinished = true;
+  karts[0]->setRaceOver(true);
   for (int i = 0; i < 8 && !post.lookBehindDone[0]; ++i) frame();  // the opening look behind
   ASSERT_TRUE(chase.lookBehind);
   linked = first.get();
@@ -147,8 +147,8 @@ TEST_F(PostEventCamera, SectionsLinkedToOneCameraStartItOnceAndTheChaseViewTurns
 TEST_F(PostEventCamera, TheResultsShowOneViewOfTheBetterPlacedLocalPlayer) {
   multiplayer.setPlayerCount(2, false);
   ASSERT_NE(multiplayer.getLayout(), 0);
-  karts[0]->racePosition.position = 3;
-  karts[1]->racePosition.position = 1;
+  karts[0]->getRacePosition().position = 3;
+  karts[1]->getRacePosition().position = 1;
   EXPECT_TRUE(post.onRaceToNext());
   EXPECT_EQ(multiplayer.getLayout(), 0) << "one view";
   EXPECT_EQ(chase.getTarget(), karts[1].get());

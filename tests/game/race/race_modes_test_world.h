@@ -73,8 +73,8 @@ public:
   void place(std::initializer_list<int> positions) {
     int i = 0;
     for (int p : positions) {
-      karts[i]->racePosition.position = p;
-      karts[i]->racePosition.raceDistance = 1000.0f - 10.0f * static_cast<float>(p);
+      karts[i]->getRacePosition().position = p;
+      karts[i]->getRacePosition().raceDistance = 1000.0f - 10.0f * static_cast<float>(p);
       entrants[i].score.position = p;
       ++i;
     }

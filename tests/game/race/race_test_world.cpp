@@ -31,7 +31,7 @@ const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",    
 } // namespace
 
 float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
-  const KtMatrix4 m = kart.physics.getTransform();
+  const KtMatrix4 m = kart.getPhysics().getTransform();
   const KtVector4 p = m.col[3];
   float best = 1e30f, at = 0.0f;
   for (float s = 0.0f; s < KtKartCircuit::length(); s += 2.0f) {
@@ -442,7 +442,7 @@ uint32_t RaceTestWorld::GridMaker::make(const KartSpawnSystem::ObjectSpec& reque
     Kart* kart = m_world.spawn(static_cast<int>(point.gridIndex), request.racer);
     EXPECT_NE(kart, nullptr) << request.instanceName;
     if (kart == nullptr) return 0;
-    const KtVector4 at = kart->physics.getTransform().col[3];
+    const KtVector4 at = kart->getPhysics().getTransform().col[3];
     EXPECT_NEAR(at.x, point.transform[12], 0.05f) << request.instanceName << ": the grid place is the spawn point's";
     EXPECT_NEAR(at.z, point.transform[14], 0.05f) << request.instanceName;
     if (request.racer != nullptr) m_world.raceKarts[request.racer->slotIndex] = kart;

@@ -296,12 +296,12 @@ TEST_F(EntrantRecordsTest, KartAndPlayerLinksGoBothWaysAndTheNameFallsBackToEntr
   Kart kart(nullptr);
   first.setKart(&kart, true, true);
   EXPECT_EQ(first.kart, &kart);
-  EXPECT_EQ(kart.entrant, &first);
+  EXPECT_EQ(kart.getEntrant(), &first);
   second.setKart(&kart, true, true);  // the kart's old entrant is let go
-  EXPECT_EQ(kart.entrant, &second);
+  EXPECT_EQ(kart.getEntrant(), &second);
   EXPECT_EQ(first.kart, nullptr);
   second.setKart(nullptr, true, true);
-  EXPECT_EQ(kart.entrant, nullptr);
+  EXPECT_EQ(kart.getEntrant(), nullptr);
 
   Player one, two;
   first.setPlayer(&one, true, true);

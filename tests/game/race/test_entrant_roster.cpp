@@ -79,7 +79,7 @@ TEST_F(EntrantRosterTest, TheRosterIsMadeOfEntrantsThatKeepTheirScoreAndLinkBoth
   Entrant* first = entrant(0);
   first->setKart(&kart, true, true);
   EntrantIterator::add(first);
-  EXPECT_EQ(kart.entrant, first);
+  EXPECT_EQ(kart.getEntrant(), first);
   first->raceScore->addPoints(10);
   EXPECT_EQ(first->raceScore->total, 10);
 
@@ -88,7 +88,7 @@ TEST_F(EntrantRosterTest, TheRosterIsMadeOfEntrantsThatKeepTheirScoreAndLinkBoth
   EXPECT_EQ(entrant(1)->player, nullptr);
 
   entrants.removeAllEntrants();
-  EXPECT_EQ(kart.entrant, nullptr) << "the kart lets its removed entrant go";
+  EXPECT_EQ(kart.getEntrant(), nullptr) << "the kart lets its removed entrant go";
   EXPECT_EQ(lead->entrant, nullptr);
   EXPECT_EQ(EntrantIterator::begin().get(), nullptr) << "no removed entrant is listed";
 }

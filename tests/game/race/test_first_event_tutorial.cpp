@@ -59,8 +59,8 @@ protected:
   Kart& lead() { return *raceKarts[0]; }
   // The lead kart on lap (of the tutorial's count) at a distance into it.
   void place(int32_t lap, float distance) {
-    lead().progress.lap = lap;
-    lead().progress.lapDistance = distance;
+    lead().getProgress().lap = lap;
+    lead().getProgress().lapDistance = distance;
   }
   // The first event entered and walked to the running race.
   void enterFirstEvent() {
@@ -93,7 +93,7 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   spawnRace(7);
   spawnPit();
   damageRace->active = 1;
-  lead().damage.enabled = true;
+  lead().getDamage().enabled = true;
   place(0, 0.0f);
   enterFirstEvent();
   struct Step {
@@ -116,7 +116,7 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   walk({"waits for the race to run", 2, Tutorial::kNoPage, 1});
   for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning}) flow.requestState(state);
   walk({"running: damage off", 3, Tutorial::kNoPage, 1});
-  EXPECT_FALSE(lead().damage.enabled) << "the lesson switches the lead kart's damage off";
+  EXPECT_FALSE(lead().getDamage().enabled) << "the lesson switches the lead kart's damage off";
   walk({"on to the boost lesson", 4, Tutorial::kNoPage, 1});
   walk({"before lap 1 nothing", 4, Tutorial::kNoPage, 1});
   place(1, 5.0f);
@@ -126,13 +126,13 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   place(2, 1.0f);
   walk({"a new lap reminds of the charge", 5, 2, 2});
   walk({"seen: waiting again", 5, Tutorial::kNoPage, 2});
-  lead().batteryPoint.battery.level = 2;
+  lead().getBatteryPoint().battery.level = 2;
   walk({"charged: use the boost", 5, 3, 3});
   walk({"seen: the boost goes off", 6, Tutorial::kNoPage, 3});
   walk({"released at its level", 7, Tutorial::kNoPage, 3});
   EXPECT_EQ(lead().lastBoostRequest, RacingLineBatteryPoint::kLevelBoost[2]);
   EXPECT_EQ(raceEntrants[0].score.racingLineBoostUsed, 1);
-  EXPECT_EQ(lead().batteryPoint.battery.level, 0);
+  EXPECT_EQ(lead().getBatteryPoint().battery.level, 0);
   walk({"waits for the finish", 7, Tutorial::kNoPage, 3});
   flow.requestState(eRaceFinished);
   frame();
@@ -266,13 +266,13 @@ TEST_F(FirstEvent, PromptsFireOncePerProfileAndNoPageShowsInASession) {
     EXPECT_EQ(tutorial().checkFirstPickup(&raceEntrants[0], FirstEventTutorial::kRaceRunning, session), 0);
     EXPECT_EQ(tutorialShown(), page == 0 ? 4 : -1);
     // damage: wrecked past 40 %, shown at once without a delay value
-    lead().damage.state = KartDamage::kWrecked;
-    lead().damage.amount = lead().damage.capacity;
+    lead().getDamage().state = KartDamage::kWrecked;
+    lead().getDamage().amount = lead().getDamage().capacity;
     tutorial().update(kStep, frame);
     EXPECT_TRUE(flags.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
     EXPECT_EQ(tutorialShown(), page == 0 ? 7 : -1);
-    lead().damage.state = KartDamage::kDriveable;
-    lead().damage.amount = 0.0f;
+    lead().getDamage().state = KartDamage::kDriveable;
+    lead().getDamage().amount = 0.0f;
     // the "Gates" intro
     EXPECT_EQ(tutorial().checkRaceModeIntro(&player, session), session ? 0 : 1);
     EXPECT_EQ(flags.get(ProfileTutorials::kFirstGatesEventPlayed), !session);
@@ -289,18 +289,18 @@ TEST_F(FirstEvent, TheDamagePromptWaitsItsDelayAndNeedsAWreck) {
   GameValueEntry delayEntry{0, 0, &delay};
   tutorial().values[Tutorial::kDamageDelay] = &delayEntry;
   const Tutorial::Frame frame{&player, &lead(), FirstEventTutorial::kRaceRunning, false};
-  lead().damage.amount = lead().damage.capacity;
-  lead().damage.state = KartDamage::kDriveable;
+  lead().getDamage().amount = lead().getDamage().capacity;
+  lead().getDamage().state = KartDamage::kDriveable;
   tutorial().update(0.3f, frame);
   EXPECT_LT(tutorial().damageTimer, 0.0f) << "not wrecked: no count";
-  lead().damage.state = KartDamage::kWrecked;
+  lead().getDamage().state = KartDamage::kWrecked;
   tutorial().update(0.3f, frame);
   EXPECT_FALSE(profile.tutorials.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
   tutorial().update(0.3f, frame);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kFirstPitlaneApproachedWhilstDamaged));
   EXPECT_EQ(tutorialShown(), 7);
-  lead().damage.state = KartDamage::kDriveable;
-  lead().damage.amount = 0.0f;
+  lead().getDamage().state = KartDamage::kDriveable;
+  lead().getDamage().amount = 0.0f;
   tutorial().values[Tutorial::kDamageDelay] = nullptr;
 }
 } // namespace

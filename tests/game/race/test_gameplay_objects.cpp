@@ -147,7 +147,7 @@ TEST(GameplayObjectSystem, TrackOrderKeepsArrivalForEqualDistancesAndListsATwoRo
 TEST(KartOverlapTriggers, TheSphereTestsKartsUpTo15UnitsAndWidensTheBoxByTheRadius) {
   Kart kart(nullptr);
   Entrant entrant;
-  kart.entrant = &entrant;
+  kart.setEntrant(&entrant, false, false);
   SphereVsKartCollisionComponent sphere(nullptr);
   sphere.radius = 1.0f;
   const KtVector4 half{1.0f, 1.0f, 1.0f, 0.0f};
@@ -215,9 +215,9 @@ TEST(KartOverlapTriggers, AStaticTriggerNeverHoldsGhostedRocketRidingOrFinishedK
     const char* what;
     void (*set)(Kart&);
   } kCases[] = {
-      {"ghosted only", [](Kart& k) { k.ghostFlags.flags = 1; }},
-      {"riding a rocket", [](Kart& k) { k.bottleRocketEffect.active = true; }},
-      {"finished", [](Kart& k) { k.finished = true; }},
+      {"ghosted only", [](Kart& k) { k.getGhostFlags().flags = 1; }},
+      {"riding a rocket", [](Kart& k) { k.getBottleRocketEffect().active = true; }},
+      {"finished", [](Kart& k) { k.setFinished(true); }},
       {"in a hit reaction", [](Kart& k) { k.hitReaction = 1; }},
   };
   for (const Case& c : kCases) {
@@ -257,7 +257,7 @@ TEST(StarPickups, ACollectedStarIsLiveTwoUpdatesLaterWithoutConditionsAndAwardsT
   Kart kart(nullptr);
   Entrant entrant;
   entrant.slotIndex = 0;
-  kart.entrant = &entrant;
+  kart.setEntrant(&entrant, false, false);
   ASSERT_TRUE(entrant.setPerkValue("star_collection.multiplier", 1.25f));
   star.manager.update(0.1f);
   EXPECT_EQ(star.network.live, 1u) << "the first update makes it available";
@@ -276,9 +276,9 @@ TEST(StarPickups, ACollectedStarIsLiveTwoUpdatesLaterWithoutConditionsAndAwardsT
 
   // ghosted or finished karts drive through
   star.manager.update(0.1f);
-  for (auto set : {+[](Kart& k) { k.ghostFlags.flags = 1; }, +[](Kart& k) { k.finished = true; }}) {
+  for (auto set : {+[](Kart& k) { k.getGhostFlags().flags = 1; }, +[](Kart& k) { k.setFinished(true); }}) {
     Kart other(nullptr);
-    other.entrant = &entrant;
+    other.setEntrant(&entrant, false, false);
     set(other);
     star.network.applyTouch(&other);
     EXPECT_EQ(star.control.state, kStarLive);
@@ -369,8 +369,8 @@ TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
     star.state = kStarWaiting;
     star.collector = &entrant;
     star.collectLap = c.collectLap;
-    kart.progress.lap = c.lap;
-    kart.progress.lapDistance = c.lapDistance;
+    kart.getProgress().lap = c.lap;
+    kart.getProgress().lapDistance = c.lapDistance;
     star.update(0.1f);
     EXPECT_EQ(star.state == kStarAppearing, c.respawns) << c.what;
     star.trackObject.releaseTrackReference();

@@ -357,8 +357,8 @@ TEST_F(GateTest, SalesCountOnTheirLapsTallyAndANewLeaderLapAddsARecord) {
   PurchaseGate gate(system, false);
   gate.control.trackObject.manager->insert(&gate.control.trackObject);  // on a route
   gate.open(system.purchaseGates);
-  karts[0]->racePosition.position = 0;
-  karts[0]->racePosition.lap = 1;
+  karts[0]->getRacePosition().position = 0;
+  karts[0]->getRacePosition().lap = 1;
   system.purchaseGates.update(0.1f);  // message 46 for lap 1, then the advance
   system.purchaseGates.update(0.1f);
   ASSERT_EQ(gate.network.tally.count, 1u);
@@ -367,7 +367,7 @@ TEST_F(GateTest, SalesCountOnTheirLapsTallyAndANewLeaderLapAddsARecord) {
   gate.network.applySold(&entrants[1], 1);
   gate.network.applySold(&entrants[1], 4);  // no record of lap 4
   EXPECT_EQ(gate.network.tally.records[0].sales, 2u);
-  karts[0]->racePosition.lap = 2;
+  karts[0]->getRacePosition().lap = 2;
   system.purchaseGates.update(0.1f);
   system.purchaseGates.update(0.1f);
   ASSERT_EQ(gate.network.tally.count, 2u);
@@ -457,8 +457,8 @@ TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKa
   ASSERT_EQ(osd.posts.size(), 1u);
   EXPECT_EQ(osd.posts[0].kind, 30);
   EXPECT_EQ(osd.posts[0].entrant, &entrants[0]);
-  EXPECT_EQ(karts[0]->progress.resetPhase, static_cast<int32_t>(KartProgress::kGhosted));
-  EXPECT_EQ(karts[0]->progress.resetTransform.col[3].x, -40.0f) << "to the gate's reset location";
+  EXPECT_EQ(karts[0]->getProgress().resetPhase, static_cast<int32_t>(KartProgress::kGhosted));
+  EXPECT_EQ(karts[0]->getProgress().resetTransform.col[3].x, -40.0f) << "to the gate's reset location";
   EXPECT_EQ(entrants[0].currencies.getRecord(kGateStars), 3u);
   EXPECT_TRUE(log.has("ShortcutGate 5: rejected entrant 0 (price 4)"));
 
@@ -469,7 +469,7 @@ TEST_F(GateTest, AKartThatCannotPayIsHeldToldAndSentBackAndChallengeSendsEveryKa
   system.shortcutGates.update(0.1f);
   EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 50u) << "nothing is charged";
   EXPECT_EQ(entrants[1].shortcutPass.state, static_cast<uint32_t>(ShortcutGatePass::kNone));
-  EXPECT_EQ(karts[1]->progress.resetPhase, static_cast<int32_t>(KartProgress::kGhosted)) << "every touching kart goes back";
+  EXPECT_EQ(karts[1]->getProgress().resetPhase, static_cast<int32_t>(KartProgress::kGhosted)) << "every touching kart goes back";
   EXPECT_EQ(osd.posts.size(), 1u) << "no message in Challenge";
 }
 
@@ -496,10 +496,10 @@ TEST_F(GateTest, AContactDuringTheUpdateKeepsItsBitForTheNextUpdate) {
 TEST_F(GateTest, FinishedKartsPassFreeKartlessEntrantsPayNothingAndAnUnlistedGateNeverOpens) {
   enable({});
   ShortcutGate gate(system);
-  karts[0]->finished = true;
+  karts[0]->setFinished(true);
   EXPECT_EQ(gate.control.onKartContact(karts[0]), 1);
   EXPECT_EQ(gate.control.touchedMask.load(), 0u) << "a finished kart is not charged";
-  karts[0]->finished = false;
+  karts[0]->setFinished(false);
 
   Entrant kartless;
   EXPECT_EQ(gate.network.getPrice(&kartless), 0);

@@ -63,13 +63,13 @@ TEST_F(PickupRace, AKartDrivingThroughAButtonTakesARolledPowerupAndTheButtonCome
   for (int i = 0; i < 60 * 12 && !passed; ++i) {
     pedals(kart, 1.0f, 0.0f, steerToLane(*kart, -3.0f));
     frame();
-    passed = kart->physics.getTransform().col[3].z > 70.0f;
+    passed = kart->getPhysics().getTransform().col[3].z > 70.0f;
   }
   ASSERT_TRUE(passed) << "kart 0 reached the buttons";
   PickupComponentBase* button = pickup(kLeftButton);
   EXPECT_EQ(button->state, uint32_t(PickupComponentBase::kCollected));
   EXPECT_EQ(button->collector, kart);
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kOverdrive));
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kOverdrive));
   EXPECT_EQ(logCount(capture, "Pickups: kart 0 collects pick-up 3"), 1u);
   for (int i = 0; i < 60 * 3 + 2; ++i) frame();
   EXPECT_EQ(button->state, uint32_t(PickupComponentBase::kAvailable)) << "back after its three seconds";
@@ -83,7 +83,7 @@ TEST_F(PickupRace, OfTwoKartsInOneButtonOnlyTheFirstCollects) {
   frame();
   PickupComponentBase* button = pickup(kMiddleButton);
   ASSERT_EQ(button->state, uint32_t(PickupComponentBase::kCollected));
-  const int taken = (raceKarts[0]->powerupModule.heldKind == kOverdrive) + (raceKarts[1]->powerupModule.heldKind == kOverdrive);
+  const int taken = (raceKarts[0]->getPowerupModule().heldKind == kOverdrive) + (raceKarts[1]->getPowerupModule().heldKind == kOverdrive);
   EXPECT_EQ(taken, 1);
   EXPECT_NE(button->collector, nullptr);
 }
@@ -98,16 +98,16 @@ TEST_F(PickupRace, AFinishedOrRocketRidingKartPassesAButtonButTakesAFloatingPick
     SCOPED_TRACE(c.what);
     pickups->resetAll();
     Kart* kart = raceKarts[2];
-    kart->powerupModule.reset();
-    kart->finished = c.finished;
-    kart->bottleRocketEffect.active = c.rocket;
+    kart->getPowerupModule().reset();
+    kart->setFinished(c.finished);
+    kart->getBottleRocketEffect().active = c.rocket;
     EXPECT_FALSE(pickup(kLeftButton)->collect(*kart));
     EXPECT_EQ(pickup(kLeftButton)->state, uint32_t(PickupComponentBase::kAvailable));
     EXPECT_TRUE(pickup(kFloating)->collect(*kart));
     pickup(kFloating)->update(kStep);
     EXPECT_EQ(pickup(kFloating)->state, uint32_t(PickupComponentBase::kCollected)) << "it waits its respawn time, the first time too";
-    kart->finished = false;
-    kart->bottleRocketEffect.active = false;
+    kart->setFinished(false);
+    kart->getBottleRocketEffect().active = false;
   }
 }
 
@@ -117,18 +117,18 @@ TEST_F(PickupRace, ThePlayersFirstPickupGivesAHomingProjectileAndThePageOncePerP
   spawnRace(7);
   Kart* kart = raceKarts[0];
   ASSERT_TRUE(pickup(kLeftButton)->collect(*kart));
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kHomingProjectile));
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kHomingProjectile));
   EXPECT_EQ(manager.firstEventTutorial.shownPage, FirstEventTutorial::kFirstPickupPage);
   EXPECT_TRUE(profile.tutorials.get(ProfileTutorials::kFirstWeaponPickedUp));
-  EXPECT_EQ(kart->cues.gesture, 8) << "getPickup";
-  kart->powerupModule.reset();
+  EXPECT_EQ(kart->getCues().gesture, 8) << "getPickup";
+  kart->getPowerupModule().reset();
   manager.firstEventTutorial.shownPage = FirstEventTutorial::kNoPage;
   pickups->resetAll();
   ASSERT_TRUE(pickup(kLeftButton)->collect(*kart));
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kOverdrive)) << "every later pick-up rolls";
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kOverdrive)) << "every later pick-up rolls";
   EXPECT_EQ(manager.firstEventTutorial.shownPage, FirstEventTutorial::kNoPage);
   ASSERT_TRUE(pickup(kMiddleButton)->collect(*raceKarts[1]));
-  EXPECT_EQ(raceKarts[1]->powerupModule.heldKind, int32_t(kOverdrive)) << "a computer driver rolls";
+  EXPECT_EQ(raceKarts[1]->getPowerupModule().heldKind, int32_t(kOverdrive)) << "a computer driver rolls";
   player.profile = nullptr;
 }
 
@@ -209,19 +209,19 @@ TEST_F(PickupRace, TheHostDecidesEveryCollection) {
   NetworkMessaging host(&hub, 1), client(&hub, 2);
   spawnRace(7);
   Kart* kart = raceKarts[0];
-  kart->entrant->peerId = 2;
+  kart->getEntrant()->peerId = 2;
   NetworkMessaging::install(&client);
   pickups->setNetwork(&client);
   park(kart, kMiddleButton);
   frame();
   EXPECT_EQ(pickup(kMiddleButton)->state, uint32_t(PickupComponentBase::kAvailable)) << "the client waits for the host";
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kPowerupNone));
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kPowerupNone));
   ASSERT_EQ(netSendsSince(NetSendLog::get().count - 1), std::vector<int32_t>{PickupNetMessage::kCollect});
 
   // what the host heard, handled by the host's view: the kart is the client's
   NetworkMessaging::install(&host);
   pickups->setNetwork(&host);
-  kart->isLocal = false;
+  kart->setLocal(false);
   PickupNetMessage request(PickupNetMessage::kCollect);
   request.kartIndex = KartNetMessages::getKartNetIndex(kart);
   request.placementId = kMiddleButton;
@@ -235,18 +235,18 @@ TEST_F(PickupRace, TheHostDecidesEveryCollection) {
   heard.sender = 2;
   host.router().dispatch(heard);
   EXPECT_EQ(pickup(kMiddleButton)->state, uint32_t(PickupComponentBase::kCollected));
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kPowerupNone)) << "the host does not drive the kart";
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kPowerupNone)) << "the host does not drive the kart";
   EXPECT_EQ(NetSendLog::get().last()->message.id, PickupNetMessage::kCollect) << "to every peer";
 
   // the client hears the decision and gives the power-up to its kart
   NetworkMessaging::install(&client);
   pickups->setNetwork(&client);
-  kart->isLocal = true;
+  kart->setLocal(true);
   pickups->resetAll();
   heard.sender = 1;
   client.router().dispatch(heard);
   EXPECT_EQ(pickup(kMiddleButton)->state, uint32_t(PickupComponentBase::kCollected));
-  EXPECT_EQ(kart->powerupModule.heldKind, int32_t(kOverdrive));
+  EXPECT_EQ(kart->getPowerupModule().heldKind, int32_t(kOverdrive));
 }
 
 // Messages naming no racing kart or no placed pick-up are dropped with a line.
@@ -316,21 +316,21 @@ TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPa
   ASSERT_NE(button->soundObject, nullptr);
   EXPECT_STREQ(button->soundObject->name, "PickupComponent");
   Kart* player = raceKarts[0];
-  ASSERT_NE(player->entrant->player, nullptr);
+  ASSERT_NE(player->getEntrant()->player, nullptr);
   uint32_t calls = audio.player.getCallCount();
   ASSERT_TRUE(button->collect(*player));
   EXPECT_TRUE(heard(audio.cuesSince(calls), P::kCueCollect));
-  EXPECT_STREQ(player->cues.forceFeedback, "pickup");
-  EXPECT_EQ(player->cues.forceFeedbackStrength, 1.0f);
+  EXPECT_STREQ(player->getCues().forceFeedback, "pickup");
+  EXPECT_EQ(player->getCues().forceFeedbackStrength, 1.0f);
   calls = audio.player.getCallCount();
   for (int i = 0; i < 60 * 3 + 2 && button->state != P::kAvailable; ++i) button->update(kStep);
   ASSERT_EQ(button->state, uint32_t(P::kAvailable));
   EXPECT_EQ(audio.cuesSince(calls), (std::vector<int32_t>{P::kCueRespawn, P::kCueRespawnGlow}));
 
   Kart* computer = raceKarts[1];
-  ASSERT_EQ(computer->entrant->player, nullptr);
+  ASSERT_EQ(computer->getEntrant()->player, nullptr);
   ASSERT_TRUE(pickup(kMiddleButton)->collect(*computer));
-  EXPECT_EQ(computer->cues.forceFeedback, nullptr);
+  EXPECT_EQ(computer->getCues().forceFeedback, nullptr);
 
   calls = audio.player.getCallCount();
   ASSERT_TRUE(pickup(kFuel)->collect(*player));

@@ -105,9 +105,9 @@ TEST(DamageRaceRegistries, ATriggerWithoutAStaticShapeFailsWith88AndOnlyLocalPla
     Kart kart(nullptr);
     Entrant entrant;
     entrant.player = c.player;
-    kart.entrant = c.hasEntrant ? &entrant : nullptr;
+    kart.setEntrant(c.hasEntrant ? &entrant : nullptr, false, false);
     EXPECT_EQ(DamagePitWarningTrigger::warnsKart(kart), c.warned) << c.what;
-    kart.entrant = nullptr;
+    kart.setEntrant(nullptr, false, false);
   }
 }
 
@@ -187,19 +187,19 @@ TEST_F(PitRepair, APitRequestPaysOnTheSimulatingPeerAndRepairsWhatItMay) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     entrants[0].currencies.setValue(kStars, c.stars);
-    kart->finished = c.finished;
+    kart->setFinished(c.finished);
     kart->pickupsBlocked = c.blocked;
     KartPostCapture<PickupPostRecord> posts(*bus, "PICKUP");
     PitLaneComponent::startPitRepair(*kart, c.simulating);
     EXPECT_EQ(entrants[0].currencies.getRecord(kStars), c.starsAfter);
-    EXPECT_EQ(kart->damage.isInPits(), c.repairs);
+    EXPECT_EQ(kart->getDamage().isInPits(), c.repairs);
     EXPECT_EQ(live(), c.spawned);
     ASSERT_EQ(posts.posts.size(), static_cast<size_t>(c.posts));
     if (c.posts > 0) {
       EXPECT_TRUE(posts.posts[0].kind == 3 && posts.posts[0].flag == 1 && posts.posts[0].kart == kart);
     }
     spawns.restart();  // the next case from an idle kart
-    EXPECT_FALSE(kart->damage.isRepairing());
+    EXPECT_FALSE(kart->getDamage().isRepairing());
   }
 }
 
@@ -227,24 +227,24 @@ TEST_F(PitRepair, APitRequestReplacesARunningPowerupRepair) {
   ASSERT_NE(first, nullptr);
   first->setKart(kart);
   first->start(1);
-  EXPECT_EQ(kart->damage.repairKind, 2) << "the power-up's repair";
+  EXPECT_EQ(kart->getDamage().repairKind, 2) << "the power-up's repair";
   PitLaneComponent::startPitRepair(*kart, true);
-  EXPECT_EQ(kart->damage.repairKind, 1) << "now the pit's";
+  EXPECT_EQ(kart->getDamage().repairKind, 1) << "now the pit's";
   EXPECT_EQ(live(), 1u) << "the power-up's object went back to its pool";
-  ASSERT_NE(kart->damage.repairSource, nullptr);
-  EXPECT_NE(RepairPowerupComponent::fromSource(kart->damage.repairSource), first);
+  ASSERT_NE(kart->getDamage().repairSource, nullptr);
+  EXPECT_NE(RepairPowerupComponent::fromSource(kart->getDamage().repairSource), first);
   run(2 * kFrame);  // the old object is reset on the free list and leaves the new repair alone
-  EXPECT_TRUE(kart->damage.isInPits());
-  EXPECT_FALSE(kart->damage.canTakeDamage);
+  EXPECT_TRUE(kart->getDamage().isInPits());
+  EXPECT_FALSE(kart->getDamage().canTakeDamage);
 }
 
 TEST_F(PitRepair, TheRepairGuardsSlowsAndRepairsTheKartThroughItsPhases) {
-  kart->damage.amount = 60.0f;
+  kart->getDamage().amount = 60.0f;
   auto* repair = static_cast<RepairPowerupComponent*>(spawns.spawn(kWOSSRepairPowerup, *kart->getWorldTransform(), true));
   ASSERT_NE(repair, nullptr);
   repair->setKart(kart);
   repair->start(0);
-  kart->handling.velocity = {0.0f, 0.0f, 2.0f * kart->getMaxForwardSpeed(), 0.0f};  // above the repair's speed
+  kart->getHandling().velocity = {0.0f, 0.0f, 2.0f * kart->getMaxForwardSpeed(), 0.0f};  // above the repair's speed
   const struct Step {
     float seconds;
     int32_t phase;
@@ -261,48 +261,48 @@ TEST_F(PitRepair, TheRepairGuardsSlowsAndRepairsTheKartThroughItsPhases) {
     run(s.seconds);
     SCOPED_TRACE(s.phase);
     EXPECT_EQ(repair->phase, s.phase);
-    EXPECT_EQ(kart->damage.canTakeDamage, s.canTakeDamage);
-    EXPECT_FLOAT_EQ(kart->damage.amount, s.amount);
+    EXPECT_EQ(kart->getDamage().canTakeDamage, s.canTakeDamage);
+    EXPECT_FLOAT_EQ(kart->getDamage().amount, s.amount);
     EXPECT_NEAR(repair->getActiveEndTime(), s.activeEnd, 1e-3f);
   }
   EXPECT_EQ(live(), 0u) << "back in its pool";
-  EXPECT_EQ(kart->damage.repairSource, nullptr);
+  EXPECT_EQ(kart->getDamage().repairSource, nullptr);
 
   // while one runs the kart is slowed to the repair's speed and decelerates by the tuning's ratio
   repair = static_cast<RepairPowerupComponent*>(spawns.spawn(kWOSSRepairPowerup, *kart->getWorldTransform(), true));
   repair->setKart(kart);
   repair->start(1);
-  kart->handling.multipliers[0] = kart->handling.multipliers[1] = kart->handling.multipliers[6] = 1.0f;
+  kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = kart->getHandling().multipliers[6] = 1.0f;
   run(kFrame);
-  EXPECT_FLOAT_EQ(kart->handling.multipliers[1], 0.5f);
-  const float engine = kart->parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
-  const float super = kart->parameters.getFloat(KartParam::handling_KCSV_decelerationSuper);
-  EXPECT_FLOAT_EQ(kart->handling.multipliers[6], engine != 0.0f ? super / engine : 1.0f);
+  EXPECT_FLOAT_EQ(kart->getHandling().multipliers[1], 0.5f);
+  const float engine = kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
+  const float super = kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper);
+  EXPECT_FLOAT_EQ(kart->getHandling().multipliers[6], engine != 0.0f ? super / engine : 1.0f);
 }
 
 TEST_F(PitRepair, AKartForcedBackToThePoolMidRepairStaysDamagedAndTakesDamageAgain) {
-  kart->damage.amount = 60.0f;
+  kart->getDamage().amount = 60.0f;
   PitLaneComponent::startPitRepair(*kart, true);
   run(0.7f);
-  ASSERT_EQ(RepairPowerupComponent::fromSource(kart->damage.repairSource)->phase, RepairPowerupComponent::kActive);
+  ASSERT_EQ(RepairPowerupComponent::fromSource(kart->getDamage().repairSource)->phase, RepairPowerupComponent::kActive);
   spawns.restart();  // a race restart takes every live object back
-  EXPECT_FLOAT_EQ(kart->damage.amount, 60.0f);
-  EXPECT_TRUE(kart->damage.canTakeDamage);
-  EXPECT_FALSE(kart->damage.isRepairing());
-  EXPECT_EQ(kart->damage.repairSource, nullptr);
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 60.0f);
+  EXPECT_TRUE(kart->getDamage().canTakeDamage);
+  EXPECT_FALSE(kart->getDamage().isRepairing());
+  EXPECT_EQ(kart->getDamage().repairSource, nullptr);
 }
 
 TEST_F(PitRepair, ZeroPhaseLengthsEndEachPhaseAtTheNextUpdate) {
   RepairPowerupComponent::Values& values = RepairPowerupComponent::values();
   values.spawnTime = values.activeTime = values.killTime = 0.0f;  // as absent values read
-  kart->damage.amount = 60.0f;
+  kart->getDamage().amount = 60.0f;
   PitLaneComponent::startPitRepair(*kart, true);
-  auto* repair = RepairPowerupComponent::fromSource(kart->damage.repairSource);
+  auto* repair = RepairPowerupComponent::fromSource(kart->getDamage().repairSource);
   for (int32_t phase : {RepairPowerupComponent::kActive, RepairPowerupComponent::kEnding, RepairPowerupComponent::kIdle}) {
     ASSERT_EQ(spawns.update(0.016f), 0);
     EXPECT_EQ(repair->phase, phase);
   }
-  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  EXPECT_FLOAT_EQ(kart->getDamage().amount, 0.0f);
 }
 
 // Host 1 and client 2, each with its pick-up system on its own device; kart 0 is client 2's.
@@ -332,7 +332,7 @@ TEST_F(PitRepair, MessageSixtySevenPaysOnceOnTheSimulatingPeer) {
   EXPECT_EQ(entrants[0].currencies.getRecord(kStars), 3u) << "paid once";
   EXPECT_TRUE(capture.contains("pit repair for kart 0 (simulated elsewhere)"));
   EXPECT_EQ(live(), 1u) << "one repair object";
-  EXPECT_TRUE(kart->damage.isInPits());
+  EXPECT_TRUE(kart->getDamage().isInPits());
   NetworkMessaging::install(nullptr);
   EntrantIterator::remove(&entrants[0]);
   EXPECT_EQ(atHost.shutdown(), 0);

@@ -116,7 +116,7 @@ TEST_F(ProjectileBodies, ABodyChasingAScriptedKartClosesOnIt) {
   route.trackSpace = trackSpaces->getTrackSpace(0);
   TargetSteering chase;
   chase.target = chased;
-  const KtMatrix4 kart = chased->physics.getTransform();
+  const KtMatrix4 kart = chased->getPhysics().getTransform();
   KtVector4 p = Utils::sub(kart.col[3], Utils::scale(kart.col[2], 30.0f));
   p.y += 0.5f, p.w = 1.0f;
   KtVector4 v = Utils::scale(kart.col[2], 40.0f);
@@ -129,7 +129,7 @@ TEST_F(ProjectileBodies, ABodyChasingAScriptedKartClosesOnIt) {
     p = Utils::add(p, Utils::scale(v, kStep));
     p.w = 1.0f;
     step();
-    nearest = std::fmin(nearest, Utils::length(Utils::sub(chased->physics.getTransform().col[3], p)));
+    nearest = std::fmin(nearest, Utils::length(Utils::sub(chased->getPhysics().getTransform().col[3], p)));
   }
   EXPECT_LE(nearest, 3.0f) << "within 3 m of the kart it chases";
 }

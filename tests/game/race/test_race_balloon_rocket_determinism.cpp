@@ -90,7 +90,7 @@ protected:
     if (frame % 90 != 30) return;
     const int turn = frame / 90;
     Kart* owner = raceKarts[1 + turn % (kRaceKarts - 1)];
-    if (owner->activeBottleRocket != nullptr) return;
+    if (owner->getActiveBottleRocket() != nullptr) return;
     if (turn % 2 == 0) {
       clusters += weapons->balloonState.startCluster(WeaponLaunchRecord::build(*owner, kBalloon, 0.0f)) != 0 ? 1 : 0;
     } else {
@@ -148,12 +148,12 @@ TEST_P(RaceBalloonsRockets, TwentySecondsOfBalloonsAndRocketsGiveTheGoldenHash) 
     ASSERT_EQ(spawns->update(kStep), 0);
     ASSERT_EQ(weapons->update(kStep), 0);
     mostLive = live() > mostLive ? live() : mostLive;
-    for (const Kart* kart : raceKarts) carried += kart->activeBottleRocket != nullptr ? 1u : 0u;
+    for (const Kart* kart : raceKarts) carried += kart->getActiveBottleRocket() != nullptr ? 1u : 0u;
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
-    const KtVector4 v = kart->physics.getLinearVelocity();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
     hash = fnv(hash, &body, sizeof(body));
     hash = fnv(hash, &v, sizeof(v));
   }
@@ -180,7 +180,7 @@ TEST_P(RaceBalloonsRockets, TwentySecondsOfBalloonsAndRocketsGiveTheGoldenHash) 
   weapons->cleanup.despawnAll();
   ASSERT_EQ(spawns->update(kStep), 0);
   EXPECT_EQ(live(), 0u);
-  for (const Kart* kart : raceKarts) EXPECT_EQ(kart->activeBottleRocket, nullptr);
+  for (const Kart* kart : raceKarts) EXPECT_EQ(kart->getActiveBottleRocket(), nullptr);
   EXPECT_EQ(weapons->balloonState.balloons.count(), 0u);
 }
 

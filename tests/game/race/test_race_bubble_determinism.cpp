@@ -108,10 +108,10 @@ protected:
   // Every two seconds a computer kart fires a bubble (kart 2's pulse three times, and it sets
   // them off a second later), every third time kart 4 uses Bounce.
   void useWeapons(int frame) {
-    if (frame % 120 == 60 && raceKarts[2]->entrant->powerupStatus.locked != 0) raceKarts[2]->onUse();
+    if (frame % 120 == 60 && raceKarts[2]->getEntrant()->powerupStatus.locked != 0) raceKarts[2]->onUse();
     if (frame % 120 != 0) return;
     Kart* owner = raceKarts[1 + (frame / 120) % (kRaceKarts - 1)];
-    if (owner->entrant->powerupStatus.locked != 0) return;
+    if (owner->getEntrant()->powerupStatus.locked != 0) return;
     const bool bounce = owner == raceKarts[4];
     WeaponLaunchRecord record = WeaponLaunchRecord::build(*owner, bounce ? kBounce : kEnergyProjectile, 0.0f);
     fired += weapons->spawnWeapon(bounce ? kWeaponShockwave : kWeaponEnergyProjectile, record) != nullptr ? 1 : 0;
@@ -189,8 +189,8 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   }
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
-    const KtVector4 v = kart->physics.getLinearVelocity();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
     hash = kt_test::fnv(hash, &body, sizeof(body));
     hash = kt_test::fnv(hash, &v, sizeof(v));
   }

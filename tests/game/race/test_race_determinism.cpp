@@ -186,15 +186,15 @@ protected:
   uint64_t hashRace(size_t hitCount, size_t fixCount, uint32_t& collected) {
     uint64_t hash = 1469598103934665603ull;
     for (const Kart* kart : raceKarts) {
-      const KtMatrix4 body = kart->physics.getTransform();
-      const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity()};
-      const int32_t laps[] = {kart->progress.lap, kart->racePosition.lap};
+      const KtMatrix4 body = kart->getPhysics().getTransform();
+      const KtVector4 velocities[] = {kart->getPhysics().getLinearVelocity(), kart->getPhysics().getAngularVelocity()};
+      const int32_t laps[] = {kart->getProgress().lap, kart->getRacePosition().lap};
       hash = fnv(hash, &body, sizeof(body));
       hash = fnv(hash, velocities, sizeof(velocities));
       hash = fnv(hash, laps, sizeof(laps));
-      const int32_t held[] = {kart->powerupModule.heldKind, kart->powerupModule.count};
+      const int32_t held[] = {kart->getPowerupModule().heldKind, kart->getPowerupModule().count};
       hash = fnv(hash, held, sizeof(held));
-      hash = fnv(hash, &kart->damage.amount, sizeof(kart->damage.amount));
+      hash = fnv(hash, &kart->getDamage().amount, sizeof(kart->getDamage().amount));
     }
     const uint32_t stars = raceEntrants[0].currencies.getRecord(RaceCurrencyWallet::kStars);
     hash = fnv(hash, &stars, sizeof(stars));
@@ -228,7 +228,7 @@ protected:
     for (const auto& bubble : homings) {
       const KtVector4 at = bubble->getPosition();
       const int32_t words[] = {bubble->isLive() ? 1 : 0, bubble->lockState,
-                               bubble->homingTarget != nullptr ? bubble->homingTarget->kartIndex : -1};
+                               bubble->homingTarget != nullptr ? bubble->homingTarget->getIndex() : -1};
       hash = fnv(hash, &at, sizeof(at));
       hash = fnv(hash, words, sizeof(words));
     }
@@ -295,13 +295,13 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
   // the player's kart, half wrecked and holding five stars, steers into the pit on the back straight
   Kart* player = raceKarts[0];
-  player->damage.amount = 50.0f;
+  player->getDamage().amount = 50.0f;
   raceEntrants[0].currencies.setValue(RaceCurrencyWallet::kStars, 5);
   bool warned = false;
   for (int frame = 0; frame < 60 * 60; ++frame) {
-    const float along = player->progress.lapDistance;
+    const float along = player->getProgress().lapDistance;
     pedals(player, 0.9f, 0.0f, steerToLane(*player, along > 430.0f && along < 505.0f ? 11.0f : 0.0f));
-    warned = warned || player->pitWarning;
+    warned = warned || player->hasPitWarning();
     useWeapons(frame);
     fireProjectiles(frame);
     step();
@@ -328,7 +328,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   EXPECT_GE(hits.posts.size(), 1u) << "karts run into bubbles";
   float moved = 0.0f;
   for (const Kart* kart : raceKarts) {
-    const KtVector4 v = kart->physics.getLinearVelocity();
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
     moved += v.x * v.x + v.z * v.z > 25.0f ? 1.0f : 0.0f;
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
@@ -337,12 +337,12 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   const KtVector4 slabEnd = slab->transform.col[3];
   EXPECT_NEAR(std::fabs(slabEnd.z - slabStart.z) + std::fabs(slabEnd.x - slabStart.x), 4.0f, 0.05f)
       << "the slab under the road slid its 4 m by race time";
-  EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
+  EXPECT_GE(raceKarts[0]->getProgress().lap, 1) << "a lap counted";
   EXPECT_GE(collected, 3u) << "the field drove through the pick-ups";
   EXPECT_TRUE(warned) << "the warning trigger before the pit warned the player";
   EXPECT_EQ(stars, 2u) << "the pit stop cost three stars, once";
-  EXPECT_FLOAT_EQ(player->damage.amount, 0.0f) << "and repaired the kart";
-  EXPECT_FALSE(player->pitWarning) << "the finished repair cleared the warning";
+  EXPECT_FLOAT_EQ(player->getDamage().amount, 0.0f) << "and repaired the kart";
+  EXPECT_FALSE(player->hasPitWarning()) << "the finished repair cleared the warning";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
@@ -387,7 +387,7 @@ TEST_P(RaceDeterminism, AMinuteAndAHalfOfARaceTheDriversDecideGivesTheGoldenHash
   EXPECT_GE(fixes.posts.size(), 2u) << "the drivers' bubbles settle on the road";
   EXPECT_GE(hits.posts.size(), 1u) << "and karts run into them";
   // from the grid a lap back, a lap and a half at about 20 m/s
-  for (int i = 1; i < kRaceKarts; ++i) EXPECT_GT(raceKarts[i]->progress.raceDistance, 1500.0f) << "kart " << i << " races on its own";
+  for (int i = 1; i < kRaceKarts; ++i) EXPECT_GT(raceKarts[i]->getProgress().raceDistance, 1500.0f) << "kart " << i << " races on its own";
   EXPECT_EQ(hash, kAiRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 

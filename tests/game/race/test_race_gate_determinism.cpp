@@ -167,7 +167,7 @@ TEST_P(RaceGateDeterminism, TwentySecondsThroughAPurchaseGateAndAShortcutBarrier
   // Who drives through the barrier's plane, within its width.
   const KtMatrix4 gate = gateFrame(kShortcutAt, 0.0f);
   const auto along = [&](int i, const KtVector4& axis) {
-    const KtVector4 p = raceKarts[i]->physics.getTransform().col[3];
+    const KtVector4 p = raceKarts[i]->getPhysics().getTransform().col[3];
     return (p.x - gate.col[3].x) * axis.x + (p.z - gate.col[3].z) * axis.z;
   };
   float before[kRaceKarts];
@@ -195,8 +195,8 @@ TEST_P(RaceGateDeterminism, TwentySecondsThroughAPurchaseGateAndAShortcutBarrier
     EXPECT_EQ(raceEntrants[i].score.lap == 1 && raceEntrants[i].shortcutPass.state == ShortcutGatePass::kPaid, i % 2 == 0) << "kart " << i;
   uint64_t hash = 1469598103934665603ull;
   for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
-    const KtVector4 v = kart->physics.getLinearVelocity();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
+    const KtVector4 v = kart->getPhysics().getLinearVelocity();
     hash = gateFnv(hash, &body, sizeof(body));
     hash = gateFnv(hash, &v, sizeof(v));
   }

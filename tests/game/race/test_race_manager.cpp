@@ -362,7 +362,7 @@ TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
     }
   raceEntrants[0].raceScore = nullptr;
   for (const Kart* kart : raceKarts) {
-    const KtMatrix4 body = kart->physics.getTransform();
+    const KtMatrix4 body = kart->getPhysics().getTransform();
     hash = kt_test::fnv(hash, &body, sizeof(body));
   }
   EXPECT_EQ(hash, kScriptedRaceHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ", frames " << std::dec << frames << ")";

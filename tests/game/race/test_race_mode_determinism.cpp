@@ -309,9 +309,9 @@ protected:
       ASSERT_EQ(slipstreams->update(kStep), 0);
       ASSERT_EQ(modifiers->update(kStep), 0);
       for (int i = 0; i < kRaceKarts; ++i) {
-        drafted += raceKarts[i]->slipstreaming;
-        horns += raceKarts[i]->hornPending ? 1 : 0;
-        raceKarts[i]->hornPending = false;
+        drafted += raceKarts[i]->isSlipstreaming();
+        horns += raceKarts[i]->isHornPending() ? 1 : 0;
+        raceKarts[i]->setHornPending(false);
       }
     }
     if (totalRacing != nullptr && frame >= 0 && frame % 180 == 179) {
@@ -326,16 +326,16 @@ protected:
     uint64_t hash = 1469598103934665603ull;
     for (int i = 0; i < kRaceKarts; ++i) {
       const Kart* kart = raceKarts[i];
-      const KtMatrix4 body = kart->physics.getTransform();
-      const KtVector4 velocity = kart->physics.getLinearVelocity();
+      const KtMatrix4 body = kart->getPhysics().getTransform();
+      const KtVector4 velocity = kart->getPhysics().getLinearVelocity();
       hash = modeFnv(hash, &body, sizeof(body));
       hash = modeFnv(hash, &velocity, sizeof(velocity));
-      const int32_t words[] = {kart->progress.lap, kart->progress.eliminated, raceEntrants[i].score.points,
-                               raceEntrants[i].score.position, kart->powerupModule.heldKind};
+      const int32_t words[] = {kart->getProgress().lap, kart->getProgress().eliminated, raceEntrants[i].score.points,
+                               raceEntrants[i].score.position, kart->getPowerupModule().heldKind};
       hash = modeFnv(hash, words, sizeof(words));
-      if (fuel != nullptr) hash = modeFnv(hash, &kart->fuelModule.fuel, sizeof(float));
+      if (fuel != nullptr) hash = modeFnv(hash, &kart->getFuelModule().fuel, sizeof(float));
       if (modifiers != nullptr) {
-        const uint8_t flags[] = {kart->slipstreaming, kart->punchDrunkHuman, kart->punchDrunkAI, static_cast<uint8_t>(kart->wetRoad)};
+        const uint8_t flags[] = {kart->isSlipstreaming(), kart->getPunchDrunkHuman(), kart->getPunchDrunkAI(), static_cast<uint8_t>(kart->isRoadWet())};
         hash = modeFnv(hash, flags, sizeof(flags));
       }
     }
@@ -395,20 +395,20 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
   }
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning)) << "five lights and the go delay";
   for (int i = 0; i < kRaceKarts && mode == kTimeTrialMode; ++i)
-    EXPECT_EQ(raceKarts[i]->powerupModule.heldKind, 5) << "kart " << i << " starts with the overdrive boost";
+    EXPECT_EQ(raceKarts[i]->getPowerupModule().heldKind, 5) << "kart " << i << " starts with the overdrive boost";
   int refuelled = 0;
   KtCaptureLog capture;  // the pick-ups' collections
   for (int frame = 0; frame < 60 * kSeconds; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));  // the player's kart keeps to the centre line
     float tanks[kRaceKarts];
-    for (int i = 0; i < kRaceKarts; ++i) tanks[i] = raceKarts[i]->fuelModule.fuel;
+    for (int i = 0; i < kRaceKarts; ++i) tanks[i] = raceKarts[i]->getFuelModule().fuel;
     step();
     stepMode(frame);
-    for (int i = 0; i < kRaceKarts; ++i) refuelled += raceKarts[i]->fuelModule.fuel > tanks[i] + 0.05f ? 1 : 0;
+    for (int i = 0; i < kRaceKarts; ++i) refuelled += raceKarts[i]->getFuelModule().fuel > tanks[i] + 0.05f ? 1 : 0;
   }
   int32_t out = 0;
   for (int i = 0; i < kRaceKarts; ++i) {
-    out += raceKarts[i]->progress.eliminated;
+    out += raceKarts[i]->getProgress().eliminated;
     if (mode == kPoleMode || mode == kGatesMode) {
       EXPECT_GT(raceEntrants[i].score.points, 0) << "kart " << i << " scored";
     }
@@ -416,7 +416,7 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
   if (mode == kRefuelMode) {
     EXPECT_GE(refuelled, 1) << "the fuel pick-up refills a tank";
     EXPECT_TRUE(capture.contains("collects pick-up 7 (fuel)")) << "the track's fuel pick-up";
-    for (int i = 0; i < kRaceKarts; ++i) EXPECT_LT(raceKarts[i]->fuelModule.fuel, 0.6f) << "kart " << i << " burns fuel";
+    for (int i = 0; i < kRaceKarts; ++i) EXPECT_LT(raceKarts[i]->getFuelModule().fuel, 0.6f) << "kart " << i << " burns fuel";
   } else if (mode == kTotalRacingMode) {
     int32_t awarded = 0;
     for (const Entrant& entrant : raceEntrants) awarded += entrant.score.points;
@@ -441,7 +441,7 @@ TEST_P(RaceModeDeterminism, FortySecondsOfTheModesScriptedRaceGiveItsGoldenHash)
   if (mode == kEliminationMode) {
     EXPECT_EQ(elimination->roundIndex, 6u) << "a round every 6 s after the start's delay and warning";
     EXPECT_EQ(out, 6) << "each round put one kart out";
-    EXPECT_EQ(raceKarts[0]->progress.eliminated, 0) << "the player's kart keeps ahead of the pack's tail";
+    EXPECT_EQ(raceKarts[0]->getProgress().eliminated, 0) << "the player's kart keeps ahead of the pack's tail";
   }
   const uint64_t hash = hashMode();
   EXPECT_EQ(hash, kModeGoldenHash[mode]) << kModeNames[mode] << std::hex << " 0x" << hash << " (workers "

@@ -25,7 +25,7 @@ public:
 protected:
   void reportFinished(Entrant& entrant) override {
     finished.push_back(entrant.slotIndex);
-    outWhenReported.push_back(entrant.kart != nullptr ? entrant.kart->progress.eliminated : -1);
+    outWhenReported.push_back(entrant.kart != nullptr ? entrant.kart->getProgress().eliminated : -1);
   }
 };
 
@@ -60,7 +60,7 @@ TEST_F(EliminationRace, TwoEntrantsEndTheRoundsAtTheFirstElimination) {
   startRounds();
   EXPECT_EQ(rounds.count, 1) << "the first round";
   run(system, 10.2f);
-  EXPECT_EQ(karts[1]->progress.eliminated, 1) << "the last kart is out";
+  EXPECT_EQ(karts[1]->getProgress().eliminated, 1) << "the last kart is out";
   EXPECT_EQ(system.roundIndex, 1u);
   EXPECT_EQ(rounds.count, 1) << "no second round with one kart left";
   EXPECT_TRUE(system.finished.empty()) << "the results wait for the delay";
@@ -75,7 +75,7 @@ TEST_F(EliminationRace, ALoneEliminatedPlayerGetsTheResultsAndTheComputerKartsGo
   place({3, 2, 0, 1});  // the player last
   startRounds();
   run(system, 10.2f);
-  ASSERT_EQ(karts[0]->progress.eliminated, 1);
+  ASSERT_EQ(karts[0]->getProgress().eliminated, 1);
   EXPECT_EQ(entrants[0].score.extraRank, 0) << "out in the first round";
   run(system, 1.2f);
   // the player, then the karts still racing by position: kart 2, kart 3, kart 1
@@ -97,13 +97,13 @@ TEST_F(EliminationRace, TheResultsOfAFullGridKeepEveryKart) {
     EntrantIterator::add(entrant);
     // the player last, the others by index, kart 11 in front
     const int position = i == 0 ? 11 : 11 - i;
-    grid[i]->racePosition.position = position;
+    grid[i]->getRacePosition().position = position;
     entrant->score.position = position;
   }
   count = 12;
   startRounds();
   run(system, 10.2f);
-  ASSERT_EQ(grid[0]->progress.eliminated, 1);
+  ASSERT_EQ(grid[0]->getProgress().eliminated, 1);
   run(system, 1.2f);
   EXPECT_EQ(system.finished, (std::vector<int>{0, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
@@ -113,18 +113,18 @@ TEST_F(EliminationRace, AnEliminatedKartGetsItsNextPowerupAfterTheRespawnTimeOnl
   place({0, 1, 2});
   startRounds();
   run(system, 10.2f);
-  ASSERT_EQ(karts[2]->progress.eliminated, 1);
-  EXPECT_EQ(karts[2]->powerupModule.heldKind, 12) << "out with a Bounce";
+  ASSERT_EQ(karts[2]->getProgress().eliminated, 1);
+  EXPECT_EQ(karts[2]->getPowerupModule().heldKind, 12) << "out with a Bounce";
   for (const bool holding : {false, true}) {
-    karts[2]->powerupModule.clearHeldPowerup();
+    karts[2]->getPowerupModule().clearHeldPowerup();
     KartHits::postPowerupUsed(12, karts[2]);
     if (holding) {
       ASSERT_EQ(powerups->givePowerup(*karts[2], 11, 0, 0), 1);
     }
     run(system, 1.4f);
-    EXPECT_EQ(karts[2]->powerupModule.heldKind, holding ? 11 : 19) << "not before 1.5 s";
+    EXPECT_EQ(karts[2]->getPowerupModule().heldKind, holding ? 11 : 19) << "not before 1.5 s";
     run(system, 0.2f);
-    EXPECT_EQ(karts[2]->powerupModule.heldKind, holding ? 11 : 12) << (holding ? "a kart holding one gets none" : "then a Bounce");
+    EXPECT_EQ(karts[2]->getPowerupModule().heldKind, holding ? 11 : 12) << (holding ? "a kart holding one gets none" : "then a Bounce");
   }
 }
 
@@ -251,7 +251,7 @@ TEST_F(ClassicRace, AComputerWinnersRoundMovesOnAndTheNextRoundKeepsThePoints) {
   run(system, 1.1f);
   ASSERT_EQ(system.state, RaceSystemEliminationClassic::kRunning) << "the next round starts";
   EXPECT_EQ(entrants[1].score.points, 5) << "the points stay";
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(karts[i]->progress.eliminated, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(karts[i]->getProgress().eliminated, 0);
   eliminate({2, 3, 0});
   EXPECT_EQ(entrants[1].score.points, 7) << "a second win";
 }

@@ -91,18 +91,18 @@ TEST_F(RaceModes, TimeTrialBoostsAtTheStartAndFromLapTwoUnlessPickupsAreOff) {
   RaceSystemTimetrial trial;
   trial.onRaceActivate();
   post("RACE_FLOW_START");
-  EXPECT_EQ(karts[0]->powerupModule.heldKind, 5) << "overdrive at the start";
-  EXPECT_FALSE(karts[1]->powerupModule.holdsAnything()) << "no pick-ups, no boost";
+  EXPECT_EQ(karts[0]->getPowerupModule().heldKind, 5) << "overdrive at the start";
+  EXPECT_FALSE(karts[1]->getPowerupModule().holdsAnything()) << "no pick-ups, no boost";
   struct Lap {
     MessageRecord header;
     Kart* kart;
     int32_t lap;
   };
   for (int lap : {1, 2}) {
-    karts[0]->powerupModule.clearHeldPowerup();
+    karts[0]->getPowerupModule().clearHeldPowerup();
     Lap message{{}, karts[0], lap};
     bus->post(&message.header, "RACE_EVENT_LAP_COUNT_CHANGED", sizeof(message));
-    EXPECT_EQ(karts[0]->powerupModule.holdsAnything(), lap == 2) << "lap " << lap;
+    EXPECT_EQ(karts[0]->getPowerupModule().holdsAnything(), lap == 2) << "lap " << lap;
   }
   trial.onRaceDeactivate();
 }

@@ -150,15 +150,15 @@ TEST_F(FinishLineMask, TheMarkerShowsFromTheMiddleOfTheFirstPlayersLastLap) {
   settings.rules.laps = 2;
   raceEntrants[0].viewportMask = 1;
   Kart* kart = raceKarts[0];
-  const float length = kart->racePosition.trackSpace->getMainLength();
+  const float length = kart->getRacePosition().trackSpace->getMainLength();
   const struct Case {
     int32_t lap;  // the lap under way: 0 behind the line, 1 from the first crossing
     float along;  // of the lap
     uint32_t mask;
   } kCases[] = {{0, 0.9f, 0}, {1, 0.9f, 0}, {2, 0.4f, 0}, {2, 0.6f, FinishLineComponent::kPlayer1}, {2, 0.3f, 0}};
   for (const Case& c : kCases) {
-    kart->progress.lap = c.lap;
-    kart->racePosition.lapDistance = c.along * length;
+    kart->getProgress().lap = c.lap;
+    kart->getRacePosition().lapDistance = c.along * length;
     ASSERT_EQ(manager.update(kStep), 0);
     EXPECT_EQ(line.getViewportMask(), c.mask) << c.lap << " " << c.along;
   }

@@ -41,18 +41,18 @@ TEST_F(RaceSystemPowerupTest, PlayModifiersGiveTheFirstOfTheirPowerupsAtTheStart
   } kExpected[] = {{kOverdrive, 3}, {kBottleRocket, 1}, {kWetWeather, 1}, {kOverdrive, 1}};
   for (int i = 0; i < kGridKarts; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(karts[i]->powerupModule.heldKind, kExpected[i].held) << "computer drivers simulated here get theirs too";
-    EXPECT_EQ(karts[i]->powerupModule.count, kExpected[i].count);
-    EXPECT_EQ(karts[i]->powerupModule.state, KartPowerupModule::kReady);
+    EXPECT_EQ(karts[i]->getPowerupModule().heldKind, kExpected[i].held) << "computer drivers simulated here get theirs too";
+    EXPECT_EQ(karts[i]->getPowerupModule().count, kExpected[i].count);
+    EXPECT_EQ(karts[i]->getPowerupModule().state, KartPowerupModule::kReady);
   }
 }
 
 TEST_F(RaceSystemPowerupTest, AKartSimulatedElsewhereGetsNothingHere) {
   entrants[1].playModifierData.setFlag(17, true);
-  karts[1]->isLocal = false;
+  karts[1]->setLocal(false);
   post("RACE_FLOW_START");
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, KartPowerupModule::kNone);
-  karts[1]->isLocal = true;
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, KartPowerupModule::kNone);
+  karts[1]->setLocal(true);
 }
 
 TEST_F(RaceSystemPowerupTest, ARestartEndsTheEffectsAndKeepsTheCooldowns) {
@@ -74,11 +74,11 @@ TEST_F(RaceSystemPowerupTest, ARestartEndsTheEffectsAndKeepsTheCooldowns) {
 
 TEST_F(RaceSystemPowerupTest, TheSystemsMessagesReachItsManager) {
   PowerupMessageHandlers::sendGivePowerup(karts[2], kBalloon, 1);
-  EXPECT_EQ(karts[2]->powerupModule.heldKind, kBalloon);
+  EXPECT_EQ(karts[2]->getPowerupModule().heldKind, kBalloon);
   PowerupMessageHandlers::sendTeleportVanish(*karts[2]);
-  EXPECT_TRUE(karts[2]->dematerialised) << "delivered here through the system's handlers";
+  EXPECT_TRUE(karts[2]->isDematerialised()) << "delivered here through the system's handlers";
   PowerupMessageHandlers::sendTeleportReappear(*karts[2]);
-  EXPECT_FALSE(karts[2]->dematerialised);
+  EXPECT_FALSE(karts[2]->isDematerialised());
 }
 
 TEST(RaceSystemPowerupWithoutManager, UpdateResetAndStartAreSkippedWithALogLine) {

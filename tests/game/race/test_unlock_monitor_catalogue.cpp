@@ -31,7 +31,7 @@ public:
     UnlockRaceRecords::SetUp();
     for (int i = 0; i < kEntrants; ++i) {
       m_karts[i] = std::make_unique<Kart>(nullptr);
-      m_karts[i]->entrant = &entrants[i];
+      m_karts[i]->setEntrant(&entrants[i], false, false);
       entrants[i].kart = m_karts[i].get();
     }
     race->results.selectPrimary(RaceResultsTable::kFinishTime);
@@ -463,8 +463,8 @@ TEST_F(UnlockMonitorCatalogueTest, PositionAndRaceResultMonitors) {
       {"Elimination",
        {"<2", "0", "0"},
        [](auto& f) {
-         f.kart(0)->racePosition.position = 2;
-         f.kart(1)->racePosition.position = 0;
+         f.kart(0)->getRacePosition().position = 2;
+         f.kart(1)->getRacePosition().position = 0;
          f.send("KARTELIMINATED", KartInt{{}, f.kart(3), 3});
        },
        {V{103}, V{}}},

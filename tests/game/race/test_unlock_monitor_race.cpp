@@ -66,15 +66,15 @@ TEST_F(UnlockMonitorRace, APlayersLapAmongComputerDriversEndsWithTheCountsItsMon
       entry->update(kStep);
     }
   };
-  const int32_t startLap = raceKarts[0]->racePosition.lap;
-  for (int frame = 0; frame < 60 * 150 && raceKarts[0]->racePosition.lap < startLap + 2; ++frame) {
+  const int32_t startLap = raceKarts[0]->getRacePosition().lap;
+  for (int frame = 0; frame < 60 * 150 && raceKarts[0]->getRacePosition().lap < startLap + 2; ++frame) {
     // held back at first, so the faster computer drivers pass; then flat out to pass some back
     pedals(raceKarts[0], frame < 60 * 90 ? 0.9f : 1.0f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     if (frame % 60 == 0) raceKarts[0]->onUse();  // fires what it holds
     step();
     evaluate();
   }
-  EXPECT_GE(raceKarts[0]->racePosition.lap, startLap + 1) << "the player drove a lap";
+  EXPECT_GE(raceKarts[0]->getRacePosition().lap, startLap + 1) << "the player drove a lap";
   flow.requestState(eRaceFinished);
   ASSERT_TRUE(runUntil(eRaceFinished, 60));
   evaluate();

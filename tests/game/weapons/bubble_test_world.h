@@ -76,7 +76,7 @@ public:
     m.col[3] = {x, 0.0f, z, 1.0f};
     placeKart(kart, m);
   }
-  static void perk(Kart* kart, uint32_t flag) { setWritablePerkFlag(*kart->entrant, flag, true); }
+  static void perk(Kart* kart, uint32_t flag) { setWritablePerkFlag(*kart->getEntrant(), flag, true); }
   template <typename Bubble>
   std::unique_ptr<Bubble> make() {
     auto bubble = std::make_unique<Bubble>(weapons.get(), world.get());

@@ -19,7 +19,7 @@ void PowerupTestWorld::SetUp() {
   spawnGrid();
   // no step runs here: the bodies' broadphase entries are put where the grid stands them
   for (Kart* kart : karts)
-    if (kart != nullptr && kart->physics.body != nullptr) kart->physics.body->updateBroadphase();
+    if (kart != nullptr && kart->getPhysics().body != nullptr) kart->getPhysics().body->updateBroadphase();
   manager = std::make_unique<PowerupManager>(&pool);
   handlers = std::make_unique<PowerupMessageHandlers>(NetworkMessaging::get());
   ASSERT_EQ(handlers->registerHandlers(), 0);
@@ -38,9 +38,9 @@ void PowerupTestWorld::publishValues() {
 
 void PowerupTestWorld::placeKart(Kart* kart, const KtMatrix4& m) {
   kart->worldTransform = m;
-  if (kart->physics.body == nullptr) return;
-  kart->physics.setTransform(m);
-  kart->physics.body->updateBroadphase();
+  if (kart->getPhysics().body == nullptr) return;
+  kart->getPhysics().setTransform(m);
+  kart->getPhysics().body->updateBroadphase();
 }
 
 void PowerupTestWorld::TearDown() {

@@ -142,7 +142,7 @@ public:
     return out;
   }
   void ghostKarts() {
-    for (Kart* kart : karts) kart->ghostFlags.flags |= 1u;
+    for (Kart* kart : karts) kart->getGhostFlags().flags |= 1u;
   }
   // Puts the bubble at m, still, with its probes cleared.
   static void placeAt(EnergyProjectilePowerupComponent& b, const KtVector4& at, const KtVector4& velocity = {}) {

@@ -44,7 +44,7 @@ public:
     for (const auto& v : values) setValue(v[0], v[1]);
     publishValues();
     weapons->activate();
-    for (Kart* kart : karts) kart->isLocal = true;
+    for (Kart* kart : karts) kart->setLocal(true);
     // every kart far apart until a test places it
     for (size_t i = 0; i < 4; ++i) moveKart(karts[i], {1000.0f + 100.0f * static_cast<float>(i), 0.0f, 1000.0f, 1.0f});
   }

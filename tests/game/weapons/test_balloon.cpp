@@ -41,7 +41,7 @@ TEST_F(BalloonTest, ThePerkTimesTheCountSetsTheClusterSize) {
   // 3 per group: a perk of 0.3 gives 0.9 balloons, which is none
   const Case cases[] = {{1.0f, 3}, {0.3f, 0}, {0.5f, 1}, {1.5f, 4}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(owner->entrant->setPerkValue(BalloonHitState::kCountPerk, c.perk));
+    ASSERT_TRUE(owner->getEntrant()->setPerkValue(BalloonHitState::kCountPerk, c.perk));
     EXPECT_EQ(cluster(), c.balloons) << "perk " << c.perk;
     EXPECT_EQ(liveBalloons().size(), c.balloons);
     for (BalloonPowerupComponent* b : liveBalloons()) b->despawn();
@@ -86,18 +86,18 @@ TEST_F(BalloonTest, AnAttachedBalloonHitsAKartOnceItsContactsStart) {
   EXPECT_EQ(hits.posts[0].victim, victim);
   EXPECT_EQ(hits.posts[0].attacker, owner);
   EXPECT_FALSE(first.isLive()) << "the hit pops it";
-  EXPECT_EQ(victim->balloonEffect, 1);
-  EXPECT_EQ(victim->entrant->powerupStatus.balloon, 1);
-  const BalloonConfetti& c = weapons->balloonState.confetti[victim->entrant->slotIndex];
+  EXPECT_EQ(victim->getBalloonEffect(), 1);
+  EXPECT_EQ(victim->getEntrant()->powerupStatus.balloon, 1);
+  const BalloonConfetti& c = weapons->balloonState.confetti[victim->getEntrant()->slotIndex];
   EXPECT_FLOAT_EQ(c.lifetime, 2.0f);
   EXPECT_FLOAT_EQ(c.activeTime, 0.5f);
   EXPECT_FLOAT_EQ(c.emissionRate, 80.0f) << "40 particles over 0.5 s times the neutral perk";
   // the timer is lifetime x (1 + variance); its end clears the flags
   weapons->balloonState.update(2.9f);
-  EXPECT_EQ(victim->balloonEffect, 1);
+  EXPECT_EQ(victim->getBalloonEffect(), 1);
   weapons->balloonState.update(0.2f);
-  EXPECT_EQ(victim->balloonEffect, 0);
-  EXPECT_EQ(victim->entrant->powerupStatus.balloon, 0);
+  EXPECT_EQ(victim->getBalloonEffect(), 0);
+  EXPECT_EQ(victim->getEntrant()->powerupStatus.balloon, 0);
 }
 
 TEST_F(BalloonTest, ItsHitCylinderDecidesWhichKartsItMeets) {
@@ -226,8 +226,8 @@ TEST_F(BalloonTest, DisabledConfettiStillHitsButSetsNothing) {
   moveKart(karts[2], first.getPosition());
   first.update(0.05f);
   EXPECT_EQ(hits.posts.size(), 1u);
-  EXPECT_EQ(karts[2]->balloonEffect, 0);
-  EXPECT_EQ(weapons->balloonState.hitTimers[karts[2]->entrant->slotIndex], 0.0f);
+  EXPECT_EQ(karts[2]->getBalloonEffect(), 0);
+  EXPECT_EQ(weapons->balloonState.hitTimers[karts[2]->getEntrant()->slotIndex], 0.0f);
 }
 } // namespace
 

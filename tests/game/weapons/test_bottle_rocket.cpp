@@ -36,7 +36,7 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   onRing(owner, 0.0f);
   BottleRocketPowerupComponent* rocket = launchRocket();
   ASSERT_NE(rocket, nullptr);
-  EXPECT_EQ(owner->activeBottleRocket, rocket);
+  EXPECT_EQ(owner->getActiveBottleRocket(), rocket);
   EXPECT_EQ(owner->heldBy, rocket);
   EXPECT_FLOAT_EQ(rocket->rideTimeLeft, 3.0f);
   EXPECT_NEAR(Utils::length(Utils::sub(owner->getWorldTransform()->col[3], rocket->getPosition())), 0.4f, 1e-3f) << "on its back";
@@ -48,10 +48,10 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_LE(moved, 4.55f);
   for (int i = 0; i < 30 && rocket->isLive(); ++i) stepWeapons(0.1f);
   EXPECT_FALSE(rocket->isLive());
-  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
-  EXPECT_NEAR(Utils::length(owner->handling.velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
-  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 2.0f);
+  EXPECT_NEAR(Utils::length(owner->getHandling().velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
+  EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 2.0f);
 }
 
 TEST_F(BottleRocketTest, ARidingRocketsBoxIsWhatTheBalloonsMeet) {
@@ -105,7 +105,7 @@ TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
     setValue("weapon.bottlerocket.duration", c.duration);
     publishValues();
     BottleRocketTuning::load();
-    ASSERT_TRUE(owner->entrant->setPerkValue(BottleRocketPowerupComponent::kRideTimePerk, c.perk));
+    ASSERT_TRUE(owner->getEntrant()->setPerkValue(BottleRocketPowerupComponent::kRideTimePerk, c.perk));
     onRing(owner, 0.0f);
     BottleRocketPowerupComponent* rocket = launchRocket();
     ASSERT_NE(rocket, nullptr);
@@ -117,15 +117,15 @@ TEST_F(BottleRocketTest, ThePerkSetsTheRideTimeButNeverBelowOneSecond) {
 
 TEST_F(BottleRocketTest, NoSplineAtLaunchLetsTheKartGoAtOnce) {
   moveKart(owner, {0.0f, 0.0f, 0.0f, 1.0f});  // no track space at all
-  owner->powerupUseLockTime = 0.0f;
+  owner->lockPowerupUse(0.0f);
   auto* rocket = static_cast<BottleRocketPowerupComponent*>(weapons->spawnWeapon(kWeaponBottleRocket, use(owner, kBottleRocket)));
   ASSERT_NE(rocket, nullptr);
   EXPECT_FALSE(rocket->isLive());
   ASSERT_EQ(spawns->update(0.0f), 0);
-  EXPECT_EQ(owner->activeBottleRocket, nullptr);
+  EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
   EXPECT_EQ(owner->heldBy, nullptr);
   EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 0.0f);
-  EXPECT_FLOAT_EQ(owner->powerupUseLockTime, 0.0f) << "a kart never taken is not let go";
+  EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 0.0f) << "a kart never taken is not let go";
 }
 
 TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
@@ -134,8 +134,8 @@ TEST_F(BottleRocketTest, AKartTouchingTheRiderIsHitOnceATeamMateNever) {
   BottleRocketPowerupComponent* rocket = launchRocket();
   ASSERT_NE(rocket, nullptr);
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
-  owner->entrant->team = 2;
-  karts[3]->entrant->team = 2;
+  owner->getEntrant()->team = 2;
+  karts[3]->getEntrant()->team = 2;
   for (int i = 0; i < 3; ++i) {
     KartHolder::onKartsCollide(*owner, *karts[2]);
     KartHolder::onKartsCollide(*karts[3], *owner);
@@ -177,10 +177,10 @@ TEST_F(BottleRocketTest, AKartRightBehindGetsTheStreamFactorOneBesideOrAheadDoes
   for (const Case& c : cases) {
     const KtMatrix4 p = rocket->poseTransform();
     moveKart(karts[2], Utils::add(Utils::add(p.col[3], Utils::scale(p.col[2], -c.back)), Utils::scale(p.col[0], c.side)));
-    karts[2]->handling.multipliers[0] = 1.0f, karts[2]->handling.multipliers[1] = 1.0f;
+    karts[2]->getHandling().multipliers[0] = 1.0f, karts[2]->getHandling().multipliers[1] = 1.0f;
     rocket->rideTimeLeft = 10.0f;
     rocket->update(0.0f);
-    EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], c.boosted ? 1.25f : 1.0f) << "back " << c.back << " side " << c.side;
+    EXPECT_FLOAT_EQ(karts[2]->getHandling().multipliers[1], c.boosted ? 1.25f : 1.0f) << "back " << c.back << " side " << c.side;
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(BottleRocketTest, ItsEffectsFollowTheLaunchHitsAndEndOfTheRide) {
   EXPECT_EQ(rocket->visuals, 0) << "the fizz and the ribbons stop";
   const std::vector<int32_t> cues = audio.cuesSince(calls);
   EXPECT_NE(std::find(cues.begin(), cues.end(), B::kCueRideEnd), cues.end());
-  EXPECT_EQ(owner->cues.request, static_cast<int32_t>(B::kRideEndRequest));
+  EXPECT_EQ(owner->getCues().request, static_cast<int32_t>(B::kRideEndRequest));
 }
 
 // The ride as it is heard: the rider's boost roar starts with the ride, the rider is routed (once)
@@ -259,7 +259,7 @@ TEST_F(BottleRocketTest, TheRiderIsRoutedWhileItRidesAndItsRoarFadesAtTheEnd) {
   AudioViewportRouter router(audio.player);
   using B = BottleRocketPowerupComponent;
   ASSERT_NE(ring(), nullptr);
-  KartAudio& sound = owner->audio;
+  KartAudio& sound = owner->getAudio();
   sound.primarySound = audio.player.createSoundObject("Kart_1", -1, 0, 0);
   ASSERT_NE(sound.primarySound, nullptr);
   const auto postsOnRider = [&](uint32_t from) {

@@ -17,7 +17,7 @@ protected:
   }
   static Kart* kartWithIndex(int32_t index) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (it.current->kartIndex == index) return it.current;
+      if (it.current->getIndex() == index) return it.current;
     return nullptr;
   }
   std::vector<int32_t> posted(uint32_t from) const {
@@ -40,7 +40,7 @@ TEST_F(EcmTest, TheListHoldsTheOtherKartsInOrderAndTakesTargetsOff) {
   ASSERT_EQ(list.count, 11u);
   EXPECT_EQ(list.current, three);
   std::vector<int32_t> order;
-  for (uint32_t i = 0; i < list.count; ++i) order.push_back(list.karts[i]->kartIndex);
+  for (uint32_t i = 0; i < list.count; ++i) order.push_back(list.karts[i]->getIndex());
   EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11}));
   list.remove(three);
   EXPECT_EQ(list.count, 11u) << "the origin is never taken off";
@@ -69,7 +69,7 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   // The HUD watches the flag of the viewport, not of the kart.
   EXPECT_EQ(HudServices::instance().interferenceFlags[0], 1) << "kart 1's entrant is shown in viewport 0";
   for (uint32_t viewport = 1; viewport < 12; ++viewport) EXPECT_EQ(HudServices::instance().interferenceFlags[viewport], 0);
-  EXPECT_TRUE(karts[2]->powerupEffectActive);
+  EXPECT_TRUE(karts[2]->isPowerupEffectActive());
   // the source's jam and its loop, then each opponent's (karts simulated here: 33) and its loop
   EXPECT_EQ(posted(mark), (std::vector<int32_t>{31, 36, 33, 36, 33, 36, 33, 36}));
   ecm.update(0.99f);
@@ -78,7 +78,7 @@ TEST_F(EcmTest, AHalfSecondDurationLastsASecondAndJamsTheOpponents) {
   ecm.update(0.02f);
   EXPECT_EQ(ecm.active, 0);
   EXPECT_EQ(HudServices::instance().interferenceFlags[0], 0);
-  EXPECT_FALSE(karts[2]->powerupEffectActive);
+  EXPECT_FALSE(karts[2]->isPowerupEffectActive());
   EXPECT_EQ(posted(stopMark).size(), 8u) << "37 and 34 for each of the four entrants";
   entrants[1].removeViewport(0);
 }

@@ -31,7 +31,7 @@ using EnergyPulses = ProjectileTest;
 
 TEST_F(EnergyFlight, TheOwnerIsSparedUntilItsProtectionRunsOut) {
   buildPools();
-  for (int i = 1; i < kGridKarts; ++i) karts[i]->ghostFlags.flags |= 1u;
+  for (int i = 1; i < kGridKarts; ++i) karts[i]->getGhostFlags().flags |= 1u;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   EXPECT_FLOAT_EQ(b->ownerProtection, 0.5f);
@@ -247,7 +247,7 @@ TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {
   EXPECT_EQ(status.locked, 1);
   EXPECT_EQ(status.lockKind, kEnergyProjectile);
   EXPECT_EQ(status.lockCount, 3);
-  EXPECT_EQ(karts[0]->bubbleOut, 1);
+  EXPECT_EQ(karts[0]->getBubbleOut(), 1);
   for (int32_t left : {2, 1}) {
     usePressed(karts[0]);
     EXPECT_TRUE(b->isLive()) << left;
@@ -259,7 +259,7 @@ TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {
   EXPECT_EQ(waves().size(), 3u);
   EXPECT_EQ(status.locked, 0);
   EXPECT_EQ(status.lockKind, kPowerupNone);
-  EXPECT_EQ(karts[0]->bubbleOut, 0);
+  EXPECT_EQ(karts[0]->getBubbleOut(), 0);
 }
 
 TEST_F(EnergyPulses, AUsePulsesOnlyTheBubblesOfTheKartThatPressed) {
@@ -293,7 +293,7 @@ TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
 TEST_F(EnergyPulses, ASingleBubbleHittingAKartSendsTheHitThenOneShockwave) {
   buildPools();
   ghostKarts();
-  karts[2]->ghostFlags.flags = 0;
+  karts[2]->getGhostFlags().flags = 0;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   placeAt(*b, kartAt(*karts[2]));
@@ -326,12 +326,12 @@ TEST_F(EnergyPulses, TheRangeByteStaysSetWhileAnyOpponentIsInRange) {
     b->kartsInRangeCount = 1;
     b->kartsInRange[0] = order == 0 ? first : second;
     b->updateRange();
-    EXPECT_EQ(karts[0]->opponentInRange, 1) << order;
+    EXPECT_EQ(karts[0]->getOpponentInRange(), 1) << order;
     EXPECT_EQ(b->kartsInRangeCount, 2u) << order;
   }
   placeAt(*b, kFar);
   b->updateRange();
-  EXPECT_EQ(karts[0]->opponentInRange, 0) << "nobody in range";
+  EXPECT_EQ(karts[0]->getOpponentInRange(), 0) << "nobody in range";
   EXPECT_EQ(b->kartsInRangeCount, 0u);
 }
 

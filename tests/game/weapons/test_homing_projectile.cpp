@@ -59,7 +59,7 @@ public:
 
 TEST_F(HomingTest, ItLeavesAtItsStartingSpeedPlusTheOwnersAlsoToTheRear) {
   Kart* owner = karts[1];
-  owner->handling.velocity = {0.0f, 0.0f, 8.0f, 0.0f};
+  owner->getHandling().velocity = {0.0f, 0.0f, 8.0f, 0.0f};
   const float z = owner->worldTransform.col[3].z;
   auto ahead = fire<HomingProjectilePowerupComponent>(owner, 0, 1);  // mode 1 without the perk
   EXPECT_EQ(ahead->speed, 38.0f);
@@ -82,10 +82,10 @@ TEST_F(HomingTest, ItLeavesAtItsStartingSpeedPlusTheOwnersAlsoToTheRear) {
 
 TEST_F(HomingTest, ForTheFirstFourTenthsItRunsAtTheLimitThenMatchesTheTarget) {
   Kart* owner = karts[1];
-  owner->handling.velocity = KtVector4{};
+  owner->getHandling().velocity = KtVector4{};
   for (int i : {0, 3}) standAt(karts[i], 200.0f, 0.0f);
   standAt(karts[2], 0.0f, owner->worldTransform.col[3].z + 36.0f);
-  karts[2]->handling.velocity = {0.0f, 0.0f, 30.0f, 0.0f};
+  karts[2]->getHandling().velocity = {0.0f, 0.0f, 30.0f, 0.0f};
   auto bubble = fire<HomingProjectilePowerupComponent>(owner);
   const float dt = 1.0f / 60.0f;
   int frames = 0;
@@ -99,10 +99,10 @@ TEST_F(HomingTest, ForTheFirstFourTenthsItRunsAtTheLimitThenMatchesTheTarget) {
   EXPECT_TRUE(log.contains("homing bubble of kart 1 locks on kart 2")) << log.text();
   bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 15.0f) << "30 x 0.5";
-  karts[2]->handling.velocity = KtVector4{};
+  karts[2]->getHandling().velocity = KtVector4{};
   bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 10.0f) << "a target at rest: the minimum";
-  karts[2]->handling.velocity = {0.0f, 0.0f, 300.0f, 0.0f};
+  karts[2]->getHandling().velocity = {0.0f, 0.0f, 300.0f, 0.0f};
   bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 50.0f) << "the maximum";
   EXPECT_EQ(bubble->removing, 0);
@@ -146,17 +146,17 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
       {"a fair target", [](HomingTest&, HomingProjectilePowerupComponent&) {}, true},
       {"the use's target", [](HomingTest& t, HomingProjectilePowerupComponent& b) { b.launch.target = t.karts[2]; }, false},
       {"a teammate",
-       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->entrant->team = t.karts[2]->entrant->team = 3; }, false},
+       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->getEntrant()->team = t.karts[2]->getEntrant()->team = 3; }, false},
       {"in a hit reaction", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->hitReaction = 1; }, false},
-      {"refusing hits", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->damage.state = KartDamage::kWrecked; }, false},
+      {"refusing hits", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->getDamage().state = KartDamage::kWrecked; }, false},
       {"behind a wall", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.wall.on = true; }, false},
       {"passed through", [](HomingTest& t, HomingProjectilePowerupComponent& b) { b.hitKarts[0] = t.karts[2]; }, false},
-      {"ghosted", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->ghostFlags.flags = 1; }, false},
+      {"ghosted", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->getGhostFlags().flags = 1; }, false},
       {"an owner lead of exactly 800",
-       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->progress.raceDistance = 1000.0f, t.karts[2]->progress.raceDistance = 200.0f; },
+       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->getProgress().raceDistance = 1000.0f, t.karts[2]->getProgress().raceDistance = 200.0f; },
        true},
       {"an owner lead above 800",
-       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->progress.raceDistance = 1000.0f, t.karts[2]->progress.raceDistance = 199.9f; },
+       [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->getProgress().raceDistance = 1000.0f, t.karts[2]->getProgress().raceDistance = 199.9f; },
        false},
   };
   wall.normal = {0.0f, 0.0f, -1.0f, 0.0f};
@@ -167,11 +167,11 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
     c.set(*this, *bubble);
     EXPECT_EQ(bubble->selectTarget(), c.chosen ? karts[2] : nullptr) << c.name;
     wall.on = false;
-    karts[1]->entrant->team = karts[2]->entrant->team = 0;
+    karts[1]->getEntrant()->team = karts[2]->getEntrant()->team = 0;
     karts[2]->hitReaction = 0;
-    karts[2]->damage.state = KartDamage::kDriveable;
-    karts[2]->ghostFlags.flags = 0;
-    karts[1]->progress.raceDistance = karts[2]->progress.raceDistance = 0.0f;
+    karts[2]->getDamage().state = KartDamage::kDriveable;
+    karts[2]->getGhostFlags().flags = 0;
+    karts[1]->getProgress().raceDistance = karts[2]->getProgress().raceDistance = 0.0f;
   }
 }
 
@@ -203,10 +203,10 @@ TEST_F(HomingTest, ATargetWhoseAimPointFallsBehindIsDroppedAndTheSearchResumesWi
 
 TEST_F(HomingTest, ThePassThroughPerkGoesThroughTwoKartsThatAreNotLeading) {
   perk(karts[1], HomingProjectilePowerupComponent::kPassThroughPerk);
-  karts[0]->racePosition.position = 3;
-  karts[2]->racePosition.position = 1;
-  karts[3]->racePosition.position = 2;
-  karts[1]->racePosition.position = 3;
+  karts[0]->getRacePosition().position = 3;
+  karts[2]->getRacePosition().position = 1;
+  karts[3]->getRacePosition().position = 2;
+  karts[1]->getRacePosition().position = 3;
   auto bubble = searching(1.0f);
   bubble->homingTarget = karts[2], bubble->lockState = 1;
   EXPECT_EQ(bubble->hitKart(*karts[2]), 1);
@@ -223,7 +223,7 @@ TEST_F(HomingTest, ThePassThroughPerkGoesThroughTwoKartsThatAreNotLeading) {
   EXPECT_EQ(bubble->hitKart(*karts[0]), 1);
   EXPECT_EQ(bubble->removing, 1) << "the third kart ends it";
 
-  karts[0]->racePosition.position = 0;  // leading
+  karts[0]->getRacePosition().position = 0;  // leading
   auto second = searching(1.0f);
   EXPECT_EQ(second->hitKart(*karts[0]), 1);
   EXPECT_EQ(second->removing, 1) << "the leader ends it at once";
@@ -341,7 +341,7 @@ TEST_F(HomingTest, ItsCuesAndEffectsFollowItsLaunchLockOnHitAndEnd) {
   ActiveAudioPlayer audio;  // before the bubble: it makes its sound object
   using H = HomingProjectilePowerupComponent;
   Kart* owner = karts[1];
-  owner->handling.velocity = KtVector4{};
+  owner->getHandling().velocity = KtVector4{};
   for (int i : {0, 3}) standAt(karts[i], 200.0f, 0.0f);
   standAt(karts[2], 0.0f, owner->worldTransform.col[3].z + 36.0f);
   uint32_t calls = audio.player.getCallCount();

@@ -11,7 +11,7 @@ class PowerupManagerTest : public PowerupTestWorld {
 protected:
   WeaponLaunchRecord use(int32_t kind, int kart = 0) { return WeaponLaunchRecord::build(*karts[kart], kind, 1.5f); }
   void emptyHolders() {
-    for (Kart* kart : karts) kart->powerupModule.reset();
+    for (Kart* kart : karts) kart->getPowerupModule().reset();
   }
 };
 
@@ -38,33 +38,33 @@ TEST_F(PowerupManagerTest, GivingFollowsThePerkFlagsTripleRule) {
     setWritablePerkFlags(entrants[0], 0);
     for (int flag : c.flags) setWritablePerkFlag(entrants[0], static_cast<uint32_t>(flag), true);
     ASSERT_EQ(manager->givePowerup(*karts[0], c.kind, 1, 0), 1);
-    EXPECT_EQ(karts[0]->powerupModule.heldKind, c.held);
-    EXPECT_EQ(karts[0]->powerupModule.count, c.count);
-    EXPECT_EQ(karts[0]->powerupModule.state, KartPowerupModule::kReady) << "instant";
+    EXPECT_EQ(karts[0]->getPowerupModule().heldKind, c.held);
+    EXPECT_EQ(karts[0]->getPowerupModule().count, c.count);
+    EXPECT_EQ(karts[0]->getPowerupModule().state, KartPowerupModule::kReady) << "instant";
   }
 }
 
 TEST_F(PowerupManagerTest, ABusyOrLockedHolderQueuesOnlyWhenAsked) {
   ASSERT_EQ(manager->givePowerup(*karts[0], kBounce, 0, 0), 1);
-  EXPECT_EQ(karts[0]->powerupModule.state, KartPowerupModule::kRolling);
+  EXPECT_EQ(karts[0]->getPowerupModule().state, KartPowerupModule::kRolling);
   EXPECT_EQ(manager->givePowerup(*karts[0], kRainCloud, 1, 0), 0);
-  EXPECT_EQ(karts[0]->powerupModule.queuedKind, KartPowerupModule::kNone) << "refused: nothing changes";
+  EXPECT_EQ(karts[0]->getPowerupModule().queuedKind, KartPowerupModule::kNone) << "refused: nothing changes";
   EXPECT_EQ(manager->givePowerup(*karts[0], kRainCloud, 1, 1), 1);
-  EXPECT_EQ(karts[0]->powerupModule.queuedKind, kRainCloud);
-  EXPECT_EQ(karts[0]->powerupModule.heldKind, kBounce) << "the held kind stays";
+  EXPECT_EQ(karts[0]->getPowerupModule().queuedKind, kRainCloud);
+  EXPECT_EQ(karts[0]->getPowerupModule().heldKind, kBounce) << "the held kind stays";
   entrants[1].powerupStatus.locked = 1;
   EXPECT_EQ(manager->givePowerup(*karts[1], kStatic, 1, 0), 0) << "a weapon of the kart forbids a new power-up";
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, KartPowerupModule::kNone);
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, KartPowerupModule::kNone);
 }
 
 TEST_F(PowerupManagerTest, AKartWithoutEntrantIsGivenNothingWithCodeTwo) {
-  Entrant* entrant = karts[2]->entrant;
-  karts[2]->entrant = nullptr;
+  Entrant* entrant = karts[2]->getEntrant();
+  karts[2]->setEntrant(nullptr, false, false);
   KtErrorScope scope;
   EXPECT_EQ(manager->givePowerup(*karts[2], kOverdrive, 1, 1), 0);
   EXPECT_EQ(scope.code, KtErr::kNotFound);
-  EXPECT_EQ(karts[2]->powerupModule.heldKind, KartPowerupModule::kNone);
-  karts[2]->entrant = entrant;
+  EXPECT_EQ(karts[2]->getPowerupModule().heldKind, KartPowerupModule::kNone);
+  karts[2]->setEntrant(entrant, false, false);
 }
 
 TEST_F(PowerupManagerTest, EachKindsUseRunsItsHandler) {
@@ -100,15 +100,15 @@ TEST_F(PowerupManagerTest, EachKindsUseRunsItsHandler) {
     EXPECT_EQ(boosts.count - boostsBefore, effect == "boost" ? 1 : 0);
     EXPECT_EQ(manager->wetWeather.active, effect == "wet" ? 1 : 0);
     EXPECT_EQ(manager->staticEffect.active, effect == "static" ? 1 : 0);
-    EXPECT_EQ(karts[0]->tailwindEffect.active, effect == "tailwind");
-    EXPECT_EQ(karts[0]->positionAdvanceEffect.active, effect == "teleport");
-    EXPECT_EQ(karts[0]->bottleRocketEffect.active, effect == "rocket");
+    EXPECT_EQ(karts[0]->getTailwindEffect().active, effect == "tailwind");
+    EXPECT_EQ(karts[0]->getPositionAdvanceEffect().active, effect == "teleport");
+    EXPECT_EQ(karts[0]->getBottleRocketEffect().active, effect == "rocket");
     EXPECT_EQ(spawner.balloonClusters, effect == "balloon" ? 1u : 0u);
     EXPECT_EQ(spawner.lastWorldObjectType, effect == "repair" ? 1 : -1) << "repair: pool spawn type 1";
     manager->reset();
-    karts[0]->tailwindEffect.stop();
-    karts[0]->positionAdvanceEffect.stop();
-    karts[0]->bottleRocketEffect.stop();
+    karts[0]->getTailwindEffect().stop();
+    karts[0]->getPositionAdvanceEffect().stop();
+    karts[0]->getBottleRocketEffect().stop();
   }
 }
 
@@ -117,12 +117,12 @@ TEST_F(PowerupManagerTest, AManagerInstallsTheSpawnerTheBottleRocketLaunchesThro
   WeaponLauncher::install(nullptr);  // nothing installed, as before anything asked for the spawner
   manager = std::make_unique<PowerupManager>(&pool);
   manager->activateUse(use(kBottleRocket));
-  karts[0]->bottleRocketEffect.update(0.7f);  // past the 0.6 s wind-up
+  karts[0]->getBottleRocketEffect().update(0.7f);  // past the 0.6 s wind-up
   const WeaponSpawner& spawner = WeaponSpawner::get();
   ASSERT_EQ(spawner.spawnCount, 1u);
   EXPECT_EQ(spawner.lastSpawnType, 8);
   EXPECT_EQ(spawner.lastSpawn.owner, karts[0]);
-  karts[0]->bottleRocketEffect.stop();
+  karts[0]->getBottleRocketEffect().stop();
 }
 
 TEST_F(PowerupManagerTest, OfflineAUseRunsAtOnceAndIsPostedOnce) {
@@ -173,11 +173,11 @@ TEST_F(PowerupSessionTest, TheOwnersPeerUsesItAndTellsOnlyTheOthers) {
 
 TEST_F(PowerupSessionTest, ARequestReachingAPeerThatDoesNotSimulateTheOwnerDoesNothing) {
   entrants[0].peerId = 2;
-  karts[0]->isLocal = false;
+  karts[0]->setLocal(false);
   manager->dispatchHit(use(kOverdrive));
   hub.pump();
   EXPECT_TRUE(used.empty());
-  karts[0]->isLocal = true;
+  karts[0]->setLocal(true);
 }
 
 TEST_F(PowerupSessionTest, AnAnnouncementRunsWetWeatherTailwindAndStaticOnEveryPeer) {
@@ -189,12 +189,12 @@ TEST_F(PowerupSessionTest, AnAnnouncementRunsWetWeatherTailwindAndStaticOnEveryP
     used.clear();
     hub.pump();  // b hears it
     const bool everyPeer = kind != kBalloon;
-    EXPECT_EQ(karts[0]->tailwindEffect.active, kind == kTailwind);
+    EXPECT_EQ(karts[0]->getTailwindEffect().active, kind == kTailwind);
     EXPECT_EQ(manager->wetWeather.active, kind == kWetWeather ? 1 : 0);
     EXPECT_EQ(manager->staticEffect.active, kind == kStatic ? 1 : 0);
     EXPECT_EQ(used.size(), everyPeer ? 0u : 1u) << "the others' kinds are only posted";
     EXPECT_EQ(WeaponSpawner::get().balloonClusters, 0u);
-    karts[0]->tailwindEffect.stop();
+    karts[0]->getTailwindEffect().stop();
     manager->reset();
   }
 }
@@ -202,12 +202,12 @@ TEST_F(PowerupSessionTest, AnAnnouncementRunsWetWeatherTailwindAndStaticOnEveryP
 TEST_F(PowerupManagerTest, GiveMessageFillsOnlyAnEmptyHolder) {
   ASSERT_EQ(manager->givePowerup(*karts[1], kBounce, 1, 0), 1);
   PowerupMessageHandlers::sendGivePowerup(karts[1], kRainCloud, 2);
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, kBounce) << "a kart already holding keeps what it holds";
-  EXPECT_EQ(karts[1]->powerupModule.count, 1);
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, kBounce) << "a kart already holding keeps what it holds";
+  EXPECT_EQ(karts[1]->getPowerupModule().count, 1);
   PowerupMessageHandlers::sendGivePowerup(karts[2], kRainCloud, 2);
-  EXPECT_EQ(karts[2]->powerupModule.heldKind, kRainCloud);
-  EXPECT_EQ(karts[2]->powerupModule.count, 2);
-  EXPECT_EQ(karts[2]->powerupModule.state, KartPowerupModule::kReady);
+  EXPECT_EQ(karts[2]->getPowerupModule().heldKind, kRainCloud);
+  EXPECT_EQ(karts[2]->getPowerupModule().count, 2);
+  EXPECT_EQ(karts[2]->getPowerupModule().state, KartPowerupModule::kReady);
 }
 
 TEST_F(PowerupManagerTest, AHitWithoutAWeaponPostsWeaponHit) {

@@ -132,11 +132,11 @@ TEST_F(PowerupMessageTest, FaultyMessagesAreDroppedWithALogLine) {
     if (c.logged != nullptr) {
       EXPECT_TRUE(log.contains(c.logged)) << log.text();
     }
-    for (Kart* kart : karts) EXPECT_EQ(kart->powerupModule.heldKind, KartPowerupModule::kNone);
-    EXPECT_FALSE(karts[1]->positionAdvanceEffect.active);
+    for (Kart* kart : karts) EXPECT_EQ(kart->getPowerupModule().heldKind, KartPowerupModule::kNone);
+    EXPECT_FALSE(karts[1]->getPositionAdvanceEffect().active);
   }
   ASSERT_TRUE(deliver(16, good));
-  EXPECT_EQ(karts[1]->powerupModule.heldKind, kBalloon) << "the good one is taken";
+  EXPECT_EQ(karts[1]->getPowerupModule().heldKind, kBalloon) << "the good one is taken";
 }
 
 TEST_F(PowerupMessageTest, TheTeleportStepsReachTheKartOnEveryPeer) {
@@ -146,11 +146,11 @@ TEST_F(PowerupMessageTest, TheTeleportStepsReachTheKartOnEveryPeer) {
     return deliver(id, bytesOf(message));
   };
   ASSERT_TRUE(step(29));
-  EXPECT_TRUE(karts[2]->dematerialised) << "vanished";
+  EXPECT_TRUE(karts[2]->isDematerialised()) << "vanished";
   const int32_t resets = karts[2]->getResetCounter();
   ASSERT_TRUE(step(31));
   EXPECT_EQ(karts[2]->getResetCounter(), (resets + 1) % 4) << "arrived";
   ASSERT_TRUE(step(32));
-  EXPECT_FALSE(karts[2]->dematerialised) << "shown again";
+  EXPECT_FALSE(karts[2]->isDematerialised()) << "shown again";
 }
 } // namespace

@@ -43,9 +43,9 @@ protected:
   }
   // The kind kart 0's holder takes from one roll (19: none).
   int32_t rollKart(Kart* kart) {
-    kart->powerupModule.reset();
+    kart->getPowerupModule().reset();
     (void)manager->rollPowerup(*kart, kPowerupNone);
-    return kart->powerupModule.heldKind;
+    return kart->getPowerupModule().heldKind;
   }
 };
 
@@ -159,21 +159,21 @@ TEST_F(PowerupRollTest, TheRollsRulesPickWeightsAndKinds) {
     Kart* kart;
     int32_t held;
   } kCases[] = {
-      {"lap 0 counts as the middle laps", [&] { ai->racePosition.lap = 0; }, ai, kOverdrive},
-      {"lap 1 is the first", [&] { ai->racePosition.lap = 1; }, ai, kBounce},
-      {"the race's last lap", [&] { ai->racePosition.lap = 3; }, ai, kStatic},
+      {"lap 0 counts as the middle laps", [&] { ai->getRacePosition().lap = 0; }, ai, kOverdrive},
+      {"lap 1 is the first", [&] { ai->getRacePosition().lap = 1; }, ai, kBounce},
+      {"the race's last lap", [&] { ai->getRacePosition().lap = 3; }, ai, kStatic},
       {"challenge: one Overdrive", [&] { race.raceMode = "Challenge"; }, ai, kOverdrive},
-      {"wrecked: a repair", [&] { ai->damage.state = KartDamage::kWrecked; }, ai, kRepair},
-      {"riding a bottle rocket: nothing", [&] { ai->bottleRocketEffect.active = true; }, ai, kPowerupNone},
-      {"finished: nothing", [&] { ai->finished = true; }, ai, kPowerupNone},
+      {"wrecked: a repair", [&] { ai->getDamage().state = KartDamage::kWrecked; }, ai, kRepair},
+      {"riding a bottle rocket: nothing", [&] { ai->getBottleRocketEffect().active = true; }, ai, kPowerupNone},
+      {"finished: nothing", [&] { ai->setFinished(true); }, ai, kPowerupNone},
       {"locked: nothing", [&] { entrants[1].powerupStatus.locked = 1; }, ai, kPowerupNone},
       {"undamaged human: never Repair", [&] {}, human, kEnergyProjectile},
       {"boss race, behind past two distances: position 3",
        [&] {
          race.raceMode = "Boss";
-         ai->racePosition.position = 1;
-         ai->racePosition.raceDistance = 0.0f;
-         karts[0]->racePosition.raceDistance = 100.0f;
+         ai->getRacePosition().position = 1;
+         ai->getRacePosition().raceDistance = 0.0f;
+         karts[0]->getRacePosition().raceDistance = 100.0f;
        },
        ai, kBalloon},
   };
@@ -182,11 +182,11 @@ TEST_F(PowerupRollTest, TheRollsRulesPickWeightsAndKinds) {
     c.set();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(rollKart(c.kart), c.held);
     race.raceMode = nullptr;
-    ai->racePosition.lap = 0;
-    ai->racePosition.position = 0;
-    ai->damage.state = KartDamage::kDriveable;
-    ai->bottleRocketEffect.active = false;
-    ai->finished = false;
+    ai->getRacePosition().lap = 0;
+    ai->getRacePosition().position = 0;
+    ai->getDamage().state = KartDamage::kDriveable;
+    ai->getBottleRocketEffect().active = false;
+    ai->setFinished(false);
     entrants[1].powerupStatus.locked = 0;
   }
 }

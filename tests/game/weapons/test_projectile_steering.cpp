@@ -300,7 +300,7 @@ TEST_F(ProjectileSteering, AChasedKartsShortcutIsFollowedWhenTheRoutesShareTypeA
   };
   for (const Case& c : kCases) {
     steering.reset();
-    kart->progress.currentVolume = c.kartOn;
+    kart->getProgress().currentVolume = c.kartOn;
     KtErrorScope scope;
     failFrom(c.failAt);
     steering.update(kDt, p, facing(0.0f), Utils::scale(leaving->getStartTransform().col[2], 20.0f), nullptr, kart, 0);
@@ -309,7 +309,7 @@ TEST_F(ProjectileSteering, AChasedKartsShortcutIsFollowedWhenTheRoutesShareTypeA
     EXPECT_EQ(steering.volume != nullptr && steering.volume->list == shortcut, c.follows) << c.what;
     EXPECT_EQ(scope.code, c.failAt == 0 ? KtErr::kNoMemory : 0) << c.what;
   }
-  kart->progress.currentVolume = nullptr;
+  kart->getProgress().currentVolume = nullptr;
 }
 
 class TargetSteeringTest : public ProjectileSteering {};
@@ -322,7 +322,7 @@ TEST_F(TargetSteeringTest, AimsAtTheKartWithin5UnitsAndAtItsOwnPositionBeyond40)
   ASSERT_NE(kart, nullptr);
   KtMatrix4 place;
   place.col[3] = at(0, 1, 0);
-  kart->physics.setTransform(place);
+  kart->getPhysics().setTransform(place);
   const struct Case {
     const char* what;
     float distance, closeness;

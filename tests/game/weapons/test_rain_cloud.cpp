@@ -39,7 +39,7 @@ public:
     for (auto& w : made) ASSERT_EQ(w->activate(), 0);
     // kart 2 leads, then 0, 1, 3
     const int positions[4] = {1, 2, 0, 3};
-    for (int i = 0; i < 4; ++i) karts[i]->racePosition.position = positions[i];
+    for (int i = 0; i < 4; ++i) karts[i]->getRacePosition().position = positions[i];
   }
   void TearDown() override {
     NetworkMessaging::install(nullptr);
@@ -52,7 +52,7 @@ public:
   // One frame: the karts' speed factors start afresh (as the karts' frame does), then the cloud.
   void step(RainCloudPowerupComponent& cloud, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
-      for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+      for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
       cloud.update(kStep);
     }
   }
@@ -104,10 +104,10 @@ TEST_F(RainCloudTest, TheCloudRainsOnTheLeaderOrOnSecondPlaceWhenItsOwnerLeads) 
     EXPECT_EQ(hits.posts[0].attacker, karts[c.owner]);
     EXPECT_EQ(hits.posts[0].victim, karts[c.victim]);
     EXPECT_EQ(hits.posts[0].header.size, sizeof(WeaponHitMessage));
-    EXPECT_TRUE(karts[c.victim]->entrant->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
+    EXPECT_TRUE(karts[c.victim]->getEntrant()->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
-    EXPECT_FALSE(karts[c.victim]->entrant->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
+    EXPECT_FALSE(karts[c.victim]->getEntrant()->readablePerkFlag(RainCloudPowerupComponent::kUnderCloudFlag));
   }
 }
 
@@ -127,22 +127,22 @@ TEST_F(RainCloudTest, TheRainSlowsItsVictimAndWetsItUnlessProtected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Kart& victim = *karts[2];
-    victim.wetWeatherProtected = c.protectedKart;
+    victim.setWeatherProtected(c.protectedKart);
     RainCloudPowerupComponent* cloud = launchFrom(karts[1]);
     ASSERT_NE(cloud, nullptr);
     step(*cloud, kToRain);
     ASSERT_EQ(cloud->state, RainCloudPowerupComponent::kRaining);
-    EXPECT_EQ(victim.rainCloud, 1);
-    EXPECT_EQ(victim.tyreRainFlags & 1u, 1u);
-    EXPECT_EQ(victim.wetRoad, c.wet);
-    victim.handling.multipliers[0] = victim.handling.multipliers[1] = c.slowedBefore;
+    EXPECT_EQ(victim.getRainCloud(), 1);
+    EXPECT_EQ(victim.getTyreRainFlags() & 1u, 1u);
+    EXPECT_EQ(victim.isRoadWet(), c.wet);
+    victim.getHandling().multipliers[0] = victim.getHandling().multipliers[1] = c.slowedBefore;
     cloud->update(kStep);
-    EXPECT_FLOAT_EQ(victim.handling.multipliers[1], c.multiplier);
+    EXPECT_FLOAT_EQ(victim.getHandling().multipliers[1], c.multiplier);
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
-    EXPECT_EQ(victim.rainCloud, 0);
-    EXPECT_FALSE(victim.wetRoad);
-    victim.wetWeatherProtected = false;
+    EXPECT_EQ(victim.getRainCloud(), 0);
+    EXPECT_FALSE(victim.isRoadWet());
+    victim.setWeatherProtected(false);
   }
 }
 
@@ -150,14 +150,14 @@ TEST_F(RainCloudTest, TheRainSlowsItsVictimAndWetsItUnlessProtected) {
 TEST_F(RainCloudTest, ARainTimePerkOfZeroStartsAndStopsTheRainOnOneFrame) {
   for (float perk : {0.0f, -1.0f}) {
     SCOPED_TRACE(perk);
-    ASSERT_TRUE(karts[1]->entrant->setPerkValue(RainCloudPowerupComponent::kRainTimePerk, perk));
+    ASSERT_TRUE(karts[1]->getEntrant()->setPerkValue(RainCloudPowerupComponent::kRainTimePerk, perk));
     RainCloudPowerupComponent* cloud = launchFrom(karts[1]);
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->rainDuration(), 0.0f);
     step(*cloud, kToRain);
     EXPECT_EQ(cloud->state, RainCloudPowerupComponent::kLingering);
-    EXPECT_EQ(karts[2]->tyreRainFlags & 1u, 1u) << "the rain started";
-    EXPECT_FALSE(karts[2]->wetRoad) << "and stopped";
+    EXPECT_EQ(karts[2]->getTyreRainFlags() & 1u, 1u) << "the rain started";
+    EXPECT_FALSE(karts[2]->isRoadWet()) << "and stopped";
     cloud->despawn();
     ASSERT_EQ(spawns->update(0.0f), 0);
   }
@@ -198,17 +198,17 @@ TEST_F(RainCloudTest, ADespawnWhileRainingClearsTheVictimPlaysItsEndAndStartsThe
   ASSERT_NE(cloud, nullptr);
   step(*cloud, kToRain + 1);
   ASSERT_EQ(cloud->state, RainCloudPowerupComponent::kRaining);
-  ASSERT_TRUE(karts[2]->wetRoad);
+  ASSERT_TRUE(karts[2]->isRoadWet());
   const uint32_t from = playerKit.player.getCallCount();
-  const uint32_t events = karts[2]->entrant->perkMachine.eventCount;
+  const uint32_t events = karts[2]->getEntrant()->perkMachine.eventCount;
   cloud->despawn();
   ASSERT_EQ(spawns->update(0.0f), 0);
   EXPECT_EQ(cloud->state, RainCloudPowerupComponent::kEnded);
-  EXPECT_EQ(karts[2]->rainCloud, 0);
-  EXPECT_FALSE(karts[2]->wetRoad);
+  EXPECT_EQ(karts[2]->getRainCloud(), 0);
+  EXPECT_FALSE(karts[2]->isRoadWet());
   EXPECT_EQ(cues(from), (std::vector<int32_t>{RainCloudPowerupComponent::kCueEnd}));
-  ASSERT_GT(karts[2]->entrant->perkMachine.eventCount, events);
-  EXPECT_EQ(karts[2]->entrant->perkMachine.getEvent(events)->id, RainCloudPowerupComponent::kPerkRainEnds);
+  ASSERT_GT(karts[2]->getEntrant()->perkMachine.eventCount, events);
+  EXPECT_EQ(karts[2]->getEntrant()->perkMachine.getEvent(events)->id, RainCloudPowerupComponent::kPerkRainEnds);
   EXPECT_EQ(manager->weightingTable.cooldownActive[kRainCloud], 1);
 }
 

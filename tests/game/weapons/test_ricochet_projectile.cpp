@@ -80,8 +80,8 @@ TEST_F(RicochetTest, TheLaunchSpeedIsTheOwnersTopSpeedAndItsOwnSpeedUnlessFiredB
       {"at rest while boosting", 0.0f, 0, false, true, 1.1f * boosted, false},
   };
   for (const Case& c : cases) {
-    setWritablePerkFlags(*owner->entrant, c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0);
-    owner->handling.velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
+    setWritablePerkFlags(*owner->getEntrant(), c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0);
+    owner->getHandling().velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
     owner->boostType = c.boost ? 1u : 0u;
     auto bubble = fire<RicochetProjectilePowerupComponent>(owner, 0, c.mode);
     EXPECT_EQ(bubble->speed, c.expected) << c.name;

@@ -38,7 +38,7 @@ public:
     setTyped("weapon.safetycar.speedramp", GameValueCode::kCurve, "1,1,0.5,0.5");
     publishValues();
     SafetyCarPowerupComponent::loadGameValues();
-    for (Kart* kart : karts) kart->isLocal = true;
+    for (Kart* kart : karts) kart->setLocal(true);
     for (size_t i = 0; i < 4; ++i) moveKart(karts[i], {10.0f * static_cast<float>(i), 0.0f, 0.0f, 1.0f});
     owner = karts[1];
     for (Entrant& e : entrants) EntrantIterator::add(&e);
@@ -56,10 +56,10 @@ public:
   // Every kart's race and lap distance.
   void distances(float a, float b, float c, float d) {
     const float at[] = {a, b, c, d};
-    for (int i = 0; i < 4; ++i) karts[i]->progress.raceDistance = karts[i]->progress.lapDistance = at[i];
+    for (int i = 0; i < 4; ++i) karts[i]->getProgress().raceDistance = karts[i]->getProgress().lapDistance = at[i];
   }
   void resetMultipliers() {
-    for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+    for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
   }
 
   SafetyCarPowerupComponent car;
@@ -196,25 +196,25 @@ TEST_F(SafetyCarTest, TheCapSlowsTheFieldByTheCurveButSparesTheOwnerAndItsTeamMa
   entrants[3].team = 2;  // the owner's team-mate
   resetMultipliers();
   ASSERT_NE(SafetyCarTuning::get().speedRamp, nullptr);
-  ASSERT_EQ(karts[0]->kartIndex, 0);
+  ASSERT_EQ(karts[0]->getIndex(), 0);
   KtCaptureLog log;
   car.applySpeedCap();
-  EXPECT_FLOAT_EQ(karts[0]->handling.multipliers[1], 0.5f) << "at the car: the curve at 1";
-  EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], 0.75f) << "half the range behind: the curve at 0.5";
-  EXPECT_FLOAT_EQ(karts[1]->handling.multipliers[1], 1.0f) << "the owner";
-  EXPECT_FLOAT_EQ(karts[3]->handling.multipliers[1], 1.0f) << "the owner's team-mate";
+  EXPECT_FLOAT_EQ(karts[0]->getHandling().multipliers[1], 0.5f) << "at the car: the curve at 1";
+  EXPECT_FLOAT_EQ(karts[2]->getHandling().multipliers[1], 0.75f) << "half the range behind: the curve at 0.5";
+  EXPECT_FLOAT_EQ(karts[1]->getHandling().multipliers[1], 1.0f) << "the owner";
+  EXPECT_FLOAT_EQ(karts[3]->getHandling().multipliers[1], 1.0f) << "the owner's team-mate";
   EXPECT_EQ(car.slowedKarts, 2u);
   EXPECT_NE(log.text().find("slows kart 0 to 0.50"), std::string::npos) << log.text();
   // a second, stronger slow-down in the frame: only the smaller factor acts
-  kartApplySpeedFloor(karts[2]->handling.multipliers, 0.6f);
-  EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], 0.6f);
+  kartApplySpeedFloor(karts[2]->getHandling().multipliers, 0.6f);
+  EXPECT_FLOAT_EQ(karts[2]->getHandling().multipliers[1], 0.6f);
   car.applySpeedCap();
-  EXPECT_FLOAT_EQ(karts[2]->handling.multipliers[1], 0.6f) << "the weaker cap does not multiply in";
+  EXPECT_FLOAT_EQ(karts[2]->getHandling().multipliers[1], 0.6f) << "the weaker cap does not multiply in";
   // outside CatchUp and Pace nobody is slowed
   resetMultipliers();
   car.currentState = kSafetyCarEscort;
   car.applySpeedCap();
-  EXPECT_FLOAT_EQ(karts[0]->handling.multipliers[1], 1.0f);
+  EXPECT_FLOAT_EQ(karts[0]->getHandling().multipliers[1], 1.0f);
 }
 
 TEST_F(SafetyCarTest, InPaceCloseToTheLeaderTheTargetNeverDropsBelowFiftyAndACrawlStops) {
@@ -520,7 +520,7 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
 
 TEST_F(SafetyCarTest, ALapIsCountedWhenTheTrackDistanceDropsByMoreThanHalfALap) {
   TrackSpace* space = ring();
-  for (Kart* kart : karts) kart->progress.trackSpace = space;
+  for (Kart* kart : karts) kart->getProgress().trackSpace = space;
   launchCar();
   const float length = space->getVolumeListLength(0, 0);
   ASSERT_GT(length, 0.0f);

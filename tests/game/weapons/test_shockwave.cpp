@@ -24,7 +24,7 @@ const KtVector4 kFar{500.0f, 60.0f, 500.0f, 1.0f};
 class ShockwaveTest : public ProjectileTest {
 public:
   static KtVector4 where(const Kart& kart) {
-    return kart.physics.body != nullptr ? kart.physics.getTransform().col[3] : kart.getWorldTransform()->col[3];
+    return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform().col[3] : kart.getWorldTransform()->col[3];
   }
   // A detached wave of owner at `at` (identity axes: side x, up y, forward z).
   ShockwavePowerupComponent* waveAt(const KtVector4& at, WeaponLaunchRecord record) {
@@ -69,12 +69,12 @@ TEST_F(ShockwaveTest, TeammatesTheOwnerGhostsAndKartsOutsideTheListAreNeverHit) 
   } cases[] = {
       {"a teammate", [&](WeaponLaunchRecord&) { entrants[0].team = entrants[1].team = 2; }, karts[1]},
       {"the owner", [&](WeaponLaunchRecord&) {}, karts[0]},
-      {"a ghosted kart", [&](WeaponLaunchRecord&) { karts[1]->ghostFlags.flags |= 1u; }, karts[1]},
+      {"a ghosted kart", [&](WeaponLaunchRecord&) { karts[1]->getGhostFlags().flags |= 1u; }, karts[1]},
       {"a kart outside the list", [&](WeaponLaunchRecord& r) { r.removeOpponent(karts[1]); }, karts[1]},
   };
   for (const Case& c : cases) {
     ghostKarts();
-    for (Kart* kart : karts) kart->ghostFlags.flags = c.victim == kart ? 0u : 1u;
+    for (Kart* kart : karts) kart->getGhostFlags().flags = c.victim == kart ? 0u : 1u;
     entrants[0].team = entrants[1].team = 0;
     KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
     ShockwavePowerupComponent* wave = waveAt(where(*c.victim), use(karts[0], kBounce));
@@ -84,25 +84,25 @@ TEST_F(ShockwaveTest, TeammatesTheOwnerGhostsAndKartsOutsideTheListAreNeverHit) 
     EXPECT_TRUE(hits.posts.empty()) << c.name;
     wave->despawn();
   }
-  for (Kart* kart : karts) kart->ghostFlags.flags = 0;
+  for (Kart* kart : karts) kart->getGhostFlags().flags = 0;
 }
 
 TEST_F(ShockwaveTest, EachHitGoesOnceThroughMessageTwentyTwoAndPushesOnce) {
   buildPools();
   ghostKarts();
-  karts[1]->ghostFlags.flags = 0;
+  karts[1]->getGhostFlags().flags = 0;
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   ShockwavePowerupComponent* wave = waveAt(karts[0], add(where(*karts[1]), KtVector4{0.0f, 0.0f, 3.0f, 0.0f}, -1.0f));
   ASSERT_NE(wave, nullptr);
-  const KtVector4 before = karts[1]->physics.getLinearVelocity();
+  const KtVector4 before = karts[1]->getPhysics().getLinearVelocity();
   for (int i = 0; i < 10; ++i) wave->update(kDt);
   ASSERT_EQ(hits.posts.size(), 1u);
   EXPECT_EQ(hits.posts[0].victim, karts[1]);
   EXPECT_EQ(hits.posts[0].attacker, karts[0]);
   ASSERT_EQ(wave->hitCount, 1u);
   EXPECT_EQ(wave->hits[0].applied, 1);
-  if (karts[1]->physics.body != nullptr) {
-    const KtVector4 after = karts[1]->physics.getLinearVelocity();
+  if (karts[1]->getPhysics().body != nullptr) {
+    const KtVector4 after = karts[1]->getPhysics().getLinearVelocity();
     EXPECT_NEAR(length(add(after, before, -1.0f)), 10.0f, 1e-3f) << "lowforce, the whole fraction at time 0";
   }
 }
@@ -150,7 +150,7 @@ TEST_F(ShockwaveTest, BounceRidesOnItsOwner) {
   EXPECT_EQ(wave->detached, 0);
   EXPECT_TRUE(wave->isEffective());
   wave->update(kDt);
-  const KtMatrix4 o = karts[0]->physics.body != nullptr ? karts[0]->physics.getTransform() : *karts[0]->getWorldTransform();
+  const KtMatrix4 o = karts[0]->getPhysics().body != nullptr ? karts[0]->getPhysics().getTransform() : *karts[0]->getWorldTransform();
   EXPECT_NEAR(wave->getPosition().x, o.col[3].x + 1.5f * o.col[1].x, 1e-4f);
   EXPECT_NEAR(wave->getPosition().y, o.col[3].y + 1.5f * o.col[1].y, 1e-4f);
 }
@@ -197,7 +197,7 @@ TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
     int32_t cue;
   } kCases[] = {{"racing", false, S::kCueLaunch}, {"finished", true, S::kCueLaunchFinished}};
   for (const Case& c : kCases) {
-    karts[0]->finished = c.finished;
+    karts[0]->setFinished(c.finished);
     const uint32_t calls = audio.player.getCallCount();
     auto* wave = static_cast<S*>(weapons->spawnWeapon(kWeaponShockwave, use(karts[0], kBounce)));
     ASSERT_NE(wave, nullptr) << c.name;
@@ -210,6 +210,6 @@ TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
     EXPECT_EQ(wave->effectPlays[S::kRicochet], 0u) << c.name << ": made, never played";
     wave->despawn();
   }
-  karts[0]->finished = false;
+  karts[0]->setFinished(false);
 }
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(SmokeScreenTest, TheOwnerIsSparedUntilItsCooldownRanOut) {
   EXPECT_FALSE(cloud().isInside(owner));
   cloud().update(0.6f);  // the cooldown reaches 0 before the contacts are looked at
   EXPECT_EQ(cloud().hitsSent, 1u);
-  EXPECT_EQ(owner->entrant->linkedRecord->smoke, 1);
+  EXPECT_EQ(owner->getEntrant()->linkedRecord->smoke, 1);
 }
 
 TEST_F(SmokeScreenTest, AKartIsHitOncePerEntryIntoTheCore) {
@@ -135,7 +135,7 @@ TEST_F(SmokeScreenTest, OnlyKartsTheCylinderTouchesCountAndABodylessCloudTouches
 TEST_F(SmokeScreenTest, WithoutALinkedRaceRecordTheKartIsMarkedInsideAndNothingIsSent) {
   launchCloud();
   Kart* victim = karts[2];
-  victim->entrant->linkedRecord = nullptr;
+  victim->getEntrant()->linkedRecord = nullptr;
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   moveKart(victim, cloud().getPosition());
   cloud().update(0.0f);

@@ -141,7 +141,7 @@ public:
   KtConsoleArgs noArgs{&KtMemorySystem::getDefault()};
   // Karts that no bubble can hit.
   void ghostKarts() {
-    for (Kart* kart : karts) kart->ghostFlags.flags |= 1u;
+    for (Kart* kart : karts) kart->getGhostFlags().flags |= 1u;
   }
 
   NetRaceCoordinator coordinator;
@@ -393,7 +393,7 @@ TEST_F(WeaponsTest, TheOwnerPassesThroughItsBubbleWhileItRidesAndCoolsDownThenIs
   EXPECT_EQ(fixes.posts.size(), 1u);
   EXPECT_EQ(bubble->followParent, 1) << "a released bubble follows moving ground";
   frames(26);
-  EXPECT_TRUE(hits.posts.empty()) << "the owner's cooldown still runs; hit kart " << (hits.posts.empty() ? -1 : hits.posts[0].victim->kartIndex);
+  EXPECT_TRUE(hits.posts.empty()) << "the owner's cooldown still runs; hit kart " << (hits.posts.empty() ? -1 : hits.posts[0].victim->getIndex());
   frames(6);
   ASSERT_EQ(hits.posts.size(), 1u);
   EXPECT_EQ(hits.posts[0].victim, karts[0]);
@@ -505,10 +505,10 @@ TEST_F(WeaponsTest, OnlyTheVictimsDeviceTakesADroppedBubblesHitAndALobbedOneIsLe
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   OilSplatPowerupComponent* dropped = drop(karts[1]);
   ASSERT_NE(dropped, nullptr);
-  karts[2]->isLocal = false;
+  karts[2]->setLocal(false);
   EXPECT_EQ(dropped->hitKart(*karts[2]), 0) << "another device simulates that kart";
   EXPECT_TRUE(hits.posts.empty());
-  karts[2]->isLocal = true;
+  karts[2]->setLocal(true);
   EXPECT_EQ(dropped->hitKart(*karts[2]), 1);
   ASSERT_EQ(hits.posts.size(), 1u) << "message 22 came back here and the bubble posted once";
   EXPECT_EQ(hits.posts[0].victim, karts[2]);
@@ -576,13 +576,13 @@ TEST_F(WeaponsTest, EveryPeerPostsTheHitOnceThroughMessageTwentyTwo) {
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
 
   NetworkMessaging::install(&launcher);  // the launcher does not simulate the victim
-  karts[2]->isLocal = false;
+  karts[2]->setLocal(false);
   EXPECT_EQ(bubble->hitKart(*karts[2]), 0);
   hub.pump();
   EXPECT_TRUE(hits.posts.empty());
 
   NetworkMessaging::install(&victimsDevice);  // the victim's device takes the hit
-  karts[2]->isLocal = true;
+  karts[2]->setLocal(true);
   EXPECT_EQ(bubble->hitKart(*karts[2]), 1);
   EXPECT_EQ(hits.posts.size(), 1u) << "delivered on the victim's device at once";
   hub.pump();

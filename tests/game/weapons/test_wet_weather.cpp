@@ -25,9 +25,9 @@ protected:
   void rain(int user = 0) { manager->activateUse(WeaponLaunchRecord::build(*karts[user], kWetWeather, 0.0f)); }
   WetWeatherController& wet() { return manager->wetWeather; }
   // The speed factor the kart's handling takes this frame (reset to 1 first).
-  float slowedTo(Kart* kart) const { return kart->handling.multipliers[1]; }
+  float slowedTo(Kart* kart) const { return kart->getHandling().multipliers[1]; }
   void resetFactors() {
-    for (Kart* kart : karts) kart->handling.multipliers[0] = kart->handling.multipliers[1] = 1.0f;
+    for (Kart* kart : karts) kart->getHandling().multipliers[0] = kart->getHandling().multipliers[1] = 1.0f;
   }
   int ends = 0;
 
@@ -41,42 +41,42 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
   rain();
   EXPECT_EQ(wet().slowedCount, 2u);
   EXPECT_EQ(wet().teammateCount, 1u);
-  EXPECT_TRUE(karts[2]->wetWeatherProtected);
+  EXPECT_TRUE(karts[2]->isWeatherProtected());
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 1);
   EXPECT_EQ(entrants[2].powerupStatus.wetMarked, 0);
-  EXPECT_EQ(karts[1]->cues.gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
-  EXPECT_EQ(karts[2]->cues.gesture, -1);
-  EXPECT_EQ(karts[0]->cues.gesture, -1);
+  EXPECT_EQ(karts[1]->getCues().gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
+  EXPECT_EQ(karts[2]->getCues().gesture, -1);
+  EXPECT_EQ(karts[0]->getCues().gesture, -1);
   resetFactors();
   manager->update(0.1f);
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 0.5f);
   EXPECT_FLOAT_EQ(slowedTo(karts[3]), 0.5f);
   EXPECT_FLOAT_EQ(slowedTo(karts[2]), 1.0f) << "the teammate";
   EXPECT_FLOAT_EQ(slowedTo(karts[0]), 1.25f) << "the user's own factor";
-  EXPECT_TRUE(karts[1]->wetRoad);
-  EXPECT_FALSE(karts[0]->wetRoad);
-  EXPECT_FALSE(karts[2]->wetRoad);
+  EXPECT_TRUE(karts[1]->isRoadWet());
+  EXPECT_FALSE(karts[0]->isRoadWet());
+  EXPECT_FALSE(karts[2]->isRoadWet());
   manager->update(4.0f);  // its life is over
   EXPECT_EQ(wet().active, 0);
   EXPECT_EQ(ends, 1);
-  EXPECT_FALSE(karts[2]->wetWeatherProtected);
+  EXPECT_FALSE(karts[2]->isWeatherProtected());
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 0);
-  EXPECT_FALSE(karts[1]->wetRoad) << "dry again";
+  EXPECT_FALSE(karts[1]->isRoadWet()) << "dry again";
 }
 
 TEST_F(WetWeatherTest, ACoveredRouteClearsTheWetFlagAndIsNotSlowed) {
   TrackSpaceGameplayVolume volume(&KtMemorySystem::getDefault(), nullptr);
-  karts[1]->progress.currentVolume = &volume;
+  karts[1]->getProgress().currentVolume = &volume;
   rain();
   manager->update(0.1f);
-  EXPECT_TRUE(karts[1]->wetRoad);
+  EXPECT_TRUE(karts[1]->isRoadWet());
   volume.setFlag(2, 1);  // under cover
   resetFactors();
   manager->update(0.1f);
-  EXPECT_FALSE(karts[1]->wetRoad);
+  EXPECT_FALSE(karts[1]->isRoadWet());
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 1.0f);
   EXPECT_FLOAT_EQ(slowedTo(karts[3]), 0.5f) << "out in the rain";
-  karts[1]->progress.currentVolume = nullptr;
+  karts[1]->getProgress().currentVolume = nullptr;
 }
 
 TEST_F(WetWeatherTest, ARestartWhileItRainsRenewsLifeAndLists) {
@@ -93,7 +93,7 @@ TEST_F(WetWeatherTest, ARestartWhileItRainsRenewsLifeAndLists) {
 }
 
 TEST_F(WetWeatherTest, FinishedKartsAreSparedAndTheResultsEndIt) {
-  karts[3]->finished = true;
+  karts[3]->setFinished(true);
   rain();
   EXPECT_EQ(wet().slowedCount, 2u);
   EXPECT_EQ(entrants[3].powerupStatus.wetMarked, 0);

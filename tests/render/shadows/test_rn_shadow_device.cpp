@@ -4,13 +4,21 @@
 // small golden image, with a depth cascade and with a pre-filtered linear one.
 #include "render/shadows/kt_rn_shadow_system.h"
 
+#include "base/core/memory/kt_memory_heap.h"
+#include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/kt_rn_resource_pack.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/kt_rn_resource_set.h"
 #include "render/kt_test_model_frame.h"
+#include "render/shadows/kt_rn_device_shadow_services.h"
 #include "render/shadows/kt_shadow_device_services.h"
+#include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -205,6 +213,32 @@ protected:
     KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
   }
 
+  // The box into a 256 x 256 linear map, the map copied to a quarter, blurred across and down
+  // into the sampled target through via, then the floor reads it.
+  void preFilteredBox(KtRnShadowServices& via) {
+    KtRenderTarget* colour = target("shadowCascade0_col", KtRenderTarget::k2D, 256);
+    set("shadowCascade0_rtSet", colour,
+        target("shadowCascade0_zbuf", KtRenderTarget::kDepthStencil, 256, kGfxFormatDepth16));
+    KtRenderTarget* filtered = target("shadowCascade0_preFil", KtRenderTarget::k2D, 256);
+    set("shadowCascade0_preFil_rtSet", filtered, nullptr);
+    for (const char* inter : {"shadowInterm1_preFil", "shadowInterm2_preFil"})
+      set((std::string(inter) + "_rtSet").c_str(), target(inter, KtRenderTarget::k2D, 64), nullptr);
+    ASSERT_NO_FATAL_FAILURE(bind(K::kLinear, 1));
+    KtRnShadowMap* map = system->map(0);
+    ASSERT_NE(map->preFilter, nullptr);
+    EXPECT_EQ(map->sampled, filtered);
+    KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"),
+                              3);
+    KtShadowTestShader receiver(*device, ktShadowShaderText("shadow_receiver.vsh"),
+                                ktShadowShaderText("shadow_receiver.fsh"), 3);
+    ASSERT_TRUE(caster.ready() && receiver.ready());
+    Buffer boxBuffer(*device, box());
+    ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+    map->preFilter->execute(via, map->target, map->sampledSet, 256, 256);
+    drawReceiversAndCompare(receiver, false);
+    EXPECT_EQ(device->gl().errors(), 0u);
+  }
+
   static constexpr uint32_t kReceiver = 1;
   KtRenderNameTables names;
   std::unique_ptr<KtFailingPool> general;
@@ -250,30 +284,116 @@ TEST_P(ShadowDevice, ABoxCastsItsShadowThroughADepthCascade) {
 }
 
 TEST_P(ShadowDevice, ABoxCastsItsShadowThroughAPreFilteredLinearCascade) {
-  KtRenderTarget* colour = target("shadowCascade0_col", KtRenderTarget::k2D, 256);
-  set("shadowCascade0_rtSet", colour,
-      target("shadowCascade0_zbuf", KtRenderTarget::kDepthStencil, 256, kGfxFormatDepth16));
-  KtRenderTarget* filtered = target("shadowCascade0_preFil", KtRenderTarget::k2D, 256);
-  set("shadowCascade0_preFil_rtSet", filtered, nullptr);
-  for (const char* inter : {"shadowInterm1_preFil", "shadowInterm2_preFil"})
-    set((std::string(inter) + "_rtSet").c_str(), target(inter, KtRenderTarget::k2D, 64), nullptr);
-  ASSERT_NO_FATAL_FAILURE(bind(K::kLinear, 1));
-  KtRnShadowMap* map = system->map(0);
-  ASSERT_NE(map->preFilter, nullptr);
-  EXPECT_EQ(map->sampled, filtered);
-  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
-  KtShadowTestShader receiver(*device, ktShadowShaderText("shadow_receiver.vsh"),
-                              ktShadowShaderText("shadow_receiver.fsh"), 3);
-  ASSERT_TRUE(caster.ready() && receiver.ready());
-  Buffer boxBuffer(*device, box());
-  ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
-  // copy to a quarter, blur across, blur down into the sampled target
-  map->preFilter->execute(*services, map->target, map->sampledSet, 256, 256);
+  preFilteredBox(*services);
   EXPECT_EQ(services->quads, 3);
-  drawReceiversAndCompare(receiver, false);
-  EXPECT_EQ(device->gl().errors(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, ShadowDevice, ::testing::Values(3, 2), ktGfxEsName);
+
+// The renderer's own services: the shadow shaders come from the pack the game ships, through
+// the resource registry, compiled by the device.
+class RendererShadowDevice : public ShadowDevice {
+protected:
+  static constexpr uint32_t kStagingBytes = 0x80000;
+
+  void SetUp() override {
+    ShadowDevice::SetUp();
+    stagingBuffer = std::aligned_alloc(0x20000, kStagingBytes);
+    staging = std::make_unique<KtMemoryHeap>(stagingBuffer, kStagingBytes, KtPoolParams("shadow staging"));
+    registry = std::make_unique<KtRnResourceRegistry>(general.get(), general.get(), staging.get(), device);
+    resources = std::make_unique<KtRnResourceSet>(general.get(), limits);
+    ASSERT_EQ(resources->registerAll(*registry), 0);
+    const std::string pack = ktShadowShaderText("../renderer_scripts/post_process.pack");
+    ASSERT_FALSE(pack.empty());
+    uint32_t made = 0;
+    {
+      KtCaptureLog log;  // the pack's post-process descriptions have no kind here: skipped
+      ASSERT_EQ(ktRnLoadResourcePack(*registry, reinterpret_cast<const uint8_t*>(pack.data()), uint32_t(pack.size()),
+                                     1, &made),
+                0);
+    }
+    ASSERT_EQ(scopes.declareShaderSymbol("s_shadowCascade0"), 0);
+    real = std::make_unique<KtRnDeviceShadowServices>(registry.get(), &scopes, device);
+    system = std::make_unique<KtRnShadowSystem>(general.get(), real.get(), nullptr);
+    system->setLayerMasks(kReceiver, 0);
+  }
+  void TearDown() override {
+    system.reset();
+    if (real) {
+      EXPECT_EQ(real->liveShaders(), 0u) << "every shader given back";
+    }
+    real.reset();
+    if (registry) resources->unregisterAll(*registry);
+    registry.reset();
+    resources.reset();
+    staging.reset();
+    std::free(stagingBuffer);
+    ShadowDevice::TearDown();
+  }
+
+  KtRnParameterScopeManager scopes{&KtMemorySystem::getDefault()};
+  KtRnResourceLimits limits;
+  void* stagingBuffer = nullptr;
+  std::unique_ptr<KtMemoryHeap> staging;
+  std::unique_ptr<KtRnResourceRegistry> registry;
+  std::unique_ptr<KtRnResourceSet> resources;
+  std::unique_ptr<KtRnDeviceShadowServices> real;
+};
+
+TEST_P(RendererShadowDevice, TheShippedShadowShadersCompileAndNameTheirParameters) {
+  struct Case {
+    const char* shader;
+    std::vector<const char*> parameters;
+  };
+  const Case cases[] = {{"shadow_mask", {"g_viewportDim", "g_screenProj", "s_depthBuffer", "g_clip2Depth2",
+                                         "s_shadowCascade1", "g_shadowLinearizedDepthAdj0"}},
+                        {"preFilterLinCopy", {"s_input", "s_inputDim"}},
+                        {"preFilterGaussH", {"s_input", "s_inputDim"}},
+                        {"preFilterGaussV", {"s_input", "s_inputDim"}}};
+  for (const Case& c : cases) {
+    void* shader = real->acquireShader(c.shader);
+    ASSERT_NE(shader, nullptr) << c.shader;
+    EXPECT_EQ(real->acquireShader(c.shader), shader) << "one entry per shader";
+    for (const char* parameter : c.parameters) EXPECT_GE(real->findShaderParameter(shader, parameter), 0) << parameter;
+    EXPECT_EQ(real->findShaderParameter(shader, "g_unheardOf"), -1);
+    real->releaseShader(shader);
+    EXPECT_EQ(real->liveShaders(), 1u) << "still one user";
+    real->releaseShader(shader);
+    EXPECT_EQ(real->liveShaders(), 0u);
+  }
+  KtCaptureLog log;
+  EXPECT_EQ(real->acquireShader("no_such_shader"), nullptr);
+  EXPECT_NE(log.text().find("no shader resource 'no_such_shader'"), std::string::npos) << log.text();
+}
+
+TEST_P(RendererShadowDevice, ABoxCastsItsShadowThroughThePreFilterTheRendererDraws) {
+  preFilteredBox(*real);
+  EXPECT_EQ(real->liveShaders(), 3u) << "the pass holds the copy and the two blurs";
+}
+
+TEST_P(RendererShadowDevice, AMaskPassSetsUpWithTheShippedMaskShader) {
+  KtShadowSettings settings;
+  for (uint32_t i = 0; i < 3; ++i) {
+    settings.maps[i].kind = K::kCascade;
+    settings.maps[i].width = settings.maps[i].height = 256;
+  }
+  settings.mask = 1;
+  ASSERT_EQ(system->setSettings(settings), 0);
+  ASSERT_EQ(pipeline->finalise(), 0);
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  const KtRnShadowMaskPass* mask = system->maskPass();
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(mask->isSetUp());
+  ASSERT_EQ(mask->handleCount(), 18u);
+  // the last cascade's point of interest is never measured against, so the compiler may drop it
+  for (uint32_t cascade = 0; cascade < 3; ++cascade)
+    for (uint32_t which = 0; which < KtRnShadowMaskPass::kHandlesPerCascade; ++which)
+      if (cascade != 2 || which != 1) {
+        EXPECT_GE(mask->handle(cascade, which), 0) << mask->handleName(cascade, which);
+      }
+  EXPECT_EQ(real->liveShaders(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es, RendererShadowDevice, ::testing::Values(3, 2), ktGfxEsName);
 
 } // namespace

@@ -18,6 +18,21 @@ struct KtPfxParticleBudgets {
   int32_t used = 0;
 };
 
+// Where a context finds the loaded packs' effects it was not handed (the renderer's particle
+// plug-in), and who hears that an edit changed one of them.
+class KtPfxPackEffectSource {
+public:
+  // The prototype standing for that effect of that loaded pack, or null.
+  virtual KtPfxEffectPrototype* findPackEffect(uint64_t packId, int32_t effectHash) = 0;
+  // Whether that loaded pack has the effect, making nothing.
+  virtual bool hasPackEffect(uint64_t packId, int32_t effectHash) = 0;
+  // An edit changed the prototype's descriptions or emitters.
+  virtual void prototypeEdited(KtPfxEffectPrototype* prototype) = 0;
+
+protected:
+  ~KtPfxPackEffectSource() = default;
+};
+
 class KtPfxParticleContext {
 public:
   KtPfxParticleContext(KtIAllocPool* pool, uint32_t instanceLimit, uint32_t emitterBudget);
@@ -31,9 +46,12 @@ public:
   // A loaded pack's effect joins the table (what loading a pack does); 12 when it cannot grow.
   [[nodiscard]] KtErrorCode addPackEffect(uint64_t packId, KtPfxEffectPrototype* prototype);
   void removePack(uint64_t packId);
-  // The prototype of that effect in that loaded pack, or null.
+  // The prototype of that effect in that loaded pack (the table first, then the source), or null.
   KtPfxEffectPrototype* findPackEffect(uint64_t packId, int32_t effectHash) const;
   bool hasPackEffect(uint64_t packId, int32_t effectHash) const;
+  void setSource(KtPfxPackEffectSource* source) { m_source = source; }
+  // Tells the source, when there is one, that an edit changed prototype.
+  void notifyEdited(KtPfxEffectPrototype* prototype) const;
 
   // Null (12 reported) when the instance limit or the emitter budget would be exceeded.
   KtPfxEffectInstance* createInstance(KtPfxEffectPrototype* prototype);
@@ -54,6 +72,7 @@ private:
   };
 
   KtIAllocPool* m_pool;
+  KtPfxPackEffectSource* m_source = nullptr;
   uint32_t m_instanceLimit;
   uint32_t m_emitterBudget;
   KtVector<PackEffect> m_packEffects;

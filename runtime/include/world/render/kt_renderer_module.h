@@ -36,6 +36,8 @@ class KtVideoModule;
 class KtRendererModule;
 class KtRnCommandChannel;
 class KtGIAssetFactory;
+class KtPfxParticleContext;
+class KtRnParticleLiveEditSource;
 class KtRnResourceRegistry;
 class KtRnResourceSet;
 class KtRendererScriptHost;
@@ -215,6 +217,9 @@ private:
   KtRendererSceneScript* m_sceneScript = nullptr;
   KtPfxLiveEditor* m_pfxEditor = nullptr;
   KtPfxLiveEditManager* m_pfxLiveEdit = nullptr;
+  // The editor's context (its preview plays there) and its way to the plug-in's running effects.
+  KtPfxParticleContext* m_pfxContext = nullptr;
+  KtRnParticleLiveEditSource* m_pfxSource = nullptr;
   KtRnVramBudgets* m_budgets = nullptr;
   KtRendererReadouts* m_readouts = nullptr;
   KtPropertyThreadQueue* m_renderQueue = nullptr;

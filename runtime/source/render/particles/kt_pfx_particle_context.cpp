@@ -29,11 +29,17 @@ void KtPfxParticleContext::removePack(uint64_t packId) {
 KtPfxEffectPrototype* KtPfxParticleContext::findPackEffect(uint64_t packId, int32_t effectHash) const {
   for (const PackEffect& entry : m_packEffects)
     if (entry.packId == packId && entry.prototype->getNameHash() == effectHash) return entry.prototype;
-  return nullptr;
+  return m_source != nullptr ? m_source->findPackEffect(packId, effectHash) : nullptr;
+}
+
+void KtPfxParticleContext::notifyEdited(KtPfxEffectPrototype* prototype) const {
+  if (m_source != nullptr) m_source->prototypeEdited(prototype);
 }
 
 bool KtPfxParticleContext::hasPackEffect(uint64_t packId, int32_t effectHash) const {
-  return findPackEffect(packId, effectHash) != nullptr;
+  for (const PackEffect& entry : m_packEffects)
+    if (entry.packId == packId && entry.prototype->getNameHash() == effectHash) return true;
+  return m_source != nullptr && m_source->hasPackEffect(packId, effectHash);
 }
 
 uint32_t KtPfxParticleContext::getEmittersInUse() const {

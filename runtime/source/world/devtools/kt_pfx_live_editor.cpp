@@ -179,6 +179,7 @@ void KtPfxLiveEditor::refreshInstances(KtPfxEffectPrototype* prototype) {
     instance->restart();
     instance->setTransform(transform);
   }
+  m_context->notifyEdited(prototype);
 }
 
 int32_t KtPfxLiveEditor::createPackEmitter(uint64_t packId, int32_t effectHash, int32_t index, int32_t complexity) {
@@ -209,7 +210,10 @@ int32_t KtPfxLiveEditor::syncPackEffectParameter(uint64_t packId, int32_t effect
   if (!isPackLoaded(packId)) return kKtPfxEditOk;
   KtErrorCode code = 0;
   KtPfxLiveEditEffect* effect = effectEditor(packId, effectHash, code);
-  return effect != nullptr ? effect->setEffectParameter(parameter, type, value, size) : code;
+  if (effect == nullptr) return code;
+  const int32_t result = effect->setEffectParameter(parameter, type, value, size);
+  if (result == kKtPfxEditOk) m_context->notifyEdited(effect->getPrototype());
+  return result;
 }
 
 int32_t KtPfxLiveEditor::syncPackEmitterParameter(uint64_t packId, int32_t effectHash, int32_t index,
@@ -221,7 +225,11 @@ int32_t KtPfxLiveEditor::syncPackEmitterParameter(uint64_t packId, int32_t effec
   KtPfxLiveEditEffect* effect = effectEditor(packId, effectHash, code);
   if (effect == nullptr) return code;
   KtPfxLiveEditEmitter* emitter = effect->getEmitter(index);
-  return emitter != nullptr ? emitter->setParameter(parameter, type, value, size) : kKtPfxEditMissingEmitter;
+  if (emitter == nullptr) return kKtPfxEditMissingEmitter;
+  const int32_t result = emitter->setParameter(parameter, type, value, size);
+  // the running effects take the value at once: a parameter sync restarts nothing
+  if (result == kKtPfxEditOk) m_context->notifyEdited(effect->getPrototype());
+  return result;
 }
 
 int32_t KtPfxLiveEditor::queryEffect(uint64_t packId, int32_t effectHash, bool& available) {

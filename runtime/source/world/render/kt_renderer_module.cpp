@@ -27,6 +27,8 @@
 #include "base/jobs/kt_worker_map.h"
 #include "render/kt_rn_vram_budgets.h"
 #include "render/particles/kt_rn_particle_pack_format.h"
+#include "render/particles/kt_pfx_particle_context.h"
+#include "render/particles/kt_rn_particle_live_edit_source.h"
 #include "render/particles/kt_rn_particle_plugin.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
@@ -238,12 +240,22 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
 KtErrorCode KtRendererModule::startPfxLiveEdit() {
   KtIAllocPool* pool = m_setup.pool;
   KtConfigStore* config = m_setup.config;
-  // No particle system exists yet, so the editor has no context and no asset lookup: it stays
-  // inactive and answers every request as such.
-  m_pfxEditor = ktPoolNew<KtPfxLiveEditor>(pool, pool, nullptr, config);
+  // Edits of loaded packs' effects reach the plug-in's templates through the source; without a
+  // plug-in (a recording render side) the editor has no context and stays inactive.
+  if (m_particles != nullptr) {
+    m_pfxSource = ktPoolNew<KtRnParticleLiveEditSource>(pool, *m_particles, m_registry, pool);
+    m_pfxContext = ktPoolNew<KtPfxParticleContext>(pool, pool, m_particles->limits().maxEffects,
+                                                   m_particles->limits().maxEmitters);
+    KT_FAIL_IF(m_pfxSource == nullptr || m_pfxContext == nullptr, KtErr::kNoMemory,
+               "RendererModule: no room for the particle live editor's context");
+    m_pfxContext->setSource(m_pfxSource);
+  }
+  m_pfxEditor = ktPoolNew<KtPfxLiveEditor>(pool, pool, m_pfxSource, config);
   m_pfxLiveEdit = ktPoolNew<KtPfxLiveEditManager>(pool, config);
   KT_FAIL_IF(m_pfxEditor == nullptr || m_pfxLiveEdit == nullptr, KtErr::kNoMemory,
              "RendererModule: no room for the particle live editor");
+  if (m_pfxContext != nullptr)
+    if (KtErrorCode code = m_pfxEditor->begin(m_pfxContext)) return code;
   uint32_t maxMsgTypes = 16;
   uint32_t sendBufferSize = 0x40000;
   uint32_t recvBufferSize = 0x20000;
@@ -261,8 +273,13 @@ void KtRendererModule::stopPfxLiveEdit() {
   if (m_pfxEditor != nullptr) m_pfxEditor->end();
   ktPoolDelete(m_setup.pool, m_pfxLiveEdit);
   ktPoolDelete(m_setup.pool, m_pfxEditor);
+  // after the editor, which lets go of the mirrors and the preview's instance
+  ktPoolDelete(m_setup.pool, m_pfxContext);
+  ktPoolDelete(m_setup.pool, m_pfxSource);
   m_pfxLiveEdit = nullptr;
   m_pfxEditor = nullptr;
+  m_pfxContext = nullptr;
+  m_pfxSource = nullptr;
 }
 
 KtErrorCode KtRendererModule::registerAssetTypes() {
