@@ -94,6 +94,8 @@ public:
   virtual AudioSoundObject* primarySoundOf(const Kart& kart) const = 0;
 
   // What the areas below ask of a kart.
+  // The kart's side of its entrant link (Kart::setEntrant): the entrants' records keep both sides.
+  virtual void setEntrantOf(Kart& kart, Entrant* entrant, bool linkNew, bool unlinkOld) const = 0;
   virtual void setAudioActive(Kart& kart, bool active) const = 0;
   // The kart's own boxes leave ray queries (0) or take part again (1).
   virtual void setBodiesRayQueryable(Kart& kart, uint32_t flag) const = 0;

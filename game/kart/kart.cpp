@@ -286,14 +286,6 @@ void Kart::setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld) {
   if (linkNew && entrant != nullptr) entrant->setKart(this);
 }
 
-// The entrant's side of the link the kart's setEntrant keeps.
-void Entrant::setKart(Kart* linked, bool linkBack, bool unlinkOld) {
-  if (linked == kart) return;
-  if (unlinkOld && kart != nullptr && kart->getEntrant() == this) kart->setEntrant(nullptr, false, false);
-  setKart(linked);
-  if (linkBack && linked != nullptr) linked->setEntrant(this, false, true);
-}
-
 void Kart::forceVisible(int32_t flag) {
   if (flag != 1) {
     ++hideCounter;

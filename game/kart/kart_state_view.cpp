@@ -82,6 +82,7 @@ float KartStateView::damageRatioOf(const Kart& kart) const { return kart.getDama
 bool KartStateView::isAudioActive(const Kart& kart) const { return kart.getAudio().active; }
 AudioSoundObject* KartStateView::primarySoundOf(const Kart& kart) const { return kart.getAudio().primarySound; }
 
+void KartStateView::setEntrantOf(Kart& kart, Entrant* entrant, bool linkNew, bool unlinkOld) const { kart.setEntrant(entrant, linkNew, unlinkOld); }
 void KartStateView::setAudioActive(Kart& kart, bool active) const { kart.getAudio().setActive(active); }
 
 void KartStateView::setBodiesRayQueryable(Kart& kart, uint32_t flag) const {

@@ -54,6 +54,7 @@ public:
   bool isAudioActive(const Kart& kart) const override;
   AudioSoundObject* primarySoundOf(const Kart& kart) const override;
 
+  void setEntrantOf(Kart& kart, Entrant* entrant, bool linkNew, bool unlinkOld) const override;
   void setAudioActive(Kart& kart, bool active) const override;
   void setBodiesRayQueryable(Kart& kart, uint32_t flag) const override;
   void pushBackFromMover(Kart& kart, const KtVector4& moverPosition, float strength) const override;

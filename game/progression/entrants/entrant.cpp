@@ -11,6 +11,7 @@
 #include "network/network_session.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/kart_view.h"
 #include "player.h"
 #include "progression/unlocks/entrant_unlock_counters.h"
 
@@ -61,6 +62,16 @@ const T* rowOf(uint32_t row) {
 RaceEntrantSlot* Entrant::makeRosterRecord(KtIAllocPool* heap) {
   void* block = heap != nullptr ? heap->allocateAligned(sizeof(RosterEntrant), 16) : nullptr;
   return block != nullptr ? new (block) RosterEntrant() : nullptr;
+}
+
+// The entrant's side of the link the kart's setEntrant keeps; the kart's side through the karts'
+// view, which any kart installs.
+void Entrant::setKart(Kart* linked, bool linkBack, bool unlinkOld) {
+  if (linked == kart) return;
+  const KartView* view = KartView::get();
+  if (unlinkOld && kart != nullptr && view != nullptr && view->entrantOf(*kart) == this) view->setEntrantOf(*kart, nullptr, false, false);
+  setKart(linked);
+  if (linkBack && linked != nullptr && view != nullptr) view->setEntrantOf(*linked, this, false, true);
 }
 
 void Entrant::unlinkAll() {
