@@ -15,15 +15,6 @@ sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'UiPopupRequester: no pri
   --touch-replay "$source/tests/program/kova_energy_popup_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only ||
   { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: page|UiPopupRequester: )' "$dir/walk.txt"
-mkdir -p "$dir/popup" || exit 1
-for f in "$dir"/frames/*.png; do
-  [ "$("$probe" "$f" --near 217,217,217,12 414,446,614,535 | cut -d' ' -f1)" -ge 15000 ] && { cp "$f" "$dir/popup/"; break; }
-done
 . "$(dirname "$0")/kova_read_frames.sh"
-read_frames "$dir/popup" "$probe" "$dir" > "$dir/read.txt" || { echo "no frame read"; exit 1; }
-grep -q . "$dir/read.txt" || echo "NO_POPUP_FRAME"
-grep -q "lng_" "$dir/read.txt" && echo "KEY_SHOWN"
-for words in "Out of Energy" "Next session in" "Practise" "Change Driver" "Wait"; do
-  grep -q "$words" "$dir/read.txt" && echo "READ $words"
-done
-rm -rf "$dir/frames" "$dir/popup" "$dir/luma.pgm"
+read_popup "$dir/frames" "$probe" "$dir" 414,446,614,535 15000 "Out of Energy" "Next session in" "Practise" "Change Driver" "Wait" || exit 1
+rm -rf "$dir/frames"

@@ -19,15 +19,6 @@ sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'tap at (0.790, 0.210)' 1
   --touch-replay "$source/tests/program/kova_vip_popup_taps.txt" --dump-frames "$dir/frames" --dump-every 30 --draw-dumped-only ||
   { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: page|UiInput: slot 0 tap at \(0\.790)' "$dir/walk.txt"
-mkdir -p "$dir/popup" || exit 1
-for f in "$dir"/frames/*.png; do
-  [ "$("$probe" "$f" --near 217,217,217,12 334,548,494,628 | cut -d' ' -f1)" -ge 10000 ] && { cp "$f" "$dir/popup/"; break; }
-done
 . "$(dirname "$0")/kova_read_frames.sh"
-read_frames "$dir/popup" "$probe" "$dir" > "$dir/read.txt" || { echo "no frame read"; exit 1; }
-grep -q . "$dir/read.txt" || echo "NO_POPUP_FRAME"
-grep -q "lng_" "$dir/read.txt" && echo "KEY_SHOWN"
-for words in "VIP Spins" "VIP XP" "VIP Trophy" "How to join" "No thanks" "Join VIP"; do
-  grep -q "$words" "$dir/read.txt" && echo "READ $words"
-done
-rm -rf "$dir/frames" "$dir/popup" "$dir/luma.pgm"
+read_popup "$dir/frames" "$probe" "$dir" 334,548,494,628 10000 "VIP Spins" "VIP XP" "VIP Trophy" "How to join" "No thanks" "Join VIP" || exit 1
+rm -rf "$dir/frames"

@@ -11,6 +11,7 @@
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_shared_string.h"
+#include "ui/kt_test_node_records.h"
 #include "ui/kt_test_ui_services.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/system/ui_system.h"
@@ -23,24 +24,6 @@
 #include <vector>
 
 namespace {
-// Node records of one type with u32 fields, kept alive as long as the builder.
-class NodeRecords {
-public:
-  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
-    KtValuePackageWriter writer;
-    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
-    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
-    images.push_back(writer.finish(writer.dict(entries)));
-    packages.emplace_back();
-    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
-    return KtUINodeRecord(packages.back().root());
-  }
-
-private:
-  std::deque<std::vector<uint8_t>> images;
-  std::deque<KtValuePackage> packages;
-};
-
 class UiScreenBinding : public ::testing::Test {
 protected:
   UiScreenBinding() {
@@ -61,7 +44,7 @@ protected:
 // menu's page changes open and close the pages, which log their states.
 TEST_F(UiScreenBinding, LoadedScreensBindToTheMenuPagesThatTheMenuOpensAndCloses) {
   ASSERT_EQ(ui.initialise(), 0);
-  NodeRecords records;
+  KtTestNodeRecords records;
   UiScreen boot(&services), transitions(&services), unknown(&services), none(&services);
   const struct {
     UiScreen* screen;

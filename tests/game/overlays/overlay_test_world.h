@@ -35,6 +35,7 @@
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/framework/ui_control.h"
+#include "ui/kt_test_node_records.h"
 #include "ui/kt_test_ui_services.h"
 #include "ui/system/ui_system.h"
 
@@ -86,24 +87,6 @@ public:
   bool loads = false;
   PictureState pictureState = kPictureLoading;
   KtMatrix4 matrix;   // the last placement
-};
-
-// Node records of a type with u32 fields, kept as long as the maker.
-class OverlayNodeRecords {
-public:
-  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
-    KtValuePackageWriter writer;
-    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
-    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
-    m_images.push_back(writer.finish(writer.dict(entries)));
-    m_packages.emplace_back();
-    EXPECT_EQ(m_packages.back().bind(m_images.back().data(), uint32_t(m_images.back().size())), 0);
-    return KtUINodeRecord(m_packages.back().root());
-  }
-
-private:
-  std::deque<std::vector<uint8_t>> m_images;
-  std::deque<KtValuePackage> m_packages;
 };
 
 class OverlayTestWorld : public ::testing::Test {
@@ -234,7 +217,7 @@ protected:
   UiPageSlotsFilled pageSlots{{UiPageSlot::kOverlays, &OverlayPageSlot::make}};
   UiSystem ui;
   GamePadInputHandler pad{nullptr};
-  OverlayNodeRecords records;
+  KtTestNodeRecords records;
   std::deque<RecordingControl> controls;
   std::map<int32_t, std::unique_ptr<UiScreen>> screens;
   bool started = false;

@@ -19,6 +19,7 @@
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_shared_string.h"
+#include "ui/kt_test_node_records.h"
 #include "ui/kt_test_ui_services.h"
 #include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_element_set.h"
@@ -68,24 +69,6 @@ public:
   bool localised = false;
   bool listControl = false;
   std::vector<std::pair<uint32_t, UiControl*>> children;
-};
-
-// Node records of one type with u32 fields, kept alive as long as the builder.
-class NodeRecords {
-public:
-  KtUINodeRecord make(const char* type, std::initializer_list<std::pair<const char*, uint32_t>> fields) {
-    KtValuePackageWriter writer;
-    std::vector<KtValuePackageWriter::Entry> entries = {{"type", writer.text(type)}};
-    for (const auto& field : fields) entries.push_back({field.first, writer.value("uint32", &field.second)});
-    images.push_back(writer.finish(writer.dict(entries)));
-    packages.emplace_back();
-    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
-    return KtUINodeRecord(packages.back().root());
-  }
-
-private:
-  std::deque<std::vector<uint8_t>> images;
-  std::deque<KtValuePackage> packages;
 };
 
 class UiPageTest : public ::testing::Test {
@@ -280,7 +263,7 @@ TEST_F(UiPageTest, ControlsRegisterOnlyUnderAScreenWithAPageOrAControl) {
 }
 
 TEST_F(UiPageTest, AControlWithAnIdRegistersWithTheScreensPageOrItsParentControl) {
-  NodeRecords records;
+  KtTestNodeRecords records;
   auto record = [&](uint32_t controlId) { return records.make("CTBS", {{"id", 1}, {"controlId", controlId}}); };
   UiScreen screen(&services);
   screen.setPage(&page);
