@@ -293,6 +293,7 @@ KtErrorCode KtRenderer::start() {
     if (scene->callback != nullptr && m_pipeline->findPostProcess(scene->name.c_str()) != nullptr)
       scene->callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
   }
+  bindShadowCallbacks();
   // every scene draws with a set; one the script gave none draws with the first
   KtRnScopeSet* first = nullptr;
   for (auto& pair : m_pipeline->scenes()) {

@@ -58,6 +58,12 @@ GLuint depthRenderbuffer(KtGfxObject* depth, uint32_t& format) {
 }
 
 void attachDepth(KtGlCalls& gl, KtGfxObject* depth) {
+  // a depth texture beside colour: a later pass samples the depth this set draws
+  if (depth != nullptr && KtObjectTypeInfo::isA(depth->getType(), &KtGfxRenderTargetDepthIOS::s_typeInfo)) {
+    const GLuint texture = static_cast<KtGfxRenderTargetDepthIOS*>(depth)->texture;
+    if (texture != 0) gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    return;
+  }
   uint32_t format = 0;
   const GLuint renderbuffer = depthRenderbuffer(depth, format);
   if (renderbuffer == 0) return;
