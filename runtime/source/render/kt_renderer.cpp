@@ -325,6 +325,8 @@ KtErrorCode KtRenderer::stop() {
     }
   }
   m_rtDebug->stop();
+  // the maps point into the pipeline's targets and the passes hold shaders of the registry
+  if (m_shadows != nullptr) m_shadows->releaseBinding();
   m_pipeline->releaseGraphics();
   return 0;
 }
