@@ -1,6 +1,7 @@
 // The racing-line battery: charging from a slipstream through the smoothing delays, the levels
 // and their one-time charged events, release by a drop request or the tutorial, draining, the
 // bubble that empties it, and the battery model's shader parameters and visibility.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "track/effects/attachment_helper.h"
@@ -64,7 +65,7 @@ protected:
     const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
     for (int i = 0; i < steps; ++i) {
       kart->getPhysics().inAir = 0;
-      kart->slipstreaming = slipstream ? 1 : 0;
+      KartTestAccess::slipstreaming(*kart) = slipstream ? 1 : 0;
       kart->getHandling().drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
       battery().update(kBatteryDt);
     }
@@ -95,12 +96,12 @@ TEST_F(KartBatteryTest, ADropAtLevelZeroKeepsTheChargeAtLevelTwoItBoostsAndEmpti
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     battery().reset();
-    kart->lastBoostRequest = 0;
+    KartTestAccess::lastBoostRequest(*kart) = 0;
     run(0.2f + c.chargeSeconds, true);
     ASSERT_EQ(battery().battery.level, c.level);
     const float before = battery().charge;
     run(kBatteryDt, true, true);
-    EXPECT_EQ(kart->lastBoostRequest, c.boost);
+    EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), c.boost);
     if (c.boost == 0) {
       EXPECT_GE(battery().charge, before);
     } else {
@@ -165,29 +166,29 @@ TEST_F(KartBatteryTest, TheEnterDelayHoldsTheChargeBackAndEachLevelIsAnnouncedOn
 TEST_F(KartBatteryTest, ABubbleEmptiesTheBatteryWithoutABoost) {
   run(1.5f, true);
   ASSERT_EQ(battery().battery.level, 1);
-  kart->bubbleActive = true;
+  KartTestAccess::bubbleActive(*kart) = true;
   run(kBatteryDt, true);
   EXPECT_EQ(battery().charge, 0.0f);
-  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0u);
   EXPECT_FALSE(battery().battery.shown);
-  kart->bubbleActive = false;
+  KartTestAccess::bubbleActive(*kart) = false;
 }
 
 TEST_F(KartBatteryTest, TheTutorialDischargeBoostsOnlyFromLevelOne) {
   run(0.5f, true);
   battery().discharge();
-  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0u);
   EXPECT_GT(battery().charge, 0.0f);
   run(3.5f, true);
   battery().discharge();
-  EXPECT_EQ(kart->lastBoostRequest, 0x14000004u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0x14000004u);
   EXPECT_EQ(battery().charge, 0.0f);
 }
 
 TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDematerialised) {
   // the kart template's "battery_point", 1 m over the seat, read by its attachment component
-  ASSERT_NE(kart->attachments, nullptr);
-  EXPECT_EQ(battery().attachPoint, kart->attachments->findPointIndex("BATTERY_POINT"));
+  ASSERT_NE(KartTestAccess::attachments(*kart), nullptr);
+  EXPECT_EQ(battery().attachPoint, KartTestAccess::attachments(*kart)->findPointIndex("BATTERY_POINT"));
   ASSERT_GE(battery().attachPoint, 0);
   run(1.7f, true);  // 15 of 30: level 1
   ASSERT_EQ(battery().battery.level, 1);
@@ -205,14 +206,14 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   const KtVector4 at = kart->getObjectTransform()->col[3];
   EXPECT_NEAR(model.position.y, at.y + 1.0f, 1e-3f);  // the point through the kart's (upright) transform
   int held = 0;
-  kart->heldBy = &held;
+  KartTestAccess::heldBy(*kart) = &held;
   run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
-  kart->heldBy = nullptr;
-  kart->dematerialised = true;
+  KartTestAccess::heldBy(*kart) = nullptr;
+  KartTestAccess::dematerialised(*kart) = true;
   run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
-  kart->dematerialised = false;
+  KartTestAccess::dematerialised(*kart) = false;
 }
 } // namespace
 
@@ -241,7 +242,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   };
   for (const Case& c : cases) {
     battery().reset();
-    kart->lastBoostRequest = 0;
+    KartTestAccess::lastBoostRequest(*kart) = 0;
     kart->getEntrant()->score.racingLineBoostUsed = 0;
     run(c.charging, true);
     const float charge = battery().charge;
@@ -249,7 +250,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
     tutorial.start(c.running, c.stage);
     Player lead;
     tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
-    EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
+    EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), c.boost) << c.what;
     EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
     EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;

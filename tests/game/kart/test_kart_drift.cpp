@@ -2,6 +2,7 @@
 // lock sides, the drift-lock grip (dry, wet, and outside the lock), and a kart drifting through
 // the test track's banked bend.
 #include "base/core/kt_log.h"
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 #include "support/kt_test_step.h"
 
@@ -252,7 +253,7 @@ TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
     step();
     const float now = GameClock::getRaceTime();
     if (touch < 0.0f && d.state == 1) {
-      kart->lastWallContactTime = touch = now;
+      KartTestAccess::lastWallContactTime(*kart) = touch = now;
     } else if (touch >= 0.0f && wokeAgain < 0.0f) {
       if (d.state != 0) wokeAgain = now;
     }

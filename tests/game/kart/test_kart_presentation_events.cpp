@@ -1,6 +1,7 @@
 // The kart network's events on the kart's effects, sound, bottle rocket and holding weapon,
 // "look_back" following the kart's camera, and the race's driver gestures through the kart.
 #include "kart_presentation_fixture.h"
+#include "kart_test_access.h"
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_chase_component.h"
@@ -83,13 +84,13 @@ TEST_F(KartPresentationEvents, DamageAndBubbleEventsPlayTheirEffectsAndTheBurstI
     SCOPED_TRACE(testing::Message() << "event " << c.event << ", bubble kind " << c.bubbleKind);
     fx.clear();
     sounds.clearCalls();
-    kart->bubbleKind = c.bubbleKind;
-    kart->bubbleVisible = true;
+    KartTestAccess::bubbleKind(*kart) = c.bubbleKind;
+    KartTestAccess::bubbleVisible(*kart) = true;
     send(c.event);
     EXPECT_EQ(fx.targets(Op::Play), c.played);
     EXPECT_EQ(fx.targets(Op::Stop), c.played) << "each restarted";
     EXPECT_EQ(postsOf(65), c.sound65);
-    EXPECT_EQ(kart->bubbleVisible, c.event != 154);
+    EXPECT_EQ(kart->isBubbleVisible(), c.event != 154);
   }
 }
 
@@ -149,7 +150,7 @@ TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
   const Case cases[] = {{nullptr, 194, 0}, {&weapon, 194, 1}, {&weapon, 157, 0}, {kart, 194, 0}};
   for (const Case& c : cases) {
     log.clear();
-    kart->heldBy = c.holder;
+    KartTestAccess::heldBy(*kart) = c.holder;
     send(c.event);
     ASSERT_EQ(log.count, c.told) << "event " << c.event;
     if (c.told != 0) {
@@ -158,7 +159,7 @@ TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
       EXPECT_EQ(log.actions[0].eventId, 194u);
     }
   }
-  kart->heldBy = nullptr;
+  KartTestAccess::heldBy(*kart) = nullptr;
   log.clear();
 }
 

@@ -1,6 +1,7 @@
 // The first event's guided race over the race fixture: its settings, a scripted first event
 // walked stage by stage with the page each shows, the finish held for the player, the pick-ups
 // held back, the restart, and the one-time prompts offline and in a session.
+#include "kart_test_access.h"
 #include "race_test_world.h"
 
 #include "framework/database/race_mode_table.h"
@@ -130,7 +131,7 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   walk({"charged: use the boost", 5, 3, 3});
   walk({"seen: the boost goes off", 6, Tutorial::kNoPage, 3});
   walk({"released at its level", 7, Tutorial::kNoPage, 3});
-  EXPECT_EQ(lead().lastBoostRequest, RacingLineBatteryPoint::kLevelBoost[2]);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(lead()), RacingLineBatteryPoint::kLevelBoost[2]);
   EXPECT_EQ(raceEntrants[0].score.racingLineBoostUsed, 1);
   EXPECT_EQ(lead().getBatteryPoint().battery.level, 0);
   walk({"waits for the finish", 7, Tutorial::kNoPage, 3});

@@ -1,6 +1,7 @@
 // The bubbles' shared flight (probes, fall, terrain contacts, platforms, contacts with karts and
 // weapons) on the energy bubble, and the energy bubble's own pulses, lock, range and detonation.
 #include "game/perk_test_flags.h"
+#include "kart_test_access.h"
 #include "projectile_test_world.h"
 #include "support/kt_test_step.h"
 
@@ -240,7 +241,7 @@ TEST_F(EnergyContacts, APeerThatDoesNotOwnTheBubbleNeverFliesItButChecksItsConta
 TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {
   buildPools();
   ghostKarts();
-  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  KartTestAccess::stateFlagWord(*karts[0]) |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   const EntrantPowerupStatus& status = entrants[0].powerupStatus;
@@ -280,7 +281,7 @@ TEST_F(EnergyPulses, AUsePulsesOnlyTheBubblesOfTheKartThatPressed) {
 TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
   buildPools();
   ghostKarts();
-  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  KartTestAccess::stateFlagWord(*karts[0]) |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   placeAt(*b, kFar, {20.0f, 0.0f, 0.0f, 0.0f});
