@@ -430,12 +430,21 @@ void CorkPowerupComponent::resetState() {
 void CorkPowerupComponent::launchWeapon() {
   smoothing.reset();
   state = 0;
+  WeaponBodyShape shapes[2];
+  shapes[0].radius = kSmallRadius;
+  shapes[0].group = WeaponBody::kWeaponGroup;
+  shapes[1].radius = kContactRadius;
+  shapes[1].group = WeaponBody::kTerrainGroup;
+  shapes[1].solid = 1;
+  shapes[1].reports = 1;
+  (void)body.build(physicsWorld, shapes, 2, reinterpret_cast<uintptr_t>(parent), parked(), this);  // logged; no body meets nothing
 }
 
 void CorkPowerupComponent::updateState(float dt) {
   (void)dt;
   if (bottle != nullptr) return;  // never linked
   setTransform(parked());
+  body.moveTo(transform);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, transform);
 }
