@@ -1209,7 +1209,7 @@ const char* const kShadowLight =
 
 // Positions only, coloured by the material's one constant (m_colour) in the sun's light (above);
 // depth-tested, both faces drawn. The "shadow" layer draws
-// the same placement into the shadow maps.
+// the same placement into the depth maps, the "shadowLin" layer into the linear ones.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
@@ -1228,9 +1228,18 @@ KtMaterialTypeSource plainType() {
   caster.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
   caster.rasteriser = t.rasteriser;
   caster.depthStencil = t.depthStencil;
+  // the linear maps' casters ("shadowLin"): the depth also in colour, where it can be blurred
+  KtMaterialTechniqueSource linear = caster;
+  linear.layer = "shadowLin";
+  linear.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+                  "varying float v_depth;\n"
+                  "void main() {\n  gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection;\n"
+                  "  v_depth = gl_Position.z / gl_Position.w * 0.5 + 0.5;\n}\n";
+  linear.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+                 "varying float v_depth;\nvoid main() { gl_FragColor = vec4(v_depth, v_depth, v_depth, 1.0); }\n";
   KtMaterialTypeSource type;
   type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
-  type.techniques = {t, caster};
+  type.techniques = {t, caster, linear};
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;
