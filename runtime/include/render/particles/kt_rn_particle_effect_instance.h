@@ -73,6 +73,11 @@ public:
   KtRnParticleEffectTemplate* getTemplate() const { return m_template; }
   uint32_t emitterCount() const;
 
+  // Binds another template, of any emitter counts: the emitters are made again for it (their
+  // particles, private definitions and overrides go), keeping the transform and layer mask; the
+  // instance stops. 12 without memory leaves it as it was.
+  [[nodiscard]] KtErrorCode rebind(KtRnParticleEffectTemplate* effect);
+
   // Time 0 and playing; every emitter restarts, emitting when it starts at 0; prime: the first
   // update gives birth to one particle.
   void start(bool prime);
@@ -118,6 +123,7 @@ private:
   void releaseBlocks(KtRnParticleEmitterInstance& e);
   void emitterWindow(uint32_t slot, float* start, float* duration) const;
   [[nodiscard]] KtErrorCode makePrivate(KtRnParticleEmitterInstance& e, uint32_t slot);
+  void destroyEmitters();
 
   KtIAllocPool* m_allocator;
   KtRnParticleEffectTemplate* m_template;

@@ -115,6 +115,11 @@ KtRnParticleEffectInstance::KtRnParticleEffectInstance(KtIAllocPool* allocator, 
 }
 
 KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
+  destroyEmitters();
+  m_template->removeUser();  // may free the template
+}
+
+void KtRnParticleEffectInstance::destroyEmitters() {
   const uint32_t n = m_emitters != nullptr ? m_template->emitterCount() : 0;
   for (uint32_t i = 0; i < n; ++i) {
     KtRnParticleEmitterInstance& e = m_emitters[i];
@@ -125,7 +130,32 @@ KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
     e.~KtRnParticleEmitterInstance();
   }
   ktPoolFree(m_allocator, m_emitters);
-  m_template->removeUser();  // may free the template
+  m_emitters = nullptr;
+}
+
+KtErrorCode KtRnParticleEffectInstance::rebind(KtRnParticleEffectTemplate* effect) {
+  const uint32_t n = effect->emitterCount();
+  KtRnParticleEmitterInstance* made = nullptr;
+  if (n != 0) {
+    void* block = m_allocator->allocateAligned(uint32_t(sizeof(KtRnParticleEmitterInstance)) * n, 16);
+    if (block == nullptr) return KT_FAIL(KtErr::kNoMemory, "particles: no room to rebind an effect of %u emitters", n);
+    made = static_cast<KtRnParticleEmitterInstance*>(block);
+    for (uint32_t i = 0; i < n; ++i) new (made + i) KtRnParticleEmitterInstance(m_allocator);
+  }
+  stop();
+  destroyEmitters();
+  effect->addUser();
+  m_template->removeUser();  // may free the old template
+  m_template = effect;
+  m_emitters = made;
+  m_filled = false;
+  m_primed = false;
+  m_time = 0.0f;
+  setTransform(m_transform);
+  setLayerMask(m_layerMask);
+  for (uint32_t k = 0; k < n; ++k)
+    if (effect->order()[k] < n) m_emitters[effect->order()[k]].number = int32_t(k);
+  return 0;
 }
 
 uint32_t KtRnParticleEffectInstance::emitterCount() const { return m_template->emitterCount(); }
