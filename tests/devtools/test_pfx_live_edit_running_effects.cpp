@@ -205,7 +205,11 @@ TEST_P(PfxLiveEditRunningEffects, QueriesAndMissesNameWhatThePluginHas) {
 // the pack's emitter keeps what was edited on it; removing the pack's emitter leaves the new one.
 TEST_P(PfxLiveEditRunningEffects, EmittersCreatedAndRemovedRunInTheRunningAndTheNextInstances) {
   KtRnParticleEffectInstance* fountain = started(kFountainPack, "fountain");
+  KtRnParticleEffectInstance* overridden = started(kFountainPack, "fountain");
   ASSERT_NE(fountain, nullptr);
+  ASSERT_NE(overridden, nullptr);
+  ASSERT_EQ(overridden->setParameter(0, 22, 1, 0x40000000u), 0);  // lifetime times 2
+  overridden->applyOverrides();
   const KtRnMaterialResource* packMaterial = fountain->simpleDef(0).material;
   ASSERT_NE(packMaterial, nullptr);
   EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 0, 24, kKtPfxFloat, laneBytes({200.0f})), kKtPfxEditOk);
@@ -217,6 +221,9 @@ TEST_P(PfxLiveEditRunningEffects, EmittersCreatedAndRemovedRunInTheRunningAndThe
   EXPECT_EQ(fountain->simpleDef(0).record.spawnRate, 200.0f);
   EXPECT_EQ(fountain->simpleDef(0).material, packMaterial);
   EXPECT_EQ(fountain->simpleDef(1).material, nullptr) << "drawn once a material is named";
+  ASSERT_EQ(overridden->emitterCount(), 2u);
+  EXPECT_EQ(overridden->simpleDef(0).record.lifetime, 200.0f) << "the game's override stays with its emitter";
+  EXPECT_EQ(overridden->simpleDef(0).record.spawnRate, 200.0f);
   for (const auto& [parameter, value] : {std::pair{14, 100.0f}, {16, 100.0f}, {24, 60.0f}})
     EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 1, parameter, kKtPfxFloat, laneBytes({value})), kKtPfxEditOk);
   for (int frame = 0; frame < 15; ++frame) plugin->update(1.0f / 30.0f);
@@ -224,7 +231,7 @@ TEST_P(PfxLiveEditRunningEffects, EmittersCreatedAndRemovedRunInTheRunningAndThe
   KtRnParticleEffectInstance* next = started(kFountainPack, "fountain");
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->emitterCount(), 2u) << "the cache hands out the edited shape";
-  EXPECT_EQ(plugin->emittersInUse(), 4u);
+  EXPECT_EQ(plugin->emittersInUse(), 6u);
 
   ASSERT_EQ(editor->removePackEmitter(kFountainPack, packEffectHash("fountain"), 0), kKtPfxEditOk);
   for (KtRnParticleEffectInstance* instance : {fountain, next}) {
@@ -232,7 +239,7 @@ TEST_P(PfxLiveEditRunningEffects, EmittersCreatedAndRemovedRunInTheRunningAndThe
     EXPECT_EQ(instance->simpleDef(0).record.spawnRate, 60.0f) << "the created emitter is left";
     EXPECT_EQ(instance->simpleDef(0).material, nullptr);
   }
-  EXPECT_EQ(plugin->emittersInUse(), 2u);
+  EXPECT_EQ(plugin->emittersInUse(), 3u);
 }
 
 // Behaviours are the advanced emitter's value slots: a curve sent for one replaces the pack's

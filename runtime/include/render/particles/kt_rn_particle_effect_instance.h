@@ -74,8 +74,9 @@ public:
   uint32_t emitterCount() const;
 
   // Binds another template, of any emitter counts: the emitters are made again for it (their
-  // particles, private definitions and overrides go), keeping the transform and layer mask; the
-  // instance stops. 12 without memory leaves it as it was.
+  // particles go), keeping the transform, the layer mask and the overrides of every place in the
+  // order both templates have with an emitter of the same kind; the instance stops. 12 without
+  // memory leaves it as it was.
   [[nodiscard]] KtErrorCode rebind(KtRnParticleEffectTemplate* effect);
 
   // Time 0 and playing; every emitter restarts, emitting when it starts at 0; prime: the first
@@ -124,6 +125,7 @@ private:
   void emitterWindow(uint32_t slot, float* start, float* duration) const;
   [[nodiscard]] KtErrorCode makePrivate(KtRnParticleEmitterInstance& e, uint32_t slot);
   void destroyEmitters();
+  void carryOverrides(KtRnParticleEmitterInstance* made, KtRnParticleEffectTemplate& effect);
 
   KtIAllocPool* m_allocator;
   KtRnParticleEffectTemplate* m_template;
