@@ -356,6 +356,12 @@ void KtRnParticleLiveEditSource::prototypeEdited(KtPfxEffectPrototype* prototype
   for (Mirror& m : m_mirrors)
     if (m.prototype == prototype) found = &m;
   if (found == nullptr) return;  // an effect of the context's own table
+  const uint32_t emitters = prototype->simpleDescriptions().count() + prototype->advancedDescriptions().count();
+  if (prototype->order().count() != emitters) {
+    KtLog::outputArgs("PFXLIVEEDIT", "effect %d: %u emitters but %u order entries; the running effect keeps its emitters\n",
+                      prototype->getNameHash(), emitters, prototype->order().count());
+    return;
+  }
   KtRnParticleEffectTemplate& effect = *found->effect;
   if (!fits(*prototype, effect)) return reshape(*found);
   const int32_t hash = prototype->getNameHash();
