@@ -92,11 +92,12 @@ void deliver(List* list, Args... args) {
 } // namespace
 
 void KtApplication::sendFences() {
-  for (const char* name : {"update_task", "render_task", "application_object"}) {
-    KtObjectHandle handle;
-    KtObjectDirectory::findByName(handle, name);
+  // Our own three queues, held directly: the frame needs no directory look-up.
+  KtMessageQueue* queues[] = {m_updateTask != nullptr ? m_updateTask->messageTask() : nullptr,
+                              m_renderTask != nullptr ? m_renderTask->messageTask() : nullptr, m_messageTarget};
+  for (KtMessageQueue* queue : queues) {
     // a post to our own queue: its pool was sized for it
-    if (auto* queue = dynamic_cast<KtMessageQueue*>(handle.get())) (void)queue->post(KtFenceMessage());
+    if (queue != nullptr) (void)queue->post(KtFenceMessage());
   }
 }
 
