@@ -35,7 +35,11 @@ struct MenuPicture {
 // select's classic tile (0.34, 0.5); event select's race button (0.66, 0.73); the play-assist
 // page's first list entry (0.34, 0.62) and its race button (0.66, 0.79); a pop-up's single button
 // (0.5, 0.64); the main menu's settings (0.37, 0.73) and credits (0.63, 0.73) buttons; the
-// control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73).
+// control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73); the currency
+// bar's level panel (0.79, 0.16).
+
+// the currency bar's level panel, under its energy (the help row and the title take the top left)
+constexpr float kPlayerX = 0.45f, kPlayerY = 0.29f;
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -134,6 +138,9 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_currency", "CTBS", "hitbox", 6210, 0.45f, 0.37f, 0.14f, 0.07f, "clear", "energy_bar", true},
     {"op_currency", "CTBS", "background", 6211, 0.45f, 0.37f, 0.14f, 0.07f, "head", "energy_bar", false},
     {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.035f, 0.045f, "dot", "energy_bar", false},
+    // the player's level panel: a tap offers to skip the level
+    {"op_currency", "CTBS", "player_root", 6214, kPlayerX, kPlayerY, 0.16f, 0.07f, "clear", nullptr, true},
+    {"op_currency", "CTBS", "player_background", 6215, kPlayerX, kPlayerY, 0.16f, 0.07f, "amber", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;

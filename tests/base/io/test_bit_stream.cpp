@@ -221,3 +221,46 @@ TEST(BitStreamTest, EveryWidthAtEveryOffsetMatchesBitByBitPacking) {
     }
   }
 }
+
+// Byte runs longer than a word, at every offset in a byte and a half: the bits land where a
+// bit-by-bit packing puts them, the bits around them stay, and they read back whole.
+TEST(BitStreamTest, LongRunsAtEveryOffsetMatchBitByBitPacking) {
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (uint32_t offset = 1; offset < 17; ++offset) {
+    for (uint32_t width : {8u, 15u, 63u, 64u, 65u, 72u, 127u, 128u, 129u, 200u, 257u}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " width " << width);
+      uint8_t value[40];
+      for (uint8_t& b : value) b = static_cast<uint8_t>(next() >> 56);
+      uint8_t buffer[48];
+      std::memset(buffer, 0xA5, sizeof(buffer));
+      KtBitStream s;
+      KtBitWriter::init(s, buffer, sizeof(buffer), false);
+      uint8_t expected[48];
+      std::memcpy(expected, buffer, sizeof(expected));
+      const uint64_t filler = 0x5A5A5A5A5A5A5A5Aull;
+      ASSERT_TRUE(KtBitWriter::writeBits(s, &filler, offset - 1));
+      ASSERT_TRUE(KtBitWriter::writeBits(s, value, width));
+      for (uint32_t i = 0; i < offset - 1 + width; ++i) {
+        const uint32_t at = i + 1;
+        const uint32_t j = i - (offset - 1);
+        const uint32_t bit = i < offset - 1 ? (filler >> i) & 1u : (value[j >> 3] >> (j & 7)) & 1u;
+        expected[at >> 3] = static_cast<uint8_t>((expected[at >> 3] & ~(1u << (at & 7))) | (bit << (at & 7)));
+      }
+      EXPECT_EQ(std::memcmp(buffer, expected, sizeof(buffer)), 0);
+      KtBitStream r;
+      KtBitReader::init(r, buffer, s.writePosition);
+      uint8_t skip[8];
+      ASSERT_TRUE(KtBitReader::readBits(r, skip, offset - 1));
+      uint8_t back[40];
+      std::memset(back, 0xCC, sizeof(back));
+      ASSERT_TRUE(KtBitReader::readBits(r, back, width));
+      for (uint32_t b = 0; b < width / 8; ++b) EXPECT_EQ(back[b], value[b]) << "byte " << b;
+      if (width % 8 != 0) {
+        EXPECT_EQ(back[width / 8], value[width / 8] & ((1u << (width % 8)) - 1u)) << "the last bits, the rest clear";
+      }
+      EXPECT_EQ(back[(width + 7) / 8], 0xCC) << "nothing written past the bits read";
+      EXPECT_FALSE(KtBitReader::readBits(r, back, 1)) << "nothing past the written bits";
+    }
+  }
+}

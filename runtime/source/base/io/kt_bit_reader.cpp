@@ -1,7 +1,11 @@
 // Bit unpacking with a sticky failure flag; reads never look past writePosition or byteSize.
 #include "base/io/kt_bit_reader.h"
 
+#include <bit>
 #include <cstring>
+
+// The bulk paths move bytes as little-endian words: bit 0 of byte 0 is bit 0 of the word.
+static_assert(std::endian::native == std::endian::little);
 
 namespace KtBitReader {
 
@@ -30,9 +34,32 @@ bool readBits(KtBitStream& stream, void* out, uint32_t bitCount) {
   }
   uint8_t* target = static_cast<uint8_t*>(out);
   uint32_t position = stream.readPosition;
-  // an output byte at a time from at most two source bytes (the second only when the bits
-  // reach into it, so never past the end)
-  for (uint32_t i = 0; i < bitCount; i += 8) {
+  // Whole output bytes in bulk; with an offset, output byte i takes source bytes i and i + 1,
+  // both inside the bits being read.
+  const uint32_t whole = bitCount / 8;
+  if (whole != 0) {
+    const uint32_t shift = position & 7;
+    const uint8_t* source = stream.readBuffer + (position >> 3);
+    if (shift == 0) {
+      std::memcpy(target, source, whole);
+    } else {
+      uint32_t i = 0;
+      for (; i + 8 <= whole; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, source + i, 8);
+        const uint64_t next = source[i + 8];
+        const uint64_t value = word >> shift | next << (64 - shift);
+        std::memcpy(target + i, &value, 8);
+      }
+      for (; i < whole; ++i)
+        target[i] = static_cast<uint8_t>(static_cast<uint32_t>(source[i]) >> shift |
+                                         static_cast<uint32_t>(source[i + 1]) << (8 - shift));
+    }
+    position += whole * 8;
+  }
+  // the last bits from at most two source bytes (the second only when the bits reach into it,
+  // so never past the end)
+  for (uint32_t i = whole * 8; i < bitCount; i += 8) {
     const uint32_t n = bitCount - i < 8 ? bitCount - i : 8;
     const uint32_t shift = position & 7;
     const uint8_t* source = stream.readBuffer + (position >> 3);

@@ -4,7 +4,11 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 
+#include <bit>
 #include <cstring>
+
+// The bulk paths move bytes as little-endian words: bit 0 of byte 0 is bit 0 of the word.
+static_assert(std::endian::native == std::endian::little);
 
 void KtBitStream::release() {
   uint8_t* buffer = writeBuffer ? writeBuffer : const_cast<uint8_t*>(readBuffer);
@@ -37,8 +41,35 @@ bool writeBits(KtBitStream& stream, const void* data, uint32_t bitCount) {
   if (lastBit / 8 >= stream.byteSize) return false;
   const uint8_t* source = static_cast<const uint8_t*>(data);
   uint32_t position = stream.writePosition;
-  // a source byte at a time: its bits land in at most two target bytes, the others untouched
-  for (uint32_t i = 0; i < bitCount; i += 8) {
+  // Whole source bytes in bulk (a byte run is most of a fragment's payload); the bits below the
+  // position in its first byte and above the run in its last stay as they were.
+  const uint32_t whole = bitCount / 8;
+  if (whole != 0) {
+    const uint32_t shift = position & 7;
+    uint8_t* target = stream.writeBuffer + (position >> 3);
+    if (shift == 0) {
+      std::memcpy(target, source, whole);
+    } else {
+      const uint32_t low = (1u << shift) - 1u;
+      uint64_t carry = target[0] & low;
+      uint32_t i = 0;
+      for (; i + 8 <= whole; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, source + i, 8);
+        const uint64_t out = carry | word << shift;
+        std::memcpy(target + i, &out, 8);
+        carry = word >> (64 - shift);
+      }
+      for (; i < whole; ++i) {
+        target[i] = static_cast<uint8_t>(carry | static_cast<uint32_t>(source[i]) << shift);
+        carry = static_cast<uint32_t>(source[i]) >> (8 - shift);
+      }
+      target[whole] = static_cast<uint8_t>((target[whole] & ~low) | carry);
+    }
+    position += whole * 8;
+  }
+  // the last bits, if any: they land in at most two target bytes, the others untouched
+  for (uint32_t i = whole * 8; i < bitCount; i += 8) {
     const uint32_t n = bitCount - i < 8 ? bitCount - i : 8;
     const uint32_t shift = position & 7;
     const uint32_t keep = (1u << n) - 1u;

@@ -73,19 +73,22 @@ void KtMatrix4::transformVector4(KtVector4& out, const KtMatrix4& m, const KtVec
 }
 
 KtErrorCode KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
-  // a[i][j]: row i, column j.
-  float a[4][4];
-  for (int j = 0; j < 4; ++j) {
-    F4 c = load(m.col[j]);
-    for (int i = 0; i < 4; ++i) a[i][j] = c[i];
-  }
-  // 2x2 sub-determinants of the lower two and upper two rows.
-  F4 s0 = F4{a[0][0] * a[1][1] - a[1][0] * a[0][1], a[0][0] * a[1][2] - a[1][0] * a[0][2],
-             a[0][0] * a[1][3] - a[1][0] * a[0][3], a[0][1] * a[1][2] - a[1][1] * a[0][2]};
-  F4 s1 = F4{a[0][1] * a[1][3] - a[1][1] * a[0][3], a[0][2] * a[1][3] - a[1][2] * a[0][3], 0.0f, 0.0f};
-  F4 c0 = F4{a[2][0] * a[3][1] - a[3][0] * a[2][1], a[2][0] * a[3][2] - a[3][0] * a[2][2],
-             a[2][0] * a[3][3] - a[3][0] * a[2][3], a[2][1] * a[3][2] - a[3][1] * a[2][2]};
-  F4 c1 = F4{a[2][1] * a[3][3] - a[3][1] * a[2][3], a[2][2] * a[3][3] - a[3][2] * a[2][3], 0.0f, 0.0f};
+  // col[j] lane i is row i, column j; r[i] lane j is row i, column j.
+  const F4 col[4] = {load(m.col[0]), load(m.col[1]), load(m.col[2]), load(m.col[3])};
+  F4 t0 = __builtin_shufflevector(col[0], col[1], 0, 4, 1, 5), t1 = __builtin_shufflevector(col[2], col[3], 0, 4, 1, 5);
+  F4 t2 = __builtin_shufflevector(col[0], col[1], 2, 6, 3, 7), t3 = __builtin_shufflevector(col[2], col[3], 2, 6, 3, 7);
+  const F4 r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5), r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  const F4 r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5), r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+  // 2x2 sub-determinants of the upper two rows (S0-S5) and the lower two (C0-C5), each lane the
+  // same products in the same order as written out one by one.
+  const F4 s0 = __builtin_shufflevector(r0, r0, 0, 0, 0, 1) * __builtin_shufflevector(r1, r1, 1, 2, 3, 2) -
+                __builtin_shufflevector(r1, r1, 0, 0, 0, 1) * __builtin_shufflevector(r0, r0, 1, 2, 3, 2);
+  const F4 s1 = __builtin_shufflevector(r0, r0, 1, 2, 1, 2) * __builtin_shufflevector(r1, r1, 3, 3, 3, 3) -
+                __builtin_shufflevector(r1, r1, 1, 2, 1, 2) * __builtin_shufflevector(r0, r0, 3, 3, 3, 3);
+  const F4 c0 = __builtin_shufflevector(r2, r2, 0, 0, 0, 1) * __builtin_shufflevector(r3, r3, 1, 2, 3, 2) -
+                __builtin_shufflevector(r3, r3, 0, 0, 0, 1) * __builtin_shufflevector(r2, r2, 1, 2, 3, 2);
+  const F4 c1 = __builtin_shufflevector(r2, r2, 1, 2, 1, 2) * __builtin_shufflevector(r3, r3, 3, 3, 3, 3) -
+                __builtin_shufflevector(r3, r3, 1, 2, 1, 2) * __builtin_shufflevector(r2, r2, 3, 3, 3, 3);
   float S0 = s0[0], S1 = s0[1], S2 = s0[2], S3 = s0[3], S4 = s1[0], S5 = s1[1];
   float C0 = c0[0], C1 = c0[1], C2 = c0[2], C3 = c0[3], C4 = c1[0], C5 = c1[1];
   float det = S0 * C5 - S1 * C4 + S2 * C3 + S3 * C2 - S4 * C1 + S5 * C0;
@@ -95,22 +98,34 @@ KtErrorCode KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
     out = KtMatrix4();
     return KtError::setLast(KtErr::kInvalid);
   }
-  // Rows of the inverse (the transposed cofactors), written out as columns.
-  F4 row0 = {a[1][1] * C5 - a[1][2] * C4 + a[1][3] * C3, -a[0][1] * C5 + a[0][2] * C4 - a[0][3] * C3,
-             a[3][1] * S5 - a[3][2] * S4 + a[3][3] * S3, -a[2][1] * S5 + a[2][2] * S4 - a[2][3] * S3};
-  F4 row1 = {-a[1][0] * C5 + a[1][2] * C2 - a[1][3] * C1, a[0][0] * C5 - a[0][2] * C2 + a[0][3] * C1,
-             -a[3][0] * S5 + a[3][2] * S2 - a[3][3] * S1, a[2][0] * S5 - a[2][2] * S2 + a[2][3] * S1};
-  F4 row2 = {a[1][0] * C4 - a[1][1] * C2 + a[1][3] * C0, -a[0][0] * C4 + a[0][1] * C2 - a[0][3] * C0,
-             a[3][0] * S4 - a[3][1] * S2 + a[3][3] * S0, -a[2][0] * S4 + a[2][1] * S2 - a[2][3] * S0};
-  F4 row3 = {-a[1][0] * C3 + a[1][1] * C1 - a[1][2] * C0, a[0][0] * C3 - a[0][1] * C1 + a[0][2] * C0,
-             -a[3][0] * S3 + a[3][1] * S1 - a[3][2] * S0, a[2][0] * S3 - a[2][1] * S1 + a[2][2] * S0};
+  // Rows of the inverse (the transposed cofactors). Lane k of row i is (u x - v y) + w z, the
+  // u, v, w from column j's rows 1, 0, 3, 2 with alternating signs (negating a factor is exact, so
+  // each lane equals its cofactor written out), x, y, z from {Ck, Ck, Sk, Sk}.
+  const F4 m0 = __builtin_shufflevector(col[0], col[0], 1, 0, 3, 2), m1 = __builtin_shufflevector(col[1], col[1], 1, 0, 3, 2);
+  const F4 m2 = __builtin_shufflevector(col[2], col[2], 1, 0, 3, 2), m3 = __builtin_shufflevector(col[3], col[3], 1, 0, 3, 2);
+  const I4 oddNeg = {0, INT32_MIN, 0, INT32_MIN}, evenNeg = {INT32_MIN, 0, INT32_MIN, 0};
+  auto neg = [](F4 v, I4 mask) { return fromBits(bits(v) ^ mask); };
+  const F4 cs0 = __builtin_shufflevector(c0, s0, 0, 0, 4, 4), cs1 = __builtin_shufflevector(c0, s0, 1, 1, 5, 5);
+  const F4 cs2 = __builtin_shufflevector(c0, s0, 2, 2, 6, 6), cs3 = __builtin_shufflevector(c0, s0, 3, 3, 7, 7);
+  const F4 cs4 = __builtin_shufflevector(c1, s1, 0, 0, 4, 4), cs5 = __builtin_shufflevector(c1, s1, 1, 1, 5, 5);
+  F4 row0 = neg(m1, oddNeg) * cs5 - neg(m2, oddNeg) * cs4 + neg(m3, oddNeg) * cs3;
+  F4 row1 = neg(m0, evenNeg) * cs5 - neg(m2, evenNeg) * cs2 + neg(m3, evenNeg) * cs1;
+  F4 row2 = neg(m0, oddNeg) * cs4 - neg(m1, oddNeg) * cs2 + neg(m3, oddNeg) * cs0;
+  F4 row3 = neg(m0, evenNeg) * cs3 - neg(m1, evenNeg) * cs1 + neg(m2, evenNeg) * cs0;
   F4 rr = splat(r);
   row0 *= rr;
   row1 *= rr;
   row2 *= rr;
   row3 *= rr;
   // Row i of the inverse holds element (i, j) in lane j.
-  for (int j = 0; j < 4; ++j) store(out.col[j], F4{row0[j], row1[j], row2[j], row3[j]});
+  t0 = __builtin_shufflevector(row0, row1, 0, 4, 1, 5);
+  t1 = __builtin_shufflevector(row2, row3, 0, 4, 1, 5);
+  t2 = __builtin_shufflevector(row0, row1, 2, 6, 3, 7);
+  t3 = __builtin_shufflevector(row2, row3, 2, 6, 3, 7);
+  store(out.col[0], __builtin_shufflevector(t0, t1, 0, 1, 4, 5));
+  store(out.col[1], __builtin_shufflevector(t0, t1, 2, 3, 6, 7));
+  store(out.col[2], __builtin_shufflevector(t2, t3, 0, 1, 4, 5));
+  store(out.col[3], __builtin_shufflevector(t2, t3, 2, 3, 6, 7));
   return 0;
 }
 

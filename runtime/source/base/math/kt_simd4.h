@@ -9,18 +9,36 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace KtSimd {
 typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 
-inline F4 load(const KtVector4& v) { return F4{v.x, v.y, v.z, v.w}; }
-inline F4 load(const KtVector3& v) { return F4{v.x, v.y, v.z, v.pad}; }
-inline F4 load(const KtQuaternion& q) { return F4{q.x, q.y, q.z, q.w}; }
-inline F4 load3(const KtVector3& v) { return F4{v.x, v.y, v.z, 0.0f}; }
-inline void store(KtVector4& out, F4 v) { out = {v[0], v[1], v[2], v[3]}; }
-inline void store(KtQuaternion& out, F4 v) { out = {v[0], v[1], v[2], v[3]}; }
-inline void store3(KtVector3& out, F4 v) { out = {v[0], v[1], v[2], 0.0f}; }
+// Whole 16-byte moves: lane by lane, the compiler loads and stores each float on its own.
+static_assert(sizeof(KtVector4) == 16 && sizeof(KtVector3) == 16 && sizeof(KtQuaternion) == 16);
+static_assert(std::is_trivially_copyable_v<KtVector4> && std::is_trivially_copyable_v<KtVector3> &&
+              std::is_trivially_copyable_v<KtQuaternion>);
+template <class T> inline F4 load16(const T& v) {
+  F4 r;
+  std::memcpy(&r, &v, 16);
+  return r;
+}
+template <class T> inline void store16(T& out, F4 v) { std::memcpy(static_cast<void*>(&out), &v, 16); }
+inline F4 load(const KtVector4& v) { return load16(v); }
+inline F4 load(const KtVector3& v) { return load16(v); }
+inline F4 load(const KtQuaternion& q) { return load16(q); }
+inline F4 load3(const KtVector3& v) {
+  F4 r = load16(v);
+  r[3] = 0.0f;
+  return r;
+}
+inline void store(KtVector4& out, F4 v) { store16(out, v); }
+inline void store(KtQuaternion& out, F4 v) { store16(out, v); }
+inline void store3(KtVector3& out, F4 v) {
+  v[3] = 0.0f;
+  store16(out, v);
+}
 inline F4 splat(float f) { return F4{f, f, f, f}; }
 
 inline I4 bits(F4 v) { I4 i; std::memcpy(&i, &v, 16); return i; }
