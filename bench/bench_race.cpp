@@ -1,12 +1,13 @@
 // A whole race: kova's sample race with 4 and 12 karts on the test track, on the fixed 1/60 s
 // step with the null devices and no frame pacing, for 60 s of game time. Each case runs the
 // program twice (start-up frames alone, then the same plus 3600 frames) and keeps the
-// difference, so start-up cancels. Kova rows use the program's worker map. Against them, Ref
-// rows of Race<N>Karts60s run the same race with every job inline (the map's sets without
-// workers) and are timed by the child's CPU time (user + system), so their ratio is threaded CPU
-// / inline CPU; Ref rows of Race<N>KartsOneWorker run it with every set on one worker and are
-// timed by wall time, so their ratio says what the extra workers buy. The counters give CPU ms
-// per simulated kart-second, simulated seconds per wall second and the wall time.
+// difference, so start-up cancels. Kova rows use the program's worker map and threads. Against
+// them, Ref rows of Race<N>Karts60s run the same race with every job inline (the map's sets
+// without workers) and are timed by the child's CPU time (user + system), so their ratio is
+// threaded CPU / inline CPU; Ref rows of Race<N>KartsOneWorker run it with every set on one
+// worker and the update task on a thread of its own, timed by wall time, so their ratio says
+// what the program's threads (or their absence) buy against that. The counters give CPU ms per
+// simulated kart-second, simulated seconds per wall second and the wall time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,8 +81,10 @@ std::string makeResources(Map map) {
   if (mkdir((dir + "/data_ios").c_str(), 0755) != 0 || mkdir(system.c_str(), 0755) != 0 ||
       mkdir((dir + "/docs").c_str(), 0755) != 0 || symlink(KOVA_SOURCE_DIR "/data", (dir + "/data").c_str()) != 0)
     return {};
-  const char* fixed = "<config><configset name=\"TimeManager\"><property name=\"mode\" value=\"fixed\"/></configset></config>\n";
-  if (!writeFile(system + "/config_user.xml", fixed)) return {};
+  const std::string config = std::string("<config><configset name=\"TimeManager\"><property name=\"mode\" value=\"fixed\"/></configset>") +
+                             (map == Map::kOneWorker ? "<configset name=\"Threads\"><property name=\"updateThread\" value=\"1\"/></configset>" : "") +
+                             "</config>\n";
+  if (!writeFile(system + "/config_user.xml", config.c_str())) return {};
   const char* mapText = map == Map::kInline ? kInlineMap : map == Map::kOneWorker ? kOneWorkerMap : nullptr;
   if (mapText != nullptr && !writeFile(system + "/worker_map.xml", mapText)) return {};
   return dir;

@@ -169,16 +169,13 @@ bool AIPerception::canPayGate(int32_t price) const {
   return std::floor(static_cast<float>(currency) * a * (f + positionRatio * (l / a - f))) >= static_cast<float>(price);
 }
 
-bool AIPerception::eligible(AvoidanceCategory category, const AITrackObject& object, float a) const {
-  (void)a;
+bool AIPerception::eligible(AvoidanceCategory category, const AITrackObject& object, const AIKartState& kart) const {
   switch (category) {
   case AvoidanceCategory::kBoostJumps: return object.state == 0 || object.state == 3;
   case AvoidanceCategory::kGates: return true;
   case AvoidanceCategory::kPickups: {
     if (object.kind == 0) return needsFuel != 0;  // only the Refuel mode sets it
-    AIKartState kart;
-    const bool holds = view() != nullptr && driver != nullptr && view()->getKartState(driver->kartIndex, kart) && kart.heldPowerup != 19;
-    return !holds && needsFuel == 0;
+    return kart.heldPowerup == 19 && needsFuel == 0;
   }
   case AvoidanceCategory::kStars: return object.active;
   case AvoidanceCategory::kPurchaseGates: return object.price > 0 && canPayGate(object.price);
@@ -238,13 +235,14 @@ void AIPerception::chooseBest(AvoidanceCategory category) {
   float best = FLT_MAX;
   uint32_t scored = 0;
   eachTrackObject(c, [&](const AITrackObject& object) {
-    if (!eligible(category, object, a)) return;
+    if (!eligible(category, object, kart)) return;
     const KtVector3 off = sub(object.position, o);
     const float ahead = dot(off, d), lateral = dot(off, s);
+    // Range first: it is cheap and rules out most of the track, so few objects need the angle.
+    if (4.0f * lateral * lateral + ahead * ahead > range) return;
     const float angle = std::fabs(horizontalAngle(d, off));
     const bool remembered = nearlySame(object.position, attractorTarget);
     if (angle > maxAngle && !(remembered && dot(sub(object.position, position), travelDirection) >= 0.0f)) return;
-    if (4.0f * lateral * lateral + ahead * ahead > range) return;
     if (remembered && category != AvoidanceCategory::kGates) attractorSeen = 1;
     float g = 2.0f * dot(off, off) - ahead * ahead;
     if (category == AvoidanceCategory::kGates) g = gateScore(g, object, a);

@@ -149,7 +149,8 @@ private:
   void sensePose(const AIKartPose& pose);
   void senseSurface(const AIKartPose& pose, float dt);
   void chooseBest(AvoidanceCategory category);
-  bool eligible(AvoidanceCategory category, const AITrackObject& object, float a) const;
+  // kart: the driver's own state, read once for all the objects of a pass.
+  bool eligible(AvoidanceCategory category, const AITrackObject& object, const AIKartState& kart) const;
   float gateScore(float g, const AITrackObject& gate, float a);
   // Calls visit(object) for the category's objects on the track node and the nodes after it.
   template <class Visit> void eachTrackObject(uint32_t category, Visit&& visit) const;

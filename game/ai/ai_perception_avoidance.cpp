@@ -87,11 +87,13 @@ bool AIPerception::avoidKarts() {
   const bool teams = v->getRaceSettings().teamRace;
   bool stored = false;
   for (int32_t i = 0; i < AIManagerSystem::kMaxDrivers; ++i) {
-    AIKartPose other;
-    if (i == driver->kartIndex || !v->getKartPose(i, other)) continue;
-    const KtVector3 at = point(other.world.col[3]);
+    KtVector3 at;
+    if (i == driver->kartIndex || !v->getKartPosition(i, at)) continue;
     const KtVector3 off = sub(at, position);
-    if (dot(off, travelDirection) < 0.0f || dot(off, off) > range || other.teleporting) continue;
+    // Where the kart is rules most out before its whole pose is read.
+    if (dot(off, travelDirection) < 0.0f || dot(off, off) > range) continue;
+    AIKartPose other;
+    if (!v->getKartPose(i, other) || other.teleporting) continue;
     if (tailwindZone != 0 && !other.tailwindZone) continue;
     AIKartState state;
     if (v->getKartState(i, state) && !(teams && hasSelf && self.team != 0 && self.team == state.team)) {

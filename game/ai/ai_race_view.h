@@ -143,6 +143,13 @@ public:
   // What driving reads; the defaults answer as a race with nothing in it.
   // False when there is no kart at index; out is then left as it was.
   virtual bool getKartPose(int32_t kartIndex, AIKartPose& out) const { return (void)kartIndex, (void)out, false; }
+  // The pose's position alone (world.col[3], w 0), for passes that rule most karts out by where they are.
+  virtual bool getKartPosition(int32_t kartIndex, KtVector3& out) const {
+    AIKartPose pose;
+    if (!getKartPose(kartIndex, pose)) return false;
+    out = {pose.world.col[3].x, pose.world.col[3].y, pose.world.col[3].z, 0.0f};
+    return true;
+  }
   // The kart's tuning value (its class blend applied); 0 when absent. Curves are sampled at x.
   virtual float getTuning(int32_t kartIndex, AITuning key) const { return (void)kartIndex, (void)key, 0.0f; }
   virtual float sampleTuning(int32_t kartIndex, AITuning key, float x) const { return (void)kartIndex, (void)key, x; }

@@ -13,10 +13,24 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 
+#include <atomic>
+
 KT_DEFINE_TYPE(GameProfilerSystem, "GameProfilerSystem", &GameSubsystem::s_typeInfo);
 
 namespace {
 constexpr const char* kPanelId = "gen1";
+
+// Every profilers map gets a number of its own, so a thread's remembered profiler is never
+// taken from a map that has gone, even when a new system sits at the old one's address.
+std::atomic<uint64_t> s_lastMapNumber{0};
+
+// The calling thread's profiler as last found, and the map it came from.
+struct ThreadProfiler {
+  const GameProfilerSystem* system = nullptr;
+  uint64_t mapNumber = 0;
+  GameProfiler* profiler = nullptr;
+};
+thread_local ThreadProfiler t_profiler;
 } // namespace
 
 GameProfilerSystem::~GameProfilerSystem() { (void)shutdown(); }
@@ -28,6 +42,7 @@ KtErrorCode GameProfilerSystem::initialise() {
   KT_FAIL_IF(m_pool == nullptr, KtErr::kNoMemory, "GameProfilerSystem: no pool VYR_WORLD_OBJECT_CONTROL in UPDATE");
   m_profilers = ktPoolNew<KtHashMap<const char*, GameProfiler*>>(m_pool, m_pool);
   KT_FAIL_IF(m_profilers == nullptr, KtErr::kNoMemory, "GameProfilerSystem: cannot make the profilers map");
+  m_mapNumber.store(s_lastMapNumber.fetch_add(1) + 1);
   return GameSubsystem::initialise();
 }
 
@@ -45,10 +60,13 @@ void GameProfilerSystem::activate() {
 }
 
 GameProfiler* GameProfilerSystem::getProfiler() {
+  // A thread's name stays while it runs: once found, its profiler is kept for the frames after.
+  const uint64_t mapNumber = m_mapNumber.load();
+  if (mapNumber != 0 && t_profiler.system == this && t_profiler.mapNumber == mapNumber) return t_profiler.profiler;
   KtMutexLock lock(m_mutex);
   if (m_profilers == nullptr) return nullptr;
   const char* name = KtThread::getCurrentInfo()->name;
-  if (GameProfiler** found = m_profilers->find(name)) return *found;
+  if (GameProfiler** found = m_profilers->find(name)) return remember(*found);
   // The map keys on the profiler's own copy of the name: a thread's record may go before it.
   auto* profiler = static_cast<GameProfiler*>(m_pool->allocateAligned(sizeof(GameProfiler), 4));
   if (profiler == nullptr) return nullptr;
@@ -57,6 +75,11 @@ GameProfiler* GameProfilerSystem::getProfiler() {
     ktPoolDelete(m_pool, profiler);
     return nullptr;
   }
+  return remember(profiler);
+}
+
+GameProfiler* GameProfilerSystem::remember(GameProfiler* profiler) {
+  t_profiler = ThreadProfiler{this, m_mapNumber.load(), profiler};
   return profiler;
 }
 
@@ -105,6 +128,7 @@ KtErrorCode GameProfilerSystem::synchronise() {
 
 void GameProfilerSystem::destroyProfilers() {
   if (m_profilers == nullptr) return;
+  m_mapNumber.store(0);
   for (auto& pair : *m_profilers) ktPoolDelete(m_pool, pair.value);
   ktPoolDelete(m_pool, m_profilers);
   m_profilers = nullptr;

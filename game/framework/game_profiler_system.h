@@ -6,6 +6,8 @@
 #include "base/sync/kt_mutex.h"
 #include "game_subsystem.h"
 
+#include <atomic>
+
 class GameProfiler;
 struct GameValueEntry;
 class KtIAllocPool;
@@ -53,6 +55,8 @@ public:
 private:
   void destroyProfilers();
   const GameValueEntry* findEntry(const char* field) const;
+  // Keeps the calling thread's profiler for its next look.
+  GameProfiler* remember(GameProfiler* profiler);
   // Reads and resets both triggers (game value and setting).
   bool takeTrigger(const GameValueEntry* entry, uint8_t& setting);
 
@@ -64,5 +68,6 @@ private:
   DebugDashboardPanel* m_requestedPanel = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtMutex m_mutex;
+  std::atomic<uint64_t> m_mapNumber{0};  // the profilers map's own number; 0 without one
   uint8_t m_paused = 1;
 };

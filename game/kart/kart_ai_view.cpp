@@ -142,6 +142,14 @@ float offTrackDistance(const TrackSpaceVolume* node, const KtVector4& at) {
 }
 } // namespace
 
+bool KartAIView::getKartPosition(int32_t kartIndex, KtVector3& out) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr) return false;
+  const KtVector4& at = kart->getPhysics().getTransform().col[3];
+  out = {at.x, at.y, at.z, 0.0f};
+  return true;
+}
+
 bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;

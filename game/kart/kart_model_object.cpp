@@ -45,7 +45,7 @@ KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const ch
 
 bool KartModelObject::alive() {
   if (object == nullptr) return false;
-  if (m_control != nullptr && m_control->isLive(m_id, object)) return true;
+  if (m_control != nullptr && m_control->isLive(m_id, object, m_slot)) return true;
   // A world stop took it: forget it without touching it.
   object = nullptr;
   model = nullptr;

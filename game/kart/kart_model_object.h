@@ -47,4 +47,5 @@ public:
 private:
   KtWorldObjectControlModule* m_control = nullptr;
   KtWorldObjectId m_id;  // a world stop may destroy the object first: only a live one is destroyed
+  uint32_t m_slot = 0;   // where the world's active objects held it at the last look
 };

@@ -257,6 +257,13 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   }
 }
 
+void KartPositionAdvanceEffect::initialise(Kart& owner) {
+  kart = &owner;
+  m_dematerialiseTime = GameValueDatabase::findValue("powerups.position_advance.dematerialseTime");
+  m_rematerialiseTime = GameValueDatabase::findValue("powerups.position_advance.rematerialseTime");
+  m_fullThrottleTime = GameValueDatabase::findValue("powerups.position_advance.fullThrottleCompleteStateTime");
+}
+
 void KartPositionAdvanceEffect::update(float dt) {
   if (kart == nullptr) return;
   if (requestedPhase != kNone && requestedPhase != phase) {
@@ -266,7 +273,7 @@ void KartPositionAdvanceEffect::update(float dt) {
   }
   switch (phase) {
   case kDematerialise: {
-    const float limit = KartParameterTable::readNamed("powerups.position_advance.dematerialseTime");
+    const float limit = KartParameterTable::readNumber(m_dematerialiseTime);
     if (!fadeStarted && phaseTime > limit - 0.3f) {
       fadeStarted = true;
       postScreenFade(kart->getEntrant(), -1.0f, 1.0f, 0.3f);
@@ -279,11 +286,11 @@ void KartPositionAdvanceEffect::update(float dt) {
   }
   case kTravel:
     drive();
-    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.rematerialseTime")) requestedPhase = kFullThrottle;
+    if (phaseTime > KartParameterTable::readNumber(m_rematerialiseTime)) requestedPhase = kFullThrottle;
     break;
   case kFullThrottle:
     drive();
-    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.fullThrottleCompleteStateTime")) requestedPhase = kComplete;
+    if (phaseTime > KartParameterTable::readNumber(m_fullThrottleTime)) requestedPhase = kComplete;
     break;
   default: break;
   }

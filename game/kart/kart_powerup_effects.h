@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct GameValueEntry;
+
 class KartBottleRocketEffect : public KartModule {
 public:
   void start(const WeaponLaunchRecord& start);
@@ -60,6 +62,8 @@ class KartPositionAdvanceEffect : public KartModule {
 public:
   enum Phase : int32_t { kNone = 0, kFinished = 1, kDematerialise = 2, kTravel = 3, kFullThrottle = 4, kComplete = 5 };
 
+  // Stores the owner and looks the phases' lengths up once.
+  void initialise(Kart& owner) override;
   void start(const WeaponLaunchRecord& start);
   void update(float dt) override;
   void stop();
@@ -79,4 +83,9 @@ public:
 private:
   void enter(int32_t next);
   void drive();
+
+  // The phases' lengths, resolved at initialise (null: reads 0).
+  const GameValueEntry* m_dematerialiseTime = nullptr;
+  const GameValueEntry* m_rematerialiseTime = nullptr;
+  const GameValueEntry* m_fullThrottleTime = nullptr;
 };

@@ -69,6 +69,15 @@ void KartPowerupModule::notifyAi() {
   if (system != nullptr && system->aiManager != nullptr && kart != nullptr) system->aiManager->onPowerupCleared(kart->getIndex());
 }
 
+void KartPowerupModule::initialise(Kart& owner) {
+  // Looked up again at each initialise: a new game-value database drops the old handles.
+  m_timings.maximumCycle = GameValueDatabase::findValue("pickups.powerup.maximumCycleTime");
+  m_timings.minimumCycle = GameValueDatabase::findValue("pickups.powerup.minimumCycleTime");
+  m_timings.minimumRerollCycle = GameValueDatabase::findValue("pickups.powerup.minimumRerollCycleTime");
+  m_timings.useCooldown = GameValueDatabase::findValue("pickups.powerup.useCooldownTime");
+  KartResettingModule::initialise(owner);
+}
+
 void KartPowerupModule::reset() {
   if (kart == nullptr) return;
   if (state != kEmpty && state != kUnset) {
@@ -130,8 +139,8 @@ void KartPowerupModule::update(float dt) {
   stateTime += dt;
   useCooldown = std::fmax(useCooldown - dt, 0.0f);
   if (kart->getEntrant() != nullptr) {
-    float longest = KartParameterTable::readNamed("pickups.powerup.maximumCycleTime");
-    if (reroll) longest = std::fmax(longest, KartParameterTable::readNamed("pickups.powerup.minimumRerollCycleTime"));
+    float longest = KartParameterTable::readNumber(m_timings.maximumCycle);
+    if (reroll) longest = std::fmax(longest, KartParameterTable::readNumber(m_timings.minimumRerollCycle));
     if (state == kRolling && stateTime >= longest) {
       state = kReady;
       showDisplay(kReady, count);
@@ -151,13 +160,13 @@ void KartPowerupModule::update(float dt) {
 void KartPowerupModule::useHeldPowerup() {
   if (kart == nullptr) return;
   if (state == kRolling) {
-    const float shortest = KartParameterTable::readNamed(reroll ? "pickups.powerup.minimumRerollCycleTime" : "pickups.powerup.minimumCycleTime");
+    const float shortest = KartParameterTable::readNumber(reroll ? m_timings.minimumRerollCycle : m_timings.minimumCycle);
     if (stateTime >= shortest) finishCycling();
     return;
   }
   if (state != kReady || useCooldown != 0.0f) return;
   Entrant* entrant = kart->getEntrant();
-  useCooldown = KartParameterTable::readNamed("pickups.powerup.useCooldownTime");
+  useCooldown = KartParameterTable::readNumber(m_timings.useCooldown);
   AnalyticsEvents::addSessionCounter(playerOf(kart), 1, 1);
   gameSound(13);
   const WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, heldKind, static_cast<float>(GameClock::getRealTime()));
@@ -220,6 +229,12 @@ bool KartPowerupModule::isSafetyCarBlocked() const {
 void KartPowerupWarningModule::initialise(Kart& owner) {
   kart = &owner;
   watchCount = warningCount = 0;
+  m_detection.forwardAdjust = GameValueDatabase::findValue("kart.powerupWarning.forwardAdjust");
+  m_detection.minimumRadius = GameValueDatabase::findValue("kart.powerupWarning.minimumDetectRadius");
+  m_detection.maximumRadius = GameValueDatabase::findValue("kart.powerupWarning.maximumDetectRadius");
+  m_detection.halfAngle = GameValueDatabase::findValue("kart.powerupWarning.halfAngle");
+  m_detection.distanceBias = GameValueDatabase::findValue("kart.powerupWarning.distanceBias");
+  m_detection.angleBias = GameValueDatabase::findValue("kart.powerupWarning.angleBias");
   if (owner.getEntrant() != nullptr && owner.getEntrant()->player != nullptr && owner.getEntrant()->player->remote == 0)
     watchKinds[watchCount++] = kHomingProjectile;
 }
@@ -243,9 +258,9 @@ bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius)
 
 int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon, const KtVector4& w) {
   const KtMatrix4 body = kart->getPhysics().getTransform();
-  const float forwardAdjust = KartParameterTable::readNamed("kart.powerupWarning.forwardAdjust");
-  const float minR = KartParameterTable::readNamed("kart.powerupWarning.minimumDetectRadius");
-  const float maxR = KartParameterTable::readNamed("kart.powerupWarning.maximumDetectRadius");
+  const float forwardAdjust = KartParameterTable::readNumber(m_detection.forwardAdjust);
+  const float minR = KartParameterTable::readNumber(m_detection.minimumRadius);
+  const float maxR = KartParameterTable::readNumber(m_detection.maximumRadius);
   const KtVector4 f = body.col[2];
   const KtVector4 d{w.x - (body.col[3].x + f.x * forwardAdjust), w.y - (body.col[3].y + f.y * forwardAdjust),
                     w.z - (body.col[3].z + f.z * forwardAdjust), 0.0f};
@@ -257,15 +272,15 @@ int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon,
   const float fn = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), dn = std::sqrt(q);
   const float c = fn > 0.0f && dn > 0.0f ? (f.x * d.x + f.y * d.y + f.z * d.z) / (fn * dn) : 1.0f;
   const float a = std::acos(std::fmax(0.0f, std::fmin(1.0f, c)));
-  const float h = KartParameterTable::readNamed("kart.powerupWarning.halfAngle") * 3.14159265f / 180.0f;
+  const float h = KartParameterTable::readNumber(m_detection.halfAngle) * 3.14159265f / 180.0f;
   float side = a > h || !(h > 0.0f) ? 1.0f : a / h;
   const KtVector4 r = body.col[0];
   if (d.x * r.x + d.y * r.y + d.z * r.z > 0.0f) side = -side;
   side = std::fmax(-1.0f, std::fmin(1.0f, side));
   const float span = max2 - min2;
   const float t = span > 0.0f ? std::sqrt((q - min2) / span) : 0.0f;
-  const float score = (span > 0.0f ? KartParameterTable::readNamed("kart.powerupWarning.distanceBias") * (q - min2) / span : 0.0f) +
-                      KartParameterTable::readNamed("kart.powerupWarning.angleBias") * std::fabs(side);
+  const float score = (span > 0.0f ? KartParameterTable::readNumber(m_detection.distanceBias) * (q - min2) / span : 0.0f) +
+                      KartParameterTable::readNumber(m_detection.angleBias) * std::fabs(side);
   if (warningCount == kMaxWarnings) return KtErr::kNoMemory;
   warnings[warningCount] = Warning{weapon, w, q - min2, side, t, score};
   order[warningCount] = &warnings[warningCount];

@@ -9,12 +9,15 @@
 #include <cstdint>
 
 class WeaponPowerupComponent;
+struct GameValueEntry;
 
 class KartPowerupModule : public KartResettingModule {
 public:
   static constexpr int32_t kNone = 19;
   enum State : int32_t { kEmpty = 0, kRolling = 1, kReady = 2, kUnset = 3 };
 
+  // Stores the owner, looks the roulette's and cooldown's values up once, then resets.
+  void initialise(Kart& owner) override;
   // Clears the display (and stops a roulette's sound), then every field to its reset value.
   void reset() override;
   void update(float dt) override;
@@ -36,10 +39,20 @@ public:
   bool reroll = false;  // the kart's reroll flag: the roulette's times are the reroll ones
 
 private:
+  // The game values the roulette and the cooldown read, resolved at initialise (null: reads 0).
+  struct Timings {
+    const GameValueEntry* maximumCycle = nullptr;
+    const GameValueEntry* minimumCycle = nullptr;
+    const GameValueEntry* minimumRerollCycle = nullptr;
+    const GameValueEntry* useCooldown = nullptr;
+  };
+
   void notifyReady();
   void showDisplay(int32_t displayState, int32_t displayCount);
   void gameSound(int32_t id);
   void notifyAi();
+
+  Timings m_timings;
 };
 
 class KartPowerupWarningModule : public KartModule {
@@ -66,7 +79,19 @@ public:
   const Warning* order[kMaxWarnings] = {};
 
 private:
+  // The detection's game values, resolved at initialise (null: reads 0).
+  struct Detection {
+    const GameValueEntry* forwardAdjust = nullptr;
+    const GameValueEntry* minimumRadius = nullptr;
+    const GameValueEntry* maximumRadius = nullptr;
+    const GameValueEntry* halfAngle = nullptr;
+    const GameValueEntry* distanceBias = nullptr;
+    const GameValueEntry* angleBias = nullptr;
+  };
+
   // 1 when the weapon at w is listed; 12 (not listed) when the list is full.
   int32_t consider(const WeaponPowerupComponent* weapon, const KtVector4& w);
   bool onRouteAhead(const KtVector4& w, float maxRadius) const;
+
+  Detection m_detection;
 };

@@ -1,12 +1,15 @@
 #!/bin/sh
 # kova's sample race on the fixed step, three laps with the recorded drive, run three times at
-# once: twice with the default worker map and once with every worker set on one worker. The
-# kart logs must agree byte for byte; prints each run's results and the first differing line.
+# once: twice with the default worker map and once with every worker set on one worker and the
+# update task on a thread of its own. The kart logs must agree byte for byte; prints each run's
+# results and the first differing line.
 #   kova_same_race.sh KOVA DIR SOURCE LAPS
 kova=$1 dir=$2 source=$(cd "$3" && pwd) laps=$4
 rm -rf "$dir" && mkdir -p "$dir/one/data_ios/system" || exit 1
 ln -s "$source/data" "$dir/one/data"
 cp "$source/tests/program/one_worker_map.xml" "$dir/one/data_ios/system/worker_map.xml"
+printf '<config><configset name="Threads"><property name="updateThread" value="1"/></configset></config>\n' \
+  > "$dir/one/data_ios/system/config_user.xml"
 run() {  # NAME RESOURCES
   mkdir -p "$dir/$1" && "$kova" --resources "$2" --documents "$dir/$1" --log --fixed-step --gfx null --gl null --fps 0 \
     --frames 200000 --laps "$laps" --kart-log "$dir/$1/karts.csv" \

@@ -132,6 +132,26 @@ TEST_F(WorldStore, FindActiveByNameIgnoresCaseAndNeverAnswersPendingOrArchived) 
   EXPECT_EQ(list.count(), 1u);
 }
 
+TEST_F(WorldStore, FindActiveByIdWithASlotFollowsTheObjectWhenTheListMoves) {
+  KtWorldObjectRecord* first = make("Kart_01", 1);
+  KtWorldObjectRecord* second = make("Kart_02", 2);
+  KtWorldObjectRecord* third = make("Kart_03", 3);
+  uint32_t slot = 0;  // a stale slot: the first object sits there
+  EXPECT_EQ(store->findActiveById(third->id, slot), third);
+  EXPECT_EQ(slot, 2u);
+  ASSERT_EQ(store->destroy(first), 0);  // the list closes up under the slot
+  EXPECT_EQ(store->findActiveById(third->id, slot), third);
+  EXPECT_EQ(slot, 1u);
+  const KtWorldObjectId gone = second->id;
+  ASSERT_EQ(store->archive(second), 0);
+  uint32_t kept = 0;
+  EXPECT_EQ(store->findActiveById(gone, kept), nullptr);
+  EXPECT_EQ(kept, 0u);  // nothing found leaves the slot as it was
+  uint32_t outside = 99;
+  EXPECT_EQ(store->findActiveById(third->id, outside), third);
+  EXPECT_EQ(outside, 0u);
+}
+
 TEST_F(WorldStore, SaveWritesOneArchivedAndThreeLiveEntries) {
   ASSERT_EQ(store->archive(make("Archived", 1)), 0);
   make("Active_A", 2);

@@ -26,6 +26,9 @@ int reloadCommand(const KtConsoleArgs& args, const char* text) {
   SaveSystemImplementation::setReloadPending(true);
   return 0;
 }
+// The console's table was searched at this version: the commands are process-wide, as it is.
+uint8_t s_consoleLooked = 0;
+uint32_t s_consoleVersion = 0;
 } // namespace
 
 void SaveSystemImplementation::registerConsoleCommands() {
@@ -33,10 +36,18 @@ void SaveSystemImplementation::registerConsoleCommands() {
   // finds it without them (again after a console was made anew).
   KtDebugConsole& console = KtDebugConsole::instance();
   if (!console.isInitialised()) return;
+  // The table is searched by name only when it has changed since the last look.
+  if (s_consoleLooked != 0 && console.getCommandsVersion() == s_consoleVersion) return;
+  bool present = false;
   for (const KtConsoleCommand* command : console.getCommands())
-    if (std::strcmp(command->name, "save_system_save") == 0) return;
-  (void)console.registerFunctionCommand("save_system_save", "Causes the save system to update the save game", "",
-                                        &saveCommand);
-  (void)console.registerFunctionCommand("save_system_reload", "Causes the save system to reload the save game", "",
-                                        &reloadCommand);
+    if (std::strcmp(command->name, "save_system_save") == 0) present = true;
+  if (!present) {
+    present = console.registerFunctionCommand("save_system_save", "Causes the save system to update the save game", "",
+                                              &saveCommand) == 0;
+    (void)console.registerFunctionCommand("save_system_reload", "Causes the save system to reload the save game", "",
+                                          &reloadCommand);
+  }
+  // A registration that failed is tried again next frame, as before.
+  s_consoleLooked = present ? 1 : 0;
+  s_consoleVersion = console.getCommandsVersion();
 }

@@ -57,6 +57,8 @@ public:
   [[nodiscard]] KtErrorCode destroyWithDefinition(KtWorldObjectHandle handle);
   // The live object with exactly that id; null when none.
   KtWorldObjectHandle findById(const KtWorldObjectId& id) const;
+  // The same, looking first where slot says it was found last (KtWorldObjectStore::findActiveById).
+  KtWorldObjectHandle findById(const KtWorldObjectId& id, uint32_t& slot) const;
   // The id of the first live object whose instance name matches ignoring case; null when none.
   const KtWorldObjectId* findIdByName(const char* name) const;
   KtWorldObjectRecord* getGameObject(KtWorldObjectHandle handle) const { return handle; }

@@ -58,6 +58,9 @@ public:
   [[nodiscard]] KtErrorCode activatePending(KtWorldObjectRecord* record);
 
   KtWorldObjectRecord* findActiveById(const KtWorldObjectId& id) const;
+  // The same answer for unique ids, looking first at slot (where the caller found it last), then
+  // everywhere; slot is set to where it was found. Checks made every frame stay O(1).
+  KtWorldObjectRecord* findActiveById(const KtWorldObjectId& id, uint32_t& slot) const;
   KtWorldObjectRecord* findArchivedById(const KtWorldObjectId& id) const;
   KtWorldObjectRecord* findPendingById(const KtWorldObjectId& id) const;
   // The active or pending record built from def; null when none.

@@ -131,6 +131,10 @@ KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id) con
   return m_store != nullptr ? m_store->findActiveById(id) : nullptr;
 }
 
+KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id, uint32_t& slot) const {
+  return m_store != nullptr ? m_store->findActiveById(id, slot) : nullptr;
+}
+
 const KtWorldObjectId* KtWorldObjectModule::findIdByName(const char* name) const {
   KtWorldObjectRecord* record = m_store != nullptr && name != nullptr ? m_store->findActiveByName(name) : nullptr;
   return record != nullptr ? &record->id : nullptr;

@@ -313,6 +313,16 @@ KtWorldObjectRecord* KtWorldObjectStore::findActiveById(const KtWorldObjectId& i
   return nullptr;
 }
 
+KtWorldObjectRecord* KtWorldObjectStore::findActiveById(const KtWorldObjectId& id, uint32_t& slot) const {
+  if (slot < m_active.count() && m_active[slot]->id == id) return m_active[slot];
+  for (uint32_t i = 0; i < m_active.count(); ++i) {
+    if (!(m_active[i]->id == id)) continue;
+    slot = i;
+    return m_active[i];
+  }
+  return nullptr;
+}
+
 KtWorldObjectRecord* KtWorldObjectStore::findArchivedById(const KtWorldObjectId& id) const {
   for (KtWorldObjectRecord* record : m_archived)
     if (record->id == id) return record;

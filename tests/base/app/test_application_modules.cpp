@@ -30,6 +30,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 int32_t tierOne() { return 1; }
+const char kOwnUpdateThread[] =
+    R"(<config><configset name="Threads"><property name="updateThread" value="1"/></configset></config>)";
 
 } // namespace
 
@@ -141,7 +143,8 @@ TEST_F(KtAppFixture, MemoryMapLoadFailuresAreAllAttemptedAndTheLastCodeWins) {
   EXPECT_EQ(app.timeManager(), nullptr);
 }
 
-TEST_F(KtAppFixture, ATierAboveZeroBuildsTheUpdateThreadAndThreadedWorkerChains) {
+TEST_F(KtAppFixture, ATierAboveZeroWithTheUpdateThreadOnBuildsItAndThreadedWorkerChains) {
+  write("data/system/config_user.xml", kOwnUpdateThread);  // the sample package runs the update task inline
   KtApplication::setTierQuery(&tierOne);
   KtApplication app;
   ASSERT_EQ(start(app), 0);
@@ -179,6 +182,7 @@ std::vector<KtTestModuleEvent> updatesOf(const KtModule* module) {
 
 TEST_F(KtAppFixture, EachTickUpdatesEveryModuleListOnItsThread) {
   write("data/system/modules.xml", kJournalMap);
+  write("data/system/config_user.xml", kOwnUpdateThread);
   for (KtApplication::TierQuery tier : {&tierZero, &tierOne}) {
     KtTestJournal::clear();
     KtApplication::setTierQuery(tier);
@@ -208,4 +212,33 @@ TEST_F(KtAppFixture, EachTickUpdatesEveryModuleListOnItsThread) {
     EXPECT_EQ(singles[1].realDelta, recorded[0]);
     EXPECT_EQ(singles[2].realDelta, recorded[1]);
   }
+}
+
+TEST_F(KtAppFixture, WithoutItsOwnThreadTheUpdateTaskRunsHereOnTheThreadedFrameRecords) {
+  write("data/system/modules.xml", kJournalMap);
+  write("data/system/config_user.xml",
+        R"(<config><configset name="Threads"><property name="updateThread" value="0"/></configset></config>)");
+  KtTestJournal::clear();
+  KtApplication::setTierQuery(&tierOne);
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  EXPECT_EQ(app.updateThread(), nullptr);
+  const KtModule* up = app.moduleSystem()->findModule("Up");
+  const KtModule* main = app.moduleSystem()->findModule("Main");
+  ASSERT_TRUE(up && main);
+  std::vector<double> recorded;
+  for (int i = 0; i < 3; ++i) {
+    (void)app.tick(1);
+    recorded.push_back(app.frameTime().realDelta);
+  }
+  const std::vector<KtTestModuleEvent> ups = updatesOf(up), mains = updatesOf(main);
+  ASSERT_EQ(ups.size(), 3u);
+  ASSERT_EQ(mains.size(), 3u);
+  for (size_t i = 0; i < ups.size(); ++i) {
+    EXPECT_EQ(ups[i].thread, KtThread::getCurrentNativeId());
+    EXPECT_EQ(ups[i].realDelta, recorded[i]);  // the frame's own delta, not rounded to a float
+  }
+  // The render task's record lags one frame behind, as beside an update thread.
+  EXPECT_EQ(mains[1].realDelta, recorded[0]);
+  EXPECT_EQ(mains[2].realDelta, recorded[1]);
 }

@@ -395,6 +395,15 @@ TEST_F(SaveService, TheConsoleSavesNowOrAsksForAReload) {
   settle();
   EXPECT_FALSE(service.isBlocked());
   EXPECT_EQ(section.value, 7u);
+  // A table that lost them gets them again at the next update.
+  auto listed = [&console](const char* name) {
+    for (const KtConsoleCommand* command : console.getCommands())
+      if (std::string(command->name) == name) return true;
+    return false;
+  };
+  ASSERT_EQ(console.unregisterCommand("save_system_save"), 0);
+  ASSERT_EQ(service.update(0.0f), 0);
+  EXPECT_TRUE(listed("save_system_save"));
   (void)console.clearCommands();
   if (ownsConsole) (void)console.shutdown();
 }

@@ -23,6 +23,10 @@ namespace {
 
 int32_t deviceTier() { return KtDevice::getInfo()->tier; }
 
+// The sample package runs the update task on the main thread; this gives it its own thread.
+const char kOwnUpdateThread[] =
+    R"(<config><configset name="Threads"><property name="updateThread" value="1"/></configset></config>)";
+
 class EngineFixture : public KtAppFixture {
 public:
   void SetUp() override {
@@ -97,6 +101,7 @@ TEST(EngineOptions, CommandLinesAndTheirFaults) {
 TEST(EngineOptions, EventsNeedARunningShell) { EXPECT_EQ(ktEnginePostEvent("resign"), KtErr::kNotSetUp); }
 
 TEST_F(EngineFixture, AboveTierZeroTheUpdateTaskRunsOnItsThreadBetweenGoAndDone) {
+  write("data/system/config_user.xml", kOwnUpdateThread);
   ASSERT_EQ(startOn("iPhone4,1"), 0);  // tier 1
   ASSERT_NE(app->updateThread(), nullptr);
   Probe probe;
@@ -195,7 +200,8 @@ TEST_F(EngineFixture, OnTheRealGlHostTheUpdateThreadSharesTheContextAndFramesAre
   KtEngineOptions options;
   options.frames = 10;
   options.fps = 0;
-  options.machine = "iPhone6,1";  // tier 3: an update thread
+  options.machine = "iPhone6,1";  // tier 3: an update thread, where the configuration gives it one
+  write("data/system/config_user.xml", kOwnUpdateThread);
   KtEngineRunResult result;
   ASSERT_EQ(ktEngineRun(options, &result), 0) << log.text();
   EXPECT_EQ(result.frames, 10u);

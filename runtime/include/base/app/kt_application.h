@@ -210,6 +210,9 @@ private:
   KtUpdateTask* m_updateTask = nullptr;
   KtRenderTask* m_renderTask = nullptr;
   KtThread* m_updateThread = nullptr;
+  // The update task runs on the main thread though the tier would give it a thread of its own
+  // ("Threads.updateThread" 0); its frames keep the records the threaded frames give.
+  uint8_t m_updateInline = 0;
   KtSignal m_goSignal;
   KtSignal m_doneSignal;
   uint8_t m_inactive = 0;

@@ -145,6 +145,9 @@ public:
   bool isPending() const { return m_pending != 0; }
   int32_t getCommandCounter() const { return m_commandCounter; }
   bool isInitialised() const { return m_pool != nullptr; }
+  // Moves on whenever the command table changes (a command added or removed, the console set up
+  // or shut down): a caller that registers its commands lazily looks again only then.
+  uint32_t getCommandsVersion() const { return m_commandsVersion; }
 
 private:
   KtConsoleCommand* addCommand(const char* name, const char* help, const char* signature);
@@ -159,6 +162,7 @@ private:
   void runCommand(const KtConsoleCommand& command, const char* argumentText);
 
   KtIAllocPool* m_pool = nullptr;
+  uint32_t m_commandsVersion = 0;
   KtConsoleSettings m_settings;
   uint8_t m_open = 0;
   char* m_history = nullptr;

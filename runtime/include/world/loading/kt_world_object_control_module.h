@@ -57,6 +57,8 @@ public:
   // Whether the object with that id, active or waiting for the world to activate it, is still the
   // one the handle names: a world stop or load may have destroyed it (the handle is compared, never read).
   bool isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle) const;
+  // The same for a caller asking every frame: slot keeps where the object was found last.
+  bool isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle, uint32_t& slot) const;
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 

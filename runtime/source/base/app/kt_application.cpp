@@ -228,7 +228,16 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   // a file that does not load was logged; start-up goes on with the keys read
   (void)buildConfigStore();
   enterStep(7, "update thread");
-  if (performanceTier() != 0) m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
+  if (performanceTier() != 0) {
+    bool ownThread = true;
+    // a missing or bad key leaves the default
+    if (m_configStore != nullptr) (void)m_configStore->getBool("Threads.updateThread", ownThread, true);
+    if (ownThread) {
+      m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
+    } else {
+      m_updateInline = 1;
+    }
+  }
   enterStep(8, "module system");
   if (KtErrorCode code = createModuleSystem()) return failStep(code);
   enterStep(9, "memory maps");

@@ -92,11 +92,12 @@ void deliver(List* list, Args... args) {
 } // namespace
 
 void KtApplication::sendFences() {
-  for (const char* name : {"update_task", "render_task", "application_object"}) {
-    KtObjectHandle handle;
-    KtObjectDirectory::findByName(handle, name);
+  // Our own three queues, held directly: the frame needs no directory look-up.
+  KtMessageQueue* queues[] = {m_updateTask != nullptr ? m_updateTask->messageTask() : nullptr,
+                              m_renderTask != nullptr ? m_renderTask->messageTask() : nullptr, m_messageTarget};
+  for (KtMessageQueue* queue : queues) {
     // a post to our own queue: its pool was sized for it
-    if (auto* queue = dynamic_cast<KtMessageQueue*>(handle.get())) (void)queue->post(KtFenceMessage());
+    if (queue != nullptr) (void)queue->post(KtFenceMessage());
   }
 }
 
@@ -180,9 +181,15 @@ void KtApplication::runFrame(int32_t render) {
     // the frame goes on whatever this answers; the next one runs it again
     (void)m_moduleSystem->waitManualThreads();
   }
-  const double rounded = static_cast<double>(static_cast<float>(m_currentDelta));
-  m_updateTask->setFrameTime(rounded, m_paused);
-  m_renderTask->setFrameTime(rounded, m_paused);
+  if (m_updateInline != 0) {
+    // The threaded frame's records, so a race runs the same whichever thread updates it.
+    m_updateTask->setFrameTime(m_currentDelta, m_paused ? 1 : 0);
+    m_renderTask->setFrameTime(m_previousDelta, m_previousPaused);
+  } else {
+    const double rounded = static_cast<double>(static_cast<float>(m_currentDelta));
+    m_updateTask->setFrameTime(rounded, m_paused);
+    m_renderTask->setFrameTime(rounded, m_paused);
+  }
   (void)m_updateTask->run();  // the frame goes on whatever this answers; the next one runs it again
   if (render == 1) {
     (void)m_renderTask->run();  // the frame goes on whatever this answers; the next one runs it again

@@ -67,6 +67,7 @@ KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsol
   m_line = line;
   m_historyCursor = line;
   m_pool = pool;
+  ++m_commandsVersion;
   // The table lives in the pool from now on.
   new (&m_commands) KtVector<KtConsoleCommand*>(pool);
   (void)m_commands.setCapacity(0, KtVector<KtConsoleCommand*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
@@ -128,6 +129,7 @@ KtConsoleCommand* KtDebugConsole::addCommand(const char* name, const char* help,
     KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
+  ++m_commandsVersion;
   return command;
 }
 
@@ -169,6 +171,7 @@ KtErrorCode KtDebugConsole::clearCommands() {
   if (m_completer != nullptr) m_completer->reset();
   for (KtConsoleCommand* command : m_commands) freeCommand(command);
   m_commands.clear();
+  ++m_commandsVersion;
   return 0;
 }
 
@@ -180,6 +183,7 @@ KtErrorCode KtDebugConsole::unregisterCommand(const char* name) {
     if (m_completer != nullptr) m_completer->reset();
     m_commands.remove(i);
     freeCommand(command);
+    ++m_commandsVersion;
     return 0;
   }
   return KtErr::kNotFound;
@@ -399,5 +403,6 @@ KtErrorCode KtDebugConsole::shutdown() {
   m_history = m_line = m_historyCursor = nullptr;
   m_pending = 0;
   m_pool = nullptr;
+  ++m_commandsVersion;
   return scope.code;
 }

@@ -279,6 +279,13 @@ bool KtWorldObjectControlModule::isLive(const KtWorldObjectId& id, KtWorldObject
   return store != nullptr && store->findPendingById(id) == handle;
 }
 
+bool KtWorldObjectControlModule::isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle, uint32_t& slot) const {
+  if (handle == nullptr || m_worldObjects == nullptr) return false;
+  if (m_worldObjects->findById(id, slot) == handle) return true;
+  const KtWorldObjectStore* store = m_worldObjects->getStore();
+  return store != nullptr && store->findPendingById(id) == handle;
+}
+
 KtErrorCode KtWorldObjectControlModule::createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out) {
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kMissingObject, "WorldObjectControl: not set up");
   return m_worldObjects->create(def, out);
