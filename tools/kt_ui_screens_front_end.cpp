@@ -125,7 +125,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CBTD", "retry_button_select", 6202, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
     // skipping a level: the title, the level in hand over its progress bar
     {"op_popup", "CTBS", "skip_panel_mid", 6203, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
-    {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.02f, 0.36f, 0.03f, "bar", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.045f, 0.36f, 0.025f, "grey", nullptr, false},
     {"op_popup", "CBTD", "skip_button_cancel", 6205, -0.1f, -0.12f, 0.18f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "skip_button_skip", 6206, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
     // the championships offer: title, two lines, how to enter, the answers
@@ -141,6 +141,10 @@ constexpr MenuPicture kMenuPictures[] = {
     // the player's level panel: a tap offers to skip the level
     {"op_currency", "CTBS", "player_root", 6214, kPlayerX, kPlayerY, 0.16f, 0.07f, "clear", nullptr, true},
     {"op_currency", "CTBS", "player_background", 6215, kPlayerX, kPlayerY, 0.16f, 0.07f, "amber", nullptr, false},
+    {"op_currency", "CTBS", "player_background_dlc", 6216, kPlayerX, kPlayerY, 0.16f, 0.07f, "pause", nullptr, false},
+    // the skip-level pop-up's badges under its bar: the level in hand and the one a skip gives
+    {"op_popup", "CPLC", "skip_level_current", 0, -0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
+    {"op_popup", "CPLC", "skip_level_next", 0, 0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
@@ -243,7 +247,7 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "retry_sticker_free_large", 0.19f, 0.195f, 0.026f, false, 0.13f},
                                      {"op_popup", "retry_sticker_free_small", 0.19f, 0.195f, 0.02f, false, 0.13f},
                                      {"op_popup", "skip_text_body", 0.0f, 0.14f, 0.04f, false},
-                                     {"op_popup", "skip_text_current", 0.0f, 0.07f, 0.026f, false},
+                                     {"op_popup", "skip_text_current", 0.0f, 0.08f, 0.026f, false},
                                      {"op_popup", "dlc_text_title", 0.0f, 0.16f, 0.04f, false, 0.56f},
                                      {"op_popup", "dlc_text_body1", 0.0f, 0.1f, 0.026f, true, 0.56f},
                                      {"op_popup", "dlc_text_body2", 0.0f, 0.05f, 0.026f, true, 0.56f},
@@ -251,10 +255,78 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "dlc_text_unlock", 0.0f, -0.02f, 0.026f, false, 0.56f},
                                      {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f},
                                      // cup select's title, over its two tiles
-                                     {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f}};
+                                     {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f},
+                                     // the currency bar's level panel: the level (plain or fantasy) over the class
+                                     {"op_currency", "player_level", kPlayerX, kPlayerY + 0.003f, 0.03f, false, 0.15f},
+                                     {"op_currency", "player_level_dlc", kPlayerX, kPlayerY + 0.003f, 0.03f, false, 0.15f},
+                                     {"op_currency", "player_cc", kPlayerX, kPlayerY - 0.027f, 0.022f, false, 0.15f}};
 constexpr uint32_t kPopupTextCount = sizeof(kPopupTexts) / sizeof(kPopupTexts[0]);
+// A clamped line wider than its box is squeezed into it: a box under a word's width draws the
+// text as a thin column of glyphs.
+constexpr bool popupBoxesHoldAWord() {
+  for (const PopupText& t : kPopupTexts)
+    if (t.width != 0.0f && t.width < 2.0f * t.height) return false;
+  return true;
+}
+static_assert(popupBoxesHoldAWord(), "a text's box is too narrow for a word");
 // past the default buttons' parts
 constexpr uint32_t kPopupTextFirst = 10400;
+
+// A row's colour among the pages' (light ones such as "grey") or else the HUD's.
+uint64_t menuPictureModel(const char* colour) {
+  return ktPagePictureModel(colour) != 0 ? ktPagePictureModel(colour) : ktHudPictureModel(colour);
+}
+
+// A player-level badge ("CPLC"): its background (plain and fantasy), gloss and three texts (the
+// level, plain and fantasy, over the class) are parts of their own; part k of the b-th badge is
+// node and element kBadgeFirst + 8 b + k (the gloss draws nothing).
+constexpr const char* kBadgeParts[] = {"background", "background_dlc", "gloss", "text_level", "text_level_dlc", "text_cc"};
+constexpr uint32_t kBadgePartCount = sizeof(kBadgeParts) / sizeof(kBadgeParts[0]);
+constexpr uint32_t kBadgeFirst = 9560, kBadgeStride = 8, kBadgeGloss = 2, kBadgeFirstText = 3, kBadgeCcText = 5;
+constexpr const char* kBadgeFantasyColour = "pause";
+
+uint32_t badgeIndex(uint32_t row) {
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < row; ++i) index += same(kMenuPictures[i].type, "CPLC") ? 1 : 0;
+  return index;
+}
+
+uint32_t badgePartId(uint32_t row, uint32_t part) { return kBadgeFirst + kBadgeStride * badgeIndex(row) + part; }
+
+constexpr uint32_t badgeCount() {
+  uint32_t count = 0;
+  for (const MenuPicture& p : kMenuPictures) count += p.type[0] == 'C' && p.type[1] == 'P' && p.type[2] == 'L' && p.type[3] == 'C';
+  return count;
+}
+static_assert(kBadgeFirst + kBadgeStride * badgeCount() <= kPageTitleElement, "the badges' parts reach the page title");
+
+std::vector<uint32_t> badgeParts(KtUIPackageWriter& w, uint32_t row) {
+  std::vector<uint32_t> parts;
+  for (uint32_t k = 0; k < kBadgePartCount; ++k) {
+    std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(kBadgeParts[k]))}};
+    if (k != kBadgeGloss) extra.push_back({"elementId", w.u32(badgePartId(row, k))});
+    parts.push_back(w.node(k >= kBadgeFirstText ? "CSTB" : "CTBS", badgePartId(row, k), {}, std::move(extra)));
+  }
+  return parts;
+}
+
+// A badge's backgrounds among the pictures, its texts among the labels: the level over the class.
+void badgeElements(KtUIPackageWriter& w, uint32_t row, std::vector<uint32_t>& pictures, std::vector<uint32_t>& labels) {
+  const MenuPicture& p = kMenuPictures[row];
+  const std::string name = "badge_" + std::to_string(badgePartId(row, 0));
+  pictures.push_back(ktUiPictureElement(w, name + "_background", badgePartId(row, 0), p.x, p.y, p.width, p.height, menuPictureModel(p.colour)));
+  pictures.push_back(ktUiPictureElement(w, name + "_background_dlc", badgePartId(row, 1), p.x, p.y, p.width, p.height,
+                                        ktHudPictureModel(kBadgeFantasyColour)));
+  for (uint32_t k = kBadgeFirstText; k < kBadgePartCount; ++k) {
+    const bool cc = k == kBadgeCcText;
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y + (cc ? -0.022f : 0.0f), 0, 1};
+    labels.push_back(w.element(kMenusText, name + "_" + kBadgeParts[k], {}, {},
+                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                {"height", w.f32(cc ? 0.02f : 0.026f)}, {"debugText", w.text("")},
+                                {"elementId", w.u32(badgePartId(row, k))}, {"boxWidth", w.f32(p.width - 0.01f)},
+                                {"wrapping", w.text("clampwidth")}}));
+  }
+}
 
 // A default prefab button ("CBTD": the pop-ups' answers, the pages' race buttons): the row's
 // element is its hit box, and its body (a picture in the row's colour) and labels are parts of
@@ -305,7 +377,7 @@ uint32_t defaultButtonGroup(KtUIPackageWriter& w, uint32_t row) {
   std::vector<uint32_t> parts = {
       ktUiPictureElement(w, name + "_hitbox", p.element, 0, 0, p.width, p.height, ktHudPictureModel("clear"))};
   // light bodies ("dot", "grey") sit on the pop-up's white panel without a dark box round the label
-  const uint64_t body = ktPagePictureModel(p.colour) != 0 ? ktPagePictureModel(p.colour) : ktHudPictureModel(p.colour);
+  const uint64_t body = menuPictureModel(p.colour);
   parts.push_back(ktUiPictureElement(w, name + "_body", first + kButtonObjectPart, 0, 0, p.width, p.height, body));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.015f, 0, 1};
   for (uint32_t part = 0; part < kt_menu_screens::kDefaultButtonPartCount; ++part)
@@ -369,7 +441,9 @@ void pinTexts(KtUIPackageWriter& w, uint32_t row, std::vector<uint32_t>& labels)
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
-  if (same(p.type, "CBTD")) {
+  if (same(p.type, "CPLC")) {
+    children = badgeParts(w, index);
+  } else if (same(p.type, "CBTD")) {
     children = defaultButtonParts(w, index);
     extra.push_back({"elementId", w.u32(kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(index) + kButtonGroup)});
   } else if (p.element != 0) {
@@ -433,6 +507,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> labels;
   for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
     const MenuPicture& p = kMenuPictures[i];
+    if (same(p.type, "CPLC")) badgeElements(w, i, pictures, labels);
     if (p.element == 0) continue;
     if (same(p.type, "CBTD")) {
       pictures.push_back(defaultButtonGroup(w, i));
@@ -449,7 +524,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
       continue;
     }
     pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, p.x, p.y, p.width,
-                                          p.height, ktHudPictureModel(p.colour)));
+                                          p.height, menuPictureModel(p.colour)));
   }
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
     const MenuLabel& l = kMenuLabels[i];

@@ -4,7 +4,8 @@
 # (kova_skip_level_taps.txt) clear both, then tap the currency bar's level panel, which offers to
 # skip the level; the run stops soon after. Prints the pages and the tap, then reads the first
 # frame with the pop-up's "Cancel" button (grey, lower left) with OCR: its title, the current
-# level and the two answers, and no language key.
+# level, the badges of the level in hand and the next one (the profile is at level 2, and the
+# currency bar's level panel says so too), the answer, and no language key.
 #   kova_skip_level_popup.sh KOVA DIR SOURCE FRAME_PROBE
 kova=$1 dir=$2 source=$3 probe=$4
 command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
@@ -16,5 +17,5 @@ sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'tap at (0.793, 0.164)' 1
   { echo "walk exit $?"; exit 1; }
 grep -E '^\[GAME\] (Menu: page|UiInput: slot 0 tap at \(0\.793)' "$dir/walk.txt"
 . "$(dirname "$0")/kova_read_frames.sh"
-read_popup "$dir/frames" "$probe" "$dir" 306,354,392,414 4000 "Skip Level" "Current level" "Cancel" || exit 1
+read_popup "$dir/frames" "$probe" "$dir" 306,354,392,414 4000 "Skip Level" "Current level" "Level 2" "Level 3" "60 cc" "Cancel" || exit 1
 rm -rf "$dir/frames"
