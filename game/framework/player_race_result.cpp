@@ -100,19 +100,12 @@ void recordBossEvent(Player& player, int32_t position, const RaceResultContext& 
   const int32_t final = lastCup(unlocks.tables());
   if (final >= 0 && context.cup == final) record.cupUnlockedFinal = 1;
 }
-} // namespace
-
-void Player::recordRaceResult(bool completed, uint32_t raceSeconds, int32_t position, const RaceResultContext& context) {
-  if (profile == nullptr || remote != 0) return;
-  PlayerProfile& p = *profile;
-  const bool session = context.networkSession != 0;
+// A completed event's records: its place, and for a cup, boss or daily event what it won.
+void recordCompletedEvent(Player& player, int32_t position, const RaceResultContext& context) {
+  PlayerProfile& p = *player.profile;
   const uint32_t place = position < 0 ? 0u : static_cast<uint32_t>(position);
-  p.stats.recordEvent(completed, raceSeconds, place, p.difficulty.globalDifficulty, session);
-  p.tutorials.countCompletedEvent(completed, session);
-  lastRaceWithoutProgress = 0;
-  if (!completed) return;
   LastEventRecord& last = RaceEventState::current().lastEvent;
-  if (session) {
+  if (context.networkSession != 0) {
     last.standalone = 0;
     last.position = position;
     return;
@@ -128,7 +121,7 @@ void Player::recordRaceResult(bool completed, uint32_t raceSeconds, int32_t posi
       p.stats.collectDailyPrize();
     } else {
       last.success = 0;
-      lastRaceWithoutProgress = 1;
+      player.lastRaceWithoutProgress = 1;
     }
     return;
   }
@@ -137,8 +130,24 @@ void Player::recordRaceResult(bool completed, uint32_t raceSeconds, int32_t posi
     last.standalone = 1;
     return;
   }
-  if (context.raceMode == RaceResultContext::kBossMode) recordBossEvent(*this, position, context);
-  else recordCupEvent(*this, position, context);
+  if (context.raceMode == RaceResultContext::kBossMode) recordBossEvent(player, position, context);
+  else recordCupEvent(player, position, context);
   KtLog::outputArgs("GAME", "Race result: cup %d event %d, stars %d, cup stars %u\n", context.cup, context.event,
                     last.stars, p.unlocks.getCupStars(context.cup));
+}
+} // namespace
+
+void Player::recordRaceResult(bool completed, uint32_t raceSeconds, int32_t position, const RaceResultContext& context) {
+  if (profile == nullptr || remote != 0) return;
+  PlayerProfile& p = *profile;
+  const bool session = context.networkSession != 0;
+  const uint32_t place = position < 0 ? 0u : static_cast<uint32_t>(position);
+  p.stats.recordEvent(completed, raceSeconds, place, p.difficulty.globalDifficulty, session);
+  p.tutorials.countCompletedEvent(completed, session);
+  lastRaceWithoutProgress = 0;
+  p.driver.postEventResult = 0;
+  if (!completed) return;
+  recordCompletedEvent(*this, position, context);
+  // A single-player event that moved nothing on is what the results offer a retry for.
+  if (!session && lastRaceWithoutProgress != 0) p.driver.postEventResult = 1;
 }

@@ -384,6 +384,7 @@ TEST_F(UnlocksFixture, RaceResultsAreRecordedByTheirKind) {
     player.recordRaceResult(c.completed, 60, c.position, c.context);
     EXPECT_EQ(u.getRecordedEventStars(0, 2), c.starsAfter) << c.what;
     EXPECT_EQ(player.lastRaceWithoutProgress, c.withoutProgress) << c.what;
+    EXPECT_EQ(profile.driver.postEventResult, c.withoutProgress) << c.what << ": the results' retry offer";
     EXPECT_EQ(u.cups.bossUnlocked, c.bossUnlocked) << c.what;
     EXPECT_EQ(u.cups.bossUnlockedInstant, c.bossUnlockedInstant) << c.what;
     EXPECT_EQ(player.sessionCounters[Player::kImprovementRun], c.improvementRun) << c.what;

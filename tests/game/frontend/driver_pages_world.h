@@ -10,7 +10,7 @@
 #pragma once
 
 #include "../framework/recording_save_system.h"
-#include "../ui/ui_test_world.h"
+#include "game_ui_test_world.h"
 
 #include "framework/database/driver_database_entries.h"
 #include "frontend/menu_page_manager.h"
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-class DriverPagesWorld : public UiTestWorld {
+class DriverPagesWorld : public GameUiTestWorld {
 protected:
   // A driver row: its name, type (0-4), store pack (none when empty) and hidden flag.
   struct TestDriver {
@@ -48,7 +48,7 @@ protected:
   };
 
   void SetUp() override {
-    UiTestWorld::SetUp();
+    GameUiTestWorld::SetUp();
     storeTypes();
     nodes = std::make_unique<PerkNodesDatabase>(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), 1);
   }
@@ -57,7 +57,7 @@ protected:
     manager.reset();
     EXPECT_EQ(pagePool.liveBlocks(), 0u) << "every page and row button freed";
     if (shopSubscribed) bus.unsubscribe(MessageSystem::hashName(UiShopRequest::kMessage), &shopDelegate);
-    UiTestWorld::TearDown();
+    GameUiTestWorld::TearDown();
     nodes.reset();
   }
 

@@ -19,7 +19,7 @@
 
 #include "../ui/ui_test_parts.h"
 #include "../ui/ui_test_screen.h"
-#include "../ui/ui_test_world.h"
+#include "game_ui_test_world.h"
 
 #include <memory>
 #include <string>
@@ -83,7 +83,7 @@ struct PanelParts {
   std::vector<std::unique_ptr<UiTestPart>> badgeParts;
 };
 
-class ShopWorld : public UiTestWorld {
+class ShopWorld : public GameUiTestWorld {
 protected:
   struct Pack {
     std::string name;
@@ -94,7 +94,7 @@ protected:
   };
 
   void SetUp() override {
-    UiTestWorld::SetUp();
+    GameUiTestWorld::SetUp();
     storeTypes();
     collection("store.__categories", "Category",
                {"Liveries", "SpecialOffers", "GemsPacks", "StarsPacks", "Tracks", "PerkPacks", "Drivers", "Licenses",
@@ -105,7 +105,7 @@ protected:
   void TearDown() override {
     pages.destroyPages();
     shop_helpers::setLanguageOverride(-1);
-    UiTestWorld::TearDown();
+    GameUiTestWorld::TearDown();
   }
 
   // Row of the pack in the store list, in the order added.

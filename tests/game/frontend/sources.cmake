@@ -39,8 +39,13 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_program_modules.cpp
   game/frontend/test_shop_item.cpp
   game/frontend/test_shop_item_drawn.cpp
+  game/frontend/test_ui_button_pressed_frames.cpp
+  game/frontend/test_ui_goal_pill.cpp
+  game/frontend/test_ui_overlay_reads.cpp
   game/frontend/test_ui_perk_controls.cpp
   game/frontend/test_ui_play_assist_controls.cpp
+  game/frontend/test_ui_progression_reads.cpp
+  game/frontend/test_ui_results_sequencer.cpp
   game/frontend/test_ui_screen_binding.cpp
   game/frontend/test_ui_system.cpp
 )

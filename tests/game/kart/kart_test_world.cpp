@@ -1,14 +1,9 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
-#include "race/pickups/pickup_component.h"
-
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "physics/components/kt_static_physics_component.h"
-#include "race/flow/kart_spawn_component.h"
-#include "race/modes/points_gate_component.h"
-#include "race/pickups/pickup_component.h"
 
 #include "kart_test_tuning.h"
 #include "game/track/track_space_fixture.h"
@@ -37,6 +32,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
@@ -51,6 +47,23 @@ std::string KartTestWorld::trackFile(const char* name) {
 }
 
 namespace {
+// The templates of the race's objects on the track, left out when no race registers their factories.
+constexpr const char* kRaceObjectTemplates[] = {"KartSpawn", "PowerupPickup", "FloatingPickup", "FuelPickup", "PointsGate"};
+
+// The templates document without the template of that name, its count one less.
+std::string withoutTemplate(std::string text, const char* name) {
+  const size_t first = text.find("  <template name=\"" + std::string(name) + "\">");
+  const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
+  if (last == std::string::npos) return text;
+  text.erase(first, last + std::strlen("</template>\n") - first);
+  const size_t count = text.find("<templates count=\"");
+  if (count != std::string::npos) {
+    const size_t digits = count + std::strlen("<templates count=\"");
+    text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+  }
+  return text;
+}
+
 // The kart tests run without the animation module and the presentation: the racing kart keeps
 // its root, kart and attachment-point components and their values, the drivers' template goes (the hubs then sit at the box's corners,
 // where the rig puts them too), and so does the scenery's, and the power-up pick-up's star.
@@ -81,19 +94,8 @@ std::string withoutRig(std::string text) {
   text.replace(from, to - from, kept);
   // and the drivers', helmets', helmet attachments', the drawn scenery's and the attachment rack's
   // templates (no model or attachment-helper components here) go whole
-  for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"KartRacerHelmet\">",
-                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">",
-                           "  <template name=\"MarkerRack\">"}) {
-    const size_t first = text.find(gone);
-    const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
-    if (last == std::string::npos) continue;
-    text.erase(first, last + std::strlen("</template>\n") - first);
-    const size_t count = text.find("<templates count=\"");
-    if (count != std::string::npos) {
-      const size_t digits = count + std::strlen("<templates count=\"");
-      text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
-    }
-  }
+  for (const char* gone : {"KartRacerDriver", "KartRacerHelmet", "KartRacerHelmetAtt", "TrackScenery", "MarkerRack"})
+    text = withoutTemplate(std::move(text), gone);
   // the power-up pick-up's two-part model (its star) goes: no model components here
   const size_t pickup = text.find("<template name=\"PowerupPickup\">");
   const size_t pickupEnd = pickup == std::string::npos ? pickup : text.find("</template>", pickup);
@@ -177,13 +179,13 @@ void KartTestWorld::SetUp() {
   ASSERT_EQ(defs.registerComponentFactory(&crowdFactory, heap()), 0);
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
-  // the track's pick-ups (their system, when a test makes one, takes the factories over)
-  ASSERT_EQ(PickupFactories::registerAll(defs, heap(), nullptr), 0);
-  ASSERT_EQ(PointsGateFactory::registerFactory(defs, heap(), nullptr), 0);
-  // the grid's spawn points (a race's spawner takes the factory over)
-  ASSERT_EQ(KartSpawnFactory::registerFactory(defs, heap(), nullptr), 0);
+  raceObjects = registerRaceObjects();
+  ASSERT_FALSE(HasFatalFailure());
   for (const char* file : {"templates.xml", "instances.xml"}) {
-    const std::string text = file[0] == 't' ? withoutRig(trackFile(file)) : trackFile(file);
+    std::string text = file[0] == 't' ? withoutRig(trackFile(file)) : trackFile(file);
+    // without the race's factories its objects' templates could not be read
+    if (file[0] == 't' && !raceObjects)
+      for (const char* race : kRaceObjectTemplates) text = withoutTemplate(std::move(text), race);
     KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
     KtXmlReader reader(&stream, heap(), 4096);
     ASSERT_EQ(reader.begin(), 0);
@@ -296,8 +298,8 @@ void KartTestWorld::TearDown() {
       EXPECT_EQ(defs.destroyInstance(object), 0);
     }
   objects.clear();
-  PickupFactories::unregisterAll(defs);
-  PointsGateFactory::unregisterFactory(defs);
+  if (raceObjects) unregisterRaceObjects();
+  raceObjects = false;
   if (moverFactories != nullptr) moverFactories->unregisterAll(defs);
   moverFactories = nullptr;
   if (railPath != nullptr) {

@@ -83,6 +83,11 @@ public:
   void SetUp() override;
   // Every kart destroyed, the system shut down; the pool is back to zero.
   void TearDown() override;
+  // The race's objects on the track (pick-ups, points gates, the grid's spawn points) are the
+  // race's: a race-level fixture registers their factories here (and takes them off in the
+  // other) and answers true; without them the track's templates leave those objects out.
+  virtual bool registerRaceObjects() { return false; }
+  virtual void unregisterRaceObjects() {}
 
   // Spawns grid kart i (0-11) from its instance definition (karts[] keeps the first four);
   // entrant null spawns it without one.
@@ -181,6 +186,7 @@ public:
     std::string text;
   };
   std::map<uint32_t, PendingValue> pendingValues;
+  bool raceObjects = false;  // registerRaceObjects answered true
   uint32_t liveOffset = 0;  // blocks live when a failure point was set (the pool restarts its count)
 };
 

@@ -13,7 +13,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_vfx_pool_effects.cpp
   game/kart/test_kart_collisions.cpp
   game/kart/test_kart_colour_grading.cpp
-  game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp
   game/kart/test_kart_driving.cpp
@@ -22,7 +21,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_hit_presentation.cpp
-  game/kart/test_kart_hits.cpp
   game/kart/test_kart_input.cpp
   game/kart/test_kart_model_objects.cpp
   game/kart/test_kart_environment.cpp
@@ -32,11 +30,9 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
   game/kart/test_kart_presentation_events.cpp
-  game/kart/test_kart_powerups.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_ribbons.cpp
-  game/kart/test_kart_race_systems.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
@@ -44,7 +40,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_system.cpp
   game/kart/test_movers.cpp
   game/kart/test_net_kinematic_smoothing.cpp
-  game/kart/test_net_physics_smoothing.cpp
   game/kart/test_post_event_camera.cpp
   game/kart/test_surface_materials.cpp
 )

@@ -1,90 +1,15 @@
 // The racing-line battery: charging from a slipstream through the smoothing delays, the levels
 // and their one-time charged events, release by a drop request or the tutorial, draining, the
 // bubble that empties it, and the battery model's shader parameters and visibility.
-#include "kart_test_world.h"
+#include "kart_battery_fixture.h"
 
 #include "track/effects/attachment_helper.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
-#include "player.h"
-#include "race/first_event_tutorial.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-constexpr float kBatteryDt = 0.05f;
-
-struct Charged {
-  void onPost(MessageRecord* record) {
-    struct Payload {
-      MessageRecord header;
-      Kart* kart;
-      int32_t level;
-      int32_t source;
-    };
-    levels.push_back(reinterpret_cast<const Payload*>(record)->level);
-  }
-  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &Charged::onPost)};
-  std::vector<int32_t> levels;
-};
-
-class KartBatteryTest : public KartTestWorld {
-protected:
-  void SetUp() override {
-    KartTestWorld::SetUp();
-    setMask("_kart._Common_instancebitmask0_", 0x1);
-    const char* values[][2] = {{"buildUpBoostRate", "10.0"},     {"steerIntoMultiplier", "1.0"}, {"steerOutOfMultiplier", "1.0"},
-                               {"lowBoostThreshold", "10.0"},    {"mediumBoostThreshold", "20.0"}, {"highBoostThreshold", "30.0"},
-                               {"dischargeRate", "5.0"},         {"inAirMultiplier", "1.0"},     {"slipstreamMultiplier", "1.0"},
-                               {"smoothDelayEnter", "0.2"},      {"smoothDelayExit", "0.3"},     {"kartOnStraightTolerance", "10.0"},
-                               {"kartIsBoostingMultiplier", "1.0"}};
-    for (const auto& v : values) setValue((std::string("_kart.Common_0.driftboost.DBP_") + v[0]).c_str(), v[1]);
-    setMask("racingline._state_instancebitmask0_", 0x3);
-    setTyped("racingline.state_0._metadata_", GameValueCode::kString, "noBoost");
-    setTyped("racingline.state_1._metadata_", GameValueCode::kString, "shortBoost");
-    setTyped("racingline.state_1.colour", GameValueCode::kUnsigned, "0x80402010");
-    setValue("racingline.global.batteryMaxScale", "0.5");
-    setValue("racingline.global.rotationDamping", "10.0");
-    publishValues();
-    KartParameterTable::unload();
-    race.raceFlowState = 4;
-    system->raceManager = &race;
-    kart = spawn(0, &entrants[0]);
-    ASSERT_NE(kart, nullptr);
-    ASSERT_EQ(bus->subscribe("DRIFTBOOSTCHARGED", &charged.delegate), 0);
-    player.clearCalls();
-  }
-  void TearDown() override {
-    bus->unsubscribe(charged.delegate.hash, &charged.delegate);
-    KartTestWorld::TearDown();
-  }
-  // Steps the battery for seconds, in or out of a slipstream; a drop request on the last step.
-  void run(float seconds, bool slipstream, bool drop = false) {
-    const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
-    for (int i = 0; i < steps; ++i) {
-      kart->getPhysics().inAir = 0;
-      kart->slipstreaming = slipstream ? 1 : 0;
-      kart->getHandling().drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
-      battery().update(kBatteryDt);
-    }
-    kart->getHandling().drift.events = 0;
-  }
-  RacingLineBatteryPoint& battery() { return kart->getBatteryPoint(); }
-  int postsOf(int32_t event) const {
-    int n = 0;
-    for (uint32_t i = 0; i < player.getCallCount(); ++i)
-      n += player.getCall(i)->call == AudioEventPlayer::Call::Post && player.getCall(i)->events[0] == event ? 1 : 0;
-    return n;
-  }
-
-  ActiveAudioPlayer playerKit;
-
-  AudioEventPlayer& player = playerKit.player;
-  Charged charged;
-  Kart* kart = nullptr;
-};
-
 TEST_F(KartBatteryTest, ADropAtLevelZeroKeepsTheChargeAtLevelTwoItBoostsAndEmpties) {
   struct Case {
     float chargeSeconds;  // after the 0.2 s enter delay, 10 a second
@@ -215,52 +140,3 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   kart->dematerialised = false;
 }
 } // namespace
-
-// The first event's tutorial releases the lead kart's stored boost at its boost stage, then
-// waits for the race to finish.
-TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThenEndsWithTheRace) {
-  struct Case {
-    const char* what;
-    bool running;
-    uint32_t stage;
-    float charging;  // seconds in a slipstream first
-    int32_t raceFlow;
-    bool withKart;
-    uint32_t boost;  // the boost asked for
-    bool emptied;
-    uint32_t activeAfter, stageAfter;
-  };
-  const Case cases[] = {
-      {"boost stage, charged", true, 6, 4.0f, 4, true, 0x14000004u, true, 1, 7},
-      {"boost stage, below the first level", true, 6, 0.5f, 4, true, 0, false, 1, 7},
-      {"stopped", false, 6, 4.0f, 4, true, 0, false, 0, 0},
-      {"no lead kart", true, 6, 4.0f, 4, false, 0, false, 1, 6},
-      {"waiting, race running", true, 7, 4.0f, 4, true, 0, false, 1, 7},
-      {"waiting, race finished", true, 7, 4.0f, FirstEventTutorial::kRaceFinished, true, 0, false, 0, 0},
-      {"past the end", true, 8, 4.0f, 4, true, 0, false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    battery().reset();
-    kart->lastBoostRequest = 0;
-    kart->getEntrant()->score.racingLineBoostUsed = 0;
-    run(c.charging, true);
-    const float charge = battery().charge;
-    FirstEventTutorial tutorial;
-    tutorial.start(c.running, c.stage);
-    Player lead;
-    tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
-    EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
-    EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
-    EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
-    EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;
-    EXPECT_EQ(tutorial.stage, c.stageAfter) << c.what;
-  }
-  // The lead kart is the one the lead player drives.
-  Player lead;
-  EXPECT_EQ(FirstEventTutorial::kartOf(&lead), nullptr);
-  EXPECT_EQ(FirstEventTutorial::kartOf(nullptr), nullptr);
-  Player* before = kart->getEntrant()->player;
-  kart->getEntrant()->player = &lead;
-  EXPECT_EQ(FirstEventTutorial::kartOf(&lead), kart);
-  kart->getEntrant()->player = before;
-}

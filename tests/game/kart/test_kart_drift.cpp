@@ -2,11 +2,8 @@
 // lock sides, the drift-lock grip (dry, wet, and outside the lock), and a kart drifting through
 // the test track's banked bend.
 #include "base/core/kt_log.h"
-#include "kart_test_world.h"
+#include "kart_drift_fixture.h"
 #include "support/kt_test_step.h"
-
-#include "framework/network_synchronized_clock.h"
-#include "race/flow/race_flow_system.h"
 
 #include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
@@ -26,46 +23,6 @@ constexpr uint32_t kEnter1 = KartHandlingModule::kEnter1, kLeave1 = KartHandling
 constexpr uint32_t kEnter2 = KartHandlingModule::kEnter2, kLeave2 = KartHandlingModule::kLeave2;
 constexpr uint32_t kLock = KartHandlingModule::kLockChange, kGround = KartHandlingModule::kLeftGround;
 constexpr uint32_t kDrop = KartHandlingModule::kDropRequested;
-
-// The test tuning: minAccelerator 0.5, engage 12, disengage 8,
-// enter slip 0.28, exit slip 0.2, enter time 0.2, exit time 0.3; turn amounts against 0.3,
-// neutral 0.5, into 1.0; lock grip 60 to 20, push 5 (wet 15 to 5, push 8).
-class KartDrift : public KartTestWorld {
-protected:
-  void SetUp() override {
-    KartTestWorld::SetUp();
-    useDrivingTuning();
-    kart = spawn(0, &entrants[0]);
-    ASSERT_NE(kart, nullptr);
-    drift.classParams = &kart->getParameters();
-    drift.enabled = true;
-  }
-  // A kart sliding fast on the ground with the throttle down: every enter condition holds.
-  static KartHandlingModuleInput sliding() {
-    KartHandlingModuleInput in;
-    in.throttle = 1.0f;
-    in.steer = 1.0f;
-    in.bodyVelocity = KtVector4{0.0f, 0.0f, 20.0f, 0.0f};
-    in.slip = 0.8f;
-    in.grounded = true;
-    in.onSplineJump = false;
-    in.heightAboveGround = 0.3f;
-    in.raceTime = 10.0f;
-    in.lastHitTime = in.lastBumpTime = 0.0f;
-    in.dt = kDt;
-    return in;
-  }
-  // The module put in a state with its time there.
-  void place(int32_t state, float timeInState, int32_t side = 2) {
-    drift.reset();
-    drift.state = state;
-    drift.pendingLockSide = side;
-    (state == 1 ? drift.timeInState1 : state == 2 ? drift.timeInState2 : drift.timeInState0) = timeInState;
-  }
-
-  Kart* kart = nullptr;
-  KartDriftModule drift;
-};
 
 struct DecisionCase {
   const char* name;
@@ -224,44 +181,6 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
   EXPECT_GT(lockedFrames, 0);
 }
 
-// With the race clock running, a wall touch just as the sliding kart wakes the drift sends it
-// back to dormant for half a second of race time, and no longer: then it wakes again.
-TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
-  RaceFlowSystem flow;
-  flow.raceManager = &race;
-  NetworkSynchronizedClock& clock = NetworkSynchronizedClock::get();
-  clock.setSeconds(0.0);
-  flow.setState(eRaceEnter, 0.0f);  // the race time counts from the entry
-  flow.setState(eRaceRunning, 0.0f);
-  race.raceFlowState = 4;
-  auto step = [&] {
-    clock.update(kDt);
-    drive(kDt);
-  };
-  for (int i = 0; i < 30; ++i) step();
-  float bendStart = 0.0f;
-  while (KtKartCircuit::centre(bendStart).part != 1) bendStart += 0.5f;
-  const KtKartCircuit::Frame bend = KtKartCircuit::centre(bendStart);
-  const KartDriftModule& d = kart->getHandling().drift;
-  float touch = -1.0f;
-  float wokeAgain = -1.0f;
-  for (int i = 0; i < 60 * 20 && wokeAgain < 0.0f; ++i) {
-    const KtVector4 p = kart->getWorldTransform()->col[3];
-    const bool inBend = (p.x - bend.x) * bend.fx + (p.z - bend.z) * bend.fz > 0.0f;
-    pedals(kart, 1.0f, 0.0f, inBend ? 1.0f : 0.0f);
-    step();
-    const float now = GameClock::getRaceTime();
-    if (touch < 0.0f && d.state == 1) {
-      kart->lastWallContactTime = touch = now;
-    } else if (touch >= 0.0f && wokeAgain < 0.0f) {
-      if (d.state != 0) wokeAgain = now;
-    }
-  }
-  ASSERT_GT(touch, 0.0f) << "the race clock runs";
-  ASSERT_GT(wokeAgain, 0.0f) << "the drift wakes once the touch is old";
-  EXPECT_GE(wokeAgain - touch, 0.5f);
-  EXPECT_LT(wokeAgain - touch, 0.5f + 3 * kDt) << "the kart slides all along: only the touch holds it";
-}
 } // namespace
 
 namespace {

@@ -1,6 +1,6 @@
 // Karts driving on the test track: the physics object and its wheel probes, the handling's
 // speed, braking, steering and air rules, the drive state and the start line.
-#include "kart_test_world.h"
+#include "kart_driving_fixture.h"
 
 #include "framework/network_synchronized_clock.h"
 #include "kart/kart_handling_math.h"
@@ -8,7 +8,6 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
-#include "race/flow/race_flow_system.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_test_step.h"
 #include "track/surface_material_properties.h"
@@ -21,23 +20,6 @@ namespace {
 using kt_test::kDt;
 
 float flatSpeed(const KtVector4& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-
-class KartDriving : public KartTestWorld {
-protected:
-  void SetUp() override {
-    KartTestWorld::SetUp();
-    useDrivingTuning();
-  }
-  // Grid kart 0 (the human's), settled on the road for half a second.
-  Kart* settled() {
-    Kart* kart = spawn(0, &entrants[0]);
-    EXPECT_NE(kart, nullptr);
-    EXPECT_NE(kart->getPhysics().body, nullptr);
-    for (int i = 0; i < 30; ++i) drive(kDt);
-    return kart;
-  }
-  float forward(Kart* kart) { return kart->getHandling().getLocalForward(kart->getPhysics().getLinearVelocity()); }
-};
 
 TEST_F(KartDriving, AKartRestsOnTheRoadOnFourWheels) {
   Kart* kart = settled();
@@ -308,57 +290,3 @@ TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
     for (int i = 0; i < 30; ++i) drive(kDt);
   }
 }
-
-namespace {
-// A remote kart's body follows the states its peer sends: the first update after a reset places
-// it at the peer's state, later ones blend its velocity toward the prediction, and a state too
-// far away places it again; each placement is counted and logged.
-TEST_F(KartDriving, ARemoteKartsBodyIsSteeredTowardItsPeersStates) {
-  RaceManagerSystem race;
-  RaceFlowSystem flow;
-  flow.raceManager = &race;
-  NetworkSynchronizedClock::get().setSeconds(0.0);
-  flow.setState(eRaceEnter, 0.0f);
-  flow.setState(eRaceRunning, 0.0f);
-  NetworkSynchronizedClock::get().setSeconds(1.0);
-
-  // the sample data's settings; unset they would read 0 (no correction, a snap at any error)
-  const char* const settings[][2] = {{"max_recorded_state", "1.0"},        {"maxVelImpulse", "1000.0"},
-                                     {"velocityTimeToActOver", "0.2"},      {"angularVelocityTimeToActOver", "0.2"},
-                                     {"maxPosDistanceTolerance", "100.0"},  {"maxAngleTolerance", "90.0"},
-                                     {"velocityTween", "0.8"},              {"angularVelocityTween", "0.8"}};
-  for (const auto& v : settings) setValue((std::string("network.smoothing.kart_physics.") + v[0]).c_str(), v[1]);
-  setValue("network.smoothing.max_prediction_time", "5.0");
-  useDrivingTuning();  // published with the tuning, whose handles a bare publish would leave behind
-  Kart* kart = settled();
-  kart->setLocal(false);
-  ASSERT_EQ(kart->getNetSmoothing().initialise(), 0);
-  const KtMatrix4 body = kart->getPhysics().getTransform();
-  const auto state = [&](float time, float dx, float dz) {
-    NetKinematicState s;
-    s.time = time;
-    s.position = {body.col[3].x + dx, body.col[3].y, body.col[3].z + dz, 0.0f};
-    s.orientation = KtCameraMath::quaternionOf(body);
-    s.resetCounter = static_cast<uint32_t>(kart->getResetCounter());
-    return s;
-  };
-  KtCaptureLog log;
-  ASSERT_EQ(kart->addNetworkState(state(1.0f, 0.0f, 2.0f)), 0);
-  drive(kDt);
-  EXPECT_EQ(kart->getNetSnapCount(), 1u) << "the first update after a reset";
-  EXPECT_NEAR(kart->getPhysics().getTransform().col[3].z, body.col[3].z + 2.0f, 0.1f);
-  EXPECT_TRUE(log.contains("placed at its peer's state (snap 1)")) << log.text();
-
-  // 1 m along x in 0.5 s: the body is pushed that way, without a snap
-  ASSERT_EQ(kart->addNetworkState(state(1.5f, 1.0f, 2.0f)), 0);
-  NetworkSynchronizedClock::get().setSeconds(1.5);
-  drive(kDt);
-  EXPECT_EQ(kart->getNetSnapCount(), 1u);
-  EXPECT_EQ(kart->getNetSmoothing().getMode(), NetPhysicsSmoothing::kBlend);
-  EXPECT_GT(kart->getPhysics().getLinearVelocity().x, 1.0f);
-
-  ASSERT_EQ(kart->addNetworkState(state(1.6f, 300.0f, 2.0f)), 0);
-  drive(kDt);
-  EXPECT_EQ(kart->getNetSnapCount(), 2u) << "beyond the distance tolerance";
-}
-} // namespace

@@ -1,6 +1,6 @@
-// The kart network's events on the kart's effects, sound, bottle rocket and holding weapon,
-// "look_back" following the kart's camera, and the race's driver gestures through the kart.
-#include "kart_presentation_fixture.h"
+// The kart network's events on the kart's effects and sound, "look_back" following the kart's
+// camera, and the race's driver gestures through the kart.
+#include "kart_presentation_events_fixture.h"
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_chase_component.h"
@@ -8,8 +8,6 @@
 #include "kart/presentation/kart_events.h"
 #include "kart/vfx/kart_vfx_effects.h"
 #include "support/kt_test_step.h"
-#include "weapons/powerups/powerup_manager.h"
-#include "weapons/weapons/weapon_powerup_component.h"
 
 #include <vector>
 
@@ -17,48 +15,6 @@ namespace {
 using Op = KartVFXRecorder::Op;
 using namespace KartVFXHandle;
 using kt_test::kDt;
-
-KtMorphemeEvent eventOf(uint32_t id) { return KtMorphemeEvent{nullptr, 0, 0, id, 1.0f, 0, 1}; }
-
-// A kart whose controller and event component hear its network, its effects recorded.
-class KartPresentationEvents : public KartPresentationTest {
-protected:
-  KartPresentationEvents() : k(kartObject()) {
-    events = static_cast<KartEvents*>(add(k, "KartEvents"));
-    activate(k);
-    kart = kartOf(k);
-    controller = controllerOf(k);
-    kart->getVfx().initialise(kart, &fx, nullptr);
-    kart->getVfx().update(kDt, nullptr);  // the effects are made on the first update
-    kart->getAudio().initialise(kart);
-    fx.clear();
-    sounds.clearCalls();
-  }
-  ~KartPresentationEvents() override {
-    kart->getVfx().shutdown();  // the recorder and the player go first
-    kart->getAudio().shutdown();
-  }
-  // As the network does: every listener hears the event.
-  void send(uint32_t id) {
-    const KtMorphemeEvent event = eventOf(id);
-    controller->onNetworkEvent(&event);
-    events->onEvent(&event);
-  }
-  int postsOf(int32_t id) const {
-    int n = 0;
-    for (uint32_t i = 0; i < sounds.getCallCount(); ++i)
-      n += sounds.getCall(i)->call == AudioEventPlayer::Call::Post && sounds.getCall(i)->events[0] == id ? 1 : 0;
-    return n;
-  }
-  bool burnoutRequested() const { return (kart->getVfx().requested & (1ull << 37)) != 0; }
-
-  AudioEventPlayer sounds;
-  KartVFXRecorder fx;
-  Object& k;
-  KartEvents* events = nullptr;
-  Kart* kart = nullptr;
-  KartSkinningTest* controller = nullptr;
-};
 
 TEST_F(KartPresentationEvents, DamageAndBubbleEventsPlayTheirEffectsAndTheBurstItsSound) {
   struct Case {
@@ -117,49 +73,6 @@ TEST_F(KartPresentationEvents, TheWheelSpinRunsTheBurnoutUntilItStopsOrEnds) {
   for (const KartVFXRecorder::Call& call : fx.calls)
     if (call.target == kBurnout) burnout.push_back(call.op);
   EXPECT_EQ(burnout, (std::vector<Op>{Op::PlayPersistent, Op::Stop, Op::PlayPersistent, Op::Stop}));
-}
-
-TEST_F(KartPresentationEvents, TheLaunchEventLaunchesTheWindingUpRocketOnce) {
-  WeaponSpawner::get().clear();
-  WeaponLaunchRecord record;
-  record.owner = kart;
-  kart->getBottleRocketEffect().initialise(*kart);
-  send(157);
-  EXPECT_EQ(WeaponSpawner::get().spawnCount, 0u) << "no rocket winding up: nothing to launch";
-  kart->getBottleRocketEffect().start(record);
-  kart->getBottleRocketEffect().update(0.1f);
-  send(157);
-  EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "before the 0.6 s wind-up ends";
-  EXPECT_EQ(WeaponSpawner::get().lastSpawnType, 8);
-  EXPECT_TRUE(kart->getBottleRocketEffect().launched);
-  kart->getBottleRocketEffect().update(1.0f);
-  send(157);
-  EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "once per start";
-  WeaponSpawner::get().clear();
-}
-
-TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
-  WeaponActionLog& log = WeaponActionLog::get();
-  WeaponPowerupComponent weapon;
-  struct Case {
-    void* holder;
-    uint32_t event;
-    uint32_t told;
-  };
-  const Case cases[] = {{nullptr, 194, 0}, {&weapon, 194, 1}, {&weapon, 157, 0}, {kart, 194, 0}};
-  for (const Case& c : cases) {
-    log.clear();
-    kart->heldBy = c.holder;
-    send(c.event);
-    ASSERT_EQ(log.count, c.told) << "event " << c.event;
-    if (c.told != 0) {
-      EXPECT_EQ(log.actions[0].kind, 'E');
-      EXPECT_EQ(log.actions[0].a, &weapon);
-      EXPECT_EQ(log.actions[0].eventId, 194u);
-    }
-  }
-  kart->heldBy = nullptr;
-  log.clear();
 }
 
 // "look_back" is 1 while the chase camera on the kart is active and the entrant's score runs.

@@ -8,7 +8,6 @@
 #include "kart/kart_net_messages.h"
 #include "kart/kart_sample_grid.h"
 #include "network/net_message_send_policy.h"
-#include "race/flow/race_flow_system.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstdio>

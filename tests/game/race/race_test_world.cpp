@@ -96,7 +96,7 @@ RaceTestWorld::~RaceTestWorld() = default;
 
 void RaceTestWorld::SetUp() {
   ASSERT_EQ(m_bootCode, 0) << "the game module boots";
-  KartTestWorld::SetUp();
+  RaceKartTestWorld::SetUp();
   if (HasFatalFailure()) return;
   // as the game's kart system does: the game's message groups hold the karts' message ids
   system->bindMessages();
@@ -210,7 +210,7 @@ void RaceTestWorld::TearDown() {
   race.raceFlow = nullptr;
   RaceModeTable::reset();
   NetworkSynchronizedClock::get().setSeconds(0.0);
-  KartTestWorld::TearDown();
+  RaceKartTestWorld::TearDown();
   (void)movers.shutdown();
 }
 

@@ -13,7 +13,7 @@
 // test.
 #pragma once
 
-#include "kart_test_world.h"
+#include "race_kart_test_world.h"
 
 #include "ai/ai_world_system.h"
 #include "ai/spline.h"
@@ -37,7 +37,7 @@
 
 class GameTestWorld;
 
-class RaceTestWorld : public KartTestWorld {
+class RaceTestWorld : public RaceKartTestWorld {
 public:
   static constexpr int kRaceKarts = 8;
   static constexpr float kStep = 1.0f / 60.0f;

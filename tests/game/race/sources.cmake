@@ -1,15 +1,22 @@
 # Test sources of game_race_tests, one a line, sorted.
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/placement_test_files.cpp
+  game/race/test_contact_rules.cpp
   game/race/test_entrant_records.cpp
   game/race/test_entrant_roster.cpp
   game/race/test_first_event_tutorial.cpp
   game/race/test_gameplay_objects.cpp
   game/race/test_gates.cpp
+  game/race/test_kart_damage.cpp
+  game/race/test_kart_fuel_race.cpp
+  game/race/test_kart_hits.cpp
   game/race/test_kart_race_results.cpp
+  game/race/test_kart_race_systems.cpp
+  game/race/test_kart_race_time.cpp
   game/race/test_kart_race_watch.cpp
   game/race/test_kart_sample_race.cpp
   game/race/test_kart_spawn.cpp
+  game/race/test_net_physics_smoothing.cpp
   game/race/test_pit_repair.cpp
   game/race/test_race_ai_driving.cpp
   game/race/test_race_balloon_rocket_determinism.cpp

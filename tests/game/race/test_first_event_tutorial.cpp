@@ -3,6 +3,8 @@
 // held back, the restart, and the one-time prompts offline and in a session.
 #include "race_test_world.h"
 
+#include "kart_battery_fixture.h"
+
 #include "framework/database/race_mode_table.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
@@ -329,3 +331,52 @@ TEST_F(FirstEvent, TheRestartFadeLastsTheRestartFadeTime) {
   bus->unsubscribe(fade.hash, &fade);
 }
 } // namespace
+
+// The first event's tutorial releases the lead kart's stored boost at its boost stage, then
+// waits for the race to finish.
+TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThenEndsWithTheRace) {
+  struct Case {
+    const char* what;
+    bool running;
+    uint32_t stage;
+    float charging;  // seconds in a slipstream first
+    int32_t raceFlow;
+    bool withKart;
+    uint32_t boost;  // the boost asked for
+    bool emptied;
+    uint32_t activeAfter, stageAfter;
+  };
+  const Case cases[] = {
+      {"boost stage, charged", true, 6, 4.0f, 4, true, 0x14000004u, true, 1, 7},
+      {"boost stage, below the first level", true, 6, 0.5f, 4, true, 0, false, 1, 7},
+      {"stopped", false, 6, 4.0f, 4, true, 0, false, 0, 0},
+      {"no lead kart", true, 6, 4.0f, 4, false, 0, false, 1, 6},
+      {"waiting, race running", true, 7, 4.0f, 4, true, 0, false, 1, 7},
+      {"waiting, race finished", true, 7, 4.0f, FirstEventTutorial::kRaceFinished, true, 0, false, 0, 0},
+      {"past the end", true, 8, 4.0f, 4, true, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    battery().reset();
+    kart->lastBoostRequest = 0;
+    kart->getEntrant()->score.racingLineBoostUsed = 0;
+    run(c.charging, true);
+    const float charge = battery().charge;
+    FirstEventTutorial tutorial;
+    tutorial.start(c.running, c.stage);
+    Player lead;
+    tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
+    EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
+    EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
+    EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;
+    EXPECT_EQ(tutorial.stage, c.stageAfter) << c.what;
+  }
+  // The lead kart is the one the lead player drives.
+  Player lead;
+  EXPECT_EQ(FirstEventTutorial::kartOf(&lead), nullptr);
+  EXPECT_EQ(FirstEventTutorial::kartOf(nullptr), nullptr);
+  Player* before = kart->getEntrant()->player;
+  kart->getEntrant()->player = &lead;
+  EXPECT_EQ(FirstEventTutorial::kartOf(&lead), kart);
+  kart->getEntrant()->player = before;
+}

@@ -11,6 +11,7 @@
 #include "game/ui/ui_test_values.h"
 #include "support/kt_failing_pool.h"
 #include "kart_test_world.h"
+#include "race_kart_test_world.h"
 #include "race_object_recorder.h"
 #include "ui/utils/utils_text.h"
 
@@ -438,7 +439,7 @@ TEST_F(KartSpawnLiveries, RacersWearTheirLiveriesAndTheSharedDriverAssets) {
 
 // The track's spawn points as objects: each "KartSpawn" component lists itself with the spawner
 // at its object's place while it is active, and the spawner builds the racers there.
-class KartSpawnPoints : public KartTestWorld {
+class KartSpawnPoints : public RaceKartTestWorld {
 protected:
   // An object of the "KartSpawn" template at x, its "GridIndex" grid (none when < 0).
   static std::string point(int n, float x, int grid) {
@@ -478,7 +479,7 @@ protected:
     objects.clear();
     EXPECT_EQ(spawner.getSpawnPointCount(), 0u) << "every point leaves with its object";
     EXPECT_EQ(spawner.shutdown(), 0);
-    KartTestWorld::TearDown();
+    RaceKartTestWorld::TearDown();
   }
   KtGameObjectInstances placed{&KtMemorySystem::getDefault()};
   RecordingMaker maker;

@@ -5,6 +5,7 @@
 #include "framework/network/net_field_schema.h"
 #include "framework/player.h"
 #include "game/ui/visual_scripting_test_parts.h"
+#include "progression/entrants/entrant.h"
 #include "race/scripting/kart_id_event_nodes.h"
 #include "race/scripting/race_flow_nodes.h"
 #include "race/scripting/script_node_classes.h"

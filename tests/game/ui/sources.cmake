@@ -7,7 +7,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_basic_controls.cpp
   game/ui/test_ui_button.cpp
   game/ui/test_ui_button_default.cpp
-  game/ui/test_ui_button_pressed_frames.cpp
   game/ui/test_ui_button_variants.cpp
   game/ui/test_ui_automation.cpp
   game/ui/test_ui_common.cpp
@@ -20,7 +19,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_event_select_buttons.cpp
   game/ui/test_ui_event_select_node.cpp
   game/ui/test_ui_facebook_flow.cpp
-  game/ui/test_ui_goal_pill.cpp
   game/ui/test_ui_input.cpp
   game/ui/test_ui_list.cpp
   game/ui/test_ui_list_markers.cpp
@@ -30,7 +28,6 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_popups.cpp
   game/ui/test_ui_queries.cpp
   game/ui/test_ui_requests.cpp
-  game/ui/test_ui_results_sequencer.cpp
   game/ui/test_ui_sample_pictures.cpp
   game/ui/test_ui_scene_nodes.cpp
   game/ui/test_ui_slider_buttons.cpp

@@ -1,11 +1,11 @@
 // The basic data-bound controls: the matrix control's override matrix, the segment display, the
-// perk slot, the picture's two sources, the node's screen position and the children a trimmed
+// perk slot without its title, the picture's two sources, the node's screen position and the children a trimmed
 // package leaves out.
 #include "ui/controls/ui_basic_controls.h"
+#include "ui_basic_parts.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
-#include "progression/perks/perk_catalogues.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -15,30 +15,6 @@
 #include <vector>
 
 namespace {
-// A package child: it keeps the override name and frame it is handed.
-class PackageChild : public UiControlMatrix {
-public:
-  PackageChild() : UiControlMatrix(nullptr) {}
-  void setAnimationFrame(float value) override { frame = value; }
-  float getAnimationFrame() const override { return frame; }
-  float frame = -1.0f;
-};
-
-// The control with a child for each name, except the one named missing.
-template <class Control>
-struct CompositeWithChildren {
-  CompositeWithChildren(const char* const* names, int32_t count, const char* missing = nullptr) : control(nullptr) {
-    for (int32_t i = 0; i < count; ++i) {
-      children.push_back(std::make_unique<PackageChild>());
-      if (missing == nullptr || std::string(names[i]) != missing) control.registerChild(KtHash::djb2(names[i]), children.back().get());
-    }
-    control.setShown(1);
-  }
-  PackageChild& operator[](int32_t slot) { return *children[size_t(slot)]; }
-  Control control;
-  std::vector<std::unique_ptr<PackageChild>> children;
-};
-
 int32_t segmentSlotOf(const char* name) {
   for (int32_t i = 0; i < UiControlSegments::kChildren; ++i)
     if (std::string(UiControlSegments::kChildNames[i]) == name) return i;
@@ -121,44 +97,6 @@ TEST(UiBasicControls, ATrimmedPackageLeavesTheSegmentsHiddenAndSaysSoOnce) {
   for (const KtLogLine& line : log.lines()) lines += line.text.find("UiControlSegments") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lines, 1u);
   EXPECT_TRUE(log.contains("eight_05"));
-}
-
-TEST(UiBasicControls, APerkShowsItsRarityAndIconAndNoPerkTheEmptySlot) {
-  static const char* const kNames[] = {"background", "icon", "lock", "title"};
-  CompositeWithChildren<UiControlPerk> p(kNames, 0);
-  auto background = std::make_unique<PackageChild>();
-  UiControlTexture icon(nullptr);
-  auto title = std::make_unique<UiControlString>(nullptr);
-  p.control.registerChild(KtHash::djb2("background"), background.get());
-  p.control.registerChild(KtHash::djb2("icon"), &icon);
-  p.control.registerChild(KtHash::djb2("title"), title.get());
-
-  PerkDatabase database(&KtMemorySystem::getDefault());  // installs the controls' perk look-ups
-  PerkClass perkClass;
-  perkClass.IconTga = "perk_boost.tga";
-  PerkDescription perk;
-  perk.parent = &perkClass;
-  perk.Rarity = PerkDescription::kSuperRare;
-  p.control.setPerk(&perk, true);
-  EXPECT_EQ(p.control.getPerk(), &perk);
-  EXPECT_STREQ(background->getOverrideName(), "PerkBase.SuperRare");
-  EXPECT_EQ(icon.getShown(), 1);
-  EXPECT_STREQ(icon.getOverrideName(), "DefaultDummy");
-  EXPECT_TRUE(icon.hasTexture());
-  EXPECT_STREQ(icon.getPlaceholderName(), "Silhouette.Perk");
-  EXPECT_EQ(icon.requestTexture(), nullptr) << "no picture yet: the placeholder shows";
-  EXPECT_EQ(title->getShown(), 0);
-
-  p.control.setPerk(nullptr, true);
-  EXPECT_STREQ(background->getOverrideName(), "PerkBase.Empty");
-  EXPECT_EQ(icon.getShown(), 0);
-  EXPECT_EQ(title->getShown(), 1);
-  EXPECT_STREQ(title->getTextKey(), "lng_driver_perk_slot_empty");
-  EXPECT_TRUE(title->isTextLocalised());
-  p.control.setPerkById(0xDEADu, false);
-  EXPECT_EQ(p.control.getPerk(), nullptr) << "an unknown id is the empty slot";
-  EXPECT_EQ(title->getShown(), 0);
-  EXPECT_EQ(p.control.getTextureState(), 0) << "no lock child";
 }
 
 TEST(UiBasicControls, APerkSlotWithoutItsTitleStaysHidden) {

@@ -5,7 +5,6 @@
 #include "base/containers/kt_hashed_name.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/time/kt_time.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/game_services.h"
@@ -15,15 +14,15 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
-#include "overlays/overlay_page.h"
-#include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_network_time_source.h"
 #include "support/kt_failing_pool.h"
-#include "track/environment/environment_system.h"
 #include "ui/audio/ui_audio_cues.h"
+#include "ui/common/ui_pause_blur.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/system/ui_popup_queue.h"
 
+#include "ui_test_cue_player.h"
+#include "ui_test_overlays.h"
 #include "ui_test_values.h"
 
 #include <gtest/gtest.h>
@@ -146,23 +145,26 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     void on() { ++*count; }
   } counter{&unpaused};
   UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(&counter, &Counter::on));
-  EnvironmentSystem environment;
-  common.setEnvironment(&environment);
-  AudioEventPlayer player;  // its call log shows the unpause cue (301)
+  // The race's blur, on while the game is paused.
+  struct Blur : UiPauseBlur {
+    void startPauseBlur() override { active = true; }
+    void endPauseBlur() override { active = false; }
+    bool active = true;
+  } blur;
+  common.setEnvironment(&blur);
+  UiTestCuePlayer player;  // its call log shows the unpause cue (301)
   UiAudioCues cues;
   cues.attach(&player);
   auto unpauseCues = [&player, first = 0u]() mutable {
     int count = 0;
     for (; first < player.getCallCount(); ++first)
-      if (player.getCall(first)->call == AudioEventPlayer::Call::Post && player.getCall(first)->events[0] == 301) ++count;
+      if (player.getCall(first)->call == UiTestCuePlayer::Call::Post && player.getCall(first)->events[0] == 301) ++count;
     return count;
   };
   UiFlow::instance().phase = UiFlow::kRace;
   MenuPageHistory& pages = MenuPageHistory::instance();
-  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
-  OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
-  overlays.createOverlays();
-  const int32_t kWatched[] = {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial, OverlayPageManager::kBackingFade};
+  UiTestOverlays overlays;
+  const int32_t kWatched[] = {UiOverlays::kHelp, UiOverlays::kImageTutorial, UiOverlays::kBackingFade};
   const struct {
     int32_t page;
     int expectedUnpause;
@@ -170,8 +172,8 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     std::vector<int32_t> overlaysHidden;
   } cases[] = {
       {MenuPageHistory::kPause, 0, false, {}},
-      {MenuPageHistory::kInGameTutorial, 0, false, {OverlayPageManager::kHelp, OverlayPageManager::kImageTutorial}},
-      {9, 1, true, {OverlayPageManager::kBackingFade}},
+      {MenuPageHistory::kInGameTutorial, 0, false, {UiOverlays::kHelp, UiOverlays::kImageTutorial}},
+      {9, 1, true, {UiOverlays::kBackingFade}},
       {MenuPageHistory::kGame, 0, false, {}},
   };
   // boot, loading and the game page below; the page-less history lands a move at the next update
@@ -184,19 +186,19 @@ TEST_F(UiCommonTest, ResumingARaceFromThePausePageOnlyReturnsToTheGame) {
     ASSERT_EQ(pages.getCurrentPageIndex(), top);
   };
   for (const auto& c : cases) {
-    for (int32_t index : kWatched) overlays.getOverlay(index)->setState(UiPage::kActive);
+    for (int32_t index : kWatched) overlays.showOverlay(index);
     raceHistory(c.page);
     unpaused = 0;
-    environment.frontendBlur.active = true;
+    blur.active = true;
     common.resumeRace();
     pages.update(0.0f);
     EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageHistory::kGame) << c.page;
     EXPECT_EQ(unpaused, c.expectedUnpause) << c.page;
     EXPECT_EQ(unpauseCues(), c.expectedUnpause) << c.page;
-    EXPECT_EQ(environment.frontendBlur.active, !c.blurOff) << c.page << ": the pause blur in a race";
+    EXPECT_EQ(blur.active, !c.blurOff) << c.page << ": the pause blur in a race";
     for (int32_t index : kWatched) {
       const bool hidden = std::find(c.overlaysHidden.begin(), c.overlaysHidden.end(), index) != c.overlaysHidden.end();
-      EXPECT_EQ(overlays.getOverlay(index)->getState(), hidden ? UiPage::kOff : UiPage::kActive) << c.page << ", overlay " << index;
+      EXPECT_EQ(overlays.isOverlayOnScreen(index), !hidden) << c.page << ", overlay " << index;
     }
   }
   // A push queued towards another page is dropped; one towards the game page stays.

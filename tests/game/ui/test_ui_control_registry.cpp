@@ -4,10 +4,11 @@
 #include "ui/framework/ui_control_registry.h"
 
 #include "base/core/memory/kt_memory_system.h"
-#include "frontend/mp_event_select.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "ui/controls/ui_common_controls.h"
+#include "ui/controls/ui_event_select_buttons.h"
+#include "ui/controls/ui_event_select_node.h"
 #include "ui/framework/ui_list.h"
 #include "ui/framework/ui_scene_nodes.h"
 #include "ui/kt_component_pool.h"
@@ -103,14 +104,20 @@ protected:
   }
   void TearDown() override { (void)module.shutdown(); }
   // The registrations the UI system makes: the common types, the scene camera's two and the
-  // event-select page's seven.
+  // event-select page's seven, in the page's order (the page's own test holds that it makes them).
   void registerAll(KtErrorCode* results = nullptr) {
     UiControlRegistry::registerControlTypes(module, results);
     UiSceneCamera scene;
     scene.initialise(&module, nullptr, &pool);
     scene.registerTypes();
     scene.shutdown();
-    (void)MP_EventSelect::registerControlTypes(module, 0);
+    (void)module.registerComponentType<UiControlEventSelectNode>(0);
+    (void)module.registerComponentType<UiControlEventSelectDifficulty>(0);
+    (void)module.registerComponentType<UiControlEventSelectDifficultyVote>(0);
+    (void)module.registerComponentType<UiControlEventSelectPlayer>(0);
+    (void)module.registerComponentType<UiControlEventSelectLicence>(0);
+    (void)module.registerComponentType<UiControlEventSelectCupPanel>(0);
+    (void)module.registerComponentType<UiControlEventSelectCupArrow>(0);
   }
   KtUINodeFactoryRegistry& factories() { return *module.getUISystem()->getNodeFactories(); }
 

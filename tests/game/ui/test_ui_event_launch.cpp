@@ -12,7 +12,6 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/profile/race_event_state.h"
-#include "race/flow/race_flow_system.h"
 #include "framework/race_settings.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_capture_log.h"

@@ -5,7 +5,6 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_services.h"
 #include "logic/input/kt_input_system.h"
 #include "platform/ios/kt_touch_event_buffer.h"
@@ -19,6 +18,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_input.h"
 
+#include "ui_test_cue_player.h"
 #include "ui_test_values.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ protected:
   int ticks() {
     int count = 0;
     for (; m_mark < sound.getCallCount(); ++m_mark)
-      if (sound.getCall(m_mark)->call == AudioEventPlayer::Call::Post && sound.getCall(m_mark)->events[0] == 284) ++count;
+      if (sound.getCall(m_mark)->call == UiTestCuePlayer::Call::Post && sound.getCall(m_mark)->events[0] == 284) ++count;
     return count;
   }
   int32_t rowItem(int32_t row) const {
@@ -149,7 +149,7 @@ protected:
   KtFailingPool inputPool{KtMemorySystem::getDefault()};
   KtInputSystem inputSystem{&inputPool};
   UiInput input;
-  AudioEventPlayer sound;
+  UiTestCuePlayer sound;
   UiAudioCues cues;
   TestListControl listControl{&services};
   std::deque<UiControlButtonNode> markers;

@@ -1,5 +1,5 @@
 // The page base, its screen and the control base: the transition states of the three kinds,
-// the shared root transition and the page override, showing the screen in its scene, binding
+// showing the screen in its scene, binding
 // controls to the child table or the list, and the control's registration, layer keys, alpha,
 // animation hold and text.
 #include "ui/framework/ui_control.h"
@@ -7,14 +7,13 @@
 #include "ui/framework/ui_page.h"
 #include "ui/framework/ui_requests.h"
 #include "ui/framework/ui_scene_nodes.h"
+#include "ui_page_world.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
-#include "overlays/op_transitions.h"
-#include "overlays/overlay_page_manager.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_ui_node_record.h"
@@ -32,60 +31,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-namespace {
-const UiPageName kChildNames[2] = {{"title", KtHash::djb2("title")}, {"back", KtHash::djb2("back")}};
-const UiPageName kPageName = {"mp_test", KtHash::djb2("mp_test")};
-
-// Records what a list is handed.
-class RecordingList : public UiList {
-public:
-  void setListControl(UiControl* control) override { listControl = control; }
-  void addControl(UiControl* control, UiPage*) override { items.push_back(control); }
-  void animate(float dt) override { animated += dt; }
-  UiControl* listControl = nullptr;
-  std::vector<UiControl*> items;
-  float animated = 0.0f;
-};
-
-class TestPage : public UiPage {
-public:
-  TestPage() : UiPage(nullptr, nullptr, &kPageName) { setChildTable(2, controls, kChildNames); }
-  UiList* getActiveList() override { return list; }
-  UiControl* controls[2] = {};
-  UiList* list = nullptr;
-};
-
-class TestControl : public UiControl {
-public:
-  using UiControl::UiControl;
-  float getAnimationFrame() const override { return frame; }
-  const char* getTextKey() const override { return key; }
-  bool isTextLocalised() const override { return localised; }
-  bool isListControl() const override { return listControl; }
-  void registerChild(uint32_t hash, UiControl* child) override { children.push_back({hash, child}); }
-  float frame = -1.0f;
-  const char* key = nullptr;
-  bool localised = false;
-  bool listControl = false;
-  std::vector<std::pair<uint32_t, UiControl*>> children;
-};
-
-class UiPageTest : public ::testing::Test {
-protected:
-  UiPageTest() {
-    KtSharedString::setAllocator(&strings);
-    ui.allocator = &pool;
-  }
-  ~UiPageTest() override { KtSharedString::setAllocator(nullptr); }
-
-  KtFailingPool pool{KtMemorySystem::getDefault()};
-  KtFailingPool strings{KtMemorySystem::getDefault()};
-  KtTestUIServices services{&pool, &pool};
-  UiSystem ui;
-  TestPage page;
-};
-}  // namespace
 
 TEST_F(UiPageTest, OpeningAndClosingFollowTheStatesOfTimedPages) {
   page.init();
@@ -127,64 +72,6 @@ TEST_F(UiPageTest, OpeningAndClosingFollowTheStatesOfTimedPages) {
     timed.update(c.step);
     EXPECT_EQ(timed.getState(), c.afterTwoSteps) << "kind " << c.kind;
   }
-}
-
-TEST_F(UiPageTest, TheRootTransitionMovesThePageUnderItsOverrideUntilActive) {
-  // op_transitions plays its frames 0 to 6 at speed 1 (0.1 s) each way
-  GameValueDatabase values(&pool, nullptr);
-  for (const char* name : {"ui.root_transitions.introEndFrame", "ui.root_transitions.outroEndFrame"})
-    ASSERT_EQ(values.setValue(GameValueDatabase::hashName(name), GameValueCode::kInt, "6", GameValueDatabase::kDynamic), 0);
-  for (const char* name : {"ui.root_transitions.introSpeed", "ui.root_transitions.outroSpeed"})
-    ASSERT_EQ(values.setValue(GameValueDatabase::hashName(name), GameValueCode::kFloat, "1", GameValueDatabase::kDynamic), 0);
-  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
-  OverlayPageManager overlays(nullptr, nullptr, &overlayPool);
-  overlays.createOverlays();
-  overlays.loadTweakables();
-  overlays.showBaseOverlays();
-  TestControl verticalNode(&services);
-  auto* transitions = static_cast<OP_Transitions*>(overlays.getOverlay(OverlayPageManager::kTransitions));
-  transitions->registerControl(KtHash::djb2("vertical_intro_node"), &verticalNode);
-
-  KtUISystem system(&services, &pool, &pool);
-  services.system = &system;
-  KtUIElementOverride record;
-  ASSERT_EQ(system.getOverrides().setOverride("Page.Position", record), KtHash::djb2("Page.Position"));
-  UiScreen screen(&services);
-  screen.setPage(&page);
-  page.setScreen(&screen);
-  page.setTransition(3, 0);
-
-  page.transitionOn(0, 0);
-  EXPECT_TRUE(overlays.isRootIntroRunning());
-  EXPECT_EQ(verticalNode.getShown(), 1) << "kind 3 plays the vertical pair on";
-  EXPECT_STREQ(page.getTransitionTag(), "Page.Position");
-  overlays.update(0.05f);
-  page.update(0.05f);
-  EXPECT_EQ(page.getState(), UiPage::kOn);
-  uint32_t id = 0;
-  ASSERT_TRUE(screen.getOverrideId(id));
-  EXPECT_EQ(id, KtHash::djb2("Page.Position"));
-  const KtUIElementOverride* published = system.getOverrides().findOverride(id);
-  EXPECT_NE(published->flags & KtUIElementOverride::kTransform, 0);
-  EXPECT_EQ(published->transform.col[3].x, page.getPageMatrix()->col[3].x);
-
-  overlays.update(0.05f);
-  page.update(0.05f);
-  EXPECT_EQ(page.getState(), UiPage::kActive);
-  page.update(0.0f);
-  EXPECT_EQ(page.getTransitionTag(), nullptr);
-  EXPECT_FALSE(screen.getOverrideId(id)) << "once active the override is no longer reported";
-
-  page.transitionOff(2, 0);
-  EXPECT_TRUE(overlays.isRootOutroRunning()) << "kind 3 plays the vertical pair off";
-  page.update(0.05f);
-  EXPECT_EQ(page.getState(), UiPage::kOff);
-  overlays.update(0.1f);
-  page.update(0.0f);
-  EXPECT_EQ(page.getState(), UiPage::kIdle);
-  services.system = nullptr;
-  overlays.destroyOverlays();
-  EXPECT_EQ(overlayPool.liveBlocks(), 0u);
 }
 
 TEST_F(UiPageTest, ActivationShowsTheScreenInItsSceneOfTheTable) {

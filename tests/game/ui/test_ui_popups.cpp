@@ -1,71 +1,15 @@
 // The pop-up catalogue against op_popup's stand-in queue: one golden line per operation (priority,
 // kind, parameters, flags, text key, callbacks and buttons), then the energy countdown, the rating
 // reward, the out-of-energy offers and what the buttons do to the profile.
-#include "ui_test_world.h"
+#include "ui_popups_world.h"
 
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
-#include "progression/tables/player_level_table.h"
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-// "P<priority> k<kind> p<p0>,<p1>,<p2> f<flags> <key> [+update] [+close] | buttons | offers | choices"; a button
-// is "<style>:<key>" with "*" when default, "!" when disabled and "$<price><s|g>" when priced.
-std::string describe(const UiPopupRequest& r) {
-  char head[160];
-  std::snprintf(head, sizeof(head), "P%d k%d p%d,%d,%d f%x %s", r.priority, r.contentKind, r.param0, r.param1, r.param2, r.flags,
-                r.textKey != nullptr ? r.textKey : "-");
-  std::string out = head;
-  if (!r.updateCallback.isEmpty()) out += " +update";
-  if (!r.secondCallback.isEmpty()) out += " +close";
-  if (r.bodyStyle != nullptr) out += " +markup";
-  const auto button = [](const UiPopupButton& b) {
-    std::string text = " " + std::to_string(b.style) + ":" + (b.labelKey.c_str()[0] != '\0' ? b.labelKey.c_str() : "-");
-    if (b.option1 != 0) text += "*";
-    if (b.flagA == 0) text += "!";
-    float price = 0.0f;
-    std::memcpy(&price, &b.value0, sizeof(price));
-    if (price > 0.0f) text += "$" + std::to_string(static_cast<int>(price)) + (b.value1 == 0 ? "s" : "g");
-    return text;
-  };
-  out += " |";
-  for (const UiPopupButton& b : r.buttons)
-    if (b.used != 0) out += button(b);
-  bool offers = false;
-  for (const UiPopupOfferButton& b : r.offerButtons)
-    if (b.used != 0) out += (offers ? "" : " | offers"), out += button(b), offers = true;
-  for (const UiPopupChoiceButton& b : r.choiceButtons)
-    if (b.used != 0) out += std::string(" | choice ") + b.titleKey;
-  return out;
-}
-
-class UiPopups : public UiTestWorld {
-protected:
-  void SetUp() override {
-    UiTestWorld::SetUp();
-    set("unlocks.parameters.costSpecialEventCreate", "12", GameValueCode::kInt);
-    set("unlocks.parameters.costSpecialEventTimerSkip", "8", GameValueCode::kInt);
-    set("tutorials.gemsToAwardOnRate", "5", GameValueCode::kInt);
-    build();
-    tutorials.markDone(12);  // a driver besides Default was unlocked
-  }
-  // The one request the operation posted.
-  std::string posted(const std::function<void()>& operation) {
-    popups.received.clear();
-    popups.queue.clear();
-    operation();
-    if (popups.received.size() != 1) return "posted " + std::to_string(popups.received.size());
-    return describe(*popups.received[0]);
-  }
-  UiPopupButtonCallback caller = UiPopupButtonCallback::fromMember(this, &UiPopups::callerStep);
-  UiPopupUpdateCallback callerUpdate = UiPopupUpdateCallback::fromMember(this, &UiPopups::callerTick);
-  void callerStep(UiPopupButtonAnswer* answer) { ++callerCalls, answer->close = 1; }
-  void callerTick(float, UiPopupUpdateAnswer*) {}
-  int callerCalls = 0;
-};
 
 TEST_F(UiPopups, CatalogueGoldenTable) {
   UiPopupRequester& r = requester;
@@ -407,33 +351,6 @@ TEST_F(UiPopups, TheRefillCountdownClosesAtFullEnergy) {
   EXPECT_STREQ(shown().secondText.c_str(), "next 10:00") << "a 600 s recharge just begun";
   profile.driver.rechargeEnergy(-1);
   popups.update(0.5f);
-  EXPECT_EQ(popups.shown(), nullptr);
-}
-
-TEST_F(UiPopups, SkippingALevelSpendsGemsAndRaisesTheLevel) {
-  set("player.requiredXp", "0,100,250,450", GameValueCode::kIntList);
-  set("player.numPips", "0,2,2,2", GameValueCode::kIntList);
-  set("player.skipGemsPrice", "0,40,60,80", GameValueCode::kIntList);
-  set("player.skipGemPriceMinimum", "1", GameValueCode::kInt);
-  PlayerLevelTable levels;
-  levels.load();
-  profileTables.levelXp[1] = 100, profileTables.levelXp[2] = 250, profileTables.levelXp[3] = 450;
-  profile.driver.setLevelXp(100, 0);
-  UiFlow::instance().phase = UiFlow::kFrontEnd;
-  requester.requestSkipLevel();
-  EXPECT_EQ(describe(shown()), "P5 k22 p0,0,0 f40000 lng_skip_level_title | 6:lng_cancel 4:lng_lvl_skip*$60g");
-  profile.experience.resources[kGems] = 50;
-  ASSERT_TRUE(popups.press(1));
-  EXPECT_EQ(popups.queue.size(), 2u) << "not enough gems: the notice, the pop-up stays";
-  EXPECT_EQ(popups.received.back()->payload[0], 10);
-  popups.queue.pop_back();
-  profile.experience.resources[kGems] = 62;
-  ASSERT_TRUE(popups.press(1));
-  EXPECT_EQ(profile.experience.getResource(kGems), 2u);
-  EXPECT_EQ(profile.driver.level.level, 2u);
-  EXPECT_EQ(profile.driver.level.experience, 250u);
-  EXPECT_TRUE(tutorials.isDone(24));
-  EXPECT_EQ(cuesPlayed(396), 1);
   EXPECT_EQ(popups.shown(), nullptr);
 }
 

@@ -1,14 +1,12 @@
 // The UI's questions about the lead player and the game data: cups by the fantasy switch, livery
-// locks by name hash, perk flag icons, the skip-level price, the daily challenge, the VIP prompt,
-// the perk-count warning and the play-assist payment.
-#include "ui_test_world.h"
+// locks by name hash, perk flag icons, the daily challenge, the VIP prompt and the perk-count
+// warning.
+#include "ui_queries_world.h"
 
 #include "base/text/kt_hash.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/network/network_messaging.h"
-#include "progression/tables/play_assist_table.h"
-#include "progression/tables/player_level_table.h"
 #include "ui/system/ui_automation.h"
 
 #include <array>
@@ -17,25 +15,6 @@
 #include <vector>
 
 namespace {
-
-class UiQueries : public UiTestWorld {
-protected:
-  void SetUp() override {
-    UiTestWorld::SetUp();
-    collection("events.Cups", "Cup", {"Bronze", "Silver"});
-    collection("events.FantasyCups", "Cup", {"Dream"});
-    collection("kart_liveries", "KartLivery", {"kartA", "kartB"});
-    collection("driver_liveries", "DriverLivery", {"suitA"});
-    collection("tracks.Bases", "Base", {"Harbour"});
-    set(instance("tracks.Bases", "Base", 0) + ".lowTargetTime", "100", GameValueCode::kFloat);
-    set(instance("tracks.Bases", "Base", 0) + ".highTargetTime", "40", GameValueCode::kFloat);
-    collection("tracks.Tracks", "Track", {"Harbour Loop"});
-    set(instance("tracks.Tracks", "Track", 0) + ".base", "Harbour");
-    set("unlocks.dailyprize.parMultiplierLow", "1.5,2", GameValueCode::kFloatList);
-    set("unlocks.dailyprize.parMultiplier", "3,4", GameValueCode::kFloatList);
-    build();
-  }
-};
 
 TEST_F(UiQueries, CupsFollowTheFantasySwitch) {
   EXPECT_EQ(UiCommon::getCupCount(), 2) << "the cup table lists the fantasy cups after its own";
@@ -91,29 +70,6 @@ TEST_F(UiQueries, FlagIconsInDisplayOrder) {
   EXPECT_EQ(listed, 4u) << "full at capacity";
 }
 
-TEST_F(UiQueries, SkipLevelPriceNeverBelowTheMinimum) {
-  set("player.requiredXp", "0,100,250,450", GameValueCode::kIntList);
-  set("player.numPips", "0,2,2,2", GameValueCode::kIntList);
-  set("player.skipGemsPrice", "0,40,60,80", GameValueCode::kIntList);
-  set("player.pipRewardValue", "1", GameValueCode::kInt);
-  PlayerLevelTable levels;
-  const struct {
-    const char* gemReward;
-    const char* minimum;
-    int32_t price;
-  } cases[] = {
-      {"5", "3", 60 - 2 - 5},  // at the start of level 1 skipping to 2: less two pips and the level's gems
-      {"100", "3", 3},         // rewards above the price
-      {"5", "70", 70},
-  };
-  for (const auto& c : cases) {
-    set("player.gemRewardValue", c.gemReward, GameValueCode::kInt);
-    set("player.skipGemPriceMinimum", c.minimum, GameValueCode::kInt);
-    levels.load();
-    EXPECT_EQ(UiCommon::getSkipLevelGemPrice(100, 2), c.price) << c.gemReward << " " << c.minimum;
-  }
-}
-
 TEST_F(UiQueries, DailyTargetRunsFromLowToHighWithTheLevel) {
   // Tier 0 (no device table here) takes the low-tier factor of the day.
   profile.stats.dailyTracks[0] = 0;
@@ -167,33 +123,6 @@ TEST_F(UiQueries, TooManyPerksRaiseTheirNotices) {
   EXPECT_STREQ(popups.received[0]->textKey, "lng_fe_toomanyperks_4");
   EXPECT_STREQ(popups.received[1]->textKey, "lng_fe_toomanyperks_2");
   EXPECT_EQ(popups.received[1]->contentKind, 23);
-}
-
-TEST_F(UiQueries, PlayAssistsArePaidOrCancelled) {
-  collection("unlocks.playassists", "PlayAssist", {"Free", "Thirty", "Fifty"});
-  const char* const stars[] = {"0", "30", "50"};
-  for (int row = 0; row < 3; ++row) {
-    const std::string assist = instance("unlocks.playassists", "PlayAssist", row);
-    collection(assist, "UnlockCondition", {"Condition"});
-    set(assist + ".UnlockCondition_0.star", stars[row], GameValueCode::kInt);
-  }
-  PlayAssistTable& assists = PlayAssistTable::get();
-  assists.load();
-  profile.driver.equipedPlayAssists[0].id = 1;
-  profile.driver.equipedPlayAssists[1].id = 2;
-  profile.experience.resources[kStars] = 100;
-  UiCommon::payForPlayAssists();
-  EXPECT_EQ(profile.experience.getResource(kStars), 20u);
-  EXPECT_EQ(profile.driver.assistsCancelled, 0);
-  UiCommon::payForPlayAssists();
-  EXPECT_EQ(profile.driver.assistsCancelled, 1) << "20 Stars do not cover 80";
-  EXPECT_EQ(profile.experience.getResource(kStars), 20u);
-  ASSERT_EQ(popups.received.size(), 1u);
-  EXPECT_STREQ(popups.received[0]->textKey, "lng_bonuses_cancelled");
-  profile.driver.assistsCancelled = 0;
-  profile.driver.assistsPaid = 1;
-  UiCommon::payForPlayAssists();
-  EXPECT_EQ(profile.driver.assistsCancelled, 0) << "paid already on the event page";
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 // The game's stage and scene nodes handing themselves to the UI system, the camera and target
 // controls registering with their page and aiming the UI camera director when it opens, and the
-// UI system's scene camera on the camera system's viewports.
+// UI system's scene camera on the camera system's viewports (a table that keeps what it is told).
 #include "ui/framework/ui_scene_nodes.h"
 #include "ui/kt_test_ui_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
-#include "camera_audio/cameras/camera_system.h"
 #include "ui/system/ui_directed_camera.h"
 #include "support/kt_capture_log.h"
 #include "ui/framework/ui_control.h"
@@ -13,7 +12,11 @@
 #include "ui/kt_component_pool.h"
 #include "ui/kt_ui_camera_element.h"
 #include "ui/system/ui_scene_camera.h"
+#include "ui/system/ui_camera_viewports.h"
 #include "ui/system/ui_system.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 const UiPageName kScenePageName = {"mp_test", KtHash::djb2("mp_test")};
@@ -157,45 +160,83 @@ TEST_F(UiSceneNodesTest, OpeningThePageBlendsToTheCameraThenAimsAtTheTargetUntil
   ui->getCameraDirector()->setListener(nullptr);
 }
 
+namespace {
+// The camera system as the scene camera sees it: the cameras known and stepped, and the viewport
+// table, grown with null entries as a camera is put on a viewport.
+class TestCameraViewports final : public UiCameraViewports {
+public:
+  KtErrorCode addCamera(KtICamera* camera) override {
+    known.push_back(camera);
+    return 0;
+  }
+  KtErrorCode removeCamera(KtICamera* camera) override {
+    const auto it = std::find(known.begin(), known.end(), camera);
+    if (it == known.end()) return 2;
+    known.erase(it);
+    for (KtICamera*& entry : viewports)
+      if (entry == camera) entry = nullptr;
+    return 0;
+  }
+  KtErrorCode setCameraActive(KtICamera* camera, bool on) override {
+    const auto it = std::find(active.begin(), active.end(), camera);
+    if (on == (it != active.end())) return 1;
+    if (on) active.push_back(camera);
+    else active.erase(it);
+    return 0;
+  }
+  bool isCameraActive(const KtICamera* camera) const override {
+    return std::find(active.begin(), active.end(), camera) != active.end();
+  }
+  KtErrorCode setViewportCamera(KtICamera* camera, uint32_t viewport) override {
+    if (viewport >= viewports.size()) viewports.resize(viewport + 1, nullptr);
+    viewports[viewport] = camera;
+    return 0;
+  }
+  KtICamera* entry(uint32_t viewport) const { return viewport < viewports.size() ? viewports[viewport] : nullptr; }
+
+  std::vector<KtICamera*> known;
+  std::vector<KtICamera*> active;
+  std::vector<KtICamera*> viewports;
+};
+} // namespace
+
 TEST(UiSceneCamera, PutsItsCameraOnViewportsZeroAndOneUntilShutdown) {
   KtFailingPool pool{KtMemorySystem::getDefault()};
-  CameraSystem cameras;
-  ASSERT_EQ(cameras.initialiseWith(&pool, &pool, nullptr), 0);
+  TestCameraViewports cameras;
   UiSceneCamera scene;
   scene.initialise(nullptr, &cameras, &pool);
   ASSERT_NE(scene.getCamera(), nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(scene.getCamera()) % 16, 0u);
-  EXPECT_EQ(cameras.getViewportEntry(0), scene.getCamera());
-  EXPECT_EQ(cameras.getViewportEntry(1), scene.getCamera());
+  EXPECT_EQ(cameras.entry(0), scene.getCamera());
+  EXPECT_EQ(cameras.entry(1), scene.getCamera());
   EXPECT_TRUE(cameras.isCameraActive(scene.getCamera())) << "stepped, so its blends run";
   UiDirectedCamera race;
   ASSERT_EQ(cameras.setViewportCamera(&race, 0), 0);  // the world's viewports rebuilt
   scene.reattach();
-  EXPECT_EQ(cameras.getViewportEntry(0), scene.getCamera());
+  EXPECT_EQ(cameras.entry(0), scene.getCamera());
   scene.shutdown();
   EXPECT_EQ(scene.getCamera(), nullptr);
-  EXPECT_EQ(cameras.getViewportEntry(0), nullptr);
-  EXPECT_EQ(cameras.getViewportEntry(1), nullptr);
-  EXPECT_EQ(cameras.getActiveCount(), 0u);
+  EXPECT_EQ(cameras.entry(0), nullptr);
+  EXPECT_EQ(cameras.entry(1), nullptr);
+  EXPECT_TRUE(cameras.known.empty());
+  EXPECT_TRUE(cameras.active.empty());
   scene.reattach();  // nothing to put back
-  EXPECT_EQ(cameras.getViewportEntry(0), nullptr);
-  EXPECT_EQ(cameras.shutdown(), 0);
+  EXPECT_EQ(cameras.entry(0), nullptr);
+  EXPECT_EQ(pool.liveBlocks(), 0u);
 }
 
 TEST(UiSceneCamera, WithoutMemoryForTheCameraNothingIsAttached) {
   KtFailingPool pool{KtMemorySystem::getDefault()};
-  KtFailingPool cameraPool{KtMemorySystem::getDefault()};
-  CameraSystem cameras;
-  ASSERT_EQ(cameras.initialiseWith(&cameraPool, &cameraPool, nullptr), 0);
+  TestCameraViewports cameras;
   UiSceneCamera scene;
   KtCaptureLog log;
   pool.failAt(0);
   scene.initialise(nullptr, &cameras, &pool);
   EXPECT_EQ(scene.getCamera(), nullptr);
   EXPECT_TRUE(log.contains("no memory for the camera"));
-  EXPECT_EQ(cameras.getViewportTableSize(), 0u);
+  EXPECT_TRUE(cameras.viewports.empty());
+  EXPECT_TRUE(cameras.known.empty());
   scene.reattach();
   scene.shutdown();
   EXPECT_EQ(pool.liveBlocks(), 0u);
-  EXPECT_EQ(cameras.shutdown(), 0);
 }

@@ -1,62 +1,15 @@
 // The UI's store helpers: timed-offer windows on a clock that stands still, the time-left text,
 // buying with too few gems, the perks of a purchase, the upsell and the cheapest licence.
-#include "ui_test_world.h"
+#include "ui_store_world.h"
 
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
-#include "overlays/popup_controls.h"
-#include "progression/tables/perk_rarity_table.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr const char* kSinceOffer = "sinceOfferTicbbp";  // its djb2 names the "OfferCreated" base
-constexpr const char* kSinceSave = "sinceFirstPlay";     // and this the "SaveCreated" base
-
-// A booster that gives perks 11 to 17.
-class SevenPerkBooster : public GameStoreServices {
-public:
-  void openBooster(Player* player, int32_t) override {
-    PerkRarityTable perks;
-    for (uint32_t id = 11; id <= 17; ++id) (void)perks.givePerk(player, id);
-  }
-};
-
-class UiStore : public UiTestWorld {
-protected:
-  void SetUp() override {
-    UiTestWorld::SetUp();
-    storeServices = &booster;
-    storeTypes();
-    collection("kart_liveries", "KartLivery", {"kartA", "kartB"});
-    collection("unlocks.perks.boosters", "PerkBooster", {"Seven"});
-    collection("store.__categories", "Category", {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "Licences"});
-    collection("store.list", "Pack", {"WelcomePack", "Gems500", "Perks7", "KartA", "KartAUpsold", "LicenceA", "LicenceB", "Hidden"});
-    const std::string welcome = instance("store.list", "Pack", 0);
-    collection(welcome, "TimedSpecialOffer", {"Offer"});
-    set(welcome + ".TimedSpecialOffer_0.timeBasedOn", kSinceOffer);
-    set(welcome + ".TimedSpecialOffer_0.offerLengthInSeconds", "3600", GameValueCode::kInt);
-    packPrice(0, 10, 0);
-    packPrice(1, 500, 0);
-    packItems(1, {{"KartLivery", "kartB"}});
-    packPrice(2, 10, 0);
-    packItems(2, {{"PerkBooster", "Seven"}});
-    packPrice(3, 0, 20);
-    packItems(3, {{"KartLivery", "kartA"}});
-    pack(3, {{"upsell", "KartAUpsold", GameValueCode::kString}});
-    packPrice(4, 0, 30);
-    packItems(4, {{"KartLivery", "kartB"}});
-    for (int slot : {5, 6, 7}) pack(slot, {{"category", "Licences", GameValueCode::kString}, {"visible", slot != 7 ? "true" : "false", GameValueCode::kBool}});
-    packPrice(5, 0, 25);
-    packPrice(6, 0, 15);
-    packPrice(7, 0, 5);
-    build();
-  }
-  SevenPerkBooster booster;
-};
 
 TEST_F(UiStore, ExtendedWelcomeOfferLastsThreeDays) {
   const int32_t welcome = UiCommon::getWelcomePackOfferId();
@@ -210,36 +163,6 @@ TEST_F(UiStore, CheapestLicenceIgnoresHiddenPacks) {
 }
 
 // A child of a pop-up shop card: what it shows.
-class CardChild : public UiControl {
-public:
-  CardChild() : UiControl(nullptr) {}
-  void setText(const char* value, bool) override { text = value != nullptr ? value : ""; }
-  void setOverrideName(const char* value) override { overrideName = value != nullptr ? value : ""; }
-  std::string text;
-  std::string overrideName;
-};
-
-TEST_F(UiStore, APopupCardShowsAnOwnedDiscountedPackWithBothPricesAndNoPill) {
-  set(instance("store.list", "Pack", 1) + ".Price_0.original_gem", "800", GameValueCode::kInt);
-  profile.unlocks.unlockItem(kUnlockLiveries, 1);  // the pack's one item
-  UiControlPopupShopItem card(nullptr);
-  const char* names[] = {"text", "cost_container", "sell_pill", "current_cost", "previous_cost", "cost_strikethrough",
-                         "star_gem_icon", "panel_background", "generic_texture", "vip_tab"};
-  CardChild children[std::size(names)];
-  for (size_t i = 0; i < std::size(names); ++i) card.registerChild(KtHash::djb2(names[i]), &children[i]);
-  UiPopupOfferButton record;
-  record.used = 1, record.offerFlags[0] = 1;
-  record.offerValues[1] = 1, record.offerValues[2] = StoreCatalogue::kShowGemPack;
-  card.setShopItem(&record);
-  std::string shown;
-  for (size_t i = 0; i < std::size(names); ++i)
-    if (children[i].getShown() != 0) shown += std::string(shown.empty() ? "" : " ") + names[i];
-  EXPECT_EQ(shown, "text current_cost previous_cost cost_strikethrough star_gem_icon panel_background generic_texture");
-  EXPECT_STREQ(card.getCurrentPriceText(), "500");
-  EXPECT_STREQ(card.getPreviousPriceText(), "800");
-  EXPECT_EQ(children[6].overrideName, "StarsAndGems.Gems");
-}
-
 class UiStoreEmpty : public UiTestWorld {
 protected:
   void SetUp() override {

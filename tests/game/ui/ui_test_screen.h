@@ -17,7 +17,6 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_system.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "logic/input/kt_input_system.h"
@@ -26,6 +25,8 @@
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/system/ui_input.h"
 #include "ui/system/ui_system.h"
+
+#include "ui_test_cue_player.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ public:
   uint32_t cuesPlayed(int32_t cue) {
     uint32_t count = 0;
     for (; m_cueMark < sound.getCallCount(); ++m_cueMark)
-      if (sound.getCall(m_cueMark)->call == AudioEventPlayer::Call::Post && sound.getCall(m_cueMark)->events[0] == cue) ++count;
+      if (sound.getCall(m_cueMark)->call == UiTestCuePlayer::Call::Post && sound.getCall(m_cueMark)->events[0] == cue) ++count;
     return count;
   }
   void setNumber(const char* name, const char* text) {
@@ -90,7 +91,7 @@ public:
   KtInputSystem inputSystem{&inputPool};
   UiSystem ui;
   bool initialised = false;  // set by a test that ran ui.initialise()
-  AudioEventPlayer sound;
+  UiTestCuePlayer sound;
   UiAudioCues cues;
 
 private:

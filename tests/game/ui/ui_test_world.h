@@ -1,12 +1,13 @@
 // A small world for the UI's player queries, store purchases and pop-ups: game values with the
 // collections a test adds, the database built from them, a lead player with a profile, the flow
-// manager, the tutorial flags, UiCommon on a clock that stands still, the pop-up requester and op_popup's queue, and
-// a sound-cue player whose calls a test can count.
+// manager, the tutorial flags, UiCommon on a clock that stands still, the pop-up requester and op_popup's queue,
+// store services over UiCommon, and a sound-cue player whose calls a test can count. The overlays
+// are the stand-by's: a world with the game's overlay pages is the front end's.
 #pragma once
 
 #include "base/core/memory/kt_memory_system.h"
-#include "camera_audio/audio/audio_event_player.h"
 #include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -14,9 +15,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/profile_tables.h"
-#include "overlays/overlay_page.h"
-#include "overlays/overlay_page_manager.h"
-#include "progression/tables/game_store_services.h"
+#include "framework/store_services.h"
 #include "support/kt_failing_pool.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
@@ -26,6 +25,7 @@
 #include "ui/system/ui_tutorial_flags.h"
 #include "world/locale/kt_language_table.h"
 
+#include "ui_test_cue_player.h"
 #include "ui_test_values.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,47 @@ public:
   std::map<std::string, std::string> texts;
 };
 
+// The store's services as the game's answer them, from UiCommon and the UI's cues; no booster
+// opens and no page hears of granted items.
+class UiTestStoreServices : public StoreServices {
+public:
+  bool isOfferActive(int32_t pack) const override {
+    const UiCommon* common = UiCommon::instance();
+    return common != nullptr && common->isOfferActive(pack);
+  }
+  bool hasServerTime() const override {
+    const UiCommon* common = UiCommon::instance();
+    return common != nullptr && common->hasServerTime();
+  }
+  int32_t getServerTime() const override {
+    const UiCommon* common = UiCommon::instance();
+    return common != nullptr ? common->getServerTime() : 0;
+  }
+  const char* localise(const char* key) const override {
+    const char* text = UiCommon::localised(key != nullptr ? key : "");
+    return text != nullptr ? text : "";
+  }
+  const char* getDriverName(const DriverInfoDatabaseEntry* driver) const override {
+    return driver != nullptr ? driver->getNameKey(0) : "";
+  }
+  const char* getDriverDescription(const DriverInfoDatabaseEntry* driver) const override {
+    const UiCommon* common = UiCommon::instance();
+    const char* text = common != nullptr ? common->getDriverDescription(driver) : nullptr;
+    return text != nullptr ? text : "";
+  }
+  const char* getImageFolder(int32_t category) const override {
+    const char* folder = UiCommon::getImageFolder(category);
+    return folder != nullptr ? folder : "";
+  }
+  const char* getSilhouetteName(int32_t category) const override {
+    const char* name = UiCommon::getSilhouetteName(category);
+    return name != nullptr ? name : "";
+  }
+  void playPurchaseCue() override {
+    if (UiAudioCues* cues = UiAudioCues::get()) cues->playPurchase();
+  }
+};
+
 class UiTestWorld : public ::testing::Test, public UiTestValues {
 protected:
   static constexpr int32_t kNow = 1700000000;
@@ -59,7 +100,6 @@ protected:
     UiCommon::setClock(&UiTestWorld::clock);
     KtSharedString::setAllocator(&pool);
     values = std::make_unique<GameValueDatabase>(&pool, nullptr);
-    overlays.createOverlays();
   }
   // After the test's values: the database, the flow manager, the player and UiCommon.
   void build() {
@@ -76,8 +116,6 @@ protected:
     StoreServices::install(storeServices);
   }
   void TearDown() override {
-    overlays.destroyOverlays();
-    EXPECT_EQ(overlayPool.liveBlocks(), 0u) << "every overlay freed";
     StoreServices::install(nullptr);
     uiSetLanguageTables(nullptr);
     common.shutdown();
@@ -132,7 +170,7 @@ protected:
   int cuesPlayed(int32_t cue) {
     int count = 0;
     for (; m_cueMark < sound.getCallCount(); ++m_cueMark)
-      if (sound.getCall(m_cueMark)->call == AudioEventPlayer::Call::Post && sound.getCall(m_cueMark)->events[0] == cue) ++count;
+      if (sound.getCall(m_cueMark)->call == UiTestCuePlayer::Call::Post && sound.getCall(m_cueMark)->events[0] == cue) ++count;
     return count;
   }
   // The request op_popup shows, which a test expects there.
@@ -144,13 +182,10 @@ protected:
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   MessageSystem bus{&pool};
-  // The overlays, built from a pool of their own.
-  KtFailingPool overlayPool{KtMemorySystem::getDefault()};
-  OverlayPageManager overlays{nullptr, nullptr, &overlayPool};
   std::unique_ptr<Database> database;
   std::unique_ptr<UiFlowManager> flow;
   UiTestTexts texts;
-  AudioEventPlayer sound;
+  UiTestCuePlayer sound;
   UiAudioCues cues;
   UiCommon common;
   UiPopupRequester requester;
@@ -170,8 +205,8 @@ protected:
   Player lead;
   UiTutorialFlags tutorials;  // over the lead's profile
   // The store's services while the world is built (a test may point it at its own).
-  GameStoreServices gameStoreServices;
-  StoreServices* storeServices = &gameStoreServices;
+  UiTestStoreServices testStoreServices;
+  StoreServices* storeServices = &testStoreServices;
 
 private:
   uint32_t m_cueMark = 0;

@@ -6,7 +6,6 @@
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "logic/events/kt_event_test_nodes.h"
-#include "progression/entrants/entrant.h"
 #include "ui/scripting/visual_scripting_system.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class Entrant;
 
 using game::VisualScriptingSystem;
 

@@ -6,6 +6,8 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_ecm_effect.cpp
   game/weapons/test_energy_projectile.cpp
   game/weapons/test_homing_projectile.cpp
+  game/weapons/test_kart_powerups.cpp
+  game/weapons/test_kart_weapon_events.cpp
   game/weapons/test_powerup_manager.cpp
   game/weapons/test_powerup_messages.cpp
   game/weapons/test_powerup_roll.cpp

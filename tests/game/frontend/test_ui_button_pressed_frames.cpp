@@ -8,7 +8,7 @@
 #include "ui/controls/ui_button.h"
 #include "ui/controls/ui_button_variants.h"
 #include "ui/controls/ui_driver_buttons.h"
-#include "ui_gl_screen.h"
+#include "../ui/ui_gl_screen.h"
 
 #include "base/text/kt_hash.h"
 

@@ -9,8 +9,8 @@
 #include "progression/tables/goal_table.h"
 #include "progression/unlocks/unlock_system.h"
 #include "support/kt_capture_log.h"
-#include "ui_test_parts.h"
-#include "ui_test_world.h"
+#include "../ui/ui_test_parts.h"
+#include "game_ui_test_world.h"
 
 #include <string>
 
@@ -30,10 +30,10 @@ public:
 
 // The goals: row 0 "win [x] races", row 1 "[x] wins in [country]", row 2 "race as [driver] in
 // [country]" with a number modifier of 2, row 3 a translation far longer than a pill's text.
-class UiGoalPillTest : public UiTestWorld {
+class UiGoalPillTest : public GameUiTestWorld {
 protected:
   void SetUp() override {
-    UiTestWorld::SetUp();
+    GameUiTestWorld::SetUp();
     collection("unlocks.goals.Tiers", "TierDescription", {"T0"});
     set("unlocks.goals.Tiers.TierDescription_0.goalcount", "-1,-1,-1", GameValueCode::kIntList);
     collection("unlocks.goals", "Tier", {"Tier0"});
@@ -85,7 +85,7 @@ protected:
   }
   void TearDown() override {
     KtTouchEventBuffer::instance().reset();
-    UiTestWorld::TearDown();
+    GameUiTestWorld::TearDown();
   }
   // Slot 0 holds row row of tier 0 with target and counters; requirements as kind and value.
   void holdGoal(uint32_t row, uint32_t target, uint32_t previous, uint32_t counter, bool achieved,
@@ -111,7 +111,7 @@ protected:
   float lastParameter(int32_t index, uint32_t mark = 0) {
     float value = -1.0f;
     for (uint32_t i = mark; i < sound.getCallCount(); ++i)
-      if (sound.getCall(i)->call == AudioEventPlayer::Call::Parameter && sound.getCall(i)->index == index)
+      if (sound.getCall(i)->call == UiTestCuePlayer::Call::Parameter && sound.getCall(i)->index == index)
         value = sound.getCall(i)->value;
     return value;
   }
@@ -119,7 +119,7 @@ protected:
   int postsSince(uint32_t mark, int32_t cue) {
     int count = 0;
     for (uint32_t i = mark; i < sound.getCallCount(); ++i)
-      if (sound.getCall(i)->call == AudioEventPlayer::Call::Post && sound.getCall(i)->events[0] == cue) ++count;
+      if (sound.getCall(i)->call == UiTestCuePlayer::Call::Post && sound.getCall(i)->events[0] == cue) ++count;
     return count;
   }
   void touch(uint32_t phase, float x, float y) {

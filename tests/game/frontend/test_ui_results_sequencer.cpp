@@ -6,17 +6,17 @@
 #include "progression/tables/play_assist_table.h"
 #include "support/kt_capture_log.h"
 
-#include "ui_test_world.h"
+#include "game_ui_test_world.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-class UiResults : public UiTestWorld {
+class UiResults : public GameUiTestWorld {
 protected:
   void SetUp() override {
-    UiTestWorld::SetUp();
+    GameUiTestWorld::SetUp();
     set("unlocks.playassists.retryGemCost", "5", GameValueCode::kInt);
     // Assists 0-4 cost 0, 3, 4, 2 and 6 Stars.
     collection("unlocks.playassists", "PlayAssist", {"A0", "A1", "A2", "A3", "A4"});
@@ -33,7 +33,7 @@ protected:
   void TearDown() override {
     NetworkMessaging::install(nullptr);
     players.setLeadPlayer(nullptr);
-    UiTestWorld::TearDown();
+    GameUiTestWorld::TearDown();
   }
   // The overlays asked on and off since the last call ("on op_results").
   std::vector<std::string> transitions() {
