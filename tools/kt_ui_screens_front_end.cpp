@@ -4,6 +4,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
@@ -49,7 +50,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_cup_select", "CCSC", "cup_fantasy", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_cup_select", "CTBS", "hitbox", 6122, 0.25f, 0.0f, 0.3f, 0.4f, "clear", "cup_fantasy", true},
     {"mp_cup_select", "CTBS", "background_fantasy", 6123, 0.25f, 0.0f, 0.3f, 0.4f, "amber", "cup_fantasy", false},
-    {"op_globe", "CTBS", "position", 6130, -0.22f, 0.0f, 0.5f, 0.62f, "bar", nullptr, false},
+    {"op_globe", "CTBS", "position", 6130, -0.22f, 0.0f, 0.5f, 0.4f, "globe", nullptr, false},
     {"op_globe", "CGBN", "pos_des", 6131, -0.3f, 0.1f, 0.1f, 0.12f, "clear", nullptr, false},
     {"op_globe", "CGBN", "pos_out", 6132, -0.14f, -0.1f, 0.1f, 0.12f, "clear", nullptr, false},
     {"mp_fe_event_select", "CESN", "event_tag[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
@@ -62,8 +63,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_event_select", "CBTD", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "head", nullptr, true},
     {"op_popup", "CTBS", "unlock_panel_mid", 6170, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
-    // the boss the unlock pop-up names, right of its "vs" (the drivers' portraits are flat heads)
-    {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.09f, -0.015f, 0.07f, 0.09f, "head", nullptr, false},
+    // the boss the unlock pop-up names, right of its "vs": a drawn head in a helmet
+    {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.1f, -0.015f, 0.1f, 0.075f, "portrait", nullptr, false},
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
@@ -145,6 +146,22 @@ constexpr MenuPicture kMenuPictures[] = {
     // the skip-level pop-up's badges under its bar: the level in hand and the one a skip gives
     {"op_popup", "CPLC", "skip_level_current", 0, -0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
     {"op_popup", "CPLC", "skip_level_next", 0, 0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
+    // the stars and gems in the top right corner, right of the level panel: the icon left of the
+    // count (a text row: its height is the text's); a tap opens the shop
+    {"op_currency", "CCRE", "stars_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"op_currency", "CTBS", "hitbox", 6217, 0.64f, 0.37f, 0.2f, 0.06f, "clear", "stars_bar", true},
+    {"op_currency", "CTBS", "background", 6218, 0.64f, 0.37f, 0.2f, 0.06f, "white", "stars_bar", false},
+    {"op_currency", "CTBS", "icon", 6219, 0.575f, 0.37f, 0.055f, 0.041f, "star", "stars_bar", false},
+    {"op_currency", "CSTB", "count", 6220, 0.665f, 0.37f, 0.13f, 0.03f, nullptr, "stars_bar", false},
+    {"op_currency", "CCRE", "gems_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"op_currency", "CTBS", "hitbox", 6221, 0.64f, 0.29f, 0.2f, 0.06f, "clear", "gems_bar", true},
+    {"op_currency", "CTBS", "background", 6222, 0.64f, 0.29f, 0.2f, 0.06f, "white", "gems_bar", false},
+    {"op_currency", "CTBS", "icon", 6223, 0.575f, 0.29f, 0.055f, 0.041f, "gem", "gems_bar", false},
+    {"op_currency", "CSTB", "count", 6224, 0.665f, 0.29f, 0.13f, 0.03f, nullptr, "gems_bar", false},
+    // the VIP crown under them, gold for a VIP: a tap shows what VIP gives
+    {"op_currency", "CTBS", "vip_root", 6225, 0.64f, 0.21f, 0.07f, 0.052f, "clear", nullptr, true},
+    {"op_currency", "CTBS", "vip_off", 6226, 0.64f, 0.21f, 0.07f, 0.052f, "crown_off", nullptr, false},
+    {"op_currency", "CTBS", "vip_on", 6227, 0.64f, 0.21f, 0.07f, 0.052f, "crown_on", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
@@ -272,8 +289,10 @@ static_assert(popupBoxesHoldAWord(), "a text's box is too narrow for a word");
 // past the default buttons' parts
 constexpr uint32_t kPopupTextFirst = 10400;
 
-// A row's colour among the pages' (light ones such as "grey") or else the HUD's.
+// A row's drawn picture ("globe", "star"...), else its colour among the pages' (light ones such as
+// "grey") or the HUD's.
 uint64_t menuPictureModel(const char* colour) {
+  if (ktShapePictureModel(colour) != 0) return ktShapePictureModel(colour);
   return ktPagePictureModel(colour) != 0 ? ktPagePictureModel(colour) : ktHudPictureModel(colour);
 }
 
@@ -350,8 +369,9 @@ constexpr uint32_t defaultButtonCount() {
   return count;
 }
 static_assert(kButtonPartsFirst + kButtonPartStride * defaultButtonCount() <= kPopupTextFirst, "the buttons' parts reach the texts");
-// the screens' node ids follow the rows' (kMenusFirst + 90 on)
-static_assert(kMenuPictureCount < 90, "a row's node id reaches the screens'");
+// the screens' node ids follow the rows' (kMenusFirst + kScreensAfterRows on)
+constexpr uint32_t kScreensAfterRows = 120;
+static_assert(kMenuPictureCount < kScreensAfterRows, "a row's node id reaches the screens'");
 
 std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {
   const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(row);
@@ -469,7 +489,7 @@ uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t>
 
 std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
   std::vector<uint32_t> screens;
-  uint32_t screenId = kMenusFirst + 90;
+  uint32_t screenId = kMenusFirst + kScreensAfterRows;
   for (const char* page : kMenuPages) {
     std::vector<uint32_t> controls;
     for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
@@ -511,6 +531,15 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
     if (p.element == 0) continue;
     if (same(p.type, "CBTD")) {
       pictures.push_back(defaultButtonGroup(w, i));
+      continue;
+    }
+    if (same(p.type, "CSTB")) {
+      // a text row: its line's foot a little under the row's middle, centred in its box
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y - 0.4f * p.height, 0, 1};
+      labels.push_back(w.element(kMenusText, "menu_text_" + std::to_string(p.element), {}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"height", w.f32(p.height)},
+                                  {"debugText", w.text("")}, {"elementId", w.u32(p.element)}, {"boxWidth", w.f32(p.width)},
+                                  {"wrapping", w.text("clampwidth")}}));
       continue;
     }
     if (same(p.control, kCardControl)) {
