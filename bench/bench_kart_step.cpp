@@ -125,14 +125,16 @@ struct KovaScene {
       Kart& kart = *karts.back();
       kart.getParameters() = parameters;
       kart.setLocal(true);
-      gridPlace(k, kart.worldTransform.col[3].x, kart.worldTransform.col[3].z);
-      kart.worldTransform.col[3].y = 0.3f;
+      KtMatrix4 start;
+      gridPlace(k, start.col[3].x, start.col[3].z);
+      start.col[3].y = 0.3f;
+      kart.placeAt(start);
       ok = kart.getPhysics().initialise(&kart, &world, &kart.getParameters()) == 0 && kart.getHandling().initialise(&kart, &kart.getParameters()) == 0;
       // The rest of the kart's frame runs too: its progress, standing and input.
       kart.getProgress().initialise(&kart, nullptr);
       kart.getRacePosition().initialise(&kart, nullptr);
       kart.getInput().initialise(&kart);
-      kart.getPhysics().activate(kart.worldTransform);
+      kart.getPhysics().activate(*kart.getWorldTransform());
       kart.getHandling().driveState.armed = true;
       kart.getHandling().throttleInput = 1.0f;
     }

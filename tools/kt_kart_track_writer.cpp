@@ -49,7 +49,8 @@ const char* const kMaterials =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's physics materials: its road, grass, rough grass, walls (bouncy too), rumble\n"
     "     strips, speed pads and a super-sticky strip, the ground under them, the sample world's crate\n"
-    "     wood, the kart-to-world box and the shortcut gates' barriers. -->\n"
+    "     wood, the kart-to-world box, the shortcut gates' barriers and the weapons' tagged spheres,\n"
+    "     whose contact rules decide which weapons end each other. -->\n"
     "<MATERIALS>\n"
     "  <MATERIAL name='ROAD' restitution='0.1' friction='1.0'>\n"
     "    <PROPERTIES driveable='true' kickupEffect='road_dust' audioSurfaceMaterial='1' audioCollisionMaterial='0x10'/>\n"
@@ -83,6 +84,10 @@ const char* const kMaterials =
     "  <MATERIAL name='GATE' restitution='0.2' friction='0.3'>\n"
     "    <PROPERTIES driveable='false' audioCollisionMaterial='0x12'/>\n"
     "  </MATERIAL>\n"
+    "  <MATERIAL name='ENER'/>\n"
+    "  <MATERIAL name='HOME'/>\n"
+    "  <MATERIAL name='RICO'/>\n"
+    "  <MATERIAL name='TRAP'/>\n"
     "</MATERIALS>\n";
 
 const std::string kTemplates =
@@ -1204,7 +1209,7 @@ const char* const kShadowLight =
 
 // Positions only, coloured by the material's one constant (m_colour) in the sun's light (above);
 // depth-tested, both faces drawn. The "shadow" layer draws
-// the same placement into the shadow maps.
+// the same placement into the depth maps, the "shadowLin" layer into the linear ones.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
@@ -1223,9 +1228,18 @@ KtMaterialTypeSource plainType() {
   caster.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
   caster.rasteriser = t.rasteriser;
   caster.depthStencil = t.depthStencil;
+  // the linear maps' casters ("shadowLin"): the depth also in colour, where it can be blurred
+  KtMaterialTechniqueSource linear = caster;
+  linear.layer = "shadowLin";
+  linear.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+                  "varying float v_depth;\n"
+                  "void main() {\n  gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection;\n"
+                  "  v_depth = gl_Position.z / gl_Position.w * 0.5 + 0.5;\n}\n";
+  linear.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
+                 "varying float v_depth;\nvoid main() { gl_FragColor = vec4(v_depth, v_depth, v_depth, 1.0); }\n";
   KtMaterialTypeSource type;
   type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
-  type.techniques = {t, caster};
+  type.techniques = {t, caster, linear};
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;
@@ -1642,8 +1656,9 @@ void starAssets(std::vector<RenderFile>& files) {
 // The other weapons the chase camera sees: the three bubble projectiles, each an octahedron of
 // the trap's size in its group's colour under the node its bloom names, the balloon, a tall
 // octahedron standing over the point the balloon is placed at, the shockwave, a flat disc of
-// unit radius that the wave scales by its visual radius, and the rain cloud, a wide lavender slate
-// over the kart it rains on. Each is drawn in the glow type in
+// unit radius that the wave scales by its visual radius, the rain cloud, a wide lavender slate
+// over the kart it rains on, and the safety car, a long yellow body on the road under the node of
+// its main body. Each is drawn in the glow type in
 // a colour nothing else on the track shows; its template names its model by number.
 enum : uint64_t { kWeaponModelsBase = 0x4B54C0 };  // four ids a weapon: material, vertices, mesh group, model
 static_assert(kWeaponModelsBase + 3 == 4936899, "the ricochet bubble's template names its model by number");
@@ -1659,7 +1674,8 @@ void weaponAssets(std::vector<RenderFile>& files) {
                   {"energy", "powerup_bubble_energy", 0.6f, 0.6f, -0.6f, 0.6f, 0.0f, 1.0f},
                   {"balloon", "balloon", 0.7f, 2.6f, 0.6f, 0.0f, 1.0f, 0.6f},
                   {"shockwave", "shockwave", 1.0f, 0.08f, -0.08f, 0.6f, 1.0f, 1.0f},
-                  {"rain_cloud", "rain_cloud", 1.6f, 0.5f, -0.4f, 0.7f, 0.55f, 1.0f}};
+                  {"rain_cloud", "rain_cloud", 1.6f, 0.5f, -0.4f, 0.7f, 0.55f, 1.0f},
+                  {"safety_car", "main_body", 1.6f, 1.5f, 0.1f, 1.0f, 1.0f, 0.0f}};
   uint64_t id = kWeaponModelsBase;
   for (const Weapon& w : kWeapons) {
     const uint64_t material = id++, vertexBuffer = id++, meshGroup = id++;

@@ -1,5 +1,6 @@
 // Writes the sample scene settings the renderer reads for its stand-in pipeline: a platform table
-// with one "ios" entry asking for one depth cascade around the player's camera.
+// with one "ios" entry asking for two cascades around the player's camera (a depth map the
+// materials compare, and a wider pre-filtered linear one) and the screen-space shadow mask.
 //   kt_scene_settings_writer data/renderer_scripts/scene_settings.rend
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,8 @@ void putU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { std::memcpy(&out
 // Header (entry offsets at 4, entry count at 20), the entry {name, offsets A, B, C}, the two
 // flag groups, the list header {items' offset, mask flag, spots, cascades}, the items.
 std::vector<uint8_t> sceneSettings() {
-  constexpr uint32_t kEntry = 24, kA = 52, kB = 54, kC = 60, kLists = 68;
-  std::vector<uint8_t> out(kLists + 28, 0);
+  constexpr uint32_t kEntry = 24, kA = 52, kB = 54, kC = 60, kLists = 68, kCascades = 2;
+  std::vector<uint8_t> out(kLists + 28 * kCascades, 0);
   putU32(out, 4, kEntry);
   out[20] = 1;
   std::memcpy(&out[kEntry], "ios", 4);
@@ -23,17 +24,26 @@ std::vector<uint8_t> sceneSettings() {
   putU32(out, kEntry + 20, kB);
   putU32(out, kEntry + 24, kC);
   putU16(out, kC, kLists);
-  out[kC + 2] = 0;  // no screen-space mask
+  out[kC + 2] = 1;  // the screen-space mask
   out[kC + 3] = 0;  // no spot shadows
-  out[kC + 4] = 1;  // one cascade
-  // 1024 x 1024 depth map, no pre-filter, 24-bit depth, 40 m across
-  putU16(out, kLists, 1024);
-  putU16(out, kLists + 2, 1024);
-  out[kLists + 4] = 0;
-  out[kLists + 5] = 0;
-  out[kLists + 6] = 1;
-  const float size = 40.0f;
-  std::memcpy(&out[kLists + 8], &size, 4);
+  out[kC + 4] = kCascades;
+  // {size, map kind, pre-filter, precision, metres across}: a 1024 x 1024 depth map with 24-bit
+  // depth 40 m across, then a 512 x 512 linear map 80 m across, blurred
+  struct Cascade {
+    uint16_t size;
+    uint8_t mapKind, preFilter, precision;
+    float across;
+  };
+  const Cascade cascades[kCascades] = {{1024, 0, 0, 1, 40.0f}, {512, 2, 1, 1, 80.0f}};
+  for (uint32_t i = 0; i < kCascades; ++i) {
+    const uint32_t at = kLists + 28 * i;
+    putU16(out, at, cascades[i].size);
+    putU16(out, at + 2, cascades[i].size);
+    out[at + 4] = cascades[i].mapKind;
+    out[at + 5] = cascades[i].preFilter;
+    out[at + 6] = cascades[i].precision;
+    std::memcpy(&out[at + 8], &cascades[i].across, 4);
+  }
   return out;
 }
 

@@ -89,7 +89,8 @@ foreach(asset plain_type road_material grass_material kart_material circuit_vert
         homing_weapon_meshes homing_weapon_model energy_weapon_material energy_weapon_vertices energy_weapon_meshes energy_weapon_model
         balloon_weapon_material balloon_weapon_vertices balloon_weapon_meshes balloon_weapon_model
         shockwave_weapon_material shockwave_weapon_vertices shockwave_weapon_meshes shockwave_weapon_model
-        rain_cloud_weapon_material rain_cloud_weapon_vertices rain_cloud_weapon_meshes rain_cloud_weapon_model)
+        rain_cloud_weapon_material rain_cloud_weapon_vertices rain_cloud_weapon_meshes rain_cloud_weapon_model
+        safety_car_weapon_material safety_car_weapon_vertices safety_car_weapon_meshes safety_car_weapon_model)
   list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
 endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}

@@ -27,11 +27,14 @@ renderTargetSet:declare{ name = "reflection", colour0 = "reflColour", depth = "r
                          clearColour = 0xff604020 }
 renderTargetSet:declare{ name = "screen", colour0 = "backbuffer", clearColour = 0xffb07830, clearDepth = 1 }
 
--- The race draws off-screen at the screen's size; the post-process draws it to the screen.
+-- The race draws off-screen at the screen's size; the post-process draws it to the screen. With a
+-- shadow mask the scene's depth is a texture, since the mask reads it.
+local shadows = systemShadowSetupTable
+local mask = shadows ~= nil and shadows.usesShadowMask and shadows.shadowMaskName ~= ""
 renderTarget:declare{ name = "sceneColour", width = backbuffer.width, height = backbuffer.height,
                       format = RenderTarget2D.R8G8B8A8 }
 renderTarget:declare{ name = "sceneDepth", width = backbuffer.width, height = backbuffer.height,
-                      format = DepthStencilTarget.D24S8 }
+                      format = mask and RenderTargetDepth.D24 or DepthStencilTarget.D24S8 }
 renderTargetSet:declare{ name = "scene", colour0 = "sceneColour", depth = "sceneDepth", clearColour = 0xffb07830,
                          clearDepth = 1 }
 
@@ -45,7 +48,6 @@ postProcess:declare{ name = "main_pp", description = "main_pp",
 -- the casters from its "shadowCamera" camera before the main scene, in the maps' order; the
 -- first player's models cast.
 local shadowScenes = {}
-local shadows = systemShadowSetupTable
 if shadows ~= nil and shadows.shadowMapTable ~= nil then
   for i, map in pairs(shadows.shadowMapTable) do
     local postfix = map.isDepthFormatRT and shadows.rtDepthTargetPostfix or shadows.rtColorTargetPostfix
@@ -82,6 +84,13 @@ if shadows ~= nil and shadows.shadowPreFilterInterRtTable ~= nil then
   end
 end
 
+-- The screen-space mask, white where lit and black in shadow, at the screen's size.
+if mask then
+  renderTarget:declare{ name = shadows.shadowMaskName, width = backbuffer.width, height = backbuffer.height,
+                        format = RenderTarget2D.R8G8B8A8, shaderSymbol = shadows.shadowMaskSymbolName }
+  renderTargetSet:declare{ name = shadows.shadowMaskName .. "_rtSet", colour0 = shadows.shadowMaskName }
+end
+
 -- The main scene also answers to "PLAYER_1": the first player's models are drawn in it. The
 -- reflection draws the karts only: a small draw-call buffer leaves the main scene room in VYR_SCB.
 local scenes = {
@@ -91,9 +100,22 @@ local scenes = {
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
 }
 for _, shadowScene in ipairs(shadowScenes) do scenes[#scenes + 1] = shadowScene end
+-- The renderer's shadow callbacks: the pre-filters blur the linear maps once they are drawn, and
+-- the mask is drawn from the main scene's depth once it is.
+local preFiltered = false
+if shadows ~= nil and shadows.shadowMapTable ~= nil then
+  for _, map in pairs(shadows.shadowMapTable) do preFiltered = preFiltered or map.isPreFiltered end
+end
+if preFiltered then
+  scenes[#scenes + 1] = { name = "shadowPreFilter", callback = "shadowPreFilter", scopes = { "player1" } }
+end
 scenes[#scenes + 1] = { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene",
   viewport = "full", technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
   enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
+if mask then
+  scenes[#scenes + 1] = { name = "shadowMask", callback = "shadowMask", camera = "camera0", poi = "camera0",
+                          scopes = { "player1" } }
+end
 scenes[#scenes + 1] = { name = "main_pp", callback = "main_pp", scopes = { "player1" } }
 -- The UI's screen layer over the finished picture, through the UI's own camera; nothing cleared,
 -- and a small draw-call buffer (a text or mesh draw is one item).

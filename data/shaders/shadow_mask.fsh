@@ -1,6 +1,7 @@
 // Shadow mask: each screen pixel back to the world through g_screenProj (the inverse
 // view-projection) from the scene's depth, then into the nearest of three cascades round their
-// points of interest; white where lit, black in shadow.
+// points of interest; white where lit, black in shadow. A cascade the frame did not fill has a
+// reach of 0 and is never chosen; past every cascade's reach is lit.
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -43,7 +44,7 @@ void main() {
     lit = cascade(s_shadowCascade0, g_clip2Depth0, g_shadowPOI0, g_shadowMapDim0, g_shadowLinearizedDepthAdj0, world);
   else if (d1 < g_shadowLinearizedDepthAdj1.z)
     lit = cascade(s_shadowCascade1, g_clip2Depth1, g_shadowPOI1, g_shadowMapDim1, g_shadowLinearizedDepthAdj1, world);
-  else
+  else if (distance(world.xyz, g_shadowPOI2.xyz) < g_shadowLinearizedDepthAdj2.z)
     lit = cascade(s_shadowCascade2, g_clip2Depth2, g_shadowPOI2, g_shadowMapDim2, g_shadowLinearizedDepthAdj2, world);
   gl_FragColor = vec4(lit, lit, lit, 1.0);
 }

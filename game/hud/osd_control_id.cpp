@@ -100,7 +100,7 @@ void OsdControlIdBase::placeNode(OsdControlIdNode& node, const Entrant* entrant,
   const Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
   float distance = 0.0f;
   const bool tagged = kart != nullptr && entrant->player != nullptr && entrant != target() && layout != nullptr &&
-                      layout->getVisibleDistance(kart->worldTransform, distance, 0.0f, tweaks.limits.farDepthMax);
+                      layout->getVisibleDistance(*kart->getWorldTransform(), distance, 0.0f, tweaks.limits.farDepthMax);
   if (!tagged) {
     // a node that had a tag fades from where it was; one that never had one stays reset
     node.onPageReset();
@@ -109,7 +109,7 @@ void OsdControlIdBase::placeNode(OsdControlIdNode& node, const Entrant* entrant,
   node.entrant = entrant;
   node.distance = distance;
   node.setShown(1);
-  const KtMatrix4& world = kart->worldTransform;
+  const KtMatrix4& world = *kart->getWorldTransform();
   KtMatrix4 anchor;
   anchor.col[3] = world.col[3];
   for (int32_t axis = 0; axis < 3; ++axis) {

@@ -296,6 +296,16 @@ void Kart::forceVisible(int32_t flag) {
 
 void Kart::loadParameters() { KartParameterTable::load(parameters, entrant); }
 
+void Kart::teleportTo(const KtMatrix4& transform) {
+  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
+  onTransformChanged(transform);
+  worldTransform = transform;
+  physics.setTransform(transform);
+  resetThisFrame = true;
+  notePlacement(kTeleport);
+}
+
 void Kart::resetTo(const KtMatrix4& transform) {
   worldTransform = transform;
   physics.setTransform(transform);

@@ -348,6 +348,72 @@ public:
   uint8_t getBalloonEffect() const { return balloonEffect; }
   void setBalloonEffect(uint8_t shown) { balloonEffect = shown; }
 
+  // Shows the kart at transform: where the race, cameras and HUD see it. The body stays where it
+  // is; whoever moves the body too (a rocket carrying the kart) sets it alongside.
+  void placeAt(const KtMatrix4& transform) { worldTransform = transform; }
+  // The kart's object and body go to transform; the next frame probes every wheel there.
+  void teleportTo(const KtMatrix4& transform);
+  // Reset or teleported this frame: all four wheels probe.
+  bool wasResetThisFrame() const { return resetThisFrame; }
+  float getVisualLean() const { return visualLean; }
+  KtPhysicsWorld* getPhysicsWorld() const { return physicsWorld; }
+  KtGameComponentHierarchy* getGameObject() const { return gameObject; }
+  KtModelComponent* getModel() const { return model; }
+  // The kart's named points, its effects' helper's (set when they start); may be null.
+  void setAttachments(AttachmentHelper* helper) { attachments = helper; }
+  // The skid-mark renderer's blob slot under the kart (0xFFFF none), held by the effects' glue.
+  uint16_t getBlobSlot() const { return aoBlob; }
+  void setBlobSlot(uint16_t slot) { aoBlob = slot; }
+  // The animation controller links itself at activation and leaves at deactivation.
+  void setAnimation(KartSkinningTest* controller) { animation = controller; }
+  // The pedals and the steering as driven this frame.
+  bool isBraking() const { return braking; }
+  bool isAccelerating() const { return accelerating; }
+  float getSteerAmount() const { return steerAmount; }
+  bool hasRaceStarted() const { return raceStarted; }
+  uint32_t getEntrantId() const { return entrantId; }
+  // A race that builds its karts by hand numbers them for the name lookups.
+  void setEntrantId(uint32_t id) { entrantId = id; }
+  int32_t getClassIndex() const { return classIndex; }
+  const uint8_t* getObjectKey() const { return objectKey; }
+  // Held by a weapon (a rocket, a trap): the holder is the weapon's component.
+  bool isHeld() const { return heldBy != nullptr; }
+  void* getHolder() const { return heldBy; }
+  Kart* getAimTarget() const { return aimTarget; }
+  // The bubble shield shown, and the power-up kind of the raised bubble (19 none).
+  bool isBubbleVisible() const { return bubbleVisible; }
+  int32_t getBubbleKind() const { return bubbleKind; }
+  // The animation's bubble burst: the shield is no longer shown.
+  void hideBubble() { bubbleVisible = false; }
+  float getBoostTimeLeft() const { return boostTimeLeft; }
+  // The first frame of a boost.
+  bool isBoostStarting() const { return boostFirstFrame; }
+  void setTouchingMover(bool touching) { touchingMover = touching ? 1 : 0; }
+  void setWetTyres(bool wet) { wetTyres = wet; }
+  // A dazed driver's steering runs the other way.
+  void setSteeringReversed(bool reversed) { steeringReversed = reversed; }
+  // The kart system's word each frame: the nearest camera's distance, whether any camera sees the
+  // kart, and what it decided for the two animation networks (kart, driver).
+  void setViewState(float nearest, bool seen, bool animate, bool lowDetailKart, bool lowDetailDriver) {
+    cameraDistance = nearest;
+    inViewport = seen;
+    animationVisible = animate;
+    animationLowDetail[0] = lowDetailKart;
+    animationLowDetail[1] = lowDetailDriver;
+  }
+
+private:
+  // The kart's own parts work on its state directly; tests build scenarios through KartTestAccess.
+  friend class KartHandling;
+  friend struct KartHits;
+  friend class KartInput;
+  friend class KartPhysics;
+  friend class KartPositionAdvanceEffect;
+  friend class KartProgress;
+  friend class KartSpeedLimits;
+  friend class RacingLineBatteryPoint;
+  friend struct KartTestAccess;
+
   KtPhysicsWorld* physicsWorld = nullptr;
   KtGameComponentHierarchy* gameObject = nullptr;
   KtModelComponent* model = nullptr;
@@ -448,7 +514,6 @@ public:
   // The aim guide of a local human player's kart (from the kart pool at initialise); null otherwise.
   BlueBubbleAimAssist* aimAssist = nullptr;
 
-private:
   KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
   KtMatrix4 blendedTransform;
   float blendTimeRemaining = 0.0f;

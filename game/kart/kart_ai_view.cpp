@@ -49,7 +49,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.heldPowerup = kart->getPowerupModule().heldKind;
   out.powerupReady = kart->getPowerupModule().state == KartPowerupModule::kReady && kart->getPowerupModule().heldKind != KartPowerupModule::kNone;
   out.perkFlags = kart->getEntrant() != nullptr ? kart->getEntrant()->perkMachine.flags.writable.mask() : 0;
-  out.trapped = kart->heldBy != nullptr;
+  out.trapped = kart->isHeld();
   out.damageRatio = kart->getDamage().getDamageRatio();
   out.lap = kart->getProgress().lap;
   out.driftCharge = kart->getBatteryPoint().charge;
@@ -159,11 +159,11 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   }
   out.offTrack = offTrackDistance(out.node, out.world.col[3]);
   out.wet = kart->isRoadWet();
-  out.boostActive = kart->boostTimeLeft > 0.0f;
+  out.boostActive = kart->getBoostTimeLeft() > 0.0f;
   out.hitReaction = kart->getHitReaction() != 0;
   out.inAir = kart->getAirTime() > 0.0f;
-  out.teleporting = kart->resetThisFrame;
-  out.onStartGrid = !kart->raceStarted;
+  out.teleporting = kart->wasResetThisFrame();
+  out.onStartGrid = !kart->hasRaceStarted();
   out.racePosition = kart->getRacePosition().position;
   out.entrantCount = m_system->getKartCount();
   return true;
@@ -192,9 +192,9 @@ float KartAIView::sampleTuning(int32_t kartIndex, AITuning key, float x) const {
 
 bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const {
   Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
-  if (kart == nullptr || kart->physicsWorld == nullptr) return false;
+  if (kart == nullptr || kart->getPhysicsWorld() == nullptr) return false;
   KtPhysicsRayQuery query;
-  query.setWorld(kart->physicsWorld);
+  query.setWorld(kart->getPhysicsWorld());
   KtPhysicsRayResult hit;
   // the kart's own boxes stay out of the ray
   if (kart->getPhysics().worldBox != nullptr) kart->getPhysics().worldBox->setRayQueryable(0);
@@ -271,7 +271,7 @@ void KartAIView::setKartRoute(int32_t kartIndex, const TrackSpaceVolume* node) {
   // A branch's first volumes overlap the main route's, and progress keeps to the route of the
   // volume it is in: without the move it would never leave the main route.
   TrackSpaceVolume* volume = node != nullptr ? const_cast<TrackSpaceVolume*>(node)
-                                             : kart->getProgress().trackSpace->findVolumeAt(kart->worldTransform.col[3], nullptr, 1);
+                                             : kart->getProgress().trackSpace->findVolumeAt(kart->getWorldTransform()->col[3], nullptr, 1);
   if (volume != nullptr) kart->getProgress().setVolume(volume, 0);
 }
 

@@ -45,9 +45,9 @@ void KartAudio::initialise(Kart* owner) {
   pickupChainStep = 0;
   char name[32];
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    std::snprintf(name, sizeof(name), "Kart_%u_primary", owner->entrantId);
+    std::snprintf(name, sizeof(name), "Kart_%u_primary", owner->getEntrantId());
     primarySound = player->createSoundObject(name, -1, 0, 0);
-    std::snprintf(name, sizeof(name), "Kart_%u_secondary", owner->entrantId);
+    std::snprintf(name, sizeof(name), "Kart_%u_secondary", owner->getEntrantId());
     secondarySound = player->createSoundObject(name, -1, 0, 0);
   }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe("VIEWPORTCHANGED", &m_viewportDelegate);
@@ -152,7 +152,7 @@ void KartAudio::update(float dt) {
   pickupChainTimer += dt;
   KtVector4 position = kart->getPhysics().getTransform().col[3];
   position.w = 0.0f;
-  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->isSplineJumpActive() && kart->heldBy == nullptr) endBoost();
+  if (kart->getActiveBoost(nullptr, nullptr) == 0 && !kart->isSplineJumpActive() && !kart->isHeld()) endBoost();
   if (boostSoundOn) {
     boostIntensity = clamp01(boostIntensity + 2.0f * dt);
     setParameter(4, boostIntensity);
@@ -162,7 +162,7 @@ void KartAudio::update(float dt) {
     if (boostIntensity == 0.0f) boostSoundFading = false;
   }
   const KartHandling& h = kart->getHandling();
-  if (!surface.airborne && kart->getSpeedRatio() > 0.0f && kart->heldBy == nullptr && h.throttleInput - h.brakeInput < 0.0f) {
+  if (!surface.airborne && kart->getSpeedRatio() > 0.0f && !kart->isHeld() && h.throttleInput - h.brakeInput < 0.0f) {
     if (!brakeSoundOn) {
       brakeSoundOn = true;
       postEvent(185, 186, N, N, 7, 2, 3);
@@ -215,7 +215,7 @@ void KartAudio::startTeleport() {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (teleportSound == nullptr && player != nullptr && kart != nullptr) {
     char name[32];
-    std::snprintf(name, sizeof(name), "Kart_%u_teleport", kart->entrantId);
+    std::snprintf(name, sizeof(name), "Kart_%u_teleport", kart->getEntrantId());
     teleportSound = player->createSoundObject(name, -1, 0, 0);
     if (AudioViewportRouter* router = AudioViewportRouter::get(); router != nullptr && teleportSound != nullptr)
       (void)router->addEmitter(teleportSound, 0);  // a full router logs
@@ -444,12 +444,12 @@ void KartAudioSurface::forget() { frontSurfaceA = frontSurfaceB = nullptr; }
 void KartAudioSurface::update(const KtVector4& position, float dt) {
   if (kart != nullptr && kart->getEntrant() != nullptr) {
     KartAudio& audio = kart->getAudio();
-    if (kart->getPhysics().inAir != 0 || kart->heldBy != nullptr) {
+    if (kart->getPhysics().inAir != 0 || kart->isHeld()) {
       forget();
       stopLoop();
       if (wet) audio.postEvent(77, N, 79, N, 7, 2, 3);
       airborne = true;
-      if (kart->heldBy != nullptr) {
+      if (kart->isHeld()) {
         airTime = peakHeight = 0.0f;
       } else {
         // The first frame of a flight starts the peak where the kart is.

@@ -55,27 +55,27 @@ void initialise(Kart& kart, KartVFXEffects* effects) {
   KartSkidMarksSystem* skids = skidMarksOf(kart);
   kart.getPhysics().skidMarks = skids;
   kart.getCosmetics().initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
-  if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
+  if (skids != nullptr && kart.getBlobSlot() == SkidMarksRenderer::kNoBlobSlot) kart.setBlobSlot(skids->allocateBlobSlot());
   kart.getVfx().initialise(&kart, effects != nullptr ? effects : noEffects(), MessageSystem::get());
   // The kart's points are its object's: the effects and the battery share one helper over them.
   KartSystem* system = KartSystem::get();
   KartEffects* pool = system != nullptr ? system->getEffects() : nullptr;
-  kart.getVfx().initialise(kart.gameObject, pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
-  kart.attachments = &kart.getVfx().attachments();
+  kart.getVfx().initialise(kart.getGameObject(), pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
+  kart.setAttachments(&kart.getVfx().attachments());
   auto* environment = kart.getGameModule() != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.getGameModule()->getEnvironmentSystem()) : nullptr;
   kart.getVfx().setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
 }
 
 void shutdown(Kart& kart) {
-  if (KartSkidMarksSystem* skids = skidMarksOf(kart); skids != nullptr && kart.aoBlob != SkidMarksRenderer::kNoBlobSlot)
-    skids->freeBlobSlot(kart.aoBlob);
-  kart.aoBlob = SkidMarksRenderer::kNoBlobSlot;
+  if (KartSkidMarksSystem* skids = skidMarksOf(kart); skids != nullptr && kart.getBlobSlot() != SkidMarksRenderer::kNoBlobSlot)
+    skids->freeBlobSlot(kart.getBlobSlot());
+  kart.setBlobSlot(SkidMarksRenderer::kNoBlobSlot);
   kart.getVfx().shutdown();
 }
 
 void postBlob(Kart& kart) {
   KartSkidMarksSystem* skids = kart.getPhysics().skidMarks;
-  if (skids == nullptr || kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) return;
+  if (skids == nullptr || kart.getBlobSlot() == SkidMarksRenderer::kNoBlobSlot) return;
   // The blob lies flat under the body: its half axes are the box's width and length.
   const KtMatrix4 body = kart.getPhysics().getTransform();
   const KtVector4 centre = body.col[3];
@@ -85,7 +85,7 @@ void postBlob(Kart& kart) {
   const float halfLength = kart.getPhysics().halfExtents.z + kart.getPhysics().shellRadius;
   // A ghosted kart casts no shadow; posting it invisible keeps the last blob from lingering.
   const uint8_t visible = kart.getGhostFlags().flags == 0 ? 1 : 0;
-  skids->postBlob(kart.aoBlob, &centre, &tangent, &binormal, kBlobMapping, visible, halfWidth, halfLength, &kBlobTint, 0);
+  skids->postBlob(kart.getBlobSlot(), &centre, &tangent, &binormal, kBlobMapping, visible, halfWidth, halfLength, &kBlobTint, 0);
 }
 
 } // namespace KartEffectsGlue

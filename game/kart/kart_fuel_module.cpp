@@ -65,7 +65,7 @@ void KartFuelModule::update(float dt) {
   Kart& k = *kart;
   if (k.isLocal()) {
     const bool burning = k.getEntrant() != nullptr && k.getEntrant()->score.stop == 0 && !k.isSplineJumpActive() && !k.isBubbleActive() &&
-                         k.heldBy == nullptr && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
+                         !k.isHeld() && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
     if (burning) {
       const KartClassParameters& p = k.getParameters();
       const float s = clamp01(std::fabs(k.getSpeedRatio()));

@@ -112,7 +112,7 @@ const Payload* payloadOf(MessageRecord* record) {
 
 // The animation controller's "TakingDamage" state (15); a kart without a controller is never in it.
 bool takingDamageAnimation(const Kart& kart) {
-  return kart.animation != nullptr && kart.animation->isInState(KartAnimState::kTakingDamage);
+  return kart.getAnimation() != nullptr && kart.getAnimation()->isInState(KartAnimState::kTakingDamage);
 }
 
 // Where a request goes: the controller's kart network, the kart's network request or the driver.
@@ -121,11 +121,12 @@ enum class To { Controller, Network, Driver };
 // The animation controller's request (kept as the kart's cue as well); only the cue without one.
 void askRequest(Kart& kart, uint32_t request, To to) {
   kart.getCues().request = static_cast<int32_t>(request);
-  if (kart.animation == nullptr) return;
+  KartSkinningTest* animation = kart.getAnimation();
+  if (animation == nullptr) return;
   switch (to) {
-  case To::Controller: kart.animation->sendRequest(request, 1); break;
-  case To::Network: kart.animation->sendNetworkRequest(request, 1); break;
-  case To::Driver: kart.animation->sendDriverRequest(request, 1); break;
+  case To::Controller: animation->sendRequest(request, 1); break;
+  case To::Network: animation->sendNetworkRequest(request, 1); break;
+  case To::Driver: animation->sendDriverRequest(request, 1); break;
   }
 }
 

@@ -8,7 +8,7 @@ static KtObjectTypeInfo* const kt_typeReg_KartHolder = KtObjectTypeInfo::registe
 
 KartHolder* KartHolder::of(const Kart& kart) {
   // heldBy is only ever a component; one that is no kart holder holds nothing here
-  auto* holder = static_cast<KtGameComponent*>(kart.heldBy);
+  auto* holder = static_cast<KtGameComponent*>(kart.getHolder());
   return holder != nullptr ? static_cast<KartHolder*>(holder->getInterface(&s_typeInfo)) : nullptr;
 }
 

@@ -64,7 +64,7 @@ void KartMaterialModule::applyTechnique(const char* name) {
   if (kart == nullptr) return;
   technique = name;
   // The driver's parts join once the animation controller drives them; the body now.
-  if (kart->model != nullptr) kart->model->setTechniques(name, name);
+  if (kart->getModel() != nullptr) kart->getModel()->setTechniques(name, name);
 }
 
 KartJostleModule::KartJostleModule() : m_delegate(MessageDelegate::Callback::fromMember(this, &KartJostleModule::onCollision)) {}

@@ -465,7 +465,7 @@ void KartNetMessages::sendKartState(Kart* kart) {
   KartStateMessage message;
   message.kartIndex = getKartNetIndex(kart);
   // A kart not yet in the simulation sends where it stands.
-  const KtMatrix4 transform = kart->getPhysics().body != nullptr ? kart->getPhysics().getTransform() : kart->worldTransform;
+  const KtMatrix4 transform = kart->getPhysics().body != nullptr ? kart->getPhysics().getTransform() : *kart->getWorldTransform();
   message.pose.time = GameClock::getRaceTime();
   // The pose's ranges: a kart beyond them is sent at their edge.
   message.pose.x = std::clamp(transform.col[3].x, -5000.0f, 5000.0f);

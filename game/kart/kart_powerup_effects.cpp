@@ -13,7 +13,6 @@
 #include "kart/weapon_launcher.h"
 #include "progression/entrants/entrant.h"
 #include "progression/powerups/powerup_actions.h"
-#include "world/kt_world_object_component.h"
 
 namespace {
 void postScreenFade(const Entrant* entrant, float from, float to, float time) {
@@ -39,17 +38,6 @@ void postForceVisible(const Kart& kart, bool visible) {
 
 void screenEffect(const Kart& kart, int32_t kind) {
   if (PowerupActions* manager = PowerupActions::installed()) manager->playScreenEffect(kart.getEntrant(), kind);
-}
-
-// The kart's object and body go to transform; the next frame probes every wheel there.
-void moveTo(Kart& kart, const KtMatrix4& transform) {
-  if (kart.parent != nullptr && KtObjectTypeInfo::isA(kart.parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    static_cast<KtWorldObjectComponent*>(kart.parent)->transform = transform;
-  kart.onTransformChanged(transform);
-  kart.worldTransform = transform;
-  kart.getPhysics().setTransform(transform);
-  kart.resetThisFrame = true;
-  kart.notePlacement(Kart::kTeleport);
 }
 
 // The tailwind perk multiplier; an absent perk value would read 0 and pin the top speed at 0.
@@ -241,7 +229,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
       bus->post(&message.header, "ENDTELEPORT", sizeof(message));
     }
   } else if (phase == kDematerialise) {
-    moveTo(*kart, exitTransform);
+    kart->teleportTo(exitTransform);
     KartPowerupMessages::sendTeleportArrive(*kart);
   }
   phase = next;

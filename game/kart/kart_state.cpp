@@ -152,20 +152,20 @@ void KartStateDazed::loadValues() {
 void KartStateDazed::onBegin() {
   announce(true, 318, 320);
   const Entrant* e = entrant();
-  if (kart != nullptr && (e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20))) kart->steeringReversed = true;
+  if (kart != nullptr && (e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20))) kart->setSteeringReversed(true);
 }
 
 void KartStateDazed::update(float) {
   if (kart == nullptr) return;
   const Entrant* e = entrant();
-  kart->steeringReversed = e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20);
+  kart->setSteeringReversed(e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20));
   if (e == nullptr || e->player == nullptr) kartApplySpeedFloor(kart->getHandling().multipliers, multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
   if (now() - startTime >= KartParameterTable::readNumber(m_maxDuration)) setRequested(false);
 }
 
 void KartStateDazed::onEnd() {
   announce(false, 317, 321);
-  if (kart != nullptr) kart->steeringReversed = false;
+  if (kart != nullptr) kart->setSteeringReversed(false);
 }
 
 // Invulnerable for exactly as long as its perk flag stays raised.

@@ -37,13 +37,13 @@ void KartStateView::setDriverActive(int32_t index, bool active) const {
 
 Entrant* KartStateView::entrantOf(const Kart& kart) const { return kart.getEntrant(); }
 int32_t KartStateView::indexOf(const Kart& kart) const { return kart.getIndex(); }
-const uint8_t* KartStateView::objectKeyOf(const Kart& kart) const { return kart.objectKey; }
-const KtMatrix4& KartStateView::worldTransformOf(const Kart& kart) const { return kart.worldTransform; }
+const uint8_t* KartStateView::objectKeyOf(const Kart& kart) const { return kart.getObjectKey(); }
+const KtMatrix4& KartStateView::worldTransformOf(const Kart& kart) const { return *kart.getWorldTransform(); }
 KtMatrix4 KartStateView::bodyTransformOf(const Kart& kart) const { return kart.getPhysics().getTransform(); }
 KtVector4 KartStateView::bodyVelocityOf(const Kart& kart) const { return kart.getPhysics().getLinearVelocity(); }
 const KtVector4& KartStateView::velocityOf(const Kart& kart) const { return kart.getHandling().velocity; }
 float KartStateView::throttleOf(const Kart& kart) const { return kart.getHandling().throttleInput; }
-KtPhysicsWorld* KartStateView::physicsWorldOf(const Kart& kart) const { return kart.physicsWorld; }
+KtPhysicsWorld* KartStateView::physicsWorldOf(const Kart& kart) const { return kart.getPhysicsWorld(); }
 bool KartStateView::isLocal(const Kart& kart) const { return kart.isLocal(); }
 bool KartStateView::isRaceOver(const Kart& kart) const { return kart.isRaceOver(); }
 bool KartStateView::hasFinished(const Kart& kart) const { return kart.hasFinished(); }
@@ -60,7 +60,7 @@ KtWorldObjectRecord* KartStateView::routeCameraOf(const Kart& kart) const {
   return property != nullptr ? property->getCamera() : nullptr;
 }
 
-int32_t KartStateView::classIndexOf(const Kart& kart) const { return kart.classIndex; }
+int32_t KartStateView::classIndexOf(const Kart& kart) const { return kart.getClassIndex(); }
 float KartStateView::classBlendOf(const Kart& kart) const { return kart.getParameters().classBlend; }
 float KartStateView::speedRatioOf(const Kart& kart) const { return kart.getSpeedRatio(); }
 
@@ -69,10 +69,10 @@ int32_t KartStateView::activeBoostOf(const Kart& kart, float* fullElapsed, float
 }
 
 uint32_t KartStateView::boostTypeOf(const Kart& kart) const { return kart.getBoostType(); }
-bool KartStateView::boostStarted(const Kart& kart) const { return kart.boostFirstFrame; }
+bool KartStateView::boostStarted(const Kart& kart) const { return kart.isBoostStarting(); }
 bool KartStateView::isInAir(const Kart& kart) const { return kart.getPhysics().inAir == 1; }
 bool KartStateView::isGhosted(const Kart& kart) const { return kart.getGhostFlags().isGhosted(); }
-bool KartStateView::isHeld(const Kart& kart) const { return kart.heldBy != nullptr; }
+bool KartStateView::isHeld(const Kart& kart) const { return kart.isHeld(); }
 bool KartStateView::isNetGhost(const Kart& kart) const { return kart.isNetGhost(); }
 bool KartStateView::isDematerialised(const Kart& kart) const { return kart.isDematerialised(); }
 bool KartStateView::isPositionAdvanceActive(const Kart& kart) const { return kart.getPositionAdvanceEffect().active; }
@@ -95,7 +95,7 @@ void KartStateView::pushBackFromMover(Kart& kart, const KtVector4& moverPosition
 }
 
 void KartStateView::applyMoverSlowdown(Kart& kart) const { kart.applyMoverSlowdown(); }
-void KartStateView::setTouchingMover(Kart& kart, bool touching) const { kart.touchingMover = touching ? 1 : 0; }
+void KartStateView::setTouchingMover(Kart& kart, bool touching) const { kart.setTouchingMover(touching); }
 IParentTransformListener* KartStateView::platformRiderOf(Kart& kart) const { return &kart.getPlatformRider(); }
 bool KartStateView::heldPowerupOf(const Kart& kart, int32_t& kind, int32_t& count) const {
   kind = kart.getPowerupModule().heldKind;

@@ -316,7 +316,7 @@ Kart* KartSystem::getKart(int32_t index) const {
 
 Kart* KartSystem::findKartByEntrantId(uint32_t id) const {
   for (int32_t i = 0; m_karts != nullptr && i < m_kartCount; ++i)
-    if ((*m_karts)[i]->entrantId == id) return (*m_karts)[i];
+    if ((*m_karts)[i]->getEntrantId() == id) return (*m_karts)[i];
   return nullptr;
 }
 
@@ -434,7 +434,7 @@ void KartSystem::onWorldUnloadBegin(MessageRecord*) {
 void KartSystem::onRaceFlowRestart(MessageRecord*) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     it.current->restartForRace();
-    it.current->wetTyres = false;
+    it.current->setWetTyres(false);
   }
   // The hints start over once every kart is back.
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->getTutorialModule().reset();
@@ -480,13 +480,10 @@ void KartSystem::updateVisibility() {
       const float d = frusta[i].distanceTo(p);
       if (d < nearest) nearest = d;
     }
-    kart.cameraDistance = nearest;
-    kart.inViewport = seen;
-    kart.animationVisible = (visibilityOverride & kForceVisibility) != 0 ? (visibilityOverride & kForcedVisible) != 0 : seen;
+    const bool animate = (visibilityOverride & kForceVisibility) != 0 ? (visibilityOverride & kForcedVisible) != 0 : seen;
     const bool forced = (visibilityOverride & kForceDetail) != 0;
     const bool forcedLow = (visibilityOverride & kForcedLowDetail) != 0;
-    kart.animationLowDetail[0] = forced ? forcedLow : nearest > 60.0f;
-    kart.animationLowDetail[1] = forced ? forcedLow : nearest > 40.0f;
+    kart.setViewState(nearest, seen, animate, forced ? forcedLow : nearest > 60.0f, forced ? forcedLow : nearest > 40.0f);
   }
 }
 
@@ -499,7 +496,7 @@ void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
     KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
-                      kart.getIndex(), kart.classIndex, kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
+                      kart.getIndex(), kart.getClassIndex(), kart.getParameters().classBlend, kart.getDamage().getDamageRatio(),
                       kart.getHandling().drift.state, kart.getHandling().steeringAssist.m_steeringCorrection,
                       static_cast<unsigned long long>(kart.getVfx().active));
     return;
@@ -507,7 +504,7 @@ void KartSystem::logKart(const Kart& kart) {
   KtLog::outputArgs("GAME",
                     "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, "
                     "effects %llx\n",
-                    kart.getIndex(), entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
+                    kart.getIndex(), entrant->id, entrant->slotIndex, entrant->kartName, kart.getClassIndex(),
                     kart.getParameters().classBlend, kart.getDamage().getDamageRatio(), kart.getHandling().drift.state,
                     kart.getHandling().steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.getVfx().active));
 }

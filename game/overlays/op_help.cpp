@@ -11,6 +11,7 @@
 #include "overlays/overlay_helpers.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_resolution.h"
 
 #include <cstdio>
@@ -54,7 +55,6 @@ constexpr int32_t kStyleBubble[8] = {OP_Help::kLeftPointer,        OP_Help::kSma
 constexpr int32_t kStyleTip[8] = {OP_Help::kLeftPoint,   OP_Help::kLeftPoint,        OP_Help::kRightPoint,
                                   OP_Help::kCentrePoint, OP_Help::kBottomPoint,      OP_Help::kBottomPoint,
                                   OP_Help::kBottomPointSmall, OP_Help::kTopPoint};
-constexpr float kWide = 1.7777778f;
 
 void showControl(UiControl* control, bool shown) {
   if (control != nullptr) control->setShown(shown ? 1 : 0);
@@ -173,13 +173,8 @@ void OP_Help::setCentreDecoration(int32_t centreMode, int32_t flagIndex) {
   if (m_controls[kSpecialFlagSparkles] != nullptr) m_controls[kSpecialFlagSparkles]->setDrawLayer((m_layer + 4) & 0xFF);
 }
 
-void OP_Help::anchorPoint(float x, float y, bool screenSpace, float aspect, float& outX, float& outY) {
-  if (screenSpace) {
-    outX = x * 1280.0f, outY = (1.0f - y) * 720.0f;
-    return;
-  }
-  outX = ((x - 0.5f) / (aspect / kWide) + 0.5f) * 1280.0f;
-  outY = y * 720.0f;
+void OP_Help::anchorPoint(float x, float y, int32_t display, float& outX, float& outY) {
+  KtUIElementBase::screenToLayout(x, y, outX, outY, display);
 }
 
 void OP_Help::placeContainer() {
@@ -195,7 +190,7 @@ void OP_Help::placeContainer() {
 void OP_Help::placeOnDisplay(int32_t display, const KtVector4& anchor) {
   UiControl* container = m_controls[kContainer];
   float cx = 0.0f, cy = 0.0f;
-  anchorPoint(anchor.x, anchor.y, m_screenSpace != 0, KtUIResolution::getDisplayAspect(display), cx, cy);
+  anchorPoint(anchor.x, anchor.y, display, cx, cy);
   UiControl* tip = m_controls[kStyleTip[m_style]];
   const KtMatrix4* layout = tip != nullptr ? tip->getNodeLayoutMatrix(display) : nullptr;
   KtMatrix4 inverse;

@@ -51,9 +51,9 @@ public:
   void setCentreDecoration(int32_t centreMode, int32_t flagIndex);
   // The chosen pointer tip onto the anchor point of each display present.
   void placeContainer();
-  // An anchor's point on the 1280 x 720 canvas: screen-space anchors scale (x, 1 - y); others are
-  // x centred for a display of that aspect, y scaled.
-  static void anchorPoint(float x, float y, bool screenSpace, float aspect, float& outX, float& outY);
+  // The layout point the UI camera draws at an anchor on display 0 or 1. Anchors are node screen
+  // positions (0..1, y down) with either flag: the mapping already holds the display's aspect.
+  static void anchorPoint(float x, float y, int32_t display, float& outX, float& outY);
 
   const char* getHintText() const { return m_hintText.c_str(); }
   const char* getFlagName() const { return m_flagName.c_str(); }

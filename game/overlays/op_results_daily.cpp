@@ -26,6 +26,7 @@
 #include "ui/controls/ui_button.h"
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_requests.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_flow_manager.h"
 
@@ -291,8 +292,9 @@ void OP_ResultsDaily::enterPresent() {
   if (result == nullptr) return;
   UiEffectRequest request;
   const KtVector4* node = day != nullptr ? day->getScreenPosition() : nullptr;
-  request.position[0] = node != nullptr ? node->x * 1280.0f : 640.0f;
-  request.position[1] = node != nullptr ? 720.0f - node->y * 720.0f : 360.0f;
+  request.position[0] = 640.0f, request.position[1] = 360.0f;
+  // the prize's screen fraction (y down) back to the layout point drawn there
+  if (node != nullptr) KtUIElementBase::screenToLayout(node->x, node->y, request.position[0], request.position[1]);
   request.drawLayer = 20, request.scale = 1.0f, request.mode = UiEffectRequest::kPrize;
   const int32_t amount = result->dailyPrizeValue;
   UiImageRef portrait;

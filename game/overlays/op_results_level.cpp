@@ -23,6 +23,7 @@
 #include "ui/framework/ui_control.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
@@ -428,8 +429,8 @@ void OP_ResultsLevel::nodePosition(int32_t child, KtVector4& out) const {
   out = KtVector4{640.0f, 360.0f, 0.0f, 1.0f};
   UiControl* node = m_controls[child];
   const KtVector4* at = node != nullptr ? node->getNodeScreenPosition(0, false) : nullptr;
-  // node positions come as fractions of the screen, y up
-  if (at != nullptr) out = KtVector4{at->x * 1280.0f, 720.0f - at->y * 720.0f, 0.0f, 1.0f};
+  // node positions come as screen fractions (y down): back to the layout point drawn there
+  if (at != nullptr) KtUIElementBase::screenToLayout(at->x, at->y, out.x, out.y);
 }
 
 void OP_ResultsLevel::postEffect(const KtVector4& position, const char* title, const char* icon, int32_t mode) {

@@ -1,9 +1,14 @@
 // Live edits of loaded packs' effects reach the particle plug-in: its shared templates and the
-// instances running on them, through the editor's context and the plug-in's live-edit source.
+// instances running on them, through the editor's context and the plug-in's live-edit source:
+// settings, emitters created and removed, behaviours, gradients and materials.
+#include "base/math/kt_xy_curve.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/particles/kt_particle_plugin_fixture.h"
 #include "render/particles/kt_pfx_effect_prototype.h"
 #include "render/particles/kt_pfx_particle_context.h"
+#include "render/particles/kt_rn_particle_effect_template.h"
 #include "render/particles/kt_rn_particle_live_edit_source.h"
+#include "render/resources/kt_rn_material_resources.h"
 #include "support/kt_capture_log.h"
 #include "world/devtools/kt_pfx_live_edit_emitter.h"
 #include "world/devtools/kt_pfx_live_editor.h"
@@ -11,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +33,45 @@ std::vector<uint8_t> laneBytes(std::initializer_list<float> values) {
 }
 
 int32_t packEffectHash(const char* name) { return static_cast<int32_t>(KtRnParticleTemplateCache::effectId(name)); }
+
+std::vector<uint8_t> wordBytes(const std::vector<uint32_t>& words) {
+  std::vector<uint8_t> out(words.size() * 4);
+  std::memcpy(out.data(), words.data(), out.size());
+  return out;
+}
+
+uint32_t bits(float value) {
+  uint32_t out;
+  std::memcpy(&out, &value, 4);
+  return out;
+}
+
+// A behaviour value without spreads or blend (weight 1): the curve through the knots, at most five.
+std::vector<uint8_t> behaviour(std::vector<std::pair<float, float>> knots) {
+  std::vector<uint32_t> w(16, 0);
+  w[2] = bits(1.0f);
+  for (size_t k = 0; k < knots.size(); ++k) w[4 + k] = bits(knots[k].first), w[9 + k] = bits(knots[k].second);
+  w[14] = bits(1.0f);
+  w[15] = uint32_t(knots.size());
+  return wordBytes(w);
+}
+
+// A behaviour value that takes the behaviour away: the slot keeps a constant, word 4.
+std::vector<uint8_t> constantBehaviour(float value) {
+  std::vector<uint32_t> w(16, 0);
+  w[4] = bits(value);
+  return wordBytes(w);
+}
+
+// A gradient of colours (hue, saturation, lightness as bytes 0x00HHSSLL) at times, without blend.
+std::vector<uint8_t> gradient(std::vector<std::pair<float, uint32_t>> points) {
+  std::vector<uint32_t> w(34, 0);
+  for (int c = 0; c < 3; ++c) w[6 + c] = bits(1.0f);
+  for (size_t i = 0; i < points.size(); ++i) w[12 + 3 * i] = bits(points[i].first), w[14 + 3 * i] = points[i].second;
+  w[27] = uint32_t(points.size());
+  w[32] = bits(1.0f);
+  return wordBytes(w);
+}
 
 } // namespace
 
@@ -156,20 +201,115 @@ TEST_P(PfxLiveEditRunningEffects, QueriesAndMissesNameWhatThePluginHas) {
   EXPECT_EQ(syncEmitter(99, "fountain", 0, 24, kKtPfxFloat, laneBytes({1.0f})), kKtPfxEditOk) << "a pack not loaded";
 }
 
-// A new emitter needs a template of another size: the running effect keeps the pack's emitters and
-// the log says so, and the edited values stay unwritten until the counts match again.
-TEST_P(PfxLiveEditRunningEffects, AnEmitterAddedLeavesTheRunningEffectAsItsPackBuiltIt) {
+// An emitter created in a running effect runs at once in its instances and in the next ones, and
+// the pack's emitter keeps what was edited on it; removing the pack's emitter leaves the new one.
+TEST_P(PfxLiveEditRunningEffects, EmittersCreatedAndRemovedRunInTheRunningAndTheNextInstances) {
   KtRnParticleEffectInstance* fountain = started(kFountainPack, "fountain");
+  KtRnParticleEffectInstance* overridden = started(kFountainPack, "fountain");
   ASSERT_NE(fountain, nullptr);
+  ASSERT_NE(overridden, nullptr);
+  ASSERT_EQ(overridden->setParameter(0, 22, 1, 0x40000000u), 0);  // lifetime times 2
+  overridden->applyOverrides();
+  const KtRnMaterialResource* packMaterial = fountain->simpleDef(0).material;
+  ASSERT_NE(packMaterial, nullptr);
+  EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 0, 24, kKtPfxFloat, laneBytes({200.0f})), kKtPfxEditOk);
   KtCaptureLog log;
-  EXPECT_EQ(editor->createPackEmitter(kFountainPack, packEffectHash("fountain"), 1, 0), kKtPfxEditOk);
-  EXPECT_TRUE(log.contains("until the pack is rebuilt")) << log.text();
-  EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 0, 24, kKtPfxFloat, laneBytes({200.0f})), kKtPfxEditOk);
-  EXPECT_EQ(fountain->simpleDef(0).record.spawnRate, 20.0f);
-  EXPECT_EQ(fountain->emitterCount(), 1u);
-  EXPECT_EQ(editor->removePackEmitter(kFountainPack, packEffectHash("fountain"), 1), kKtPfxEditOk);
-  EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 0, 24, kKtPfxFloat, laneBytes({200.0f})), kKtPfxEditOk);
+  ASSERT_EQ(editor->createPackEmitter(kFountainPack, packEffectHash("fountain"), 1, 0), kKtPfxEditOk);
+  EXPECT_TRUE(log.contains("now runs 2 simple and 0 advanced emitters")) << log.text();
+  ASSERT_EQ(fountain->emitterCount(), 2u);
+  EXPECT_TRUE(fountain->isPlaying()) << "started again on the new emitters";
   EXPECT_EQ(fountain->simpleDef(0).record.spawnRate, 200.0f);
+  EXPECT_EQ(fountain->simpleDef(0).material, packMaterial);
+  EXPECT_EQ(fountain->simpleDef(1).material, nullptr) << "drawn once a material is named";
+  ASSERT_EQ(overridden->emitterCount(), 2u);
+  EXPECT_EQ(overridden->simpleDef(0).record.lifetime, 200.0f) << "the game's override stays with its emitter";
+  EXPECT_EQ(overridden->simpleDef(0).record.spawnRate, 200.0f);
+  for (const auto& [parameter, value] : {std::pair{14, 100.0f}, {16, 100.0f}, {24, 60.0f}})
+    EXPECT_EQ(syncEmitter(kFountainPack, "fountain", 1, parameter, kKtPfxFloat, laneBytes({value})), kKtPfxEditOk);
+  for (int frame = 0; frame < 15; ++frame) plugin->update(1.0f / 30.0f);
+  EXPECT_GE(fountain->emitter(1).liveParticles, 25u) << "60 a second over half a second";
+  KtRnParticleEffectInstance* next = started(kFountainPack, "fountain");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->emitterCount(), 2u) << "the cache hands out the edited shape";
+  EXPECT_EQ(plugin->emittersInUse(), 6u);
+
+  ASSERT_EQ(editor->removePackEmitter(kFountainPack, packEffectHash("fountain"), 0), kKtPfxEditOk);
+  for (KtRnParticleEffectInstance* instance : {fountain, next}) {
+    ASSERT_EQ(instance->emitterCount(), 1u);
+    EXPECT_EQ(instance->simpleDef(0).record.spawnRate, 60.0f) << "the created emitter is left";
+    EXPECT_EQ(instance->simpleDef(0).material, nullptr);
+  }
+  EXPECT_EQ(plugin->emittersInUse(), 3u);
+}
+
+// Behaviours are the advanced emitter's value slots: a curve sent for one replaces the pack's
+// curve or constant (past the curves the pack gave the emitter too), and a behaviour taken away
+// leaves the slot a constant. The running instance reads each at once.
+TEST_P(PfxLiveEditRunningEffects, BehavioursBecomeTheValueSlotsTheInstancesRead) {
+  KtRnParticleEffectInstance* spark = started(kSparkPack, "spark");
+  ASSERT_NE(spark, nullptr);
+  const uint32_t kAdvanced = 0;  // "spark" orders its advanced emitter first
+  using Slot = KtRnAdvancedEmitterDesc;
+  ASSERT_EQ(spark->advancedDef(0).record.slots[Slot::kWidth].kind, uint32_t(KtRnParticleValueSlot::kCurve));
+  EXPECT_LT(spark->advancedDef(0).evaluateSlot(Slot::kWidth, 0.5f, 0.5f), 1.0f) << "the pack's curve 1";
+  // parameter 1 is the width: its slot held the pack's second curve
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", kAdvanced, 1, kKtPfxBehaviour, behaviour({{0.0f, 3.0f}, {1.0f, 3.0f}})),
+            kKtPfxEditOk);
+  EXPECT_NEAR(spark->advancedDef(0).evaluateSlot(Slot::kWidth, 0.5f, 0.5f), 3.0f, 1e-4f);
+  EXPECT_TRUE(spark->isPlaying());
+  // parameter 30 is gravity, a constant in the pack: a third curve for an emitter of two
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", kAdvanced, 30, kKtPfxBehaviour, behaviour({{0.0f, -1.0f}, {1.0f, -5.0f}})),
+            kKtPfxEditOk);
+  EXPECT_EQ(spark->advancedDef(0).record.slots[Slot::kGravity].kind, uint32_t(KtRnParticleValueSlot::kCurve));
+  EXPECT_NEAR(spark->advancedDef(0).evaluateSlot(Slot::kGravity, 1.0f, 0.5f), -5.0f, 1e-4f);
+  EXPECT_NEAR(spark->advancedDef(0).evaluateSlot(Slot::kWidth, 0.5f, 0.5f), 3.0f, 1e-4f) << "kept through the reshape";
+  EXPECT_TRUE(spark->isPlaying());
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", kAdvanced, 1, kKtPfxBehaviour, constantBehaviour(0.25f)), kKtPfxEditOk);
+  EXPECT_EQ(spark->advancedDef(0).record.slots[Slot::kWidth].kind, uint32_t(KtRnParticleValueSlot::kConstant));
+  EXPECT_EQ(spark->advancedDef(0).evaluateSlot(Slot::kWidth, 0.5f, 0.5f), 0.25f);
+}
+
+// The gradient is the colour over a particle's life (hue, saturation, lightness); until one is
+// sent the pack's colours stay to the bit, whatever else is edited.
+TEST_P(PfxLiveEditRunningEffects, AGradientBecomesTheColourCurve) {
+  KtRnParticleEffectInstance* spark = started(kSparkPack, "spark");
+  ASSERT_NE(spark, nullptr);
+  const KtRnParticleVectorCurve before = spark->advancedDef(0).vectorCurve;
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", 0, 36, kKtPfxFloat, laneBytes({55.0f})), kKtPfxEditOk);
+  EXPECT_EQ(std::memcmp(&before, &spark->advancedDef(0).vectorCurve, sizeof(before)), 0);
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", 0, 8, kKtPfxGradient, gradient({{0.0f, 0x00FF80u}, {1.0f, 0x8040FFu}})),
+            kKtPfxEditOk);
+  const KtRnParticleVectorCurve& colour = spark->advancedDef(0).vectorCurve;
+  const float start[3] = {0.0f, 1.0f, 128.0f / 255.0f}, end[3] = {128.0f / 255.0f, 64.0f / 255.0f, 1.0f};
+  for (uint32_t c = 0; c < 3; ++c) {
+    EXPECT_NEAR(KtXYCurve::evaluate(colour.knots[c], 0.0f), start[c], 1e-4f) << c;
+    EXPECT_NEAR(KtXYCurve::evaluate(colour.knots[c], 1.0f), end[c], 1e-4f) << c;
+    EXPECT_EQ(colour.oneMinusX[c], 0.0f) << "no blend";
+  }
+}
+
+// A resource edit that names a material gives the emitter that material; one that names anything
+// else is logged and the emitter keeps its own.
+TEST_P(PfxLiveEditRunningEffects, AResourceEditNamingAMaterialSwapsTheEmittersMaterial) {
+  KtRnParticleEffectInstance* spark = started(kSparkPack, "spark");
+  ASSERT_NE(spark, nullptr);
+  const KtRnMaterialResource* own = spark->simpleDef(0).material;
+  KtRnResource* other = registry->findById(10);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(static_cast<const KtRnResource*>(own), other);
+  const auto id = [](uint64_t value) {
+    std::vector<uint8_t> out(8);
+    std::memcpy(out.data(), &value, 8);
+    return out;
+  };
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", 1, 17, kKtPfxResource, id(10)), kKtPfxEditOk);
+  EXPECT_EQ(static_cast<const KtRnResource*>(spark->simpleDef(0).material), other);
+  KtCaptureLog log;
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", 1, 17, kKtPfxResource, id(kSparkPack)), kKtPfxEditOk);
+  EXPECT_TRUE(log.contains("is no material")) << log.text();
+  EXPECT_EQ(static_cast<const KtRnResource*>(spark->simpleDef(0).material), other);
+  EXPECT_EQ(syncEmitter(kSparkPack, "spark", 1, 17, kKtPfxResource, id(999)), kKtPfxEditRequiresRebuild) << "not loaded";
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, PfxLiveEditRunningEffects, ::testing::Values(3), ktGfxEsName);

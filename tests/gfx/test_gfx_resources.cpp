@@ -316,4 +316,42 @@ TEST_P(GfxResources, ADepthTargetIsASampledDepthTextureWithADepthOnlySetup) {
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 
+// A scene's depth that a later pass samples: the depth texture sits beside the colour target in
+// one set, and follows the display's size as the colour target does.
+TEST_P(GfxResources, ADepthTextureBesideColourResizesWithTheDisplay) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
+  KtGfxRenderTarget2DDesc colourDesc;
+  colourDesc.width = 32;
+  colourDesc.height = 16;
+  auto* colour = static_cast<KtGfxRenderTarget2DIOS*>(device->createRenderTarget2D(&colourDesc));
+  KtGfxRenderTargetDepthDesc depthDesc;
+  depthDesc.width = 32;
+  depthDesc.height = 16;
+  depthDesc.format = 0x3000;  // the scripts' D24
+  auto* depth = static_cast<KtGfxRenderTargetDepthIOS*>(device->createRenderTargetDepth(&depthDesc));
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(depth, nullptr);
+  device->gl().resetCounts();
+  EXPECT_EQ(depth->resize(32, 16), 0);
+  EXPECT_EQ(device->gl().total(), 0u) << "the same size makes no call";
+  ASSERT_EQ(colour->resize(16, 8), 0);
+  ASSERT_EQ(depth->resize(16, 8), 0);
+  EXPECT_EQ(depth->desc.width, 16u);
+  EXPECT_EQ(depth->desc.height, 8u);
+  KtGfxRenderTargetSetupDesc both;
+  both.colour[0] = colour;
+  both.depth = depth;
+  KtGfxRenderTargetSetup* setup = device->createRenderTargetSetup(&both);
+  ASSERT_NE(setup, nullptr) << "complete at the new size";
+  ASSERT_EQ(device->setRenderTargetSetup(setup, 1), 0);
+  const uint32_t black = 0xff000000u;
+  EXPECT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &black, 0.5f, 0), 0);
+  useScreen();
+  EXPECT_EQ(device->setPSRenderTargetDepth(0, depth), 0);
+  EXPECT_EQ(device->destroyRenderTargetSetup(setup), 0);
+  EXPECT_EQ(device->destroyRenderTargetDepth(depth), 0);
+  EXPECT_EQ(device->destroyRenderTarget2D(colour), 0);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, GfxResources, ::testing::Values(3, 2), ktGfxEsName);

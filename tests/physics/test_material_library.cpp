@@ -250,4 +250,70 @@ TEST_F(MaterialLibraryTest, ARuleThatDropsTheResponseLetsABoxFallThroughAndTheCo
   world->destroyObject(floor);
 }
 
+
+// Bodies out of the simulation and moved by transform (weapons) that report their contacts.
+int g_tagRuleCalls = 0;
+void countTagged(KtPhysicsContact&) { ++g_tagRuleCalls; }
+int g_reports = 0;
+void countReport(const KtPhysicsContact&, float, int32_t, uintptr_t) { ++g_reports; }
+
+TEST_F(MaterialLibraryTest, ABodyMovedByTransformThatReportsMeetsFloorAndItsKindButPushesAndWakesNothing) {
+  ASSERT_EQ(load("<MATERIALS><MATERIAL name='WOOD'/><MATERIAL name='TRAP'/></MATERIALS>"), KtErr::kOk);
+  library->setMaterialContactCallback(KtPhysics::makeTag("TRAP"), &countTagged);
+  KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {10, 0.5f, 10, 0}, ktTranslation(0, 0, 0));
+  ASSERT_NE(floor, nullptr);
+  // a tagged sphere resting on the floor, a second overlapping it, and a ball dropped onto the first
+  auto moved = [&](float x, float y) {
+    KtPhysicsGeometryDesc g;
+    g.typeParams.f[0] = 0.5f;
+    g.massOrDensity = 10.0f;
+    g.rayQueryable = 1;
+    g.materialId = KtPhysics::makeTag("TRAP");
+    KtPhysicsRigidBodyDesc d;
+    d.geometries[0] = world->createSphereGeometry(g);
+    d.geometries[0]->setContactCallback(&countReport, 0);
+    d.geometryCount = 1;
+    d.transform = ktTranslation(x, y, 0);
+    d.hasTransform = 1;
+    d.gravityScale = 0.0f;
+    return world->createRigidBody(d);
+  };
+  for (int reports : {0, 1}) {
+    KtPhysicsRigidBody* a = moved(0, 0.9f);
+    KtPhysicsRigidBody* b = moved(0.8f, 0.9f);
+    // only a reporting body lets a simulated one through: a plain one would be woken by it
+    KtPhysicsRigidBody* ball = reports == 1 ? ktMakeSphere(*world, 0.5f, ktTranslation(0, 2.2f, 0)) : nullptr;
+    for (KtPhysicsRigidBody* body : {a, b}) {
+      body->setSimulated(0);
+      body->setReportsContacts(reports);
+      body->updateBroadphase();
+    }
+    g_tagRuleCalls = 0;
+    g_reports = 0;
+    for (int s = 0; s < 60; ++s) {
+      world->step(1.0f / 60.0f);
+      world->finishStep();
+    }
+    KtVector4 pa, pb, pBall;
+    a->getPosition(pa);
+    b->getPosition(pb);
+    if (ball != nullptr) ball->getPosition(pBall);
+    EXPECT_FALSE(a->isSimulated()) << reports << ": never woken";
+    EXPECT_FALSE(b->isSimulated()) << reports;
+    EXPECT_EQ(pa.y, 0.9f) << reports << ": never pushed";
+    EXPECT_EQ(pb.x, 0.8f) << reports;
+    if (reports == 1) {
+      EXPECT_GT(g_tagRuleCalls, 0) << "the two tagged spheres meet through their rule";
+      EXPECT_GT(g_reports, 60) << "the floor and each other, every step";
+      EXPECT_NEAR(pBall.y, 1.0f, 0.05f) << "the ball rests on the floor through the sphere: it holds nothing";
+    } else {
+      EXPECT_EQ(g_tagRuleCalls, 0) << "a plain body out of the simulation meets nothing fixed nor its kind";
+    }
+    if (ball != nullptr) world->destroyObject(ball);
+    world->destroyObject(a);
+    world->destroyObject(b);
+  }
+  world->destroyObject(floor);
+}
+
 } // namespace

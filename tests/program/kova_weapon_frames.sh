@@ -13,6 +13,7 @@ case $kind in
   Balloon) colour=0,255,153 ;;             # the cluster left between the kart and the camera
   Bounce) colour=153,255,255 ;;            # the shockwave's disc about the kart
   RainCloud) colour=142,112,200 ;;         # the lavender slate over the kart it rains on, under the haze
+  SafetyCar) colour=255,255,0 ;;           # the yellow body driving off ahead of the kart
   *) echo "kova_weapon_frames.sh: no colour for $kind"; exit 2 ;;
 esac
 rm -rf "$dir" && mkdir -p "$dir/out" || exit 1

@@ -75,7 +75,9 @@ TEST_F(UIMaskElement, CustomClipsNestAndClampToTheScreen) {
 TEST_F(UIMaskElement, A2DGeometryMaskClipsToItsItemAndOneOffScreenHidesItsChildren) {
   KtUIMaskElement mask(&services);
   mask.setPass(true, false);
-  const KtUIGeometryItem half = box(0, 0, 640, 720);
+  // the middle half each way of what the UI camera draws: layout space from the screen's centre,
+  // 720 units high and 1280 x 16/9 wide
+  const KtUIGeometryItem half = box(-320.0f * 1.7777778f, -180, 320.0f * 1.7777778f, 180);
   const KtUIGeometryItem* items[1] = {&half};
   mask.setGeometry(items, 1);
   KtUIGenericElement leaf(&services);
@@ -85,7 +87,8 @@ TEST_F(UIMaskElement, A2DGeometryMaskClipsToItsItemAndOneOffScreenHidesItsChildr
   ASSERT_TRUE(mask.addChild(&leaf, pool));
   draw(mask);
   ASSERT_EQ(sink.pushes.size(), 1u);
-  EXPECT_EQ(sink.pushes[0], (std::array<float, 5>{0, 0, 0, 0.5f, 1}));
+  const std::array<float, 5> want{0, 0.25f, 0.25f, 0.75f, 0.75f};
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(sink.pushes[0][k], want[k], 1e-5f) << k << ": not from the bottom left";
   EXPECT_EQ(sink.draws.size(), 1u) << "the mask's own item is not drawn";
 
   const KtUIGeometryItem away = box(2000, 0, 3000, 720);

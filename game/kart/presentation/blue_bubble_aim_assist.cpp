@@ -129,8 +129,8 @@ void BlueBubbleAimAssist::update() {
       }
     }
     KtVector4 side{1.0f, 0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f, 0.0f}, forward{0.0f, 0.0f, 1.0f, 0.0f};
-    if (kart->aimTarget != nullptr) {
-      forward = Utils::normalise(Utils::sub(kart->aimTarget->getWorldTransform()->col[3], p));
+    if (kart->getAimTarget() != nullptr) {
+      forward = Utils::normalise(Utils::sub(kart->getAimTarget()->getWorldTransform()->col[3], p));
       const KtVector4 r = forward.y < FLT_EPSILON ? Utils::normalise(KtVector4{0.1f, 1.0f, 0.1f, 0.0f}) : KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
       side = Utils::cross(r, forward);
       up = Utils::cross(forward, side);

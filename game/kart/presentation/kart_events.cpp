@@ -68,8 +68,8 @@ void KartEvents::onEvent(const KtMorphemeEvent* event) {
   switch (event->word2) {
   case 51: kart->startQueuedBoost(); break;
   case 154:
-    kart->getVfx().playBubbleBurst(bubbleBurstColour(kart->bubbleKind));
-    kart->bubbleVisible = false;
+    kart->getVfx().playBubbleBurst(bubbleBurstColour(kart->getBubbleKind()));
+    kart->hideBubble();
     kart->getAudio().postEvent(65, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
     break;
   case 157: kart->getBottleRocketEffect().onLaunchEvent(); break;
@@ -94,9 +94,9 @@ void KartEvents::onForceKartVis(MessageRecord* record) {
   std::memcpy(&visible, reinterpret_cast<const uint8_t*>(record) + sizeof(MessageRecord) + 4, 1);
   KartSystem* kartSystem = system != nullptr ? system : KartSystem::get();
   if (kartSystem == nullptr || kartSystem->getKart(static_cast<int32_t>(index)) != kart) return;
-  if (kart->model != nullptr) {
-    const int32_t wheels = kart->model->findMeshGroup("wheels");
-    if (wheels >= 0) kart->model->setMeshGroupVisible(static_cast<uint32_t>(wheels), visible != 0 ? 1 : 0);
+  if (kart->getModel() != nullptr) {
+    const int32_t wheels = kart->getModel()->findMeshGroup("wheels");
+    if (wheels >= 0) kart->getModel()->setMeshGroupVisible(static_cast<uint32_t>(wheels), visible != 0 ? 1 : 0);
   }
   KartSkinningTest* controller = kart->getAnimation();
   if (controller == nullptr) return;

@@ -276,7 +276,7 @@ void KartSkinningTest::placeWheel(int32_t w, float angle) {
     KtBoneTransform target = *hub;
     target.translation = {local.x, local.y, local.z, 0.0f};
     if (w < 2) {
-      const float half = 0.5f * kart->visualLean;
+      const float half = 0.5f * kart->getVisualLean();
       target.rotation = KtBoneMath::multiply(hub->rotation, KtQuaternion{0.0f, std::sin(half), 0.0f, std::cos(half)});
     }
     setBoneTransform(Utils::boneChange(*hub, target), hubBone[w]);

@@ -130,7 +130,7 @@ KtErrorCode KartSkinningTest::activate() {
   if (KtErrorCode code = KartMorphemeComponent::activate()) return code;
   readTweakables();
   if (system != nullptr) (void)system->addAnimationComponent(this);
-  if (kart != nullptr) kart->animation = this;
+  if (kart != nullptr) kart->setAnimation(this);
   if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->getIndex(), hubBone) >= 0;
   if (network != nullptr) lookUpNetwork();
   if (existence() == nullptr) return KtError::setLast(KtErr::kNotFound);
@@ -172,7 +172,7 @@ KtErrorCode KartSkinningTest::deactivate() {
     (void)network->removeEventListener(KtMorphemeComponent::EventListener::fromMember(this, &KartSkinningTest::onNetworkEvent));
   if (system != nullptr) (void)system->removeAnimationComponent(this);
   // the kart may outlive the controller: it goes back to its own wheel hubs
-  if (kart != nullptr && kart->getAnimation() == this) kart->animation = nullptr;
+  if (kart != nullptr && kart->getAnimation() == this) kart->setAnimation(nullptr);
   return 0;
 }
 
@@ -289,17 +289,17 @@ void KartSkinningTest::updateControls(float dt) {
   controls[kSpeed].update(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
   // the acceleration is the speed change times dt, as the animation tuning expects
   const float a = (speed - previousSpeed) * dt;
-  brakeTime = kart->braking ? brakeTime + dt : 0.0f;
+  brakeTime = kart->isBraking() ? brakeTime + dt : 0.0f;
   const float smoothTime = tweakable(kBrakeSmoothTime);
   controls[kBrakeSmooth].update(smoothTime > 0.0f ? std::fmin(brakeTime / smoothTime, 1.0f) : 1.0f, dt, true);
   float acceleration = 0.0f;
   if (forwardSpeed(*kart, false) < 0.0f) acceleration = a > 0.0f ? -a : 0.0f;
-  else if (!kart->braking && kart->accelerating) acceleration = std::fmax(0.0f, a);
+  else if (!kart->isBraking() && kart->isAccelerating()) acceleration = std::fmax(0.0f, a);
   controls[kAcceleration].update(acceleration, dt, false);
   controls[kRevving].update(0.0f, dt, false);
-  controls[kBrake].update(a <= 0.0f && kart->braking && !kart->accelerating ? -a : 0.0f, dt, false);
-  controls[kLean].update(kart->getHandling().drift.isActive() ? kart->steerAmount * 50.0f : 0.0f, dt, false);
-  controls[kSteeringWheel].update(kart->visualLean, dt, false);
+  controls[kBrake].update(a <= 0.0f && kart->isBraking() && !kart->isAccelerating() ? -a : 0.0f, dt, false);
+  controls[kLean].update(kart->getHandling().drift.isActive() ? kart->getSteerAmount() * 50.0f : 0.0f, dt, false);
+  controls[kSteeringWheel].update(kart->getVisualLean(), dt, false);
   controls[kCorner].update(0.0f, dt, false);
   previousGear = gear;
   gear = kart->getHandling().driveState.gear;

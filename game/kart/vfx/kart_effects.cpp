@@ -71,7 +71,7 @@ const KtMatrix4* KartEffects::placeOf(KtGameComponentHierarchy* root) const {
 // Where a test ribbon hangs from its kart, as the attachment hierarchy placed both this frame.
 void KartEffects::logTestRibbon(const TestRibbon& t) const {
   Kart* kart = m_karts->getKart(t.kart);
-  const KtMatrix4* kartAt = kart != nullptr ? placeOf(kart->gameObject) : nullptr;
+  const KtMatrix4* kartAt = kart != nullptr ? placeOf(kart->getGameObject()) : nullptr;
   const KtMatrix4* ribbonAt =
       t.record->worldObject != nullptr ? placeOf(t.record->worldObject->root) : nullptr;
   if (kartAt == nullptr || ribbonAt == nullptr) return;
@@ -92,7 +92,7 @@ KartVFX* KartEffects::vfxOf(int32_t kartIndex) {
   if (m_vfx[kartIndex] == nullptr) {
     m_vfx[kartIndex] = ktPoolNew<KartVFX>(m_heap, m_heap);
     if (m_vfx[kartIndex] == nullptr) return nullptr;
-    m_vfx[kartIndex]->initialise(kart->gameObject, m_control, m_hierarchy);
+    m_vfx[kartIndex]->initialise(kart->getGameObject(), m_control, m_hierarchy);
     m_vfxKart[kartIndex] = kart;
   }
   return m_vfx[kartIndex];

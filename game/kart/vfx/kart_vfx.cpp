@@ -157,7 +157,7 @@ void KartVFX::updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpac
   const bool rainFlag = kart->hasWetTyres() || kart->getRainCloud() != 0 || wetWeather();
   const bool covered = volume != nullptr && volume->getUnderCover() != 0;
   uint32_t tag = 0;
-  if (contact.valid != 0 && contact.surface != nullptr && !kart->bubbleVisible && powerslideLevel >= 5)
+  if (contact.valid != 0 && contact.surface != nullptr && !kart->isBubbleVisible() && powerslideLevel >= 5)
     tag = (flags & kWetSeen) != 0 && rainFlag && !covered ? kRainTag : contact.surface->nameTag;
   if (volume != nullptr && !covered && !rainFlag) flags &= static_cast<uint16_t>(~kWetSeen);  // the rain is over
   if (tag != lastSurfaceTag[index] || effects->kickUpReload()) {
@@ -168,7 +168,7 @@ void KartVFX::updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpac
     effects->setWheelEffect(index, defined ? tag : 0, defined && tag == kRainTag && bigRain);
     lastSurfaceTag[index] = tag;
   }
-  effects->updateWheel(index, std::fabs(speed), kart->accelerating ? std::fabs(speedChange) : 0.0f);
+  effects->updateWheel(index, std::fabs(speed), kart->isAccelerating() ? std::fabs(speedChange) : 0.0f);
 }
 
 void KartVFX::applyMasks() {

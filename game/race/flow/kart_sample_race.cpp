@@ -696,7 +696,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     if (kart == nullptr) continue;
     Entrant& e = *m_entrants[i];
     kart->setEntrant(&e, true, true);
-    kart->entrantId = e.id;
+    kart->setEntrantId(e.id);
     // Its sound objects again, named after the entrant it now has.
     kart->getAudio().shutdown();
     kart->getAudio().initialise(kart);

@@ -130,9 +130,9 @@ void PointsGate::applyScore(Kart& kart, const RaceModeMessage& score) {
                     score.star != 0 ? ", star" : "");
   RaceModeSupport::postSound(sound, kart.getEntrant());
   RaceModeSupport::postScoreIncrease(kart.getEntrant(), score.totalPoints, nullptr);
-  playEffect(kCollisionEffect[colourIndex], this, kart.worldTransform);
+  playEffect(kCollisionEffect[colourIndex], this, *kart.getWorldTransform());
   if (score.star != 0) {
-    playEffect(kStarEffect, this, kart.worldTransform);
+    playEffect(kStarEffect, this, *kart.getWorldTransform());
     RaceModeSupport::postSound(107, kart.getEntrant());
   }
   struct {

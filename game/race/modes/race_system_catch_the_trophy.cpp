@@ -150,7 +150,7 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
     trophy->update(dt);
     if (trophy->state == Trophy::kNotSpawned || !trophy->collectable()) continue;
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-      if (it.current->isLocal() && distanceSquared(it.current->worldTransform, trophy->shownTransform) < kReach * kReach)
+      if (it.current->isLocal() && distanceSquared(*it.current->getWorldTransform(), trophy->shownTransform) < kReach * kReach)
         sendCollectRequest(*it.current, *trophy);
   }
   if (!isAuthority()) return 0;
@@ -269,7 +269,7 @@ int32_t RaceSystemCatchTheTrophy::placeDrops(Kart& hit, const std::vector<int32_
 // Behind the kart along its heading, on the ground below: a spot at the kart's height until the
 // drop rays meet the track's collision.
 bool RaceSystemCatchTheTrophy::findDropSpot(const Kart& kart, float angle, float distance, KtMatrix4& out) {
-  const KtMatrix4& at = kart.worldTransform;
+  const KtMatrix4& at = *kart.getWorldTransform();
   const float c = std::cos(angle), s = std::sin(angle);
   const KtVector4 back{-(at.col[2].x * c + at.col[0].x * s), 0.0f, -(at.col[2].z * c + at.col[0].z * s), 0.0f};
   out = KtMatrix4();

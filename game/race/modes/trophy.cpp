@@ -51,7 +51,7 @@ void Trophy::setDropped(Kart& kart) {
   state = kDropping;
   kind = kDropped;
   holder = &kart;
-  dropOrigin = kart.worldTransform;
+  dropOrigin = *kart.getWorldTransform();
   timer = 0.0f;
   RaceModeSupport::postSound(129, kart.getEntrant());
 }

@@ -149,12 +149,19 @@ public:
   // The button bone pressed down by the depression along its own up axis; false without the bone.
   bool poseButton();
 
+  uint8_t pressLogged = 0;  // the first full press of the button's bone is logged
+  uint8_t restKnown = 0;
+  KtVector4 restAt;  // the button bone's translation before its first pose
+
   KtMultiModelComponent* starModel = nullptr;
   KtModelShaderParameter starParams[2];  // amount and colour of sub-model 1's "pickup_star"
 
 protected:
   void setStar(uint32_t which, const float (&value)[4]);
   void preUpdate(float dt) override;
+  // Once a collection has pressed the button all the way, where its bone went (a program case
+  // reads it on the sample model).
+  void logPress(const KtMatrix4& local);
   void onCollected() override { playEffect(); }
   void afterCollected() override { givePowerup(); }
 };

@@ -117,13 +117,25 @@ bool PowerupPickup::poseButton() {
   const int32_t bone = pose != nullptr ? pose->findBone("pickup_button", true) : -1;
   if (bone < 0 || pose->getLocalMatrices() == nullptr) return false;
   KtMatrix4 local = pose->getLocalMatrices()[bone];
+  if (restKnown == 0) restAt = local.col[3], restKnown = 1;  // the model's own place for the bone
   // the rotation and scale stay; only the translation follows the press
   const KtVector4 up = Utils::normalise(KtVector4{local.col[1].x, local.col[1].y, local.col[1].z, 0.0f});
   local.col[3] = {-up.x * depression, -up.y * depression, -up.z * depression, 1.0f};
   pose->setLocalMatrix(static_cast<uint32_t>(bone), local);
   pose->updateWorldMatrices();
   poses->markPoseDirty();
+  logPress(pose->getLocalMatrices()[bone]);
   return true;
+}
+
+void PowerupPickup::logPress(const KtMatrix4& local) {
+  if (pressLogged != 0 || state != kCollected || depression < PickupTuning::get().buttonDepression) return;
+  pressLogged = 1;
+  // + 0 prints a zero pressed along a zero axis as 0.00, not -0.00
+  KtLog::outputArgs("GAME", "Pickups: pick-up %d's button bone is pressed from (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f)\n",
+                    placementId, static_cast<double>(restAt.x + 0.0f), static_cast<double>(restAt.y + 0.0f),
+                    static_cast<double>(restAt.z + 0.0f), static_cast<double>(local.col[3].x + 0.0f),
+                    static_cast<double>(local.col[3].y + 0.0f), static_cast<double>(local.col[3].z + 0.0f));
 }
 
 void PowerupPickup::preUpdate(float) {

@@ -41,7 +41,7 @@ KtErrorCode KartIDEventNode::bind(KtEventNodeSetup& setup) {
 int32_t KartIDEventNode::findKart(const KtWorldObjectId& id, bool& local) {
   local = false;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (std::memcmp(it.current->objectKey, id.bytes, sizeof(id.bytes)) == 0) {
+    if (std::memcmp(it.current->getObjectKey(), id.bytes, sizeof(id.bytes)) == 0) {
       local = it.current->isLocal();
       return it.index;
     }

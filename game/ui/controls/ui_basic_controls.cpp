@@ -54,7 +54,9 @@ void UiControlNode::measure(int32_t display) {
   element->getWorldMatrix(world, display);
   const KtVector4& t = world.col[3];
   if (element->is2D()) {
-    m_position[display] = layoutToScreen(t.x, t.y);
+    // where the UI camera draws it, in the units of touches
+    m_position[display] = KtVector4{};
+    KtUIElementBase::layoutToScreen(t.x, t.y, m_position[display].x, m_position[display].y, display);
     return;
   }
   KtUISystem* ui = getServices() != nullptr ? getServices()->getUISystem() : nullptr;

@@ -198,7 +198,9 @@ KtErrorCode UiControlButtonNode::loadProperties(const KtUINodeRecord& record) {
 
 void UiControlButtonNode::setCachedMatrix(const KtMatrix4& world) {
   m_world = world;
-  m_position = KtVector4{world.col[3].x / 1280.0f, 1.0f - world.col[3].y / 720.0f, 0.0f, 0.0f};
+  // where the UI camera draws the marker, so a drag along the list meets the drawn markers
+  m_position = KtVector4{};
+  KtUIElementBase::layoutToScreen(world.col[3].x, world.col[3].y, m_position.x, m_position.y);
   m_measured = true;
 }
 

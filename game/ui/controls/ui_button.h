@@ -155,7 +155,7 @@ public:
   int32_t getNodeId() const { return m_nodeId; }
   void setNodeId(int32_t id) { m_nodeId = id; }
   uint32_t getListId() const override { return m_listId; }
-  // The position on the 1280 x 720 reference screen in 0..1 (y down), measured once from
+  // The screen position (0..1, y down) where the UI camera draws the marker, measured once from
   // display 0's element and kept; false while there is nothing to measure.
   bool getScreenPosition(KtVector4& out);
   // The world matrix the position was measured from; false before the first measurement.

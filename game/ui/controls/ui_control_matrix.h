@@ -55,8 +55,6 @@ public:
   const KtMatrix4* getNodeLayoutMatrix(int32_t display) override;
   // refresh: measured again first (when the display and its element are there).
   const KtVector4* getNodeScreenPosition(int32_t display, bool refresh) override;
-  // A screen-space (2D) node's translation in the 1280 x 720 layout, as a fraction of it.
-  static KtVector4 layoutToScreen(float x, float y) { return KtVector4{x / 1280.0f, 1.0f - y / 720.0f, 0.0f, 0.0f}; }
 
 private:
   void measure(int32_t display);

@@ -225,7 +225,7 @@ const KtMatrix4* UiControlEventSelectLicence::getNodeWorldMatrix(int32_t display
   element->getWorldMatrix(world, display);
   const KtVector4& t = world.col[3];
   if (element->is2D()) {
-    // laid out on the 1280 x 720 canvas already: the same pixels the camera case gives
+    // in layout space already: where the 3D case below lands too
     out.col[3].x = t.x, out.col[3].y = t.y;
     return &out;
   }
@@ -234,8 +234,9 @@ const KtMatrix4* UiControlEventSelectLicence::getNodeWorldMatrix(int32_t display
   if (camera == nullptr) return &out;
   KtVector4 ndc;
   KtUICameraTable::projectPoint(ndc, *camera, t.x, t.y, t.z);
-  out.col[3].x = (ndc.x + 1.0f) * 0.5f * 1280.0f;
-  out.col[3].y = (ndc.y + 1.0f) * 0.5f * 720.0f;
+  // the layout point the UI camera draws on the same spot of the screen
+  KtUIElementBase::screenToLayout((ndc.x + 1.0f) * 0.5f, (1.0f - ndc.y) * 0.5f, out.col[3].x, out.col[3].y,
+                                  display == 1 ? 1 : 0);
   return &out;
 }
 

@@ -7,8 +7,6 @@
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
 #include "ui/kt_ui_element_base.h"
-#include "ui/kt_ui_renderer.h"
-#include "ui/kt_ui_resolution.h"
 #include "ui/system/ui_input.h"
 
 KT_DEFINE_TYPE(UiButtonSlider, "UiButtonSlider", &UiButton::s_typeInfo);
@@ -37,7 +35,7 @@ bool markerScreenX(UiControl* marker, float& x) {
     KtMatrix4 world;
     element->getWorldMatrix(world, 0);
     float y = 0.0f;
-    KtUIOrthoCamera{}.layoutToScreen(world.col[3].x, world.col[3].y, KtUIResolution::getAspectRatio(), x, y);
+    KtUIElementBase::layoutToScreen(world.col[3].x, world.col[3].y, x, y);
     return true;
   }
   const KtVector4* position = marker->getNodeScreenPosition(0, true);

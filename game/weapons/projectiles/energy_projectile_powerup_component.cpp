@@ -7,7 +7,10 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_contact.h"
 #include "progression/entrants/entrant.h"
+#include "track/surface_material_properties.h"
 #include "track/track_space_system.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
@@ -118,10 +121,18 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   lastTransform = m;
   m_sendTimer = 0.0f;
   smoothing.reset();
-  WeaponBodyShape sphere;
-  sphere.radius = t.radiusKart;
-  sphere.group = WeaponBody::kWeaponGroup;
-  (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), m);  // logged; no body touches nothing
+  WeaponBodyShape shapes[3];
+  shapes[0].radius = t.radiusKart;
+  shapes[0].group = WeaponBody::kWeaponGroup;
+  shapes[1].radius = t.radiusTerrain;
+  shapes[1].group = WeaponBody::kTerrainGroup;
+  shapes[1].solid = 1;
+  shapes[1].reports = 1;
+  shapes[2].radius = t.radiusKart;
+  shapes[2].group = WeaponBody::kTagGroup;
+  shapes[2].tag = KtPhysics::makeTag("ENER");
+  shapes[2].solid = 1;
+  (void)body.build(physicsWorld, shapes, 3, reinterpret_cast<uintptr_t>(parent), m, this);  // logged; no body touches nothing
   applyFrame();
   presentation.launch(flight.matrix());
 }
@@ -200,6 +211,20 @@ void EnergyProjectilePowerupComponent::steer(float dt) {
   const float l = length(flight.velocity);
   if (l > target && l > 0.0f) flight.velocity = scale(flight.velocity, target / l);
   flight.velocity = add(flight.velocity, flight.hoverCorrection(t));
+}
+
+void EnergyProjectilePowerupComponent::onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) {
+  (void)frameStamp, (void)isNew;
+  const KtPhysicsGeometry* terrain = body.geometry(1);
+  if (terrain == nullptr || (contact.geometryA != terrain && contact.geometryB != terrain)) return;
+  // the step's normal points from the second geometry into the first; its separation is the depth
+  const bool first = contact.geometryA == terrain;
+  KtVector4 n = first ? contact.normal : scale(contact.normal, -1.0f);
+  n.w = 0.0f;
+  const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(first ? contact.materialB : contact.materialA);
+  const float depth = contact.separation > 0.0f ? contact.separation : 0.0f;
+  // the body follows in the next update: moving it now would change the pairs being reported
+  onTerrainContact(n, depth, surface != nullptr && surface->driveable != 0);
 }
 
 void EnergyProjectilePowerupComponent::onTerrainContact(const KtVector4& normal, float depth, bool driveable) {

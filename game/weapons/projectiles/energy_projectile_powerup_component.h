@@ -57,6 +57,8 @@ public:
 
   // A terrain contact of the bubble's terrain sphere (n out of the surface, its depth).
   void onTerrainContact(const KtVector4& normal, float depth, bool driveable);
+  // The step's contacts of the terrain sphere, as terrain contacts; other shapes' change nothing.
+  void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
   // A shockwave at the bubble; the last (or only) one ends it.
   void pulse(bool withVelocity);
   // "USEWHILESTUCK": the owner's use button while the status is locked.
@@ -81,7 +83,8 @@ public:
   WeaponPowerupComponent* shockwaves[2] = {};
   uint32_t pulseCount = 0;
   BubblePresentation presentation;  // no sound object: the purple bubble is silent
-  WeaponBody body;                  // the kart sphere
+  // The kart sphere, the terrain sphere and the sphere tagged "ENER".
+  WeaponBody body;
 
 private:
   bool triplePulse() const;

@@ -251,14 +251,31 @@ void BalloonPowerupComponent::setTransform(const KtMatrix4& m) {
   body.moveTo(m);
 }
 
+void BalloonPowerupComponent::onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) {
+  (void)contact, (void)frameStamp, (void)isNew;
+  // a touch while expanding stops the balloon where it is
+  const float duration = BalloonTuning::get().groupExpandDuration;
+  if (isOwnerLocal() && expandTimer <= duration) expandTimer = duration + 1.0f;
+}
+
 void BalloonPowerupComponent::launchWeapon() {
-  WeaponBodyShape hit;
+  WeaponBodyShape shapes[2];
+  WeaponBodyShape& hit = shapes[kHitCylinder];
   hit.kind = WeaponBodyShape::kCylinder;
   hit.radius = BalloonTuning::get().physRadius;
   hit.halfLength = kHitHalfLength;
   hit.offset = {0.0f, kHitRise, 0.0f, 0.0f};
   hit.group = WeaponBody::kWeaponGroup;
-  (void)body.build(physicsWorld, &hit, 1, reinterpret_cast<uintptr_t>(parent), lastTransform);  // logged; no body touches nothing
+  // the contact cylinder meets the track and the movers; a touch ends the expansion
+  WeaponBodyShape& contact = shapes[kContactCylinder];
+  contact.kind = WeaponBodyShape::kCylinder;
+  contact.radius = BalloonTuning::get().physRadius;
+  contact.halfLength = kContactHalfLength;
+  contact.offset = {0.0f, kContactRise, 0.0f, 0.0f};
+  contact.group = WeaponBody::kTerrainGroup;
+  contact.solid = 1;
+  contact.reports = 1;
+  (void)body.build(physicsWorld, shapes, 2, reinterpret_cast<uintptr_t>(parent), lastTransform, this);  // logged; no body touches nothing
   placed = attached = 0;
   attachTimer = 0.0f;
   if (BalloonHitState* state = balloonHitState()) state->addBalloon(this);

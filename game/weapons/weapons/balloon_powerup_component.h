@@ -92,6 +92,9 @@ public:
   static constexpr float kContactDelay = 0.3f;  // an attached balloon's contacts wait this long
   static constexpr float kHitHalfLength = 2.0f;  // the hit cylinder's, standing 1.5 above the balloon's origin
   static constexpr float kHitRise = 1.5f;
+  static constexpr float kContactHalfLength = 1.5f;  // the contact cylinder's, standing 2.0 above it
+  static constexpr float kContactRise = 2.0f;
+  static constexpr uint32_t kHitCylinder = 0, kContactCylinder = 1;
   static constexpr float kChanceDefence = 100.0f;
   enum Cue : int32_t { kCuePlace = 57, kCuePop = 58 };
   static constexpr const char* kDefencePerks[3] = {"weapon.defence_chance_balloon", "weapon.defence_chance_all",
@@ -114,6 +117,8 @@ public:
   void onDeactivating() override { body.destroy(); }
   void clearState() override;
   void updateState(float dt) override;
+  // A contact of the contact cylinder (the track, a mover): the owner's expansion ends there.
+  void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
   // A touch: an expanding balloon stops where it is.
   void touch();
   int32_t hitKart(Kart& kart) override;
@@ -139,7 +144,9 @@ public:
   AudioSoundObject* soundObject = nullptr;
   ParticleEffectHandle explodeEffect;
   uint32_t pops = 0;  // pop effects played, with or without a pool to play on
-  WeaponBody body;    // the hit cylinder, whose overlaps find the karts and weapons it touches
+  // The hit cylinder, whose overlaps find the karts and weapons it touches, and the contact
+  // cylinder, whose contacts with the track and movers reach onContact.
+  WeaponBody body;
 
 private:
   void processContacts();

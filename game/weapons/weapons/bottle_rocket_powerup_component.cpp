@@ -130,7 +130,7 @@ void BottleRocketPowerupComponent::carry(Kart& kart) const {
   KtMatrix4 m = poseTransform();
   // the kart sits on the rocket's back
   m.col[3] = {m.col[3].x - 0.4f * pose.axisY.x, m.col[3].y - 0.4f * pose.axisY.y, m.col[3].z - 0.4f * pose.axisY.z, 1.0f};
-  kart.worldTransform = m;
+  kart.placeAt(m);
   if (kart.getPhysics().body != nullptr) {
     kart.getPhysics().setTransform(m);
     kart.getPhysics().setAngularVelocity(KtVector4{});
@@ -339,7 +339,7 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
   const KtMatrix4 p = poseTransform();
   const KtVector4 velocity = Utils::scale(pose.axisZ, speed);
   kart.getHandling().setVelocity(velocity);
-  kart.worldTransform = p;
+  kart.placeAt(p);
   if (kart.getPhysics().body != nullptr) {
     kart.getPhysics().setTransform(p);
     kart.getPhysics().setAngularVelocity(KtVector4{});
@@ -430,12 +430,21 @@ void CorkPowerupComponent::resetState() {
 void CorkPowerupComponent::launchWeapon() {
   smoothing.reset();
   state = 0;
+  WeaponBodyShape shapes[2];
+  shapes[0].radius = kSmallRadius;
+  shapes[0].group = WeaponBody::kWeaponGroup;
+  shapes[1].radius = kContactRadius;
+  shapes[1].group = WeaponBody::kTerrainGroup;
+  shapes[1].solid = 1;
+  shapes[1].reports = 1;
+  (void)body.build(physicsWorld, shapes, 2, reinterpret_cast<uintptr_t>(parent), parked(), this);  // logged; no body meets nothing
 }
 
 void CorkPowerupComponent::updateState(float dt) {
   (void)dt;
   if (bottle != nullptr) return;  // never linked
   setTransform(parked());
+  body.moveTo(transform);
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   if (control != nullptr && instance != nullptr && instance->object != nullptr) control->setTransform(instance->object, transform);
 }

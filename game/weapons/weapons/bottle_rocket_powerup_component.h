@@ -114,6 +114,10 @@ public:
   void launchWeapon() override;
   void clearState() override { resetState(); }
   void updateState(float dt) override;
+  void onDeactivating() override { body.destroy(); }
+
+  static constexpr float kSmallRadius = 0.4f;    // the small sphere the gathers see
+  static constexpr float kContactRadius = 0.45f; // the contact sphere, meeting the track
 
   int32_t state = 2;  // 0 launched, 1 flying (never), 2 parked
   KtMatrix4 transform;
@@ -121,6 +125,8 @@ public:
   uint8_t released = 1;
   uint8_t finalSent = 0;
   NetPhysicsSmoothing smoothing;
+  // The small sphere and the contact sphere; never linked to a rocket, it stays parked.
+  WeaponBody body;
 };
 
 // Posts "WEAPONHIT" for a confirmed hit: the record's kind and owner, zero count and distance,

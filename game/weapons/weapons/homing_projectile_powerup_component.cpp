@@ -8,6 +8,7 @@
 #include "kart/kart.h"
 #include "kart/kart_damage.h"
 #include "kart/kart_hits.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_physics_contact.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -243,6 +244,8 @@ Kart* HomingProjectilePowerupComponent::findTrackKartAhead() {
   }
   return ahead != nullptr ? ahead : first;
 }
+
+uint32_t HomingProjectilePowerupComponent::physicsTag() const { return KtPhysics::makeTag("HOME"); }
 
 void HomingProjectilePowerupComponent::touchTerrain(const KtPhysicsContact& contact, const KtVector4& n,
                                                     const SurfaceMaterialProperties* surface) {

@@ -13,6 +13,8 @@
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
 #include "kart/weapon_ray_cast.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_contact.h"
 #include "track/surface_material_properties.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
@@ -180,12 +182,37 @@ void OilSplatPowerupComponent::launchWeapon() {
   falling = 0;
   launchGravity = {ownerAt.col[1].x * -9.81f * t.gravityScale, ownerAt.col[1].y * -9.81f * t.gravityScale,
                    ownerAt.col[1].z * -9.81f * t.gravityScale, 0.0f};
-  WeaponBodyShape phantom;
-  phantom.radius = t.radius * sizeMultiplier;
-  phantom.group = WeaponBody::kWeaponGroup;
-  (void)body.build(physicsWorld, &phantom, 1, reinterpret_cast<uintptr_t>(parent), m);  // logged; no body touches nothing
+  WeaponBodyShape shapes[3];
+  shapes[kPhantomSphere].radius = t.radius * sizeMultiplier;
+  shapes[kPhantomSphere].group = WeaponBody::kWeaponGroup;
+  shapes[kContactCylinder].kind = WeaponBodyShape::kCylinder;
+  shapes[kContactCylinder].radius = t.radius * sizeMultiplier;
+  shapes[kContactCylinder].halfLength = t.halfLength;
+  shapes[kContactCylinder].group = WeaponBody::kTerrainGroup;
+  shapes[kContactCylinder].solid = 1;
+  shapes[kContactCylinder].reports = 1;
+  shapes[kTrapSphere].radius = t.radius * sizeMultiplier;
+  shapes[kTrapSphere].group = WeaponBody::kTagGroup;
+  shapes[kTrapSphere].tag = KtPhysics::makeTag("TRAP");
+  shapes[kTrapSphere].solid = 1;
+  (void)body.build(physicsWorld, shapes, 3, reinterpret_cast<uintptr_t>(parent), m, this);  // logged; no body touches nothing
   setTransform(m);
   applyTransform();
+}
+
+void OilSplatPowerupComponent::onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) {
+  (void)frameStamp, (void)isNew;
+  const KtPhysicsGeometry* cylinder = body.geometry(kContactCylinder);
+  if (fixed != 0 || cylinder == nullptr || (contact.geometryA != cylinder && contact.geometryB != cylinder)) return;
+  const bool first = contact.geometryA == cylinder;
+  const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(first ? contact.materialB : contact.materialA);
+  if (surface == nullptr || surface->driveable == 0) return;
+  // landing: up along the normal out of the surface (the step's points from the second geometry
+  // into the first); the next probe fixes it there
+  rebuildAxes(transform, first ? contact.normal : KtVector4{-contact.normal.x, -contact.normal.y, -contact.normal.z, 0.0f});
+  lastTransform = transform;
+  stopTrails();
+  ++landings;
 }
 
 void OilSplatPowerupComponent::resetState() {

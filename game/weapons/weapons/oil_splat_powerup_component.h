@@ -63,6 +63,7 @@ public:
   static constexpr int32_t kTicketKind = 2;
   static constexpr float kSendInterval = 0.1f;  // s between motion sends while it moves
   static constexpr const char* kBloomPart = "powerup_bubble_trap";
+  static constexpr uint32_t kPhantomSphere = 0, kContactCylinder = 1, kTrapSphere = 2;
 
   // What one probe ray met.
   struct SurfaceHit {
@@ -98,6 +99,9 @@ public:
   void clearState() override;
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
+  // A contact of the contact cylinder with a driveable surface while not fixed: the bubble's up
+  // axis takes the surface's normal and the trail stops.
+  void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
   void setSurfaceProbe(SurfaceProbe probe, void* context) {
     m_probe = probe;
     m_probeContext = context;
@@ -112,7 +116,11 @@ public:
   KtVector4 ownerOffset;
   KtVector4 launchGravity;
   float sizeMultiplier = kDefaultSize;
-  WeaponBody body;  // the phantom sphere (radius times the size multiplier) whose overlaps it polls
+  // The phantom sphere (radius times the size multiplier) whose overlaps it polls, the contact
+  // cylinder whose contacts with the track land it, and the sphere tagged "TRAP" the projectiles'
+  // rules meet.
+  WeaponBody body;
+  uint32_t landings = 0;  // contacts of the contact cylinder with a driveable surface
   float carryFactor = 1.9f;
   float ownerCooldown = 0.0f;
   float attachTimeLeft = 0.0f;

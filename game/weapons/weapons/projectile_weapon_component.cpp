@@ -193,6 +193,7 @@ void ProjectileWeaponComponent::onContact(const KtPhysicsContact& contact, uint3
   if (!isOwnerLocal() || terrainSphere == nullptr) return;
   KtVector4 n;
   const KtPhysicsMaterial* material = nullptr;
+  // the step's normal points from the second geometry into the first
   if (contact.geometryA == terrainSphere) {
     n = contact.normal, material = contact.materialB;
   } else if (contact.geometryB == terrainSphere) {
@@ -202,14 +203,27 @@ void ProjectileWeaponComponent::onContact(const KtPhysicsContact& contact, uint3
   }
   n.w = 0.0f;
   if (Utils::dot(n, Utils::normalise(velocity)) > 0.0f) return;  // moving away from it
-  touchTerrain(contact, n, SurfaceMaterialProperties::get(material));
+  // the push-out takes the depth (the step's separation, positive while they overlap)
+  KtPhysicsContact touch = contact;
+  touch.separation = contact.separation > 0.0f ? contact.separation : 0.0f;
+  touchTerrain(touch, n, SurfaceMaterialProperties::get(material));
 }
 
 void ProjectileWeaponComponent::buildBody() {
-  WeaponBodyShape sphere;
-  sphere.radius = flightValues().kartRadius;
-  sphere.group = WeaponBody::kWeaponGroup;
-  (void)body.build(physicsWorld, &sphere, 1, reinterpret_cast<uintptr_t>(parent), frame());  // logged; no body touches nothing
+  const ProjectileFlightValues& v = flightValues();
+  WeaponBodyShape shapes[3];
+  shapes[kKartSphere].radius = v.kartRadius;
+  shapes[kKartSphere].group = WeaponBody::kWeaponGroup;
+  shapes[kTerrainSphere].radius = v.terrainRadius;
+  shapes[kTerrainSphere].group = WeaponBody::kTerrainGroup;
+  shapes[kTerrainSphere].solid = 1;
+  shapes[kTerrainSphere].reports = 1;
+  shapes[kTagSphere].radius = v.kartRadius;
+  shapes[kTagSphere].group = WeaponBody::kTagGroup;
+  shapes[kTagSphere].tag = physicsTag();
+  shapes[kTagSphere].solid = 1;
+  (void)body.build(physicsWorld, shapes, 3, reinterpret_cast<uintptr_t>(parent), frame(), this);  // logged; no body touches nothing
+  terrainSphere = body.geometry(kTerrainSphere);
 }
 
 void ProjectileWeaponComponent::checkContacts() {

@@ -70,6 +70,7 @@ public:
   void onDeactivating() override {
     presentation.unbind();  // the base destroys the ribbons
     body.destroy();
+    terrainSphere = nullptr;
   }
   // A terrain contact of the terrain sphere: the side it is on gives the normal and the
   // surface; a contact it is not part of, or one it moves away from, changes nothing.
@@ -87,8 +88,9 @@ public:
   // The kart sphere's karts (the first one hit ends the visit) and weapons, every update, as the
   // sphere's overlaps at the bubble's current place.
   void checkContacts();
-  // The kart sphere (radius the class's kart radius) built, or kept when it stands.
+  // The kart sphere, the terrain sphere and the tagged sphere built, or kept when they stand.
   void buildBody();
+  static constexpr uint32_t kKartSphere = 0, kTerrainSphere = 1, kTagSphere = 2;
   static float kartSpeed(const Kart& kart);
   static KtMatrix4 kartFrame(const Kart& kart);
   static KtQuaternion quaternionOf(const KtMatrix4& m);
@@ -99,7 +101,7 @@ public:
   // Not ghosted, no hit reaction, and not the owner while it is protected.
   bool canHit(const Kart& kart) const;
 
-  KtPhysicsGeometry* terrainSphere = nullptr;  // the identity terrain contacts carry; none made here
+  KtPhysicsGeometry* terrainSphere = nullptr;  // the body's terrain sphere, whose contacts reach onContact
   BubbleGroundProbes groundProbes;
   uint8_t onGround = 0;
   float groundStateTime = 0.0f;
@@ -113,7 +115,10 @@ public:
   uint8_t firedBackwards = 0;
   NetKinematicSmoothing smoothing{kNetSmoothTyre};
   BubblePresentation presentation;
-  WeaponBody body;  // the kart sphere: what it overlaps are the karts and weapons it touches
+  // The kart sphere (what it overlaps are the karts and weapons it touches), the terrain sphere
+  // (its contacts with the track are the terrain contacts) and the tagged sphere (the class's
+  // material, whose rule meets the other weapons' tagged spheres).
+  WeaponBody body;
 
 protected:
   // The class's share of a terrain contact, with the normal facing the projectile.
@@ -121,6 +126,8 @@ protected:
   // A weapon the kart sphere touches (live, owned here, not this one).
   virtual void touchWeapon(WeaponPowerupComponent& other) = 0;
   virtual const ProjectileFlightValues& flightValues() const = 0;
+  // The tag of the class's material ("HOME", "RICO").
+  virtual uint32_t physicsTag() const = 0;
   virtual const BubbleEffectValues& effectValues() const = 0;
   // The trail and ribbons follow the bubble; the sound moves with it while it is out.
   void updatePresentation();

@@ -11,6 +11,7 @@
 #include "kart/kart.h"
 #include "kart/kart_damage.h"
 #include "kart/kart_hits.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_physics_contact.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -106,6 +107,7 @@ void RicochetProjectilePowerupComponent::launchWeapon() {
   travelDistance = 0.0f;
   smoothing.reset();
   buildBody();
+  body.setQueryable(kTagSphere, tagSphereQueryable != 0);  // a volley's bubbles pass through each other at first
   applyTransform();
   static const int32_t kLaunchCues[2][4] = {{kCueLaunch, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone},
                                             {kCueFlight, AudioEventPlayer::kNone, kCueFlight, AudioEventPlayer::kNone}};
@@ -169,7 +171,10 @@ void RicochetProjectilePowerupComponent::updateState(float dt) {
     sendState(dt);
     ownerProtection = ownerProtection - dt > 0.0f ? ownerProtection - dt : 0.0f;
     volleyImmunity = volleyImmunity - dt > 0.0f ? volleyImmunity - dt : 0.0f;
-    if (volleyImmunity == 0.0f && tagSphereQueryable == 0) tagSphereQueryable = 1;
+    if (volleyImmunity == 0.0f && tagSphereQueryable == 0) {
+      tagSphereQueryable = 1;
+      body.setQueryable(kTagSphere, true);
+    }
   } else {
     remoteStep(dt);
     checkContacts();
@@ -177,6 +182,8 @@ void RicochetProjectilePowerupComponent::updateState(float dt) {
   applyTransform();
   updatePresentation();
 }
+
+uint32_t RicochetProjectilePowerupComponent::physicsTag() const { return KtPhysics::makeTag("RICO"); }
 
 void RicochetProjectilePowerupComponent::touchTerrain(const KtPhysicsContact& contact, const KtVector4& n,
                                                       const SurfaceMaterialProperties* surface) {

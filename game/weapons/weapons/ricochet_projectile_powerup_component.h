@@ -81,6 +81,7 @@ protected:
   void touchTerrain(const KtPhysicsContact& contact, const KtVector4& n, const SurfaceMaterialProperties* surface) override;
   void touchWeapon(WeaponPowerupComponent& other) override;
   const ProjectileFlightValues& flightValues() const override { return RicochetTuning::get().flight; }
+  uint32_t physicsTag() const override;
   const BubbleEffectValues& effectValues() const override { return RicochetTuning::get().effects; }
 
 private:

@@ -1,18 +1,26 @@
-// A weapon's sensor body: built out of the simulation, moved by transform, gathered for overlaps.
+// A weapon's body: built out of the simulation, moved by transform, gathered for overlaps and
+// told of its solid shapes' contacts.
 #include "weapons/weapons/weapon_body.h"
 
 #include "base/core/kt_log.h"
 #include "kart/kart.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/kt_game_component.h"
 
+namespace {
+void onShapeContact(const KtPhysicsContact& contact, float, int32_t isNew, uintptr_t user) {
+  WeaponPowerupComponent::onGeometryContact(reinterpret_cast<WeaponPowerupComponent*>(user), contact, 0, isNew != 0);
+}
+} // namespace
+
 KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shapes, uint32_t count, uintptr_t owner,
-                              const KtMatrix4& at) {
+                              const KtMatrix4& at, WeaponPowerupComponent* weapon) {
   if (world == nullptr || shapes == nullptr || count == 0) return 0;
   KT_FAIL_IF(count > kMaxShapes, KtErr::kInvalid, "WeaponBody: %u shapes, at most %u", count, kMaxShapes);
-  bool same = m_body != nullptr && world == m_world && count == m_count && owner == m_owner;
+  bool same = m_body != nullptr && world == m_world && count == m_count && owner == m_owner && weapon == m_weapon;
   for (uint32_t i = 0; same && i < count; ++i) same = shapes[i] == m_shapes[i];
   if (same) {
     moveTo(at);
@@ -21,13 +29,15 @@ KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shap
   destroy();
   m_world = world;
   KtPhysicsRigidBodyDesc d;
+  bool solid = false;
   for (uint32_t i = 0; i < count; ++i) {
     const WeaponBodyShape& s = shapes[i];
     KtPhysicsGeometryDesc g;
     g.localTransform.col[3] = {s.offset.x, s.offset.y, s.offset.z, 1.0f};
     g.hasLocalTransform = 1;
-    // a sensor makes no contact: a kart is never pushed by a weapon, nor wakes its body
-    g.sensor = 1;
+    // a sensor makes no contact; a solid shape's contacts are reported, never solved: either
+    // way a kart is never pushed by a weapon, nor wakes its body
+    g.sensor = s.solid != 0 ? 0 : 1;
     g.rayQueryable = 1;  // the others' gathers only see queryable shapes
     g.massOrDensity = 10.0f;
     g.collisionGroup = s.group;
@@ -47,7 +57,9 @@ KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shap
       return KT_FAIL(KtErr::kNoMemory, "WeaponBody: no room for shape %u of %u", i, count);
     }
     m_geometries[i]->userData = owner;
+    if (s.solid != 0 && s.reports != 0 && weapon != nullptr) m_geometries[i]->setContactCallback(&onShapeContact, reinterpret_cast<uintptr_t>(weapon));
     d.geometries[i] = m_geometries[i];
+    solid = solid || s.solid != 0;
   }
   d.geometryCount = static_cast<int32_t>(count);
   d.gravityScale = 0.0f;
@@ -60,8 +72,10 @@ KtErrorCode WeaponBody::build(KtPhysicsWorld* world, const WeaponBodyShape* shap
   }
   m_body->userData = owner;
   m_body->setSimulated(0);
+  m_body->setReportsContacts(solid ? 1 : 0);
   m_count = count;
   m_owner = owner;
+  m_weapon = weapon;
   m_body->updateBroadphase();
   return 0;
 }
@@ -72,6 +86,7 @@ void WeaponBody::destroy() {
   for (KtPhysicsGeometry*& g : m_geometries) g = nullptr;
   m_count = 0;
   m_owner = 0;
+  m_weapon = nullptr;
 }
 
 void WeaponBody::moveTo(const KtMatrix4& m) {
@@ -79,6 +94,10 @@ void WeaponBody::moveTo(const KtMatrix4& m) {
   m_body->setTransform(m, 0);
   m_body->setSecondaryTransform(m);
   m_body->updateBroadphase();
+}
+
+void WeaponBody::setQueryable(uint32_t shape, bool queryable) {
+  if (KtPhysicsGeometry* g = geometry(shape)) g->setRayQueryable(queryable ? 1u : 0u);
 }
 
 WeaponBodyContact WeaponBody::ownerOf(const KtPhysicsGeometry* geometry) {

@@ -1,7 +1,8 @@
 // A weapon's physics presence: a rigid body kept out of the simulation and moved only by
-// transform, carrying sensor shapes. What a shape touches comes from the world's broadphase
-// pairs through its gather, filtered by the collision groups, so a weapon meets the karts' boxes
-// and the other weapons' shapes the way the physics step sees them.
+// transform. What a sensor shape touches comes from the world's broadphase pairs through its
+// gather, filtered by the collision groups, so a weapon meets the karts' boxes and the other
+// weapons' shapes the way the physics step sees them; a solid shape's contacts come from the
+// step itself, to its callback and its material's rule, and push nothing.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -24,10 +25,15 @@ struct WeaponBodyShape {
   KtVector4 offset;         // in the weapon's frame
   uint32_t group = 4;
   uint32_t tag = 0;  // a material tag (KtPhysics::makeTag), 0 for none
+  // 1: a solid shape whose contacts the physics step reports (never solves): the terrain spheres,
+  // contact cylinders and tagged spheres; 0: a sensor only gathers see
+  uint8_t solid = 0;
+  uint8_t reports = 0;  // 1: its contacts reach the weapon's onContact (a solid shape only)
 
   bool operator==(const WeaponBodyShape& o) const {
     return kind == o.kind && radius == o.radius && halfLength == o.halfLength && offset.x == o.offset.x &&
-           offset.y == o.offset.y && offset.z == o.offset.z && group == o.group && tag == o.tag;
+           offset.y == o.offset.y && offset.z == o.offset.z && group == o.group && tag == o.tag && solid == o.solid &&
+           reports == o.reports;
   }
 };
 
@@ -43,6 +49,10 @@ public:
   // Meets the karts' boxes (groups 1 and 6) and other group-4 shapes; none of the rays' groups
   // meets it, so no wheel, camera or weapon probe ever stands on a weapon.
   static constexpr uint32_t kWeaponGroup = 4;
+  // Meets the track and the movers: the terrain spheres and contact cylinders.
+  static constexpr uint32_t kTerrainGroup = 5;
+  // Meets only itself: the tagged spheres, whose materials' rules decide the weapons' clashes.
+  static constexpr uint32_t kTagGroup = 13;
 
   WeaponBody() = default;
   ~WeaponBody() { destroy(); }
@@ -50,16 +60,19 @@ public:
   WeaponBody& operator=(const WeaponBody&) = delete;
 
   // The body at transform with the shapes, its geometries' user word owner (the weapon's world
-  // object, through which the others find the weapon). The same shapes keep the body; other
-  // shapes build it again. Nothing without a world; 12 (logged) when the world has no room,
-  // leaving no body.
+  // object, through which the others find the weapon); the reporting shapes' contacts go to
+  // weapon's onContact. The same shapes keep the body; other shapes build it again. Nothing
+  // without a world; 12 (logged) when the world has no room, leaving no body.
   [[nodiscard]] KtErrorCode build(KtPhysicsWorld* world, const WeaponBodyShape* shapes, uint32_t count, uintptr_t owner,
-                                  const KtMatrix4& at);
+                                  const KtMatrix4& at, WeaponPowerupComponent* weapon = nullptr);
   void destroy();
   // Teleports the body and refreshes its broadphase entries, so the next gather sees it there.
   void moveTo(const KtMatrix4& m);
   bool exists() const { return m_body != nullptr; }
+  // A shape that is not queryable meets nothing: neither gathers nor the step's contacts see it.
+  void setQueryable(uint32_t shape, bool queryable);
   KtPhysicsGeometry* geometry(uint32_t shape) const { return shape < m_count ? m_geometries[shape] : nullptr; }
+  KtPhysicsRigidBody* getRigidBody() const { return m_body; }
 
   // The karts and weapons overlapping the shape now, in the broadphase's order; a kart once
   // however many of its boxes touch. Geometries of neither are passed over. The count written.
@@ -74,4 +87,5 @@ private:
   WeaponBodyShape m_shapes[kMaxShapes];
   uint32_t m_count = 0;
   uintptr_t m_owner = 0;
+  WeaponPowerupComponent* m_weapon = nullptr;
 };

@@ -289,6 +289,10 @@ public:
   // 1 into the simulation's current list; any other value out of every list.
   void setSimulated(int32_t flag);
   bool isSimulated() const;
+  // 1: while out of the simulation, the body's contacts with fixed geometry, simulated bodies and
+  // other such bodies still reach callbacks and material rules, but none is solved or wakes it
+  // (a weapon moved by transform meeting the track and the other weapons).
+  void setReportsContacts(int32_t flag);
   void clearAccumulators();
   // 22 (reported) for a null geometry or one that already has an owner.
   [[nodiscard]] KtErrorCode addGeometry(KtPhysicsGeometry* geometry, int32_t keepAsleep, int32_t unused);

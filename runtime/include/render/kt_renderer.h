@@ -191,6 +191,10 @@ public:
   KtRnDirectionalLight sceneLight() const;
   // The post-process callback installed on the pipeline's "post_process" scene.
   void runPostProcess(KtGfx* device, KtRenderPipelineScene* scene);
+  // The shadow callbacks the pipeline scripts place: "shadowPreFilter" after the maps are drawn,
+  // "shadowMask" after the receiving scene (its camera's) has drawn its depth.
+  void runShadowPreFilter(KtGfx* device, KtRenderPipelineScene* scene);
+  void drawShadowMask(KtGfx* device, KtRenderPipelineScene* scene);
 
   // Swaps the queue and runs its commands, the plug-ins' batch hooks and the display-list
   // chain; then the destructions the batch asked for.
@@ -254,6 +258,8 @@ private:
   void destroyShadows();
   // The cascades fit along the sun unless "toggleShadow" is on.
   void beginShadowFrame();
+  // Points the pipeline's shadow callbacks at the shadow system.
+  void bindShadowCallbacks();
   class Frame;
   friend class Frame;
 

@@ -219,10 +219,15 @@ public:
   bool isScalee() const { return m_isScalee; }
   void setScalee(bool on) { m_isScalee = on; }
 
-  // (x, y) from 0 to 1 across the screen, y downward. 2D: the box on the canvas, the edge hits.
-  // 3D: the camera's ray through the point (x scaled from 16:9 to the display) against the box;
-  // false without a camera.
+  // (x, y) from 0 to 1 across the screen, y downward. 2D: the box where the UI camera draws it,
+  // the edge hits. 3D: the camera's ray through the point (x scaled from 16:9 to the display)
+  // against the box; false without a camera.
   bool hitTest(float x, float y, const KtUICamera* camera = nullptr) const;
+  // The screen point (0..1, y down: the units of touches) where the UI camera draws a 2D layout
+  // point on display 0 or 1, and back. Layout space has its origin at the screen's centre and x
+  // narrowed by the display's aspect; every 2D position that meets the screen measures with these.
+  static void layoutToScreen(float x, float y, float& outX, float& outY, int32_t display = 0);
+  static void screenToLayout(float x, float y, float& outX, float& outY, int32_t display = 0);
   // The nearest element under the world ray whose geometry the ray meets; ties keep the earlier.
   bool pick(const KtVector4& origin, const KtVector4& direction, KtUIElementBase*& outElement,
             KtVector4& outPoint);

@@ -251,6 +251,13 @@ void KtPhysicsRigidBody::setSimulated(int32_t flag) {
 
 bool KtPhysicsRigidBody::isSimulated() const { return body->listIndex != -1; }
 
+void KtPhysicsRigidBody::setReportsContacts(int32_t flag) {
+  if (flag == 1)
+    body->stateFlags |= KtPhysicsBodyStateFlags::reportsContacts;
+  else
+    body->stateFlags &= static_cast<uint16_t>(~KtPhysicsBodyStateFlags::reportsContacts);
+}
+
 void KtPhysicsRigidBody::clearAccumulators() {
   KtPhysicsSimBody::clearForce(body);
   KtPhysicsSimBody::clearTorque(body);

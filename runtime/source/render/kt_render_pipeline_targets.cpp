@@ -281,6 +281,8 @@ void KtRenderPipeline::resizeGraphics() {
       code = static_cast<KtGfxRenderTarget2DIOS*>(object)->resize(target->width, target->height);
     else if (isA(object, KtGfxDepthStencilTargetIOS::s_typeInfo))
       code = static_cast<KtGfxDepthStencilTargetIOS*>(object)->resize(target->width, target->height);
+    else if (isA(object, KtGfxRenderTargetDepthIOS::s_typeInfo))
+      code = static_cast<KtGfxRenderTargetDepthIOS*>(object)->resize(target->width, target->height);
     else if (isA(object, KtGfxMSAARenderTargetIOS::s_typeInfo))
       code = static_cast<KtGfxMSAARenderTargetIOS*>(object)->resize(target->width, target->height);
     else if (isA(object, KtGfxMSAADepthStencilTargetIOS::s_typeInfo))

@@ -293,6 +293,7 @@ KtErrorCode KtRenderer::start() {
     if (scene->callback != nullptr && m_pipeline->findPostProcess(scene->name.c_str()) != nullptr)
       scene->callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
   }
+  bindShadowCallbacks();
   // every scene draws with a set; one the script gave none draws with the first
   KtRnScopeSet* first = nullptr;
   for (auto& pair : m_pipeline->scenes()) {
@@ -324,6 +325,8 @@ KtErrorCode KtRenderer::stop() {
     }
   }
   m_rtDebug->stop();
+  // the maps point into the pipeline's targets and the passes hold shaders of the registry
+  if (m_shadows != nullptr) m_shadows->releaseBinding();
   m_pipeline->releaseGraphics();
   return 0;
 }

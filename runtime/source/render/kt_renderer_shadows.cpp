@@ -6,9 +6,14 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/math/kt_frustum.h"
 #include "render/kt_render_light.h"
+#include "render/kt_render_pipeline.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/shadows/kt_rn_device_shadow_services.h"
 #include "render/shadows/kt_rn_shadow_system.h"
+
+#include <cstdio>
+#include <cstring>
 
 void KtRenderer::makeShadows() {
   m_shadowServices = ktPoolNew<KtRnDeviceShadowServices>(m_allocator, m_registry, m_scopes, m_device);
@@ -54,4 +59,31 @@ void KtRenderer::beginShadowFrame() {
   for (int i = 0; i < 3; ++i) frame.direction[i] = -sun.direction[i];  // towards the sun
   frame.bytes[1] = m_debugOptions.isOn("toggleShadow") ? 0 : 1;
   m_shadows->beginFrame();
+}
+
+void KtRenderer::bindShadowCallbacks() {
+  if (m_shadows == nullptr) return;
+  for (auto& pair : m_pipeline->scenes()) {
+    KtRenderPipelineCallback* callback = pair.value->callback;
+    if (callback == nullptr) continue;
+    if (std::strcmp(callback->name.c_str(), "shadowPreFilter") == 0)
+      callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runShadowPreFilter);
+    else if (std::strcmp(callback->name.c_str(), "shadowMask") == 0)
+      callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::drawShadowMask);
+  }
+}
+
+void KtRenderer::runShadowPreFilter(KtGfx*, KtRenderPipelineScene* scene) {
+  if (m_shadows == nullptr || m_shadows->runPreFilters() == 0) return;
+  // listed by "listrt" like any scene's bind: the last blur's set
+  for (uint32_t i = 0; i < KtRnShadowSystem::kMaxMaps; ++i)
+    if (const KtRnShadowMap* map = m_shadows->map(i); map != nullptr && map->preFilter != nullptr)
+      m_rtDebug->onRenderTargetBind(map->sampledSet, scene->name.c_str());
+}
+
+void KtRenderer::drawShadowMask(KtGfx*, KtRenderPipelineScene* scene) {
+  if (m_shadows == nullptr || !m_shadows->drawMask(scene->camera)) return;
+  char name[64];
+  std::snprintf(name, sizeof(name), "%s%s", m_shadows->descriptors().maskName.c_str(), "_rtSet");
+  m_rtDebug->onRenderTargetBind(m_pipeline->findRenderTargetSet(name), scene->name.c_str());
 }

@@ -114,15 +114,17 @@ void KtRnNewModelManager::setDeviceTier(uint32_t tier) { m_tier = tierSettings(t
 
 void KtRnNewModelManager::registerNames(KtRenderNameTables& names) {
   (void)names.registerTechnique("blendLOD");  // a full table is reported there
-  // the casters' layer: the shadow maps' scenes draw it, materials with a technique in it cast
+  // the casters' layers: the depth maps' and the linear maps' scenes draw them, materials with a
+  // technique in one cast into those maps
   (void)names.registerLayer("shadow");
+  (void)names.registerLayer("shadowLin");
 }
 
 KtErrorCode KtRnNewModelManager::start() {
   Bits b{};
   if (m_names != nullptr) {
     b.mainLayer = m_names->getLayerMask("main");
-    b.shadowLayer = m_names->getLayerMask("shadow");
+    b.shadowLayer = m_names->getLayerMask("shadow") | m_names->getLayerMask("shadowLin");
     for (const char* name : {"main", "FEmain", "FEKartDriver", "FEKartDriverRefl", "ui_3dRefl"})
       b.feLayers |= m_names->getLayerMask(name);
     b.blendLod = m_names->getTechniqueMask("blendLOD");

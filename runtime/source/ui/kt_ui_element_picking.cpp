@@ -1,4 +1,5 @@
-// Hit tests and picking of visual elements: the 2D canvas rectangle test and the ray walk.
+// Hit tests and picking of visual elements: the 2D layout rectangle test, the ray walk, and the
+// mapping between layout space and the screen that every 2D position uses.
 #include "ui/kt_ui_element_base.h"
 
 #include "ui/kt_ui_camera.h"
@@ -36,8 +37,23 @@ bool KtUIElementBase::hitTest(float x, float y, const KtUICamera* camera) const 
   // not the canvas from its bottom left, so a touch hits the control drawn under it.
   float px = 0.0f;
   float py = 0.0f;
-  KtUIOrthoCamera{}.screenToLayout(x, y, KtUIResolution::getAspectRatio(), px, py);
+  screenToLayout(x, y, px, py);
   return box.min.x <= px && px <= box.max.x && box.min.y <= py && py <= box.max.y;
+}
+
+namespace {
+// Display 1 is the external screen; display 0 takes the aspect the touches are measured with.
+float displayAspect(int32_t display) {
+  return display == 1 ? KtUIResolution::getDisplayAspect(1) : KtUIResolution::getAspectRatio();
+}
+} // namespace
+
+void KtUIElementBase::layoutToScreen(float x, float y, float& outX, float& outY, int32_t display) {
+  KtUIOrthoCamera{}.layoutToScreen(x, y, displayAspect(display), outX, outY);
+}
+
+void KtUIElementBase::screenToLayout(float x, float y, float& outX, float& outY, int32_t display) {
+  KtUIOrthoCamera{}.screenToLayout(x, y, displayAspect(display), outX, outY);
 }
 
 bool KtUIElementBase::intersectRayBox(const KtBox& box, KtVector4& outPoint, const KtVector4& origin,

@@ -55,7 +55,8 @@ bool KtUIMaskElement::clipRectangle(uint32_t display, float (&rect)[4]) const {
   KtMatrix4::transformVector4(corners[1], m, KtVector4{item->box.max.x, item->box.max.y, item->box.max.z, 1});
   float p[2][2];
   if (is2D()) {
-    for (int k = 0; k < 2; ++k) p[k][0] = corners[k].x / kCanvasWidth, p[k][1] = 1.0f - corners[k].y / kCanvasHeight;
+    // where the UI camera draws the corners, as touches and hit tests measure them
+    for (int k = 0; k < 2; ++k) layoutToScreen(corners[k].x, corners[k].y, p[k][0], p[k][1], int32_t(display));
   } else {
     KtUISystem* system = m_services != nullptr ? m_services->getUISystem() : nullptr;
     const KtUICamera* camera = system != nullptr ? system->findCamera(display == 1 ? "camera0Ex" : "camera0") : nullptr;

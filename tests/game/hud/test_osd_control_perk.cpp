@@ -1,6 +1,7 @@
 // The perk markers over a race seen from a fixed camera: instant effects one after another,
 // repeats that wobble, the countdown of timed effects, the four nearest markers, the viewed
 // racer's own marker, the kart effects told of arrivals; and the equipped perks' icons.
+#include "kart_test_access.h"
 #include "osd_race_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -61,8 +62,9 @@ protected:
   }
   // Kart i straight ahead of the camera at distance metres.
   void ahead(int i, float distance) {
-    raceKarts[i]->worldTransform = KtMatrix4{};
-    raceKarts[i]->worldTransform.col[3] = KtVector4{0.0f, 0.0f, -distance, 1.0f};
+    KtMatrix4 at;
+    at.col[3] = KtVector4{0.0f, 0.0f, -distance, 1.0f};
+    raceKarts[i]->placeAt(at);
   }
   // HUD frames over the fixed camera, kart 0 the viewed racer.
   void frames(int n) {

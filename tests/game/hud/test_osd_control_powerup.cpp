@@ -1,5 +1,6 @@
 // The power-up button over a race: the horn, counts, the roulette, the greyed icon, the upgrade
 // arrows and the readiness the fire button asks for.
+#include "kart_test_access.h"
 #include "osd_race_test_world.h"
 
 #include "framework/input/device_input_context.h"
@@ -56,7 +57,7 @@ TEST_F(OsdPowerupTest, NothingHeldShowsTheHornPressedWhileItSounds) {
   EXPECT_FLOAT_EQ(parts["icon"].alpha, 1.0f);
   EXPECT_FALSE(parts["text"].shown());
   EXPECT_NEAR(parts["icon_anim"].frame, 1.0f / 3.0f, 1e-6f);
-  raceKarts[0]->hornCooldown = 0.5f;
+  KartTestAccess::hornCooldown(*raceKarts[0]) = 0.5f;
   hudFrame();
   EXPECT_NEAR(parts["icon_anim"].frame, OsdControlPowerupBase::kIconPressed, 1e-6f) << "pressed while the horn runs";
 }

@@ -1,6 +1,7 @@
 // The player id tags: which karts carry one (other players only, in view, slots 0-7), the two
 // nearest, the fade-in of a third when one leaves, perk markers and the confetti fade.
 #include "hud/osd_control_id.h"
+#include "kart_test_access.h"
 
 #include "osd_control_fixture.h"
 
@@ -37,7 +38,7 @@ protected:
     // slot 0 is the viewed racer; 1-11 other racers, players unless a test says otherwise
     race.entrants[0] = &entrant;
     entrant.player = &players[0];
-    kart.worldTransform.col[3] = {0.0f, 0.0f, 5.0f, 1.0f};  // behind the camera
+    kart.placeAt(withPosition(kart, {0.0f, 0.0f, 5.0f, 1.0f}));  // behind the camera
     for (int i = 1; i < 12; ++i) {
       karts.push_back(std::make_unique<Kart>(nullptr));
       others[i].kart = karts.back().get();
@@ -47,7 +48,7 @@ protected:
     }
   }
   ~OsdIdPinsTest() override { entrant.player = nullptr; }
-  void place(int slot, float x, float depth) { others[slot].kart->worldTransform.col[3] = {x, 0.0f, -depth, 1.0f}; }
+  void place(int slot, float x, float depth) { others[slot].kart->placeAt(withPosition(*others[slot].kart, {x, 0.0f, -depth, 1.0f})); }
   bool tagged(int slot) { return nodes[slot]->getShown() != 0 && nodes[slot]->opacity > 0.0f; }
 
   KtViewport viewport;
@@ -89,7 +90,7 @@ TEST_F(OsdIdPinsTest, NoTagForTheViewedRacerComputerRacersFarOrBehindKartsOrSlot
   place(2, 0.0f, -5.0f);      // behind the camera
   place(3, 0.0f, 120.0f);     // too far
   for (int slot = 8; slot < 12; ++slot) place(slot, 0.0f, 6.0f + static_cast<float>(slot));
-  kart.worldTransform.col[3] = {0.0f, 0.0f, -4.0f, 1.0f};  // the viewed racer's own kart, in view
+  kart.placeAt(withPosition(kart, {0.0f, 0.0f, -4.0f, 1.0f}));  // the viewed racer's own kart, in view
   run(id, 20, 0.05f);
   for (int node = 0; node < 8; ++node) EXPECT_FALSE(tagged(node)) << "node " << node;
   EXPECT_EQ(nodes[8]->getShown(), 0) << "id_other is never shown";

@@ -1,5 +1,6 @@
 // The HUD's player id tags over a spawned race: the grid's karts seen from above the viewed
 // racer, three of them other players, the rest computer racers.
+#include "kart_test_access.h"
 #include "race_test_world.h"
 
 #include "base/text/kt_hash.h"
@@ -22,7 +23,7 @@ protected:
     RaceTestWorld::SetUp();
     spawnRace(7);
     // a camera 30 m above the viewed racer's kart, looking straight down
-    const KtVector4& own = raceKarts[0]->worldTransform.col[3];
+    const KtVector4& own = raceKarts[0]->getWorldTransform()->col[3];
     viewport.rect[2] = viewport.rect[3] = 1.0f;
     viewport.lens.apertureWidth = 2.0f;
     viewport.lens.focalLength = 1.0f;
@@ -50,7 +51,7 @@ protected:
     RaceTestWorld::TearDown();
   }
   float cameraDistance(int kart) const {
-    const KtVector4& p = raceKarts[kart]->worldTransform.col[3];
+    const KtVector4& p = raceKarts[kart]->getWorldTransform()->col[3];
     const float dx = p.x - viewport.position.x, dy = p.y - viewport.position.y, dz = p.z - viewport.position.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
   }
@@ -80,7 +81,9 @@ TEST_F(RaceHudIdPins, TheTwoNearestOtherPlayersAreTaggedAndTheThirdFadesInWhenOn
   for (int slot : {0, 4, 5, 6, 7}) EXPECT_EQ(nodes[slot]->getShown(), 0) << "the viewed racer and computer racers, slot " << slot;
 
   // the nearest drives out of view
-  raceKarts[players[0]]->worldTransform.col[3].x += 500.0f;
+  KtVector4 away = raceKarts[players[0]]->getWorldTransform()->col[3];
+  away.x += 500.0f;
+  raceKarts[players[0]]->placeAt(withPosition(*raceKarts[players[0]], away));
   id.onPageUpdate(0.1f);
   EXPECT_EQ(nodes[players[0]]->getShown(), 0);
   EXPECT_NEAR(nodes[players[2]]->blend, 0.2f, 1e-6f) << "2 per second";

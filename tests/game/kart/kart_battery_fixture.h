@@ -2,6 +2,7 @@
 // charged events counted and its sounds recorded.
 #pragma once
 
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -61,7 +62,7 @@ protected:
     const int steps = static_cast<int>(seconds / kBatteryDt + 0.5f);
     for (int i = 0; i < steps; ++i) {
       kart->getPhysics().inAir = 0;
-      kart->slipstreaming = slipstream ? 1 : 0;
+      KartTestAccess::slipstreaming(*kart) = slipstream ? 1 : 0;
       kart->getHandling().drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
       battery().update(kBatteryDt);
     }

@@ -14,6 +14,7 @@
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_presentation_factories.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "kart_test_access.h"
 #include "kt_anim_kit_builder.h"
 #include "logic/animation/kt_anim_morpheme_assets.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
@@ -211,7 +212,7 @@ protected:
     o.root.children = o.kids.data();
     o.root.childCount = uint32_t(o.kids.size());
     add(o, "Morpheme", ktValue("network", "assetguid", std::to_string(kKartNet)));
-    k->model = static_cast<KtModelComponent*>(add(o, "Model", ktValue("uri", "uint64", "9")));
+    KartTestAccess::model(*k) = static_cast<KtModelComponent*>(add(o, "Model", ktValue("uri", "uint64", "9")));
     add(o, "Exist");
     KtErrorCode code = 0;
     add(o, "KartSkinTest", skinValues, &code);

@@ -2,6 +2,7 @@
 // the previous axis and the row still advances), the first ground that cannot be driven on
 // hiding every later node, no nodes for a count of 0, kart state 1 hiding the row while it stays
 // active, nodes facing the kart's target, and the kart showing and hiding it.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "kart/kart_state.h"
@@ -55,7 +56,7 @@ public:
   }
   // The kart at the origin facing +z; a guide of its own with the scripted ground.
   std::unique_ptr<BlueBubbleAimAssist> guide() {
-    kart->worldTransform = KtMatrix4();
+    kart->placeAt(KtMatrix4());
     auto made = std::make_unique<BlueBubbleAimAssist>(nullptr, nullptr);
     made->initialise(kart);
     made->setGroundProbe(&BandedGround::probe, &ground);
@@ -130,14 +131,13 @@ TEST_F(AimAssistTest, KartStateOneHidesTheRowButKeepsItActive) {
 TEST_F(AimAssistTest, NodesFaceTheKartsTarget) {
   ground.bands = {{-10.0f, 100.0f, 0.0f, true}};
   auto g = guide();
-  kart->aimTarget = karts[1];
-  karts[1]->worldTransform = KtMatrix4();
-  karts[1]->worldTransform.col[3] = {0.0f, 0.5f, 50.0f, 1.0f};
+  KartTestAccess::aimTarget(*kart) = karts[1];
+  karts[1]->placeAt(withPosition(KtMatrix4(), {0.0f, 0.5f, 50.0f, 1.0f}));
   g->show();
   g->update();
   const KtMatrix4& m = g->nodes[0].transform;
   EXPECT_NEAR(m.col[2].z, 0.25f, 1e-3f) << "forward toward the target, scaled";
   EXPECT_NEAR(m.col[1].y, 0.25f * 0.99f, 0.01f) << "up from the tilted reference when the target is level";
-  kart->aimTarget = nullptr;
+  KartTestAccess::aimTarget(*kart) = nullptr;
 }
 } // namespace

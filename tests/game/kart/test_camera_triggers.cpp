@@ -7,6 +7,7 @@
 #include "camera_audio/cameras/camera_trigger_component.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart.h"
+#include "kart_test_access.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "progression/entrants/entrant.h"
 #include "world/events/kt_event_component.h"
@@ -35,8 +36,8 @@ protected:
     ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
     for (uint32_t i = 0; i < 2; ++i) {
       karts[i] = std::make_unique<Kart>(nullptr);
-      karts[i]->objectKey[0] = static_cast<uint8_t>(i + 1);
-      karts[i]->worldTransform.col[3] = {10.0f * i, 0.0f, 0.0f, 1.0f};
+      KartTestAccess::objectKey(*karts[i])[0] = static_cast<uint8_t>(i + 1);
+      karts[i]->placeAt(withPosition(*karts[i], {10.0f * i, 0.0f, 0.0f, 1.0f}));
       entrants[i].kart = karts[i].get();
       entrants[i].viewportMask = 1u << i;
       karts[i]->setEntrant(&entrants[i], false, false);
@@ -157,19 +158,19 @@ TEST_F(CameraZoneWorld, TheStandingCameraLooksAtTheKartAndEndsWhenTheKartIsTooFa
   s.relativePosition = true;
   s.maximumDistance = 20.0f;
   build(s);
-  karts[0]->worldTransform.col[3] = {100.0f, 0.0f, 0.0f, 1.0f};
+  karts[0]->placeAt(withPosition(*karts[0], {100.0f, 0.0f, 0.0f, 1.0f}));
   trigger.startForViewport(0);
   CameraLogicTriggerShot* logic = trigger.getLogic(0);
   // placed in the kart's frame, aimed at the kart (no fixed target: the aim is in its frame)
   EXPECT_EQ(logic->transform.col[3].x, 100.0f);
   EXPECT_EQ(logic->transform.col[3].z, -10.0f);
   EXPECT_EQ(logic->fieldOfView, 30.0f);
-  karts[0]->worldTransform.col[3] = {110.0f, 0.0f, 0.0f, 1.0f};
+  karts[0]->placeAt(withPosition(*karts[0], {110.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_TRUE(logic->update(kTriggerDt));
   EXPECT_EQ(logic->transform.col[3].x, 100.0f) << "it stands";
   const KtVector4 back = logic->transform.col[2];
   EXPECT_LT(back.x, 0.0f) << "and turns to follow the kart (its -Z points at it)";
-  karts[0]->worldTransform.col[3] = {130.0f, 0.0f, 0.0f, 1.0f};
+  karts[0]->placeAt(withPosition(*karts[0], {130.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_FALSE(logic->update(kTriggerDt)) << "farther than the maximum distance";
 }
 

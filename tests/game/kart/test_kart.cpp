@@ -1,5 +1,6 @@
 // The kart component's life on the test track's grid: registration, the entrant link, the class
 // row and blend, the start transform, hide requests and the registration failure.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "database/database.h"
@@ -43,11 +44,11 @@ TEST_F(KartLife, TheGridKartsRegisterInOrderLinkedToTheirEntrants) {
     EXPECT_EQ(system->getKart(i), karts[i]);
     EXPECT_EQ(karts[i]->getEntrant(), &entrants[i]);
     EXPECT_EQ(entrants[i].kart, karts[i]);
-    EXPECT_EQ(karts[i]->entrantId, entrants[i].id);
-    EXPECT_EQ(karts[i]->classIndex, 1) << "the row named by the entrant";
+    EXPECT_EQ(karts[i]->getEntrantId(), entrants[i].id);
+    EXPECT_EQ(karts[i]->getClassIndex(), 1) << "the row named by the entrant";
     EXPECT_EQ(karts[i]->getParameters().playModifiers, &entrants[i].playModifierData);
     EXPECT_FLOAT_EQ(karts[i]->getParameters().classBlend, i == 0 ? 0.5f : 0.0f) << "the player's level / 30";
-    EXPECT_FLOAT_EQ(karts[i]->overtake[11], -1.0f);
+    EXPECT_FLOAT_EQ(KartTestAccess::overtake(*karts[i])[11], -1.0f);
   }
   EXPECT_EQ(system->findKartByEntrantId(102), karts[2]);
   EXPECT_EQ(system->findKartByEntrantId(7), nullptr);
@@ -67,8 +68,8 @@ TEST_F(KartLife, AKartWithoutRacerHasNoEntrantOrRow) {
   Kart* kart = spawn(0, nullptr);
   ASSERT_NE(kart, nullptr);
   EXPECT_EQ(kart->getEntrant(), nullptr);
-  EXPECT_EQ(kart->entrantId, 0u);
-  EXPECT_EQ(kart->classIndex, -1);
+  EXPECT_EQ(kart->getEntrantId(), 0u);
+  EXPECT_EQ(kart->getClassIndex(), -1);
   EXPECT_EQ(kart->getParameters().playModifiers, nullptr);
   EXPECT_FLOAT_EQ(kart->getParameters().classBlend, 0.0f);
 }
@@ -127,19 +128,19 @@ TEST_F(KartLife, OnlyTheFirstTransformIsTheStartTransform) {
   kart->onTransformChanged(moved);
   EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].x, placed->col[3].x);
   EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].z, placed->col[3].z);
-  EXPECT_FLOAT_EQ(kart->objectScale.col[1].y, 2.0f);
-  EXPECT_NEAR(kart->objectScale.col[0].x, 1.0f, 1e-4f) << "the grid's axes are written to four places";
+  EXPECT_FLOAT_EQ(KartTestAccess::objectScale(*kart).col[1].y, 2.0f);
+  EXPECT_NEAR(KartTestAccess::objectScale(*kart).col[0].x, 1.0f, 1e-4f) << "the grid's axes are written to four places";
 }
 
 TEST_F(KartLife, HideRequestsNeverGoBelowZero) {
   Kart kart(nullptr);
   kart.forceVisible(1);
-  EXPECT_EQ(kart.hideCounter, 0);
+  EXPECT_EQ(KartTestAccess::hideCounter(kart), 0);
   kart.forceVisible(0);
   kart.forceVisible(7);
-  EXPECT_EQ(kart.hideCounter, 2);
+  EXPECT_EQ(KartTestAccess::hideCounter(kart), 2);
   kart.forceVisible(1);
-  EXPECT_EQ(kart.hideCounter, 1);
+  EXPECT_EQ(KartTestAccess::hideCounter(kart), 1);
   for (int i = 0; i < 4; ++i) kart.bumpResetCounter();
   EXPECT_EQ(kart.getResetCounter(), 0);
   kart.bumpResetCounter();

@@ -20,12 +20,12 @@ TEST_F(KartBatteryTest, ADropAtLevelZeroKeepsTheChargeAtLevelTwoItBoostsAndEmpti
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     battery().reset();
-    kart->lastBoostRequest = 0;
+    KartTestAccess::lastBoostRequest(*kart) = 0;
     run(0.2f + c.chargeSeconds, true);
     ASSERT_EQ(battery().battery.level, c.level);
     const float before = battery().charge;
     run(kBatteryDt, true, true);
-    EXPECT_EQ(kart->lastBoostRequest, c.boost);
+    EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), c.boost);
     if (c.boost == 0) {
       EXPECT_GE(battery().charge, before);
     } else {
@@ -90,29 +90,29 @@ TEST_F(KartBatteryTest, TheEnterDelayHoldsTheChargeBackAndEachLevelIsAnnouncedOn
 TEST_F(KartBatteryTest, ABubbleEmptiesTheBatteryWithoutABoost) {
   run(1.5f, true);
   ASSERT_EQ(battery().battery.level, 1);
-  kart->bubbleActive = true;
+  KartTestAccess::bubbleActive(*kart) = true;
   run(kBatteryDt, true);
   EXPECT_EQ(battery().charge, 0.0f);
-  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0u);
   EXPECT_FALSE(battery().battery.shown);
-  kart->bubbleActive = false;
+  KartTestAccess::bubbleActive(*kart) = false;
 }
 
 TEST_F(KartBatteryTest, TheTutorialDischargeBoostsOnlyFromLevelOne) {
   run(0.5f, true);
   battery().discharge();
-  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0u);
   EXPECT_GT(battery().charge, 0.0f);
   run(3.5f, true);
   battery().discharge();
-  EXPECT_EQ(kart->lastBoostRequest, 0x14000004u);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), 0x14000004u);
   EXPECT_EQ(battery().charge, 0.0f);
 }
 
 TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDematerialised) {
   // the kart template's "battery_point", 1 m over the seat, read by its attachment component
-  ASSERT_NE(kart->attachments, nullptr);
-  EXPECT_EQ(battery().attachPoint, kart->attachments->findPointIndex("BATTERY_POINT"));
+  ASSERT_NE(KartTestAccess::attachments(*kart), nullptr);
+  EXPECT_EQ(battery().attachPoint, KartTestAccess::attachments(*kart)->findPointIndex("BATTERY_POINT"));
   ASSERT_GE(battery().attachPoint, 0);
   run(1.7f, true);  // 15 of 30: level 1
   ASSERT_EQ(battery().battery.level, 1);
@@ -130,13 +130,13 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   const KtVector4 at = kart->getObjectTransform()->col[3];
   EXPECT_NEAR(model.position.y, at.y + 1.0f, 1e-3f);  // the point through the kart's (upright) transform
   int held = 0;
-  kart->heldBy = &held;
+  KartTestAccess::heldBy(*kart) = &held;
   run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
-  kart->heldBy = nullptr;
-  kart->dematerialised = true;
+  KartTestAccess::heldBy(*kart) = nullptr;
+  KartTestAccess::dematerialised(*kart) = true;
   run(kBatteryDt, true);
   EXPECT_FALSE(model.shown);
-  kart->dematerialised = false;
+  KartTestAccess::dematerialised(*kart) = false;
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Kart boosts: requests only in a running race, merged requests (longer time, stronger kind,
 // queue kept), the sine ramps, the blend-out held back by a wall and the head-on contact,
 // the held start-line boost, the hit that ends a boost, and the active-boost query.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -91,7 +92,7 @@ TEST_F(KartBoost, RequestsOutsideARunningRaceAreDropped) {
   race.raceFlowState = 3;
   kart->applyBoost(kPad);
   for (int i = 0; i < 20; ++i) frame(kDt);
-  EXPECT_EQ(kart->queuedBoostType, 0u);
+  EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), 0u);
   EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.count, 0);
   float full = -1.0f, left = -1.0f;
@@ -101,17 +102,17 @@ TEST_F(KartBoost, RequestsOutsideARunningRaceAreDropped) {
 
 TEST_F(KartBoost, ASecondPadInsideTheCooldownExtendsToTheLongerTime) {
   kart->applyBoost(kPad);
-  EXPECT_EQ(kart->queuedBoostType, kPad);
+  EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), kPad);
   startBoost();
   ASSERT_EQ(kart->getBoostType(), kPad);
   EXPECT_EQ(applied.lastStarted, 1);
   EXPECT_EQ(applied.lastType, kPad);
   for (int i = 0; i < 12; ++i) frame(kDt);
-  const float remaining = kart->boostTimeLeft;
+  const float remaining = kart->getBoostTimeLeft();
   EXPECT_LT(remaining, 2.0f - 0.15f);
   kart->applyBoost(kPad);  // 0.3 s after the first request
-  EXPECT_FLOAT_EQ(kart->boostTimeLeft, 2.0f);
-  EXPECT_EQ(kart->queuedBoostType, 0u) << "merged into the running boost";
+  EXPECT_FLOAT_EQ(kart->getBoostTimeLeft(), 2.0f);
+  EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), 0u) << "merged into the running boost";
   float full = -1.0f, left = -1.0f;
   EXPECT_EQ(kart->getActiveBoost(&full, &left), 1);
   EXPECT_FLOAT_EQ(left, 2.0f);
@@ -122,10 +123,10 @@ TEST_F(KartBoost, ASecondPadInsideTheCooldownExtendsToTheLongerTime) {
 TEST_F(KartBoost, AMediumRequestLeavesAQueuedLongOne) {
   kart->applyBoost(kLongPad);
   kart->applyBoost(kPad);
-  EXPECT_EQ(kart->queuedBoostType, kLongPad);
+  EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), kLongPad);
   startBoost();
   EXPECT_EQ(kart->getBoostType(), kLongPad);
-  EXPECT_FLOAT_EQ(kart->boostTimeLeft, 3.0f - kDt) << "the long one's time";
+  EXPECT_FLOAT_EQ(kart->getBoostTimeLeft(), 3.0f - kDt) << "the long one's time";
 }
 
 // At a standstill against a wall the kart stays below its top speed: after the full-throttle
@@ -134,22 +135,22 @@ TEST_F(KartBoost, SineRampsAndABlendOutStartedByAWall) {
   kart->applyBoost(kPad);
   startBoost();
   ASSERT_NE(kart->getBoostType(), 0u);
-  kart->heldBy = kart;  // held in place from now on: the handling does not move it
+  KartTestAccess::heldBy(*kart) = kart;  // held in place from now on: the handling does not move it
   frame(kDt);
-  EXPECT_NEAR(kart->boostStrength, std::sin(1.5707964f * kart->boostElapsed / 0.2f), 1e-6f);
-  EXPECT_LT(kart->boostStrength, 1.0f);
+  EXPECT_NEAR(KartTestAccess::boostStrength(*kart), std::sin(1.5707964f * KartTestAccess::boostElapsed(*kart) / 0.2f), 1e-6f);
+  EXPECT_LT(KartTestAccess::boostStrength(*kart), 1.0f);
   float leftAtFull = 0.0f;
   for (int i = 0; i < 120 && leftAtFull == 0.0f; ++i) {
     frame(kDt);
-    if (kart->boostFullElapsed > 1.0f) leftAtFull = kart->boostTimeLeft;
+    if (KartTestAccess::boostFullElapsed(*kart) > 1.0f) leftAtFull = kart->getBoostTimeLeft();
   }
   EXPECT_FLOAT_EQ(leftAtFull, 0.5f) << "the blend-out time, long before the 2 s ran out";
   frame(kDt);
-  EXPECT_NEAR(kart->boostStrength, std::sin(1.5707964f * kart->boostTimeLeft / 0.5f), 1e-6f);
+  EXPECT_NEAR(KartTestAccess::boostStrength(*kart), std::sin(1.5707964f * kart->getBoostTimeLeft() / 0.5f), 1e-6f);
   for (int i = 0; i < 40 && kart->getBoostType() != 0; ++i) frame(kDt);
   EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
-  kart->heldBy = nullptr;
+  KartTestAccess::heldBy(*kart) = nullptr;
 }
 
 TEST_F(KartBoost, AHeadOnContactEndsTheBoost) {
@@ -158,9 +159,9 @@ TEST_F(KartBoost, AHeadOnContactEndsTheBoost) {
   ASSERT_NE(kart->getBoostType(), 0u);
   const KtVector4 forward = kart->getPhysics().getTransform().col[2];
   kart->onContact(100.0f, kart->getPhysics().groundNormal);  // from below: the ground, not a wall
-  EXPECT_GT(kart->boostTimeLeft, 0.0f);
+  EXPECT_GT(kart->getBoostTimeLeft(), 0.0f);
   kart->onContact(100.0f, KtVector4{-forward.x, -forward.y, -forward.z, 0.0f});
-  EXPECT_EQ(kart->boostTimeLeft, 0.0f);
+  EXPECT_EQ(kart->getBoostTimeLeft(), 0.0f);
   frame(kDt);
   EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
@@ -174,13 +175,13 @@ TEST_F(KartBoost, AHeldStartLineBoostDoesNotRunDownUntilTheThrottleIsReleased) {
     frame(kDt);
   }
   ASSERT_EQ(kart->getBoostType(), kStartLine);
-  EXPECT_TRUE(kart->boostHeld);
+  EXPECT_TRUE(KartTestAccess::boostHeld(*kart));
   for (int i = 0; i < 180; ++i) {
     pedals(kart, 1.0f, 0.0f, 0.0f);
     frame(kDt);
   }
   EXPECT_EQ(kart->getBoostType(), kStartLine) << "three seconds held, longer than its 2 s";
-  EXPECT_FLOAT_EQ(kart->boostTimeLeft, 0.5f);
+  EXPECT_FLOAT_EQ(kart->getBoostTimeLeft(), 0.5f);
   for (int i = 0; i < 60 && kart->getBoostType() != 0; ++i) {
     pedals(kart, 0.0f, 0.0f, 0.0f);
     frame(kDt);
@@ -192,8 +193,8 @@ TEST_F(KartBoost, AHitReactionEndsTheBoost) {
   kart->applyBoost(kPad);
   startBoost();
   ASSERT_NE(kart->getBoostType(), 0u);
-  kart->hitReaction = 1;
-  kart->hitReactionTime = 1.0f;
+  KartTestAccess::hitReaction(*kart) = 1;
+  KartTestAccess::hitReactionTime(*kart) = 1.0f;
   frame(kDt);
   EXPECT_EQ(kart->getBoostType(), 0u);
   EXPECT_EQ(applied.lastStarted, 0);
@@ -205,7 +206,7 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
   kart->applyBoost(kPad);
   startBoost();
   for (int i = 0; i < 30; ++i) frame(kDt);  // past the blend-in
-  EXPECT_FLOAT_EQ(kart->boostStrength, 1.0f);
+  EXPECT_FLOAT_EQ(KartTestAccess::boostStrength(*kart), 1.0f);
   EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[1], 1.5f);
   EXPECT_FLOAT_EQ(kart->getHandling().previousMultipliers[2], 2.0f);
 }
@@ -214,7 +215,7 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
 namespace {
 TEST_F(KartBoost, AGoodStartRequestsTheStartLineBoost) {
   kart->getHandling().applyStartOutcome(1);
-  EXPECT_EQ(kart->queuedBoostType, kStartLine);
+  EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), kStartLine);
   startBoost();
   EXPECT_EQ(kart->getBoostType(), kStartLine);
   EXPECT_STREQ(kart->getCues().forceFeedback, "boost_startline");

@@ -1,6 +1,7 @@
 // What collisions do to karts: the world response to walls and bouncy walls, the kart-to-kart
 // response with its cap, yaw and slow-downs, the hit reaction's thresholds; the ghost word and
 // the material switch; jostle events and the last-place hint.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -265,7 +266,7 @@ TEST_F(KartCollision, ABumpSlowsTheDefenderDownToItsFloor) {
     (void)a->getHandling().computeKartToKartResponse(*b);
     EXPECT_FLOAT_EQ(a->getHandling().velocity.z, c.after) << "from " << c.before;
   }
-  a->splineJumpActive = true;
+  KartTestAccess::splineJumpActive(*a) = true;
   a->getHandling().localVelocity = a->getHandling().velocity = KtVector4{0.0f, 0.0f, 10.0f, 0.0f};
   (void)a->getHandling().computeKartToKartResponse(*b);
   EXPECT_FLOAT_EQ(a->getHandling().velocity.z, 10.0f) << "a spline-jumping kart is not slowed";
@@ -302,7 +303,7 @@ TEST_F(KartCollision, AMoverHitPushesUnlessTheKartIsHeldOrRocketing) {
   } kCases[] = {{"free", false, false, 8.0f}, {"held by a weapon", true, false, 0.0f}, {"on a bottle rocket", false, true, 0.0f}};
   for (const Case& c : kCases) {
     kart->getHandling().kartToKartResponseVelocity = KtVector4{};
-    kart->heldBy = c.held ? &held : nullptr;
+    KartTestAccess::heldBy(*kart) = c.held ? &held : nullptr;
     kart->getBottleRocketEffect().active = c.rocket;
     kart->getHandling().applyMoverHit(KtVector4{-1.0f, 5.0f, 0.0f, 1.0f});  // from the left
     EXPECT_NEAR(Utils::length(kart->getHandling().kartToKartResponseVelocity), c.length, 1e-4f) << c.what;
@@ -310,7 +311,7 @@ TEST_F(KartCollision, AMoverHitPushesUnlessTheKartIsHeldOrRocketing) {
       EXPECT_GT(kart->getHandling().kartToKartResponseVelocity.x, 0.0f) << "pushed to the right";
     }
   }
-  kart->heldBy = nullptr;
+  KartTestAccess::heldBy(*kart) = nullptr;
   kart->getBottleRocketEffect().active = false;
 }
 
@@ -376,7 +377,7 @@ TEST_F(KartCollision, AWrongWayKartIsAGhostUntilItTurnsRound) {
   other->getPhysics().setTransform(beside);  // the boxes overlap by 0.4 m
   uint32_t touching = 0;
   for (int i = 0; i < 20; ++i) {
-    kart->wrongWayTime = 1.5f;  // past the 1 s ghost time
+    KartTestAccess::wrongWayTime(*kart) = 1.5f;  // past the 1 s ghost time
     drive(kDt);
     EXPECT_TRUE(kart->getGhostFlags().isGhosted());
     touching += other->getPhysics().touchingCount;
@@ -407,7 +408,7 @@ TEST_F(KartCollision, UnderTheVehicleFilterAGhostPassesThroughKartsButNotTheTrac
   other->getPhysics().setTransform(beside);  // both pairs of boxes overlap by 0.4 m
   uint32_t touching = 0;
   for (int i = 0; i < 20; ++i) {
-    kart->wrongWayTime = 1.5f;
+    KartTestAccess::wrongWayTime(*kart) = 1.5f;
     drive(kDt);
     ASSERT_TRUE(kart->getGhostFlags().isGhosted());
     touching += other->getPhysics().touchingCount + kart->getPhysics().touchingCount;

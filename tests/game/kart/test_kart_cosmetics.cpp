@@ -1,6 +1,7 @@
 // A kart's cosmetic choices and the skid marks its rear wheels lay: skid type, horn id and item
 // from the cosmetic table (default entry for bad indices), and strips under the rear wheels of
 // an accelerating player kart that end when a condition fails.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -113,7 +114,7 @@ TEST_F(KartSkidMarks, AFailedConditionEndsBothStrips) {
   };
   const Case cases[] = {
       {"throttle released", [](Kart* k, Entrant*) { pedals(k, 0.0f, 0.0f, 0.0f); }},
-      {"held by a weapon", [](Kart* k, Entrant*) { k->heldBy = k; }},
+      {"held by a weapon", [](Kart* k, Entrant*) { KartTestAccess::heldBy(*k) = k; }},
       {"computer driver", [](Kart*, Entrant* e) { e->player = nullptr; }},
       {"pending displacement", [](Kart* k, Entrant*) { k->getHandling().hasPendingDisplacement = true; }},
   };
@@ -127,7 +128,7 @@ TEST_F(KartSkidMarks, AFailedConditionEndsBothStrips) {
     EXPECT_EQ(kart->getPhysics().ground[2].skidStrip, -1) << c.what;
     EXPECT_EQ(kart->getPhysics().ground[3].skidStrip, -1) << c.what;
     EXPECT_EQ(skids.getRenderer()->strips[before].pointCount, points) << "the old strip stays to age";
-    kart->heldBy = nullptr;
+    KartTestAccess::heldBy(*kart) = nullptr;
     kart->getHandling().hasPendingDisplacement = false;
     entrants[0].player = &players[0];
     remove(kart);
@@ -136,12 +137,12 @@ TEST_F(KartSkidMarks, AFailedConditionEndsBothStrips) {
 
 TEST_F(KartSkidMarks, TheKartPostsItsBlobEveryFrameAndHidesItWhileGhosted) {
   Kart* kart = accelerating();
-  kart->aoBlob = skids.allocateBlobSlot();
+  kart->setBlobSlot(skids.allocateBlobSlot());
   const uint32_t before = skids.getBlobInterface()->posted();
   const KtVector4 at = kart->getPhysics().getTransform().col[3];  // the kart posts before the world steps
   drive(kDt);
   EXPECT_EQ(skids.getBlobInterface()->posted(), before + 1);
-  const AOBlobRecord& blob = skids.getRenderer()->blobs[kart->aoBlob];
+  const AOBlobRecord& blob = skids.getRenderer()->blobs[kart->getBlobSlot()];
   EXPECT_EQ(blob.visible, 1);
   EXPECT_FLOAT_EQ(blob.center.x, at.x);
   EXPECT_FLOAT_EQ(blob.center.z, at.z);

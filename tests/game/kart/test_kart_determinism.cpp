@@ -5,6 +5,7 @@
 // hash of their laps, distances and positions with no physics workers and with three. Last, the
 // four grid karts for a minute through the kart system's update: the human's from a recorded
 // touch drive through the action maps, the others from scripted driver outputs.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "kart_action_maps.h"
@@ -204,7 +205,7 @@ uint64_t hashKart(uint64_t hash, const Kart& kart) {
   hash = fnv(hash, velocities, sizeof(velocities));
   const KartHandling& h = kart.getHandling();
   const float state[] = {h.yawRate,     h.slipTween,    h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
-                         kart.getAirTime(), kart.groundTime, kart.visualLean, kart.getInput().idleTime,          kart.lastDistance};
+                         kart.getAirTime(), KartTestAccess::groundTime(kart), kart.getVisualLean(), kart.getInput().idleTime,          KartTestAccess::lastDistance(kart)};
   return fnv(hash, state, sizeof(state));
 }
 
@@ -262,14 +263,14 @@ TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
     maps.press("x_left", control(-steer));
     maps.update();
     drive(kDt);
-    for (int i = 0; i < kGridKarts; ++i) distances[i] += karts[i]->lastDistance;
+    for (int i = 0; i < kGridKarts; ++i) distances[i] += KartTestAccess::lastDistance(*karts[i]);
   }
   uint64_t hash = 1469598103934665603ull;
   for (int i = 0; i < kGridKarts; ++i) {
     // The drive was recorded in the program's race, whose other karts bump kart 0 elsewhere:
     // replayed here without feedback it strays from the line after the first bends.
     EXPECT_GT(distances[i], i == 0 ? 400.0f : 500.0f) << "kart " << i;
-    EXPECT_EQ(karts[i]->aiActive, i != 0) << "kart " << i;
+    EXPECT_EQ(KartTestAccess::aiActive(*karts[i]), i != 0) << "kart " << i;
     hash = hashKart(hash, *karts[i]);
   }
   karts[0]->getInput().actionMap = nullptr;

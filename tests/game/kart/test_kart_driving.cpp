@@ -1,6 +1,7 @@
 // Karts driving on the test track: the physics object and its wheel probes, the handling's
 // speed, braking, steering and air rules, the drive state and the start line.
 #include "kart_driving_fixture.h"
+#include "kart_test_access.h"
 
 #include "framework/network_synchronized_clock.h"
 #include "kart/kart_handling_math.h"
@@ -175,9 +176,9 @@ TEST_F(KartTestWorld, AKartWithoutTuningHasNoBodyAndStaysPut) {
   ASSERT_NE(kart, nullptr);
   EXPECT_EQ(kart->getPhysics().body, nullptr);
   EXPECT_TRUE(log.contains("no physics body"));
-  const KtVector4 placed = kart->worldTransform.col[3];
+  const KtVector4 placed = kart->getWorldTransform()->col[3];
   for (int i = 0; i < 10; ++i) drive(kDt);
-  EXPECT_EQ(kart->worldTransform.col[3].y, placed.y);
+  EXPECT_EQ(kart->getWorldTransform()->col[3].y, placed.y);
 }
 
 struct TerrainHits {
@@ -210,7 +211,7 @@ TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
   EXPECT_EQ(hits.kart, kart);
   EXPECT_GT(hits.intensity, 0.0f);
   EXPECT_LE(hits.intensity, 10.0f);
-  EXPECT_GE(kart->lastWallContactTime, 0.0f);
+  EXPECT_GE(KartTestAccess::lastWallContactTime(*kart), 0.0f);
   EXPECT_GT(kart->getPhysics().getTransform().col[3].z, -221.0f) << "the wall holds";
 
   Kart* other = spawn(1, &entrants[1]);
@@ -224,10 +225,10 @@ TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
   pedals(kart, 0.0f, 0.0f, 0.0f);
   hits.count = 0;
   for (int i = 0; i < 3; ++i) drive(kDt);
-  EXPECT_GE(kart->lastKartContactTime, 0.0f);
+  EXPECT_GE(KartTestAccess::lastKartContactTime(*kart), 0.0f);
   EXPECT_TRUE(kart->getPhysics().touchingKart);
   ASSERT_EQ(kart->getPhysics().touchingCount, 1u);
-  EXPECT_EQ(kart->getPhysics().touchingObjects[0], other->gameObject);
+  EXPECT_EQ(kart->getPhysics().touchingObjects[0], other->getGameObject());
   EXPECT_EQ(hits.count, 0) << "karts are no terrain";
   bus->unsubscribe(listener.hash, &listener);
 }
@@ -273,7 +274,7 @@ TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
     const int32_t counter = kart->getResetCounter();
     KtMatrix4 target = resting;
     target.col[3].y += c.raise;
-    kart->lastSafeTransform = target;
+    KartTestAccess::lastSafeTransform(*kart) = target;
     kart->snapToGround();
     EXPECT_EQ(resets.count, 1);
     EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
@@ -283,7 +284,7 @@ TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
     if (c.grounded) {
       EXPECT_LT(at.y, target.col[3].y - 0.5f) << "brought down to the road";
       EXPECT_NEAR(at.y, resting.col[3].y, 0.5f);
-      EXPECT_NEAR(kart->lastSafeTransform.col[1].y, 1.0f, 0.05f) << "upright on the flat road";
+      EXPECT_NEAR(KartTestAccess::lastSafeTransform(*kart).col[1].y, 1.0f, 0.05f) << "upright on the flat road";
     } else {
       EXPECT_FLOAT_EQ(at.y, target.col[3].y);
     }

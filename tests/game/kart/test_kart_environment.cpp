@@ -81,8 +81,10 @@ protected:
   void place(Kart* k, uint32_t i) {
     TrackSpaceVolume* v = trackSpaces->getTrackSpace(0)->findVolume(0, 0, i);
     ASSERT_NE(v, nullptr);
-    Utils::interpolateTransform(k->worldTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
-    k->worldTransform.col[3].y += 1.0f;
+    KtMatrix4 m;
+    Utils::interpolateTransform(m, v->getStartTransform(), v->getEndTransform(), 0.5f);
+    m.col[3].y += 1.0f;
+    k->placeAt(m);
     frame(1.0f / 60.0f);
   }
   // The environment's frame.

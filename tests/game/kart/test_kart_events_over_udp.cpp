@@ -1,6 +1,7 @@
 // The karts' and entrants' relayed events between two network stacks on real loopback UDP: each
 // goes out on the sending stack's session and reaches its operation on the other; a reset also
 // applies on the sender. In single player the same calls apply only what is delivered locally.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/network/network_messaging.h"
@@ -58,7 +59,7 @@ protected:
         {"1 kart state", [](Kart* k) { KartNetMessages::sendKartState(k); },
          [this](Kart* k) { return k->getNetSmoothing().getHistoryCount() > history; }, false},
         {"7 boost", [](Kart* k) { KartNetMessages::sendKartBoost(k, kPadBoost); },
-         [](Kart* k) { return k->lastBoostRequest == kPadBoost || k->getBoostType() != 0; }, false},
+         [](Kart* k) { return KartTestAccess::lastBoostRequest(*k) == kPadBoost || k->getBoostType() != 0; }, false},
         {"8 launch", [](Kart* k) { KartNetMessages::sendKartLaunch(k, 2); },
          [](Kart* k) { return k->getHandling().lastStartOutcome == 2; }, true},
         // delivered here as well: both copies of the kart live in this process
@@ -66,7 +67,7 @@ protected:
          [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
          [](Kart* k) { return k->getDamage().getState() == KartDamage::kWrecked; }, false},
-        {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, k->worldTransform); },
+        {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, *k->getWorldTransform()); },
          [this](Kart* k) { return k->getResetCounter() == (counter + 2) % 4; }, true},
         {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->isNetGhost(); }, false},
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },
@@ -89,7 +90,7 @@ protected:
     kart->setLocal(false);
     kart->setNetGhost(false);
     kart->getDamage().state = KartDamage::kDriveable;
-    kart->lastBoostRequest = kart->boostType = 0;
+    KartTestAccess::lastBoostRequest(*kart) = KartTestAccess::boostType(*kart) = 0;
     kart->getHandling().lastStartOutcome = -1;
     history = kart->getNetSmoothing().getHistoryCount();
     counter = kart->getResetCounter();

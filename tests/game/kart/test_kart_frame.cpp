@@ -1,6 +1,7 @@
 // The kart's frame and its members: the order of a frame's steps for a local kart and a
 // replica, the members' orders at initialise, restart and shutdown, modules without an owner,
 // a frame that allocates nothing, and the one-frame modifiers and events.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/network_synchronized_clock.h"
@@ -85,8 +86,8 @@ TEST_F(KartFrame, ALocalKartAndAReplicaRunTheirStepsInOrder) {
   ASSERT_NE(local, nullptr);
   ASSERT_NE(replica, nullptr);
   replica->setLocal(false);
-  local->trace = &a;
-  replica->trace = &b;
+  KartTestAccess::trace(*local) = &a;
+  KartTestAccess::trace(*replica) = &b;
   frame(kDt);
   const std::string head = "player input time parts assist effects progress position states forceoff flags";
   const std::string middle = " slip pads rough timers booststart mods compose physics probe visual handling blob audio modules powerup damage";
@@ -174,20 +175,20 @@ TEST_F(KartFrame, OnlyTheStrongestSlowDownActsWhileSpeedUpsMultiply) {
   for (int i = 0; i < 60; ++i) drive(kDt);  // onto the ground
   ASSERT_EQ(kart->getPhysics().inAir, 0);
   for (const Case& c : cases) {
-    kart->offRoad = c.offRoad;
+    KartTestAccess::offRoad(*kart) = c.offRoad;
     kart->getSpeedLimits().offRoadTime = c.offRoad ? 2.0f : 0.0f;
     kart->getSpeedLimits().hazardSlowTime = c.hazard ? 1.0f : 0.0f;
-    kart->slipstreaming = c.slipstream;
-    kart->hitReaction = c.hit ? 1 : 0;
-    kart->hitReactionTime = c.hit ? 1.0f : 0.0f;
-    kart->splineJumpActive = c.splineJump;
+    KartTestAccess::slipstreaming(*kart) = c.slipstream;
+    KartTestAccess::hitReaction(*kart) = c.hit ? 1 : 0;
+    KartTestAccess::hitReactionTime(*kart) = c.hit ? 1.0f : 0.0f;
+    KartTestAccess::splineJumpActive(*kart) = c.splineJump;
     for (KartWheelContact& wheel : kart->getPhysics().ground) wheel.valid = 0;  // keep the rough-ground count out of it
-    kart->forceOffRoad = c.offRoad;
+    KartTestAccess::forceOffRoad(*kart) = c.offRoad;
     // Read the multipliers the handling step used: the frame stores them as the previous ones.
     frame(kDt);
     EXPECT_NEAR(kart->getHandling().previousMultipliers[1], c.expected, 1e-5f) << c.what;
   }
-  kart->splineJumpActive = false;
+  KartTestAccess::splineJumpActive(*kart) = false;
 }
 
 TEST_F(KartFrame, OffRoadSlowsOnlyAfterItsTime) {
@@ -197,7 +198,7 @@ TEST_F(KartFrame, OffRoadSlowsOnlyAfterItsTime) {
   // The slowing-surface time is the perk's value, 1 s until perks land.
   float firstSlow = -1.0f;
   for (int i = 0; i < 90 && firstSlow < 0.0f; ++i) {
-    kart->forceOffRoad = true;
+    KartTestAccess::forceOffRoad(*kart) = true;
     frame(kDt);
     if (kart->getHandling().previousMultipliers[1] < 1.0f) firstSlow = kart->getSpeedLimits().offRoadTime;
   }
@@ -248,7 +249,7 @@ TEST_F(KartFrame, SlipstreamColourFollowsItsBands) {
   entrants[0].modifierFlags = 0x4;
   Kart* kart = spawn(0, &entrants[0]);
   ASSERT_NE(kart, nullptr);
-  kart->slipstreaming = true;
+  KartTestAccess::slipstreaming(*kart) = true;
   const struct {
     float time;
     const char* colour;
@@ -257,7 +258,7 @@ TEST_F(KartFrame, SlipstreamColourFollowsItsBands) {
                 {2.5f, "slipstream.KG_slipstreamLevelOneColour"},
                 {3.5f, "slipstream.KG_slipstreamLevelThreeColour"}};
   for (const auto& band : kBands) {
-    kart->slipstreamTime = band.time;
+    KartTestAccess::slipstreamTime(*kart) = band.time;
     frame(kDt);
     ASSERT_NE(kart->getCues().slipstreamColour, nullptr);
     EXPECT_STREQ(kart->getCues().slipstreamColour, band.colour) << band.time;
@@ -274,13 +275,13 @@ TEST_F(KartFrame, TheDrawnKartStandsOnTheGroundAndLeansIntoItsSteering) {
     drive(kDt);
   }
   ASSERT_EQ(kart->getPhysics().inAir, 0);
-  const KtQuaternion& q = kart->visualOrientation;
+  const KtQuaternion& q = KartTestAccess::visualOrientation(*kart);
   const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
   EXPECT_NEAR(length, 1.0f, 1e-3f);
   const float upX = 2.0f * (q.x * q.y - q.w * q.z) / (length * length), upY = 1.0f - 2.0f * (q.x * q.x + q.z * q.z) / (length * length);
   const KtVector4 n = kart->getPhysics().groundNormal;
   EXPECT_NEAR(upX, n.x, 0.05f);
   EXPECT_NEAR(upY, n.y, 0.05f);
-  EXPECT_LT(kart->visualLean, 0.0f) << "steering right leans the drawn kart";
+  EXPECT_LT(kart->getVisualLean(), 0.0f) << "steering right leans the drawn kart";
 }
 } // namespace

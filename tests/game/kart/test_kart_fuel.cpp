@@ -1,6 +1,7 @@
 // Kart fuel: what burns and what does not, refills and drops clamped to the tank, the dry-tank
 // message once, the tenth crossings and the gauge's twelfth ticks.
 #include "kart_fuel_fixture.h"
+#include "kart_test_access.h"
 
 #include <vector>
 
@@ -22,12 +23,12 @@ TEST_F(KartFuelTest, FuelBurnsOnlyWithPedalNoBoostAndNoStopFlag) {
     SCOPED_TRACE(c.name);
     fuel().fuel = 0.8f;
     kart->getHandling().pedalSum = c.pedal;
-    kart->boostType = c.boost;
+    KartTestAccess::boostType(*kart) = c.boost;
     entrants[0].score.stop = c.stop;
     fuel().update(0.5f);  // 10 a second of a tank of 100
     EXPECT_FLOAT_EQ(fuel().fuel, c.burns ? 0.75f : 0.8f);
   }
-  kart->boostType = 0;
+  KartTestAccess::boostType(*kart) = 0;
   entrants[0].score.stop = 0;
 }
 

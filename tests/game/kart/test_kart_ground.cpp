@@ -219,7 +219,7 @@ struct AirTimes {
 TEST_F(KartGround, LandingAnglesPickTheAnimationAndAirTimeCarriesTheFlight) {
   KartHandling& handling = kart->getHandling();
   kart->getPhysics().groundNormal = {0, 1, 0, 0};
-  kart->worldTransform = KtMatrix4();
+  kart->placeAt(KtMatrix4());
   struct Case {
     float degrees;
     int32_t request;

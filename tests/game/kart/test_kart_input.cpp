@@ -1,6 +1,7 @@
 // The kart input through real action maps: computer drivers never read them, the steering's
 // activity threshold and the idle time, the pad's automatic throttle, mirror mode before the
 // kart's own sign rules, and what the AI reads of the karts.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "ai/ai_race_view.h"
@@ -45,7 +46,7 @@ TEST_F(KartInputTest, AComputerDriverNeverReadsTheActionMap) {
   EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 1.0f);
   ai.setScriptedDriver(kart->getIndex(), &scriptedDriver, nullptr);
   step();
-  EXPECT_TRUE(kart->aiActive);
+  EXPECT_TRUE(KartTestAccess::aiActive(*kart));
   EXPECT_EQ(kart->getInput().getActionValue(KartInput::kAccelerate), 0.0f);
   EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 0.3f);
   EXPECT_FLOAT_EQ(kart->getHandling().steerInput, -0.25f);
@@ -98,20 +99,20 @@ TEST_F(KartInputTest, MirrorModeReversesSteeringBeforeTheKartsSignRules) {
   maps.press("x_right", 1.0f);
   for (const Case& c : cases) {
     setCurrentRaceMirrored(c.mirrored);
-    kart->steeringReversed = c.dazed;
+    kart->setSteeringReversed(c.dazed);
     step();
     EXPECT_FLOAT_EQ(kart->getHandling().steerInput, c.expected) << c.mirrored << c.dazed;
   }
-  kart->steeringReversed = false;
+  kart->setSteeringReversed(false);
 }
 
 TEST_F(KartInputTest, UseFiresOnReleaseAndAnUnarmedKartDoesNotSteer) {
   maps.press("x_use", 1.0f);
   step();
-  EXPECT_EQ(kart->useCount, 0u);
+  EXPECT_EQ(KartTestAccess::useCount(*kart), 0u);
   maps.press("x_use", 0.0f);
   step();
-  EXPECT_EQ(kart->useCount, 1u);
+  EXPECT_EQ(KartTestAccess::useCount(*kart), 1u);
   kart->setControlsEnabled(0);
   maps.press("x_left", 1.0f);
   step();

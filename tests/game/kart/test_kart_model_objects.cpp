@@ -3,6 +3,7 @@
 // racing-line battery's object, its model chosen by the play assist and its shader parameters
 // found per level of detail.
 #include "../track/effects_fixture.h"
+#include "kart_test_access.h"
 
 #include "base/app/kt_application.h"
 #include "framework/gamevalues/game_value.h"
@@ -123,9 +124,9 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAnd
                         {1, false, true, false}, {1, false, false, true}};
   int weapon = 0;
   for (const Case& c : cases) {
-    kart.slipstreaming = c.slipstreaming;
-    kart.heldBy = c.held ? &weapon : nullptr;
-    kart.bubbleActive = c.bubble;
+    KartTestAccess::slipstreaming(kart) = c.slipstreaming;
+    KartTestAccess::heldBy(kart) = c.held ? &weapon : nullptr;
+    KartTestAccess::bubbleActive(kart) = c.bubble;
     const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
     kart.setVisualTransform(body);
     EXPECT_EQ(shown(kart.getEffectModels().slipstream), c.visible) << int(c.slipstreaming) << c.held << c.bubble;
@@ -136,7 +137,7 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAnd
       EXPECT_FLOAT_EQ(placed.col[col].w, body.col[col].w);
     }
   }
-  kart.heldBy = nullptr;
+  KartTestAccess::heldBy(kart) = nullptr;
 }
 
 TEST_F(KartModelObjectTest, TheSlipstreamModelTakesItsColourGammaExpandedAndItsAlphaOnItsMesh) {
@@ -175,13 +176,13 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelTakesItsColourGammaExpandedAndItsA
 TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsItsBody) {
   const KtMatrix4 body = placedAt(5.0f, 0.5f, 3.0f);
   const float n = std::sqrt(0.3f * 0.3f + 1.0f);
-  kart.visualUp = KtVector4{0.3f / n, 1.0f / n, 0.0f, 0.0f};
+  KartTestAccess::visualUp(kart) = KtVector4{0.3f / n, 1.0f / n, 0.0f, 0.0f};
   kart.setLocal(false);
   kart.setVisualTransform(body);
-  EXPECT_FLOAT_EQ(kart.worldTransform.col[1].y, 1.0f) << "a replica shows its body";
+  EXPECT_FLOAT_EQ(kart.getWorldTransform()->col[1].y, 1.0f) << "a replica shows its body";
   kart.setLocal(true);
   kart.setVisualTransform(body);
-  const KtMatrix4& w = kart.worldTransform;
+  const KtMatrix4& w = *kart.getWorldTransform();
   EXPECT_NEAR(w.col[1].x, 0.3f / n, 1e-6f);
   EXPECT_NEAR(w.col[1].y, 1.0f / n, 1e-6f);
   EXPECT_NEAR(Utils::dot(w.col[0], w.col[1]), 0.0f, 1e-6f);
@@ -197,7 +198,7 @@ TEST_F(KartModelObjectTest, AnObjectAWorldStopTookFirstIsNeitherPlacedNorDestroy
   EXPECT_EQ(control.getSpawnedCount(), 1u);
   EXPECT_EQ(module.destroyAll(), 0);
   EXPECT_EQ(control.destroySpawned(), 0);
-  kart.slipstreaming = 1;
+  KartTestAccess::slipstreaming(kart) = 1;
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // must not touch the freed object
   EXPECT_FALSE(kart.getEffectModels().slipstream.exists());
   EXPECT_EQ(kart.getEffectModels().slipstream.model, nullptr);
@@ -231,9 +232,9 @@ TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverThe
   const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
   kart.setLocal(false);
   for (const Case& c : cases) {
-    kart.bubbleActive = c.active;
-    kart.bubbleVisible = c.visible;
-    kart.bubbleKind = c.kind;
+    KartTestAccess::bubbleActive(kart) = c.active;
+    KartTestAccess::bubbleVisible(kart) = c.visible;
+    KartTestAccess::bubbleKind(kart) = c.kind;
     kart.setVisualTransform(body);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(shown(kart.getEffectModels().bubbles[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
@@ -254,7 +255,7 @@ TEST_F(KartModelObjectTest, ARaisedBubbleShowsItsModelAtOnceAndASecondRequestCha
   const Case cases[] = {{0, 1}, {7, 1}, {1, 0}, {8, 0}, {4, 2}, {10, 2}};
   for (const Case& c : cases) {
     for (KartModelObject& bubble : kart.getEffectModels().bubbles) bubble.setVisible(false);
-    kart.bubbleActive = false;
+    KartTestAccess::bubbleActive(kart) = false;
     kart.showBubble(c.kind);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.getEffectModels().bubbles[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
     kart.showBubble(c.kind == 1 ? 4 : 1);  // already up: ignored
@@ -269,8 +270,8 @@ TEST_F(KartModelObjectTest, WithoutTheAnimatedTemplateNoBubbleSpawnsAndTheKartRu
   readTemplates(track_test::kEffectTemplates);
   EXPECT_EQ(kart.getEffectModels().spawnBubbles(karts, kart.getIndex()), 0);
   EXPECT_NE(log.text().find("no bubble model"), std::string::npos);
-  kart.bubbleActive = kart.bubbleVisible = true;
-  kart.bubbleKind = 1;
+  KartTestAccess::bubbleActive(kart) = KartTestAccess::bubbleVisible(kart) = true;
+  KartTestAccess::bubbleKind(kart) = 1;
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // nothing to place or show
   kart.showBubble(1);
 }
@@ -310,7 +311,7 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   kart.setEntrant(&entrant, false, false);
   RacingLineBatteryPoint& point = kart.getBatteryPoint();
   const float h = std::sqrt(0.5f);
-  kart.visualOrientation = KtQuaternion{0.0f, h, 0.0f, h};  // a quarter turn about y
+  KartTestAccess::visualOrientation(kart) = KtQuaternion{0.0f, h, 0.0f, h};  // a quarter turn about y
   point.initialise(kart);
   ASSERT_TRUE(point.battery.object.exists());
   for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p) {
@@ -331,11 +332,11 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   const uint32_t proxy = point.battery.object.model->slot().model->id();
   EXPECT_EQ(recorder.countOf(proxy, KtStandInNewModel::kSetShaderParameter), 4u * 5u) << "four found parameters, five levels";
   int weapon = 0;
-  kart.heldBy = &weapon;
+  KartTestAccess::heldBy(kart) = &weapon;
   point.update(0.05f);
   EXPECT_FALSE(shown(point.battery.object)) << "hidden while held";
   EXPECT_EQ(recorder.countOf(proxy, KtStandInNewModel::kSetShaderParameter), 20u) << "nothing written while hidden";
-  kart.heldBy = nullptr;
+  KartTestAccess::heldBy(kart) = nullptr;
   kart.setEntrant(nullptr, false, false);
 }
 } // namespace

@@ -384,7 +384,7 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   for (Kart* other : karts) other->setLocal(false);
   Kart* kart = karts[1];
   kart->setLocal(true);
-  KtMatrix4 far = kart->worldTransform;
+  KtMatrix4 far = *kart->getWorldTransform();
   far.col[3].x = 6000.0f;
   far.col[3].y = -800.0f;
   kart->resetTo(far);
@@ -438,7 +438,7 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
 // handler, its reset counter advanced on each.
 TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {
   Kart* kart = karts[2];
-  KtMatrix4 target = kart->worldTransform;
+  KtMatrix4 target = *kart->getWorldTransform();
   target.col[3].x += 7.0f;
   target.col[3].z -= 3.0f;
   NetworkMessaging::install(&client);
@@ -449,8 +449,8 @@ TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {
   EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
   EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
   EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "the sender's kart at once";
-  EXPECT_NEAR(kart->worldTransform.col[3].x, target.col[3].x, 1e-3f);
-  EXPECT_NEAR(kart->worldTransform.col[3].z, target.col[3].z, 1e-3f);
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].x, target.col[3].x, 1e-3f);
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].z, target.col[3].z, 1e-3f);
   hub.pump();
   EXPECT_EQ(kart->getResetCounter(), (counter + 2) % 4) << "the host's copy (the same kart here) too";
 

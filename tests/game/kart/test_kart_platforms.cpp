@@ -1,5 +1,6 @@
 // Karts on the test track's moving platforms: registered with the platform under the wheels and
 // carried by its moves.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/world_animation/animation_mover_component.h"
@@ -131,7 +132,7 @@ TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
   for (int i = 0; i < 90; ++i) {  // onto the slab's edge, short of the turntable
     pedals(kart, 1.0f, 0.0f, 0.0f);
     frame();
-    touching += kart->touchingMover;
+    touching += KartTestAccess::touchingMover(*kart);
     for (; seen < sends.count; ++seen) {
       const NetSendLog::Sent& one = sends.sent[seen % NetSendLog::kKept];
       contacts += one.message.id == 103u && one.policy.target == NetMessageSendPolicy::kHost ? 1u : 0u;

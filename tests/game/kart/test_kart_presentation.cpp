@@ -319,7 +319,7 @@ TEST_F(KartPresentationTest, APresentationResetScalesTheHelmetAndSendsTheKartInd
   Object& k = assembled(driver, helmet);
   KartSkinningTest* c = controllerOf(k);
   KartDriverComponent* d = driverOf(*driver);
-  kartOf(k)->animation = c;
+  kartOf(k)->setAnimation(c);
   d->onPoseUpdated(nullptr, nullptr, nullptr);
   EXPECT_FLOAT_EQ(d->getBoneTransformForWrite(d->helmetBone)->scale.x, 1.0f) << "before the first reset";
   kartOf(k)->setIndex(3);
@@ -374,14 +374,14 @@ TEST_F(KartPresentationTest, WetTyresShowTwoSecondsLaterOrAtOnceOnEvent160) {
   activate(k);
   KartSkinningTest* c = controllerOf(k);
   Kart* kart = kartOf(k);
-  kart->wetTyres = true;
+  kart->setWetTyres(true);
   for (int i = 0; i < 119; ++i) c->update(kDt);
   EXPECT_EQ(c->wetTyresWanted, 0) << "not before 2.0 s";
   c->update(kDt);
   EXPECT_EQ(c->wetTyresWanted, 1);
   c->onPoseUpdated(nullptr, nullptr, nullptr);
   EXPECT_EQ(c->wetTyresShown, 1);
-  kart->wetTyres = false;
+  kart->setWetTyres(false);
   KtMorphemeEvent event{nullptr, 0, 0, 160, 1.0f, 0, 1};
   c->onNetworkEvent(&event);
   EXPECT_EQ(c->wetTyresWanted, 0) << "at once on event 160";
@@ -520,7 +520,7 @@ TEST_F(KartPresentationTest, WetTyresTakeTheWetWeatherMaterial) {
   KartSkinningTest* c = controllerOf(k);
   EXPECT_EQ(c->wetTyreMaterial, Utils::md5NameHash("wet_tyre"));
   c->wetTyresWanted = 1;
-  const uint32_t proxy = kartOf(k)->model->slot().model->id();
+  const uint32_t proxy = kartOf(k)->getModel()->slot().model->id();
   const uint32_t before = channel.countOf(proxy, KtStandInNewModel::kSetShaderParameter);
   c->onPoseUpdated(nullptr, nullptr, nullptr);
   renderer.processCommands();
@@ -543,7 +543,7 @@ TEST_F(KartPresentationTest, WetTyresTakeTheWetWeatherMaterial) {
 TEST_F(KartPresentationTest, TheKartsMaterialsApplyPerMeshGroup) {
   KtCaptureLog log;
   Object& k = kartObject(0, true, ktValue("materialUri", "uint64", "11") + ktValue("WheelMaterialURI", "uint64", "12"));
-  const uint32_t proxy = kartOf(k)->model->slot().model->id();
+  const uint32_t proxy = kartOf(k)->getModel()->slot().model->id();
   renderer.processCommands();
   const uint32_t parameters = 6;  // the fixture's resource: six names a group
   std::map<int32_t, uint64_t> material;  // parameter index -> the material it refers to
@@ -596,7 +596,7 @@ TEST_F(KartPresentationTest, TheBodyMeshesFollowTheDamageStateAndTheHideCounts) 
   activate(k);
   KartSkinningTest* c = controllerOf(k);
   Kart* kart = kartOf(k);
-  const uint32_t proxy = kart->model->slot().model->id();
+  const uint32_t proxy = kart->getModel()->slot().model->id();
   kart->getDamage().state = KartDamage::kWrecked;
   c->refreshBodyMeshes();
   c->hideBodyMeshes();
@@ -620,7 +620,7 @@ TEST_F(KartPresentationTest, ForcedVisibilityHidesAndRestoresTheKartItNames) {
   activate(k);
   Kart* kart = kartOf(k);
   ASSERT_EQ(system.registerKart(kart), 1);
-  const uint32_t proxy = kart->model->slot().model->id();
+  const uint32_t proxy = kart->getModel()->slot().model->id();
   struct {
     MessageRecord header;
     uint32_t index;

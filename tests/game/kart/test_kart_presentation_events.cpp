@@ -1,6 +1,7 @@
 // The kart network's events on the kart's effects and sound, "look_back" following the kart's
 // camera, and the race's driver gestures through the kart.
 #include "kart_presentation_events_fixture.h"
+#include "kart_test_access.h"
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_chase_component.h"
@@ -39,13 +40,13 @@ TEST_F(KartPresentationEvents, DamageAndBubbleEventsPlayTheirEffectsAndTheBurstI
     SCOPED_TRACE(testing::Message() << "event " << c.event << ", bubble kind " << c.bubbleKind);
     fx.clear();
     sounds.clearCalls();
-    kart->bubbleKind = c.bubbleKind;
-    kart->bubbleVisible = true;
+    KartTestAccess::bubbleKind(*kart) = c.bubbleKind;
+    KartTestAccess::bubbleVisible(*kart) = true;
     send(c.event);
     EXPECT_EQ(fx.targets(Op::Play), c.played);
     EXPECT_EQ(fx.targets(Op::Stop), c.played) << "each restarted";
     EXPECT_EQ(postsOf(65), c.sound65);
-    EXPECT_EQ(kart->bubbleVisible, c.event != 154);
+    EXPECT_EQ(kart->isBubbleVisible(), c.event != 154);
   }
 }
 

@@ -1,5 +1,6 @@
 // Kart progress round a ring of eight volumes: laps and the visited share, wrong way, stuck and
 // off-track resets, the reset phases and the kart's reset entry points.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "database/race_mode_table.h"
@@ -50,7 +51,15 @@ protected:
       m.col[0] = Utils::scale(m.col[0], -1.0f);
       m.col[2] = Utils::scale(m.col[2], -1.0f);
     }
-    kart->worldTransform = m;
+    kart->placeAt(m);
+  }
+
+  // The kart moved metres along its heading (its body stays).
+  void forward(float metres) {
+    KtMatrix4 m = *kart->getWorldTransform();
+    m.col[3] = Utils::add(m.col[3], Utils::scale(m.col[2], metres));
+    m.col[3].w = 1.0f;
+    kart->placeAt(m);
   }
 
   TrackSpace* space = nullptr;
@@ -117,10 +126,9 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 
   // Driving backwards at 5 m/s: reported, then reset once the bad state outlasts its time.
-  kart->getHandling().velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  kart->getHandling().velocity = Utils::scale(kart->getWorldTransform()->col[2], 5.0f);
   for (int i = 0; i < 30 && kart->getProgress().resetPhase == KartProgress::kNone; ++i) {
-    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
-    kart->worldTransform.col[3].w = 1.0f;
+    forward(5.0f * kProgressDt);
     kart->update(kProgressDt);
   }
   EXPECT_EQ(wrongWay.count, 1);
@@ -140,10 +148,9 @@ TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
   KtCaptureLog log;
   place(3, 0.8f, true);
   kart->update(kProgressDt);
-  kart->getHandling().velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  kart->getHandling().velocity = Utils::scale(kart->getWorldTransform()->col[2], 5.0f);
   for (int i = 0; i < 30; ++i) {
-    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kProgressDt));
-    kart->worldTransform.col[3].w = 1.0f;
+    forward(5.0f * kProgressDt);
     kart->update(kProgressDt);
   }
   EXPECT_TRUE(log.contains("Kart 0: wrong way")) << log.text();
@@ -184,12 +191,11 @@ TEST_F(KartProgressTest, StuckKartsAreReset) {
     kart->getProgress().tuning.stuckResetTime = 0.8f;  // a sample every 0.1 s
     kart->getProgress().tuning.stuckDistanceThreshold = 1.0f;
     kart->getProgress().tuning.resetGhostedTime = 10.0f;  // the reset stays in its first phase
-    kart->raceStarted = true;
+    KartTestAccess::raceStarted(*kart) = true;
     kart->getHandling().throttleInput = c.throttle;
     place(2, 0.1f);
     for (int i = 0; i < 45; ++i) {  // 1.5 s: more than eight samples
-      kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], c.stepPerFrame));
-      kart->worldTransform.col[3].w = 1.0f;
+      forward(c.stepPerFrame);
       kart->update(kProgressDt);
     }
     EXPECT_EQ(kart->getProgress().resetPhase == KartProgress::kGhosted, c.reset);
@@ -201,7 +207,9 @@ TEST_F(KartProgressTest, LeavingTheTrackResetsAtTheLastVolume) {
   kart->getProgress().tuning.resetWidthOffset = 2.0f;
   place(5, 0.5f);
   kart->update(kProgressDt);
-  kart->worldTransform.col[3].y += 100.0f;
+  KtVector4 above = kart->getWorldTransform()->col[3];
+  above.y += 100.0f;
+  kart->placeAt(withPosition(*kart, above));
   kart->update(kProgressDt);
   EXPECT_EQ(kart->getProgress().currentVolume, nullptr);
   ASSERT_EQ(kart->getProgress().resetPhase, KartProgress::kGhosted);
@@ -256,8 +264,8 @@ TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
   EXPECT_EQ(resets.count, 1);
   EXPECT_EQ(fades.count, 2);
   EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
-  EXPECT_NEAR(kart->worldTransform.col[3].x, target.x, 1e-4f);
-  EXPECT_NEAR(kart->worldTransform.col[3].z, target.z, 1e-4f);
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].x, target.x, 1e-4f);
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].z, target.z, 1e-4f);
   EXPECT_NE(kart->getProgress().currentVolume, nullptr) << "found again on the teleport's frame";
 }
 
@@ -326,7 +334,7 @@ TEST_F(KartProgressTest, RacingLineRunsGiveTheShareDriven) {
 
 // A reset request with no volume at all leaves the phase alone.
 TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
-  kart->worldTransform.col[3] = {0.0f, 500.0f, 0.0f, 1.0f};
+  kart->placeAt(withPosition(*kart, {0.0f, 500.0f, 0.0f, 1.0f}));
   kart->getProgress().requestReset(nullptr, 0);
   EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
 }
@@ -335,7 +343,7 @@ TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
 TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
   KartEventCount resets(*bus, "KARTRESETTRIGGERED");
   const int32_t start = kart->getResetCounter();
-  const KtMatrix4 at = kart->worldTransform;
+  const KtMatrix4 at = *kart->getWorldTransform();
   kart->reset(at, true);
   EXPECT_EQ(resets.count, 0);
   kart->reset(at, false);
@@ -350,10 +358,10 @@ TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
 TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   entrants[0].setReadablePerkFlag(39, true), entrants[0].setReadablePerkFlag(0, true);
   entrants[0].powerupDisplay.slipstream = 1;
-  kart->slipstreaming = 1;
-  kart->slipstreamTime = 2.5f;
+  KartTestAccess::slipstreaming(*kart) = 1;
+  KartTestAccess::slipstreamTime(*kart) = 2.5f;
   const uint32_t before = entrants[0].perkMachine.eventCount;
-  kart->reset(kart->worldTransform, true);
+  kart->reset(*kart->getWorldTransform(), true);
   ASSERT_EQ(entrants[0].perkMachine.eventCount, before + 1);
   const PerkEvent* event = entrants[0].perkMachine.getEvent(before);
   EXPECT_EQ(event->id, 166);
@@ -363,8 +371,8 @@ TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
   EXPECT_TRUE(entrants[0].readablePerkFlag(0));
   EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);
   EXPECT_EQ(kart->isSlipstreaming(), 0);
-  EXPECT_EQ(kart->slipstreamTime, 0.0f);
-  kart->reset(kart->worldTransform, true);
+  EXPECT_EQ(KartTestAccess::slipstreamTime(*kart), 0.0f);
+  kart->reset(*kart->getWorldTransform(), true);
   EXPECT_EQ(entrants[0].perkMachine.eventCount, before + 1);
 }
 
@@ -379,9 +387,9 @@ TEST_F(KartProgressTest, TheDebugResetPlacesTheKartAtOnce) {
   EXPECT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
   KtMatrix4 half;
   Utils::interpolateTransform(half, volume(4)->getStartTransform(), volume(4)->getEndTransform(), 0.5f);
-  EXPECT_NEAR(kart->worldTransform.col[3].x, half.col[3].x, 1e-3f);
-  EXPECT_NEAR(kart->worldTransform.col[3].z, half.col[3].z, 1e-3f);
-  EXPECT_EQ(space->findVolumeAt(kart->lastSafeTransform.col[3], nullptr, 1), volume(4));
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].x, half.col[3].x, 1e-3f);
+  EXPECT_NEAR(kart->getWorldTransform()->col[3].z, half.col[3].z, 1e-3f);
+  EXPECT_EQ(space->findVolumeAt(KartTestAccess::lastSafeTransform(*kart).col[3], nullptr, 1), volume(4));
 }
 
 // Following a shortcut: from its first volume, volume by volume along its route; reaching its
@@ -409,7 +417,9 @@ TEST_F(KartProgressTest, ShortcutChainsAreFollowedToTheirLastVolume) {
       place(6, 0.5f);
     } else {
       const TrackSpaceVolume* v = shortcut->volumes[static_cast<uint32_t>(st.on)];
-      Utils::interpolateTransform(kart->worldTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
+      KtMatrix4 m;
+      Utils::interpolateTransform(m, v->getStartTransform(), v->getEndTransform(), 0.5f);
+      kart->placeAt(m);
     }
     kart->update(kProgressDt);
     EXPECT_EQ(kart->getProgress().shortcutVolume, st.shortcutVolume < 0 ? nullptr : shortcut->volumes[static_cast<uint32_t>(st.shortcutVolume)]);
@@ -453,7 +463,7 @@ TEST_F(KartProgressTest, SwitchingRoutesPostsBothRoutes) {
   kart->update(kProgressDt);
   KtMatrix4 onBridge;
   Utils::interpolateTransform(onBridge, bridge->volumes[1]->getStartTransform(), bridge->volumes[1]->getEndTransform(), 0.5f);
-  kart->worldTransform = onBridge;
+  kart->placeAt(onBridge);
   kart->update(kProgressDt);
   (void)bus->unsubscribe(delegate.hash, &delegate);
   ASSERT_EQ(posts, 1);
@@ -492,10 +502,10 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
     KtVector4 side = space->findVolumeAtDistance(c.along, nullptr)->getTrackSidePlane(c.lane);
     side.w = 0.0f;
     const KtVector4 expected = Utils::add(centre.col[3], Utils::scale(Utils::normalise(side), 3.0f));
-    EXPECT_NEAR(kart->worldTransform.col[3].x, expected.x, 0.01f);
-    EXPECT_NEAR(kart->worldTransform.col[3].y, expected.y + 0.1f, 0.01f);
-    EXPECT_NEAR(kart->worldTransform.col[3].z, expected.z, 0.01f);
-    const float lateral = Utils::dot(Utils::sub(kart->worldTransform.col[3], centre.col[3]), centre.col[0]);
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].x, expected.x, 0.01f);
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].y, expected.y + 0.1f, 0.01f);
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].z, expected.z, 0.01f);
+    const float lateral = Utils::dot(Utils::sub(kart->getWorldTransform()->col[3], centre.col[3]), centre.col[0]);
     EXPECT_EQ(lateral < 0.0f, c.lane == 1) << "lane 0 is the positive side";
     EXPECT_EQ(kart->getProgress().getLap(), 0);
     EXPECT_NE(kart->getProgress().getMainVolume(), nullptr);
@@ -521,11 +531,11 @@ TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
     KartEventCount resets(*bus, "KARTRESETTRIGGERED");
     place(4, 0.5f);
     kart->update(kProgressDt);
-    const KtMatrix4 standing = kart->worldTransform;
+    const KtMatrix4 standing = *kart->getWorldTransform();
     kart->restartForRace();
     const KtVector4 expected = c.stays ? standing.col[3] : kart->getResetTransform().col[3];
-    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, expected.x);
-    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].z, expected.z);
+    EXPECT_FLOAT_EQ(kart->getWorldTransform()->col[3].x, expected.x);
+    EXPECT_FLOAT_EQ(kart->getWorldTransform()->col[3].z, expected.z);
     EXPECT_EQ(visible.count, c.stays ? 0 : 1);
     EXPECT_EQ(resets.count, c.stays ? 1 : 0) << "a respawn is silent";
     EXPECT_EQ(kart->getProgress().getLap(), 0);
@@ -731,7 +741,7 @@ TEST_F(KartProgressOnTheTestTrack, AKartOffTheHillsEdgeIsResetOntoItsRoad) {
   }
   ASSERT_TRUE(reset) << "the kart never left the track";
   ASSERT_EQ(kart->getProgress().resetPhase, KartProgress::kNone);
-  const KtVector4 at = kart->worldTransform.col[3];
+  const KtVector4 at = kart->getWorldTransform()->col[3];
   EXPECT_GT(at.y, f.y - 0.5f) << "reset under the hill, at (" << at.x << ", " << at.y << ", " << at.z << ")";
   EXPECT_LT(at.y, f.y + 2.0f);
   const float side = (at.x - f.x) * f.rx + (at.z - f.z) * f.rz;

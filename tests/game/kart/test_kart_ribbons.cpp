@@ -1,6 +1,7 @@
 // Ribbons on karts: KartVFX spawning and destroying ribbon objects on attachment points, and
 // the console commands "kartribatt" and "kartribdet" that need exactly their arguments.
 #include "../track/effects_fixture.h"
+#include "kart_test_access.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string_ref.h"
@@ -25,7 +26,7 @@ protected:
   KartRibbons() {
     EXPECT_EQ(karts.create(&heap(), &heap(), nullptr), 0);
     kartObject = spawnOwner({"exhaust_left", "exhaust_right"});
-    kart.gameObject = kartObject->root;
+    KartTestAccess::gameObject(kart) = kartObject->root;
     EXPECT_EQ(karts.registerKart(&kart), 1);
     EXPECT_EQ(effects.initialise(&karts, &control, &hierarchy), 0);
   }

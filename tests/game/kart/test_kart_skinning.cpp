@@ -1,5 +1,6 @@
 // The wheel hubs of the kart's pose: found by name, placed from the pose, probed by the
 // physics object; a missing hub is never probed.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "kart/presentation/kart_wheel_hubs.h"
@@ -42,7 +43,7 @@ TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   EXPECT_NEAR(out.x, 0.8f, 1e-6f);
   EXPECT_EQ(out.w, 1.0f);
   EXPECT_FALSE(skinning.getWheelPosition(3, out));
-  kart->skinning = &skinning;
+  KartTestAccess::skinning(*kart) = &skinning;
   for (int i = 0; i < 30; ++i) drive(kDt);
   const KtMatrix4 body = kart->getPhysics().getTransform();
   for (int w = 0; w < 3; ++w) {
@@ -55,7 +56,7 @@ TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   }
   EXPECT_EQ(kart->getPhysics().ground[3].valid, 0) << "a wheel without a hub is never probed";
   EXPECT_EQ(kart->getPhysics().inAir, 0) << "three wheels carry the kart";
-  kart->skinning = nullptr;
+  KartTestAccess::skinning(*kart) = nullptr;
 }
 
 
@@ -104,7 +105,7 @@ TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
       pose.updateWorldMatrices();
       stub.pose = &pose;
     }
-    KtGameComponentHierarchy* object = kart->gameObject;
+    KtGameComponentHierarchy* object = kart->getGameObject();
     ASSERT_NE(object, nullptr);
     KtGameComponent** saved = object->children;
     const uint32_t savedCount = object->childCount;
@@ -114,7 +115,7 @@ TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
     object->children = children.data();
     object->childCount = static_cast<uint32_t>(children.size());
     for (int i = 0; i < 30; ++i) drive(kDt);
-    EXPECT_EQ(kart->skinning == &kart->rig, c.bound);
+    EXPECT_EQ(KartTestAccess::skinning(*kart) == &KartTestAccess::rig(*kart), c.bound);
     EXPECT_EQ(kart->getPhysics().inAir, 0);
     const KtMatrix4 body = kart->getPhysics().getTransform();
     const float wx = c.bound ? hx : 0.6f, wz = c.bound ? hz : 0.9f;
@@ -126,8 +127,8 @@ TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
       EXPECT_NEAR(contact.point.z, body.col[3].z + lx * body.col[0].z + lz * body.col[2].z, 0.05f) << w;
     }
     EXPECT_EQ(kart->deactivate(), 0);
-    EXPECT_EQ(kart->skinning, nullptr) << "the pose is let go";
-    EXPECT_EQ(kart->rig.pose, nullptr);
+    EXPECT_EQ(KartTestAccess::skinning(*kart), nullptr) << "the pose is let go";
+    EXPECT_EQ(KartTestAccess::rig(*kart).pose, nullptr);
     object->children = saved;
     object->childCount = savedCount;
     remove(kart);

@@ -2,6 +2,7 @@
 // over the test track's ramp: it follows the path, lands and ends the jump; the record's
 // refresh, hand-back and replica rules; the following step's speed, steering corridor, exit
 // velocity and cleared state.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/world_animation/spline_animation_component.h"
@@ -183,7 +184,7 @@ TEST_F(KartSplineJump, TheRecordTellsThePeersOnlyOfChanges) {
   EXPECT_EQ(NetSendLog::get().last()->message.id, 11u);
   kart->startSplineJump(&path.spline, 3.0f, false);
   EXPECT_EQ(sends(), before + 1) << "touching again only refreshes";
-  EXPECT_EQ(kart->splineJumpDuration, 3.0f);
+  EXPECT_EQ(KartTestAccess::splineJumpDuration(*kart), 3.0f);
   kart->startSplineJump(nullptr, 0.0f, false);
   EXPECT_TRUE(kart->isSplineJumpActive()) << "handed back: the jump runs on until the landing";
   EXPECT_FALSE(kart->isOnJumpSpline());
@@ -291,7 +292,7 @@ TEST_F(KartSplineFollow, NoPathOrNoTimeClearsTheFollowing) {
     h.stepSplineJump(kDt);
     ASSERT_GT(h.splineJumpTime, 0.0f);
     if (i == 0) {
-      kart->splineJumpSpline = nullptr;
+      KartTestAccess::splineJumpSpline(*kart) = nullptr;
       h.stepSplineJump(kDt);
     } else {
       h.stepSplineJump(0.0f);

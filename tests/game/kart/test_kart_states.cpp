@@ -2,6 +2,7 @@
 // times out on the real-time clock and begins again while its flag stays raised, ends on a
 // reset, and bad fuel's coughs and their speed floor.
 #include "game/perk_test_flags.h"
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 #include "support/kt_test_step.h"
 
@@ -96,7 +97,7 @@ TEST_F(KartStates, EachStateBeginsAndEndsWithItsFlag) {
     EXPECT_EQ(soundsSince(*kart, sounds), c.endSounds) << c.kind;
   }
   EXPECT_FALSE(kart->getCues().invulnerableEffect);
-  EXPECT_FALSE(kart->steeringReversed);
+  EXPECT_FALSE(KartTestAccess::steeringReversed(*kart));
 }
 
 TEST_F(KartStates, ATimedOutStateBeginsAgainWhileItsFlagStaysRaised) {
@@ -122,7 +123,7 @@ TEST_F(KartStates, StatesRunOnRealTimeThroughAPause) {
   ASSERT_NE(kart, nullptr);
   raise(entrants[0], 9, true);
   frame(kDt);
-  EXPECT_TRUE(kart->steeringReversed);
+  EXPECT_TRUE(KartTestAccess::steeringReversed(*kart));
   // Paused frames step no game time, but the real clock runs on.
   clock(1.0);
   frame(0.0f);
@@ -130,7 +131,7 @@ TEST_F(KartStates, StatesRunOnRealTimeThroughAPause) {
   clock(2.0);
   frame(0.0f);
   EXPECT_FALSE(kart->getStates().get(KartState::kDazed)->active);
-  EXPECT_FALSE(kart->steeringReversed);
+  EXPECT_FALSE(KartTestAccess::steeringReversed(*kart));
 }
 
 TEST_F(KartStates, AResetEndsARequestedStateWithItsEnd) {
@@ -140,7 +141,7 @@ TEST_F(KartStates, AResetEndsARequestedStateWithItsEnd) {
   frame(kDt);
   ASSERT_TRUE(kart->getCues().invulnerableEffect);
   const uint32_t events = entrants[0].perkMachine.eventCount;
-  kart->reset(kart->worldTransform, true);
+  kart->reset(*kart->getWorldTransform(), true);
   EXPECT_FALSE(kart->getCues().invulnerableEffect);
   EXPECT_EQ(eventsSince(entrants[0], events), std::vector<int32_t>{160});
   EXPECT_FALSE(entrants[0].readablePerkFlag(30));

@@ -1,5 +1,6 @@
 // The kart system: the frame step in index order, the walk, the list with its renumbering, the
 // component lists, visibility without viewports, the race-flow events and the kart transform.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/kart_view.h"
@@ -20,13 +21,13 @@ TEST_F(KartTestWorld, AQuarterSecondFrameStepsEveryKartWithATenthInIndexOrder) {
   spawnGrid();
   frame(0.25f);
   for (int i = 0; i < kGridKarts; ++i) {
-    EXPECT_FLOAT_EQ(karts[i]->lastStepTime, 0.1f) << i;
+    EXPECT_FLOAT_EQ(KartTestAccess::lastStepTime(*karts[i]), 0.1f) << i;
     if (i > 0) {
-      EXPECT_EQ(karts[i]->stepSerial, karts[i - 1]->stepSerial + 1) << i;
+      EXPECT_EQ(KartTestAccess::stepSerial(*karts[i]), KartTestAccess::stepSerial(*karts[i - 1]) + 1) << i;
     }
   }
   frame(0.02f);
-  EXPECT_FLOAT_EQ(karts[3]->lastStepTime, 0.02f);
+  EXPECT_FLOAT_EQ(KartTestAccess::lastStepTime(*karts[3]), 0.02f);
 }
 
 TEST_F(KartTestWorld, TheWalkVisitsEveryKartInOrderAndAllocatesNothing) {
@@ -106,7 +107,7 @@ TEST_F(KartTestWorld, AKartDestroyedWithoutDeactivationLeavesTheList) {
   EXPECT_EQ(system->getKartCount(), kGridKarts - 1);
   for (int i = 1; i < kGridKarts; ++i) EXPECT_EQ(system->getKart(karts[i]->getIndex()), karts[i]) << i;
   frame(0.016f);
-  EXPECT_FLOAT_EQ(karts[1]->lastStepTime, 0.016f);
+  EXPECT_FLOAT_EQ(KartTestAccess::lastStepTime(*karts[1]), 0.016f);
 }
 
 TEST_F(KartTestWorld, ComponentListsAddRemoveAndAnswerTwoForAbsent) {
@@ -136,43 +137,43 @@ TEST_F(KartTestWorld, WithoutViewportsEveryKartIsOutOfViewAtTheFarDistance) {
   spawnGrid();
   frame(0.016f);
   for (Kart* kart : karts) {
-    EXPECT_FALSE(kart->inViewport);
-    EXPECT_EQ(kart->cameraDistance, 1e38f);
-    EXPECT_TRUE(kart->animationVisible) << "the construction word forces visible, full detail";
-    EXPECT_FALSE(kart->animationLowDetail[0]);
+    EXPECT_FALSE(KartTestAccess::inViewport(*kart));
+    EXPECT_EQ(KartTestAccess::cameraDistance(*kart), 1e38f);
+    EXPECT_TRUE(KartTestAccess::animationVisible(*kart)) << "the construction word forces visible, full detail";
+    EXPECT_FALSE(KartTestAccess::animationLowDetail(*kart)[0]);
   }
   system->visibilityOverride = KartSystem::kForceDetail | KartSystem::kForcedLowDetail;
   frame(0.016f);
-  EXPECT_FALSE(karts[0]->animationVisible);
-  EXPECT_TRUE(karts[0]->animationLowDetail[1]);
+  EXPECT_FALSE(KartTestAccess::animationVisible(*karts[0]));
+  EXPECT_TRUE(KartTestAccess::animationLowDetail(*karts[0])[1]);
   system->visibilityOverride = 0;
   frame(0.016f);
-  EXPECT_TRUE(karts[0]->animationLowDetail[0]) << "no camera is nearer than 60";
+  EXPECT_TRUE(KartTestAccess::animationLowDetail(*karts[0])[0]) << "no camera is nearer than 60";
 }
 
 TEST_F(KartTestWorld, RaceFlowEventsReachEveryKartWhileTheRaceIsLoaded) {
   spawnGrid();
   MessageRecord record;
   bus->post(&record, "RACE_FLOW_START", sizeof(record));
-  EXPECT_EQ(karts[0]->controlsEnabled, 0) << "not subscribed before the race loads";
+  EXPECT_EQ(KartTestAccess::controlsEnabled(*karts[0]), 0) << "not subscribed before the race loads";
   ASSERT_EQ(system->onRaceLoaded(), 0);
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("ONKARTFINISH")), 1u);
   bus->post(&record, "RACE_FLOW_START", sizeof(record));
   for (Kart* kart : karts) {
-    EXPECT_EQ(kart->controlsEnabled, 1);
-    EXPECT_TRUE(kart->raceStarted);
+    EXPECT_EQ(KartTestAccess::controlsEnabled(*kart), 1);
+    EXPECT_TRUE(kart->hasRaceStarted());
   }
   bus->post(&record, "RACE_FLOW_PODIUM_BEGIN", sizeof(record));
   for (Kart* kart : karts) {
-    EXPECT_EQ(kart->controlsEnabled, 0);
+    EXPECT_EQ(KartTestAccess::controlsEnabled(*kart), 0);
     EXPECT_TRUE(kart->hasFinished());
   }
   bus->post(&record, "RACE_FLOW_PODIUM_END", sizeof(record));
-  karts[3]->wetTyres = true;
+  karts[3]->setWetTyres(true);
   bus->post(&record, "RACE_FLOW_RESTART", sizeof(record));
   for (Kart* kart : karts) {
     EXPECT_FALSE(kart->hasFinished());
-    EXPECT_FALSE(kart->raceStarted);
+    EXPECT_FALSE(kart->hasRaceStarted());
     EXPECT_FALSE(kart->hasWetTyres());
   }
   system->onRaceUnloaded();
@@ -188,8 +189,8 @@ TEST_F(KartTestWorld, ARaceWorldLoadedByTheLoadingStateLetsTheKartsHearTheGreenL
   bus->post(&record, "WORLD_LOAD_END", sizeof(record));
   bus->post(&record, "RACE_FLOW_START", sizeof(record));
   for (Kart* kart : karts) {
-    EXPECT_EQ(kart->controlsEnabled, 1);
-    EXPECT_TRUE(kart->raceStarted);
+    EXPECT_EQ(KartTestAccess::controlsEnabled(*kart), 1);
+    EXPECT_TRUE(kart->hasRaceStarted());
   }
   bus->post(&record, "WORLD_UNLOAD_BEGIN", sizeof(record));
   EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
@@ -200,9 +201,9 @@ TEST_F(KartTestWorld, ARaceWorldLoadedByTheLoadingStateLetsTheKartsHearTheGreenL
 TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
   spawnGrid();
   const uint32_t before = NetSendLog::get().count;
-  system->sendKartTransform(7, karts[0]->worldTransform);
+  system->sendKartTransform(7, *karts[0]->getWorldTransform());
   EXPECT_EQ(NetSendLog::get().count, before);
-  system->sendKartTransform(1, karts[1]->worldTransform);
+  system->sendKartTransform(1, *karts[1]->getWorldTransform());
   ASSERT_EQ(NetSendLog::get().count, before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
   EXPECT_EQ(NetSendLog::get().last()->message.id, 9u);
@@ -220,11 +221,11 @@ TEST_F(KartTestWorld, TheKartSystemTakesItsMessagesOfflineThroughTheKartGroups) 
   KartNetMessages::sendOvertake(karts[1], karts[0]);
   EXPECT_EQ(overtakes.count, 1);
   const int32_t resets = karts[1]->getResetCounter();
-  KtMatrix4 moved = karts[1]->worldTransform;
+  KtMatrix4 moved = *karts[1]->getWorldTransform();
   moved.col[3].x += 4.0f;
   system->sendKartTransform(1, moved);
   EXPECT_EQ(karts[1]->getResetCounter(), (resets + 1) % 4);
-  EXPECT_NEAR(karts[1]->worldTransform.col[3].x, moved.col[3].x, 1e-3f);
+  EXPECT_NEAR(karts[1]->getWorldTransform()->col[3].x, moved.col[3].x, 1e-3f);
   system->unbindMessages();
   EXPECT_EQ(categories.group(20)->holds(KartNetMessages::kReset), true) << "the ids stay with their group";
 }

@@ -4,6 +4,7 @@
 #include "kart/kart.h"
 #include "kart/vfx/kart_vfx.h"
 #include "kart/vfx/kart_vfx_effects.h"
+#include "kart_test_access.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "support/kt_test_step.h"
@@ -101,7 +102,7 @@ TEST_F(KartVFXTest, BoostTypesChooseTheirRibbonsParticlesAndLoop) {
 }
 
 TEST_F(KartVFXTest, AStrongerBoostStopsTheShortOneAtOnceAndStartsNextUpdate) {
-  kart.boostCountdown = 5.0f;
+  KartTestAccess::boostCountdown(kart) = 5.0f;
   step();
   vfx.onBoostApplied(1, &kart, 1);
   const auto started = calls([&] { step(); });
@@ -114,7 +115,7 @@ TEST_F(KartVFXTest, AStrongerBoostStopsTheShortOneAtOnceAndStartsNextUpdate) {
   calls([&] { step(); });
   EXPECT_EQ(fx.targets(Op::StartRibbon), (std::vector<uint32_t>{2, 3}));
   EXPECT_EQ(fx.targets(Op::PlayPersistent), (std::vector<uint32_t>{kBoost + 2, kBoost + 3, kLoop + 2}));
-  kart.boostCountdown = 0.0f;
+  KartTestAccess::boostCountdown(kart) = 0.0f;
   calls([&] { step(); });
   EXPECT_EQ(fx.targets(Op::StopRibbon), (std::vector<uint32_t>{2, 3})) << "the boost ended";
   EXPECT_EQ(vfx.boostEffectIds[0], KartVFX::kNoEffect);
@@ -197,7 +198,7 @@ TEST_F(KartVFXTest, AnEleventhTransientReplacesEntryZero) {
   for (uint32_t i = 0; i < 11; ++i) vfx.playTransientEffect(kExternal + i, "roof", 1.0f, offset);
   EXPECT_EQ(vfx.transient[0].handle, kExternal + 10);
   EXPECT_EQ(vfx.transient[1].handle, kExternal + 1);
-  kart.worldTransform.col[3] = {5.0f, 0.0f, 0.0f, 1.0f};
+  kart.placeAt(withPosition(kart, {5.0f, 0.0f, 0.0f, 1.0f}));
   fx.transforms.clear();
   vfx.update(0.6f, nullptr);
   ASSERT_EQ(fx.transforms.size(), 10u);

@@ -1,6 +1,7 @@
 // Movers: the advance and its loop behaviours, host control, hits, ghosting and contacts; the
 // manager's frame, node resolution and messages; nodes, ease curves and the three movers.
 #include "../camera_audio/mover_fixture.h"
+#include "kart_test_access.h"
 
 #include "base/text/kt_hash.h"
 #include "camera_audio/world_animation/mover_net_messages.h"
@@ -144,9 +145,9 @@ TEST_F(TwoNodeMover, AKartInLastingContactIsReportedOnce) {
     m->updateContacts(0.1f);
   }
   EXPECT_EQ(object.count(MoverEvents::kOnCollision), 1u);
-  EXPECT_EQ(kart.touchingMover, 1);
+  EXPECT_EQ(KartTestAccess::touchingMover(kart), 1);
   m->updateContacts(0.1f);
-  EXPECT_EQ(kart.touchingMover, 0) << "left";
+  EXPECT_EQ(KartTestAccess::touchingMover(kart), 0) << "left";
   m->staticPhysics = nullptr;
 }
 

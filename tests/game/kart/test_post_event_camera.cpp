@@ -9,6 +9,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "kart/kart.h"
+#include "kart_test_access.h"
 #include "progression/entrants/entrant.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/render/kt_renderer_module.h"
@@ -36,7 +37,7 @@ protected:
     ASSERT_EQ(cameras.addChaseComponent(&chase), 0);
     for (uint32_t i = 0; i < 2; ++i) {
       karts[i] = std::make_unique<Kart>(nullptr);
-      karts[i]->objectKey[0] = static_cast<uint8_t>(i + 1);
+      KartTestAccess::objectKey(*karts[i])[0] = static_cast<uint8_t>(i + 1);
       karts[i]->setEntrant(&entrants[i], false, false);
       entrants[i].kart = karts[i].get();
       entrants[i].player = &player;

@@ -69,6 +69,8 @@ public:
   const void* requestTexture() const override { return pictureState == kPictureLoaded ? this : nullptr; }
   bool hasTextureFailed() const override { return pictureState == kPictureFailed; }
   void setMatrix(const KtMatrix4& value) override { matrix = value; }
+  // A node's screen position (0..1, y down) once the test has placed it.
+  const KtVector4* getNodeScreenPosition(int32_t, bool) override { return placed ? &screenPosition : nullptr; }
   // The colour as one word, alpha in the top byte.
   uint32_t colourWord() const {
     return uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
@@ -87,6 +89,8 @@ public:
   bool loads = false;
   PictureState pictureState = kPictureLoading;
   KtMatrix4 matrix;   // the last placement
+  bool placed = false;
+  KtVector4 screenPosition;
 };
 
 class OverlayTestWorld : public ::testing::Test {

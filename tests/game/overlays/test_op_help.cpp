@@ -1,5 +1,6 @@
-// The tutorial hint: its marked-up text, the anchor points on the canvas, the bubble each style
-// shows and where its pointer tip is put, the centre decoration, and the fade with its cues.
+// The tutorial hint: its marked-up text, the anchor points where the UI camera draws them, the
+// bubble each style shows and where its pointer tip is put, the centre decoration, and the fade
+// with its cues.
 #include "overlay_composite_world.h"
 
 #include "base/app/kt_application_module.h"
@@ -87,21 +88,28 @@ TEST_F(OpHelp, TextTakesTheMarkupAndTheNumber) {
   }
 }
 
-TEST_F(OpHelp, AnchorsBecomeCanvasPoints) {
+// An anchor is a node's screen position (0..1, y down); the hint goes to the layout point the UI
+// camera draws there: from the screen's centre, 720 units high and 1280 x the aspect wide.
+TEST_F(OpHelp, AnchorsBecomeTheLayoutPointsDrawnThere) {
+  startHelp();
   const struct Case {
-    float x, y;
-    bool screenSpace;
-    float aspect, cx, cy;
+    int32_t width, height;
+    float x, y, cx, cy;
   } cases[] = {
-      {0.25f, 0.25f, true, 1.3333334f, 320.0f, 540.0f},
-      {0.25f, 0.25f, false, 1.3333334f, 213.33333f, 180.0f},
-      {0.25f, 0.25f, false, 1.7777778f, 320.0f, 180.0f},
+      {1280, 720, 0.5f, 0.5f, 0.0f, 0.0f},
+      {1280, 720, 0.25f, 0.25f, -568.88889f, 180.0f},
+      {1024, 768, 0.25f, 0.25f, -426.66667f, 180.0f},
+      {1024, 768, 1.0f, 1.0f, 853.33333f, -360.0f},
   };
   for (const Case& c : cases) {
+    display.width = c.width, display.height = c.height;
+    KtUIResolution::reset();
+    KtUIResolution::setApplication(&application);
+    KtUIResolution::detect();
     float x = 0.0f, y = 0.0f;
-    OP_Help::anchorPoint(c.x, c.y, c.screenSpace, c.aspect, x, y);
-    EXPECT_NEAR(x, c.cx, 1e-3f) << c.screenSpace << " " << c.aspect;
-    EXPECT_NEAR(y, c.cy, 1e-3f);
+    OP_Help::anchorPoint(c.x, c.y, 0, x, y);
+    EXPECT_NEAR(x, c.cx, 1e-2f) << c.width << " x " << c.height << " at " << c.x;
+    EXPECT_NEAR(y, c.cy, 1e-2f);
   }
 }
 
@@ -113,16 +121,16 @@ TEST_F(OpHelp, TheTipSitsOnTheCallersMovingAnchor) {
   show("lng_hint", &anchor, 0, 0);
   ChildControl& container = child(OP_Help::kContainer);
   ASSERT_TRUE(container.hasMatrix);
-  EXPECT_NEAR(container.matrix.col[3].x, 213.33333f - 10.0f, 1e-3f);
+  EXPECT_NEAR(container.matrix.col[3].x, -426.66667f - 10.0f, 1e-2f) << "a quarter of 1280 x 4/3 left of the centre";
   EXPECT_NEAR(container.matrix.col[3].y, 160.0f, 1e-3f);
   EXPECT_EQ(container.overrideName, "DefaultPosition");
   anchor.x = 0.5f;  // the caller moves its point: the next update follows it
   frame(0.1f);
-  EXPECT_NEAR(container.matrix.col[3].x, 630.0f, 1e-3f);
+  EXPECT_NEAR(container.matrix.col[3].x, -10.0f, 1e-3f);
   EXPECT_FALSE(container.hasOverride) << "no second display";
   show("lng_hint", nullptr, 0, 0);  // without an anchor the container keeps its place
   frame(0.1f);
-  EXPECT_NEAR(container.matrix.col[3].x, 630.0f, 1e-3f);
+  EXPECT_NEAR(container.matrix.col[3].x, -10.0f, 1e-3f);
 }
 
 TEST_F(OpHelp, EachStyleShowsItsBubble) {

@@ -6,6 +6,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "overlay_test_world.h"
+#include "overlays/op_effects.h"
 #include "overlays/op_results_daily.h"
 #include "progression/tables/daily_prize_table.h"
 #include "ui/system/ui_facebook_flow.h"
@@ -168,6 +169,19 @@ TEST_F(OpResultsDailyTest, ThePrizeShownReportsTheCompletedChallengeThenItsDay) 
     EXPECT_EQ(reports(), (std::vector<std::string>{"MONE_DailyChallengeCompleted", "MONE_DailyChallengeDay3"}));
     EXPECT_TRUE(log.contains(c.bonus)) << c.bonus;
   }
+}
+
+// The prize's burst goes where today's prize node is drawn: its screen position (a quarter of the
+// screen left of the centre) is the layout point 1280 x 16/9 / 4 left of the centre.
+TEST_F(OpResultsDailyTest, ThePrizesBurstIsPostedWhereTodaysNodeIsDrawn) {
+  begin();
+  dayPart[2]["node"]->placed = true;
+  dayPart[2]["node"]->screenPosition = KtVector4{0.25f, 0.75f, 0.0f, 0.0f};
+  won(2, kDailyCoins, 300);
+  run(OP_ResultsDaily::kTick);
+  const auto* effects = overlay<OP_Effects>(OverlayPageManager::kEffects);
+  EXPECT_NEAR(effects->getPositionX(), -568.8889f, 0.01f) << "not 0.25 x 1280 from the left edge";
+  run();
 }
 
 TEST_F(OpResultsDailyTest, ALinkedSignedInPlayerIsPaidTheBonusOnceWithoutTheOffer) {

@@ -79,7 +79,7 @@ protected:
     for (const char* name : {"text_continue", "panel_xp_value", "panel_vip_text", "panel_boss_text_result",
                              "panel_star_ex_left", "panel_star_ex_mid", "panel_star_ex_right", "screen_fade",
                              "ceremony_text_cc", "flag_text_position", "level_root_anim", "next_root_anim",
-                             "level_bar_node_full", "level_bar_node_empty"})
+                             "level_bar_node_full", "level_bar_node_empty", "ceremony_node"})
       named[name] = &bind(OverlayPageManager::kResultsLevel, name);
   }
   UiFlowManager& flow() { return *UiFlowManager::instance(); }
@@ -186,6 +186,19 @@ TEST_F(OpResultsLevelTest, APipPresentsItsGemsAndALevelItsCeremony) {
   EXPECT_STREQ(effects()->getTitleText(), "5 lng_gems_awarded");
   (void)run();
   EXPECT_EQ(lead->profile->experience.getResource(4), 0u) << "the screen grants nothing";
+}
+
+// The level-up burst goes where the ceremony's node is drawn: its screen position (a quarter of
+// the screen right of the centre) is the layout point 1280 x 16/9 / 4 right of the centre.
+TEST_F(OpResultsLevelTest, TheCeremonysBurstIsPostedWhereItsNodeIsDrawn) {
+  begin();
+  named["ceremony_node"]->placed = true;
+  named["ceremony_node"]->screenPosition = KtVector4{0.75f, 0.25f, 0.0f, 0.0f};
+  race(0, 240, 260);
+  (void)run(OP_ResultsLevel::kLevelDelay);
+  ASSERT_STREQ(effects()->getTitleText(), "lng_player_level_up");
+  EXPECT_NEAR(effects()->getPositionX(), 568.8889f, 0.01f) << "not 0.75 x 1280 from the left edge";
+  (void)run();
 }
 
 TEST_F(OpResultsLevelTest, ATapDuringThePanelJumpsToTheBarWithThePanelComplete) {

@@ -1,6 +1,7 @@
 // The first event's guided race over the race fixture: its settings, a scripted first event
 // walked stage by stage with the page each shows, the finish held for the player, the pick-ups
 // held back, the restart, and the one-time prompts offline and in a session.
+#include "kart_test_access.h"
 #include "race_test_world.h"
 
 #include "kart_battery_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(FirstEvent, AScriptedFirstEventWalksEveryStageWithItsPages) {
   walk({"charged: use the boost", 5, 3, 3});
   walk({"seen: the boost goes off", 6, Tutorial::kNoPage, 3});
   walk({"released at its level", 7, Tutorial::kNoPage, 3});
-  EXPECT_EQ(lead().lastBoostRequest, RacingLineBatteryPoint::kLevelBoost[2]);
+  EXPECT_EQ(KartTestAccess::lastBoostRequest(lead()), RacingLineBatteryPoint::kLevelBoost[2]);
   EXPECT_EQ(raceEntrants[0].score.racingLineBoostUsed, 1);
   EXPECT_EQ(lead().getBatteryPoint().battery.level, 0);
   walk({"waits for the finish", 7, Tutorial::kNoPage, 3});
@@ -357,7 +358,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
   };
   for (const Case& c : cases) {
     battery().reset();
-    kart->lastBoostRequest = 0;
+    KartTestAccess::lastBoostRequest(*kart) = 0;
     kart->getEntrant()->score.racingLineBoostUsed = 0;
     run(c.charging, true);
     const float charge = battery().charge;
@@ -365,7 +366,7 @@ TEST_F(KartBatteryTest, TheFirstEventReleasesTheLeadKartsBoostAtItsBoostStageThe
     tutorial.start(c.running, c.stage);
     Player lead;
     tutorial.update(0.0f, FirstEventTutorial::Frame{&lead, c.withKart ? kart : nullptr, c.raceFlow, false});
-    EXPECT_EQ(kart->lastBoostRequest, c.boost) << c.what;
+    EXPECT_EQ(KartTestAccess::lastBoostRequest(*kart), c.boost) << c.what;
     EXPECT_EQ(kart->getEntrant()->score.racingLineBoostUsed, c.boost != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(battery().charge, c.emptied ? 0.0f : charge) << c.what;
     EXPECT_EQ(tutorial.active, c.activeAfter) << c.what;

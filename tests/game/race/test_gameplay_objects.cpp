@@ -6,6 +6,7 @@
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
+#include "kart_test_access.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_flow_messages.h"
 #include "race/objects/gameplay_object_system.h"
@@ -169,7 +170,7 @@ TEST(KartOverlapTriggers, TheSphereTestsKartsUpTo15UnitsAndWidensTheBoxByTheRadi
   for (const Case& c : kCases) {
     sphere.starGroup = c.starGroup;
     ASSERT_TRUE(entrant.setPerkValue("star_collection.collection_range_multiplier", c.perk));
-    kart.worldTransform.col[3] = {c.kartX, 0.0f, 0.0f, 1.0f};
+    kart.placeAt(withPosition(kart, {c.kartX, 0.0f, 0.0f, 1.0f}));
     const KtVector4 star{c.starX, 0.0f, 0.0f, 1.0f};
     const KtMatrix4 inverse;
     EXPECT_EQ(sphere.testKart(kart, half, inverse, star), c.inside) << c.what;
@@ -218,7 +219,7 @@ TEST(KartOverlapTriggers, AStaticTriggerNeverHoldsGhostedRocketRidingOrFinishedK
       {"ghosted only", [](Kart& k) { k.getGhostFlags().flags = 1; }},
       {"riding a rocket", [](Kart& k) { k.getBottleRocketEffect().active = true; }},
       {"finished", [](Kart& k) { k.setFinished(true); }},
-      {"in a hit reaction", [](Kart& k) { k.hitReaction = 1; }},
+      {"in a hit reaction", [](Kart& k) { KartTestAccess::hitReaction(k) = 1; }},
   };
   for (const Case& c : kCases) {
     Kart k(nullptr);

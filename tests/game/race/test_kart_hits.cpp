@@ -2,6 +2,7 @@
 // per-kind hit table with its perk events, evasion and damage, the hits that only travel as a
 // network message, and a hit without an attacker.
 #include "game/perk_test_flags.h"
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "race/race_system_damage.h"
@@ -108,8 +109,8 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
     SCOPED_TRACE(c.name);
     victim->getDamage().restore(true, true);
     victim->getDamage().setEnabled(true);
-    victim->bubbleActive = false;
-    victim->hitReaction = 0;
+    KartTestAccess::bubbleActive(*victim) = false;
+    KartTestAccess::hitReaction(*victim) = 0;
     victim->getStates().reset();
     if (c.invulnerable) victim->getStates().get(KartState::kInvulnerability)->requested = true;
     entrants[0].perkMachine.values.writable.build();  // the slots back to their game values
@@ -182,19 +183,19 @@ TEST_F(KartHitTest, AHitWithoutAnAttackerLandsOnTheVictimAndLogsOnce) {
 
 TEST_F(KartHitTest, ASecondBubbleRequestIsIgnoredWithItsBoostCancel) {
   KartEventCount applied(*bus, "BOOSTAPPLIED");
-  victim->boostType = 0x8000002;
+  KartTestAccess::boostType(*victim) = 0x8000002;
   victim->showBubble(kRicochetProjectile);
   EXPECT_TRUE(victim->isBubbleActive());
   EXPECT_EQ(victim->getBoostType(), 0u);
   EXPECT_EQ(applied.count, 1);
   EXPECT_STREQ(victim->getCues().bubbleModel, "ricochet");
-  victim->boostType = 0x8000002;
+  KartTestAccess::boostType(*victim) = 0x8000002;
   const uint32_t effects = victim->getCues().effectCount;
   victim->showBubble(kBubbleTrap);
   EXPECT_EQ(victim->getBoostType(), 0x8000002u);
   EXPECT_EQ(applied.count, 1);
   EXPECT_EQ(victim->getCues().effectCount, effects);
-  EXPECT_EQ(victim->bubbleKind, kRicochetProjectile);
+  EXPECT_EQ(victim->getBubbleKind(), kRicochetProjectile);
 }
 
 TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
@@ -211,7 +212,7 @@ TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
   EXPECT_FLOAT_EQ(victim->getSpeedLimits().hazardSlowTime, 0.75f);
   // Under the bubble a hazard does nothing.
   victim->getSpeedLimits().hazardSlowTime = 0.0f;
-  victim->bubbleActive = true;
+  KartTestAccess::bubbleActive(*victim) = true;
   bus->post(&message.header, "COLLISIONHIT", sizeof(message));
   EXPECT_EQ(victim->getSpeedLimits().hazardSlowTime, 0.0f);
 }
@@ -219,9 +220,9 @@ TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
 TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
   const uint32_t from = entrants[0].perkMachine.eventCount;
   victim->setSlipstreaming(true);
-  victim->slipstreamTime = 3.0f;
+  KartTestAccess::slipstreamTime(*victim) = 3.0f;
   victim->setSlipstreaming(true);
-  EXPECT_EQ(victim->slipstreamTime, 0.0f);
+  EXPECT_EQ(KartTestAccess::slipstreamTime(*victim), 0.0f);
   EXPECT_EQ(events(entrants[0], from), (std::vector<int32_t>{165}));
   EXPECT_TRUE(entrants[0].readablePerkFlag(39));
   victim->setSlipstreaming(false);
@@ -242,31 +243,31 @@ TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotI
   victim->onUse();  // within the cool-down
   EXPECT_EQ(honks.count, 1);
   EXPECT_EQ(horns(), 1);
-  victim->hornCooldown = 0.0f;
+  KartTestAccess::hornCooldown(*victim) = 0.0f;
   // A projectile fired: the next horn is swallowed, the one after plays.
   ASSERT_EQ(manager.givePowerup(*victim, kHomingProjectile, 1, 0), 1);
   victim->onUse();
   EXPECT_EQ(manager.useCount, 1u);
-  EXPECT_TRUE(victim->hornMuted);
+  EXPECT_TRUE(KartTestAccess::hornMuted(*victim));
   victim->onUse();
   EXPECT_EQ(honks.count, 2);
   EXPECT_EQ(horns(), 1);
-  victim->hornCooldown = 0.0f;
+  KartTestAccess::hornCooldown(*victim) = 0.0f;
   victim->onUse();
   EXPECT_EQ(horns(), 2);
 }
 
 TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPowerup) {
-  ASSERT_NE(victim->aimAssist, nullptr) << "the local human player's kart has an aim guide";
-  EXPECT_EQ(attacker->aimAssist, nullptr) << "a computer driver's kart has none";
-  BlueBubbleAimAssist& guide = *victim->aimAssist;
+  ASSERT_NE(KartTestAccess::aimAssist(*victim), nullptr) << "the local human player's kart has an aim guide";
+  EXPECT_EQ(KartTestAccess::aimAssist(*attacker), nullptr) << "a computer driver's kart has none";
+  BlueBubbleAimAssist& guide = *KartTestAccess::aimAssist(*victim);
   PowerupManager manager;
   ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 0), 1);
   setWritablePerkFlag(entrants[0], 11, true);
-  victim->useHeld = true;
+  KartTestAccess::useHeld(*victim) = true;
   frame(0.05f);
   EXPECT_EQ(guide.active, 1) << "holding use on a ricochet projectile shows the guide";
-  victim->useHeld = false;
+  KartTestAccess::useHeld(*victim) = false;
   struct Step {
     bool consumed;
     uint32_t tutorialUses, shots;
@@ -274,7 +275,7 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
   // Firing, then nothing held (the horn), then a consumed press that does nothing at all.
   const Step steps[] = {{false, 1, 1}, {false, 1, 1}, {true, 1, 1}};
   for (const Step& step : steps) {
-    victim->useConsumed = step.consumed;
+    KartTestAccess::useConsumed(*victim) = step.consumed;
     victim->onUse();
     EXPECT_EQ(guide.active, 0) << "a use press hides it";
     EXPECT_EQ(victim->getTutorialModule().powerupsUsed, step.tutorialUses);
@@ -296,8 +297,8 @@ TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
   } pass{{}, attacker, victim};
   bus->post(&pass.header, "OVERTAKEOPPONENT", sizeof(pass));
   EXPECT_EQ(events(entrants[1], from).front(), 52);
-  EXPECT_EQ(attacker->overtake[entrants[0].slotIndex], 1.0f);
-  EXPECT_EQ(victim->overtake[entrants[1].slotIndex], -1.0f);
+  EXPECT_EQ(KartTestAccess::overtake(*attacker)[entrants[0].slotIndex], 1.0f);
+  EXPECT_EQ(KartTestAccess::overtake(*victim)[entrants[1].slotIndex], -1.0f);
   EXPECT_EQ(attacker->getCues().gesture, 4);
   EXPECT_EQ(victim->getCues().gesture, 5);
   race.raceMode = "Race";  // a mode that places by the message

@@ -1,5 +1,6 @@
 // What the slipstream race system does to the karts: cones behind other karts, the warm-up and
 // cool-down, the posts and the sound.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -70,10 +71,10 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamRaceTellsAKartOnlyWhenItsSlipstreamChan
   };
   const Case cases[] = {{true, 0.0f, {165}}, {true, 2.5f, {165}}, {false, 0.0f, {165, 166}}, {false, 2.5f, {165, 166}}};
   for (const Case& c : cases) {
-    kart->slipstreamTime = 2.5f;
+    KartTestAccess::slipstreamTime(*kart) = 2.5f;
     RaceSystemSlipstream::setInSlipstream(kart, c.on);
     EXPECT_EQ(kart->isSlipstreaming() != 0, c.on);
-    EXPECT_EQ(kart->slipstreamTime, c.timeAfter);
+    EXPECT_EQ(KartTestAccess::slipstreamTime(*kart), c.timeAfter);
     EXPECT_EQ(events(entrants[0], from), c.events);
   }
   RaceSystemSlipstream::setInSlipstream(nullptr, true);  // no kart: nothing

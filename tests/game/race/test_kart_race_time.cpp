@@ -2,6 +2,7 @@
 // the drift's wall-touch block and a remote kart's body following its peer's states.
 #include "kart_drift_fixture.h"
 #include "kart_driving_fixture.h"
+#include "kart_test_access.h"
 
 #include "framework/game_clock.h"
 #include "framework/network_synchronized_clock.h"
@@ -43,7 +44,7 @@ TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
     step();
     const float now = GameClock::getRaceTime();
     if (touch < 0.0f && d.state == 1) {
-      kart->lastWallContactTime = touch = now;
+      KartTestAccess::lastWallContactTime(*kart) = touch = now;
     } else if (touch >= 0.0f && wokeAgain < 0.0f) {
       if (d.state != 0) wokeAgain = now;
     }

@@ -1,6 +1,7 @@
 // The pit and the repair object: the damage race system's registries and warning lookups, who a
 // pit-warning trigger warns, the pit repair each peer starts (costs, finished karts, a running
 // power-up repair replaced), the repair object's phases, and message 67 between two peers.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/game_clock.h"
@@ -188,7 +189,7 @@ TEST_F(PitRepair, APitRequestPaysOnTheSimulatingPeerAndRepairsWhatItMay) {
     SCOPED_TRACE(c.what);
     entrants[0].currencies.setValue(kStars, c.stars);
     kart->setFinished(c.finished);
-    kart->pickupsBlocked = c.blocked;
+    KartTestAccess::pickupsBlocked(*kart) = c.blocked;
     KartPostCapture<PickupPostRecord> posts(*bus, "PICKUP");
     PitLaneComponent::startPitRepair(*kart, c.simulating);
     EXPECT_EQ(entrants[0].currencies.getRecord(kStars), c.starsAfter);

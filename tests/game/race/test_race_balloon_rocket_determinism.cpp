@@ -21,7 +21,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers, the balloons or the rockets moved.
-constexpr uint64_t kBalloonRocketGoldenHash = 0x0481650d296bc95bull;
+constexpr uint64_t kBalloonRocketGoldenHash = 0x2987ab0c2986b8dbull;
 constexpr int kBalloons = 9;
 constexpr int kRockets = 2;
 

@@ -3,6 +3,7 @@
 // pulse and end, while the track's scenery sets off a shockwave every five seconds, its movers run
 // and kart 6's safety car escorts it, vanishes and paces the field, and one golden hash of the karts, the bubbles and the shockwaves holds with no physics
 // workers and with three.
+#include "kart_test_access.h"
 #include "race_test_world.h"
 
 #include "camera_audio/world_animation/weapon_spawner_component.h"
@@ -150,7 +151,7 @@ TEST_P(RaceBubbles, TwentySecondsOfBubblesAndBounceGiveTheGoldenHash) {
   Utils::seedRandom(20261214u);
   spawnTrackMovers();  // after the weapons system, which the track's shockwave spawner fires through
   spawnRace(20261214u);
-  raceKarts[2]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  KartTestAccess::stateFlagWord(*raceKarts[2]) |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   fillPools();
   KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
   flow.requestRestartAsHost();

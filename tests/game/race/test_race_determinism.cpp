@@ -39,7 +39,7 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit, the track's movers or the
 // computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0x3c68b1130bc5a21cull;
+constexpr uint64_t kRaceGoldenHash = 0xddc965e7216333a1ull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
 constexpr uint64_t kAiRaceGoldenHash = 0xff1d39fabe965073ull;
 constexpr int kBubbles = 8;

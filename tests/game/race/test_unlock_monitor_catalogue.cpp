@@ -1,6 +1,7 @@
 // The 72 unlock monitors: the registry in its order with the events each hears, and per family
 // the race's records posted through the bus and the keys each racer is left with. Racers 0 and 1
 // are local players with counters, 2 and 3 computer drivers without; ids are 100 + slot.
+#include "kart_test_access.h"
 #include "unlock_race_records.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -324,11 +325,11 @@ TEST_F(UnlockMonitorCatalogueTest, DrivingAndTrackMonitors) {
       {"Chain Boost",
        {">2", "0", "0"},
        [](auto& f) {
-         f.kart(0)->boostType = 1;  // each starts while one still runs
+         KartTestAccess::boostType(*f.kart(0)) = 1;  // each starts while one still runs
          for (int i = 0; i < 2; ++i) f.send("BOOSTAPPLIED", BoostApplied{{}, 1u, f.kart(0), 1});
          EXPECT_TRUE(f.keys(0).empty());
          f.send("BOOSTAPPLIED", BoostApplied{{}, 1u, f.kart(0), 1});
-         f.kart(1)->boostType = 0;  // a pause restarts the chain at 1
+         KartTestAccess::boostType(*f.kart(1)) = 0;  // a pause restarts the chain at 1
          for (int i = 0; i < 3; ++i) f.send("BOOSTAPPLIED", BoostApplied{{}, 1u, f.kart(1), 1});
        },
        {V{-1}, V{}}},

@@ -144,12 +144,7 @@ TEST(UiBasicControls, ValueControlsAnswerWhatTheyWereGiven) {
   EXPECT_TRUE(text.isTextLocalised());
 }
 
-TEST(UiBasicControls, AScreenSpaceNodeAtTheLayoutsMiddleIsAtTheScreensMiddle) {
-  const KtVector4 middle = UiControlNode::layoutToScreen(640.0f, 360.0f);
-  EXPECT_EQ(middle.x, 0.5f);
-  EXPECT_EQ(middle.y, 0.5f);
-  const KtVector4 corner = UiControlNode::layoutToScreen(0.0f, 720.0f);
-  EXPECT_EQ(corner.y, 0.0f);
+TEST(UiBasicControls, ANodeWithoutAnElementKeepsItsPositionAndAnIdentityMatrix) {
   UiControlNode node(nullptr);
   EXPECT_EQ(node.getNodeScreenPosition(0, true)->x, 0.0f) << "no element: the stored position stays";
   EXPECT_EQ(node.getNodeWorldMatrix(1)->col[0].x, 1.0f) << "no element: identity";

@@ -199,9 +199,10 @@ namespace {
 class UiLicencePlace : public UiGlScreen {};
 } // namespace
 
-// On the screen's own layout the licence button reports the same pixel scale as a marker node
-// does: its screen fraction times 1280 x 720 (y up).
-TEST_P(UiLicencePlace, ALicenceOnTheScreenLayoutReportsPixels) {
+// A marker node reports the screen point where the UI camera draws it (layout space from the
+// screen's centre, 1280 x 16/9 units across the default display), the units of touches; a 2D
+// licence reports its layout point.
+TEST_P(UiLicencePlace, ANodeReportsWhereItIsDrawnAndA2DLicenceItsLayoutPoint) {
   loadElements(w.elementPackage(kUiGlGeneric, {quad(1, 200, -100), quad(2, 200, -100)}));
   auto& licence = control<UiControlEventSelectLicence>(1);
   auto& marker = control<UiControlNode>(2);
@@ -209,11 +210,32 @@ TEST_P(UiLicencePlace, ALicenceOnTheScreenLayoutReportsPixels) {
   const KtVector4* at = marker.getNodeScreenPosition(0, true);
   const KtMatrix4* m = licence.getNodeWorldMatrix(0);
   ASSERT_NE(m, nullptr);
-  EXPECT_NEAR(m->col[3].x, at->x * 1280.0f, 0.5f);
-  EXPECT_NEAR(m->col[3].y, (1.0f - at->y) * 720.0f, 0.5f);
-  // layout space is centred on the screen
-  EXPECT_GT(m->col[3].x, 0.0f) << "right of the centre";
-  EXPECT_LT(m->col[3].y, 0.0f) << "below the centre, y up";
+  EXPECT_NEAR(m->col[3].x, 200.0f, 5.0f) << "package units round the place a little";
+  EXPECT_NEAR(m->col[3].y, -100.0f, 5.0f);
+  EXPECT_NEAR(at->x, 0.5f + m->col[3].x / (1280.0f * 1.7777778f), 1e-4f) << "not x / 1280 from the left edge";
+  EXPECT_NEAR(at->y, 0.5f - m->col[3].y / 720.0f, 1e-4f);
+}
+
+// A licence drawn by the 3D camera reports the layout point the UI camera draws on the same spot
+// of the screen, so the bar moved onto it lands where the licence is seen.
+TEST_P(UiLicencePlace, A3DLicenceReportsTheLayoutPointDrawnOnItsSpot) {
+  loadElements(w.elementPackage(kUiGlGeneric, {innerQuad(1, 1000, 2000)}));
+  auto& licence = control<UiControlEventSelectLicence>(1);
+  // 90 degrees high at 16:9, ten units back, looking along -z
+  const float viewport[4] = {0, 0, 1, 1};
+  ui->setCamera("camera0", viewport, 1.5707964f, 1.7777778f, 1.0f, 100.0f, KtVector4{0, 0, 10, 1}, KtQuaternion{});
+  frame();
+  KtMatrix4 world;
+  ASSERT_NE(licence.getDisplayElement(0), nullptr);
+  licence.getDisplayElement(0)->getWorldMatrix(world, 0);
+  ASSERT_NEAR(world.col[3].z, 0.0f, 1e-4f);
+  const KtMatrix4* m = licence.getNodeWorldMatrix(0);
+  ASSERT_NE(m, nullptr);
+  // (x, y, 0) projects to (x / (10 x 16/9), y / 10) of the half screen; the UI camera draws
+  // 640 x 16/9 units across half the screen and 360 up it: 64 x and 36 y layout units a unit
+  EXPECT_GT(world.col[3].x, 0.5f);
+  EXPECT_NEAR(m->col[3].x, 64.0f * world.col[3].x, 0.5f) << "not (ndc + 1) / 2 x 1280 from the left edge";
+  EXPECT_NEAR(m->col[3].y, 36.0f * world.col[3].y, 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, UiLicencePlace, ::testing::Values(3), ktGfxEsName);

@@ -62,7 +62,7 @@ TEST_P(UiListMarkers, TheCachedPositionFollowsTheListsLayout) {
   ASSERT_TRUE(forced.getScreenPosition(measured[1]));
   EXPECT_LT(measured[0].x, measured[1].x) << "each its own marker's";
   KtMatrix4 stale;
-  stale.col[3].x = 640.0f, stale.col[3].y = 360.0f;
+  stale.col[3].x = 0.0f, stale.col[3].y = 0.0f;  // layout space's origin, drawn at the screen's centre
   for (UiControlButtonNode* node : {&kept, &forced}) node->setCachedMatrix(stale);
   frame();
   KtVector4 now;

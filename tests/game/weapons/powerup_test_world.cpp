@@ -37,7 +37,7 @@ void PowerupTestWorld::publishValues() {
 }
 
 void PowerupTestWorld::placeKart(Kart* kart, const KtMatrix4& m) {
-  kart->worldTransform = m;
+  kart->placeAt(m);
   if (kart->getPhysics().body == nullptr) return;
   kart->getPhysics().setTransform(m);
   kart->getPhysics().body->updateBroadphase();

@@ -111,7 +111,7 @@ public:
   }
   // A kart on the ring at angle a, facing along it, lateral metres outside the line.
   static void onRing(Kart* kart, float a, float lateral = 0.0f) {
-    kart->worldTransform = track_test::frame(track_test::onCircle(kRingRadius + lateral, a, 0.5f), track_test::tangent(a));
+    kart->placeAt(track_test::frame(track_test::onCircle(kRingRadius + lateral, a, 0.5f), track_test::tangent(a)));
   }
 
   std::vector<std::unique_ptr<Spline>> lines;

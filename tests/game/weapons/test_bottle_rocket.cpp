@@ -37,7 +37,7 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   BottleRocketPowerupComponent* rocket = launchRocket();
   ASSERT_NE(rocket, nullptr);
   EXPECT_EQ(owner->getActiveBottleRocket(), rocket);
-  EXPECT_EQ(owner->heldBy, rocket);
+  EXPECT_EQ(owner->getHolder(), rocket);
   EXPECT_FLOAT_EQ(rocket->rideTimeLeft, 3.0f);
   EXPECT_NEAR(Utils::length(Utils::sub(owner->getWorldTransform()->col[3], rocket->getPosition())), 0.4f, 1e-3f) << "on its back";
   const KtVector4 start = rocket->getPosition();
@@ -49,7 +49,7 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   for (int i = 0; i < 30 && rocket->isLive(); ++i) stepWeapons(0.1f);
   EXPECT_FALSE(rocket->isLive());
   EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
-  EXPECT_EQ(owner->heldBy, nullptr);
+  EXPECT_EQ(owner->getHolder(), nullptr);
   EXPECT_NEAR(Utils::length(owner->getHandling().velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
   EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 2.0f);
 }
@@ -123,7 +123,7 @@ TEST_F(BottleRocketTest, NoSplineAtLaunchLetsTheKartGoAtOnce) {
   EXPECT_FALSE(rocket->isLive());
   ASSERT_EQ(spawns->update(0.0f), 0);
   EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
-  EXPECT_EQ(owner->heldBy, nullptr);
+  EXPECT_EQ(owner->getHolder(), nullptr);
   EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 0.0f);
   EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 0.0f) << "a kart never taken is not let go";
 }

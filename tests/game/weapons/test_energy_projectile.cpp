@@ -1,11 +1,15 @@
 // The bubbles' shared flight (probes, fall, terrain contacts, platforms, contacts with karts and
 // weapons) on the energy bubble, and the energy bubble's own pulses, lock, range and detonation.
 #include "game/perk_test_flags.h"
+#include "kart_test_access.h"
 #include "projectile_test_world.h"
 #include "support/kt_test_step.h"
 
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +199,55 @@ TEST_F(EnergyContacts, TwoBubblesTouchingReportOneClashAndBothGo) {
   EXPECT_TRUE(waves().empty()) << "a clash does not pulse";
 }
 
+// The physics step's contacts: the tagged spheres meet through their materials' rule, the
+// terrain sphere meets a wall, and neither bubble is pushed or put in the simulation.
+TEST_F(EnergyContacts, TheStepMeetsTwoBubblesThroughTheirTaggedSpheresAndAWallThroughTheTerrainSphere) {
+  buildPools();
+  ghostKarts();
+  KtPhysicsWorld& physics = *KartTestWorld::world;
+  auto step = [&] {
+    physics.step(kDt);
+    physics.finishStep();
+  };
+  EnergyProjectilePowerupComponent* a = fire(karts[0]);
+  EnergyProjectilePowerupComponent* b = fire(karts[1]);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  placeAt(*a, kFar);
+  placeAt(*b, add(kFar, KtVector4{0.5f, 0.0f, 0.0f, 0.0f}));
+  a->body.moveTo(a->flight.matrix());
+  b->body.moveTo(b->flight.matrix());
+  step();
+  EXPECT_FALSE(a->isLive()) << "their \"ENER\" spheres' rule ends both";
+  EXPECT_FALSE(b->isLive());
+
+  // a wall 0.3 ahead of a bubble flying at it
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = {0.5f, 3.0f, 3.0f, 0.0f};
+  g.rayQueryable = 1;
+  g.materialId = KtPhysics::makeTag("WALL");
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = physics.createBoxGeometry(g, nullptr);
+  fixed.geometryCount = 1;
+  fixed.transform.col[3] = {kFar.x + 0.8f, kFar.y, kFar.z, 1.0f};
+  fixed.hasTransform = 1;
+  KtPhysicsFixedObject* wall = physics.createFixedObject(fixed);
+  ASSERT_NE(wall, nullptr);
+  EnergyProjectilePowerupComponent* c = fire(karts[0]);
+  ASSERT_NE(c, nullptr);
+  placeAt(*c, kFar, {10.0f, 0.0f, 0.0f, 0.0f});
+  c->body.moveTo(c->flight.matrix());
+  KtCaptureLog log;
+  step();
+  EXPECT_NE(log.text().find("meets a wall"), std::string::npos) << log.text();
+  EXPECT_EQ(waves().size(), 1u) << "the wall pulses it";
+  EXPECT_LT(c->flight.position.x, kFar.x) << "pushed out of the wall";
+  KtVector4 at;
+  c->body.getRigidBody()->getPosition(at);
+  EXPECT_EQ(at.x, kFar.x) << "the step itself moved nothing";
+  EXPECT_FALSE(c->body.getRigidBody()->isSimulated());
+  physics.destroyObject(wall);
+}
+
 TEST_F(EnergyContacts, BalloonsOilSlicksAndRainCloudsChangeNothing) {
   buildPools();
   ghostKarts();
@@ -240,7 +293,7 @@ TEST_F(EnergyContacts, APeerThatDoesNotOwnTheBubbleNeverFliesItButChecksItsConta
 TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {
   buildPools();
   ghostKarts();
-  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  KartTestAccess::stateFlagWord(*karts[0]) |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   const EntrantPowerupStatus& status = entrants[0].powerupStatus;
@@ -280,7 +333,7 @@ TEST_F(EnergyPulses, AUsePulsesOnlyTheBubblesOfTheKartThatPressed) {
 TEST_F(EnergyPulses, ATriplePulseBubbleIntoAWallPulsesOnceAndGoes) {
   buildPools();
   ghostKarts();
-  karts[0]->stateFlagWord |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
+  KartTestAccess::stateFlagWord(*karts[0]) |= EnergyProjectilePowerupComponent::kTriplePulseFlag;
   EnergyProjectilePowerupComponent* b = fire(karts[0]);
   ASSERT_NE(b, nullptr);
   placeAt(*b, kFar, {20.0f, 0.0f, 0.0f, 0.0f});

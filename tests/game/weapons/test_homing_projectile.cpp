@@ -2,6 +2,7 @@
 // target whose aim point falls behind, the pass-through perk, wall slides and bursts, the gravity
 // boxes' floor and the weapons that end it.
 #include "bubble_test_world.h"
+#include "kart_test_access.h"
 
 #include "base/math/kt_math.h"
 #include "kart/kart_damage.h"
@@ -60,7 +61,7 @@ public:
 TEST_F(HomingTest, ItLeavesAtItsStartingSpeedPlusTheOwnersAlsoToTheRear) {
   Kart* owner = karts[1];
   owner->getHandling().velocity = {0.0f, 0.0f, 8.0f, 0.0f};
-  const float z = owner->worldTransform.col[3].z;
+  const float z = owner->getWorldTransform()->col[3].z;
   auto ahead = fire<HomingProjectilePowerupComponent>(owner, 0, 1);  // mode 1 without the perk
   EXPECT_EQ(ahead->speed, 38.0f);
   EXPECT_EQ(ahead->firedBackwards, 0);
@@ -84,7 +85,7 @@ TEST_F(HomingTest, ForTheFirstFourTenthsItRunsAtTheLimitThenMatchesTheTarget) {
   Kart* owner = karts[1];
   owner->getHandling().velocity = KtVector4{};
   for (int i : {0, 3}) standAt(karts[i], 200.0f, 0.0f);
-  standAt(karts[2], 0.0f, owner->worldTransform.col[3].z + 36.0f);
+  standAt(karts[2], 0.0f, owner->getWorldTransform()->col[3].z + 36.0f);
   karts[2]->getHandling().velocity = {0.0f, 0.0f, 30.0f, 0.0f};
   auto bubble = fire<HomingProjectilePowerupComponent>(owner);
   const float dt = 1.0f / 60.0f;
@@ -147,7 +148,7 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
       {"the use's target", [](HomingTest& t, HomingProjectilePowerupComponent& b) { b.launch.target = t.karts[2]; }, false},
       {"a teammate",
        [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[1]->getEntrant()->team = t.karts[2]->getEntrant()->team = 3; }, false},
-      {"in a hit reaction", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->hitReaction = 1; }, false},
+      {"in a hit reaction", [](HomingTest& t, HomingProjectilePowerupComponent&) { KartTestAccess::hitReaction(*t.karts[2]) = 1; }, false},
       {"refusing hits", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.karts[2]->getDamage().state = KartDamage::kWrecked; }, false},
       {"behind a wall", [](HomingTest& t, HomingProjectilePowerupComponent&) { t.wall.on = true; }, false},
       {"passed through", [](HomingTest& t, HomingProjectilePowerupComponent& b) { b.hitKarts[0] = t.karts[2]; }, false},
@@ -168,7 +169,7 @@ TEST_F(HomingTest, KartsThatAreNeverChosen) {
     EXPECT_EQ(bubble->selectTarget(), c.chosen ? karts[2] : nullptr) << c.name;
     wall.on = false;
     karts[1]->getEntrant()->team = karts[2]->getEntrant()->team = 0;
-    karts[2]->hitReaction = 0;
+    KartTestAccess::hitReaction(*karts[2]) = 0;
     karts[2]->getDamage().state = KartDamage::kDriveable;
     karts[2]->getGhostFlags().flags = 0;
     karts[1]->getProgress().raceDistance = karts[2]->getProgress().raceDistance = 0.0f;
@@ -322,13 +323,13 @@ TEST_F(HomingTest, TheSplineSteeringFollowsTheNearestKartAheadOrNearTheLapsEndTh
   for (const Case& c : cases) {
     bubble->placeAt(at(c.bubbleAt));
     const float where[] = {c.kart0At, 0.0f, c.kart2At, c.kart3At};
-    for (int i : {0, 2, 3}) standAt(karts[i], 0.0f, 0.0f), karts[i]->worldTransform = at(where[i]);
+    for (int i : {0, 2, 3}) standAt(karts[i], 0.0f, 0.0f), karts[i]->placeAt(at(where[i]));
     EXPECT_EQ(bubble->findTrackKartAhead(), c.expected < 0 ? nullptr : karts[c.expected]) << c.name;
   }
   bubble->hitKarts[0] = karts[0], bubble->hitKarts[1] = karts[2];
-  karts[3]->hitReaction = 1;
+  KartTestAccess::hitReaction(*karts[3]) = 1;
   EXPECT_EQ(bubble->findTrackKartAhead(), nullptr) << "passed karts and karts in a hit reaction are left out";
-  karts[3]->hitReaction = 0;
+  KartTestAccess::hitReaction(*karts[3]) = 0;
 }
 } // namespace
 
@@ -343,7 +344,7 @@ TEST_F(HomingTest, ItsCuesAndEffectsFollowItsLaunchLockOnHitAndEnd) {
   Kart* owner = karts[1];
   owner->getHandling().velocity = KtVector4{};
   for (int i : {0, 3}) standAt(karts[i], 200.0f, 0.0f);
-  standAt(karts[2], 0.0f, owner->worldTransform.col[3].z + 36.0f);
+  standAt(karts[2], 0.0f, owner->getWorldTransform()->col[3].z + 36.0f);
   uint32_t calls = audio.player.getCallCount();
   auto bubble = fire<H>(owner);
   ASSERT_NE(bubble->presentation.soundObject, nullptr);

@@ -2,6 +2,7 @@
 // its incoming-weapon warning, and the effects on the user's kart: the bottle rocket's launch,
 // Tailwind's time, multipliers and hits, and the position advance's phases.
 #include "game/perk_test_flags.h"
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 #include "support/kt_test_step.h"
 
@@ -434,7 +435,7 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
   KartEventCount ends(*bus, "ENDTELEPORT");
   kart->getDamage().canTakeDamage = true;
   kart->getPositionAdvanceEffect().start(toward(0));
-  EXPECT_EQ(kart->controlsEnabled, 0);
+  EXPECT_EQ(KartTestAccess::controlsEnabled(*kart), 0);
   std::vector<int32_t> phases;
   float fadeAt = -1.0f, time = 0.0f;
   bool frozenInTravel = true, hiddenInTravel = true;
@@ -459,14 +460,14 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
   EXPECT_TRUE(hiddenInTravel);
   EXPECT_EQ(kart->getProgress().frozen, 0);
   EXPECT_EQ(ends.count, 1);
-  EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, 100.0f);
+  EXPECT_FLOAT_EQ(kart->getWorldTransform()->col[3].x, 100.0f);
   const std::vector<int32_t> sent = messages();
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(std::vector<int32_t>(sent.begin(), sent.begin() + 3), (std::vector<int32_t>{29, 31, 32}));
   EXPECT_FALSE(kart->isDematerialised());
   EXPECT_TRUE(kart->getDamage().canTakeDamage);
   EXPECT_EQ(kart->getCues().visibilityFlags & 5u, 5u);
-  EXPECT_EQ(kart->controlsEnabled, 1);
+  EXPECT_EQ(KartTestAccess::controlsEnabled(*kart), 1);
   EXPECT_FLOAT_EQ(kart->getPowerupUseLockTime(), 2.0f);
   const std::vector<int32_t> perks = perkEvents(entrants[0]);
   EXPECT_NE(std::find(perks.begin(), perks.end(), 146), perks.end());

@@ -1,6 +1,7 @@
 // What a kart's presentation events ask of the weapons: the launch event launching the winding-up
 // rocket, and the event a weapon holding the kart hears.
 #include "kart_presentation_events_fixture.h"
+#include "kart_test_access.h"
 
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/weapons/weapon_powerup_component.h"
@@ -36,7 +37,7 @@ TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
   const Case cases[] = {{nullptr, 194, 0}, {&weapon, 194, 1}, {&weapon, 157, 0}, {kart, 194, 0}};
   for (const Case& c : cases) {
     log.clear();
-    kart->heldBy = c.holder;
+    KartTestAccess::heldBy(*kart) = c.holder;
     send(c.event);
     ASSERT_EQ(log.count, c.told) << "event " << c.event;
     if (c.told != 0) {
@@ -45,7 +46,7 @@ TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
       EXPECT_EQ(log.actions[0].eventId, 194u);
     }
   }
-  kart->heldBy = nullptr;
+  KartTestAccess::heldBy(*kart) = nullptr;
   log.clear();
 }
 } // namespace

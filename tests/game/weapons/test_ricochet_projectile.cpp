@@ -4,6 +4,7 @@
 #include "game/perk_test_flags.h"
 #include "base/math/kt_math.h"
 #include "bubble_test_world.h"
+#include "kart_test_access.h"
 
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
@@ -82,24 +83,24 @@ TEST_F(RicochetTest, TheLaunchSpeedIsTheOwnersTopSpeedAndItsOwnSpeedUnlessFiredB
   for (const Case& c : cases) {
     setWritablePerkFlags(*owner->getEntrant(), c.backPerk ? uint64_t{1} << RicochetProjectilePowerupComponent::kBackwardsPerk : 0);
     owner->getHandling().velocity = {0.0f, 0.0f, c.ownerSpeed, 0.0f};
-    owner->boostType = c.boost ? 1u : 0u;
+    KartTestAccess::boostType(*owner) = c.boost ? 1u : 0u;
     auto bubble = fire<RicochetProjectilePowerupComponent>(owner, 0, c.mode);
     EXPECT_EQ(bubble->speed, c.expected) << c.name;
     EXPECT_EQ(bubble->firedBackwards != 0, c.backwards) << c.name;
-    const float z = owner->worldTransform.col[3].z;
+    const float z = owner->getWorldTransform()->col[3].z;
     EXPECT_FLOAT_EQ(bubble->position.z, z + (c.backwards ? -3.0f : 2.0f)) << c.name;
     EXPECT_FLOAT_EQ(bubble->position.y, 0.5f) << c.name;
     EXPECT_FLOAT_EQ(bubble->velocity.z, c.backwards ? -c.expected : c.expected) << c.name;
     EXPECT_EQ(bubble->ricochetCount, 0) << c.name;
     EXPECT_EQ(bubble->launchPosition.z, bubble->position.z) << c.name;
   }
-  owner->boostType = 0;
+  KartTestAccess::boostType(*owner) = 0;
 }
 
 TEST_F(RicochetTest, AVolleyPositionPicksItsSpreadAngleAndOffsetList) {
   loadTuning();
   Kart* owner = karts[1];
-  const KtVector4 o = owner->worldTransform.col[3];
+  const KtVector4 o = owner->getWorldTransform()->col[3];
   struct Case {
     uint32_t position;
     float angle;  // degrees, toward -x for a positive one
@@ -283,7 +284,7 @@ TEST_F(RicochetTest, ADirectHitCountsOneContactOverTheLaunchDistanceAndARemoteCo
   MessageDelegate delegate{MessageDelegate::Callback::fromMember(&listener, &Listener::on)};
   ASSERT_EQ(bus->subscribe("WEAPONHIT", &delegate), 0);
   auto bubble = fire<RicochetProjectilePowerupComponent>(karts[1]);
-  const KtVector4 target = karts[2]->worldTransform.col[3];
+  const KtVector4 target = karts[2]->getWorldTransform()->col[3];
   const KtVector4 start = bubble->launchPosition;
   const float expected = length({target.x - start.x, target.y - start.y, target.z - start.z, 0.0f});
   bubble->position = {target.x, target.y, target.z - 0.5f, 1.0f};

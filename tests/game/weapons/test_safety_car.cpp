@@ -5,6 +5,7 @@
 // grounded rule of its probes and its wheels, and its end; its motion (the probes and the hover,
 // the speed pad, the end of a jump, the landing, the remote copy's smoothing) and what it shows
 // and plays (the clips' parts, the effects and the sounds, the engine's pitch, the skid marks).
+#include "kart_test_access.h"
 #include "race_weapons_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
@@ -247,7 +248,7 @@ TEST_F(SafetyCarTest, AKartInLastingContactIsHitOnceAndOneInAJumpNeither) {
   Kart* self[] = {owner};
   car.touchKarts(self, 1);
   EXPECT_EQ(car.hitsSent, 2u) << "the owner is never hit";
-  karts[3]->splineJumpActive = true;
+  KartTestAccess::splineJumpActive(*karts[3]) = true;
   EXPECT_EQ(car.hitKart(*karts[3]), 0) << "a kart in a jump is neither hit nor pushed";
   EXPECT_EQ(hits.posts.size(), 2u);
 }

@@ -279,6 +279,48 @@ TEST_P(RnParticleEffects, CreationFailuresLeaveNoInstance) {
   EXPECT_EQ(scope.code, KtErr::kNoMemory);
 }
 
+// A template of other sizes takes an effect's place: the next instances bind it, the running ones
+// are started again on it with their own transforms as the emitter budget allows, and the old
+// template goes (with its materials' users) when its last instance does.
+TEST_P(RnParticleEffects, AReshapedTemplateTakesTheEffectsPlaceAndTheOldGoesWithItsLastInstance) {
+  set("Renderer.PFX.maxEmitters", "5");
+  make();
+  KtRnParticleEffectInstance* first = plugin->createEffect(50, "spark");
+  KtRnParticleEffectInstance* second = plugin->createEffect(50, "spark");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->setTransform(moved(3.0f));
+  first->start(true);
+  KtRnParticleEffectTemplate* old = first->getTemplate();
+  KtRnParticleEffectTemplate* made = plugin->templates().reshape(old, 2, 1, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(plugin->templates().findExistingById(50, KtRnParticleTemplateCache::effectId("spark")), made);
+  made->order()[0] = 2, made->order()[1] = 0, made->order()[2] = 1;
+  KtErrorScope scope;
+  EXPECT_EQ(plugin->rebindEffects(old, made), 1u) << "four emitters in use, five at most: one instance moves";
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  EXPECT_EQ(first->getTemplate(), made);
+  EXPECT_EQ(first->emitterCount(), 3u);
+  EXPECT_TRUE(first->isPlaying());
+  EXPECT_EQ(first->emitter(2).matrix.col[3].x, 3.0f) << "its own transform";
+  EXPECT_EQ(first->emitter(2).number, 0) << "numbered in the new order";
+  EXPECT_EQ(second->getTemplate(), old);
+  EXPECT_EQ(plugin->emittersInUse(), 5u);
+
+  countsCleared = true;
+  pluginPool.failAt(0);
+  EXPECT_EQ(second->rebind(made), KtErr::kNoMemory);
+  pluginPool.failAt(KtFailingPool::kNever);
+  EXPECT_EQ(second->getTemplate(), old) << "as it was";
+  EXPECT_EQ(second->emitterCount(), 2u);
+  EXPECT_EQ(material(10)->getUserCount(), 2u) << "the pack's and the old template's";
+  plugin->destroyEffect(second);
+  EXPECT_EQ(material(10)->getUserCount(), 1u) << "the old template went with its last instance";
+  plugin->destroyEffect(first);
+  EXPECT_EQ(plugin->templates().templateCount(), 0u);
+  EXPECT_EQ(plugin->emittersInUse(), 0u);
+}
+
 TEST_P(RnParticleEffects, PlayerMaskSelectsPlayerLayers) {
   make();
   KtRnParticleEffectObject effect(*plugin, &pluginPool);

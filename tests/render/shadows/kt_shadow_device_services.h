@@ -139,10 +139,43 @@ public:
     ASSERT_EQ(m_device.draw(0, 2), 0);
     ++quads;
   }
+  // Each texture on its unit (depth textures as depth), each constant into its stage.
+  void drawFullScreen(const FullScreenPass& pass) override {
+    ASSERT_NE(m_quad, nullptr);
+    ASSERT_NE(pass.destination->setup, nullptr);
+    auto* shader = static_cast<KtShadowTestShader*>(pass.shader);
+    const KtRenderTarget* into = pass.destination->colour[0];
+    ASSERT_EQ(m_device.setRenderTargetSetup(pass.destination->setup, 1), 0);
+    ASSERT_EQ(m_device.setViewport(0, 0, int32_t(into->width), int32_t(into->height)), 0);
+    shader->bind();
+    ASSERT_EQ(m_device.setVertexBuffer(0, m_quad, 8, 0), 0);
+    for (uint32_t i = 0; i < pass.textureCount; ++i) {
+      const FullScreenPass::Texture& t = pass.textures[i];
+      ASSERT_GE(t.unit, 0);
+      ASSERT_NE(t.target, nullptr);
+      if (t.target->kind == KtRenderTarget::kDepthTexture) {
+        ASSERT_EQ(m_device.setPSRenderTargetDepth(t.unit, static_cast<KtGfxRenderTargetDepth*>(t.target->object)), 0);
+      } else {
+        ASSERT_EQ(m_device.setPSRenderTarget2D(t.unit, static_cast<KtGfxRenderTarget2D*>(t.target->object)), 0);
+      }
+    }
+    for (uint32_t i = 0; i < pass.constantCount; ++i) {
+      const FullScreenPass::Constant& c = pass.constants[i];
+      if (c.index < 0) continue;
+      if (c.vertex) {
+        ASSERT_EQ(m_device.setVSConstant(c.index, c.values, c.registers), 0);
+      } else {
+        ASSERT_EQ(m_device.setPSConstant(c.index, c.values, c.registers), 0);
+      }
+    }
+    ASSERT_EQ(m_device.draw(0, 2), 0);
+    ++fullScreens;
+  }
 
   std::set<std::string> parameters;
   int live = 0;
   int quads = 0;
+  int fullScreens = 0;
 
 private:
   KtGfx& m_device;

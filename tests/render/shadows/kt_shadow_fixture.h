@@ -38,6 +38,7 @@ public:
   bool hasParameter(const char* name) override { return parameters.count(name) != 0; }
   void bindSampler(const char* name, void*) override { bound.push_back(name); }
   void drawQuad(const QuadPass& pass) override { draws.push_back(pass); }
+  void drawFullScreen(const FullScreenPass& pass) override { fullScreen.push_back(pass); }
 
   struct Made {
     ObjectKind kind;
@@ -49,6 +50,7 @@ public:
   std::vector<std::string> looked, bound;
   std::vector<Made> made;
   std::vector<QuadPass> draws;
+  std::vector<FullScreenPass> fullScreen;
   int32_t refuse = -1;  // the object kind the device refuses
   int32_t live = 0;
   int32_t liveShaders = 0;

@@ -290,6 +290,142 @@ TEST_P(ShadowDevice, ABoxCastsItsShadowThroughAPreFilteredLinearCascade) {
 
 INSTANTIATE_TEST_SUITE_P(Es, ShadowDevice, ::testing::Values(3, 2), ktGfxEsName);
 
+// One spot light 4 above the floor at (1, 1), pointing down with a cone of 0.9 rad: the
+// scheduler gives it spot 0's slot, the fit places the map's camera on it, the box is drawn into
+// the map from there, and the floor reads the map through the spot receiver's comparison.
+class SpotShadowDevice : public ShadowDevice, public KtRnShadowLightSource {
+protected:
+  uint32_t queryVisibleLights(KtRnVisibleLight* out, uint32_t max, const KtFrustum&, const KtMatrix4&, uint32_t,
+                              uint32_t) override {
+    if (max == 0) return 0;
+    out[0] = light;
+    return 1;
+  }
+  void SetUp() override {
+    ShadowDevice::SetUp();
+    services->parameters = {"s_shadowSpot0"};
+    system = std::make_unique<KtRnShadowSystem>(general.get(), services.get(), this);
+    system->setLayerMasks(kReceiver, 0);
+    light.key = &light;
+    light.position[0] = 1.0f;
+    light.position[1] = 4.0f;
+    light.position[2] = 1.0f;
+    light.range = 10.0f;
+    light.halfCone = 0.9f;
+    light.flags = &lightFlags;
+  }
+
+  KtRnVisibleLight light;
+  uint32_t lightFlags = 0;
+};
+
+TEST_P(SpotShadowDevice, ABoxCastsItsShadowFromASpotLight) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "spots are depth maps: no depth textures on this ES 2 host";
+  KtRenderTarget* depth = target("shadowSpot0_depth", KtRenderTarget::kDepthTexture, 256, kGfxFormatDepth16);
+  set("shadowSpot0_rtSet", nullptr, depth);
+  KtShadowSettings settings;
+  settings.maps[0].kind = K::kSpot;
+  settings.maps[0].mapKind = K::kLinear;  // a spot is always a depth map
+  settings.maps[0].precision = 0;
+  settings.maps[0].width = settings.maps[0].height = 256;
+  ASSERT_EQ(system->setSettings(settings), 0);
+  EXPECT_EQ(system->descriptors().maps[0].isDepth, 1);
+  KtRenderPipelineScene* spot = scene("spot0", "shadowCamera0", 0, pipeline->findRenderTargetSet("shadowSpot0_rtSet"));
+  scene("main", "camera0", kReceiver, nullptr);
+  ASSERT_EQ(pipeline->finalise(), 0);
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  KtRnShadowMap* map = system->map(0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->sampled, depth);
+  // the receiving camera 15 above, looking down: the sample point 15 ahead lies in the cone
+  KtMatrix4 above;
+  above.col[1] = {0.0f, 0.0f, -1.0f, 0.0f};
+  above.col[2] = {0.0f, 1.0f, 0.0f, 0.0f};
+  above.col[3] = {0.0f, 15.0f, 0.0f, 1.0f};
+  KtRenderPipeline::setCameraWorldMatrix(pipeline->findCamera("camera0"), above);
+  system->frameInfo().bytes[1] = 1;  // shadows on, as the renderer's frame sets them
+  system->beginFrame();
+  system->prepareScene(*spot);
+  EXPECT_EQ(lightFlags & 0xFF00u, 0x100u) << "shadowed, in slot 0";
+  KtRenderPipelineCamera* camera = spot->camera;
+  EXPECT_NEAR(camera->world.col[3].y, 4.0f, 1e-5f) << "the map's camera sits on the light";
+  EXPECT_NEAR(camera->world.col[3].z, 1.0f, 1e-5f);
+  EXPECT_NEAR(camera->far, 10.0f, 1e-5f);
+  const KtRnShadowReceiverScene* receiver = system->receiverOf(pipeline->findCamera("camera0"));
+  const KtRnShadowConstantCollector& c = receiver->collector;
+  ASSERT_EQ(c.slotCount, 1u);
+  ASSERT_EQ(c.kinds[0], KtRnShadowConstantCollector::kPerspective);
+  EXPECT_NEAR(c.pixel.depth[0].w, 9.0f, 1e-5f) << "the depth range: far - near";
+
+  // the box into the map from the light's camera
+  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+  KtShadowTestShader receiverShader(*device, ktShadowShaderText("shadow_spot_receiver.vsh"),
+                                    ktShadowShaderText("shadow_spot_receiver.fsh"), 3);
+  ASSERT_TRUE(caster.ready() && receiverShader.ready());
+  Buffer boxBuffer(*device, box());
+  ASSERT_EQ(device->setRenderTargetSetup(map->set->setup, 1), 0);
+  ASSERT_EQ(device->setViewport(0, 0, 256, 256), 0);
+  const uint32_t white = 0xffffffffu;
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 1.0f, 0), 0);
+  KtGfxDepthStencilDesc tested;
+  KtGfxDepthStencilState* depthTest = device->createDepthStencilState(&tested);
+  ASSERT_EQ(device->setDepthStencilState(depthTest, 0), 0);
+  KtMatrix4 projection, casterViewProjection;
+  KtRenderPipeline::getCameraProjection(projection, camera, spot->aspect);
+  KtMatrix4::multiply(casterViewProjection, projection, camera->view);
+  caster.bind();
+  const KtMatrix4 identity;
+  caster.set("g_instanceModel", &identity, 4);
+  caster.set("g_shadowViewProjection", &casterViewProjection, 4);
+  boxBuffer.draw();
+  ASSERT_EQ(device->destroyDepthStencilState(depthTest), 0);
+
+  // the floor grey and the box's top red, read from above through the spot's constants
+  useScreen();
+  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+  const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+  KtGfxDepthStencilDesc none;
+  none.depthTest = 0;
+  none.depthWrite = 0;
+  KtGfxDepthStencilState* state = device->createDepthStencilState(&none);
+  ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+  receiverShader.bind();
+  const int32_t unit = receiverShader.ps->findSampler("s_shadowSpot0");
+  ASSERT_GE(unit, 0);
+  ASSERT_EQ(device->setPSRenderTargetDepth(unit, static_cast<KtGfxRenderTargetDepth*>(c.textures[0]->object)), 0);
+  const KtMatrix4 view = topDown();
+  const float params[4] = {0.002f, 0.35f, 0.0f, 0.0f};
+  receiverShader.set("g_instanceModel", &identity, 4);
+  receiverShader.set("g_sceneViewProjection", &view, 4);
+  receiverShader.set("g_shadowViewProjection0", &c.vertex.viewProjection[0], 4);
+  receiverShader.set("g_shadowDepth0", &c.pixel.depth[0], 1);
+  receiverShader.set("g_shadowParams", params, 1);
+  std::vector<float> floor, top;
+  rectangle(floor, -4, 4, -3, 3, 0.0f);
+  rectangle(top, -1, 1, -1, 1, 2.0f);
+  Buffer floorBuffer(*device, floor), topBuffer(*device, top);
+  const float floorColour[4] = {0.8f, 0.8f, 0.8f, 1.0f}, boxColour[4] = {0.8f, 0.1f, 0.1f, 1.0f};
+  receiverShader.set("m_colour", floorColour, 1);
+  floorBuffer.draw();
+  receiverShader.set("m_colour", boxColour, 1);
+  topBuffer.draw();
+  ASSERT_EQ(device->present(), 0);
+  ASSERT_EQ(device->destroyDepthStencilState(state), 0);
+  // from 4 above (1, 1), the box's top (2 above the floor, x and z in [-1, 1]) throws its shadow
+  // over x and z in [-3, 1]: towards -x and -z (down the screen) only, so a map read mirrored
+  // or off-centre would miss
+  const KtGfxTestColour L{204, 204, 204, 255}, S{71, 71, 71, 255}, B{204, 26, 26, 255};
+  const KtGfxTestColour golden[6][8] = {{L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L},
+                                        {L, S, S, B, B, L, L, L}, {L, S, S, B, B, L, L, L},
+                                        {L, S, S, S, S, L, L, L}, {L, S, S, S, S, L, L, L}};
+  KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es, SpotShadowDevice, ::testing::Values(3, 2), ktGfxEsName);
+
+
 // The renderer's own services: the shadow shaders come from the pack the game ships, through
 // the resource registry, compiled by the device.
 class RendererShadowDevice : public ShadowDevice {
@@ -392,6 +528,119 @@ TEST_P(RendererShadowDevice, AMaskPassSetsUpWithTheShippedMaskShader) {
         EXPECT_GE(mask->handle(cascade, which), 0) << mask->handleName(cascade, which);
       }
   EXPECT_EQ(real->liveShaders(), 1u);
+}
+
+// The mask as a frame draws it: cascade 0 holds the box, the receiving scene (an orthographic
+// camera 3 above the floor's centre, looking down) draws the floor and the box's top into its
+// colour and depth, then the shadow system draws the mask from that depth with the shipped mask
+// shader. Copied to the screen, it is black where the box shadows the floor and white elsewhere,
+// the box's own top included.
+TEST_P(RendererShadowDevice, TheMaskIsBlackWhereTheBoxShadowsTheFloor) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
+  const auto screenSized = [this](const char* name, int32_t kind, uint32_t format) {
+    KtRenderTarget* made = pipeline->createRenderTarget(name);
+    KtRenderPipeline::setRenderTargetDescription(made, kind, kWidth, kHeight, 1, format, 1, 1, "", 0);
+    return made;
+  };
+  set("shadowCascade0_rtSet", nullptr,
+      target("shadowCascade0_depth", KtRenderTarget::kDepthTexture, 256, kGfxFormatDepth16));
+  KtRenderTarget* sceneDepth = screenSized("sceneDepth", KtRenderTarget::kDepthTexture, kGfxFormatDepth16);
+  KtRenderTargetSet* sceneSet = set("scene", screenSized("sceneColour", KtRenderTarget::k2D, 0), sceneDepth);
+  KtRenderTarget* mask = screenSized("shadowMask", KtRenderTarget::k2D, 0);
+  set("shadowMask_rtSet", mask, nullptr);
+  ASSERT_EQ(scopes.declareShaderSymbol("s_shadowMask"), 0);
+  KtShadowSettings settings;
+  settings.maps[0].kind = K::kCascade;
+  settings.maps[0].precision = 0;
+  settings.maps[0].width = settings.maps[0].height = 256;
+  settings.maps[0].parameters[0] = 16.0f;
+  settings.mask = 1;
+  ASSERT_EQ(system->setSettings(settings), 0);
+  cascade = scene("cascade0", "shadowCamera0", 0, pipeline->findRenderTargetSet("shadowCascade0_rtSet"));
+  KtRenderPipelineScene* main = scene("main", "camera0", kReceiver, sceneSet);
+  ASSERT_EQ(pipeline->finalise(), 0);
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  ASSERT_NE(system->maskPass(), nullptr);
+  KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
+  KtMatrix4 above;
+  above.col[1] = {0.0f, 0.0f, -1.0f, 0.0f};
+  above.col[2] = {0.0f, 1.0f, 0.0f, 0.0f};
+  above.col[3] = {0.0f, 3.0f, 0.0f, 1.0f};
+  KtRenderPipeline::setOrthographic(eye, -3.0f, 3.0f, 3.0f, -3.0f, 0.0f, 10.0f);  // 4:3: x over [-4, 4]
+  KtRenderPipeline::setCameraWorldMatrix(eye, above);
+  KtRenderPipeline::updateCameraMatrices(eye);
+  system->frameInfo().bytes[1] = 1;
+  const float s = std::sqrt(0.5f);
+  system->frameInfo().direction[0] = s;
+  system->frameInfo().direction[1] = s;
+  system->frameInfo().direction[2] = 0.0f;
+  system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+  system->beginFrame();
+  system->prepareScene(*cascade);
+  system->prepareScene(*main);  // the receiver's frame begins: the cascade's slot is kept for the mask
+  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+  ASSERT_TRUE(caster.ready());
+  Buffer boxBuffer(*device, box());
+  ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+
+  // the receiving scene's depth: the floor and the box's top from the camera above
+  ASSERT_EQ(device->setRenderTargetSetup(sceneSet->setup, 1), 0);
+  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+  const uint32_t black = 0xff000000u;
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &black, 1.0f, 0), 0);
+  KtGfxDepthStencilDesc tested;
+  KtGfxDepthStencilState* depthTest = device->createDepthStencilState(&tested);
+  ASSERT_EQ(device->setDepthStencilState(depthTest, 0), 0);
+  const KtGfxRasteriserDesc bothFaces;  // seen from above, the floor winds the other way
+  KtGfxRasteriserState* rasteriser = device->createRasteriserState(&bothFaces);
+  ASSERT_EQ(device->setRasteriserState(rasteriser), 0);
+  caster.bind();
+  KtMatrix4 projection, eyeViewProjection;
+  KtRenderPipeline::getCameraProjection(projection, eye, main->aspect);
+  KtMatrix4::multiply(eyeViewProjection, projection, eye->view);
+  const KtMatrix4 identity;
+  caster.set("g_instanceModel", &identity, 4);
+  caster.set("g_shadowViewProjection", &eyeViewProjection, 4);
+  std::vector<float> surfaces;
+  rectangle(surfaces, -4, 4, -3, 3, 0.0f);
+  rectangle(surfaces, -1, 1, -1, 1, 2.0f);
+  Buffer surfaceBuffer(*device, surfaces);
+  surfaceBuffer.draw();
+  ASSERT_EQ(device->destroyDepthStencilState(depthTest), 0);
+  ASSERT_EQ(device->destroyRasteriserState(rasteriser), 0);
+
+  ASSERT_TRUE(system->drawMask(eye));
+  EXPECT_EQ(real->liveShaders(), 1u) << "the mask's shader";
+
+  // the mask onto the screen as it is
+  const std::string copyPixel = "precision mediump float;\nuniform sampler2D s_input;\nvarying vec2 v_uv;\n"
+                                "void main() { gl_FragColor = texture2D(s_input, v_uv); }\n";
+  KtShadowTestShader copy(*device, ktShadowShaderText("shadow_quad.vsh"), copyPixel, 2);
+  ASSERT_TRUE(copy.ready());
+  const float quad[12] = {-1, 1, 1, 1, -1, -1, 1, 1, 1, -1, -1, -1};
+  KtGfxVertexBufferDesc desc;
+  desc.byteSize = sizeof(quad);
+  KtGfxInitialData data;
+  data.data = quad;
+  KtGfxVertexBuffer* quadBuffer = device->createVertexBuffer(&desc, &data);
+  ASSERT_NE(quadBuffer, nullptr);
+  useScreen();
+  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+  copy.bind();
+  const int32_t unit = copy.ps->findSampler("s_input");
+  ASSERT_GE(unit, 0);
+  ASSERT_EQ(device->setPSRenderTarget2D(unit, static_cast<KtGfxRenderTarget2D*>(mask->object)), 0);
+  ASSERT_EQ(device->setVertexBuffer(0, quadBuffer, 8, 0), 0);
+  ASSERT_EQ(device->draw(0, 2), 0);
+  ASSERT_EQ(device->present(), 0);
+  ASSERT_EQ(device->destroyVertexBuffer(quadBuffer), 0);
+  // the sun at 45 degrees towards +x: the box (1.5 to 2 up) shadows the floor over x in [-3, -0.5]
+  const KtGfxTestColour W{255, 255, 255, 255}, K{0, 0, 0, 255};
+  const KtGfxTestColour golden[6][8] = {{W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W},
+                                        {W, K, K, W, W, W, W, W}, {W, K, K, W, W, W, W, W},
+                                        {W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W}};
+  KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
+  EXPECT_EQ(device->gl().errors(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, RendererShadowDevice, ::testing::Values(3, 2), ktGfxEsName);

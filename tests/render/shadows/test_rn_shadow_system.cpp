@@ -347,3 +347,55 @@ TEST_F(ShadowSystem, ACameraNamedWithAnotherDigitGetsAnEmptyRow) {
 }
 
 } // namespace
+
+// The frame's two shadow passes: after the maps, the pre-filtered map's copy and two blurs; after
+// the receiving scene, the mask from that scene's depth and the cascades the frame filled. With
+// shadows switched off nothing is blurred and the mask reads no cascade, so it comes out lit.
+TEST_F(ShadowSystem, TheFrameBlursThePreFilteredMapsAndDrawsTheMaskFromTheReceiversDepth) {
+  KtShadowSettings s = settings({entry(K::kCascade), entry(K::kCascade, K::kLinear, 1)});
+  s.mask = 1;
+  ASSERT_EQ(system->setSettings(s), 0);
+  services.parameters = {"s_shadowCascade0", "s_shadowCascade1", "s_shadowMask", "s_depthBuffer"};
+  declareMap("shadowCascade0", true, false);
+  declareMap("shadowCascade1", false, true);
+  for (const char* inter : {"shadowInterm1_preFil", "shadowInterm2_preFil"})
+    set((std::string(inter) + "_rtSet").c_str(), target(inter, KtRenderTarget::k2D, 256, 256), nullptr);
+  KtRenderTargetSet* maskSet = set("shadowMask_rtSet", target("shadowMask", KtRenderTarget::k2D, 64, 48), nullptr);
+  KtRenderTarget* sceneDepth = target("sceneDepth", KtRenderTarget::kDepthTexture, 64, 48);
+  KtRenderPipelineScene* maps[2] = {scene("cascade0", "shadowCamera0", "camera0", 0),
+                                    scene("cascade1", "shadowCamera1", "camera0", 0)};
+  KtRenderPipelineScene* main = scene("main", "camera0", "camera0", kReceiver,
+                                      set("scene", target("sceneColour", KtRenderTarget::k2D, 64, 48), sceneDepth));
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
+  const auto frame = [&](uint8_t on) {
+    services.draws.clear();
+    services.fullScreen.clear();
+    system->frameInfo().bytes[1] = on;
+    system->beginFrame();
+    for (KtRenderPipelineScene* m : maps) system->prepareScene(*m);
+    system->prepareScene(*main);
+  };
+  frame(1);
+  EXPECT_EQ(system->runPreFilters(), 1u);
+  ASSERT_EQ(services.draws.size(), 3u) << "copy, across, down";
+  EXPECT_EQ(services.draws[0].source, pipeline->findRenderTarget("shadowCascade1_col"));
+  EXPECT_EQ(services.draws[2].destination, pipeline->findRenderTargetSet("shadowCascade1_preFil_rtSet"));
+  ASSERT_TRUE(system->drawMask(eye));
+  ASSERT_EQ(services.fullScreen.size(), 1u);
+  const KtRnShadowServices::FullScreenPass& pass = services.fullScreen[0];
+  EXPECT_EQ(pass.destination, maskSet);
+  ASSERT_EQ(pass.textureCount, 3u) << "the scene's depth and both cascades";
+  EXPECT_EQ(pass.textures[0].target, sceneDepth);
+  EXPECT_EQ(pass.textures[1].target, pipeline->findRenderTarget("shadowCascade0_depth"));
+  EXPECT_EQ(pass.textures[2].target, pipeline->findRenderTarget("shadowCascade1_preFil")) << "the blurred map";
+  EXPECT_EQ(pass.constantCount, 2u + 2u * 4u) << "viewport, inverse view-projection, four per cascade";
+  EXPECT_TRUE(pass.constants[0].vertex) << "g_viewportDim";
+  EXPECT_FALSE(system->drawMask(pipeline->findCamera("shadowCamera0"))) << "not a receiver";
+
+  frame(0);
+  EXPECT_EQ(system->runPreFilters(), 0u);
+  EXPECT_TRUE(services.draws.empty());
+  ASSERT_TRUE(system->drawMask(eye));
+  EXPECT_EQ(services.fullScreen[0].textureCount, 1u) << "no cascade: everything lit";
+}

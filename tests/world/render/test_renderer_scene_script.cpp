@@ -21,6 +21,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -430,6 +431,7 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
   settings.maps[0].kind = settings.maps[1].kind = KtShadowMapSettings::kCascade;
   settings.maps[1].mapKind = KtShadowMapSettings::kLinear;
   settings.maps[1].preFilter = 1;
+  settings.mask = 1;
   ASSERT_EQ(system.setSettings(settings), 0);
   KtRnShadowScriptDescription shadows;
   shadows.describe(system.descriptors());
@@ -439,7 +441,24 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
   KtRenderPipeline& p = *scripted->pipeline;
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
-  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 MAIN_SCENE main_pp ui_osd ") << "the maps before the main scene";
+  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 shadowPreFilter MAIN_SCENE shadowMask main_pp ui_osd ")
+      << "the maps and their blur before the main scene, the mask after it";
+  // the renderer binds its shadow callbacks by these names; the mask reads the main scene's depth
+  const auto scene = [&](const char* name) {
+    KtRenderPipelineScene* s = scripted->firstScene("msaa");
+    while (s != nullptr && std::strcmp(s->name.c_str(), name) != 0) s = s->next;
+    return s;
+  };
+  KtRenderPipelineScene* mask = scene("shadowMask");
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(mask->callback, nullptr);
+  EXPECT_STREQ(mask->callback->name.c_str(), "shadowMask");
+  EXPECT_EQ(mask->camera, p.findCamera("camera0"));
+  ASSERT_NE(scene("shadowPreFilter"), nullptr);
+  EXPECT_STREQ(scene("shadowPreFilter")->callback->name.c_str(), "shadowPreFilter");
+  EXPECT_EQ(p.findRenderTarget("sceneDepth")->kind, KtRenderTarget::kDepthTexture);
+  EXPECT_STREQ(p.findRenderTarget("shadowMask")->shaderSymbol.c_str(), "s_shadowMask");
+  EXPECT_EQ(p.findRenderTargetSet("shadowMask_rtSet")->colour[0], p.findRenderTarget("shadowMask"));
   const KtRenderTarget* depth = p.findRenderTarget("shadowCascade0_depth");
   ASSERT_NE(depth, nullptr);
   EXPECT_EQ(depth->format, KtShadowFormat::kD24Compare);

@@ -86,8 +86,15 @@ class KtGfxRenderTargetDepthIOS : public KtGfxRenderTargetDepth {
 
 public:
   const void* getDesc() const override { return &desc; }
+  // Re-specifies the texture at the new size; the same size, or no storage, makes no GL call.
+  // Answers 0.
+  [[nodiscard]] KtErrorCode resize(uint32_t width, uint32_t height);
+
   KtGfxRenderTargetDepthDesc desc;
   GLuint texture = 0;  // 0: a depth format or size this device keeps no storage for
+  GLint internalFormat = GL_DEPTH_COMPONENT;
+  GLenum type = GL_UNSIGNED_SHORT;
+  KtGlCalls* gl = nullptr;
 };
 
 class KtGfxDepthStencilTargetIOS : public KtGfxDepthStencilTarget {

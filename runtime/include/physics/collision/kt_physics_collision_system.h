@@ -194,6 +194,8 @@ private:
   void waitAll();
   void applySweptCorrections();
   void collectBodyPairs(KtPhysicsSimBody* body, uint32_t& next);
+  // The pairs of a body out of the simulation that reports its contacts.
+  void collectReportingPairs(KtPhysicsSimBody* body, uint32_t& next);
   void resetWorkspaces(bool swept);
   // Cell heads are cleared a block at a time, when a geometry first enters the block: a world
   // keeps to a small part of its grid, and both arrays cleared whole committed 160 KB.

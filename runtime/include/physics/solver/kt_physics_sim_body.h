@@ -53,6 +53,9 @@ inline constexpr uint16_t parked = 1u << 9;
 inline constexpr uint16_t leftOut = 1u << 10;
 inline constexpr uint16_t syncAfterSolve = 1u << 11;
 inline constexpr uint16_t created = 1u << 12;
+// Out of the simulation and moved by transform, its shapes still make contacts: reported to
+// their callbacks and material rules, never solved, never waking it.
+inline constexpr uint16_t reportsContacts = 1u << 13;
 } // namespace KtPhysicsBodyStateFlags
 
 inline constexpr int32_t kPhysicsMaxBodyGeometries = 10;

@@ -73,6 +73,12 @@ public:
   KtRnParticleEffectTemplate* getTemplate() const { return m_template; }
   uint32_t emitterCount() const;
 
+  // Binds another template, of any emitter counts: the emitters are made again for it (their
+  // particles go), keeping the transform, the layer mask and the overrides of every place in the
+  // order both templates have with an emitter of the same kind; the instance stops. 12 without
+  // memory leaves it as it was.
+  [[nodiscard]] KtErrorCode rebind(KtRnParticleEffectTemplate* effect);
+
   // Time 0 and playing; every emitter restarts, emitting when it starts at 0; prime: the first
   // update gives birth to one particle.
   void start(bool prime);
@@ -118,6 +124,8 @@ private:
   void releaseBlocks(KtRnParticleEmitterInstance& e);
   void emitterWindow(uint32_t slot, float* start, float* duration) const;
   [[nodiscard]] KtErrorCode makePrivate(KtRnParticleEmitterInstance& e, uint32_t slot);
+  void destroyEmitters();
+  void carryOverrides(KtRnParticleEmitterInstance* made, KtRnParticleEffectTemplate& effect);
 
   KtIAllocPool* m_allocator;
   KtRnParticleEffectTemplate* m_template;

@@ -43,6 +43,9 @@ struct KtRnTechniqueSnapshot {
   const uint32_t* programs[kMaxTechniques] = {};
 };
 
+// The techniques of a material's type: each one's layer bit and the material's program for it.
+void ktRnSnapshotTechniques(KtRnTechniqueSnapshot& out, const KtRnMaterialParameterBlock* block);
+
 struct KtRnSimpleEmitterDef {
   KtRnMaterialResource* material = nullptr;  // null: never drawn
   const KtRnMaterialParameterBlock* parameters = nullptr;

@@ -1,6 +1,8 @@
 // The particle live editor's view of the plug-in's running effects: each edited effect of a
 // loaded pack is mirrored as an editable prototype, and an edit is written back into the shared
-// template that every running instance of the effect reads.
+// template that every running instance of the effect reads: settings, behaviours (the value
+// slots and their curves), the gradient (the colour curve), the material, and emitters created
+// or removed.
 #pragma once
 
 #include "base/containers/kt_vector.h"
@@ -13,6 +15,11 @@ class KtIAllocPool;
 class KtRnParticleEffectTemplate;
 class KtRnParticlePlugin;
 class KtRnResourceRegistry;
+struct KtPfxAdvancedEmitterDescription;
+struct KtPfxBehaviourEntry;
+struct KtPfxSimpleEmitterDescription;
+struct KtRnAdvancedEmitterDef;
+struct KtRnSimpleEmitterDef;
 
 class KtRnParticleLiveEditSource final : public KtPfxPackEffectSource, public KtRnAssetLookup {
 public:
@@ -27,13 +34,15 @@ public:
   KtPfxEffectPrototype* findPackEffect(uint64_t packId, int32_t effectHash) override;
   // A query builds neither a template nor a mirror.
   bool hasPackEffect(uint64_t packId, int32_t effectHash) override;
-  // Writes the mirror's settings into its template and renews the private definitions of the
-  // running instances. A mirror whose emitter counts no longer match its template (an emitter
-  // created or removed) is left unwritten with a log line: a template's arrays are sized by its pack.
+  // Writes the mirror into its template and renews the private definitions of the running
+  // instances. When its emitters no longer match the template's (one created or removed, or a
+  // behaviour past the curves the pack gave an emitter), a template of the new sizes takes the
+  // old one's place and every running instance is started again on it.
   void prototypeEdited(KtPfxEffectPrototype* prototype) override;
 
   KtRnResource* findAsset(uint64_t assetId) override;
-  // Emitters draw with the pack's materials, not textures: none is found.
+  // Emitters draw with materials, which have no frames: none is found. A resource edit that names
+  // a material gives the emitter that material.
   const KtRnTextureInfo* findTextureInfo(uint64_t assetId) override;
 
   uint32_t mirrorCount() const { return m_mirrors.count(); }
@@ -42,9 +51,16 @@ private:
   struct Mirror {
     KtRnParticleEffectTemplate* effect;
     KtPfxEffectPrototype* prototype;
+    KtPfxBehaviourEntry* entries;  // sixteen per advanced emitter of the first template
   };
 
   KtPfxEffectPrototype* mirror(KtRnParticleEffectTemplate& effect, int32_t effectHash);
+  static void readSimple(KtPfxSimpleEmitterDescription& description, const KtRnSimpleEmitterDef& def, uint32_t k);
+  static void readAdvanced(KtPfxAdvancedEmitterDescription& description, const KtRnAdvancedEmitterDef& def, uint32_t k,
+                           KtPfxBehaviourEntry* entries);
+  // Whether the prototype can be written into the template as it is.
+  static bool fits(KtPfxEffectPrototype& prototype, KtRnParticleEffectTemplate& effect);
+  void reshape(Mirror& m);
 
   KtRnParticlePlugin& m_plugin;
   KtRnResourceRegistry* m_registry;

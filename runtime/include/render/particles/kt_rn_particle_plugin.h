@@ -223,6 +223,10 @@ public:
   uint32_t finishingCount() const { return m_finishing.count(); }
   // Books what a kill removed.
   void bookKill(const KtRnParticleKillCounts& counts);
+  // Every instance bound to from is killed, bound to to and started again where it was playing,
+  // with its own transform; the emitters in use follow. How many stayed on from (past
+  // maxEmitters, or without memory: 12).
+  uint32_t rebindEffects(KtRnParticleEffectTemplate* from, KtRnParticleEffectTemplate* to);
 
   const KtRnParticleLimits& limits() const { return m_limits; }
   uint32_t splitValue() const { return m_split; }

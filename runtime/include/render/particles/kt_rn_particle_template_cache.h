@@ -27,6 +27,11 @@ public:
   // As findById without building and without reporting.
   KtRnParticleEffectTemplate* findExistingById(uint64_t pack, uint32_t effectId);
   bool hasEffect(uint64_t pack, uint32_t effectId);
+  // A zero-filled template of other sizes that takes old's place (its key, source and looping):
+  // the effect's next instances bind it. old goes when its last user lets it go; null (12) leaves
+  // old in place.
+  KtRnParticleEffectTemplate* reshape(KtRnParticleEffectTemplate* old, uint32_t simpleCount, uint32_t advancedCount,
+                                      uint32_t curveCount);
   uint32_t packRecordCount() const;
   uint32_t templateCount() const;
 
@@ -45,6 +50,8 @@ private:
   KtRnParticleEffectTemplate* existingFor(KtRnParticleResourcePack* pack, const KtRnParticleEffectDesc* effect);
   KtRnParticleEffectTemplate* build(KtRnParticleResourcePack* pack, const KtRnParticleEffectDesc* effect);
   static void release(void* cache, KtRnParticleEffectTemplate* effect);
+  // The release of a template another one replaced: nothing holds it any more.
+  static void releaseReplaced(void* cache, KtRnParticleEffectTemplate* effect);
 
   KtIAllocPool* m_allocator;
   KtRnResourceRegistry* m_lookup;

@@ -40,6 +40,9 @@ public:
   // Into the destination's first colour target at its own size (an intermediate is a quarter
   // of the map), depth and blending off.
   void drawQuad(const QuadPass& pass) override;
+  // Into the destination's first colour target at its own size, each texture on its unit (a
+  // depth texture as depth), the constants into their stages.
+  void drawFullScreen(const FullScreenPass& pass) override;
 
   uint32_t liveShaders() const;
 
@@ -62,6 +65,8 @@ private:
   void destroyBlock(KtGfxConstantBlock* block);
   void dropShader(Shader& shader);
   [[nodiscard]] bool makeStates();
+  // The quad's shader, target and states; false (logged) when something is missing.
+  [[nodiscard]] bool beginQuad(const Shader* shader, KtRenderTargetSet* destination);
 
   KtRnResourceRegistry* m_registry;
   KtRnParameterScopeManager* m_scopes;

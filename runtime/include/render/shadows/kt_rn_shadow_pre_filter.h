@@ -11,6 +11,8 @@
 
 class KtIAllocPool;
 class KtRenderPipeline;
+class KtRnShadowConstantCollector;
+struct KtMatrix4;
 
 // Copies a linear map into an intermediate, then blurs horizontally and vertically into the
 // map's pre-filtered set.
@@ -91,6 +93,7 @@ private:
 
 // The screen-space mask's shader pair, sampler bindings, quad and per-cascade constant handles.
 // The shadow system never draws the mask: a pipeline scene does, with what this sets up.
+// The mask is white where lit, black in shadow.
 class KtRnShadowMaskPass {
 public:
   static constexpr uint32_t kHandlesPerCascade = 6;
@@ -106,6 +109,12 @@ public:
   // sampler, or an object the device refuses.
   [[nodiscard]] KtErrorCode setup(KtRenderPipeline& pipeline, const KtShadowDescriptorSet& set);
   void release();
+  // Into the mask target's set ("shadowMask_rtSet"): each pixel of the receiving scene's depth
+  // back to the world through screenProj (its inverse view-projection), then through the
+  // cascades among the collector's first slots. False (logged once) when there is nothing to
+  // draw into.
+  bool draw(const KtRnShadowConstantCollector& collector, uint32_t slots, const KtRenderTarget* sceneDepth,
+            const KtMatrix4& screenProj);
 
   uint32_t handleCount() const { return m_handleCount; }
   int32_t handle(uint32_t cascade, uint32_t which) const { return m_handles[cascade * kHandlesPerCascade + which]; }
@@ -126,6 +135,9 @@ private:
   int32_t m_viewportDim = -1;
   int32_t m_screenProj = -1;
   int32_t m_depthBuffer = -1;
+  KtRenderTarget* m_target = nullptr;
+  KtRenderTargetSet* m_set = nullptr;
+  bool m_reported = false;
   int32_t m_handles[kMaxCascades * kHandlesPerCascade] = {};
   char m_names[kMaxCascades * kHandlesPerCascade][40] = {};
   uint32_t m_handleCount = 0;

@@ -25,6 +25,27 @@ public:
     uint32_t height;
     float inputDim[4];  // source width, height, 1/width, 1/height
   };
+  // One full-screen draw reading several targets and constants: the shadow mask.
+  struct FullScreenPass {
+    static constexpr uint32_t kMaxTextures = 5;
+    static constexpr uint32_t kMaxConstants = 18;
+    struct Texture {
+      int32_t unit;  // the pixel stage's sampler unit
+      const KtRenderTarget* target;
+    };
+    struct Constant {
+      int32_t index;  // the stage's register
+      bool vertex;
+      const float* values;
+      uint32_t registers;
+    };
+    KtRenderTargetSet* destination = nullptr;
+    void* shader = nullptr;
+    Texture textures[kMaxTextures] = {};
+    uint32_t textureCount = 0;
+    Constant constants[kMaxConstants] = {};
+    uint32_t constantCount = 0;
+  };
 
   virtual ~KtRnShadowServices() = default;
   // The shader pair of that name with one more user; null when the library lacks it.
@@ -39,4 +60,5 @@ public:
   virtual bool hasParameter(const char* name) = 0;
   virtual void bindSampler(const char* name, void* sampler) = 0;
   virtual void drawQuad(const QuadPass& pass) = 0;
+  virtual void drawFullScreen(const FullScreenPass& pass) = 0;
 };

@@ -83,6 +83,8 @@ public:
   float aspect;
   void* blocks[2] = {};  // the device's constant blocks 51 and 50, when it made them
   KtRenderTarget* setupDepth;
+  const KtRenderTarget* sceneDepth = nullptr;  // the depth its scene draws, which the mask reads
+  uint32_t slotsThisFrame = 0;                 // the collector's slots the maps filled this frame
   int32_t lightIndex = -1;
 };
 
@@ -107,6 +109,12 @@ public:
   void setLight(const KtRenderPipelineCamera* camera, int32_t lightIndex);
   // Before a scene runs: its map fits, or its receiver begins the frame.
   void prepareScene(KtRenderPipelineScene& scene);
+  // After the maps are drawn and before a receiver samples them: each pre-filtered map's copy
+  // and two blurs; the number run.
+  uint32_t runPreFilters();
+  // After the receiving camera's scene has drawn its depth: the screen-space mask from that
+  // depth and the receiver's cascades; false when there is no mask or no such receiver.
+  bool drawMask(const KtRenderPipelineCamera* camera);
   // A scene's additions to its set-up stream: a map's command, a receiver's constant blocks.
   [[nodiscard]] KtErrorCode writeScene(const KtRenderPipelineScene& scene, KtRnSceneCommandBuffer& buffer) const;
 

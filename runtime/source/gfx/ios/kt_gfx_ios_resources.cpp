@@ -58,6 +58,12 @@ GLuint depthRenderbuffer(KtGfxObject* depth, uint32_t& format) {
 }
 
 void attachDepth(KtGlCalls& gl, KtGfxObject* depth) {
+  // a depth texture beside colour: a later pass samples the depth this set draws
+  if (depth != nullptr && KtObjectTypeInfo::isA(depth->getType(), &KtGfxRenderTargetDepthIOS::s_typeInfo)) {
+    const GLuint texture = static_cast<KtGfxRenderTargetDepthIOS*>(depth)->texture;
+    if (texture != 0) gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    return;
+  }
   uint32_t format = 0;
   const GLuint renderbuffer = depthRenderbuffer(depth, format);
   if (renderbuffer == 0) return;
@@ -83,6 +89,17 @@ KtErrorCode KtGfxRenderTarget2DIOS::resize(uint32_t width, uint32_t height) {
   gl->BindTexture(GL_TEXTURE_2D, texture);
   gl->TexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                  GL_RGBA, type, nullptr);
+  gl->BindTexture(GL_TEXTURE_2D, 0);
+  return 0;
+}
+
+KtErrorCode KtGfxRenderTargetDepthIOS::resize(uint32_t width, uint32_t height) {
+  if ((width == desc.width && height == desc.height) || texture == 0 || gl == nullptr) return 0;
+  desc.width = width;
+  desc.height = height;
+  gl->BindTexture(GL_TEXTURE_2D, texture);
+  gl->TexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_DEPTH_COMPONENT, type, nullptr);
   gl->BindTexture(GL_TEXTURE_2D, 0);
   return 0;
 }
@@ -241,6 +258,9 @@ KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTarge
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   m_gl.TexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(desc->width), static_cast<GLsizei>(desc->height), 0,
                   GL_DEPTH_COMPONENT, type, nullptr);
+  target->internalFormat = internal;
+  target->type = type;
+  target->gl = &m_gl;
   restoreTexture2D();
   return target;
 }

@@ -180,8 +180,13 @@ bool KtCollisionWorkspace::passesGate(const KtPhysicsBroadphasePair* pair, const
   if (!a->hasFlag(Flags::rayQueryable) || !b->hasFlag(Flags::rayQueryable)) return false;
   if (a->hasFlag(Flags::sensor) || b->hasFlag(Flags::sensor)) return false;
   if (isPairExcluded(a, b) != 0) return false;
-  const bool aMakes = a->body != nullptr && a->body->hasKind(KtPhysicsBodyKindFlags::worldForces);
-  const bool bMakes = b->body != nullptr && b->body->hasKind(KtPhysicsBodyKindFlags::worldForces);
+  // a body moved by transform that reports its contacts makes them as a moving body would
+  const auto makes = [](const KtPhysicsSimBody* body) {
+    return body != nullptr && (body->hasKind(KtPhysicsBodyKindFlags::worldForces) ||
+                               body->hasState(KtPhysicsBodyStateFlags::reportsContacts));
+  };
+  const bool aMakes = makes(a->body);
+  const bool bMakes = makes(b->body);
   if (!aMakes && !bMakes) return false;
   return swept ? entry.sweptRoutine != nullptr : entry.contactRoutine != nullptr;
 }

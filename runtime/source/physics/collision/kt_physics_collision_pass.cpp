@@ -47,6 +47,11 @@ bool isSimulated(const KtPhysicsSimBody* body) { return body != nullptr && body-
 
 bool takesStatic(const KtPhysicsSimBody* body) { return body->hasState(State::created); }
 
+// Moved by transform out of the simulation, with its contacts reported but never solved.
+bool reportsOnly(const KtPhysicsSimBody* body) {
+  return body != nullptr && body->hasState(State::reportsContacts) && !isSimulated(body);
+}
+
 float squaredMotion(const KtPhysicsSimBody* body) {
   const KtVector4 d = KtPhysicsMath::sub(body->referenceFrame.col[3], body->previousReferenceFrame.col[3]);
   return KtPhysicsMath::dot3(d, d);
@@ -149,7 +154,12 @@ void KtPhysicsCollisionSystem::applyMaterialRules() {
       // a triangle source's contacts carry the triangle's own material
       const KtPhysicsMaterialContactCallback ruleA = KtPhysicsMaterialLibrary::getContactCallback(record.materialA);
       const KtPhysicsMaterialContactCallback ruleB = KtPhysicsMaterialLibrary::getContactCallback(record.materialB);
-      if ((ruleA == nullptr && ruleB == nullptr) || (record.flags & kPhysicsConstraintDisabled) != 0) continue;
+      // a body moved by transform is told of its contacts but pushes and is pushed by nothing
+      const bool unsolved = reportsOnly(p->first->body) || reportsOnly(p->second->body);
+      if ((ruleA == nullptr && ruleB == nullptr) || (record.flags & kPhysicsConstraintDisabled) != 0) {
+        if (unsolved) record.flags |= kPhysicsConstraintDisabled;
+        continue;
+      }
       KtPhysicsContact contact;
       KtPhysicsContactConstraint::fillContact(&record, contact);
       // Each material's rule once: two materials sharing a rule would otherwise run it twice.
@@ -157,7 +167,7 @@ void KtPhysicsCollisionSystem::applyMaterialRules() {
       if (ruleB != nullptr && ruleB != ruleA) ruleB(contact);
       // Left out of the solve; the dispatch still reports it, with no limit and the rule's word.
       record.ruleWord = contact.words[0];
-      if ((contact.words[0] & 1u) != 0) record.flags |= kPhysicsConstraintDisabled;
+      if ((contact.words[0] & 1u) != 0 || unsolved) record.flags |= kPhysicsConstraintDisabled;
     }
   }
 }
@@ -288,6 +298,17 @@ void KtPhysicsCollisionSystem::collectBodyPairs(KtPhysicsSimBody* b, uint32_t& n
   }
 }
 
+void KtPhysicsCollisionSystem::collectReportingPairs(KtPhysicsSimBody* b, uint32_t& next) {
+  // Pairs with simulated bodies were taken from their side; two such bodies take theirs once,
+  // from the first; sleeping and parked bodies are not met.
+  for (KtCollisionGeometry* g = b->firstGeometry; g != nullptr; g = g->nextInOwner) {
+    for (KtPhysicsBroadphasePair* p = g->firstPairs; p != nullptr; p = p->firstNext)
+      if (p->second->body == nullptr ? takesStatic(b) : p->second->body != b && reportsOnly(p->second->body) && !p->second->body->isParked()) dealPair(p, next);
+    for (KtPhysicsBroadphasePair* p = g->secondPairs; p != nullptr; p = p->secondNext)
+      if (p->first->body == nullptr && takesStatic(b)) dealPair(p, next);
+  }
+}
+
 void KtPhysicsCollisionSystem::collectContacts() {
   waitAll();
   applySweptCorrections();
@@ -299,6 +320,8 @@ void KtPhysicsCollisionSystem::collectContacts() {
   uint32_t next = 0;
   for (KtPhysicsSimBody* b = sim.simulationHeads[sim.currentList]; b != nullptr; b = b->nextInList)
     collectBodyPairs(b, next);
+  for (KtPhysicsSimBody* b = sim.allBodies; b != nullptr; b = b->nextInAll)
+    if (reportsOnly(b) && !b->isParked()) collectReportingPairs(b, next);
   m_firstCollected = m_collectedPairs;
   if (m_collectedPairs != nullptr) runWorkspaces(false);
 }
@@ -314,6 +337,7 @@ uint32_t KtPhysicsCollisionSystem::wakeAndCollect(KtPhysicsIsland** out, uint32_
   for (KtPhysicsBroadphasePair* p = m_collectedPairs; p != nullptr; p = p->collectedNext) {
     if (p->contactCount == 0) continue;
     KtPhysicsSimBody* sleeper = nullptr;
+    if (reportsOnly(p->first->body) || reportsOnly(p->second->body)) continue;  // never solved: wakes nothing
     if (p->second->body != nullptr && !isSimulated(p->second->body) && !p->second->body->isParked())
       sleeper = p->second->body;
     else if (p->first->body != nullptr && !isSimulated(p->first->body) && !p->first->body->isParked())

@@ -115,6 +115,11 @@ KtRnParticleEffectInstance::KtRnParticleEffectInstance(KtIAllocPool* allocator, 
 }
 
 KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
+  destroyEmitters();
+  m_template->removeUser();  // may free the template
+}
+
+void KtRnParticleEffectInstance::destroyEmitters() {
   const uint32_t n = m_emitters != nullptr ? m_template->emitterCount() : 0;
   for (uint32_t i = 0; i < n; ++i) {
     KtRnParticleEmitterInstance& e = m_emitters[i];
@@ -125,7 +130,55 @@ KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
     e.~KtRnParticleEmitterInstance();
   }
   ktPoolFree(m_allocator, m_emitters);
-  m_template->removeUser();  // may free the template
+  m_emitters = nullptr;
+}
+
+// Overrides are addressed by place in the order: each place both templates have, with an emitter
+// of the same kind there, keeps its overrides on the new emitter.
+void KtRnParticleEffectInstance::carryOverrides(KtRnParticleEmitterInstance* made, KtRnParticleEffectTemplate& effect) {
+  const uint32_t oldCount = emitterCount(), newCount = effect.emitterCount();
+  const uint32_t places = oldCount < newCount ? oldCount : newCount;
+  for (uint32_t k = 0; m_emitters != nullptr && k < places; ++k) {
+    const uint32_t from = m_template->order()[k], to = effect.order()[k];
+    if (from >= oldCount || to >= newCount || (from < simpleCount()) != (to < effect.simpleCount())) continue;
+    KtRnParticleEmitterInstance& e = made[to];
+    for (const KtRnParticleParameterOverride& o : m_emitters[from].overrides) {
+      if (e.overrides.append(o) != 0) {
+        (void)KT_FAIL(KtErr::kNoMemory, "particles: an override of emitter %u is lost with its emitter", k);
+        break;
+      }
+    }
+  }
+}
+
+KtErrorCode KtRnParticleEffectInstance::rebind(KtRnParticleEffectTemplate* effect) {
+  const uint32_t n = effect->emitterCount();
+  KtRnParticleEmitterInstance* made = nullptr;
+  if (n != 0) {
+    void* block = m_allocator->allocateAligned(uint32_t(sizeof(KtRnParticleEmitterInstance)) * n, 16);
+    if (block == nullptr) return KT_FAIL(KtErr::kNoMemory, "particles: no room to rebind an effect of %u emitters", n);
+    made = static_cast<KtRnParticleEmitterInstance*>(block);
+    for (uint32_t i = 0; i < n; ++i) new (made + i) KtRnParticleEmitterInstance(m_allocator);
+  }
+  carryOverrides(made, *effect);
+  stop();
+  destroyEmitters();
+  effect->addUser();
+  m_template->removeUser();  // may free the old template
+  m_template = effect;
+  m_emitters = made;
+  m_filled = false;
+  m_primed = false;
+  m_time = 0.0f;
+  setTransform(m_transform);
+  setLayerMask(m_layerMask);
+  for (uint32_t k = 0; k < n; ++k)
+    if (effect->order()[k] < n) m_emitters[effect->order()[k]].number = int32_t(k);
+  // an emitter that kept overrides runs on a private definition again
+  for (uint32_t i = 0; i < n; ++i)
+    if (m_emitters[i].overrides.count() != 0) (void)makePrivate(m_emitters[i], i);
+  applyOverrides();
+  return 0;
 }
 
 uint32_t KtRnParticleEffectInstance::emitterCount() const { return m_template->emitterCount(); }

@@ -24,6 +24,19 @@ T* makeArray(KtIAllocPool* allocator, uint32_t count, bool& failed) {
 
 } // namespace
 
+// The techniques of the material's type: each one's layer bit and the material's program for it.
+void ktRnSnapshotTechniques(KtRnTechniqueSnapshot& out, const KtRnMaterialParameterBlock* block) {
+  if (block == nullptr || block->techniques == nullptr) return;
+  const KtRnTechniqueSet& set = *block->techniques;
+  out.techniqueBits = set.layerMask;
+  // materials of more than ten techniques are not supported: the first ten are kept
+  out.count = set.count < KtRnTechniqueSnapshot::kMaxTechniques ? set.count : KtRnTechniqueSnapshot::kMaxTechniques;
+  for (uint32_t t = 0; t < out.count; ++t) {
+    out.layerBits[t] = set.techniques[t].layerBit;
+    out.programs[t] = t < block->techniqueCount && block->programs != nullptr ? block->programs[t] : nullptr;
+  }
+}
+
 void KtRnParticleScalarCurve::build(const float* times, const float* values, uint32_t count, float length) {
   KtXYCurve::buildSlopes(knots, times, values, count <= KtXYCurveData::kMaxPoints ? count : 0, length);
 }

@@ -1,4 +1,5 @@
-// Mirrors of the plug-in's effect templates for the live editor, and the write-back of edits.
+// Mirrors of the plug-in's effect templates for the live editor, and the write-back of edits:
+// in place while the emitters keep their shape, into a template of new sizes otherwise.
 #include "render/particles/kt_rn_particle_live_edit_source.h"
 
 #include "base/core/kt_log.h"
@@ -8,6 +9,7 @@
 #include "render/particles/kt_rn_particle_effect_instance.h"
 #include "render/particles/kt_rn_particle_effect_template.h"
 #include "render/particles/kt_rn_particle_plugin.h"
+#include "render/resources/kt_rn_material_resources.h"
 
 #include <cstddef>
 #include <cstring>
@@ -47,8 +49,8 @@ constexpr SettingField kSimpleFields[] = {
     KT_FIELD(24, 1, KtRnSimpleEmitterDesc, spawnRate),
     KT_FIELD(25, 1, KtRnSimpleEmitterDesc, gravity),
 };
-// Behaviours, the gradient, the texture and settings 43 and 44 have no field of the record here;
-// the curves and value slots stay as the pack built them.
+// Behaviours, the gradient and the resource are written below; settings 43 and 44 have no field
+// of the record.
 constexpr SettingField kAdvancedFields[] = {
     KT_FIELD(2, 3, KtRnAdvancedEmitterDesc, position),
     KT_FIELD(3, 1, KtRnAdvancedEmitterDesc, inheritVelocity),
@@ -90,6 +92,18 @@ constexpr uint32_t kEditedFlags = kRnEmitterLocalSpace | kRnEmitterScreenLayer;
 static_assert(KtPfxEmitterFlags::kBit0 == kRnEmitterLocalSpace && KtPfxEmitterFlags::kBit1 == kRnEmitterScreenLayer,
               "the flag bits line up");
 
+// The complexity settings take no value (a change of kind is a swap), so a mirror keeps there the
+// definition a description was read from, plus one: 0 marks an emitter made by an edit.
+constexpr uint32_t kSimpleOrigin = 4;
+constexpr uint32_t kAdvancedOrigin = 9;
+
+// The advanced behaviour settings and the record's value slots they stand for, in slot order.
+// Each setting holds the slot's two words: {0, constant bits} or {1, behaviour entry}.
+constexpr uint8_t kBehaviourSettings[KtRnAdvancedEmitterDesc::kSlotCount] = {0, 1, 21, 30, 33, 34, 45};
+constexpr uint32_t kMaxEntries = 16;  // an advanced wrapper's behaviour slots
+// An emitter an edit made has no pack to say where it runs: it runs on every split.
+constexpr uint32_t kEverySplit = ~0u;
+
 template <class Description, class Record, size_t N>
 void readRecord(Description& description, const Record& record, const SettingField (&fields)[N]) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
@@ -104,6 +118,130 @@ void writeRecord(const Description& description, Record& record, const SettingFi
   record.flags = (record.flags & ~kEditedFlags) | (description.flags & kEditedFlags);
 }
 
+// The host's (a, b) are a curve's relative and absolute spreads; an entry holds them swapped.
+void readEntry(KtPfxBehaviourEntry& entry, const KtRnParticleScalarCurve& curve) {
+  entry = KtPfxBehaviourEntry{};
+  entry.a = curve.absoluteSpread;
+  entry.b = curve.relativeSpread;
+  entry.weight = curve.oneMinusX;
+  entry.scaledValue = curve.blendValue;
+  entry.curve.build(curve.knots.xs, curve.knots.ys, curve.knots.count, curve.knots.xScale);
+}
+
+void writeEntry(KtRnParticleScalarCurve& curve, const KtPfxBehaviourEntry& entry) {
+  curve.build(entry.curve.positions, entry.curve.values, entry.curve.count, entry.curve.parameter);
+  curve.absoluteSpread = entry.a;
+  curve.relativeSpread = entry.b;
+  curve.oneMinusX = entry.weight;
+  curve.blendValue = entry.scaledValue;
+}
+
+// The gradient is the colour curve (hue, saturation, lightness over a particle's life): the
+// channels' weights and values are its blends; point i is knot i, at time a, its colour the id's
+// bytes 0x00HHSSLL; parameter 0 the knot count, parameter 1 the curve's length (float bits).
+uint32_t colourByte(float v) {
+  const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  return uint32_t(c * 255.0f + 0.5f);
+}
+
+void readGradient(KtPfxGradientRecord& record, const KtRnParticleVectorCurve& curve) {
+  record = KtPfxGradientRecord{};
+  for (uint32_t c = 0; c < 3; ++c) {
+    record.channelWeights[c] = curve.oneMinusX[c];
+    record.channelValues[c] = curve.blendValue[c];
+  }
+  const uint32_t count = curve.knots[0].count <= KtPfxGradientRecord::kPointCount ? curve.knots[0].count : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    KtPfxGradientPoint& point = record.points[i];
+    point.a = curve.knots[0].xs[i];
+    for (uint32_t c = 0; c < 3; ++c) point.id |= colourByte(curve.knots[c].ys[i]) << (16 - 8 * c);
+  }
+  record.parameters[0] = count;
+  std::memcpy(&record.parameters[1], &curve.knots[0].xScale, 4);
+}
+
+// What the colour curve reads of a gradient record: the header and each point's b are the host's.
+bool sameGradient(const KtPfxGradientRecord& x, const KtPfxGradientRecord& y) {
+  bool same = std::memcmp(x.channelWeights, y.channelWeights, sizeof(x.channelWeights)) == 0 &&
+              std::memcmp(x.channelValues, y.channelValues, sizeof(x.channelValues)) == 0 &&
+              x.parameters[0] == y.parameters[0] && x.parameters[1] == y.parameters[1];
+  for (uint32_t i = 0; i < KtPfxGradientRecord::kPointCount && same; ++i)
+    same = std::memcmp(&x.points[i].a, &y.points[i].a, 4) == 0 && x.points[i].id == y.points[i].id;
+  return same;
+}
+
+void writeGradient(KtRnParticleVectorCurve& curve, const KtPfxGradientRecord& record) {
+  const uint32_t count = record.parameters[0] <= KtPfxGradientRecord::kPointCount ? record.parameters[0] : 0;
+  float length = 1.0f;
+  std::memcpy(&length, &record.parameters[1], 4);
+  float times[KtPfxGradientRecord::kPointCount] = {};
+  for (uint32_t i = 0; i < count; ++i) times[i] = record.points[i].a;
+  for (uint32_t c = 0; c < 3; ++c) {
+    float values[KtPfxGradientRecord::kPointCount] = {};
+    for (uint32_t i = 0; i < count; ++i) values[i] = float((record.points[i].id >> (16 - 8 * c)) & 0xFFu) / 255.0f;
+    KtXYCurve::buildSlopes(curve.knots[c], times, values, count, length);
+    curve.oneMinusX[c] = record.channelWeights[c];
+    curve.blendValue[c] = record.channelValues[c];
+  }
+}
+
+uint32_t originOf(const KtPfxSetting& setting) { return setting.words[0]; }
+
+// Behaviour entries an advanced description's slots refer to: one past the highest.
+uint32_t entriesNeeded(const KtPfxAdvancedEmitterDescription& description) {
+  uint32_t needed = 0;
+  for (uint8_t setting : kBehaviourSettings) {
+    const uint32_t* words = description.settings[setting].words;
+    if (words[0] == KtRnParticleValueSlot::kCurve && words[1] < kMaxEntries && words[1] + 1 > needed) needed = words[1] + 1;
+  }
+  return needed;
+}
+
+// The resource an edit named, when it is a material the emitter can draw with.
+KtRnMaterialResource* materialOf(KtRnResource* resource) {
+  if (resource == nullptr || !KtObjectTypeInfo::isA(resource->getType(), &KtRnMaterialResource::s_typeInfo)) return nullptr;
+  return static_cast<KtRnMaterialResource*>(resource);
+}
+
+template <class Def>
+void writeMaterial(Def& def, const KtPfxResourceReference& reference, int32_t effectHash) {
+  if (reference.resource == nullptr || reference.resource == def.material) return;
+  KtRnMaterialResource* material = materialOf(reference.resource);
+  if (material == nullptr) {
+    KtLog::outputArgs("PFXLIVEEDIT", "effect %d: resource %016llx is no material; its emitters draw with materials\n",
+                      effectHash, static_cast<unsigned long long>(reference.resourceId));
+    return;
+  }
+  material->addUser();
+  if (def.material != nullptr) def.material->removeUser();
+  def.material = material;
+  def.parameters = &material->getParameterBlock();
+  def.techniques = KtRnTechniqueSnapshot{};
+  ktRnSnapshotTechniques(def.techniques, def.parameters);
+}
+
+void writeSimple(KtRnSimpleEmitterDef& def, const KtPfxSimpleEmitterDescription& description, int32_t effectHash) {
+  writeRecord(description, def.record, kSimpleFields);
+  writeMaterial(def, description.resource, effectHash);
+}
+
+// curves holds at least entriesNeeded(description) curves.
+void writeAdvanced(KtRnAdvancedEmitterDef& def, const KtPfxAdvancedEmitterDescription& description, int32_t effectHash) {
+  writeRecord(description, def.record, kAdvancedFields);
+  writeMaterial(def, description.resource, effectHash);
+  for (uint32_t s = 0; s < KtRnAdvancedEmitterDesc::kSlotCount; ++s) {
+    const uint32_t* words = description.settings[kBehaviourSettings[s]].words;
+    def.record.slots[s] = KtRnParticleValueSlot{words[0], words[1]};
+    const bool entry = words[0] == KtRnParticleValueSlot::kCurve && words[1] < def.curveCount &&
+                       description.behaviours != nullptr && words[1] < description.behaviourCapacity;
+    if (entry) writeEntry(def.curvesBegin[words[1]], description.behaviours[words[1]]);
+  }
+  // the pack's colours are kept to the bit until the host sends a gradient
+  KtPfxGradientRecord now;
+  readGradient(now, def.vectorCurve);
+  if (!sameGradient(now, description.gradient)) writeGradient(def.vectorCurve, description.gradient);
+}
+
 } // namespace
 
 KtRnParticleLiveEditSource::KtRnParticleLiveEditSource(KtRnParticlePlugin& plugin, KtRnResourceRegistry* registry,
@@ -115,6 +253,7 @@ KtRnParticleLiveEditSource::KtRnParticleLiveEditSource(KtRnParticlePlugin& plugi
 KtRnParticleLiveEditSource::~KtRnParticleLiveEditSource() {
   for (Mirror& m : m_mirrors) {
     ktPoolDelete(m_pool, m.prototype);
+    ktPoolFree(m_pool, m.entries);
     m.effect->removeUser();
   }
 }
@@ -143,22 +282,29 @@ bool KtRnParticleLiveEditSource::hasPackEffect(uint64_t packId, int32_t effectHa
 KtPfxEffectPrototype* KtRnParticleLiveEditSource::mirror(KtRnParticleEffectTemplate& effect, int32_t effectHash) {
   auto* prototype = ktPoolNew<KtPfxEffectPrototype>(m_pool, m_pool);
   const uint32_t simple = effect.simpleCount(), advanced = effect.advancedCount();
-  bool made = prototype != nullptr && prototype->reserve(simple, advanced, simple + advanced) == 0;
+  // the advanced emitters' curves, read back as behaviour entries the editor takes over
+  KtPfxBehaviourEntry* entries = nullptr;
+  if (advanced != 0)
+    entries = static_cast<KtPfxBehaviourEntry*>(
+        m_pool->allocateAligned(uint32_t(sizeof(KtPfxBehaviourEntry)) * kMaxEntries * advanced, alignof(KtPfxBehaviourEntry)));
+  bool made = prototype != nullptr && (advanced == 0 || entries != nullptr) &&
+              prototype->reserve(simple, advanced, simple + advanced) == 0;
   if (made) {
     prototype->setUp(effectHash);
     for (uint32_t k = 0; k < simple && made; ++k) {
       made = prototype->simpleDescriptions().append(KtPfxSimpleEmitterDescription{}) == 0;
-      if (made) readRecord(prototype->simpleDescriptions()[k], effect.simple()[k].record, kSimpleFields);
+      if (made) readSimple(prototype->simpleDescriptions()[k], effect.simple()[k], k);
     }
     for (uint32_t k = 0; k < advanced && made; ++k) {
       made = prototype->advancedDescriptions().append(KtPfxAdvancedEmitterDescription{}) == 0;
-      if (made) readRecord(prototype->advancedDescriptions()[k], effect.advanced()[k].record, kAdvancedFields);
+      if (made) readAdvanced(prototype->advancedDescriptions()[k], effect.advanced()[k], k, entries + kMaxEntries * k);
     }
     for (uint32_t i = 0; i < simple + advanced && made; ++i) made = prototype->order().append(effect.order()[i]) == 0;
-    made = made && m_mirrors.append(Mirror{&effect, prototype}) == 0;
+    made = made && m_mirrors.append(Mirror{&effect, prototype, entries}) == 0;
   }
   if (!made) {
     ktPoolDelete(m_pool, prototype);
+    ktPoolFree(m_pool, entries);
     (void)KT_FAIL(KtErr::kNoMemory, "particles: no room to live-edit effect %d", effectHash);
     return nullptr;
   }
@@ -167,26 +313,105 @@ KtPfxEffectPrototype* KtRnParticleLiveEditSource::mirror(KtRnParticleEffectTempl
   return prototype;
 }
 
+void KtRnParticleLiveEditSource::readSimple(KtPfxSimpleEmitterDescription& description, const KtRnSimpleEmitterDef& def,
+                                            uint32_t k) {
+  readRecord(description, def.record, kSimpleFields);
+  description.settings[kSimpleOrigin].words[0] = k + 1;
+  description.resource.resource = def.material;  // the editor's wrapper takes its user
+}
+
+void KtRnParticleLiveEditSource::readAdvanced(KtPfxAdvancedEmitterDescription& description,
+                                              const KtRnAdvancedEmitterDef& def, uint32_t k, KtPfxBehaviourEntry* entries) {
+  readRecord(description, def.record, kAdvancedFields);
+  description.settings[kAdvancedOrigin].words[0] = k + 1;
+  description.resource.resource = def.material;
+  for (uint32_t s = 0; s < KtRnAdvancedEmitterDesc::kSlotCount; ++s) {
+    KtPfxSetting& setting = description.settings[kBehaviourSettings[s]];
+    setting.words[0] = def.record.slots[s].kind;
+    setting.words[1] = def.record.slots[s].payload;
+  }
+  const uint32_t count = def.curveCount < kMaxEntries ? def.curveCount : kMaxEntries;
+  for (uint32_t c = 0; c < count; ++c) readEntry(entries[c], def.curvesBegin[c]);
+  description.behaviours = entries;
+  description.behaviourCount = count;
+  description.behaviourCapacity = count;
+  readGradient(description.gradient, def.vectorCurve);
+}
+
+bool KtRnParticleLiveEditSource::fits(KtPfxEffectPrototype& prototype, KtRnParticleEffectTemplate& effect) {
+  const uint32_t simple = prototype.simpleDescriptions().count(), advanced = prototype.advancedDescriptions().count();
+  if (simple != effect.simpleCount() || advanced != effect.advancedCount()) return false;
+  for (uint32_t k = 0; k < simple; ++k)
+    if (originOf(prototype.simpleDescriptions()[k].settings[kSimpleOrigin]) != k + 1) return false;
+  for (uint32_t k = 0; k < advanced; ++k) {
+    const KtPfxAdvancedEmitterDescription& description = prototype.advancedDescriptions()[k];
+    if (originOf(description.settings[kAdvancedOrigin]) != k + 1) return false;
+    if (entriesNeeded(description) > effect.advanced()[k].curveCount) return false;
+  }
+  return true;
+}
+
 void KtRnParticleLiveEditSource::prototypeEdited(KtPfxEffectPrototype* prototype) {
-  const Mirror* found = nullptr;
-  for (const Mirror& m : m_mirrors)
+  Mirror* found = nullptr;
+  for (Mirror& m : m_mirrors)
     if (m.prototype == prototype) found = &m;
   if (found == nullptr) return;  // an effect of the context's own table
   KtRnParticleEffectTemplate& effect = *found->effect;
-  const uint32_t simple = prototype->simpleDescriptions().count();
-  const uint32_t advanced = prototype->advancedDescriptions().count();
-  if (simple != effect.simpleCount() || advanced != effect.advancedCount()) {
-    KtLog::outputArgs("PFXLIVEEDIT", "effect %d now has %u simple and %u advanced emitters; it runs with its "
-                      "pack's %u and %u until the pack is rebuilt\n", prototype->getNameHash(), simple, advanced,
-                      effect.simpleCount(), effect.advancedCount());
-    return;
-  }
-  for (uint32_t k = 0; k < simple; ++k) writeRecord(prototype->simpleDescriptions()[k], effect.simple()[k].record, kSimpleFields);
-  for (uint32_t k = 0; k < advanced; ++k)
-    writeRecord(prototype->advancedDescriptions()[k], effect.advanced()[k].record, kAdvancedFields);
+  if (!fits(*prototype, effect)) return reshape(*found);
+  const int32_t hash = prototype->getNameHash();
+  const uint32_t simple = effect.simpleCount(), advanced = effect.advancedCount();
+  for (uint32_t k = 0; k < simple; ++k) writeSimple(effect.simple()[k], prototype->simpleDescriptions()[k], hash);
+  for (uint32_t k = 0; k < advanced; ++k) writeAdvanced(effect.advanced()[k], prototype->advancedDescriptions()[k], hash);
   // an emitter removed and another made in its place keeps the counts but may move the order
   for (uint32_t i = 0; i < simple + advanced; ++i) effect.order()[i] = prototype->order()[i];
   // instances with overrides run on private copies of the definitions: renew them from the template
   for (uint32_t i = 0; i < m_plugin.effectCount(); ++i)
     if (m_plugin.effect(i)->getTemplate() == &effect) m_plugin.effect(i)->applyOverrides();
+}
+
+// Emitters created or removed, or behaviours past the curves the pack gave an emitter: a template
+// of the new sizes takes the old one's place, filled from the mirror (an emitter the pack made
+// keeps its definition's other values), and the running instances start again on it.
+void KtRnParticleLiveEditSource::reshape(Mirror& m) {
+  KtPfxEffectPrototype& prototype = *m.prototype;
+  KtRnParticleEffectTemplate& old = *m.effect;
+  const uint32_t simple = prototype.simpleDescriptions().count(), advanced = prototype.advancedDescriptions().count();
+  uint32_t curves = 0;
+  for (uint32_t k = 0; k < advanced; ++k) curves += entriesNeeded(prototype.advancedDescriptions()[k]);
+  KtRnParticleEffectTemplate* made = m_plugin.templates().reshape(&old, simple, advanced, curves);
+  if (made == nullptr) return;  // reported; the running effect keeps its pack's emitters
+  const int32_t hash = prototype.getNameHash();
+  for (uint32_t k = 0; k < simple; ++k) {
+    KtPfxSimpleEmitterDescription& description = prototype.simpleDescriptions()[k];
+    const uint32_t origin = originOf(description.settings[kSimpleOrigin]);
+    KtRnSimpleEmitterDef& def = made->simple()[k];
+    if (origin >= 1 && origin <= old.simpleCount()) def = old.simple()[origin - 1];
+    else def.record.splitMask = kEverySplit;
+    if (def.material != nullptr) def.material->addUser();
+    writeSimple(def, description, hash);
+    description.settings[kSimpleOrigin].words[0] = k + 1;
+  }
+  for (uint32_t k = 0; k < advanced; ++k) {
+    KtPfxAdvancedEmitterDescription& description = prototype.advancedDescriptions()[k];
+    const uint32_t origin = originOf(description.settings[kAdvancedOrigin]);
+    KtRnAdvancedEmitterDef& def = made->advanced()[k];
+    if (origin >= 1 && origin <= old.advancedCount()) def = old.advanced()[origin - 1];
+    else def.record.splitMask = kEverySplit;
+    if (def.material != nullptr) def.material->addUser();
+    def.curveCount = entriesNeeded(description);
+    def.curvesBegin = made->curves() + made->curveCounter;
+    def.curvesEnd = def.curvesBegin + def.curveCount;
+    def.record.curveRecordCount = def.curveCount;
+    made->curveCounter += def.curveCount;
+    writeAdvanced(def, description, hash);
+    description.settings[kAdvancedOrigin].words[0] = k + 1;
+  }
+  for (uint32_t i = 0; i < simple + advanced; ++i) made->order()[i] = prototype.order()[i];
+  KtLog::outputArgs("PFXLIVEEDIT", "effect %d now runs %u simple and %u advanced emitters\n", hash, simple, advanced);
+  const uint32_t kept = m_plugin.rebindEffects(&old, made);
+  if (kept != 0)
+    KtLog::outputArgs("PFXLIVEEDIT", "effect %d: %u running instances keep the emitters they had\n", hash, kept);
+  made->addUser();
+  m.effect = made;
+  old.removeUser();  // the old template goes with its last instance
 }

@@ -406,6 +406,29 @@ void KtRnParticlePlugin::removeFinishing(uint32_t index) {
   destroyEffect(entry.instance);
 }
 
+uint32_t KtRnParticlePlugin::rebindEffects(KtRnParticleEffectTemplate* from, KtRnParticleEffectTemplate* to) {
+  uint32_t kept = 0;
+  for (KtRnParticleEffectInstance* instance : m_effects) {
+    if (instance->getTemplate() != from) continue;
+    const uint32_t before = from->emitterCount(), after = to->emitterCount();
+    const uint32_t inUse = m_emittersInUse - before;
+    if (after > m_limits.maxEmitters || inUse > m_limits.maxEmitters - after) {
+      ++kept;
+      (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for an effect of %u emitters; it keeps its %u", after, before);
+      continue;
+    }
+    const bool playing = instance->isPlaying();
+    bookKill(instance->kill());
+    if (instance->rebind(to) != 0) {
+      ++kept;
+      continue;
+    }
+    m_emittersInUse = inUse + after;
+    if (playing) instance->start(true);
+  }
+  return kept;
+}
+
 void KtRnParticlePlugin::bookKill(const KtRnParticleKillCounts& counts) {
   KtRnParticleStatistics& s = m_statistics;
   const uint32_t total = counts.simple + counts.advanced;

@@ -230,19 +230,6 @@ KtRnResource* KtRnParticlePackFactory::create(const KtRnCreationContext& context
 
 namespace {
 
-// The techniques of the material's type: each one's layer bit and the material's program for it.
-void snapshotTechniques(KtRnTechniqueSnapshot& out, const KtRnMaterialParameterBlock* block) {
-  if (block == nullptr || block->techniques == nullptr) return;
-  const KtRnTechniqueSet& set = *block->techniques;
-  out.techniqueBits = set.layerMask;
-  // materials of more than ten techniques are not supported: the first ten are kept
-  out.count = set.count < KtRnTechniqueSnapshot::kMaxTechniques ? set.count : KtRnTechniqueSnapshot::kMaxTechniques;
-  for (uint32_t t = 0; t < out.count; ++t) {
-    out.layerBits[t] = set.techniques[t].layerBit;
-    out.programs[t] = t < block->techniqueCount && block->programs != nullptr ? block->programs[t] : nullptr;
-  }
-}
-
 void buildVectorCurve(KtRnParticleVectorCurve& out, const KtRnParticleVectorCurveDesc& in) {
   const uint32_t count = in.knotCount <= 5 ? in.knotCount : 0;
   for (uint32_t c = 0; c < 3; ++c) {
@@ -268,7 +255,7 @@ void KtRnParticleResourcePack::fillSimple(KtRnSimpleEmitterDef& def, const KtRnS
   def.record.flags = record.flags & (kRnEmitterLocalSpace | kRnEmitterScreenLayer);
   def.record.fadeStart = record.fadeStart * record.fadeStart;
   def.record.fadeEnd = record.fadeEnd * record.fadeEnd;
-  snapshotTechniques(def.techniques, def.parameters);
+  ktRnSnapshotTechniques(def.techniques, def.parameters);
 }
 
 void KtRnParticleResourcePack::fillAdvanced(KtRnAdvancedEmitterDef& def, const KtRnAdvancedEmitterDesc& record,
@@ -298,7 +285,7 @@ void KtRnParticleResourcePack::fillAdvanced(KtRnAdvancedEmitterDef& def, const K
   def.curvesEnd = curves + record.curveRecordCount;
   def.curveCount = record.curveRecordCount;
   effect.curveCounter += record.curveRecordCount;
-  snapshotTechniques(def.techniques, def.parameters);
+  ktRnSnapshotTechniques(def.techniques, def.parameters);
 }
 
 KtErrorCode KtRnParticleResourcePack::buildEffectTemplate(KtRnParticleEffectTemplate& effect,

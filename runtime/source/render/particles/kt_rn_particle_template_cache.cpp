@@ -168,3 +168,35 @@ void KtRnParticleTemplateCache::release(void* owner, KtRnParticleEffectTemplate*
     }
   }
 }
+
+KtRnParticleEffectTemplate* KtRnParticleTemplateCache::reshape(KtRnParticleEffectTemplate* old, uint32_t simpleCount,
+                                                               uint32_t advancedCount, uint32_t curveCount) {
+  KtRnParticleEffectTemplate** place = nullptr;
+  for (PackRecord* record : m_records)
+    for (uint32_t t = 0; record != nullptr && t < record->templates.count() && place == nullptr; ++t)
+      if (record->templates[t] == old) place = &record->templates[t];
+  if (place == nullptr) {
+    (void)KT_FAIL(KtErr::kNotFound, "particles: the template to reshape is not the cache's");
+    return nullptr;
+  }
+  auto* made = ktPoolNew<KtRnParticleEffectTemplate>(m_allocator, m_allocator, simpleCount, advancedCount, curveCount);
+  if (made == nullptr || !made->isSized()) {
+    ktPoolDelete(m_allocator, made);
+    (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for a template of %u simple and %u advanced emitters",
+                  simpleCount, advancedCount);
+    return nullptr;
+  }
+  made->key = old->key;
+  made->source = old->source;
+  made->looping = old->looping;
+  made->setRelease(&KtRnParticleTemplateCache::release, this);
+  *place = made;
+  old->setRelease(&KtRnParticleTemplateCache::releaseReplaced, this);
+  return made;
+}
+
+void KtRnParticleTemplateCache::releaseReplaced(void* owner, KtRnParticleEffectTemplate* effect) {
+  auto* cache = static_cast<KtRnParticleTemplateCache*>(owner);
+  effect->unbindResources();
+  ktPoolDelete(cache->m_allocator, effect);
+}

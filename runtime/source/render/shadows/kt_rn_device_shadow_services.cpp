@@ -209,23 +209,21 @@ bool KtRnDeviceShadowServices::makeStates() {
   return m_depth != nullptr && m_blend != nullptr && m_rasteriser != nullptr;
 }
 
-void KtRnDeviceShadowServices::drawQuad(const QuadPass& pass) {
-  const auto* shader = static_cast<const Shader*>(pass.shader);
-  const KtRenderTarget* into = pass.destination != nullptr ? pass.destination->colour[0] : nullptr;
-  if (m_device == nullptr || shader == nullptr || shader->bound == nullptr || m_quad == nullptr ||
-      into == nullptr || pass.destination->setup == nullptr || pass.source == nullptr ||
-      pass.source->object == nullptr || pass.inputParameter < 0) {
-    KtLog::outputArgs("RENDER", "shadows: a quad pass lacks its shader, quad, source or destination\n");
-    return;
+bool KtRnDeviceShadowServices::beginQuad(const Shader* shader, KtRenderTargetSet* destination) {
+  const KtRenderTarget* into = destination != nullptr ? destination->colour[0] : nullptr;
+  if (m_device == nullptr || shader == nullptr || shader->bound == nullptr || m_quad == nullptr || into == nullptr ||
+      destination->setup == nullptr) {
+    KtLog::outputArgs("RENDER", "shadows: a quad pass lacks its shader, quad or destination\n");
+    return false;
   }
   if (!makeStates()) {
     KtLog::outputArgs("RENDER", "shadows: the device refused the quad passes' states\n");
-    return;
+    return false;
   }
   KtGfx& d = *m_device;
   const uint32_t black = 0;
   // each call is checked by the device's own error count; a refused step draws nothing worse
-  (void)d.setRenderTargetSetup(pass.destination->setup, 1);
+  (void)d.setRenderTargetSetup(destination->setup, 1);
   (void)d.setViewport(0, 0, int32_t(into->width), int32_t(into->height));
   (void)d.setDepthStencilState(m_depth, 0);
   (void)d.setBlendState(m_blend, &black);
@@ -234,8 +232,37 @@ void KtRnDeviceShadowServices::drawQuad(const QuadPass& pass) {
   (void)d.setPixelShader(shader->resource->pixelShader);
   (void)d.setVertexBuffer(0, m_quad, 8, 0);
   (void)d.setPrimitiveTopology(kGfxTriangleList);
+  return true;
+}
+
+void KtRnDeviceShadowServices::drawQuad(const QuadPass& pass) {
+  if (pass.source == nullptr || pass.source->object == nullptr || pass.inputParameter < 0) {
+    KtLog::outputArgs("RENDER", "shadows: a quad pass lacks its source\n");
+    return;
+  }
+  if (!beginQuad(static_cast<const Shader*>(pass.shader), pass.destination)) return;
+  KtGfx& d = *m_device;
   (void)d.setPSSampler(pass.inputParameter, static_cast<KtGfxSamplerState*>(pass.sampler));
   (void)d.setPSRenderTarget2D(pass.inputParameter, static_cast<KtGfxRenderTarget2D*>(pass.source->object));
   if (pass.inputDimParameter >= 0) (void)d.setPSConstant(pass.inputDimParameter, pass.inputDim, 1);
   if (d.draw(0, 2) != 0) KtLog::outputArgs("RENDER", "shadows: the device refused a quad pass\n");
+}
+
+void KtRnDeviceShadowServices::drawFullScreen(const FullScreenPass& pass) {
+  if (!beginQuad(static_cast<const Shader*>(pass.shader), pass.destination)) return;
+  KtGfx& d = *m_device;
+  for (uint32_t i = 0; i < pass.textureCount && i < FullScreenPass::kMaxTextures; ++i) {
+    const FullScreenPass::Texture& t = pass.textures[i];
+    if (t.unit < 0 || t.target == nullptr || t.target->object == nullptr) continue;  // the shader reads zero
+    if (t.target->kind == KtRenderTarget::kDepthTexture)
+      (void)d.setPSRenderTargetDepth(t.unit, static_cast<KtGfxRenderTargetDepth*>(t.target->object));
+    else (void)d.setPSRenderTarget2D(t.unit, static_cast<KtGfxRenderTarget2D*>(t.target->object));
+  }
+  for (uint32_t i = 0; i < pass.constantCount && i < FullScreenPass::kMaxConstants; ++i) {
+    const FullScreenPass::Constant& c = pass.constants[i];
+    if (c.index < 0) continue;  // the compiler dropped what the shader never reads
+    if (c.vertex) (void)d.setVSConstant(c.index, c.values, c.registers);
+    else (void)d.setPSConstant(c.index, c.values, c.registers);
+  }
+  if (d.draw(0, 2) != 0) KtLog::outputArgs("RENDER", "shadows: the device refused a full-screen pass\n");
 }

@@ -82,6 +82,7 @@ void KtRnShadowReceiverScene::beginFrame(const KtRenderPipelineScene& scene) {
   }
   scheduler->setAspect(aspect);
   scheduler->setBusy();
+  slotsThisFrame = c.slotCount;
   collector.reset();
 }
 

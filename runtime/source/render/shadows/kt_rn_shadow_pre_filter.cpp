@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "render/kt_render_pipeline.h"
+#include "render/shadows/kt_rn_shadow_ops.h"
 
 #include <cstdio>
 
@@ -205,6 +206,11 @@ KtErrorCode KtRnShadowMaskPass::setup(KtRenderPipeline& pipeline, const KtShadow
       services.bindSampler("s_depthBuffer", m_sampler);
     }
   }
+  m_target = pipeline.findRenderTarget(set.maskName.c_str());
+  char setName[64];
+  std::snprintf(setName, sizeof(setName), "%s%s", set.maskName.c_str(), "_rtSet");
+  m_set = pipeline.findRenderTargetSet(setName);
+  m_reported = false;
   m_quad = makeQuad(services);
   m_layout = m_quad != nullptr ? services.createObject(KtRnShadowServices::kInputLayout, nullptr, 0) : nullptr;
   m_binding = m_layout != nullptr ? services.createObject(KtRnShadowServices::kVertexBinding, nullptr, 0) : nullptr;
@@ -232,5 +238,40 @@ void KtRnShadowMaskPass::release() {
     if (m_shader != nullptr) m_services->releaseShader(m_shader);
   }
   m_binding = m_layout = m_quad = m_sampler = m_shader = nullptr;
+  m_target = nullptr;
+  m_set = nullptr;
   m_handleCount = 0;
+}
+
+bool KtRnShadowMaskPass::draw(const KtRnShadowConstantCollector& collector, uint32_t slots,
+                              const KtRenderTarget* sceneDepth, const KtMatrix4& screenProj) {
+  if (m_shader == nullptr || m_services == nullptr || m_target == nullptr || m_set == nullptr) {
+    if (!m_reported) KtLog::outputArgs("RENDER", "shadows: the mask has no shader, target or set; not drawn\n");
+    m_reported = true;
+    return false;
+  }
+  using Pass = KtRnShadowServices::FullScreenPass;
+  Pass pass;
+  pass.destination = m_set;
+  pass.shader = m_shader;
+  pass.textures[pass.textureCount++] = Pass::Texture{m_depthBuffer, sceneDepth};
+  const float w = float(m_target->width), h = float(m_target->height);
+  const float viewport[4] = {w, h, w > 0.0f ? 1.0f / w : 0.0f, h > 0.0f ? 1.0f / h : 0.0f};
+  pass.constants[pass.constantCount++] = Pass::Constant{m_viewportDim, true, viewport, 1};
+  pass.constants[pass.constantCount++] = Pass::Constant{m_screenProj, false, &screenProj.col[0].x, 4};
+  // cascades are the collector's orthographic slots, in order; spots come before them
+  uint32_t cascade = 0;
+  for (uint32_t slot = 0; slot < slots && slot < KtRnShadowConstantCollector::kSlots; ++slot) {
+    if (collector.kinds[slot] != KtRnShadowConstantCollector::kOrtho) continue;
+    if (cascade * kHandlesPerCascade >= m_handleCount) break;
+    const int32_t* h6 = &m_handles[cascade * kHandlesPerCascade];
+    pass.textures[pass.textureCount++] = Pass::Texture{h6[2], collector.textures[slot]};
+    pass.constants[pass.constantCount++] = Pass::Constant{h6[0], false, &collector.clipToDepth[slot].col[0].x, 4};
+    pass.constants[pass.constantCount++] = Pass::Constant{h6[1], false, &collector.vertex.pointOfInterest[slot].x, 1};
+    pass.constants[pass.constantCount++] = Pass::Constant{h6[4], false, &collector.pixel.dimensions[slot].x, 1};
+    pass.constants[pass.constantCount++] = Pass::Constant{h6[5], false, &collector.pixel.depth[slot].x, 1};
+    ++cascade;
+  }
+  m_services->drawFullScreen(pass);
+  return true;
 }

@@ -240,6 +240,7 @@ void KtRnShadowSystem::addReceiver(KtRenderPipelineScene& scene, KtRenderTarget*
   }
   scheduler->setAspect(scene.aspect);
   scheduler->update();
+  if (scene.targetSet != nullptr) receiver->sceneDepth = KtRenderPipeline::getSetDepth(scene.targetSet);
   if (m_services != nullptr) {
     const uint32_t sizes[2][1] = {{320}, {128}};
     receiver->blocks[0] = m_services->createObject(KtRnShadowServices::kConstantBlock, sizes[0], 1);
@@ -312,6 +313,28 @@ void KtRnShadowSystem::prepareScene(KtRenderPipelineScene& scene) {
   } else if (KtRnShadowReceiverScene* receiver = receiverOf(scene.camera)) {
     receiver->beginFrame(scene);
   }
+}
+
+uint32_t KtRnShadowSystem::runPreFilters() {
+  if (m_services == nullptr || !m_frame.cascadesOn()) return 0;
+  uint32_t run = 0;
+  for (const KtRnShadowMap* map : m_maps) {
+    if (map == nullptr || map->preFilter == nullptr || map->target == nullptr) continue;
+    map->preFilter->execute(*m_services, map->target, map->sampledSet, map->target->width, map->target->height);
+    ++run;
+  }
+  return run;
+}
+
+bool KtRnShadowSystem::drawMask(const KtRenderPipelineCamera* camera) {
+  const KtRnShadowReceiverScene* receiver = receiverOf(camera);
+  if (m_mask == nullptr || receiver == nullptr || camera == nullptr) return false;
+  // switched off, the collector is empty and the mask comes out lit
+  KtMatrix4 projection, viewProjection, screenProj;
+  KtRenderPipeline::getCameraProjection(projection, camera, receiver->aspect);
+  KtMatrix4::multiply(viewProjection, projection, camera->view);
+  (void)KtMatrix4::invert(screenProj, viewProjection);  // a singular camera draws an unlit mask
+  return m_mask->draw(receiver->collector, receiver->slotsThisFrame, receiver->sceneDepth, screenProj);
 }
 
 KtErrorCode KtRnShadowSystem::writeScene(const KtRenderPipelineScene& scene, KtRnSceneCommandBuffer& buffer) const {

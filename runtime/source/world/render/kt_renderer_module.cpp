@@ -693,6 +693,8 @@ KtErrorCode KtRendererModule::shutdown() {
   // the proxies' destroys still queued reach their render objects first: a drawn model gives
   // back its user on its model resource, which can then go before what it uses
   if (m_renderer != nullptr) m_renderer->synchronise();
+  // stopped first: its passes hold shader resources the registry is about to release
+  if (m_renderer != nullptr && m_renderer->isStarted()) (void)m_renderer->stop();
   // resources still loaded go now: their pools (the renderer's) and their asset buffers (the
   // asset factory's) are destroyed below
   if (m_registry != nullptr) m_registry->releaseAll();
