@@ -119,16 +119,21 @@ void paintGlobe(Canvas& c) {
   c.fill(both(sea, grid), 0x50FFFFFFu);
 }
 
-// The game's logo plate: pink with a darker rim and a chequered flag at each end (its middle
-// left clear for the name the main menu writes over it).
+// The game's logo: a pink plate with a darker rim between two chequered flags on their poles (the
+// plate left plain for the name the main menu writes over it, so a reader makes it out).
 void paintLogo(Canvas& c) {
-  c.fill(roundBox(0.02f, 0.04f, 2.65f, 0.96f, 0.3f), 0xFFC0508Au);
-  c.fill(roundBox(0.08f, 0.1f, 2.59f, 0.9f, 0.25f), 0xFFF28CBFu);
-  for (const float x0 : {0.22f, 2.05f})
-    for (int row = 0; row < 4; ++row)
-      for (int col = 0; col < 4; ++col)
-        c.fill(box(x0 + 0.1f * float(col), 0.3f + 0.1f * float(row), x0 + 0.1f * float(col + 1), 0.3f + 0.1f * float(row + 1)),
+  c.fill(roundBox(0.5f, 0.04f, 3.17f, 0.96f, 0.3f), 0xFFC0508Au);
+  c.fill(roundBox(0.56f, 0.1f, 3.11f, 0.9f, 0.25f), 0xFFF28CBFu);
+  for (const bool right : {false, true}) {
+    const auto at = [right](float x) { return right ? 3.67f - x : x; };
+    c.fill(box(std::fmin(at(0.06f), at(0.1f)), 0.08f, std::fmax(at(0.06f), at(0.1f)), 0.96f), 0xFF5A4030u);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 4; ++col) {
+        const float x0 = at(0.1f + 0.08f * float(col)), x1 = at(0.1f + 0.08f * float(col + 1));
+        c.fill(box(std::fmin(x0, x1), 0.1f + 0.1f * float(row), std::fmax(x0, x1), 0.2f + 0.1f * float(row)),
                (row + col) % 2 == 0 ? 0xFF202020u : 0xFFFFFFFFu);
+      }
+  }
 }
 
 void paintStar(Canvas& c) {
@@ -174,36 +179,15 @@ void paintHelmet(Canvas& c) {
   c.fill(box(0.1f, 0.8f, 0.8f, 0.86f), 0xFF505050u);
 }
 
-// A kart from the side in a bright livery: body, stripe, driver, two wheels.
-void paintLivery(Canvas& c) {
-  c.fill(polygon({0.06f, 0.7f, 0.12f, 0.52f, 0.4f, 0.48f, 0.52f, 0.34f, 0.7f, 0.36f, 0.74f, 0.5f, 0.94f, 0.56f, 0.94f, 0.7f}), 0xFFF07820u);
-  c.fill(box(0.1f, 0.58f, 0.92f, 0.63f), 0xFFFFFFFFu);
-  c.fill(disc(0.58f, 0.26f, 0.1f), 0xFF3060E0u);
-  for (const float x : {0.24f, 0.78f}) {
-    c.fill(disc(x, 0.74f, 0.13f), 0xFF181818u);
-    c.fill(disc(x, 0.74f, 0.05f), 0xFFB0B0B0u);
-  }
-}
-
-// The offer's present: a red box with a gold ribbon and bow.
-void paintPresent(Canvas& c) {
-  c.fill(box(0.18f, 0.44f, 0.82f, 0.9f), 0xFFE04848u);
-  c.fill(box(0.12f, 0.32f, 0.88f, 0.46f), 0xFFB83030u);
-  c.fill(box(0.45f, 0.32f, 0.55f, 0.9f), 0xFFFFCC22u);
-  for (const float x : {0.36f, 0.64f}) c.fill(ellipse(x, 0.24f, 0.12f, 0.08f), 0xFFFFCC22u);
-  c.fill(disc(0.5f, 0.28f, 0.05f), 0xFFE0A010u);
-}
-
 struct Shape {
   const char* name;
   uint32_t width, height;  // texels
   void (*paint)(Canvas&);
 };
-constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate", 128, 48, paintLogo},
+constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate", 176, 48, paintLogo},
                              {"star", 32, 32, paintStar},           {"gem", 32, 32, paintGem},
                              {"crown_on", 32, 32, paintCrownOn},    {"crown_off", 32, 32, paintCrownOff},
-                             {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet},
-                             {"livery", 64, 64, paintLivery},       {"present", 64, 64, paintPresent}};
+                             {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet}};
 constexpr uint32_t kShapeCount = sizeof(kShapes) / sizeof(kShapes[0]);
 static_assert(kShapeCount <= 16, "the shapes' ids reach the next kind's");
 

@@ -37,10 +37,11 @@ struct MenuPicture {
 // page's first list entry (0.34, 0.62) and its race button (0.66, 0.79); a pop-up's single button
 // (0.5, 0.64); the main menu's settings (0.37, 0.73) and credits (0.63, 0.73) buttons; the
 // control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73); the currency
-// bar's level panel (0.79, 0.16).
+// bar's level panel (0.92, 0.26).
 
-// the currency bar's level panel, under its energy (the help row and the title take the top left)
-constexpr float kPlayerX = 0.45f, kPlayerY = 0.29f;
+// the currency bar's level panel, under its stars and gems in the top right corner (the help row
+// and the title take the top left; the daily spinner stands left of it on the play-assist page)
+constexpr float kPlayerX = 0.64f, kPlayerY = 0.21f;
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -104,9 +105,9 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "energy_panel_mid_short", 6183, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_option2_panel", 6184, 0.0f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
     {"op_popup", "CBTD", "energy_option3_panel", 6185, 0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
-    // the VIP details: three perks side by side, how to join under them, the answers at the foot
+    // the VIP details: a crown top left, three perks side by side, how to join under them, the answers at the foot
     {"op_popup", "CTBS", "vip_panel", 6186, 0.0f, 0.0f, 0.86f, 0.62f, "white", nullptr, false},
-    {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.395f, 0.275f, 0.04f, 0.05f, "amber", nullptr, false},
+    {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.385f, 0.27f, 0.06f, 0.045f, "crown_on", nullptr, false},
     {"op_popup", "CBTD", "vip_button_cancel", 6188, -0.15f, -0.23f, 0.24f, 0.09f, "grey", nullptr, true},
     {"op_popup", "CBTD", "vip_button_accept", 6189, 0.15f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
     {"op_popup", "CBTD", "vip_button_ok", 6190, 0.0f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
@@ -133,12 +134,12 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "dlc_panel", 6207, 0.0f, 0.0f, 0.6f, 0.44f, "white", nullptr, false},
     {"op_popup", "CBTD", "dlc_button_left", 6208, -0.12f, -0.14f, 0.2f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "dlc_button_right", 6209, 0.12f, -0.14f, 0.2f, 0.1f, "dot", nullptr, true},
-    // the currency bar's energy, top right: the driver's head on green (the overlay shows it while
+    // the currency bar's energy, top right: the driver's helmet on green (the overlay shows it while
     // the driver tutorial is due or once a driver is won); a tap asks for more
     {"op_currency", "CCRE", "energy_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"op_currency", "CTBS", "hitbox", 6210, 0.45f, 0.37f, 0.14f, 0.07f, "clear", "energy_bar", true},
     {"op_currency", "CTBS", "background", 6211, 0.45f, 0.37f, 0.14f, 0.07f, "head", "energy_bar", false},
-    {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.035f, 0.045f, "dot", "energy_bar", false},
+    {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.05f, 0.037f, "helmet", "energy_bar", false},
     // the player's level panel: a tap offers to skip the level
     {"op_currency", "CTBS", "player_root", 6214, kPlayerX, kPlayerY, 0.16f, 0.07f, "clear", nullptr, true},
     {"op_currency", "CTBS", "player_background", 6215, kPlayerX, kPlayerY, 0.16f, 0.07f, "amber", nullptr, false},
@@ -146,7 +147,7 @@ constexpr MenuPicture kMenuPictures[] = {
     // the skip-level pop-up's badges under its bar: the level in hand and the one a skip gives
     {"op_popup", "CPLC", "skip_level_current", 0, -0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
     {"op_popup", "CPLC", "skip_level_next", 0, 0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
-    // the stars and gems in the top right corner, right of the level panel: the icon left of the
+    // the stars and gems in the top right corner, right of the energy: the icon left of the
     // count (a text row: its height is the text's); a tap opens the shop
     {"op_currency", "CCRE", "stars_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"op_currency", "CTBS", "hitbox", 6217, 0.64f, 0.37f, 0.2f, 0.06f, "clear", "stars_bar", true},
@@ -158,10 +159,10 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_currency", "CTBS", "background", 6222, 0.64f, 0.29f, 0.2f, 0.06f, "white", "gems_bar", false},
     {"op_currency", "CTBS", "icon", 6223, 0.575f, 0.29f, 0.055f, 0.041f, "gem", "gems_bar", false},
     {"op_currency", "CSTB", "count", 6224, 0.665f, 0.29f, 0.13f, 0.03f, nullptr, "gems_bar", false},
-    // the VIP crown under them, gold for a VIP: a tap shows what VIP gives
-    {"op_currency", "CTBS", "vip_root", 6225, 0.64f, 0.21f, 0.07f, 0.052f, "clear", nullptr, true},
-    {"op_currency", "CTBS", "vip_off", 6226, 0.64f, 0.21f, 0.07f, 0.052f, "crown_off", nullptr, false},
-    {"op_currency", "CTBS", "vip_on", 6227, 0.64f, 0.21f, 0.07f, 0.052f, "crown_on", nullptr, false},
+    // the VIP crown under the level panel, gold for a VIP: a tap shows what VIP gives
+    {"op_currency", "CTBS", "vip_root", 6225, 0.64f, 0.135f, 0.07f, 0.052f, "clear", nullptr, true},
+    {"op_currency", "CTBS", "vip_off", 6226, 0.64f, 0.135f, 0.07f, 0.052f, "crown_off", nullptr, false},
+    {"op_currency", "CTBS", "vip_on", 6227, 0.64f, 0.135f, 0.07f, 0.052f, "crown_on", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
