@@ -28,13 +28,13 @@ std::vector<uint8_t> sceneSettings() {
   out[kC + 3] = 0;  // no spot shadows
   out[kC + 4] = kCascades;
   // {size, map kind, pre-filter, precision, metres across}: a 1024 x 1024 depth map with 24-bit
-  // depth 40 m across, then a 512 x 512 linear map 80 m across, blurred
+  // depth 40 m across, then a 256 x 256 linear map 80 m across, blurred
   struct Cascade {
     uint16_t size;
     uint8_t mapKind, preFilter, precision;
     float across;
   };
-  const Cascade cascades[kCascades] = {{1024, 0, 0, 1, 40.0f}, {512, 2, 1, 1, 80.0f}};
+  const Cascade cascades[kCascades] = {{1024, 0, 0, 1, 40.0f}, {256, 2, 1, 1, 80.0f}};
   for (uint32_t i = 0; i < kCascades; ++i) {
     const uint32_t at = kLists + 28 * i;
     putU16(out, at, cascades[i].size);

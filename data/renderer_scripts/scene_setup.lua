@@ -84,9 +84,9 @@ if shadows ~= nil and shadows.shadowPreFilterInterRtTable ~= nil then
   end
 end
 
--- The screen-space mask, white where lit and black in shadow, at the screen's size.
+-- The screen-space mask, white where lit and black in shadow, at half the screen's size.
 if mask then
-  renderTarget:declare{ name = shadows.shadowMaskName, width = backbuffer.width, height = backbuffer.height,
+  renderTarget:declare{ name = shadows.shadowMaskName, width = backbuffer.width / 2, height = backbuffer.height / 2,
                         format = RenderTarget2D.R8G8B8A8, shaderSymbol = shadows.shadowMaskSymbolName }
   renderTargetSet:declare{ name = shadows.shadowMaskName .. "_rtSet", colour0 = shadows.shadowMaskName }
 end

@@ -359,7 +359,7 @@ public:
   KtPhysicsWorld* getPhysicsWorld() const { return physicsWorld; }
   KtGameComponentHierarchy* getGameObject() const { return gameObject; }
   KtModelComponent* getModel() const { return model; }
-  // The kart's named points, its effects' helper's (set when they start); may be null.
+  // The effects' helper hands the kart its named points when the effects start; may be null.
   void setAttachments(AttachmentHelper* helper) { attachments = helper; }
   // The skid-mark renderer's blob slot under the kart (0xFFFF none), held by the effects' glue.
   uint16_t getBlobSlot() const { return aoBlob; }

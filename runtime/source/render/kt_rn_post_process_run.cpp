@@ -308,14 +308,15 @@ void KtRnPostProcessManager::runPass(const KtRnPostProcessPass& pass, KtGfxRende
       (void)d->setScissorRect(int32_t(m_scissor[0] * screenW), int32_t(m_scissor[1] * screenH),
                               int32_t(m_scissor[2] * screenW), int32_t(m_scissor[3] * screenH));
   }
+  // the rasteriser first: its scissor test keeps the clear off a debug view beside the picture
+  (void)d->setRasteriserState(backBuffer && desc.backBufferRasteriser != nullptr ? desc.backBufferRasteriser
+                                                                                : shader.rasteriser);
   const uint32_t black = 0;
   (void)d->clear(kGfxClearColour, &black, 1.0f, 0);
   (void)d->setBoundVertexShader(desc.bound->bound);
   (void)d->setPixelShader(shader.pixelShader);
   if (d->setIndexBuffer(mesh.indices) == 0) (void)d->setVertexBuffer(0, mesh.vertices, mesh.stride, 0);
   (void)d->setPrimitiveTopology(kGfxTriangleList);
-  (void)d->setRasteriserState(backBuffer && desc.backBufferRasteriser != nullptr ? desc.backBufferRasteriser
-                                                                                : shader.rasteriser);
   (void)d->setBlendState(shader.blend, &black);
   (void)d->setDepthStencilState(shader.depthStencil, 0);
   for (uint32_t i = 0; i < shader.samplerCount(); ++i)

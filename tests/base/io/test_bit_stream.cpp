@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -167,71 +168,20 @@ TEST(BitStreamTest, ReleaseGivesTheBufferBack) {
 }
 } // namespace
 
-// Values of every width at every bit offset land exactly where a bit-by-bit packing puts them,
-// leave the bits around them as they were, and read back whole.
+// Values of every width at every bit offset (and byte runs longer than a word) land exactly where
+// a bit-by-bit packing puts them, leave the bits around them as they were, and read back whole.
 TEST(BitStreamTest, EveryWidthAtEveryOffsetMatchesBitByBitPacking) {
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  std::vector<uint32_t> widths;
+  for (uint32_t width = 1; width <= 64; ++width) widths.push_back(width);
+  for (uint32_t width : {65u, 72u, 127u, 128u, 129u, 200u, 257u}) widths.push_back(width);
   for (uint32_t offset = 1; offset < 17; ++offset) {
-    for (uint32_t width = 1; width <= 64; ++width) {
+    for (uint32_t width : widths) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " width " << width);
-      const uint64_t value = width == 64 ? next() : next() & ((uint64_t(1) << width) - 1u);
-      uint8_t buffer[16];
-      std::memset(buffer, 0xA5, sizeof(buffer));
-      KtBitStream s;
-      KtBitWriter::init(s, buffer, sizeof(buffer), false);
-      uint8_t expected[16];
-      std::memcpy(expected, buffer, sizeof(expected));
-      const uint64_t filler = 0x5A5A5A5A5A5A5A5Aull;
-      ASSERT_TRUE(KtBitWriter::writeBits(s, &filler, offset - 1));
-      uint8_t raw[8];
-      std::memcpy(raw, &value, sizeof(raw));
-      ASSERT_TRUE(KtBitWriter::writeBits(s, raw, width));
-      for (uint32_t i = 0; i < offset - 1 + width; ++i) {
-        const uint32_t at = i + 1;
-        const uint32_t bit = i < offset - 1 ? (filler >> i) & 1u : (value >> (i - (offset - 1))) & 1u;
-        expected[at >> 3] = static_cast<uint8_t>((expected[at >> 3] & ~(1u << (at & 7))) | (bit << (at & 7)));
-      }
-      EXPECT_EQ(std::memcmp(buffer, expected, sizeof(buffer)), 0);
-      KtBitStream r;
-      KtBitReader::init(r, buffer, s.writePosition);
-      uint8_t skip[8];
-      ASSERT_TRUE(KtBitReader::readBits(r, skip, offset - 1));
-      uint8_t back[8] = {};
-      ASSERT_TRUE(KtBitReader::readBits(r, back, width));
-      uint64_t got = 0;
-      std::memcpy(&got, back, sizeof(got));
-      EXPECT_EQ(got, value);
-      if (width <= 32 && width > 0) {
-        // the ranged path: the same bits through the word-wide writer and reader
-        KtBitStream w2;
-        uint8_t b2[16] = {};
-        KtBitWriter::init(w2, b2, sizeof(b2), false);
-        ASSERT_TRUE(KtBitWriter::writeBits(w2, &filler, offset - 1));
-        const uint32_t max = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
-        ASSERT_TRUE(KtBitWriter::writeRanged(w2, static_cast<uint32_t>(value), 0, max));
-        KtBitStream r2;
-        KtBitReader::init(r2, b2, w2.writePosition);
-        ASSERT_TRUE(KtBitReader::readBits(r2, skip, offset - 1));
-        uint32_t ranged = 0;
-        ASSERT_TRUE(KtBitReader::readRanged(r2, ranged, 0, max));
-        EXPECT_EQ(ranged, static_cast<uint32_t>(value));
-        EXPECT_FALSE(KtBitReader::readRanged(r2, ranged, 0, max)) << "nothing past the written bits";
-      }
-    }
-  }
-}
-
-// Byte runs longer than a word, at every offset in a byte and a half: the bits land where a
-// bit-by-bit packing puts them, the bits around them stay, and they read back whole.
-TEST(BitStreamTest, LongRunsAtEveryOffsetMatchBitByBitPacking) {
-  uint64_t seed = 0x2545F4914F6CDD1Dull;
-  auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
-  for (uint32_t offset = 1; offset < 17; ++offset) {
-    for (uint32_t width : {8u, 15u, 63u, 64u, 65u, 72u, 127u, 128u, 129u, 200u, 257u}) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << " width " << width);
-      uint8_t value[40];
-      for (uint8_t& b : value) b = static_cast<uint8_t>(next() >> 56);
+      uint8_t value[40] = {};
+      for (uint32_t b = 0; b < (width + 7) / 8; ++b) value[b] = static_cast<uint8_t>(next() >> 56);
+      if (width % 8 != 0) value[width / 8] &= static_cast<uint8_t>((1u << (width % 8)) - 1u);
       uint8_t buffer[48];
       std::memset(buffer, 0xA5, sizeof(buffer));
       KtBitStream s;
@@ -252,15 +202,30 @@ TEST(BitStreamTest, LongRunsAtEveryOffsetMatchBitByBitPacking) {
       KtBitReader::init(r, buffer, s.writePosition);
       uint8_t skip[8];
       ASSERT_TRUE(KtBitReader::readBits(r, skip, offset - 1));
-      uint8_t back[40];
+      uint8_t back[41];
       std::memset(back, 0xCC, sizeof(back));
       ASSERT_TRUE(KtBitReader::readBits(r, back, width));
-      for (uint32_t b = 0; b < width / 8; ++b) EXPECT_EQ(back[b], value[b]) << "byte " << b;
-      if (width % 8 != 0) {
-        EXPECT_EQ(back[width / 8], value[width / 8] & ((1u << (width % 8)) - 1u)) << "the last bits, the rest clear";
-      }
+      EXPECT_EQ(std::memcmp(back, value, (width + 7) / 8), 0) << "the bits read back, the last byte's rest clear";
       EXPECT_EQ(back[(width + 7) / 8], 0xCC) << "nothing written past the bits read";
       EXPECT_FALSE(KtBitReader::readBits(r, back, 1)) << "nothing past the written bits";
+      if (width <= 32) {
+        // the ranged path: the same bits through the word-wide writer and reader
+        uint32_t word = 0;
+        std::memcpy(&word, value, sizeof(word));
+        KtBitStream w2;
+        uint8_t b2[16] = {};
+        KtBitWriter::init(w2, b2, sizeof(b2), false);
+        ASSERT_TRUE(KtBitWriter::writeBits(w2, &filler, offset - 1));
+        const uint32_t max = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+        ASSERT_TRUE(KtBitWriter::writeRanged(w2, word, 0, max));
+        KtBitStream r2;
+        KtBitReader::init(r2, b2, w2.writePosition);
+        ASSERT_TRUE(KtBitReader::readBits(r2, skip, offset - 1));
+        uint32_t ranged = 0;
+        ASSERT_TRUE(KtBitReader::readRanged(r2, ranged, 0, max));
+        EXPECT_EQ(ranged, word);
+        EXPECT_FALSE(KtBitReader::readRanged(r2, ranged, 0, max)) << "nothing past the written bits";
+      }
     }
   }
 }

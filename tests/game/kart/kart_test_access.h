@@ -68,7 +68,7 @@ struct KartTestAccess {
   template <class K> static auto& wrongWayTime(K& k) { return k.wrongWayTime; }
 };
 
-// transform with its position moved to position (its orientation kept): where a test puts a kart.
+// The transform with its position replaced (its orientation kept): where a test puts a kart.
 inline KtMatrix4 withPosition(KtMatrix4 transform, const KtVector4& position) {
   transform.col[3] = position;
   return transform;

@@ -4,7 +4,11 @@
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart.h"
 #include "kart/kart_parameter_table.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+
+#include <cmath>
 
 void PowerupTestWorld::SetUp() {
   KartTestWorld::SetUp();
@@ -75,4 +79,24 @@ void PowerupTestWorld::setKindLists(const char* kind, const std::string& human, 
     if (!ai.empty()) setTyped((base + "ai_" + phase + "." + kind).c_str(), GameValueCode::kFloatList, ai.c_str());
     if (!boost.empty()) setTyped((base + "perkboost_" + phase + "." + kind).c_str(), GameValueCode::kFloatList, boost.c_str());
   }
+}
+
+KtPhysicsFixedObject* PowerupTestWorld::fixedBox(const KtVector4& halfExtents, const KtVector4& at, const char* tag, float tilt) {
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = {halfExtents.x, halfExtents.y, halfExtents.z, 0.0f};
+  g.rayQueryable = 1;
+  g.materialId = KtPhysics::makeTag(tag);
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = world->createBoxGeometry(g, nullptr);
+  fixed.geometryCount = 1;
+  fixed.transform.col[0] = {std::cos(tilt), std::sin(tilt), 0.0f, 0.0f};
+  fixed.transform.col[1] = {-std::sin(tilt), std::cos(tilt), 0.0f, 0.0f};
+  fixed.transform.col[3] = {at.x, at.y, at.z, 1.0f};
+  fixed.hasTransform = 1;
+  return fixed.geometries[0] != nullptr ? world->createFixedObject(fixed) : nullptr;
+}
+
+void PowerupTestWorld::stepPhysics(float dt) {
+  world->step(dt);
+  world->finishStep();
 }

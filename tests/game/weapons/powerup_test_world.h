@@ -80,6 +80,11 @@ public:
   void publishValues();
   // The kart's transform, and its body's with its broadphase entries, at m.
   static void placeKart(Kart* kart, const KtMatrix4& m);
+  // A fixed box of the track's material tag (a wall, a patch of road) whose centre is at, turned
+  // by tilt radians about z, in the physics world; the test destroys it.
+  KtPhysicsFixedObject* fixedBox(const KtVector4& halfExtents, const KtVector4& at, const char* tag, float tilt = 0.0f);
+  // One physics step of dt, its contacts told to their callbacks and rules.
+  void stepPhysics(float dt);
 
   RaceSettingsStore settings;
   std::unique_ptr<PowerupManager> manager;

@@ -5,6 +5,8 @@
 #include "race_weapons_test_world.h"
 
 #include "network/net_field_schema.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
 #include "ui/utils/utils_text.h"
 
 #include <cmath>
@@ -134,6 +136,31 @@ TEST_F(BalloonTest, ATouchWhileExpandingStopsTheBalloonWhereItIs) {
   b->update(0.2f);
   EXPECT_NEAR(b->getPosition().x, at.x, 1e-4f);
   EXPECT_NEAR(b->getPosition().z, at.z, 1e-4f) << "it stays where it was touched";
+}
+
+// The contact cylinder's contacts come from the physics step: a wall it reaches ends the
+// expansion there, as a touch does; open ground around it changes nothing.
+TEST_F(BalloonTest, AWallItsContactCylinderMeetsInTheStepStopsTheExpansion) {
+  BalloonPowerupComponent* b = placedBalloon();
+  ASSERT_NE(b, nullptr);
+  b->update(0.5f);
+  stepPhysics(0.02f);
+  const float duration = BalloonTuning::get().groupExpandDuration;
+  ASSERT_LT(b->expandTimer, duration) << "nothing met yet";
+  const KtVector4 p = b->getPosition();
+  const float r = BalloonTuning::get().physRadius;
+  // a wall whose face stands 0.2 inside the cylinder, level with it
+  KtPhysicsFixedObject* wall = fixedBox({0.5f, 2.0f, 2.0f, 0.0f}, {p.x + r + 0.3f, p.y + 2.0f, p.z, 1.0f}, "WALL");
+  ASSERT_NE(wall, nullptr);
+  stepPhysics(0.02f);
+  EXPECT_GT(b->expandTimer, duration) << "the step's contact ended the expansion";
+  const KtVector4 at = b->getPosition();
+  b->update(0.2f);
+  EXPECT_NEAR(b->getPosition().x, at.x, 1e-4f) << "it stays where the wall stopped it";
+  KtVector4 bodyAt;
+  b->body.getRigidBody()->getPosition(bodyAt);
+  EXPECT_NEAR(bodyAt.x, at.x, 1e-4f) << "nothing pushed it";
+  KartTestWorld::world->destroyObject(wall);
 }
 
 TEST_F(BalloonTest, TheOwnerIsHitOnlyOnceItsProtectionRanOut) {

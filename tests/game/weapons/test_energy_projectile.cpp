@@ -205,10 +205,6 @@ TEST_F(EnergyContacts, TheStepMeetsTwoBubblesThroughTheirTaggedSpheresAndAWallTh
   buildPools();
   ghostKarts();
   KtPhysicsWorld& physics = *KartTestWorld::world;
-  auto step = [&] {
-    physics.step(kDt);
-    physics.finishStep();
-  };
   EnergyProjectilePowerupComponent* a = fire(karts[0]);
   EnergyProjectilePowerupComponent* b = fire(karts[1]);
   ASSERT_TRUE(a != nullptr && b != nullptr);
@@ -216,28 +212,19 @@ TEST_F(EnergyContacts, TheStepMeetsTwoBubblesThroughTheirTaggedSpheresAndAWallTh
   placeAt(*b, add(kFar, KtVector4{0.5f, 0.0f, 0.0f, 0.0f}));
   a->body.moveTo(a->flight.matrix());
   b->body.moveTo(b->flight.matrix());
-  step();
+  stepPhysics(kDt);
   EXPECT_FALSE(a->isLive()) << "their \"ENER\" spheres' rule ends both";
   EXPECT_FALSE(b->isLive());
 
   // a wall 0.3 ahead of a bubble flying at it
-  KtPhysicsGeometryDesc g;
-  g.typeParams.vec[0] = {0.5f, 3.0f, 3.0f, 0.0f};
-  g.rayQueryable = 1;
-  g.materialId = KtPhysics::makeTag("WALL");
-  KtPhysicsFixedObjectDesc fixed;
-  fixed.geometries[0] = physics.createBoxGeometry(g, nullptr);
-  fixed.geometryCount = 1;
-  fixed.transform.col[3] = {kFar.x + 0.8f, kFar.y, kFar.z, 1.0f};
-  fixed.hasTransform = 1;
-  KtPhysicsFixedObject* wall = physics.createFixedObject(fixed);
+  KtPhysicsFixedObject* wall = fixedBox({0.5f, 3.0f, 3.0f, 0.0f}, {kFar.x + 0.8f, kFar.y, kFar.z, 1.0f}, "WALL");
   ASSERT_NE(wall, nullptr);
   EnergyProjectilePowerupComponent* c = fire(karts[0]);
   ASSERT_NE(c, nullptr);
   placeAt(*c, kFar, {10.0f, 0.0f, 0.0f, 0.0f});
   c->body.moveTo(c->flight.matrix());
   KtCaptureLog log;
-  step();
+  stepPhysics(kDt);
   EXPECT_NE(log.text().find("meets a wall"), std::string::npos) << log.text();
   EXPECT_EQ(waves().size(), 1u) << "the wall pulses it";
   EXPECT_LT(c->flight.position.x, kFar.x) << "pushed out of the wall";

@@ -1,10 +1,14 @@
-// A weapon's sensor body over karts with bodies: what its shapes overlap comes back as karts and
+// A weapon's body over karts with bodies: what its sensor shapes overlap comes back as karts and
 // weapons (a kart once for its two boxes), the same shapes keep the body and other ones build it
-// again, its own shapes never count, and without a physics world there is nothing to meet.
+// again, its own shapes never count, and without a physics world there is nothing to meet; its
+// solid shapes' contacts come from the physics step to the weapon while they are queryable.
 #include "powerup_test_world.h"
 
 #include "kart/kart.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "weapons/spawning/world_object_spawn_system.h"
 
 #include <vector>
 
@@ -94,4 +98,39 @@ TEST_F(WeaponBodyTest, WithoutAWorldOrShapesThereIsNoBodyAndNothingToMeet) {
   EXPECT_NE(body.build(world.get(), many, WeaponBody::kMaxShapes + 1, 0, at(0.0f, 0.0f, 0.0f)), 0) << "refused with a code";
   EXPECT_FALSE(body.exists());
 }
+// Counts the contacts the step reports to it, out of its pool as a spawned weapon is.
+class CountingWeapon : public BareWeapon {
+public:
+  CountingWeapon() : BareWeapon(kWeaponOilSlick) {
+    spawned.released = 0;
+    instance = &spawned;
+  }
+  ~CountingWeapon() override { instance = nullptr; }  // the instance goes first
+  void onContact(const KtPhysicsContact&, uint32_t, bool) override { ++contacts; }
+  uint32_t contacts = 0;
+  WOSSInstance spawned;
+};
+
+TEST_F(WeaponBodyTest, ASolidShapesStepContactsReachItsWeaponWhileItIsQueryable) {
+  CountingWeapon weapon;
+  WeaponBody body;
+  WeaponBodyShape shapes[2] = {sphere(1.0f), sphere(1.0f)};
+  shapes[1].group = WeaponBody::kTerrainGroup;
+  shapes[1].solid = 1;
+  shapes[1].reports = 1;
+  ASSERT_EQ(body.build(world.get(), shapes, 2, 0, at(0.0f, 40.0f, 0.0f), &weapon), 0);
+  EXPECT_TRUE(body.geometry(0)->isSensor());
+  EXPECT_FALSE(body.geometry(1)->isSensor()) << "solid: the step makes its contacts";
+  KtPhysicsFixedObject* wall = fixedBox({0.5f, 2.0f, 2.0f, 0.0f}, {1.3f, 40.0f, 0.0f, 1.0f}, "WALL");
+  ASSERT_NE(wall, nullptr);
+  stepPhysics(1.0f / 60.0f);
+  EXPECT_GT(weapon.contacts, 0u);
+  EXPECT_FALSE(body.getRigidBody()->isSimulated()) << "never woken";
+  body.setQueryable(1, false);
+  weapon.contacts = 0;
+  stepPhysics(1.0f / 60.0f);
+  EXPECT_EQ(weapon.contacts, 0u) << "not queryable: it meets nothing";
+  world->destroyObject(wall);
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/race/race_object_recorder.h"
 #include "kart/kart_hits.h"
 #include "physics/kt_physics_contact.h"
+#include "physics/kt_physics_world.h"
 #include "weapons/spawning/world_object_spawn_system.h"
 #include "support/kt_capture_log.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
@@ -441,6 +442,44 @@ TEST_F(WeaponsTest, ABubbleOverAGapFallsUntilThreeProbesHit) {
   const float restY = bubble->getPosition().y;
   frames(10);
   EXPECT_EQ(bubble->getPosition().y, restY) << "a fixed bubble stays";
+}
+
+// The contact cylinder's contacts come from the physics step: a falling bubble that meets the
+// road takes the road's normal as its up axis and stops its trail; a wall it meets changes nothing.
+TEST_F(WeaponsTest, AFallingBubblesContactCylinderLandsOnTheRoadInTheStepButNotOnAWall) {
+  tune("weapon.oilsplat.onCreation.phantomGeometryRadius", "0.6");
+  tune("weapon.oilsplat.onCreation.phantomGeometryHalfLength", "0.6");
+  tune("weapon.oilsplat.onSpawn.surfacedistance", "0.4");
+  applyTuning();
+  bubblePool(1);
+  ghostKarts();
+  OilSplatPowerupComponent* bubble = drop(karts[1]);  // no riding: attach time 0
+  ASSERT_NE(bubble, nullptr);
+  ground.hits = 2;  // over a gap: it falls, and no probe fixes it
+  frames(1);
+  ASSERT_EQ(bubble->fixed, 0);
+  const KtVector4 p = bubble->getPosition();
+  const float tilt = 0.3f;
+  const struct Case {
+    const char* tag;
+    bool lands;
+  } kCases[] = {{"WALL", false}, {"ROAD", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tag);
+    // a slab whose top, turned by tilt, stands 0.2 into the cylinder's bottom under its axis
+    KtPhysicsFixedObject* slab = fixedBox({3.0f, 0.5f, 3.0f, 0.0f}, {p.x, p.y - 0.6f + 0.2f - 0.5f, p.z, 1.0f}, c.tag, tilt);
+    ASSERT_NE(slab, nullptr);
+    const uint32_t before = bubble->landings;
+    stepPhysics(1.0f / 60.0f);
+    EXPECT_EQ(bubble->landings > before, c.lands);
+    if (c.lands) {
+      EXPECT_NEAR(bubble->transform.col[1].x, -std::sin(tilt), 1e-3f) << "up along the road's normal";
+      EXPECT_NEAR(bubble->transform.col[1].y, std::cos(tilt), 1e-3f);
+      EXPECT_EQ(bubble->trailing, 0);
+    }
+    KartTestWorld::world->destroyObject(slab);
+  }
+  EXPECT_EQ(bubble->fixed, 0) << "the next probe fixes it, not the contact";
 }
 
 TEST_F(WeaponsTest, ABubbleOnASurfaceThatCannotBeDrivenIsRemovedUnannounced) {

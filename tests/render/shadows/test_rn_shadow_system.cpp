@@ -377,6 +377,9 @@ TEST_F(ShadowSystem, TheFrameBlursThePreFilteredMapsAndDrawsTheMaskFromTheReceiv
     system->prepareScene(*main);
   };
   frame(1);
+  EXPECT_EQ(system->runPreFilters(), 0u) << "the device keeps no storage for the map: it was never drawn";
+  static char storage;  // stands for the device's texture; this pipeline has no device to release it
+  pipeline->findRenderTarget("shadowCascade1_col")->object = reinterpret_cast<KtGfxObject*>(&storage);
   EXPECT_EQ(system->runPreFilters(), 1u);
   ASSERT_EQ(services.draws.size(), 3u) << "copy, across, down";
   EXPECT_EQ(services.draws[0].source, pipeline->findRenderTarget("shadowCascade1_col"));

@@ -67,6 +67,7 @@ private:
   [[nodiscard]] bool makeStates();
   // The quad's shader, target and states; false (logged) when something is missing.
   [[nodiscard]] bool beginQuad(const Shader* shader, KtRenderTargetSet* destination);
+  void reportOnce(const char* what);
 
   KtRnResourceRegistry* m_registry;
   KtRnParameterScopeManager* m_scopes;
@@ -77,4 +78,5 @@ private:
   KtGfxDepthStencilState* m_depth = nullptr;
   KtGfxBlendState* m_blend = nullptr;
   KtGfxRasteriserState* m_rasteriser = nullptr;
+  bool m_reported = false;  // a pass that cannot be drawn is logged once
 };

@@ -180,7 +180,12 @@ bool KtCollisionWorkspace::passesGate(const KtPhysicsBroadphasePair* pair, const
   if (!a->hasFlag(Flags::rayQueryable) || !b->hasFlag(Flags::rayQueryable)) return false;
   if (a->hasFlag(Flags::sensor) || b->hasFlag(Flags::sensor)) return false;
   if (isPairExcluded(a, b) != 0) return false;
-  // a body moved by transform that reports its contacts makes them as a moving body would
+  // a body moved by transform that reports its contacts makes them as a moving body would, but
+  // no swept correction: nothing of its contacts is ever solved
+  const auto reportsOnly = [](const KtPhysicsSimBody* body) {
+    return body != nullptr && body->hasState(KtPhysicsBodyStateFlags::reportsContacts) && !KtPhysicsSimBody::isSimulated(body);
+  };
+  if (swept && (reportsOnly(a->body) || reportsOnly(b->body))) return false;
   const auto makes = [](const KtPhysicsSimBody* body) {
     return body != nullptr && (body->hasKind(KtPhysicsBodyKindFlags::worldForces) ||
                                body->hasState(KtPhysicsBodyStateFlags::reportsContacts));

@@ -209,15 +209,21 @@ bool KtRnDeviceShadowServices::makeStates() {
   return m_depth != nullptr && m_blend != nullptr && m_rasteriser != nullptr;
 }
 
+// Every frame would say the same: the first failure is logged, the others only skip their pass.
+void KtRnDeviceShadowServices::reportOnce(const char* what) {
+  if (!m_reported) KtLog::outputArgs("RENDER", "shadows: %s\n", what);
+  m_reported = true;
+}
+
 bool KtRnDeviceShadowServices::beginQuad(const Shader* shader, KtRenderTargetSet* destination) {
   const KtRenderTarget* into = destination != nullptr ? destination->colour[0] : nullptr;
   if (m_device == nullptr || shader == nullptr || shader->bound == nullptr || m_quad == nullptr || into == nullptr ||
       destination->setup == nullptr) {
-    KtLog::outputArgs("RENDER", "shadows: a quad pass lacks its shader, quad or destination\n");
+    reportOnce("a quad pass lacks its shader, quad or destination");
     return false;
   }
   if (!makeStates()) {
-    KtLog::outputArgs("RENDER", "shadows: the device refused the quad passes' states\n");
+    reportOnce("the device refused the quad passes' states");
     return false;
   }
   KtGfx& d = *m_device;
@@ -237,7 +243,7 @@ bool KtRnDeviceShadowServices::beginQuad(const Shader* shader, KtRenderTargetSet
 
 void KtRnDeviceShadowServices::drawQuad(const QuadPass& pass) {
   if (pass.source == nullptr || pass.source->object == nullptr || pass.inputParameter < 0) {
-    KtLog::outputArgs("RENDER", "shadows: a quad pass lacks its source\n");
+    reportOnce("a quad pass lacks its source");
     return;
   }
   if (!beginQuad(static_cast<const Shader*>(pass.shader), pass.destination)) return;
@@ -245,7 +251,7 @@ void KtRnDeviceShadowServices::drawQuad(const QuadPass& pass) {
   (void)d.setPSSampler(pass.inputParameter, static_cast<KtGfxSamplerState*>(pass.sampler));
   (void)d.setPSRenderTarget2D(pass.inputParameter, static_cast<KtGfxRenderTarget2D*>(pass.source->object));
   if (pass.inputDimParameter >= 0) (void)d.setPSConstant(pass.inputDimParameter, pass.inputDim, 1);
-  if (d.draw(0, 2) != 0) KtLog::outputArgs("RENDER", "shadows: the device refused a quad pass\n");
+  if (d.draw(0, 2) != 0) reportOnce("the device refused a quad pass");
 }
 
 void KtRnDeviceShadowServices::drawFullScreen(const FullScreenPass& pass) {
@@ -264,5 +270,5 @@ void KtRnDeviceShadowServices::drawFullScreen(const FullScreenPass& pass) {
     if (c.vertex) (void)d.setVSConstant(c.index, c.values, c.registers);
     else (void)d.setPSConstant(c.index, c.values, c.registers);
   }
-  if (d.draw(0, 2) != 0) KtLog::outputArgs("RENDER", "shadows: the device refused a full-screen pass\n");
+  if (d.draw(0, 2) != 0) reportOnce("the device refused a full-screen pass");
 }

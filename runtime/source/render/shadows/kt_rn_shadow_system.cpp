@@ -319,7 +319,8 @@ uint32_t KtRnShadowSystem::runPreFilters() {
   if (m_services == nullptr || !m_frame.cascadesOn()) return 0;
   uint32_t run = 0;
   for (const KtRnShadowMap* map : m_maps) {
-    if (map == nullptr || map->preFilter == nullptr || map->target == nullptr) continue;
+    // a map the device keeps no storage for was never drawn: nothing to blur
+    if (map == nullptr || map->preFilter == nullptr || map->target == nullptr || map->target->object == nullptr) continue;
     map->preFilter->execute(*m_services, map->target, map->sampledSet, map->target->width, map->target->height);
     ++run;
   }
